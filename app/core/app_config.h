@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QString>
+
+namespace korvath {
+
+// The client's fixed configuration: the build settings, plus, in development builds only,
+// a run-time server origin and one more trusted certificate authority for the local server.
+struct AppConfig
+{
+    QString apiOrigin;
+    QString publicSiteOrigin;
+    QString contactEmail;
+    QString videoHost;
+    QString videoHostWww;
+    QString releaseDownloadUrl;
+    QString androidReleaseDownloadUrl;
+    QList<QSslCertificate> extraAuthorities;
+
+    // The build settings; in a development build KORVATH_DEV_API_ORIGIN and
+    // KORVATH_DEV_CA_FILE from the environment take precedence.
+    static AppConfig fromBuild();
+
+    // The configuration every part of the client reads. Tests replace it.
+    static const AppConfig &current();
+    static void setCurrent(const AppConfig &config);
+
+    // The system's trusted authorities plus the extra ones. TLS errors are never ignored.
+    QSslConfiguration tlsConfiguration() const;
+};
+
+} // namespace korvath

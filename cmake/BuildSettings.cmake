@@ -1,0 +1,31 @@
+# Fixed-at-build-time configuration of the client. Production values are placeholders on a
+# reserved domain; a real release sets them on the cmake command line.
+set(KORVATH_API_ORIGIN "https://api.korvath.example" CACHE STRING "Origin of the portal's API server (bare https origin)")
+set(KORVATH_PUBLIC_SITE_ORIGIN "https://www.korvath.example" CACHE STRING "Origin of the public web site")
+set(KORVATH_CONTACT_EMAIL "contact@korvath.example" CACHE STRING "Contact e-mail address shown to readers")
+set(KORVATH_VIDEO_HOST "aparat.example" CACHE STRING "Bare host name of the outside video service")
+set(KORVATH_VIDEO_HOST_WWW "www.aparat.example" CACHE STRING "www host name of the outside video service")
+set(KORVATH_RELEASE_DOWNLOAD_URL "${KORVATH_API_ORIGIN}/app-releases/windows/x64/latest.exe"
+    CACHE STRING "Fixed address of the Windows release installer")
+set(KORVATH_ANDROID_RELEASE_DOWNLOAD_URL "${KORVATH_API_ORIGIN}/app-releases/android/arm64/latest.apk"
+    CACHE STRING "Fixed address of the Android release package")
+
+# Development builds may point the client at a local server and trust one more certificate
+# authority. Never on in a release.
+option(KORVATH_DEVELOPMENT "Development build: allow run-time server origin and extra CA" OFF)
+set(KORVATH_EXTRA_CA_FILE "" CACHE FILEPATH "Development only: PEM file of an extra trusted certificate authority")
+
+set(KORVATH_VERSION_NAME "1.0.58")
+set(KORVATH_BUILD_NUMBER 59)
+
+if(KORVATH_DEVELOPMENT)
+  set(KORVATH_DEVELOPMENT_VALUE true)
+else()
+  set(KORVATH_DEVELOPMENT_VALUE false)
+  if(NOT KORVATH_EXTRA_CA_FILE STREQUAL "")
+    message(FATAL_ERROR "KORVATH_EXTRA_CA_FILE needs KORVATH_DEVELOPMENT=ON")
+  endif()
+endif()
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in
+               ${CMAKE_BINARY_DIR}/generated/korvath/build_settings.h @ONLY)

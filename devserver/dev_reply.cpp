@@ -1,0 +1,93 @@
+#include "dev_reply.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace korvath::devserver {
+
+namespace {
+const QByteArray jsonType = QByteArrayLiteral("application/json; charset=utf-8");
+}
+
+DevReply DevReply::envelope(const QJsonObject &envelope)
+{
+    return raw(200, QJsonDocument(envelope).toJson(QJsonDocument::Compact), jsonType);
+}
+
+DevReply DevReply::json(const QJsonValue &data)
+{
+    return envelope(QJsonObject{{QStringLiteral("success"), true},
+                                {QStringLiteral("data"), data},
+                                {QStringLiteral("errors"), QJsonArray()}});
+}
+
+DevReply DevReply::failure(const QString &message)
+{
+    return envelope(QJsonObject{
+        {QStringLiteral("success"), false},
+        {QStringLiteral("data"), QJsonValue::Null},
+        {QStringLiteral("errors"), QJsonArray{QJsonObject{{QStringLiteral("message"), message}}}}});
+}
+
+DevReply DevReply::raw(int status, const QByteArray &body, const QByteArray &contentType)
+{
+    DevReply reply;
+    reply.status = status;
+    reply.body = body;
+    if (!contentType.isEmpty())
+        reply.headers.append({QByteArrayLiteral("Content-Type"), contentType});
+    return reply;
+}
+
+DevReply DevReply::empty(int status)
+{
+    return raw(status, QByteArray(), QByteArray());
+}
+
+DevReply DevReply::ofSize(qint64 bytes)
+{
+    const QByteArray head = R"({"success":true,"data":")";
+    const QByteArray tail = R"(","errors":[]})";
+    const qint64 fill = qMax<qint64>(0, bytes - head.size() - tail.size());
+    return raw(200, head + QByteArray(fill, 'x') + tail, jsonType);
+}
+
+DevReply DevReply::dropped()
+{
+    DevReply reply;
+    reply.dropBeforeHeaders = true;
+    return reply;
+}
+
+DevReply &DevReply::withHeader(const QByteArray &name, const QByteArray &value)
+{
+    headers.append({name, value});
+    return *this;
+}
+
+DevReply &DevReply::withDelay(int ms)
+{
+    delayMs = ms;
+    return *this;
+}
+
+DevReply &DevReply::withGate(const QString &name)
+{
+    gate = name;
+    return *this;
+}
+
+DevReply &DevReply::withStall(qint64 afterBytes, int ms)
+{
+    stallAfter = afterBytes;
+    stallMs = ms;
+    return *this;
+}
+
+DevReply &DevReply::withDropAfter(qint64 bodyBytes)
+{
+    dropAfter = bodyBytes;
+    return *this;
+}
+
+} // namespace korvath::devserver

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMetaType>
+#include <QPair>
+#include <QString>
+
+namespace korvath::devserver {
+
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+// One scripted HTTP reply, including the ways a test may want it to misbehave.
+struct DevReply
+{
+    int status = 200;
+    HeaderList headers;
+    QByteArray body;
+    bool omitContentLength = false; // body ends when the connection closes
+
+    int delayMs = 0;                // wait before the status line
+    QString gate;                   // hold before the status line until the gate is released
+
+    qint64 stallAfter = -1;         // body bytes sent before a stall
+    int stallMs = -1;               // length of the stall; -1 holds until the client goes away
+
+    bool dropBeforeHeaders = false; // close the connection without answering
+    qint64 dropAfter = -1;          // close the connection after this many body bytes
+
+    static DevReply json(const QJsonValue &data);             // {"success": true, "data": ...}
+    static DevReply envelope(const QJsonObject &envelope);
+    static DevReply failure(const QString &message);          // {"success": false, "errors": [{"message"}]}
+    static DevReply raw(int status, const QByteArray &body, const QByteArray &contentType);
+    static DevReply empty(int status);
+    // A valid success envelope whose body is exactly `bytes` long (at least 64).
+    static DevReply ofSize(qint64 bytes);
+    static DevReply dropped();
+
+    DevReply &withHeader(const QByteArray &name, const QByteArray &value);
+    DevReply &withDelay(int ms);
+    DevReply &withGate(const QString &name);
+    DevReply &withStall(qint64 afterBytes, int ms = -1);
+    DevReply &withDropAfter(qint64 bodyBytes);
+};
+
+} // namespace korvath::devserver
+
+Q_DECLARE_METATYPE(korvath::devserver::DevReply)

@@ -1,0 +1,436 @@
+#include "dev_server.h"
+
+#include "dev_certificates.h"
+
+#include <QAbstractHttpServer>
+#include <QFile>
+#include <QHttpServerRequest>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QSemaphore>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace korvath::devserver {
+
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 304: return "Not Modified";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 409: return "Conflict";
+    case 413: return "Payload Too Large";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    case QHttpServerRequest::Method::Connect: return "CONNECT";
+    case QHttpServerRequest::Method::Trace: return "TRACE";
+    default: return "UNKNOWN";
+    }
+}
+
+QString routeKey(const QByteArray &method, const QString &path)
+{
+    return QString::fromLatin1(method) + QLatin1Char(' ') + path;
+}
+
+} // namespace
+
+QByteArray RecordedRequest::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+bool RecordedRequest::hasHeader(const QByteArray &name) const
+{
+    for (const auto &entry : headers) {
+        if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QJsonObject RecordedRequest::jsonBody() const
+{
+    return QJsonDocument::fromJson(body).object();
+}
+
+// Lives on the server thread. Every reply is written by hand so that tests can make it
+// late, short, stalled or cut off.
+class ServerCore : public QAbstractHttpServer
+{
+public:
+    explicit ServerCore(DevServer *owner) : m_owner(owner) {}
+
+    void releaseGate(const QString &gate)
+    {
+        auto held = m_held.take(gate);
+        for (auto &[socket, reply] : held) {
+            if (socket)
+                sendReply(socket, reply);
+        }
+    }
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
+    {
+        if (!socket->property("korvath.seen").toBool()) {
+            socket->setProperty("korvath.seen", true);
+            m_owner->noteConnection();
+        }
+        RecordedRequest recorded;
+        recorded.method = methodName(request.method());
+        recorded.path = request.url().path();
+        recorded.query = request.query();
+        recorded.headers = request.headers();
+        recorded.body = request.body();
+
+        DevReply reply = m_owner->dispatch(recorded);
+        QPointer<QTcpSocket> guard(socket);
+        if (!reply.gate.isEmpty()) {
+            m_held[reply.gate].append({guard, reply});
+        } else if (reply.delayMs > 0) {
+            QTimer::singleShot(reply.delayMs, socket, [this, guard, reply] {
+                if (guard)
+                    sendReply(guard, reply);
+            });
+        } else {
+            sendReply(socket, reply);
+        }
+        return true;
+    }
+
+    void missingHandler(const QHttpServerRequest &, QTcpSocket *socket) override
+    {
+        socket->abort();
+    }
+
+private:
+    static void writeHead(QTcpSocket *socket, const DevReply &reply)
+    {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+        for (const auto &[name, value] : reply.headers)
+            head += name + ": " + value + "\r\n";
+        if (reply.omitContentLength)
+            head += "Connection: close\r\n";
+        else
+            head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        head += "\r\n";
+        socket->write(head);
+    }
+
+    // Cut the connection once everything queued so far has left, so the client sees the
+    // partial body before the reset.
+    static void dropWhenFlushed(QTcpSocket *socket)
+    {
+        auto *ssl = qobject_cast<QSslSocket *>(socket);
+        auto pending = [socket, ssl] {
+            return socket->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0);
+        };
+        socket->flush();
+        if (pending() == 0) {
+            socket->abort();
+            return;
+        }
+        auto check = [socket, pending] {
+            if (pending() == 0)
+                socket->abort();
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, check);
+        if (ssl)
+            QObject::connect(ssl, &QSslSocket::encryptedBytesWritten, socket, check);
+    }
+
+    static void finishBody(QTcpSocket *socket, const DevReply &reply, qint64 from)
+    {
+        const QByteArray &body = reply.body;
+        if (reply.dropAfter >= 0 && reply.dropAfter >= from) {
+            socket->write(body.mid(from, reply.dropAfter - from));
+            dropWhenFlushed(socket);
+            return;
+        }
+        socket->write(body.mid(from));
+        if (reply.omitContentLength)
+            socket->disconnectFromHost();
+    }
+
+    void sendReply(QTcpSocket *socket, const DevReply &reply)
+    {
+        if (reply.dropBeforeHeaders) {
+            socket->abort();
+            return;
+        }
+        writeHead(socket, reply);
+        if (reply.stallAfter < 0) {
+            finishBody(socket, reply, 0);
+            return;
+        }
+        const qint64 first = qMin<qint64>(reply.stallAfter, reply.body.size());
+        const qint64 untilDrop = reply.dropAfter >= 0 ? qMin(first, reply.dropAfter) : first;
+        socket->write(reply.body.left(untilDrop));
+        if (reply.dropAfter >= 0 && reply.dropAfter <= first) {
+            dropWhenFlushed(socket);
+            return;
+        }
+        socket->flush();
+        if (reply.stallMs < 0)
+            return; // held until the client gives up
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(reply.stallMs, socket, [guard, reply, first] {
+            if (guard)
+                finishBody(guard, reply, first);
+        });
+    }
+
+    DevServer *m_owner;
+    QHash<QString, QList<QPair<QPointer<QTcpSocket>, DevReply>>> m_held;
+};
+
+DevServer::DevServer() = default;
+
+DevServer::~DevServer()
+{
+    stop();
+}
+
+bool DevServer::start(quint16 port)
+{
+    if (m_core)
+        return true;
+    DevCertificates certificates;
+    try {
+        certificates = DevCertificates::generate();
+    } catch (const std::exception &error) {
+        m_error = QString::fromUtf8(error.what());
+        return false;
+    }
+    m_authority = certificates.authority;
+
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(QStringLiteral("korvath-devserver"));
+    m_thread->start();
+
+    quint16 bound = 0;
+    auto *holder = new QObject;
+    holder->moveToThread(m_thread.get());
+    QMetaObject::invokeMethod(
+        holder,
+        [&, holder] {
+            auto *core = new ServerCore(this);
+            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+            tls.setLocalCertificate(certificates.server);
+            tls.setPrivateKey(certificates.serverKey);
+            tls.setPeerVerifyMode(QSslSocket::VerifyNone); // clients don't present certificates
+            core->sslSetup(tls);
+            bound = core->listen(QHostAddress::LocalHost, port);
+            if (bound == 0) {
+                delete core;
+            } else {
+                m_core = core;
+            }
+            delete holder;
+        },
+        Qt::BlockingQueuedConnection);
+    if (!m_core) {
+        m_error = QStringLiteral("could not listen on 127.0.0.1:%1").arg(port);
+        m_thread->quit();
+        m_thread->wait();
+        m_thread.reset();
+        return false;
+    }
+    m_port = bound;
+    return true;
+}
+
+void DevServer::stop()
+{
+    if (!m_thread)
+        return;
+    if (m_core) {
+        ServerCore *core = m_core;
+        QMetaObject::invokeMethod(core, [core] { delete core; }, Qt::BlockingQueuedConnection);
+        m_core = nullptr;
+    }
+    m_thread->quit();
+    m_thread->wait();
+    m_thread.reset();
+}
+
+QString DevServer::errorString() const
+{
+    return m_error;
+}
+
+quint16 DevServer::port() const
+{
+    return m_port;
+}
+
+QUrl DevServer::origin() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(m_port);
+    return url;
+}
+
+QSslCertificate DevServer::certificateAuthority() const
+{
+    return m_authority;
+}
+
+bool DevServer::writeCertificateAuthority(const QString &path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(m_authority.toPem()) >= 0 && file.flush();
+}
+
+QString DevServer::apiPath(const QString &action)
+{
+    return QStringLiteral("/api/v1.0/") + action;
+}
+
+void DevServer::route(const QByteArray &method, const QString &path, RouteHandler handler)
+{
+    QMutexLocker lock(&m_mutex);
+    m_routes[routeKey(method, path)].handler = std::move(handler);
+}
+
+void DevServer::reply(const QByteArray &method, const QString &path, const DevReply &reply)
+{
+    route(method, path, [reply](const RecordedRequest &) { return reply; });
+}
+
+void DevServer::replyOnce(const QByteArray &method, const QString &path, const DevReply &reply)
+{
+    QMutexLocker lock(&m_mutex);
+    m_routes[routeKey(method, path)].once.push_back(reply);
+}
+
+void DevServer::clearRoutes()
+{
+    QMutexLocker lock(&m_mutex);
+    m_routes.clear();
+}
+
+void DevServer::setFallback(RouteHandler handler)
+{
+    QMutexLocker lock(&m_mutex);
+    m_fallback = std::move(handler);
+}
+
+void DevServer::releaseGate(const QString &gate)
+{
+    if (!m_core)
+        return;
+    ServerCore *core = m_core;
+    QMetaObject::invokeMethod(core, [core, gate] { core->releaseGate(gate); }, Qt::QueuedConnection);
+}
+
+QList<RecordedRequest> DevServer::requests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requests;
+}
+
+QList<RecordedRequest> DevServer::requestsTo(const QString &path) const
+{
+    QMutexLocker lock(&m_mutex);
+    QList<RecordedRequest> matching;
+    for (const auto &request : m_requests) {
+        if (request.path == path)
+            matching.append(request);
+    }
+    return matching;
+}
+
+int DevServer::requestCount(const QString &path) const
+{
+    return int(requestsTo(path).size());
+}
+
+void DevServer::clearRequests()
+{
+    QMutexLocker lock(&m_mutex);
+    m_requests.clear();
+}
+
+int DevServer::connectionCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_connections;
+}
+
+void DevServer::noteConnection()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_connections;
+}
+
+DevReply DevServer::dispatch(const RecordedRequest &request)
+{
+    RouteHandler handler;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_requests.append(request);
+        for (const QByteArray &method : {request.method, QByteArray("*")}) {
+            auto found = m_routes.find(routeKey(method, request.path));
+            if (found == m_routes.end())
+                continue;
+            if (!found->once.empty()) {
+                DevReply next = found->once.front();
+                found->once.pop_front();
+                return next;
+            }
+            if (found->handler) {
+                handler = found->handler;
+                break;
+            }
+        }
+        if (!handler)
+            handler = m_fallback;
+    }
+    // Handlers run unlocked: they may call back into this object.
+    if (handler)
+        return handler(request);
+    return DevReply::raw(404, "not found", "text/plain");
+}
+
+} // namespace korvath::devserver

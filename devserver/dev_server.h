@@ -1,0 +1,104 @@
+#pragma once
+
+#include "dev_reply.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QSslCertificate>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+class QThread;
+
+namespace korvath::devserver {
+
+class ServerCore;
+
+// What the server received, for tests to assert on.
+struct RecordedRequest
+{
+    QByteArray method;
+    QString path;
+    QUrlQuery query;
+    HeaderList headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
+    bool hasHeader(const QByteArray &name) const;
+    QJsonObject jsonBody() const;                    // empty when the body is not a JSON object
+};
+
+using RouteHandler = std::function<DevReply(const RecordedRequest &request)>;
+
+// The local stand-in of the portal's API server: HTTPS on 127.0.0.1 with a throw-away CA,
+// running on a thread of its own so that tests on the main thread never wait on it.
+class DevServer
+{
+public:
+    DevServer();
+    ~DevServer();
+    DevServer(const DevServer &) = delete;
+    DevServer &operator=(const DevServer &) = delete;
+
+    // Listens on 127.0.0.1; port 0 picks a free one. Returns false (with errorString) on failure.
+    bool start(quint16 port = 0);
+    void stop();
+    QString errorString() const;
+
+    quint16 port() const;
+    QUrl origin() const; // https://127.0.0.1:<port>
+    QSslCertificate certificateAuthority() const;
+    bool writeCertificateAuthority(const QString &path) const;
+
+    static QString apiPath(const QString &action); // "/api/v1.0/" + action
+
+    // Routes match the method ("*" for any) and the exact path. A one-shot reply is used
+    // before the standing handler of the same route, in the order they were queued.
+    void route(const QByteArray &method, const QString &path, RouteHandler handler);
+    void reply(const QByteArray &method, const QString &path, const DevReply &reply);
+    void replyOnce(const QByteArray &method, const QString &path, const DevReply &reply);
+    void clearRoutes();
+    // Called for requests no route matched; without it they get 404.
+    void setFallback(RouteHandler handler);
+
+    void releaseGate(const QString &gate);
+
+    QList<RecordedRequest> requests() const;
+    QList<RecordedRequest> requestsTo(const QString &path) const;
+    int requestCount(const QString &path) const;
+    void clearRequests();
+
+    // Number of connections the server has accepted so far.
+    int connectionCount() const;
+
+private:
+    friend class ServerCore;
+    DevReply dispatch(const RecordedRequest &request);
+    void noteConnection();
+
+    mutable QMutex m_mutex;
+    struct Route
+    {
+        RouteHandler handler;
+        std::deque<DevReply> once;
+    };
+    QHash<QString, Route> m_routes; // key: method + ' ' + path
+    RouteHandler m_fallback;
+    QList<RecordedRequest> m_requests;
+    int m_connections = 0;
+
+    std::unique_ptr<QThread> m_thread;
+    ServerCore *m_core = nullptr;
+    QSslCertificate m_authority;
+    quint16 m_port = 0;
+    QString m_error;
+};
+
+} // namespace korvath::devserver

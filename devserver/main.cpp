@@ -1,0 +1,70 @@
+// korvath-devserver: the local stand-in of the portal's API for the demo.
+//   korvath-devserver --sample-data DIR [--port N] [--state-dir DIR]
+// Listens on https://127.0.0.1 (a free port unless --port), writes "ca.pem" and "port" into
+// the state folder, prints the origin, and serves until it is stopped.
+#include "dev_server.h"
+#include "sample_api.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    // Pictures are drawn with QPainter; no display is needed.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local stand-in of the portal's API server"));
+    parser.addHelpOption();
+    const QCommandLineOption sample(QStringLiteral("sample-data"), QStringLiteral("Folder of sample content."), QStringLiteral("dir"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: any free port)."), QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption state(QStringLiteral("state-dir"), QStringLiteral("Where ca.pem and port are written."), QStringLiteral("dir"));
+    parser.addOptions({sample, port, state});
+    parser.process(application);
+
+    QTextStream err(stderr);
+    if (!parser.isSet(sample)) {
+        err << "korvath-devserver: --sample-data DIR is required\n";
+        return 2;
+    }
+    korvath::devserver::SampleApi api(parser.value(sample));
+    QString error;
+    if (!api.load(&error)) {
+        err << "korvath-devserver: " << error << '\n';
+        return 2;
+    }
+    korvath::devserver::DevServer server;
+    bool portOk = false;
+    const uint wanted = parser.value(port).toUInt(&portOk);
+    if (!portOk || wanted > 65535 || !server.start(quint16(wanted))) {
+        err << "korvath-devserver: " << (portOk ? server.errorString() : QStringLiteral("bad port")) << '\n';
+        return 1;
+    }
+    api.install(server);
+
+    const QString stateDir = parser.isSet(state) ? parser.value(state) : QDir::currentPath();
+    QDir().mkpath(stateDir);
+    const QString caPath = QDir(stateDir).filePath(QStringLiteral("ca.pem"));
+    // The port file appears last and whole: a reader that sees it may use both files.
+    const QString portPath = QDir(stateDir).filePath(QStringLiteral("port"));
+    QFile portFile(portPath + QStringLiteral(".tmp"));
+    if (!server.writeCertificateAuthority(caPath) || !portFile.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || portFile.write(QByteArray::number(server.port()) + '\n') < 0 || !portFile.flush()) {
+        err << "korvath-devserver: cannot write into " << stateDir << '\n';
+        return 1;
+    }
+    portFile.close();
+    QFile::remove(portPath);
+    if (!QFile::rename(portFile.fileName(), portPath)) {
+        err << "korvath-devserver: cannot write into " << stateDir << '\n';
+        return 1;
+    }
+
+    QTextStream out(stdout);
+    out << server.origin().toString() << '\n';
+    out.flush();
+    return application.exec();
+}

@@ -1,0 +1,54 @@
+#include "sample_pictures.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace korvath::devserver {
+
+QByteArray samplePicture(const QString &path, int width)
+{
+    width = qBound(16, width > 0 ? width : 960, 1920);
+    const int height = width * 9 / 16;
+    const QByteArray seed = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256);
+    auto byte = [&seed](int i) { return int(quint8(seed.at(i % seed.size()))); };
+
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor top = QColor::fromHsv(byte(0) * 360 / 256, 140 + byte(1) % 80, 90 + byte(2) % 80);
+    const QColor bottom = QColor::fromHsv((byte(0) * 360 / 256 + 40) % 360, 160, 40 + byte(3) % 40);
+    QLinearGradient sky(0, 0, 0, height);
+    sky.setColorAt(0, top);
+    sky.setColorAt(1, bottom);
+    painter.fillRect(image.rect(), sky);
+
+    // A pitch in perspective with its lines, and a ball.
+    QPainterPath pitch;
+    pitch.moveTo(width * 0.1, height);
+    pitch.lineTo(width * 0.3, height * 0.55);
+    pitch.lineTo(width * 0.7, height * 0.55);
+    pitch.lineTo(width * 0.9, height);
+    pitch.closeSubpath();
+    painter.fillPath(pitch, QColor(38, 120 + byte(4) % 40, 60));
+    painter.setPen(QPen(QColor(255, 255, 255, 170), qMax(1.0, width / 320.0)));
+    painter.drawPath(pitch);
+    painter.drawLine(QPointF(width * 0.2, height * 0.775), QPointF(width * 0.8, height * 0.775));
+    const double ballX = width * (0.25 + byte(5) / 512.0);
+    const double radius = width / 30.0;
+    painter.setBrush(Qt::white);
+    painter.setPen(QPen(Qt::black, qMax(1.0, width / 480.0)));
+    painter.drawEllipse(QPointF(ballX, height * 0.8), radius, radius);
+    painter.end();
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 82);
+    return bytes;
+}
+
+} // namespace korvath::devserver

@@ -1,0 +1,260 @@
+#include "dev_server.h"
+#include "test_support.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QSslSocket>
+#include <QtTest>
+
+using namespace korvath::devserver;
+using korvath::test::fetch;
+using korvath::test::trustingTls;
+
+class DevServerTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void trustsOnlyThroughItsAuthority();
+    void recordsWhatItReceived();
+    void scriptedRepliesInOrder();
+    void replyShapes_data();
+    void replyShapes();
+    void exactSizes();
+    void delayAndGateHoldTheHeaders();
+    void stallStopsTheBodyMidway();
+    void droppedConnections();
+    void survivesMalformedRequests_data();
+    void survivesMalformedRequests();
+
+private:
+    QUrl url(const QString &path) const { return QUrl(m_server->origin().toString() + path); }
+
+    std::unique_ptr<DevServer> m_server;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+};
+
+void DevServerTest::init()
+{
+    m_server = std::make_unique<DevServer>();
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    QCOMPARE(m_server->origin().host(), QStringLiteral("127.0.0.1"));
+    m_network = std::make_unique<QNetworkAccessManager>();
+}
+
+void DevServerTest::cleanup()
+{
+    m_network.reset();
+    m_server.reset();
+}
+
+void DevServerTest::trustsOnlyThroughItsAuthority()
+{
+    m_server->reply("GET", QStringLiteral("/ping"), DevReply::json(true));
+    // A manager of its own: Qt keeps one connection per host whatever the TLS settings.
+    QNetworkAccessManager other;
+    const auto untrusted = fetch(other, "GET", url(QStringLiteral("/ping")), QSslConfiguration::defaultConfiguration());
+    QVERIFY(untrusted.finished);
+    QCOMPARE(untrusted.error, QNetworkReply::SslHandshakeFailedError);
+    QVERIFY(!untrusted.sslErrors.isEmpty());
+
+    const auto trusted = fetch(*m_network, "GET", url(QStringLiteral("/ping")), trustingTls(*m_server));
+    QCOMPARE(trusted.error, QNetworkReply::NoError);
+    QVERIFY(trusted.sslErrors.isEmpty());
+    QCOMPARE(trusted.status, 200);
+}
+
+void DevServerTest::recordsWhatItReceived()
+{
+    const QString path = DevServer::apiPath(QStringLiteral("Post/GetPostList"));
+    QCOMPARE(path, QStringLiteral("/api/v1.0/Post/GetPostList"));
+    m_server->reply("POST", path, DevReply::json(QJsonArray{1, 2, 3}));
+    QNetworkRequest request(QUrl(url(path).toString() + QStringLiteral("?page=2&q=%D8%AE%D8%A8%D8%B1")));
+    request.setSslConfiguration(trustingTls(*m_server));
+    request.setRawHeader("X-Korvath-Client", "app-windows");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
+    QNetworkReply *reply = m_network->post(request, QByteArrayLiteral(R"({"postCount":5})"));
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    QVERIFY(done.wait(10000));
+    const QJsonObject envelope = QJsonDocument::fromJson(reply->readAll()).object();
+    QCOMPARE(envelope.value(QStringLiteral("success")), QJsonValue(true));
+    QCOMPARE(envelope.value(QStringLiteral("data")).toArray().size(), 3);
+
+    const auto seen = m_server->requestsTo(path);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].method, QByteArray("POST"));
+    QCOMPARE(seen[0].query.queryItemValue(QStringLiteral("page")), QStringLiteral("2"));
+    QCOMPARE(seen[0].query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), QStringLiteral("خبر"));
+    QCOMPARE(seen[0].header("x-korvath-client"), QByteArray("app-windows"));
+    QCOMPARE(seen[0].jsonBody().value(QStringLiteral("postCount")).toInt(), 5);
+    QCOMPARE(m_server->requestCount(path), 1);
+    m_server->clearRequests();
+    QCOMPARE(m_server->requestCount(path), 0);
+}
+
+void DevServerTest::scriptedRepliesInOrder()
+{
+    const QString path = QStringLiteral("/api/v1.0/A/B");
+    m_server->reply("GET", path, DevReply::json(QStringLiteral("standing")));
+    m_server->replyOnce("GET", path, DevReply::json(QStringLiteral("first")));
+    m_server->replyOnce("*", path, DevReply::json(QStringLiteral("any method")));
+    auto data = [&](const QByteArray &method) {
+        const auto result = fetch(*m_network, method, url(path), trustingTls(*m_server));
+        return QJsonDocument::fromJson(result.body).object().value(QStringLiteral("data")).toString();
+    };
+    QCOMPARE(data("GET"), QStringLiteral("first"));
+    QCOMPARE(data("GET"), QStringLiteral("standing"));
+    QCOMPARE(data("POST"), QStringLiteral("any method"));
+    QCOMPARE(fetch(*m_network, "POST", url(path), trustingTls(*m_server)).status, 404);
+
+    m_server->setFallback([](const RecordedRequest &request) { return DevReply::json(request.path); });
+    QCOMPARE(data("DELETE"), path);
+    m_server->clearRoutes();
+    QCOMPARE(data("GET"), path);
+}
+
+void DevServerTest::replyShapes_data()
+{
+    QTest::addColumn<DevReply>("reply");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("failure envelope") << DevReply::failure(QStringLiteral("رمز نادرست است"))
+                                      << 200
+                                      << QJsonDocument(QJsonObject{{QStringLiteral("success"), false},
+                                                                   {QStringLiteral("data"), QJsonValue::Null},
+                                                                   {QStringLiteral("errors"), QJsonArray{QJsonObject{{QStringLiteral("message"), QStringLiteral("رمز نادرست است")}}}}})
+                                             .toJson(QJsonDocument::Compact);
+    QTest::newRow("non-JSON, non-UTF-8 bytes") << DevReply::raw(200, QByteArray("\xff\xfe<html>", 8), "text/html") << 200
+                                               << QByteArray("\xff\xfe<html>", 8);
+    QTest::newRow("status only") << DevReply::empty(503) << 503 << QByteArray();
+    QTest::newRow("401 with body") << DevReply::raw(401, "{}", "application/json") << 401 << QByteArray("{}");
+    QTest::newRow("close-delimited body") << [] {
+        DevReply reply = DevReply::raw(200, "until close", "text/plain");
+        reply.omitContentLength = true;
+        return reply;
+    }() << 200 << QByteArray("until close");
+}
+
+void DevServerTest::replyShapes()
+{
+    QFETCH(DevReply, reply);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    m_server->reply("GET", QStringLiteral("/shape"), reply);
+    const auto result = fetch(*m_network, "GET", url(QStringLiteral("/shape")), trustingTls(*m_server));
+    QVERIFY(result.finished);
+    QCOMPARE(result.status, status);
+    QCOMPARE(result.body, body);
+}
+
+void DevServerTest::exactSizes()
+{
+    // Exact sizes around the 2 MiB cap the client enforces.
+    for (const qint64 size : {qint64(2097152), qint64(2097153), qint64(64)}) {
+        m_server->reply("GET", QStringLiteral("/sized"), DevReply::ofSize(size));
+        const auto result = fetch(*m_network, "GET", url(QStringLiteral("/sized")), trustingTls(*m_server));
+        QCOMPARE(result.body.size(), size);
+        QCOMPARE(QJsonDocument::fromJson(result.body).object().value(QStringLiteral("success")), QJsonValue(true));
+    }
+}
+
+void DevServerTest::delayAndGateHoldTheHeaders()
+{
+    m_server->reply("GET", QStringLiteral("/late"), DevReply::json(1).withDelay(300));
+    QElapsedTimer clock;
+    clock.start();
+    const auto late = fetch(*m_network, "GET", url(QStringLiteral("/late")), trustingTls(*m_server));
+    QCOMPARE(late.status, 200);
+    QVERIFY(clock.elapsed() >= 300);
+
+    m_server->reply("GET", QStringLiteral("/held"), DevReply::json(2).withGate(QStringLiteral("g")));
+    m_server->reply("GET", QStringLiteral("/free"), DevReply::json(3));
+    QNetworkRequest held(url(QStringLiteral("/held")));
+    held.setSslConfiguration(trustingTls(*m_server));
+    QNetworkReply *heldReply = m_network->get(held);
+    QSignalSpy heldMeta(heldReply, &QNetworkReply::metaDataChanged);
+    QSignalSpy heldDone(heldReply, &QNetworkReply::finished);
+    QTRY_COMPARE(m_server->requestCount(QStringLiteral("/held")), 1);
+    // Another request gets through while the first one is held.
+    QCOMPARE(fetch(*m_network, "GET", url(QStringLiteral("/free")), trustingTls(*m_server)).status, 200);
+    QCOMPARE(heldMeta.count(), 0);
+    QCOMPARE(heldDone.count(), 0);
+    m_server->releaseGate(QStringLiteral("g"));
+    QVERIFY(heldDone.wait(10000));
+    QCOMPARE(heldReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+}
+
+void DevServerTest::stallStopsTheBodyMidway()
+{
+    m_server->reply("GET", QStringLiteral("/stall"), DevReply::ofSize(4096).withStall(1000));
+    QNetworkRequest request(url(QStringLiteral("/stall")));
+    request.setSslConfiguration(trustingTls(*m_server));
+    QNetworkReply *reply = m_network->get(request);
+    QByteArray received;
+    connect(reply, &QNetworkReply::readyRead, reply, [&] { received += reply->readAll(); });
+    QTRY_COMPARE(received.size(), 1000);
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QVERIFY(!reply->isFinished());
+    reply->abort();
+    QCOMPARE(received.size(), 1000);
+
+    // A timed stall resumes and completes the body.
+    m_server->reply("GET", QStringLiteral("/pause"), DevReply::ofSize(4096).withStall(100, 200));
+    const auto paused = fetch(*m_network, "GET", url(QStringLiteral("/pause")), trustingTls(*m_server));
+    QCOMPARE(paused.error, QNetworkReply::NoError);
+    QCOMPARE(paused.body.size(), 4096);
+}
+
+void DevServerTest::droppedConnections()
+{
+    m_server->reply("GET", QStringLiteral("/drop"), DevReply::dropped());
+    const auto dropped = fetch(*m_network, "GET", url(QStringLiteral("/drop")), trustingTls(*m_server));
+    QVERIFY(dropped.finished);
+    QVERIFY(dropped.error != QNetworkReply::NoError);
+    QCOMPARE(dropped.status, 0);
+
+    m_server->reply("GET", QStringLiteral("/cut"), DevReply::ofSize(5000).withDropAfter(700));
+    const auto cut = fetch(*m_network, "GET", url(QStringLiteral("/cut")), trustingTls(*m_server));
+    QCOMPARE(cut.error, QNetworkReply::RemoteHostClosedError);
+    QCOMPARE(cut.status, 200);
+    QCOMPARE(cut.body.size(), 700);
+
+    // The server keeps serving afterwards.
+    m_server->reply("GET", QStringLiteral("/after"), DevReply::json(1));
+    QCOMPARE(fetch(*m_network, "GET", url(QStringLiteral("/after")), trustingTls(*m_server)).status, 200);
+}
+
+void DevServerTest::survivesMalformedRequests_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("not HTTP") << QByteArray("HELLO THERE\r\n\r\n");
+    QTest::newRow("binary junk") << QByteArray("\x00\x01\x02\xff\xfe\r\n\r\n", 9);
+    QTest::newRow("truncated headers") << QByteArray("GET /api/v1.0/A/B HTTP/1.1\r\nHost: x\r\nX-Half");
+    QTest::newRow("bad content length") << QByteArray("POST /x HTTP/1.1\r\nHost: x\r\nContent-Length: -5\r\n\r\nabc");
+    QTest::newRow("huge header") << QByteArray("GET / HTTP/1.1\r\nX-Big: " + QByteArray(200000, 'a') + "\r\n\r\n");
+    QTest::newRow("body shorter than declared") << QByteArray("POST /x HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nshort");
+}
+
+void DevServerTest::survivesMalformedRequests()
+{
+    QFETCH(QByteArray, bytes);
+    QSslSocket socket;
+    socket.setSslConfiguration(trustingTls(*m_server));
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_server->port());
+    QVERIFY(socket.waitForEncrypted(10000));
+    socket.write(bytes);
+    QVERIFY(socket.waitForBytesWritten(10000));
+    // Whatever it answers, the server must not crash or stop serving others.
+    socket.waitForReadyRead(300);
+    socket.abort();
+
+    m_server->reply("GET", QStringLiteral("/after"), DevReply::json(1));
+    QCOMPARE(fetch(*m_network, "GET", url(QStringLiteral("/after")), trustingTls(*m_server)).status, 200);
+}
+
+QTEST_GUILESS_MAIN(DevServerTest)
+#include "dev_server_test.moc"
