@@ -1,6 +1,6 @@
 #include "core/clock.h"
 
-#include <QCoroSignal>
+#include "core/next_signal.h"
 #include <QTimer>
 
 #include <atomic>
@@ -64,7 +64,8 @@ QCoro::Task<> delay(std::chrono::milliseconds interval)
     std::unique_ptr<ClockTimer> timer(Clock::current().createTimer(nullptr));
     timer->setSingleShot(true);
     timer->start(interval);
-    co_await qCoro(timer.get(), &ClockTimer::timeout);
+    NextSignal wake(timer.get(), &ClockTimer::timeout);
+    co_await wake;
 }
 
 } // namespace korvath

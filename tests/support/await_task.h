@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -30,7 +31,7 @@ struct TaskOutcome<void>
 
 // A free coroutine (not a capturing lambda) so its frame owns everything it touches.
 template<typename T>
-QCoro::Task<> capture(QCoro::Task<T> task, TaskOutcome<T> *outcome)
+QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> outcome)
 {
     try {
         if constexpr (std::is_void_v<T>)
@@ -45,17 +46,43 @@ QCoro::Task<> capture(QCoro::Task<T> task, TaskOutcome<T> *outcome)
 
 } // namespace detail
 
+// A task left running while the test does other things (moves a fake clock, releases the
+// server); result() waits for it.
+template<typename T>
+class Started
+{
+public:
+    explicit Started(QCoro::Task<T> task) : m_outcome(std::make_shared<detail::TaskOutcome<T>>())
+    {
+        detail::capture(std::move(task), m_outcome);
+    }
+
+    bool done() const { return m_outcome->done; }
+
+    T result(int timeoutMs = 30000)
+    {
+        if (!m_outcome->done && !QTest::qWaitFor([this] { return m_outcome->done; }, timeoutMs))
+            throw std::runtime_error("task did not finish in time");
+        if (m_outcome->error)
+            std::rethrow_exception(m_outcome->error);
+        if constexpr (!std::is_void_v<T>)
+            return *m_outcome->value;
+    }
+
+private:
+    std::shared_ptr<detail::TaskOutcome<T>> m_outcome;
+};
+
+template<typename T>
+Started<T> start(QCoro::Task<T> task)
+{
+    return Started<T>(std::move(task));
+}
+
 template<typename T>
 T await(QCoro::Task<T> task, int timeoutMs = 30000)
 {
-    detail::TaskOutcome<T> outcome;
-    detail::capture(std::move(task), &outcome);
-    if (!outcome.done && !QTest::qWaitFor([&] { return outcome.done; }, timeoutMs))
-        throw std::runtime_error("task did not finish in time");
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*outcome.value);
+    return Started<T>(std::move(task)).result(timeoutMs);
 }
 
 } // namespace korvath::test

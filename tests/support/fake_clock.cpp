@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace korvath::test {
 
 class FakeTimer : public ClockTimer
@@ -72,6 +74,17 @@ int FakeClock::activeTimers() const
     for (const FakeTimer *timer : m_timers)
         count += timer->isActive() ? 1 : 0;
     return count;
+}
+
+QList<QDateTime> FakeClock::dueTimes() const
+{
+    QList<QDateTime> times;
+    for (const FakeTimer *timer : m_timers) {
+        if (timer->isActive())
+            times.append(QDateTime::fromMSecsSinceEpoch(timer->due(), Qt::UTC));
+    }
+    std::sort(times.begin(), times.end());
+    return times;
 }
 
 void FakeClock::advance(std::chrono::milliseconds interval)

@@ -26,6 +26,8 @@ public:
     void advance(std::chrono::milliseconds interval);
     // Number of timers currently running.
     int activeTimers() const;
+    // When the running timers fall due, earliest first.
+    QList<QDateTime> dueTimes() const;
 
     // Installs itself as the current clock for the lifetime of the object.
     class Scope;

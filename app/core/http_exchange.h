@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QPointer>
+
+class QNetworkAccessManager;
+
+namespace korvath {
+
+class ClockTimer;
+
+// One HTTP exchange with the portal, with the client's three time limits (opening, reply
+// start, pause between body pieces) on the application clock and a cap on the body that is
+// enforced while reading.
+class HttpExchange : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Failure {
+        None,
+        TimedOut,
+        Tls,
+        TooLarge,
+        Transport,
+        Aborted,
+    };
+
+    struct Limits
+    {
+        int openMs = 15000;
+        int replyStartMs = 25000;
+        int idleMs = 25000;
+        qint64 cap = 2097152;
+    };
+
+    HttpExchange(QNetworkAccessManager *network, const QNetworkRequest &request, QByteArray method, QByteArray body,
+                 Limits limits, QObject *parent = nullptr);
+    ~HttpExchange() override;
+
+    void start();
+    // Stops the exchange; it ends as Aborted unless it had already ended.
+    void abort();
+
+    // Complete when the status and headers have arrived, or the exchange ended without them.
+    QCoro::Task<> untilHeaders();
+    // Complete when the exchange has ended.
+    QCoro::Task<> untilFinished();
+
+    bool headersReceived() const { return m_headersReceived; }
+    bool finished() const { return m_finished; }
+    Failure failure() const { return m_failure; }
+    // Whether any byte of the request may have left the machine: false means the server
+    // cannot have seen it (refused, unresolved, TLS, or a time-out while opening).
+    bool mayHaveBeenSent() const { return m_mayHaveBeenSent; }
+    int status() const { return m_status; }
+    QByteArray mimeType() const; // content type without parameters, lower case
+    const QByteArray &body() const { return m_body; }
+
+Q_SIGNALS:
+    void progressed();
+
+private:
+    void onMetaData();
+    void onReadyRead();
+    void onFinished();
+    void onConnected();
+    void onSent();
+    void fail(Failure failure);
+    void end();
+
+    QNetworkAccessManager *m_network;
+    QNetworkRequest m_request;
+    QByteArray m_method;
+    QByteArray m_payload;
+    Limits m_limits;
+    QPointer<QNetworkReply> m_reply;
+    ClockTimer *m_openTimer;
+    ClockTimer *m_replyTimer;
+    ClockTimer *m_idleTimer;
+
+    bool m_connected = false;
+    bool m_mayHaveBeenSent = false;
+    bool m_headersReceived = false;
+    bool m_finished = false;
+    Failure m_failure = Failure::None;
+    int m_status = 0;
+    QByteArray m_contentType;
+    QByteArray m_body;
+};
+
+} // namespace korvath

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+
+namespace korvath {
+
+// The text form of a JSON value as the records read it: a text as it is, a number as its
+// JSON text (whole numbers without a fraction), "true"/"false", a list or object as its
+// compact JSON text, and empty text for null or an absent key.
+QString jsonTextForm(const QJsonValue &value);
+
+// The integer part of a JSON number. Throws std::invalid_argument naming the key when the
+// value is not a number or its integer part does not fit in 64 bits.
+qint64 jsonIntegerPart(const QJsonValue &value, const char *key);
+
+} // namespace korvath

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+namespace korvath {
+
+// A multipart/form-data body written byte for byte (RFC 7578): each part is "--boundary",
+// its header lines and an empty line, then its content; parts are separated by CR LF and
+// the body ends with CR LF "--boundary--" CR LF.
+//
+// Names, file names and content types go into header lines, so any of them holding CR, LF
+// or (for the quoted names) a double quote is refused with std::invalid_argument rather than
+// let a value forge a header. Content holding "--boundary" is refused too: it would end its
+// part early.
+class MultipartBody
+{
+public:
+    // Throws std::invalid_argument unless the boundary is 1 to 70 characters of the set
+    // RFC 2046 allows, not ending in a space.
+    explicit MultipartBody(QString boundary);
+
+    // A text field. It has no Content-Type line, so the receiver takes it as text/plain;
+    // the value is written as UTF-8.
+    void addText(const QString &name, const QString &value);
+    // A file field: Content-Disposition with a file name, then Content-Type.
+    void addFile(const QString &name, const QString &fileName, const QByteArray &contentType,
+                 const QByteArray &bytes);
+    // A field with a content type but no file name (the JSON metadata of a document).
+    void addPart(const QString &name, const QByteArray &contentType, const QByteArray &bytes);
+
+    const QString &boundary() const noexcept { return m_boundary; }
+    // "multipart/form-data; boundary=…", the value of the request's Content-Type header.
+    QByteArray contentType() const;
+    QByteArray bytes() const;
+
+private:
+    void append(const QString &name, const QString *fileName, const QByteArray *contentType,
+                const QByteArray &content);
+
+    QString m_boundary;
+    QByteArray m_delimiter;
+    QList<QByteArray> m_parts;
+};
+
+// A boundary of its own for one upload: the prefix, then the current time of the application
+// clock in microseconds since the epoch (the clock counts milliseconds, so the last three
+// digits are zeros).
+QString uploadBoundary(QStringView prefix);
+
+// The bodies of the three uploads, parts in the order the server reads them.
+// "file": "profile-image", application/octet-stream.
+MultipartBody profileImageBody(const QString &boundary, const QByteArray &picture);
+// "path": the folder path; "file": "<boundary>.<extension>" of the given type.
+MultipartBody cmsImageBody(const QString &boundary, const QString &folderPath, const QByteArray &picture,
+                           const QString &extension, const QByteArray &contentType);
+// "metadata": application/json, the metadata's JSON text; "file": "document.<extension>".
+MultipartBody corporateDocumentBody(const QString &boundary, const QByteArray &metadataJson,
+                                    const QByteArray &document, const QString &extension,
+                                    const QByteArray &contentType);
+
+} // namespace korvath

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace korvath {
+
+// The checks every upload makes before anything is sent.
+
+inline constexpr qsizetype kProfileImageMaxBytes = 2'097'152;
+inline constexpr qsizetype kCmsImageMaxBytes = 10'485'760;
+inline constexpr qsizetype kCmsFolderPathMaxLength = 512;
+inline constexpr qsizetype kDocumentMaxBytes = 8'388'608;
+inline constexpr qsizetype kDocumentMetadataMaxBytes = 16'384;
+
+// Permissions an administrator needs for the media library and for corporate documents.
+inline constexpr qint64 kCmsUploadPermission = 1012;
+inline constexpr qint64 kDocumentUploadPermission = 1119;
+
+// Boundary prefixes, completed by uploadBoundary.
+inline constexpr QStringView kProfileBoundaryPrefix = u"vesk-profile-";
+inline constexpr QStringView kCmsBoundaryPrefix = u"vesk-";
+inline constexpr QStringView kDocumentBoundaryPrefix = u"vesk-document-";
+
+bool profileImageSizeAllowed(qsizetype size);
+bool cmsImageSizeAllowed(qsizetype size);
+// At most 512 UTF-16 code units and no line break (it goes into a form field).
+bool cmsFolderPathAllowed(const QString &path);
+bool documentSizeAllowed(qsizetype size);
+// The length of the metadata's JSON text, counted in UTF-8 bytes.
+bool documentMetadataAllowed(const QByteArray &metadataJsonUtf8);
+
+// The content type of a media-library picture; the extension is matched exactly ("JPG" is
+// unknown).
+std::optional<QByteArray> cmsImageContentType(const QString &extension);
+// The file extension of an allowed document type.
+std::optional<QString> documentExtension(const QString &contentType);
+// The same for the text at "data"."contentType" of a document's metadata; none when it is
+// missing or not a text.
+std::optional<QString> documentExtension(const QJsonObject &metadata);
+
+} // namespace korvath

@@ -1,0 +1,108 @@
+#include "portal_fixture.h"
+
+#include "core/channel_names.h"
+#include "core/method_channel.h"
+#include "core/session_channel.h"
+
+#include "await_task.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+
+namespace korvath::test {
+
+PortalFixture::PortalFixture()
+{
+    clock.setNow(QDateTime::currentDateTimeUtc());
+    if (!server.start())
+        qFatal("stand-in server did not start: %s", qPrintable(server.errorString()));
+    AppConfig config = AppConfig::fromBuild();
+    config.apiOrigin = server.origin().toString();
+    config.publicSiteOrigin = QStringLiteral("https://www.korvath.example");
+    config.extraAuthorities = {server.certificateAuthority()};
+    AppConfig::setCurrent(config);
+
+    setSessionMessenger(&messenger);
+    MethodChannel host(QString::fromLatin1(sessionChannelName), &messenger);
+    host.setMethodCallHandler([this](const MethodCall &call, const MethodResult &result) {
+        hostCalls.append(call.method);
+        if (call.method == QStringLiteral("predictionIdentity")) {
+            if (identityAnswers)
+                result.success(predictionIdentity);
+            else
+                result.error(QStringLiteral("PREDICTION_ID_UNAVAILABLE"), QStringLiteral("unavailable"));
+            return;
+        }
+        if (vaultFails && (call.method == QStringLiteral("read") || call.method == QStringLiteral("write")
+                           || call.method == QStringLiteral("clear"))) {
+            result.error(QStringLiteral("SECURE_STORAGE_UNAVAILABLE"), QStringLiteral("unavailable"));
+            return;
+        }
+        if (call.method == QStringLiteral("read")) {
+            result.success(storedSession ? QVariant(*storedSession) : QVariant());
+        } else if (call.method == QStringLiteral("write")) {
+            storedSession = call.arguments.toString();
+            result.success();
+        } else if (call.method == QStringLiteral("clear")) {
+            storedSession.reset();
+            result.success();
+        } else {
+            result.notImplemented();
+        }
+    });
+
+    nativeVault = std::make_unique<NativeSessionVault>();
+    vault = std::make_unique<BiometricSessionVault>(nativeVault.get(), &tokenStore);
+    settings = std::make_unique<AppSettings>(&themeStore, vault.get());
+    client = std::make_unique<PortalClient>(vault.get(), settings.get());
+}
+
+PortalFixture::~PortalFixture()
+{
+    client.reset();
+    settings.reset();
+    vault.reset();
+    nativeVault.reset();
+    setSessionMessenger(nullptr);
+    AppConfig::setCurrent(AppConfig::fromBuild());
+}
+
+QJsonObject PortalFixture::issueTokens(const QSet<qint64> &permissions, qint64 expiresInSeconds, const QString &userName)
+{
+    const QDateTime expires = clock.now().addSecs(expiresInSeconds);
+    devserver::DevTokens::Claims claims{userName, devserver::DevTokens::newSid(), permissions, expires};
+    return QJsonObject{{QStringLiteral("accessToken"), tokens.issue(claims)},
+                       {QStringLiteral("refreshToken"), QString(QStringLiteral("refresh-") + devserver::DevTokens::newSid())},
+                       {QStringLiteral("expiresAt"), expires.toSecsSinceEpoch()}};
+}
+
+QString PortalFixture::accountRecord(const QJsonObject &tokens)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("kind"), QStringLiteral("vesk-account-v1")},
+                                                       {QStringLiteral("tokens"), tokens}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+} // namespace korvath::test
+
+namespace korvath::test {
+
+QJsonObject PortalFixture::signIn(const QSet<qint64> &permissions, qint64 expiresInSeconds)
+{
+    const QJsonObject issued = issueTokens(permissions, expiresInSeconds);
+    server.reply("GET", api(QStringLiteral("Authentication/GetProfile")),
+                 devserver::DevReply::json(QJsonObject{{QStringLiteral("userName"), QStringLiteral("reader")},
+                                                       {QStringLiteral("displayName"), QStringLiteral("خواننده")},
+                                                       {QStringLiteral("isShareholder"), false}}));
+    server.reply("GET", api(QStringLiteral("UserSettings/GetMine")),
+                 devserver::DevReply::json(QJsonObject{{QStringLiteral("theme"), QStringLiteral("system")},
+                                                       {QStringLiteral("revision"), 1},
+                                                       {QStringLiteral("biometricLoginEnabled"), false}}));
+    storedSession = accountRecord(issued);
+    await(client->restore());
+    if (!client->signedIn() || !client->profile())
+        qFatal("sign-in through the restore failed");
+    return issued;
+}
+
+} // namespace korvath::test

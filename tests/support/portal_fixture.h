@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/app_config.h"
+#include "core/app_settings.h"
+#include "core/biometric_session_vault.h"
+#include "core/native_session_vault.h"
+#include "core/portal_client.h"
+#include "dev_server.h"
+#include "dev_tokens.h"
+#include "fake_clock.h"
+#include "host/host_messenger.h"
+
+#include <QJsonObject>
+#include <QSet>
+
+#include <memory>
+#include <optional>
+
+namespace korvath::test {
+
+// Quick unlock is unavailable here; the token store only answers that.
+class UnavailableTokenStore : public BiometricTokenStore
+{
+public:
+    QCoro::Task<bool> available() override { co_return false; }
+    QCoro::Task<std::optional<QString>> read() override { co_return std::nullopt; }
+    QCoro::Task<> clear() override { co_return; }
+};
+
+class MemoryThemeStore : public ThemePreferenceStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read() override { co_return std::optional<QString>(value); }
+    QCoro::Task<> write(QString mode) override
+    {
+        value = mode;
+        co_return;
+    }
+    std::optional<QString> value;
+};
+
+// A whole client against the local stand-in server over real TLS: the session channel is
+// served by the real messenger with an in-memory host, time runs on a fake clock that starts
+// at the real time (the server checks token expiry on the real clock).
+class PortalFixture
+{
+public:
+    PortalFixture();
+    ~PortalFixture();
+
+    static QString api(const QString &action) { return devserver::DevServer::apiPath(action); }
+
+    // Tokens the stand-in accepts: {"accessToken", "refreshToken", "expiresAt"}.
+    QJsonObject issueTokens(const QSet<qint64> &permissions = {}, qint64 expiresInSeconds = 3600,
+                            const QString &userName = QStringLiteral("reader"));
+    // Signs in through a remembered record and the restore, with a profile answer; returns
+    // the tokens used.
+    QJsonObject signIn(const QSet<qint64> &permissions = {}, qint64 expiresInSeconds = 3600);
+    static QString accountRecord(const QJsonObject &tokens);
+
+    devserver::DevServer server;
+    devserver::DevTokens tokens;
+    FakeClock clock;
+    FakeClock::Scope clockScope{clock};
+    HostMessenger messenger;
+
+    // What the host keeps.
+    std::optional<QString> storedSession;
+    QString predictionIdentity = QStringLiteral("3F2504E0-4F89-41D3-9A0C-0305E82C3301");
+    bool identityAnswers = true;
+    bool vaultFails = false;
+    QStringList hostCalls; // method names, in order
+
+    UnavailableTokenStore tokenStore;
+    MemoryThemeStore themeStore;
+    std::unique_ptr<NativeSessionVault> nativeVault;
+    std::unique_ptr<BiometricSessionVault> vault;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<PortalClient> client;
+};
+
+} // namespace korvath::test
