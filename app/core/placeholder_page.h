@@ -1,28 +1,31 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QWidget>
 
 class QLabel;
-class QNetworkAccessManager;
 class QPushButton;
 
 namespace korvath {
 
-// A first page that proves the whole road: host, application library, font, TLS to the
-// server and the news list.
+class PortalClient;
+
+// A first page that proves the whole road: host, application library, font, the API client
+// over TLS and the news list.
 class PlaceholderPage : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit PlaceholderPage(QWidget *parent = nullptr);
+    explicit PlaceholderPage(PortalClient *client, QWidget *parent = nullptr);
 
 private:
-    void load();
+    QCoro::Task<> load();
 
-    QNetworkAccessManager *m_network;
+    PortalClient *m_client;
     QLabel *m_status;
     QPushButton *m_retry;
+    int m_generation = 0;
 };
 
 } // namespace korvath
