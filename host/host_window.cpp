@@ -3,11 +3,13 @@
 #include "host/host_messenger.h"
 #include "host/secure_session.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace korvath {
 
@@ -46,24 +48,45 @@ void HostWindow::embedContent(QWidget *content)
             m_content->render(&frame);
         }
         centreOnScreen();
+        // The frame the system puts around the window is known only once it is on screen.
+        create();
+        m_awaitingFirstExpose = true;
+        windowHandle()->installEventFilter(this);
         showNormal();
     });
 }
 
+bool HostWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_awaitingFirstExpose && watched == windowHandle() && event->type() == QEvent::Expose
+        && windowHandle()->isExposed()) {
+        m_awaitingFirstExpose = false;
+        windowHandle()->removeEventFilter(this);
+        if (frameGeometry().size() != m_centredFor)
+            centreOnScreen();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QPoint HostWindow::centredPosition(const QRect &workArea, const QSize &outerSize)
+{
+    const int freeWidth = workArea.width() - outerSize.width();
+    const int freeHeight = workArea.height() - outerSize.height();
+    const int left = freeWidth > 0 ? workArea.left() + freeWidth / 2 : workArea.left();
+    const int top = freeHeight > 0 ? workArea.top() + freeHeight / 2 : workArea.top();
+    return {left, top};
+}
+
 void HostWindow::centreOnScreen()
 {
-    QScreen *screen = QGuiApplication::screenAt(QPoint(10, 10));
+    // The screen that holds the window's creation origin, else the primary one.
+    QScreen *screen = QGuiApplication::screenAt(origin);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect work = screen->availableGeometry();
-    const QRect frame = frameGeometry();
-    const int freeWidth = work.width() - frame.width();
-    const int freeHeight = work.height() - frame.height();
-    const int left = freeWidth > 0 ? work.left() + freeWidth / 2 : work.left();
-    const int top = freeHeight > 0 ? work.top() + freeHeight / 2 : work.top();
-    move(left, top);
+    m_centredFor = frameGeometry().size();
+    move(centredPosition(screen->availableGeometry(), m_centredFor));
 }
 
 } // namespace korvath

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 
@@ -18,6 +21,7 @@ class HostWindow : public QWidget
 
 public:
     static constexpr QSize logicalSize{460, 740};
+    static constexpr QPoint origin{10, 10};
 
     explicit HostWindow(QWidget *parent = nullptr);
     ~HostWindow() override;
@@ -28,12 +32,21 @@ public:
     // been drawn.
     void embedContent(QWidget *content);
 
+    // Where a window of the given outer size goes in a screen's work area: centred, or at the
+    // work area's left or top edge when it does not fit that way.
+    static QPoint centredPosition(const QRect &workArea, const QSize &outerSize);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void centreOnScreen();
 
     HostMessenger *m_messenger;
     SecureSessionChannel *m_channel;
-    QWidget *m_content = nullptr;
+    QPointer<QWidget> m_content;
+    QSize m_centredFor;               // the outer size the last centring assumed
+    bool m_awaitingFirstExpose = false;
 };
 
 } // namespace korvath

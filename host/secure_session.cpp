@@ -1,21 +1,27 @@
 #include "host/secure_session.h"
 
+#include "host/platform/host_platform.h"
+#include "host/session_channel_handler.h"
+
 namespace korvath {
 
 SecureSessionChannel::SecureSessionChannel(BinaryMessenger *messenger, QWidget *window, QObject *parent)
-    : QObject(parent), m_channel(QString::fromLatin1(sessionChannelName), messenger), m_window(window)
+    : SecureSessionChannel(messenger, window, createHostPlatform(), parent)
 {
-    m_channel.setMethodCallHandler([this](const MethodCall &call, const MethodResult &result) { handle(call, result); });
+}
+
+SecureSessionChannel::SecureSessionChannel(BinaryMessenger *messenger, QWidget *window,
+                                           std::unique_ptr<HostPlatform> platform, QObject *parent)
+    : QObject(parent), m_channel(QString::fromLatin1(sessionChannelName), messenger),
+      m_handler(new SessionChannelHandler(std::move(platform), window, this))
+{
+    m_channel.setMethodCallHandler(
+        [handler = m_handler](const MethodCall &call, const MethodResult &result) { handler->handle(call, result); });
 }
 
 SecureSessionChannel::~SecureSessionChannel()
 {
     m_channel.setMethodCallHandler(nullptr);
-}
-
-void SecureSessionChannel::handle(const MethodCall &, const MethodResult &result)
-{
-    result.notImplemented();
 }
 
 } // namespace korvath

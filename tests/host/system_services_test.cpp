@@ -1,0 +1,445 @@
+#include "channel_rig.h"
+
+#include "host/system_services.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QtTest>
+
+using namespace korvath;
+using namespace korvath::test;
+
+namespace {
+
+QVariantMap exportRequest(const QString &name, const QString &mime, const QByteArray &bytes)
+{
+    return {{QStringLiteral("filename"), name}, {QStringLiteral("mime"), mime}, {QStringLiteral("bytes"), bytes}};
+}
+
+const QString calendar = QStringLiteral("text/calendar");
+
+} // namespace
+
+// Receives the links QDesktopServices hands out, in place of a browser.
+class LinkCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> links;
+
+public Q_SLOTS:
+    void open(const QUrl &link) { links.append(link); }
+};
+
+// The eight desktop services of the session channel, over the real channel.
+class SystemServicesTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void appInfoIsTheProgramsIdentity();
+    void activateWindowRestoresTheWindow();
+    void shareChecksTheLinkThenHasNoSheet_data();
+    void shareChecksTheLinkThenHasNoSheet();
+    void openLinkChecksTheLink_data();
+    void openLinkChecksTheLink();
+    void openLinkGoesToTheDesktop();
+    void openLinkTheDesktopRefuses();
+    void saveFileRefusesBadExports_data();
+    void saveFileRefusesBadExports();
+    void saveFileOffersTheTypesOwnFilter_data();
+    void saveFileOffersTheTypesOwnFilter();
+    void saveFileCancelledIsFalse();
+    void saveFileWritesTheChosenFile();
+    void saveFileFailuresLeaveTheOldFile_data();
+    void saveFileFailuresLeaveTheOldFile();
+    void pickersAnswerThePathOrNull_data();
+    void pickersAnswerThePathOrNull();
+    void localNetworkProxy_data();
+    void localNetworkProxy();
+    void servicesWorkWithoutTheStorageFolder_data();
+    void servicesWorkWithoutTheStorageFolder();
+};
+
+void SystemServicesTest::appInfoIsTheProgramsIdentity()
+{
+    ChannelRig rig;
+    const Outcome info = rig.call(QStringLiteral("appInfo"), QStringLiteral("ignored"));
+    QVERIFY(info.kind == Outcome::Kind::Success);
+    const QVariantMap map = info.value.toMap();
+    QCOMPARE(map.keys(), (QStringList{QStringLiteral("architecture"), QStringLiteral("build"), QStringLiteral("platform"),
+                                      QStringLiteral("version")}));
+    QCOMPARE(map.value(QStringLiteral("platform")), QVariant(QStringLiteral("windows")));
+    QCOMPARE(map.value(QStringLiteral("architecture")), QVariant(QStringLiteral("x64")));
+    QCOMPARE(map.value(QStringLiteral("version")).typeId(), int(QMetaType::QString));
+    QCOMPARE(map.value(QStringLiteral("version")).toString(), QStringLiteral("1.0.58"));
+    QCOMPARE(map.value(QStringLiteral("build")).typeId(), int(QMetaType::Int));
+    QCOMPARE(map.value(QStringLiteral("build")).toInt(), 59);
+}
+
+void SystemServicesTest::activateWindowRestoresTheWindow()
+{
+    ChannelRig rig;
+    rig.window().showMinimized();
+    QVERIFY(rig.window().isMinimized());
+    const Outcome activate = rig.call(QStringLiteral("activateWindow"));
+    QVERIFY(activate.kind == Outcome::Kind::Success);
+    QVERIFY(activate.value.isNull());
+    QVERIFY(rig.window().isVisible());
+    QVERIFY(!rig.window().isMinimized());
+}
+
+void SystemServicesTest::shareChecksTheLinkThenHasNoSheet_data()
+{
+    QTest::addColumn<QVariant>("link");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("article link") << QVariant(QStringLiteral("https://example.org/news/12")) << true;
+    QTest::newRow("exactly https://") << QVariant(QStringLiteral("https://")) << true;
+    QTest::newRow("8192 bytes") << QVariant(QStringLiteral("https://") + QString(8184, QLatin1Char('a'))) << true;
+    QTest::newRow("unpaired surrogate") << QVariant(QStringLiteral("https://a/") + QChar(0xD800)) << true;
+    QTest::newRow("http") << QVariant(QStringLiteral("http://example.org/")) << false;
+    QTest::newRow("tab") << QVariant(QStringLiteral("https://example.org/\t")) << false;
+    QTest::newRow("line feed") << QVariant(QStringLiteral("https://example.org/\nx")) << false;
+    QTest::newRow("carriage return") << QVariant(QStringLiteral("https://example.org/\rx")) << false;
+    QTest::newRow("8193 bytes") << QVariant(QStringLiteral("https://") + QString(8185, QLatin1Char('a'))) << false;
+    QTest::newRow("too short") << QVariant(QStringLiteral("https:/")) << false;
+    QTest::newRow("number") << QVariant(7) << false;
+    QTest::newRow("null") << QVariant() << false;
+    QTest::newRow("bytes") << QVariant(QByteArray("https://example.org/")) << false;
+}
+
+void SystemServicesTest::shareChecksTheLinkThenHasNoSheet()
+{
+    QFETCH(QVariant, link);
+    QFETCH(bool, valid);
+    ChannelRig rig;
+    const Outcome share = rig.call(QStringLiteral("share"), link);
+    if (valid) {
+        QVERIFY(share.isError("SHARE_UNAVAILABLE"));
+        QCOMPARE(share.message, QStringLiteral("Windows share UI unavailable"));
+    } else {
+        QVERIFY(share.isError("INVALID_LINK"));
+        QCOMPARE(share.message, QStringLiteral("Invalid link"));
+    }
+}
+
+void SystemServicesTest::openLinkChecksTheLink_data()
+{
+    QTest::addColumn<QVariant>("link");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("article link") << QVariant(QStringLiteral("https://example.org/news/12?x=1#top")) << true;
+    QTest::newRow("exactly https://") << QVariant(QStringLiteral("https://")) << true;
+    QTest::newRow("persian path") << QVariant(QStringLiteral("https://example.org/اخبار")) << true;
+    QTest::newRow("8192 bytes") << QVariant(QStringLiteral("https://") + QString(8184, QLatin1Char('a'))) << true;
+    QTest::newRow("8193 bytes") << QVariant(QStringLiteral("https://") + QString(8185, QLatin1Char('a'))) << false;
+    QTest::newRow("8193 bytes in persian") << QVariant(QStringLiteral("https://") + QString(4092, QChar(0x06A9)) + QLatin1Char('a'))
+                                           << false;
+    QTest::newRow("http") << QVariant(QStringLiteral("http://example.org/")) << false;
+    QTest::newRow("upper-case scheme") << QVariant(QStringLiteral("HTTPS://example.org/")) << false;
+    QTest::newRow("javascript") << QVariant(QStringLiteral("javascript:alert(1)")) << false;
+    QTest::newRow("tab") << QVariant(QStringLiteral("https://example.org/\t")) << false;
+    QTest::newRow("line feed") << QVariant(QStringLiteral("https://example.org/\n")) << false;
+    QTest::newRow("carriage return") << QVariant(QStringLiteral("https://example.org/\r")) << false;
+    QTest::newRow("unpaired surrogate") << QVariant(QStringLiteral("https://a/") + QChar(0xDC00)) << false;
+    QTest::newRow("number") << QVariant(7) << false;
+    QTest::newRow("null") << QVariant() << false;
+    QTest::newRow("map") << QVariant(QVariantMap{{QStringLiteral("url"), QStringLiteral("https://a/")}}) << false;
+}
+
+void SystemServicesTest::openLinkChecksTheLink()
+{
+    QFETCH(QVariant, link);
+    QFETCH(bool, valid);
+    ChannelRig rig;
+    const Outcome open = rig.call(QStringLiteral("openLink"), link);
+    if (valid) {
+        QVERIFY(open.kind == Outcome::Kind::Success);
+        QVERIFY(open.value.isNull());
+        QCOMPARE(rig.platform().openedLinks.size(), 1);
+        QCOMPARE(rig.platform().openedLinks.constFirst(), QUrl(link.toString()));
+    } else {
+        QVERIFY(open.isError("INVALID_LINK"));
+        QCOMPARE(open.message, QStringLiteral("Invalid link"));
+        QVERIFY(rig.platform().openedLinks.isEmpty());
+    }
+}
+
+void SystemServicesTest::openLinkGoesToTheDesktop()
+{
+    // The real Linux path through QDesktopServices, caught before it reaches a browser.
+    LinkCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    ChannelRig rig;
+    rig.platform().openLinkAnswer.reset();
+    const Outcome open = rig.call(QStringLiteral("openLink"), QStringLiteral("https://example.org/a b"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QVERIFY(open.kind == Outcome::Kind::Success);
+    QCOMPARE(catcher.links, QList<QUrl>{QUrl(QStringLiteral("https://example.org/a%20b"))});
+}
+
+void SystemServicesTest::openLinkTheDesktopRefuses()
+{
+    ChannelRig rig;
+    rig.platform().openLinkAnswer = false;
+    const Outcome open = rig.call(QStringLiteral("openLink"), QStringLiteral("https://example.org/"));
+    QVERIFY(open.isError("LINK_UNAVAILABLE"));
+    QCOMPARE(open.message, QStringLiteral("Link unavailable"));
+}
+
+void SystemServicesTest::saveFileRefusesBadExports_data()
+{
+    QTest::addColumn<QVariant>("request");
+    QTest::addColumn<bool>("valid");
+    const QByteArray bytes("BEGIN:VCALENDAR");
+    QTest::newRow("calendar") << QVariant(exportRequest(QStringLiteral("korvath-Fixtures-2024.ics"), calendar, bytes)) << true;
+    QTest::newRow("120 bytes") << QVariant(exportRequest(QStringLiteral("korvath-") + QString(108, QLatin1Char('a')) + QStringLiteral(".ics"), calendar, bytes))
+                               << true;
+    QTest::newRow("32 MiB") << QVariant(exportRequest(QStringLiteral("korvath-big.ics"), calendar, QByteArray(33554432, 'x'))) << true;
+    QTest::newRow("ics name with pdf type") << QVariant(exportRequest(QStringLiteral("korvath-fixtures.ics"), QStringLiteral("application/pdf"), bytes))
+                                            << false;
+    QTest::newRow("space") << QVariant(exportRequest(QStringLiteral("korvath-my fixtures.ics"), calendar, bytes)) << false;
+    QTest::newRow("persian letter") << QVariant(exportRequest(QStringLiteral("korvath-بازی.ics"), calendar, bytes)) << false;
+    QTest::newRow("path separator") << QVariant(exportRequest(QStringLiteral("korvath-../x.ics"), calendar, bytes)) << false;
+    QTest::newRow("121 bytes") << QVariant(exportRequest(QStringLiteral("korvath-") + QString(109, QLatin1Char('a')) + QStringLiteral(".ics"), calendar, bytes))
+                               << false;
+    QTest::newRow("no prefix") << QVariant(exportRequest(QStringLiteral("fixtures.ics"), calendar, bytes)) << false;
+    QTest::newRow("prefix in other case") << QVariant(exportRequest(QStringLiteral("Korvath-fixtures.ics"), calendar, bytes)) << false;
+    QTest::newRow("extension in other case") << QVariant(exportRequest(QStringLiteral("korvath-fixtures.ICS"), calendar, bytes)) << false;
+    QTest::newRow("unknown type") << QVariant(exportRequest(QStringLiteral("korvath-fixtures.txt"), QStringLiteral("text/plain"), bytes)) << false;
+    QTest::newRow("empty bytes") << QVariant(exportRequest(QStringLiteral("korvath-fixtures.ics"), calendar, QByteArray())) << false;
+    QTest::newRow("33554433 bytes") << QVariant(exportRequest(QStringLiteral("korvath-big.ics"), calendar, QByteArray(33554433, 'x'))) << false;
+    QVariantMap bytesAsText = exportRequest(QStringLiteral("korvath-fixtures.ics"), calendar, bytes);
+    bytesAsText.insert(QStringLiteral("bytes"), QString::fromLatin1(bytes));
+    QTest::newRow("bytes as text") << QVariant(bytesAsText) << false;
+    QVariantMap withoutMime = exportRequest(QStringLiteral("korvath-fixtures.ics"), calendar, bytes);
+    withoutMime.remove(QStringLiteral("mime"));
+    QTest::newRow("no mime") << QVariant(withoutMime) << false;
+    QTest::newRow("not a map") << QVariant(QStringLiteral("korvath-fixtures.ics")) << false;
+    QTest::newRow("null") << QVariant() << false;
+}
+
+void SystemServicesTest::saveFileRefusesBadExports()
+{
+    QFETCH(QVariant, request);
+    QFETCH(bool, valid);
+    ChannelRig rig;
+    rig.platform().dialogs.nextSave.outcome = FileDialogs::SaveChoice::Outcome::Cancelled;
+    const Outcome save = rig.call(QStringLiteral("saveFile"), request);
+    if (valid) {
+        QVERIFY(save.kind == Outcome::Kind::Success);
+        QCOMPARE(save.value, QVariant(false));
+        QCOMPARE(rig.platform().dialogs.saveRequests.size(), 1);
+    } else {
+        QVERIFY(save.isError("INVALID_EXPORT"));
+        QCOMPARE(save.message, QStringLiteral("Invalid export"));
+        QVERIFY(rig.platform().dialogs.saveRequests.isEmpty());
+    }
+}
+
+void SystemServicesTest::saveFileOffersTheTypesOwnFilter_data()
+{
+    QTest::addColumn<QString>("mime");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("jpeg") << QStringLiteral("image/jpeg") << QStringLiteral("korvath-photo.jpg")
+                          << QStringLiteral("JPEG image (*.jpg)") << QStringLiteral("jpg");
+    QTest::newRow("png") << QStringLiteral("image/png") << QStringLiteral("korvath-chart.png")
+                         << QStringLiteral("PNG image (*.png)") << QStringLiteral("png");
+    QTest::newRow("calendar") << calendar << QStringLiteral("korvath-fixtures.ics") << QStringLiteral("Calendar (*.ics)")
+                              << QStringLiteral("ics");
+    QTest::newRow("pdf") << QStringLiteral("application/pdf") << QStringLiteral("korvath-report.pdf")
+                         << QStringLiteral("PDF report (*.pdf)") << QStringLiteral("pdf");
+    QTest::newRow("xlsx") << QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")
+                          << QStringLiteral("korvath-report.xlsx") << QStringLiteral("Excel report (*.xlsx)")
+                          << QStringLiteral("xlsx");
+}
+
+void SystemServicesTest::saveFileOffersTheTypesOwnFilter()
+{
+    QFETCH(QString, mime);
+    QFETCH(QString, name);
+    QFETCH(QString, filter);
+    QFETCH(QString, suffix);
+    ChannelRig rig;
+    QVERIFY(rig.call(QStringLiteral("saveFile"), exportRequest(name, mime, "x")).kind == Outcome::Kind::Success);
+    QCOMPARE(rig.platform().dialogs.saveRequests.size(), 1);
+    const auto request = rig.platform().dialogs.saveRequests.constFirst();
+    QCOMPARE(request.proposedName, name);
+    QCOMPARE(request.filter.qtFilter(), filter);
+    QCOMPARE(request.defaultSuffix, suffix);
+    QCOMPARE(request.owner, &rig.window());
+}
+
+void SystemServicesTest::saveFileCancelledIsFalse()
+{
+    ChannelRig rig;
+    rig.platform().dialogs.nextSave.outcome = FileDialogs::SaveChoice::Outcome::Cancelled;
+    const Outcome save = rig.call(QStringLiteral("saveFile"), exportRequest(QStringLiteral("korvath-a.ics"), calendar, "x"));
+    QVERIFY(save.kind == Outcome::Kind::Success);
+    QCOMPARE(save.value.typeId(), int(QMetaType::Bool));
+    QCOMPARE(save.value.toBool(), false);
+}
+
+void SystemServicesTest::saveFileWritesTheChosenFile()
+{
+    ChannelRig rig;
+    const QString target = rig.scratch(QStringLiteral("chosen.ics"));
+    QVERIFY(writeAll(target, QByteArray(4096, 'o'))); // a longer old file is replaced, not overlaid
+    QByteArray bytes;
+    for (int i = 0; i < 300000; ++i)
+        bytes.append(char(i * 7));
+    rig.platform().dialogs.nextSave = {FileDialogs::SaveChoice::Outcome::Chosen, target};
+    const Outcome save = rig.call(QStringLiteral("saveFile"), exportRequest(QStringLiteral("korvath-a.ics"), calendar, bytes));
+    QVERIFY(save.kind == Outcome::Kind::Success);
+    QCOMPARE(save.value, QVariant(true));
+    QCOMPARE(readAll(target), bytes);
+}
+
+void SystemServicesTest::saveFileFailuresLeaveTheOldFile_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("folder does not exist") << QStringLiteral("folder");
+    QTest::newRow("disk limit reached while writing") << QStringLiteral("limit");
+    QTest::newRow("dialog failed") << QStringLiteral("dialog");
+}
+
+void SystemServicesTest::saveFileFailuresLeaveTheOldFile()
+{
+    QFETCH(QString, failure);
+    ChannelRig rig;
+    const QString target = rig.scratch(QStringLiteral("report.pdf"));
+    QVERIFY(writeAll(target, "old report"));
+    if (failure == QLatin1String("folder"))
+        rig.platform().dialogs.nextSave = {FileDialogs::SaveChoice::Outcome::Chosen, rig.scratch(QStringLiteral("gone/report.pdf"))};
+    else if (failure == QLatin1String("dialog"))
+        rig.platform().dialogs.nextSave = {FileDialogs::SaveChoice::Outcome::Failed, {}};
+    else
+        rig.platform().dialogs.nextSave = {FileDialogs::SaveChoice::Outcome::Chosen, target};
+
+    const QVariantMap request = exportRequest(QStringLiteral("korvath-report.pdf"), QStringLiteral("application/pdf"),
+                                              QByteArray(64 * 1024, 'n'));
+    Outcome save;
+    if (failure == QLatin1String("limit")) {
+        const FileSizeLimit limit(16 * 1024);
+        QVERIFY(limit.active());
+        save = rig.call(QStringLiteral("saveFile"), request);
+    } else {
+        save = rig.call(QStringLiteral("saveFile"), request);
+    }
+    QVERIFY(save.isError("SAVE_UNAVAILABLE"));
+    QCOMPARE(save.message, QStringLiteral("Save unavailable"));
+    QCOMPARE(readAll(target), QByteArray("old report"));
+    // Nothing half-written is left beside it either.
+    QCOMPARE(QDir(rig.scratch(QString())).entryList({QStringLiteral("report.pdf*")}, QDir::Files),
+             QStringList{QStringLiteral("report.pdf")});
+}
+
+void SystemServicesTest::pickersAnswerThePathOrNull_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("chosen");
+    const QString images = QStringLiteral("Images (*.jpg *.jpeg *.png *.webp)");
+    const QString documents = QStringLiteral("Private documents (*.pdf *.jpg *.jpeg *.png)");
+    QTest::newRow("image chosen") << QStringLiteral("pickImage") << images << true;
+    QTest::newRow("image cancelled") << QStringLiteral("pickImage") << images << false;
+    QTest::newRow("document chosen") << QStringLiteral("pickDocument") << documents << true;
+    QTest::newRow("document cancelled") << QStringLiteral("pickDocument") << documents << false;
+}
+
+void SystemServicesTest::pickersAnswerThePathOrNull()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, filter);
+    QFETCH(bool, chosen);
+    ChannelRig rig;
+    const QString path = QStringLiteral("/home/کاربر/تصویر ۱.png");
+    if (chosen)
+        rig.platform().dialogs.nextOpen = path;
+    const Outcome pick = rig.call(method, QStringLiteral("ignored"));
+    QVERIFY(pick.kind == Outcome::Kind::Success);
+    if (chosen)
+        QCOMPARE(pick.value, QVariant(path));
+    else
+        QVERIFY(pick.value.isNull());
+    QCOMPARE(rig.platform().dialogs.openRequests.size(), 1);
+    QCOMPARE(rig.platform().dialogs.openRequests.constFirst().qtFilter(), filter);
+}
+
+void SystemServicesTest::localNetworkProxy_data()
+{
+    QTest::addColumn<QByteArray>("lower");
+    QTest::addColumn<QByteArray>("upper");
+    QTest::addColumn<QVariant>("expected");
+    const QVariant port3128(QStringLiteral("127.0.0.1:3128"));
+    QTest::newRow("plain") << QByteArray("127.0.0.1:3128") << QByteArray() << port3128;
+    QTest::newRow("url") << QByteArray("http://127.0.0.1:3128") << QByteArray() << port3128;
+    QTest::newRow("url with slash") << QByteArray("http://127.0.0.1:3128/") << QByteArray() << port3128;
+    QTest::newRow("upper-case variable") << QByteArray() << QByteArray("http://127.0.0.1:3128/") << port3128;
+    QTest::newRow("lower-case wins") << QByteArray("127.0.0.1:3128") << QByteArray("127.0.0.1:9999") << port3128;
+    QTest::newRow("per protocol, http first") << QByteArray("http=127.0.0.1:8080;https=127.0.0.1:3128") << QByteArray() << port3128;
+    QTest::newRow("per protocol, https first") << QByteArray("https=127.0.0.1:3128;http=127.0.0.1:8080") << QByteArray() << port3128;
+    QTest::newRow("lowest port") << QByteArray("127.0.0.1:1") << QByteArray() << QVariant(QStringLiteral("127.0.0.1:1"));
+    QTest::newRow("highest port") << QByteArray("127.0.0.1:65535") << QByteArray() << QVariant(QStringLiteral("127.0.0.1:65535"));
+    QTest::newRow("per protocol, http only") << QByteArray("http=127.0.0.1:8080") << QByteArray() << QVariant();
+    QTest::newRow("host name") << QByteArray("http://localhost:3128") << QByteArray() << QVariant();
+    QTest::newRow("other address") << QByteArray("10.0.0.1:3128") << QByteArray() << QVariant();
+    QTest::newRow("empty port") << QByteArray("127.0.0.1:") << QByteArray() << QVariant();
+    QTest::newRow("letters in port") << QByteArray("127.0.0.1:31a8") << QByteArray() << QVariant();
+    QTest::newRow("port 0") << QByteArray("127.0.0.1:0") << QByteArray() << QVariant();
+    QTest::newRow("port 65536") << QByteArray("127.0.0.1:65536") << QByteArray() << QVariant();
+    QTest::newRow("huge port") << QByteArray("127.0.0.1:99999999999999999999") << QByteArray() << QVariant();
+    QTest::newRow("with credentials") << QByteArray("http://user:pw@127.0.0.1:3128") << QByteArray() << QVariant();
+    QTest::newRow("unset") << QByteArray() << QByteArray() << QVariant();
+}
+
+void SystemServicesTest::localNetworkProxy()
+{
+    QFETCH(QByteArray, lower);
+    QFETCH(QByteArray, upper);
+    QFETCH(QVariant, expected);
+    const auto set = [](const char *name, const QByteArray &value) {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    set("https_proxy", lower);
+    set("HTTPS_PROXY", upper);
+    ChannelRig rig;
+    const Outcome proxy = rig.call(QStringLiteral("localNetworkProxy"));
+    qunsetenv("https_proxy");
+    qunsetenv("HTTPS_PROXY");
+    QVERIFY(proxy.kind == Outcome::Kind::Success);
+    QCOMPARE(proxy.value, expected);
+}
+
+void SystemServicesTest::servicesWorkWithoutTheStorageFolder_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QVariant>("argument");
+    QTest::newRow("appInfo") << QStringLiteral("appInfo") << QVariant();
+    QTest::newRow("activateWindow") << QStringLiteral("activateWindow") << QVariant();
+    QTest::newRow("localNetworkProxy") << QStringLiteral("localNetworkProxy") << QVariant();
+    QTest::newRow("pickImage") << QStringLiteral("pickImage") << QVariant();
+    QTest::newRow("pickDocument") << QStringLiteral("pickDocument") << QVariant();
+    QTest::newRow("openLink") << QStringLiteral("openLink") << QVariant(QStringLiteral("https://example.org/"));
+    QTest::newRow("saveFile") << QStringLiteral("saveFile")
+                              << QVariant(exportRequest(QStringLiteral("korvath-a.ics"), calendar, "x"));
+}
+
+void SystemServicesTest::servicesWorkWithoutTheStorageFolder()
+{
+    QFETCH(QString, method);
+    QFETCH(QVariant, argument);
+    ChannelRig rig;
+    rig.platform().failFolderLookup = true;
+    const Outcome outcome = rig.call(method, argument);
+    QVERIFY(outcome.kind == Outcome::Kind::Success);
+    QCOMPARE(rig.platform().folderLookups, 0);
+}
+
+QTEST_MAIN(SystemServicesTest)
+#include "system_services_test.moc"
