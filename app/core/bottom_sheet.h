@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+namespace korvath {
+
+class ChoiceRow;
+
+struct SheetChoice
+{
+    QString label;
+    QString iconName;
+    bool destructive = false;
+};
+
+// A modal sheet of choices that rises from the bottom of its window: a drag handle, the
+// optional title, one row per choice and a cancel button "انصراف". Open it through
+// DialogService; chosenIndex() tells which row was taken.
+class BottomSheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    BottomSheet(const QString &title, const QList<SheetChoice> &choices, QWidget *parent = nullptr);
+
+    // The row taken, or -1.
+    int chosenIndex() const { return m_chosen; }
+    QList<ChoiceRow *> rows() const { return m_rows; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void place();
+
+    QList<ChoiceRow *> m_rows;
+    int m_chosen = -1;
+};
+
+} // namespace korvath

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QString>
+
+namespace korvath {
+
+// A selectable chip: 32 high, corner radius 14, a thin border; selected it takes the
+// secondary container colour and shows a check mark.
+class Chip : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    explicit Chip(const QString &label, QWidget *parent = nullptr);
+
+    // A Material icon shown while the chip is not selected.
+    void setIconName(const QString &name);
+
+    QColor backgroundColor() const;
+    QColor foregroundColor() const;
+    QColor borderColor() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    bool showsIcon() const;
+
+    QString m_iconName;
+};
+
+} // namespace korvath

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QStackedLayout;
+
+namespace korvath {
+
+// The application's page stack: push, pop and replace pages, observe the top route, and
+// refuse going back while the top page is busy. Pages are owned by the navigator.
+class PageNavigator : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PageNavigator(QWidget *parent = nullptr);
+    ~PageNavigator() override;
+
+    // The nearest navigator above a widget (the widget itself when it is one), or null.
+    static PageNavigator *of(const QWidget *widget);
+
+    // Clears the stack and shows the page as its only entry.
+    void setRoot(QWidget *page, const QString &route = {});
+    void push(QWidget *page, const QString &route = {});
+    // Replaces the top page (the old one is deleted).
+    void replace(QWidget *page, const QString &route = {});
+    // Removes the top page unless it is the root or busy; answers whether it did.
+    bool pop();
+    // Pops while the predicate refuses the top page (never the root).
+    void popUntil(const std::function<bool(QWidget *page, const QString &route)> &keep);
+
+    // A busy page (a running write, say) cannot be left with pop().
+    void setBusy(QWidget *page, bool busy);
+    bool isBusy(const QWidget *page) const;
+
+    QWidget *top() const;
+    QString topRoute() const;
+    int depth() const;
+    QList<QWidget *> pages() const;
+    // Whether the widget is the top page or inside it.
+    bool isCurrent(const QWidget *widget) const;
+
+Q_SIGNALS:
+    // After every change of the top page.
+    void topChanged(QWidget *page, const QString &route);
+
+private:
+    struct Entry
+    {
+        QPointer<QWidget> page;
+        QString route;
+        bool busy = false;
+    };
+    void adopt(QWidget *page);
+    void announce();
+
+    QStackedLayout *m_stack;
+    QList<Entry> m_entries;
+};
+
+} // namespace korvath

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+
+namespace korvath {
+
+class ClockTimer;
+class TextBlock;
+class TextButton;
+
+// Shows one short message at a time at the bottom of the widget it is placed on, for 4 s on
+// the application clock; a new message replaces the one shown. The message is plain text and
+// screen readers are alerted to it.
+class SnackBarHost : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SnackBarHost(QWidget *host);
+
+    static constexpr std::chrono::milliseconds displayTime{4000};
+
+    // The host nearest above a widget: one placed on the widget or on one of its ancestors.
+    static SnackBarHost *find(const QWidget *widget);
+
+    void showMessage(const QString &message, const QString &actionLabel = {}, std::function<void()> action = {});
+    void dismiss();
+
+    bool isShowing() const { return m_showing; }
+    QString message() const;
+    TextBlock *messageBlock() const { return m_text; }
+    TextButton *actionButton() const { return m_action; }
+    // Space kept below the bar (the shell raises it above its bottom bar).
+    void setBottomMargin(int margin);
+
+Q_SIGNALS:
+    void messageShown(const QString &message);
+    void dismissed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void place();
+
+    QPointer<QWidget> m_host;
+    TextBlock *m_text;
+    TextButton *m_action;
+    std::function<void()> m_handler;
+    ClockTimer *m_timer = nullptr;
+    bool m_showing = false;
+    int m_bottomMargin = 16;
+};
+
+} // namespace korvath

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace korvath::gallery {
+
+// One element shown in the gallery, built afresh for each theme.
+struct GallerySample
+{
+    QString section;
+    QString name;
+    std::function<QWidget *()> build;
+    QSize size; // fixed size of the sample's frame; height 0 lets the sample choose
+};
+
+// The gallery's list of samples; each part of the kit adds its own.
+class GalleryBook
+{
+public:
+    void add(const QString &section, const QString &name, std::function<QWidget *()> build, QSize size = QSize(420, 0))
+    {
+        m_samples.append(GallerySample{section, name, std::move(build), size});
+    }
+    const QList<GallerySample> &samples() const { return m_samples; }
+
+private:
+    QList<GallerySample> m_samples;
+};
+
+// Samples of the theme, the design kit, feedback and page chrome.
+void addKitSamples(GalleryBook &book);
+// Samples of loaders, branded loading, the account boundary, fields and artwork.
+void addLoaderSamples(GalleryBook &book);
+
+} // namespace korvath::gallery
