@@ -4,17 +4,20 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
 
 namespace korvath::devserver {
 
 namespace {
-
 const QString apiPrefix = QStringLiteral("/api/v1.0/");
+}
 
-std::optional<QJsonDocument> readJson(const QString &path, QString *error)
+SampleApi::SampleApi(QString folder) : m_folder(std::move(folder)) {}
+
+std::optional<QJsonDocument> SampleApi::readSample(const QString &relativePath, QString *error) const
 {
+    const QString path = QDir(m_folder).filePath(relativePath);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
@@ -31,20 +34,15 @@ std::optional<QJsonDocument> readJson(const QString &path, QString *error)
     return document;
 }
 
-} // namespace
-
-SampleApi::SampleApi(QString folder) : m_folder(std::move(folder)) {}
-
 bool SampleApi::load(QString *error)
 {
-    const auto posts = readJson(QDir(m_folder).filePath(QStringLiteral("posts.json")), error);
-    if (!posts || !posts->isArray()) {
-        if (error && error->isEmpty())
-            *error = QStringLiteral("posts.json is not a list");
-        return false;
-    }
-    m_posts = posts->array();
-    return true;
+    return installCoreSamples(*this, error) && installNewsSamples(*this, error) && installArticleSamples(*this, error)
+        && installReaderSamples(*this, error);
+}
+
+void SampleApi::addAction(const QString &action, Handler handler)
+{
+    m_actions.insert(action, std::move(handler));
 }
 
 void SampleApi::install(DevServer &server)
@@ -59,18 +57,10 @@ DevReply SampleApi::handle(const RecordedRequest &request) const
     if (!request.path.startsWith(apiPrefix))
         return DevReply::raw(404, "not found", "text/plain");
     const QString action = request.path.mid(apiPrefix.size());
-    if (action == QStringLiteral("Post/GetPostList"))
-        return postList(request);
+    const auto handler = m_actions.constFind(action);
+    if (handler != m_actions.constEnd())
+        return (*handler)(request);
     return fromFile(action);
-}
-
-DevReply SampleApi::postList(const RecordedRequest &request) const
-{
-    const int count = qBound(1, request.jsonBody().value(QStringLiteral("postCount")).toInt(10), 100);
-    QJsonArray page;
-    for (qsizetype i = 0; i < m_posts.size() && page.size() < count; ++i)
-        page.append(m_posts.at(i));
-    return DevReply::json(page);
 }
 
 DevReply SampleApi::picture(const RecordedRequest &request) const
@@ -83,19 +73,18 @@ DevReply SampleApi::picture(const RecordedRequest &request) const
         if (path.isEmpty())
             return DevReply::raw(400, "path missing", "text/plain");
     }
-    return DevReply::raw(200, samplePicture(path.toLower(), width), "image/jpeg")
-        .withHeader("Cache-Control", "max-age=3600");
+    return DevReply::raw(200, samplePicture(path.toLower(), width), "image/jpeg").withHeader("Cache-Control", "max-age=3600");
 }
 
-// Any other action answers the data kept in <folder>/api/<Controller>/<Action>.json.
+// Any action without a handler answers the data kept in <folder>/api/<Controller>/<Action>.json.
 DevReply SampleApi::fromFile(const QString &action) const
 {
-    if (action.contains(QStringLiteral("..")))
+    if (action.contains(QStringLiteral("..")) || action.contains(QLatin1Char('\\')))
         return DevReply::raw(400, "bad action", "text/plain");
-    const QString path = QDir(m_folder).filePath(QStringLiteral("api/") + action + QStringLiteral(".json"));
-    if (!QFile::exists(path))
+    const QString relative = QStringLiteral("api/") + action + QStringLiteral(".json");
+    if (!QFile::exists(QDir(m_folder).filePath(relative)))
         return DevReply::raw(404, "not found", "text/plain");
-    const auto document = readJson(path, nullptr);
+    const auto document = readSample(relative);
     if (!document)
         return DevReply::raw(500, "sample file is not JSON", "text/plain");
     return DevReply::json(document->isArray() ? QJsonValue(document->array()) : QJsonValue(document->object()));

@@ -1,31 +1,61 @@
 #pragma once
 
 #include "dev_server.h"
+#include "dev_tokens.h"
 
-#include <QJsonArray>
+#include <QHash>
+#include <QJsonDocument>
+#include <QMutex>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 namespace korvath::devserver {
 
-// The demo's content: JSON files under a sample folder served as the portal's API, and
-// pictures for every content path.
+// The demo's stand-in content: actions of the portal's API answered from JSON files under a
+// sample folder (and by small handlers where the demo needs behaviour), plus pictures for
+// every content path. Each area of the client registers its own actions in its own file.
 class SampleApi
 {
 public:
+    using Handler = std::function<DevReply(const RecordedRequest &request)>;
+
     explicit SampleApi(QString folder);
 
-    // Reads the sample files; false with a reason when one is missing or not valid JSON.
+    // Reads the sample files and registers every area's actions; false with a reason when a
+    // file is missing or not valid JSON.
     bool load(QString *error);
     void install(DevServer &server);
 
+    // An action under "/api/v1.0/", any method. Handlers run on the server's thread.
+    void addAction(const QString &action, Handler handler);
+
+    const QString &folder() const { return m_folder; }
+    // A JSON file of the sample folder; none (and a reason) when missing or broken.
+    std::optional<QJsonDocument> readSample(const QString &relativePath, QString *error = nullptr) const;
+
+    // Signs the demo's access tokens and checks them on signed-in actions.
+    const DevTokens &tokens() const { return m_tokens; }
+
+    // One lock for the mutable demo state that handlers keep (likes, comments, votes…).
+    QMutex &stateLock() const { return m_stateLock; }
+
 private:
     DevReply handle(const RecordedRequest &request) const;
-    DevReply postList(const RecordedRequest &request) const;
     DevReply picture(const RecordedRequest &request) const;
     DevReply fromFile(const QString &action) const;
 
     QString m_folder;
-    QJsonArray m_posts;
+    DevTokens m_tokens;
+    QHash<QString, Handler> m_actions;
+    mutable QMutex m_stateLock;
 };
+
+// The areas' registrations, each in its own file.
+bool installCoreSamples(SampleApi &api, QString *error);     // settings, account, sessions
+bool installNewsSamples(SampleApi &api, QString *error);     // home, news, categories, slider
+bool installArticleSamples(SampleApi &api, QString *error);  // articles, comments, likes, videos
+bool installReaderSamples(SampleApi &api, QString *error);   // announcements, contact form, surveys, notifications
 
 } // namespace korvath::devserver

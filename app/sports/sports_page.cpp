@@ -1,0 +1,7 @@
+#include "sports/sports_page.h"
+
+namespace korvath {
+
+SportsPage::SportsPage(PortalClient *, QWidget *parent) : UnavailablePage(parent) {}
+
+} // namespace korvath
