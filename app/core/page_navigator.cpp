@@ -72,6 +72,27 @@ void PageNavigator::setRoot(QWidget *page, const QString &route)
     announce();
 }
 
+void PageNavigator::replaceRoot(QWidget *page, const QString &route)
+{
+    if (m_entries.isEmpty()) {
+        setRoot(page, route);
+        return;
+    }
+    const Entry old = m_entries.first();
+    if (old.page) {
+        disconnect(old.page, nullptr, this, nullptr);
+        discard(m_stack, old.page);
+    }
+    m_entries.first() = Entry{page, route, false};
+    adopt(page);
+    if (m_entries.size() == 1)
+        m_stack->setCurrentWidget(page);
+    else
+        m_stack->setCurrentWidget(m_entries.last().page);
+    if (m_entries.size() == 1)
+        announce();
+}
+
 void PageNavigator::push(QWidget *page, const QString &route)
 {
     if (m_entries.isEmpty()) {

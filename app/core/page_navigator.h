@@ -27,6 +27,8 @@ public:
     // Clears the stack and shows the page as its only entry.
     void setRoot(QWidget *page, const QString &route = {});
     void push(QWidget *page, const QString &route = {});
+    // Swaps the first page in place, keeping the pages above it (the old one is deleted).
+    void replaceRoot(QWidget *page, const QString &route = {});
     // Replaces the top page (the old one is deleted).
     void replace(QWidget *page, const QString &route = {});
     // Removes the top page unless it is the root or busy; answers whether it did.

@@ -1,38 +1,17 @@
 #include "core/root_view.h"
 
+#include "core/app_bootstrap.h"
 #include "core/app_fonts.h"
-#include "core/app_settings.h"
-#include "core/async_preference_store.h"
-#include "core/biometric_session_vault.h"
-#include "core/native_biometric_token_store.h"
-#include "core/native_session_vault.h"
-#include "core/native_theme_preference_store.h"
-#include "core/placeholder_page.h"
-#include "core/portal_client.h"
+#include "core/app_lifecycle.h"
+#include "core/app_services.h"
 #include "core/portal_failure.h"
 #include "core/session_channel.h"
+#include "core/theme.h"
 
-#include <QApplication>
-#include <QFont>
+#include <QGuiApplication>
 #include <QLocale>
 
 namespace korvath {
-
-namespace {
-
-// The long-lived objects of the run, built once in this order and never freed.
-struct Services
-{
-    NativeBiometricTokenStore tokenStore;
-    NativeSessionVault nativeVault;
-    BiometricSessionVault vault{&nativeVault, &tokenStore};
-    AsyncPreferenceStore preferences;
-    NativeThemePreferenceStore themeStore{preferences};
-    AppSettings settings{&themeStore, &vault};
-    std::unique_ptr<PortalClient> client;
-};
-
-} // namespace
 
 QWidget *createRootView(const QStringList &arguments, BinaryMessenger *messenger)
 {
@@ -40,16 +19,19 @@ QWidget *createRootView(const QStringList &arguments, BinaryMessenger *messenger
     setSessionMessenger(messenger);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
-    if (registerAppFonts())
-        QApplication::setFont(QFont(QString::fromLatin1(appFontFamily), 11));
-    auto *services = new Services;
+    registerAppFonts();
+    // The bootstrap screen follows the system's appearance until the settings are loaded.
+    ThemeController::instance();
+    AppServices *services = nullptr;
     try {
-        services->client = std::make_unique<PortalClient>(&services->vault, &services->settings);
+        services = new AppServices;
     } catch (const PortalFailure &) {
         // Without a secure server address nothing is shown.
         return nullptr;
     }
-    return new PlaceholderPage(services->client.get());
+    services->startBackgroundServices();
+    AppLifecycle::instance().followApplication();
+    return new AppBootstrap(&services->settings, services->client.get());
 }
 
 } // namespace korvath

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+class QStackedLayout;
+
+namespace korvath {
+
+class AppSettings;
+class BrandedLoadingView;
+class PortalApp;
+class PortalClient;
+
+// The first screen: loads the settings behind the branded loading view (at most 20 s), offers a
+// retry when they do not come in time, then hands over to the portal application.
+class AppBootstrap : public QWidget
+{
+    Q_OBJECT
+
+public:
+    AppBootstrap(AppSettings *settings, PortalClient *client, QWidget *parent = nullptr);
+
+    static constexpr int loadLimitMs = 20000;
+
+    bool ready() const { return m_ready; }
+    bool failed() const { return m_failed; }
+    PortalApp *portalApp() const { return m_app; }
+    QWidget *failureView() const { return m_failureView; }
+    BrandedLoadingView *loadingView() const { return m_loading; }
+
+    // One attempt to load the settings (also the retry button's action).
+    QCoro::Task<> load();
+
+private:
+    AppSettings *m_settings;
+    QPointer<PortalClient> m_client;
+    QStackedLayout *m_stack;
+    BrandedLoadingView *m_loading;
+    QWidget *m_failureView;
+    PortalApp *m_app = nullptr;
+    bool m_ready = false;
+    bool m_failed = false;
+    int m_attempt = 0;
+};
+
+} // namespace korvath

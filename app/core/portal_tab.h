@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace korvath {
+
+// The shell's tabs, in this order.
+enum class PortalTab { Home, Categories, Sports, Shareholding, Sync, Account, Surveys, Videos, Statistics, About };
+
+// "PortalTab." followed by the value's name.
+QString portalTabText(PortalTab tab);
+// The value's name ("home", "sync", …).
+QString portalTabName(PortalTab tab);
+
+} // namespace korvath

@@ -1,0 +1,73 @@
+#include "core/shell_pages.h"
+
+#include "account/account_page.h"
+#include "channel_sync/sync_screen.h"
+#include "core/account_boundary.h"
+#include "core/placeholder_page.h"
+#include "core/portal_client.h"
+#include "core/unavailable_page.h"
+#include "corporate/holdings_page.h"
+#include "sports/sports_page.h"
+#include "sports/squad_stats_page.h"
+
+using namespace Qt::StringLiterals;
+
+namespace korvath {
+
+namespace {
+
+QString userLabel(const PortalClient *client)
+{
+    if (!client->profile())
+        return {};
+    for (const char *key : {"displayName", "userName"}) {
+        const QString name = client->profile()->value(QLatin1String(key)).toString();
+        if (!name.isEmpty())
+            return name;
+    }
+    return {};
+}
+
+} // namespace
+
+QWidget *buildTabPage(PortalTab tab, PortalClient *client, AppSettings *settings)
+{
+    switch (tab) {
+    case PortalTab::Home:
+        return new PlaceholderPage(client);
+    case PortalTab::Sports:
+        return new SportsPage(client);
+    case PortalTab::Shareholding:
+        return new AccountBoundary(client, [client] { return new HoldingsPage(client); }, true);
+    case PortalTab::Sync:
+        return new SyncScreen(client->channelSync(), userLabel(client), false);
+    case PortalTab::Account:
+        return new AccountPage(client, false, settings);
+    case PortalTab::Statistics:
+        return new SquadStatsPage(client, 0);
+    case PortalTab::Categories:
+    case PortalTab::Surveys:
+    case PortalTab::Videos:
+    case PortalTab::About:
+        return new UnavailablePage;
+    }
+    return new UnavailablePage;
+}
+
+QVariant tabPageKey(PortalTab tab, const PortalClient *client)
+{
+    switch (tab) {
+    case PortalTab::Home:
+        return u"home"_s;
+    case PortalTab::Account:
+        return client->signedIn();
+    case PortalTab::Surveys:
+        return QVariant::fromValue(quintptr(client->currentSession().get()));
+    case PortalTab::Sync:
+        return userLabel(client);
+    default:
+        return {};
+    }
+}
+
+} // namespace korvath

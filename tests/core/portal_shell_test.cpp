@@ -1,0 +1,354 @@
+// Start-up and the portal shell against the stand-in server: bootstrap limits, the restore
+// cover, tabs, the bottom bar, the drawer and sign-out.
+#include "core/app_bootstrap.h"
+#include "core/app_loading_host.h"
+#include "core/app_services.h"
+#include "core/branded_loading.h"
+#include "core/channel_names.h"
+#include "core/method_channel.h"
+#include "core/page_navigator.h"
+#include "core/portal_app.h"
+#include "core/portal_bottom_bar.h"
+#include "core/portal_drawer.h"
+#include "core/portal_failure.h"
+#include "core/text_block.h"
+#include "core/transient_session_banner.h"
+#include "core/unavailable_page.h"
+
+#include "await_task.h"
+#include "portal_fixture.h"
+
+#include <QAbstractButton>
+#include <QtTest>
+
+using namespace korvath;
+using namespace korvath::test;
+using devserver::DevReply;
+
+namespace {
+
+const QString generalFailure = QStringLiteral("اطلاعات دریافت نشد؛ اتصال را بررسی کنید.");
+
+// A theme store whose read finishes only when the test says so.
+class HeldThemeStore : public ThemePreferenceStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read() override
+    {
+        ++reads;
+        while (held)
+            co_await delay(std::chrono::milliseconds(100));
+        co_return std::optional<QString>();
+    }
+    QCoro::Task<> write(QString) override { co_return; }
+    bool held = true;
+    int reads = 0;
+};
+
+QJsonObject profile(const QString &name, bool shareholder)
+{
+    return QJsonObject{{QStringLiteral("displayName"), name},
+                       {QStringLiteral("userName"), QStringLiteral("user1")},
+                       {QStringLiteral("isShareholder"), shareholder}};
+}
+
+} // namespace
+
+class PortalShellTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void badServerAddressStopsStartUp_data();
+    void badServerAddressStopsStartUp();
+    void settingsLoadHasTwentySeconds();
+    void lateRestoreLiftsTheCoverAndStillSignsIn();
+    void bottomBarEntriesByState_data();
+    void bottomBarEntriesByState();
+    void drawerEntriesByState();
+    void signOutFromAnyTabEndsOnTheAccountTab();
+    void losingTheSyncPermissionMovesToTheAccountTab();
+    void rootPagesKeepTheirStateAcrossNotifications();
+    void pushedPagesHideTheAppBarAndGoBack();
+
+private:
+    // Builds the application over the fixture's client, with the remembered session given.
+    PortalApp *startApp(const std::optional<QString> &remembered = std::nullopt);
+    void serveProfile(const QJsonObject &answer);
+    devserver::DevServer &server() { return m_fixture->server; }
+    static QString api(const QString &action) { return PortalFixture::api(action); }
+
+    std::unique_ptr<PortalFixture> m_fixture;
+    std::unique_ptr<QWidget> m_window;
+};
+
+void PortalShellTest::init()
+{
+    m_fixture = std::make_unique<PortalFixture>();
+    server().reply("GET", api(QStringLiteral("UserSettings/GetMine")),
+                   DevReply::json(QJsonObject{{QStringLiteral("theme"), QStringLiteral("light")}, {QStringLiteral("revision"), 2}}));
+    server().reply("POST", api(QStringLiteral("BrowserSession/Logout")), DevReply::json(QJsonValue::Null));
+    server().reply("POST", api(QStringLiteral("Post/GetPostList")), DevReply::json(QJsonArray()));
+}
+
+void PortalShellTest::cleanup()
+{
+    m_window.reset();
+    m_fixture.reset();
+}
+
+void PortalShellTest::serveProfile(const QJsonObject &answer)
+{
+    server().reply("GET", api(QStringLiteral("Authentication/GetProfile")), DevReply::json(answer));
+}
+
+PortalApp *PortalShellTest::startApp(const std::optional<QString> &remembered)
+{
+    m_fixture->storedSession = remembered;
+    auto *app = new PortalApp(m_fixture->client.get(), m_fixture->settings.get());
+    m_window.reset(app);
+    app->resize(460, 740);
+    app->show();
+    return app;
+}
+
+void PortalShellTest::badServerAddressStopsStartUp_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::newRow("http") << QStringLiteral("http://api.korvath.example");
+    QTest::newRow("user information") << QStringLiteral("https://me@api.korvath.example");
+    QTest::newRow("query") << QStringLiteral("https://api.korvath.example/?a=b");
+    QTest::newRow("fragment") << QStringLiteral("https://api.korvath.example/#x");
+}
+
+void PortalShellTest::badServerAddressStopsStartUp()
+{
+    QFETCH(QString, origin);
+    AppConfig config = AppConfig::current();
+    config.apiOrigin = origin;
+    AppConfig::setCurrent(config);
+    try {
+        AppServices services;
+        QFAIL("start-up must stop");
+    } catch (const PortalFailure &failure) {
+        QCOMPARE(failure.userMessage(), QStringLiteral("نشانی امن سرور تنظیم نشده است."));
+    }
+}
+
+void PortalShellTest::settingsLoadHasTwentySeconds()
+{
+    HeldThemeStore themeStore;
+    AppSettings settings(&themeStore, m_fixture->vault.get());
+    AppBootstrap bootstrap(&settings, m_fixture->client.get());
+    bootstrap.resize(460, 740);
+    bootstrap.show();
+    QCOMPARE(bootstrap.loadingView()->label(), QStringLiteral("در حال آماده‌سازی کوروات…"));
+    m_fixture->clock.advance(std::chrono::seconds(19));
+    QVERIFY(!bootstrap.failed());
+    m_fixture->clock.advance(std::chrono::milliseconds(1100));
+    QVERIFY(bootstrap.failed());
+    QVERIFY(bootstrap.failureView()->isVisible());
+    QStringList texts;
+    for (TextBlock *block : bootstrap.failureView()->findChildren<TextBlock *>())
+        texts.append(block->text());
+    QVERIFY(texts.contains(QStringLiteral("برنامه هنوز آماده نیست")));
+    QVERIFY(texts.contains(QStringLiteral("تنظیمات دستگاه دریافت نشد. دوباره تلاش کنید.")));
+
+    // The late end of the first load changes nothing; the retry then loads at once.
+    themeStore.held = false;
+    m_fixture->clock.advance(std::chrono::milliseconds(200));
+    QVERIFY(bootstrap.failed());
+    QVERIFY(!bootstrap.ready());
+    auto *retry = bootstrap.failureView()->findChild<QAbstractButton *>(QStringLiteral("bootstrap-retry"));
+    QVERIFY(retry);
+    QCOMPARE(retry->text(), QStringLiteral("تلاش دوباره"));
+    retry->click();
+    QTRY_VERIFY(bootstrap.ready());
+    QVERIFY(bootstrap.portalApp());
+    QCOMPARE(themeStore.reads, 2);
+}
+
+void PortalShellTest::lateRestoreLiftsTheCoverAndStillSignsIn()
+{
+    // The host holds the remembered session's read until the test lets it go.
+    std::optional<MethodResult> heldRead;
+    const QString record = PortalFixture::accountRecord(m_fixture->issueTokens());
+    MethodChannel host(QString::fromLatin1(sessionChannelName), &m_fixture->messenger);
+    host.setMethodCallHandler([&](const MethodCall &call, const MethodResult &result) {
+        if (call.method == QStringLiteral("read"))
+            heldRead = result;
+        else
+            result.success();
+    });
+    serveProfile(profile(QStringLiteral("زهرا احمدی"), false));
+    PortalApp *app = startApp();
+    QTRY_VERIFY(heldRead.has_value());
+    PortalShell *shell = app->shell();
+    QVERIFY(shell->restoring());
+    QVERIFY(app->loadingHost()->coverStands());
+    QTRY_COMPARE(app->loadingHost()->coverView()->label(), QStringLiteral("بررسی حساب"));
+
+    m_fixture->clock.advance(std::chrono::seconds(36));
+    QVERIFY(!shell->restoring());
+    QCOMPARE(shell->notice(), std::optional<QString>(generalFailure));
+    QVERIFY(shell->banner());
+    QCOMPARE(shell->banner()->message(), generalFailure);
+    QTRY_VERIFY(!app->loadingHost()->coverStands());
+
+    heldRead->success(record);
+    QTRY_VERIFY(m_fixture->client->signedIn());
+    QTRY_COMPARE(shell->bottomBar()->labels().last(), QStringLiteral("زهرا"));
+    // The cover never comes back.
+    QVERIFY(!app->loadingHost()->coverStands());
+}
+
+void PortalShellTest::bottomBarEntriesByState_data()
+{
+    QTest::addColumn<QSet<qint64>>("permissions");
+    QTest::addColumn<QJsonObject>("answer");
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<bool>("avatar");
+    QTest::newRow("signed out") << QSet<qint64>{} << QJsonObject() << QStringList{QStringLiteral("خانه"), QStringLiteral("مسابقات"), QStringLiteral("ورود")} << false;
+    QTest::newRow("member with a two-word name")
+        << QSet<qint64>{} << profile(QStringLiteral("علی رضایی"), false)
+        << QStringList{QStringLiteral("خانه"), QStringLiteral("مسابقات"), QStringLiteral("علی")} << true;
+    QTest::newRow("no name at all") << QSet<qint64>{} << QJsonObject{{QStringLiteral("isShareholder"), false}}
+                                    << QStringList{QStringLiteral("خانه"), QStringLiteral("مسابقات"), QStringLiteral("حساب")} << true;
+    QTest::newRow("shareholder who syncs")
+        << QSet<qint64>{1138} << profile(QStringLiteral("مریم"), true)
+        << QStringList{QStringLiteral("خانه"), QStringLiteral("مسابقات"), QStringLiteral("سهامداری"), QStringLiteral("پیام‌رسان‌ها"), QStringLiteral("مریم")}
+        << true;
+}
+
+void PortalShellTest::bottomBarEntriesByState()
+{
+    QFETCH(QSet<qint64>, permissions);
+    QFETCH(QJsonObject, answer);
+    QFETCH(QStringList, labels);
+    QFETCH(bool, avatar);
+    std::optional<QString> remembered;
+    if (!answer.isEmpty()) {
+        serveProfile(answer);
+        remembered = PortalFixture::accountRecord(m_fixture->issueTokens(permissions));
+    }
+    PortalApp *app = startApp(remembered);
+    QTRY_VERIFY(!app->shell()->restoring());
+    QCOMPARE(app->shell()->bottomBar()->labels(), labels);
+    QCOMPARE(app->shell()->bottomBar()->showsAvatar(), avatar);
+    QCOMPARE(app->shell()->bottomBar()->height(), 60);
+    QCOMPARE(app->shell()->bottomBar()->markerPosition(), -1.0);
+}
+
+void PortalShellTest::drawerEntriesByState()
+{
+    PortalApp *app = startApp();
+    QTRY_VERIFY(!app->shell()->restoring());
+    const QStringList signedOut{QStringLiteral("خانه"), QStringLiteral("مسابقات و جدول‌ها"), QStringLiteral("دسته‌بندی مطالب"),
+                                QStringLiteral("ویدئوها"), QStringLiteral("نظرسنجی‌ها"), QStringLiteral("آمار بازیکنان"),
+                                QStringLiteral("دربارهٔ کوروات"), QStringLiteral("تنظیمات اپلیکیشن"), QStringLiteral("به‌روزرسانی برنامه"),
+                                QStringLiteral("ورود به حساب")};
+    QCOMPARE(app->shell()->drawer()->titles(), signedOut);
+    QCOMPARE(app->shell()->drawer()->headerName(), QStringLiteral("کوروات"));
+
+    serveProfile(profile(QStringLiteral("مدیر سایت"), true));
+    m_fixture->storedSession = PortalFixture::accountRecord(m_fixture->issueTokens({1078, 1138}));
+    await(m_fixture->client->restore());
+    QStringList staff = signedOut;
+    staff.removeLast();
+    staff.insert(7, QStringLiteral("پروندهٔ سهامداری"));
+    staff.insert(8, QStringLiteral("مرکز پیام‌رسان‌ها"));
+    staff << QStringLiteral("مدیریت سایت") << QStringLiteral("حساب کاربری") << QStringLiteral("خروج از حساب");
+    QTRY_COMPARE(app->shell()->drawer()->titles(), staff);
+    QCOMPARE(app->shell()->drawer()->headerName(), QStringLiteral("مدیر سایت"));
+
+    // The console opens over the whole shell, on the application navigator.
+    QVERIFY(app->shell()->drawer()->trigger(QStringLiteral("مدیریت سایت")));
+    QCOMPARE(app->navigator()->depth(), 2);
+    QCOMPARE(app->shell()->contentNavigator()->depth(), 1);
+}
+
+void PortalShellTest::signOutFromAnyTabEndsOnTheAccountTab()
+{
+    serveProfile(profile(QStringLiteral("رضا"), false));
+    PortalApp *app = startApp(PortalFixture::accountRecord(m_fixture->issueTokens()));
+    QTRY_VERIFY(m_fixture->client->signedIn());
+    QTRY_VERIFY(!app->shell()->restoring());
+    for (PortalTab tab : {PortalTab::Home, PortalTab::Videos, PortalTab::About}) {
+        app->shell()->changeTab(tab);
+        QVERIFY(app->shell()->drawer()->trigger(QStringLiteral("خروج از حساب")));
+        QTRY_VERIFY(!m_fixture->client->signedIn());
+        QTRY_COMPARE(app->shell()->currentTab(), PortalTab::Account);
+        QVERIFY(app->shell()->bottomBar()->labels().contains(QStringLiteral("ورود")));
+        // Sign in again for the next round.
+        m_fixture->storedSession = PortalFixture::accountRecord(m_fixture->issueTokens());
+        await(m_fixture->client->restore());
+    }
+}
+
+void PortalShellTest::losingTheSyncPermissionMovesToTheAccountTab()
+{
+    serveProfile(profile(QStringLiteral("ناظر"), false));
+    PortalApp *app = startApp(PortalFixture::accountRecord(m_fixture->issueTokens({1138})));
+    QTRY_VERIFY(m_fixture->client->canSync());
+    QTRY_VERIFY(!app->shell()->restoring());
+    app->shell()->changeTab(PortalTab::Sync);
+    QCOMPARE(app->shell()->currentTab(), PortalTab::Sync);
+    QVERIFY(qobject_cast<UnavailablePage *>(app->shell()->rootPage()));
+    // A new session without 1138 (as after an account change): the tab goes to the account.
+    await(m_fixture->client->endLocalSession());
+    QCOMPARE(app->shell()->currentTab(), PortalTab::Account);
+    QVERIFY(!app->shell()->tabs().contains(PortalTab::Sync));
+}
+
+void PortalShellTest::rootPagesKeepTheirStateAcrossNotifications()
+{
+    serveProfile(profile(QStringLiteral("رضا"), false));
+    PortalApp *app = startApp();
+    QTRY_VERIFY(!app->shell()->restoring());
+    QWidget *home = app->shell()->rootPage();
+    m_fixture->storedSession = PortalFixture::accountRecord(m_fixture->issueTokens());
+    await(m_fixture->client->restore());
+    // The home page is keyed by "home": a sign-in keeps it.
+    QCOMPARE(app->shell()->rootPage(), home);
+    // The account page is keyed by the sign-in state: a sign-in builds it afresh.
+    app->shell()->changeTab(PortalTab::Account);
+    QPointer<QWidget> account = app->shell()->rootPage();
+    await(m_fixture->client->endLocalSession());
+    QTRY_VERIFY(!account);
+    QVERIFY(app->shell()->rootPage());
+}
+
+void PortalShellTest::pushedPagesHideTheAppBarAndGoBack()
+{
+    PortalApp *app = startApp();
+    QTRY_VERIFY(!app->shell()->restoring());
+    PortalShell *shell = app->shell();
+    QVERIFY(shell->appBar()->isVisible());
+    shell->contentNavigator()->push(new UnavailablePage, QStringLiteral("/article/1"));
+    QTRY_VERIFY(shell->contentPushed());
+    QVERIFY(!shell->appBar()->isVisible());
+    QVERIFY(shell->handleBack());
+    QTRY_VERIFY(!shell->contentPushed());
+    QVERIFY(shell->appBar()->isVisible());
+
+    // Choosing the current tab while a page is pushed returns to its root page.
+    shell->contentNavigator()->push(new UnavailablePage, QStringLiteral("/article/2"));
+    QTRY_VERIFY(shell->contentPushed());
+    shell->changeTab(shell->currentTab());
+    QTRY_VERIFY(!shell->contentPushed());
+    QCOMPARE(shell->contentNavigator()->depth(), 1);
+
+    // The drawer closes before anything is popped.
+    shell->contentNavigator()->push(new UnavailablePage, QStringLiteral("/article/3"));
+    shell->openDrawer();
+    QVERIFY(shell->drawerOpen());
+    QVERIFY(shell->handleBack());
+    QVERIFY(!shell->drawerOpen());
+    QCOMPARE(shell->contentNavigator()->depth(), 2);
+}
+
+QTEST_MAIN(PortalShellTest)
+#include "portal_shell_test.moc"
