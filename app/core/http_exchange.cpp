@@ -13,6 +13,38 @@ namespace {
 // sits in memory much beyond what the cap allows.
 constexpr qint64 readBufferSize = 256 * 1024;
 
+// The body of a write, readable once. Qt silently sends a request again when the connection
+// closes before the answer starts, which would apply a write twice; it cannot do that with a
+// body it cannot rewind.
+class OneShotBody : public QIODevice
+{
+public:
+    OneShotBody(QByteArray bytes, QObject *parent) : QIODevice(parent), m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_offset + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = qMin(maxSize, qint64(m_bytes.size()) - m_offset);
+        if (count <= 0)
+            return m_offset >= m_bytes.size() ? -1 : 0;
+        memcpy(data, m_bytes.constData() + m_offset, size_t(count));
+        m_offset += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_offset = 0;
+};
+
 bool failsBeforeSending(QNetworkReply::NetworkError error)
 {
     switch (error) {
@@ -60,7 +92,15 @@ void HttpExchange::start()
     // One request per connection round trip keeps the timing rules simple to reason about.
     m_request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     m_request.setTransferTimeout(0);
-    m_reply = m_network->sendCustomRequest(m_request, m_method, m_payload);
+    if (m_method == "GET" || m_method == "HEAD") {
+        m_reply = m_network->sendCustomRequest(m_request, m_method, m_payload);
+    } else {
+        m_request.setHeader(QNetworkRequest::ContentLengthHeader, m_payload.size());
+        m_request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto *body = new OneShotBody(m_payload, nullptr);
+        m_reply = m_network->sendCustomRequest(m_request, m_method, body);
+        body->setParent(m_reply);
+    }
     m_reply->setReadBufferSize(readBufferSize);
     connect(m_reply, &QNetworkReply::encrypted, this, &HttpExchange::onConnected);
     connect(m_reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
@@ -173,6 +213,9 @@ void HttpExchange::onFinished()
     if (!answered) {
         if (failsBeforeSending(error) && !m_headersReceived)
             m_mayHaveBeenSent = false;
+        // Qt wanted to send the write again: the first copy went out.
+        if (error == QNetworkReply::ContentReSendError)
+            m_mayHaveBeenSent = true;
         fail(error == QNetworkReply::SslHandshakeFailedError ? Failure::Tls : Failure::Transport);
         return;
     }

@@ -199,6 +199,9 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
     if (options.body) {
         networkRequest.setRawHeader("Content-Type", "application/json; charset=utf-8");
         payload = QJsonDocument(*options.body).toJson(QJsonDocument::Compact);
+    } else if (options.bodyText) {
+        networkRequest.setRawHeader("Content-Type", "application/json; charset=utf-8");
+        payload = *options.bodyText;
     }
     if (options.multipart) {
         networkRequest.setRawHeader("Content-Type", options.multipart->contentType());
@@ -216,9 +219,10 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
     auto exchange = std::make_unique<HttpExchange>(m_network, networkRequest, method, payload, limits);
     exchange->start();
     co_await exchange->untilHeaders();
+    // Once the request has gone out, a write may have been applied whatever the session did.
     if (exchange->headersReceived() && options.authenticated && m_generation != noted) {
         exchange->abort();
-        throw PortalFailure(sessionChanged);
+        throw PortalFailure(sessionChanged, !isGet);
     }
     co_await exchange->untilFinished();
 
@@ -237,7 +241,7 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
         throw PortalFailure(unreachable, unknownIfSent);
     }
     if (options.authenticated && m_generation != noted)
-        throw PortalFailure(sessionChanged);
+        throw PortalFailure(sessionChanged, !isGet && exchange->mayHaveBeenSent());
 
     const int status = exchange->status();
     if (status == 401 && options.authenticated && options.retry && isGet) {
@@ -329,6 +333,16 @@ QCoro::Task<QJsonValue> PortalClient::submit(QString action, QJsonObject body, b
     RequestOptions options;
     options.authenticated = authenticated;
     options.body = std::move(body);
+    options.retry = false;
+    const Reply reply = co_await request("POST", action, options);
+    co_return reply.data;
+}
+
+QCoro::Task<QJsonValue> PortalClient::submitOrdered(QString action, QByteArray jsonObjectText, bool authenticated)
+{
+    RequestOptions options;
+    options.authenticated = authenticated;
+    options.bodyText = std::move(jsonObjectText);
     options.retry = false;
     const Reply reply = co_await request("POST", action, options);
     co_return reply.data;

@@ -73,6 +73,8 @@ public:
     QCoro::Task<QJsonValue> read(QString action, bool authenticated = false, std::optional<QJsonObject> body = std::nullopt,
                                  std::optional<QueryItems> query = std::nullopt);
     QCoro::Task<QJsonValue> submit(QString action, QJsonObject body, bool authenticated = true);
+    // The same with a body whose member order matters (compact JSON text of an object).
+    QCoro::Task<QJsonValue> submitOrdered(QString action, QByteArray jsonObjectText, bool authenticated = true);
     QCoro::Task<QJsonValue> updateResource(QString action, QJsonObject body);
     QCoro::Task<QJsonValue> deleteResource(QString action, QueryItems query);
     QCoro::Task<QJsonValue> submitQuery(QString action, QueryItems query);
@@ -120,6 +122,7 @@ private:
         bool authenticated = false;
         bool binary = false;
         std::optional<QJsonObject> body;
+        std::optional<QByteArray> bodyText; // sent as it is, when the member order matters
         bool browserLogout = false;
         std::optional<MultipartBody> multipart;
         std::optional<QueryItems> query;

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/invisible_proof.h"
 #include "core/portal_failure.h"
+#include "news/article_like_history.h"
 
 #include <QPointer>
 
@@ -11,6 +12,15 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 PortalGateway::PortalGateway(QObject *parent) : QObject(parent) {}
+
+PortalGateway::~PortalGateway() = default;
+
+ArticleLikeHistory &PortalGateway::articleLikes()
+{
+    if (!m_articleLikes)
+        m_articleLikes = std::make_unique<ArticleLikeHistory>(std::make_unique<NativeArticleLikeStore>());
+    return *m_articleLikes;
+}
 
 std::optional<QString> PortalGateway::currentOwnerKey() const
 {

@@ -15,6 +15,8 @@
 
 namespace korvath {
 
+class ArticleLikeHistory;
+
 // What screens ask of the client besides plain requests: the session state, the permission
 // queries that decide what a user sees, the clock, and two flows that also work signed out.
 class PortalGateway : public QObject
@@ -22,6 +24,8 @@ class PortalGateway : public QObject
     Q_OBJECT
 
 public:
+    ~PortalGateway() override;
+
     // The signed-in session; null when signed out. Sessions are compared by identity.
     std::shared_ptr<const PortalSession> currentSession() const { return m_session; }
     bool signedIn() const { return m_session != nullptr; }
@@ -41,6 +45,10 @@ public:
 
     // The current local time.
     QDateTime now() const;
+
+    // The journal of this installation's article likes, made on first use over the device's
+    // preferences and kept for the whole run.
+    ArticleLikeHistory &articleLikes();
 
     // The dynamic contact form: proof of work, then "DynamicForm/Submit".
     QCoro::Task<> sendContactForm(qint64 formId, QJsonArray values, bool requiresSignIn);
@@ -63,6 +71,8 @@ protected:
 
 private:
     bool holds(std::initializer_list<qint64> permissions) const;
+
+    std::unique_ptr<ArticleLikeHistory> m_articleLikes;
 };
 
 } // namespace korvath

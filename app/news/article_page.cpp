@@ -1,7 +1,823 @@
 #include "news/article_page.h"
 
+#include "core/accessibility.h"
+#include "core/chip.h"
+#include "core/error_feedback.h"
+#include "core/flow_layout.h"
+#include "core/home_section_heading.h"
+#include "core/icons.h"
+#include "core/json_values.h"
+#include "core/kit_buttons.h"
+#include "core/method_channel.h"
+#include "core/page_navigator.h"
+#include "core/persian_format.h"
+#include "core/portal_client.h"
+#include "core/portal_failure.h"
+#include "core/portal_links.h"
+#include "core/portal_page_app_bar.h"
+#include "core/request_state.h"
+#include "core/session_channel.h"
+#include "core/site_category.h"
+#include "core/snack_bar_host.h"
+#include "core/text_block.h"
+#include "core/vesk_surface.h"
+#include "news/article_body.h"
+#include "news/article_body_view.h"
+#include "news/article_comments.h"
+#include "news/category_page.h"
+#include "news/home_ranked_list.h"
+#include "news/news_widgets.h"
+#include "news/selectable_text.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
 namespace korvath {
 
-ArticlePage::ArticlePage(PortalClient *, qint64, QWidget *parent) : UnavailablePage(parent) {}
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString uncertainNotice = u"نتیجهٔ پسند قبلی قطعی نیست؛ برای جلوگیری از تکرار، دوباره ارسال نمی‌شود."_s;
+const QString storageNotice = u"ذخیرهٔ وضعیت پسند روی دستگاه انجام نشد؛ صفحه را دوباره باز کنید."_s;
+const QString restoreNotice = u"وضعیت پسند قبلی از حافظهٔ دستگاه خوانده نشد؛ صفحه را دوباره باز کنید."_s;
+const QString shareNotice = u"اشتراک‌گذاری در این دستگاه در دسترس نیست؛ از کپی پیوند استفاده کنید."_s;
+const QColor brandBlue(0x07, 0x55, 0xAD);
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+std::optional<qint64> integralId(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > 9.0e15)
+        return std::nullopt;
+    return qint64(number);
+}
+
+QString likeCountText(const QJsonObject &json)
+{
+    const QJsonValue count = json.value(u"likeCount"_s);
+    if (count.isUndefined() || count.isNull())
+        return u"0"_s;
+    return jsonTextForm(count);
+}
+
+// The like request: the id only, never with the bearer token.
+QCoro::Task<> sendLike(PortalClient *client, qint64 articleId)
+{
+    const QJsonObject body{{u"id"_s, articleId}};
+    co_await client->submit(u"Post/IncreaseLikeCount"_s, body, false);
+}
+
+// The rounded card that holds the whole post.
+class ArticleCard : public QWidget
+{
+public:
+    explicit ArticleCard(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Theme &theme = currentTheme();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(theme.colors.outlineVariant, 1));
+        painter.setBrush(theme.colors.surface);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    }
+};
+
+// The title band: the title with a thin primary line under it.
+class HeaderBand : public QWidget
+{
+public:
+    HeaderBand(const QString &title, QWidget *parent = nullptr) : QWidget(parent)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(20, 20, 20, 20);
+        m_title = new TextBlock(persianDigits(title), this);
+        m_title->setTextStyle(TextStyle{21, QFont::Bold, 1.7});
+        setAccessibleRole(m_title, QAccessible::Heading);
+        layout->addWidget(m_title);
+        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRectF(0, height() - 1, width(), 1), withAlpha(currentTheme().colors.primary, 0.35));
+    }
+
+private:
+    TextBlock *m_title;
+};
+
+// The lead: bold text with a 3-wide brand-blue rule on its start side.
+class LeadBlock : public QWidget
+{
+public:
+    LeadBlock(const QString &lead, QWidget *parent = nullptr) : QWidget(parent)
+    {
+        auto *layout = new QHBoxLayout(this);
+        auto *text = new TextBlock(persianDigits(lead), this);
+        text->setTextStyle(TextStyle{16, QFont::Bold, 2.0});
+        layout->addWidget(text);
+        applyMargins();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const qreal x = layoutDirection() == Qt::RightToLeft ? width() - 3 : 0;
+        painter.fillRect(QRectF(x, 20, 3, height() - 40), brandBlue);
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::LayoutDirectionChange)
+            applyMargins();
+    }
+
+private:
+    // 3 for the rule and 12 between rule and text, on the start side (layouts do not mirror margins).
+    void applyMargins()
+    {
+        if (layoutDirection() == Qt::RightToLeft)
+            layout()->setContentsMargins(0, 20, 15, 20);
+        else
+            layout()->setContentsMargins(15, 20, 0, 20);
+    }
+};
+
+// A divider 36 high: a line of the primary colour at 22 % in its middle.
+class PrimaryDivider : public QWidget
+{
+public:
+    explicit PrimaryDivider(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        setFixedHeight(36);
+        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRectF(0, height() / 2.0, width(), 1), withAlpha(currentTheme().colors.primary, 0.22));
+    }
+};
+
+// A short line of the information row. Measured text can come out a hair narrower than its
+// shaped layout, which would break a two-word name over two lines; a little room prevents it.
+class InfoText : public TextBlock
+{
+public:
+    using TextBlock::TextBlock;
+    QSize sizeHint() const override
+    {
+        const QSize hint = TextBlock::sizeHint();
+        return QSize(hint.width() + 4, heightForWidth(hint.width() + 4));
+    }
+};
+
+TextBlock *smallText(const QString &text, QWidget *parent)
+{
+    auto *block = new InfoText(text, parent);
+    block->setTextStyle(TextStyle{12, QFont::Normal, 1.6});
+    block->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
+    return block;
+}
+
+} // namespace
+
+// ---- ArticleLikeButton
+
+ArticleLikeButton::ArticleLikeButton(QWidget *parent) : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    setEnabled(false);
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+    setState(std::nullopt, m_count);
+}
+
+void ArticleLikeButton::setState(std::optional<ArticleLikeState> state, const QString &count)
+{
+    m_state = state;
+    m_count = count;
+    setText(label() + u' ' + persianDigits(m_count));
+    setAccessibleName(text());
+    updateGeometry();
+    update();
+}
+
+QString ArticleLikeButton::label() const
+{
+    return m_state == ArticleLikeState::Confirmed ? u"پسندیده‌اید"_s : u"پسندیدن"_s;
+}
+
+QString ArticleLikeButton::iconName() const
+{
+    if (m_state == ArticleLikeState::Confirmed)
+        return u"round/favorite"_s;
+    if (m_state == ArticleLikeState::Uncertain)
+        return u"round/hourglass_empty"_s;
+    return u"round/favorite_border"_s;
+}
+
+QColor ArticleLikeButton::foreground() const
+{
+    const Theme &theme = currentTheme();
+    if (isEnabled() || m_state == ArticleLikeState::Confirmed)
+        return theme.colors.primary;
+    return theme.disabledForeground;
+}
+
+QSize ArticleLikeButton::sizeHint() const
+{
+    const QFontMetrics metrics(currentTheme().labelLarge.font());
+    return QSize(16 + 18 + 8 + metrics.horizontalAdvance(text()) + 16, 40);
+}
+
+void ArticleLikeButton::paintEvent(QPaintEvent *)
+{
+    const Theme &theme = currentTheme();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor fill = Qt::transparent;
+    if (isEnabled() && isDown())
+        fill = withAlpha(theme.colors.primary, 0.12);
+    else if (isEnabled() && underMouse())
+        fill = withAlpha(theme.colors.primary, 0.08);
+    else if (m_state == ArticleLikeState::Confirmed)
+        fill = withAlpha(theme.colors.primary, 0.08);
+    painter.setBrush(fill);
+    painter.setPen(QPen(hasFocus() ? theme.colors.primary : theme.colors.outlineVariant, hasFocus() ? 2 : 1));
+    painter.drawRoundedRect(box, height() / 2.0, height() / 2.0);
+
+    const QColor color = foreground();
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    const QPixmap icon = iconPixmap(iconName(), color, 18, devicePixelRatioF());
+    const qreal iconX = rightToLeft ? width() - 16 - 18 : 16;
+    painter.drawPixmap(QRectF(iconX, (height() - 18) / 2.0, 18, 18), icon, QRectF());
+    painter.setPen(color);
+    painter.setFont(theme.labelLarge.font());
+    const QRect textBox = rightToLeft ? QRect(16, 0, width() - 16 - 18 - 8 - 16, height())
+                                      : QRect(16 + 18 + 8, 0, width() - 16 - 18 - 8 - 16, height());
+    painter.drawText(textBox, Qt::AlignVCenter | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft), text());
+}
+
+// ---- ArticlePage
+
+ArticlePage::ArticlePage(PortalClient *client, qint64 articleId, QWidget *parent)
+    : QWidget(parent), m_client(client), m_articleId(articleId)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    PortalPageAppBarOptions bar;
+    bar.flexibleSpace = new VeskSurface;
+    outer->addWidget(new PortalPageAppBar(u"کوروات"_s, bar, this));
+
+    auto *stage = new QWidget;
+    m_stage = new QVBoxLayout(stage);
+    m_stage->setContentsMargins(0, 0, 0, 0);
+    m_stage->setSpacing(0);
+    outer->addWidget(new VeskSurface(stage, true, this), 1);
+
+    m_scroll = new QScrollArea(stage);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto *list = new QWidget;
+    auto *listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(14, 14, 14, 14);
+    m_card = new ArticleCard(list);
+    m_cardLayout = new QVBoxLayout(m_card);
+    m_cardLayout->setContentsMargins(0, 0, 0, 0);
+    m_cardLayout->setSpacing(0);
+    listLayout->addWidget(m_card);
+    listLayout->addStretch(1);
+    m_scroll->setWidget(list);
+    m_scroll->hide();
+    m_stage->addWidget(m_scroll);
+
+    request();
+    restoreLike();
+}
+
+ArticlePage::~ArticlePage() = default;
+
+bool ArticlePage::actionsSideBySide(int width, qreal textScale)
+{
+    return width >= 320 && textScale <= 1.3;
+}
+
+QString ArticlePage::link() const
+{
+    if (!m_article)
+        return publicPostLink(m_articleId, QString());
+    return publicPostLink(m_article->id, m_article->title);
+}
+
+RequestState *ArticlePage::requestState() const
+{
+    return m_requestState;
+}
+
+ArticleLikeButton *ArticlePage::likeButton() const
+{
+    return m_likeButton;
+}
+
+ErrorFeedback *ArticlePage::noticeView() const
+{
+    return m_noticeView;
+}
+
+QAbstractButton *ArticlePage::shareButton() const
+{
+    return m_share;
+}
+
+QAbstractButton *ArticlePage::copyButton() const
+{
+    return m_copy;
+}
+
+ArticleBodyView *ArticlePage::body() const
+{
+    return m_body;
+}
+
+QWidget *ArticlePage::content() const
+{
+    return m_content;
+}
+
+ArticleComments *ArticlePage::comments() const
+{
+    return m_comments && m_comments->isVisibleTo(this) ? m_comments.data() : nullptr;
+}
+
+// ---- loading
+
+void ArticlePage::request()
+{
+    const int generation = ++m_generation;
+    m_loading = true;
+    m_error = nullptr;
+    if (!m_article)
+        showState();
+    follow(generation);
+}
+
+void ArticlePage::retry()
+{
+    request();
+}
+
+QCoro::Task<> ArticlePage::follow(int generation)
+{
+    QPointer<ArticlePage> self(this);
+    PortalClient *client = m_client;
+    const qint64 id = m_articleId;
+    std::optional<NewsArticle> article;
+    std::exception_ptr error;
+    try {
+        article.emplace(co_await client->article(id));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // A page that was closed, or a request that a newer one replaced, changes nothing.
+    if (!self || generation != m_generation)
+        co_return;
+    m_loading = false;
+    m_loadedOnce = true;
+    if (article) {
+        m_article = std::move(article);
+        showArticle();
+    } else {
+        m_article.reset();
+        m_error = error;
+        showState();
+    }
+    Q_EMIT settled();
+}
+
+void ArticlePage::showState()
+{
+    if (m_requestState) {
+        m_requestState->hide();
+        m_requestState->deleteLater();
+    }
+    QPointer<ArticlePage> self(this);
+    m_requestState = new RequestState(m_loading, !m_loadedOnce, m_loading ? nullptr : m_error, [self] {
+        if (self)
+            self->retry();
+    });
+    m_stage->addWidget(m_requestState);
+    m_scroll->hide();
+    m_requestState->show();
+}
+
+void ArticlePage::showArticle()
+{
+    if (m_requestState) {
+        m_requestState->hide();
+        m_requestState->deleteLater();
+        m_requestState = nullptr;
+    }
+    const NewsArticle &article = *m_article;
+
+    QWidget *content = buildContent(article);
+    if (m_content) {
+        m_cardLayout->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = content;
+    m_cardLayout->insertWidget(0, content);
+
+    // The comment block keeps its state (what the reader typed) across reloads of the post.
+    const bool commentsAllowed = article.json.value(u"commentStatus"_s) == QJsonValue(true);
+    if (commentsAllowed && !m_comments) {
+        auto *holder = new QWidget(m_card);
+        auto *holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(18, 0, 18, 18);
+        m_comments = new ArticleComments(m_client, m_articleId, holder);
+        holderLayout->addWidget(m_comments);
+        m_cardLayout->addWidget(holder);
+    }
+    if (m_comments)
+        m_comments->parentWidget()->setVisible(commentsAllowed);
+
+    m_scroll->show();
+    refreshLike();
+    arrangeActions();
+
+    if (!m_visitCounted) {
+        m_visitCounted = true;
+        // After the first frame with the post; nothing of it is ever shown or repeated.
+        PortalClient *client = m_client;
+        const qint64 id = m_articleId;
+        QTimer::singleShot(0, client, [client, id] { countVisit(client, id); });
+    }
+}
+
+QCoro::Task<> ArticlePage::countVisit(PortalClient *client, qint64 articleId)
+{
+    const QJsonObject body{{u"id"_s, articleId}};
+    try {
+        co_await client->submit(u"Post/IncreaseVisitCount"_s, body, false);
+    } catch (...) {
+        // A lost visit is of no consequence.
+    }
+}
+
+QWidget *ArticlePage::buildContent(const NewsArticle &article)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new HeaderBand(article.title, content));
+
+    auto *area = new QWidget(content);
+    auto *body = new QVBoxLayout(area);
+    body->setContentsMargins(18, 18, 18, 18);
+    body->setSpacing(0);
+    column->addWidget(area);
+    const QJsonObject &json = article.json;
+
+    // Author, date and the like button, wrapping.
+    auto *info = new QWidget(area);
+    auto *infoFlow = new FlowLayout(info, 16, 10);
+    const QString author = jsonTextForm(json.value(u"createdByName"_s));
+    if (!author.isEmpty())
+        infoFlow->addWidget(smallText(u"نویسنده: "_s + author, info));
+    if (article.publishDate)
+        infoFlow->addWidget(smallText(persianDateValue(jsonTextForm(json.value(u"publishDate"_s))), info));
+    m_likeButton = new ArticleLikeButton(info);
+    connect(m_likeButton, &QAbstractButton::clicked, this, &ArticlePage::like);
+    infoFlow->addWidget(m_likeButton);
+    body->addWidget(info);
+
+    m_noticeHolder = new QWidget(area);
+    auto *noticeLayout = new QVBoxLayout(m_noticeHolder);
+    noticeLayout->setContentsMargins(0, 12, 0, 0);
+    m_noticeHolder->hide();
+    body->addWidget(m_noticeHolder);
+    m_noticeView = nullptr;
+    setNotice(m_notice);
+
+    body->addSpacing(14);
+
+    // Categories.
+    const QJsonValue categories = json.value(u"postCategories"_s);
+    if (categories.isArray()) {
+        auto *chips = new QWidget(area);
+        auto *flow = new FlowLayout(chips, 8, 8);
+        for (const QJsonValue &item : categories.toArray()) {
+            if (!item.isObject())
+                continue;
+            const QJsonObject category = item.toObject();
+            const std::optional<qint64> id = integralId(category.value(u"id"_s));
+            if (!id)
+                continue;
+            const QString title = jsonTextForm(category.value(u"title"_s));
+            auto *chip = new Chip(title, chips);
+            chip->setCheckable(false);
+            const qint64 categoryId = *id;
+            PortalClient *client = m_client;
+            connect(chip, &QAbstractButton::clicked, this, [this, client, categoryId, title] {
+                PageNavigator *navigator = PageNavigator::of(this);
+                if (!navigator)
+                    return;
+                SiteCategory category;
+                category.id = categoryId;
+                category.title = title;
+                navigator->push(new CategoryArchivePage(client, category), u"/category/"_s + QString::number(categoryId));
+            });
+            flow->addWidget(chip);
+        }
+        if (flow->count() > 0)
+            body->addWidget(chips);
+        else
+            delete chips;
+    }
+
+    if (!article.lead.isEmpty())
+        body->addWidget(new LeadBlock(article.lead, area));
+
+    if (const std::optional<QUrl> picture = m_client->imageUri(article.imageUrl)) {
+        body->addWidget(new ArticlePicture(picture->toString(QUrl::FullyEncoded), article.title, area));
+        body->addSpacing(20);
+    }
+
+    m_body = new ArticleBodyView(m_client, parseArticleBody(article.content), area);
+    body->addWidget(m_body);
+
+    const QString source = jsonTextForm(json.value(u"source"_s));
+    if (!source.isEmpty()) {
+        auto *line = new SelectableText(u"منبع: "_s + source, currentTheme().bodyMedium, 1.85, area);
+        line->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
+        body->addWidget(line);
+    }
+    const QJsonValue authors = json.value(u"contentAuthors"_s);
+    if (authors.isArray()) {
+        for (const QJsonValue &item : authors.toArray()) {
+            if (!item.isObject())
+                continue;
+            auto *line = new TextBlock(u"نویسنده: "_s + jsonTextForm(item.toObject().value(u"authorName"_s)), area);
+            line->setTextStyle(currentTheme().bodyMedium);
+            line->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
+            body->addWidget(line);
+        }
+    }
+
+    body->addWidget(new PrimaryDivider(area));
+
+    auto *actions = new QWidget(area);
+    auto *actionsLayout = new QBoxLayout(QBoxLayout::LeftToRight, actions);
+    actionsLayout->setContentsMargins(0, 0, 0, 0);
+    auto *share = new FilledButton(u"اشتراک‌گذاری"_s, actions);
+    share->setIconName(u"round/share"_s);
+    connect(share, &QAbstractButton::clicked, this, &ArticlePage::share);
+    auto *copy = new TonalButton(u"کپی پیوند"_s, actions);
+    copy->setIconName(u"round/link"_s);
+    connect(copy, &QAbstractButton::clicked, this, &ArticlePage::copyLink);
+    actionsLayout->addWidget(share, 1);
+    actionsLayout->addWidget(copy, 1);
+    body->addWidget(actions);
+    m_actions = actions;
+    m_share = share;
+    m_copy = copy;
+    body->addSpacing(28);
+
+    const QJsonValue hashtags = json.value(u"postHashtags"_s);
+    if (hashtags.isArray() && !hashtags.toArray().isEmpty()) {
+        body->addWidget(new HomeSectionHeading(u"هشتگ‌ها"_s, u"round/tag"_s, nullptr, area));
+        auto *tags = new QWidget(area);
+        auto *flow = new FlowLayout(tags, 8, 8);
+        for (const QJsonValue &item : hashtags.toArray()) {
+            if (!item.isObject())
+                continue;
+            auto *chip = new Chip(u"#"_s + jsonTextForm(item.toObject().value(u"title"_s)), tags);
+            chip->setCheckable(false);
+            flow->addWidget(chip);
+        }
+        body->addWidget(tags);
+    }
+
+    QList<NewsArticle> related;
+    const QJsonValue relatedPosts = json.value(u"relatedPosts"_s);
+    if (relatedPosts.isArray()) {
+        for (const QJsonValue &item : relatedPosts.toArray()) {
+            if (!item.isObject())
+                continue;
+            const std::optional<qint64> id = integralId(item.toObject().value(u"id"_s));
+            if (!id || *id == article.id)
+                continue;
+            try {
+                related.append(NewsArticle::fromJson(item.toObject()));
+            } catch (const std::exception &) {
+                // A post the record cannot be made of is left out.
+            }
+        }
+    }
+    if (!related.isEmpty()) {
+        body->addWidget(new HomeSectionHeading(u"مطالب مرتبط"_s, u"round/newspaper"_s, nullptr, area));
+        body->addWidget(new HomeRankedList(m_client, related, area));
+    }
+    return content;
+}
+
+void ArticlePage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrangeActions();
+}
+
+void ArticlePage::arrangeActions()
+{
+    if (!m_actions)
+        return;
+    auto *layout = static_cast<QBoxLayout *>(m_actions->layout());
+    // The width the body area offers: the page less the list's and the card's padding.
+    const int offered = m_scroll->viewport()->width() - 2 * 14 - 2 * 18;
+    if (actionsSideBySide(offered, textScaleOf(this))) {
+        layout->setDirection(QBoxLayout::LeftToRight);
+        layout->setSpacing(10);
+    } else {
+        layout->setDirection(QBoxLayout::TopToBottom);
+        layout->setSpacing(12);
+    }
+}
+
+// ---- likes
+
+void ArticlePage::refreshLike()
+{
+    if (!m_likeButton)
+        return;
+    const QString count = m_article ? likeCountText(m_article->json) : u"0"_s;
+    m_likeButton->setState(m_likeState, count);
+    m_likeButton->setEnabled(m_likeState == ArticleLikeState::Available && !m_liking);
+}
+
+void ArticlePage::setNotice(const QString &notice)
+{
+    m_notice = notice;
+    if (!m_noticeHolder)
+        return;
+    if (m_noticeView) {
+        m_noticeView->hide();
+        m_noticeView->deleteLater();
+        m_noticeView = nullptr;
+    }
+    if (!notice.isEmpty()) {
+        m_noticeView = new ErrorFeedback(u"عملیات انجام نشد"_s, notice, m_noticeHolder);
+        m_noticeHolder->layout()->addWidget(m_noticeView);
+    }
+    m_noticeHolder->setVisible(!notice.isEmpty());
+}
+
+QCoro::Task<> ArticlePage::restoreLike()
+{
+    QPointer<ArticlePage> self(this);
+    ArticleLikeHistory &history = m_client->articleLikes();
+    std::optional<ArticleLikeState> state;
+    try {
+        state = co_await history.read(m_articleId);
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    m_likeState = state;
+    if (!state)
+        setNotice(restoreNotice);
+    else if (*state == ArticleLikeState::Uncertain)
+        setNotice(uncertainNotice);
+    refreshLike();
+    Q_EMIT likeRestored();
+}
+
+void ArticlePage::like()
+{
+    if (!m_article || m_likeState != ArticleLikeState::Available || m_liking)
+        return;
+    runLike(*m_article);
+}
+
+QCoro::Task<> ArticlePage::runLike(NewsArticle article)
+{
+    QPointer<ArticlePage> self(this);
+    m_liking = true;
+    setNotice(QString());
+    refreshLike();
+
+    PortalClient *client = m_client;
+    const qint64 id = article.id;
+    const ArticleLikeHistory::Send send = [client, id] { return sendLike(client, id); };
+    const ArticleLikeHistory::RejectionTest isRejection = isCertainRejection;
+
+    std::optional<ArticleLikeState> state;
+    std::exception_ptr error;
+    try {
+        state = co_await client->articleLikes().record(id, send, isRejection);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+
+    if (state) {
+        m_likeState = state;
+        if (*state == ArticleLikeState::Uncertain)
+            setNotice(uncertainNotice);
+        // The count on the button comes from the server again.
+        request();
+    } else {
+        try {
+            std::rethrow_exception(error);
+        } catch (const ArticleLikeStorageFailure &) {
+            m_likeState.reset();
+            setNotice(storageNotice);
+        } catch (const PortalFailure &failure) {
+            setNotice(failure.userMessage());
+        } catch (...) {
+            setNotice(RequestState::generalFailureText());
+        }
+    }
+    m_liking = false;
+    refreshLike();
+    Q_EMIT likeFinished();
+}
+
+// ---- sharing
+
+void ArticlePage::share()
+{
+    if (!m_article)
+        return;
+    runShare(link());
+}
+
+QCoro::Task<> ArticlePage::runShare(QString link)
+{
+    QPointer<ArticlePage> self(this);
+    bool unavailable = false;
+    try {
+        const QString method = u"share"_s;
+        const QVariant argument(link);
+        co_await sessionChannel().invokeMethod(method, argument);
+    } catch (const PlatformException &) {
+        unavailable = true;
+    } catch (const MissingPluginException &) {
+        unavailable = true;
+    } catch (...) {
+        // Only a refusal of the host is worth a word; anything else passes quietly.
+    }
+    if (!self)
+        co_return;
+    if (unavailable)
+        setNotice(shareNotice);
+    Q_EMIT shareFinished();
+}
+
+void ArticlePage::copyLink()
+{
+    if (!m_article)
+        return;
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(link());
+    SnackBarHost *host = SnackBarHost::find(this);
+    if (!host)
+        host = new SnackBarHost(this);
+    host->showMessage(u"پیوند مطلب کپی شد."_s);
+}
 
 } // namespace korvath

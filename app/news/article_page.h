@@ -1,18 +1,161 @@
 #pragma once
 
-#include "core/unavailable_page.h"
+#include "core/news_article.h"
+#include "news/article_like_history.h"
+
+#include <QAbstractButton>
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
 
 namespace korvath {
 
+class ArticleBodyView;
+class ArticleComments;
+class ErrorFeedback;
 class PortalClient;
+class RequestState;
 
-// The article page. (Temporary: replaced by the article page proper.)
-class ArticlePage : public UnavailablePage
+// The like button of an article: a heart and "پسندیدن" (an hourglass while the outcome of an
+// earlier like is unknown), a filled heart and "پسندیده‌اید" once the like is confirmed,
+// followed by the like count. A confirmed like keeps the primary colour though disabled.
+class ArticleLikeButton : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    explicit ArticleLikeButton(QWidget *parent = nullptr);
+
+    // None while the journal has not been read (or could not be).
+    void setState(std::optional<ArticleLikeState> state, const QString &count);
+
+    QString label() const;
+    QString iconName() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor foreground() const;
+
+    std::optional<ArticleLikeState> m_state;
+    QString m_count = QStringLiteral("0");
+};
+
+// One news post: its title band, author, date and like button, categories, lead, picture,
+// body, source and authors, share and copy-link buttons, hashtags, related posts and, when the
+// post allows it, its comments. Opened with the client and the post id on the nearest navigator.
+class ArticlePage : public QWidget
 {
     Q_OBJECT
 
 public:
     ArticlePage(PortalClient *client, qint64 articleId, QWidget *parent = nullptr);
+    ~ArticlePage() override;
+
+    qint64 articleId() const { return m_articleId; }
+
+    // The two action buttons stand side by side from 320 wide at a text scale of at most 1.3.
+    static bool actionsSideBySide(int width, qreal textScale);
+
+    // The public web link of the post shown.
+    QString link() const;
+
+    // What the buttons do.
+    void like();
+    void share();
+    void copyLink();
+    // What the failure view's retry does: asks for the post again.
+    void retry();
+
+    // The page's state.
+    bool loadedOnce() const { return m_loadedOnce; }
+    bool visitCounted() const { return m_visitCounted; }
+    bool isLoading() const { return m_loading; }
+    std::optional<ArticleLikeState> likeState() const { return m_likeState; }
+    bool isLiking() const { return m_liking; }
+    QString notice() const { return m_notice; }
+    // The post on screen, none while only the loading or failure view shows.
+    const std::optional<NewsArticle> &article() const { return m_article; }
+
+    // What it shows.
+    QScrollArea *scrollArea() const { return m_scroll; }
+    RequestState *requestState() const;
+    ArticleLikeButton *likeButton() const;
+    ErrorFeedback *noticeView() const;
+    QAbstractButton *shareButton() const;
+    QAbstractButton *copyButton() const;
+    ArticleBodyView *body() const;
+    // Null unless the post allows comments.
+    ArticleComments *comments() const;
+    // The post's part of the card (all but the comments), for finding what it shows.
+    QWidget *content() const;
+
+Q_SIGNALS:
+    // A request of the page settled (the post or the failure is on screen).
+    void settled();
+    // The like journal was read at start.
+    void likeRestored();
+    // A like attempt ended.
+    void likeFinished();
+    // A share attempt ended.
+    void shareFinished();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void request();
+    QCoro::Task<> follow(int generation);
+    QCoro::Task<> restoreLike();
+    QCoro::Task<> runLike(NewsArticle article);
+    QCoro::Task<> runShare(QString link);
+    static QCoro::Task<> countVisit(PortalClient *client, qint64 articleId);
+
+    void showState();
+    void showArticle();
+    QWidget *buildContent(const NewsArticle &article);
+    void refreshLike();
+    void setNotice(const QString &notice);
+    void arrangeActions();
+
+    PortalClient *m_client;
+    qint64 m_articleId;
+
+    int m_generation = 0;
+    bool m_loading = false;
+    std::exception_ptr m_error;
+    std::optional<NewsArticle> m_article;
+    bool m_loadedOnce = false;
+    bool m_visitCounted = false;
+    std::optional<ArticleLikeState> m_likeState;
+    bool m_liking = false;
+    QString m_notice;
+
+    QVBoxLayout *m_stage = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_card = nullptr;
+    QVBoxLayout *m_cardLayout = nullptr;
+    QPointer<RequestState> m_requestState;
+    QPointer<QWidget> m_content;
+    QPointer<ArticleComments> m_comments;
+    QPointer<ArticleLikeButton> m_likeButton;
+    QPointer<QWidget> m_noticeHolder;
+    QPointer<ErrorFeedback> m_noticeView;
+    QPointer<QAbstractButton> m_share;
+    QPointer<QAbstractButton> m_copy;
+    QPointer<QWidget> m_actions;
+    QPointer<ArticleBodyView> m_body;
 };
 
 } // namespace korvath

@@ -75,6 +75,8 @@ private Q_SLOTS:
     void timeLimitsOnTheClock_data();
     void timeLimitsOnTheClock();
     void failuresBeforeSendingAreNotUncertain();
+    void writesAreNeverSentTwice_data();
+    void writesAreNeverSentTwice();
     void redirectsAreNotFollowed();
     void sendsTheClientHeaders();
     void encodesTheQueryExactly();
@@ -332,6 +334,40 @@ void PortalClientTransportTest::failuresBeforeSendingAreNotUncertain()
     }
 }
 
+void PortalClientTransportTest::writesAreNeverSentTwice_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("withBody");
+    QTest::newRow("POST") << QByteArray("POST") << true;
+    QTest::newRow("POST without a body") << QByteArray("POST") << false;
+    QTest::newRow("PUT") << QByteArray("PUT") << true;
+    QTest::newRow("DELETE") << QByteArray("DELETE") << false;
+}
+
+void PortalClientTransportTest::writesAreNeverSentTwice()
+{
+    // The server takes the request and closes the connection without answering: Qt would
+    // quietly send it again on a new connection, applying the write twice.
+    QFETCH(QByteArray, method);
+    QFETCH(bool, withBody);
+    m_fixture->signIn();
+    server().reply(method, api(QStringLiteral("Write/Once")), DevReply::dropped());
+    QCoro::Task<QJsonValue> task = [&]() {
+        if (method == "PUT")
+            return client().updateResource(QStringLiteral("Write/Once"), QJsonObject{{QStringLiteral("a"), 1}});
+        if (method == "DELETE")
+            return client().deleteResource(QStringLiteral("Write/Once"), QueryItems{{QStringLiteral("id"), QStringLiteral("1")}});
+        if (withBody)
+            return client().submit(QStringLiteral("Write/Once"), QJsonObject{{QStringLiteral("a"), 1}});
+        return client().submitQuery(QStringLiteral("Write/Once"), QueryItems());
+    }();
+    const auto failure = failureOf(std::move(task));
+    QVERIFY(failure);
+    QCOMPARE(failure->message, unreachable);
+    QVERIFY(failure->outcomeUnknown);
+    QCOMPARE(server().requestCount(api(QStringLiteral("Write/Once"))), 1);
+}
+
 void PortalClientTransportTest::redirectsAreNotFollowed()
 {
     server().reply("GET", api(QStringLiteral("Moved/Here")),
@@ -551,6 +587,19 @@ void PortalClientTransportTest::signOutDuringARequestDropsItsReply()
     const auto failure = failureOf(held);
     QVERIFY(failure);
     QCOMPARE(failure->message, sessionChanged);
+    QVERIFY(!failure->outcomeUnknown);
+
+    // A write that went out before the session changed may have been applied.
+    m_fixture->signIn();
+    server().reply("POST", api(QStringLiteral("Comment/Create")), DevReply::json(1).withGate(QStringLiteral("write")));
+    Started<QJsonValue> writing(client().submit(QStringLiteral("Comment/Create"), QJsonObject{{QStringLiteral("t"), 1}}));
+    QTRY_COMPARE(server().requestCount(api(QStringLiteral("Comment/Create"))), 1);
+    await(client().logout());
+    server().releaseGate(QStringLiteral("write"));
+    const auto written = failureOf(writing);
+    QVERIFY(written);
+    QCOMPARE(written->message, sessionChanged);
+    QVERIFY(written->outcomeUnknown);
 }
 
 void PortalClientTransportTest::serverAuthorisesEveryActionItself()

@@ -1,0 +1,101 @@
+#include "news/aparat_links.h"
+
+#include "core/app_config.h"
+#include "core/persian_format.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace korvath {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QRegularExpression &embedPath()
+{
+    static const QRegularExpression pattern(u"^/video/video/embed/videohash/([A-Za-z0-9]{1,32})/vt/frame/?$"_s);
+    return pattern;
+}
+
+std::optional<qint64> wholeSeconds(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        // Beyond ±2^62 no duration makes sense and the cast would overflow.
+        if (!std::isfinite(number) || std::fabs(number) >= 4.6e18)
+            return std::nullopt;
+        return qint64(std::trunc(number));
+    }
+    if (value.isString())
+        return persian_detail::integerValue(value.toString().trimmed());
+    return std::nullopt;
+}
+
+QString twoDigits(qint64 value)
+{
+    return u"%1"_s.arg(value, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+std::optional<QString> aparatIdFromEmbed(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != u"https"_s || !url.userInfo().isEmpty())
+        return std::nullopt;
+    const AppConfig &config = AppConfig::current();
+    const QString host = url.host();
+    if (host.isEmpty()
+        || (host != config.videoHost.toLower() && host != config.videoHostWww.toLower()))
+        return std::nullopt;
+    if (url.port() != -1 && url.port() != 443)
+        return std::nullopt;
+    const QRegularExpressionMatch match = embedPath().match(url.path(QUrl::FullyEncoded));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
+bool isShortVideoId(const QString &id)
+{
+    static const QRegularExpression pattern(u"^short[0-9]{1,20}$"_s);
+    return pattern.match(id).hasMatch();
+}
+
+bool isAparatVideoId(const QString &id)
+{
+    static const QRegularExpression pattern(u"^[A-Za-z0-9]{1,32}$"_s);
+    return pattern.match(id).hasMatch();
+}
+
+QUrl aparatLink(const QString &id)
+{
+    QUrl url;
+    url.setScheme(u"https"_s);
+    url.setHost(AppConfig::current().videoHostWww);
+    if (isShortVideoId(id))
+        url.setPath(u"/shorts/"_s + id.mid(5), QUrl::DecodedMode);
+    else
+        url.setPath(u"/v/"_s + id, QUrl::DecodedMode);
+    return url;
+}
+
+QString formatVideoDuration(const QJsonValue &value)
+{
+    const std::optional<qint64> seconds = wholeSeconds(value);
+    if (!seconds || *seconds <= 0)
+        return u"—"_s;
+    const qint64 hours = *seconds / 3600;
+    const qint64 minutes = (*seconds % 3600) / 60;
+    const qint64 rest = *seconds % 60;
+    QString text;
+    if (hours == 0)
+        text = QString::number(minutes) + u':' + twoDigits(rest);
+    else
+        text = QString::number(hours) + u':' + twoDigits(minutes) + u':' + twoDigits(rest);
+    return persianDigits(text);
+}
+
+} // namespace korvath

@@ -1,0 +1,187 @@
+#include "news/article_body_view.h"
+
+#include "core/accessibility.h"
+#include "core/icon_view.h"
+#include "core/network_artwork.h"
+#include "core/portal_client.h"
+#include "news/aparat_embed.h"
+#include "news/selectable_text.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace korvath {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr qreal bodyLineHeight = 2.0;
+constexpr int textSpaceBelow = 18;
+constexpr int pictureSpaceBelow = 20;
+constexpr int videoSpaceBelow = 18;
+
+TextStyle headingStyle()
+{
+    return TextStyle{20, QFont::Bold, bodyLineHeight};
+}
+
+TextStyle paragraphStyle()
+{
+    return TextStyle{16, QFont::Normal, bodyLineHeight};
+}
+
+// The broken-picture placeholder: the icon centred in a box 100 high.
+QWidget *brokenPicture()
+{
+    auto *box = new QWidget;
+    box->setFixedHeight(ArticlePicture::brokenHeight);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new IconView(u"round/broken_image"_s, 36,
+                                   [](const Theme &theme) { return theme.colors.onSurfaceVariant; }),
+                      0, Qt::AlignCenter);
+    return box;
+}
+
+} // namespace
+
+ArticlePicture::ArticlePicture(const QString &address, const QString &label, QWidget *parent) : QWidget(parent)
+{
+    setAccessibleRole(this, QAccessible::Graphic);
+    setAccessibleName(label);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    NetworkArtwork::Options options;
+    options.cacheWidth = 960;
+    options.fit = ArtworkFit::Contain;
+    options.excludeFromSemantics = true;
+    options.errorBuilder = [] { return brokenPicture(); };
+    // No layout: a layout would answer for this widget's height instead of heightForWidth.
+    m_artwork = new NetworkArtwork(address, options, this);
+    auto follow = [this](NetworkArtwork::State state) {
+        // Loaded pictures are drawn here, with their corners rounded.
+        m_artwork->setVisible(state != NetworkArtwork::State::Loaded);
+        updateGeometry();
+        update();
+    };
+    connect(m_artwork, &NetworkArtwork::stateChanged, this, follow);
+    follow(m_artwork->state());
+}
+
+bool ArticlePicture::isBroken() const
+{
+    return m_artwork->state() == NetworkArtwork::State::Failed;
+}
+
+QSizeF ArticlePicture::shownSize(int width) const
+{
+    const QImage image = m_artwork->image();
+    if (image.isNull() || width <= 0)
+        return {};
+    QSizeF natural = QSizeF(image.size()) / qMax(qreal(1), image.devicePixelRatio());
+    if (natural.width() > width)
+        natural = QSizeF(width, natural.height() * width / natural.width());
+    return natural;
+}
+
+int ArticlePicture::heightForWidth(int width) const
+{
+    switch (m_artwork->state()) {
+    case NetworkArtwork::State::Loaded:
+        return qCeil(shownSize(width).height());
+    case NetworkArtwork::State::Failed:
+        return brokenHeight;
+    case NetworkArtwork::State::Loading:
+        break;
+    }
+    return loadingHeight;
+}
+
+QSize ArticlePicture::sizeHint() const
+{
+    const int width = qMax(this->width(), 320);
+    return QSize(width, heightForWidth(width));
+}
+
+QSize ArticlePicture::minimumSizeHint() const
+{
+    return QSize(0, 0);
+}
+
+void ArticlePicture::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_artwork->setGeometry(rect());
+}
+
+void ArticlePicture::paintEvent(QPaintEvent *)
+{
+    if (m_artwork->state() != NetworkArtwork::State::Loaded)
+        return;
+    const QSizeF shown = shownSize(width());
+    if (shown.isEmpty())
+        return;
+    const QRectF target(QPointF((width() - shown.width()) / 2, 0), shown);
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    QPainterPath outline;
+    outline.addRoundedRect(target, radius, radius);
+    painter.setClipPath(outline);
+    painter.drawImage(target, m_artwork->image());
+}
+
+ArticleBodyView::ArticleBodyView(PortalClient *client, const QList<ArticleBodyBlock> &blocks, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    QList<SelectableText::Paragraph> run;
+    auto closeRun = [&] {
+        if (run.isEmpty())
+            return;
+        auto *text = new SelectableText(this);
+        text->setParagraphs(run, bodyLineHeight, textSpaceBelow);
+        layout->addWidget(text);
+        layout->addSpacing(textSpaceBelow);
+        m_pieces.append(text);
+        run.clear();
+    };
+
+    for (const ArticleBodyBlock &block : blocks) {
+        switch (block.kind) {
+        case ArticleBodyBlock::Kind::Text:
+            run.append({block.value, block.heading ? headingStyle() : paragraphStyle()});
+            break;
+        case ArticleBodyBlock::Kind::Video: {
+            closeRun();
+            auto *video = new AparatEmbed(block.value, this);
+            layout->addWidget(video);
+            if (video->button())
+                layout->addSpacing(videoSpaceBelow);
+            m_pieces.append(video);
+            break;
+        }
+        case ArticleBodyBlock::Kind::Picture: {
+            const std::optional<QUrl> address = client ? client->imageUri(block.value) : std::nullopt;
+            if (!address)
+                break;
+            closeRun();
+            auto *picture = new ArticlePicture(address->toString(QUrl::FullyEncoded), block.alt, this);
+            layout->addWidget(picture);
+            layout->addSpacing(pictureSpaceBelow);
+            m_pieces.append(picture);
+            break;
+        }
+        }
+    }
+    closeRun();
+}
+
+} // namespace korvath

@@ -1,0 +1,87 @@
+#include "news/contact_page.h"
+
+#include "core/app_config.h"
+#include "core/data_section.h"
+#include "core/portal_client.h"
+#include "core/portal_failure.h"
+#include "core/portal_notice.h"
+#include "core/portal_page_app_bar.h"
+#include "core/text_block.h"
+#include "core/theme.h"
+#include "core/vesk_surface.h"
+#include "news/native_contact_form.h"
+#include "news/reply_limit.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+ContactPage::ContactPage(PortalClient *client, QWidget *parent) : QWidget(parent)
+{
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    PortalPageAppBarOptions bar;
+    bar.flexibleSpace = new VeskSurface;
+    page->addWidget(new PortalPageAppBar(u"ارتباط با کوروات"_s, bar));
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(0);
+
+    auto *heading = new TextBlock(u"صدای شما را می‌شنویم"_s);
+    heading->setTextStyle(TextStyle{22, QFont::ExtraBold, 1.5});
+    column->addWidget(heading);
+    column->addSpacing(10);
+    auto *line = new TextBlock(u"نظر، پیشنهاد یا پیام خود را برای رسانه بفرستید."_s);
+    line->setTextStyle(currentTheme().bodyLarge);
+    line->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
+    column->addWidget(line);
+    column->addSpacing(20);
+
+    const QPointer<PortalClient> guard(client);
+    m_section = new DataSection(DataSection::Options<QJsonValue>{
+        .loader = [guard] { return loadDefinition(guard); },
+        .builder = [guard](const QJsonValue &definition) { return present(guard, definition); },
+    });
+    column->addWidget(m_section);
+    column->addStretch(1);
+    scroll->setWidget(body);
+    page->addWidget(new VeskSurface(scroll, true), 1);
+}
+
+NativeContactForm *ContactPage::form() const
+{
+    return m_section->current() ? qobject_cast<NativeContactForm *>(m_section->current()) : nullptr;
+}
+
+QCoro::Task<QJsonValue> ContactPage::loadDefinition(QPointer<PortalClient> client)
+{
+    if (!client)
+        throw PortalFailure(u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s);
+    const QJsonValue definition = co_await withinTime(client->read(u"DynamicForm/GetContactForm"_s), loadLimit);
+    co_return definition;
+}
+
+QWidget *ContactPage::present(PortalClient *client, const QJsonValue &definition)
+{
+    const QJsonValue id = definition.toObject().value(u"id"_s);
+    const bool active = definition.isObject() && id.isDouble() && std::trunc(id.toDouble()) == id.toDouble()
+        && std::isfinite(id.toDouble());
+    if (active)
+        return new NativeContactForm(client, definition.toObject());
+    return new PortalNotice(u"round/mail"_s, u"فرم تماس فعلاً فعال نیست"_s,
+                            u"می‌توانید به "_s + AppConfig::current().contactEmail + u" ایمیل بفرستید."_s);
+}
+
+} // namespace korvath

@@ -1,0 +1,46 @@
+#include "news/date_line.h"
+
+#include "core/icon_view.h"
+#include "core/theme.h"
+#include "news/news_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+DateLine::DateLine(const QString &text, int iconSize, qreal textSize, bool chevron, QWidget *parent)
+    : QWidget(parent), m_text(new QLabel(text))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(5);
+    auto secondary = [](const Theme &theme) { return theme.colors.onSurfaceVariant; };
+    row->addWidget(new IconView(u"round/schedule"_s, iconSize, secondary));
+    m_text->setTextFormat(Qt::PlainText);
+    TextStyle style = currentTheme().bodySmall;
+    style.size = textSize;
+    m_text->setFont(style.font());
+    auto recolor = [this] {
+        QPalette palette = m_text->palette();
+        palette.setColor(QPalette::WindowText, currentTheme().colors.onSurfaceVariant);
+        m_text->setPalette(palette);
+    };
+    recolor();
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, recolor);
+    row->addWidget(m_text);
+    row->addStretch(1);
+    if (chevron) {
+        row->addWidget(new IconView(chevronToReadingEnd(), iconSize + 4, secondary));
+    }
+}
+
+QString DateLine::text() const
+{
+    return m_text->text();
+}
+
+} // namespace korvath

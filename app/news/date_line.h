@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+namespace korvath {
+
+// A clock icon and a date text in the secondary text colour, optionally with a chevron
+// pointing to the reading end at the far end.
+class DateLine : public QWidget
+{
+    Q_OBJECT
+
+public:
+    DateLine(const QString &text, int iconSize, qreal textSize, bool chevron = false, QWidget *parent = nullptr);
+
+    QString text() const;
+
+private:
+    QLabel *m_text;
+};
+
+} // namespace korvath

@@ -1,0 +1,173 @@
+#include "news/form_text_field.h"
+
+#include "core/text_block.h"
+#include "core/theme.h"
+
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QValidator>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace korvath {
+
+namespace {
+
+// Runs the field's filter and limit inside the line edit's own edit, so the caret stays put.
+class RewritingValidator : public QValidator
+{
+public:
+    RewritingValidator(std::function<QString(const QString &)> rewrite, QObject *parent)
+        : QValidator(parent), m_rewrite(std::move(rewrite))
+    {
+    }
+
+    State validate(QString &input, int &position) const override
+    {
+        const QString before = input.left(position);
+        const QString rewritten = m_rewrite(input);
+        if (rewritten != input) {
+            // The caret follows the characters that were kept before it.
+            position = int(qMin<qsizetype>(m_rewrite(before).size(), rewritten.size()));
+            input = rewritten;
+        }
+        return Acceptable;
+    }
+
+private:
+    std::function<QString(const QString &)> m_rewrite;
+};
+
+} // namespace
+
+FormTextField::FormTextField(const QString &label, int lines, QWidget *parent)
+    : QWidget(parent), m_label(label), m_labelBlock(new TextBlock(label, this)), m_errorBlock(new TextBlock(QString(), this))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    m_labelBlock->setTextStyle(currentTheme().labelLarge);
+    m_labelBlock->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
+    column->addWidget(m_labelBlock);
+
+    if (lines > 1) {
+        m_lines = new QPlainTextEdit(this);
+        m_lines->setAccessibleName(label);
+        m_lines->setTabChangesFocus(true);
+        const qreal lineHeight = QFontMetricsF(m_lines->font()).lineSpacing();
+        m_lines->setFixedHeight(int(std::ceil(lineHeight * lines)) + 16);
+        column->addWidget(m_lines);
+        connect(m_lines, &QPlainTextEdit::textChanged, this, &FormTextField::edited);
+    } else {
+        m_line = new QLineEdit(this);
+        m_line->setAccessibleName(label);
+        column->addWidget(m_line);
+        connect(m_line, &QLineEdit::textChanged, this, &FormTextField::edited);
+    }
+
+    TextStyle errorStyle = currentTheme().bodySmall;
+    errorStyle.size = 12;
+    m_errorBlock->setTextStyle(errorStyle);
+    m_errorBlock->setColor([](const Theme &theme) { return theme.colors.error; });
+    m_errorBlock->hide();
+    column->addWidget(m_errorBlock);
+}
+
+QWidget *FormTextField::input() const
+{
+    return m_line ? static_cast<QWidget *>(m_line) : static_cast<QWidget *>(m_lines);
+}
+
+QString FormTextField::text() const
+{
+    return m_line ? m_line->text() : m_lines->toPlainText();
+}
+
+void FormTextField::setText(const QString &text)
+{
+    if (m_line)
+        m_line->setText(text);
+    else
+        m_lines->setPlainText(text);
+}
+
+void FormTextField::setPlaceholder(const QString &text)
+{
+    if (m_line)
+        m_line->setPlaceholderText(text);
+    else
+        m_lines->setPlaceholderText(text);
+}
+
+void FormTextField::setMaxLength(int length)
+{
+    m_maxLength = length;
+    if (m_line) {
+        m_line->setMaxLength(length > 0 ? length : 32767);
+    } else {
+        edited();
+    }
+}
+
+void FormTextField::setInputFilter(std::function<QString(const QString &)> filter)
+{
+    m_filter = std::move(filter);
+    if (m_line) {
+        delete m_line->validator();
+        m_line->setValidator(m_filter ? new RewritingValidator(m_filter, m_line) : nullptr);
+    } else {
+        edited();
+    }
+}
+
+void FormTextField::setTextDirection(Qt::LayoutDirection direction)
+{
+    input()->setLayoutDirection(direction);
+    if (m_lines) {
+        QTextOption option = m_lines->document()->defaultTextOption();
+        option.setTextDirection(direction);
+        m_lines->document()->setDefaultTextOption(option);
+    }
+}
+
+void FormTextField::setInputHints(Qt::InputMethodHints hints)
+{
+    input()->setInputMethodHints(hints);
+}
+
+void FormTextField::setErrorText(const QString &text)
+{
+    m_error = text;
+    m_errorBlock->setText(text);
+    m_errorBlock->setVisible(!text.isEmpty());
+}
+
+void FormTextField::edited()
+{
+    if (m_rewriting)
+        return;
+    if (m_lines) {
+        // The multi-line field has no validator: rewrite the document in place.
+        QString text = m_lines->toPlainText();
+        QString rewritten = m_filter ? m_filter(text) : text;
+        if (m_maxLength > 0 && rewritten.size() > m_maxLength)
+            rewritten.truncate(m_maxLength);
+        if (rewritten != text) {
+            m_rewriting = true;
+            const int position = m_lines->textCursor().position();
+            m_lines->setPlainText(rewritten);
+            QTextCursor cursor = m_lines->textCursor();
+            cursor.setPosition(qMin(position, int(rewritten.size())));
+            m_lines->setTextCursor(cursor);
+            m_rewriting = false;
+        }
+    }
+    Q_EMIT textChanged(text());
+}
+
+} // namespace korvath

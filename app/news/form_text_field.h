@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace korvath {
+
+class TextBlock;
+
+// A labelled text input of the reader's forms: the label above the field, the field (one
+// line, or several lines that scroll), and the validation message below it in the error
+// colour. A character limit and an input filter apply to every change the user makes.
+class FormTextField : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // `lines` above 1 makes a multi-line field that many lines high.
+    explicit FormTextField(const QString &label, int lines = 1, QWidget *parent = nullptr);
+
+    QString label() const { return m_label; }
+    QString text() const;
+    void setText(const QString &text);
+
+    void setPlaceholder(const QString &text);
+    // At most this many characters (UTF-16 units); longer input is cut.
+    void setMaxLength(int length);
+    int maxLength() const { return m_maxLength; }
+    // Rewrites every change the user makes (kept characters, converted digits…).
+    void setInputFilter(std::function<QString(const QString &)> filter);
+    void setTextDirection(Qt::LayoutDirection direction);
+    void setInputHints(Qt::InputMethodHints hints);
+
+    void setErrorText(const QString &text);
+    QString errorText() const { return m_error; }
+
+    // One of them is null.
+    QLineEdit *lineEdit() const { return m_line; }
+    QPlainTextEdit *textEdit() const { return m_lines; }
+    QWidget *input() const;
+
+Q_SIGNALS:
+    void textChanged(const QString &text);
+
+private:
+    void edited();
+
+    QString m_label;
+    QString m_error;
+    int m_maxLength = 0;
+    std::function<QString(const QString &)> m_filter;
+    TextBlock *m_labelBlock;
+    QLineEdit *m_line = nullptr;
+    QPlainTextEdit *m_lines = nullptr;
+    TextBlock *m_errorBlock;
+    bool m_rewriting = false;
+};
+
+} // namespace korvath

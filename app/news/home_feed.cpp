@@ -1,0 +1,158 @@
+#include "news/home_feed.h"
+
+#include "core/portal_client.h"
+#include "core/portal_failure.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A JSON number without a fractional part.
+std::optional<qint64> integerOf(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::floor(number) != number || std::fabs(number) > 9.0e15)
+        return std::nullopt;
+    return qint64(number);
+}
+
+} // namespace
+
+int HomeDisplayCounts::of(const QString &key) const
+{
+    if (key == HomeFeed::latestKey)
+        return latest;
+    if (key == HomeFeed::featuredKey)
+        return featured;
+    if (key == HomeFeed::visitedKey)
+        return visited;
+    if (key == HomeFeed::popularKey)
+        return popular;
+    return 10;
+}
+
+HomeDisplayCounts HomeDisplayCounts::fromSettings(const QJsonValue &data)
+{
+    HomeDisplayCounts counts;
+    if (!data.isObject())
+        return counts;
+    const QJsonObject object = data.toObject();
+    auto take = [&object](const QString &key, int &slot) {
+        const std::optional<qint64> value = integerOf(object.value(key));
+        if (value && *value >= 1 && *value <= 100)
+            slot = int(*value);
+    };
+    take(HomeFeed::latestKey, counts.latest);
+    take(HomeFeed::featuredKey, counts.featured);
+    take(HomeFeed::visitedKey, counts.visited);
+    take(HomeFeed::popularKey, counts.popular);
+    return counts;
+}
+
+std::shared_ptr<HomeFeed> HomeFeed::create(PortalClient *client)
+{
+    return std::shared_ptr<HomeFeed>(new HomeFeed(client));
+}
+
+Pending<HomeDisplayCounts> HomeFeed::paging()
+{
+    if (!m_paging.isValid())
+        m_paging = Pending<HomeDisplayCounts>::start(fetchCounts(m_client));
+    return m_paging;
+}
+
+QCoro::Task<HomeDisplayCounts> HomeFeed::counts()
+{
+    return paging().wait();
+}
+
+QCoro::Task<HomeDisplayCounts> HomeFeed::fetchCounts(PortalClient *client)
+{
+    const QueryItems query{{u"mobile"_s, u"true"_s}};
+    QJsonValue data;
+    try {
+        data = co_await withinLimit(client->read(u"Setting/GetDisplayPaging"_s, false, std::nullopt, query), countsLimit);
+    } catch (...) {
+        // A slow or failing setting leaves the defaults.
+        co_return HomeDisplayCounts();
+    }
+    co_return HomeDisplayCounts::fromSettings(data);
+}
+
+QCoro::Task<NewsPageResult> HomeFeed::latest()
+{
+    return fetchLatest(shared_from_this());
+}
+
+QCoro::Task<NewsPageResult> HomeFeed::fetchLatest(std::shared_ptr<HomeFeed> feed)
+{
+    const HomeDisplayCounts counts = co_await feed->counts();
+    NewsPageResult result;
+    result.items = co_await feed->m_client->homeNews(counts.latest);
+    result.totalPages = 1;
+    co_return result;
+}
+
+Pending<QList<NewsArticle>> HomeFeed::postsResult(const QString &key)
+{
+    const auto stored = m_lists.constFind(key);
+    if (stored != m_lists.constEnd())
+        return *stored;
+    const auto pending = Pending<QList<NewsArticle>>::start(fetchPosts(shared_from_this(), key));
+    m_lists.insert(key, pending);
+    return pending;
+}
+
+QCoro::Task<QList<NewsArticle>> HomeFeed::posts(const QString &key)
+{
+    return postsResult(key).wait();
+}
+
+void HomeFeed::retry(const QString &key)
+{
+    m_lists.remove(key);
+}
+
+QCoro::Task<QList<NewsArticle>> HomeFeed::fetchPosts(std::shared_ptr<HomeFeed> feed, QString key)
+{
+    const HomeDisplayCounts counts = co_await feed->counts();
+    const int count = counts.of(key);
+    QJsonObject body;
+    body.insert(u"postCount"_s, count);
+    body.insert(u"showLead"_s, true);
+    if (key == featuredKey)
+        body.insert(u"priority"_s, 2);
+    else if (key == visitedKey)
+        body.insert(u"typeId"_s, 2);
+    else if (key == popularKey)
+        body.insert(u"typeId"_s, 3);
+    const QJsonValue data = co_await withinLimit(feed->m_client->read(u"Post/GetPostList"_s, false, body), listLimit);
+    co_return articlesFrom(data, count);
+}
+
+QList<NewsArticle> HomeFeed::articlesFrom(const QJsonValue &data, int count)
+{
+    if (!data.isArray())
+        throw PortalFailure(u"پاسخ فهرست مطالب معتبر نیست."_s);
+    QList<NewsArticle> articles;
+    const QJsonArray items = data.toArray();
+    for (const QJsonValue &item : items) {
+        if (articles.size() >= count)
+            break;
+        if (!item.isObject() || !integerOf(item.toObject().value(u"id"_s)))
+            continue;
+        articles.append(NewsArticle::fromJson(item.toObject()));
+    }
+    return articles;
+}
+
+} // namespace korvath

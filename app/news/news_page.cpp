@@ -1,0 +1,499 @@
+#include "news/news_page.h"
+
+#include "channel_sync/vantra_home_section.h"
+#include "core/brand_busy_indicator.h"
+#include "core/home_section_heading.h"
+#include "core/kit_buttons.h"
+#include "core/loading_feedback.h"
+#include "core/page_navigator.h"
+#include "core/portal_client.h"
+#include "core/portal_notice.h"
+#include "core/portal_page_app_bar.h"
+#include "core/portal_page_chrome.h"
+#include "core/request_state.h"
+#include "core/vesk_surface.h"
+#include "news/home_community.h"
+#include "news/home_editorial_section.h"
+#include "news/home_entry_actions.h"
+#include "news/home_feed.h"
+#include "news/home_section_retention.h"
+#include "news/home_squad_statistics.h"
+#include "news/news_pagination.h"
+#include "news/news_story_card.h"
+#include "news/news_widgets.h"
+#include "news/portal_home_intro.h"
+#include "sports/home_sports.h"
+#include "sports/player_invitation.h"
+
+#include <QKeySequence>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString playerVoteKey = u"home-player-vote"_s;
+
+// Wheel travel at the top of the list that counts as a pull.
+constexpr int pullThreshold = 240;
+
+} // namespace
+
+NewsPage::NewsPage(PortalClient *client, std::optional<SiteCategory> category, bool allNews, QWidget *parent)
+    : QWidget(parent), m_client(client), m_category(std::move(category)), m_allNews(allNews && !m_category),
+      m_scroll(new QScrollArea(this))
+{
+    setObjectName(isHome() ? u"home-page"_s : u"news-page"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
+    layout->addWidget(m_scroll);
+
+    auto *refresh = new QShortcut(QKeySequence::Refresh, this);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QShortcut::activated, this, [this] { reload(); });
+    PortalPageChrome::watch(this, [this] { applyMargins(); });
+
+    m_feed = HomeFeed::create(client);
+    if (isHome()) {
+        m_news = Pending<NewsPageResult>::start(m_feed->latest(), loadLimit);
+    } else {
+        const std::optional<qint64> categoryId = m_category ? std::optional<qint64>(m_category->id) : std::nullopt;
+        m_news = Pending<NewsPageResult>::start(client->newsPage(categoryId, 1), loadLimit);
+    }
+    watchNews();
+    prepareHome();
+    render();
+}
+
+NewsPage::~NewsPage() = default;
+
+QWidget *NewsPage::homeSection(const QString &key) const
+{
+    QWidget *found = m_keyed.value(key).data();
+    if (auto *retention = qobject_cast<HomeSectionRetention *>(found))
+        return retention->child();
+    return found;
+}
+
+void NewsPage::prepareHome()
+{
+    if (!isHome())
+        return;
+    const QJsonObject none;
+    m_fixtures = Pending<QJsonValue>::start(m_client->read(u"Fixture/GetFootballFixtures"_s, false, none), loadLimit);
+    m_slides = Pending<SlideSources>::start(fetchSlideSources(m_client));
+    // The sections' lists start now rather than when the page first shows them: the same
+    // results (one request per list) arrive a round trip earlier.
+    for (const QString &key : {HomeFeed::featuredKey, HomeFeed::visitedKey, HomeFeed::popularKey})
+        m_feed->postsResult(key);
+    m_squad = Pending<HomeSquadStatistics::Boards>::start(HomeSquadStatistics::load(m_client));
+    if (m_homeReady)
+        return;
+    // Ready when the latest posts, the fixtures and the slider have all settled, however.
+    m_homeParts = 0;
+    for (PendingNotifier *part : {m_news.notifier(), m_fixtures.notifier(), m_slides.notifier()}) {
+        connect(part, &PendingNotifier::settled, this, [this] { homePartSettled(); });
+    }
+    for (const bool done : {m_news.isDone(), m_fixtures.isDone(), m_slides.isDone()}) {
+        if (done)
+            homePartSettled();
+    }
+}
+
+void NewsPage::homePartSettled()
+{
+    if (m_homeReady || ++m_homeParts < 3)
+        return;
+    m_homeReady = true;
+    render();
+    Q_EMIT homeReadyChanged();
+}
+
+void NewsPage::watchNews()
+{
+    PendingNotifier *notifier = m_news.notifier();
+    if (m_news.isDone()) {
+        newsSettled();
+        return;
+    }
+    connect(notifier, &PendingNotifier::settled, this, [this, notifier] {
+        // A superseded load is ignored.
+        if (m_news.notifier() == notifier)
+            newsSettled();
+    });
+}
+
+void NewsPage::newsSettled()
+{
+    if (m_news.hasValue())
+        m_shown = m_news.value();
+    if (!isHome() || m_homeReady)
+        render();
+}
+
+QWidget *NewsPage::keyed(const QString &key, const std::function<QWidget *(QWidget *parent)> &make, bool retain,
+                         QWidget *parent)
+{
+    m_usedKeys.append(key);
+    if (QWidget *existing = m_keyed.value(key))
+        return existing;
+    QWidget *widget = nullptr;
+    if (retain) {
+        auto *wrapper = new HomeSectionRetention(key, parent);
+        wrapper->setChild(make(wrapper));
+        widget = wrapper;
+    } else {
+        widget = make(parent);
+    }
+    m_keyed.insert(key, widget);
+    return widget;
+}
+
+void NewsPage::render()
+{
+    ++m_renders;
+    m_usedKeys.clear();
+    m_pagination = nullptr;
+    m_failure = nullptr;
+    m_column = nullptr;
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+
+    // The new list goes into place first and is built there: moving a built and styled list
+    // into the page would style every widget of it again.
+    QWidget *old = m_scroll->takeWidget();
+    if (old)
+        old->hide();
+    auto *next = new QWidget;
+    next->setAutoFillBackground(false);
+    m_scroll->setWidget(next);
+    m_content = next;
+
+    if (isHome() && !m_homeReady) {
+        auto *column = new QVBoxLayout(next);
+        column->setContentsMargins(20, 20, 20, 0);
+        column->addWidget(new LoadingFeedback(u"در حال آماده‌سازی خبرها و مسابقات"_s, true, true, next));
+        column->addStretch(1);
+    } else if (m_news.hasError()) {
+        buildFailure(next);
+    } else if (m_news.hasValue() || m_shown) {
+        buildResult(next, m_news.hasValue() ? m_news.value() : *m_shown, !m_news.isDone());
+    } else {
+        auto *column = new QVBoxLayout(next);
+        column->setContentsMargins(20, 20, 20, 0);
+        column->addWidget(new LoadingFeedback(u"خبرها"_s, true, false, next));
+        column->addStretch(1);
+    }
+    // Keyed sections that are no longer listed go with the old list.
+    for (auto it = m_keyed.begin(); it != m_keyed.end();) {
+        if (!m_usedKeys.contains(it.key()) || !it.value())
+            it = m_keyed.erase(it);
+        else
+            ++it;
+    }
+    // A button of the old list may be inside its own click.
+    if (old)
+        old->deleteLater();
+    if (m_toTop) {
+        m_toTop = false;
+        m_scroll->verticalScrollBar()->setValue(0);
+    } else {
+        m_scroll->verticalScrollBar()->setValue(scrolled);
+    }
+    Q_EMIT rendered();
+}
+
+void NewsPage::applyMargins()
+{
+    if (!m_column)
+        return;
+    QMargins margins = m_column->contentsMargins();
+    margins.setBottom(PortalPageChrome::bottomPadding(this));
+    m_column->setContentsMargins(margins);
+}
+
+void NewsPage::addHomeTop(QWidget *list, QVBoxLayout *column, bool failed)
+{
+    PortalClient *client = m_client;
+    const QString generation = QString::number(m_generation);
+    const Pending<SlideSources> slides = m_slides;
+    column->addWidget(new PortalHomeIntro(list));
+    column->addWidget(new HomeEntryActions(client, [this] { openAllNews(false); }, list));
+    column->addWidget(keyed(playerVoteKey, [client](QWidget *parent) {
+        auto *invitation = new PlayerInvitation(client, parent);
+        invitation->setObjectName(playerVoteKey);
+        return invitation;
+    }, true, list));
+    auto sports = [&] {
+        column->addWidget(keyed(generation, [client, generation](QWidget *parent) {
+            auto *section = new HomeSports(client, parent);
+            section->setObjectName(u"home-sports-"_s + generation);
+            return section;
+        }, true, list));
+    };
+    auto carousel = [&] {
+        column->addWidget(keyed(u"carousel-"_s + generation, [client, slides, generation](QWidget *parent) {
+            return new HomeCarousel(client, slides, u"carousel-"_s + generation, parent);
+        }, true, list));
+    };
+    auto vantra = [&] {
+        column->addWidget(keyed(u"vantra-"_s + generation, [client, generation](QWidget *parent) {
+            auto *section = new VantraHomeSection(client, parent);
+            section->setObjectName(u"vantra-"_s + generation);
+            return section;
+        }, true, list));
+    };
+    if (failed) {
+        // The failure's order: slider and sports first, the short news after the heading.
+        carousel();
+        sports();
+        return;
+    }
+    sports();
+    vantra();
+    carousel();
+}
+
+void NewsPage::buildFailure(QWidget *list)
+{
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(20, 20, 20, PortalPageChrome::bottomPadding(this));
+    column->setSpacing(0);
+    m_column = column;
+    const QString generation = QString::number(m_generation);
+    if (isHome())
+        addHomeTop(list, column, true);
+    if (m_category)
+        column->addWidget(new HomeSectionHeading(m_category->title, u"round/folder_open"_s, nullptr, list));
+    if (isHome()) {
+        PortalClient *client = m_client;
+        column->addWidget(keyed(u"vantra-"_s + generation, [client, generation](QWidget *parent) {
+            auto *section = new VantraHomeSection(client, parent);
+            section->setObjectName(u"vantra-"_s + generation);
+            return section;
+        }, true, list));
+    }
+    QPointer<NewsPage> self(this);
+    auto *box = new QWidget(list);
+    box->setFixedHeight(280);
+    auto *boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    auto *failure = new RequestState(false, false, m_news.error(), [self] {
+        if (self)
+            self->goToPage(self->m_currentPage);
+    }, box);
+    m_failure = failure;
+    boxLayout->addWidget(failure);
+    column->addWidget(box);
+    if (isHome())
+        addHomeSections(list, column);
+    column->addStretch(1);
+}
+
+void NewsPage::buildResult(QWidget *list, const NewsPageResult &result, bool updating)
+{
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(18, 20, 18, PortalPageChrome::bottomPadding(this));
+    column->setSpacing(0);
+    m_column = column;
+    PortalClient *client = m_client;
+    if (updating)
+        column->addWidget(new LoadingFeedback(u"در حال به‌روزرسانی خبرها"_s, false, false, list));
+    if (isHome())
+        addHomeTop(list, column, false);
+    if (m_category)
+        column->addWidget(new HomeSectionHeading(m_category->title, u"round/folder_open"_s, nullptr, list));
+    else
+        column->addWidget(new HomeSectionHeading(u"آخرین مطالب"_s, u"round/newspaper"_s, nullptr, list));
+
+    if (result.items.isEmpty())
+        column->addWidget(new PortalNotice(u"round/newspaper"_s, u"مطلبی برای نمایش وجود ندارد"_s, std::nullopt, nullptr, list));
+    for (qsizetype i = 0; i < result.items.size(); ++i) {
+        const bool lead = i == 0 && !m_category;
+        const bool compact = isHome() && !lead;
+        column->addWidget(new NewsStoryCard(client, result.items.at(i), lead, compact, list));
+    }
+    if (isHome() && !result.items.isEmpty()) {
+        auto *all = new TonalButton(u"همهٔ خبرها"_s, list);
+        all->setObjectName(u"home-all-news"_s);
+        all->setIconName(arrowToReadingEnd());
+        all->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(all, &QAbstractButton::clicked, this, [this] { openAllNews(true); });
+        column->addWidget(all);
+    }
+    if (isHome())
+        addHomeSections(list, column);
+    if (!isHome() && result.totalPages > 1) {
+        auto *pagination = new NewsPagination(m_currentPage, result.totalPages, list);
+        connect(pagination, &NewsPagination::pageRequested, this, [this](int page) { goToPage(page); });
+        m_pagination = pagination;
+        column->addWidget(pagination);
+    }
+    column->addStretch(1);
+}
+
+void NewsPage::addHomeSections(QWidget *list, QVBoxLayout *column)
+{
+    const QString generation = QString::number(m_generation);
+    const std::shared_ptr<HomeFeed> feed = m_feed;
+    struct Editorial
+    {
+        QString prefix;
+        QString feedKey;
+        QString title;
+        QString icon;
+    };
+    const Editorial editorials[] = {
+        {u"featured-"_s, HomeFeed::featuredKey, u"مطالب ویژه"_s, u"round/bookmark"_s},
+        {u"visited-"_s, HomeFeed::visitedKey, u"پربازدیدترین مطالب"_s, u"round/visibility"_s},
+        {u"popular-"_s, HomeFeed::popularKey, u"محبوب‌ترین مطالب"_s, u"round/favorite"_s},
+    };
+    for (const Editorial &editorial : editorials) {
+        const QString key = editorial.prefix + generation;
+        column->addWidget(keyed(key, [feed, editorial, key](QWidget *parent) {
+            return new HomeEditorialSection(feed, editorial.feedKey, editorial.title, editorial.icon, key, parent);
+        }, true, list));
+    }
+    PortalClient *client = m_client;
+    const QString squadKey = u"squad-"_s + generation;
+    const Pending<HomeSquadStatistics::Boards> squad = m_squad;
+    column->addWidget(keyed(squadKey, [client, squadKey, squad](QWidget *parent) {
+        return new HomeSquadStatistics(client, squadKey, squad, parent);
+    }, true, list));
+    auto *community = new HomeSectionRetention(u"community"_s, list);
+    community->setChild(new HomeCommunity(client, community));
+    column->addWidget(community);
+}
+
+QCoro::Task<> NewsPage::goToPage(int page)
+{
+    if (isHome())
+        return runRefresh(QPointer<NewsPage>(this));
+    m_currentPage = page;
+    m_feed = HomeFeed::create(m_client);
+    const std::optional<qint64> categoryId = m_category ? std::optional<qint64>(m_category->id) : std::nullopt;
+    m_news = Pending<NewsPageResult>::start(m_client->newsPage(categoryId, page), loadLimit);
+    m_toTop = true;
+    watchNews();
+    render();
+    return runPageChange(m_news);
+}
+
+QCoro::Task<> NewsPage::runPageChange(Pending<NewsPageResult> news)
+{
+    try {
+        co_await news.wait();
+    } catch (...) {
+        // The list shows the failure itself.
+    }
+}
+
+QCoro::Task<> NewsPage::runRefresh(QPointer<NewsPage> self)
+{
+    if (!self)
+        co_return;
+    std::shared_ptr<HomeFeed> feed = HomeFeed::create(self->m_client);
+    NewsPageResult result;
+    try {
+        result = co_await withinLimit(feed->latest(), loadLimit);
+    } catch (...) {
+        // A failed refresh changes nothing.
+        co_return;
+    }
+    if (!self)
+        co_return;
+    ++self->m_generation;
+    self->m_feed = feed;
+    self->m_news = Pending<NewsPageResult>::ready(result);
+    self->m_shown = result;
+    self->m_currentPage = 1;
+    self->prepareHome();
+    self->render();
+}
+
+QCoro::Task<> NewsPage::reload()
+{
+    return runReload(QPointer<NewsPage>(this));
+}
+
+QCoro::Task<> NewsPage::runReload(QPointer<NewsPage> self)
+{
+    if (!self || self->m_refreshing)
+        co_return;
+    self->setRefreshing(true);
+    co_await self->goToPage(1);
+    if (self)
+        self->setRefreshing(false);
+}
+
+void NewsPage::openAllNews(bool branded)
+{
+    if (PageNavigator *navigator = PageNavigator::of(this))
+        navigator->push(allNewsPage(m_client, branded), u"/news"_s);
+}
+
+QWidget *NewsPage::allNewsPage(PortalClient *client, bool branded)
+{
+    auto *page = new QWidget;
+    page->setObjectName(u"all-news-page"_s);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *body = new NewsPage(client, std::nullopt, true);
+    if (!branded) {
+        column->addWidget(new PortalPageAppBar(u"همه مطالب"_s));
+        column->addWidget(body, 1);
+        return page;
+    }
+    PortalPageAppBarOptions options;
+    options.flexibleSpace = new VeskSurface;
+    column->addWidget(new PortalPageAppBar(u"همه مطالب"_s, options));
+    column->addWidget(new VeskSurface(body, true), 1);
+    return page;
+}
+
+bool NewsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        QScrollBar *bar = m_scroll->verticalScrollBar();
+        if (bar->value() == bar->minimum() && wheel->angleDelta().y() > 0) {
+            // Pulling down on the top of the list refreshes it.
+            m_pullDistance += wheel->angleDelta().y();
+            if (m_pullDistance >= pullThreshold) {
+                m_pullDistance = 0;
+                reload();
+            }
+        } else {
+            m_pullDistance = 0;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NewsPage::setRefreshing(bool refreshing)
+{
+    m_refreshing = refreshing;
+    if (!refreshing) {
+        delete m_spinner.data();
+        return;
+    }
+    if (!m_spinner) {
+        m_spinner = new BrandBusyIndicator(4, u"در حال به‌روزرسانی خبرها"_s, this);
+        m_spinner->setGeometry((width() - 28) / 2, 12, 28, 28);
+    }
+    m_spinner->show();
+    m_spinner->raise();
+}
+
+} // namespace korvath

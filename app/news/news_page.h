@@ -1,0 +1,129 @@
+#pragma once
+
+#include "core/news_article.h"
+#include "core/site_category.h"
+#include "core/request_state.h"
+#include "news/home_carousel.h"
+#include "news/news_pagination.h"
+#include "news/pending_result.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QJsonValue>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace korvath {
+
+class HomeFeed;
+
+// The one screen behind the portal's news: the home page (no category, not all news), the
+// list of all posts, or the posts of one category, twelve to a page with page navigation.
+// The home page waits for its latest posts, the fixtures and the slider before it first
+// shows; a refresh renews every keyed section but the best-player invitation.
+class NewsPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    NewsPage(PortalClient *client, std::optional<SiteCategory> category = std::nullopt, bool allNews = false,
+             QWidget *parent = nullptr);
+    ~NewsPage() override;
+
+    static constexpr std::chrono::milliseconds loadLimit{30000};
+
+    bool isHome() const { return !m_category && !m_allNews; }
+    bool isHomeReady() const { return m_homeReady; }
+    int currentPage() const { return m_currentPage; }
+    int generation() const { return m_generation; }
+    const std::optional<SiteCategory> &category() const { return m_category; }
+    std::shared_ptr<HomeFeed> homeFeed() const { return m_feed; }
+
+    QScrollArea *scrollArea() const { return m_scroll; }
+    // What the page shows now: the loading view or the list.
+    QWidget *content() const { return m_content; }
+    // The page row, when shown.
+    NewsPagination *pagination() const { return m_pagination; }
+    // The failure view of the list, when shown.
+    RequestState *failureView() const { return m_failure; }
+    // The section of a home key ("carousel-0", "squad-0", "home-player-vote"…), when shown.
+    QWidget *homeSection(const QString &key) const;
+    bool isRefreshing() const { return m_refreshing; }
+    // Number of times the list was built.
+    int renderCount() const { return m_renders; }
+
+    // Moves to a page (the home page refreshes instead); completes when the new list is shown
+    // or the move ended quietly.
+    QCoro::Task<> goToPage(int page);
+    // Pull-to-refresh: the first page again.
+    QCoro::Task<> reload();
+
+    // The page a press of an all-news action pushes: the plain form, or the branded one.
+    static QWidget *allNewsPage(PortalClient *client, bool branded);
+
+Q_SIGNALS:
+    // The list was built again.
+    void rendered();
+    // The home page's first load has settled and its content is shown.
+    void homeReadyChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void prepareHome();
+    void watchNews();
+    void newsSettled();
+    void homePartSettled();
+    void render();
+    void buildFailure(QWidget *list);
+    void buildResult(QWidget *list, const NewsPageResult &result, bool updating);
+    void addHomeSections(QWidget *list, QVBoxLayout *column);
+    void addHomeTop(QWidget *list, QVBoxLayout *column, bool failed);
+    // The section of a key: the one already made, else a new one made in place under the
+    // parent (wrapped for retention when asked).
+    QWidget *keyed(const QString &key, const std::function<QWidget *(QWidget *parent)> &make, bool retain,
+                   QWidget *parent);
+    void openAllNews(bool branded);
+    void applyMargins();
+    static QCoro::Task<> runRefresh(QPointer<NewsPage> self);
+    static QCoro::Task<> runPageChange(Pending<NewsPageResult> news);
+    static QCoro::Task<> runReload(QPointer<NewsPage> self);
+    void setRefreshing(bool refreshing);
+
+    PortalClient *m_client;
+    std::optional<SiteCategory> m_category;
+    bool m_allNews;
+
+    std::shared_ptr<HomeFeed> m_feed;
+    Pending<NewsPageResult> m_news;
+    std::optional<NewsPageResult> m_shown;
+    Pending<QJsonValue> m_fixtures;
+    Pending<SlideSources> m_slides;
+    Pending<QList<QList<QJsonObject>>> m_squad;
+    int m_homeParts = 0;
+    bool m_homeReady = false;
+    int m_currentPage = 1;
+    int m_generation = 0;
+    bool m_toTop = false;
+    bool m_refreshing = false;
+    int m_pullDistance = 0;
+    int m_renders = 0;
+
+    QScrollArea *m_scroll;
+    QPointer<QWidget> m_content;
+    QPointer<QVBoxLayout> m_column;
+    QPointer<NewsPagination> m_pagination;
+    QPointer<RequestState> m_failure;
+    QPointer<QWidget> m_spinner;
+    QHash<QString, QPointer<QWidget>> m_keyed;
+    QStringList m_usedKeys;
+};
+
+} // namespace korvath

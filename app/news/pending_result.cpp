@@ -1,0 +1,1 @@
+#include "news/pending_result.h"

@@ -1,0 +1,533 @@
+#include "news/survey_form.h"
+
+#include "core/ordered_json.h"
+
+#include <QJsonDocument>
+
+#include "core/accessibility.h"
+#include "core/json_values.h"
+#include "core/kit_buttons.h"
+#include "core/portal_client.h"
+#include "core/portal_failure.h"
+#include "core/request_id.h"
+#include "core/selection_option.h"
+#include "core/text_block.h"
+#include "core/theme.h"
+#include "news/form_text_field.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::optional<qint64> integerOf(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > 9007199254740992.0)
+        return std::nullopt;
+    return qint64(number);
+}
+
+QList<QJsonObject> objectsOf(const QJsonValue &list)
+{
+    QList<QJsonObject> objects;
+    const QJsonArray entries = list.toArray();
+    for (const QJsonValue &entry : entries) {
+        if (entry.isObject() && integerOf(entry.toObject().value(u"id"_s)))
+            objects.append(entry.toObject());
+    }
+    return objects;
+}
+
+int kindOf(const QJsonObject &question)
+{
+    const std::optional<qint64> code = integerOf(question.value(u"questionType"_s));
+    return code && *code >= 1 && *code <= 4 ? int(*code) : int(SurveyForm::Kind::Multiple);
+}
+
+bool isTrue(const QJsonValue &value)
+{
+    return value == QJsonValue(true);
+}
+
+QString nonEmptyText(const QJsonValue &value)
+{
+    return jsonTextForm(value).trimmed().isEmpty() ? QString() : jsonTextForm(value);
+}
+
+} // namespace
+
+QString SurveyForm::anonymousToken()
+{
+    static const QString token = newRequestId();
+    return token;
+}
+
+QString SurveyForm::signInText()
+{
+    return u"برای شرکت در این نظرسنجی وارد حساب کاربری شوید."_s;
+}
+
+QString SurveyForm::shareholdersText()
+{
+    return u"این نظرسنجی ویژهٔ سهامداران است."_s;
+}
+
+SurveyForm::SurveyForm(PortalClient *client, QJsonObject survey, QWidget *parent)
+    : QWidget(parent), m_client(client), m_survey(std::move(survey)), m_root(new QVBoxLayout(this))
+{
+    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root->setSpacing(0);
+    m_questions = objectsOf(m_survey.value(u"questions"_s));
+    if (client)
+        connect(client, &PortalGateway::changed, this, &SurveyForm::followClient);
+    rebuild();
+}
+
+SurveyForm::~SurveyForm() = default;
+
+SurveyForm::Gate SurveyForm::currentGate() const
+{
+    const bool signedIn = m_client && m_client->signedIn();
+    if (isTrue(m_survey.value(u"requireLogin"_s)) && !signedIn)
+        return Gate::SignIn;
+    if (isTrue(m_survey.value(u"shareholdersOnly"_s))) {
+        const bool shareholder = m_client && m_client->profile() && isTrue(m_client->profile()->value(u"isShareholder"_s));
+        if (!shareholder)
+            return Gate::Shareholders;
+    }
+    return Gate::Open;
+}
+
+void SurveyForm::followClient()
+{
+    const bool signedIn = m_client && m_client->signedIn();
+    if (currentGate() != m_gate || signedIn != m_signedIn)
+        rebuild();
+}
+
+void SurveyForm::rebuild()
+{
+    if (m_content) {
+        m_root->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_views.clear();
+    m_name = nullptr;
+    m_gateText = nullptr;
+    m_messageBox = nullptr;
+    m_messageText = nullptr;
+    m_submit = nullptr;
+    m_inputs = nullptr;
+
+    m_gate = currentGate();
+    m_signedIn = m_client && m_client->signedIn();
+    m_content = new QWidget;
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (m_gate != Gate::Open) {
+        m_gateText = new TextBlock(m_gate == Gate::SignIn ? signInText() : shareholdersText());
+        m_gateText->setTextStyle(currentTheme().bodyLarge);
+        column->addWidget(m_gateText);
+    } else {
+        buildForm(column);
+    }
+    m_root->addWidget(m_content);
+    refresh();
+}
+
+void SurveyForm::buildForm(QVBoxLayout *column)
+{
+    auto *title = new TextBlock(jsonTextForm(m_survey.value(u"title"_s)));
+    title->setTextStyle(currentTheme().titleLarge);
+    column->addWidget(title);
+    const QString description = nonEmptyText(m_survey.value(u"description"_s));
+    if (!description.isEmpty()) {
+        auto *text = new TextBlock(description);
+        text->setTextStyle(currentTheme().bodyMedium);
+        text->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
+        column->addWidget(text);
+    }
+    column->addSpacing(24);
+
+    m_inputs = new QWidget;
+    auto *inputs = new QVBoxLayout(m_inputs);
+    inputs->setContentsMargins(0, 0, 0, 0);
+    inputs->setSpacing(0);
+    if (!m_signedIn) {
+        m_name = new FormTextField(u"نام شما"_s);
+        m_name->setMaxLength(100);
+        m_name->setTextDirection(Qt::RightToLeft);
+        m_name->setText(m_nameText);
+        connect(m_name, &FormTextField::textChanged, this, [this](const QString &text) { m_nameText = text; });
+        inputs->addWidget(m_name);
+        inputs->addSpacing(24);
+    }
+    m_views.reserve(m_questions.size());
+    for (const QJsonObject &question : std::as_const(m_questions)) {
+        QuestionView view;
+        view.question = question;
+        view.id = integerOf(question.value(u"id"_s)).value_or(0);
+        view.kind = kindOf(question);
+        m_views.append(view);
+    }
+    for (QuestionView &view : m_views) {
+        inputs->addWidget(buildQuestion(view));
+        inputs->addSpacing(28);
+    }
+    column->addWidget(m_inputs);
+
+    m_messageText = new TextBlock;
+    m_messageText->setTextStyle(currentTheme().bodyMedium);
+    m_messageText->setColor([](const Theme &theme) { return theme.colors.primary; });
+    m_messageBox = new QWidget;
+    auto *messageLayout = new QVBoxLayout(m_messageBox);
+    messageLayout->setContentsMargins(0, 0, 0, 12);
+    messageLayout->addWidget(m_messageText);
+    m_messageBox->hide();
+    column->addWidget(m_messageBox);
+
+    m_submit = new FilledButton(u"ثبت پاسخ"_s);
+    column->addWidget(m_submit);
+    connect(m_submit, &QAbstractButton::clicked, this, [this] { send(); });
+}
+
+QWidget *SurveyForm::buildQuestion(QuestionView &view)
+{
+    auto *block = new QWidget;
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const bool required = isTrue(view.question.value(u"isRequired"_s));
+    auto *heading = new TextBlock(jsonTextForm(view.question.value(u"questionText"_s)) + (required ? u" *"_s : QString()));
+    heading->setTextStyle(TextStyle{16, QFont::Bold, 1.6});
+    column->addWidget(heading);
+    const QString description = nonEmptyText(view.question.value(u"description"_s));
+    if (!description.isEmpty()) {
+        auto *text = new TextBlock(description);
+        text->setTextStyle(TextStyle{12, QFont::Normal, 1.6});
+        text->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
+        column->addWidget(text);
+    }
+    column->addSpacing(12);
+
+    const qint64 questionId = view.id;
+    if (view.kind == int(Kind::FreeText)) {
+        view.answer = new FormTextField(u"پاسخ شما"_s, 4);
+        view.answer->setMaxLength(4000);
+        view.answer->setTextDirection(Qt::RightToLeft);
+        view.answer->setText(m_answers.value(questionId));
+        connect(view.answer, &FormTextField::textChanged, this,
+                [this, questionId](const QString &text) { m_answers.insert(questionId, text); });
+        column->addWidget(view.answer);
+        return block;
+    }
+
+    if (!m_selections.contains(questionId))
+        m_selections.insert(questionId, {});
+    view.options = new QWidget;
+    view.optionsLayout = new QVBoxLayout(view.options);
+    view.optionsLayout->setContentsMargins(0, 0, 0, 0);
+    view.optionsLayout->setSpacing(8);
+    const QList<QJsonObject> options = objectsOf(view.question.value(u"options"_s));
+    for (const QJsonObject &option : options) {
+        const qint64 optionId = integerOf(option.value(u"id"_s)).value_or(0);
+        SelectionOption::Options extras;
+        const QString optionDescription = nonEmptyText(option.value(u"description"_s));
+        if (!optionDescription.isEmpty())
+            extras.description = optionDescription;
+        auto *tile = new SelectionOption(
+            jsonTextForm(option.value(u"optionText"_s)), false,
+            [this, questionId, optionId](bool selected) { toggle(questionId, optionId, selected); }, extras);
+        tile->setProperty("optionId", optionId);
+        view.optionsLayout->addWidget(tile);
+        view.tiles.append(tile);
+        if (isTrue(option.value(u"allowFreeText"_s))) {
+            auto *note = new FormTextField(u"توضیح گزینه"_s);
+            note->setMaxLength(1000);
+            note->setTextDirection(Qt::RightToLeft);
+            note->setText(m_notes.value(optionId));
+            connect(note, &FormTextField::textChanged, this,
+                    [this, optionId](const QString &text) { m_notes.insert(optionId, text); });
+            view.optionsLayout->addWidget(note);
+            view.notes.insert(optionId, note);
+        }
+    }
+    column->addWidget(view.options);
+    buildOptions(view);
+    return block;
+}
+
+// Brings the tiles, the note fields and the ranking rows in line with the selection.
+void SurveyForm::buildOptions(QuestionView &view)
+{
+    const QList<qint64> selected = m_selections.value(view.id);
+    for (SelectionOption *tile : std::as_const(view.tiles))
+        tile->setSelected(selected.contains(tile->property("optionId").toLongLong()));
+    for (auto note = view.notes.cbegin(); note != view.notes.cend(); ++note)
+        note.value()->setVisible(selected.contains(note.key()));
+    if (view.kind != int(Kind::Ranking))
+        return;
+
+    // The ranking rows are made anew; the old ones go once their events are done.
+    if (view.ranking) {
+        view.optionsLayout->removeWidget(view.ranking);
+        view.ranking->hide();
+        view.ranking->deleteLater();
+        view.ranking = nullptr;
+    }
+    view.rankButtons.clear();
+    view.rankRows.clear();
+    if (selected.isEmpty())
+        return;
+
+    view.ranking = new QWidget;
+    auto *rows = new QVBoxLayout(view.ranking);
+    rows->setContentsMargins(0, 8, 0, 0);
+    rows->setSpacing(4);
+    auto *captionText = new TextBlock(u"اولویت گزینه‌های انتخاب‌شده"_s);
+    TextStyle captionStyle = currentTheme().bodyMedium;
+    captionStyle.weight = QFont::Bold;
+    captionText->setTextStyle(captionStyle);
+    rows->addWidget(captionText);
+
+    QHash<qint64, QString> texts;
+    for (const QJsonObject &option : objectsOf(view.question.value(u"options"_s)))
+        texts.insert(integerOf(option.value(u"id"_s)).value_or(0), jsonTextForm(option.value(u"optionText"_s)));
+    const qint64 questionId = view.id;
+    for (int i = 0; i < selected.size(); ++i) {
+        auto *row = new QWidget;
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        auto *position = new TextBlock(QString::number(i + 1));
+        position->setTextStyle(captionStyle);
+        position->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        position->setFixedWidth(24);
+        auto *text = new TextBlock(texts.value(selected.at(i)));
+        text->setTextStyle(currentTheme().bodyMedium);
+        auto *up = new IconButton(u"round/arrow_upward"_s, u"اولویت بالاتر"_s);
+        up->setEnabled(i > 0);
+        connect(up, &QAbstractButton::clicked, this, [this, questionId, i] { moveUp(questionId, i); });
+        line->addWidget(position, 0, Qt::AlignVCenter);
+        line->addWidget(text, 1, Qt::AlignVCenter);
+        line->addWidget(up, 0, Qt::AlignVCenter);
+        rows->addWidget(row);
+        view.rankButtons.append(up);
+        view.rankRows.append(QString::number(i + 1) + u' ' + texts.value(selected.at(i)));
+    }
+    view.optionsLayout->addWidget(view.ranking);
+}
+
+void SurveyForm::toggle(qint64 questionId, qint64 optionId, bool selected)
+{
+    QuestionView *view = viewOf(questionId);
+    if (!view || m_sending || m_sent)
+        return;
+    QList<qint64> &list = m_selections[questionId];
+    if (view->kind == int(Kind::Single))
+        list.clear();
+    if (selected) {
+        if (!list.contains(optionId))
+            list.append(optionId);
+    } else {
+        list.removeAll(optionId);
+    }
+    buildOptions(*view);
+}
+
+void SurveyForm::moveUp(qint64 questionId, int index)
+{
+    QuestionView *view = viewOf(questionId);
+    QList<qint64> &list = m_selections[questionId];
+    if (!view || m_sending || m_sent || index <= 0 || index >= list.size())
+        return;
+    list.move(index, index - 1);
+    buildOptions(*view);
+}
+
+SurveyForm::QuestionView *SurveyForm::viewOf(qint64 questionId)
+{
+    for (QuestionView &view : m_views) {
+        if (view.id == questionId)
+            return &view;
+    }
+    return nullptr;
+}
+
+const SurveyForm::QuestionView *SurveyForm::viewOf(qint64 questionId) const
+{
+    for (const QuestionView &view : m_views) {
+        if (view.id == questionId)
+            return &view;
+    }
+    return nullptr;
+}
+
+QList<SelectionOption *> SurveyForm::optionTiles(qint64 questionId) const
+{
+    const QuestionView *view = viewOf(questionId);
+    return view ? view->tiles : QList<SelectionOption *>();
+}
+
+FormTextField *SurveyForm::answerField(qint64 questionId) const
+{
+    const QuestionView *view = viewOf(questionId);
+    return view ? view->answer : nullptr;
+}
+
+FormTextField *SurveyForm::noteField(qint64 optionId) const
+{
+    for (const QuestionView &view : m_views) {
+        if (FormTextField *note = view.notes.value(optionId))
+            return note->isHidden() ? nullptr : note;
+    }
+    return nullptr;
+}
+
+QList<QAbstractButton *> SurveyForm::rankingButtons(qint64 questionId) const
+{
+    const QuestionView *view = viewOf(questionId);
+    return view ? view->rankButtons : QList<QAbstractButton *>();
+}
+
+QStringList SurveyForm::rankingRows(qint64 questionId) const
+{
+    const QuestionView *view = viewOf(questionId);
+    return view ? view->rankRows : QStringList();
+}
+
+QString SurveyForm::validationMessage() const
+{
+    for (const QJsonObject &question : m_questions) {
+        const qint64 id = integerOf(question.value(u"id"_s)).value_or(0);
+        const QString text = jsonTextForm(question.value(u"questionText"_s));
+        const bool required = isTrue(question.value(u"isRequired"_s));
+        if (kindOf(question) == int(Kind::FreeText)) {
+            if (required && m_answers.value(id).trimmed().isEmpty())
+                return u"پاسخ «"_s + text + u"» را وارد کنید."_s;
+            continue;
+        }
+        const qsizetype count = m_selections.value(id).size();
+        const std::optional<qint64> givenMinimum = integerOf(question.value(u"minSelect"_s));
+        const std::optional<qint64> maximum = integerOf(question.value(u"maxSelect"_s));
+        const qint64 minimum = givenMinimum.value_or(required ? 1 : 0);
+        const bool fails = (required && count == 0) || (count > 0 && count < minimum) || (maximum && count > *maximum);
+        if (fails)
+            return u"تعداد گزینه‌های «"_s + text + u"» را بررسی کنید."_s;
+    }
+    return QString();
+}
+
+// The answer's body, members in the order the server expects.
+QByteArray SurveyForm::responseText() const
+{
+    OrderedJson body = OrderedJson::object();
+    body["surveyId"] = toOrderedJson(m_survey.value(u"id"_s));
+    body["platform"] = 2;
+    if (!(m_client && m_client->signedIn())) {
+        body["anonymousToken"] = anonymousToken().toStdString();
+        body["respondentName"] = m_nameText.trimmed().toStdString();
+    }
+    OrderedJson answers = OrderedJson::array();
+    for (const QJsonObject &question : m_questions) {
+        const qint64 id = integerOf(question.value(u"id"_s)).value_or(0);
+        const int kind = kindOf(question);
+        OrderedJson answer = OrderedJson::object();
+        answer["surveyQuestionId"] = id;
+        if (kind == int(Kind::FreeText)) {
+            const QString text = m_answers.value(id).trimmed();
+            if (text.isEmpty())
+                continue;
+            answer["freeTextAnswer"] = text.toStdString();
+        } else {
+            const QList<qint64> selected = m_selections.value(id);
+            if (selected.isEmpty())
+                continue;
+            OrderedJson options = OrderedJson::array();
+            for (qsizetype i = 0; i < selected.size(); ++i) {
+                OrderedJson option = OrderedJson::object();
+                option["surveyQuestionOptionId"] = selected.at(i);
+                if (kind == int(Kind::Ranking))
+                    option["rank"] = qint64(i + 1);
+                const QString note = m_notes.value(selected.at(i)).trimmed();
+                if (!note.isEmpty())
+                    option["otherText"] = note.toStdString();
+                options.push_back(option);
+            }
+            answer["selectedOptions"] = options;
+        }
+        answers.push_back(answer);
+    }
+    body["answers"] = answers;
+    return orderedJsonText(body);
+}
+
+QJsonObject SurveyForm::responseBody() const
+{
+    return QJsonDocument::fromJson(responseText()).object();
+}
+
+QCoro::Task<> SurveyForm::send()
+{
+    if (m_sending || m_sent || m_gate != Gate::Open || !m_client)
+        co_return;
+    const QString problem = validationMessage();
+    if (!problem.isEmpty()) {
+        m_message = problem;
+        refresh();
+        co_return;
+    }
+    QPointer<SurveyForm> self(this);
+    const QByteArray body = responseText();
+    const bool signedIn = m_client->signedIn();
+    m_sending = true;
+    m_message.clear();
+    refresh();
+    try {
+        co_await m_client->submitOrdered(u"Survey/SubmitResponse"_s, body, signedIn);
+        if (!self)
+            co_return;
+        m_sent = true;
+        m_message = u"پاسخ شما ثبت شد."_s;
+    } catch (const PortalFailure &failure) {
+        if (!self)
+            co_return;
+        m_message = failure.userMessage();
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_message = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
+    }
+    m_sending = false;
+    refresh();
+}
+
+void SurveyForm::refresh()
+{
+    if (!m_submit)
+        return;
+    m_inputs->setEnabled(!m_sending && !m_sent);
+    m_submit->setEnabled(!m_sending && !m_sent);
+    m_submit->setText(m_sent ? u"پاسخ ثبت شد"_s : m_sending ? u"در حال ثبت…"_s : u"ثبت پاسخ"_s);
+    const bool changed = m_messageText->text() != m_message;
+    m_messageText->setText(m_message);
+    m_messageBox->setVisible(!m_message.isEmpty());
+    if (changed && !m_message.isEmpty()) {
+        makeLiveRegion(m_messageBox, m_message);
+        announceLiveRegion(m_messageBox);
+    }
+}
+
+} // namespace korvath

@@ -1,0 +1,229 @@
+#include "news/survey_page.h"
+
+#include "core/data_section.h"
+#include "core/home_section_heading.h"
+#include "core/icon_view.h"
+#include "core/json_values.h"
+#include "core/page_navigator.h"
+#include "core/portal_client.h"
+#include "core/portal_failure.h"
+#include "core/portal_notice.h"
+#include "core/portal_page_app_bar.h"
+#include "core/portal_page_chrome.h"
+#include "core/text_block.h"
+#include "core/theme.h"
+#include "core/vesk_surface.h"
+#include "news/survey_form.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString pollIcon = u"round/poll"_s;
+
+QScrollArea *scrollingColumn(QWidget *body)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+    return scroll;
+}
+
+} // namespace
+
+SurveyListPage::SurveyListPage(PortalClient *client, QWidget *parent)
+    : QWidget(parent), m_client(client)
+{
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    auto *body = new QWidget;
+    m_column = new QVBoxLayout(body);
+    m_column->setContentsMargins(20, 20, 20, PortalPageChrome::bottomPadding(this));
+    m_column->setSpacing(0);
+    m_column->addWidget(new HomeSectionHeading(u"نظرسنجی‌ها"_s, pollIcon));
+
+    const QPointer<PortalClient> guard(client);
+    const QPointer<SurveyListPage> self(this);
+    m_section = new DataSection(DataSection::Options<QJsonValue>{
+        .loader = [guard] { return loadList(guard); },
+        .builder = [self](const QJsonValue &list) { return self ? self->present(list) : new QWidget; },
+    });
+    m_column->addWidget(m_section);
+    m_column->addStretch(1);
+    page->addWidget(scrollingColumn(body));
+    PortalPageChrome::watch(this, [this] {
+        m_column->setContentsMargins(20, 20, 20, PortalPageChrome::bottomPadding(this));
+    });
+}
+
+QCoro::Task<QJsonValue> SurveyListPage::loadList(QPointer<PortalClient> client)
+{
+    if (!client)
+        throw PortalFailure(u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s);
+    const QueryItems query{{u"platform"_s, u"2"_s}};
+    const QJsonValue list = co_await client->read(u"Survey/GetAllSiteSurveys"_s, client->signedIn(), std::nullopt, query);
+    co_return list;
+}
+
+QWidget *SurveyListPage::present(const QJsonValue &list)
+{
+    QList<QJsonObject> items;
+    for (const QJsonValue &item : list.toArray()) {
+        if (item.isObject())
+            items.append(item.toObject());
+    }
+    if (items.isEmpty())
+        return new PortalNotice(pollIcon, u"نظرسنجی فعالی وجود ندارد"_s);
+    auto *tiles = new QWidget;
+    auto *column = new QVBoxLayout(tiles);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    for (const QJsonObject &item : std::as_const(items)) {
+        auto *tile = new SurveyTile(item);
+        column->addWidget(tile);
+        connect(tile, &QAbstractButton::clicked, this, [this, item] { open(item); });
+    }
+    return tiles;
+}
+
+QList<SurveyTile *> SurveyListPage::tiles() const
+{
+    return m_section->findChildren<SurveyTile *>();
+}
+
+void SurveyListPage::open(const QJsonObject &item)
+{
+    PageNavigator *navigator = PageNavigator::of(this);
+    if (!navigator)
+        return;
+    navigator->push(new SurveyPage(m_client, item), u"survey/"_s + jsonTextForm(item.value(u"id"_s)));
+}
+
+SurveyTile::SurveyTile(QJsonObject item, QWidget *parent)
+    : QAbstractButton(parent), m_item(std::move(item)), m_title(new TextBlock(jsonTextForm(m_item.value(u"title"_s)), this)),
+      m_subtitle(new TextBlock(subtitleFor(m_item), this))
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setAccessibleName(m_title->text());
+    setAccessibleDescription(m_subtitle->text());
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    TextStyle titleStyle = currentTheme().titleMedium;
+    titleStyle.weight = QFont::Bold;
+    m_title->setTextStyle(titleStyle);
+    m_subtitle->setTextStyle(currentTheme().bodyMedium);
+    m_subtitle->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
+    m_subtitle->setVisible(!m_subtitle->text().isEmpty());
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 12, 12);
+    row->setSpacing(12);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+    row->addLayout(texts, 1);
+    auto *chevron = new IconView(u"round/chevron_left"_s, 24, [](const Theme &theme) { return theme.colors.onSurfaceVariant; }, this);
+    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(chevron, 0, Qt::AlignVCenter);
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+}
+
+QString SurveyTile::subtitleFor(const QJsonObject &item)
+{
+    if (item.value(u"shareholdersOnly"_s) == QJsonValue(true))
+        return u"ویژهٔ سهامداران"_s;
+    if (item.value(u"requireLogin"_s) == QJsonValue(true))
+        return u"ویژهٔ کاربران واردشده"_s;
+    return jsonTextForm(item.value(u"description"_s));
+}
+
+QString SurveyTile::subtitle() const
+{
+    return m_subtitle->text();
+}
+
+QSize SurveyTile::sizeHint() const
+{
+    return layout() ? layout()->sizeHint() : QSize(200, 64);
+}
+
+bool SurveyTile::event(QEvent *event)
+{
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
+        update();
+    return QAbstractButton::event(event);
+}
+
+void SurveyTile::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme &colors = currentTheme().colors;
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(colors.outlineVariant, 1));
+    painter.setBrush(colors.surface);
+    painter.drawRoundedRect(frame, 14, 14);
+    if (underMouse() || isDown() || hasFocus()) {
+        QColor layer = colors.onSurface;
+        layer.setAlphaF(isDown() || hasFocus() ? 0.1f : 0.05f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(layer);
+        painter.drawRoundedRect(frame, 14, 14);
+    }
+}
+
+SurveyPage::SurveyPage(PortalClient *client, QJsonObject item, QWidget *parent) : QWidget(parent)
+{
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(new PortalPageAppBar(jsonTextForm(item.value(u"title"_s))));
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 20, 20, 20);
+    const QPointer<PortalClient> guard(client);
+    const QString id = jsonTextForm(item.value(u"id"_s));
+    m_section = new DataSection(DataSection::Options<QJsonValue>{
+        .loader = [guard, id] { return loadSurvey(guard, id); },
+        .builder = [guard](const QJsonValue &survey) -> QWidget * {
+            if (!survey.isObject())
+                return new PortalNotice(pollIcon, u"این نظرسنجی در دسترس نیست"_s);
+            return new SurveyForm(guard, survey.toObject());
+        },
+    });
+    column->addWidget(m_section);
+    column->addStretch(1);
+    page->addWidget(new VeskSurface(scrollingColumn(body), true), 1);
+}
+
+SurveyForm *SurveyPage::form() const
+{
+    return m_section->current() ? qobject_cast<SurveyForm *>(m_section->current()) : nullptr;
+}
+
+QCoro::Task<QJsonValue> SurveyPage::loadSurvey(QPointer<PortalClient> client, QString id)
+{
+    if (!client)
+        throw PortalFailure(u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s);
+    const QueryItems query{{u"id"_s, id}, {u"platform"_s, u"2"_s}};
+    const QJsonValue survey = co_await client->read(u"Survey/GetSiteSurvey"_s, client->signedIn(), std::nullopt, query);
+    co_return survey;
+}
+
+} // namespace korvath

@@ -1,0 +1,303 @@
+// The home page's building blocks: editorial sections, the ranked list and the article tile.
+#include "news/home_article_tile.h"
+#include "news/home_editorial_section.h"
+#include "news/home_feed.h"
+#include "news/home_ranked_list.h"
+
+#include "core/data_section.h"
+#include "core/kit_buttons.h"
+#include "core/page_navigator.h"
+#include "core/portal_notice.h"
+#include "core/request_state.h"
+#include "core/text_block.h"
+#include "news/article_page.h"
+
+#include "await_task.h"
+#include "portal_fixture.h"
+
+#include <QJsonArray>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace korvath;
+using namespace korvath::test;
+using namespace Qt::StringLiterals;
+using devserver::DevReply;
+
+namespace {
+
+NewsArticle article(qint64 id, const QString &lead = u"خلاصهٔ خبر"_s, const QString &image = u"files/cms/news/a.jpg"_s,
+                    const QJsonValue &date = u"2026-12-13T11:30:00"_s)
+{
+    QJsonObject json{{u"id"_s, id}, {u"title"_s, u"خبر شمارهٔ %1"_s.arg(id)}, {u"lead"_s, lead}, {u"imageUrl"_s, image}};
+    if (!date.isUndefined())
+        json.insert(u"publishDate"_s, date);
+    return NewsArticle::fromJson(json);
+}
+
+QList<NewsArticle> articles(int count)
+{
+    QList<NewsArticle> list;
+    for (int id = 1; id <= count; ++id)
+        list.append(article(id));
+    return list;
+}
+
+QJsonArray postList(int count)
+{
+    QJsonArray list;
+    for (int id = 1; id <= count; ++id)
+        list.append(QJsonObject{{u"id"_s, id}, {u"title"_s, u"خبر %1"_s.arg(id)}, {u"lead"_s, u"خلاصه"_s}});
+    return list;
+}
+
+} // namespace
+
+class HomeSectionsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void rankedListGrowsByThree_data();
+    void rankedListGrowsByThree();
+    void editorialLayout_data();
+    void editorialLayout();
+    void editorialRetryAsksAgain();
+    void carouselTileWidth_data();
+    void carouselTileWidth();
+    void tileShowsLeadOnlyWhenFeatured_data();
+    void tileShowsLeadOnlyWhenFeatured();
+    void compactTileWithoutPictureHasNoThumbnail_data();
+    void compactTileWithoutPictureHasNoThumbnail();
+    void tilesOpenTheArticle();
+
+private:
+    // A page on a navigator holding the widget.
+    void host(QWidget *widget);
+
+    std::unique_ptr<PortalFixture> m_fixture;
+    std::unique_ptr<QWidget> m_window;
+    PageNavigator *m_navigator = nullptr;
+};
+
+void HomeSectionsTest::init()
+{
+    m_fixture = std::make_unique<PortalFixture>();
+}
+
+void HomeSectionsTest::cleanup()
+{
+    m_window.reset();
+    m_fixture.reset();
+}
+
+void HomeSectionsTest::host(QWidget *widget)
+{
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(460, 900);
+    auto *layout = new QVBoxLayout(m_window.get());
+    m_navigator = new PageNavigator;
+    layout->addWidget(m_navigator);
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->addWidget(widget);
+    column->addStretch(1);
+    m_navigator->setRoot(page, u"/"_s);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void HomeSectionsTest::rankedListGrowsByThree_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("shown");   // rows after 0, 1, 2… presses
+    QTest::addColumn<QStringList>("labels"); // the button's label at each step; empty: no button
+    QTest::newRow("three") << 3 << QList<int>{3} << QStringList();
+    QTest::newRow("four") << 4 << QList<int>{3, 4, 3} << QStringList{u"نمایش بیشتر"_s, u"نمایش کمتر"_s, u"نمایش بیشتر"_s};
+    QTest::newRow("seven") << 7 << QList<int>{3, 6, 7, 3}
+                           << QStringList{u"نمایش بیشتر"_s, u"نمایش بیشتر"_s, u"نمایش کمتر"_s, u"نمایش بیشتر"_s};
+    QTest::newRow("two") << 2 << QList<int>{2} << QStringList();
+}
+
+void HomeSectionsTest::rankedListGrowsByThree()
+{
+    QFETCH(int, count);
+    QFETCH(QList<int>, shown);
+    QFETCH(QStringList, labels);
+    auto *list = new HomeRankedList(m_fixture->client.get(), articles(count));
+    host(list);
+    QCOMPARE(bool(list->moreButton()), !labels.isEmpty());
+    for (qsizetype step = 0; step < shown.size(); ++step) {
+        const QList<HomeRankedArticle *> rows = list->visibleRows();
+        QCOMPARE(rows.size(), shown.at(step));
+        // In order, from the first article.
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            QCOMPARE(rows.at(i)->article().id, i + 1);
+        if (labels.isEmpty())
+            continue;
+        QCOMPARE(list->moreButton()->text(), labels.at(step));
+        list->moreButton()->click();
+    }
+}
+
+void HomeSectionsTest::editorialLayout_data()
+{
+    QTest::addColumn<QString>("feedKey");
+    QTest::addColumn<int>("posts");
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("featured, one post") << HomeFeed::featuredKey << 1 << u"tile"_s;
+    QTest::newRow("featured, two posts") << HomeFeed::featuredKey << 2 << u"carousel"_s;
+    QTest::newRow("featured, none") << HomeFeed::featuredKey << 0 << u"notice"_s;
+    QTest::newRow("most visited, one post") << HomeFeed::visitedKey << 1 << u"ranked"_s;
+    QTest::newRow("most liked, five posts") << HomeFeed::popularKey << 5 << u"ranked"_s;
+}
+
+void HomeSectionsTest::editorialLayout()
+{
+    QFETCH(QString, feedKey);
+    QFETCH(int, posts);
+    QFETCH(QString, shape);
+    m_fixture->server.reply("POST", PortalFixture::api(u"Post/GetPostList"_s), DevReply::json(postList(posts)));
+    const auto feed = HomeFeed::create(m_fixture->client.get());
+    auto *section = new HomeEditorialSection(feed, feedKey, u"عنوان"_s, u"round/bookmark"_s, u"featured-0"_s);
+    host(section);
+    QCOMPARE(section->objectName(), u"featured-0"_s);
+    QTRY_COMPARE(section->section()->phase(), DataSection::Phase::Loaded);
+    QCoreApplication::processEvents();
+    QWidget *shown = section->section()->current();
+    if (shape == u"tile"_s) {
+        auto *tile = qobject_cast<HomeArticleTile *>(shown);
+        QVERIFY(tile);
+        QVERIFY(tile->isFeatured());
+        QVERIFY(!section->findChild<QWidget *>(u"home-carousel-homeFeatured"_s));
+    } else if (shape == u"carousel"_s) {
+        QCOMPARE(shown->objectName(), u"home-carousel-homeFeatured"_s);
+        const QList<HomeArticleTile *> tiles = shown->findChildren<HomeArticleTile *>();
+        QCOMPARE(tiles.size(), 2);
+        for (HomeArticleTile *tile : tiles) {
+            QVERIFY(tile->isFeatured());
+            QCOMPARE(tile->width(), HomeEditorialSection::carouselTileWidth(shown->width()));
+            // Every tile gets the carousel's whole height.
+            QCOMPARE(tile->height(), shown->height());
+        }
+    } else if (shape == u"notice"_s) {
+        auto *notice = qobject_cast<PortalNotice *>(shown);
+        QVERIFY(notice);
+        QCOMPARE(notice->titleBlock()->text(), u"هنوز مطلبی در این بخش منتشر نشده است"_s);
+    } else {
+        auto *list = qobject_cast<HomeRankedList *>(shown);
+        QVERIFY(list);
+        QCOMPARE(list->visibleRows().size(), qMin(posts, 3));
+    }
+}
+
+void HomeSectionsTest::editorialRetryAsksAgain()
+{
+    m_fixture->server.replyOnce("POST", PortalFixture::api(u"Post/GetPostList"_s), DevReply::failure(u"فهرست نیامد"_s));
+    m_fixture->server.reply("POST", PortalFixture::api(u"Post/GetPostList"_s), DevReply::json(postList(4)));
+    const auto feed = HomeFeed::create(m_fixture->client.get());
+    auto *section = new HomeEditorialSection(feed, HomeFeed::visitedKey, u"پربازدیدترین مطالب"_s, u"round/visibility"_s,
+                                             u"visited-0"_s);
+    host(section);
+    QTRY_COMPARE(section->section()->phase(), DataSection::Phase::Failed);
+    auto *failure = qobject_cast<RequestState *>(section->section()->current());
+    QVERIFY(failure);
+    QCOMPARE(failure->message(), u"فهرست نیامد"_s);
+    failure->retryButton()->click();
+    QTRY_COMPARE(section->section()->phase(), DataSection::Phase::Loaded);
+    QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Post/GetPostList"_s)), 2);
+}
+
+void HomeSectionsTest::carouselTileWidth_data()
+{
+    QTest::addColumn<int>("available");
+    QTest::addColumn<int>("tile");
+    QTest::newRow("very narrow") << 200 << 240;
+    QTest::newRow("phone") << 400 << 376;
+    QTest::newRow("very wide") << 1200 << 420;
+}
+
+void HomeSectionsTest::carouselTileWidth()
+{
+    QFETCH(int, available);
+    QFETCH(int, tile);
+    QCOMPARE(HomeEditorialSection::carouselTileWidth(available), tile);
+}
+
+void HomeSectionsTest::tileShowsLeadOnlyWhenFeatured_data()
+{
+    QTest::addColumn<bool>("featured");
+    QTest::addColumn<QString>("lead");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("featured with a lead") << true << u"خلاصه"_s << true;
+    QTest::newRow("featured, empty lead") << true << QString() << false;
+    QTest::newRow("compact with a lead") << false << u"خلاصه"_s << false;
+}
+
+void HomeSectionsTest::tileShowsLeadOnlyWhenFeatured()
+{
+    QFETCH(bool, featured);
+    QFETCH(QString, lead);
+    QFETCH(bool, shown);
+    HomeArticleTile tile(m_fixture->client.get(), article(3, lead), featured);
+    QCOMPARE(bool(tile.leadBlock()), shown);
+    if (shown)
+        QCOMPARE(tile.leadBlock()->text(), lead);
+    QCOMPARE(tile.titleBlock()->maxLines(), featured ? 3 : 4);
+    QCOMPARE(tile.titleBlock()->textStyle().size, featured ? 16.0 : 13.0);
+}
+
+void HomeSectionsTest::compactTileWithoutPictureHasNoThumbnail_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QJsonValue>("date");
+    QTest::addColumn<bool>("thumbnail");
+    QTest::addColumn<QString>("dateText");
+    QTest::newRow("picture and date") << u"files/cms/news/a.jpg"_s << QJsonValue(u"2026-12-13T11:30:00"_s) << true
+                                      << u"۲۲ آذر ۱۴۰۵"_s;
+    QTest::newRow("no picture") << QString() << QJsonValue(u"2026-12-13T11:30:00"_s) << false << u"۲۲ آذر ۱۴۰۵"_s;
+    QTest::newRow("picture refused") << u"http://elsewhere.example/a.jpg"_s << QJsonValue(u"2026-12-13"_s) << false
+                                     << u"۲۲ آذر ۱۴۰۵"_s;
+    QTest::newRow("no date") << u"files/cms/news/a.jpg"_s << QJsonValue(QJsonValue::Undefined) << true << u"کوروات"_s;
+}
+
+void HomeSectionsTest::compactTileWithoutPictureHasNoThumbnail()
+{
+    QFETCH(QString, image);
+    QFETCH(QJsonValue, date);
+    QFETCH(bool, thumbnail);
+    QFETCH(QString, dateText);
+    HomeArticleTile tile(m_fixture->client.get(), article(5, u"خلاصه"_s, image, date), false);
+    QCOMPARE(tile.hasThumbnail(), thumbnail);
+    QCOMPARE(tile.dateText(), dateText);
+    HomeRankedArticle row(m_fixture->client.get(), article(5, u"خلاصه"_s, image, date));
+    QCOMPARE(row.dateText(), dateText);
+    QCOMPARE(bool(row.artwork()), thumbnail);
+}
+
+void HomeSectionsTest::tilesOpenTheArticle()
+{
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    auto *tile = new HomeArticleTile(m_fixture->client.get(), article(41), true);
+    auto *row = new HomeRankedArticle(m_fixture->client.get(), article(42));
+    column->addWidget(tile);
+    column->addWidget(row);
+    host(holder);
+    QTest::mouseClick(tile->titleBlock(), Qt::LeftButton);
+    QCOMPARE(m_navigator->topRoute(), u"/article/41"_s);
+    QVERIFY(qobject_cast<ArticlePage *>(m_navigator->top()));
+    m_navigator->pop();
+    tile->viewButton()->click();
+    QCOMPARE(m_navigator->depth(), 2);
+    QCOMPARE(m_navigator->topRoute(), u"/article/41"_s);
+    m_navigator->pop();
+    QTest::mouseClick(row, Qt::LeftButton);
+    QCOMPARE(m_navigator->topRoute(), u"/article/42"_s);
+}
+
+QTEST_MAIN(HomeSectionsTest)
+#include "home_sections_test.moc"

@@ -1,0 +1,171 @@
+// Opening an outside address: the host opens it, or the reader gets it on the clipboard.
+#include "news/public_link.h"
+
+#include "core/channel_names.h"
+#include "core/method_channel.h"
+#include "core/snack_bar_host.h"
+
+#include "await_task.h"
+#include "portal_fixture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <optional>
+
+using namespace korvath;
+using namespace korvath::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString notice = u"پیوند کپی شد؛ آن را در مرورگر باز کنید."_s;
+const QString untouched = u"clipboard before"_s;
+
+} // namespace
+
+class PublicLinkTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void onlySecureAddressesAreHandled_data();
+    void onlySecureAddressesAreHandled();
+    void hostOpensTheLink();
+    void hostFailureCopiesWithOneNotice_data();
+    void hostFailureCopiesWithOneNotice();
+    void goneCallerStillGetsTheCopy();
+
+private:
+    enum class Answer { Open, Fail, Missing, Hold };
+    void serveHost(Answer answer);
+
+    std::unique_ptr<PortalFixture> m_fixture;
+    std::unique_ptr<QWidget> m_screen;
+    SnackBarHost *m_snack = nullptr;
+    QStringList m_opened;
+    std::optional<MethodResult> m_held;
+};
+
+void PublicLinkTest::init()
+{
+    m_fixture = std::make_unique<PortalFixture>();
+    m_screen = std::make_unique<QWidget>();
+    m_screen->resize(400, 600);
+    m_snack = new SnackBarHost(m_screen.get());
+    m_screen->show();
+    m_opened.clear();
+    m_held.reset();
+    QGuiApplication::clipboard()->setText(untouched);
+}
+
+void PublicLinkTest::cleanup()
+{
+    m_held.reset();
+    m_screen.reset();
+    m_fixture.reset();
+}
+
+void PublicLinkTest::serveHost(Answer answer)
+{
+    MethodChannel host(QString::fromLatin1(sessionChannelName), &m_fixture->messenger);
+    host.setMethodCallHandler([this, answer](const MethodCall &call, const MethodResult &result) {
+        if (call.method != u"openLink"_s) {
+            result.notImplemented();
+            return;
+        }
+        m_opened.append(call.arguments.toString());
+        switch (answer) {
+        case Answer::Open:
+            result.success();
+            break;
+        case Answer::Fail:
+            result.error(u"OPEN_FAILED"_s, u"no browser"_s);
+            break;
+        case Answer::Missing:
+            result.notImplemented();
+            break;
+        case Answer::Hold:
+            m_held.emplace(result);
+            break;
+        }
+    });
+}
+
+void PublicLinkTest::onlySecureAddressesAreHandled_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("http") << u"http://www.korvath.example/post/1"_s;
+    QTest::newRow("user information") << u"https://reader:secret@www.korvath.example/"_s;
+    QTest::newRow("other scheme") << u"ftp://files.korvath.example/a"_s;
+    QTest::newRow("no scheme") << u"www.korvath.example/post/1"_s;
+    QTest::newRow("empty") << QString();
+}
+
+void PublicLinkTest::onlySecureAddressesAreHandled()
+{
+    QFETCH(QString, address);
+    serveHost(Answer::Fail);
+    QSignalSpy shown(m_snack, &SnackBarHost::messageShown);
+    await(openPublicLink(m_screen.get(), address));
+    QCoreApplication::processEvents();
+    QVERIFY(m_opened.isEmpty());
+    QCOMPARE(QGuiApplication::clipboard()->text(), untouched);
+    QCOMPARE(shown.size(), 0);
+}
+
+void PublicLinkTest::hostOpensTheLink()
+{
+    serveHost(Answer::Open);
+    QSignalSpy shown(m_snack, &SnackBarHost::messageShown);
+    const QString address = u"https://telegram.example/korvath?start=1"_s;
+    await(openPublicLink(m_screen.get(), address));
+    QCOMPARE(m_opened, QStringList{address});
+    QCOMPARE(QGuiApplication::clipboard()->text(), untouched);
+    QCOMPARE(shown.size(), 0);
+}
+
+void PublicLinkTest::hostFailureCopiesWithOneNotice_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("host error") << int(Answer::Fail);
+    QTest::newRow("method missing") << int(Answer::Missing);
+}
+
+void PublicLinkTest::hostFailureCopiesWithOneNotice()
+{
+    QFETCH(int, answer);
+    serveHost(Answer(answer));
+    QSignalSpy shown(m_snack, &SnackBarHost::messageShown);
+    const QString address = u"https://www.korvath.example/post/12/سلام"_s;
+    await(openPublicLink(m_screen.get(), address));
+    QCOMPARE(m_opened.size(), 1);
+    QCOMPARE(QGuiApplication::clipboard()->text(), address);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().first().toString(), notice);
+    QCOMPARE(m_snack->message(), notice);
+}
+
+void PublicLinkTest::goneCallerStillGetsTheCopy()
+{
+    serveHost(Answer::Hold);
+    auto *caller = new QWidget(m_screen.get());
+    QSignalSpy shown(m_snack, &SnackBarHost::messageShown);
+    const QString address = u"https://aparat.example/korvath"_s;
+    auto opening = start(openPublicLink(caller, address));
+    QTRY_VERIFY(m_held.has_value());
+    delete caller;
+    m_held->error(u"OPEN_FAILED"_s, u"no browser"_s);
+    opening.result();
+    QCOMPARE(QGuiApplication::clipboard()->text(), address);
+    QCOMPARE(shown.size(), 0);
+}
+
+QTEST_MAIN(PublicLinkTest)
+#include "public_link_test.moc"

@@ -1,0 +1,543 @@
+#include "news/survey_form.h"
+#include "news/survey_page.h"
+
+#include "core/data_section.h"
+#include "core/kit_buttons.h"
+#include "core/page_navigator.h"
+#include "core/portal_notice.h"
+#include "core/request_id.h"
+#include "core/selection_option.h"
+#include "core/text_block.h"
+#include "news/form_text_field.h"
+#include "sample_api.h"
+
+#include "await_task.h"
+#include "portal_fixture.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace korvath;
+using korvath::devserver::DevReply;
+using korvath::test::await;
+using korvath::test::PortalFixture;
+
+namespace {
+
+const QString listPath = PortalFixture::api(u"Survey/GetAllSiteSurveys"_s);
+const QString surveyPath = PortalFixture::api(u"Survey/GetSiteSurvey"_s);
+const QString submitPath = PortalFixture::api(u"Survey/SubmitResponse"_s);
+
+QJsonObject option(qint64 id, const QString &text, bool allowFreeText = false)
+{
+    QJsonObject object{{u"id"_s, id}, {u"optionText"_s, text}};
+    if (allowFreeText)
+        object.insert(u"allowFreeText"_s, true);
+    return object;
+}
+
+QJsonObject question(qint64 id, int kind, QJsonArray options = {}, QJsonObject extra = {})
+{
+    extra.insert(u"id"_s, id);
+    extra.insert(u"questionType"_s, kind);
+    if (!extra.contains(u"questionText"_s))
+        extra.insert(u"questionText"_s, u"پرسش %1"_s.arg(id));
+    extra.insert(u"options"_s, options);
+    return extra;
+}
+
+QJsonObject survey(const QJsonArray &questions, QJsonObject extra = {})
+{
+    extra.insert(u"id"_s, 31);
+    if (!extra.contains(u"title"_s))
+        extra.insert(u"title"_s, u"نظرسنجی آزمایشی"_s);
+    extra.insert(u"questions"_s, questions);
+    return extra;
+}
+
+const QJsonArray abc{option(1, u"A"_s), option(2, u"B"_s), option(3, u"C"_s)};
+
+void tap(SurveyForm *form, qint64 questionId, int index)
+{
+    SelectionOption *tile = form->optionTiles(questionId).at(index);
+    QTest::mouseClick(tile, Qt::LeftButton);
+}
+
+// The keys of the JSON object text in the order written.
+QStringList keysInOrder(const QByteArray &text)
+{
+    QStringList keys;
+    int depth = 0;
+    static const QRegularExpression key(u"^\"([A-Za-z]+)\":"_s);
+    const QString body = QString::fromUtf8(text);
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const QChar c = body.at(i);
+        if (c == u'{' || c == u'[')
+            ++depth;
+        else if (c == u'}' || c == u']')
+            --depth;
+        else if (depth == 1 && c == u'"' && (body.at(i - 1) == u'{' || body.at(i - 1) == u',')) {
+            const QRegularExpressionMatch match = key.match(body.mid(i));
+            if (match.hasMatch())
+                keys.append(match.captured(1));
+        }
+    }
+    return keys;
+}
+
+} // namespace
+
+class SurveyTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PortalFixture> m_fixture;
+    std::unique_ptr<devserver::SampleApi> m_samples;
+    std::vector<std::unique_ptr<QWidget>> m_widgets;
+
+    SurveyForm *makeForm(const QJsonObject &object)
+    {
+        auto form = std::make_unique<SurveyForm>(m_fixture->client.get(), object);
+        form->resize(460, 1400);
+        form->show();
+        SurveyForm *shown = form.get();
+        m_widgets.push_back(std::move(form));
+        return shown;
+    }
+
+    void becomeShareholder()
+    {
+        m_fixture->server.reply("GET", PortalFixture::api(u"Authentication/GetProfile"_s),
+                                DevReply::json(QJsonObject{{u"userName"_s, u"reader"_s}, {u"isShareholder"_s, true}}));
+        await(m_fixture->client->refreshProfile());
+    }
+
+    QJsonObject lastBody() const { return m_fixture->server.requestsTo(submitPath).last().jsonBody(); }
+
+private Q_SLOTS:
+    void initTestCase() { QGuiApplication::setLayoutDirection(Qt::RightToLeft); }
+
+    void init()
+    {
+        m_fixture = std::make_unique<PortalFixture>();
+        m_samples = std::make_unique<devserver::SampleApi>(QStringLiteral(KORVATH_SAMPLE_DIR));
+        QString error;
+        if (!devserver::installReaderSamples(*m_samples, &error))
+            qFatal("reader samples: %s", qPrintable(error));
+        m_samples->install(m_fixture->server);
+    }
+
+    void cleanup()
+    {
+        m_widgets.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_fixture.reset();
+        m_samples.reset();
+    }
+
+    void subtitles_data()
+    {
+        QTest::addColumn<QJsonObject>("item");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("open") << QJsonObject{{u"description"_s, u"توضیح"_s}} << u"توضیح"_s;
+        QTest::newRow("open without description") << QJsonObject{} << QString();
+        QTest::newRow("signed in") << QJsonObject{{u"requireLogin"_s, true}, {u"description"_s, u"توضیح"_s}}
+                                   << u"ویژهٔ کاربران واردشده"_s;
+        QTest::newRow("shareholders before signed in")
+            << QJsonObject{{u"requireLogin"_s, true}, {u"shareholdersOnly"_s, true}} << u"ویژهٔ سهامداران"_s;
+        QTest::newRow("flag as text") << QJsonObject{{u"requireLogin"_s, u"true"_s}} << QString();
+    }
+
+    void subtitles()
+    {
+        QFETCH(QJsonObject, item);
+        QFETCH(QString, subtitle);
+        QCOMPARE(SurveyTile::subtitleFor(item), subtitle);
+    }
+
+    void listIsLoadedWithTheSession_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("signed out") << false;
+        QTest::newRow("signed in") << true;
+    }
+
+    void listIsLoadedWithTheSession()
+    {
+        QFETCH(bool, signedIn);
+        if (signedIn)
+            m_fixture->signIn();
+        PageNavigator navigator;
+        auto *list = new SurveyListPage(m_fixture->client.get());
+        navigator.setRoot(list);
+        navigator.resize(460, 740);
+        navigator.show();
+        QTRY_COMPARE(list->section()->phase(), DataSection::Phase::Loaded);
+        const auto request = m_fixture->server.requestsTo(listPath).first();
+        QCOMPARE(request.query.queryItemValue(u"platform"_s), u"2"_s);
+        QCOMPARE(request.hasHeader("Authorization"), signedIn);
+
+        const QList<SurveyTile *> tiles = list->tiles();
+        QCOMPARE(tiles.size(), 3);
+        QCOMPARE(tiles.at(0)->subtitle(), u"نظر هواداران دربارهٔ نقل‌وانتقالات فصل"_s);
+        QCOMPARE(tiles.at(1)->subtitle(), u"ویژهٔ کاربران واردشده"_s);
+        QCOMPARE(tiles.at(2)->subtitle(), u"ویژهٔ سهامداران"_s);
+
+        tiles.at(0)->click();
+        QCOMPARE(navigator.depth(), 2);
+        auto *page = qobject_cast<SurveyPage *>(navigator.top());
+        QVERIFY(page);
+        QTRY_VERIFY(page->form());
+        const auto detail = m_fixture->server.requestsTo(surveyPath).first();
+        QCOMPARE(detail.query.queryItemValue(u"id"_s), u"31"_s);
+        QCOMPARE(detail.query.queryItemValue(u"platform"_s), u"2"_s);
+        QCOMPARE(detail.hasHeader("Authorization"), signedIn);
+        QCOMPARE(page->form()->optionTiles(311).size(), 3);
+        QCOMPARE(page->form()->nameField() != nullptr, !signedIn);
+    }
+
+    void emptyLists_data()
+    {
+        QTest::addColumn<QJsonValue>("reply");
+        QTest::newRow("absent") << QJsonValue(QJsonValue::Null);
+        QTest::newRow("empty") << QJsonValue(QJsonArray{});
+        QTest::newRow("only other items") << QJsonValue(QJsonArray{1, u"x"_s});
+        QTest::newRow("an object") << QJsonValue(QJsonObject{{u"id"_s, 1}});
+    }
+
+    void emptyLists()
+    {
+        QFETCH(QJsonValue, reply);
+        m_fixture->server.reply("GET", listPath, DevReply::json(reply));
+        SurveyListPage list(m_fixture->client.get());
+        QTRY_COMPARE(list.section()->phase(), DataSection::Phase::Loaded);
+        auto *notice = qobject_cast<PortalNotice *>(list.section()->current());
+        QVERIFY(notice);
+        QCOMPARE(notice->titleBlock()->text(), u"نظرسنجی فعالی وجود ندارد"_s);
+    }
+
+    void gates_data()
+    {
+        QTest::addColumn<bool>("requireLogin");
+        QTest::addColumn<bool>("shareholdersOnly");
+        QTest::addColumn<int>("account"); // 0 signed out, 1 signed in, 2 shareholder
+        QTest::addColumn<QString>("text");
+        const QString signIn = SurveyForm::signInText();
+        const QString shareholders = SurveyForm::shareholdersText();
+        QTest::newRow("sign-in, signed out") << true << false << 0 << signIn;
+        QTest::newRow("sign-in, signed in") << true << false << 1 << QString();
+        QTest::newRow("shareholders, signed out") << false << true << 0 << shareholders;
+        QTest::newRow("shareholders and sign-in, signed out") << true << true << 0 << signIn;
+        QTest::newRow("shareholders, not a shareholder") << true << true << 1 << shareholders;
+        QTest::newRow("shareholders, a shareholder") << true << true << 2 << QString();
+        QTest::newRow("open, signed out") << false << false << 0 << QString();
+    }
+
+    void gates()
+    {
+        QFETCH(bool, requireLogin);
+        QFETCH(bool, shareholdersOnly);
+        QFETCH(int, account);
+        QFETCH(QString, text);
+        if (account >= 1)
+            m_fixture->signIn();
+        if (account == 2)
+            becomeShareholder();
+        SurveyForm *form = makeForm(survey(QJsonArray{question(1, 1, abc)},
+                                           {{u"requireLogin"_s, requireLogin}, {u"shareholdersOnly"_s, shareholdersOnly}}));
+        if (text.isEmpty()) {
+            QCOMPARE(form->gate(), SurveyForm::Gate::Open);
+            QVERIFY(!form->gateText());
+            QVERIFY(form->submitButton());
+            QCOMPARE(form->nameField() != nullptr, account == 0);
+        } else {
+            QVERIFY(form->gateText());
+            QCOMPARE(form->gateText()->text(), text);
+            QVERIFY(!form->submitButton());
+            QVERIFY(form->optionTiles(1).isEmpty());
+        }
+    }
+
+    void signingInOpensTheGate()
+    {
+        SurveyForm *form = makeForm(survey(QJsonArray{question(1, 1, abc)}, {{u"requireLogin"_s, true}}));
+        QCOMPARE(form->gate(), SurveyForm::Gate::SignIn);
+        m_fixture->signIn();
+        QTRY_COMPARE(form->gate(), SurveyForm::Gate::Open);
+        QVERIFY(form->submitButton());
+        QVERIFY(!form->nameField());
+    }
+
+    void singleChoiceKeepsOne()
+    {
+        SurveyForm *form = makeForm(survey(QJsonArray{question(1, 1, abc)}));
+        tap(form, 1, 0);
+        tap(form, 1, 1);
+        QCOMPARE(form->selection(1), QList<qint64>{2});
+        QVERIFY(!form->optionTiles(1).at(0)->isSelected());
+        QVERIFY(form->optionTiles(1).at(1)->isSelected());
+        tap(form, 1, 1);
+        QVERIFY(form->selection(1).isEmpty());
+        QVERIFY(!form->optionTiles(1).at(1)->isSelected());
+    }
+
+    void multipleChoiceKeepsTheOrderOfSelection()
+    {
+        // An unknown kind behaves as multiple choice.
+        SurveyForm *form = makeForm(survey(QJsonArray{question(1, 2, abc), question(2, 9, abc)}));
+        tap(form, 1, 2);
+        tap(form, 1, 0);
+        QCOMPARE(form->selection(1), (QList<qint64>{3, 1}));
+        tap(form, 2, 1);
+        tap(form, 2, 0);
+        tap(form, 2, 1);
+        QCOMPARE(form->selection(2), QList<qint64>{1});
+        QVERIFY(form->rankingRows(1).isEmpty());
+    }
+
+    void rankingMovesUp()
+    {
+        SurveyForm *form = makeForm(survey(QJsonArray{question(1, 3, abc)}));
+        QVERIFY(form->rankingRows(1).isEmpty());
+        tap(form, 1, 2);
+        tap(form, 1, 0);
+        tap(form, 1, 1);
+        QCOMPARE(form->rankingRows(1), (QStringList{u"1 C"_s, u"2 A"_s, u"3 B"_s}));
+        QList<QAbstractButton *> up = form->rankingButtons(1);
+        QCOMPARE(up.size(), 3);
+        QVERIFY(!up.at(0)->isEnabled());
+        QVERIFY(up.at(2)->isEnabled());
+        QCOMPARE(up.at(2)->toolTip(), u"اولویت بالاتر"_s);
+        up.at(2)->click();
+        QCOMPARE(form->rankingRows(1), (QStringList{u"1 C"_s, u"2 B"_s, u"3 A"_s}));
+        const QJsonArray options = form->responseBody().value(u"answers"_s).toArray().first()[u"selectedOptions"_s].toArray();
+        QCOMPARE(options, (QJsonArray{QJsonObject{{u"surveyQuestionOptionId"_s, 3}, {u"rank"_s, 1}},
+                                      QJsonObject{{u"surveyQuestionOptionId"_s, 2}, {u"rank"_s, 2}},
+                                      QJsonObject{{u"surveyQuestionOptionId"_s, 1}, {u"rank"_s, 3}}}));
+        // Deselecting takes the option out of the ranking.
+        tap(form, 1, 1);
+        QCOMPARE(form->rankingRows(1), (QStringList{u"1 C"_s, u"2 A"_s}));
+    }
+
+    void validation_data()
+    {
+        QTest::addColumn<QJsonObject>("question");
+        QTest::addColumn<QList<int>>("taps");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("message");
+        const QJsonObject required{{u"isRequired"_s, true}, {u"questionText"_s, u"نظر شما"_s}};
+        const QString text = u"پاسخ «نظر شما» را وارد کنید."_s;
+        const QString count = u"تعداد گزینه‌های «پرسش 1» را بررسی کنید."_s;
+        QTest::newRow("required text of spaces") << question(1, 4, {}, required) << QList<int>{} << u"   "_s << text;
+        QTest::newRow("required text") << question(1, 4, {}, required) << QList<int>{} << u" خوب "_s << QString();
+        QTest::newRow("optional empty text") << question(1, 4) << QList<int>{} << QString() << QString();
+        QTest::newRow("required choice, none")
+            << question(1, 2, abc, {{u"isRequired"_s, true}}) << QList<int>{} << QString() << count;
+        QTest::newRow("optional minimum 2, none")
+            << question(1, 2, abc, {{u"minSelect"_s, 2}}) << QList<int>{} << QString() << QString();
+        QTest::newRow("optional minimum 2, one")
+            << question(1, 2, abc, {{u"minSelect"_s, 2}}) << QList<int>{0} << QString() << count;
+        QTest::newRow("optional minimum 2, two")
+            << question(1, 2, abc, {{u"minSelect"_s, 2}}) << QList<int>{0, 1} << QString() << QString();
+        QTest::newRow("maximum 1, two")
+            << question(1, 2, abc, {{u"maxSelect"_s, 1}}) << QList<int>{0, 1} << QString() << count;
+        QTest::newRow("required minimum 0, none")
+            << question(1, 2, abc, {{u"isRequired"_s, true}, {u"minSelect"_s, 0}}) << QList<int>{} << QString() << count;
+    }
+
+    void validation()
+    {
+        QFETCH(QJsonObject, question);
+        QFETCH(QList<int>, taps);
+        QFETCH(QString, answer);
+        QFETCH(QString, message);
+        m_fixture->server.reply("POST", submitPath, DevReply::json(QJsonValue(true)));
+        SurveyForm *form = makeForm(survey(QJsonArray{question}));
+        for (int index : std::as_const(taps))
+            tap(form, 1, index);
+        if (FormTextField *field = form->answerField(1))
+            field->setText(answer);
+        form->submitButton()->click();
+        if (message.isEmpty()) {
+            QTRY_VERIFY(form->isSent());
+            QCOMPARE(int(m_fixture->server.requestCount(submitPath)), 1);
+            QCOMPARE(form->message(), u"پاسخ شما ثبت شد."_s);
+        } else {
+            QCOMPARE(form->message(), message);
+            QVERIFY(!form->isSending());
+            QTest::qWait(50);
+            QCOMPARE(int(m_fixture->server.requestCount(submitPath)), 0);
+        }
+    }
+
+    void validationStopsAtTheFirstProblem()
+    {
+        SurveyForm *form = makeForm(survey(QJsonArray{
+            question(1, 2, abc, {{u"isRequired"_s, true}, {u"questionText"_s, u"اول"_s}}),
+            question(2, 4, {}, {{u"isRequired"_s, true}, {u"questionText"_s, u"دوم"_s}})}));
+        form->submitButton()->click();
+        QCOMPARE(form->message(), u"تعداد گزینه‌های «اول» را بررسی کنید."_s);
+        tap(form, 1, 0);
+        form->submitButton()->click();
+        QCOMPARE(form->message(), u"پاسخ «دوم» را وارد کنید."_s);
+    }
+
+    void anonymousAnswersCarryTheRunsToken()
+    {
+        const QJsonObject sample = m_samples->readSample(u"reader/surveys.json"_s)->array().first().toObject();
+        SurveyForm *first = makeForm(sample);
+        first->nameField()->setText(u"  رضا  "_s);
+        tap(first, 311, 1);
+        tap(first, 312, 3);
+        first->noteField(3124)->setText(u"  دروازه‌بان ذخیره  "_s);
+        tap(first, 313, 2);
+        tap(first, 313, 0);
+        first->answerField(314)->setText(u"  بیشتر جوان‌ها را ببینید "_s);
+        first->submitButton()->click();
+        QTRY_VERIFY(first->isSent());
+
+        const auto request = m_fixture->server.requestsTo(submitPath).first();
+        QVERIFY(!request.hasHeader("Authorization"));
+        const QJsonObject body = request.jsonBody();
+        const QJsonObject expected{
+            {u"surveyId"_s, 31},
+            {u"platform"_s, 2},
+            {u"anonymousToken"_s, SurveyForm::anonymousToken()},
+            {u"respondentName"_s, u"رضا"_s},
+            {u"answers"_s,
+             QJsonArray{
+                 QJsonObject{{u"surveyQuestionId"_s, 311},
+                             {u"selectedOptions"_s, QJsonArray{QJsonObject{{u"surveyQuestionOptionId"_s, 3112}}}}},
+                 QJsonObject{{u"surveyQuestionId"_s, 312},
+                             {u"selectedOptions"_s, QJsonArray{QJsonObject{{u"surveyQuestionOptionId"_s, 3124},
+                                                                           {u"otherText"_s, u"دروازه‌بان ذخیره"_s}}}}},
+                 QJsonObject{{u"surveyQuestionId"_s, 313},
+                             {u"selectedOptions"_s, QJsonArray{QJsonObject{{u"surveyQuestionOptionId"_s, 3133}, {u"rank"_s, 1}},
+                                                               QJsonObject{{u"surveyQuestionOptionId"_s, 3131}, {u"rank"_s, 2}}}}},
+                 QJsonObject{{u"surveyQuestionId"_s, 314}, {u"freeTextAnswer"_s, u"بیشتر جوان‌ها را ببینید"_s}}}}};
+        QCOMPARE(body, expected);
+        static const QRegularExpression form(u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s);
+        QVERIFY(form.match(body.value(u"anonymousToken"_s).toString()).hasMatch());
+
+        // Another survey of the same run, without a name: the same token, an empty name.
+        QJsonObject other = sample;
+        other.insert(u"id"_s, 31);
+        SurveyForm *second = makeForm(other);
+        tap(second, 311, 0);
+        tap(second, 313, 0);
+        second->submitButton()->click();
+        QTRY_VERIFY(second->isSent());
+        QCOMPARE(lastBody().value(u"anonymousToken"_s), body.value(u"anonymousToken"_s));
+        QCOMPARE(lastBody().value(u"respondentName"_s), QJsonValue(QString()));
+
+        // The keys go out in the documented order.
+        QCOMPARE(keysInOrder(request.body),
+                 (QStringList{u"surveyId"_s, u"platform"_s, u"anonymousToken"_s, u"respondentName"_s, u"answers"_s}));
+    }
+
+    void signedInAnswersCarryTheToken()
+    {
+        m_fixture->signIn();
+        m_fixture->server.reply("POST", submitPath, DevReply::json(QJsonObject{{u"accepted"_s, true}}));
+        SurveyForm *form = makeForm(survey(QJsonArray{question(1, 1, abc)}, {{u"requireLogin"_s, true}}));
+        tap(form, 1, 0);
+        form->submitButton()->click();
+        QTRY_VERIFY(form->isSent());
+        const auto request = m_fixture->server.requestsTo(submitPath).first();
+        QVERIFY(request.hasHeader("Authorization"));
+        const QJsonObject body = request.jsonBody();
+        QVERIFY(!body.contains(u"anonymousToken"_s));
+        QVERIFY(!body.contains(u"respondentName"_s));
+        QCOMPARE(body.keys(), (QStringList{u"answers"_s, u"platform"_s, u"surveyId"_s}));
+    }
+
+    void notesGoOnlyWithSelectedOptions()
+    {
+        SurveyForm *form = makeForm(survey(QJsonArray{
+            question(1, 2, QJsonArray{option(1, u"A"_s, true), option(2, u"B"_s, true), option(3, u"C"_s, true)})}));
+        QVERIFY(!form->noteField(1));
+        tap(form, 1, 0);
+        QVERIFY(form->noteField(1));
+        QCOMPARE(form->noteField(1)->label(), u"توضیح گزینه"_s);
+        form->noteField(1)->setText(u"یادداشت"_s);
+        tap(form, 1, 1);
+        form->noteField(2)->setText(u"   "_s);
+        tap(form, 1, 2);
+        form->noteField(3)->setText(u"حذف می‌شود"_s);
+        tap(form, 1, 2);
+        QVERIFY(!form->noteField(3));
+        QCOMPARE(form->responseBody().value(u"answers"_s).toArray().first()[u"selectedOptions"_s].toArray(),
+                 (QJsonArray{QJsonObject{{u"surveyQuestionOptionId"_s, 1}, {u"otherText"_s, u"یادداشت"_s}},
+                             QJsonObject{{u"surveyQuestionOptionId"_s, 2}}}));
+        // Selected again, the option shows the note it kept.
+        tap(form, 1, 2);
+        QCOMPARE(form->noteField(3)->text(), u"حذف می‌شود"_s);
+    }
+
+    void sentIsFinal()
+    {
+        m_fixture->server.reply("POST", submitPath, DevReply::json(QJsonValue(true)).withGate(u"answer"_s));
+        SurveyForm *form = makeForm(survey(QJsonArray{question(1, 1, abc)}));
+        tap(form, 1, 0);
+        form->submitButton()->click();
+        QVERIFY(form->isSending());
+        QCOMPARE(form->submitButton()->text(), u"در حال ثبت…"_s);
+        QVERIFY(!form->submitButton()->isEnabled());
+        QVERIFY(!form->optionTiles(1).first()->isInteractive());
+        await(form->send());
+        QTRY_COMPARE(int(m_fixture->server.requestCount(submitPath)), 1);
+        m_fixture->server.releaseGate(u"answer"_s);
+        QTRY_VERIFY(form->isSent());
+        QCOMPARE(form->submitButton()->text(), u"پاسخ ثبت شد"_s);
+        QVERIFY(!form->submitButton()->isEnabled());
+        QVERIFY(!form->nameField()->isEnabled());
+        QVERIFY(!form->optionTiles(1).first()->isInteractive());
+        QCOMPARE(form->message(), u"پاسخ شما ثبت شد."_s);
+        await(form->send());
+        QCOMPARE(int(m_fixture->server.requestCount(submitPath)), 1);
+    }
+
+    void failureLeavesTheFormReady_data()
+    {
+        QTest::addColumn<DevReply>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused") << DevReply::failure(u"این نظرسنجی بسته شده است."_s) << u"این نظرسنجی بسته شده است."_s;
+        QTest::newRow("outcome unknown") << DevReply::empty(500) << u"پاسخ سرور در دسترس نیست؛ دوباره تلاش کنید."_s;
+    }
+
+    void failureLeavesTheFormReady()
+    {
+        QFETCH(DevReply, reply);
+        QFETCH(QString, message);
+        m_fixture->server.replyOnce("POST", submitPath, reply);
+        m_fixture->server.reply("POST", submitPath, DevReply::json(QJsonValue(true)));
+        SurveyForm *form = makeForm(survey(QJsonArray{question(1, 1, abc)}));
+        tap(form, 1, 0);
+        form->submitButton()->click();
+        QTRY_VERIFY(!form->isSending());
+        QCOMPARE(form->message(), message);
+        QVERIFY(!form->isSent());
+        QVERIFY(form->submitButton()->isEnabled());
+        QCOMPARE(form->submitButton()->text(), u"ثبت پاسخ"_s);
+        QVERIFY(form->optionTiles(1).first()->isInteractive());
+        form->submitButton()->click();
+        QTRY_VERIFY(form->isSent());
+        QCOMPARE(int(m_fixture->server.requestCount(submitPath)), 2);
+    }
+
+    void requestIdsHaveTheVersionFourForm()
+    {
+        static const QRegularExpression form(u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s);
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(form.match(newRequestId()).hasMatch());
+        QCOMPARE(SurveyForm::anonymousToken(), SurveyForm::anonymousToken());
+    }
+};
+
+QTEST_MAIN(SurveyTest)
+#include "survey_test.moc"
