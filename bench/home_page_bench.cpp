@@ -1,39 +1,54 @@
-// Times the demo's home page against the local stand-in: from constructing the home NewsPage
-// in a 460 × 740 window to every home section settled (its data shown or its failure), and
-// the worst frame while scrolling through it. Offscreen, median of several runs.
+// Times the demo's home page against the local stand-in, in the shell as the application
+// builds it (PortalApp in a 460 × 740 window, no remembered session, normal motion):
+// - from the shell's first frame to the first frame that draws the home page's stories (and
+//   to the moment the start-up cover has faded off them, and every home section settled);
+// - then, at once and with the picture cache empty (pictures still arriving), scrolling the
+//   page to its end and back at 60 steps a second: the longest single piece of UI-thread work
+//   (any one event: a scroll step, a paint, a network answer, a picture handed over, a section
+//   built) and how many of them took longer than one frame (16.7 ms).
+// Every event the UI thread handles is timed, so picture decoding or scaling on the UI thread
+// would show up here. Several runs; median and worst.
 //   bench_home_page [--runs N] [--png DIR]
 // With --png it writes pictures instead: the home window and the whole home page, the
-// categories tab and the all-news list, in the light and the dark theme. Besides wall time
-// it reports the UI thread's own CPU time, which a busy machine does not inflate.
+// categories tab and the all-news list, in the light and the dark theme.
 
 #include "core/app_config.h"
 #include "core/app_fonts.h"
+#include "core/app_loading_host.h"
 #include "core/app_settings.h"
 #include "core/biometric_session_vault.h"
+#include "core/channel_names.h"
 #include "core/data_section.h"
+#include "core/method_channel.h"
 #include "core/motion.h"
 #include "core/native_session_vault.h"
 #include "core/network_artwork.h"
 #include "core/network_image_loader.h"
 #include "core/page_navigator.h"
+#include "core/portal_app.h"
 #include "core/portal_client.h"
+#include "core/session_channel.h"
 #include "core/snack_bar_host.h"
 #include "core/theme.h"
 #include "dev_server.h"
+#include "host/host_messenger.h"
 #include "news/category_page.h"
 #include "news/home_carousel.h"
 #include "news/news_page.h"
+#include "news/news_story_card.h"
 #include "sample_api.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QLocale>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -46,6 +61,94 @@ using namespace korvath;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// CPU time of the calling thread, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Times every event the UI thread handles (the outermost delivery of each, so one piece of
+// work is counted once however deep its own events nest).
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        // Other threads (network, picture decoding) are not the UI thread's time.
+        if (!watching || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        // The receiver may be gone afterwards (a deferred delete).
+        const char *what = receiver->metaObject()->className();
+        const int type = int(event->type());
+        const bool outermost = depth == 0;
+        struct Depth
+        {
+            int &value;
+            explicit Depth(int &v) : value(v) { ++value; }
+            ~Depth() { --value; }
+        } nested(depth);
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuStart = threadCpuMs();
+        const bool handled = QApplication::notify(receiver, event);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        const double cpu = threadCpuMs() - cpuStart;
+        if (event->type() == QEvent::Paint || !outermost) {
+            // The slowest pieces inside, by kind, for finding a cause.
+            const QString key = QString::fromLatin1(what) + u" event "_s + QString::number(type);
+            parts[key] = std::max(parts.value(key), cpu);
+        }
+        if (!outermost)
+            return handled;
+        if (ms > longest) {
+            longest = ms;
+            longestWhat = QString::fromLatin1(what) + u" event "_s + QString::number(type);
+        }
+        if (ms > 1000.0 / 60)
+            ++overFrame;
+        if (cpu > longestCpu) {
+            longestCpu = cpu;
+            longestCpuWhat = QString::fromLatin1(what) + u" event "_s + QString::number(type);
+        }
+        if (cpu > 1000.0 / 60)
+            ++overFrameCpu;
+        return handled;
+    }
+
+    void startWatching()
+    {
+        longest = 0;
+        overFrame = 0;
+        longestWhat.clear();
+        longestCpu = 0;
+        overFrameCpu = 0;
+        longestCpuWhat.clear();
+        parts.clear();
+        watching = true;
+    }
+
+    bool watching = false;
+    int depth = 0;
+    double longest = 0;
+    int overFrame = 0;
+    QString longestWhat;
+    // The same in the UI thread's own CPU time, which other processes on a busy machine do
+    // not inflate.
+    double longestCpu = 0;
+    int overFrameCpu = 0;
+    QString longestCpuWhat;
+    QHash<QString, double> parts;
+};
+
+TimedApplication *timedApp()
+{
+    return static_cast<TimedApplication *>(QCoreApplication::instance());
+}
 
 class NoTokens : public BiometricTokenStore
 {
@@ -62,6 +165,25 @@ public:
     QCoro::Task<> write(QString) override { co_return; }
 };
 
+// The host's session channel with nothing remembered.
+struct Host
+{
+    Host()
+    {
+        setSessionMessenger(&messenger);
+        MethodChannel channel(QString::fromLatin1(sessionChannelName), &messenger);
+        channel.setMethodCallHandler([](const MethodCall &call, const MethodResult &result) {
+            if (call.method == u"read"_s || call.method == u"write"_s || call.method == u"clear"_s)
+                result.success();
+            else
+                result.notImplemented();
+        });
+    }
+    ~Host() { setSessionMessenger(nullptr); }
+
+    HostMessenger messenger;
+};
+
 // One client as the application builds it.
 struct ClientSet
 {
@@ -73,7 +195,7 @@ struct ClientSet
     PortalClient client{&vault, &settings};
 };
 
-// The window the shell would give the page: a navigator with a snack bar host.
+// A bare window with a navigator, for the pictures.
 struct Window
 {
     explicit Window(PortalClient *client)
@@ -126,12 +248,8 @@ void pumpUntil(const std::function<bool()> &done, int limitMs)
 {
     QElapsedTimer timer;
     timer.start();
-    // Sleeps between events, so that the UI thread's CPU time is its own work.
-    while (!done() && timer.elapsed() < limitMs) {
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    while (!done() && timer.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
 double median(std::vector<double> values)
@@ -140,58 +258,151 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// CPU time of the calling (UI) thread, in milliseconds: what a loaded machine does not inflate.
-double uiThreadCpuMs()
+double worst(const std::vector<double> &values)
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
+
+// Notes when the shell first draws, and when a story of the home page is first drawn.
+class FrameWatch : public QObject
+{
+public:
+    FrameWatch(QWidget *window, QElapsedTimer *clock) : m_window(window), m_clock(clock)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~FrameWatch() override { qApp->removeEventFilter(this); }
+
+    double shellFirstFrame = -1;
+    double homeDrawn = -1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget != m_window && !m_window->isAncestorOf(widget))
+            return false;
+        const double at = m_clock->nsecsElapsed() / 1e6;
+        if (shellFirstFrame < 0)
+            shellFirstFrame = at;
+        if (homeDrawn < 0) {
+            for (QWidget *w = widget; w && w != m_window; w = w->parentWidget()) {
+                if (qobject_cast<NewsStoryCard *>(w)) {
+                    homeDrawn = at;
+                    break;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    QElapsedTimer *m_clock;
+};
 
 struct Run
 {
-    double firstFrameMs = 0;
-    double settledMs = 0;
-    double settledCpuMs = 0;
-    double worstFrameMs = 0;
-    double meanFrameMs = 0;
-    int frames = 0;
+    double homeDrawnMs = 0;  // after the shell's first frame
+    double coverGoneMs = 0;  // after the shell's first frame
+    double settledMs = 0;    // after the shell's first frame
+    double longestBlockMs = 0;
+    QString longestWhat;
+    int blocksOverFrame = 0;
+    double longestCpuMs = 0;
+    QString longestCpuWhat;
+    int cpuOverFrame = 0;
+    int steps = 0;
 };
 
-Run runOnce(bool cold)
+// Scrolls the page to its end and back, one step per 1/60 s, timing every event meanwhile.
+void scrollThrough(NewsPage *page, Run &run)
 {
-    if (cold)
-        NetworkImageLoader::instance().clearCache();
+    QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+    timedApp()->startWatching();
+    int direction = 1;
+    bool done = false;
+    QTimer step;
+    step.setTimerType(Qt::PreciseTimer);
+    step.setInterval(1000 / 60);
+    QObject::connect(&step, &QTimer::timeout, [&] {
+        ++run.steps;
+        if (direction > 0 && bar->value() >= bar->maximum())
+            direction = -1;
+        else if (direction < 0 && bar->value() <= bar->minimum())
+            done = true;
+        bar->setValue(bar->value() + direction * 48);
+    });
+    step.start();
+    pumpUntil([&] { return done; }, 60000);
+    step.stop();
+    // The last frame.
+    pumpUntil([] { return false; }, 50);
+    timedApp()->watching = false;
+    run.longestBlockMs = timedApp()->longest;
+    run.longestWhat = timedApp()->longestWhat;
+    run.blocksOverFrame = timedApp()->overFrame;
+    run.longestCpuMs = timedApp()->longestCpu;
+    run.longestCpuWhat = timedApp()->longestCpuWhat;
+    run.cpuOverFrame = timedApp()->overFrameCpu;
+    if (qEnvironmentVariableIsSet("KORVATH_BENCH_DETAIL")) {
+        QList<QPair<double, QString>> slow;
+        for (auto it = timedApp()->parts.cbegin(); it != timedApp()->parts.cend(); ++it)
+            slow.append({it.value(), it.key()});
+        std::sort(slow.begin(), slow.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        QTextStream err(stderr);
+        for (qsizetype i = 0; i < qMin<qsizetype>(12, slow.size()); ++i)
+            err << "  " << slow.at(i).first << " ms  " << slow.at(i).second << '\n';
+    }
+}
+
+Run runOnce(const std::shared_ptr<devserver::DevServer> &)
+{
+    NetworkImageLoader::instance().clearCache();
+    Host host;
     ClientSet set;
     Run run;
-    QElapsedTimer timer;
-    timer.start();
-    const double cpuStart = uiThreadCpuMs();
-    Window window(&set.client);
-    // The first frame of the window.
-    window.frame.grab();
-    run.firstFrameMs = timer.nsecsElapsed() / 1e6;
-    pumpUntil([&] { return settled(window.page); }, 10000);
-    window.frame.grab();
-    run.settledMs = timer.nsecsElapsed() / 1e6;
-    run.settledCpuMs = uiThreadCpuMs() - cpuStart;
+    QElapsedTimer clock;
+    clock.start();
+    auto app = std::make_unique<PortalApp>(&set.client, &set.settings);
+    app->setFixedSize(460, 740);
+    app->setAttribute(Qt::WA_DontShowOnScreen);
+    FrameWatch frames(app.get(), &clock);
+    // Every section settled (its data shown or its failure), whenever that happens.
+    bool sawSettled = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *home = qobject_cast<NewsPage *>(app->shell()->rootPage());
+        if (!sawSettled && home && frames.shellFirstFrame >= 0 && settled(home)) {
+            sawSettled = true;
+            run.settledMs = clock.nsecsElapsed() / 1e6 - frames.shellFirstFrame;
+        }
+    });
+    poll.start(1);
+    app->show();
 
-    // Scrolling, once the pictures are in.
-    pumpUntil([&] { return picturesIn(window.page); }, 10000);
-    QScrollBar *bar = window.page->scrollArea()->verticalScrollBar();
-    double total = 0;
-    for (int value = 0; value <= bar->maximum(); value += 60) {
-        QElapsedTimer frame;
-        frame.start();
-        bar->setValue(value);
-        QCoreApplication::processEvents();
-        window.frame.grab();
-        const double ms = frame.nsecsElapsed() / 1e6;
-        run.worstFrameMs = std::max(run.worstFrameMs, ms);
-        total += ms;
-        ++run.frames;
+    pumpUntil([&] { return frames.homeDrawn >= 0; }, 20000);
+    pumpUntil([&] { return !app->loadingHost()->isCoverVisible(); }, 20000);
+    const double coverGone = clock.nsecsElapsed() / 1e6;
+    auto *page = qobject_cast<NewsPage *>(app->shell()->rootPage());
+    if (!page || frames.shellFirstFrame < 0 || frames.homeDrawn < 0) {
+        QTextStream(stderr) << "the home page was not drawn\n";
+        std::exit(1);
     }
-    run.meanFrameMs = run.frames ? total / run.frames : 0;
+    run.homeDrawnMs = frames.homeDrawn - frames.shellFirstFrame;
+    run.coverGoneMs = coverGone - frames.shellFirstFrame;
+
+    // At once, pictures (and any section still loading) arriving meanwhile.
+    scrollThrough(page, run);
+    poll.stop();
+    if (!sawSettled) {
+        pumpUntil([&] { return settled(page); }, 10000);
+        run.settledMs = clock.nsecsElapsed() / 1e6 - frames.shellFirstFrame;
+    }
+    app.reset();
+    pumpUntil([] { return false; }, 100);
     return run;
 }
 
@@ -264,7 +475,7 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    TimedApplication application(argc, argv);
     QCommandLineParser parser;
     const QCommandLineOption runsOption(u"runs"_s, u"Number of runs."_s, u"n"_s, u"7"_s);
     const QCommandLineOption pngOption(u"png"_s, u"Write pictures of the home page into <dir>."_s, u"dir"_s);
@@ -276,7 +487,6 @@ int main(int argc, char *argv[])
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     registerAppFonts();
     ThemeController::instance().setMode(ThemeMode::Light);
-    Motion::instance().setReduced(true);
 
     devserver::SampleApi api(QStringLiteral(KORVATH_SAMPLE_DIR));
     QString error;
@@ -284,40 +494,52 @@ int main(int argc, char *argv[])
         out << "sample data: " << error << '\n';
         return 1;
     }
-    devserver::DevServer server;
-    if (!server.start()) {
-        out << "server: " << server.errorString() << '\n';
+    auto server = std::make_shared<devserver::DevServer>();
+    if (!server->start()) {
+        out << "server: " << server->errorString() << '\n';
         return 1;
     }
-    api.install(server);
+    api.install(*server);
+    // No entry announcement covers the page while it is timed.
+    server->reply("GET", devserver::DevServer::apiPath(u"EntryAnnouncement/GetEligible"_s),
+                  devserver::DevReply::json(QJsonArray()));
     AppConfig config = AppConfig::fromBuild();
-    config.apiOrigin = server.origin().toString();
+    config.apiOrigin = server->origin().toString();
     config.publicSiteOrigin = u"https://www.korvath.example"_s;
-    config.extraAuthorities = {server.certificateAuthority()};
+    config.extraAuthorities = {server->certificateAuthority()};
     AppConfig::setCurrent(config);
 
     if (parser.isSet(pngOption)) {
+        Motion::instance().setReduced(true);
         writePictures(parser.value(pngOption));
         out << "pictures written to " << parser.value(pngOption) << '\n';
         return 0;
     }
 
     const int runs = qMax(1, parser.value(runsOption).toInt());
-    std::vector<double> first, settledTimes, settledCpu, worst, mean;
+    std::vector<double> drawn, cover, settledTimes, blocks, over, cpuBlocks, cpuOver;
     for (int i = 0; i < runs; ++i) {
-        const Run run = runOnce(true);
-        first.push_back(run.firstFrameMs);
+        const Run run = runOnce(server);
+        drawn.push_back(run.homeDrawnMs);
+        cover.push_back(run.coverGoneMs);
         settledTimes.push_back(run.settledMs);
-        settledCpu.push_back(run.settledCpuMs);
-        worst.push_back(run.worstFrameMs);
-        mean.push_back(run.meanFrameMs);
-        out << "run " << (i + 1) << ": first frame " << run.firstFrameMs << " ms, settled " << run.settledMs
-            << " ms (UI thread busy " << run.settledCpuMs << " ms), scrolling " << run.frames << " frames, worst " << run.worstFrameMs << " ms, mean "
-            << run.meanFrameMs << " ms\n";
+        blocks.push_back(run.longestBlockMs);
+        over.push_back(run.blocksOverFrame);
+        cpuBlocks.push_back(run.longestCpuMs);
+        cpuOver.push_back(run.cpuOverFrame);
+        out << "run " << (i + 1) << ": home drawn " << run.homeDrawnMs << " ms after the shell's first frame (cover gone "
+            << run.coverGoneMs << " ms, all sections settled " << run.settledMs << " ms); scrolling " << run.steps
+            << " steps: longest UI-thread block " << run.longestBlockMs << " ms wall (" << run.longestWhat << "), "
+            << run.blocksOverFrame << " over 16.7 ms; in UI-thread CPU time " << run.longestCpuMs << " ms ("
+            << run.longestCpuWhat << "), " << run.cpuOverFrame << " over 16.7 ms\n";
         out.flush();
     }
-    out << "median: first frame " << median(first) << " ms, all sections settled " << median(settledTimes)
-        << " ms after construction (UI thread busy " << median(settledCpu) << " ms), worst scrolling frame " << median(worst) << " ms (mean " << median(mean)
-        << " ms)\n";
+    out << "median (worst) of " << runs << " runs:\n"
+        << "  home drawn " << median(drawn) << " (" << worst(drawn) << ") ms after the shell's first frame\n"
+        << "  start-up cover faded off it " << median(cover) << " (" << worst(cover) << ") ms; all sections settled "
+        << median(settledTimes) << " (" << worst(settledTimes) << ") ms\n"
+        << "  scrolling: longest UI-thread block " << median(blocks) << " (" << worst(blocks) << ") ms wall, "
+        << median(cpuBlocks) << " (" << worst(cpuBlocks) << ") ms UI-thread CPU; blocks over one frame "
+        << median(over) << " (" << worst(over) << ") wall, " << median(cpuOver) << " (" << worst(cpuOver) << ") CPU\n";
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QRandomGenerator>
 #include <QString>
+#include <QThread>
 
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
@@ -99,48 +100,73 @@ void benchDerivation()
     std::printf("  own, portable code             %8.1f us   %.2fx OpenSSL's speed\n", portable, openSsl / portable);
 }
 
+// The winning counter of an answer, or -1 for a failed search.
+int counterOf(const QString &answer)
+{
+    if (answer.isEmpty())
+        return -1;
+    const QByteArray json = QByteArray::fromBase64(answer.toLatin1());
+    return nlohmann::ordered_json::parse(json.begin(), json.end()).at("solution").at("counter").get<int>();
+}
+
 void benchSearch()
 {
     QRandomGenerator random(11);
     const qint64 expiresAt = korvath::Clock::current().nowMsecs() / 1000 + 3600;
     const int trials = 20;
-    std::printf("\nWhole searches (%d challenges each; a miss tries all 512 counters):\n", trials);
-    for (int threads : {1, 0}) {
-        for (int prefixLength : {1, 2, 3, 32}) {
+    std::printf("\nWhole searches (%d challenges each; a miss tries all 512 counters; %d cores seen):\n", trials,
+                QThread::idealThreadCount());
+    int compared = 0;
+    int differing = 0;
+    for (int prefixLength : {1, 2, 3, 32}) {
+        std::vector<QString> challenges;
+        for (int trial = 0; trial < trials; ++trial) {
+            nlohmann::ordered_json parameters = {
+                {"algorithm", "PBKDF2/SHA-256"},
+                {"nonce", randomBytes(random, 12).toHex().toStdString()},
+                {"salt", randomBytes(random, 12).toHex().toStdString()},
+                {"cost", kIterations},
+                {"keyLength", 32},
+                {"keyPrefix", randomBytes(random, 16).toHex().left(prefixLength).toStdString()},
+                {"expiresAt", expiresAt},
+                {"data", {{"purpose", "password-login"}}},
+            };
+            const nlohmann::ordered_json challenge = {{"parameters", parameters}, {"signature", "bench"}};
+            challenges.push_back(QString::fromStdString(challenge.dump()));
+        }
+        // The same challenges one counter at a time and on every core.
+        std::vector<int> counters[2];
+        for (int mode = 0; mode < 2; ++mode) {
+            korvath::detail::ProofSearchSettings settings;
+            settings.threads = mode == 0 ? 1 : 0;
             int solved = 0;
             double total = 0;
             double worst = 0;
-            for (int trial = 0; trial < trials; ++trial) {
-                nlohmann::ordered_json parameters = {
-                    {"algorithm", "PBKDF2/SHA-256"},
-                    {"nonce", randomBytes(random, 12).toHex().toStdString()},
-                    {"salt", randomBytes(random, 12).toHex().toStdString()},
-                    {"cost", kIterations},
-                    {"keyLength", 32},
-                    {"keyPrefix", randomBytes(random, 16).toHex().left(prefixLength).toStdString()},
-                    {"expiresAt", expiresAt},
-                    {"data", {{"purpose", "password-login"}}},
-                };
-                const nlohmann::ordered_json challenge = {{"parameters", parameters}, {"signature", "bench"}};
-                korvath::detail::ProofSearchSettings settings;
-                settings.threads = threads;
+            for (const QString &challenge : challenges) {
                 const auto start = Clock::now();
+                QString answer;
                 try {
-                    sink += unsigned(korvath::detail::solveProofSync(QString::fromStdString(challenge.dump()),
-                                                                     QStringLiteral("password-login"), settings)
-                                         .size());
+                    answer = korvath::detail::solveProofSync(challenge, QStringLiteral("password-login"), settings);
                     ++solved;
                 } catch (const korvath::PortalFailure &) {
                 }
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                 total += ms;
                 worst = std::max(worst, ms);
+                counters[mode].push_back(counterOf(answer));
+                sink += unsigned(answer.size());
             }
             std::printf("  %-12s prefix of %2d digits: mean %7.2f ms, worst %7.2f ms, %2d/%d solved\n",
-                        threads == 1 ? "1 thread," : "all threads,", prefixLength, total / trials, worst, solved,
-                        trials);
+                        mode == 0 ? "1 thread," : "all threads,", prefixLength, total / trials, worst, solved, trials);
+        }
+        for (int trial = 0; trial < trials; ++trial) {
+            ++compared;
+            if (counters[0][trial] != counters[1][trial])
+                ++differing;
         }
     }
+    std::printf("  all threads found the one-by-one counter (or none) in %d of %d searches%s\n", compared - differing,
+                compared, differing == 0 ? "" : "  <-- MISMATCH");
 }
 
 } // namespace

@@ -84,6 +84,14 @@ DevReply &DevReply::withStall(qint64 afterBytes, int ms)
     return *this;
 }
 
+DevReply &DevReply::withStallUntil(qint64 afterBytes, const QString &gate)
+{
+    stallAfter = afterBytes;
+    stallMs = -1;
+    stallGate = gate;
+    return *this;
+}
+
 DevReply &DevReply::withDropAfter(qint64 bodyBytes)
 {
     dropAfter = bodyBytes;

@@ -25,6 +25,7 @@ struct DevReply
 
     qint64 stallAfter = -1;         // body bytes sent before a stall
     int stallMs = -1;               // length of the stall; -1 holds until the client goes away
+    QString stallGate;              // when set, the stall lasts until this gate is released
 
     bool dropBeforeHeaders = false; // close the connection without answering
     qint64 dropAfter = -1;          // close the connection after this many body bytes
@@ -42,6 +43,7 @@ struct DevReply
     DevReply &withDelay(int ms);
     DevReply &withGate(const QString &name);
     DevReply &withStall(qint64 afterBytes, int ms = -1);
+    DevReply &withStallUntil(qint64 afterBytes, const QString &gate);
     DevReply &withDropAfter(qint64 bodyBytes);
 };
 

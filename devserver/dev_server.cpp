@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <stdexcept>
+#include <tuple>
 
 namespace korvath::devserver {
 
@@ -102,6 +103,11 @@ public:
         for (auto &[socket, reply] : held) {
             if (socket)
                 sendReply(socket, reply);
+        }
+        const auto stalled = m_stalled.take(gate);
+        for (const auto &[socket, reply, from] : stalled) {
+            if (socket)
+                finishBody(socket, reply, from);
         }
     }
 
@@ -207,6 +213,10 @@ private:
             return;
         }
         socket->flush();
+        if (!reply.stallGate.isEmpty()) {
+            m_stalled[reply.stallGate].append({QPointer<QTcpSocket>(socket), reply, first});
+            return;
+        }
         if (reply.stallMs < 0)
             return; // held until the client gives up
         QPointer<QTcpSocket> guard(socket);
@@ -218,6 +228,8 @@ private:
 
     DevServer *m_owner;
     QHash<QString, QList<QPair<QPointer<QTcpSocket>, DevReply>>> m_held;
+    // Bodies stopped midway, with the offset to go on from.
+    QHash<QString, QList<std::tuple<QPointer<QTcpSocket>, DevReply, qint64>>> m_stalled;
 };
 
 DevServer::DevServer() = default;

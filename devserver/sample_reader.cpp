@@ -1,11 +1,12 @@
 // Demo content of entry announcements, the contact form, surveys and notifications: the
 // records come from sample/reader/*.json; the writes are checked the way the portal checks
-// them (the contact form's proof of work is verified, a signed-in survey needs a valid token,
-// an anonymous answer needs its token).
+// them (the contact form's proof of work must answer a challenge issued here, once, and its
+// key is derived again; a signed-in survey needs a valid token, an anonymous answer its token).
 #include "dev_altcha.h"
 #include "sample_api.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QSet>
@@ -66,8 +67,31 @@ DevReply submitSurvey(const SampleApi &api, const QJsonArray &surveys, const Rec
     return DevReply::json(QJsonObject{{QStringLiteral("accepted"), true}});
 }
 
+// The challenges this stand-in handed out, by nonce: an answer counts only for one of them,
+// unchanged, so a client cannot make up an easy challenge of its own.
+using IssuedChallenges = QHash<QString, QJsonObject>;
+
+bool issuedHere(IssuedChallenges &issued, const QString &altchaToken)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(altchaToken.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return false;
+    const QJsonObject challenge = QJsonDocument::fromJson(*decoded).object().value(QStringLiteral("challenge")).toObject();
+    const QString nonce = challenge.value(QStringLiteral("parameters")).toObject().value(QStringLiteral("nonce")).toString();
+    const auto found = issued.constFind(nonce);
+    return found != issued.cend() && *found == challenge;
+}
+
+// A challenge answers one submission.
+void spend(IssuedChallenges &issued, const QString &altchaToken)
+{
+    const QJsonObject challenge =
+        QJsonDocument::fromJson(QByteArray::fromBase64(altchaToken.toLatin1())).object().value(QStringLiteral("challenge")).toObject();
+    issued.remove(challenge.value(QStringLiteral("parameters")).toObject().value(QStringLiteral("nonce")).toString());
+}
+
 DevReply submitContactForm(const SampleApi &api, const QJsonObject &form, QSet<QString> &usedProofs,
-                           const RecordedRequest &request)
+                           IssuedChallenges &issued, const RecordedRequest &request)
 {
     const QJsonObject body = request.jsonBody();
     const qint64 formId = qint64(form.value(QStringLiteral("id")).toDouble());
@@ -77,9 +101,11 @@ DevReply submitContactForm(const SampleApi &api, const QJsonObject &form, QSet<Q
     const QString proof = body.value(QStringLiteral("altchaToken")).toString();
     {
         QMutexLocker locker(&api.stateLock());
-        if (usedProofs.contains(proof) || !DevAltcha::verify(proof, QStringLiteral("dynamic-form:") + QString::number(formId)))
+        if (usedProofs.contains(proof) || !issuedHere(issued, proof)
+            || !DevAltcha::verify(proof, QStringLiteral("dynamic-form:") + QString::number(formId)))
             return DevReply::failure(QStringLiteral("تأیید امنیتی فرم پذیرفته نشد."));
         usedProofs.insert(proof);
+        spend(issued, proof);
     }
     if (isTrue(form.value(QStringLiteral("requireLogin"))) || request.hasHeader("Authorization")) {
         if (const std::optional<DevReply> refused = api.tokens().authorize(request))
@@ -133,18 +159,29 @@ bool installReaderSamples(SampleApi &api, QString *error)
     api.addAction(QStringLiteral("DynamicForm/GetContactForm"), [form](const RecordedRequest &) { return DevReply::json(form); });
     // Challenges of every guarded form of the demo: the contact form names itself, other
     // operations (registration…) give their purpose.
-    api.addAction(QStringLiteral("Altcha/Create"), [](const RecordedRequest &request) {
+    auto issued = std::make_shared<IssuedChallenges>();
+    api.addAction(QStringLiteral("Altcha/Create"), [&api, issued](const RecordedRequest &request) {
         const QJsonObject body = request.jsonBody();
-        if (body.value(QStringLiteral("dynamicFormId")).isDouble())
-            return DevReply::json(DevAltcha::challengeText(
-                QStringLiteral("dynamic-form:") + QString::number(qint64(body.value(QStringLiteral("dynamicFormId")).toDouble()))));
+        if (body.value(QStringLiteral("dynamicFormId")).isDouble()) {
+            const QJsonObject challenge = DevAltcha::challenge(
+                QStringLiteral("dynamic-form:") + QString::number(qint64(body.value(QStringLiteral("dynamicFormId")).toDouble())));
+            {
+                QMutexLocker locker(&api.stateLock());
+                issued->insert(challenge.value(QStringLiteral("parameters")).toObject().value(QStringLiteral("nonce")).toString(),
+                               challenge);
+            }
+            return DevReply::json(QString::fromUtf8(QJsonDocument(challenge).toJson(QJsonDocument::Compact)));
+        }
         if (body.value(QStringLiteral("purpose")).isString())
             return DevReply::json(DevAltcha::challengeText(body.value(QStringLiteral("purpose")).toString()));
+        // Article comments ask with an empty object and send the answer back as it came.
+        if (body.isEmpty() && request.body.trimmed() == "{}")
+            return DevReply::json(DevAltcha::challengeText(QStringLiteral("comment")));
         return DevReply::failure(QStringLiteral("درخواست تأیید امنیتی معتبر نیست."));
     });
     auto usedProofs = std::make_shared<QSet<QString>>();
-    api.addAction(QStringLiteral("DynamicForm/Submit"), [&api, form, usedProofs](const RecordedRequest &request) {
-        return submitContactForm(api, form, *usedProofs, request);
+    api.addAction(QStringLiteral("DynamicForm/Submit"), [&api, form, usedProofs, issued](const RecordedRequest &request) {
+        return submitContactForm(api, form, *usedProofs, *issued, request);
     });
 
     const QJsonArray all = surveys->array();

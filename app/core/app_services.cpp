@@ -2,6 +2,7 @@
 
 #include "account/app_updates.h"
 #include "account/installation_tracker.h"
+#include "news/native_notifications.h"
 
 namespace korvath {
 
@@ -9,6 +10,8 @@ AppServices::AppServices() : client(std::make_unique<PortalClient>(&vault, &sett
 
 void AppServices::startBackgroundServices()
 {
+    // The notification facade first (inert on this platform), not awaited.
+    NativeNotifications::instance().start();
     InstallationTracker::instance().start(client.get());
     AppUpdates::instance().start(client.get());
 }

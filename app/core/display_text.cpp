@@ -1,5 +1,7 @@
 #include "core/display_text.h"
 
+#include <QTextDocument>
+
 namespace korvath {
 
 QString boundedDisplayText(const QString &text, int maxChars)
@@ -12,6 +14,13 @@ QString boundedDisplayText(const QString &text, int maxChars)
     if (text.at(cut - 1).isHighSurrogate())
         --cut;
     return text.left(cut) + QChar(0x2026);
+}
+
+QString plainToolTip(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 } // namespace korvath

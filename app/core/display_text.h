@@ -9,4 +9,8 @@ namespace korvath {
 // narrow width would otherwise cost seconds on every resize.
 QString boundedDisplayText(const QString &text, int maxChars = 1000);
 
+// A server text as a tooltip: Qt shows a tooltip that looks like markup as rich text, so such
+// a text is escaped (inside markup that keeps its line breaks) and reads as it was written.
+QString plainToolTip(const QString &text);
+
 } // namespace korvath

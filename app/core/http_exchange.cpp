@@ -71,10 +71,11 @@ HttpExchange::HttpExchange(QNetworkAccessManager *network, const QNetworkRequest
       m_payload(std::move(body)), m_limits(limits), m_openTimer(Clock::current().createTimer(this)),
       m_replyTimer(Clock::current().createTimer(this)), m_idleTimer(Clock::current().createTimer(this))
 {
-    for (ClockTimer *timer : {m_openTimer, m_replyTimer, m_idleTimer}) {
+    for (ClockTimer *timer : {m_openTimer, m_replyTimer, m_idleTimer})
         timer->setSingleShot(true);
-        connect(timer, &ClockTimer::timeout, this, [this] { fail(Failure::TimedOut); });
-    }
+    connect(m_openTimer, &ClockTimer::timeout, this, &HttpExchange::onOpenLimit);
+    connect(m_replyTimer, &ClockTimer::timeout, this, [this] { fail(Failure::TimedOut); });
+    connect(m_idleTimer, &ClockTimer::timeout, this, [this] { fail(Failure::TimedOut); });
 }
 
 HttpExchange::~HttpExchange()
@@ -102,6 +103,7 @@ void HttpExchange::start()
         body->setParent(m_reply);
     }
     m_reply->setReadBufferSize(readBufferSize);
+    connect(m_reply, &QNetworkReply::socketStartedConnecting, this, &HttpExchange::onConnecting);
     connect(m_reply, &QNetworkReply::encrypted, this, &HttpExchange::onConnected);
     connect(m_reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
         if (sent > 0)
@@ -142,6 +144,36 @@ QByteArray HttpExchange::mimeType() const
     return m_contentType.split(';').value(0).trimmed().toLower();
 }
 
+bool HttpExchange::mayHaveBeenSent() const
+{
+    if (m_sent || m_headersReceived)
+        return true;
+    if (m_unsent)
+        return false;
+    // Ended while its own connection was still being opened: nothing went out. Any other end
+    // (a reset on a connection that was open already, say) may follow the request.
+    return !(m_connecting && !m_connected);
+}
+
+void HttpExchange::onConnecting()
+{
+    m_connecting = true;
+}
+
+// A request that goes out on a connection left open by an earlier one gives no sign of it (Qt
+// reports neither the connection nor the sending then): when the opening limit passes and no
+// connection was being opened, the request has been waiting for its answer since it started,
+// and the reply-start limit takes over for what remains of it.
+void HttpExchange::onOpenLimit()
+{
+    if (m_connecting) {
+        fail(Failure::TimedOut);
+        return;
+    }
+    m_connected = true;
+    m_replyTimer->start(std::chrono::milliseconds(qMax(0, m_limits.replyStartMs - m_limits.openMs)));
+}
+
 void HttpExchange::onConnected()
 {
     if (m_connected)
@@ -156,7 +188,7 @@ void HttpExchange::onConnected()
 void HttpExchange::onSent()
 {
     onConnected();
-    m_mayHaveBeenSent = true;
+    m_sent = true;
     if (!m_headersReceived)
         m_replyTimer->start(std::chrono::milliseconds(m_limits.replyStartMs));
 }
@@ -169,7 +201,6 @@ void HttpExchange::onMetaData()
     if (!status.isValid())
         return;
     m_connected = true;
-    m_mayHaveBeenSent = true;
     m_openTimer->stop();
     m_replyTimer->stop();
     m_headersReceived = true;
@@ -211,11 +242,11 @@ void HttpExchange::onFinished()
     const int code = int(error);
     const bool answered = m_headersReceived && (code == 0 || (code >= 201 && code <= 299) || (code >= 401 && code <= 499));
     if (!answered) {
-        if (failsBeforeSending(error) && !m_headersReceived)
-            m_mayHaveBeenSent = false;
+        if (failsBeforeSending(error) && !m_headersReceived && !m_sent)
+            m_unsent = true;
         // Qt wanted to send the write again: the first copy went out.
         if (error == QNetworkReply::ContentReSendError)
-            m_mayHaveBeenSent = true;
+            m_sent = true;
         fail(error == QNetworkReply::SslHandshakeFailedError ? Failure::Tls : Failure::Transport);
         return;
     }
@@ -227,8 +258,6 @@ void HttpExchange::fail(Failure failure)
     if (m_finished)
         return;
     m_failure = failure;
-    if (failure == Failure::TimedOut && !m_connected)
-        m_mayHaveBeenSent = false;
     end();
 }
 

@@ -55,8 +55,9 @@ public:
     bool finished() const { return m_finished; }
     Failure failure() const { return m_failure; }
     // Whether any byte of the request may have left the machine: false means the server
-    // cannot have seen it (refused, unresolved, TLS, or a time-out while opening).
-    bool mayHaveBeenSent() const { return m_mayHaveBeenSent; }
+    // cannot have seen it (refused, unresolved, TLS, or ended while its connection was still
+    // being opened).
+    bool mayHaveBeenSent() const;
     int status() const { return m_status; }
     QByteArray mimeType() const; // content type without parameters, lower case
     const QByteArray &body() const { return m_body; }
@@ -68,8 +69,10 @@ private:
     void onMetaData();
     void onReadyRead();
     void onFinished();
+    void onConnecting();
     void onConnected();
     void onSent();
+    void onOpenLimit();
     void fail(Failure failure);
     void end();
 
@@ -83,8 +86,10 @@ private:
     ClockTimer *m_replyTimer;
     ClockTimer *m_idleTimer;
 
+    bool m_connecting = false; // a new connection is being opened for this request
     bool m_connected = false;
-    bool m_mayHaveBeenSent = false;
+    bool m_sent = false;        // bytes of the request are known to have gone out
+    bool m_unsent = false;      // the request is known not to have gone out
     bool m_headersReceived = false;
     bool m_finished = false;
     Failure m_failure = Failure::None;

@@ -126,8 +126,15 @@ OtpCodeField::OtpCodeField(int length, std::function<void(const QString &code)> 
     }
     m_input->setPalette(palette);
     m_input->installEventFilter(this);
-    connect(m_input, &QLineEdit::textEdited, this, &OtpCodeField::edited);
-    connect(m_input, &QLineEdit::textChanged, this, &OtpCodeField::refreshBoxes);
+    // Only real changes count: QLineEdit also reports an edit that its validator turned back
+    // into the same text (typing into a full field), which must not report the code again.
+    connect(m_input, &QLineEdit::textChanged, this, [this](const QString &text) {
+        const bool changed = text != m_shownText;
+        m_shownText = text;
+        if (changed && !m_callerChanging)
+            edited(text);
+        refreshBoxes();
+    });
 
     m_boxes = new OtpBoxes(this);
     for (int i = 0; i < m_length; ++i) {
@@ -151,7 +158,11 @@ QString OtpCodeField::text() const
 
 void OtpCodeField::setText(const QString &text)
 {
+    const bool outer = !m_callerChanging;
+    m_callerChanging = true;
     m_input->setText(text);
+    if (outer)
+        m_callerChanging = false;
 }
 
 int OtpCodeField::activeBox() const

@@ -67,6 +67,8 @@ private:
     QWidget *m_boxes;
     QList<ClockAnimation *> m_emphasis;
     bool m_focusedOnce = false;
+    bool m_callerChanging = false;
+    QString m_shownText;
 };
 
 } // namespace korvath

@@ -27,6 +27,8 @@
 #include "core/transient_session_banner.h"
 #include "core/vesk_surface.h"
 #include "editorial/open_editorial.h"
+#include "news/entry_announcements.h"
+#include "news/notification_presentation.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -151,11 +153,14 @@ PortalShell::PortalShell(PortalClient *client, AppSettings *settings, QWidget *p
     m_snackBars = new SnackBarHost(m_frame);
 
     // Presentation layers, outside in: update notices, entry announcements, notifications.
-    m_updates = new UpdatePresentation([this, bottomColumn](QWidget *slot) {
+    m_updates = new UpdatePresentation([this, client, bottomColumn](QWidget *slot) {
         m_noticeSlot = slot;
         bottomColumn->addWidget(slot);
         bottomColumn->addWidget(m_bottomBar);
-        return m_frame;
+        QPointer<PageNavigator> content(m_content);
+        m_notifications = new NotificationPresentation(client, m_frame, [content] { return content.data(); });
+        m_entries = new EntryAnnouncementPresentation(client, m_notifications);
+        return static_cast<QWidget *>(m_entries);
     });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -290,6 +295,8 @@ void PortalShell::rebuild()
     const int barHeight = qMax(60, PortalBottomBar::heightFor(textScale));
     m_chrome->setBottomInset(barHeight + 14 + PortalPageChrome::safeAreaBottom(this));
     m_updates->setActive(!m_restoring);
+    m_entries->setActive(!m_restoring);
+    m_notifications->setActive(!m_restoring);
     placeBottomArea();
 }
 
@@ -539,6 +546,8 @@ PortalApp::PortalApp(PortalClient *client, AppSettings *settings, QWidget *paren
     ThemeController::instance().follow(settings);
     m_navigator->setObjectName(u"application-navigator"_s);
     m_navigator->setRoot(m_shell, u"/"_s);
+    // Entry announcements wait while anything covers the shell on this navigator.
+    m_shell->entryAnnouncements()->setApplicationNavigator(m_navigator);
     m_host = new AppLoadingHost(m_navigator, true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -16,8 +16,10 @@ namespace korvath {
 
 class AppLoadingHost;
 class AppSettings;
+class EntryAnnouncementPresentation;
 class HourlySync;
 class LoadingSignal;
+class NotificationPresentation;
 class PageNavigator;
 class PortalBottomBar;
 class PortalClient;
@@ -59,6 +61,8 @@ public:
     QWidget *rootPage() const;
     TransientSessionBanner *banner() const { return m_banner; }
     HourlySync *hourlySync() const { return m_hourly; }
+    EntryAnnouncementPresentation *entryAnnouncements() const { return m_entries; }
+    NotificationPresentation *notifications() const { return m_notifications; }
     // The account label of the bottom bar: none signed out, else the name or "حساب من".
     std::optional<QString> accountLabel() const;
     // Asks to leave the top page (Escape, the back button): closes the drawer or pops the
@@ -94,6 +98,8 @@ private:
     std::optional<QString> m_notice;
 
     UpdatePresentation *m_updates = nullptr;
+    EntryAnnouncementPresentation *m_entries = nullptr;
+    NotificationPresentation *m_notifications = nullptr;
     QWidget *m_frame = nullptr;
     QWidget *m_appBar = nullptr;
     QWidget *m_body = nullptr;

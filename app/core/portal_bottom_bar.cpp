@@ -2,6 +2,7 @@
 
 #include "account/private_profile_avatar.h"
 #include "core/clock_animation.h"
+#include "core/display_text.h"
 #include "core/icons.h"
 #include "core/motion.h"
 #include "core/portal_client.h"
@@ -54,7 +55,7 @@ public:
         setObjectName(u"portal-tab-"_s + portalTabName(tab));
         setCheckable(true);
         setChecked(selected);
-        setToolTip(look.label);
+        setToolTip(plainToolTip(look.label));
         setAccessibleName(look.label);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
@@ -80,7 +81,12 @@ public:
         update();
     }
 
+    qreal selection() const { return m_fade->value(); }
+
 protected:
+    // A click only asks the bar; the entry turns selected when the bar is given its new tab.
+    void nextCheckState() override {}
+
     void resizeEvent(QResizeEvent *) override
     {
         if (m_avatar)
@@ -209,6 +215,14 @@ qreal PortalBottomBar::markerPosition() const
 qreal PortalBottomBar::markerTarget() const
 {
     return targetPosition();
+}
+
+qreal PortalBottomBar::entrySelection(PortalTab tab) const
+{
+    const qsizetype index = m_tabs.indexOf(tab);
+    if (index < 0 || index >= m_entries.size())
+        return 0;
+    return static_cast<const BarEntry *>(m_entries.at(index))->selection();
 }
 
 bool PortalBottomBar::showsAvatar() const

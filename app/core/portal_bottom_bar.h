@@ -42,6 +42,8 @@ public:
     // The marker's position on the −1 … 1 scale measured from the start (right) edge.
     qreal markerPosition() const;
     qreal markerTarget() const;
+    // How far a tab's entry shows its selected look (filled icon): 0 … 1; 0 for a tab not shown.
+    qreal entrySelection(PortalTab tab) const;
     bool showsAvatar() const;
 
     QSize sizeHint() const override;

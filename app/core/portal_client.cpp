@@ -147,15 +147,19 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
 
     QString identity;
     if (isPredictionAction(action)) {
+        // A host that refuses the call is a failure like any other transport failure; nothing
+        // has left the machine yet, so the outcome is known.
         QVariant answer;
-        bool called = true;
+        bool refused = false;
         try {
             answer = co_await sessionChannel().invokeMethod(u"predictionIdentity"_s);
         } catch (const std::exception &) {
-            called = false;
+            refused = true;
         }
+        if (refused)
+            throw PortalFailure(unreachable);
         static const QRegularExpression identityForm(u"^[a-fA-F0-9-]{36}$"_s);
-        if (!called || answer.typeId() != QMetaType::QString || !identityForm.match(answer.toString()).hasMatch())
+        if (answer.typeId() != QMetaType::QString || !identityForm.match(answer.toString()).hasMatch())
             throw PortalFailure(predictionUnavailable);
         identity = answer.toString();
         if (action.startsWith(u"MatchPlayerVote/"_s)) {

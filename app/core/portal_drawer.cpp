@@ -160,7 +160,7 @@ PortalDrawer::PortalDrawer(QWidget *parent)
     m_name->setColor(QColor(Qt::white));
     m_name->setMaxLines(1);
     headerRow->addWidget(logo);
-    headerRow->addWidget(m_name, 1);
+    headerRow->addWidget(m_name, 1, Qt::AlignVCenter);
     column->addWidget(header);
 
     auto *scroll = new QScrollArea;

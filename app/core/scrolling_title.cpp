@@ -3,6 +3,7 @@
 #include "core/accessibility.h"
 #include "core/clock_animation.h"
 #include "core/dialog_service.h"
+#include "core/display_text.h"
 #include "core/kit_buttons.h"
 #include "core/kit_dialog.h"
 #include "core/motion.h"
@@ -31,7 +32,7 @@ ScrollingTitle::ScrollingTitle(const QString &text, QWidget *parent)
 {
     setAccessibleRole(this, QAccessible::Heading);
     setAccessibleName(text);
-    setToolTip(text);
+    setToolTip(plainToolTip(text));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(&Motion::instance(), &Motion::reducedChanged, this, [this] {
@@ -47,7 +48,7 @@ void ScrollingTitle::setText(const QString &text)
         return;
     m_text = text;
     setAccessibleName(text);
-    setToolTip(text);
+    setToolTip(plainToolTip(text));
     // The next layout configures the controller afresh.
     m_overflow = -1;
     updateGeometry();

@@ -3,10 +3,14 @@
 #include "account/account_page.h"
 #include "channel_sync/sync_screen.h"
 #include "core/account_boundary.h"
-#include "core/placeholder_page.h"
 #include "core/portal_client.h"
 #include "core/unavailable_page.h"
 #include "corporate/holdings_page.h"
+#include "news/about_page.h"
+#include "news/category_page.h"
+#include "news/news_page.h"
+#include "news/survey_page.h"
+#include "news/video_page.h"
 #include "sports/sports_page.h"
 #include "sports/squad_stats_page.h"
 
@@ -34,7 +38,7 @@ QWidget *buildTabPage(PortalTab tab, PortalClient *client, AppSettings *settings
 {
     switch (tab) {
     case PortalTab::Home:
-        return new PlaceholderPage(client);
+        return new NewsPage(client);
     case PortalTab::Sports:
         return new SportsPage(client);
     case PortalTab::Shareholding:
@@ -45,11 +49,14 @@ QWidget *buildTabPage(PortalTab tab, PortalClient *client, AppSettings *settings
         return new AccountPage(client, false, settings);
     case PortalTab::Statistics:
         return new SquadStatsPage(client, 0);
-    case PortalTab::Categories:
     case PortalTab::Surveys:
+        return new SurveyListPage(client);
+    case PortalTab::Categories:
+        return new CategoryPage(client);
     case PortalTab::Videos:
+        return new VideoPage(client);
     case PortalTab::About:
-        return new UnavailablePage;
+        return new AboutPage;
     }
     return new UnavailablePage;
 }

@@ -42,7 +42,8 @@ QString twoDigits(qint64 value)
 
 std::optional<QString> aparatIdFromEmbed(const QString &address)
 {
-    const QUrl url(address, QUrl::StrictMode);
+    // Read leniently: a query the player never looks at must not hide the video.
+    const QUrl url(address, QUrl::TolerantMode);
     if (!url.isValid() || url.scheme() != u"https"_s || !url.userInfo().isEmpty())
         return std::nullopt;
     const AppConfig &config = AppConfig::current();

@@ -124,6 +124,20 @@ void appendText(QByteArray &text, const GumboNode *node)
         text.append(node->v.text.text, qsizetype(std::strlen(node->v.text.text)));
 }
 
+// The text without the blanks around it: Unicode white space and the byte-order mark, which
+// editors leave behind and which shows as nothing.
+QString withoutSurroundingBlanks(const QString &text)
+{
+    auto blank = [](QChar c) { return c.isSpace() || c == QChar(0xFEFF); };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.sliced(start, end - start);
+}
+
 // The blocks of one element directly under the body. The walk keeps its own stack: the
 // nesting of a document is not bounded by anything but its length.
 void renderTopLevel(const GumboNode *element, QList<ArticleBodyBlock> &blocks)
@@ -184,7 +198,7 @@ void renderTopLevel(const GumboNode *element, QList<ArticleBodyBlock> &blocks)
     for (const QString &video : std::as_const(videos))
         blocks.append({ArticleBodyBlock::Kind::Video, video, {}, false});
     blocks.append(pictures);
-    const QString shown = QString::fromUtf8(text).trimmed();
+    const QString shown = withoutSurroundingBlanks(QString::fromUtf8(text));
     if (!shown.isEmpty())
         blocks.append({ArticleBodyBlock::Kind::Text, shown, {}, tagName(element).startsWith(u'h')});
 }

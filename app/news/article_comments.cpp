@@ -4,11 +4,13 @@
 #include "core/data_section.h"
 #include "core/json_values.h"
 #include "core/kit_buttons.h"
+#include "core/ordered_json.h"
 #include "core/portal_client.h"
 #include "core/portal_failure.h"
 #include "core/request_state.h"
 #include "core/text_block.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -31,6 +33,8 @@ const QString receivedText = u"دیدگاه شما دریافت شد و پس ا�
 const QString lockedText =
     u"نتیجهٔ ارسال دیدگاه روشن نیست و ممکن است ثبت شده باشد؛ برای جلوگیری از ارسال تکراری، فرم تا باز کردن دوبارهٔ صفحه بسته شد."_s;
 
+// Whether a failed create may still have been applied: a PortalFailure that says so, or any
+// other error (nothing tells that it did not reach the server).
 bool outcomeUnknown(const std::exception_ptr &error)
 {
     try {
@@ -39,7 +43,7 @@ bool outcomeUnknown(const std::exception_ptr &error)
         return failure.outcomeUnknown();
     } catch (...) {
     }
-    return false;
+    return true;
 }
 
 QString textOf(const QJsonValue &value)
@@ -248,6 +252,10 @@ ArticleComments::ArticleComments(PortalClient *client, qint64 articleId, QWidget
                              },
                              this);
     layout->addWidget(m_list);
+    connect(m_list, &DataSection::phaseChanged, this, [this](DataSection::Phase phase) {
+        if (phase != DataSection::Phase::Waiting)
+            m_list->setMinimumHeight(0);
+    });
     layout->addSpacing(24);
 
     QString startName;
@@ -353,11 +361,17 @@ QCoro::Task<> ArticleComments::run(QString name, QString email, QString content)
     try {
         // A new proof for every attempt; its answer travels back as it came.
         const QJsonValue proof = co_await client->submit(u"Altcha/Create"_s, QJsonObject(), false);
-        const QJsonObject comment{{u"entityId"_s, articleId},     {u"entityTypeId"_s, commentEntityType},
-                                  {u"authorName"_s, name},        {u"authorEmail"_s, email},
-                                  {u"content"_s, content},        {u"altchaToken"_s, proof}};
+        // The members go in the order the server's contract lists them.
+        OrderedJson comment = OrderedJson::object();
+        comment["entityId"] = articleId;
+        comment["entityTypeId"] = commentEntityType;
+        comment["authorName"] = name.toStdString();
+        comment["authorEmail"] = email.toStdString();
+        comment["content"] = content.toStdString();
+        comment["altchaToken"] = toOrderedJson(proof);
+        QByteArray text = orderedJsonText(comment);
         creating = true;
-        co_await client->submit(u"Comment/Create"_s, comment, client->signedIn());
+        co_await client->submitOrdered(u"Comment/Create"_s, std::move(text), client->signedIn());
         created = true;
     } catch (...) {
         error = std::current_exception();
@@ -367,6 +381,9 @@ QCoro::Task<> ArticleComments::run(QString name, QString email, QString content)
 
     if (created) {
         m_content->clear();
+        // The list keeps its height while it loads again: shrinking to the loading view would
+        // pull the page up and push the form, with the outcome under it, out of sight.
+        m_list->setMinimumHeight(m_list->height());
         m_list->setKey(QVariant(++m_revision));
         setNotice(receivedText);
     } else {
@@ -387,11 +404,24 @@ void ArticleComments::setSending(bool sending)
 {
     m_sending = sending;
     const bool editable = !sending && !m_locked;
+    // A field or button that is disabled while it holds the focus hands it to the next one in
+    // the window, and the page scrolls there, away from the outcome the reader waits for. The
+    // block keeps the focus meanwhile and gives it back to the field that had it.
+    QWidget *focused = QApplication::focusWidget();
+    if (!editable && focused && focused != this && isAncestorOf(focused)) {
+        m_focusBeforeSending = focused;
+        setFocus(Qt::OtherFocusReason);
+    }
     m_name->setEnabled(editable);
     m_email->setEnabled(editable);
     m_content->setEnabled(editable);
     m_send->setEnabled(editable);
     m_send->setText(sending ? u"در حال ارسال…"_s : u"ارسال دیدگاه"_s);
+    if (editable && m_focusBeforeSending) {
+        if (hasFocus() && m_focusBeforeSending->isEnabled())
+            m_focusBeforeSending->setFocus(Qt::OtherFocusReason);
+        m_focusBeforeSending = nullptr;
+    }
 }
 
 void ArticleComments::lock()

@@ -114,6 +114,8 @@ private:
     KitButton *m_send = nullptr;
     QWidget *m_noticeBox = nullptr;
     TextBlock *m_noticeText = nullptr;
+    // What had the focus when the form was disabled for a send.
+    QPointer<QWidget> m_focusBeforeSending;
 };
 
 } // namespace korvath

@@ -15,6 +15,7 @@
 #include "core/portal_failure.h"
 #include "core/portal_links.h"
 #include "core/portal_page_app_bar.h"
+#include "core/portal_page_chrome.h"
 #include "core/request_state.h"
 #include "core/session_channel.h"
 #include "core/site_category.h"
@@ -29,6 +30,7 @@
 #include "news/news_widgets.h"
 #include "news/selectable_text.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
@@ -314,6 +316,13 @@ ArticlePage::ArticlePage(PortalClient *client, qint64 articleId, QWidget *parent
     auto *list = new QWidget;
     auto *listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(14, 14, 14, 14);
+    // Under the shell the bottom bar floats over the page: the list ends clear of it, or the
+    // comment form's send button would stay under the bar.
+    PortalPageChrome::watch(this, [this, listLayout] {
+        QMargins margins = listLayout->contentsMargins();
+        margins.setBottom(PortalPageChrome::maybeOf(this) ? qMax(14, PortalPageChrome::bottomPadding(this)) : 14);
+        listLayout->setContentsMargins(margins);
+    });
     m_card = new ArticleCard(list);
     m_cardLayout = new QVBoxLayout(m_card);
     m_cardLayout->setContentsMargins(0, 0, 0, 0);
@@ -452,6 +461,15 @@ void ArticlePage::showArticle()
     }
     const NewsArticle &article = *m_article;
 
+    // Hiding a part that holds the focus hands the focus to the next field, and the list then
+    // scrolls to it: a press on the like button would throw the reader down to the comment
+    // form. The focus is let go first and, where it can, taken up again by the new like button.
+    QWidget *focused = QApplication::focusWidget();
+    const bool focusInside = m_content && focused && m_content->isAncestorOf(focused);
+    const bool likeHadFocus = focusInside && focused == m_likeButton.data();
+    if (focusInside)
+        focused->clearFocus();
+
     QWidget *content = buildContent(article);
     if (m_content) {
         m_cardLayout->removeWidget(m_content);
@@ -477,6 +495,12 @@ void ArticlePage::showArticle()
     m_scroll->show();
     refreshLike();
     arrangeActions();
+    if (focusInside) {
+        if (likeHadFocus && m_likeButton->isEnabled())
+            m_likeButton->setFocus(Qt::OtherFocusReason);
+        else
+            m_scroll->setFocus(Qt::OtherFocusReason);
+    }
 
     if (!m_visitCounted) {
         m_visitCounted = true;
@@ -685,7 +709,12 @@ void ArticlePage::refreshLike()
         return;
     const QString count = m_article ? likeCountText(m_article->json) : u"0"_s;
     m_likeButton->setState(m_likeState, count);
-    m_likeButton->setEnabled(m_likeState == ArticleLikeState::Available && !m_liking);
+    const bool enabled = m_likeState == ArticleLikeState::Available && !m_liking;
+    // A disabled button hands its focus to the next field, which the list would scroll to;
+    // the list itself takes the focus instead, and the page stays where the reader is.
+    if (!enabled && m_likeButton->hasFocus())
+        m_scroll->setFocus(Qt::OtherFocusReason);
+    m_likeButton->setEnabled(enabled);
 }
 
 void ArticlePage::setNotice(const QString &notice)

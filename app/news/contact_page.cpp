@@ -6,6 +6,7 @@
 #include "core/portal_failure.h"
 #include "core/portal_notice.h"
 #include "core/portal_page_app_bar.h"
+#include "core/portal_page_chrome.h"
 #include "core/text_block.h"
 #include "core/theme.h"
 #include "core/vesk_surface.h"
@@ -36,8 +37,12 @@ ContactPage::ContactPage(PortalClient *client, QWidget *parent) : QWidget(parent
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(18, 18, 18, 18);
+    column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
     column->setSpacing(0);
+    // Inside the shell the last field and the send button must clear the floating bottom bar.
+    PortalPageChrome::watch(this, [this, column] {
+        column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
+    });
 
     auto *heading = new TextBlock(u"صدای شما را می‌شنویم"_s);
     heading->setTextStyle(TextStyle{22, QFont::ExtraBold, 1.5});

@@ -23,24 +23,6 @@ namespace korvath {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// An ISO 8601 instant as the records write it ("T" or a blank between date and time).
-std::optional<QDateTime> instantOf(const QJsonValue &value)
-{
-    QString text = jsonTextForm(value).trimmed();
-    QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!at.isValid() && text.size() > 10 && text.at(10) == u' ') {
-        text[10] = u'T';
-        at = QDateTime::fromString(text, Qt::ISODateWithMs);
-    }
-    if (!at.isValid())
-        return std::nullopt;
-    return at;
-}
-
-} // namespace
-
 EntryAnnouncementPresentation::EntryAnnouncementPresentation(PortalClient *client, QWidget *child, QWidget *parent)
     : QWidget(parent), m_client(client), m_child(child), m_timer(Clock::current().createTimer(this))
 {
@@ -72,6 +54,11 @@ bool EntryAnnouncementPresentation::shellCovered() const
     if (m_navigator && m_navigator->depth() > 1)
         return true;
     return QApplication::activeModalWidget() != nullptr;
+}
+
+EntryMessageDialog *EntryAnnouncementPresentation::currentDialog() const
+{
+    return m_dialog;
 }
 
 bool EntryAnnouncementPresentation::isWaiting() const
@@ -153,7 +140,7 @@ bool EntryAnnouncementPresentation::showable(const QJsonObject &record) const
 {
     if (!m_audience || m_audience->hidden(record))
         return false;
-    const std::optional<QDateTime> ends = instantOf(record.value(u"endsUtc"_s));
+    const std::optional<QDateTime> ends = utcInstant(record.value(u"endsUtc"_s));
     if (!ends || *ends <= Clock::current().now())
         return false;
     const QJsonValue html = record.value(u"html"_s);
@@ -182,7 +169,7 @@ QCoro::Task<> EntryAnnouncementPresentation::present(QPointer<EntryAnnouncementP
         if (dialog->isVisible())
             dialog->reject();
     });
-    deadline->start(instantOf(record.value(u"endsUtc"_s)).value_or(Clock::current().now()));
+    deadline->start(utcInstant(record.value(u"endsUtc"_s)).value_or(Clock::current().now()));
     dialog->open();
 
     NextSignal finished(dialog, &QDialog::finished);

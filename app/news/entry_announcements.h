@@ -58,7 +58,7 @@ public:
     bool shellCovered() const;
 
     // The open announcement dialog, or null.
-    EntryMessageDialog *currentDialog() const { return m_dialog; }
+    EntryMessageDialog *currentDialog() const;
     bool isShowing() const { return m_showing; }
     // A start, retry or gap is pending.
     bool isWaiting() const;

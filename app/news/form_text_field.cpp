@@ -129,8 +129,11 @@ void FormTextField::setTextDirection(Qt::LayoutDirection direction)
 {
     input()->setLayoutDirection(direction);
     if (m_lines) {
+        // The plain-text layout does not mirror a leading alignment: right to left text must
+        // be aligned to the right explicitly.
         QTextOption option = m_lines->document()->defaultTextOption();
         option.setTextDirection(direction);
+        option.setAlignment((direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute);
         m_lines->document()->setDefaultTextOption(option);
     }
 }

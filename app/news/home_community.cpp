@@ -86,8 +86,10 @@ protected:
             ground = ground.lighter(115);
         painter.setBrush(ground);
         painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-        const QPixmap picture = channelPicture(m_asset, 23, devicePixelRatioF());
-        painter.drawPixmap(QRectF((width() - 23) / 2.0, (height() - 23) / 2.0, 23, 23), picture, QRectF());
+        // Tinted and scaled once, not on every frame of a scroll.
+        if (m_picture.isNull() || m_picture.devicePixelRatio() != devicePixelRatioF())
+            m_picture = channelPicture(m_asset, 23, devicePixelRatioF());
+        painter.drawPixmap(QRectF((width() - 23) / 2.0, (height() - 23) / 2.0, 23, 23), m_picture, QRectF());
     }
 
     bool event(QEvent *event) override
@@ -99,6 +101,7 @@ protected:
 
 private:
     QString m_asset;
+    QPixmap m_picture;
 };
 
 TextBlock *whiteText(const QString &text, qreal size, QFont::Weight weight, QColor color, qreal lineHeight = 1.6)

@@ -2,6 +2,7 @@
 
 #include "core/portal_client.h"
 #include "core/portal_failure.h"
+#include "core/request_state.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -58,6 +59,13 @@ HomeDisplayCounts HomeDisplayCounts::fromSettings(const QJsonValue &data)
     return counts;
 }
 
+HomeFeed::HomeFeed(PortalClient *client) : m_client(client) {}
+
+PortalClient *HomeFeed::client() const
+{
+    return m_client.data();
+}
+
 std::shared_ptr<HomeFeed> HomeFeed::create(PortalClient *client)
 {
     return std::shared_ptr<HomeFeed>(new HomeFeed(client));
@@ -75,8 +83,17 @@ QCoro::Task<HomeDisplayCounts> HomeFeed::counts()
     return paging().wait();
 }
 
-QCoro::Task<HomeDisplayCounts> HomeFeed::fetchCounts(PortalClient *client)
+PortalClient &HomeFeed::liveClient() const
 {
+    if (!m_client)
+        throw PortalFailure(RequestState::generalFailureText());
+    return *m_client;
+}
+
+QCoro::Task<HomeDisplayCounts> HomeFeed::fetchCounts(QPointer<PortalClient> client)
+{
+    if (!client)
+        co_return HomeDisplayCounts();
     const QueryItems query{{u"mobile"_s, u"true"_s}};
     QJsonValue data;
     try {
@@ -97,7 +114,7 @@ QCoro::Task<NewsPageResult> HomeFeed::fetchLatest(std::shared_ptr<HomeFeed> feed
 {
     const HomeDisplayCounts counts = co_await feed->counts();
     NewsPageResult result;
-    result.items = co_await feed->m_client->homeNews(counts.latest);
+    result.items = co_await feed->liveClient().homeNews(counts.latest);
     result.totalPages = 1;
     co_return result;
 }
@@ -135,7 +152,7 @@ QCoro::Task<QList<NewsArticle>> HomeFeed::fetchPosts(std::shared_ptr<HomeFeed> f
         body.insert(u"typeId"_s, 2);
     else if (key == popularKey)
         body.insert(u"typeId"_s, 3);
-    const QJsonValue data = co_await withinLimit(feed->m_client->read(u"Post/GetPostList"_s, false, body), listLimit);
+    const QJsonValue data = co_await withinLimit(feed->liveClient().read(u"Post/GetPostList"_s, false, body), listLimit);
     co_return articlesFrom(data, count);
 }
 

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QJsonValue>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -48,7 +49,7 @@ public:
 
     static std::shared_ptr<HomeFeed> create(PortalClient *client);
 
-    PortalClient *client() const { return m_client; }
+    PortalClient *client() const;
 
     // The display counts; never fails.
     QCoro::Task<HomeDisplayCounts> counts();
@@ -65,14 +66,16 @@ public:
     static QList<NewsArticle> articlesFrom(const QJsonValue &data, int count);
 
 private:
-    explicit HomeFeed(PortalClient *client) : m_client(client) {}
+    explicit HomeFeed(PortalClient *client);
 
     Pending<HomeDisplayCounts> paging();
-    static QCoro::Task<HomeDisplayCounts> fetchCounts(PortalClient *client);
+    // The client, or a failure when it is gone while a load waited.
+    PortalClient &liveClient() const;
+    static QCoro::Task<HomeDisplayCounts> fetchCounts(QPointer<PortalClient> client);
     static QCoro::Task<NewsPageResult> fetchLatest(std::shared_ptr<HomeFeed> feed);
     static QCoro::Task<QList<NewsArticle>> fetchPosts(std::shared_ptr<HomeFeed> feed, QString key);
 
-    PortalClient *m_client;
+    QPointer<PortalClient> m_client;
     Pending<HomeDisplayCounts> m_paging;
     QHash<QString, Pending<QList<NewsArticle>>> m_lists;
 };

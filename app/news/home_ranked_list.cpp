@@ -41,16 +41,12 @@ protected:
 
 QWidget *thumbnailStandIn()
 {
-    auto *holder = new QWidget;
+    auto *holder = new ThemedBox([](const Theme &t) { return t.colors.primaryContainer; });
     holder->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *layout = new QHBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *icon = new IconView(u"round/newspaper"_s, 28, [](const Theme &t) { return t.colors.onPrimaryContainer; });
     layout->addWidget(icon, 0, Qt::AlignCenter);
-    holder->setAutoFillBackground(true);
-    QPalette palette = holder->palette();
-    palette.setColor(QPalette::Window, currentTheme().colors.primaryContainer);
-    holder->setPalette(palette);
     return holder;
 }
 

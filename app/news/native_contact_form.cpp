@@ -232,14 +232,15 @@ std::optional<QString> NativeContactForm::validate(const QJsonObject &field, con
         return std::nullopt;
     switch (Kind(kind)) {
     case Kind::Email: {
-        static const QRegularExpression email(u"^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$"_s,
+        // \z, not $: "$" would also accept a value that ends in a line break.
+        static const QRegularExpression email(u"^[^\\s@]+@[^\\s@]+\\.[^\\s@]+\\z"_s,
                                               QRegularExpression::UseUnicodePropertiesOption);
         if (!email.match(value).hasMatch())
             return u"ایمیل معتبر وارد کنید."_s;
         break;
     }
     case Kind::Mobile: {
-        static const QRegularExpression mobile(u"^\\+?[0-9]{7,15}$"_s);
+        static const QRegularExpression mobile(u"^\\+?[0-9]{7,15}\\z"_s);
         if (!mobile.match(value).hasMatch())
             return u"شمارهٔ موبایل معتبر وارد کنید."_s;
         break;

@@ -2,6 +2,7 @@
 
 #include "channel_sync/vantra_home_section.h"
 #include "core/brand_busy_indicator.h"
+#include "core/clock.h"
 #include "core/home_section_heading.h"
 #include "core/kit_buttons.h"
 #include "core/loading_feedback.h"
@@ -42,6 +43,9 @@ const QString playerVoteKey = u"home-player-vote"_s;
 
 // Wheel travel at the top of the list that counts as a pull.
 constexpr int pullThreshold = 240;
+// A pull starts from rest: wheel turns within this time of the list moving carried it to the
+// top and are no pull.
+constexpr qint64 pullRestMs = 400;
 
 } // namespace
 
@@ -57,6 +61,8 @@ NewsPage::NewsPage(PortalClient *client, std::optional<SiteCategory> category, b
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { m_lastMoved = Clock::current().nowMsecs(); });
     layout->addWidget(m_scroll);
 
     auto *refresh = new QShortcut(QKeySequence::Refresh, this);
@@ -100,20 +106,22 @@ void NewsPage::prepareHome()
     m_squad = Pending<HomeSquadStatistics::Boards>::start(HomeSquadStatistics::load(m_client));
     if (m_homeReady)
         return;
-    // Ready when the latest posts, the fixtures and the slider have all settled, however.
+    // Ready when the latest posts, the fixtures and the slider of this round have all settled,
+    // however; a refresh before then starts a new round and the old parts no longer count.
+    const int round = ++m_homeRound;
     m_homeParts = 0;
     for (PendingNotifier *part : {m_news.notifier(), m_fixtures.notifier(), m_slides.notifier()}) {
-        connect(part, &PendingNotifier::settled, this, [this] { homePartSettled(); });
+        connect(part, &PendingNotifier::settled, this, [this, round] { homePartSettled(round); });
     }
     for (const bool done : {m_news.isDone(), m_fixtures.isDone(), m_slides.isDone()}) {
         if (done)
-            homePartSettled();
+            homePartSettled(round);
     }
 }
 
-void NewsPage::homePartSettled()
+void NewsPage::homePartSettled(int round)
 {
-    if (m_homeReady || ++m_homeParts < 3)
+    if (m_homeReady || round != m_homeRound || ++m_homeParts < 3)
         return;
     m_homeReady = true;
     render();
@@ -234,11 +242,11 @@ void NewsPage::addHomeTop(QWidget *list, QVBoxLayout *column, bool failed)
         invitation->setObjectName(playerVoteKey);
         return invitation;
     }, true, list));
+    const Pending<QJsonValue> fixtures = m_fixtures;
     auto sports = [&] {
-        column->addWidget(keyed(generation, [client, generation](QWidget *parent) {
-            auto *section = new HomeSports(client, parent);
-            section->setObjectName(u"home-sports-"_s + generation);
-            return section;
+        column->addWidget(keyed(generation, [client, fixtures, generation](QWidget *parent) {
+            // The home page takes no action of its own on the live fixture lists.
+            return new HomeSports(client, fixtures, [](const QJsonArray &) {}, generation, parent);
         }, true, list));
     };
     auto carousel = [&] {
@@ -402,6 +410,7 @@ QCoro::Task<> NewsPage::runRefresh(QPointer<NewsPage> self)
 {
     if (!self)
         co_return;
+    const int serial = ++self->m_refreshSerial;
     std::shared_ptr<HomeFeed> feed = HomeFeed::create(self->m_client);
     NewsPageResult result;
     try {
@@ -410,7 +419,8 @@ QCoro::Task<> NewsPage::runRefresh(QPointer<NewsPage> self)
         // A failed refresh changes nothing.
         co_return;
     }
-    if (!self)
+    // Gone, or overtaken by a refresh started later.
+    if (!self || serial != self->m_refreshSerial)
         co_return;
     ++self->m_generation;
     self->m_feed = feed;
@@ -467,8 +477,9 @@ bool NewsPage::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         QScrollBar *bar = m_scroll->verticalScrollBar();
-        if (bar->value() == bar->minimum() && wheel->angleDelta().y() > 0) {
-            // Pulling down on the top of the list refreshes it.
+        const bool resting = Clock::current().nowMsecs() - m_lastMoved >= pullRestMs;
+        if (bar->value() == bar->minimum() && wheel->angleDelta().y() > 0 && resting) {
+            // Pulling down on the top of the list, from rest, refreshes it.
             m_pullDistance += wheel->angleDelta().y();
             if (m_pullDistance >= pullThreshold) {
                 m_pullDistance = 0;

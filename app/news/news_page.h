@@ -80,7 +80,7 @@ private:
     void prepareHome();
     void watchNews();
     void newsSettled();
-    void homePartSettled();
+    void homePartSettled(int round);
     void render();
     void buildFailure(QWidget *list);
     void buildResult(QWidget *list, const NewsPageResult &result, bool updating);
@@ -108,12 +108,15 @@ private:
     Pending<SlideSources> m_slides;
     Pending<QList<QList<QJsonObject>>> m_squad;
     int m_homeParts = 0;
+    int m_homeRound = 0;
     bool m_homeReady = false;
     int m_currentPage = 1;
     int m_generation = 0;
+    int m_refreshSerial = 0;
     bool m_toTop = false;
     bool m_refreshing = false;
     int m_pullDistance = 0;
+    qint64 m_lastMoved = 0;
     int m_renders = 0;
 
     QScrollArea *m_scroll;

@@ -154,12 +154,8 @@ NewsStoryCard::NewsStoryCard(PortalClient *client, NewsArticle article, bool lea
         auto *column = new QVBoxLayout(area);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
-        auto *line = new QWidget;
+        auto *line = new ThemedBox([](const Theme &t) { return t.colors.outlineVariant; });
         line->setFixedHeight(1);
-        line->setAutoFillBackground(true);
-        QPalette palette = line->palette();
-        palette.setColor(QPalette::Window, currentTheme().colors.outlineVariant);
-        line->setPalette(palette);
         column->addWidget(line);
         column->addWidget(new DateLine(m_dateText, 14, 11, true));
         return area;

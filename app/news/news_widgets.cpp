@@ -29,7 +29,19 @@ int screenWidthOf(const QWidget *widget)
 {
     if (!widget)
         return 0;
-    return widget->window()->width();
+    const QWidget *window = widget->window();
+    if (window->isVisible())
+        return window->width();
+    // Built before it is placed (a page fills its list before the navigator shows it): the
+    // application's shown window, else the widget's own.
+    int widest = 0;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QWidget *candidate : windows) {
+        const Qt::WindowType type = candidate->windowType();
+        if (candidate->isVisible() && (type == Qt::Window || type == Qt::Dialog))
+            widest = qMax(widest, candidate->width());
+    }
+    return widest > 0 ? widest : window->width();
 }
 
 int decodeWidthFor(qreal logicalWidth, qreal devicePixelRatio, int minimum, int maximum)
@@ -253,6 +265,21 @@ void TrailingIconCaption::paintEvent(QPaintEvent *)
     painter.drawText(QRectF(captionX, 0, captionWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, caption);
     const QPixmap icon = iconPixmap(m_icon, color, m_iconSize, devicePixelRatioF());
     painter.drawPixmap(QRectF(iconX, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize), icon, QRectF());
+}
+
+// ---- ThemedBox
+
+ThemedBox::ThemedBox(ThemeColor color, QWidget *parent) : QWidget(parent), m_color(std::move(color))
+{
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+}
+
+void ThemedBox::paintEvent(QPaintEvent *)
+{
+    if (!m_color)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), m_color(currentTheme()));
 }
 
 // ---- roundCorners

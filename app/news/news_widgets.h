@@ -18,7 +18,8 @@ class PortalClient;
 
 // Small building blocks shared by the news screens.
 
-// The logical width of the screen the widget is shown on (its window's width).
+// The logical width of the screen the widget is shown on: its window's width, or, for a widget
+// not yet placed in a shown window, the application's window.
 int screenWidthOf(const QWidget *widget);
 // A picture's decode width: the logical width at the device pixel ratio, rounded up, clamped.
 int decodeWidthFor(qreal logicalWidth, qreal devicePixelRatio, int minimum, int maximum);
@@ -110,6 +111,22 @@ private:
     QString m_text;
     QString m_icon;
     int m_iconSize;
+};
+
+// A plain box painted in a colour of the current theme (a divider line, a picture's ground);
+// it follows theme changes.
+class ThemedBox : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ThemedBox(ThemeColor color, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ThemeColor m_color;
 };
 
 // Rounds the corners of a widget that paints a full-bleed background: an overlay paints the

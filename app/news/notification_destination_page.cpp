@@ -11,6 +11,7 @@
 #include "core/portal_page_app_bar.h"
 #include "core/portal_page_chrome.h"
 #include "core/vesk_surface.h"
+#include "news/clock_deadline.h"
 #include "sports/fixture_card.h"
 #include "sports/player_vote_panel.h"
 #include "sports/prediction_panel.h"
@@ -35,16 +36,6 @@ std::optional<qint64> integerOf(const QJsonValue &value)
     if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > 9007199254740992.0)
         return std::nullopt;
     return qint64(number);
-}
-
-std::optional<QDateTime> instantOf(const QJsonValue &value)
-{
-    if (!value.isString())
-        return std::nullopt;
-    const QDateTime at = QDateTime::fromString(value.toString().trimmed(), Qt::ISODateWithMs);
-    if (!at.isValid())
-        return std::nullopt;
-    return at;
 }
 
 } // namespace
@@ -131,7 +122,7 @@ bool NotificationDestinationPage::invitationOpen(const QJsonValue &invitation, s
     const std::optional<qint64> league = integerOf(object.value(u"leagueId"_s));
     if (!league || (*league != 6 && *league != 26 && *league != 380 && *league != 324))
         return false;
-    const std::optional<QDateTime> closes = instantOf(object.value(u"closesUtc"_s));
+    const std::optional<QDateTime> closes = utcInstant(object.value(u"closesUtc"_s));
     return closes && *closes > now;
 }
 
@@ -183,7 +174,7 @@ QWidget *NotificationDestinationPage::vote(qint64 leagueId, const QJsonValue &ma
             players.append(player.toObject());
     }
     return new PlayerVotePanel(m_client, leagueId, *m_notice.targetId, players,
-                               instantOf(match.toObject().value(u"voteClosesUtc"_s)), false);
+                               utcInstant(match.toObject().value(u"voteClosesUtc"_s)), false);
 }
 
 QWidget *NotificationDestinationPage::prediction(const QJsonValue &fixtures)

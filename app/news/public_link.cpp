@@ -16,9 +16,13 @@ using namespace Qt::StringLiterals;
 QCoro::Task<> openPublicLink(QWidget *context, QString address)
 {
     QPointer<QWidget> guard(context);
-    const QUrl url(address, QUrl::StrictMode);
+    // Read leniently, as a browser would: an address with a blank or a capital scheme is still
+    // an address. What goes on is its normalised, fully encoded form (ASCII only, no control
+    // characters), which the host accepts as it is.
+    const QUrl url(address, QUrl::TolerantMode);
     if (!url.isValid() || url.scheme() != u"https"_s || !url.userInfo().isEmpty())
         co_return;
+    address = url.toString(QUrl::FullyEncoded);
     bool opened = false;
     try {
         const QString method = u"openLink"_s;

@@ -2,8 +2,10 @@
 
 namespace korvath {
 
-HomeSports::HomeSports(PortalClient *, QWidget *parent) : QWidget(parent)
+HomeSports::HomeSports(PortalClient *, Pending<QJsonValue> fixtures, LiveFixtures onLive, QString key, QWidget *parent)
+    : QWidget(parent), m_fixtures(std::move(fixtures)), m_onLive(std::move(onLive))
 {
+    setObjectName(QStringLiteral("home-sports-") + key);
     setVisible(false);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setFixedHeight(0);

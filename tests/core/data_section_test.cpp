@@ -253,11 +253,16 @@ private Q_SLOTS:
         m_loads.at(1)->resolve(u"fresh"_s);
         pump();
         QCOMPARE(shownText(*section), u"fresh"_s);
-        // A failure of the older load arriving even later is dropped too.
+        // A failure of an older load arriving later is dropped too, while waiting and after.
         section->setKey(QVariant(3));
-        m_loads.at(2)->resolve(u"third"_s);
+        section->setKey(QVariant(4));
+        QCOMPARE(m_loads.size(), 4);
+        m_loads.at(2)->fail(std::make_exception_ptr(PortalFailure(u"قدیمی"_s)));
         pump();
-        QCOMPARE(shownText(*section), u"third"_s);
+        QCOMPARE(section->phase(), DataSection::Phase::Waiting);
+        m_loads.at(3)->resolve(u"fourth"_s);
+        pump();
+        QCOMPARE(shownText(*section), u"fourth"_s);
     }
 
     void newKeyRestartsTheBound()

@@ -90,6 +90,36 @@ private Q_SLOTS:
         QCOMPARE(m_reports, QStringList{u"123456"_s});
     }
 
+    void callerChangeIsTheNewStartingPoint_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("callerText");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("code");
+        // A full code cleared by the caller (a new code was sent): a longer paste is cut, not
+        // refused in favour of the old code.
+        QTest::newRow("cleared after a full code") << u"123456"_s << QString() << u"98765432"_s << u"987654"_s;
+        QTest::newRow("shortened after a full code") << u"123456"_s << u"12"_s << u"98765432"_s << u"129876"_s;
+        // Filled by the caller: the field is full, more input is ignored.
+        QTest::newRow("filled by the caller") << QString() << u"555555"_s << u"1"_s << u"555555"_s;
+    }
+
+    void callerChangeIsTheNewStartingPoint()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, callerText);
+        QFETCH(QString, pasted);
+        QFETCH(QString, code);
+        OtpCodeField *field = makeField();
+        if (!typed.isEmpty())
+            paste(field, typed);
+        field->setText(callerText);
+        m_reports.clear();
+        paste(field, pasted);
+        QCOMPARE(field->text(), code);
+        QCOMPARE(m_reports, code == callerText ? QStringList{} : QStringList{code});
+    }
+
     void partialFieldCutsALongerInput()
     {
         OtpCodeField *field = makeField();
@@ -132,12 +162,18 @@ private Q_SLOTS:
         OtpCodeField *field = makeField(4);
         field->setEnabled(false);
         QVERIFY(!field->input()->isEnabled());
-        field->setText(u"1234"_s);
+        // A change that reaches the input while disabled (autofill, say) completes the code.
+        field->input()->insert(u"1234"_s);
+        QCOMPARE(field->text(), u"1234"_s);
         field->setEnabled(true);
         pump();
         QVERIFY(m_reports.isEmpty());
         // Enabled again, the input asks for the focus.
         QVERIFY(field->inputHasFocus());
+        // Only a further change reports the code.
+        QTest::keyClick(field->input(), Qt::Key_Backspace);
+        QTest::keyClicks(field->input(), u"4"_s);
+        QCOMPARE(m_reports, QStringList{u"1234"_s});
     }
 
     void activeBoxAndFocus()

@@ -1,5 +1,8 @@
 // The request core against the stand-in server over real TLS: failure texts and flags, caps,
 // time limits on the fake clock, the renewed repeat after 401, headers and identities.
+#include "channel_sync/sync_client.h"
+#include "core/channel_names.h"
+#include "core/method_channel.h"
 #include "core/portal_client.h"
 #include "core/portal_failure.h"
 
@@ -84,6 +87,8 @@ private Q_SLOTS:
     void binaryReplies_data();
     void binaryReplies();
     void predictionIdentity();
+    void predictionIdentityFailures_data();
+    void predictionIdentityFailures();
     void signedInRequestWhileSignedOut();
     void renewsAndRepeatsOnceAfter401();
     void repeatAnswered401EndsTheSession();
@@ -91,6 +96,9 @@ private Q_SLOTS:
     void postAnswered401IsNotRepeated();
     void twoRequestsNearExpiryShareOneRenewal();
     void signOutDuringARequestDropsItsReply();
+    void generationIsComparedAfterEachWait_data();
+    void generationIsComparedAfterEachWait();
+    void disposeAbortsAndLetsGo();
     void serverAuthorisesEveryActionItself();
 
 private:
@@ -183,6 +191,8 @@ void PortalClientTransportTest::failureTextsAndFlags_data()
     QTest::newRow("empty body") << QByteArray("GET") << DevReply::raw(200, QByteArray(), "application/json") << unreachable << false << false;
     QTest::newRow("not UTF-8") << QByteArray("POST") << DevReply::raw(200, "{\"success\":true,\"data\":\"\xff\"}", "application/json")
                                << unreachable << true << false;
+    QTest::newRow("JSON cut short") << QByteArray("GET") << DevReply::raw(200, "{\"success\":true,\"data\":", "application/json")
+                                    << unreachable << false << false;
     QTest::newRow("JSON list") << QByteArray("GET") << DevReply::raw(200, "[1,2]", "application/json") << unreachable << false << false;
     QTest::newRow("HTML") << QByteArray("GET") << DevReply::raw(200, "<html></html>", "text/html") << unreachable << false << false;
     QTest::newRow("dropped after sending") << QByteArray("POST") << DevReply::dropped() << unreachable << true << false;
@@ -215,54 +225,102 @@ void PortalClientTransportTest::failureTextsAndFlags()
 
 void PortalClientTransportTest::capIsEnforcedWhileReading_data()
 {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<bool>("binary");
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("exactly 2 MiB") << qint64(2097152) << true;
-    QTest::newRow("one byte more") << qint64(2097153) << false;
-    QTest::newRow("much more") << qint64(20 * 1024 * 1024) << false;
+    const QString photos = QStringLiteral("CorporateAssets/Photos");
+    const QString report = QStringLiteral("Report/Export");
+    const QString big = QStringLiteral("Big/Reply");
+    QTest::newRow("JSON: exactly 2 MiB") << big << false << false << qint64(2097152) << true;
+    QTest::newRow("JSON: one byte more") << big << false << false << qint64(2097153) << false;
+    QTest::newRow("JSON: much more") << big << false << false << qint64(20 * 1024 * 1024) << false;
+    QTest::newRow("JSON signed in: one byte over 2 MiB") << big << true << false << qint64(2097153) << false;
+    QTest::newRow("corporate photos: exactly 6 MiB") << photos << true << false << qint64(6291456) << true;
+    QTest::newRow("corporate photos: one byte more") << photos << true << false << qint64(6291457) << false;
+    QTest::newRow("corporate photos anonymous: the JSON cap") << photos << false << false << qint64(2097153) << false;
+    QTest::newRow("file: exactly 32 MiB") << report << true << true << qint64(33554432) << true;
+    QTest::newRow("file: one byte more") << report << true << true << qint64(33554433) << false;
 }
 
 void PortalClientTransportTest::capIsEnforcedWhileReading()
 {
+    QFETCH(QString, action);
+    QFETCH(bool, signedIn);
+    QFETCH(bool, binary);
     QFETCH(qint64, size);
     QFETCH(bool, accepted);
-    server().reply("GET", api(QStringLiteral("Big/Reply")), DevReply::ofSize(size));
-    Started<QJsonValue> started(client().read(QStringLiteral("Big/Reply")));
-    const auto failure = failureOf(started);
+    if (signedIn)
+        m_fixture->signIn();
+    const DevReply reply = binary ? DevReply::raw(200, QByteArray(size, 'p'), "application/pdf") : DevReply::ofSize(size);
+    server().reply("GET", api(action), reply);
+    std::optional<Failure> failure;
+    qint64 received = -1;
+    if (binary) {
+        Started<QByteArray> started(client().downloadResource(action, QueryItems{{QStringLiteral("id"), QStringLiteral("1")}}));
+        failure = failureOf(started);
+        if (!failure)
+            received = started.result().size();
+    } else {
+        Started<QJsonValue> started(client().read(action, signedIn));
+        failure = failureOf(started);
+        // The envelope around the padding takes 38 bytes.
+        if (!failure)
+            received = started.result().toString().size() + 38;
+    }
     if (accepted) {
         QVERIFY(!failure);
-        // The envelope around the padding takes 38 bytes.
-        QCOMPARE(started.result().toString().size(), size - 38);
+        QCOMPARE(received, size);
     } else {
         QVERIFY(failure);
         QCOMPARE(failure->message, tooLarge);
         QVERIFY(!failure->outcomeUnknown);
+        QVERIFY(!failure->sessionEnded);
     }
 }
 
 void PortalClientTransportTest::timeLimitsOnTheClock_data()
 {
+    // "POST" carries a body, "DELETE" none. On a connection an earlier request left open,
+    // Qt gives no sign of sending: the limits and the flag must hold all the same.
     QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("reused");
     QTest::addColumn<DevReply>("reply");
     QTest::addColumn<int>("seconds"); // fake time that must pass before the limit fires
     QTest::addColumn<bool>("outcomeUnknown");
-    QTest::newRow("GET, no headers") << QByteArray("GET") << DevReply::json(1).withGate(QStringLiteral("never")) << 25 << false;
-    QTest::newRow("POST, no headers") << QByteArray("POST") << DevReply::json(1).withGate(QStringLiteral("never")) << 25 << true;
-    QTest::newRow("GET, body stalls") << QByteArray("GET") << DevReply::ofSize(4096).withStall(1000).withGate(QStringLiteral("g")) << 25 << false;
-    QTest::newRow("POST, body stalls") << QByteArray("POST") << DevReply::ofSize(4096).withStall(1000).withGate(QStringLiteral("g")) << 25 << true;
+    const DevReply noHeaders = DevReply::json(1).withGate(QStringLiteral("never"));
+    const DevReply stalls = DevReply::ofSize(4096).withStall(1000).withGate(QStringLiteral("g"));
+    for (const bool reused : {false, true}) {
+        const char *connection = reused ? "open connection" : "new connection";
+        QTest::addRow("GET, no headers, %s", connection) << QByteArray("GET") << reused << noHeaders << 25 << false;
+        QTest::addRow("POST, no headers, %s", connection) << QByteArray("POST") << reused << noHeaders << 25 << true;
+        QTest::addRow("DELETE, no headers, %s", connection) << QByteArray("DELETE") << reused << noHeaders << 25 << true;
+        QTest::addRow("GET, body stalls, %s", connection) << QByteArray("GET") << reused << stalls << 25 << false;
+        QTest::addRow("POST, body stalls, %s", connection) << QByteArray("POST") << reused << stalls << 25 << true;
+    }
 }
 
 void PortalClientTransportTest::timeLimitsOnTheClock()
 {
     QFETCH(QByteArray, method);
+    QFETCH(bool, reused);
     QFETCH(DevReply, reply);
     QFETCH(int, seconds);
     QFETCH(bool, outcomeUnknown);
+    if (method == "DELETE")
+        m_fixture->signIn(); // signed-in requests, that leave the connection open
+    else if (reused) {
+        server().reply("GET", api(QStringLiteral("Warm/Up")), DevReply::json(1));
+        await(client().read(QStringLiteral("Warm/Up")));
+    }
+    if (reused)
+        QCOMPARE(server().connectionCount(), 1);
     server().reply(method, api(QStringLiteral("Slow/Action")), reply);
-    std::optional<QJsonObject> body;
-    if (method == "POST")
-        body = QJsonObject();
-    Started<QJsonValue> started(client().read(QStringLiteral("Slow/Action"), false, body));
+    QCoro::Task<QJsonValue> task = method == "DELETE"
+        ? client().deleteResource(QStringLiteral("Slow/Action"), QueryItems{{QStringLiteral("id"), QStringLiteral("1")}})
+        : client().read(QStringLiteral("Slow/Action"), false, method == "POST" ? std::optional(QJsonObject()) : std::nullopt);
+    Started<QJsonValue> started(std::move(task));
     QTRY_COMPARE(server().requestCount(api(QStringLiteral("Slow/Action"))), 1);
     if (reply.stallAfter >= 0) {
         // The server holds the headers for a second of clock time, then sends them with the
@@ -281,6 +339,8 @@ void PortalClientTransportTest::timeLimitsOnTheClock()
     QVERIFY(failure);
     QCOMPARE(failure->message, timedOut);
     QCOMPARE(failure->outcomeUnknown, outcomeUnknown);
+    if (reused)
+        QCOMPARE(server().connectionCount(), 1);
 }
 
 void PortalClientTransportTest::failuresBeforeSendingAreNotUncertain()
@@ -298,6 +358,21 @@ void PortalClientTransportTest::failuresBeforeSendingAreNotUncertain()
         const auto failure = failureOf(refused.submit(QStringLiteral("Comment/Create"), QJsonObject(), false));
         QVERIFY(failure);
         QCOMPARE(failure->message, unreachable);
+        QVERIFY(!failure->outcomeUnknown);
+    }
+
+    // A host name that cannot be resolved (the reserved ".invalid"). Where no resolver answers
+    // at all, the opening limit ends it instead; nothing was sent either way.
+    config.apiOrigin = QStringLiteral("https://korvath-test.invalid");
+    AppConfig::setCurrent(config);
+    {
+        PortalClient unresolved(m_fixture->vault.get(), m_fixture->settings.get());
+        Started<QJsonValue> started(unresolved.submit(QStringLiteral("Comment/Create"), QJsonObject(), false));
+        if (!QTest::qWaitFor([&started] { return started.done(); }, 10000))
+            m_fixture->clock.advance(std::chrono::seconds(16));
+        const auto failure = failureOf(started);
+        QVERIFY(failure);
+        QVERIFY2(failure->message == unreachable || failure->message == timedOut, "an unexpected failure text");
         QVERIFY(!failure->outcomeUnknown);
     }
 
@@ -473,18 +548,52 @@ void PortalClientTransportTest::predictionIdentity()
     const RecordedRequest predicted = server().requestsTo(api(QStringLiteral("MatchPrediction/Predict"))).last();
     QCOMPARE(predicted.header("X-Prediction-Client"), m_fixture->predictionIdentity.toUtf8());
     QVERIFY(!predicted.jsonBody().contains(QStringLiteral("browserId")));
+}
 
-    // Missing or malformed identity: nothing is sent.
-    const int before = server().requests().size();
-    for (const auto &[answers, identity] : {std::pair{false, QString()}, std::pair{true, QStringLiteral("not-an-identity")}}) {
-        m_fixture->identityAnswers = answers;
-        m_fixture->predictionIdentity = identity;
-        const auto failure = failureOf(client().submit(QStringLiteral("MatchPrediction/Predict"), QJsonObject(), false));
-        QVERIFY(failure);
-        QCOMPARE(failure->message, QStringLiteral("شناسهٔ پیش‌بینی در دسترس نیست."));
-        QVERIFY(!failure->outcomeUnknown);
-    }
-    QCOMPARE(server().requests().size(), before);
+void PortalClientTransportTest::predictionIdentityFailures_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("refused"); // the host answers with an error
+    QTest::addColumn<QVariant>("answer");
+    QTest::addColumn<QString>("message");
+    const QString identity = QStringLiteral("3F2504E0-4F89-41D3-9A0C-0305E82C3301");
+    const QString unavailable = QStringLiteral("شناسهٔ پیش‌بینی در دسترس نیست.");
+    QTest::newRow("host refuses, POST") << QByteArray("POST") << true << QVariant() << unreachable;
+    QTest::newRow("host refuses, GET") << QByteArray("GET") << true << QVariant() << unreachable;
+    QTest::newRow("no answer") << QByteArray("POST") << false << QVariant() << unavailable;
+    QTest::newRow("no answer, GET") << QByteArray("GET") << false << QVariant() << unavailable;
+    QTest::newRow("35 characters") << QByteArray("POST") << false << QVariant(identity.left(35)) << unavailable;
+    QTest::newRow("37 characters") << QByteArray("POST") << false << QVariant(identity + u'0') << unavailable;
+    QTest::newRow("braces") << QByteArray("POST") << false << QVariant(u'{' + identity.mid(1, 34) + u'}') << unavailable;
+    QTest::newRow("not hexadecimal") << QByteArray("POST") << false << QVariant(identity.left(35) + u'G') << unavailable;
+    QTest::newRow("not text") << QByteArray("POST") << false << QVariant(7) << unavailable;
+}
+
+void PortalClientTransportTest::predictionIdentityFailures()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(bool, refused);
+    QFETCH(QVariant, answer);
+    QFETCH(QString, message);
+    // This host answers the identity call only, as the row says.
+    MethodChannel host(QString::fromLatin1(sessionChannelName), &m_fixture->messenger);
+    host.setMethodCallHandler([refused, answer](const MethodCall &, const MethodResult &result) {
+        if (refused)
+            result.error(QStringLiteral("SECURE_STORAGE_UNAVAILABLE"), QStringLiteral("Secure session storage unavailable"));
+        else
+            result.success(answer);
+    });
+    server().reply("*", api(QStringLiteral("MatchPrediction/Predict")), DevReply::json(true));
+    server().reply("*", api(QStringLiteral("MatchPrediction/GetMyPrediction")), DevReply::json(true));
+    const auto failure = method == "GET"
+        ? failureOf(client().read(QStringLiteral("MatchPrediction/GetMyPrediction")))
+        : failureOf(client().submit(QStringLiteral("MatchPrediction/Predict"), QJsonObject{{QStringLiteral("home"), 1}}, false));
+    QVERIFY(failure);
+    QCOMPARE(failure->message, message);
+    // Nothing left the machine, so a write is known not to have happened.
+    QVERIFY(!failure->outcomeUnknown);
+    QVERIFY(!failure->sessionEnded);
+    QCOMPARE(server().requests().size(), 0);
 }
 
 void PortalClientTransportTest::signedInRequestWhileSignedOut()
@@ -600,6 +709,83 @@ void PortalClientTransportTest::signOutDuringARequestDropsItsReply()
     QVERIFY(written);
     QCOMPARE(written->message, sessionChanged);
     QVERIFY(written->outcomeUnknown);
+}
+
+void PortalClientTransportTest::generationIsComparedAfterEachWait_data()
+{
+    // Where the request is waiting when the session ends; the reply's server side holds it
+    // there with gates, and the clock tells when the headers have arrived.
+    QTest::addColumn<QString>("waiting");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("outcomeUnknown");
+    QTest::newRow("for the identity, GET") << QStringLiteral("identity") << QByteArray("GET") << false;
+    QTest::newRow("for the identity, POST") << QStringLiteral("identity") << QByteArray("POST") << false;
+    QTest::newRow("for the headers, GET") << QStringLiteral("headers") << QByteArray("GET") << false;
+    QTest::newRow("for the rest of the body, GET") << QStringLiteral("body") << QByteArray("GET") << false;
+    // The write went out under the old session and may have been applied.
+    QTest::newRow("for the rest of the body, POST") << QStringLiteral("body") << QByteArray("POST") << true;
+}
+
+void PortalClientTransportTest::generationIsComparedAfterEachWait()
+{
+    QFETCH(QString, waiting);
+    QFETCH(QByteArray, method);
+    QFETCH(bool, outcomeUnknown);
+    m_fixture->signIn();
+    const bool identity = waiting == QLatin1String("identity");
+    const QString action = identity ? (method == "GET" ? QStringLiteral("MatchPrediction/GetMyPrediction")
+                                                       : QStringLiteral("MatchPrediction/Predict"))
+                                    : QStringLiteral("Held/Action");
+    if (waiting == QLatin1String("headers")) // then the body would stall for good
+        server().reply(method, api(action), DevReply::ofSize(4096).withGate(QStringLiteral("headers")).withStall(1000));
+    else
+        server().reply(method, api(action),
+                       DevReply::ofSize(4096).withGate(QStringLiteral("headers")).withStallUntil(1000, QStringLiteral("rest")));
+    Started<QJsonValue> started(method == "GET" ? client().read(action, true)
+                                                : client().submit(action, QJsonObject{{QStringLiteral("n"), 1}}));
+    if (!identity) {
+        QTRY_COMPARE(server().requestCount(api(action)), 1);
+        if (waiting == QLatin1String("body")) {
+            // One limit runs while the answer is awaited. A second later the headers and the
+            // first piece arrive, and only the pause limit runs, from then on.
+            const QDateTime sent = m_fixture->clock.now();
+            QTRY_COMPARE(m_fixture->clock.dueTimes().size(), 1);
+            m_fixture->clock.advance(std::chrono::seconds(1));
+            server().releaseGate(QStringLiteral("headers"));
+            QTRY_COMPARE(m_fixture->clock.dueTimes(), QList<QDateTime>{sent.addSecs(26)});
+        }
+    }
+    QVERIFY(!started.done());
+    Started<void> ending(client().endLocalSession());
+    server().releaseGate(QStringLiteral("headers"));
+    server().releaseGate(QStringLiteral("rest"));
+    const auto failure = failureOf(started);
+    ending.result();
+    QVERIFY(failure);
+    QCOMPARE(failure->message, sessionChanged);
+    QCOMPARE(failure->outcomeUnknown, outcomeUnknown);
+    QVERIFY(!failure->sessionEnded);
+    QCOMPARE(server().requestCount(api(action)), identity ? 0 : 1);
+}
+
+void PortalClientTransportTest::disposeAbortsAndLetsGo()
+{
+    server().reply("GET", api(QStringLiteral("Held/Read")), DevReply::json(1).withGate(QStringLiteral("held")));
+    Started<QJsonValue> held(client().read(QStringLiteral("Held/Read")));
+    QTRY_COMPARE(server().requestCount(api(QStringLiteral("Held/Read"))), 1);
+    int notified = 0;
+    QObject::connect(&client(), &PortalClient::changed, &client(), [&notified] { ++notified; });
+
+    client().dispose();
+    const auto failure = failureOf(held);
+    QVERIFY(failure);
+    QCOMPARE(failure->message, unreachable);
+    QVERIFY(!failure->outcomeUnknown);
+    QVERIFY(client().vantraPublicationRelay()->isDisconnected());
+    // Listeners were let go: a later change reaches nobody.
+    await(client().endLocalSession());
+    QCOMPARE(notified, 0);
+    server().releaseGate(QStringLiteral("held"));
 }
 
 void PortalClientTransportTest::serverAuthorisesEveryActionItself()

@@ -1,6 +1,11 @@
 // Start-up and the portal shell against the stand-in server: bootstrap limits, the restore
 // cover, tabs, the bottom bar, the drawer and sign-out.
+#include "account/account_page.h"
+#include "account/app_settings_page.h"
+#include "account/app_update_page.h"
+#include "channel_sync/hourly_sync.h"
 #include "core/app_bootstrap.h"
+#include "core/app_lifecycle.h"
 #include "core/app_loading_host.h"
 #include "core/app_services.h"
 #include "core/branded_loading.h"
@@ -11,6 +16,7 @@
 #include "core/portal_bottom_bar.h"
 #include "core/portal_drawer.h"
 #include "core/portal_failure.h"
+#include "core/snack_bar_host.h"
 #include "core/text_block.h"
 #include "core/transient_session_banner.h"
 #include "core/unavailable_page.h"
@@ -19,6 +25,8 @@
 #include "portal_fixture.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
+#include <QTextDocument>
 #include <QtTest>
 
 using namespace korvath;
@@ -45,6 +53,16 @@ public:
     int reads = 0;
 };
 
+// What a tooltip shows: Qt takes a tooltip that looks like markup as rich text.
+QString shownToolTip(const QString &tip)
+{
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
 QJsonObject profile(const QString &name, bool shareholder)
 {
     return QJsonObject{{QStringLiteral("displayName"), name},
@@ -68,9 +86,15 @@ private Q_SLOTS:
     void lateRestoreLiftsTheCoverAndStillSignsIn();
     void bottomBarEntriesByState_data();
     void bottomBarEntriesByState();
+    void choosingABarEntrySelectsIt();
     void drawerEntriesByState();
+    void signOutFromAnyTabEndsOnTheAccountTab_data();
     void signOutFromAnyTabEndsOnTheAccountTab();
-    void losingTheSyncPermissionMovesToTheAccountTab();
+    void failedSignOutShowsASnackBar();
+    void losingARightMovesToTheAccountTab_data();
+    void losingARightMovesToTheAccountTab();
+    void lifecycleChanges_data();
+    void lifecycleChanges();
     void rootPagesKeepTheirStateAcrossNotifications();
     void pushedPagesHideTheAppBarAndGoBack();
 
@@ -96,6 +120,7 @@ void PortalShellTest::init()
 
 void PortalShellTest::cleanup()
 {
+    AppLifecycle::instance().setState(LifecycleState::Resumed);
     m_window.reset();
     m_fixture.reset();
 }
@@ -217,6 +242,9 @@ void PortalShellTest::bottomBarEntriesByState_data()
         << QStringList{QStringLiteral("خانه"), QStringLiteral("مسابقات"), QStringLiteral("علی")} << true;
     QTest::newRow("no name at all") << QSet<qint64>{} << QJsonObject{{QStringLiteral("isShareholder"), false}}
                                     << QStringList{QStringLiteral("خانه"), QStringLiteral("مسابقات"), QStringLiteral("حساب")} << true;
+    QTest::newRow("name that looks like markup")
+        << QSet<qint64>{} << profile(QStringLiteral("<b>نیما</b> <i>کریمی</i>"), false)
+        << QStringList{QStringLiteral("خانه"), QStringLiteral("مسابقات"), QStringLiteral("<b>نیما</b>")} << true;
     QTest::newRow("shareholder who syncs")
         << QSet<qint64>{1138} << profile(QStringLiteral("مریم"), true)
         << QStringList{QStringLiteral("خانه"), QStringLiteral("مسابقات"), QStringLiteral("سهامداری"), QStringLiteral("پیام‌رسان‌ها"), QStringLiteral("مریم")}
@@ -238,8 +266,45 @@ void PortalShellTest::bottomBarEntriesByState()
     QTRY_VERIFY(!app->shell()->restoring());
     QCOMPARE(app->shell()->bottomBar()->labels(), labels);
     QCOMPARE(app->shell()->bottomBar()->showsAvatar(), avatar);
+    // Each entry is one button named and titled by its label, shown as written.
+    const QList<PortalTab> tabs = app->shell()->tabs();
+    QCOMPARE(tabs.size(), labels.size());
+    for (qsizetype i = 0; i < tabs.size(); ++i) {
+        auto *entry = app->shell()->bottomBar()->findChild<QAbstractButton *>(QStringLiteral("portal-tab-") + portalTabName(tabs.at(i)));
+        QVERIFY(entry);
+        QCOMPARE(entry->accessibleName(), labels.at(i));
+        QCOMPARE(shownToolTip(entry->toolTip()), labels.at(i));
+    }
     QCOMPARE(app->shell()->bottomBar()->height(), 60);
     QCOMPARE(app->shell()->bottomBar()->markerPosition(), -1.0);
+}
+
+void PortalShellTest::choosingABarEntrySelectsIt()
+{
+    PortalApp *app = startApp();
+    QTRY_VERIFY(!app->shell()->restoring());
+    QTRY_VERIFY(!app->loadingHost()->coverStands());
+    PortalShell *shell = app->shell();
+    PortalBottomBar *bar = shell->bottomBar();
+    QCOMPARE(bar->entrySelection(PortalTab::Home), 1.0);
+    shell->contentNavigator()->push(new UnavailablePage, QStringLiteral("/article/9"));
+    QTRY_VERIFY(shell->contentPushed());
+
+    auto entry = [bar](PortalTab tab) {
+        return bar->findChild<QAbstractButton *>(QStringLiteral("portal-tab-") + portalTabName(tab));
+    };
+    for (PortalTab tab : {PortalTab::Account, PortalTab::Sports, PortalTab::Sports, PortalTab::Account}) {
+        QTest::mouseClick(entry(tab), Qt::LeftButton);
+        QCOMPARE(shell->currentTab(), tab);
+        QCOMPARE(shell->contentNavigator()->depth(), 1);
+        m_fixture->clock.advance(std::chrono::milliseconds(210));
+        // The chosen entry, and only it, shows its selected look.
+        for (PortalTab shown : bar->tabs()) {
+            QCOMPARE(entry(shown)->isChecked(), shown == tab);
+            QCOMPARE(bar->entrySelection(shown), shown == tab ? 1.0 : 0.0);
+        }
+        QCOMPARE(bar->markerPosition(), bar->markerTarget());
+    }
 }
 
 void PortalShellTest::drawerEntriesByState()
@@ -252,6 +317,18 @@ void PortalShellTest::drawerEntriesByState()
                                 QStringLiteral("ورود به حساب")};
     QCOMPARE(app->shell()->drawer()->titles(), signedOut);
     QCOMPARE(app->shell()->drawer()->headerName(), QStringLiteral("کوروات"));
+
+    // A member without rights: the account entry renamed and the sign-out entry.
+    serveProfile(QJsonObject{{QStringLiteral("userName"), QStringLiteral("member7")}});
+    m_fixture->storedSession = PortalFixture::accountRecord(m_fixture->issueTokens());
+    await(m_fixture->client->restore());
+    QStringList member = signedOut;
+    member.removeLast();
+    member << QStringLiteral("حساب کاربری") << QStringLiteral("خروج از حساب");
+    QTRY_COMPARE(app->shell()->drawer()->titles(), member);
+    QCOMPARE(app->shell()->drawer()->headerName(), QStringLiteral("کوروات"));
+    await(m_fixture->client->endLocalSession());
+    QCOMPARE(app->shell()->drawer()->titles(), signedOut);
 
     serveProfile(profile(QStringLiteral("مدیر سایت"), true));
     m_fixture->storedSession = PortalFixture::accountRecord(m_fixture->issueTokens({1078, 1138}));
@@ -270,37 +347,161 @@ void PortalShellTest::drawerEntriesByState()
     QCOMPARE(app->shell()->contentNavigator()->depth(), 1);
 }
 
+void PortalShellTest::signOutFromAnyTabEndsOnTheAccountTab_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("pushed");
+    for (PortalTab tab : {PortalTab::Home, PortalTab::Sports, PortalTab::Videos, PortalTab::About, PortalTab::Shareholding,
+                          PortalTab::Sync, PortalTab::Account})
+        QTest::addRow("%s", qPrintable(portalTabName(tab))) << int(tab) << false;
+    QTest::newRow("a page pushed over home") << int(PortalTab::Home) << true;
+}
+
 void PortalShellTest::signOutFromAnyTabEndsOnTheAccountTab()
+{
+    QFETCH(int, tab);
+    QFETCH(bool, pushed);
+    serveProfile(profile(QStringLiteral("رضا"), true));
+    PortalApp *app = startApp(PortalFixture::accountRecord(m_fixture->issueTokens({1138})));
+    QTRY_VERIFY(m_fixture->client->signedIn());
+    QTRY_VERIFY(!app->shell()->restoring());
+    PortalShell *shell = app->shell();
+    shell->changeTab(PortalTab(tab));
+    QCOMPARE(shell->currentTab(), PortalTab(tab));
+    if (pushed) {
+        shell->contentNavigator()->push(new UnavailablePage, QStringLiteral("/article/7"));
+        QTRY_VERIFY(shell->contentPushed());
+    }
+    shell->openDrawer();
+    QVERIFY(shell->drawer()->trigger(QStringLiteral("خروج از حساب")));
+    QVERIFY(!shell->drawerOpen());
+    QTRY_VERIFY(!m_fixture->client->signedIn());
+    QTRY_COMPARE(shell->currentTab(), PortalTab::Account);
+    QCOMPARE(shell->contentNavigator()->depth(), 1);
+    // The sign-in side of a fresh account page, under the selected account entry.
+    auto *page = qobject_cast<AccountPage *>(shell->rootPage());
+    QVERIFY(page);
+    QVERIFY(page->findChild<QLineEdit *>());
+    QCOMPARE(shell->bottomBar()->labels(), (QStringList{QStringLiteral("خانه"), QStringLiteral("مسابقات"), QStringLiteral("ورود")}));
+    QCOMPARE(shell->bottomBar()->markerTarget(), 1.0);
+    QVERIFY(shell->drawer()->titles().contains(QStringLiteral("ورود به حساب")));
+    QVERIFY(!shell->drawer()->titles().contains(QStringLiteral("خروج از حساب")));
+}
+
+void PortalShellTest::failedSignOutShowsASnackBar()
 {
     serveProfile(profile(QStringLiteral("رضا"), false));
     PortalApp *app = startApp(PortalFixture::accountRecord(m_fixture->issueTokens()));
     QTRY_VERIFY(m_fixture->client->signedIn());
     QTRY_VERIFY(!app->shell()->restoring());
-    for (PortalTab tab : {PortalTab::Home, PortalTab::Videos, PortalTab::About}) {
-        app->shell()->changeTab(tab);
-        QVERIFY(app->shell()->drawer()->trigger(QStringLiteral("خروج از حساب")));
-        QTRY_VERIFY(!m_fixture->client->signedIn());
-        QTRY_COMPARE(app->shell()->currentTab(), PortalTab::Account);
-        QVERIFY(app->shell()->bottomBar()->labels().contains(QStringLiteral("ورود")));
-        // Sign in again for the next round.
-        m_fixture->storedSession = PortalFixture::accountRecord(m_fixture->issueTokens());
-        await(m_fixture->client->restore());
-    }
+    PortalShell *shell = app->shell();
+    shell->changeTab(PortalTab::Videos);
+    auto *snackBars = shell->findChild<SnackBarHost *>();
+    QVERIFY(snackBars);
+    QVERIFY(!snackBars->isShowing());
+    // The remembered session cannot be cleared: the sign-out reports a failure.
+    m_fixture->vaultFails = true;
+    QVERIFY(shell->drawer()->trigger(QStringLiteral("خروج از حساب")));
+    QTRY_VERIFY(snackBars->isShowing());
+    QCOMPARE(snackBars->message(), generalFailure);
+    // The local session is over all the same; the tab rule left the videos tab alone.
+    QVERIFY(!m_fixture->client->signedIn());
+    QCOMPARE(shell->currentTab(), PortalTab::Videos);
 }
 
-void PortalShellTest::losingTheSyncPermissionMovesToTheAccountTab()
+void PortalShellTest::losingARightMovesToTheAccountTab_data()
 {
-    serveProfile(profile(QStringLiteral("ناظر"), false));
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("change");
+    QTest::newRow("messengers, signed out") << int(PortalTab::Sync) << QStringLiteral("sign out");
+    QTest::newRow("messengers, new session without 1138") << int(PortalTab::Sync) << QStringLiteral("new session");
+    QTest::newRow("shareholding, flag withdrawn") << int(PortalTab::Shareholding) << QStringLiteral("flag false");
+    QTest::newRow("shareholding, flag as text") << int(PortalTab::Shareholding) << QStringLiteral("flag text");
+    QTest::newRow("shareholding, signed out") << int(PortalTab::Shareholding) << QStringLiteral("sign out");
+}
+
+void PortalShellTest::losingARightMovesToTheAccountTab()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, change);
+    serveProfile(profile(QStringLiteral("ناظر"), true));
     PortalApp *app = startApp(PortalFixture::accountRecord(m_fixture->issueTokens({1138})));
     QTRY_VERIFY(m_fixture->client->canSync());
     QTRY_VERIFY(!app->shell()->restoring());
-    app->shell()->changeTab(PortalTab::Sync);
-    QCOMPARE(app->shell()->currentTab(), PortalTab::Sync);
-    QVERIFY(qobject_cast<UnavailablePage *>(app->shell()->rootPage()));
-    // A new session without 1138 (as after an account change): the tab goes to the account.
-    await(m_fixture->client->endLocalSession());
-    QCOMPARE(app->shell()->currentTab(), PortalTab::Account);
-    QVERIFY(!app->shell()->tabs().contains(PortalTab::Sync));
+    PortalShell *shell = app->shell();
+    shell->changeTab(PortalTab(tab));
+    QCOMPARE(shell->currentTab(), PortalTab(tab));
+    QVERIFY(shell->tabs().contains(PortalTab(tab)));
+
+    if (change == QStringLiteral("sign out")) {
+        await(m_fixture->client->endLocalSession());
+    } else if (change == QStringLiteral("new session")) {
+        m_fixture->signIn();
+        QVERIFY(m_fixture->client->signedIn());
+    } else {
+        QJsonObject answer = profile(QStringLiteral("ناظر"), false);
+        if (change == QStringLiteral("flag text"))
+            answer.insert(QStringLiteral("isShareholder"), QStringLiteral("true"));
+        serveProfile(answer);
+        await(m_fixture->client->refreshProfile());
+        QVERIFY(m_fixture->client->signedIn());
+    }
+    QCOMPARE(shell->currentTab(), PortalTab::Account);
+    QVERIFY(!shell->tabs().contains(PortalTab(tab)));
+    QVERIFY(qobject_cast<AccountPage *>(shell->rootPage()));
+    QCOMPARE(shell->bottomBar()->markerTarget(), 1.0);
+}
+
+void PortalShellTest::lifecycleChanges_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<bool>("recheckFails");
+    QTest::newRow("signed out") << false << false;
+    QTest::newRow("signed in") << true << false;
+    QTest::newRow("signed in, the recheck fails") << true << true;
+}
+
+void PortalShellTest::lifecycleChanges()
+{
+    QFETCH(bool, signedIn);
+    QFETCH(bool, recheckFails);
+    serveProfile(profile(QStringLiteral("رضا"), false));
+    PortalApp *app = startApp(signedIn ? std::optional<QString>(PortalFixture::accountRecord(m_fixture->issueTokens()))
+                                       : std::nullopt);
+    QTRY_VERIFY(!app->shell()->restoring());
+    QCOMPARE(m_fixture->client->signedIn(), signedIn);
+    QVERIFY(!app->shell()->notice());
+    const QString profilePath = api(QStringLiteral("Authentication/GetProfile"));
+    const int profileReads = server().requestCount(profilePath);
+
+    // Every state other than resumed pauses the hourly sync.
+    HourlySync *hourly = app->shell()->hourlySync();
+    int generation = hourly->runGeneration();
+    for (LifecycleState state : {LifecycleState::Inactive, LifecycleState::Hidden, LifecycleState::Paused}) {
+        AppLifecycle::instance().setState(state);
+        QCOMPARE(hourly->runGeneration(), generation + 1);
+        generation = hourly->runGeneration();
+    }
+    QCOMPARE(server().requestCount(profilePath), profileReads);
+
+    // Back in the foreground: the profile is checked again, only for a signed-in user.
+    if (recheckFails)
+        server().reply("GET", profilePath, DevReply::empty(503));
+    AppLifecycle::instance().setState(LifecycleState::Resumed);
+    if (signedIn)
+        QTRY_COMPARE(server().requestCount(profilePath), profileReads + 1);
+    if (recheckFails) {
+        QTRY_VERIFY(app->shell()->notice().has_value());
+        QVERIFY(!app->shell()->notice()->isEmpty());
+        QVERIFY(app->shell()->banner());
+        QCOMPARE(app->shell()->banner()->message(), *app->shell()->notice());
+    } else {
+        // A request sent after the resume has had its answer: a recheck would have gone first.
+        await(m_fixture->client->homeNews(1));
+        QCOMPARE(server().requestCount(profilePath), profileReads + (signedIn ? 1 : 0));
+        QVERIFY(!app->shell()->notice());
+    }
+    QCOMPARE(hourly->runGeneration(), generation);
 }
 
 void PortalShellTest::rootPagesKeepTheirStateAcrossNotifications()
@@ -348,6 +549,21 @@ void PortalShellTest::pushedPagesHideTheAppBarAndGoBack()
     QVERIFY(shell->handleBack());
     QVERIFY(!shell->drawerOpen());
     QCOMPARE(shell->contentNavigator()->depth(), 2);
+
+    // The settings and update pages open inside the frame, over the current tab's page.
+    shell->changeTab(PortalTab::Sports);
+    shell->openDrawer();
+    QVERIFY(shell->drawer()->trigger(QStringLiteral("تنظیمات اپلیکیشن")));
+    QVERIFY(!shell->drawerOpen());
+    QVERIFY(qobject_cast<AppSettingsPage *>(shell->contentNavigator()->top()));
+    QCOMPARE(shell->contentNavigator()->depth(), 2);
+    QCOMPARE(app->navigator()->depth(), 1);
+    QVERIFY(shell->drawer()->trigger(QStringLiteral("به‌روزرسانی برنامه")));
+    QVERIFY(qobject_cast<AppUpdatePage *>(shell->contentNavigator()->top()));
+    QCOMPARE(shell->contentNavigator()->depth(), 3);
+    QCOMPARE(shell->currentTab(), PortalTab::Sports);
+    QTRY_VERIFY(shell->contentPushed());
+    QVERIFY(!shell->appBar()->isVisible());
 }
 
 QTEST_MAIN(PortalShellTest)

@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QFontMetricsF>
+#include <QTextDocument>
 #include <QtTest>
 
 using namespace korvath;
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void newTextReconfigures();
     void movesTowardsTheEndInRightToLeft_data();
     void movesTowardsTheEndInRightToLeft();
+    void accessibleHeadingAndTooltip_data();
     void accessibleHeadingAndTooltip();
     void clickOpensDialogThroughService();
 };
@@ -254,14 +256,34 @@ void ScrollingTitleTest::movesTowardsTheEndInRightToLeft()
         QVERIFY2(left * 10 < right, qPrintable(QStringLiteral("%1 vs %2").arg(left).arg(right)));
 }
 
+void ScrollingTitleTest::accessibleHeadingAndTooltip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << longTitle;
+    // Server titles that look like markup are shown as written, in the tooltip too.
+    QTest::newRow("markup") << QStringLiteral("<b>گزارش</b> <img src=\"file:///etc/x.png\"> & <i>دیدار</i>");
+    QTest::newRow("lines") << QStringLiteral("<u>سطر</u>\nدوم");
+}
+
 void ScrollingTitleTest::accessibleHeadingAndTooltip()
 {
-    ScrollingTitle title(longTitle);
-    QCOMPARE(title.toolTip(), longTitle);
+    QFETCH(QString, text);
+    ScrollingTitle title(text);
+    // What the tooltip shows: Qt takes a tooltip that looks like markup as rich text.
+    auto shown = [](const QString &tip) {
+        if (!Qt::mightBeRichText(tip))
+            return tip;
+        QTextDocument document;
+        document.setHtml(tip);
+        return document.toPlainText();
+    };
+    QCOMPARE(shown(title.toolTip()), text);
+    title.setText(text + QStringLiteral(" <br>"));
+    QCOMPARE(shown(title.toolTip()), text + QStringLiteral(" <br>"));
     QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(&title);
     QVERIFY(interface);
     QCOMPARE(interface->role(), QAccessible::Heading);
-    QCOMPARE(interface->text(QAccessible::Name), longTitle);
+    QCOMPARE(interface->text(QAccessible::Name), text + QStringLiteral(" <br>"));
 }
 
 void ScrollingTitleTest::clickOpensDialogThroughService()

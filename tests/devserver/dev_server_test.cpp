@@ -207,6 +207,23 @@ void DevServerTest::stallStopsTheBodyMidway()
     const auto paused = fetch(*m_network, "GET", url(QStringLiteral("/pause")), trustingTls(*m_server));
     QCOMPARE(paused.error, QNetworkReply::NoError);
     QCOMPARE(paused.body.size(), 4096);
+
+    // A stall held by a gate goes on exactly where it stopped once the gate opens.
+    const QByteArray whole = DevReply::ofSize(4096).body;
+    m_server->reply("GET", QStringLiteral("/gated"), DevReply::ofSize(4096).withStallUntil(1000, QStringLiteral("rest")));
+    QNetworkRequest gatedRequest(url(QStringLiteral("/gated")));
+    gatedRequest.setSslConfiguration(trustingTls(*m_server));
+    QNetworkReply *gated = m_network->get(gatedRequest);
+    QSignalSpy gatedDone(gated, &QNetworkReply::finished);
+    QByteArray gatedBody;
+    connect(gated, &QNetworkReply::readyRead, gated, [&] { gatedBody += gated->readAll(); });
+    QTRY_COMPARE(gatedBody.size(), 1000);
+    QVERIFY(!gated->isFinished());
+    m_server->releaseGate(QStringLiteral("rest"));
+    QVERIFY(gatedDone.count() == 1 || gatedDone.wait(10000));
+    gatedBody += gated->readAll();
+    QCOMPARE(gated->error(), QNetworkReply::NoError);
+    QCOMPARE(gatedBody, whole);
 }
 
 void DevServerTest::droppedConnections()

@@ -12,6 +12,7 @@ class HostProgramTest : public QObject
 private Q_SLOTS:
     void exitsWithOneWithoutTheApplication_data();
     void exitsWithOneWithoutTheApplication();
+    void entryGetsTheArgumentsWithoutTheProgram();
 };
 
 void HostProgramTest::exitsWithOneWithoutTheApplication_data()
@@ -50,6 +51,35 @@ void HostProgramTest::exitsWithOneWithoutTheApplication()
     QVERIFY(run.waitForFinished(30000));
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.exitCode(), 1);
+}
+
+void HostProgramTest::entryGetsTheArgumentsWithoutTheProgram()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString program = folder.filePath(QStringLiteral("korvath_mobile"));
+    QVERIFY(QFile::copy(QStringLiteral(KORVATH_PROGRAM_FILE), program));
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("data")));
+    QVERIFY(QFile::copy(QStringLiteral(KORVATH_ECHO_ENTRY_LIBRARY), folder.filePath(QStringLiteral("data/app.so"))));
+
+    const QString echo = folder.filePath(QStringLiteral("echo.txt"));
+    const QStringList arguments{QStringLiteral("--first"), QStringLiteral("دو"), QStringLiteral("three words"), QString()};
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("KORVATH_ECHO_FILE"), echo);
+    run.setProcessEnvironment(environment);
+    run.start(program, arguments);
+    QVERIFY(run.waitForStarted(10000));
+    QVERIFY(run.waitForFinished(30000));
+    // The entry declined to start, which the host answers with 1.
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 1);
+
+    QFile file(echo);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString handed = QString::fromUtf8(file.readAll());
+    QCOMPARE(handed, QStringLiteral("messenger\n") + arguments.join(u'\n') + u'\n');
 }
 
 QTEST_GUILESS_MAIN(HostProgramTest)

@@ -73,6 +73,8 @@ void AparatLinksTest::embedId_data()
     QTest::newRow("final slash") << u"https://www.aparat.example"_s + path + u"/"_s << u"AbC123"_s;
     QTest::newRow("query and fragment ignored") << u"https://www.aparat.example"_s + path + u"?data[rnddiv]=1#t"_s
                                                 << u"AbC123"_s;
+    QTest::newRow("query with a blank and braces") << u"https://www.aparat.example"_s + path + u"?title=a b&x={1}"_s
+                                                   << u"AbC123"_s;
     QTest::newRow("port 443 written out") << u"https://www.aparat.example:443"_s + path << u"AbC123"_s;
     QTest::newRow("32 characters") << u"https://aparat.example/video/video/embed/videohash/"_s + QString(32, u'a')
                                           + u"/vt/frame"_s
@@ -88,6 +90,10 @@ void AparatLinksTest::embedId_data()
     QTest::newRow("hyphen in the hash") << u"https://aparat.example/video/video/embed/videohash/Ab-C/vt/frame"_s
                                         << QString();
     QTest::newRow("two final slashes") << u"https://www.aparat.example"_s + path + u"//"_s << QString();
+    QTest::newRow("blank in the path") << u"https://www.aparat.example/video/video/embed/videohash/AbC 123/vt/frame"_s
+                                       << QString();
+    QTest::newRow("encoded slash in the hash") << u"https://www.aparat.example/video/video/embed/videohash/AbC%2F1/vt/frame"_s
+                                               << QString();
     QTest::newRow("path in other case") << u"https://www.aparat.example/Video/video/embed/videohash/AbC/vt/frame"_s
                                         << QString();
     QTest::newRow("protocol-relative") << u"//www.aparat.example"_s + path << QString();

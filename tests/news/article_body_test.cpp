@@ -3,7 +3,6 @@
 
 #include "core/app_config.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -114,6 +113,12 @@ void ArticleBodyTest::blocks_data()
         << u"<table><tr><td>۱</td><td>۲</td></tr></table>"_s << Blocks{text(u"۱۲"_s)};
     QTest::newRow("bare text in the body is not shown")
         << u"متن آزاد<p>پاراگراف</p>متن دیگر"_s << Blocks{text(u"پاراگراف"_s)};
+    QTest::newRow("byte-order marks and no-break spaces around the text are trimmed")
+        << u"<p>\uFEFF\u00A0 سلام\u200C‌جان \uFEFF</p><p>\uFEFF</p>"_s << Blocks{text(u"سلام\u200C‌جان"_s)};
+    QTest::newRow("a player inside svg is still a player, any other frame there goes")
+        << u"<p>a<svg><iframe src=\"%1\">t</iframe><iframe src=\"https://ads.example/\">u</iframe></svg>b</p>"_s.arg(
+               player(u"www.aparat.example"_s, u"Sv1"_s))
+        << Blocks{video(u"Sv1"_s), text(u"ab"_s)};
     QTest::newRow("empty and blank elements give nothing")
         << u"<p>   </p><div></div><br>"_s << Blocks{};
     QTest::newRow("entities decoded, markup in text stays text")
@@ -140,38 +145,41 @@ void ArticleBodyTest::blocks()
 void ArticleBodyTest::hostileMarkupStaysBounded_data()
 {
     QTest::addColumn<QString>("html");
-    QTest::addColumn<int>("maxBlocks");
-    QTest::addColumn<QString>("mustContain"); // a text the first block holds
+    QTest::addColumn<Blocks>("expected");
 
-    QTest::newRow("50 000 nested divs") << u"<div>"_s.repeated(50000) + u"عمق"_s << 1 << QString();
-    QTest::newRow("20 000 nested lists") << u"<ul><li>"_s.repeated(20000) + u"x"_s << 1 << QString();
-    QTest::newRow("30 000 nested formatting elements") << u"<b><i>"_s.repeated(15000) + u"x"_s << 1 << QString();
-    QTest::newRow("nested tables") << u"<table><tr><td>"_s.repeated(5000) + u"x"_s << 1 << QString();
-    QTest::newRow("unclosed anchors") << u"<a href=x>"_s.repeated(20000) << 1 << QString();
-    QTest::newRow("many paragraphs, the first ones kept") << u"<p>بند</p>"_s.repeated(40000) << maxMarkupTags
-                                                         << u"بند"_s;
-    QTest::newRow("two megabytes of text in one paragraph")
-        << u"<p>"_s + QString(2 * 1024 * 1024, u'ب') + u"</p>"_s << 1 << u"ببب"_s;
+    // Markup beyond the tag bound is not read: the text at the bottom of a hostile nest is
+    // simply not there (how long the walk takes is measured in bench/).
+    QTest::newRow("50 000 nested divs") << u"<div>"_s.repeated(50000) + u"عمق"_s << Blocks{};
+    QTest::newRow("20 000 nested lists") << u"<ul><li>"_s.repeated(20000) + u"x"_s << Blocks{};
+    QTest::newRow("30 000 nested formatting elements") << u"<b><i>"_s.repeated(15000) + u"x"_s << Blocks{};
+    QTest::newRow("nested tables") << u"<table><tr><td>"_s.repeated(5000) + u"x"_s << Blocks{};
+    QTest::newRow("unclosed anchors") << u"<a href=x>"_s.repeated(20000) << Blocks{};
+    // Within the bound deep nesting is read to the bottom.
+    QTest::newRow("5 000 nested divs within the bound")
+        << u"<div>"_s.repeated(4998) + u"<p>عمق</p>"_s << Blocks{text(u"عمق"_s)};
+    QTest::newRow("many paragraphs: those within the bound are kept")
+        << u"<p>بند</p>"_s.repeated(40000) << Blocks(maxMarkupTags / 2, text(u"بند"_s));
+    QTest::newRow("the bound counts tags, not characters")
+        << u"<p>"_s + QString(2 * 1024 * 1024, u'ب') + u"</p>"_s << Blocks{text(QString(2 * 1024 * 1024, u'ب'))};
+    QTest::newRow("a lone < is no tag") << u"<p>"_s + u"a < b "_s.repeated(20000) + u"</p>"_s
+                                        << Blocks{text((u"a < b "_s.repeated(20000)).trimmed())};
     QTest::newRow("broken markup and stray bytes")
-        << u"<p <<>>< / <!-- <p>x</p> --> <![CDATA[y]]> \u0000 \xFFFD <div"_s << 2 << QString();
-    QTest::newRow("huge attribute") << u"<img src=\""_s + QString(500000, u'a') + u"\">"_s << 1 << QString();
+        << u"<p <<>>< / <!-- <p>x</p> --> <![CDATA[y]]> \u0000 \xFFFD <div"_s
+        // "<<" is an attribute of the paragraph, comments and the NUL go, the open tag at the end too.
+        << Blocks{text(u">< /    \uFFFD"_s)};
+    QTest::newRow("huge attribute") << u"<img src=\""_s + QString(500000, u'a') + u"\">"_s
+                                    << Blocks{picture(QString(500000, u'a'))};
 }
 
 void ArticleBodyTest::hostileMarkupStaysBounded()
 {
     QFETCH(QString, html);
-    QFETCH(int, maxBlocks);
-    QFETCH(QString, mustContain);
-    QElapsedTimer timer;
-    timer.start();
+    QFETCH(Blocks, expected);
     const Blocks blocks = parseArticleBody(html);
-    // Far above what a sane body takes, far below a stalled page.
-    QVERIFY2(timer.elapsed() < 3000, qPrintable(u"took %1 ms"_s.arg(timer.elapsed())));
-    QVERIFY(blocks.size() <= maxBlocks);
-    if (!mustContain.isEmpty()) {
-        QVERIFY(!blocks.isEmpty());
-        QVERIFY(blocks.first().value.contains(mustContain));
-    }
+    QCOMPARE(blocks.size(), expected.size());
+    if (blocks.size() < 10)
+        QCOMPARE(describe(blocks), describe(expected));
+    QCOMPARE(blocks, expected);
 }
 
 void ArticleBodyTest::nothingOfScriptsReachesTheText()

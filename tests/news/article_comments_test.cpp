@@ -5,13 +5,18 @@
 #include "core/kit_buttons.h"
 #include "core/portal_client.h"
 #include "core/text_block.h"
+#include "sample_api.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"
 
 #include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -84,6 +89,8 @@ private Q_SLOTS:
     void failedSendKeepsTheForm();
     void unknownOutcomeLocksTheForm();
     void startsWithTheMembersNameAndEmail();
+    void demoServerTakesAComment();
+    void sendingKeepsTheReaderInPlace();
 
 private:
     devserver::DevServer &server() { return m_fixture->server; }
@@ -265,6 +272,10 @@ void ArticleCommentsTest::sendsAndReloadsTheListOnce()
     QCOMPARE(body.value(u"content"_s).toString(), u"نظر من"_s);
     // The proof's answer goes back exactly as it came.
     QCOMPARE(body.value(u"altchaToken"_s), QJsonValue(QJsonObject{{u"challenge"_s, u"c-1"_s}, {u"salt"_s, u"s"_s}}));
+    // The members in the agreed order, the proof's answer among them as it came.
+    QCOMPARE(created.first().body,
+             QByteArray(R"({"entityId":77,"entityTypeId":1,"authorName":"مریم","authorEmail":"m@site.ir",)"
+                        R"("content":"نظر من","altchaToken":{"challenge":"c-1","salt":"s"}})"));
     QCOMPARE(created.first().hasHeader("Authorization"), signedIn);
     for (const auto &request : server().requestsTo(listPath))
         QVERIFY(!request.hasHeader("Authorization"));
@@ -359,6 +370,82 @@ void ArticleCommentsTest::startsWithTheMembersNameAndEmail()
     QCOMPARE(signedIn->emailField()->maxLength(), 250);
     signedIn->contentField()->setPlainText(QString(2100, u'ب'));
     QCOMPARE(signedIn->contentField()->toPlainText().size(), 2000);
+}
+
+// The demo's stand-in with its sample content: the article's comments, nested, and a comment
+// sent through the whole proof round trip.
+void ArticleCommentsTest::demoServerTakesAComment()
+{
+    devserver::SampleApi samples(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../devserver/sample"));
+    QString error;
+    QVERIFY2(samples.load(&error), qPrintable(error));
+    server().clearRoutes();
+    samples.install(server());
+
+    ArticleComments comments(m_fixture->client.get(), 1001);
+    comments.resize(400, 900);
+    comments.show();
+    waitLoaded(comments);
+    QCOMPARE(comments.list()->phase(), DataSection::Phase::Loaded);
+    const QList<CommentView *> top = comments.list()->current()->findChildren<CommentView *>(Qt::FindDirectChildrenOnly);
+    QVERIFY(top.size() >= 2);
+    QVERIFY(deepest(top.first()) >= 2);
+
+    fill(comments, u"رضا"_s, u"reza@site.ir"_s, u"بازی خوبی بود"_s);
+    sendAndWait(comments);
+    QCOMPARE(comments.notice(), u"دیدگاه شما دریافت شد و پس از تأیید نمایش داده می‌شود."_s);
+    QCOMPARE(server().requestCount(proofPath), 1);
+    QCOMPARE(server().requestCount(createPath), 1);
+}
+
+// While a send runs the form is disabled; the focus must not wander to the next field of the
+// window, which the page would scroll to, leaving the reader away from the outcome.
+void ArticleCommentsTest::sendingKeepsTheReaderInPlace()
+{
+    QWidget window;
+    auto *outer = new QVBoxLayout(&window);
+    auto *scroll = new QScrollArea(&window);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *comments = new ArticleComments(m_fixture->client.get(), 77, content);
+    // A button made after the block (the post built anew above it comes later in the chain).
+    auto *above = new QPushButton(u"بالا"_s, content);
+    column->addWidget(above);
+    column->addSpacing(1500);
+    column->addWidget(comments);
+    scroll->setWidget(content);
+    window.resize(400, 500);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    waitLoaded(*comments);
+
+    fill(*comments, u"رضا"_s, u"r@site.ir"_s, u"متن"_s);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    const int bottom = bar->value();
+    QVERIFY(bottom > 0);
+    comments->sendButton()->setFocus(Qt::MouseFocusReason);
+    QVERIFY(comments->sendButton()->hasFocus());
+    QSignalSpy finished(comments, &ArticleComments::sendFinished);
+    comments->send();
+    QVERIFY(comments->isSending());
+    QVERIFY(!above->hasFocus());
+    QCOMPARE(bar->value(), bottom);
+    QVERIFY(finished.wait(10000));
+    QVERIFY(!above->hasFocus());
+    // The list reloads above the form without pulling the page: the form stays in view.
+    waitLoaded(*comments);
+    QTest::qWait(20);
+    QWidget *send = comments->sendButton();
+    const QRect shown(send->mapTo(scroll->viewport(), QPoint(0, 0)), send->size());
+    QVERIFY2(scroll->viewport()->rect().contains(shown),
+             qPrintable(u"send button at %1, page at %2 of %3"_s.arg(shown.y()).arg(bar->value()).arg(bar->maximum())));
+    QCOMPARE(comments->list()->minimumHeight(), 0);
+    // The button is usable again and has its focus back.
+    QVERIFY(comments->sendButton()->hasFocus());
 }
 
 QTEST_MAIN(ArticleCommentsTest)

@@ -5,9 +5,11 @@
 #include "core/channel_names.h"
 #include "core/chip.h"
 #include "core/error_feedback.h"
+#include "core/kit_buttons.h"
 #include "core/method_channel.h"
 #include "core/network_artwork.h"
 #include "core/page_navigator.h"
+#include "core/portal_page_chrome.h"
 #include "core/portal_links.h"
 #include "core/request_state.h"
 #include "core/snack_bar_host.h"
@@ -29,6 +31,7 @@
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -185,6 +188,9 @@ private Q_SLOTS:
     void likeOutcomes_data();
     void likeOutcomes();
     void twoPagesSendOneLike();
+    void likeKeepsTheReaderInPlace_data();
+    void likeKeepsTheReaderInPlace();
+    void listEndsClearOfTheBottomBar();
     void shareAndCopy_data();
     void shareAndCopy();
     void actionButtonsLayout_data();
@@ -514,6 +520,79 @@ void ArticlePageTest::twoPagesSendOneLike()
     QCOMPARE(second->likeState(), std::optional(ArticleLikeState::Confirmed));
     QTest::qWait(100);
     QCOMPARE(server().requestCount(likePath), 1);
+}
+
+void ArticlePageTest::likeKeepsTheReaderInPlace_data()
+{
+    QTest::addColumn<DevReply>("reply");
+    QTest::addColumn<bool>("reloads");
+    QTest::newRow("accepted: the post is built anew") << DevReply::json(true) << true;
+    QTest::newRow("refused: the button comes back") << DevReply::failure(u"نشد."_s) << false;
+}
+
+// Pressing like must not throw the reader down the page: neither the button losing its
+// focus while it is disabled nor the post being built anew may hand the focus to the comment
+// form, which the list would scroll to.
+void ArticlePageTest::likeKeepsTheReaderInPlace()
+{
+    QFETCH(DevReply, reply);
+    QFETCH(bool, reloads);
+    server().reply("POST", likePath, reply);
+    ArticlePage *page = openPage();
+    QWidget *window = page->window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(waitShown(page));
+    QVERIFY(QTest::qWaitFor([&] { return page->likeButton()->isEnabled(); }, 10000));
+    QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+
+    page->likeButton()->setFocus(Qt::MouseFocusReason);
+    QVERIFY(page->likeButton()->hasFocus());
+    like(page);
+    if (reloads)
+        QVERIFY(QTest::qWaitFor([&] { return server().requestCount(detailsPath) == 2 && !page->isLoading(); }, 10000));
+    QTest::qWait(50);
+    QCOMPARE(bar->value(), 0);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(!focus || !page->comments() || !page->comments()->isAncestorOf(focus));
+    // A button that can be pressed again keeps the focus.
+    if (page->likeButton()->isEnabled())
+        QVERIFY(page->likeButton()->hasFocus() || focus == page->scrollArea());
+}
+
+void ArticlePageTest::listEndsClearOfTheBottomBar()
+{
+    // Under the shell the bottom bar covers the last 80 of the page.
+    QWidget shell;
+    auto *chrome = new PortalPageChrome(&shell, [] {}, 80);
+    Q_UNUSED(chrome);
+    auto *layout = new QVBoxLayout(&shell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *page = new ArticlePage(m_fixture->client.get(), articleId);
+    layout->addWidget(page);
+    shell.resize(460, 740);
+    shell.show();
+    QVERIFY(waitShown(page));
+    const QMargins margins = page->scrollArea()->widget()->layout()->contentsMargins();
+    QCOMPARE(margins.top(), 14);
+    QCOMPARE(margins.left(), 14);
+    QCOMPARE(margins.bottom(), PortalPageChrome::bottomPadding(page));
+    QCOMPARE(margins.bottom(), 80 + 24);
+
+    // Scrolled to the end, the comment form's send button stands above the bar.
+    QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTest::qWait(20);
+    QWidget *send = page->comments()->sendButton();
+    const int sendBottom = send->mapTo(&shell, QPoint(0, send->height())).y();
+    QVERIFY2(sendBottom <= shell.height() - 80, qPrintable(QString::number(sendBottom)));
+
+    // Outside the shell the list keeps 14 on every side.
+    ArticlePage *alone = openPage();
+    QVERIFY(waitShown(alone));
+    QCOMPARE(alone->scrollArea()->widget()->layout()->contentsMargins().bottom(), 14);
 }
 
 void ArticlePageTest::shareAndCopy_data()

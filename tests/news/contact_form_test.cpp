@@ -114,6 +114,23 @@ private:
         return shown;
     }
 
+    // Signs in with a token that the sample actions accept (they sign their own).
+    void signInForTheSamples()
+    {
+        const QDateTime expires = m_fixture->clock.now().addSecs(3600);
+        const devserver::DevTokens::Claims claims{u"reader"_s, devserver::DevTokens::newSid(), {}, expires};
+        const QJsonObject tokens{{u"accessToken"_s, m_samples->tokens().issue(claims)},
+                                 {u"refreshToken"_s, QString(u"refresh-"_s + devserver::DevTokens::newSid())},
+                                 {u"expiresAt"_s, QJsonValue(expires.toSecsSinceEpoch())}};
+        m_fixture->server.reply("GET", PortalFixture::api(u"Authentication/GetProfile"_s),
+                                DevReply::json(QJsonObject{{u"userName"_s, u"reader"_s}}));
+        m_fixture->server.reply("GET", PortalFixture::api(u"UserSettings/GetMine"_s),
+                                DevReply::json(QJsonObject{{u"theme"_s, u"system"_s}, {u"revision"_s, 1}}));
+        m_fixture->storedSession = PortalFixture::accountRecord(tokens);
+        await(m_fixture->client->restore());
+        QVERIFY(m_fixture->client->signedIn());
+    }
+
     // Fills the sample form's required fields.
     void fillSample(NativeContactForm *form)
     {
@@ -310,6 +327,8 @@ private Q_SLOTS:
         QTest::newRow("e-mail") << field(1, 3) << u"a@b.co"_s << QString();
         QTest::newRow("e-mail without a dot") << field(1, 3) << u"a@bco"_s << email;
         QTest::newRow("e-mail with a trailing space") << field(1, 3) << u"a@b.co "_s << email;
+        QTest::newRow("e-mail with a trailing line break") << field(1, 3) << u"a@b.co\n"_s << email;
+        QTest::newRow("mobile with a trailing line break") << field(1, 4) << u"09121234567\n"_s << mobile;
         QTest::newRow("e-mail with two at signs") << field(1, 3) << u"a@b@c.co"_s << email;
         QTest::newRow("e-mail with an inner space") << field(1, 3) << u"a b@c.co"_s << email;
         QTest::newRow("e-mail with a no-break space") << field(1, 3) << u"a\u00A0b@c.co"_s << email;
@@ -399,8 +418,18 @@ private Q_SLOTS:
         QVERIFY(form->textField(1)->isEnabled());
     }
 
+    void sendsTheAnswersWithAProofOfWork_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("signed out") << false;
+        QTest::newRow("signed in") << true;
+    }
+
     void sendsTheAnswersWithAProofOfWork()
     {
+        QFETCH(bool, signedIn);
+        if (signedIn)
+            signInForTheSamples();
         NativeContactForm *form = openForm(m_samples->readSample(u"reader/contact_form.json"_s)->object());
         QCOMPARE(idsOf(form->fields()), (QList<qint64>{71, 72, 73, 74, 75, 76, 77}));
         fillSample(form);
@@ -416,10 +445,13 @@ private Q_SLOTS:
         QCOMPARE(form->notice()->messageBlock()->text(), u"پیام شما به تحریریه رسید. از همراهی شما سپاسگزاریم."_s);
         QCOMPARE(form->textField(71)->text(), QString());
 
-        QCOMPARE(m_fixture->server.requestsTo(challengePath).first().jsonBody(), (QJsonObject{{u"dynamicFormId"_s, 7}}));
+        const auto challenges = m_fixture->server.requestsTo(challengePath);
+        QCOMPARE(challenges.size(), 1);
+        QCOMPARE(challenges.first().jsonBody(), (QJsonObject{{u"dynamicFormId"_s, 7}}));
+        QVERIFY(!challenges.first().hasHeader("Authorization"));
         const auto submits = m_fixture->server.requestsTo(submitPath);
         QCOMPARE(submits.size(), 1);
-        QVERIFY(!submits.first().hasHeader("Authorization"));
+        QCOMPARE(submits.first().hasHeader("Authorization"), signedIn);
         const QJsonObject body = submits.first().jsonBody();
         QCOMPARE(body.value(u"dynamicFormId"_s), QJsonValue(7));
         QVERIFY(devserver::DevAltcha::verify(body.value(u"altchaToken"_s).toString(), u"dynamic-form:7"_s));
@@ -544,9 +576,15 @@ private Q_SLOTS:
 
     void standInChecksTheProof()
     {
-        // A proof solved for another form, and a proof whose counter was changed, are refused.
-        const QString otherForm = await(solveDynamicFormProof(devserver::DevAltcha::challengeText(u"dynamic-form:8"_s), 8));
-        const QString good = await(solveDynamicFormProof(devserver::DevAltcha::challengeText(u"dynamic-form:7"_s), 7));
+        const auto challenge = [this](qint64 formId) {
+            return await(m_fixture->client->submit(u"Altcha/Create"_s, QJsonObject{{u"dynamicFormId"_s, formId}}, false))
+                .toString();
+        };
+        // Refused: a proof for another form, one whose counter was changed, one for a challenge
+        // the client made up itself; accepted: the right one, once.
+        const QString otherForm = await(solveDynamicFormProof(challenge(8), 8));
+        const QString good = await(solveDynamicFormProof(challenge(7), 7));
+        const QString madeUp = await(solveDynamicFormProof(devserver::DevAltcha::challengeText(u"dynamic-form:7"_s), 7));
         QJsonObject answer = QJsonDocument::fromJson(QByteArray::fromBase64(good.toLatin1())).object();
         QJsonObject solution = answer.value(u"solution"_s).toObject();
         solution.insert(u"counter"_s, solution.value(u"counter"_s).toInt() + 1);
@@ -555,17 +593,21 @@ private Q_SLOTS:
         const QJsonArray values{QJsonObject{{u"dynamicFormFieldId"_s, 71}, {u"value"_s, u"سارا"_s}},
                                 QJsonObject{{u"dynamicFormFieldId"_s, 74}, {u"value"_s, u"خبر"_s}},
                                 QJsonObject{{u"dynamicFormFieldId"_s, 76}, {u"value"_s, u"پیام"_s}}};
-        for (const QString &token : {otherForm, tampered}) {
+        const auto sendWith = [this, &values](const QString &token) -> QString {
             const QJsonObject body{{u"dynamicFormId"_s, 7}, {u"values"_s, values}, {u"altchaToken"_s, token}};
             try {
                 await(m_fixture->client->submit(u"DynamicForm/Submit"_s, body, false));
-                QFAIL("the stand-in accepted a wrong proof");
+                return QString();
             } catch (const PortalFailure &failure) {
-                QCOMPARE(failure.userMessage(), u"تأیید امنیتی فرم پذیرفته نشد."_s);
+                return failure.userMessage();
             }
-        }
-        const QJsonObject body{{u"dynamicFormId"_s, 7}, {u"values"_s, values}, {u"altchaToken"_s, good}};
-        await(m_fixture->client->submit(u"DynamicForm/Submit"_s, body, false));
+        };
+        const QString refused = u"تأیید امنیتی فرم پذیرفته نشد."_s;
+        QCOMPARE(sendWith(otherForm), refused);
+        QCOMPARE(sendWith(tampered), refused);
+        QCOMPARE(sendWith(madeUp), refused);
+        QCOMPARE(sendWith(good), QString());
+        QCOMPARE(sendWith(good), refused);
     }
 };
 

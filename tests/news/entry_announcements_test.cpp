@@ -2,9 +2,12 @@
 
 #include "core/kit_buttons.h"
 #include "core/page_navigator.h"
+#include "core/portal_app.h"
 #include "core/preference_store.h"
+#include "news/clock_deadline.h"
 #include "news/entry_audience.h"
 #include "news/entry_message_dialog.h"
+#include "news/notification_presentation.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"
@@ -116,7 +119,13 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { QGuiApplication::setLayoutDirection(Qt::RightToLeft); }
+    void initTestCase()
+    {
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        // A local zone away from UTC, so that reading "endsUtc" as local time would show.
+        qputenv("TZ", "Asia/Tehran");
+        QCOMPARE(QDateTime::currentDateTime().offsetFromUtc(), 12600);
+    }
 
     void init()
     {
@@ -264,6 +273,19 @@ private Q_SLOTS:
                                      QJsonObject{{u"id"_s, 3}, {u"html"_s, u"x"_s}, {u"endsUtc"_s, u"فردا"_s}},
                                      QJsonObject{{u"id"_s, 4}, {u"html"_s, u"x"_s}}})
             << QList<int>{2};
+        // An end without a zone is UTC: an hour ahead in UTC is shown, an hour ago is not,
+        // whatever the device's zone.
+        const auto zoneless = [](qint64 seconds) {
+            return QDateTime::currentDateTimeUtc().addSecs(seconds).toString(u"yyyy-MM-ddTHH:mm:ss"_s);
+        };
+        QJsonObject aheadWithoutZone = record(1);
+        aheadWithoutZone.insert(u"endsUtc"_s, zoneless(3600));
+        QJsonObject pastWithoutZone = record(2);
+        pastWithoutZone.insert(u"endsUtc"_s, zoneless(-3600));
+        QJsonObject blankSeparated = record(3);
+        blankSeparated.insert(u"endsUtc"_s, zoneless(3600).replace(u'T', u' '));
+        QTest::newRow("ends without a zone, read as UTC")
+            << QJsonValue(QJsonArray{aheadWithoutZone, pastWithoutZone, blankSeparated}) << QList<int>{1, 3};
         QTest::newRow("html not a text skipped")
             << QJsonValue(QJsonArray{record(1, true, std::nullopt, QJsonValue(QJsonValue::Undefined)),
                                      record(2, true, std::nullopt, QJsonValue(5)), make(3)})
@@ -501,6 +523,11 @@ private Q_SLOTS:
         QPointer<EntryMessageDialog> dialog = presentation->currentDialog();
         QVERIFY(dialog);
         QTRY_COMPARE(int(m_fixture->server.requestCount(trackPath)), 1);
+        // No single timer is asked to wait longer than a timer can.
+        const QList<QDateTime> due = m_fixture->clock.dueTimes();
+        QVERIFY(!due.isEmpty());
+        for (const QDateTime &at : due)
+            QVERIFY(m_fixture->clock.now().msecsTo(at) <= ClockDeadline::longestWait);
         m_fixture->clock.advance(std::chrono::hours(24 * 25));
         QVERIFY(dialog->isVisible());
         m_fixture->clock.advance(std::chrono::milliseconds(m_fixture->clock.now().msecsTo(ends) - 1));
@@ -512,6 +539,34 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(int(m_fixture->server.requestCount(trackPath)), 1);
         QVERIFY(!m_preferences->getString(u"entry-hide-1"_s));
+    }
+
+    void theShellWrapsItsFrameWithTheLayers()
+    {
+        answerEligible(QJsonArray{record(1)});
+        auto app = std::make_unique<PortalApp>(m_fixture->client.get(), m_fixture->settings.get());
+        app->resize(460, 740);
+        app->show();
+        PortalShell *shell = app->shell();
+        QTRY_VERIFY(!shell->restoring());
+        EntryAnnouncementPresentation *entries = shell->entryAnnouncements();
+        QVERIFY(entries->isActive());
+        QVERIFY(shell->notifications()->isActive());
+        QVERIFY(entries->isAncestorOf(shell->contentNavigator()));
+        QVERIFY(entries->isAncestorOf(shell->notifications()));
+
+        // A page over the whole shell holds the announcement back; one inside it does not.
+        shell->contentNavigator()->push(new QWidget, u"/article/4"_s);
+        app->navigator()->push(new QWidget, u"/panel"_s);
+        m_fixture->clock.advance(EntryAnnouncementPresentation::startDelay);
+        QTRY_VERIFY(!entries->isFetching());
+        QVERIFY(!entries->currentDialog());
+        QCOMPARE(entries->attempts(), 1);
+        app->navigator()->pop();
+        m_fixture->clock.advance(EntryAnnouncementPresentation::retryDelay);
+        QVERIFY(entries->currentDialog());
+        QCOMPARE(entries->currentDialog()->parentWidget(), app->window());
+        QCOMPARE(int(m_fixture->server.requestCount(eligiblePath)), 1);
     }
 
     void trackFailuresAreIgnored()

@@ -304,9 +304,12 @@ private Q_SLOTS:
         QCOMPARE(charactersWhere(document, [](const QTextCharFormat &f) { return f.isAnchor(); }), u"درباره"_s);
         QCOMPARE(charactersWhere(document, [](const QTextCharFormat &f) { return f.fontUnderline(); }), u"درباره"_s);
 
-        // An unsafe link inside a safe one keeps the outer link.
+        // Anchors never nest in HTML: a second one ends the first, and its unsafe address
+        // leaves its own text plain.
         auto nested = makeBody(u"<p><a href=\"/a\">بیرون <a href=\"http://x\">درون</a></a></p>"_s);
-        QCOMPARE(nested->paragraphs().first()->linkAddresses().size(), 1);
+        QCOMPARE(nested->paragraphs().first()->linkAddresses(), QStringList{site + u"/a"_s});
+        QCOMPARE(charactersWhere(nested->paragraphs().first()->document(), [](const QTextCharFormat &f) { return f.isAnchor(); }),
+                 u"بیرون "_s);
 
         // Tapping the link's text opens its address.
         EntryMessageParagraph *paragraph = paragraphs.first();

@@ -59,6 +59,8 @@ private Q_SLOTS:
     void sameKeySharesOneRequest();
     void failedListStaysFailedUntilRetry();
     void listAnswerMustBeAList();
+    void listGivesUpAfterTwentySeconds();
+    void loadsOutlivingTheClientEndQuietly();
 
 private:
     devserver::DevServer &server() { return m_fixture->server; }
@@ -248,6 +250,48 @@ void HomeFeedTest::listAnswerMustBeAList()
         QVERIFY(!failure.outcomeUnknown());
         QVERIFY(!failure.sessionEnded());
     }
+}
+
+void HomeFeedTest::listGivesUpAfterTwentySeconds()
+{
+    server().reply("GET", api(u"Setting/GetDisplayPaging"_s), DevReply::json(QJsonObject{}));
+    server().reply("POST", api(u"Post/GetPostList"_s), DevReply::json(posts(1, 3)).withGate(u"list"_s));
+    const auto feed = HomeFeed::create(m_fixture->client.get());
+    auto list = start(feed->posts(HomeFeed::featuredKey));
+    // The limit runs from the request, after the counts.
+    QTRY_COMPARE(server().requestCount(api(u"Post/GetPostList"_s)), 1);
+    m_fixture->clock.advance(std::chrono::milliseconds(19999));
+    QTest::qWait(20);
+    QVERIFY(!list.done());
+    m_fixture->clock.advance(std::chrono::milliseconds(1));
+    QTRY_VERIFY(list.done());
+    QVERIFY_THROWS_EXCEPTION(TimeLimitReached, list.result());
+    // The failure is remembered like any other until retry.
+    QVERIFY_THROWS_EXCEPTION(TimeLimitReached, await(feed->posts(HomeFeed::featuredKey)));
+    QCOMPARE(server().requestCount(api(u"Post/GetPostList"_s)), 1);
+    server().releaseGate(u"list"_s);
+}
+
+// A feed is shared by sections and running loads; when the client goes away first (the run
+// ends) a waiting load fails instead of using it.
+void HomeFeedTest::loadsOutlivingTheClientEndQuietly()
+{
+    server().reply("GET", api(u"Setting/GetDisplayPaging"_s), DevReply::json(QJsonObject{}).withGate(u"settings"_s));
+    server().reply("POST", api(u"Post/GetPostList"_s), DevReply::json(posts(1, 3)));
+    const auto feed = HomeFeed::create(m_fixture->client.get());
+    auto latest = start(feed->latest());
+    auto featured = start(feed->posts(HomeFeed::featuredKey));
+    QTRY_COMPARE(server().requestCount(api(u"Setting/GetDisplayPaging"_s)), 1);
+    m_fixture->client.reset();
+    QCOMPARE(feed->client(), nullptr);
+    // The settings' short limit ends the wait; the lists would then go to the client.
+    m_fixture->clock.advance(HomeFeed::countsLimit);
+    QTRY_VERIFY(latest.done());
+    QTRY_VERIFY(featured.done());
+    QVERIFY_THROWS_EXCEPTION(PortalFailure, latest.result());
+    QVERIFY_THROWS_EXCEPTION(PortalFailure, featured.result());
+    QCOMPARE(server().requestCount(api(u"Post/GetPostList"_s)), 0);
+    server().releaseGate(u"settings"_s);
 }
 
 QTEST_GUILESS_MAIN(HomeFeedTest)

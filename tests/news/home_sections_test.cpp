@@ -6,6 +6,7 @@
 
 #include "core/data_section.h"
 #include "core/kit_buttons.h"
+#include "core/network_artwork.h"
 #include "core/page_navigator.h"
 #include "core/portal_notice.h"
 #include "core/request_state.h"
@@ -68,6 +69,8 @@ private Q_SLOTS:
     void editorialRetryAsksAgain();
     void carouselTileWidth_data();
     void carouselTileWidth();
+    void carouselFitsItsTallestTile_data();
+    void carouselFitsItsTallestTile();
     void tileShowsLeadOnlyWhenFeatured_data();
     void tileShowsLeadOnlyWhenFeatured();
     void compactTileWithoutPictureHasNoThumbnail_data();
@@ -227,6 +230,47 @@ void HomeSectionsTest::carouselTileWidth()
     QCOMPARE(HomeEditorialSection::carouselTileWidth(available), tile);
 }
 
+void HomeSectionsTest::carouselFitsItsTallestTile_data()
+{
+    QTest::addColumn<int>("available");
+    QTest::newRow("phone") << 424;
+    QTest::newRow("very narrow") << 200;
+    QTest::newRow("wide") << 900;
+}
+
+void HomeSectionsTest::carouselFitsItsTallestTile()
+{
+    QFETCH(int, available);
+    const QString longTitle = u"تاروان در دیداری نفس‌گیر و پرحاشیه مقابل حریف سرسخت خود به برتری رسید و فاصله‌اش را "
+                              u"با صدر جدول کم کرد تا امید هواداران به قهرمانی بیش از پیش زنده شود"_s;
+    const QString longLead = u"سرمربی تیم پس از بازی از آمادگی کامل بازیکنان و روحیهٔ بالای تیم خبر داد و گفت که هدف "
+                             u"باشگاه در این فصل چیزی جز قهرمانی نیست و برای رسیدن به آن همهٔ تلاش خود را می‌کند"_s;
+    QList<NewsArticle> shortOnes{article(1, u"خلاصه"_s), article(2, QString())};
+    QList<NewsArticle> tall = shortOnes;
+    QJsonObject json = tall.at(0).json;
+    json.insert(u"title"_s, longTitle);
+    json.insert(u"lead"_s, longLead);
+    tall.append(NewsArticle::fromJson(json));
+    const int tile = HomeEditorialSection::carouselTileWidth(available);
+    const int low = HomeEditorialSection::carouselHeight(shortOnes, tile, 1.0);
+    const int high = HomeEditorialSection::carouselHeight(tall, tile, 1.0);
+    // The tallest article sets the height: three title lines and two lead lines at most.
+    QVERIFY(high > low);
+    QJsonObject longer = json;
+    longer.insert(u"title"_s, QString(longTitle + u" "_s + longTitle));
+    longer.insert(u"lead"_s, QString(longLead + u" "_s + longLead));
+    QCOMPARE(HomeEditorialSection::carouselHeight({NewsArticle::fromJson(longer)}, tile, 1.0),
+             HomeEditorialSection::carouselHeight({NewsArticle::fromJson(json)}, tile, 1.0));
+    // Larger text asks for more room.
+    QVERIFY(HomeEditorialSection::carouselHeight(tall, tile, 1.3) > high);
+    // No tile is clipped: each one's natural height at the tile width fits the carousel.
+    for (const NewsArticle &item : std::as_const(tall)) {
+        HomeArticleTile card(m_fixture->client.get(), item, true);
+        QVERIFY2(card.heightForWidth(tile) <= high,
+                 qPrintable(u"%1 > %2"_s.arg(card.heightForWidth(tile)).arg(high)));
+    }
+}
+
 void HomeSectionsTest::tileShowsLeadOnlyWhenFeatured_data()
 {
     QTest::addColumn<bool>("featured");
@@ -273,6 +317,18 @@ void HomeSectionsTest::compactTileWithoutPictureHasNoThumbnail()
     HomeArticleTile tile(m_fixture->client.get(), article(5, u"خلاصه"_s, image, date), false);
     QCOMPARE(tile.hasThumbnail(), thumbnail);
     QCOMPARE(tile.dateText(), dateText);
+    // Without a thumbnail the text starts where the thumbnail would: no gap before it.
+    HomeArticleTile pictured(m_fixture->client.get(), article(6, u"خلاصه"_s, u"files/cms/news/a.jpg"_s, date), false);
+    for (HomeArticleTile *each : {&tile, &pictured}) {
+        each->resize(400, each->heightForWidth(400));
+        each->show();
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(&tile));
+    QVERIFY(QTest::qWaitForWindowExposed(&pictured));
+    const int textStart = tile.titleBlock()->mapTo(&tile, QPoint()).x();
+    const int afterThumbnail = pictured.titleBlock()->mapTo(&pictured, QPoint()).x();
+    QCOMPARE(textStart, thumbnail ? afterThumbnail : afterThumbnail - 66 - 10);
+    QCOMPARE(pictured.artwork()->size(), QSize(66, 74));
     HomeRankedArticle row(m_fixture->client.get(), article(5, u"خلاصه"_s, image, date));
     QCOMPARE(row.dateText(), dateText);
     QCOMPARE(bool(row.artwork()), thumbnail);

@@ -1,5 +1,15 @@
-// The home statistics strip: four leader boards from four requests.
+// The home statistics strip (four leader boards from four requests) and the community card.
 #include "news/home_squad_statistics.h"
+
+#include "core/channel_names.h"
+#include "core/kit_buttons.h"
+#include "core/method_channel.h"
+#include "core/portal_page_app_bar.h"
+#include "core/snack_bar_host.h"
+#include "news/about_page.h"
+#include "news/contact_page.h"
+#include "news/home_community.h"
+#include "news/social_links.h"
 
 #include "core/data_section.h"
 #include "core/home_section_heading.h"
@@ -13,6 +23,8 @@
 #include "portal_fixture.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -52,6 +64,8 @@ private Q_SLOTS:
     void namesAndValuesFallBack();
     void fullTableOpensItsCategory();
     void anyFailureReplacesTheStrip();
+    void communityChannelsOpenOutside();
+    void communityButtons();
 
 private:
     HomeSquadStatistics *showStrip();
@@ -217,8 +231,15 @@ void HomeSquadStatisticsTest::fullTableOpensItsCategory()
     QVERIFY(full);
     QCOMPARE(full->text(), u"جدول کامل"_s);
     full->click();
-    QVERIFY(qobject_cast<SquadStatsPage *>(m_navigator->top()));
+    auto *page = qobject_cast<SquadStatsPage *>(m_navigator->top());
+    QVERIFY(page);
+    // The third board is the yellow cards.
+    QCOMPARE(page->initialCategory(), 2);
+    QCOMPARE(SquadStatCategory::all().at(page->initialCategory()).field, u"yellowCards"_s);
     QCOMPARE(m_navigator->topRoute(), u"/squad-stats/2"_s);
+    // The page keeps to the four categories whatever it is given.
+    QCOMPARE(SquadStatsPage(nullptr, 7).initialCategory(), 3);
+    QCOMPARE(SquadStatsPage(nullptr, -1).initialCategory(), 0);
 }
 
 void HomeSquadStatisticsTest::anyFailureReplacesTheStrip()
@@ -238,6 +259,76 @@ void HomeSquadStatisticsTest::anyFailureReplacesTheStrip()
     QCOMPARE(boards(strip).size(), 4);
     // The retry asks for all four boards again.
     QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Fixture/GetTopScorers"_s)), 2);
+}
+
+void HomeSquadStatisticsTest::communityChannelsOpenOutside()
+{
+    QStringList opened;
+    MethodChannel host(QString::fromLatin1(sessionChannelName), &m_fixture->messenger);
+    host.setMethodCallHandler([&opened](const MethodCall &call, const MethodResult &result) {
+        opened.append(call.method + u' ' + call.arguments.toString());
+        result.success();
+    });
+    HomeCommunity card(m_fixture->client.get());
+    // One button per channel with a picture: all but the web site, in the list's order.
+    QStringList expected;
+    QStringList addresses;
+    for (const SocialLink &link : socialLinks()) {
+        if (link.asset) {
+            expected.append(link.name);
+            addresses.append(link.url);
+        }
+    }
+    QCOMPARE(expected.size(), 9);
+    QStringList names;
+    for (QAbstractButton *button : card.channelButtons())
+        names.append(button->toolTip());
+    QCOMPARE(names, expected);
+    card.channelButtons().first()->click();
+    card.channelButtons().last()->click();
+    QTRY_COMPARE(opened.size(), 2);
+    QCOMPARE(opened, (QStringList{u"openLink "_s + addresses.first(), u"openLink "_s + addresses.last()}));
+}
+
+void HomeSquadStatisticsTest::communityButtons()
+{
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(460, 900);
+    auto *layout = new QVBoxLayout(m_window.get());
+    m_navigator = new PageNavigator;
+    layout->addWidget(m_navigator);
+    auto *snackBars = new SnackBarHost(m_window.get());
+    auto *card = new HomeCommunity(m_fixture->client.get());
+    m_navigator->setRoot(card, u"/"_s);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+
+    QCOMPARE(card->aboutButton()->text(), u"دربارهٔ کوروات"_s);
+    card->aboutButton()->click();
+    QVERIFY(m_navigator->top()->findChild<AboutPage *>());
+    auto *bar = m_navigator->top()->findChild<PortalPageAppBar *>();
+    QVERIFY(bar);
+    auto *title = qobject_cast<TextBlock *>(bar->titleWidget());
+    QVERIFY(title);
+    QCOMPARE(title->text(), u"دربارهٔ کوروات"_s);
+    m_navigator->pop();
+
+    QCOMPARE(card->contactButton()->text(), u"ارسال پیام به رسانه"_s);
+    card->contactButton()->click();
+    QVERIFY(qobject_cast<ContactPage *>(m_navigator->top()));
+    m_navigator->pop();
+
+    QGuiApplication::clipboard()->clear();
+    QCOMPARE(card->copyEmailButton()->text(), u"ارتباط با ما · کپی ایمیل"_s);
+    card->copyEmailButton()->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), AppConfig::current().contactEmail);
+    QVERIFY(snackBars->isShowing());
+    QCOMPARE(snackBars->message(), u"ایمیل ارتباط با ما کپی شد"_s);
+    // Shown for 4 s.
+    m_fixture->clock.advance(SnackBarHost::displayTime - std::chrono::milliseconds(1));
+    QVERIFY(snackBars->isShowing());
+    m_fixture->clock.advance(std::chrono::milliseconds(1));
+    QTRY_VERIFY(!snackBars->isShowing());
 }
 
 QTEST_MAIN(HomeSquadStatisticsTest)

@@ -2,6 +2,7 @@
 // category lists.
 #include "news/news_page.h"
 
+#include "core/data_section.h"
 #include "core/kit_buttons.h"
 #include "core/loading_feedback.h"
 #include "core/page_navigator.h"
@@ -17,6 +18,7 @@
 #include "news/news_widgets.h"
 #include "news/portal_home_intro.h"
 #include "sample_api.h"
+#include "sports/home_sports.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"
@@ -95,11 +97,13 @@ private Q_SLOTS:
     void cleanup();
 
     void homeWaitsForItsThreeLoads();
+    void refreshBeforeReadyWaitsForItsOwnLoads();
     void homeShowsItsSectionsInOrder();
     void failingLatestStillShowsTheRest();
     void emptyLatestHasNoAllNewsButton();
     void refreshRenewsEveryKeyButTheInvitation();
     void failedRefreshChangesNothing();
+    void overtakenRefreshIsDropped();
     void pullingAtTheTopRefreshes();
     void allNewsPagesThroughTheSample();
     void categoryListPagesItsSubtree();
@@ -108,9 +112,11 @@ private Q_SLOTS:
     void allNewsActions();
     void leadTitleOverPhoto_data();
     void leadTitleOverPhoto();
+    void pagesKeepWithinTheirWidth_data();
+    void pagesKeepWithinTheirWidth();
 
 private:
-    NewsPage *showPage(std::optional<SiteCategory> category = std::nullopt, bool allNews = false);
+    NewsPage *showPage(std::optional<SiteCategory> category = std::nullopt, bool allNews = false, int width = 460);
     void waitUntilShown(NewsPage *page);
 
     std::unique_ptr<PortalFixture> m_fixture;
@@ -135,10 +141,10 @@ void NewsPageTest::cleanup()
     m_sample.reset();
 }
 
-NewsPage *NewsPageTest::showPage(std::optional<SiteCategory> category, bool allNews)
+NewsPage *NewsPageTest::showPage(std::optional<SiteCategory> category, bool allNews, int width)
 {
     m_window = std::make_unique<QWidget>();
-    m_window->resize(460, 740);
+    m_window->resize(width, 740);
     auto *layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     m_navigator = new PageNavigator;
@@ -178,10 +184,42 @@ void NewsPageTest::homeWaitsForItsThreeLoads()
     m_fixture->server.releaseGate(u"slider"_s);
     QTRY_VERIFY(page->isHomeReady());
     QVERIFY(!page->content()->findChildren<NewsStoryCard *>().isEmpty());
-    // The fixtures were prefetched with an empty body.
+    // The fixtures were prefetched with an empty body, once, and handed to the sports section.
     const auto fixtures = m_fixture->server.requestsTo(PortalFixture::api(u"Fixture/GetFootballFixtures"_s));
+    QCOMPARE(fixtures.size(), 1);
     QCOMPARE(fixtures.first().method, QByteArray("POST"));
     QCOMPARE(fixtures.first().jsonBody(), QJsonObject());
+    auto *sports = qobject_cast<HomeSports *>(page->homeSection(u"0"_s));
+    QVERIFY(sports);
+    QVERIFY(sports->fixtures().isDone());
+}
+
+void NewsPageTest::refreshBeforeReadyWaitsForItsOwnLoads()
+{
+    // The first slider answer is held; a refresh meanwhile asks again, and that answer is held
+    // too: the page waits for its latest round, not for the one it replaced.
+    int sliders = 0;
+    m_fixture->server.route("GET", PortalFixture::api(u"Slider/GetAllSiteSliders"_s), [&sliders](const RecordedRequest &) {
+        ++sliders;
+        return DevReply::json(QJsonArray()).withGate(sliders == 1 ? u"first"_s : u"second"_s);
+    });
+    NewsPage *page = showPage();
+    QTRY_COMPARE(sliders, 1);
+    QTRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Fixture/GetFootballFixtures"_s)), 1);
+    await(page->reload());
+    QCOMPARE(page->generation(), 1);
+    QTRY_COMPARE(sliders, 2);
+    QTRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Fixture/GetFootballFixtures"_s)), 2);
+    QTest::qWait(100);
+    QVERIFY(!page->isHomeReady());
+    m_fixture->server.releaseGate(u"first"_s);
+    QTest::qWait(200);
+    QVERIFY(!page->isHomeReady());
+    QVERIFY(page->content()->findChild<LoadingFeedback *>());
+    m_fixture->server.releaseGate(u"second"_s);
+    QTRY_VERIFY(page->isHomeReady());
+    QVERIFY(!page->content()->findChildren<NewsStoryCard *>().isEmpty());
+    QVERIFY(page->homeSection(u"carousel-1"_s));
 }
 
 void NewsPageTest::homeShowsItsSectionsInOrder()
@@ -334,6 +372,31 @@ void NewsPageTest::failedRefreshChangesNothing()
     QVERIFY(!page->isRefreshing());
 }
 
+void NewsPageTest::overtakenRefreshIsDropped()
+{
+    NewsPage *page = showPage();
+    waitUntilShown(page);
+    // The next latest list is held back and differs from the one after it.
+    int latest = 0;
+    m_fixture->server.route("POST", PortalFixture::api(u"Post/GetPostList"_s), [&latest](const RecordedRequest &request) {
+        if (request.jsonBody().value(u"typeId"_s).toInt() != 1)
+            return DevReply::json(QJsonArray());
+        ++latest;
+        if (latest == 1)
+            return DevReply::json(QJsonArray{QJsonObject{{u"id"_s, 901}, {u"title"_s, u"قدیمی"_s}}}).withGate(u"slow"_s);
+        return DevReply::json(QJsonArray{QJsonObject{{u"id"_s, 902}, {u"title"_s, u"تازه"_s}}});
+    });
+    auto slow = start(page->goToPage(1));
+    QTRY_COMPARE(latest, 1);
+    await(page->goToPage(1));
+    QCOMPARE(page->generation(), 1);
+    QCOMPARE(storyIds(page), QList<qint64>{902});
+    m_fixture->server.releaseGate(u"slow"_s);
+    slow.result();
+    QCOMPARE(page->generation(), 1);
+    QCOMPARE(storyIds(page), QList<qint64>{902});
+}
+
 void NewsPageTest::pullingAtTheTopRefreshes()
 {
     NewsPage *page = showPage();
@@ -344,10 +407,23 @@ void NewsPageTest::pullingAtTheTopRefreshes()
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(viewport, &event);
     };
-    // Scrolling down and back is no pull.
+    // Scrolling down and back is no pull (once the list is laid out and has somewhere to go).
+    QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
     wheel(-120);
-    QTRY_VERIFY(page->scrollArea()->verticalScrollBar()->value() > 0);
-    page->scrollArea()->verticalScrollBar()->setValue(0);
+    QTRY_VERIFY(bar->value() > 0);
+    // Wheel turns that carry the list up to its top, and go on there, are no pull.
+    wheel(120 * 40);
+    QCOMPARE(bar->value(), 0);
+    for (int turn = 0; turn < 6; ++turn)
+        wheel(120);
+    m_fixture->clock.advance(std::chrono::milliseconds(399));
+    wheel(120);
+    wheel(120);
+    QVERIFY(!page->isRefreshing());
+    QCOMPARE(page->generation(), 0);
+    // From rest on the top, two turns are a pull.
+    m_fixture->clock.advance(std::chrono::milliseconds(400));
     wheel(120);
     QVERIFY(!page->isRefreshing());
     wheel(120);
@@ -500,6 +576,60 @@ void NewsPageTest::leadTitleOverPhoto()
     QCOMPARE(NewsStoryCard::leadPhotoHeight(200), 170);
     QCOMPARE(NewsStoryCard::leadPhotoHeight(400), 240);
     QCOMPARE(NewsStoryCard::leadPhotoHeight(900), 280);
+}
+
+void NewsPageTest::pagesKeepWithinTheirWidth_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("width");
+    QTest::newRow("home") << u"home"_s << 460;
+    QTest::newRow("home, narrow") << u"home"_s << 340;
+    QTest::newRow("all news, narrow") << u"all"_s << 340;
+    QTest::newRow("category, narrow") << u"category"_s << 340;
+}
+
+void NewsPageTest::pagesKeepWithinTheirWidth()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, width);
+    std::optional<SiteCategory> category;
+    if (mode == u"category"_s)
+        category = SiteCategory{1, u"تیم اول"_s, {}};
+    NewsPage *page = showPage(category, mode == u"all"_s, width);
+    waitUntilShown(page);
+    // Every section settled, so that what they show is measured too.
+    QTRY_VERIFY_WITH_TIMEOUT(std::ranges::none_of(page->content()->findChildren<DataSection *>(),
+                                                  [](DataSection *section) {
+                                                      return section->phase() == DataSection::Phase::Waiting;
+                                                  }),
+                             10000);
+    QTRY_VERIFY(std::ranges::none_of(page->content()->findChildren<HomeCarousel *>(),
+                                     [](HomeCarousel *slider) { return slider->isLoading(); }));
+    QCoreApplication::processEvents();
+    QWidget *content = page->content();
+    QTRY_VERIFY(content->width() > 0 && content->width() <= width);
+    // Sideways strips scroll their own wide rows; everything else keeps within the list.
+    QList<QWidget *> strips;
+    for (QScrollArea *area : content->findChildren<QScrollArea *>()) {
+        if (area->widget())
+            strips.append(area->widget());
+    }
+    int checked = 0;
+    for (QWidget *widget : content->findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(content) || qobject_cast<QScrollBar *>(widget))
+            continue;
+        if (std::ranges::any_of(strips, [widget](QWidget *strip) { return strip->isAncestorOf(widget); }))
+            continue;
+        const QRect area(widget->mapTo(content, QPoint(0, 0)), widget->size());
+        QVERIFY2(area.left() >= 0 && area.right() < content->width(),
+                 qPrintable(u"%1 %2 spans %3..%4 of %5"_s.arg(QString::fromLatin1(widget->metaObject()->className()),
+                                                              widget->objectName())
+                                .arg(area.left())
+                                .arg(area.right())
+                                .arg(content->width())));
+        ++checked;
+    }
+    QVERIFY(checked > 50);
 }
 
 QTEST_MAIN(NewsPageTest)

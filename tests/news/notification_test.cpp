@@ -122,7 +122,13 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { QGuiApplication::setLayoutDirection(Qt::RightToLeft); }
+    void initTestCase()
+    {
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        // A local zone away from UTC, so that reading a closing time as local time would show.
+        qputenv("TZ", "Asia/Tehran");
+        QCOMPARE(QDateTime::currentDateTime().offsetFromUtc(), 12600);
+    }
 
     void init()
     {
@@ -232,6 +238,9 @@ private Q_SLOTS:
         QTest::newRow("league 7") << invitation(55, 7, later) << false;
         QTest::newRow("league as text") << invitation(55, u"380"_s, later) << false;
         QTest::newRow("closed") << invitation(55, 380, earlier) << false;
+        // Without a zone the time is UTC: an hour ahead is still open in Tehran.
+        QTest::newRow("closing time without a zone")
+            << invitation(55, 380, QDateTime::currentDateTimeUtc().addSecs(3600).toString(u"yyyy-MM-ddTHH:mm:ss"_s)) << true;
         QTest::newRow("another match") << invitation(56, 380, later) << false;
         QTest::newRow("no invitation") << QJsonValue(QJsonValue::Null) << false;
     }

@@ -37,6 +37,7 @@ private Q_SLOTS:
 
     void onlySecureAddressesAreHandled_data();
     void onlySecureAddressesAreHandled();
+    void hostOpensTheLink_data();
     void hostOpensTheLink();
     void hostFailureCopiesWithOneNotice_data();
     void hostFailureCopiesWithOneNotice();
@@ -105,6 +106,8 @@ void PublicLinkTest::onlySecureAddressesAreHandled_data()
     QTest::newRow("user information") << u"https://reader:secret@www.korvath.example/"_s;
     QTest::newRow("other scheme") << u"ftp://files.korvath.example/a"_s;
     QTest::newRow("no scheme") << u"www.korvath.example/post/1"_s;
+    QTest::newRow("empty user information") << u"https://:@www.korvath.example/"_s;
+    QTest::newRow("javascript") << u"javascript:alert(1)"_s;
     QTest::newRow("empty") << QString();
 }
 
@@ -120,13 +123,30 @@ void PublicLinkTest::onlySecureAddressesAreHandled()
     QCOMPARE(shown.size(), 0);
 }
 
+void PublicLinkTest::hostOpensTheLink_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("handedOver");
+    QTest::newRow("as written") << u"https://telegram.example/korvath?start=1"_s
+                                << u"https://telegram.example/korvath?start=1"_s;
+    // What the host gets is ASCII and starts with "https://", or the host would refuse it.
+    QTest::newRow("Persian path encoded") << u"https://www.korvath.example/post/12/سلام"_s
+                                          << u"https://www.korvath.example/post/12/%D8%B3%D9%84%D8%A7%D9%85"_s;
+    QTest::newRow("scheme in capitals") << u"HTTPS://Www.Korvath.Example/a"_s << u"https://www.korvath.example/a"_s;
+    QTest::newRow("blank and bar encoded") << u"https://www.korvath.example/a b?q=x|y"_s
+                                           << u"https://www.korvath.example/a%20b?q=x%7Cy"_s;
+    QTest::newRow("control characters encoded") << u"https://www.korvath.example/a\tb\nc"_s
+                                                << u"https://www.korvath.example/a%09b%0Ac"_s;
+}
+
 void PublicLinkTest::hostOpensTheLink()
 {
+    QFETCH(QString, address);
+    QFETCH(QString, handedOver);
     serveHost(Answer::Open);
     QSignalSpy shown(m_snack, &SnackBarHost::messageShown);
-    const QString address = u"https://telegram.example/korvath?start=1"_s;
     await(openPublicLink(m_screen.get(), address));
-    QCOMPARE(m_opened, QStringList{address});
+    QCOMPARE(m_opened, QStringList{handedOver});
     QCOMPARE(QGuiApplication::clipboard()->text(), untouched);
     QCOMPARE(shown.size(), 0);
 }
@@ -146,10 +166,18 @@ void PublicLinkTest::hostFailureCopiesWithOneNotice()
     const QString address = u"https://www.korvath.example/post/12/سلام"_s;
     await(openPublicLink(m_screen.get(), address));
     QCOMPARE(m_opened.size(), 1);
-    QCOMPARE(QGuiApplication::clipboard()->text(), address);
+    // The clipboard gets what the host was given, which any browser takes.
+    QCOMPARE(QGuiApplication::clipboard()->text(), m_opened.first());
+    QCOMPARE(QUrl(QGuiApplication::clipboard()->text()), QUrl(address));
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().first().toString(), notice);
     QCOMPARE(m_snack->message(), notice);
+    // Shown for 4 s, then gone.
+    m_fixture->clock.advance(std::chrono::milliseconds(3999));
+    QVERIFY(m_snack->isShowing());
+    m_fixture->clock.advance(std::chrono::milliseconds(1));
+    QVERIFY(!m_snack->isShowing());
+    QCOMPARE(shown.size(), 1);
 }
 
 void PublicLinkTest::goneCallerStillGetsTheCopy()

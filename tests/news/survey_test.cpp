@@ -15,6 +15,8 @@
 #include "portal_fixture.h"
 
 #include <QJsonArray>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -528,6 +530,19 @@ private Q_SLOTS:
         form->submitButton()->click();
         QTRY_VERIFY(form->isSent());
         QCOMPARE(int(m_fixture->server.requestCount(submitPath)), 2);
+    }
+
+    void freeTextIsWrittenRightToLeft()
+    {
+        SurveyForm *form = makeForm(survey(QJsonArray{question(1, 4)}));
+        QPlainTextEdit *edit = form->answerField(1)->textEdit();
+        edit->setFocus();
+        for (QChar c : u"جوان‌ها را"_s)
+            QTest::sendKeyEvent(QTest::Press, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(edit->toPlainText(), u"جوان‌ها را"_s);
+        // The first letter stands at the right edge, the text runs leftwards from it.
+        const int start = edit->cursorRect(QTextCursor(edit->document())).x();
+        QVERIFY2(start > edit->viewport()->width() - 20, qPrintable(QString::number(start)));
     }
 
     void requestIdsHaveTheVersionFourForm()

@@ -16,15 +16,17 @@ struct GallerySample
     QString name;
     std::function<QWidget *()> build;
     QSize size; // fixed size of the sample's frame; height 0 lets the sample choose
+    int settleMs = 0; // how long the sample's own loads run before it is written as a picture
 };
 
 // The gallery's list of samples; each part of the kit adds its own.
 class GalleryBook
 {
 public:
-    void add(const QString &section, const QString &name, std::function<QWidget *()> build, QSize size = QSize(420, 0))
+    void add(const QString &section, const QString &name, std::function<QWidget *()> build, QSize size = QSize(420, 0),
+             int settleMs = 0)
     {
-        m_samples.append(GallerySample{section, name, std::move(build), size});
+        m_samples.append(GallerySample{section, name, std::move(build), size, settleMs});
     }
     const QList<GallerySample> &samples() const { return m_samples; }
 

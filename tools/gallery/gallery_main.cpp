@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QLocale>
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTextStream>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace korvath::gallery {
@@ -37,17 +39,24 @@ public:
         if (sample.size.height() == 0)
             layout->addStretch(1);
         setFixedWidth(sample.size.width());
-        if (sample.size.height() > 0) {
+        m_fits = sample.size.height() == 0;
+        if (m_fits)
+            fit();
+        else
             setFixedHeight(sample.size.height());
-        } else {
-            layout->activate();
-            const int height = hasHeightForWidth() ? heightForWidth(sample.size.width()) : sizeHint().height();
-            setFixedHeight(qMax(height, sizeHint().height()));
-        }
         connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     }
 
 protected:
+    // A sample that loads something changes its height when its content arrives.
+    bool event(QEvent *event) override
+    {
+        const bool handled = QWidget::event(event);
+        if (m_fits && event->type() == QEvent::LayoutRequest)
+            fit();
+        return handled;
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -55,7 +64,18 @@ protected:
     }
 
 private:
+    // Takes the height the sample asks for now.
+    void fit()
+    {
+        QLayout *column = layout();
+        int height = column->hasHeightForWidth() ? column->totalHeightForWidth(width()) : column->totalSizeHint().height();
+        height = qMax(height, column->totalMinimumSize().height());
+        if (height != this->height() || minimumHeight() != maximumHeight())
+            setFixedHeight(height);
+    }
+
     QWidget *m_sample;
+    bool m_fits = false;
 };
 
 QString fileStem(const GallerySample &sample)
@@ -81,6 +101,12 @@ int writePngs(const GalleryBook &book, const QString &directory)
             SampleFrame frame(sample);
             frame.setAttribute(Qt::WA_DontShowOnScreen);
             frame.show();
+            if (sample.settleMs > 0) {
+                // Samples that load something are written once their load has ended.
+                QEventLoop settle;
+                QTimer::singleShot(sample.settleMs, &settle, &QEventLoop::quit);
+                settle.exec();
+            }
             for (int turn = 0; turn < 5; ++turn)
                 QCoreApplication::processEvents();
             const QString path = QDir(directory).filePath(stem + (dark ? u"-dark.png"_s : u"-light.png"_s));

@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/data_section.h"
 #include "core/heartbeat_logo.h"
+#include "core/icon_view.h"
 #include "core/kit_buttons.h"
 #include "core/loading_feedback.h"
 #include "core/loading_signal.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -108,12 +110,13 @@ void addSectionSamples(GalleryBook &book)
     book.add(section, u"DataSection with placeholder"_s, [] {
         return stalledSection([] { return text(u"در حال آماده‌سازی فهرست…"_s); });
     });
+    const QSize sized(420, 0);
     book.add(section, u"DataSection portal failure"_s, [] {
         return new DataSection(DataSection::Options<QString>{
             .loader = [] { return failing(u"این خبر پیدا نشد."_s); },
             .builder = built,
         });
-    });
+    }, sized, 700);
     book.add(section, u"DataSection connection failure, retry succeeds"_s, [] {
         auto attempts = std::make_shared<int>(0);
         return new DataSection(DataSection::Options<QString>{
@@ -123,13 +126,27 @@ void addSectionSamples(GalleryBook &book)
                 },
             .builder = built,
         });
-    });
+    }, sized, 600);
+    book.add(section, u"DataSection retrying after a failure"_s, [] {
+        auto *section = new DataSection(DataSection::Options<QString>{
+            .loader = [] { return failing(u"این خبر پیدا نشد."_s); },
+            .builder = built,
+        });
+        // The retry shows the waiting form in place of the failure view.
+        QObject::connect(section, &DataSection::phaseChanged, section, [section](DataSection::Phase phase) {
+            if (phase == DataSection::Phase::Failed && !section->property("retried").toBool()) {
+                section->setProperty("retried", true);
+                QTimer::singleShot(0, section, [section] { section->retry(); });
+            }
+        });
+        return section;
+    }, sized, 500);
     book.add(section, u"DataSection loaded"_s, [] {
         return new DataSection(DataSection::Options<QString>{
             .loader = [] { return succeeding(u"آخرین خبرهای باشگاه"_s); },
             .builder = built,
         });
-    });
+    }, sized, 1700);
     book.add(section, u"RequestState loading, expanded"_s, [] { return RequestState::waiting(true); });
     book.add(section, u"RequestState failure without error"_s, [] { return RequestState::failed(nullptr, [] {}); });
     book.add(section, u"RequestState failure, hostile text"_s, [] {
@@ -224,7 +241,7 @@ void addFieldSamples(GalleryBook &book)
         auto *plain = new SelectionOption(u"گزینهٔ دوم"_s, false, [](bool) {},
                                           {.description = u"توضیح کوتاه زیر عنوان"_s});
         auto *disabled = new SelectionOption(u"غیرفعال"_s, false, {});
-        auto *leading = new QLabel(u"⚽"_s);
+        auto *leading = new IconView(u"round/sports_soccer"_s, 24, [](const Theme &theme) { return theme.colors.primary; });
         auto *limited = new SelectionOption(QString(200, u'ع'), true, [](bool) {},
                                             {.leading = leading, .maxLines = 1});
         return column({selected, plain, disabled, limited}, 8);
