@@ -1,5 +1,7 @@
 #include "core/app_settings.h"
 
+#include "core/json_values.h"
+
 #include <QJsonValue>
 #include <QPointer>
 
@@ -18,21 +20,9 @@ const QString accountSyncNotice = u"همگام\u200Cسازی تنظیمات حس
 const QString deviceSaveNotice = u"ظاهر حساب ذخیره شد؛ ذخیرهٔ محلی دستگاه انجام نشد."_s;
 const QString themeSaveNotice = u"ذخیرهٔ ظاهر انجام نشد؛ دوباره تلاش کنید."_s;
 
-// A JSON number without a fraction, within the range a double holds exactly.
-std::optional<qint64> integerValue(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    constexpr double exactLimit = 9007199254740992.0; // 2^53
-    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > exactLimit)
-        return std::nullopt;
-    return static_cast<qint64>(number);
-}
-
 qint64 answeredRevision(const QJsonObject &answer)
 {
-    const auto revision = integerValue(answer.value("revision"_L1));
+    const auto revision = jsonWholeNumber(answer.value("revision"_L1));
     if (!revision)
         throw std::runtime_error("The account settings answer has no valid revision.");
     return *revision;
@@ -134,7 +124,7 @@ QCoro::Task<> AppSettings::attachAccount(QString ownerKey, AccountSettingsStore 
             co_return;
         }
         const auto mode = themeModeFromName(answer.value("theme"_L1).toString());
-        const auto revision = integerValue(answer.value("revision"_L1));
+        const auto revision = jsonWholeNumber(answer.value("revision"_L1));
         if (!mode || !revision)
             throw std::runtime_error("The account settings answer is not valid.");
 

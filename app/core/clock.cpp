@@ -34,19 +34,19 @@ SystemClock &systemClock()
     return clock;
 }
 
-std::atomic<Clock *> installed{nullptr};
+std::atomic<Clock *> installedClock{nullptr};
 
 } // namespace
 
 Clock &Clock::current()
 {
-    Clock *clock = installed.load(std::memory_order_acquire);
+    Clock *clock = installedClock.load(std::memory_order_acquire);
     return clock ? *clock : systemClock();
 }
 
 void Clock::setCurrent(Clock *clock)
 {
-    installed.store(clock, std::memory_order_release);
+    installedClock.store(clock, std::memory_order_release);
 }
 
 QDateTime SystemClock::now() const

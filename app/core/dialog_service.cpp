@@ -18,7 +18,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-DialogService *installed = nullptr;
+DialogService *installedService = nullptr;
 
 WidgetDialogService &applicationService()
 {
@@ -35,12 +35,12 @@ QWidget *windowOf(QWidget *context)
 
 DialogService &DialogService::current()
 {
-    return installed ? *installed : applicationService();
+    return installedService ? *installedService : applicationService();
 }
 
 void DialogService::setCurrent(DialogService *service)
 {
-    installed = service;
+    installedService = service;
 }
 
 QCoro::Task<int> WidgetDialogService::show(QWidget *context, QDialog *dialog)

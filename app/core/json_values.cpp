@@ -79,4 +79,15 @@ qint64 jsonIntegerPart(const QJsonValue &value, const char *key)
     throw std::invalid_argument(std::string("\"") + key + "\" is out of range");
 }
 
+std::optional<qint64> jsonWholeNumber(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    constexpr double exactLimit = 9007199254740992.0; // 2^53
+    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > exactLimit)
+        return std::nullopt;
+    return static_cast<qint64>(number);
+}
+
 } // namespace korvath

@@ -3,6 +3,8 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <optional>
+
 namespace korvath {
 
 // The text form of a JSON value as the records read it: a text as it is, a number as its
@@ -13,5 +15,9 @@ QString jsonTextForm(const QJsonValue &value);
 // The integer part of a JSON number. Throws std::invalid_argument naming the key when the
 // value is not a number or its integer part does not fit in 64 bits.
 qint64 jsonIntegerPart(const QJsonValue &value, const char *key);
+
+// A JSON number without a fractional part, within the range a double holds exactly (±2^53);
+// none for anything else (texts, fractions, booleans, null).
+std::optional<qint64> jsonWholeNumber(const QJsonValue &value);
 
 } // namespace korvath

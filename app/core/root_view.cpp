@@ -4,6 +4,7 @@
 #include "core/app_fonts.h"
 #include "core/app_lifecycle.h"
 #include "core/app_services.h"
+#include "core/motion.h"
 #include "core/portal_failure.h"
 #include "core/session_channel.h"
 #include "core/theme.h"
@@ -20,6 +21,7 @@ QWidget *createRootView(const QStringList &arguments, BinaryMessenger *messenger
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     registerAppFonts();
+    Motion::followDesktop();
     // The bootstrap screen follows the system's appearance until the settings are loaded.
     ThemeController::instance();
     AppServices *services = nullptr;

@@ -60,16 +60,6 @@ QColor withAlpha(QColor color, qreal alpha)
     return color;
 }
 
-std::optional<qint64> integralId(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > 9.0e15)
-        return std::nullopt;
-    return qint64(number);
-}
-
 QString likeCountText(const QJsonObject &json)
 {
     const QJsonValue count = json.value(u"likeCount"_s);
@@ -568,7 +558,7 @@ QWidget *ArticlePage::buildContent(const NewsArticle &article)
             if (!item.isObject())
                 continue;
             const QJsonObject category = item.toObject();
-            const std::optional<qint64> id = integralId(category.value(u"id"_s));
+            const std::optional<qint64> id = jsonWholeNumber(category.value(u"id"_s));
             if (!id)
                 continue;
             const QString title = jsonTextForm(category.value(u"title"_s));
@@ -662,7 +652,7 @@ QWidget *ArticlePage::buildContent(const NewsArticle &article)
         for (const QJsonValue &item : relatedPosts.toArray()) {
             if (!item.isObject())
                 continue;
-            const std::optional<qint64> id = integralId(item.toObject().value(u"id"_s));
+            const std::optional<qint64> id = jsonWholeNumber(item.toObject().value(u"id"_s));
             if (!id || *id == article.id)
                 continue;
             try {

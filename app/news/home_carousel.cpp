@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/clock_animation.h"
 #include "core/icon_view.h"
+#include "core/json_values.h"
 #include "core/kit_buttons.h"
 #include "core/loading_feedback.h"
 #include "core/motion.h"
@@ -36,16 +37,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QColor imageGround = QColor::fromRgba(0xFF0B1E34);
-
-std::optional<qint64> integerId(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::floor(number) != number || std::fabs(number) > 9.0e15)
-        return std::nullopt;
-    return qint64(number);
-}
 
 QString textOf(const QJsonValue &value)
 {
@@ -99,7 +90,7 @@ SlideSet SlideSet::build(const SlideSources &sources)
     set.failed = !sources.urgent && !sources.entries;
     if (sources.urgent) {
         for (const QJsonObject &post : *sources.urgent) {
-            const std::optional<qint64> id = integerId(post.value(u"id"_s));
+            const std::optional<qint64> id = jsonWholeNumber(post.value(u"id"_s));
             if (!id)
                 continue;
             const QJsonValue title = post.value(u"title"_s);

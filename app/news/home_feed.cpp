@@ -1,5 +1,6 @@
 #include "news/home_feed.h"
 
+#include "core/json_values.h"
 #include "core/portal_client.h"
 #include "core/portal_failure.h"
 #include "core/request_state.h"
@@ -14,17 +15,6 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A JSON number without a fractional part.
-std::optional<qint64> integerOf(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::floor(number) != number || std::fabs(number) > 9.0e15)
-        return std::nullopt;
-    return qint64(number);
-}
 
 } // namespace
 
@@ -48,7 +38,7 @@ HomeDisplayCounts HomeDisplayCounts::fromSettings(const QJsonValue &data)
         return counts;
     const QJsonObject object = data.toObject();
     auto take = [&object](const QString &key, int &slot) {
-        const std::optional<qint64> value = integerOf(object.value(key));
+        const std::optional<qint64> value = jsonWholeNumber(object.value(key));
         if (value && *value >= 1 && *value <= 100)
             slot = int(*value);
     };
@@ -165,7 +155,7 @@ QList<NewsArticle> HomeFeed::articlesFrom(const QJsonValue &data, int count)
     for (const QJsonValue &item : items) {
         if (articles.size() >= count)
             break;
-        if (!item.isObject() || !integerOf(item.toObject().value(u"id"_s)))
+        if (!item.isObject() || !jsonWholeNumber(item.toObject().value(u"id"_s)))
             continue;
         articles.append(NewsArticle::fromJson(item.toObject()));
     }

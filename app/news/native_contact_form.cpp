@@ -30,17 +30,6 @@ namespace {
 
 const QString requiredText = u"این بخش را تکمیل کنید."_s;
 
-// A whole JSON number (the server writes ids and kinds as integers).
-std::optional<qint64> integerOf(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > 9007199254740992.0)
-        return std::nullopt;
-    return qint64(number);
-}
-
 int orderOf(const QJsonObject &field)
 {
     const QJsonValue order = field.value(u"order"_s);
@@ -56,13 +45,13 @@ bool isRequired(const QJsonObject &field)
 
 int kindOf(const QJsonObject &field)
 {
-    const std::optional<qint64> kind = integerOf(field.value(u"fieldType"_s));
+    const std::optional<qint64> kind = jsonWholeNumber(field.value(u"fieldType"_s));
     return kind && *kind >= 1 && *kind <= 7 ? int(*kind) : 0;
 }
 
 qint64 idOf(const QJsonObject &field)
 {
-    return integerOf(field.value(u"id"_s)).value_or(0);
+    return jsonWholeNumber(field.value(u"id"_s)).value_or(0);
 }
 
 // A choice chip without the check mark: the selected colours alone show the choice.
@@ -185,7 +174,7 @@ bool NativeContactForm::supported(const QJsonObject &definition)
     if (fields.isEmpty() || definition.value(u"fields"_s).toArray().size() > mostFields)
         return false;
     return std::all_of(fields.cbegin(), fields.cend(), [](const QJsonObject &field) {
-        return integerOf(field.value(u"id"_s)).has_value() && kindOf(field) != 0;
+        return jsonWholeNumber(field.value(u"id"_s)).has_value() && kindOf(field) != 0;
     });
 }
 
@@ -556,7 +545,7 @@ QCoro::Task<> NativeContactForm::send()
         co_return;
 
     QPointer<NativeContactForm> self(this);
-    const std::optional<qint64> formId = integerOf(m_definition.value(u"id"_s));
+    const std::optional<qint64> formId = jsonWholeNumber(m_definition.value(u"id"_s));
     const QJsonArray answers = values();
     const bool requiresSignIn = m_definition.value(u"requireLogin"_s) == QJsonValue(true);
     m_sending = true;

@@ -4,7 +4,7 @@ namespace korvath {
 
 namespace {
 
-NativeNotifications *installed = nullptr;
+NativeNotifications *installedNotifications = nullptr;
 
 } // namespace
 
@@ -19,8 +19,8 @@ NativeNotifications::~NativeNotifications() = default;
 
 NativeNotifications &NativeNotifications::instance()
 {
-    if (installed)
-        return *installed;
+    if (installedNotifications)
+        return *installedNotifications;
     // Kept for the whole run (it is never destroyed: listeners may outlive any exit order).
     static NativeNotifications *own =
         new NativeNotifications(std::make_unique<FirebaseNotificationSdk>(), std::make_unique<SecureNotificationStore>());
@@ -29,7 +29,7 @@ NativeNotifications &NativeNotifications::instance()
 
 void NativeNotifications::setInstance(NativeNotifications *notifications)
 {
-    installed = notifications;
+    installedNotifications = notifications;
 }
 
 QCoro::Task<> NativeNotifications::start()

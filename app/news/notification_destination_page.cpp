@@ -28,16 +28,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::optional<qint64> integerOf(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > 9007199254740992.0)
-        return std::nullopt;
-    return qint64(number);
-}
-
 } // namespace
 
 QString NotificationDestinationPage::inactiveTitle()
@@ -117,9 +107,9 @@ bool NotificationDestinationPage::invitationOpen(const QJsonValue &invitation, s
     if (!invitation.isObject() || !targetId)
         return false;
     const QJsonObject object = invitation.toObject();
-    if (integerOf(object.value(u"matchId"_s)) != targetId)
+    if (jsonWholeNumber(object.value(u"matchId"_s)) != targetId)
         return false;
-    const std::optional<qint64> league = integerOf(object.value(u"leagueId"_s));
+    const std::optional<qint64> league = jsonWholeNumber(object.value(u"leagueId"_s));
     if (!league || (*league != 6 && *league != 26 && *league != 380 && *league != 324))
         return false;
     const std::optional<QDateTime> closes = utcInstant(object.value(u"closesUtc"_s));
@@ -151,7 +141,7 @@ QWidget *NotificationDestinationPage::invitation(const QJsonValue &answer)
 {
     if (!m_client || !invitationOpen(answer, m_notice.targetId, m_client->now()))
         return inactive();
-    const qint64 leagueId = integerOf(answer.toObject().value(u"leagueId"_s)).value_or(0);
+    const qint64 leagueId = jsonWholeNumber(answer.toObject().value(u"leagueId"_s)).value_or(0);
     QJsonObject request;
     request.insert(u"leagueId"_s, answer.toObject().value(u"leagueId"_s));
     request.insert(u"matchId"_s, *m_notice.targetId);

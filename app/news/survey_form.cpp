@@ -27,22 +27,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::optional<qint64> integerOf(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > 9007199254740992.0)
-        return std::nullopt;
-    return qint64(number);
-}
-
 QList<QJsonObject> objectsOf(const QJsonValue &list)
 {
     QList<QJsonObject> objects;
     const QJsonArray entries = list.toArray();
     for (const QJsonValue &entry : entries) {
-        if (entry.isObject() && integerOf(entry.toObject().value(u"id"_s)))
+        if (entry.isObject() && jsonWholeNumber(entry.toObject().value(u"id"_s)))
             objects.append(entry.toObject());
     }
     return objects;
@@ -50,7 +40,7 @@ QList<QJsonObject> objectsOf(const QJsonValue &list)
 
 int kindOf(const QJsonObject &question)
 {
-    const std::optional<qint64> code = integerOf(question.value(u"questionType"_s));
+    const std::optional<qint64> code = jsonWholeNumber(question.value(u"questionType"_s));
     return code && *code >= 1 && *code <= 4 ? int(*code) : int(SurveyForm::Kind::Multiple);
 }
 
@@ -178,7 +168,7 @@ void SurveyForm::buildForm(QVBoxLayout *column)
     for (const QJsonObject &question : std::as_const(m_questions)) {
         QuestionView view;
         view.question = question;
-        view.id = integerOf(question.value(u"id"_s)).value_or(0);
+        view.id = jsonWholeNumber(question.value(u"id"_s)).value_or(0);
         view.kind = kindOf(question);
         m_views.append(view);
     }
@@ -242,7 +232,7 @@ QWidget *SurveyForm::buildQuestion(QuestionView &view)
     view.optionsLayout->setSpacing(8);
     const QList<QJsonObject> options = objectsOf(view.question.value(u"options"_s));
     for (const QJsonObject &option : options) {
-        const qint64 optionId = integerOf(option.value(u"id"_s)).value_or(0);
+        const qint64 optionId = jsonWholeNumber(option.value(u"id"_s)).value_or(0);
         SelectionOption::Options extras;
         const QString optionDescription = nonEmptyText(option.value(u"description"_s));
         if (!optionDescription.isEmpty())
@@ -304,7 +294,7 @@ void SurveyForm::buildOptions(QuestionView &view)
 
     QHash<qint64, QString> texts;
     for (const QJsonObject &option : objectsOf(view.question.value(u"options"_s)))
-        texts.insert(integerOf(option.value(u"id"_s)).value_or(0), jsonTextForm(option.value(u"optionText"_s)));
+        texts.insert(jsonWholeNumber(option.value(u"id"_s)).value_or(0), jsonTextForm(option.value(u"optionText"_s)));
     const qint64 questionId = view.id;
     for (int i = 0; i < selected.size(); ++i) {
         auto *row = new QWidget;
@@ -411,7 +401,7 @@ QStringList SurveyForm::rankingRows(qint64 questionId) const
 QString SurveyForm::validationMessage() const
 {
     for (const QJsonObject &question : m_questions) {
-        const qint64 id = integerOf(question.value(u"id"_s)).value_or(0);
+        const qint64 id = jsonWholeNumber(question.value(u"id"_s)).value_or(0);
         const QString text = jsonTextForm(question.value(u"questionText"_s));
         const bool required = isTrue(question.value(u"isRequired"_s));
         if (kindOf(question) == int(Kind::FreeText)) {
@@ -420,8 +410,8 @@ QString SurveyForm::validationMessage() const
             continue;
         }
         const qsizetype count = m_selections.value(id).size();
-        const std::optional<qint64> givenMinimum = integerOf(question.value(u"minSelect"_s));
-        const std::optional<qint64> maximum = integerOf(question.value(u"maxSelect"_s));
+        const std::optional<qint64> givenMinimum = jsonWholeNumber(question.value(u"minSelect"_s));
+        const std::optional<qint64> maximum = jsonWholeNumber(question.value(u"maxSelect"_s));
         const qint64 minimum = givenMinimum.value_or(required ? 1 : 0);
         const bool fails = (required && count == 0) || (count > 0 && count < minimum) || (maximum && count > *maximum);
         if (fails)
@@ -442,7 +432,7 @@ QByteArray SurveyForm::responseText() const
     }
     OrderedJson answers = OrderedJson::array();
     for (const QJsonObject &question : m_questions) {
-        const qint64 id = integerOf(question.value(u"id"_s)).value_or(0);
+        const qint64 id = jsonWholeNumber(question.value(u"id"_s)).value_or(0);
         const int kind = kindOf(question);
         OrderedJson answer = OrderedJson::object();
         answer["surveyQuestionId"] = id;
