@@ -28,47 +28,9 @@ using namespace Qt::StringLiterals;
 constexpr int badgeSize = 36;
 constexpr int badgeIcon = 20;
 
-QString packagedPicture(const QString &asset)
-{
-    return u":/assets/social/"_s + asset + u".png"_s;
-}
-
-QString standInSymbol(const QString &asset)
-{
-    static const QHash<QString, QString> symbols{
-        {u"telegram"_s, u"round/send"_s},          {u"bale"_s, u"round/chat"_s},
-        {u"rubika"_s, u"round/chat_bubble"_s},     {u"rubino"_s, u"round/photo_library"_s},
-        {u"instagram"_s, u"round/photo_camera"_s}, {u"youtube"_s, u"round/smart_display"_s},
-        {u"aparat"_s, u"round/play_circle"_s},     {u"x"_s, u"round/tag"_s},
-        {u"rss"_s, u"round/rss_feed"_s},
-    };
-    return symbols.value(asset, u"round/public"_s);
-}
-
 TextStyle nameStyle()
 {
     return TextStyle{12, QFont::DemiBold, 1.4};
-}
-
-// The white picture of a channel: its packaged picture when there is one, else a symbol.
-QPixmap channelPicture(const QString &asset, int size, qreal ratio)
-{
-    const QString packaged = packagedPicture(asset);
-    if (QFile::exists(packaged)) {
-        const QPixmap picture(packaged);
-        if (!picture.isNull()) {
-            QImage white = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            QPainter tint(&white);
-            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tint.fillRect(white.rect(), Qt::white);
-            tint.end();
-            QPixmap scaled = QPixmap::fromImage(white).scaled(QSize(size, size) * ratio, Qt::KeepAspectRatio,
-                                                               Qt::SmoothTransformation);
-            scaled.setDevicePixelRatio(ratio);
-            return scaled;
-        }
-    }
-    return iconPixmap(standInSymbol(asset), Qt::white, size, ratio);
 }
 
 // The mission box: a tinted surface with a thin primary border.
@@ -142,7 +104,7 @@ QString SocialTile::badgeSymbol() const
 {
     if (!m_link.asset)
         return u"round/language"_s;
-    return QFile::exists(packagedPicture(*m_link.asset)) ? QString() : standInSymbol(*m_link.asset);
+    return QFile::exists(socialPicturePath(*m_link.asset)) ? QString() : socialStandInSymbol(*m_link.asset);
 }
 
 int SocialTile::nameHeight(int width) const
@@ -184,7 +146,7 @@ void SocialTile::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(badge, 10, 10);
     QPixmap picture;
     if (m_link.asset) {
-        picture = channelPicture(*m_link.asset, badgeIcon, devicePixelRatioF());
+        picture = socialChannelPicture(*m_link.asset, badgeIcon, devicePixelRatioF());
     } else {
         const QColor onContainer = theme.colors.onPrimaryContainer;
         picture = iconPixmap(badgeSymbol(), onContainer.isValid() ? onContainer : theme.colors.onPrimary, badgeIcon,

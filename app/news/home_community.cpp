@@ -33,34 +33,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The white picture of a channel; a packaged one when present, else a matching symbol.
-QPixmap channelPicture(const QString &asset, int size, qreal ratio)
-{
-    const QString packaged = u":/assets/social/"_s + asset + u".png"_s;
-    if (QFile::exists(packaged)) {
-        QPixmap picture(packaged);
-        if (!picture.isNull()) {
-            QImage white = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            QPainter tint(&white);
-            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tint.fillRect(white.rect(), Qt::white);
-            tint.end();
-            QPixmap scaled = QPixmap::fromImage(white).scaled(QSize(size, size) * ratio, Qt::KeepAspectRatio,
-                                                               Qt::SmoothTransformation);
-            scaled.setDevicePixelRatio(ratio);
-            return scaled;
-        }
-    }
-    static const QHash<QString, QString> symbols{
-        {u"telegram"_s, u"round/send"_s},          {u"bale"_s, u"round/chat"_s},
-        {u"rubika"_s, u"round/chat_bubble"_s},     {u"rubino"_s, u"round/photo_library"_s},
-        {u"instagram"_s, u"round/photo_camera"_s}, {u"youtube"_s, u"round/smart_display"_s},
-        {u"aparat"_s, u"round/play_circle"_s},     {u"x"_s, u"round/tag"_s},
-        {u"rss"_s, u"round/rss_feed"_s},
-    };
-    return iconPixmap(symbols.value(asset, u"round/public"_s), Qt::white, size, ratio);
-}
-
 // A round channel button: the white picture on the card's deep blue.
 class ChannelButton : public QAbstractButton
 {
@@ -88,7 +60,7 @@ protected:
         painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
         // Tinted and scaled once, not on every frame of a scroll.
         if (m_picture.isNull() || m_picture.devicePixelRatio() != devicePixelRatioF())
-            m_picture = channelPicture(m_asset, 23, devicePixelRatioF());
+            m_picture = socialChannelPicture(m_asset, 23, devicePixelRatioF());
         painter.drawPixmap(QRectF((width() - 23) / 2.0, (height() - 23) / 2.0, 23, 23), m_picture, QRectF());
     }
 

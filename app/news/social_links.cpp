@@ -1,8 +1,12 @@
 #include "news/social_links.h"
 
 #include "core/app_config.h"
+#include "core/icons.h"
 
+#include <QFile>
 #include <QHash>
+#include <QImage>
+#include <QPainter>
 
 namespace korvath {
 
@@ -46,6 +50,43 @@ std::optional<QColor> socialBadgeColor(const QString &asset)
     if (found == colors.constEnd())
         return std::nullopt;
     return *found;
+}
+
+QString socialPicturePath(const QString &asset)
+{
+    return u":/assets/social/"_s + asset + u".png"_s;
+}
+
+QString socialStandInSymbol(const QString &asset)
+{
+    static const QHash<QString, QString> symbols{
+        {u"telegram"_s, u"round/send"_s},          {u"bale"_s, u"round/chat"_s},
+        {u"rubika"_s, u"round/chat_bubble"_s},     {u"rubino"_s, u"round/photo_library"_s},
+        {u"instagram"_s, u"round/photo_camera"_s}, {u"youtube"_s, u"round/smart_display"_s},
+        {u"aparat"_s, u"round/play_circle"_s},     {u"x"_s, u"round/tag"_s},
+        {u"rss"_s, u"round/rss_feed"_s},
+    };
+    return symbols.value(asset, u"round/public"_s);
+}
+
+QPixmap socialChannelPicture(const QString &asset, int size, qreal devicePixelRatio)
+{
+    const QString packaged = socialPicturePath(asset);
+    if (QFile::exists(packaged)) {
+        const QPixmap picture(packaged);
+        if (!picture.isNull()) {
+            QImage white = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QPainter tint(&white);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(white.rect(), Qt::white);
+            tint.end();
+            QPixmap scaled = QPixmap::fromImage(white).scaled(QSize(size, size) * devicePixelRatio, Qt::KeepAspectRatio,
+                                                               Qt::SmoothTransformation);
+            scaled.setDevicePixelRatio(devicePixelRatio);
+            return scaled;
+        }
+    }
+    return iconPixmap(socialStandInSymbol(asset), Qt::white, size, devicePixelRatio);
 }
 
 } // namespace korvath

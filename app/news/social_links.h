@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPixmap>
 #include <QString>
 
 #include <optional>
@@ -25,5 +26,13 @@ const QList<SocialLink> &socialLinks();
 
 // The badge colour of a service's asset key; none for an unknown key.
 std::optional<QColor> socialBadgeColor(const QString &asset);
+
+// The packaged picture of a service (":/assets/social/" + asset + ".png"), which may be absent.
+QString socialPicturePath(const QString &asset);
+// The symbol that stands in for a service without a packaged picture.
+QString socialStandInSymbol(const QString &asset);
+// The white picture of a service at `size` logical pixels: its packaged picture tinted white,
+// else its stand-in symbol.
+QPixmap socialChannelPicture(const QString &asset, int size, qreal devicePixelRatio);
 
 } // namespace korvath
