@@ -5,7 +5,6 @@
 #include <QJsonValue>
 #include <QPointer>
 
-#include <cmath>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;

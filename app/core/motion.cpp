@@ -16,12 +16,11 @@ void Motion::followDesktop()
 {
     if (qEnvironmentVariableIsSet("KORVATH_REDUCE_MOTION"))
         return;
-    static DesktopMotion *desktop = [] {
-        auto *follower = new DesktopMotion(QDBusConnection::sessionBus(), &instance());
-        follower->start();
-        return follower;
-    }();
-    Q_UNUSED(desktop);
+    static bool following = false;
+    if (following)
+        return;
+    following = true;
+    (new DesktopMotion(QDBusConnection::sessionBus(), &instance()))->start();
 }
 
 void Motion::setReduced(bool reduced)

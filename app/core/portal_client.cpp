@@ -310,14 +310,15 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
     throw PortalFailure(message, false, ended);
 }
 
+QCoro::Task<QJsonValue> PortalClient::requestData(QByteArray method, QString action, RequestOptions options)
+{
+    const Reply reply = co_await request(std::move(method), std::move(action), std::move(options));
+    co_return reply.data;
+}
+
 QCoro::Task<QJsonValue> PortalClient::gatewayPost(QString action, QJsonObject body, bool authenticated)
 {
-    RequestOptions options;
-    options.authenticated = authenticated;
-    options.body = std::move(body);
-    options.retry = false;
-    const Reply reply = co_await request("POST", action, options);
-    co_return reply.data;
+    return submit(std::move(action), std::move(body), authenticated);
 }
 
 QCoro::Task<QJsonValue> PortalClient::read(QString action, bool authenticated, std::optional<QJsonObject> body,
@@ -328,8 +329,7 @@ QCoro::Task<QJsonValue> PortalClient::read(QString action, bool authenticated, s
     options.query = std::move(query);
     const QByteArray method = body ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET");
     options.body = std::move(body);
-    const Reply reply = co_await request(method, action, options);
-    co_return reply.data;
+    return requestData(method, std::move(action), std::move(options));
 }
 
 QCoro::Task<QJsonValue> PortalClient::submit(QString action, QJsonObject body, bool authenticated)
@@ -338,8 +338,7 @@ QCoro::Task<QJsonValue> PortalClient::submit(QString action, QJsonObject body, b
     options.authenticated = authenticated;
     options.body = std::move(body);
     options.retry = false;
-    const Reply reply = co_await request("POST", action, options);
-    co_return reply.data;
+    return requestData(QByteArrayLiteral("POST"), std::move(action), std::move(options));
 }
 
 QCoro::Task<QJsonValue> PortalClient::submitOrdered(QString action, QByteArray jsonObjectText, bool authenticated)
@@ -348,8 +347,7 @@ QCoro::Task<QJsonValue> PortalClient::submitOrdered(QString action, QByteArray j
     options.authenticated = authenticated;
     options.bodyText = std::move(jsonObjectText);
     options.retry = false;
-    const Reply reply = co_await request("POST", action, options);
-    co_return reply.data;
+    return requestData(QByteArrayLiteral("POST"), std::move(action), std::move(options));
 }
 
 QCoro::Task<QJsonValue> PortalClient::updateResource(QString action, QJsonObject body)
@@ -358,8 +356,7 @@ QCoro::Task<QJsonValue> PortalClient::updateResource(QString action, QJsonObject
     options.authenticated = true;
     options.body = std::move(body);
     options.retry = false;
-    const Reply reply = co_await request("PUT", action, options);
-    co_return reply.data;
+    return requestData(QByteArrayLiteral("PUT"), std::move(action), std::move(options));
 }
 
 QCoro::Task<QJsonValue> PortalClient::deleteResource(QString action, QueryItems query)
@@ -368,8 +365,7 @@ QCoro::Task<QJsonValue> PortalClient::deleteResource(QString action, QueryItems 
     options.authenticated = true;
     options.query = std::move(query);
     options.retry = false;
-    const Reply reply = co_await request("DELETE", action, options);
-    co_return reply.data;
+    return requestData(QByteArrayLiteral("DELETE"), std::move(action), std::move(options));
 }
 
 QCoro::Task<QJsonValue> PortalClient::submitQuery(QString action, QueryItems query)
@@ -379,8 +375,7 @@ QCoro::Task<QJsonValue> PortalClient::submitQuery(QString action, QueryItems que
     options.query = std::move(query);
     options.body = QJsonObject();
     options.retry = false;
-    const Reply reply = co_await request("POST", action, options);
-    co_return reply.data;
+    return requestData(QByteArrayLiteral("POST"), std::move(action), std::move(options));
 }
 
 QCoro::Task<QByteArray> PortalClient::downloadResource(QString action, QueryItems query)

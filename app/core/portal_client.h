@@ -136,12 +136,17 @@ private:
     };
 
     QCoro::Task<Reply> request(QByteArray method, QString action, RequestOptions options);
+    // The envelope's "data" of a request.
+    QCoro::Task<QJsonValue> requestData(QByteArray method, QString action, RequestOptions options);
     QCoro::Task<Reply> send(int noted, QByteArray method, QString action, RequestOptions options);
     QCoro::Task<> refresh();
     QCoro::Task<> rotate(std::shared_ptr<SharedOperation> operation);
     QCoro::Task<> rotateOnce();
     QCoro::Task<> save();
     QCoro::Task<> clearRememberedSession();
+    // Signs out here: session, profile and account settings go, then the remembered session
+    // (or, with clearVault, everything the vault holds).
+    QCoro::Task<> dropSession(bool clearVault);
     QCoro::Task<> adopt(QJsonObject tokens, bool remember);
     QCoro::Task<> forgetCredential(QString credential);
     SyncClient *makeSyncClient(SyncClient *&slot);

@@ -232,23 +232,15 @@ QCoro::Task<> PortalClient::logout()
     }
     if (m_generation != noted)
         co_return;
-    ++m_generation;
-    m_session.reset();
-    m_profile.reset();
-    m_settings->detachAccount();
-    m_remember = false;
-    std::exception_ptr error;
-    try {
-        co_await clearRememberedSession();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    Q_EMIT changed();
-    if (error)
-        std::rethrow_exception(error);
+    co_await dropSession(false);
 }
 
 QCoro::Task<> PortalClient::endLocalSession()
+{
+    return dropSession(true);
+}
+
+QCoro::Task<> PortalClient::dropSession(bool clearVault)
 {
     ++m_generation;
     m_session.reset();
@@ -257,10 +249,14 @@ QCoro::Task<> PortalClient::endLocalSession()
     m_remember = false;
     std::exception_ptr error;
     try {
-        co_await m_vault->clear();
+        if (clearVault)
+            co_await m_vault->clear();
+        else
+            co_await clearRememberedSession();
     } catch (...) {
         error = std::current_exception();
     }
+    // The screens follow the sign-out even when the vault could not be cleared.
     Q_EMIT changed();
     if (error)
         std::rethrow_exception(error);

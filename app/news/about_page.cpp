@@ -13,7 +13,6 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QFile>
-#include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>

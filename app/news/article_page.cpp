@@ -40,8 +40,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace korvath {
 
 namespace {

@@ -8,15 +8,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include <cmath>
-
 namespace korvath {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-} // namespace
 
 int HomeDisplayCounts::of(const QString &key) const
 {

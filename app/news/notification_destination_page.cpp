@@ -20,15 +20,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace korvath {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-} // namespace
 
 QString NotificationDestinationPage::inactiveTitle()
 {

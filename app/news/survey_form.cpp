@@ -1,12 +1,9 @@
 #include "news/survey_form.h"
 
-#include "core/ordered_json.h"
-
-#include <QJsonDocument>
-
 #include "core/accessibility.h"
 #include "core/json_values.h"
 #include "core/kit_buttons.h"
+#include "core/ordered_json.h"
 #include "core/portal_client.h"
 #include "core/portal_failure.h"
 #include "core/request_id.h"
@@ -17,9 +14,8 @@
 
 #include <QHBoxLayout>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace korvath {
 

@@ -7,6 +7,7 @@
 #include "core/session_stores.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QMetaObject>
@@ -64,6 +65,18 @@ private:
     bool m_open = false;
     std::vector<std::coroutine_handle<>> m_waiting;
 };
+
+// Waits at the gate when there is one, else for one turn of the event loop.
+inline QCoro::Task<> passOrYield(Gate *gate)
+{
+    if (gate) {
+        auto passing = gate->wait();
+        co_await passing;
+    } else {
+        Yield turn;
+        co_await turn;
+    }
+}
 
 // Lets the event loop run a good number of turns, so that anything not held back would start.
 inline void spinEventLoop()
@@ -179,13 +192,7 @@ public:
     QCoro::Task<> write(QString mode) override
     {
         writes.append(mode);
-        if (writeGate) {
-            auto passing = writeGate->wait();
-            co_await passing;
-        } else {
-            Yield turn;
-            co_await turn;
-        }
+        co_await passOrYield(writeGate);
         if (failWrite)
             throw std::runtime_error("theme write failed");
         stored = mode;
@@ -208,13 +215,7 @@ public:
     QCoro::Task<QJsonObject> readAccountSettings() override
     {
         ++reads;
-        if (readGate) {
-            auto passing = readGate->wait();
-            co_await passing;
-        } else {
-            Yield turn;
-            co_await turn;
-        }
+        co_await passOrYield(readGate);
         if (failRead)
             throw std::runtime_error("account read failed");
         co_return QJsonObject(readAnswer);
@@ -223,13 +224,7 @@ public:
     QCoro::Task<QJsonObject> saveAccountSettings(QJsonObject values) override
     {
         saves.append(values);
-        if (saveGate) {
-            auto passing = saveGate->wait();
-            co_await passing;
-        } else {
-            Yield turn;
-            co_await turn;
-        }
+        co_await passOrYield(saveGate);
         if (failSave)
             throw std::runtime_error("account save failed");
         co_return QJsonObject(saveAnswer);

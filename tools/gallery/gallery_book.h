@@ -3,9 +3,11 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 
 namespace korvath::gallery {
 
@@ -18,6 +20,18 @@ struct GallerySample
     QSize size; // fixed size of the sample's frame; height 0 lets the sample choose
     int settleMs = 0; // how long the sample's own loads run before it is written as a picture
 };
+
+// The children stacked without margins.
+inline QWidget *column(std::initializer_list<QWidget *> children, int spacing = 12)
+{
+    auto *holder = new QWidget;
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget *child : children)
+        layout->addWidget(child);
+    return holder;
+}
 
 // The gallery's list of samples; each part of the kit adds its own.
 class GalleryBook

@@ -36,17 +36,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-QWidget *column(std::initializer_list<QWidget *> children, int spacing = 12)
-{
-    auto *holder = new QWidget;
-    auto *layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *child : children)
-        layout->addWidget(child);
-    return holder;
-}
-
 QWidget *row(std::initializer_list<QWidget *> children, int spacing = 8)
 {
     auto *holder = new QWidget;

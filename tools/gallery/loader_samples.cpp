@@ -41,17 +41,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-QWidget *column(std::initializer_list<QWidget *> children, int spacing = 12)
-{
-    auto *holder = new QWidget;
-    auto *layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *child : children)
-        layout->addWidget(child);
-    return holder;
-}
-
 QWidget *text(const QString &content)
 {
     auto *block = new TextBlock(content);
