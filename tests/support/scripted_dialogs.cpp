@@ -58,12 +58,18 @@ void ScriptedDialogs::record(const QString &kind, const QString &title, const QS
 
 QCoro::Task<QVariant> ScriptedDialogs::nextAnswer()
 {
+    // A test may end, and its script with it, while a screen still waits for an answer.
+    const QPointer<ScriptedDialogs> self(this);
     NextTurn turn;
     co_await turn;
+    if (!self)
+        co_return QVariant();
     ++m_waiting;
     while (m_answers.isEmpty() && holdUnanswered) {
         NextSignal queued(this, &ScriptedDialogs::answerQueued);
         co_await queued;
+        if (!self)
+            co_return QVariant();
     }
     --m_waiting;
     if (m_answers.isEmpty())
