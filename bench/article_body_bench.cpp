@@ -3,7 +3,7 @@
 // article page is built, on the UI thread, so these are the figures that decide whether a
 // hostile post can stall the page.
 
-#include "core/app_config.h"
+#include "core/state/app_config.h"
 #include "news/article_body.h"
 
 #include <QString>

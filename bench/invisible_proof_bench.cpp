@@ -2,10 +2,10 @@
 // one idle core (taskset -c N) for steady figures; the whole-search lines with more than one
 // thread then share that core and only show the overhead of the threads.
 
-#include "core/clock.h"
-#include "core/invisible_proof.h"
-#include "core/pbkdf2_sha256.h"
-#include "core/portal_failure.h"
+#include "core/state/clock.h"
+#include "core/net/invisible_proof.h"
+#include "core/net/pbkdf2_sha256.h"
+#include "core/net/portal_failure.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>

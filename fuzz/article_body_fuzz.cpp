@@ -1,6 +1,6 @@
 // Any bytes as an article body: the walker must neither crash, leak nor stall, and what it
 // gives back must keep its promises.
-#include "core/app_config.h"
+#include "core/state/app_config.h"
 #include "news/aparat_links.h"
 #include "news/article_body.h"
 

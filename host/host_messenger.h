@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/binary_messenger.h"
+#include "core/channel/binary_messenger.h"
 
 #include <QHash>
 #include <QObject>

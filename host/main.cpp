@@ -1,4 +1,4 @@
-#include "core/app_entry.h"
+#include "core/channel/app_entry.h"
 #include "host/host_messenger.h"
 #include "host/host_window.h"
 

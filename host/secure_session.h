@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/channel_names.h"
-#include "core/method_channel.h"
+#include "core/channel/channel_names.h"
+#include "core/channel/method_channel.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/method_channel.h"
+#include "core/channel/method_channel.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "account/account_page.h"
 
-#include "core/busy_button_label.h"
-#include "core/error_feedback.h"
-#include "core/kit_buttons.h"
-#include "core/portal_client.h"
-#include "core/portal_failure.h"
-#include "core/text_block.h"
-#include "core/theme.h"
+#include "core/kit/busy_button_label.h"
+#include "core/kit/error_feedback.h"
+#include "core/kit/kit_buttons.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/captcha_challenge.h"
+#include "core/net/captcha_challenge.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "account/app_updates.h"
 
-#include "core/portal_client.h"
+#include "core/net/portal_client.h"
 
 namespace korvath {
 

@@ -1,6 +1,6 @@
 #include "account/installation_tracker.h"
 
-#include "core/portal_client.h"
+#include "core/net/portal_client.h"
 
 namespace korvath {
 

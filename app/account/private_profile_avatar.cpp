@@ -1,8 +1,8 @@
 #include "account/private_profile_avatar.h"
 
-#include "core/icons.h"
-#include "core/portal_client.h"
-#include "core/theme.h"
+#include "core/kit/icons.h"
+#include "core/net/portal_client.h"
+#include "core/kit/theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

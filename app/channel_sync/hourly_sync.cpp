@@ -1,9 +1,9 @@
 #include "channel_sync/hourly_sync.h"
 
 #include "channel_sync/sync_client.h"
-#include "core/clock.h"
-#include "core/next_signal.h"
-#include "core/portal_client.h"
+#include "core/state/clock.h"
+#include "core/channel/next_signal.h"
+#include "core/net/portal_client.h"
 
 #include <QSslSocket>
 

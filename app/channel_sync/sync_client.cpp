@@ -1,7 +1,8 @@
 #include "channel_sync/sync_client.h"
 
-#include "channel_sync/sync_error.h"
-#include "core/app_config.h"
+#include "core/net/sync_error.h"
+#include "core/state/app_config.h"
+#include "core/net/portal_client.h"
 
 #include <QNetworkAccessManager>
 
@@ -18,6 +19,17 @@ SyncClient::SyncClient(const QString &baseAddress, AccessTokenProvider tokenProv
 }
 
 SyncClient::~SyncClient() = default;
+
+SyncClientHooks syncClientHooks()
+{
+    return {
+        [](PortalClient *owner) -> SyncClient * {
+            return new SyncClient(owner->baseUri().toString(QUrl::FullyEncoded), [owner] { return owner->syncToken(); },
+                                  owner);
+        },
+        [](SyncClient *client) { client->disconnect(); },
+    };
+}
 
 QCoro::Task<> SyncClient::disconnect()
 {

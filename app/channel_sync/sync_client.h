@@ -11,6 +11,8 @@ class QNetworkAccessManager;
 
 namespace korvath {
 
+struct SyncClientHooks;
+
 // Hands out a current access token for the sync connections; fails with SyncError.
 using AccessTokenProvider = std::function<QCoro::Task<QString>()>;
 
@@ -37,5 +39,8 @@ private:
     QNetworkAccessManager *m_network;
     bool m_disconnected = false;
 };
+
+// What the composition root gives PortalClient so that it builds its three clients from here.
+SyncClientHooks syncClientHooks();
 
 } // namespace korvath

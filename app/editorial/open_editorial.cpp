@@ -1,8 +1,8 @@
 #include "editorial/open_editorial.h"
 
-#include "core/page_navigator.h"
-#include "core/portal_client.h"
-#include "core/unavailable_page.h"
+#include "core/kit/page_navigator.h"
+#include "core/net/portal_client.h"
+#include "core/kit/unavailable_page.h"
 
 using namespace Qt::StringLiterals;
 

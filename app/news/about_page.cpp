@@ -1,13 +1,13 @@
 #include "news/about_page.h"
 
-#include "core/brand_logo.h"
-#include "core/home_section_heading.h"
-#include "core/icons.h"
-#include "core/portal_page_chrome.h"
-#include "core/text_block.h"
-#include "core/vesk_surface.h"
-#include "news/news_widgets.h"
-#include "news/public_link.h"
+#include "core/kit/brand_logo.h"
+#include "core/kit/home_section_heading.h"
+#include "core/kit/icons.h"
+#include "core/kit/portal_page_chrome.h"
+#include "core/kit/text_block.h"
+#include "core/kit/vesk_surface.h"
+#include "core/kit/round_corners.h"
+#include "core/kit/public_link.h"
 #include "news/social_links.h"
 
 #include <QAbstractButton>

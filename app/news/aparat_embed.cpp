@@ -1,8 +1,8 @@
 #include "news/aparat_embed.h"
 
-#include "core/kit_buttons.h"
+#include "core/kit/kit_buttons.h"
 #include "news/aparat_links.h"
-#include "news/public_link.h"
+#include "core/kit/public_link.h"
 
 #include <QVBoxLayout>
 

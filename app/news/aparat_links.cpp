@@ -1,7 +1,7 @@
 #include "news/aparat_links.h"
 
-#include "core/app_config.h"
-#include "core/persian_format.h"
+#include "core/state/app_config.h"
+#include "core/text/persian_format.h"
 
 #include <QRegularExpression>
 

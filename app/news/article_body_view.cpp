@@ -1,9 +1,9 @@
 #include "news/article_body_view.h"
 
-#include "core/accessibility.h"
-#include "core/icon_view.h"
-#include "core/network_artwork.h"
-#include "core/portal_client.h"
+#include "core/kit/accessibility.h"
+#include "core/kit/icon_view.h"
+#include "core/kit/network_artwork.h"
+#include "core/net/portal_client.h"
 #include "news/aparat_embed.h"
 #include "news/selectable_text.h"
 

@@ -1,14 +1,14 @@
 #include "news/article_comments.h"
 
-#include "core/accessibility.h"
-#include "core/data_section.h"
-#include "core/json_values.h"
-#include "core/kit_buttons.h"
-#include "core/ordered_json.h"
-#include "core/portal_client.h"
-#include "core/portal_failure.h"
-#include "core/request_state.h"
-#include "core/text_block.h"
+#include "core/kit/accessibility.h"
+#include "core/kit/data_section.h"
+#include "core/text/json_values.h"
+#include "core/kit/kit_buttons.h"
+#include "core/text/ordered_json.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+#include "core/kit/request_state.h"
+#include "core/kit/text_block.h"
 
 #include <QApplication>
 #include <QEvent>

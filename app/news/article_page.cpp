@@ -1,33 +1,33 @@
 #include "news/article_page.h"
 
-#include "core/accessibility.h"
-#include "core/chip.h"
-#include "core/error_feedback.h"
-#include "core/flow_layout.h"
-#include "core/home_section_heading.h"
-#include "core/icons.h"
-#include "core/json_values.h"
-#include "core/kit_buttons.h"
-#include "core/method_channel.h"
-#include "core/page_navigator.h"
-#include "core/persian_format.h"
-#include "core/portal_client.h"
-#include "core/portal_failure.h"
-#include "core/portal_links.h"
-#include "core/portal_page_app_bar.h"
-#include "core/portal_page_chrome.h"
-#include "core/request_state.h"
-#include "core/session_channel.h"
-#include "core/site_category.h"
-#include "core/snack_bar_host.h"
-#include "core/text_block.h"
-#include "core/vesk_surface.h"
+#include "core/kit/accessibility.h"
+#include "core/kit/chip.h"
+#include "core/kit/error_feedback.h"
+#include "core/kit/flow_layout.h"
+#include "core/kit/home_section_heading.h"
+#include "core/kit/icons.h"
+#include "core/text/json_values.h"
+#include "core/kit/kit_buttons.h"
+#include "core/channel/method_channel.h"
+#include "core/kit/page_navigator.h"
+#include "core/text/persian_format.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+#include "core/net/portal_links.h"
+#include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
+#include "core/kit/request_state.h"
+#include "core/channel/session_channel.h"
+#include "core/net/site_category.h"
+#include "core/kit/snack_bar_host.h"
+#include "core/kit/text_block.h"
+#include "core/kit/vesk_surface.h"
 #include "news/article_body.h"
 #include "news/article_body_view.h"
 #include "news/article_comments.h"
 #include "news/category_page.h"
 #include "news/home_ranked_list.h"
-#include "news/news_widgets.h"
+#include "core/kit/screen_metrics.h"
 #include "news/selectable_text.h"
 
 #include <QApplication>
@@ -198,85 +198,6 @@ TextBlock *smallText(const QString &text, QWidget *parent)
 }
 
 } // namespace
-
-// ---- ArticleLikeButton
-
-ArticleLikeButton::ArticleLikeButton(QWidget *parent) : QAbstractButton(parent)
-{
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_Hover);
-    setEnabled(false);
-    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
-    setState(std::nullopt, m_count);
-}
-
-void ArticleLikeButton::setState(std::optional<ArticleLikeState> state, const QString &count)
-{
-    m_state = state;
-    m_count = count;
-    setText(label() + u' ' + persianDigits(m_count));
-    setAccessibleName(text());
-    updateGeometry();
-    update();
-}
-
-QString ArticleLikeButton::label() const
-{
-    return m_state == ArticleLikeState::Confirmed ? u"پسندیده‌اید"_s : u"پسندیدن"_s;
-}
-
-QString ArticleLikeButton::iconName() const
-{
-    if (m_state == ArticleLikeState::Confirmed)
-        return u"round/favorite"_s;
-    if (m_state == ArticleLikeState::Uncertain)
-        return u"round/hourglass_empty"_s;
-    return u"round/favorite_border"_s;
-}
-
-QColor ArticleLikeButton::foreground() const
-{
-    const Theme &theme = currentTheme();
-    if (isEnabled() || m_state == ArticleLikeState::Confirmed)
-        return theme.colors.primary;
-    return theme.disabledForeground;
-}
-
-QSize ArticleLikeButton::sizeHint() const
-{
-    const QFontMetrics metrics(currentTheme().labelLarge.font());
-    return QSize(16 + 18 + 8 + metrics.horizontalAdvance(text()) + 16, 40);
-}
-
-void ArticleLikeButton::paintEvent(QPaintEvent *)
-{
-    const Theme &theme = currentTheme();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = Qt::transparent;
-    if (isEnabled() && isDown())
-        fill = withAlpha(theme.colors.primary, 0.12);
-    else if (isEnabled() && underMouse())
-        fill = withAlpha(theme.colors.primary, 0.08);
-    else if (m_state == ArticleLikeState::Confirmed)
-        fill = withAlpha(theme.colors.primary, 0.08);
-    painter.setBrush(fill);
-    painter.setPen(QPen(hasFocus() ? theme.colors.primary : theme.colors.outlineVariant, hasFocus() ? 2 : 1));
-    painter.drawRoundedRect(box, height() / 2.0, height() / 2.0);
-
-    const QColor color = foreground();
-    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
-    const QPixmap icon = iconPixmap(iconName(), color, 18, devicePixelRatioF());
-    const qreal iconX = rightToLeft ? width() - 16 - 18 : 16;
-    painter.drawPixmap(QRectF(iconX, (height() - 18) / 2.0, 18, 18), icon, QRectF());
-    painter.setPen(color);
-    painter.setFont(theme.labelLarge.font());
-    const QRect textBox = rightToLeft ? QRect(16, 0, width() - 16 - 18 - 8 - 16, height())
-                                      : QRect(16 + 18 + 8, 0, width() - 16 - 18 - 8 - 16, height());
-    painter.drawText(textBox, Qt::AlignVCenter | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft), text());
-}
 
 // ---- ArticlePage
 

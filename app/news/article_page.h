@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/news_article.h"
-#include "news/article_like_history.h"
+#include "news/article_like_button.h"
+#include "core/net/news_article.h"
+#include "core/net/article_like_history.h"
 
-#include <QAbstractButton>
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -22,35 +22,6 @@ class ArticleComments;
 class ErrorFeedback;
 class PortalClient;
 class RequestState;
-
-// The like button of an article: a heart and "پسندیدن" (an hourglass while the outcome of an
-// earlier like is unknown), a filled heart and "پسندیده‌اید" once the like is confirmed,
-// followed by the like count. A confirmed like keeps the primary colour though disabled.
-class ArticleLikeButton : public QAbstractButton
-{
-    Q_OBJECT
-
-public:
-    explicit ArticleLikeButton(QWidget *parent = nullptr);
-
-    // None while the journal has not been read (or could not be).
-    void setState(std::optional<ArticleLikeState> state, const QString &count);
-
-    QString label() const;
-    QString iconName() const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QColor foreground() const;
-
-    std::optional<ArticleLikeState> m_state;
-    QString m_count = QStringLiteral("0");
-};
 
 // One news post: its title band, author, date and like button, categories, lead, picture,
 // body, source and authors, share and copy-link buttons, hashtags, related posts and, when the

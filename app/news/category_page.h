@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/site_category.h"
-#include "news/pending_result.h"
+#include "core/net/site_category.h"
+#include "core/state/pending_result.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "news/clock_deadline.h"
 
-#include "core/clock.h"
-#include "core/json_values.h"
-#include "core/news_article.h"
+#include "core/state/clock.h"
+#include "core/text/json_values.h"
+#include "core/net/news_article.h"
 
 namespace korvath {
 

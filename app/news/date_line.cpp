@@ -1,8 +1,8 @@
 #include "news/date_line.h"
 
-#include "core/icon_view.h"
-#include "core/theme.h"
-#include "news/news_widgets.h"
+#include "core/kit/icon_view.h"
+#include "core/kit/theme.h"
+#include "core/kit/screen_metrics.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

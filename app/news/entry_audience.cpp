@@ -1,9 +1,9 @@
 #include "news/entry_audience.h"
 
-#include "core/clock.h"
-#include "core/json_values.h"
-#include "core/preference_store.h"
-#include "core/request_id.h"
+#include "core/state/clock.h"
+#include "core/text/json_values.h"
+#include "core/state/preference_store.h"
+#include "core/net/request_id.h"
 
 namespace korvath {
 

@@ -1,10 +1,10 @@
 #include "news/entry_message_body.h"
 
-#include "core/app_config.h"
-#include "core/network_artwork.h"
-#include "core/portal_client.h"
-#include "core/theme.h"
-#include "news/public_link.h"
+#include "core/state/app_config.h"
+#include "core/kit/network_artwork.h"
+#include "core/net/portal_client.h"
+#include "core/kit/theme.h"
+#include "core/kit/public_link.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>

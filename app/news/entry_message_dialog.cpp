@@ -1,12 +1,12 @@
 #include "news/entry_message_dialog.h"
 
-#include "core/heartbeat_logo.h"
-#include "core/hidden_from_screen_readers.h"
-#include "core/icons.h"
-#include "core/json_values.h"
-#include "core/kit_buttons.h"
-#include "core/text_block.h"
-#include "core/theme.h"
+#include "core/kit/heartbeat_logo.h"
+#include "core/kit/hidden_from_screen_readers.h"
+#include "core/kit/icons.h"
+#include "core/text/json_values.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
 #include "news/entry_message_body.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "news/form_text_field.h"
 
-#include "core/text_block.h"
-#include "core/theme.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
 
 #include <QFontMetricsF>
 #include <QLineEdit>

@@ -1,13 +1,18 @@
 #include "news/home_article_tile.h"
 
-#include "core/icon_view.h"
-#include "core/kit_buttons.h"
-#include "core/network_artwork.h"
-#include "core/portal_client.h"
-#include "core/text_block.h"
-#include "core/theme.h"
+#include "core/kit/icon_view.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/network_artwork.h"
+#include "core/net/portal_client.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
 #include "news/date_line.h"
-#include "news/news_widgets.h"
+#include "core/kit/screen_metrics.h"
+#include "core/kit/card_button.h"
+#include "core/kit/aspect_box.h"
+#include "core/kit/trailing_icon_caption.h"
+#include "core/kit/round_corners.h"
+#include "news/article_links.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/theme.h"
-#include "news/pending_result.h"
+#include "core/kit/theme.h"
+#include "core/state/pending_result.h"
 
 #include <QAbstractButton>
 #include <QCoroTask>

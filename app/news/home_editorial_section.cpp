@@ -1,13 +1,14 @@
 #include "news/home_editorial_section.h"
 
-#include "core/data_section.h"
-#include "core/home_section_heading.h"
-#include "core/portal_notice.h"
-#include "core/theme.h"
+#include "core/kit/data_section.h"
+#include "core/kit/home_section_heading.h"
+#include "core/kit/portal_notice.h"
+#include "core/kit/theme.h"
 #include "news/home_article_tile.h"
 #include "news/home_feed.h"
 #include "news/home_ranked_list.h"
-#include "news/news_widgets.h"
+#include "core/kit/screen_metrics.h"
+#include "core/kit/sideways_strip.h"
 
 #include <QTextLayout>
 #include <QTextOption>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/news_article.h"
+#include "core/net/news_article.h"
 
 #include <QList>
 #include <QString>

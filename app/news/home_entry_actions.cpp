@@ -1,7 +1,7 @@
 #include "news/home_entry_actions.h"
 
-#include "core/kit_buttons.h"
-#include "core/page_navigator.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/page_navigator.h"
 #include "sports/match_preview_page.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "news/home_feed.h"
 
-#include "core/json_values.h"
-#include "core/portal_client.h"
-#include "core/portal_failure.h"
-#include "core/request_state.h"
+#include "core/text/json_values.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+#include "core/kit/request_state.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/news_article.h"
-#include "news/pending_result.h"
+#include "core/net/news_article.h"
+#include "core/state/pending_result.h"
 
 #include <QCoroTask>
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/news_article.h"
-#include "news/news_widgets.h"
+#include "core/net/news_article.h"
+#include "core/kit/card_button.h"
 
 #include <QList>
 #include <QWidget>

@@ -7,7 +7,7 @@
 
 #include <QCoroTask>
 
-#include "news/pending_result.h"
+#include "core/state/pending_result.h"
 
 namespace korvath {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/news_article.h"
-#include "core/site_category.h"
-#include "core/request_state.h"
+#include "core/net/news_article.h"
+#include "core/net/site_category.h"
+#include "core/kit/request_state.h"
 #include "news/home_carousel.h"
-#include "news/news_pagination.h"
-#include "news/pending_result.h"
+#include "core/kit/news_pagination.h"
+#include "core/state/pending_result.h"
 
 #include <QCoroTask>
 #include <QHash>

@@ -1,9 +1,9 @@
 #include "news/notification_consent_dialog.h"
 
-#include "core/icon_view.h"
-#include "core/kit_buttons.h"
-#include "core/text_block.h"
-#include "core/theme.h"
+#include "core/kit/icon_view.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #include "news/notification_inbox.h"
 
-#include "core/clock.h"
+#include "core/state/clock.h"
 
 namespace korvath {
 

@@ -1,7 +1,7 @@
 #include "news/portal_home_intro.h"
 
-#include "core/vesk_masthead.h"
-#include "news/news_widgets.h"
+#include "core/kit/vesk_masthead.h"
+#include "core/kit/round_corners.h"
 
 #include <QVBoxLayout>
 

@@ -1,8 +1,8 @@
 #include "news/reply_limit.h"
 
-#include "core/clock.h"
-#include "core/next_signal.h"
-#include "core/portal_failure.h"
+#include "core/state/clock.h"
+#include "core/channel/next_signal.h"
+#include "core/net/portal_failure.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/theme.h"
-#include "core/theme_color.h"
+#include "core/kit/theme.h"
+#include "core/kit/theme_color.h"
 
 #include <QHash>
 #include <QList>

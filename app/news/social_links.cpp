@@ -1,7 +1,7 @@
 #include "news/social_links.h"
 
-#include "core/app_config.h"
-#include "core/icons.h"
+#include "core/state/app_config.h"
+#include "core/kit/icons.h"
 
 #include <QFile>
 #include <QHash>

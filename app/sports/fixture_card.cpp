@@ -1,7 +1,7 @@
 #include "sports/fixture_card.h"
 
-#include "core/portal_notice.h"
-#include "core/unavailable_page.h"
+#include "core/kit/portal_notice.h"
+#include "core/kit/unavailable_page.h"
 
 #include <QVBoxLayout>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "news/pending_result.h"
+#include "core/state/pending_result.h"
 
 #include <QJsonArray>
 #include <QJsonValue>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/unavailable_page.h"
+#include "core/kit/unavailable_page.h"
 
 namespace korvath {
 

@@ -1,8 +1,8 @@
 #include "sports/prediction_panel.h"
 
-#include "core/portal_client.h"
-#include "core/portal_notice.h"
-#include "core/unavailable_page.h"
+#include "core/net/portal_client.h"
+#include "core/kit/portal_notice.h"
+#include "core/kit/unavailable_page.h"
 
 #include <QVBoxLayout>
 

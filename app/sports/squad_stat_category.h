@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/theme.h"
+#include "core/kit/theme.h"
 
 #include <QColor>
 #include <QList>

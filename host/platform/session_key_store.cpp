@@ -1,6 +1,6 @@
 #include "host/platform/session_key_store.h"
 
-#include "core/next_signal.h"
+#include "core/channel/next_signal.h"
 #include "host/platform/sealed_box.h"
 
 #include <qt6keychain/keychain.h>

@@ -1,7 +1,7 @@
 // The account tab's sign-in and the private avatar against the stand-in server.
 #include "account/account_page.h"
 #include "account/private_profile_avatar.h"
-#include "core/kit_buttons.h"
+#include "core/kit/kit_buttons.h"
 
 #include "await_task.h"
 #include "dev_altcha.h"

@@ -1,7 +1,7 @@
 // The sync client's construction rules, and the three clients the API client keeps.
 #include "channel_sync/sync_client.h"
-#include "channel_sync/sync_error.h"
-#include "core/portal_client.h"
+#include "core/net/sync_error.h"
+#include "core/net/portal_client.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"

@@ -4,8 +4,8 @@
 // messenger and codec, on the Linux platform layer with a few seams for what cannot be made
 // to fail for real (a root user ignores file permissions).
 
-#include "core/channel_names.h"
-#include "core/method_channel.h"
+#include "core/channel/channel_names.h"
+#include "core/channel/method_channel.h"
 #include "host/host_messenger.h"
 #include "host/platform/file_dialogs.h"
 #include "host/platform/linux_host_platform.h"

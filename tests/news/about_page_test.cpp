@@ -1,12 +1,12 @@
 // The about page: its banner, the channel grid and where the tiles lead.
 #include "news/about_page.h"
 
-#include "core/app_config.h"
-#include "core/channel_names.h"
-#include "core/method_channel.h"
-#include "core/session_channel.h"
-#include "core/snack_bar_host.h"
-#include "core/theme.h"
+#include "core/state/app_config.h"
+#include "core/channel/channel_names.h"
+#include "core/channel/method_channel.h"
+#include "core/channel/session_channel.h"
+#include "core/kit/snack_bar_host.h"
+#include "core/kit/theme.h"
 #include "host/host_messenger.h"
 
 #include <QClipboard>

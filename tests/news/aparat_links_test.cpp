@@ -1,7 +1,7 @@
 // Links and durations of the outside video service.
 #include "news/aparat_links.h"
 
-#include "core/app_config.h"
+#include "core/state/app_config.h"
 
 #include <QtTest>
 

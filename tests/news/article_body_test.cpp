@@ -1,7 +1,7 @@
 // The article body walker: the server's HTML as the page's column of blocks.
 #include "news/article_body.h"
 
-#include "core/app_config.h"
+#include "core/state/app_config.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
 // The comment block of an article against the stand-in server.
 #include "news/article_comments.h"
 
-#include "core/data_section.h"
-#include "core/kit_buttons.h"
-#include "core/portal_client.h"
-#include "core/text_block.h"
+#include "core/kit/data_section.h"
+#include "core/kit/kit_buttons.h"
+#include "core/net/portal_client.h"
+#include "core/kit/text_block.h"
 #include "sample_api.h"
 
 #include "await_task.h"
@@ -376,7 +376,7 @@ void ArticleCommentsTest::startsWithTheMembersNameAndEmail()
 // sent through the whole proof round trip.
 void ArticleCommentsTest::demoServerTakesAComment()
 {
-    devserver::SampleApi samples(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../devserver/sample"));
+    devserver::SampleApi samples(QStringLiteral(KORVATH_SAMPLE_DIR));
     QString error;
     QVERIFY2(samples.load(&error), qPrintable(error));
     server().clearRoutes();

@@ -1,20 +1,20 @@
 // The article page against the stand-in server: loading, the visit, likes, the body, sharing.
 #include "news/article_page.h"
 
-#include "core/app_fonts.h"
-#include "core/channel_names.h"
-#include "core/chip.h"
-#include "core/error_feedback.h"
-#include "core/kit_buttons.h"
-#include "core/method_channel.h"
-#include "core/network_artwork.h"
-#include "core/page_navigator.h"
-#include "core/portal_page_chrome.h"
-#include "core/portal_links.h"
-#include "core/request_state.h"
-#include "core/snack_bar_host.h"
-#include "core/text_block.h"
-#include "core/theme.h"
+#include "core/kit/app_fonts.h"
+#include "core/channel/channel_names.h"
+#include "core/kit/chip.h"
+#include "core/kit/error_feedback.h"
+#include "core/kit/kit_buttons.h"
+#include "core/channel/method_channel.h"
+#include "core/kit/network_artwork.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/portal_page_chrome.h"
+#include "core/net/portal_links.h"
+#include "core/kit/request_state.h"
+#include "core/kit/snack_bar_host.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
 #include "news/aparat_embed.h"
 #include "news/article_body_view.h"
 #include "news/article_comments.h"
@@ -699,7 +699,7 @@ void ArticlePageTest::videoButtonOpensTheVideoPage()
 // pictures are kept there for looking at.
 void ArticlePageTest::snapshots()
 {
-    devserver::SampleApi samples(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../devserver/sample"));
+    devserver::SampleApi samples(QStringLiteral(KORVATH_SAMPLE_DIR));
     QString error;
     QVERIFY2(samples.load(&error), qPrintable(error));
     server().clearRoutes();

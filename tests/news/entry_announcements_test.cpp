@@ -1,9 +1,9 @@
 #include "news/entry_announcements.h"
 
-#include "core/kit_buttons.h"
-#include "core/page_navigator.h"
-#include "core/portal_app.h"
-#include "core/preference_store.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/page_navigator.h"
+#include "core/shell/portal_app.h"
+#include "core/state/preference_store.h"
 #include "news/clock_deadline.h"
 #include "news/entry_audience.h"
 #include "news/entry_message_dialog.h"

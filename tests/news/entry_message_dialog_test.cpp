@@ -1,9 +1,9 @@
 #include "news/entry_message_dialog.h"
 
-#include "core/app_config.h"
-#include "core/kit_buttons.h"
-#include "core/network_artwork.h"
-#include "core/text_block.h"
+#include "core/state/app_config.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/network_artwork.h"
+#include "core/kit/text_block.h"
 #include "news/entry_message_body.h"
 
 #include "portal_fixture.h"

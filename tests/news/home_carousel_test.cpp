@@ -1,12 +1,12 @@
 // The home slider: its slides, its measures, where its links lead and when it moves by itself.
 #include "news/home_carousel.h"
 
-#include "core/app_lifecycle.h"
-#include "core/channel_names.h"
-#include "core/method_channel.h"
-#include "core/motion.h"
-#include "core/page_navigator.h"
-#include "core/theme.h"
+#include "core/state/app_lifecycle.h"
+#include "core/channel/channel_names.h"
+#include "core/channel/method_channel.h"
+#include "core/state/motion.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/theme.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"

@@ -1,8 +1,8 @@
 // The home page's post lists: display counts, the latest posts and the editorial lists.
 #include "news/home_feed.h"
 
-#include "core/portal_client.h"
-#include "core/portal_failure.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"

@@ -1,5 +1,5 @@
 // The page-navigation row: which pages it offers at which width, and what its buttons do.
-#include "news/news_pagination.h"
+#include "core/kit/news_pagination.h"
 
 #include <QAbstractButton>
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
 // Opening an outside address: the host opens it, or the reader gets it on the clipboard.
-#include "news/public_link.h"
+#include "core/kit/public_link.h"
 
-#include "core/channel_names.h"
-#include "core/method_channel.h"
-#include "core/snack_bar_host.h"
+#include "core/channel/channel_names.h"
+#include "core/channel/method_channel.h"
+#include "core/kit/snack_bar_host.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"

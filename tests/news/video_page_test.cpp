@@ -1,14 +1,14 @@
 // The video catalogue tab against the stand-in server.
 #include "news/video_page.h"
 
-#include "core/channel_names.h"
-#include "core/chip.h"
-#include "core/data_section.h"
-#include "core/method_channel.h"
-#include "core/network_artwork.h"
-#include "core/portal_notice.h"
-#include "core/text_block.h"
-#include "news/news_pagination.h"
+#include "core/channel/channel_names.h"
+#include "core/kit/chip.h"
+#include "core/kit/data_section.h"
+#include "core/channel/method_channel.h"
+#include "core/kit/network_artwork.h"
+#include "core/kit/portal_notice.h"
+#include "core/kit/text_block.h"
+#include "core/kit/news_pagination.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"

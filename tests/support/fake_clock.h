@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/clock.h"
+#include "core/state/clock.h"
 
 #include <QDateTime>
 #include <QList>

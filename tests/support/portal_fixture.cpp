@@ -1,8 +1,10 @@
 #include "portal_fixture.h"
 
-#include "core/channel_names.h"
-#include "core/method_channel.h"
-#include "core/session_channel.h"
+#include "channel_sync/sync_client.h"
+
+#include "core/channel/channel_names.h"
+#include "core/channel/method_channel.h"
+#include "core/channel/session_channel.h"
 
 #include "await_task.h"
 
@@ -55,6 +57,7 @@ PortalFixture::PortalFixture()
     vault = std::make_unique<BiometricSessionVault>(nativeVault.get(), &tokenStore);
     settings = std::make_unique<AppSettings>(&themeStore, vault.get());
     client = std::make_unique<PortalClient>(vault.get(), settings.get());
+    client->setSyncClientHooks(syncClientHooks());
 }
 
 PortalFixture::~PortalFixture()

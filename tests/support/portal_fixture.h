@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/app_config.h"
-#include "core/app_settings.h"
-#include "core/biometric_session_vault.h"
-#include "core/native_session_vault.h"
-#include "core/portal_client.h"
+#include "core/state/app_config.h"
+#include "core/state/app_settings.h"
+#include "core/state/biometric_session_vault.h"
+#include "core/state/native_session_vault.h"
+#include "core/net/portal_client.h"
 #include "dev_server.h"
 #include "dev_tokens.h"
 #include "fake_clock.h"

@@ -1,6 +1,6 @@
 #include "scripted_dialogs.h"
 
-#include "core/next_signal.h"
+#include "core/channel/next_signal.h"
 
 #include <QCoreApplication>
 #include <QTimer>

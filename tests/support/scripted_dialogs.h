@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/dialog_service.h"
+#include "core/kit/dialog_service.h"
 
 #include <QDialog>
 #include <QList>

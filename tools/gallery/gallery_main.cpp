@@ -2,10 +2,10 @@
 // them side by side. `--png DIR` writes each sample per theme as a PNG and exits.
 #include "gallery_book.h"
 
-#include "core/app_fonts.h"
-#include "core/motion.h"
-#include "core/segmented_button.h"
-#include "core/theme.h"
+#include "core/kit/app_fonts.h"
+#include "core/state/motion.h"
+#include "core/kit/segmented_button.h"
+#include "core/kit/theme.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,0 +1,95 @@
+#include "core/kit/bottom_sheet.h"
+
+#include "core/kit/choice_row.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/kit_dialog.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace korvath {
+
+namespace {
+
+constexpr int sheetRadius = 28;
+constexpr int sheetMaximumWidth = 640;
+
+} // namespace
+
+BottomSheet::BottomSheet(const QString &title, const QList<SheetChoice> &choices, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowTitle(title);
+    setAccessibleName(title);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 22 + 4 + 12, 0, 12);
+    column->setSpacing(0);
+    if (!title.isEmpty()) {
+        auto *heading = new TextBlock(title, this);
+        heading->setTextStyle(currentTheme().titleMedium);
+        heading->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
+        auto *holder = new QVBoxLayout;
+        holder->setContentsMargins(24, 0, 24, 8);
+        holder->addWidget(heading);
+        column->addLayout(holder);
+    }
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        const SheetChoice &choice = choices.at(i);
+        auto *row = new ChoiceRow(choice.label, choice.iconName, choice.destructive, this);
+        m_rows.append(row);
+        column->addWidget(row);
+        connect(row, &QAbstractButton::clicked, this, [this, i] {
+            m_chosen = int(i);
+            accept();
+        });
+    }
+    auto *cancel = new TextButton(KitDialog::cancelLabel(), this);
+    auto *footer = new QHBoxLayout;
+    footer->setContentsMargins(16, 8, 16, 0);
+    footer->addStretch(1);
+    footer->addWidget(cancel);
+    column->addLayout(footer);
+    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+}
+
+void BottomSheet::place()
+{
+    // Across the bottom of the window it belongs to, at most 640 wide.
+    QWidget *host = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect area = host ? QRect(host->mapToGlobal(QPoint(0, 0)), host->size()) : QRect(QPoint(0, 0), sizeHint());
+    const int width = qMin(area.width(), sheetMaximumWidth);
+    const int height = qMin(area.height(), heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
+    setGeometry(area.left() + (area.width() - width) / 2, area.bottom() + 1 - height, width, height);
+}
+
+void BottomSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        place();
+}
+
+void BottomSheet::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = rect();
+    QPainterPath path;
+    path.addRoundedRect(area.adjusted(0, 0, 0, sheetRadius), sheetRadius, sheetRadius);
+    painter.fillPath(path, currentTheme().colors.surfaceContainerLow);
+    // The drag handle.
+    QColor handle = currentTheme().colors.onSurfaceVariant;
+    handle.setAlphaF(0.4f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(handle);
+    painter.drawRoundedRect(QRectF((width() - 32) / 2.0, 22, 32, 4), 2, 2);
+}
+
+} // namespace korvath

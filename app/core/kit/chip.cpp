@@ -1,0 +1,129 @@
+#include "core/kit/chip.h"
+
+#include "core/kit/icons.h"
+#include "core/kit/theme.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace korvath {
+
+namespace {
+
+constexpr int chipHeight = 32;
+constexpr int chipIcon = 18;
+
+} // namespace
+
+Chip::Chip(const QString &label, QWidget *parent) : QAbstractButton(parent)
+{
+    setText(label);
+    setCheckable(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setFont(currentTheme().titleSmall.font());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::toggled, this, [this] {
+        updateGeometry();
+        update();
+    });
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+}
+
+void Chip::setIconName(const QString &name)
+{
+    m_iconName = name;
+    updateGeometry();
+    update();
+}
+
+bool Chip::showsIcon() const
+{
+    return isChecked() || !m_iconName.isEmpty();
+}
+
+QColor Chip::backgroundColor() const
+{
+    const ColorScheme &c = currentTheme().colors;
+    if (!isEnabled()) {
+        QColor disabled = c.onSurface;
+        disabled.setAlphaF(isChecked() ? 0.12f : 0.0f);
+        return disabled;
+    }
+    return isChecked() ? c.secondaryContainer : QColor(Qt::transparent);
+}
+
+QColor Chip::foregroundColor() const
+{
+    const Theme &theme = currentTheme();
+    if (!isEnabled())
+        return theme.disabledForeground;
+    return isChecked() ? theme.colors.onSecondaryContainer : theme.colors.onSurfaceVariant;
+}
+
+QColor Chip::borderColor() const
+{
+    const ColorScheme &c = currentTheme().colors;
+    if (!isEnabled()) {
+        QColor disabled = c.onSurface;
+        disabled.setAlphaF(0.12f);
+        return disabled;
+    }
+    return isChecked() ? c.secondaryContainer : c.outlineVariant;
+}
+
+QSize Chip::sizeHint() const
+{
+    const int padding = showsIcon() ? 8 + chipIcon + 8 + 16 : 32;
+    return QSize(qCeil(QFontMetricsF(font()).horizontalAdvance(text())) + 1 + padding, chipHeight);
+}
+
+QSize Chip::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+bool Chip::event(QEvent *event)
+{
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave
+        || event->type() == QEvent::EnabledChange)
+        update();
+    return QAbstractButton::event(event);
+}
+
+void Chip::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int radius = currentTheme().chipRadius;
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(borderColor(), 1));
+    painter.setBrush(backgroundColor());
+    painter.drawRoundedRect(frame, radius, radius);
+    const QColor foreground = foregroundColor();
+    if (isEnabled() && (underMouse() || isDown() || hasFocus())) {
+        QColor layer = foreground;
+        layer.setAlphaF(isDown() || hasFocus() ? 0.12f : 0.08f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(layer);
+        painter.drawRoundedRect(frame, radius, radius);
+    }
+
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    QRect textRect = rect().adjusted(16, 0, -16, 0);
+    if (showsIcon()) {
+        const QString icon = isChecked() ? QStringLiteral("round/check") : m_iconName;
+        const int iconX = rtl ? width() - 8 - chipIcon : 8;
+        painter.drawPixmap(iconX, (height() - chipIcon) / 2, iconPixmap(icon, foreground, chipIcon, devicePixelRatioF()));
+        textRect = rtl ? rect().adjusted(16, 0, -(8 + chipIcon + 8), 0) : rect().adjusted(8 + chipIcon + 8, 0, -16, 0);
+    }
+    painter.setPen(foreground);
+    painter.setFont(font());
+    const QString caption = QFontMetrics(font()).elidedText(text(), Qt::ElideRight, textRect.width());
+    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, caption);
+}
+
+} // namespace korvath

@@ -1,0 +1,131 @@
+#include "core/kit/dialog_service.h"
+
+#include "core/kit/choice_row.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/kit_dialog.h"
+#include "core/channel/next_signal.h"
+#include "core/kit/text_block.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace korvath {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+DialogService *installedService = nullptr;
+
+WidgetDialogService &applicationService()
+{
+    static WidgetDialogService service;
+    return service;
+}
+
+QWidget *windowOf(QWidget *context)
+{
+    return context ? context->window() : nullptr;
+}
+
+} // namespace
+
+DialogService &DialogService::current()
+{
+    return installedService ? *installedService : applicationService();
+}
+
+void DialogService::setCurrent(DialogService *service)
+{
+    installedService = service;
+}
+
+QCoro::Task<int> WidgetDialogService::show(QWidget *context, QDialog *dialog)
+{
+    if (!dialog)
+        co_return int(QDialog::Rejected);
+    QPointer<QDialog> guard(dialog);
+    if (!dialog->parentWidget() && context)
+        dialog->setParent(windowOf(context), dialog->windowFlags() | Qt::Dialog);
+    auto result = std::make_shared<int>(int(QDialog::Rejected));
+    QObject::connect(dialog, &QDialog::finished, dialog, [result](int code) { *result = code; });
+    dialog->open();
+    // Completes when the dialog finishes, or when it goes with its window.
+    NextSignal finished(dialog, &QDialog::finished);
+    co_await finished;
+    co_return int(*result);
+}
+
+QCoro::Task<bool> WidgetDialogService::confirm(QWidget *context, QString title, QString message, QString confirmLabel,
+                                               bool destructive)
+{
+    auto *dialog = new KitDialog(title, windowOf(context));
+    dialog->setMessage(message);
+    dialog->addCancel();
+    auto *confirmButton = new TextButton(confirmLabel);
+    confirmButton->setDestructive(destructive);
+    dialog->addAction(confirmButton, QDialog::Accepted);
+    QPointer<QDialog> guard(dialog);
+    const int result = co_await show(context, dialog);
+    if (guard)
+        guard->deleteLater();
+    co_return result == QDialog::Accepted;
+}
+
+QCoro::Task<int> WidgetDialogService::choose(QWidget *context, QString title, QString message, QStringList options)
+{
+    auto *dialog = new KitDialog(title, windowOf(context));
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!message.isEmpty()) {
+        auto *text = new TextBlock(message, body);
+        text->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
+        column->addWidget(text);
+        column->addSpacing(8);
+    }
+    // Results 0 and 1 are Qt's rejected and accepted: option i closes with 2 + i.
+    for (qsizetype i = 0; i < options.size(); ++i) {
+        auto *row = new ChoiceRow(options.at(i), QString(), false, body);
+        column->addWidget(row);
+        QObject::connect(row, &QAbstractButton::clicked, dialog, [dialog, i] { dialog->done(int(2 + i)); });
+    }
+    dialog->setBody(body);
+    dialog->addCancel();
+    QPointer<QDialog> guard(dialog);
+    const int result = co_await show(context, dialog);
+    if (guard)
+        guard->deleteLater();
+    co_return result >= 2 && result - 2 < options.size() ? result - 2 : -1;
+}
+
+QCoro::Task<> WidgetDialogService::inform(QWidget *context, QString title, QString message, QString closeLabel)
+{
+    auto *dialog = new KitDialog(title, windowOf(context));
+    dialog->setMessage(message);
+    dialog->addAction(new FilledButton(closeLabel.isEmpty() ? u"بستن"_s : closeLabel), QDialog::Accepted);
+    QPointer<QDialog> guard(dialog);
+    co_await show(context, dialog);
+    if (guard)
+        guard->deleteLater();
+}
+
+QCoro::Task<std::optional<int>> WidgetDialogService::sheet(QWidget *context, QString title, QList<SheetChoice> choices)
+{
+    auto *sheet = new BottomSheet(title, choices, windowOf(context));
+    QPointer<BottomSheet> guard(sheet);
+    const int result = co_await show(context, sheet);
+    std::optional<int> chosen;
+    if (guard) {
+        if (result == QDialog::Accepted && guard->chosenIndex() >= 0)
+            chosen = guard->chosenIndex();
+        guard->deleteLater();
+    }
+    co_return chosen;
+}
+
+} // namespace korvath

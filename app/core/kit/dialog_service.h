@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/kit/bottom_sheet.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+namespace korvath {
+
+// The one way screens open dialogs, sheets and pickers. The application's service opens real
+// window-modal dialogs with QDialog::open() and completes when they finish; tests install one
+// that answers from a script without any modal loop.
+class DialogService
+{
+public:
+    virtual ~DialogService() = default;
+
+    // A question with "انصراف" and the confirm button; true when confirmed.
+    virtual QCoro::Task<bool> confirm(QWidget *context, QString title, QString message, QString confirmLabel,
+                                      bool destructive = false) = 0;
+    // One of the options, or -1 when cancelled.
+    virtual QCoro::Task<int> choose(QWidget *context, QString title, QString message, QStringList options) = 0;
+    // A message with one closing button ("بستن" unless another label is given).
+    virtual QCoro::Task<> inform(QWidget *context, QString title, QString message, QString closeLabel = {}) = 0;
+    // A bottom sheet of choices; nothing when dismissed.
+    virtual QCoro::Task<std::optional<int>> sheet(QWidget *context, QString title, QList<SheetChoice> choices) = 0;
+    // Opens any dialog (a picker, a form) over the context's window and answers its result code.
+    // The caller keeps the dialog; it is given the context's window as parent when it has none.
+    virtual QCoro::Task<int> show(QWidget *context, QDialog *dialog) = 0;
+
+    // The service in use (the application's own unless a test installed another).
+    static DialogService &current();
+    // Installs a service; null goes back to the application's. The caller keeps ownership.
+    static void setCurrent(DialogService *service);
+};
+
+// The application's service: real dialogs, opened with open(), never exec().
+class WidgetDialogService : public DialogService
+{
+public:
+    QCoro::Task<bool> confirm(QWidget *context, QString title, QString message, QString confirmLabel,
+                              bool destructive = false) override;
+    QCoro::Task<int> choose(QWidget *context, QString title, QString message, QStringList options) override;
+    QCoro::Task<> inform(QWidget *context, QString title, QString message, QString closeLabel = {}) override;
+    QCoro::Task<std::optional<int>> sheet(QWidget *context, QString title, QList<SheetChoice> choices) override;
+    QCoro::Task<int> show(QWidget *context, QDialog *dialog) override;
+};
+
+} // namespace korvath

@@ -1,0 +1,206 @@
+#include "core/kit/page_navigator.h"
+
+#include <QStackedLayout>
+
+namespace korvath {
+
+PageNavigator::PageNavigator(QWidget *parent) : QWidget(parent), m_stack(new QStackedLayout(this))
+{
+    m_stack->setContentsMargins(0, 0, 0, 0);
+}
+
+PageNavigator::~PageNavigator()
+{
+    // Pages go with the navigator; stop listening before they do.
+    for (const Entry &entry : std::as_const(m_entries)) {
+        if (entry.page)
+            disconnect(entry.page, nullptr, this, nullptr);
+    }
+}
+
+PageNavigator *PageNavigator::of(const QWidget *widget)
+{
+    for (QWidget *current = const_cast<QWidget *>(widget); current; current = current->parentWidget()) {
+        if (auto *navigator = qobject_cast<PageNavigator *>(current))
+            return navigator;
+    }
+    return nullptr;
+}
+
+namespace {
+
+void discard(QStackedLayout *stack, QWidget *page)
+{
+    if (!page)
+        return;
+    stack->removeWidget(page);
+    page->hide();
+    page->deleteLater();
+}
+
+} // namespace
+
+void PageNavigator::adopt(QWidget *page)
+{
+    // A page deleted from outside leaves the stack.
+    connect(page, &QObject::destroyed, this, [this](QObject *gone) {
+        // Widgets announce their end before their guards are cleared: match the pointer too.
+        auto goneEntry = [gone](const Entry &entry) { return entry.page.isNull() || entry.page.data() == gone; };
+        const bool topGone = !m_entries.isEmpty() && goneEntry(m_entries.last());
+        m_entries.removeIf(goneEntry);
+        if (!topGone)
+            return;
+        if (QWidget *next = top())
+            m_stack->setCurrentWidget(next);
+        announce();
+    });
+    m_stack->addWidget(page);
+}
+
+void PageNavigator::setRoot(QWidget *page, const QString &route)
+{
+    const QList<Entry> old = std::exchange(m_entries, {});
+    for (const Entry &entry : old) {
+        if (entry.page) {
+            disconnect(entry.page, nullptr, this, nullptr);
+            discard(m_stack, entry.page);
+        }
+    }
+    m_entries.append(Entry{page, route, false});
+    adopt(page);
+    m_stack->setCurrentWidget(page);
+    announce();
+}
+
+void PageNavigator::replaceRoot(QWidget *page, const QString &route)
+{
+    if (m_entries.isEmpty()) {
+        setRoot(page, route);
+        return;
+    }
+    const Entry old = m_entries.first();
+    if (old.page) {
+        disconnect(old.page, nullptr, this, nullptr);
+        discard(m_stack, old.page);
+    }
+    m_entries.first() = Entry{page, route, false};
+    adopt(page);
+    if (m_entries.size() == 1)
+        m_stack->setCurrentWidget(page);
+    else
+        m_stack->setCurrentWidget(m_entries.last().page);
+    if (m_entries.size() == 1)
+        announce();
+}
+
+void PageNavigator::push(QWidget *page, const QString &route)
+{
+    if (m_entries.isEmpty()) {
+        setRoot(page, route);
+        return;
+    }
+    m_entries.append(Entry{page, route, false});
+    adopt(page);
+    m_stack->setCurrentWidget(page);
+    announce();
+}
+
+void PageNavigator::replace(QWidget *page, const QString &route)
+{
+    if (m_entries.size() <= 1) {
+        setRoot(page, route);
+        return;
+    }
+    const Entry old = m_entries.takeLast();
+    if (old.page)
+        disconnect(old.page, nullptr, this, nullptr);
+    m_entries.append(Entry{page, route, false});
+    adopt(page);
+    m_stack->setCurrentWidget(page);
+    discard(m_stack, old.page);
+    announce();
+}
+
+bool PageNavigator::pop()
+{
+    if (m_entries.size() <= 1 || m_entries.last().busy)
+        return false;
+    const Entry old = m_entries.takeLast();
+    if (old.page)
+        disconnect(old.page, nullptr, this, nullptr);
+    if (QWidget *next = top())
+        m_stack->setCurrentWidget(next);
+    discard(m_stack, old.page);
+    announce();
+    return true;
+}
+
+void PageNavigator::popUntil(const std::function<bool(QWidget *, const QString &)> &keep)
+{
+    bool changed = false;
+    while (m_entries.size() > 1 && !m_entries.last().busy && !keep(m_entries.last().page, m_entries.last().route)) {
+        const Entry old = m_entries.takeLast();
+        if (old.page)
+            disconnect(old.page, nullptr, this, nullptr);
+        discard(m_stack, old.page);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    if (QWidget *next = top())
+        m_stack->setCurrentWidget(next);
+    announce();
+}
+
+void PageNavigator::setBusy(QWidget *page, bool busy)
+{
+    for (Entry &entry : m_entries) {
+        if (entry.page == page)
+            entry.busy = busy;
+    }
+}
+
+bool PageNavigator::isBusy(const QWidget *page) const
+{
+    for (const Entry &entry : m_entries) {
+        if (entry.page == page)
+            return entry.busy;
+    }
+    return false;
+}
+
+QWidget *PageNavigator::top() const
+{
+    return m_entries.isEmpty() ? nullptr : m_entries.last().page.data();
+}
+
+QString PageNavigator::topRoute() const
+{
+    return m_entries.isEmpty() ? QString() : m_entries.last().route;
+}
+
+int PageNavigator::depth() const
+{
+    return int(m_entries.size());
+}
+
+QList<QWidget *> PageNavigator::pages() const
+{
+    QList<QWidget *> result;
+    for (const Entry &entry : m_entries)
+        result.append(entry.page.data());
+    return result;
+}
+
+bool PageNavigator::isCurrent(const QWidget *widget) const
+{
+    const QWidget *page = top();
+    return widget && page && (widget == page || page->isAncestorOf(widget));
+}
+
+void PageNavigator::announce()
+{
+    Q_EMIT topChanged(top(), topRoute());
+}
+
+} // namespace korvath

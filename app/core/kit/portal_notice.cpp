@@ -1,0 +1,58 @@
+#include "core/kit/portal_notice.h"
+
+#include "core/kit/icon_view.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace korvath {
+
+PortalNotice::PortalNotice(const QString &icon, const QString &title, std::optional<QString> message,
+                           QWidget *action, QWidget *parent)
+    : QWidget(parent),
+      m_badge(new IconView(icon, 24, [](const Theme &theme) { return theme.colors.onPrimaryContainer; }, this)),
+      m_title(new TextBlock(title, this)), m_action(action)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_badge->setBadge(44, [](const Theme &theme) { return theme.colors.primaryContainer; });
+
+    TextStyle titleStyle = currentTheme().titleMedium;
+    titleStyle.weight = QFont::Bold;
+    m_title->setTextStyle(titleStyle);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(14);
+    row->addWidget(m_badge, 0, Qt::AlignVCenter);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(4);
+    column->addWidget(m_title);
+    if (message) {
+        m_message = new TextBlock(*message, this);
+        m_message->setTextStyle(currentTheme().bodyMedium);
+        m_message->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
+        column->addWidget(m_message);
+    }
+    row->addLayout(column, 1);
+    row->setAlignment(column, Qt::AlignVCenter);
+    if (action) {
+        action->setParent(this);
+        row->addWidget(action, 0, Qt::AlignVCenter);
+    }
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+}
+
+void PortalNotice::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme &colors = currentTheme().colors;
+    painter.setPen(QPen(colors.outlineVariant, 1));
+    painter.setBrush(colors.surface);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
+
+} // namespace korvath

@@ -1,0 +1,121 @@
+#include "core/kit/portal_page_chrome.h"
+
+#include <QEvent>
+#include <QWidget>
+
+namespace korvath {
+
+namespace {
+
+// Follows the chrome above one reader: it resolves again whenever the reader is reparented or
+// shown (pages are built first and placed under the shell afterwards).
+class ChromeWatcher : public QObject
+{
+public:
+    ChromeWatcher(QWidget *reader, std::function<void()> onChange)
+        : QObject(reader), m_reader(reader), m_onChange(std::move(onChange))
+    {
+        reader->installEventFilter(this);
+        m_chrome = PortalPageChrome::maybeOf(reader);
+        connectChrome();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_reader
+            && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show
+                || event->type() == QEvent::Polish))
+            resolve();
+        return false;
+    }
+
+private:
+    void resolve()
+    {
+        PortalPageChrome *chrome = PortalPageChrome::maybeOf(m_reader);
+        if (chrome == m_chrome)
+            return;
+        disconnect(m_connection);
+        disconnect(m_gone);
+        m_chrome = chrome;
+        connectChrome();
+        m_onChange();
+    }
+
+    void connectChrome()
+    {
+        if (!m_chrome)
+            return;
+        m_connection = connect(m_chrome, &PortalPageChrome::changed, this, [this] { m_onChange(); });
+        m_gone = connect(m_chrome, &QObject::destroyed, this, [this] {
+            m_chrome = nullptr;
+            m_onChange();
+        });
+    }
+
+    QWidget *m_reader;
+    std::function<void()> m_onChange;
+    QPointer<PortalPageChrome> m_chrome;
+    QMetaObject::Connection m_connection;
+    QMetaObject::Connection m_gone;
+};
+
+} // namespace
+
+PortalPageChrome::PortalPageChrome(QWidget *scope, std::function<void()> openMenu, int bottomInset)
+    : QObject(scope), m_openMenu(std::move(openMenu)), m_bottomInset(bottomInset)
+{
+}
+
+QWidget *PortalPageChrome::scope() const
+{
+    return qobject_cast<QWidget *>(parent());
+}
+
+void PortalPageChrome::openMenu() const
+{
+    if (m_openMenu)
+        m_openMenu();
+}
+
+void PortalPageChrome::setOpenMenu(std::function<void()> openMenu)
+{
+    // Functions cannot be compared: every replacement counts as a different action.
+    m_openMenu = std::move(openMenu);
+    Q_EMIT changed();
+}
+
+void PortalPageChrome::setBottomInset(int inset)
+{
+    if (inset == m_bottomInset)
+        return;
+    m_bottomInset = inset;
+    Q_EMIT changed();
+}
+
+PortalPageChrome *PortalPageChrome::maybeOf(const QWidget *place)
+{
+    for (const QWidget *current = place; current; current = current->parentWidget()) {
+        if (auto *chrome = current->findChild<PortalPageChrome *>(QString(), Qt::FindDirectChildrenOnly))
+            return chrome;
+    }
+    return nullptr;
+}
+
+int PortalPageChrome::safeAreaBottom(const QWidget *)
+{
+    return 0;
+}
+
+int PortalPageChrome::bottomPadding(const QWidget *place)
+{
+    const PortalPageChrome *chrome = maybeOf(place);
+    return qMax(safeAreaBottom(place), chrome ? chrome->bottomInset() : 0) + 24;
+}
+
+void PortalPageChrome::watch(QWidget *reader, std::function<void()> onChange)
+{
+    new ChromeWatcher(reader, std::move(onChange));
+}
+
+} // namespace korvath

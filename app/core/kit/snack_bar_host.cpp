@@ -1,0 +1,140 @@
+#include "core/kit/snack_bar_host.h"
+
+#include "core/kit/accessibility.h"
+#include "core/state/clock.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace korvath {
+
+namespace {
+
+constexpr int barMaximumWidth = 640;
+constexpr int sideMargin = 16;
+
+} // namespace
+
+SnackBarHost::SnackBarHost(QWidget *host)
+    : QWidget(host), m_host(host), m_text(new TextBlock(QString(), this)), m_action(new TextButton(QString(), this))
+{
+    setAccessibleRole(this, QAccessible::AlertMessage);
+    m_text->setColor([](const Theme &theme) { return theme.colors.onInverseSurface; });
+    m_text->setTextStyle(currentTheme().bodyMedium);
+    m_action->setForegroundColor([](const Theme &theme) {
+        // The inverse primary: readable on the inverse surface.
+        return theme.dark ? theme.appBarBackground : QColor::fromRgba(0xFFA9CDFF);
+    });
+    m_action->hide();
+    connect(m_action, &QAbstractButton::clicked, this, [this] {
+        const auto handler = m_handler;
+        dismiss();
+        if (handler)
+            handler();
+    });
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 6, 8, 6);
+    row->setSpacing(8);
+    row->addWidget(m_text, 1, Qt::AlignVCenter);
+    row->addWidget(m_action, 0, Qt::AlignVCenter);
+
+    hide();
+    if (host)
+        host->installEventFilter(this);
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+}
+
+SnackBarHost *SnackBarHost::find(const QWidget *widget)
+{
+    for (const QWidget *current = widget; current; current = current->parentWidget()) {
+        if (auto *host = qobject_cast<SnackBarHost *>(const_cast<QWidget *>(current)))
+            return host;
+        if (auto *host = current->findChild<SnackBarHost *>(QString(), Qt::FindDirectChildrenOnly))
+            return host;
+    }
+    return nullptr;
+}
+
+QString SnackBarHost::message() const
+{
+    return m_showing ? m_text->text() : QString();
+}
+
+void SnackBarHost::setBottomMargin(int margin)
+{
+    m_bottomMargin = margin;
+    if (m_showing)
+        place();
+}
+
+void SnackBarHost::showMessage(const QString &message, const QString &actionLabel, std::function<void()> action)
+{
+    // The new message replaces the current one and gets the whole display time.
+    delete m_timer;
+    m_timer = Clock::current().createTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &ClockTimer::timeout, this, &SnackBarHost::dismiss);
+
+    m_text->setText(message);
+    m_handler = std::move(action);
+    m_action->setText(actionLabel);
+    m_action->setVisible(!actionLabel.isEmpty());
+    setAccessibleName(message);
+    m_showing = true;
+    place();
+    show();
+    raise();
+    m_timer->start(displayTime);
+
+    announceLiveRegion(this);
+    Q_EMIT messageShown(message);
+}
+
+void SnackBarHost::dismiss()
+{
+    if (m_timer)
+        m_timer->stop();
+    if (!m_showing)
+        return;
+    m_showing = false;
+    m_handler = nullptr;
+    hide();
+    Q_EMIT dismissed();
+}
+
+void SnackBarHost::place()
+{
+    if (!m_host)
+        return;
+    const int width = qMax(0, qMin(m_host->width() - 2 * sideMargin, barMaximumWidth));
+    const int height = qMax(48, layout()->totalHeightForWidth(width));
+    setGeometry((m_host->width() - width) / 2, m_host->height() - m_bottomMargin - height, width, height);
+}
+
+bool SnackBarHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_host && m_showing) {
+        if (event->type() == QEvent::Resize)
+            place();
+        else if (event->type() == QEvent::ChildAdded)
+            raise();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SnackBarHost::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 4, 4);
+    painter.fillPath(path, currentTheme().colors.inverseSurface);
+}
+
+} // namespace korvath

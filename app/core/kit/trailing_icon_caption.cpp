@@ -1,0 +1,50 @@
+#include "core/kit/trailing_icon_caption.h"
+
+#include "core/kit/icons.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/theme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace korvath {
+
+TrailingIconCaption::TrailingIconCaption(const QString &text, const QString &icon, int iconSize, QWidget *parent)
+    : QWidget(parent), m_text(text), m_icon(icon), m_iconSize(iconSize)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFont(currentTheme().labelLarge.font());
+}
+
+QSize TrailingIconCaption::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return QSize(qCeil(metrics.horizontalAdvance(m_text)) + 6 + m_iconSize + 1, qMax(m_iconSize, qCeil(metrics.height())));
+}
+
+void TrailingIconCaption::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    // The caption colour of the button it sits in.
+    const auto *button = qobject_cast<const KitButton *>(parentWidget());
+    const QColor color = button ? button->colors().foreground : palette().color(QPalette::WindowText);
+    const QFontMetricsF metrics(font());
+    const int iconSpace = m_iconSize + 6;
+    const QString caption = metrics.elidedText(m_text, Qt::ElideRight, qMax(0, width() - iconSpace));
+    const qreal captionWidth = metrics.horizontalAdvance(caption);
+    const qreal total = captionWidth + iconSpace;
+    const qreal start = (width() - total) / 2;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // The caption at the reading start, the icon after it.
+    const qreal captionX = rtl ? width() - start - captionWidth : start;
+    const qreal iconX = rtl ? start : start + captionWidth + 6;
+    painter.setPen(color);
+    painter.setFont(font());
+    painter.drawText(QRectF(captionX, 0, captionWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, caption);
+    const QPixmap icon = iconPixmap(m_icon, color, m_iconSize, devicePixelRatioF());
+    painter.drawPixmap(QRectF(iconX, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize), icon, QRectF());
+}
+
+} // namespace korvath

@@ -1,0 +1,281 @@
+#include "core/net/http_exchange.h"
+
+#include "core/state/clock.h"
+
+#include "core/channel/next_signal.h"
+#include <QNetworkAccessManager>
+
+namespace korvath {
+
+namespace {
+
+// QNAM keeps reading from the socket only while its own buffer has room, so a reply never
+// sits in memory much beyond what the cap allows.
+constexpr qint64 readBufferSize = 256 * 1024;
+
+// The body of a write, readable once. Qt silently sends a request again when the connection
+// closes before the answer starts, which would apply a write twice; it cannot do that with a
+// body it cannot rewind.
+class OneShotBody : public QIODevice
+{
+public:
+    OneShotBody(QByteArray bytes, QObject *parent) : QIODevice(parent), m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_offset + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = qMin(maxSize, qint64(m_bytes.size()) - m_offset);
+        if (count <= 0)
+            return m_offset >= m_bytes.size() ? -1 : 0;
+        memcpy(data, m_bytes.constData() + m_offset, size_t(count));
+        m_offset += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_offset = 0;
+};
+
+bool failsBeforeSending(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProtocolUnknownError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+HttpExchange::HttpExchange(QNetworkAccessManager *network, const QNetworkRequest &request, QByteArray method,
+                           QByteArray body, Limits limits, QObject *parent)
+    : QObject(parent), m_network(network), m_request(request), m_method(std::move(method)),
+      m_payload(std::move(body)), m_limits(limits), m_openTimer(Clock::current().createTimer(this)),
+      m_replyTimer(Clock::current().createTimer(this)), m_idleTimer(Clock::current().createTimer(this))
+{
+    for (ClockTimer *timer : {m_openTimer, m_replyTimer, m_idleTimer})
+        timer->setSingleShot(true);
+    connect(m_openTimer, &ClockTimer::timeout, this, &HttpExchange::onOpenLimit);
+    connect(m_replyTimer, &ClockTimer::timeout, this, [this] { fail(Failure::TimedOut); });
+    connect(m_idleTimer, &ClockTimer::timeout, this, [this] { fail(Failure::TimedOut); });
+}
+
+HttpExchange::~HttpExchange()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+void HttpExchange::start()
+{
+    m_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // One request per connection round trip keeps the timing rules simple to reason about.
+    m_request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    m_request.setTransferTimeout(0);
+    if (m_method == "GET" || m_method == "HEAD") {
+        m_reply = m_network->sendCustomRequest(m_request, m_method, m_payload);
+    } else {
+        m_request.setHeader(QNetworkRequest::ContentLengthHeader, m_payload.size());
+        m_request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto *body = new OneShotBody(m_payload, nullptr);
+        m_reply = m_network->sendCustomRequest(m_request, m_method, body);
+        body->setParent(m_reply);
+    }
+    m_reply->setReadBufferSize(readBufferSize);
+    connect(m_reply, &QNetworkReply::socketStartedConnecting, this, &HttpExchange::onConnecting);
+    connect(m_reply, &QNetworkReply::encrypted, this, &HttpExchange::onConnected);
+    connect(m_reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
+        if (sent > 0)
+            onSent();
+    });
+    connect(m_reply, &QNetworkReply::requestSent, this, &HttpExchange::onSent);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpExchange::onMetaData);
+    connect(m_reply, &QNetworkReply::readyRead, this, &HttpExchange::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &HttpExchange::onFinished);
+    m_openTimer->start(std::chrono::milliseconds(m_limits.openMs));
+}
+
+void HttpExchange::abort()
+{
+    fail(Failure::Aborted);
+}
+
+QCoro::Task<> HttpExchange::untilHeaders()
+{
+    QPointer<HttpExchange> self(this);
+    while (self && !m_headersReceived && !m_finished) {
+        NextSignal wake(this, &HttpExchange::progressed);
+        co_await wake;
+    }
+}
+
+QCoro::Task<> HttpExchange::untilFinished()
+{
+    QPointer<HttpExchange> self(this);
+    while (self && !m_finished) {
+        NextSignal wake(this, &HttpExchange::progressed);
+        co_await wake;
+    }
+}
+
+QByteArray HttpExchange::mimeType() const
+{
+    return m_contentType.split(';').value(0).trimmed().toLower();
+}
+
+bool HttpExchange::mayHaveBeenSent() const
+{
+    if (m_sent || m_headersReceived)
+        return true;
+    if (m_unsent)
+        return false;
+    // Ended while its own connection was still being opened: nothing went out. Any other end
+    // (a reset on a connection that was open already, say) may follow the request.
+    return !(m_connecting && !m_connected);
+}
+
+void HttpExchange::onConnecting()
+{
+    m_connecting = true;
+}
+
+// A request that goes out on a connection left open by an earlier one gives no sign of it (Qt
+// reports neither the connection nor the sending then): when the opening limit passes and no
+// connection was being opened, the request has been waiting for its answer since it started,
+// and the reply-start limit takes over for what remains of it.
+void HttpExchange::onOpenLimit()
+{
+    if (m_connecting) {
+        fail(Failure::TimedOut);
+        return;
+    }
+    m_connected = true;
+    m_replyTimer->start(std::chrono::milliseconds(qMax(0, m_limits.replyStartMs - m_limits.openMs)));
+}
+
+void HttpExchange::onConnected()
+{
+    if (m_connected)
+        return;
+    m_connected = true;
+    m_openTimer->stop();
+    // Sending starts now; a stalled upload counts against the reply-start limit.
+    if (!m_headersReceived)
+        m_replyTimer->start(std::chrono::milliseconds(m_limits.replyStartMs));
+}
+
+void HttpExchange::onSent()
+{
+    onConnected();
+    m_sent = true;
+    if (!m_headersReceived)
+        m_replyTimer->start(std::chrono::milliseconds(m_limits.replyStartMs));
+}
+
+void HttpExchange::onMetaData()
+{
+    if (m_finished || m_headersReceived || !m_reply)
+        return;
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return;
+    m_connected = true;
+    m_openTimer->stop();
+    m_replyTimer->stop();
+    m_headersReceived = true;
+    m_status = status.toInt();
+    m_contentType = m_reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    m_idleTimer->start(std::chrono::milliseconds(m_limits.idleMs));
+    Q_EMIT progressed();
+}
+
+void HttpExchange::onReadyRead()
+{
+    if (m_finished || !m_reply)
+        return;
+    if (!m_headersReceived)
+        onMetaData();
+    const QByteArray piece = m_reply->readAll();
+    if (piece.isEmpty())
+        return;
+    if (qint64(m_body.size()) + piece.size() > m_limits.cap) {
+        fail(Failure::TooLarge);
+        return;
+    }
+    m_body += piece;
+    m_idleTimer->start(std::chrono::milliseconds(m_limits.idleMs));
+}
+
+void HttpExchange::onFinished()
+{
+    if (m_finished || !m_reply)
+        return;
+    onReadyRead();
+    if (m_finished)
+        return;
+    const QNetworkReply::NetworkError error = m_reply->error();
+    if (!m_headersReceived)
+        onMetaData();
+    // An HTTP error status is an answer, not a transport failure; a connection lost after
+    // the headers is.
+    const int code = int(error);
+    const bool answered = m_headersReceived && (code == 0 || (code >= 201 && code <= 299) || (code >= 401 && code <= 499));
+    if (!answered) {
+        if (failsBeforeSending(error) && !m_headersReceived && !m_sent)
+            m_unsent = true;
+        // Qt wanted to send the write again: the first copy went out.
+        if (error == QNetworkReply::ContentReSendError)
+            m_sent = true;
+        fail(error == QNetworkReply::SslHandshakeFailedError ? Failure::Tls : Failure::Transport);
+        return;
+    }
+    end();
+}
+
+void HttpExchange::fail(Failure failure)
+{
+    if (m_finished)
+        return;
+    m_failure = failure;
+    end();
+}
+
+void HttpExchange::end()
+{
+    m_finished = true;
+    m_openTimer->stop();
+    m_replyTimer->stop();
+    m_idleTimer->stop();
+    if (m_reply) {
+        QNetworkReply *reply = m_reply;
+        m_reply = nullptr;
+        reply->disconnect(this);
+        if (!reply->isFinished())
+            reply->abort();
+        reply->deleteLater();
+    }
+    Q_EMIT progressed();
+}
+
+} // namespace korvath

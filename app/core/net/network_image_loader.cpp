@@ -1,0 +1,190 @@
+#include "core/net/network_image_loader.h"
+
+#include "core/state/app_config.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <memory>
+
+namespace korvath {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QPointer<NetworkImageLoader> &loaderSlot()
+{
+    static QPointer<NetworkImageLoader> loader;
+    return loader;
+}
+
+} // namespace
+
+NetworkImageLoader &NetworkImageLoader::instance()
+{
+    QPointer<NetworkImageLoader> &slot = loaderSlot();
+    if (!slot) {
+        slot = new NetworkImageLoader(QCoreApplication::instance());
+        // Gone at the start of the application's destruction: the network manager's worker
+        // thread still needs a live application to shut down cleanly.
+        qAddPostRoutine([] { delete loaderSlot().data(); });
+    }
+    return *slot;
+}
+
+NetworkImageLoader::NetworkImageLoader(QObject *parent) : QObject(parent)
+{
+    m_cache.setMaxCost(defaultCacheBytes);
+}
+
+QNetworkAccessManager *NetworkImageLoader::network()
+{
+    if (!m_network) {
+        m_network = new QNetworkAccessManager(this);
+        m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    }
+    return m_network;
+}
+
+QString NetworkImageLoader::keyFor(const QUrl &url, std::optional<int> decodeWidth)
+{
+    return url.toString(QUrl::FullyEncoded) + u'#' + (decodeWidth ? QString::number(*decodeWidth) : u"full"_s);
+}
+
+std::optional<QImage> NetworkImageLoader::cached(const QUrl &url, std::optional<int> decodeWidth) const
+{
+    if (const QImage *image = m_cache.object(keyFor(url, decodeWidth)))
+        return *image;
+    return std::nullopt;
+}
+
+void NetworkImageLoader::setCacheLimit(qint64 bytes)
+{
+    m_cache.setMaxCost(qMax<qint64>(0, bytes));
+}
+
+void NetworkImageLoader::clearCache()
+{
+    m_cache.clear();
+}
+
+void NetworkImageLoader::request(const QUrl &url, std::optional<int> decodeWidth, QObject *context, Done done)
+{
+    const QString key = keyFor(url, decodeWidth);
+    if (const QImage *image = m_cache.object(key)) {
+        const QImage copy = *image;
+        if (done)
+            done(copy);
+        return;
+    }
+    auto pending = m_pending.find(key);
+    if (pending != m_pending.end()) {
+        pending->waiters.append(Waiter{context, std::move(done)});
+        return;
+    }
+    m_pending.insert(key, Pending{{Waiter{context, std::move(done)}}});
+
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"https"_s && scheme != u"http"_s)) {
+        QTimer::singleShot(0, this, [this, key] { finish(key, QImage()); });
+        return;
+    }
+
+    QNetworkRequest request(url);
+    request.setSslConfiguration(AppConfig::current().tlsConfiguration());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(transferTimeoutMs);
+    request.setRawHeader("Accept", "image/webp,image/png,image/jpeg,image/*;q=0.8");
+    ++m_downloads;
+    QNetworkReply *reply = network()->get(request);
+
+    // Read as it arrives so that an oversize body is cut off early, whatever it claims.
+    auto body = std::make_shared<QByteArray>();
+    auto oversize = std::make_shared<bool>(false);
+    auto tooLarge = [reply, oversize] {
+        *oversize = true;
+        reply->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, tooLarge] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxDownloadBytes)
+            tooLarge();
+    });
+    connect(reply, &QIODevice::readyRead, this, [reply, body, oversize, tooLarge] {
+        if (*oversize)
+            return;
+        if (body->size() + reply->bytesAvailable() > maxDownloadBytes) {
+            tooLarge();
+            return;
+        }
+        body->append(reply->readAll());
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, key, reply, body, oversize, decodeWidth] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (*oversize || reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+            finish(key, QImage());
+            return;
+        }
+        if (body->size() + reply->bytesAvailable() > maxDownloadBytes) {
+            finish(key, QImage());
+            return;
+        }
+        body->append(reply->readAll());
+        auto *watcher = new QFutureWatcher<QImage>(this);
+        connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, key, watcher] {
+            watcher->deleteLater();
+            finish(key, watcher->result());
+        });
+        watcher->setFuture(QtConcurrent::run(&NetworkImageLoader::decode, *body, decodeWidth));
+    });
+}
+
+QImage NetworkImageLoader::decode(const QByteArray &bytes, std::optional<int> decodeWidth)
+{
+    if (bytes.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > maxDecodedPixels)
+        return {};
+    if (decodeWidth && *decodeWidth > 0 && *decodeWidth < size.width()) {
+        // Decoded at the wanted width, never enlarged; the height keeps the proportions.
+        const int height = qMax(1, int(qRound64(qint64(size.height()) * *decodeWidth / qreal(size.width()))));
+        reader.setScaledSize(QSize(*decodeWidth, height));
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.hasAlphaChannel())
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+void NetworkImageLoader::finish(const QString &key, const QImage &image)
+{
+    const Pending pending = m_pending.take(key);
+    if (!image.isNull())
+        m_cache.insert(key, new QImage(image), qMax<qint64>(1, image.sizeInBytes()));
+    for (const Waiter &waiter : pending.waiters) {
+        if (waiter.context && waiter.done)
+            waiter.done(image);
+    }
+}
+
+} // namespace korvath

@@ -1,0 +1,406 @@
+#include "core/net/portal_client.h"
+
+#include "core/state/app_config.h"
+#include "core/state/app_settings.h"
+#include "core/state/biometric_session_vault.h"
+#include "core/state/clock.h"
+#include "core/net/http_exchange.h"
+#include "core/net/portal_failure.h"
+#include "core/net/portal_links.h"
+#include "core/channel/session_channel.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <stdexcept>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString apiPrefix = u"/api/v1.0/"_s;
+
+const QString signInFirst = u"برای مشاهدهٔ این بخش وارد حساب شوید."_s;
+const QString predictionUnavailable = u"شناسهٔ پیش‌بینی در دسترس نیست."_s;
+const QString sessionChanged = u"نشست تغییر کرده است؛ دوباره وارد شوید."_s;
+const QString replyTooLarge = u"پاسخ سرور بیش از اندازه بزرگ است."_s;
+const QString sessionInvalid = u"نشست معتبر نیست؛ دوباره وارد شوید."_s;
+const QString forbidden = u"اجازهٔ مشاهدهٔ این بخش را ندارید."_s;
+const QString tooManyRequests = u"درخواست‌های زیادی ارسال شده است؛ کمی بعد تلاش کنید."_s;
+const QString badFile = u"فایل گزارش معتبر دریافت نشد."_s;
+const QString notConfirmed = u"اطلاعات تأیید نشد؛ دوباره تلاش کنید."_s;
+const QString serverUnavailable = u"پاسخ سرور در دسترس نیست؛ دوباره تلاش کنید."_s;
+const QString timedOut = u"سرور به‌موقع پاسخ نداد؛ اتصال را بررسی کنید."_s;
+const QString tlsFailed = u"ارتباط امن با سایت تأیید نشد؛ تاریخ و شبکهٔ دستگاه را بررسی کنید."_s;
+const QString unreachable = u"ارتباط با سایت برقرار نشد؛ اتصال شبکه را بررسی کنید."_s;
+const QString badOrigin = u"نشانی امن سرور تنظیم نشده است."_s;
+
+constexpr qint64 jsonCap = 2097152;
+constexpr qint64 corporatePhotosCap = 6291456;
+constexpr qint64 binaryCap = 33554432;
+constexpr int longestServerMessage = 250;
+
+bool isPredictionAction(const QString &action)
+{
+    return action == u"MatchPrediction/Predict"_s || action == u"MatchPrediction/GetMyPrediction"_s
+        || action == u"MatchPlayerVote/GetVotes"_s || action == u"MatchPlayerVote/VoteMatchPlayer"_s;
+}
+
+bool isCatalogAction(const QString &action)
+{
+    return action == u"AparatVideo/Catalog"_s || action == u"AparatVideo/Detail"_s;
+}
+
+QString withoutJoiners(QString text)
+{
+    return text.remove(QChar(0x200C));
+}
+
+// Strict UTF-8, then JSON; none for anything that is not a JSON object.
+std::optional<QJsonObject> decodeObject(const QByteArray &body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(body);
+    if (decoder.hasError())
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+} // namespace
+
+PortalClient::PortalClient(BiometricSessionVault *vault, AppSettings *settings, QObject *parent)
+    : PortalGateway(parent), m_vault(vault), m_settings(settings), m_baseUri(AppConfig::current().apiOrigin, QUrl::StrictMode),
+      m_network(new QNetworkAccessManager(this))
+{
+    const bool bareHttpsOrigin = m_baseUri.isValid() && m_baseUri.scheme() == u"https"_s
+        && !m_baseUri.host().isEmpty() && m_baseUri.userInfo().isEmpty() && !m_baseUri.hasQuery() && !m_baseUri.hasFragment();
+    if (!bareHttpsOrigin)
+        throw PortalFailure(badOrigin);
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_network->setTransferTimeout(0);
+}
+
+PortalClient::~PortalClient() = default;
+
+void PortalClient::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    startRelayDisconnect();
+    // Closing the manager aborts every reply in flight; their exchanges end as failures.
+    for (QNetworkReply *reply : m_network->findChildren<QNetworkReply *>())
+        reply->abort();
+    QObject::disconnect(this, &PortalGateway::changed, nullptr, nullptr);
+}
+
+void PortalClient::setSyncClientHooks(SyncClientHooks hooks)
+{
+    m_syncHooks = std::move(hooks);
+}
+
+SyncClient *PortalClient::makeSyncClient(SyncClient *&slot)
+{
+    if (!slot && m_syncHooks.create)
+        slot = m_syncHooks.create(this);
+    return slot;
+}
+
+void PortalClient::startRelayDisconnect()
+{
+    if (SyncClient *relay = vantraPublicationRelay(); relay && m_syncHooks.startDisconnect)
+        m_syncHooks.startDisconnect(relay);
+}
+
+SyncClient *PortalClient::channelSync()
+{
+    return makeSyncClient(m_channelSync);
+}
+
+SyncClient *PortalClient::vantraPublicationRelay()
+{
+    return makeSyncClient(m_vantraPublicationRelay);
+}
+
+SyncClient *PortalClient::automaticChannelSync()
+{
+    return makeSyncClient(m_automaticChannelSync);
+}
+
+QCoro::Task<PortalClient::Reply> PortalClient::request(QByteArray method, QString action, RequestOptions options)
+{
+    const int noted = m_generation;
+    if (options.authenticated && !m_session)
+        throw PortalFailure(signInFirst);
+    if (options.authenticated && !options.browserLogout
+        && m_session->expiresAt() < Clock::current().now().addSecs(30)) {
+        co_await refresh();
+    }
+    Reply reply = co_await send(noted, method, action, options);
+    co_return reply;
+}
+
+// One request from the prediction identity to the decoded reply, including the one renewed
+// repeat of a signed-in GET answered 401.
+QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method, QString action, RequestOptions options)
+{
+    const bool isGet = method == "GET";
+
+    QString identity;
+    if (isPredictionAction(action)) {
+        // A host that refuses the call is a failure like any other transport failure; nothing
+        // has left the machine yet, so the outcome is known.
+        QVariant answer;
+        bool refused = false;
+        try {
+            answer = co_await sessionChannel().invokeMethod(u"predictionIdentity"_s);
+        } catch (const std::exception &) {
+            refused = true;
+        }
+        if (refused)
+            throw PortalFailure(unreachable);
+        static const QRegularExpression identityForm(u"^[a-fA-F0-9-]{36}$"_s);
+        if (answer.typeId() != QMetaType::QString || !identityForm.match(answer.toString()).hasMatch())
+            throw PortalFailure(predictionUnavailable);
+        identity = answer.toString();
+        if (action.startsWith(u"MatchPlayerVote/"_s)) {
+            QJsonObject body = options.body.value_or(QJsonObject());
+            body.insert(u"browserId"_s, identity);
+            options.body = body;
+        }
+    }
+
+    QUrl url = m_baseUri.resolved(QUrl(apiPrefix + action));
+    if (options.query) {
+        // Encoded by hand: QUrlQuery would leave "+" and "%" ambiguous for the server.
+        QByteArray query;
+        for (const auto &[key, value] : std::as_const(*options.query)) {
+            if (!query.isEmpty())
+                query += '&';
+            query += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+        }
+        url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    }
+
+    QNetworkRequest networkRequest(url);
+    networkRequest.setSslConfiguration(AppConfig::current().tlsConfiguration());
+    networkRequest.setRawHeader("X-Korvath-Client", "app-windows");
+    networkRequest.setRawHeader("User-Agent", "Korvath.Mobile/1.0.0");
+    if (!identity.isEmpty())
+        networkRequest.setRawHeader("X-Prediction-Client", identity.toUtf8());
+
+    QString tokenSent;
+    if (options.authenticated) {
+        if (m_generation != noted || !m_session)
+            throw PortalFailure(sessionChanged);
+        tokenSent = m_session->accessToken();
+        networkRequest.setRawHeader("Authorization", "Bearer " + tokenSent.toUtf8());
+    }
+    if (options.browserLogout) {
+        networkRequest.setRawHeader("X-Browser-Session", "1");
+        networkRequest.setRawHeader("Origin", AppConfig::current().publicSiteOrigin.toUtf8());
+    }
+    QByteArray payload;
+    if (options.body) {
+        networkRequest.setRawHeader("Content-Type", "application/json; charset=utf-8");
+        payload = QJsonDocument(*options.body).toJson(QJsonDocument::Compact);
+    } else if (options.bodyText) {
+        networkRequest.setRawHeader("Content-Type", "application/json; charset=utf-8");
+        payload = *options.bodyText;
+    }
+    if (options.multipart) {
+        networkRequest.setRawHeader("Content-Type", options.multipart->contentType());
+        payload = options.multipart->bytes();
+    }
+
+    HttpExchange::Limits limits;
+    if (options.binary)
+        limits.cap = binaryCap;
+    else if (options.authenticated && action == u"CorporateAssets/Photos"_s)
+        limits.cap = corporatePhotosCap;
+    else
+        limits.cap = jsonCap;
+
+    auto exchange = std::make_unique<HttpExchange>(m_network, networkRequest, method, payload, limits);
+    exchange->start();
+    co_await exchange->untilHeaders();
+    // Once the request has gone out, a write may have been applied whatever the session did.
+    if (exchange->headersReceived() && options.authenticated && m_generation != noted) {
+        exchange->abort();
+        throw PortalFailure(sessionChanged, !isGet);
+    }
+    co_await exchange->untilFinished();
+
+    const bool unknownIfSent = !isGet && exchange->mayHaveBeenSent();
+    switch (exchange->failure()) {
+    case HttpExchange::Failure::None:
+        break;
+    case HttpExchange::Failure::TooLarge:
+        throw PortalFailure(replyTooLarge);
+    case HttpExchange::Failure::TimedOut:
+        throw PortalFailure(timedOut, unknownIfSent);
+    case HttpExchange::Failure::Tls:
+        throw PortalFailure(tlsFailed);
+    case HttpExchange::Failure::Transport:
+    case HttpExchange::Failure::Aborted:
+        throw PortalFailure(unreachable, unknownIfSent);
+    }
+    if (options.authenticated && m_generation != noted)
+        throw PortalFailure(sessionChanged, !isGet && exchange->mayHaveBeenSent());
+
+    const int status = exchange->status();
+    if (status == 401 && options.authenticated && options.retry && isGet) {
+        if (m_session && m_session->accessToken() == tokenSent)
+            co_await refresh();
+        RequestOptions repeat;
+        repeat.authenticated = true;
+        repeat.binary = options.binary;
+        repeat.query = options.query;
+        repeat.retry = false;
+        Reply repeated = co_await request(method, action, repeat);
+        co_return repeated;
+    }
+    if (status == 401)
+        throw PortalFailure(sessionInvalid, false, true);
+    if (status == 403)
+        throw PortalFailure(forbidden);
+    if (status == 429)
+        throw PortalFailure(tooManyRequests);
+    if (status < 200 || status > 299)
+        throw PortalFailure(serverUnavailable, !isGet && status >= 500);
+
+    Reply reply;
+    const QByteArray &body = exchange->body();
+    if (options.binary) {
+        const QByteArray mime = exchange->mimeType();
+        if (action == u"ProfileImage/Mine"_s && mime == "image/webp" && !body.isEmpty() && body.size() <= 32768) {
+            reply.bytes = body;
+            co_return reply;
+        }
+        if (!body.isEmpty()
+            && (mime == "application/pdf" || mime == "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")) {
+            reply.bytes = body;
+            co_return reply;
+        }
+        throw PortalFailure(badFile);
+    }
+
+    const std::optional<QJsonObject> envelope = decodeObject(body);
+    if (!envelope)
+        throw PortalFailure(unreachable, !isGet);
+    if (isCatalogAction(action)) {
+        reply.data = *envelope;
+        co_return reply;
+    }
+    if (envelope->value(u"success"_s) == QJsonValue(true)) {
+        reply.data = envelope->value(u"data"_s);
+        co_return reply;
+    }
+    const QJsonValue errors = envelope->value(u"errors"_s);
+    if (!errors.isUndefined() && !errors.isNull() && !errors.isArray())
+        throw PortalFailure(unreachable, !isGet);
+    QString message = notConfirmed;
+    const QJsonArray list = errors.toArray();
+    if (!list.isEmpty() && list.first().isObject()) {
+        const QJsonValue text = list.first().toObject().value(u"message"_s);
+        if (text.isString() && text.toString().size() <= longestServerMessage)
+            message = text.toString();
+    }
+    const bool ended = action == u"Authentication/RefreshToken"_s
+        && withoutJoiners(message) == withoutJoiners(u"توکن تازه‌سازی نامعتبر یا منقضی شده است"_s);
+    throw PortalFailure(message, false, ended);
+}
+
+QCoro::Task<QJsonValue> PortalClient::requestData(QByteArray method, QString action, RequestOptions options)
+{
+    const Reply reply = co_await request(std::move(method), std::move(action), std::move(options));
+    co_return reply.data;
+}
+
+QCoro::Task<QJsonValue> PortalClient::gatewayPost(QString action, QJsonObject body, bool authenticated)
+{
+    return submit(std::move(action), std::move(body), authenticated);
+}
+
+QCoro::Task<QJsonValue> PortalClient::read(QString action, bool authenticated, std::optional<QJsonObject> body,
+                                           std::optional<QueryItems> query)
+{
+    RequestOptions options;
+    options.authenticated = authenticated;
+    options.query = std::move(query);
+    const QByteArray method = body ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET");
+    options.body = std::move(body);
+    return requestData(method, std::move(action), std::move(options));
+}
+
+QCoro::Task<QJsonValue> PortalClient::submit(QString action, QJsonObject body, bool authenticated)
+{
+    RequestOptions options;
+    options.authenticated = authenticated;
+    options.body = std::move(body);
+    options.retry = false;
+    return requestData(QByteArrayLiteral("POST"), std::move(action), std::move(options));
+}
+
+QCoro::Task<QJsonValue> PortalClient::submitOrdered(QString action, QByteArray jsonObjectText, bool authenticated)
+{
+    RequestOptions options;
+    options.authenticated = authenticated;
+    options.bodyText = std::move(jsonObjectText);
+    options.retry = false;
+    return requestData(QByteArrayLiteral("POST"), std::move(action), std::move(options));
+}
+
+QCoro::Task<QJsonValue> PortalClient::updateResource(QString action, QJsonObject body)
+{
+    RequestOptions options;
+    options.authenticated = true;
+    options.body = std::move(body);
+    options.retry = false;
+    return requestData(QByteArrayLiteral("PUT"), std::move(action), std::move(options));
+}
+
+QCoro::Task<QJsonValue> PortalClient::deleteResource(QString action, QueryItems query)
+{
+    RequestOptions options;
+    options.authenticated = true;
+    options.query = std::move(query);
+    options.retry = false;
+    return requestData(QByteArrayLiteral("DELETE"), std::move(action), std::move(options));
+}
+
+QCoro::Task<QJsonValue> PortalClient::submitQuery(QString action, QueryItems query)
+{
+    RequestOptions options;
+    options.authenticated = true;
+    options.query = std::move(query);
+    options.body = QJsonObject();
+    options.retry = false;
+    return requestData(QByteArrayLiteral("POST"), std::move(action), std::move(options));
+}
+
+QCoro::Task<QByteArray> PortalClient::downloadResource(QString action, QueryItems query)
+{
+    RequestOptions options;
+    options.authenticated = true;
+    options.binary = true;
+    options.query = std::move(query);
+    const Reply reply = co_await request("GET", action, options);
+    co_return reply.bytes;
+}
+
+std::optional<QUrl> PortalClient::imageUri(const QString &reference) const
+{
+    return contentImageUri(m_baseUri, reference);
+}
+
+} // namespace korvath

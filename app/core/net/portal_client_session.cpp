@@ -1,0 +1,294 @@
+// Sessions of PortalClient: renewal, restore, profile, sign-out and the local end.
+#include "core/net/portal_client.h"
+
+#include "core/net/sync_error.h"
+#include "core/state/app_settings.h"
+#include "core/state/biometric_session_vault.h"
+#include "core/state/clock.h"
+#include "core/net/portal_failure.h"
+#include "core/state/shared_operation.h"
+
+#include <QJsonDocument>
+
+#include <stdexcept>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString accountKind = u"vesk-account-v1"_s;
+const QString deviceKind = u"vesk-device-v1"_s;
+
+std::shared_ptr<const PortalSession> sessionFrom(const QJsonValue &tokens)
+{
+    if (!tokens.isObject())
+        throw std::invalid_argument("session tokens are not an object");
+    return std::make_shared<const PortalSession>(PortalSession::fromJson(tokens.toObject()));
+}
+
+} // namespace
+
+QCoro::Task<> PortalClient::refresh()
+{
+    std::shared_ptr<SharedOperation> operation = m_refreshing;
+    if (!operation) {
+        operation = std::make_shared<SharedOperation>();
+        m_refreshing = operation;
+        rotate(operation);
+    }
+    co_await SharedOperation::wait(operation);
+}
+
+QCoro::Task<> PortalClient::rotate(std::shared_ptr<SharedOperation> operation)
+{
+    std::exception_ptr error;
+    try {
+        co_await rotateOnce();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (m_refreshing == operation)
+        m_refreshing.reset();
+    operation->complete(error);
+}
+
+QCoro::Task<> PortalClient::rotateOnce()
+{
+    if (!m_session)
+        throw PortalFailure(u"دوباره وارد حساب شوید."_s);
+    const std::shared_ptr<const PortalSession> kept = m_session;
+    std::exception_ptr error;
+    bool rejected = false;
+    try {
+        RequestOptions options;
+        options.body = QJsonObject{{u"refreshToken"_s, kept->refreshToken()}};
+        const Reply reply = co_await request("POST", u"Authentication/RefreshToken"_s, options);
+        if (!reply.data.isObject())
+            throw std::runtime_error("renewal answer is not an object");
+        if (m_session != kept)
+            co_return;
+        m_session = sessionFrom(reply.data);
+        co_await save();
+        Q_EMIT changed();
+    } catch (const PortalFailure &failure) {
+        error = std::current_exception();
+        rejected = failure.sessionEnded();
+    } catch (...) {
+        error = std::current_exception();
+        rejected = true;
+    }
+    if (!error)
+        co_return;
+    if (rejected && m_session == kept) {
+        ++m_generation;
+        m_session.reset();
+        m_profile.reset();
+        try {
+            co_await clearRememberedSession();
+        } catch (...) {
+            // The renewal's own failure is what the caller needs to see.
+        }
+        Q_EMIT changed();
+    }
+    std::rethrow_exception(error);
+}
+
+QCoro::Task<> PortalClient::save()
+{
+    if (m_remember && m_session)
+        co_await m_vault->write(QString::fromUtf8(accountRecordText(*m_session)));
+    else
+        co_await clearRememberedSession();
+}
+
+QCoro::Task<> PortalClient::clearRememberedSession()
+{
+    co_await m_vault->clearSession();
+}
+
+QCoro::Task<> PortalClient::refreshProfile()
+{
+    const int noted = m_generation;
+    const QJsonValue data = co_await read(u"Authentication/GetProfile"_s, true);
+    if (!data.isObject())
+        throw std::runtime_error("profile is not an object");
+    if (m_generation != noted || !m_session)
+        co_return;
+    m_profile = data.toObject();
+    m_settings->attachAccount(m_session->ownerKey(), this);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> PortalClient::adopt(QJsonObject tokens, bool remember)
+{
+    // Parsed before anything changes: a malformed answer leaves the previous state untouched.
+    std::shared_ptr<const PortalSession> session = sessionFrom(tokens);
+    ++m_generation;
+    m_session = std::move(session);
+    m_remember = remember;
+    m_profile.reset();
+    co_await m_vault->clear();
+    co_await save();
+    std::exception_ptr profileError;
+    try {
+        co_await refreshProfile();
+    } catch (...) {
+        profileError = std::current_exception();
+    }
+    // The screens follow the new session even when its profile could not be loaded yet.
+    Q_EMIT changed();
+    if (profileError)
+        std::rethrow_exception(profileError);
+}
+
+QCoro::Task<> PortalClient::restore()
+{
+    const int noted = m_generation;
+    const std::optional<QString> text = co_await m_vault->read();
+    if (!text || m_generation != noted)
+        co_return;
+
+    bool fromDevice = false;
+    std::exception_ptr error;
+    bool rejected = false;
+    try {
+        const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
+        if (!document.isObject())
+            throw std::runtime_error("remembered session is not an object");
+        QJsonObject record = document.object();
+        QString kind = record.value(u"kind"_s).toString();
+        bool superseded = false;
+        if (kind == deviceKind) {
+            fromDevice = true;
+            RequestOptions options;
+            options.body = QJsonObject{{u"credential"_s, record.value(u"credential"_s)}};
+            const Reply reply = co_await request("POST", u"DeviceLogin/Resume"_s, options);
+            if (m_generation != noted)
+                superseded = true;
+            record = QJsonObject{{u"kind"_s, accountKind}, {u"tokens"_s, reply.data}};
+            kind = accountKind;
+        }
+        if (!superseded && kind == accountKind) {
+            std::shared_ptr<const PortalSession> session = sessionFrom(record.value(u"tokens"_s));
+            const int adopted = ++m_generation;
+            m_session = std::move(session);
+            m_remember = true;
+            co_await refreshProfile();
+            // Also replaces a device record by the account record.
+            if (m_generation == adopted && m_session)
+                co_await save();
+        } else if (!superseded) {
+            co_await clearRememberedSession();
+        }
+    } catch (const PortalFailure &failure) {
+        error = std::current_exception();
+        rejected = failure.sessionEnded();
+    } catch (...) {
+        error = std::current_exception();
+        rejected = true;
+    }
+    if (error && rejected && (m_generation == noted || m_generation == noted + 1)) {
+        ++m_generation;
+        m_session.reset();
+        m_profile.reset();
+        try {
+            if (fromDevice)
+                co_await m_vault->clear();
+            else
+                co_await clearRememberedSession();
+        } catch (...) {
+            // The restore's own failure is what the caller needs to see.
+        }
+    }
+    Q_EMIT changed();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QCoro::Task<> PortalClient::logout()
+{
+    startRelayDisconnect();
+    if (!m_session) {
+        ++m_generation;
+        m_settings->detachAccount();
+        co_await clearRememberedSession();
+        co_return;
+    }
+    // A renewal replaces the session object but keeps the generation: only a real sign-in or
+    // sign-out in the meantime means this sign-out is out of date.
+    const int noted = m_generation;
+    try {
+        RequestOptions options;
+        options.authenticated = true;
+        options.browserLogout = true;
+        options.retry = false;
+        options.body = QJsonObject{{u"refreshToken"_s, m_session->refreshToken()}};
+        co_await request("POST", u"BrowserSession/Logout"_s, options);
+    } catch (const PortalFailure &) {
+        // The local sign-out follows whatever the server said.
+    }
+    if (m_generation != noted)
+        co_return;
+    co_await dropSession(false);
+}
+
+QCoro::Task<> PortalClient::endLocalSession()
+{
+    return dropSession(true);
+}
+
+QCoro::Task<> PortalClient::dropSession(bool clearVault)
+{
+    ++m_generation;
+    m_session.reset();
+    m_profile.reset();
+    m_settings->detachAccount();
+    m_remember = false;
+    std::exception_ptr error;
+    try {
+        if (clearVault)
+            co_await m_vault->clear();
+        else
+            co_await clearRememberedSession();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // The screens follow the sign-out even when the vault could not be cleared.
+    Q_EMIT changed();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QCoro::Task<QString> PortalClient::syncToken()
+{
+    if (!m_session)
+        throw SyncError(u"SESSION_EXPIRED"_s, 0);
+    const int noted = m_generation;
+    if (m_session->expiresAt() < Clock::current().now().addSecs(60))
+        co_await refresh();
+    if (m_generation != noted || !m_session)
+        throw SyncError(u"SESSION_EXPIRED"_s, 0);
+    co_return m_session->accessToken();
+}
+
+QCoro::Task<QJsonObject> PortalClient::readAccountSettings()
+{
+    const QueryItems query{{u"platform"_s, u"windows"_s}};
+    const QJsonValue data = co_await read(u"UserSettings/GetMine"_s, true, std::nullopt, query);
+    if (!data.isObject())
+        throw std::runtime_error("account settings are not an object");
+    co_return data.toObject();
+}
+
+QCoro::Task<QJsonObject> PortalClient::saveAccountSettings(QJsonObject values)
+{
+    values.insert(u"platform"_s, u"windows"_s);
+    const QJsonValue data = co_await submit(u"UserSettings/SaveMine"_s, values, true);
+    if (!data.isObject())
+        throw std::runtime_error("saved account settings are not an object");
+    co_return data.toObject();
+}
+
+} // namespace korvath

@@ -1,0 +1,73 @@
+// Uploads of PortalClient: checked before anything is sent, sent once as signed-in multipart POSTs.
+#include "core/net/portal_client.h"
+
+#include "core/net/portal_failure.h"
+#include "core/net/multipart_body.h"
+#include "core/net/upload_rules.h"
+
+#include <QJsonDocument>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+QCoro::Task<> PortalClient::uploadProfileImage(QByteArray picture)
+{
+    if (!profileImageSizeAllowed(picture.size()))
+        throw PortalFailure(u"تصویر باید کمتر از دو مگابایت باشد."_s);
+    RequestOptions options;
+    options.authenticated = true;
+    options.retry = false;
+    options.multipart = profileImageBody(uploadBoundary(kProfileBoundaryPrefix), picture);
+    co_await request("POST", u"ProfileImage/Upload"_s, options);
+    ++m_profileImageVersion;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> PortalClient::removeProfileImage()
+{
+    RequestOptions options;
+    options.authenticated = true;
+    options.retry = false;
+    co_await request("POST", u"ProfileImage/Remove"_s, options);
+    ++m_profileImageVersion;
+    Q_EMIT changed();
+}
+
+QCoro::Task<QString> PortalClient::uploadCmsImage(QString folderPath, QByteArray picture, QString extension)
+{
+    const std::optional<QByteArray> contentType = cmsImageContentType(extension);
+    if (!contentType || !adminAllows(kCmsUploadPermission) || !cmsImageSizeAllowed(picture.size())
+        || !cmsFolderPathAllowed(folderPath))
+        throw PortalFailure(u"تصویر یا دسترسی بارگذاری معتبر نیست."_s);
+    RequestOptions options;
+    options.authenticated = true;
+    options.retry = false;
+    options.multipart = cmsImageBody(uploadBoundary(kCmsBoundaryPrefix), folderPath, picture, extension, *contentType);
+    const Reply reply = co_await request("POST", u"FileManager/Upload"_s, options);
+    const QJsonValue path = reply.data.toObject().value(u"path"_s);
+    if (!reply.data.isObject() || !path.isString() || !path.toString().startsWith(u"/files/cms/"_s))
+        throw PortalFailure(u"مسیر تصویر بارگذاری‌شده تأیید نشد."_s);
+    co_return path.toString();
+}
+
+QCoro::Task<QJsonValue> PortalClient::uploadCorporateDocument(QJsonObject metadata, QByteArray document)
+{
+    const QByteArray metadataJson = QJsonDocument(metadata).toJson(QJsonDocument::Compact);
+    if (!adminAllows(kDocumentUploadPermission) || !documentSizeAllowed(document.size())
+        || !documentMetadataAllowed(metadataJson))
+        throw PortalFailure(u"فایل یا دسترسی بارگذاری معتبر نیست."_s);
+    const QString contentType = metadata.value(u"data"_s).toObject().value(u"contentType"_s).toString();
+    const std::optional<QString> extension = documentExtension(contentType);
+    if (!extension)
+        throw PortalFailure(u"نوع سند مجاز نیست."_s);
+    RequestOptions options;
+    options.authenticated = true;
+    options.retry = false;
+    options.multipart = corporateDocumentBody(uploadBoundary(kDocumentBoundaryPrefix), metadataJson, document,
+                                              *extension, contentType.toUtf8());
+    const Reply reply = co_await request("POST", u"CorporateDocument/Upload"_s, options);
+    co_return reply.data;
+}
+
+} // namespace korvath

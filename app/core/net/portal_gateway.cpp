@@ -1,0 +1,107 @@
+#include "core/net/portal_gateway.h"
+
+#include "core/state/clock.h"
+#include "core/net/invisible_proof.h"
+#include "core/net/portal_failure.h"
+#include "core/net/article_like_history.h"
+
+#include <QPointer>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+PortalGateway::PortalGateway(QObject *parent) : QObject(parent) {}
+
+PortalGateway::~PortalGateway() = default;
+
+ArticleLikeHistory &PortalGateway::articleLikes()
+{
+    if (!m_articleLikes)
+        m_articleLikes = std::make_unique<ArticleLikeHistory>(std::make_unique<NativeArticleLikeStore>());
+    return *m_articleLikes;
+}
+
+std::optional<QString> PortalGateway::currentOwnerKey() const
+{
+    if (!m_session)
+        return std::nullopt;
+    return m_session->ownerKey();
+}
+
+bool PortalGateway::holds(std::initializer_list<qint64> permissions) const
+{
+    if (!m_profile || !m_session)
+        return false;
+    const QSet<qint64> held = m_session->permissions();
+    for (qint64 permission : permissions) {
+        if (held.contains(permission))
+            return true;
+    }
+    return false;
+}
+
+bool PortalGateway::canAdmin() const
+{
+    return holds({1000, 1078});
+}
+
+bool PortalGateway::canSync() const
+{
+    return holds({1000, 1138});
+}
+
+bool PortalGateway::adminAllows(qint64 permission) const
+{
+    return canAdmin() && holds({1000, permission});
+}
+
+std::function<bool(qint64)> PortalGateway::permissionTest() const
+{
+    QPointer<const PortalGateway> self(this);
+    return [self](qint64 permission) { return self && self->adminAllows(permission); };
+}
+
+QDateTime PortalGateway::now() const
+{
+    return Clock::current().localNow();
+}
+
+QCoro::Task<> PortalGateway::sendContactForm(qint64 formId, QJsonArray values, bool requiresSignIn)
+{
+    const std::optional<QString> owner = currentOwnerKey();
+    if (requiresSignIn && !owner)
+        throw PortalFailure(u"برای ارسال این فرم ابتدا وارد حساب شوید."_s);
+    const QJsonObject challengeRequest{{u"dynamicFormId"_s, formId}};
+    const QJsonValue challenge = co_await gatewayPost(u"Altcha/Create"_s, challengeRequest, false);
+    if (!challenge.isString())
+        throw PortalFailure(u"تأیید امنیتی فرم دریافت نشد."_s);
+    QString solution;
+    try {
+        solution = co_await solveDynamicFormProof(challenge.toString(), formId);
+    } catch (const PortalFailure &) {
+        throw PortalFailure(u"تأیید امنیتی فرم انجام نشد؛ دوباره تلاش کنید."_s);
+    }
+    if (currentOwnerKey() != owner)
+        throw PortalFailure(u"حساب تغییر کرده است؛ فرم را دوباره بررسی کنید."_s);
+    const QJsonObject submission{{u"dynamicFormId"_s, formId}, {u"values"_s, values}, {u"altchaToken"_s, solution}};
+    co_await gatewayPost(u"DynamicForm/Submit"_s, submission, owner.has_value());
+}
+
+QCoro::Task<QJsonObject> PortalGateway::beginRegistration(QJsonObject fields)
+{
+    const QJsonObject challengeRequest{{u"purpose"_s, u"registration"_s}};
+    const QJsonValue challenge = co_await gatewayPost(u"Altcha/Create"_s, challengeRequest, false);
+    if (!challenge.isString())
+        throw PortalFailure(u"تأیید امنیتی عضویت در دسترس نیست."_s);
+    const QString solution = co_await solveRegistrationProof(challenge.toString());
+    QJsonObject body = fields;
+    body.insert(u"stage"_s, 1);
+    body.insert(u"altchaToken"_s, solution);
+    const QJsonValue data = co_await gatewayPost(u"Authentication/Register"_s, body, false);
+    if (!data.isObject())
+        throw PortalFailure(u"پاسخ عضویت معتبر نیست؛ نسخهٔ سرور را بررسی کنید."_s);
+    co_return data.toObject();
+}
+
+} // namespace korvath

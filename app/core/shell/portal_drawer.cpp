@@ -1,0 +1,310 @@
+#include "core/shell/portal_drawer.h"
+
+#include "core/kit/brand_logo.h"
+#include "core/kit/clock_animation.h"
+#include "core/kit/icons.h"
+#include "core/state/motion.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace korvath {
+
+namespace {
+
+constexpr QRgb drawerBrand = 0xFF0755AD;
+constexpr QRgb darkBlue = 0xFF00418C;
+constexpr QRgb lightBlue = 0xFFDCEBFF;
+
+class DrawerTile : public QAbstractButton
+{
+public:
+    DrawerTile(const DrawerItem &item, QWidget *parent) : QAbstractButton(parent), m_item(item)
+    {
+        setObjectName(item.key);
+        setAccessibleName(item.badge.isEmpty() ? item.title : item.title + u" "_s + item.badge);
+        setCheckable(true);
+        setChecked(item.selected);
+        setCursor(Qt::PointingHandCursor);
+        setMinimumHeight(52);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override { return QSize(240, 52); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool selected = m_item.selected;
+        const QRectF tile = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (selected || underMouse() || hasFocus()) {
+            QColor fill = selected ? QColor(Qt::white) : QColor(255, 255, 255, hasFocus() ? 46 : 28);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(tile, 14, 14);
+        }
+        // Icon square at the start (right) side.
+        const QRectF square(width() - 12 - 34, (height() - 34) / 2.0, 34, 34);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(selected ? QColor(lightBlue) : QColor(255, 255, 255, 36));
+        painter.drawRoundedRect(square, 10, 10);
+        const QColor iconColor = selected ? QColor(darkBlue) : QColor(Qt::white);
+        painter.drawPixmap(square.center() - QPointF(11, 11), iconPixmap(m_item.icon, iconColor, 22, devicePixelRatioF()));
+
+        QFont font = TextStyle{14, selected ? QFont::Bold : QFont::Medium, 1.4}.font();
+        painter.setFont(font);
+        painter.setPen(selected ? QColor(0xFF0B2545) : QColor(Qt::white));
+        qreal end = 12;
+        if (!m_item.badge.isEmpty()) {
+            const QRectF badge(end, (height() - 20) / 2.0, 20, 20);
+            painter.setBrush(QColor(0xFFFFB020));
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(badge);
+            painter.setPen(QColor(0xFF3A2400));
+            painter.setFont(TextStyle{12, QFont::Bold, 1.2}.font());
+            painter.drawText(badge, Qt::AlignCenter, m_item.badge);
+            painter.setFont(font);
+            painter.setPen(selected ? QColor(0xFF0B2545) : QColor(Qt::white));
+            end += 28;
+        }
+        const QRectF text(end, 0, square.left() - 12 - end, height());
+        painter.drawText(text, Qt::AlignVCenter | Qt::AlignRight,
+                         QFontMetricsF(font).elidedText(m_item.title, Qt::ElideRight, text.width()));
+    }
+
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+
+private:
+    DrawerItem m_item;
+};
+
+class DrawerHeading : public QWidget
+{
+public:
+    explicit DrawerHeading(const QString &title, QWidget *parent = nullptr) : QWidget(parent), m_title(title)
+    {
+        setFixedHeight(30);
+        setAccessibleName(title);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QFont font = TextStyle{12, QFont::Bold, 1.3}.font();
+        painter.setFont(font);
+        painter.setPen(QColor(255, 255, 255, 210));
+        const qreal textWidth = QFontMetricsF(font).horizontalAdvance(m_title);
+        painter.drawText(QRectF(width() - 8 - textWidth, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignRight, m_title);
+        painter.setPen(QPen(QColor(255, 255, 255, 70), 1));
+        const qreal y = height() / 2.0;
+        painter.drawLine(QPointF(8, y), QPointF(width() - 8 - textWidth - 10, y));
+    }
+
+private:
+    QString m_title;
+};
+
+// The drawer's panel: brand header, then the list over the brand surface with a vertical shade.
+class DrawerPanel : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QLinearGradient shade(0, 0, 0, height());
+        const bool dark = currentTheme().dark;
+        shade.setColorAt(0, QColor(drawerBrand));
+        shade.setColorAt(1, dark ? QColor(0xFF04214A) : QColor(0xFF043C80));
+        painter.fillRect(rect(), shade);
+    }
+};
+
+} // namespace
+
+PortalDrawer::PortalDrawer(QWidget *parent)
+    : QWidget(parent), m_panel(new DrawerPanel(this)), m_name(new TextBlock), m_list(nullptr), m_slide(new ClockAnimation(0, this))
+{
+    setObjectName(u"portal-drawer"_s);
+    setAttribute(Qt::WA_NoSystemBackground);
+    hide();
+    auto *column = new QVBoxLayout(m_panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QWidget;
+    header->setObjectName(u"drawer-brand-header"_s);
+    header->setFixedHeight(66);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(16, 13, 16, 13);
+    headerRow->setSpacing(12);
+    auto *logo = new BrandLogo(QSize(40, 40));
+    m_name->setTextStyle(TextStyle{14, QFont::Bold, 1.4});
+    m_name->setColor(QColor(Qt::white));
+    m_name->setMaxLines(1);
+    headerRow->addWidget(logo);
+    headerRow->addWidget(m_name, 1, Qt::AlignVCenter);
+    column->addWidget(header);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setAttribute(Qt::WA_TranslucentBackground);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *listBox = new QWidget;
+    listBox->setAttribute(Qt::WA_TranslucentBackground);
+    m_list = new QVBoxLayout(listBox);
+    m_list->setContentsMargins(12, 12, 12, 12);
+    m_list->setSpacing(12);
+    scroll->setWidget(listBox);
+    column->addWidget(scroll, 1);
+
+    m_slide->setEasing(QEasingCurve::OutCubic);
+    connect(m_slide, &ClockAnimation::valueChanged, this, [this] {
+        place();
+        update();
+    });
+    connect(m_slide, &ClockAnimation::finished, this, [this] {
+        if (!m_open)
+            hide();
+    });
+    setHeaderName(u"کوروات"_s);
+}
+
+void PortalDrawer::setHeaderName(const QString &name)
+{
+    m_name->setText(name);
+}
+
+QString PortalDrawer::headerName() const
+{
+    return m_name->text();
+}
+
+void PortalDrawer::setItems(const QList<DrawerItem> &items)
+{
+    m_items = items;
+    while (QLayoutItem *old = m_list->takeAt(0)) {
+        delete old->widget();
+        delete old;
+    }
+    for (const DrawerItem &item : items) {
+        if (item.heading) {
+            m_list->addWidget(new DrawerHeading(item.title));
+            continue;
+        }
+        auto *tile = new DrawerTile(item, nullptr);
+        const std::function<void()> action = item.action;
+        connect(tile, &QAbstractButton::clicked, this, [action] {
+            if (action)
+                action();
+        });
+        m_list->addWidget(tile);
+    }
+    m_list->addStretch();
+}
+
+QStringList PortalDrawer::titles() const
+{
+    QStringList titles;
+    for (const DrawerItem &item : m_items) {
+        if (!item.heading)
+            titles.append(item.title);
+    }
+    return titles;
+}
+
+bool PortalDrawer::trigger(const QString &title)
+{
+    for (const DrawerItem &item : std::as_const(m_items)) {
+        if (!item.heading && item.title == title && item.action) {
+            const std::function<void()> action = item.action;
+            action();
+            return true;
+        }
+    }
+    return false;
+}
+
+void PortalDrawer::open()
+{
+    if (m_open)
+        return;
+    m_open = true;
+    if (parentWidget())
+        setGeometry(parentWidget()->rect());
+    show();
+    raise();
+    setFocus();
+    m_slide->animateTo(1, Motion::duration(250));
+    Q_EMIT openChanged(true);
+}
+
+void PortalDrawer::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_slide->animateTo(0, Motion::duration(200));
+    if (!m_slide->isRunning())
+        hide();
+    Q_EMIT openChanged(false);
+}
+
+int PortalDrawer::panelWidth() const
+{
+    return qMin(320, qRound(width() * 0.84));
+}
+
+void PortalDrawer::place()
+{
+    const int panel = panelWidth();
+    // Slides in from the right (the start side of a right-to-left screen).
+    const int x = width() - qRound(panel * m_slide->value());
+    m_panel->setGeometry(x, 0, panel, height());
+}
+
+void PortalDrawer::resizeEvent(QResizeEvent *)
+{
+    place();
+}
+
+void PortalDrawer::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, qRound(120 * m_slide->value())));
+}
+
+void PortalDrawer::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_panel->geometry().contains(event->position().toPoint()))
+        close();
+}
+
+void PortalDrawer::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace korvath

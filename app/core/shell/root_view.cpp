@@ -1,0 +1,39 @@
+#include "core/shell/root_view.h"
+
+#include "core/shell/app_bootstrap.h"
+#include "core/kit/app_fonts.h"
+#include "core/state/app_lifecycle.h"
+#include "core/shell/app_services.h"
+#include "core/state/motion.h"
+#include "core/net/portal_failure.h"
+#include "core/channel/session_channel.h"
+#include "core/kit/theme.h"
+
+#include <QGuiApplication>
+#include <QLocale>
+
+namespace korvath {
+
+QWidget *createRootView(const QStringList &arguments, BinaryMessenger *messenger)
+{
+    Q_UNUSED(arguments);
+    setSessionMessenger(messenger);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    registerAppFonts();
+    Motion::followDesktop();
+    // The bootstrap screen follows the system's appearance until the settings are loaded.
+    ThemeController::instance();
+    AppServices *services = nullptr;
+    try {
+        services = new AppServices;
+    } catch (const PortalFailure &) {
+        // Without a secure server address nothing is shown.
+        return nullptr;
+    }
+    services->startBackgroundServices();
+    AppLifecycle::instance().followApplication();
+    return new AppBootstrap(&services->settings, services->client.get());
+}
+
+} // namespace korvath

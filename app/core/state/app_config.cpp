@@ -1,0 +1,73 @@
+#include "core/state/app_config.h"
+
+#include <korvath/build_settings.h>
+
+#include <QFile>
+
+#include <optional>
+
+namespace korvath {
+
+namespace {
+
+std::optional<AppConfig> &currentConfig()
+{
+    static std::optional<AppConfig> config;
+    return config;
+}
+
+QList<QSslCertificate> readAuthorities(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    return QSslCertificate::fromPath(path, QSsl::Pem);
+}
+
+} // namespace
+
+AppConfig AppConfig::fromBuild()
+{
+    AppConfig config;
+    config.apiOrigin = QString::fromUtf8(build::apiOrigin);
+    config.publicSiteOrigin = QString::fromUtf8(build::publicSiteOrigin);
+    config.contactEmail = QString::fromUtf8(build::contactEmail);
+    config.videoHost = QString::fromUtf8(build::videoHost);
+    config.videoHostWww = QString::fromUtf8(build::videoHostWww);
+    config.releaseDownloadUrl = QString::fromUtf8(build::releaseDownloadUrl);
+    config.androidReleaseDownloadUrl = QString::fromUtf8(build::androidReleaseDownloadUrl);
+    if constexpr (build::development) {
+        config.extraAuthorities = readAuthorities(QString::fromUtf8(build::extraCaFile));
+        const QString origin = qEnvironmentVariable("KORVATH_DEV_API_ORIGIN");
+        if (!origin.isEmpty()) {
+            config.apiOrigin = origin;
+            config.releaseDownloadUrl = origin + QStringLiteral("/app-releases/windows/x64/latest.exe");
+            config.androidReleaseDownloadUrl = origin + QStringLiteral("/app-releases/android/arm64/latest.apk");
+        }
+        config.extraAuthorities += readAuthorities(qEnvironmentVariable("KORVATH_DEV_CA_FILE"));
+    }
+    return config;
+}
+
+const AppConfig &AppConfig::current()
+{
+    auto &config = currentConfig();
+    if (!config)
+        config = fromBuild();
+    return *config;
+}
+
+void AppConfig::setCurrent(const AppConfig &config)
+{
+    currentConfig() = config;
+}
+
+QSslConfiguration AppConfig::tlsConfiguration() const
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    if (!extraAuthorities.isEmpty())
+        tls.addCaCertificates(extraAuthorities);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    return tls;
+}
+
+} // namespace korvath

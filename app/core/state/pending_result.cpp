@@ -1,0 +1,1 @@
+#include "core/state/pending_result.h"

@@ -1,0 +1,26 @@
+#include "core/text/display_text.h"
+
+#include <QTextDocument>
+
+namespace korvath {
+
+QString boundedDisplayText(const QString &text, int maxChars)
+{
+    if (maxChars <= 0)
+        return {};
+    if (text.size() <= maxChars)
+        return text;
+    qsizetype cut = maxChars;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
+QString plainToolTip(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+} // namespace korvath

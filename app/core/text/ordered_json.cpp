@@ -1,0 +1,49 @@
+#include "core/text/ordered_json.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace korvath {
+
+OrderedJson toOrderedJson(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return nullptr;
+    case QJsonValue::Bool:
+        return value.toBool();
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (std::trunc(number) == number && std::fabs(number) < 9007199254740992.0)
+            return qint64(number);
+        return number;
+    }
+    case QJsonValue::String:
+        return value.toString().toStdString();
+    case QJsonValue::Array: {
+        OrderedJson array = OrderedJson::array();
+        for (const QJsonValue &item : value.toArray())
+            array.push_back(toOrderedJson(item));
+        return array;
+    }
+    case QJsonValue::Object: {
+        OrderedJson object = OrderedJson::object();
+        const QJsonObject source = value.toObject();
+        for (auto it = source.begin(); it != source.end(); ++it)
+            object[it.key().toStdString()] = toOrderedJson(it.value());
+        return object;
+    }
+    }
+    return nullptr;
+}
+
+QByteArray orderedJsonText(const OrderedJson &value)
+{
+    const std::string text = value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+} // namespace korvath

@@ -1,1 +1,0 @@
-#include "news/pending_result.h"

@@ -1,0 +1,1 @@
+korvath_add_test(account/account_page_test)

@@ -1,0 +1,2 @@
+korvath_add_test(channel_sync/hourly_sync_test)
+korvath_add_test(channel_sync/sync_client_test)

@@ -1,0 +1,1 @@
+korvath_add_test(core/channel/method_channel_test)

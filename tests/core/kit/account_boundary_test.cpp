@@ -1,0 +1,161 @@
+#include "core/kit/account_boundary.h"
+#include "core/net/portal_failure.h"
+
+#include "await_task.h"
+#include "portal_fixture.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace korvath;
+using korvath::devserver::DevReply;
+using korvath::test::PortalFixture;
+using korvath::test::await;
+
+namespace {
+
+const QString signInText = u"برای مشاهدهٔ این بخش وارد حساب شوید."_s;
+const QString shareholdersText = u"این بخش ویژهٔ سهامداران است."_s;
+
+QJsonObject profileWith(const QJsonValue &shareholder)
+{
+    QJsonObject profile{{u"userName"_s, u"reader"_s}, {u"displayName"_s, u"خواننده"_s}};
+    if (!shareholder.isUndefined())
+        profile.insert(u"isShareholder"_s, shareholder);
+    return profile;
+}
+
+} // namespace
+
+class AccountBoundaryTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AccountBoundary> makeBoundary(bool shareholderOnly)
+    {
+        auto boundary = std::make_unique<AccountBoundary>(
+            m_fixture->client.get(),
+            [this] {
+                ++m_builds;
+                return new QLabel(u"guarded"_s);
+            },
+            shareholderOnly);
+        boundary->show();
+        return boundary;
+    }
+
+    void answerProfile(const QJsonObject &profile)
+    {
+        m_fixture->server.reply("GET", PortalFixture::api(u"Authentication/GetProfile"_s), DevReply::json(profile));
+    }
+
+    std::unique_ptr<PortalFixture> m_fixture;
+    int m_builds = 0;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture = std::make_unique<PortalFixture>();
+        m_builds = 0;
+    }
+
+    void cleanup() { m_fixture.reset(); }
+
+    void signedOutSeesTheSignInText()
+    {
+        auto boundary = makeBoundary(false);
+        QCOMPARE(boundary->state(), AccountBoundary::State::SignInNeeded);
+        QCOMPARE(boundary->notice(), signInText);
+        QVERIFY(!boundary->content());
+        QCOMPARE(m_builds, 0);
+    }
+
+    void contentWaitsForTheProfile()
+    {
+        auto boundary = makeBoundary(false);
+        // The session is restored but its profile does not come.
+        m_fixture->server.reply("GET", PortalFixture::api(u"Authentication/GetProfile"_s), DevReply::empty(503));
+        m_fixture->storedSession = PortalFixture::accountRecord(m_fixture->issueTokens());
+        QVERIFY_THROWS_EXCEPTION(PortalFailure, await(m_fixture->client->restore()));
+        QVERIFY(m_fixture->client->signedIn());
+        QCOMPARE(boundary->state(), AccountBoundary::State::SignInNeeded);
+        QCOMPARE(boundary->notice(), signInText);
+
+        answerProfile(profileWith(false));
+        await(m_fixture->client->refreshProfile());
+        QCOMPARE(boundary->state(), AccountBoundary::State::Content);
+        QVERIFY(boundary->content());
+        QCOMPARE(boundary->notice(), QString());
+        QCOMPARE(m_builds, 1);
+    }
+
+    void shareholdersOnly_data()
+    {
+        QTest::addColumn<QJsonValue>("shareholder");
+        QTest::addColumn<bool>("admitted");
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << false;
+        QTest::newRow("false") << QJsonValue(false) << false;
+        QTest::newRow("text true") << QJsonValue(u"true"_s) << false;
+        QTest::newRow("number one") << QJsonValue(1) << false;
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << false;
+        QTest::newRow("true") << QJsonValue(true) << true;
+    }
+
+    void shareholdersOnly()
+    {
+        QFETCH(QJsonValue, shareholder);
+        QFETCH(bool, admitted);
+        m_fixture->signIn();
+        answerProfile(profileWith(shareholder));
+        await(m_fixture->client->refreshProfile());
+        auto boundary = makeBoundary(true);
+        QCOMPARE(boundary->state(), admitted ? AccountBoundary::State::Content : AccountBoundary::State::ShareholdersOnly);
+        QCOMPARE(boundary->notice(), admitted ? QString() : shareholdersText);
+        QCOMPARE(m_builds, admitted ? 1 : 0);
+
+        // Anyone signed in passes a boundary that is not for shareholders only.
+        auto open = makeBoundary(false);
+        QCOMPARE(open->state(), AccountBoundary::State::Content);
+    }
+
+    void newSessionRebuildsTheContent()
+    {
+        m_fixture->signIn();
+        auto boundary = makeBoundary(false);
+        QPointer<QWidget> first = boundary->content();
+        QVERIFY(first);
+        QCOMPARE(m_builds, 1);
+
+        // A profile reload with the same session keeps the content and its state.
+        await(m_fixture->client->refreshProfile());
+        QCOMPARE(boundary->content(), first.data());
+        QCOMPARE(m_builds, 1);
+
+        // Another session object: built afresh.
+        m_fixture->signIn();
+        QCOMPARE(m_builds, 2);
+        QVERIFY(boundary->content() != first.data());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!first);
+    }
+
+    void signOutDropsTheContent()
+    {
+        m_fixture->signIn();
+        auto boundary = makeBoundary(false);
+        QPointer<QWidget> content = boundary->content();
+        await(m_fixture->client->endLocalSession());
+        QCOMPARE(boundary->state(), AccountBoundary::State::SignInNeeded);
+        QVERIFY(!boundary->content());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!content);
+    }
+};
+
+QTEST_MAIN(AccountBoundaryTest)
+#include "account_boundary_test.moc"

@@ -1,0 +1,383 @@
+#include "core/kit/data_section.h"
+
+#include "core/kit/error_feedback.h"
+#include "core/kit/loading_feedback.h"
+#include "core/channel/next_signal.h"
+#include "core/net/portal_failure.h"
+#include "core/kit/request_state.h"
+
+#include "fake_clock.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPointer>
+#include <QtTest>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+using namespace korvath;
+using korvath::test::FakeClock;
+
+namespace {
+
+const QString generalText = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
+
+void pump()
+{
+    for (int i = 0; i < 8; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// One load the test settles by hand.
+class Load : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    void resolve(const QString &text)
+    {
+        value = text;
+        Q_EMIT settled();
+    }
+    void fail(std::exception_ptr failure)
+    {
+        error = std::move(failure);
+        Q_EMIT settled();
+    }
+
+    std::optional<QString> value;
+    std::exception_ptr error;
+
+Q_SIGNALS:
+    void settled();
+};
+
+namespace {
+
+QCoro::Task<QString> awaitLoad(QPointer<Load> load)
+{
+    NextSignal wake(load.data(), &Load::settled);
+    co_await wake;
+    if (!load)
+        throw std::runtime_error("load went away");
+    if (load->error)
+        std::rethrow_exception(load->error);
+    co_return QString(*load->value);
+}
+
+QCoro::Task<QString> ready(QString text)
+{
+    co_return text;
+}
+
+// The text a built section shows.
+QString shownText(const DataSection &section)
+{
+    auto *label = qobject_cast<QLabel *>(section.current());
+    return label ? label->text() : QString();
+}
+
+} // namespace
+
+class DataSectionTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A section whose loads are all kept in m_loads, in call order.
+    std::unique_ptr<DataSection> makeSection(QVariant key = {}, DataSection::Placeholder placeholder = {},
+                                             std::function<void()> onRetry = {})
+    {
+        auto section = std::make_unique<DataSection>(DataSection::Options<QString>{
+            .loader = [this] { return startLoad(); },
+            .builder = [](const QString &text) { return new QLabel(text); },
+            .onRetry = std::move(onRetry),
+            .placeholder = std::move(placeholder),
+            .key = std::move(key),
+        });
+        section->resize(400, 300);
+        section->show();
+        return section;
+    }
+
+    QCoro::Task<QString> startLoad()
+    {
+        auto *load = new Load(this);
+        m_loads.append(load);
+        return awaitLoad(load);
+    }
+
+    static RequestState *requestState(const DataSection &section)
+    {
+        return qobject_cast<RequestState *>(section.current());
+    }
+
+    FakeClock m_clock;
+    std::unique_ptr<FakeClock::Scope> m_scope;
+    QList<QPointer<Load>> m_loads;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_clock.setNow(QDateTime(QDate(2026, 12, 14), QTime(9, 0), Qt::UTC));
+        m_scope = std::make_unique<FakeClock::Scope>(m_clock);
+        m_loads.clear();
+    }
+
+    void cleanup()
+    {
+        for (const QPointer<Load> &load : std::as_const(m_loads))
+            delete load.data();
+        m_loads.clear();
+        pump();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_scope.reset();
+    }
+
+    void stalledLoadFailsAfterThirtySeconds()
+    {
+        auto section = makeSection();
+        QCOMPARE(m_loads.size(), 1);
+        QCOMPARE(section->phase(), DataSection::Phase::Waiting);
+        // Without a placeholder the loading form of RequestState shows.
+        RequestState *waiting = requestState(*section);
+        QVERIFY(waiting);
+        QVERIFY(waiting->isLoading());
+        auto *feedback = waiting->findChild<LoadingFeedback *>();
+        QVERIFY(feedback);
+        QCOMPARE(feedback->label(), u"در حال دریافت اطلاعات"_s);
+        QVERIFY(!feedback->isBlocking());
+        QVERIFY(feedback->showsSkeleton());
+
+        m_clock.advance(std::chrono::milliseconds(29999));
+        QCOMPARE(section->phase(), DataSection::Phase::Waiting);
+        m_clock.advance(std::chrono::milliseconds(1));
+        QCOMPARE(section->phase(), DataSection::Phase::Failed);
+        RequestState *failed = requestState(*section);
+        QVERIFY(failed);
+        QVERIFY(!failed->isLoading());
+        QCOMPARE(failed->message(), generalText);
+        auto *card = failed->findChild<ErrorFeedback *>();
+        QVERIFY(card);
+        QCOMPARE(card->title(), u"عملیات انجام نشد"_s);
+        QCOMPARE(card->message(), generalText);
+        QVERIFY(failed->retryButton());
+        QCOMPARE(failed->retryButton()->text(), u"تلاش دوباره"_s);
+
+        // The stalled load answering late changes nothing.
+        m_loads.first()->resolve(u"late"_s);
+        pump();
+        QCOMPARE(section->phase(), DataSection::Phase::Failed);
+    }
+
+    void failureMessages_data()
+    {
+        QTest::addColumn<bool>("portal");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("portal failure") << true << u"دسترسی ندارید."_s;
+        QTest::newRow("other error") << false << generalText;
+    }
+
+    void failureMessages()
+    {
+        QFETCH(bool, portal);
+        QFETCH(QString, message);
+        auto section = makeSection();
+        m_loads.first()->fail(portal ? std::make_exception_ptr(PortalFailure(message))
+                                     : std::make_exception_ptr(std::runtime_error("socket closed")));
+        pump();
+        QCOMPARE(section->phase(), DataSection::Phase::Failed);
+        QCOMPARE(requestState(*section)->message(), message);
+        // The bound no longer applies to a settled load.
+        m_clock.advance(std::chrono::seconds(31));
+        QCOMPARE(requestState(*section)->message(), message);
+    }
+
+    void loadedDataGoesToTheBuilder()
+    {
+        auto section = makeSection();
+        m_loads.first()->resolve(u"خبرها"_s);
+        pump();
+        QCOMPARE(section->phase(), DataSection::Phase::Loaded);
+        QCOMPARE(shownText(*section), u"خبرها"_s);
+        m_clock.advance(std::chrono::seconds(60));
+        QCOMPARE(section->phase(), DataSection::Phase::Loaded);
+        QCOMPARE(m_loads.size(), 1);
+    }
+
+    void sameKeyDoesNotReload()
+    {
+        auto section = makeSection(QVariant(1));
+        m_loads.first()->resolve(u"page 1"_s);
+        pump();
+        int otherLoaderCalls = 0;
+        section->setLoader<QString>([&otherLoaderCalls] {
+            ++otherLoaderCalls;
+            return ready(u"other"_s);
+        });
+        section->setKey(QVariant(1));
+        pump();
+        QCOMPARE(otherLoaderCalls, 0);
+        QCOMPARE(m_loads.size(), 1);
+        QCOMPARE(shownText(*section), u"page 1"_s);
+    }
+
+    void newKeyLoadsAfresh()
+    {
+        auto section = makeSection(QVariant(1));
+        m_loads.first()->resolve(u"page 1"_s);
+        pump();
+        section->setKey(QVariant(2));
+        QCOMPARE(m_loads.size(), 2);
+        QCOMPARE(section->phase(), DataSection::Phase::Waiting);
+        QVERIFY(requestState(*section) && requestState(*section)->isLoading());
+        m_loads.at(1)->resolve(u"page 2"_s);
+        pump();
+        QCOMPARE(shownText(*section), u"page 2"_s);
+    }
+
+    void lateResultOfOlderLoadIsDropped()
+    {
+        auto section = makeSection(QVariant(1));
+        section->setKey(QVariant(2));
+        QCOMPARE(m_loads.size(), 2);
+        m_loads.at(0)->resolve(u"stale"_s);
+        pump();
+        QCOMPARE(section->phase(), DataSection::Phase::Waiting);
+        m_loads.at(1)->resolve(u"fresh"_s);
+        pump();
+        QCOMPARE(shownText(*section), u"fresh"_s);
+        // A failure of an older load arriving later is dropped too, while waiting and after.
+        section->setKey(QVariant(3));
+        section->setKey(QVariant(4));
+        QCOMPARE(m_loads.size(), 4);
+        m_loads.at(2)->fail(std::make_exception_ptr(PortalFailure(u"قدیمی"_s)));
+        pump();
+        QCOMPARE(section->phase(), DataSection::Phase::Waiting);
+        m_loads.at(3)->resolve(u"fourth"_s);
+        pump();
+        QCOMPARE(shownText(*section), u"fourth"_s);
+    }
+
+    void newKeyRestartsTheBound()
+    {
+        auto section = makeSection(QVariant(1));
+        m_clock.advance(std::chrono::seconds(20));
+        section->setKey(QVariant(2));
+        m_clock.advance(std::chrono::seconds(20));
+        QCOMPARE(section->phase(), DataSection::Phase::Waiting);
+        m_clock.advance(std::chrono::seconds(10));
+        QCOMPARE(section->phase(), DataSection::Phase::Failed);
+    }
+
+    void retryInPlace()
+    {
+        QStringList journal;
+        int placeholders = 0;
+        auto section = makeSection(
+            {},
+            [&placeholders] {
+                ++placeholders;
+                return new QLabel(u"placeholder"_s);
+            },
+            [this, &journal] { journal.append(u"onRetry with %1 loads"_s.arg(m_loads.size())); });
+        QCOMPARE(placeholders, 1);
+        QCOMPARE(shownText(*section), u"placeholder"_s);
+        m_loads.first()->fail(std::make_exception_ptr(PortalFailure(u"خطای سرور"_s)));
+        pump();
+        QCOMPARE(section->phase(), DataSection::Phase::Failed);
+
+        QPointer<RequestState> failed = requestState(*section);
+        failed->retryButton()->click();
+        // onRetry ran before the loader was called again.
+        QCOMPARE(journal, QStringList{u"onRetry with 1 loads"_s});
+        QCOMPARE(m_loads.size(), 2);
+        QCOMPARE(section->phase(), DataSection::Phase::Waiting);
+        QCOMPARE(placeholders, 2);
+        QCOMPARE(shownText(*section), u"placeholder"_s);
+        pump();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!failed);
+
+        // The retried load is bounded as well.
+        m_clock.advance(std::chrono::seconds(30));
+        QCOMPARE(section->phase(), DataSection::Phase::Failed);
+        QCOMPARE(requestState(*section)->message(), generalText);
+        requestState(*section)->retryButton()->click();
+        m_loads.at(2)->resolve(u"done"_s);
+        pump();
+        QCOMPARE(shownText(*section), u"done"_s);
+        QCOMPARE(journal.size(), 2);
+    }
+
+    void initialLoadIsUsedFirstAndNotBounded()
+    {
+        int loaderCalls = 0;
+        auto *initialLoad = new Load(this);
+        m_loads.append(initialLoad);
+        DataSection section(DataSection::Options<QString>{
+            .loader =
+                [this, &loaderCalls] {
+                    ++loaderCalls;
+                    return startLoad();
+                },
+            .builder = [](const QString &text) { return new QLabel(text); },
+            .initial = awaitLoad(initialLoad),
+        });
+        QCOMPARE(loaderCalls, 0);
+        m_clock.advance(std::chrono::seconds(120));
+        QCOMPARE(section.phase(), DataSection::Phase::Waiting);
+        initialLoad->fail(std::make_exception_ptr(std::runtime_error("broken")));
+        pump();
+        QCOMPARE(section.phase(), DataSection::Phase::Failed);
+        requestState(section)->retryButton()->click();
+        QCOMPARE(loaderCalls, 1);
+        m_clock.advance(std::chrono::seconds(30));
+        QCOMPARE(section.phase(), DataSection::Phase::Failed);
+    }
+
+    void loaderThatThrowsFailsInPlace()
+    {
+        DataSection section(DataSection::Options<QString>{
+            .loader = []() -> QCoro::Task<QString> { throw PortalFailure(u"نشست پایان یافت."_s); },
+            .builder = [](const QString &text) { return new QLabel(text); },
+        });
+        QCOMPARE(section.phase(), DataSection::Phase::Failed);
+        QCOMPARE(requestState(section)->message(), u"نشست پایان یافت."_s);
+    }
+
+    void sectionGoneBeforeItsLoadEnds()
+    {
+        auto section = makeSection();
+        QPointer<Load> load = m_loads.first();
+        section.reset();
+        load->resolve(u"after"_s);
+        pump();
+        m_clock.advance(std::chrono::seconds(31));
+        QCOMPARE(m_clock.activeTimers(), 0);
+    }
+
+    void requestStateWithoutErrorShowsGeneralText()
+    {
+        int retries = 0;
+        RequestState state(false, false, nullptr, [&retries] { ++retries; });
+        QCOMPARE(state.message(), generalText);
+        QVERIFY(state.retryButton());
+        state.retryButton()->click();
+        QCOMPARE(retries, 1);
+        QCOMPARE(state.findChild<ErrorFeedback *>()->message(), generalText);
+
+        RequestState loading(true, true, nullptr, {});
+        QVERIFY(!loading.retryButton());
+        QVERIFY(loading.findChild<LoadingFeedback *>()->isExpanded());
+    }
+};
+
+QTEST_MAIN(DataSectionTest)
+#include "data_section_test.moc"

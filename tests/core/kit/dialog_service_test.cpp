@@ -1,0 +1,287 @@
+#include "core/kit/bottom_sheet.h"
+#include "core/kit/choice_row.h"
+#include "core/kit/dialog_service.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/kit_dialog.h"
+#include "core/kit/text_block.h"
+
+#include "await_task.h"
+#include "scripted_dialogs.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace korvath;
+using namespace korvath::test;
+
+namespace {
+
+// The dialog of a type that is open now, once it shows.
+template<typename Dialog>
+Dialog *openDialog()
+{
+    Dialog *found = nullptr;
+    const bool shown = QTest::qWaitFor([&found] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<Dialog *>(widget); dialog && dialog->isVisible())
+                found = dialog;
+        }
+        return found != nullptr;
+    });
+    return shown ? found : nullptr;
+}
+
+KitButton *actionLabelled(KitDialog *dialog, const QString &label)
+{
+    for (KitButton *button : dialog->actions()) {
+        if (button->text() == label)
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class DialogServiceTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The application lays everything out right to left.
+    void initTestCase() { QGuiApplication::setLayoutDirection(Qt::RightToLeft); }
+    void init();
+    void cleanup();
+
+    void confirmOpensWithoutModalLoop_data();
+    void confirmOpensWithoutModalLoop();
+    void chooseAnswersIndexOrCancel();
+    void sheetAnswersChoiceOrNothing();
+    void informClosesWithItsButton();
+    void showResolvesAnyDialogAndAdoptsWindow();
+    void contextWindowClosingResolves();
+    void scriptedAnswersInOrderAndRecords();
+    void scriptedHoldsUntilAnswered();
+
+private:
+    QWidget *m_window = nullptr;
+};
+
+void DialogServiceTest::init()
+{
+    m_window = new QWidget;
+    m_window->resize(600, 500);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void DialogServiceTest::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+}
+
+void DialogServiceTest::confirmOpensWithoutModalLoop_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("confirm clicked") << "confirm" << true;
+    QTest::newRow("cancel clicked") << "cancel" << false;
+    QTest::newRow("escape") << "escape" << false;
+    QTest::newRow("enter on confirm") << "enter" << true;
+}
+
+void DialogServiceTest::confirmOpensWithoutModalLoop()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, expected);
+    WidgetDialogService service;
+    auto running = start(service.confirm(m_window, QStringLiteral("خروج"), QStringLiteral("<b>خارج می\u200Cشوید؟</b>"),
+                                         QStringLiteral("خروج از حساب"), true));
+    KitDialog *dialog = openDialog<KitDialog>();
+    QVERIFY(dialog);
+    QPointer<KitDialog> gone(dialog);
+    QVERIFY(!running.done());
+    // Window-modal over the context, opened with open(): the test's own loop keeps running.
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    QCOMPARE(dialog->parentWidget(), m_window);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("خروج"));
+    auto *message = qobject_cast<TextBlock *>(dialog->body());
+    QVERIFY(message);
+    QCOMPARE(message->text(), QStringLiteral("<b>خارج می\u200Cشوید؟</b>"));
+    KitButton *cancel = actionLabelled(dialog, QStringLiteral("انصراف"));
+    KitButton *confirm = actionLabelled(dialog, QStringLiteral("خروج از حساب"));
+    QVERIFY(cancel);
+    QVERIFY(confirm);
+    QVERIFY(confirm->isDestructive());
+
+    if (how == QLatin1String("confirm"))
+        QTest::mouseClick(confirm, Qt::LeftButton);
+    else if (how == QLatin1String("cancel"))
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    else if (how == QLatin1String("escape"))
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+        QTest::keyClick(confirm, Qt::Key_Return);
+    QCOMPARE(running.result(5000), expected);
+    // The service drops its own dialog.
+    QTRY_VERIFY(gone.isNull());
+}
+
+void DialogServiceTest::chooseAnswersIndexOrCancel()
+{
+    WidgetDialogService service;
+    const QStringList options{QStringLiteral("روشن"), QStringLiteral("تیره"), QStringLiteral("سیستم")};
+    auto picked = start(service.choose(m_window, QStringLiteral("ظاهر"), QString(), options));
+    KitDialog *dialog = openDialog<KitDialog>();
+    QVERIFY(dialog);
+    const QList<ChoiceRow *> rows = dialog->findChildren<ChoiceRow *>();
+    QCOMPARE(rows.size(), 3);
+    QTest::mouseClick(rows.at(1), Qt::LeftButton);
+    QCOMPARE(picked.result(5000), 1);
+
+    auto cancelled = start(service.choose(m_window, QStringLiteral("ظاهر"), QStringLiteral("یکی را انتخاب کنید"), options));
+    dialog = openDialog<KitDialog>();
+    QVERIFY(dialog);
+    QTest::mouseClick(actionLabelled(dialog, QStringLiteral("انصراف")), Qt::LeftButton);
+    QCOMPARE(cancelled.result(5000), -1);
+}
+
+void DialogServiceTest::sheetAnswersChoiceOrNothing()
+{
+    WidgetDialogService service;
+    const QList<SheetChoice> choices{SheetChoice{QStringLiteral("رونوشت پیوند"), QStringLiteral("round/share"), false},
+                                     SheetChoice{QStringLiteral("حذف"), QString(), true}};
+    auto chosen = start(service.sheet(m_window, QStringLiteral("اشتراک"), choices));
+    BottomSheet *sheet = openDialog<BottomSheet>();
+    QVERIFY(sheet);
+    QCOMPARE(sheet->rows().size(), 2);
+    QCOMPARE(sheet->rows().at(1)->foregroundColor(), currentTheme().colors.error);
+    // Across the bottom of the window.
+    const QRect window(m_window->mapToGlobal(QPoint(0, 0)), m_window->size());
+    QCOMPARE(sheet->geometry().bottom(), window.bottom());
+    QCOMPARE(sheet->width(), 600);
+    QTest::mouseClick(sheet->rows().at(1), Qt::LeftButton);
+    QCOMPARE(chosen.result(5000), std::optional<int>(1));
+
+    auto dismissed = start(service.sheet(m_window, QString(), choices));
+    sheet = openDialog<BottomSheet>();
+    QVERIFY(sheet);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QCOMPARE(dismissed.result(5000), std::nullopt);
+}
+
+void DialogServiceTest::informClosesWithItsButton()
+{
+    WidgetDialogService service;
+    auto informed = start(service.inform(m_window, QStringLiteral("پیام"), QStringLiteral("ارسال شد.")));
+    KitDialog *dialog = openDialog<KitDialog>();
+    QVERIFY(dialog);
+    KitButton *close = actionLabelled(dialog, QStringLiteral("بستن"));
+    QVERIFY(close);
+    QCOMPARE(close->variant(), ButtonVariant::Filled);
+    QVERIFY(!informed.done());
+    QTest::mouseClick(close, Qt::LeftButton);
+    informed.result(5000);
+}
+
+void DialogServiceTest::showResolvesAnyDialogAndAdoptsWindow()
+{
+    WidgetDialogService service;
+    auto *inner = new QWidget(m_window);
+    auto *dialog = new QDialog;
+    auto *layout = new QVBoxLayout(dialog);
+    auto *ok = new QPushButton(QStringLiteral("تأیید"));
+    ok->setDefault(true);
+    layout->addWidget(ok);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    auto shown = start(service.show(inner, dialog));
+    QTRY_VERIFY(dialog->isVisible());
+    QCOMPARE(dialog->parentWidget(), m_window);
+    QVERIFY(dialog->isWindow());
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QCOMPARE(shown.result(5000), int(QDialog::Accepted));
+    // The caller keeps the dialog.
+    QVERIFY(!dialog->isVisible());
+    delete dialog;
+
+    auto *custom = new QDialog(m_window);
+    auto code = start(service.show(m_window, custom));
+    QTRY_VERIFY(custom->isVisible());
+    custom->done(7);
+    QCOMPARE(code.result(5000), 7);
+    delete custom;
+}
+
+void DialogServiceTest::contextWindowClosingResolves()
+{
+    WidgetDialogService service;
+    auto confirmed = start(service.confirm(m_window, QStringLiteral("عنوان"), QStringLiteral("پیام"),
+                                           QStringLiteral("بله")));
+    QVERIFY(openDialog<KitDialog>());
+    delete m_window;
+    m_window = nullptr;
+    QCOMPARE(confirmed.result(5000), false);
+}
+
+void DialogServiceTest::scriptedAnswersInOrderAndRecords()
+{
+    {
+        ScriptedDialogs dialogs;
+        QCOMPARE(&DialogService::current(), &dialogs);
+        dialogs.answer(true);
+        dialogs.answer(2);
+        dialogs.answer(QVariant());
+        auto *picker = new QDialog(m_window);
+        picker->setWindowTitle(QStringLiteral("انتخاب تاریخ"));
+        QDialog *seen = nullptr;
+        dialogs.onShow = [&seen](QDialog *dialog) { seen = dialog; };
+        dialogs.answer(int(QDialog::Accepted));
+
+        DialogService &service = DialogService::current();
+        QCOMPARE(await(service.confirm(m_window, QStringLiteral("حذف"), QStringLiteral("مطمئنید؟"),
+                                       QStringLiteral("حذف"), true)),
+                 true);
+        QCOMPARE(await(service.choose(m_window, QStringLiteral("ظاهر"), QString(),
+                                      QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})),
+                 2);
+        QCOMPARE(await(service.sheet(m_window, QStringLiteral("اشتراک"), QList<SheetChoice>{})), std::nullopt);
+        QCOMPARE(await(service.show(m_window, picker)), int(QDialog::Accepted));
+        QCOMPARE(seen, picker);
+        // Nothing queued: dismissed.
+        QCOMPARE(await(service.confirm(m_window, QString(), QString(), QString())), false);
+        QCOMPARE(await(service.choose(m_window, QString(), QString(), QStringList())), -1);
+        await(service.inform(m_window, QStringLiteral("پیام"), QStringLiteral("متن")));
+
+        QCOMPARE(dialogs.requests.size(), 7);
+        QCOMPARE(dialogs.requests.at(0).kind, QStringLiteral("confirm"));
+        QCOMPARE(dialogs.requests.at(0).title, QStringLiteral("حذف"));
+        QCOMPARE(dialogs.requests.at(0).message, QStringLiteral("مطمئنید؟"));
+        QVERIFY(dialogs.requests.at(0).destructive);
+        QCOMPARE(dialogs.requests.at(1).options.size(), 3);
+        QCOMPARE(dialogs.requests.at(3).kind, QStringLiteral("show"));
+        QCOMPARE(dialogs.requests.at(3).title, QStringLiteral("انتخاب تاریخ"));
+        QCOMPARE(dialogs.requests.at(6).kind, QStringLiteral("inform"));
+        QVERIFY(!picker->isVisible());
+    }
+    // Gone with the scope: the application's service again.
+    QVERIFY(dynamic_cast<WidgetDialogService *>(&DialogService::current()));
+}
+
+void DialogServiceTest::scriptedHoldsUntilAnswered()
+{
+    ScriptedDialogs dialogs;
+    dialogs.holdUnanswered = true;
+    auto asked = start(DialogService::current().confirm(m_window, QStringLiteral("عنوان"), QString(), QStringLiteral("بله")));
+    QTRY_COMPARE(dialogs.waiting(), 1);
+    for (int turn = 0; turn < 50; ++turn)
+        QCoreApplication::processEvents();
+    QVERIFY(!asked.done());
+    dialogs.answer(true);
+    QCOMPARE(asked.result(5000), true);
+    QCOMPARE(dialogs.waiting(), 0);
+}
+
+QTEST_MAIN(DialogServiceTest)
+#include "dialog_service_test.moc"

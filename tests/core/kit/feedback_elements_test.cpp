@@ -1,0 +1,360 @@
+#include "core/kit/accessibility.h"
+#include "core/kit/clock_animation.h"
+#include "core/kit/content_skeleton.h"
+#include "core/kit/error_feedback.h"
+#include "core/kit/icon_view.h"
+#include "core/kit/kit_buttons.h"
+#include "core/state/motion.h"
+#include "core/kit/portal_notice.h"
+#include "core/kit/status_feedback.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+
+#include "fake_clock.h"
+
+#include <QAccessible>
+#include <QHBoxLayout>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace korvath;
+using namespace korvath::test;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(korvath::FeedbackTone)
+
+namespace {
+
+// Hears the live-region announcements made while it lives.
+struct EventRecorder
+{
+    EventRecorder() : spy(&Announcements::instance(), &Announcements::announced) {}
+    bool alerted(QWidget *widget) const
+    {
+        for (const QList<QVariant> &emission : spy) {
+            if (emission.at(0).value<QWidget *>() == widget)
+                return true;
+        }
+        return false;
+    }
+    QString label(QWidget *widget) const
+    {
+        for (const QList<QVariant> &emission : spy) {
+            if (emission.at(0).value<QWidget *>() == widget)
+                return emission.at(1).toString();
+        }
+        return {};
+    }
+
+    QSignalSpy spy;
+};
+
+void useTheme(bool dark)
+{
+    ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light);
+}
+
+} // namespace
+
+class FeedbackElementsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The application lays everything out right to left.
+    void initTestCase() { QGuiApplication::setLayoutDirection(Qt::RightToLeft); }
+    void cleanup();
+
+    void toneNames();
+    void liveRegionLabel_data();
+    void liveRegionLabel();
+    void errorColours_data();
+    void errorColours();
+    void statusColours_data();
+    void statusColours();
+    void textsArePlain();
+    void noticeWithoutMessageOrAction();
+    void noticeWithMessageAndActionLast();
+    void skeletonCardsAndLabel_data();
+    void skeletonCardsAndLabel();
+    void skeletonReducedMotionIsOpaqueAtOnce();
+    void skeletonFadesOnceOver220ms();
+};
+
+void FeedbackElementsTest::cleanup()
+{
+    useTheme(false);
+    Motion::instance().setReduced(true);
+}
+
+void FeedbackElementsTest::toneNames()
+{
+    QCOMPARE(feedbackToneName(FeedbackTone::Information), QStringLiteral("FeedbackTone.information"));
+    QCOMPARE(feedbackToneName(FeedbackTone::Success), QStringLiteral("FeedbackTone.success"));
+    QVERIFY(int(FeedbackTone::Information) < int(FeedbackTone::Success));
+}
+
+void FeedbackElementsTest::liveRegionLabel_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("label");
+    for (const char *kind : {"error", "success", "information"}) {
+        QTest::addRow("%s both", kind) << kind << QStringLiteral("خطا") << QStringLiteral("دوباره تلاش کنید.")
+                                       << QStringLiteral("خطا. دوباره تلاش کنید.");
+        QTest::addRow("%s empty title", kind)
+            << kind << QString() << QStringLiteral("پیام") << QStringLiteral(". پیام");
+        QTest::addRow("%s empty message", kind)
+            << kind << QStringLiteral("عنوان") << QString() << QStringLiteral("عنوان. ");
+        QTest::addRow("%s both empty", kind) << kind << QString() << QString() << QStringLiteral(". ");
+    }
+}
+
+void FeedbackElementsTest::liveRegionLabel()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    QFETCH(QString, label);
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    ToneCard *card = nullptr;
+    if (kind == QLatin1String("error"))
+        card = new ErrorFeedback(title, message);
+    else
+        card = new StatusFeedback(title, message,
+                                  kind == QLatin1String("success") ? FeedbackTone::Success : FeedbackTone::Information);
+    layout->addWidget(card);
+    EventRecorder events;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QCOMPARE(card->accessibleName(), label);
+    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(card);
+    QVERIFY(interface);
+    QCOMPARE(interface->text(QAccessible::Name), label);
+    // One region: the inner texts and the icon are hidden from screen readers.
+    QCOMPARE(interface->childCount(), 0);
+    QVERIFY(card->findChildren<TextBlock *>().size() == 2);
+    QVERIFY(events.alerted(card));
+    QCOMPARE(events.label(card), label);
+    QCOMPARE(card->titleBlock()->isVisible(), !title.isEmpty());
+    QCOMPARE(card->messageBlock()->isVisible(), !message.isEmpty());
+}
+
+void FeedbackElementsTest::errorColours_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QColor>("foreground");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("border");
+    QTest::newRow("light") << false << QColor::fromRgba(0xFF922330) << QColor::fromRgba(0xFFFFF0F1)
+                           << QColor::fromRgba(0xFFEFBAC2);
+    QTest::newRow("dark") << true << QColor::fromRgba(0xFFFFBEC5) << QColor::fromRgba(0xFF381C26)
+                          << QColor::fromRgba(0xFF7E3948);
+}
+
+void FeedbackElementsTest::errorColours()
+{
+    QFETCH(bool, dark);
+    QFETCH(QColor, foreground);
+    QFETCH(QColor, background);
+    QFETCH(QColor, border);
+    useTheme(dark);
+    ErrorFeedback error(QStringLiteral("خطا"), QStringLiteral("پیام"));
+    QCOMPARE(error.colors().foreground, foreground);
+    QCOMPARE(error.colors().background, background);
+    QCOMPARE(error.colors().border, border);
+    QCOMPARE(error.titleBlock()->color(), foreground);
+    QCOMPARE(error.messageBlock()->color(), foreground);
+    QCOMPARE(error.iconView()->color(), foreground);
+    QCOMPARE(error.iconView()->iconName(), QStringLiteral("round/error_outline"));
+    QCOMPARE(error.iconView()->iconSize(), 26);
+    QCOMPARE(error.titleBlock()->textStyle().size, 14.0);
+    QCOMPARE(error.titleBlock()->textStyle().weight, QFont::Bold);
+    QCOMPARE(error.messageBlock()->textStyle().size, 13.0);
+    QCOMPARE(error.messageBlock()->textStyle().lineHeight, 1.9);
+
+    // Painted: the card's inside is the tone's background.
+    error.resize(360, error.heightForWidth(360) > 0 ? error.heightForWidth(360) : 100);
+    const QImage image = error.grab().toImage();
+    QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 3).rgb(), background.rgb());
+}
+
+void FeedbackElementsTest::statusColours_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<FeedbackTone>("tone");
+    QTest::addColumn<QColor>("foreground");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QString>("icon");
+    QTest::newRow("success light") << false << FeedbackTone::Success << QColor::fromRgba(0xFF07563E)
+                                   << QColor::fromRgba(0xFFEAF8F1) << "round/check_circle_outline";
+    QTest::newRow("success dark") << true << FeedbackTone::Success << QColor::fromRgba(0xFFB4F2D3)
+                                  << QColor::fromRgba(0xFF11382D) << "round/check_circle_outline";
+    QTest::newRow("information light") << false << FeedbackTone::Information << QColor::fromRgba(0xFF124B86)
+                                       << QColor::fromRgba(0xFFEDF5FF) << "outlined/inbox";
+    QTest::newRow("information dark") << true << FeedbackTone::Information << QColor::fromRgba(0xFFC8E3FF)
+                                      << QColor::fromRgba(0xFF15324F) << "outlined/inbox";
+}
+
+void FeedbackElementsTest::statusColours()
+{
+    QFETCH(bool, dark);
+    QFETCH(FeedbackTone, tone);
+    QFETCH(QColor, foreground);
+    QFETCH(QColor, background);
+    QFETCH(QString, icon);
+    useTheme(dark);
+    StatusFeedback status(QStringLiteral("عنوان"), QStringLiteral("پیام"), tone);
+    QCOMPARE(status.tone(), tone);
+    QCOMPARE(status.colors().foreground, foreground);
+    QCOMPARE(status.colors().background, background);
+    QColor border = foreground;
+    border.setAlphaF(0.25f);
+    QCOMPARE(status.colors().border, border);
+    QCOMPARE(status.iconView()->iconName(), icon);
+    QCOMPARE(status.messageBlock()->textStyle().lineHeight, 1.85);
+    QCOMPARE(status.messageBlock()->color(), foreground);
+}
+
+void FeedbackElementsTest::textsArePlain()
+{
+    const QString markup = QStringLiteral("<b>عنوان</b><img src='x'>");
+    ErrorFeedback error(markup, markup);
+    QCOMPARE(error.titleBlock()->text(), markup);
+    QCOMPARE(error.messageBlock()->text(), markup);
+    QCOMPARE(error.accessibleName(), markup + QStringLiteral(". ") + markup);
+    PortalNotice notice(QStringLiteral("outlined/inbox"), markup, markup);
+    QCOMPARE(notice.titleBlock()->text(), markup);
+    QCOMPARE(notice.messageBlock()->text(), markup);
+}
+
+void FeedbackElementsTest::noticeWithoutMessageOrAction()
+{
+    PortalNotice notice(QStringLiteral("round/notifications"), QStringLiteral("اعلانی ندارید"));
+    notice.resize(400, 100);
+    notice.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&notice));
+    QCOMPARE(notice.messageBlock(), nullptr);
+    QCOMPARE(notice.action(), nullptr);
+    QList<QWidget *> shown;
+    for (QWidget *child : notice.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible())
+            shown.append(child);
+    }
+    QCOMPARE(shown, (QList<QWidget *>{notice.badge(), notice.titleBlock()}));
+    QCOMPARE(notice.badge()->iconName(), QStringLiteral("round/notifications"));
+    const ColorScheme &c = currentTheme().colors;
+    QCOMPARE(notice.badge()->badgeColor(), std::optional<QColor>(c.primaryContainer));
+    QCOMPARE(notice.badge()->color(), c.onPrimaryContainer);
+    QCOMPARE(notice.titleBlock()->textStyle().weight, QFont::Bold);
+    QCOMPARE(notice.titleBlock()->textStyle().size, currentTheme().titleMedium.size);
+    // No live region: screen readers reach the texts.
+    QVERIFY(QAccessible::queryAccessibleInterface(&notice)->childCount() >= 1);
+    // The badge sits on the start side (the right).
+    QVERIFY(notice.badge()->geometry().left() > notice.titleBlock()->geometry().left());
+}
+
+void FeedbackElementsTest::noticeWithMessageAndActionLast()
+{
+    auto *action = new TextButton(QStringLiteral("تلاش دوباره"));
+    PortalNotice notice(QStringLiteral("outlined/inbox"), QStringLiteral("عنوان"), QStringLiteral("توضیح"), action);
+    notice.resize(420, 120);
+    notice.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&notice));
+    QCOMPARE(notice.action(), action);
+    QCOMPARE(action->parentWidget(), &notice);
+    QVERIFY(notice.messageBlock());
+    QCOMPARE(notice.messageBlock()->color(), currentTheme().colors.onSurfaceVariant);
+    QCOMPARE(notice.messageBlock()->textStyle().size, currentTheme().bodyMedium.size);
+    // The action comes last: at the end side (the left) of everything else.
+    QVERIFY(action->geometry().right() < notice.titleBlock()->geometry().left());
+    QVERIFY(action->geometry().right() < notice.messageBlock()->geometry().left());
+}
+
+void FeedbackElementsTest::skeletonCardsAndLabel_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("expanded");
+    QTest::addColumn<QString>("spoken");
+    QTest::addColumn<int>("cards");
+    QTest::newRow("ellipsis character") << "  در حال دریافت خبرها…" << false << "در حال دریافت خبرها" << 1;
+    QTest::newRow("three dots") << "در حال دریافت..." << true << "در حال دریافت" << 3;
+    QTest::newRow("plain") << "بارگذاری" << true << "بارگذاری" << 3;
+}
+
+void FeedbackElementsTest::skeletonCardsAndLabel()
+{
+    QFETCH(QString, label);
+    QFETCH(bool, expanded);
+    QFETCH(QString, spoken);
+    QFETCH(int, cards);
+    ContentSkeleton skeleton(label, expanded);
+    QCOMPARE(skeleton.label(), label);
+    QCOMPARE(skeleton.cardCount(), cards);
+    QCOMPARE(skeleton.accessibleName(), spoken);
+    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(&skeleton);
+    QCOMPARE(interface->text(QAccessible::Name), spoken);
+    QCOMPARE(interface->childCount(), 0);
+    QCOMPARE(skeleton.sizeHint().height(),
+             cards * ContentSkeleton::cardHeight + (cards - 1) * ContentSkeleton::cardGap);
+    // The column clips instead of asking for room.
+    QCOMPARE(skeleton.minimumSizeHint().height(), 0);
+
+    QColor light = Theme::light().colors.onSurface;
+    light.setAlphaF(0.08f);
+    QCOMPARE(skeleton.barColor(), light);
+    useTheme(true);
+    QColor dark = Theme::darkTheme().colors.onSurface;
+    dark.setAlphaF(0.12f);
+    QCOMPARE(skeleton.barColor(), dark);
+}
+
+void FeedbackElementsTest::skeletonReducedMotionIsOpaqueAtOnce()
+{
+    FakeClock clock;
+    FakeClock::Scope scope(clock);
+    Motion::instance().setReduced(true);
+    ContentSkeleton skeleton(QStringLiteral("بارگذاری"), false);
+    EventRecorder events;
+    skeleton.show();
+    QCOMPARE(skeleton.opacity(), 1.0);
+    QCOMPARE(clock.activeTimers(), 0);
+    QVERIFY(events.alerted(&skeleton));
+}
+
+void FeedbackElementsTest::skeletonFadesOnceOver220ms()
+{
+    FakeClock clock;
+    FakeClock::Scope scope(clock);
+    Motion::instance().setReduced(false);
+    ContentSkeleton skeleton(QStringLiteral("بارگذاری"), true);
+    skeleton.resize(400, 300);
+    QCOMPARE(skeleton.opacity(), ContentSkeleton::startOpacity);
+    skeleton.show();
+    QCOMPARE(skeleton.opacity(), 0.55);
+    clock.advance(112ms);
+    QVERIFY(skeleton.opacity() > 0.55);
+    QVERIFY(skeleton.opacity() < 1.0);
+    // Linear: 112 of 220 ms is about half way.
+    QVERIFY(qAbs(skeleton.opacity() - (0.55 + 0.45 * 112.0 / 220.0)) < 0.01);
+    clock.advance(96ms);
+    QVERIFY(skeleton.opacity() < 1.0);
+    // Full opacity at the first frame from 220 ms on, then still.
+    clock.advance(std::chrono::milliseconds(ClockAnimation::frameInterval));
+    QCOMPARE(skeleton.opacity(), 1.0);
+    QCOMPARE(clock.activeTimers(), 0);
+    clock.advance(1000ms);
+    QCOMPARE(skeleton.opacity(), 1.0);
+
+    // Shown again, it does not fade again.
+    skeleton.hide();
+    skeleton.show();
+    QCOMPARE(skeleton.opacity(), 1.0);
+    QCOMPARE(clock.activeTimers(), 0);
+}
+
+QTEST_MAIN(FeedbackElementsTest)
+#include "feedback_elements_test.moc"

@@ -1,0 +1,354 @@
+#include "core/kit/chip.h"
+#include "core/kit/flow_layout.h"
+#include "core/kit/icons.h"
+#include "core/kit/kit_buttons.h"
+#include "core/state/motion.h"
+#include "core/kit/segmented_button.h"
+#include "core/kit/switch_button.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace korvath;
+
+class KitWidgetsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The application lays everything out right to left.
+    void initTestCase() { QGuiApplication::setLayoutDirection(Qt::RightToLeft); }
+    void cleanup() { ThemeController::instance().setMode(ThemeMode::Light); }
+
+    void iconsRenderTintedAndCached();
+    void buttonSizes_data();
+    void buttonSizes();
+    void buttonContentReplacesCaption();
+    void buttonKeyboardAndThemeRestyle();
+    void iconButtonNameIsTooltip();
+    void chipSelects();
+    void segmentedSelectsByClick();
+    void switchToggles_data();
+    void switchToggles();
+    void flowLayoutWrapsFromStart_data();
+    void flowLayoutWrapsFromStart();
+    void textBlockLinesAndLimit();
+    void textBlockFollowsThemeColour();
+};
+
+void KitWidgetsTest::iconsRenderTintedAndCached()
+{
+    const QPixmap pixmap = iconPixmap(QStringLiteral("round/menu"), QColor(Qt::red), 24, 2.0);
+    QVERIFY(!pixmap.isNull());
+    QCOMPARE(pixmap.size(), QSize(48, 48));
+    QCOMPARE(pixmap.devicePixelRatio(), 2.0);
+    const QImage image = pixmap.toImage();
+    int red = 0;
+    int other = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 255)
+                (pixel == QColor(Qt::red) ? red : other) += 1;
+        }
+    }
+    QVERIFY(red > 100);
+    QCOMPARE(other, 0);
+    QCOMPARE(iconPixmap(QStringLiteral("round/menu"), QColor(Qt::red), 24, 2.0).cacheKey(), pixmap.cacheKey());
+    QVERIFY(iconPixmap(QStringLiteral("round/no_such_icon"), QColor(Qt::red), 24).isNull());
+    QVERIFY(iconPixmap(QStringLiteral("round/menu"), QColor(Qt::red), 0).isNull());
+
+    const QIcon icon = themedIcon(QStringLiteral("outlined/inbox"), QColor(Qt::blue));
+    QVERIFY(!icon.isNull());
+    const QImage drawn = icon.pixmap(QSize(32, 32)).toImage();
+    QCOMPARE(drawn.size(), QSize(32, 32));
+    const QImage disabled = icon.pixmap(QSize(32, 32), QIcon::Disabled).toImage();
+    int strongest = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x)
+            strongest = qMax(strongest, disabled.pixelColor(x, y).alpha());
+    }
+    QVERIFY(strongest > 0 && strongest < 128);
+    QVERIFY(themedIcon(QStringLiteral("round/no_such_icon"), QColor(Qt::blue)).isNull());
+}
+
+void KitWidgetsTest::buttonSizes_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("stretches");
+    QTest::newRow("filled") << int(ButtonVariant::Filled) << 52 << true;
+    QTest::newRow("tonal") << int(ButtonVariant::Tonal) << 52 << true;
+    QTest::newRow("outlined") << int(ButtonVariant::Outlined) << 40 << false;
+    QTest::newRow("text") << int(ButtonVariant::Text) << 40 << false;
+}
+
+void KitWidgetsTest::buttonSizes()
+{
+    QFETCH(int, variant);
+    QFETCH(int, height);
+    QFETCH(bool, stretches);
+    KitButton button(ButtonVariant(variant), QStringLiteral("ذخیره"));
+    QCOMPARE(button.sizeHint().height(), height);
+    QCOMPARE(button.sizePolicy().horizontalPolicy() == QSizePolicy::Expanding, stretches);
+    QCOMPARE(button.font().family(), QStringLiteral("Vazir"));
+    QCOMPARE(button.font().weight(), QFont::Bold);
+    button.resize(button.sizeHint());
+    QCOMPARE(button.cornerRadius(), stretches ? 12 : height / 2);
+    // A usual caption is never squeezed; an overlong one is cut rather than widening the column.
+    QCOMPARE(button.minimumSizeHint().width(), button.sizeHint().width());
+    KitButton wide(ButtonVariant(variant), QString(QStringLiteral("خیلی بلند ")).repeated(200));
+    QCOMPARE(wide.minimumSizeHint().width(), 280);
+}
+
+void KitWidgetsTest::buttonContentReplacesCaption()
+{
+    QWidget column;
+    auto *layout = new QVBoxLayout(&column);
+    auto *button = new FilledButton(QStringLiteral("ورود"));
+    layout->addWidget(button);
+    column.resize(360, 120);
+    column.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&column));
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+
+    auto *busy = new QLabel(QStringLiteral("در حال ورود"));
+    button->setContent(busy);
+    button->setEnabled(false);
+    QCOMPARE(button->content(), busy);
+    QCOMPARE(busy->parentWidget(), button);
+    QVERIFY(busy->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QVERIFY(busy->isVisible());
+    QVERIFY(button->rect().contains(busy->geometry()));
+    QCOMPARE(busy->palette().color(QPalette::WindowText), currentTheme().colors.onSurfaceVariant);
+
+    button->setEnabled(true);
+    QCOMPARE(busy->palette().color(QPalette::WindowText), currentTheme().colors.onPrimary);
+    QTest::mouseClick(button, Qt::LeftButton, {}, busy->geometry().center());
+    QCOMPARE(clicked.size(), 1);
+
+    QPointer<QLabel> gone(busy);
+    button->setContent(nullptr);
+    QCOMPARE(button->content(), nullptr);
+    QTRY_VERIFY(gone.isNull());
+}
+
+void KitWidgetsTest::buttonKeyboardAndThemeRestyle()
+{
+    TextButton button(QStringLiteral("همه"));
+    QSignalSpy clicked(&button, &QAbstractButton::clicked);
+    button.show();
+    QTest::keyClick(&button, Qt::Key_Return);
+    QTest::keyClick(&button, Qt::Key_Space);
+    QCOMPARE(clicked.size(), 2);
+    button.setEnabled(false);
+    QTest::keyClick(&button, Qt::Key_Return);
+    QCOMPARE(clicked.size(), 2);
+
+    button.setEnabled(true);
+    QCOMPARE(button.colors().foreground, Theme::light().colors.primary);
+    ThemeController::instance().setMode(ThemeMode::Dark);
+    QCOMPARE(button.colors().foreground, Theme::darkTheme().colors.primary);
+    button.setDestructive(true);
+    QCOMPARE(button.colors().foreground, Theme::darkTheme().colors.error);
+    button.setForegroundColor([](const Theme &) { return QColor(Qt::yellow); });
+    QCOMPARE(button.colors().foreground, QColor(Qt::yellow));
+    button.setEnabled(false);
+    QCOMPARE(button.colors().foreground, Theme::darkTheme().colors.onSurfaceVariant);
+}
+
+void KitWidgetsTest::iconButtonNameIsTooltip()
+{
+    IconButton button(QStringLiteral("round/search"), QStringLiteral("جستجو"));
+    QCOMPARE(button.toolTip(), QStringLiteral("جستجو"));
+    QCOMPARE(button.accessibleName(), QStringLiteral("جستجو"));
+    QCOMPARE(button.sizeHint(), QSize(48, 48));
+    QCOMPARE(button.iconColor(), currentTheme().colors.onSurfaceVariant);
+    button.setIconColor(fixedColor(Qt::white));
+    QCOMPARE(button.iconColor(), QColor(Qt::white));
+    button.setEnabled(false);
+    QVERIFY(qAbs(button.iconColor().alphaF() - 0.38) < 0.005);
+    button.resize(48, 48);
+    QVERIFY(!button.grab().isNull());
+}
+
+void KitWidgetsTest::chipSelects()
+{
+    Chip chip(QStringLiteral("فوتبال"));
+    QSignalSpy toggled(&chip, &QAbstractButton::toggled);
+    QCOMPARE(chip.sizeHint().height(), 32);
+    const int narrow = chip.sizeHint().width();
+    chip.resize(chip.sizeHint());
+    chip.show();
+    QVERIFY(!chip.isChecked());
+    const ColorScheme &c = currentTheme().colors;
+    QCOMPARE(chip.borderColor(), c.outlineVariant);
+    QCOMPARE(chip.backgroundColor().alpha(), 0);
+    QTest::mouseClick(&chip, Qt::LeftButton);
+    QVERIFY(chip.isChecked());
+    QCOMPARE(toggled.size(), 1);
+    QCOMPARE(chip.backgroundColor(), c.secondaryContainer);
+    QCOMPARE(chip.foregroundColor(), c.onSecondaryContainer);
+    // The check mark makes room for itself.
+    QVERIFY(chip.sizeHint().width() > narrow);
+    chip.setEnabled(false);
+    QTest::mouseClick(&chip, Qt::LeftButton);
+    QVERIFY(chip.isChecked());
+    QCOMPARE(chip.foregroundColor(), currentTheme().disabledForeground);
+}
+
+void KitWidgetsTest::segmentedSelectsByClick()
+{
+    SegmentedButton segmented;
+    QCOMPARE(segmented.addSegment(QStringLiteral("روشن"), QStringLiteral("round/light_mode")), 0);
+    QCOMPARE(segmented.addSegment(QStringLiteral("تیره")), 1);
+    QCOMPARE(segmented.addSegment(QStringLiteral("سیستم")), 2);
+    QCOMPARE(segmented.selectedIndex(), -1);
+    segmented.setSelectedIndex(0);
+    segmented.resize(360, 48);
+    segmented.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&segmented));
+    QSignalSpy changed(&segmented, &SegmentedButton::selectionChanged);
+
+    // Right to left: the first segment on the right, equal widths.
+    QVERIFY(segmented.segment(0)->geometry().left() > segmented.segment(2)->geometry().left());
+    QCOMPARE(segmented.segment(0)->width(), 120);
+    QTest::mouseClick(segmented.segment(2), Qt::LeftButton);
+    QCOMPARE(segmented.selectedIndex(), 2);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).at(0).toInt(), 2);
+    QVERIFY(segmented.segment(2)->isChecked());
+    QVERIFY(!segmented.segment(0)->isChecked());
+    // Clicking the selected segment changes nothing.
+    QTest::mouseClick(segmented.segment(2), Qt::LeftButton);
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(segmented.segment(2)->isChecked());
+    // A disabled segment cannot be chosen.
+    segmented.setSegmentEnabled(1, false);
+    QTest::mouseClick(segmented.segment(1), Qt::LeftButton);
+    QCOMPARE(segmented.selectedIndex(), 2);
+    QCOMPARE(segmented.segmentBackground(1), currentTheme().colors.surfaceContainerHighest);
+    QCOMPARE(segmented.segmentBackground(2), currentTheme().colors.primary);
+    QCOMPARE(segmented.segmentForeground(2), currentTheme().colors.onPrimary);
+
+    segmented.setButtonHeight(52);
+    QCOMPARE(segmented.sizeHint().height(), 52);
+    QCOMPARE(segmented.segmentedStyle().minimumHeight, 52);
+}
+
+void KitWidgetsTest::switchToggles_data()
+{
+    QTest::addColumn<bool>("reduced");
+    QTest::newRow("reduced motion") << true;
+    QTest::newRow("animated") << false;
+}
+
+void KitWidgetsTest::switchToggles()
+{
+    QFETCH(bool, reduced);
+    Motion::instance().setReduced(reduced);
+    SwitchButton toggle(QStringLiteral("اعلان\u200Cها"));
+    toggle.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&toggle));
+    QCOMPARE(toggle.accessibleName(), QStringLiteral("اعلان\u200Cها"));
+    QCOMPARE(toggle.thumbPosition(), 0.0);
+    QCOMPARE(toggle.trackColor(), currentTheme().colors.surfaceContainerHighest);
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    QVERIFY(toggle.isChecked());
+    QCOMPARE(toggle.trackColor(), currentTheme().colors.primary);
+    QCOMPARE(toggle.thumbColor(), currentTheme().colors.onPrimary);
+    if (reduced)
+        QCOMPARE(toggle.thumbPosition(), 1.0);
+    else
+        QTRY_COMPARE(toggle.thumbPosition(), 1.0);
+    QTest::keyClick(&toggle, Qt::Key_Space);
+    QVERIFY(!toggle.isChecked());
+    QTRY_COMPARE(toggle.thumbPosition(), 0.0);
+    Motion::instance().setReduced(true);
+}
+
+void KitWidgetsTest::flowLayoutWrapsFromStart_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("right to left") << Qt::RightToLeft;
+    QTest::newRow("left to right") << Qt::LeftToRight;
+}
+
+void KitWidgetsTest::flowLayoutWrapsFromStart()
+{
+    QFETCH(Qt::LayoutDirection, direction);
+    QWidget holder;
+    holder.setLayoutDirection(direction);
+    auto *flow = new FlowLayout(&holder, 10, 6);
+    QList<QWidget *> items;
+    for (int i = 0; i < 5; ++i) {
+        auto *item = new QWidget;
+        item->setFixedSize(100, 30);
+        flow->addWidget(item);
+        items.append(item);
+    }
+    // 330 wide: three per row (100 + 10 + 100 + 10 + 100), then two.
+    QCOMPARE(flow->heightForWidth(330), 30 + 6 + 30);
+    QCOMPARE(flow->heightForWidth(1000), 30);
+    holder.resize(330, flow->heightForWidth(330));
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+    if (direction == Qt::RightToLeft) {
+        QCOMPARE(items.at(0)->geometry(), QRect(230, 0, 100, 30));
+        QCOMPARE(items.at(1)->geometry(), QRect(120, 0, 100, 30));
+        QCOMPARE(items.at(3)->geometry(), QRect(230, 36, 100, 30));
+    } else {
+        QCOMPARE(items.at(0)->geometry(), QRect(0, 0, 100, 30));
+        QCOMPARE(items.at(1)->geometry(), QRect(110, 0, 100, 30));
+        QCOMPARE(items.at(3)->geometry(), QRect(0, 36, 100, 30));
+    }
+    // Hidden items take no room.
+    items.at(0)->hide();
+    QCOMPARE(flow->heightForWidth(330), 30 + 6 + 30);
+    items.at(1)->hide();
+    QCOMPARE(flow->heightForWidth(330), 30);
+}
+
+void KitWidgetsTest::textBlockLinesAndLimit()
+{
+    const QString markup = QStringLiteral("<b>نه پررنگ</b> &amp; ");
+    TextBlock block(markup.repeated(20));
+    QCOMPARE(block.text(), markup.repeated(20));
+    QCOMPARE(block.accessibleName(), markup.repeated(20));
+    QCOMPARE(QAccessible::queryAccessibleInterface(&block)->role(), QAccessible::StaticText);
+    const TextStyle style = currentTheme().bodyMedium;
+    const int lines = block.lineCountFor(200);
+    QVERIFY(lines > 3);
+    QCOMPARE(block.heightForWidth(200), qCeil(lines * style.size * style.lineHeight));
+    block.setMaxLines(2);
+    QCOMPARE(block.heightForWidth(200), qCeil(2 * style.size * style.lineHeight));
+    block.resize(200, block.heightForWidth(200));
+    QVERIFY(block.isElided());
+    QVERIFY(!block.grab().isNull());
+
+    // A word longer than the line breaks anywhere instead of overflowing.
+    TextBlock word(QString(QLatin1Char('x')).repeated(500));
+    QVERIFY(word.lineCountFor(100) > 5);
+    TextBlock empty;
+    QCOMPARE(empty.lineCountFor(100), 0);
+    QCOMPARE(empty.heightForWidth(100), qCeil(style.size * style.lineHeight));
+}
+
+void KitWidgetsTest::textBlockFollowsThemeColour()
+{
+    TextBlock block(QStringLiteral("متن"));
+    QCOMPARE(block.color(), Theme::light().colors.onSurface);
+    block.setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
+    ThemeController::instance().setMode(ThemeMode::Dark);
+    QCOMPARE(block.color(), Theme::darkTheme().colors.onSurfaceVariant);
+    block.setColor(QColor(Qt::green));
+    QCOMPARE(block.color(), QColor(Qt::green));
+}
+
+QTEST_MAIN(KitWidgetsTest)
+#include "kit_widgets_test.moc"

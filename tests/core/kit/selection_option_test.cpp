@@ -1,0 +1,117 @@
+#include "core/state/motion.h"
+#include "core/kit/selection_option.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+
+#include "fake_clock.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace korvath;
+using korvath::test::FakeClock;
+
+class SelectionOptionTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void tapAsksForTheOppositeState_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("selected") << true;
+        QTest::newRow("not selected") << false;
+    }
+
+    void tapAsksForTheOppositeState()
+    {
+        QFETCH(bool, selected);
+        QList<bool> asked;
+        SelectionOption option(u"مرا به خاطر بسپار"_s, selected, [&asked](bool value) { asked.append(value); });
+        option.resize(300, 60);
+        option.show();
+        QTest::mouseClick(&option, Qt::LeftButton, {}, QPoint(150, 30));
+        QCOMPARE(asked, QList<bool>{!selected});
+        // The tile does not change by itself.
+        QCOMPARE(option.isSelected(), selected);
+        QCOMPARE(option.checkProgress(), selected ? 1.0 : 0.0);
+        option.setFocus();
+        QTest::keyClick(&option, Qt::Key_Space);
+        QCOMPARE(asked.size(), 2);
+    }
+
+    void withoutOnChangedTheTileIsDisabled()
+    {
+        SelectionOption option(u"گزینه"_s, false, {}, {.description = u"توضیح"_s});
+        option.resize(300, 60);
+        option.show();
+        QVERIFY(!option.isInteractive());
+        QCOMPARE(option.focusPolicy(), Qt::NoFocus);
+        QCOMPARE(option.titleBlock()->color(), currentTheme().colors.onSurfaceVariant);
+        QTest::mouseClick(&option, Qt::LeftButton, {}, QPoint(150, 30));
+        QCOMPARE(option.isSelected(), false);
+
+        int calls = 0;
+        option.setOnChanged([&calls](bool) { ++calls; });
+        QVERIFY(option.isInteractive());
+        QCOMPARE(option.titleBlock()->color(), currentTheme().colors.onSurface);
+        QTest::mouseClick(&option, Qt::LeftButton, {}, QPoint(150, 30));
+        QCOMPARE(calls, 1);
+        // Inside a disabled form it does not react either.
+        option.setEnabled(false);
+        QTest::mouseClick(&option, Qt::LeftButton, {}, QPoint(150, 30));
+        QCOMPARE(calls, 1);
+    }
+
+    void screenReadersSeeOneCheckBox()
+    {
+        auto *leading = new QLabel(u"★"_s);
+        SelectionOption option(u"عنوان"_s, true, [](bool) {}, {.description = u"توضیح"_s, .leading = leading});
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(&option);
+        QCOMPARE(node->role(), QAccessible::CheckBox);
+        QCOMPARE(node->text(QAccessible::Name), u"عنوان"_s);
+        QVERIFY(node->state().checkable);
+        QVERIFY(node->state().checked);
+        QVERIFY(!node->state().disabled);
+        QCOMPARE(node->childCount(), 0);
+        option.setSelected(false);
+        QVERIFY(!node->state().checked);
+
+        SelectionOption inert(u"عنوان"_s, false, {});
+        QVERIFY(QAccessible::queryAccessibleInterface(&inert)->state().disabled);
+    }
+
+    void selectionAnimates()
+    {
+        FakeClock clock;
+        FakeClock::Scope scope(clock);
+        Motion::instance().setReduced(false);
+        SelectionOption option(u"عنوان"_s, false, [](bool) {});
+        option.setSelected(true);
+        clock.advance(std::chrono::milliseconds(140));
+        QCOMPARE(option.checkProgress(), 1.0);
+        QVERIFY(option.tileProgress() < 1.0);
+        clock.advance(std::chrono::milliseconds(60));
+        QCOMPARE(option.tileProgress(), 1.0);
+        Motion::instance().setReduced(true);
+        option.setSelected(false);
+        QCOMPARE(option.tileProgress(), 0.0);
+        QCOMPARE(option.checkProgress(), 0.0);
+    }
+
+    void titleLineLimit()
+    {
+        const QString longTitle = QString(400, u'ب') + u" "_s + QString(400, u'پ');
+        SelectionOption limited(longTitle, false, [](bool) {}, {.maxLines = 1});
+        limited.resize(240, 60);
+        limited.show();
+        QCOMPARE(limited.titleBlock()->maxLines(), 1);
+        SelectionOption free(longTitle, false, [](bool) {});
+        QCOMPARE(free.titleBlock()->maxLines(), 0);
+    }
+};
+
+QTEST_MAIN(SelectionOptionTest)
+#include "selection_option_test.moc"

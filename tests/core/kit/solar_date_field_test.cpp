@@ -1,0 +1,368 @@
+#include "core/kit/solar_date_field.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace korvath;
+
+namespace {
+
+void pump()
+{
+    for (int i = 0; i < 6; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+const QString label = u"تاریخ تولد"_s;
+
+} // namespace
+
+class SolarDateFieldTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    SolarDateField *makeField(SolarDateField::Options options = {})
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(480, 900);
+        auto *field = new SolarDateField(label, std::move(options), m_window.get());
+        field->resize(440, 60);
+        m_window->show();
+        return field;
+    }
+
+    QDialog *visibleDialog(const QString &name) const
+    {
+        const auto dialogs = m_window->findChildren<QDialog *>(name);
+        for (QDialog *dialog : dialogs) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    QDialog *openSheet(SolarDateField *field)
+    {
+        field->openPicker();
+        pump();
+        return visibleDialog(u"solar-date-sheet"_s);
+    }
+
+    QString partValue(const QString &part) const
+    {
+        auto *button = visibleDialog(u"solar-date-sheet"_s)->findChild<QAbstractButton *>(part);
+        const QString name = button->accessibleName();
+        return name.mid(name.indexOf(u": "_s) + 2);
+    }
+
+    // Opens a part's list and returns its rows, top first.
+    QList<QAbstractButton *> openPart(const QString &part)
+    {
+        visibleDialog(u"solar-date-sheet"_s)->findChild<QAbstractButton *>(part)->click();
+        pump();
+        QDialog *picker = visibleDialog(u"solar-part-picker"_s);
+        if (!picker)
+            return {};
+        QList<QAbstractButton *> rows;
+        for (QAbstractButton *row : picker->findChildren<QAbstractButton *>()) {
+            if (row->objectName().startsWith(u"solar-part-row-"_s))
+                rows.append(row);
+        }
+        std::sort(rows.begin(), rows.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
+        return rows;
+    }
+
+    void choose(const QString &part, int value)
+    {
+        openPart(part);
+        QDialog *picker = visibleDialog(u"solar-part-picker"_s);
+        QVERIFY(picker);
+        auto *row = picker->findChild<QAbstractButton *>(u"solar-part-row-"_s + QString::number(value));
+        QVERIFY2(row, qPrintable(u"no row %1"_s.arg(value)));
+        row->click();
+        pump();
+        QVERIFY(!visibleDialog(u"solar-part-picker"_s));
+    }
+
+    void press(const QString &name)
+    {
+        visibleDialog(u"solar-date-sheet"_s)->findChild<QAbstractButton *>(name)->click();
+        pump();
+    }
+
+    std::unique_ptr<QWidget> m_window;
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        m_window.reset();
+        pump();
+    }
+
+    void monthLength_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("days");
+        QTest::newRow("farvardin") << 1370 << 1 << 31;
+        QTest::newRow("shahrivar") << 1370 << 6 << 31;
+        QTest::newRow("mehr") << 1370 << 7 << 30;
+        QTest::newRow("bahman") << 1370 << 11 << 30;
+        QTest::newRow("esfand 1399") << 1399 << 12 << 30;
+        QTest::newRow("esfand 1403") << 1403 << 12 << 30;
+        QTest::newRow("esfand 1400") << 1400 << 12 << 29;
+        QTest::newRow("esfand 1402") << 1402 << 12 << 29;
+        QTest::newRow("esfand 1404") << 1404 << 12 << 29;
+    }
+
+    void monthLength()
+    {
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(int, days);
+        QCOMPARE(SolarDateField::monthLength(year, month), days);
+    }
+
+    void validation_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("required");
+        QTest::addColumn<QDateTime>("lastDate");
+        QTest::addColumn<QString>("error");
+        const QString choose = u"تاریخ را انتخاب کنید."_s;
+        const QString invalid = u"تاریخ تولد معتبر انتخاب کنید."_s;
+        const QDateTime none;
+        const QDateTime last(QDate(2025, 1, 1), QTime(18, 30), Qt::UTC);
+        QTest::newRow("empty required") << QString() << true << none << choose;
+        QTest::newRow("empty optional") << QString() << false << none << QString();
+        QTest::newRow("solar") << u"1370/01/01"_s << true << none << QString();
+        QTest::newRow("persian digits") << u"۱۳۷۰/۰۱/۰۱"_s << true << none << QString();
+        QTest::newRow("arabic-indic digits") << u"١٣٧٠/٠١/٠١"_s << true << none << QString();
+        QTest::newRow("month 13") << u"1370/13/01"_s << false << none << invalid;
+        QTest::newRow("31 mehr") << u"1403/07/31"_s << false << none << invalid;
+        QTest::newRow("30 esfand common year") << u"1404/12/30"_s << false << none << invalid;
+        QTest::newRow("year 1199") << u"1199/01/01"_s << false << none << invalid;
+        QTest::newRow("iso utc") << u"1991-03-21T00:00:00.000Z"_s << false << none << QString();
+        QTest::newRow("iso date") << u"1991-03-21"_s << false << none << QString();
+        QTest::newRow("iso local time") << u"1991-03-21T10:20:30"_s << false << none << QString();
+        QTest::newRow("garbage") << u"yesterday"_s << false << none << invalid;
+        QTest::newRow("huge") << QString(100000, u'9') << false << none << invalid;
+        QTest::newRow("before last day") << u"2024-12-31T00:00:00.000Z"_s << true << last << QString();
+        QTest::newRow("the last day") << u"2025-01-01T00:00:00.000Z"_s << true << last << QString();
+        QTest::newRow("after last day") << u"2025-01-02T00:00:00.000Z"_s << true << last << invalid;
+        QTest::newRow("solar after last day") << u"1403/10/13"_s << true << last << invalid;
+        QTest::newRow("solar last day") << u"1403/10/12"_s << true << last << QString();
+    }
+
+    void validation()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, required);
+        QFETCH(QDateTime, lastDate);
+        QFETCH(QString, error);
+        SolarDateField::Options options{.required = required};
+        if (lastDate.isValid())
+            options.lastDate = lastDate;
+        SolarDateField *field = makeField(options);
+        field->setText(text);
+        // The field does not validate by itself.
+        QCOMPARE(field->errorText(), QString());
+        QCOMPARE(field->validate(), error.isEmpty());
+        QCOMPARE(field->errorText(), error);
+    }
+
+    void caption_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("empty") << QString() << QString(label + u": انتخاب تاریخ"_s);
+        QTest::newRow("solar") << u"1370/01/01"_s << QString(label + u": ۱ فروردین ۱۳۷۰"_s);
+        QTest::newRow("iso") << u"1991-03-21T00:00:00.000Z"_s << QString(label + u": ۱ فروردین ۱۳۷۰"_s);
+        QTest::newRow("no date") << u"soon"_s << QString(label + u": "_s);
+    }
+
+    void caption()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, caption);
+        SolarDateField *field = makeField();
+        QSignalSpy changes(field, &SolarDateField::textChanged);
+        field->setText(text);
+        QCOMPARE(field->caption(), caption);
+        QCOMPARE(field->button()->text(), caption);
+        QCOMPARE(changes.size(), text.isEmpty() ? 0 : 1);
+    }
+
+    void initialOffset_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("years") << 401 << 230 << 56 * 230;
+        QTest::newRow("last months") << 12 << 11 << 56 * 12 - 300;
+        QTest::newRow("first row") << 31 << 0 << 0;
+        QTest::newRow("short list") << 5 << 3 << 0;
+    }
+
+    void initialOffset()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, index);
+        QFETCH(int, offset);
+        QCOMPARE(SolarDateField::initialOffset(rows, index), offset);
+    }
+
+    void pickingOnAnEmptyFieldStartsAt1370()
+    {
+        SolarDateField *field = makeField();
+        QVERIFY(openSheet(field));
+        QCOMPARE(partValue(u"solar-date-year"_s), u"۱۳۷۰"_s);
+        QCOMPARE(partValue(u"solar-date-month"_s), u"فروردین"_s);
+        QCOMPARE(partValue(u"solar-date-day"_s), u"۱"_s);
+        press(u"solar-date-confirm"_s);
+        QVERIFY(!visibleDialog(u"solar-date-sheet"_s));
+        QCOMPARE(field->text(), u"1991-03-21T00:00:00.000Z"_s);
+    }
+
+    void solarTextIsWrittenWhenAsked()
+    {
+        SolarDateField *field = makeField({.solarText = true});
+        QVERIFY(openSheet(field));
+        press(u"solar-date-confirm"_s);
+        QCOMPARE(field->text(), u"1370/01/01"_s);
+    }
+
+    void startsAtTheCurrentValue()
+    {
+        SolarDateField *field = makeField({.solarText = true});
+        field->setText(u"۱۴۰۲/۰۸/۱۵"_s);
+        QVERIFY(openSheet(field));
+        QCOMPARE(partValue(u"solar-date-year"_s), u"۱۴۰۲"_s);
+        QCOMPARE(partValue(u"solar-date-month"_s), u"آبان"_s);
+        QCOMPARE(partValue(u"solar-date-day"_s), u"۱۵"_s);
+        const auto rows = openPart(u"solar-date-day"_s);
+        QCOMPARE(rows.size(), 30);
+        QDialog *picker = visibleDialog(u"solar-part-picker"_s);
+        QCOMPARE(picker->findChild<QScrollArea *>()->height(), 360);
+        QCOMPARE(rows.first()->height(), 56);
+        QCOMPARE(picker->findChild<QScrollArea *>()->verticalScrollBar()->value(),
+                 qMin(SolarDateField::initialOffset(30, 14),
+                      picker->findChild<QScrollArea *>()->verticalScrollBar()->maximum()));
+        picker->reject();
+        pump();
+        // Dismissing the list changes nothing.
+        QCOMPARE(partValue(u"solar-date-day"_s), u"۱۵"_s);
+    }
+
+    void yearListFollowsTheLastDate()
+    {
+        SolarDateField *open = makeField();
+        QVERIFY(openSheet(open));
+        auto rows = openPart(u"solar-date-year"_s);
+        QCOMPARE(rows.size(), 401);
+        QCOMPARE(rows.first()->text(), u"۱۶۰۰"_s);
+        QCOMPARE(rows.last()->text(), u"۱۲۰۰"_s);
+        cleanup();
+
+        SolarDateField *limited = makeField({.lastDate = QDateTime(QDate(2025, 6, 1), QTime(0, 0), Qt::UTC)});
+        QVERIFY(openSheet(limited));
+        rows = openPart(u"solar-date-year"_s);
+        QCOMPARE(rows.size(), 205);
+        QCOMPARE(rows.first()->text(), u"۱۴۰۴"_s);
+    }
+
+    void leapDayAndClamping()
+    {
+        SolarDateField *field = makeField({.solarText = true});
+        QVERIFY(openSheet(field));
+        choose(u"solar-date-year"_s, 1403);
+        choose(u"solar-date-month"_s, 12);
+        QCOMPARE(openPart(u"solar-date-day"_s).size(), 30);
+        visibleDialog(u"solar-part-picker"_s)->findChild<QAbstractButton *>(u"solar-part-row-30"_s)->click();
+        pump();
+        QCOMPARE(partValue(u"solar-date-day"_s), u"۳۰"_s);
+        choose(u"solar-date-year"_s, 1404);
+        QCOMPARE(partValue(u"solar-date-day"_s), u"۲۹"_s);
+        choose(u"solar-date-year"_s, 1403);
+        choose(u"solar-date-day"_s, 30);
+        press(u"solar-date-confirm"_s);
+        QCOMPARE(field->text(), u"1403/12/30"_s);
+    }
+
+    void monthChangeClampsTheDay()
+    {
+        SolarDateField *field = makeField({.solarText = true});
+        QVERIFY(openSheet(field));
+        choose(u"solar-date-day"_s, 31);
+        choose(u"solar-date-month"_s, 7);
+        QCOMPARE(partValue(u"solar-date-day"_s), u"۳۰"_s);
+        press(u"solar-date-confirm"_s);
+        QCOMPARE(field->text(), u"1370/07/30"_s);
+    }
+
+    void dayAfterTheLastDateKeepsTheSheetOpen()
+    {
+        // 1 June 2025 is 11 Khordad 1404.
+        SolarDateField *field = makeField({.solarText = true, .lastDate = QDateTime(QDate(2025, 6, 1), QTime(20, 0), Qt::UTC)});
+        QVERIFY(openSheet(field));
+        choose(u"solar-date-year"_s, 1404);
+        choose(u"solar-date-month"_s, 3);
+        choose(u"solar-date-day"_s, 12);
+        press(u"solar-date-confirm"_s);
+        QDialog *sheet = visibleDialog(u"solar-date-sheet"_s);
+        QVERIFY(sheet);
+        auto *error = sheet->findChild<QWidget *>(u"solar-date-error"_s);
+        QVERIFY(error->isVisible());
+        QCOMPARE(field->text(), QString());
+        // Changing a part clears the error.
+        choose(u"solar-date-day"_s, 11);
+        QVERIFY(!error->isVisible());
+        press(u"solar-date-confirm"_s);
+        QCOMPARE(field->text(), u"1404/03/11"_s);
+    }
+
+    void clearAndDismiss()
+    {
+        SolarDateField *field = makeField({.solarText = true});
+        field->setText(u"1370/01/01"_s);
+        QDialog *sheet = openSheet(field);
+        sheet->reject();
+        pump();
+        QCOMPARE(field->text(), u"1370/01/01"_s);
+
+        QVERIFY(openSheet(field));
+        press(u"solar-date-clear"_s);
+        QCOMPARE(field->text(), QString());
+    }
+
+    void disabledFieldDoesNotOpen()
+    {
+        SolarDateField *field = makeField();
+        field->setEnabled(false);
+        QVERIFY(!field->button()->isEnabled());
+        QVERIFY(!openSheet(field));
+    }
+
+    void fieldGoneWhileTheSheetIsOpen()
+    {
+        SolarDateField *field = makeField();
+        QDialog *sheet = openSheet(field);
+        QPointer<QDialog> guard(sheet);
+        delete field;
+        sheet->findChild<QAbstractButton *>(u"solar-date-confirm"_s)->click();
+        pump();
+        QVERIFY(!guard);
+    }
+};
+
+QTEST_MAIN(SolarDateFieldTest)
+#include "solar_date_field_test.moc"

@@ -1,0 +1,162 @@
+#include "core/state/motion.h"
+#include "core/kit/text_block.h"
+#include "core/kit/transient_session_banner.h"
+
+#include "fake_clock.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QPointer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace korvath;
+using korvath::test::FakeClock;
+using std::chrono::milliseconds;
+
+namespace {
+
+void pump()
+{
+    for (int i = 0; i < 8; ++i)
+        QCoreApplication::processEvents();
+}
+
+const QString restoreFailed = u"بازیابی نشست انجام نشد."_s;
+
+} // namespace
+
+class TransientSessionBannerTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TransientSessionBanner> makeBanner(const QString &message = restoreFailed)
+    {
+        auto banner = std::make_unique<TransientSessionBanner>(message, [this] { ++m_dismissed; });
+        banner->resize(480, 64);
+        banner->show();
+        return banner;
+    }
+
+    FakeClock m_clock;
+    std::unique_ptr<FakeClock::Scope> m_scope;
+    int m_dismissed = 0;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_scope = std::make_unique<FakeClock::Scope>(m_clock);
+        Motion::instance().setReduced(false);
+        m_dismissed = 0;
+    }
+
+    void cleanup()
+    {
+        Motion::instance().setReduced(true);
+        m_scope.reset();
+    }
+
+    void closesSixSecondsAfterItsMessage()
+    {
+        auto banner = makeBanner();
+        QCOMPARE(banner->shown(), 1.0);
+        QCOMPARE(banner->closeButton()->toolTip(), u"بستن پیام"_s);
+        QCOMPARE(banner->messageBlock()->text(), restoreFailed);
+        m_clock.advance(milliseconds(5999));
+        QVERIFY(!banner->isDismissing());
+        m_clock.advance(milliseconds(1));
+        QVERIFY(banner->isDismissing());
+        m_clock.advance(milliseconds(140));
+        QVERIFY(banner->shown() > 0.0 && banner->shown() < 1.0);
+        QCOMPARE(m_dismissed, 0);
+        m_clock.advance(milliseconds(140));
+        pump();
+        QCOMPARE(banner->shown(), 0.0);
+        QCOMPARE(banner->heightForWidth(480), 0);
+        QCOMPARE(m_dismissed, 1);
+        m_clock.advance(milliseconds(60000));
+        pump();
+        QCOMPARE(m_dismissed, 1);
+    }
+
+    void closeButtonDismissesOnce()
+    {
+        auto banner = makeBanner();
+        banner->closeButton()->click();
+        banner->closeButton()->click();
+        banner->dismiss();
+        m_clock.advance(milliseconds(280));
+        pump();
+        QCOMPARE(m_dismissed, 1);
+        // The 6 s timer was cancelled with the close.
+        m_clock.advance(milliseconds(10000));
+        pump();
+        QCOMPARE(m_dismissed, 1);
+    }
+
+    void newMessageInterruptsTheClose()
+    {
+        auto banner = makeBanner();
+        m_clock.advance(milliseconds(6000 + 100));
+        QVERIFY(banner->isDismissing());
+        banner->setMessage(u"بررسی حساب انجام نشد."_s);
+        QCOMPARE(banner->shown(), 1.0);
+        QVERIFY(!banner->isDismissing());
+        QCOMPARE(banner->messageBlock()->text(), u"بررسی حساب انجام نشد."_s);
+        QCOMPARE(banner->accessibleName(), u"بررسی حساب انجام نشد."_s);
+        m_clock.advance(milliseconds(1000));
+        pump();
+        QCOMPARE(m_dismissed, 0); // the interrupted close reports nothing
+        m_clock.advance(milliseconds(4999));
+        QVERIFY(!banner->isDismissing());
+        m_clock.advance(milliseconds(1));
+        QVERIFY(banner->isDismissing());
+        m_clock.advance(milliseconds(280));
+        pump();
+        QCOMPARE(m_dismissed, 1);
+    }
+
+    void sameMessageChangesNothing()
+    {
+        auto banner = makeBanner();
+        m_clock.advance(milliseconds(4000));
+        banner->setMessage(restoreFailed);
+        m_clock.advance(milliseconds(2000));
+        QVERIFY(banner->isDismissing());
+    }
+
+    void reducedMotionClosesAtOnce()
+    {
+        Motion::instance().setReduced(true);
+        auto banner = makeBanner();
+        banner->closeButton()->click();
+        QCOMPARE(banner->shown(), 0.0);
+        pump();
+        QCOMPARE(m_dismissed, 1);
+    }
+
+    void deletedInOnDismissed()
+    {
+        QPointer<TransientSessionBanner> banner = new TransientSessionBanner(restoreFailed, {});
+        banner->setOnDismissed([&banner] { delete banner.data(); });
+        banner->show();
+        Motion::instance().setReduced(true);
+        banner->closeButton()->click();
+        pump();
+        QVERIFY(!banner);
+    }
+
+    void isALiveRegionWithAReachableCloseButton()
+    {
+        auto banner = makeBanner();
+        QAccessibleInterface *region = QAccessible::queryAccessibleInterface(banner.get());
+        QCOMPARE(region->text(QAccessible::Name), restoreFailed);
+        QVERIFY(region->childCount() > 0);
+    }
+};
+
+QTEST_MAIN(TransientSessionBannerTest)
+#include "transient_session_banner_test.moc"

@@ -1,0 +1,831 @@
+// The request core against the stand-in server over real TLS: failure texts and flags, caps,
+// time limits on the fake clock, the renewed repeat after 401, headers and identities.
+#include "channel_sync/sync_client.h"
+#include "core/channel/channel_names.h"
+#include "core/channel/method_channel.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+
+#include "await_task.h"
+#include "portal_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace korvath;
+using namespace korvath::test;
+using devserver::DevReply;
+using devserver::RecordedRequest;
+
+namespace {
+
+const QString sessionInvalid = QStringLiteral("نشست معتبر نیست؛ دوباره وارد شوید.");
+const QString serverUnavailable = QStringLiteral("پاسخ سرور در دسترس نیست؛ دوباره تلاش کنید.");
+const QString notConfirmed = QStringLiteral("اطلاعات تأیید نشد؛ دوباره تلاش کنید.");
+const QString unreachable = QStringLiteral("ارتباط با سایت برقرار نشد؛ اتصال شبکه را بررسی کنید.");
+const QString timedOut = QStringLiteral("سرور به‌موقع پاسخ نداد؛ اتصال را بررسی کنید.");
+const QString tooLarge = QStringLiteral("پاسخ سرور بیش از اندازه بزرگ است.");
+const QString sessionChanged = QStringLiteral("نشست تغییر کرده است؛ دوباره وارد شوید.");
+
+struct Failure
+{
+    QString message;
+    bool outcomeUnknown = false;
+    bool sessionEnded = false;
+};
+
+template<typename T>
+std::optional<Failure> failureOf(Started<T> &started)
+{
+    try {
+        started.result();
+    } catch (const PortalFailure &failure) {
+        return Failure{failure.userMessage(), failure.outcomeUnknown(), failure.sessionEnded()};
+    }
+    return std::nullopt;
+}
+
+template<typename T>
+std::optional<Failure> failureOf(QCoro::Task<T> task)
+{
+    Started<T> started(std::move(task));
+    return failureOf(started);
+}
+
+QString envelopeWithMessage(int length)
+{
+    return QString(length, QChar(0x0628)); // ب repeated
+}
+
+} // namespace
+
+class PortalClientTransportTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { m_fixture = std::make_unique<PortalFixture>(); }
+    void cleanup() { m_fixture.reset(); }
+
+    void refusesAnOriginThatIsNotBareHttps_data();
+    void refusesAnOriginThatIsNotBareHttps();
+    void failureTextsAndFlags_data();
+    void failureTextsAndFlags();
+    void capIsEnforcedWhileReading_data();
+    void capIsEnforcedWhileReading();
+    void timeLimitsOnTheClock_data();
+    void timeLimitsOnTheClock();
+    void failuresBeforeSendingAreNotUncertain();
+    void writesAreNeverSentTwice_data();
+    void writesAreNeverSentTwice();
+    void redirectsAreNotFollowed();
+    void sendsTheClientHeaders();
+    void encodesTheQueryExactly();
+    void catalogAnswersTheWholeObject();
+    void binaryReplies_data();
+    void binaryReplies();
+    void predictionIdentity();
+    void predictionIdentityFailures_data();
+    void predictionIdentityFailures();
+    void signedInRequestWhileSignedOut();
+    void renewsAndRepeatsOnceAfter401();
+    void repeatAnswered401EndsTheSession();
+    void repeatsWithoutSecondRenewalWhenAlreadyRenewed();
+    void postAnswered401IsNotRepeated();
+    void twoRequestsNearExpiryShareOneRenewal();
+    void signOutDuringARequestDropsItsReply();
+    void generationIsComparedAfterEachWait_data();
+    void generationIsComparedAfterEachWait();
+    void disposeAbortsAndLetsGo();
+    void serverAuthorisesEveryActionItself();
+
+private:
+    PortalClient &client() { return *m_fixture->client; }
+    devserver::DevServer &server() { return m_fixture->server; }
+    static QString api(const QString &action) { return PortalFixture::api(action); }
+    // Issues fresh tokens for every renewal and counts them.
+    void serveRenewals();
+
+    std::unique_ptr<PortalFixture> m_fixture;
+};
+
+void PortalClientTransportTest::serveRenewals()
+{
+    const devserver::DevTokens *tokens = &m_fixture->tokens;
+    server().route("POST", api(QStringLiteral("Authentication/RefreshToken")), [tokens](const RecordedRequest &) {
+        const QDateTime expires = QDateTime::currentDateTimeUtc().addSecs(3600);
+        const QString access = tokens->issue({QStringLiteral("reader"), devserver::DevTokens::newSid(), {}, expires});
+        return DevReply::json(QJsonObject{{QStringLiteral("accessToken"), access},
+                                          {QStringLiteral("refreshToken"), QStringLiteral("refresh-renewed")},
+                                          {QStringLiteral("expiresAt"), expires.toSecsSinceEpoch()}});
+    });
+}
+
+void PortalClientTransportTest::refusesAnOriginThatIsNotBareHttps_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::newRow("http") << QStringLiteral("http://api.korvath.example");
+    QTest::newRow("user information") << QStringLiteral("https://user:pw@api.korvath.example");
+    QTest::newRow("query") << QStringLiteral("https://api.korvath.example?x=1");
+    QTest::newRow("fragment") << QStringLiteral("https://api.korvath.example#top");
+    QTest::newRow("no host") << QStringLiteral("https://");
+    QTest::newRow("not an address") << QStringLiteral("https://exa mple.com");
+}
+
+void PortalClientTransportTest::refusesAnOriginThatIsNotBareHttps()
+{
+    QFETCH(QString, origin);
+    AppConfig config = AppConfig::current();
+    config.apiOrigin = origin;
+    AppConfig::setCurrent(config);
+    try {
+        PortalClient broken(m_fixture->vault.get(), m_fixture->settings.get());
+        QFAIL("the client must refuse the origin");
+    } catch (const PortalFailure &failure) {
+        QCOMPARE(failure.userMessage(), QStringLiteral("نشانی امن سرور تنظیم نشده است."));
+        QVERIFY(!failure.outcomeUnknown());
+    }
+    QCOMPARE(server().requests().size(), 0);
+}
+
+void PortalClientTransportTest::failureTextsAndFlags_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<DevReply>("reply");
+    QTest::addColumn<QString>("message"); // empty: success
+    QTest::addColumn<bool>("outcomeUnknown");
+    QTest::addColumn<bool>("sessionEnded");
+
+    QTest::newRow("success") << QByteArray("GET") << DevReply::json(42) << QString() << false << false;
+    QTest::newRow("401 anonymous") << QByteArray("GET") << DevReply::empty(401) << sessionInvalid << false << true;
+    QTest::newRow("403") << QByteArray("GET") << DevReply::empty(403) << QStringLiteral("اجازهٔ مشاهدهٔ این بخش را ندارید.") << false << false;
+    QTest::newRow("429") << QByteArray("POST") << DevReply::empty(429)
+                         << QStringLiteral("درخواست‌های زیادی ارسال شده است؛ کمی بعد تلاش کنید.") << false << false;
+    QTest::newRow("404 POST") << QByteArray("POST") << DevReply::empty(404) << serverUnavailable << false << false;
+    QTest::newRow("503 POST") << QByteArray("POST") << DevReply::empty(503) << serverUnavailable << true << false;
+    QTest::newRow("500 POST") << QByteArray("POST") << DevReply::empty(500) << serverUnavailable << true << false;
+    QTest::newRow("503 GET") << QByteArray("GET") << DevReply::empty(503) << serverUnavailable << false << false;
+    QTest::newRow("server message") << QByteArray("POST") << DevReply::failure(QStringLiteral("رمز عبور نادرست است."))
+                                    << QStringLiteral("رمز عبور نادرست است.") << false << false;
+    QTest::newRow("250-character message") << QByteArray("POST") << DevReply::failure(envelopeWithMessage(250))
+                                           << envelopeWithMessage(250) << false << false;
+    QTest::newRow("251-character message") << QByteArray("POST") << DevReply::failure(envelopeWithMessage(251))
+                                           << notConfirmed << false << false;
+    QTest::newRow("empty errors") << QByteArray("POST")
+                                  << DevReply::envelope({{QStringLiteral("success"), false}, {QStringLiteral("errors"), QJsonArray()}})
+                                  << notConfirmed << false << false;
+    QTest::newRow("no errors") << QByteArray("GET") << DevReply::envelope({{QStringLiteral("success"), false}})
+                               << notConfirmed << false << false;
+    QTest::newRow("first error not an object") << QByteArray("GET")
+                                               << DevReply::envelope({{QStringLiteral("success"), false},
+                                                                      {QStringLiteral("errors"), QJsonArray{QStringLiteral("x")}}})
+                                               << notConfirmed << false << false;
+    QTest::newRow("success is the text true") << QByteArray("GET")
+                                              << DevReply::envelope({{QStringLiteral("success"), QStringLiteral("true")}, {QStringLiteral("data"), 1}})
+                                              << notConfirmed << false << false;
+    QTest::newRow("errors not a list") << QByteArray("POST")
+                                       << DevReply::envelope({{QStringLiteral("success"), false}, {QStringLiteral("errors"), 5}})
+                                       << unreachable << true << false;
+    QTest::newRow("empty body") << QByteArray("GET") << DevReply::raw(200, QByteArray(), "application/json") << unreachable << false << false;
+    QTest::newRow("not UTF-8") << QByteArray("POST") << DevReply::raw(200, "{\"success\":true,\"data\":\"\xff\"}", "application/json")
+                               << unreachable << true << false;
+    QTest::newRow("JSON cut short") << QByteArray("GET") << DevReply::raw(200, "{\"success\":true,\"data\":", "application/json")
+                                    << unreachable << false << false;
+    QTest::newRow("JSON list") << QByteArray("GET") << DevReply::raw(200, "[1,2]", "application/json") << unreachable << false << false;
+    QTest::newRow("HTML") << QByteArray("GET") << DevReply::raw(200, "<html></html>", "text/html") << unreachable << false << false;
+    QTest::newRow("dropped after sending") << QByteArray("POST") << DevReply::dropped() << unreachable << true << false;
+    QTest::newRow("cut in the body") << QByteArray("POST") << DevReply::ofSize(5000).withDropAfter(100) << unreachable << true << false;
+}
+
+void PortalClientTransportTest::failureTextsAndFlags()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(DevReply, reply);
+    QFETCH(QString, message);
+    QFETCH(bool, outcomeUnknown);
+    QFETCH(bool, sessionEnded);
+    server().reply(method, api(QStringLiteral("Test/Action")), reply);
+    std::optional<QJsonObject> body;
+    if (method == "POST")
+        body = QJsonObject{{QStringLiteral("a"), 1}};
+    Started<QJsonValue> started(client().read(QStringLiteral("Test/Action"), false, body));
+    const auto failure = failureOf(started);
+    if (message.isEmpty()) {
+        QVERIFY(!failure);
+        QCOMPARE(started.result(), QJsonValue(42));
+        return;
+    }
+    QVERIFY(failure);
+    QCOMPARE(failure->message, message);
+    QCOMPARE(failure->outcomeUnknown, outcomeUnknown);
+    QCOMPARE(failure->sessionEnded, sessionEnded);
+}
+
+void PortalClientTransportTest::capIsEnforcedWhileReading_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<bool>("binary");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("accepted");
+    const QString photos = QStringLiteral("CorporateAssets/Photos");
+    const QString report = QStringLiteral("Report/Export");
+    const QString big = QStringLiteral("Big/Reply");
+    QTest::newRow("JSON: exactly 2 MiB") << big << false << false << qint64(2097152) << true;
+    QTest::newRow("JSON: one byte more") << big << false << false << qint64(2097153) << false;
+    QTest::newRow("JSON: much more") << big << false << false << qint64(20 * 1024 * 1024) << false;
+    QTest::newRow("JSON signed in: one byte over 2 MiB") << big << true << false << qint64(2097153) << false;
+    QTest::newRow("corporate photos: exactly 6 MiB") << photos << true << false << qint64(6291456) << true;
+    QTest::newRow("corporate photos: one byte more") << photos << true << false << qint64(6291457) << false;
+    QTest::newRow("corporate photos anonymous: the JSON cap") << photos << false << false << qint64(2097153) << false;
+    QTest::newRow("file: exactly 32 MiB") << report << true << true << qint64(33554432) << true;
+    QTest::newRow("file: one byte more") << report << true << true << qint64(33554433) << false;
+}
+
+void PortalClientTransportTest::capIsEnforcedWhileReading()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, signedIn);
+    QFETCH(bool, binary);
+    QFETCH(qint64, size);
+    QFETCH(bool, accepted);
+    if (signedIn)
+        m_fixture->signIn();
+    const DevReply reply = binary ? DevReply::raw(200, QByteArray(size, 'p'), "application/pdf") : DevReply::ofSize(size);
+    server().reply("GET", api(action), reply);
+    std::optional<Failure> failure;
+    qint64 received = -1;
+    if (binary) {
+        Started<QByteArray> started(client().downloadResource(action, QueryItems{{QStringLiteral("id"), QStringLiteral("1")}}));
+        failure = failureOf(started);
+        if (!failure)
+            received = started.result().size();
+    } else {
+        Started<QJsonValue> started(client().read(action, signedIn));
+        failure = failureOf(started);
+        // The envelope around the padding takes 38 bytes.
+        if (!failure)
+            received = started.result().toString().size() + 38;
+    }
+    if (accepted) {
+        QVERIFY(!failure);
+        QCOMPARE(received, size);
+    } else {
+        QVERIFY(failure);
+        QCOMPARE(failure->message, tooLarge);
+        QVERIFY(!failure->outcomeUnknown);
+        QVERIFY(!failure->sessionEnded);
+    }
+}
+
+void PortalClientTransportTest::timeLimitsOnTheClock_data()
+{
+    // "POST" carries a body, "DELETE" none. On a connection an earlier request left open,
+    // Qt gives no sign of sending: the limits and the flag must hold all the same.
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("reused");
+    QTest::addColumn<DevReply>("reply");
+    QTest::addColumn<int>("seconds"); // fake time that must pass before the limit fires
+    QTest::addColumn<bool>("outcomeUnknown");
+    const DevReply noHeaders = DevReply::json(1).withGate(QStringLiteral("never"));
+    const DevReply stalls = DevReply::ofSize(4096).withStall(1000).withGate(QStringLiteral("g"));
+    for (const bool reused : {false, true}) {
+        const char *connection = reused ? "open connection" : "new connection";
+        QTest::addRow("GET, no headers, %s", connection) << QByteArray("GET") << reused << noHeaders << 25 << false;
+        QTest::addRow("POST, no headers, %s", connection) << QByteArray("POST") << reused << noHeaders << 25 << true;
+        QTest::addRow("DELETE, no headers, %s", connection) << QByteArray("DELETE") << reused << noHeaders << 25 << true;
+        QTest::addRow("GET, body stalls, %s", connection) << QByteArray("GET") << reused << stalls << 25 << false;
+        QTest::addRow("POST, body stalls, %s", connection) << QByteArray("POST") << reused << stalls << 25 << true;
+    }
+}
+
+void PortalClientTransportTest::timeLimitsOnTheClock()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(bool, reused);
+    QFETCH(DevReply, reply);
+    QFETCH(int, seconds);
+    QFETCH(bool, outcomeUnknown);
+    if (method == "DELETE")
+        m_fixture->signIn(); // signed-in requests, that leave the connection open
+    else if (reused) {
+        server().reply("GET", api(QStringLiteral("Warm/Up")), DevReply::json(1));
+        await(client().read(QStringLiteral("Warm/Up")));
+    }
+    if (reused)
+        QCOMPARE(server().connectionCount(), 1);
+    server().reply(method, api(QStringLiteral("Slow/Action")), reply);
+    QCoro::Task<QJsonValue> task = method == "DELETE"
+        ? client().deleteResource(QStringLiteral("Slow/Action"), QueryItems{{QStringLiteral("id"), QStringLiteral("1")}})
+        : client().read(QStringLiteral("Slow/Action"), false, method == "POST" ? std::optional(QJsonObject()) : std::nullopt);
+    Started<QJsonValue> started(std::move(task));
+    QTRY_COMPARE(server().requestCount(api(QStringLiteral("Slow/Action"))), 1);
+    if (reply.stallAfter >= 0) {
+        // The server holds the headers for a second of clock time, then sends them with the
+        // first piece and stalls. The pause limit, started by that piece, falls due later than
+        // anything started before: wait for it, so the limit is measured from the stall.
+        const QDateTime sent = m_fixture->clock.now();
+        m_fixture->clock.advance(std::chrono::seconds(1));
+        server().releaseGate(QStringLiteral("g"));
+        QTRY_VERIFY(!m_fixture->clock.dueTimes().isEmpty()
+                    && m_fixture->clock.dueTimes().last() >= sent.addSecs(1 + seconds));
+    }
+    m_fixture->clock.advance(std::chrono::seconds(seconds - 1));
+    QVERIFY(!started.done());
+    m_fixture->clock.advance(std::chrono::seconds(2));
+    const auto failure = failureOf(started);
+    QVERIFY(failure);
+    QCOMPARE(failure->message, timedOut);
+    QCOMPARE(failure->outcomeUnknown, outcomeUnknown);
+    if (reused)
+        QCOMPARE(server().connectionCount(), 1);
+}
+
+void PortalClientTransportTest::failuresBeforeSendingAreNotUncertain()
+{
+    // Nothing listens: refused.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    AppConfig config = AppConfig::current();
+    config.apiOrigin = QStringLiteral("https://127.0.0.1:%1").arg(port);
+    AppConfig::setCurrent(config);
+    {
+        PortalClient refused(m_fixture->vault.get(), m_fixture->settings.get());
+        const auto failure = failureOf(refused.submit(QStringLiteral("Comment/Create"), QJsonObject(), false));
+        QVERIFY(failure);
+        QCOMPARE(failure->message, unreachable);
+        QVERIFY(!failure->outcomeUnknown);
+    }
+
+    // A host name that cannot be resolved (the reserved ".invalid"). Where no resolver answers
+    // at all, the opening limit ends it instead; nothing was sent either way.
+    config.apiOrigin = QStringLiteral("https://korvath-test.invalid");
+    AppConfig::setCurrent(config);
+    {
+        PortalClient unresolved(m_fixture->vault.get(), m_fixture->settings.get());
+        Started<QJsonValue> started(unresolved.submit(QStringLiteral("Comment/Create"), QJsonObject(), false));
+        if (!QTest::qWaitFor([&started] { return started.done(); }, 10000))
+            m_fixture->clock.advance(std::chrono::seconds(16));
+        const auto failure = failureOf(started);
+        QVERIFY(failure);
+        QVERIFY2(failure->message == unreachable || failure->message == timedOut, "an unexpected failure text");
+        QVERIFY(!failure->outcomeUnknown);
+    }
+
+    // Accepts but never finishes the TLS handshake: the opening limit, before anything was sent.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    config.apiOrigin = QStringLiteral("https://127.0.0.1:%1").arg(silent.serverPort());
+    AppConfig::setCurrent(config);
+    {
+        PortalClient stuck(m_fixture->vault.get(), m_fixture->settings.get());
+        Started<QJsonValue> started(stuck.submit(QStringLiteral("Comment/Create"), QJsonObject(), false));
+        QTRY_VERIFY(silent.hasPendingConnections());
+        m_fixture->clock.advance(std::chrono::seconds(14));
+        QVERIFY(!started.done());
+        m_fixture->clock.advance(std::chrono::seconds(2));
+        const auto failure = failureOf(started);
+        QVERIFY(failure);
+        QCOMPARE(failure->message, timedOut);
+        QVERIFY(!failure->outcomeUnknown);
+    }
+
+    // A server the client does not trust: the TLS text, never an ignored error.
+    config.apiOrigin = server().origin().toString();
+    config.extraAuthorities.clear();
+    AppConfig::setCurrent(config);
+    {
+        PortalClient untrusted(m_fixture->vault.get(), m_fixture->settings.get());
+        server().reply("POST", api(QStringLiteral("Comment/Create")), DevReply::json(1));
+        const auto failure = failureOf(untrusted.submit(QStringLiteral("Comment/Create"), QJsonObject(), false));
+        QVERIFY(failure);
+        QCOMPARE(failure->message, QStringLiteral("ارتباط امن با سایت تأیید نشد؛ تاریخ و شبکهٔ دستگاه را بررسی کنید."));
+        QVERIFY(!failure->outcomeUnknown);
+        QCOMPARE(server().requestCount(api(QStringLiteral("Comment/Create"))), 0);
+    }
+}
+
+void PortalClientTransportTest::writesAreNeverSentTwice_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("withBody");
+    QTest::newRow("POST") << QByteArray("POST") << true;
+    QTest::newRow("POST without a body") << QByteArray("POST") << false;
+    QTest::newRow("PUT") << QByteArray("PUT") << true;
+    QTest::newRow("DELETE") << QByteArray("DELETE") << false;
+}
+
+void PortalClientTransportTest::writesAreNeverSentTwice()
+{
+    // The server takes the request and closes the connection without answering: Qt would
+    // quietly send it again on a new connection, applying the write twice.
+    QFETCH(QByteArray, method);
+    QFETCH(bool, withBody);
+    m_fixture->signIn();
+    server().reply(method, api(QStringLiteral("Write/Once")), DevReply::dropped());
+    QCoro::Task<QJsonValue> task = [&]() {
+        if (method == "PUT")
+            return client().updateResource(QStringLiteral("Write/Once"), QJsonObject{{QStringLiteral("a"), 1}});
+        if (method == "DELETE")
+            return client().deleteResource(QStringLiteral("Write/Once"), QueryItems{{QStringLiteral("id"), QStringLiteral("1")}});
+        if (withBody)
+            return client().submit(QStringLiteral("Write/Once"), QJsonObject{{QStringLiteral("a"), 1}});
+        return client().submitQuery(QStringLiteral("Write/Once"), QueryItems());
+    }();
+    const auto failure = failureOf(std::move(task));
+    QVERIFY(failure);
+    QCOMPARE(failure->message, unreachable);
+    QVERIFY(failure->outcomeUnknown);
+    QCOMPARE(server().requestCount(api(QStringLiteral("Write/Once"))), 1);
+}
+
+void PortalClientTransportTest::redirectsAreNotFollowed()
+{
+    server().reply("GET", api(QStringLiteral("Moved/Here")),
+                   DevReply::empty(302).withHeader("Location", api(QStringLiteral("Other/Place")).toUtf8()));
+    server().reply("GET", api(QStringLiteral("Other/Place")), DevReply::json(1));
+    const auto failure = failureOf(client().read(QStringLiteral("Moved/Here")));
+    QVERIFY(failure);
+    QCOMPARE(failure->message, serverUnavailable);
+    QCOMPARE(server().requestCount(api(QStringLiteral("Other/Place"))), 0);
+}
+
+void PortalClientTransportTest::sendsTheClientHeaders()
+{
+    server().reply("*", api(QStringLiteral("Any/Action")), DevReply::json(true));
+    await(client().read(QStringLiteral("Any/Action")));
+    const RecordedRequest anonymous = server().requestsTo(api(QStringLiteral("Any/Action"))).last();
+    QCOMPARE(anonymous.header("X-Korvath-Client"), QByteArray("app-windows"));
+    QCOMPARE(anonymous.header("User-Agent"), QByteArray("Korvath.Mobile/1.0.0"));
+    QVERIFY(!anonymous.hasHeader("Authorization"));
+    QVERIFY(!anonymous.hasHeader("X-Prediction-Client"));
+
+    const QJsonObject tokens = m_fixture->signIn();
+    await(client().submit(QStringLiteral("Any/Action"), QJsonObject{{QStringLiteral("n"), 1}}));
+    const RecordedRequest signedIn = server().requestsTo(api(QStringLiteral("Any/Action"))).last();
+    QCOMPARE(signedIn.method, QByteArray("POST"));
+    QCOMPARE(signedIn.header("Authorization"), "Bearer " + tokens.value(QStringLiteral("accessToken")).toString().toUtf8());
+    QCOMPARE(signedIn.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+    QCOMPARE(signedIn.jsonBody().value(QStringLiteral("n")).toInt(), 1);
+
+    server().reply("POST", api(QStringLiteral("BrowserSession/Logout")), DevReply::json(QJsonValue::Null));
+    await(client().logout());
+    const RecordedRequest logout = server().requestsTo(api(QStringLiteral("BrowserSession/Logout"))).last();
+    QCOMPARE(logout.header("X-Browser-Session"), QByteArray("1"));
+    QCOMPARE(logout.header("Origin"), QByteArray("https://www.korvath.example"));
+    QCOMPARE(logout.jsonBody().value(QStringLiteral("refreshToken")), tokens.value(QStringLiteral("refreshToken")));
+}
+
+void PortalClientTransportTest::encodesTheQueryExactly()
+{
+    server().reply("GET", api(QStringLiteral("Search/Posts")), DevReply::json(1));
+    const QString awkward = QStringLiteral("a+b c&d=e%f/خبر");
+    await(client().read(QStringLiteral("Search/Posts"), false, std::nullopt,
+                        QueryItems{{QStringLiteral("q"), awkward}, {QStringLiteral("page"), QStringLiteral("2")}}));
+    const RecordedRequest seen = server().requestsTo(api(QStringLiteral("Search/Posts"))).last();
+    QCOMPARE(seen.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), awkward);
+    QCOMPARE(seen.query.queryItemValue(QStringLiteral("page")), QStringLiteral("2"));
+}
+
+void PortalClientTransportTest::catalogAnswersTheWholeObject()
+{
+    const QJsonObject catalog{{QStringLiteral("items"), QJsonArray{1, 2}}, {QStringLiteral("total"), 2}};
+    server().reply("GET", api(QStringLiteral("AparatVideo/Catalog")), DevReply::envelope(catalog));
+    QCOMPARE(await(client().read(QStringLiteral("AparatVideo/Catalog"))), QJsonValue(catalog));
+}
+
+void PortalClientTransportTest::binaryReplies_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<DevReply>("reply");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray webp = "image/webp";
+    QTest::newRow("own picture at the limit") << QStringLiteral("ProfileImage/Mine") << DevReply::raw(200, QByteArray(32768, 'w'), webp) << true;
+    QTest::newRow("own picture one byte over") << QStringLiteral("ProfileImage/Mine") << DevReply::raw(200, QByteArray(32769, 'w'), webp) << false;
+    QTest::newRow("own picture empty") << QStringLiteral("ProfileImage/Mine") << DevReply::raw(200, QByteArray(), webp) << false;
+    QTest::newRow("own picture as PNG") << QStringLiteral("ProfileImage/Mine") << DevReply::raw(200, QByteArray(10, 'p'), "image/png") << false;
+    QTest::newRow("PDF report") << QStringLiteral("Report/Export") << DevReply::raw(200, "%PDF-1.7", "application/pdf; name=x") << true;
+    QTest::newRow("spreadsheet") << QStringLiteral("Report/Export")
+                                 << DevReply::raw(200, "PK\x03\x04", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet") << true;
+    QTest::newRow("empty PDF") << QStringLiteral("Report/Export") << DevReply::raw(200, QByteArray(), "application/pdf") << false;
+    QTest::newRow("HTML instead") << QStringLiteral("Report/Export") << DevReply::raw(200, "<html>", "text/html") << false;
+}
+
+void PortalClientTransportTest::binaryReplies()
+{
+    QFETCH(QString, action);
+    QFETCH(DevReply, reply);
+    QFETCH(bool, accepted);
+    m_fixture->signIn();
+    server().reply("GET", api(action), reply);
+    Started<QByteArray> started(client().downloadResource(action, QueryItems{{QStringLiteral("id"), QStringLiteral("1")}}));
+    const auto failure = failureOf(started);
+    if (accepted) {
+        QVERIFY(!failure);
+        QCOMPARE(started.result(), reply.body);
+    } else {
+        QVERIFY(failure);
+        QCOMPARE(failure->message, QStringLiteral("فایل گزارش معتبر دریافت نشد."));
+    }
+}
+
+void PortalClientTransportTest::predictionIdentity()
+{
+    server().reply("POST", api(QStringLiteral("MatchPlayerVote/VoteMatchPlayer")), DevReply::json(true));
+    server().reply("POST", api(QStringLiteral("MatchPrediction/Predict")), DevReply::json(true));
+    const QJsonObject vote{{QStringLiteral("playerId"), 9}};
+    await(client().submit(QStringLiteral("MatchPlayerVote/VoteMatchPlayer"), vote, false));
+    const RecordedRequest voted = server().requestsTo(api(QStringLiteral("MatchPlayerVote/VoteMatchPlayer"))).last();
+    QCOMPARE(voted.header("X-Prediction-Client"), m_fixture->predictionIdentity.toUtf8());
+    QCOMPARE(voted.jsonBody().value(QStringLiteral("browserId")).toString(), m_fixture->predictionIdentity);
+    QCOMPARE(voted.jsonBody().value(QStringLiteral("playerId")).toInt(), 9);
+
+    await(client().submit(QStringLiteral("MatchPrediction/Predict"), QJsonObject{{QStringLiteral("home"), 2}}, false));
+    const RecordedRequest predicted = server().requestsTo(api(QStringLiteral("MatchPrediction/Predict"))).last();
+    QCOMPARE(predicted.header("X-Prediction-Client"), m_fixture->predictionIdentity.toUtf8());
+    QVERIFY(!predicted.jsonBody().contains(QStringLiteral("browserId")));
+}
+
+void PortalClientTransportTest::predictionIdentityFailures_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("refused"); // the host answers with an error
+    QTest::addColumn<QVariant>("answer");
+    QTest::addColumn<QString>("message");
+    const QString identity = QStringLiteral("3F2504E0-4F89-41D3-9A0C-0305E82C3301");
+    const QString unavailable = QStringLiteral("شناسهٔ پیش‌بینی در دسترس نیست.");
+    QTest::newRow("host refuses, POST") << QByteArray("POST") << true << QVariant() << unreachable;
+    QTest::newRow("host refuses, GET") << QByteArray("GET") << true << QVariant() << unreachable;
+    QTest::newRow("no answer") << QByteArray("POST") << false << QVariant() << unavailable;
+    QTest::newRow("no answer, GET") << QByteArray("GET") << false << QVariant() << unavailable;
+    QTest::newRow("35 characters") << QByteArray("POST") << false << QVariant(identity.left(35)) << unavailable;
+    QTest::newRow("37 characters") << QByteArray("POST") << false << QVariant(identity + u'0') << unavailable;
+    QTest::newRow("braces") << QByteArray("POST") << false << QVariant(u'{' + identity.mid(1, 34) + u'}') << unavailable;
+    QTest::newRow("not hexadecimal") << QByteArray("POST") << false << QVariant(identity.left(35) + u'G') << unavailable;
+    QTest::newRow("not text") << QByteArray("POST") << false << QVariant(7) << unavailable;
+}
+
+void PortalClientTransportTest::predictionIdentityFailures()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(bool, refused);
+    QFETCH(QVariant, answer);
+    QFETCH(QString, message);
+    // This host answers the identity call only, as the row says.
+    MethodChannel host(QString::fromLatin1(sessionChannelName), &m_fixture->messenger);
+    host.setMethodCallHandler([refused, answer](const MethodCall &, const MethodResult &result) {
+        if (refused)
+            result.error(QStringLiteral("SECURE_STORAGE_UNAVAILABLE"), QStringLiteral("Secure session storage unavailable"));
+        else
+            result.success(answer);
+    });
+    server().reply("*", api(QStringLiteral("MatchPrediction/Predict")), DevReply::json(true));
+    server().reply("*", api(QStringLiteral("MatchPrediction/GetMyPrediction")), DevReply::json(true));
+    const auto failure = method == "GET"
+        ? failureOf(client().read(QStringLiteral("MatchPrediction/GetMyPrediction")))
+        : failureOf(client().submit(QStringLiteral("MatchPrediction/Predict"), QJsonObject{{QStringLiteral("home"), 1}}, false));
+    QVERIFY(failure);
+    QCOMPARE(failure->message, message);
+    // Nothing left the machine, so a write is known not to have happened.
+    QVERIFY(!failure->outcomeUnknown);
+    QVERIFY(!failure->sessionEnded);
+    QCOMPARE(server().requests().size(), 0);
+}
+
+void PortalClientTransportTest::signedInRequestWhileSignedOut()
+{
+    const auto failure = failureOf(client().read(QStringLiteral("Shareholder/Mine"), true));
+    QVERIFY(failure);
+    QCOMPARE(failure->message, QStringLiteral("برای مشاهدهٔ این بخش وارد حساب شوید."));
+    QCOMPARE(server().requests().size(), 0);
+}
+
+void PortalClientTransportTest::renewsAndRepeatsOnceAfter401()
+{
+    const QJsonObject tokens = m_fixture->signIn();
+    serveRenewals();
+    server().replyOnce("GET", api(QStringLiteral("Shareholder/Mine")), DevReply::empty(401));
+    server().reply("GET", api(QStringLiteral("Shareholder/Mine")), DevReply::json(QJsonArray()));
+    QCOMPARE(await(client().read(QStringLiteral("Shareholder/Mine"), true)), QJsonValue(QJsonArray()));
+    const auto attempts = server().requestsTo(api(QStringLiteral("Shareholder/Mine")));
+    QCOMPARE(attempts.size(), 2);
+    QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
+    QCOMPARE(attempts[0].header("Authorization"), "Bearer " + tokens.value(QStringLiteral("accessToken")).toString().toUtf8());
+    QVERIFY(attempts[1].header("Authorization") != attempts[0].header("Authorization"));
+    QVERIFY(client().signedIn());
+}
+
+void PortalClientTransportTest::repeatAnswered401EndsTheSession()
+{
+    m_fixture->signIn();
+    serveRenewals();
+    server().reply("GET", api(QStringLiteral("Shareholder/Mine")), DevReply::empty(401));
+    const auto failure = failureOf(client().read(QStringLiteral("Shareholder/Mine"), true));
+    QVERIFY(failure);
+    QCOMPARE(failure->message, sessionInvalid);
+    QVERIFY(failure->sessionEnded);
+    QCOMPARE(server().requestCount(api(QStringLiteral("Shareholder/Mine"))), 2);
+    QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
+}
+
+void PortalClientTransportTest::repeatsWithoutSecondRenewalWhenAlreadyRenewed()
+{
+    m_fixture->signIn();
+    serveRenewals();
+    // A is held at the server while B's 401 renews the session.
+    server().replyOnce("GET", api(QStringLiteral("First/Read")), DevReply::empty(401).withGate(QStringLiteral("a")));
+    server().reply("GET", api(QStringLiteral("First/Read")), DevReply::json(QStringLiteral("a")));
+    server().replyOnce("GET", api(QStringLiteral("Second/Read")), DevReply::empty(401));
+    server().reply("GET", api(QStringLiteral("Second/Read")), DevReply::json(QStringLiteral("b")));
+    Started<QJsonValue> first(client().read(QStringLiteral("First/Read"), true));
+    QTRY_COMPARE(server().requestCount(api(QStringLiteral("First/Read"))), 1);
+    QCOMPARE(await(client().read(QStringLiteral("Second/Read"), true)), QJsonValue(QStringLiteral("b")));
+    QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
+    server().releaseGate(QStringLiteral("a"));
+    QCOMPARE(first.result(), QJsonValue(QStringLiteral("a")));
+    QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
+    QCOMPARE(server().requestCount(api(QStringLiteral("First/Read"))), 2);
+}
+
+void PortalClientTransportTest::postAnswered401IsNotRepeated()
+{
+    m_fixture->signIn();
+    serveRenewals();
+    server().reply("POST", api(QStringLiteral("Comment/Create")), DevReply::empty(401));
+    const auto failure = failureOf(client().submit(QStringLiteral("Comment/Create"), QJsonObject()));
+    QVERIFY(failure);
+    QCOMPARE(failure->message, sessionInvalid);
+    QVERIFY(failure->sessionEnded);
+    QCOMPARE(server().requestCount(api(QStringLiteral("Comment/Create"))), 1);
+    QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 0);
+}
+
+void PortalClientTransportTest::twoRequestsNearExpiryShareOneRenewal()
+{
+    m_fixture->signIn({}, 3600);
+    serveRenewals();
+    // Now the session expires within the 30 s margin.
+    m_fixture->clock.advance(std::chrono::seconds(3600 - 20));
+    server().reply("GET", api(QStringLiteral("Shareholder/Mine")), DevReply::json(QJsonArray()));
+    Started<QJsonValue> one(client().read(QStringLiteral("Shareholder/Mine"), true));
+    Started<QJsonValue> two(client().read(QStringLiteral("Shareholder/Mine"), true));
+    one.result();
+    two.result();
+    QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
+    const auto reads = server().requestsTo(api(QStringLiteral("Shareholder/Mine")));
+    QCOMPARE(reads.size(), 2);
+    // Both went out with the renewed token.
+    QCOMPARE(reads[0].header("Authorization"), reads[1].header("Authorization"));
+    QVERIFY(m_fixture->storedSession->contains(QStringLiteral("refresh-renewed")));
+}
+
+void PortalClientTransportTest::signOutDuringARequestDropsItsReply()
+{
+    m_fixture->signIn();
+    server().reply("GET", api(QStringLiteral("Shareholder/Mine")), DevReply::json(QJsonArray{1}).withGate(QStringLiteral("held")));
+    server().reply("POST", api(QStringLiteral("BrowserSession/Logout")), DevReply::json(QJsonValue::Null));
+    Started<QJsonValue> held(client().read(QStringLiteral("Shareholder/Mine"), true));
+    QTRY_COMPARE(server().requestCount(api(QStringLiteral("Shareholder/Mine"))), 1);
+    await(client().logout());
+    QVERIFY(!client().signedIn());
+    server().releaseGate(QStringLiteral("held"));
+    const auto failure = failureOf(held);
+    QVERIFY(failure);
+    QCOMPARE(failure->message, sessionChanged);
+    QVERIFY(!failure->outcomeUnknown);
+
+    // A write that went out before the session changed may have been applied.
+    m_fixture->signIn();
+    server().reply("POST", api(QStringLiteral("Comment/Create")), DevReply::json(1).withGate(QStringLiteral("write")));
+    Started<QJsonValue> writing(client().submit(QStringLiteral("Comment/Create"), QJsonObject{{QStringLiteral("t"), 1}}));
+    QTRY_COMPARE(server().requestCount(api(QStringLiteral("Comment/Create"))), 1);
+    await(client().logout());
+    server().releaseGate(QStringLiteral("write"));
+    const auto written = failureOf(writing);
+    QVERIFY(written);
+    QCOMPARE(written->message, sessionChanged);
+    QVERIFY(written->outcomeUnknown);
+}
+
+void PortalClientTransportTest::generationIsComparedAfterEachWait_data()
+{
+    // Where the request is waiting when the session ends; the reply's server side holds it
+    // there with gates, and the clock tells when the headers have arrived.
+    QTest::addColumn<QString>("waiting");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("outcomeUnknown");
+    QTest::newRow("for the identity, GET") << QStringLiteral("identity") << QByteArray("GET") << false;
+    QTest::newRow("for the identity, POST") << QStringLiteral("identity") << QByteArray("POST") << false;
+    QTest::newRow("for the headers, GET") << QStringLiteral("headers") << QByteArray("GET") << false;
+    QTest::newRow("for the rest of the body, GET") << QStringLiteral("body") << QByteArray("GET") << false;
+    // The write went out under the old session and may have been applied.
+    QTest::newRow("for the rest of the body, POST") << QStringLiteral("body") << QByteArray("POST") << true;
+}
+
+void PortalClientTransportTest::generationIsComparedAfterEachWait()
+{
+    QFETCH(QString, waiting);
+    QFETCH(QByteArray, method);
+    QFETCH(bool, outcomeUnknown);
+    m_fixture->signIn();
+    const bool identity = waiting == QLatin1String("identity");
+    const QString action = identity ? (method == "GET" ? QStringLiteral("MatchPrediction/GetMyPrediction")
+                                                       : QStringLiteral("MatchPrediction/Predict"))
+                                    : QStringLiteral("Held/Action");
+    if (waiting == QLatin1String("headers")) // then the body would stall for good
+        server().reply(method, api(action), DevReply::ofSize(4096).withGate(QStringLiteral("headers")).withStall(1000));
+    else
+        server().reply(method, api(action),
+                       DevReply::ofSize(4096).withGate(QStringLiteral("headers")).withStallUntil(1000, QStringLiteral("rest")));
+    Started<QJsonValue> started(method == "GET" ? client().read(action, true)
+                                                : client().submit(action, QJsonObject{{QStringLiteral("n"), 1}}));
+    if (!identity) {
+        QTRY_COMPARE(server().requestCount(api(action)), 1);
+        if (waiting == QLatin1String("body")) {
+            // One limit runs while the answer is awaited. A second later the headers and the
+            // first piece arrive, and only the pause limit runs, from then on.
+            const QDateTime sent = m_fixture->clock.now();
+            QTRY_COMPARE(m_fixture->clock.dueTimes().size(), 1);
+            m_fixture->clock.advance(std::chrono::seconds(1));
+            server().releaseGate(QStringLiteral("headers"));
+            QTRY_COMPARE(m_fixture->clock.dueTimes(), QList<QDateTime>{sent.addSecs(26)});
+        }
+    }
+    QVERIFY(!started.done());
+    Started<void> ending(client().endLocalSession());
+    server().releaseGate(QStringLiteral("headers"));
+    server().releaseGate(QStringLiteral("rest"));
+    const auto failure = failureOf(started);
+    ending.result();
+    QVERIFY(failure);
+    QCOMPARE(failure->message, sessionChanged);
+    QCOMPARE(failure->outcomeUnknown, outcomeUnknown);
+    QVERIFY(!failure->sessionEnded);
+    QCOMPARE(server().requestCount(api(action)), identity ? 0 : 1);
+}
+
+void PortalClientTransportTest::disposeAbortsAndLetsGo()
+{
+    server().reply("GET", api(QStringLiteral("Held/Read")), DevReply::json(1).withGate(QStringLiteral("held")));
+    Started<QJsonValue> held(client().read(QStringLiteral("Held/Read")));
+    QTRY_COMPARE(server().requestCount(api(QStringLiteral("Held/Read"))), 1);
+    int notified = 0;
+    QObject::connect(&client(), &PortalClient::changed, &client(), [&notified] { ++notified; });
+
+    client().dispose();
+    const auto failure = failureOf(held);
+    QVERIFY(failure);
+    QCOMPARE(failure->message, unreachable);
+    QVERIFY(!failure->outcomeUnknown);
+    QVERIFY(client().vantraPublicationRelay()->isDisconnected());
+    // Listeners were let go: a later change reaches nobody.
+    await(client().endLocalSession());
+    QCOMPARE(notified, 0);
+    server().releaseGate(QStringLiteral("held"));
+}
+
+void PortalClientTransportTest::serverAuthorisesEveryActionItself()
+{
+    const devserver::DevTokens *tokens = &m_fixture->tokens;
+    server().route("GET", api(QStringLiteral("SessionAdministration/List")), [tokens](const RecordedRequest &request) {
+        if (auto refused = tokens->authorize(request, 1078))
+            return *refused;
+        return DevReply::json(QJsonArray());
+    });
+    // A genuine token without the permission: the server says 403.
+    m_fixture->signIn({1012});
+    QVERIFY(!client().canAdmin());
+    auto failure = failureOf(client().read(QStringLiteral("SessionAdministration/List"), true, std::nullopt, QueryItems{}));
+    QVERIFY(failure);
+    QCOMPARE(failure->message, QStringLiteral("اجازهٔ مشاهدهٔ این بخش را ندارید."));
+
+    // A forged token that claims everything shows the console, yet the server refuses it.
+    const QByteArray payload = QJsonDocument(QJsonObject{{QStringLiteral("sid"), QString(32, QLatin1Char('a'))},
+                                                         {QStringLiteral("Permissions"), QJsonArray{QStringLiteral("1000")}}})
+                                   .toJson(QJsonDocument::Compact)
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const QString forged = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.") + QString::fromLatin1(payload) + QStringLiteral(".Zm9yZ2Vk");
+    QJsonObject forgedTokens = m_fixture->issueTokens();
+    forgedTokens.insert(QStringLiteral("accessToken"), forged);
+    m_fixture->storedSession = PortalFixture::accountRecord(forgedTokens);
+    server().reply("POST", api(QStringLiteral("BrowserSession/Logout")), DevReply::json(QJsonValue::Null));
+    await(client().logout());
+    m_fixture->storedSession = PortalFixture::accountRecord(forgedTokens);
+    await(client().restore());
+    QVERIFY(client().canAdmin());
+    server().reply("POST", api(QStringLiteral("Authentication/RefreshToken")), DevReply::empty(401));
+    failure = failureOf(client().read(QStringLiteral("SessionAdministration/List"), true, std::nullopt, QueryItems{}));
+    QVERIFY(failure);
+    QCOMPARE(failure->message, sessionInvalid);
+    QVERIFY(failure->sessionEnded);
+    // The rejected renewal ended the forged session.
+    QVERIFY(!client().signedIn());
+    QVERIFY(!client().canAdmin());
+}
+
+QTEST_GUILESS_MAIN(PortalClientTransportTest)
+#include "portal_client_transport_test.moc"

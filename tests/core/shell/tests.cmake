@@ -1,0 +1,1 @@
+korvath_add_test(core/shell/portal_shell_test)

@@ -1,0 +1,6 @@
+korvath_add_test(core/state/biometric_session_vault_test)
+korvath_add_test(core/state/app_settings_test)
+korvath_add_test(core/state/preference_store_test)
+korvath_add_test(core/state/native_session_vault_test)
+korvath_add_test(core/state/native_biometric_token_store_test)
+korvath_add_test(core/state/desktop_motion_test)

@@ -1,0 +1,2 @@
+korvath_add_test(core/text/persian_format_test)
+korvath_add_test(core/text/account_form_values_test)

@@ -1,0 +1,1 @@
+korvath_add_test(devserver/dev_server_test)
