@@ -1,6 +1,5 @@
 #include "news/news_page.h"
 
-#include "channel_sync/vantra_home_section.h"
 #include "core/kit/brand_busy_indicator.h"
 #include "core/state/clock.h"
 #include "core/kit/home_section_heading.h"
@@ -150,6 +149,32 @@ void NewsPage::newsSettled()
         render();
 }
 
+namespace {
+
+NewsPage::ShortNewsStripMaker &shortNewsStripMaker()
+{
+    static NewsPage::ShortNewsStripMaker maker;
+    return maker;
+}
+
+} // namespace
+
+void NewsPage::setShortNewsStripMaker(ShortNewsStripMaker maker)
+{
+    shortNewsStripMaker() = std::move(maker);
+}
+
+QWidget *NewsPage::shortNewsStrip(PortalClient *client, const QString &generation, QWidget *parent)
+{
+    const QString key = u"vantra-"_s + generation;
+    return keyed(key, [client, key](QWidget *holder) {
+        const ShortNewsStripMaker &maker = shortNewsStripMaker();
+        QWidget *section = maker ? maker(client, holder) : new QWidget(holder);
+        section->setObjectName(key);
+        return section;
+    }, true, parent);
+}
+
 QWidget *NewsPage::keyed(const QString &key, const std::function<QWidget *(QWidget *parent)> &make, bool retain,
                          QWidget *parent)
 {
@@ -254,13 +279,7 @@ void NewsPage::addHomeTop(QWidget *list, QVBoxLayout *column, bool failed)
             return new HomeCarousel(client, slides, u"carousel-"_s + generation, parent);
         }, true, list));
     };
-    auto vantra = [&] {
-        column->addWidget(keyed(u"vantra-"_s + generation, [client, generation](QWidget *parent) {
-            auto *section = new VantraHomeSection(client, parent);
-            section->setObjectName(u"vantra-"_s + generation);
-            return section;
-        }, true, list));
-    };
+    auto vantra = [&] { column->addWidget(shortNewsStrip(client, generation, list)); };
     if (failed) {
         // The failure's order: slider and sports first, the short news after the heading.
         carousel();
@@ -284,12 +303,7 @@ void NewsPage::buildFailure(QWidget *list)
     if (m_category)
         column->addWidget(new HomeSectionHeading(m_category->title, u"round/folder_open"_s, nullptr, list));
     if (isHome()) {
-        PortalClient *client = m_client;
-        column->addWidget(keyed(u"vantra-"_s + generation, [client, generation](QWidget *parent) {
-            auto *section = new VantraHomeSection(client, parent);
-            section->setObjectName(u"vantra-"_s + generation);
-            return section;
-        }, true, list));
+        column->addWidget(shortNewsStrip(m_client, generation, list));
     }
     QPointer<NewsPage> self(this);
     auto *box = new QWidget(list);

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -67,6 +68,12 @@ public:
     // The page a press of an all-news action pushes: the plain form, or the branded one.
     static QWidget *allNewsPage(PortalClient *client, bool branded);
 
+    // The home list's short-news strip comes from the short-news area, which stands on areas
+    // above this one; the shell installs its maker at start. Without one the strip's place
+    // stays empty.
+    using ShortNewsStripMaker = std::function<QWidget *(PortalClient *client, QWidget *parent)>;
+    static void setShortNewsStripMaker(ShortNewsStripMaker maker);
+
 Q_SIGNALS:
     // The list was built again.
     void rendered();
@@ -88,6 +95,8 @@ private:
     void addHomeTop(QWidget *list, QVBoxLayout *column, bool failed);
     // The section of a key: the one already made, else a new one made in place under the
     // parent (wrapped for retention when asked).
+    // The short-news strip under its refresh key ("vantra-" and the refresh count).
+    QWidget *shortNewsStrip(PortalClient *client, const QString &generation, QWidget *parent);
     QWidget *keyed(const QString &key, const std::function<QWidget *(QWidget *parent)> &make, bool retain,
                    QWidget *parent);
     void openAllNews(bool branded);

@@ -3,6 +3,7 @@
 #include "account/app_updates.h"
 #include "account/installation_tracker.h"
 #include "channel_sync/sync_client.h"
+#include "core/shell/area_hooks.h"
 #include "news/native_notifications.h"
 
 namespace korvath {
@@ -10,6 +11,7 @@ namespace korvath {
 AppServices::AppServices() : client(std::make_unique<PortalClient>(&vault, &settings))
 {
     client->setSyncClientHooks(syncClientHooks());
+    installAreaHooks();
 }
 
 void AppServices::startBackgroundServices()
