@@ -37,7 +37,7 @@ std::optional<QJsonDocument> SampleApi::readSample(const QString &relativePath, 
 bool SampleApi::load(QString *error)
 {
     return installCoreSamples(*this, error) && installNewsSamples(*this, error) && installArticleSamples(*this, error)
-        && installReaderSamples(*this, error);
+        && installReaderSamples(*this, error) && installAdminSamples(*this, error);
 }
 
 void SampleApi::addAction(const QString &action, Handler handler)

@@ -57,5 +57,6 @@ bool installCoreSamples(SampleApi &api, QString *error);     // settings, accoun
 bool installNewsSamples(SampleApi &api, QString *error);     // home, news, categories, slider
 bool installArticleSamples(SampleApi &api, QString *error);  // articles, comments, likes, videos
 bool installReaderSamples(SampleApi &api, QString *error);   // announcements, contact form, surveys, notifications
+bool installAdminSamples(SampleApi &api, QString *error);    // the administration console
 
 } // namespace korvath::devserver

@@ -1,5 +1,9 @@
-// Demo behaviour of the core: the sample account, its sessions and its settings.
-//   user name "demo", password "korvath-demo" (a throw-away account of the local stand-in)
+// Demo behaviour of the core: the sample accounts, their sessions and their settings. The
+// accounts are throw-away accounts of the local stand-in:
+//   "demo" / "korvath-demo"     a shareholder with the messengers tab and picture uploads
+//   "staff" / "korvath-staff"   every administration permission (1000)
+//   "editor" / "korvath-editor" the console (1078) with the media library (1011, 1012) and
+//                               the editorial desk (1016-1027) only
 #include "dev_altcha.h"
 #include "sample_api.h"
 
@@ -12,14 +16,36 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QSet>
 
 namespace korvath::devserver {
 
 namespace {
 
-const QString demoUser = QStringLiteral("demo");
-const QString demoPassword = QStringLiteral("korvath-demo");
 constexpr qint64 sessionSeconds = 3600;
+
+struct SampleAccount
+{
+    QString password;
+    QString displayName;
+    QSet<qint64> permissions;
+    bool shareholder = false;
+};
+
+const QHash<QString, SampleAccount> &sampleAccounts()
+{
+    static const QHash<QString, SampleAccount> accounts = [] {
+        QSet<qint64> editor{1078, 1011, 1012};
+        for (qint64 permission = 1016; permission <= 1027; ++permission)
+            editor.insert(permission);
+        return QHash<QString, SampleAccount>{
+            {QStringLiteral("demo"), {QStringLiteral("korvath-demo"), QStringLiteral("کاربر نمونه"), {1078, 1138, 1012}, true}},
+            {QStringLiteral("staff"), {QStringLiteral("korvath-staff"), QStringLiteral("مدیر نمونه"), {1000}, false}},
+            {QStringLiteral("editor"), {QStringLiteral("korvath-editor"), QStringLiteral("دبیر نمونه"), editor, false}},
+        };
+    }();
+    return accounts;
+}
 
 struct CoreState
 {
@@ -32,7 +58,7 @@ struct CoreState
 QJsonObject issueSession(const SampleApi &api, CoreState &state, const QString &user)
 {
     const QDateTime expires = QDateTime::currentDateTimeUtc().addSecs(sessionSeconds);
-    const QString access = api.tokens().issue({user, DevTokens::newSid(), {1078, 1138, 1012}, expires});
+    const QString access = api.tokens().issue({user, DevTokens::newSid(), sampleAccounts().value(user).permissions, expires});
     const QString refresh = QStringLiteral("refresh-") + DevTokens::newSid();
     state.refreshTokens.insert(refresh, user);
     return QJsonObject{{QStringLiteral("accessToken"), access},
@@ -91,10 +117,11 @@ bool installCoreSamples(SampleApi &api, QString *)
             : DevAltcha::verify(token, QStringLiteral("password-login"));
         if (!proven)
             return DevReply::failure(QStringLiteral("تأیید امنیتی درست نبود؛ دوباره تلاش کنید."));
-        if (body.value(QStringLiteral("userName")).toString() != demoUser
-            || body.value(QStringLiteral("password")).toString() != demoPassword)
+        const QString user = body.value(QStringLiteral("userName")).toString();
+        const auto account = sampleAccounts().constFind(user);
+        if (account == sampleAccounts().constEnd() || body.value(QStringLiteral("password")).toString() != account->password)
             return DevReply::failure(QStringLiteral("نام کاربری یا رمز عبور درست نیست."));
-        return DevReply::json(issueSession(*constApi, *state, demoUser));
+        return DevReply::json(issueSession(*constApi, *state, user));
     });
 
     api.addAction(QStringLiteral("Authentication/RefreshToken"), [state, constApi](const RecordedRequest &request) {
@@ -116,9 +143,10 @@ bool installCoreSamples(SampleApi &api, QString *)
         std::optional<DevTokens::Claims> claims;
         if (auto refused = constApi->tokens().authorize(request, std::nullopt, &claims))
             return *refused;
+        const SampleAccount account = sampleAccounts().value(claims->userName);
         return DevReply::json(QJsonObject{{QStringLiteral("userName"), claims->userName},
-                                          {QStringLiteral("displayName"), QStringLiteral("کاربر نمونه")},
-                                          {QStringLiteral("isShareholder"), true}});
+                                          {QStringLiteral("displayName"), account.displayName},
+                                          {QStringLiteral("isShareholder"), account.shareholder}});
     });
 
     api.addAction(QStringLiteral("UserSettings/GetMine"), [state, constApi](const RecordedRequest &request) {

@@ -1,0 +1,73 @@
+#include "admin_console/collection_form.h"
+
+#include "admin_console/content_fields.h"
+#include "admin_console/page_closing.h"
+#include "core/kit/kit_buttons.h"
+#include "core/net/portal_client.h"
+
+#include <QVBoxLayout>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+CollectionForm::CollectionForm(PortalClient *client, const QString &title, QList<ContentField> fields, ValueMap values,
+                               QWidget *parent)
+    : ContentState(client, title, parent), m_fields(std::move(fields)), m_values(std::move(values)),
+      m_answer(std::make_shared<std::optional<ValueMap>>())
+{
+    start();
+}
+
+bool CollectionForm::allowed()
+{
+    return api() && api()->canAdmin() && api()->currentOwnerKey() == owner();
+}
+
+QWidget *CollectionForm::createBody()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_form = new ContentFields(api(), m_fields, m_values, true);
+    column->addWidget(m_form);
+    auto *submit = new FilledButton(u"ثبت در فرم"_s);
+    auto *cancel = new TonalButton(u"انصراف"_s);
+    m_submit = submit;
+    m_cancel = cancel;
+    connect(submit, &QAbstractButton::clicked, this, &CollectionForm::submit);
+    connect(cancel, &QAbstractButton::clicked, this, &CollectionForm::cancel);
+    column->addWidget(submit);
+    column->addWidget(cancel);
+    return body;
+}
+
+void CollectionForm::submit()
+{
+    if (!m_form || !allowed() || !m_form->validate())
+        return;
+    ValueMap item;
+    const ContentValue id = m_values.value(u"id"_s);
+    if (!id.isNull())
+        item.insert(u"id"_s, id);
+    const QJsonObject payload = contentPayload(m_fields, m_values);
+    for (auto it = payload.constBegin(); it != payload.constEnd(); ++it)
+        item.insert(it.key(), ContentValue(it.value()));
+    for (const char *key : {"shareholderIdLabel", "_label", "nameAtElection", "nameAtMeeting"}) {
+        const ContentValue caption = m_values.value(QLatin1String(key));
+        if (!caption.isNull()) {
+            item.insert(u"_label"_s, caption);
+            break;
+        }
+    }
+    *m_answer = item;
+    closePage(this);
+}
+
+void CollectionForm::cancel()
+{
+    closePage(this);
+}
+
+} // namespace korvath

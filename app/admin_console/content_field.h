@@ -1,0 +1,83 @@
+#pragma once
+
+#include "admin_console/content_value.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+namespace korvath {
+
+// One field of a dynamic administration form: which key of the value map it edits, its
+// caption, its input kind and its limits. The kinds:
+//   text, long, lines, readonly, number, digits, money, signedMoney, iban, slug, identifier,
+//   iso, dial, lengths, url, email, ltr, secret, bool, choice, date, dateOnly, object,
+//   collection, rich, image, "lookup:<API path>", "corporate:<record kind>";
+// any other kind is edited as "text".
+struct ContentField
+{
+    QString key;
+    QString label;
+    QString kind = QStringLiteral("text");
+    bool required = false;
+    int maxLength = 400;
+    int maxItems = 100;
+    // The options of a "choice", in display order.
+    QList<QPair<qint64, QString>> choices;
+    // The sub-fields of an "object", or of each item of a "collection".
+    QList<ContentField> fields;
+    // Used when the map holds none; null means no default.
+    QJsonValue defaultValue;
+
+    bool isLookup() const { return kind.startsWith(QStringLiteral("lookup:")); }
+    bool isCorporate() const { return kind.startsWith(QStringLiteral("corporate:")); }
+    // The text after "lookup:" or "corporate:".
+    QString kindArgument() const;
+    // Kinds edited in one text field (everything but bool, choice, dates, object, collection,
+    // rich, image, lookups and corporate records).
+    bool isTextKind() const;
+    // Kinds written left to right.
+    bool isLeftToRight() const;
+    // Kinds whose input takes digits only (Persian and Arabic-Indic digits become ASCII).
+    bool isNumeric() const;
+    // The label of a choice number, none when it is not one of the choices.
+    std::optional<QString> choiceLabel(qint64 number) const;
+};
+
+// The body of a form: one entry per field, in field order, from the value map (which is not
+// changed). A collection becomes a new list of item objects, each with "id" when the item has
+// one, its fields' payload and "order" (its position from 0). Any other field takes the map's
+// value, else its default, else false for "bool", [] for "lines" and null. Keys of the map
+// that are not fields are left out.
+QJsonObject contentPayload(const QList<ContentField> &fields, const ValueMap &values);
+
+// The validation message of a text kind for the text in its field, none when it passes.
+std::optional<QString> contentTextError(const ContentField &field, const QString &text);
+
+// What the text field of a numeric kind keeps when an edit would give `proposed`: the edit
+// with Persian and Arabic-Indic digits made ASCII when the whole text is then digits (for
+// "signedMoney" one leading minus sign too), else the previous text.
+QString contentNumericEdit(const ContentField &field, const QString &previous, const QString &proposed);
+
+// The safe form of a "url" value: https with a host and no user information, or a path that
+// starts with exactly one "/"; never a backslash or a control character.
+bool contentSafeUrl(const QString &text);
+
+// The texts the kit shows.
+namespace content_texts {
+QString required();       // "این فیلد الزامی است."
+QString choose();         // "انتخاب کنید"
+QString chooseRecord();   // "انتخاب کنید."
+QString money();          // "مبلغ صحیح به ریال وارد کنید؛ حداکثر ۱۸ رقم."
+QString iban();           // "شبا باید IR و ۲۴ رقم باشد."
+QString invalidValue();   // "مقدار معتبر وارد کنید."
+QString safeLink();       // "پیوند امن وارد کنید."
+QString chooseImage();    // "تصویر انتخاب کنید"
+QString atLeastOneItem(); // "حداقل یک مورد اضافه کنید."
+} // namespace content_texts
+
+} // namespace korvath

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "admin_console/content_field.h"
+#include "admin_console/content_value.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QVBoxLayout;
+
+namespace korvath {
+
+class ContentInput;
+class PortalClient;
+
+// A dynamic form: one ContentInput per field, in order, 14 apart, over one value map that
+// they edit in place. A reported change rebuilds the form, then runs the page's onChanged.
+// Two rules of the data: with a "blockType" field, "htmlContent", "dynamicFormId" and
+// "surveyId" show only for block type 1, 2 and 3 (none counts as 1); with "resultBasisLocked"
+// true in the map, the "resultBasis" and "surveyId" inputs are disabled.
+class ContentFields : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ContentFields(PortalClient *client, QList<ContentField> fields, ValueMap values, bool enabled,
+                  std::function<void()> onChanged = {}, QWidget *parent = nullptr);
+
+    ValueMap values() const { return m_values; }
+    void setFormEnabled(bool enabled);
+    bool isFormEnabled() const { return m_enabled; }
+
+    // Validates every shown input (each shows its own message); true when all pass.
+    bool validate();
+    // Brings the inputs up to date with the map and the rules.
+    void rebuild();
+
+    QList<ContentInput *> inputs() const;
+    // The shown input of a key, else null.
+    ContentInput *input(const QString &key) const;
+
+private:
+    QString identityOf(const ContentField &field) const;
+    bool shows(const ContentField &field) const;
+    bool enables(const ContentField &field) const;
+
+    PortalClient *m_client;
+    QList<ContentField> m_fields;
+    ValueMap m_values;
+    bool m_enabled;
+    std::function<void()> m_onChanged;
+    QVBoxLayout *m_column;
+    QList<QPair<QString, QPointer<ContentInput>>> m_inputs;
+};
+
+} // namespace korvath

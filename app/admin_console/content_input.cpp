@@ -1,0 +1,446 @@
+#include "admin_console/content_input.h"
+
+#include "admin_console/content_collection.h"
+#include "admin_console/content_fields.h"
+#include "admin_console/content_form_plugs.h"
+#include "admin_console/security_replies.h"
+#include "admin_console/security_surface.h"
+#include "core/kit/chip.h"
+#include "core/kit/error_feedback.h"
+#include "core/kit/flow_layout.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/selection_option.h"
+#include "core/kit/solar_date_field.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/net/portal_client.h"
+#include "core/text/persian_format.h"
+#include "news/form_text_field.h"
+
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The text form a text field shows for a stored value.
+QString inputTextForm(const ContentValue &value)
+{
+    if (value.isNull())
+        return {};
+    if (value.isString())
+        return value.scalar().toString();
+    return securityValueText(value.toJson());
+}
+
+std::optional<qint64> inputWholeNumber(const ContentValue &value)
+{
+    if (!value.isNumber())
+        return std::nullopt;
+    const double number = value.scalar().toDouble();
+    if (number != std::trunc(number) || std::abs(number) > 9.007199254740992e15)
+        return std::nullopt;
+    return value.scalar().toInteger();
+}
+
+TextBlock *inputMessageBlock(QWidget *parent)
+{
+    auto *block = new TextBlock(QString(), parent);
+    TextStyle style = currentTheme().bodySmall;
+    style.size = 12;
+    block->setTextStyle(style);
+    block->setColor([](const Theme &theme) { return theme.colors.error; });
+    block->hide();
+    return block;
+}
+
+} // namespace
+
+QDateTime ContentInput::lastSelectableDate()
+{
+    return QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+ContentInput::ContentInput(PortalClient *client, ContentField field, ValueMap values, bool enabled,
+                           std::function<void()> onChanged, QWidget *parent)
+    : QWidget(parent), m_client(client), m_field(std::move(field)), m_values(std::move(values)), m_enabled(enabled),
+      m_onChanged(std::move(onChanged)), m_column(new QVBoxLayout(this))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(8);
+    start();
+    build();
+    refresh();
+    if (m_client)
+        connect(m_client, &PortalGateway::changed, this, &ContentInput::refresh);
+}
+
+ContentInput::~ContentInput() = default;
+
+ContentFields *ContentInput::nestedFields() const
+{
+    return m_nested;
+}
+
+ContentCollection *ContentInput::collection() const
+{
+    return m_collection;
+}
+
+void ContentInput::start()
+{
+    if (!m_values.value(m_field.key).isNull())
+        return;
+    if (!m_field.defaultValue.isNull() && !m_field.defaultValue.isUndefined())
+        m_values.insert(m_field.key, ContentValue(m_field.defaultValue));
+    else if (m_field.kind == u"bool"_s)
+        m_values.insert(m_field.key, ContentValue(QJsonValue(false)));
+    else
+        m_values.insert(m_field.key, ContentValue());
+}
+
+bool ContentInput::isActive()
+{
+    if (!m_ownerRead) {
+        m_ownerRead = true;
+        m_owner = m_client ? m_client->currentOwnerKey() : std::nullopt;
+    }
+    return m_enabled && m_client && m_client->canAdmin() && m_client->currentOwnerKey() == m_owner;
+}
+
+ContentValue ContentInput::value() const
+{
+    const ContentValue stored = m_values.value(m_field.key);
+    if (!stored.isNull())
+        return stored;
+    return ContentValue(m_field.defaultValue);
+}
+
+void ContentInput::setFormEnabled(bool enabled)
+{
+    if (m_enabled == enabled)
+        return;
+    m_enabled = enabled;
+    refresh();
+}
+
+void ContentInput::change(const ContentValue &value)
+{
+    if (!isActive())
+        return;
+    m_values.insert(m_field.key, value);
+    refresh();
+    if (m_onChanged)
+        m_onChanged();
+}
+
+QString ContentInput::startText() const
+{
+    const ContentValue current = value();
+    if (m_field.kind == u"lines"_s) {
+        const std::optional<ValueList> list = current.list();
+        if (!list)
+            return {};
+        QStringList lines;
+        for (qsizetype i = 0; i < list->size(); ++i)
+            lines.append(inputTextForm(list->at(i)));
+        return lines.join(u'\n');
+    }
+    return inputTextForm(current);
+}
+
+bool ContentInput::holdsExpectedType() const
+{
+    const ContentValue current = m_values.value(m_field.key);
+    if (current.isNull())
+        return true;
+    const QString &kind = m_field.kind;
+    if (kind == u"number"_s || kind == u"choice"_s || m_field.isLookup())
+        return inputWholeNumber(current).has_value();
+    if (kind == u"lines"_s || kind == u"collection"_s)
+        return current.isList();
+    if (kind == u"object"_s)
+        return current.isMap();
+    if (kind == u"bool"_s)
+        return current.isBool();
+    if (m_field.isCorporate())
+        return !current.isMap() && !current.isList();
+    if (kind == u"date"_s || kind == u"dateOnly"_s || kind == u"image"_s || kind == u"rich"_s)
+        return current.isString();
+    // Text kinds show numbers and flags as they came and send them back unchanged.
+    return !current.isMap() && !current.isList();
+}
+
+void ContentInput::build()
+{
+    const QString &kind = m_field.kind;
+    if (kind == u"bool"_s) {
+        m_option = new SelectionOption(m_field.label, value().scalar() == QJsonValue(true), [this](bool) {
+            if (isActive())
+                change(ContentValue(QJsonValue(!m_option->isSelected())));
+        });
+        m_column->addWidget(m_option);
+    } else if (m_field.isCorporate()) {
+        buildCorporate();
+    } else if (kind == u"choice"_s) {
+        buildChoice();
+    } else if (kind == u"date"_s || kind == u"dateOnly"_s) {
+        m_date = new SolarDateField(m_field.label, SolarDateFieldOptions{.solarText = false,
+                                                                          .required = m_field.required,
+                                                                          .lastDate = lastSelectableDate()});
+        m_date->setText(startText());
+        connect(m_date, &SolarDateField::textChanged, this, &ContentInput::textEdited);
+        m_column->addWidget(m_date);
+    } else if (kind == u"object"_s) {
+        buildObject();
+    } else if (kind == u"collection"_s) {
+        buildCollection();
+    } else if (kind == u"rich"_s) {
+        buildRich();
+    } else if (m_field.isLookup()) {
+        buildLookup();
+    } else if (kind == u"image"_s) {
+        buildImage();
+    } else {
+        buildText();
+    }
+    m_errorBlock = inputMessageBlock(this);
+    m_column->addWidget(m_errorBlock);
+}
+
+void ContentInput::buildText()
+{
+    const QString &kind = m_field.kind;
+    const bool tall = kind == u"long"_s || kind == u"lines"_s;
+    m_text = new FormTextField(m_field.label, tall ? 4 : 1);
+    m_text->setMaxLength(m_field.maxLength);
+    m_text->setTextDirection(m_field.isLeftToRight() ? Qt::LeftToRight : Qt::RightToLeft);
+    m_text->setText(startText());
+    if (kind == u"readonly"_s && m_text->lineEdit())
+        m_text->lineEdit()->setReadOnly(true);
+    if (kind == u"secret"_s && m_text->lineEdit()) {
+        // Hidden as typed, never suggested, never read out.
+        m_text->lineEdit()->setEchoMode(QLineEdit::Password);
+        m_text->setInputHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText
+                              | Qt::ImhNoAutoUppercase);
+    }
+    if (m_field.isNumeric()) {
+        m_text->setInputHints(kind == u"signedMoney"_s ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
+        QPointer<FormTextField> field(m_text);
+        const ContentField described = m_field;
+        m_text->setInputFilter([field, described](const QString &proposed) {
+            // The line edit still holds the text before the edit while it is checked.
+            const QString previous = field ? field->text() : QString();
+            return contentNumericEdit(described, previous, proposed);
+        });
+    }
+    connect(m_text, &FormTextField::textChanged, this, &ContentInput::textEdited);
+    m_column->addWidget(m_text);
+}
+
+void ContentInput::textEdited(const QString &text)
+{
+    const QString &kind = m_field.kind;
+    ContentValue stored;
+    if (kind == u"number"_s) {
+        bool ok = false;
+        const qint64 number = text.toLongLong(&ok);
+        stored = ok ? ContentValue(QJsonValue(number)) : ContentValue();
+    } else if (kind == u"lines"_s) {
+        ValueList lines;
+        for (const QString &line : text.split(u'\n')) {
+            const QString trimmed = line.trimmed();
+            if (!trimmed.isEmpty())
+                lines.append(ContentValue(QJsonValue(trimmed)));
+        }
+        stored = ContentValue(lines);
+    } else if (!text.isEmpty()) {
+        stored = ContentValue(QJsonValue(text));
+    } else if (kind != u"date"_s) {
+        stored = ContentValue(QJsonValue(QString()));
+    }
+    // Typing writes the map silently: no rebuild, no report.
+    m_values.insert(m_field.key, stored);
+}
+
+void ContentInput::buildChoice()
+{
+    m_column->addWidget(new SecurityHeading(m_field.label));
+    auto *chips = new QWidget;
+    auto *flow = new FlowLayout(chips, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const auto &[number, label] : m_field.choices) {
+        auto *chip = new Chip(label);
+        chip->setCheckable(true);
+        const qint64 chosen = number;
+        connect(chip, &QAbstractButton::clicked, this, [this, chosen] {
+            // A chosen chip stays chosen: only another chip changes the value.
+            if (isActive())
+                change(ContentValue(QJsonValue(chosen)));
+            else
+                refresh();
+        });
+        flow->addWidget(chip);
+        m_chips.append(chip);
+    }
+    m_column->addWidget(chips);
+}
+
+void ContentInput::buildObject()
+{
+    if (m_values.value(m_field.key).isNull())
+        m_values.insert(m_field.key, ContentValue(ValueMap()));
+    const std::optional<ValueMap> nested = m_values.value(m_field.key).map();
+    if (!nested) {
+        m_note = new TextBlock(content_texts::invalidValue());
+        m_column->addWidget(new SecurityHeading(m_field.label));
+        m_column->addWidget(m_note);
+        return;
+    }
+    auto *surface = new SecuritySurface;
+    surface->column()->addWidget(new SecurityHeading(m_field.label));
+    m_nested = new ContentFields(m_client, m_field.fields, *nested, isActive());
+    surface->column()->addWidget(m_nested);
+    m_column->addWidget(surface);
+}
+
+void ContentInput::buildCollection()
+{
+    if (m_values.value(m_field.key).isNull())
+        m_values.insert(m_field.key, ContentValue(ValueList()));
+    const std::optional<ValueList> items = m_values.value(m_field.key).list();
+    if (!items) {
+        m_note = new TextBlock(content_texts::invalidValue());
+        m_column->addWidget(new SecurityHeading(m_field.label));
+        m_column->addWidget(m_note);
+        return;
+    }
+    m_collection = new ContentCollection(m_client, m_field, *items, isActive());
+    m_column->addWidget(m_collection);
+}
+
+void ContentInput::refresh()
+{
+    const bool active = isActive();
+    const ContentValue current = value();
+    if (m_option) {
+        m_option->setSelected(current.scalar() == QJsonValue(true));
+        m_option->setEnabled(active);
+    }
+    if (!m_chips.isEmpty()) {
+        const std::optional<qint64> chosen = inputWholeNumber(current);
+        for (qsizetype i = 0; i < m_chips.size(); ++i) {
+            m_chips.at(i)->setChecked(chosen && *chosen == m_field.choices.at(i).first);
+            m_chips.at(i)->setEnabled(active);
+        }
+    }
+    if (m_text)
+        m_text->setEnabled(active || m_field.kind == u"image"_s);
+    if (m_text && m_field.kind == u"image"_s && m_text->lineEdit())
+        m_text->lineEdit()->setEnabled(active);
+    if (m_date)
+        m_date->setEnabled(active);
+    if (m_nested)
+        m_nested->setFormEnabled(active);
+    if (m_collection)
+        m_collection->setFormEnabled(active);
+    if (m_rich)
+        m_rich->setEnabled(active);
+    if (m_pick) {
+        m_pick->setText(pickerCaption());
+        bool pickable = active;
+        if (m_field.kind == u"image"_s)
+            pickable = active && bool(contentFormPlugs().chooseImage)
+                && (m_client->adminAllows(1011) || m_client->adminAllows(1012));
+        m_pick->setEnabled(pickable);
+    }
+    if (m_clear) {
+        m_clear->setVisible(!m_field.required && !current.isNull());
+        m_clear->setEnabled(active);
+    }
+}
+
+void ContentInput::showError(const QString &message)
+{
+    m_error = message;
+    if (m_lookupError) {
+        m_lookupError->deleteLater();
+        m_lookupError = nullptr;
+    }
+    if (m_text && m_field.kind != u"image"_s) {
+        m_text->setErrorText(message);
+        return;
+    }
+    if (m_field.isLookup() && !message.isEmpty()) {
+        m_lookupError = new ErrorFeedback(u"عملیات انجام نشد"_s, message);
+        m_column->insertWidget(m_column->indexOf(m_errorBlock), m_lookupError);
+        m_errorBlock->hide();
+        return;
+    }
+    m_errorBlock->setText(message);
+    m_errorBlock->setVisible(!message.isEmpty());
+}
+
+bool ContentInput::validate()
+{
+    const QString &kind = m_field.kind;
+    const ContentValue current = value();
+    std::optional<QString> message;
+    if (kind == u"bool"_s || kind == u"rich"_s) {
+        message = std::nullopt;
+    } else if (kind == u"choice"_s) {
+        const std::optional<qint64> chosen = inputWholeNumber(current);
+        if (!chosen || !m_field.choiceLabel(*chosen))
+            message = content_texts::choose();
+    } else if (kind == u"date"_s || kind == u"dateOnly"_s) {
+        if (!holdsExpectedType()) {
+            message = content_texts::invalidValue();
+        } else if (!m_date->validate()) {
+            // The date field shows its own message.
+            m_error = m_date->errorText();
+            m_errorBlock->hide();
+            return false;
+        }
+    } else if (kind == u"object"_s) {
+        if (!m_nested)
+            message = content_texts::invalidValue();
+        else if (!m_nested->validate())
+            message = QString();
+    } else if (kind == u"collection"_s) {
+        if (!m_collection)
+            message = content_texts::invalidValue();
+        else if (!m_collection->validate())
+            message = QString();
+    } else if (m_field.isLookup()) {
+        if (!holdsExpectedType() || (m_field.required && current.isNull()))
+            message = content_texts::choose();
+    } else if (m_field.isCorporate()) {
+        if (m_field.required && (current.isNull() || current.scalar() == QJsonValue(QString())))
+            message = content_texts::chooseRecord();
+    } else if (kind == u"image"_s) {
+        if (!holdsExpectedType())
+            message = content_texts::invalidValue();
+        else if (m_field.required && m_text->text().isEmpty())
+            message = content_texts::chooseImage();
+    } else {
+        if (!holdsExpectedType())
+            message = content_texts::invalidValue();
+        else if (kind == u"number"_s && !current.isNull() && !inputWholeNumber(current))
+            message = content_texts::invalidValue();
+        else
+            message = contentTextError(m_field, m_text->text());
+    }
+    // Nested forms show their own messages; an empty message only marks the failure.
+    showError(message.value_or(QString()));
+    return !message.has_value();
+}
+
+} // namespace korvath

@@ -1,0 +1,239 @@
+// The inputs that pick their value elsewhere: lookups, pictures, corporate records and the
+// rich-text editor.
+#include "admin_console/content_input.h"
+
+#include "admin_console/content_form_plugs.h"
+#include "admin_console/content_resource.h"
+#include "admin_console/lookup_sheet.h"
+#include "admin_console/security_replies.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/network_artwork.h"
+#include "core/kit/snack_bar_host.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/net/portal_client.h"
+#include "core/text/json_values.h"
+#include "core/text/persian_format.h"
+#include "news/form_text_field.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString pickerBotHandlerPath = u"Setting/GetBotHandlerOptions"_s;
+
+TextBlock *pickerNote(const QString &text)
+{
+    auto *note = new TextBlock(text);
+    note->setTextStyle(currentTheme().bodySmall);
+    note->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
+    return note;
+}
+
+// The value a lookup row gives: its "implementKey" for the bot handlers, else its "matchId",
+// else its "id".
+QJsonValue pickerRowIdentifier(const QString &path, const QJsonObject &row)
+{
+    if (path == pickerBotHandlerPath)
+        return row.value(u"implementKey"_s);
+    const QJsonValue match = row.value(u"matchId"_s);
+    return !match.isNull() && !match.isUndefined() ? match : row.value(u"id"_s);
+}
+
+// A record's caption: its "name", else its "title", else the "title" inside its "data".
+QJsonValue pickerRecordCaption(const QJsonObject &record)
+{
+    for (const char *key : {"name", "title"}) {
+        const QJsonValue value = record.value(QLatin1String(key));
+        if (!value.isNull() && !value.isUndefined())
+            return value;
+    }
+    const QJsonValue inner = record.value(u"data"_s).toObject().value(u"title"_s);
+    return inner.isUndefined() ? QJsonValue() : inner;
+}
+
+} // namespace
+
+QString ContentInput::pickerCaption() const
+{
+    const ContentValue current = value();
+    if (m_field.isCorporate()) {
+        if (current.isNull() || current.scalar() == QJsonValue(QString()))
+            return m_field.label;
+        const ContentValue caption = m_values.value(m_field.key + u"Label"_s);
+        return m_field.label + u" • "_s + (caption.isNull() ? u"انتخاب شده"_s : securityValueText(caption.toJson()));
+    }
+    if (m_field.kind == u"image"_s)
+        return m_field.label;
+    if (current.isNull())
+        return m_field.label;
+    const QString shown = current.isNumber() ? persianNumber(current.scalar().toVariant()) : securityValueText(current.toJson());
+    return m_field.label + u" • "_s + shown;
+}
+
+void ContentInput::buildLookup()
+{
+    auto *button = new TonalButton(pickerCaption());
+    button->setIconName(u"round/search"_s);
+    m_pick = button;
+    connect(button, &QAbstractButton::clicked, this, [this] { choose(); });
+    m_column->addWidget(button);
+}
+
+QCoro::Task<> ContentInput::choose()
+{
+    if (!isActive() || !m_field.isLookup())
+        co_return;
+    QPointer<ContentInput> self(this);
+    const QString path = m_field.kindArgument();
+    std::optional<QueryItems> query;
+    if (!path.contains(u"Upcoming"_s))
+        query = QueryItems{{u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"100"_s}};
+    QList<QJsonObject> rows;
+    try {
+        const QJsonValue reply = co_await m_client->read(path, true, std::nullopt, query);
+        if (!self || !isActive())
+            co_return;
+        // The input holds whole numbers: a row it could not hold is not offered.
+        const QList<QJsonObject> all = contentRows(reply);
+        for (const QJsonObject &row : all) {
+            if (jsonWholeNumber(pickerRowIdentifier(path, row)))
+                rows.append(row);
+        }
+    } catch (...) {
+        // A failed read and a reply that is not a list of rows say the same.
+        if (self) {
+            if (SnackBarHost *host = SnackBarHost::find(this))
+                host->showMessage(u"فهرست انتخاب دریافت نشد."_s);
+        }
+        co_return;
+    }
+    const std::optional<QJsonObject> row = co_await chooseLookupRow(this, m_field.label, rows);
+    if (!self || !row || !isActive())
+        co_return;
+    if (path == pickerBotHandlerPath) {
+        const QJsonValue platform = row->value(u"platform"_s);
+        m_values.insert(u"platform"_s, ContentValue(platform.isUndefined() ? QJsonValue() : platform));
+    }
+    change(ContentValue(pickerRowIdentifier(path, *row)));
+}
+
+void ContentInput::buildImage()
+{
+    m_preview = new NetworkArtwork(QString(), NetworkArtworkOptions{
+                                                  .errorBuilder = [] {
+                                                      auto *box = new QWidget;
+                                                      auto *row = new QVBoxLayout(box);
+                                                      row->addWidget(pickerNote(u"تصویر بارگذاری نشد"_s), 0, Qt::AlignCenter);
+                                                      box->setFixedHeight(48);
+                                                      return box;
+                                                  },
+                                                  .fit = ArtworkFit::Cover,
+                                                  .height = 140,
+                                              });
+    m_preview->hide();
+    m_column->addWidget(m_preview);
+
+    auto *button = new TonalButton(m_field.label);
+    button->setIconName(u"round/image"_s);
+    m_pick = button;
+    connect(button, &QAbstractButton::clicked, this, [this] { pickImage(); });
+    m_column->addWidget(button);
+    if (!contentFormPlugs().chooseImage) {
+        m_note = pickerNote(u"کتابخانهٔ تصاویر در این نسخه در دسترس نیست."_s);
+        m_column->addWidget(m_note);
+    }
+
+    m_text = new FormTextField(m_field.label);
+    m_text->setTextDirection(Qt::LeftToRight);
+    m_text->setText(value().isString() ? value().scalar().toString() : securityValueText(value().toJson()));
+    if (m_text->lineEdit())
+        m_text->lineEdit()->setReadOnly(true);
+    auto showPreview = [this](const QString &path) {
+        const std::optional<QUrl> address = path.isEmpty() ? std::nullopt : m_client->imageUri(path);
+        m_preview->setVisible(address.has_value());
+        if (address)
+            m_preview->setSource(address->toString());
+    };
+    showPreview(m_text->text());
+    connect(m_text, &FormTextField::textChanged, this, showPreview);
+    m_column->addWidget(m_text);
+}
+
+QCoro::Task<> ContentInput::pickImage()
+{
+    const auto &chooser = contentFormPlugs().chooseImage;
+    if (!chooser || !isActive() || !(m_client->adminAllows(1011) || m_client->adminAllows(1012)))
+        co_return;
+    QPointer<ContentInput> self(this);
+    const std::optional<QString> path = co_await chooser(this, m_client);
+    if (!self || !path || !isActive())
+        co_return;
+    m_text->setText(*path);
+    change(ContentValue(QJsonValue(*path)));
+}
+
+void ContentInput::buildCorporate()
+{
+    auto *button = new TonalButton(pickerCaption());
+    button->setIconName(u"round/search"_s);
+    m_pick = button;
+    connect(button, &QAbstractButton::clicked, this, [this] { pickCorporateRecord(); });
+    m_column->addWidget(button);
+    if (!m_field.required) {
+        auto *clear = new TextButton(u"پاک‌کردن انتخاب"_s);
+        m_clear = clear;
+        connect(clear, &QAbstractButton::clicked, this, &ContentInput::clearCorporateRecord);
+        m_column->addWidget(clear, 0, Qt::AlignLeading);
+    }
+}
+
+QCoro::Task<> ContentInput::pickCorporateRecord()
+{
+    if (!isActive())
+        co_return;
+    QPointer<ContentInput> self(this);
+    const std::optional<QJsonObject> record = co_await chooseCorporateRecord(this, m_client, m_field.kindArgument(), m_field.label);
+    if (!self || !record || !isActive())
+        co_return;
+    m_values.insert(m_field.key + u"Label"_s, ContentValue(pickerRecordCaption(*record)));
+    const QJsonValue id = record->value(u"id"_s);
+    change(ContentValue(id.isUndefined() ? QJsonValue() : id));
+}
+
+void ContentInput::clearCorporateRecord()
+{
+    // The caption stays in the map; only the choice goes.
+    change(ContentValue());
+}
+
+void ContentInput::buildRich()
+{
+    const auto &maker = contentFormPlugs().richEditor;
+    const QString html = value().isString() ? value().scalar().toString() : QString();
+    if (!maker) {
+        m_column->addWidget(new TextBlock(m_field.label));
+        m_note = pickerNote(u"ویرایشگر متن در این نسخه در دسترس نیست؛ محتوای فعلی بدون تغییر می‌ماند."_s);
+        m_column->addWidget(m_note);
+        return;
+    }
+    QPointer<ContentInput> self(this);
+    RichEditorRequest request;
+    request.client = m_client;
+    request.html = html;
+    request.allowImages = m_client && m_client->adminAllows(1011);
+    request.onHtml = [self](const QString &edited) {
+        // Editing writes the map silently, like typing.
+        if (self)
+            self->m_values.insert(self->m_field.key, ContentValue(QJsonValue(edited)));
+    };
+    m_rich = maker(request);
+    m_column->addWidget(m_rich);
+}
+
+} // namespace korvath

@@ -1,0 +1,172 @@
+#include "admin_console/content_resource.h"
+
+#include "admin_console/security_replies.h"
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QList<ContentResource> buildContentResources()
+{
+    const QList<ContentField> matchPreview{
+        {.key = u"matchId"_s, .label = u"مسابقه"_s, .kind = u"lookup:MatchPreview/GetUpcoming"_s, .required = true},
+        {.key = u"notes"_s, .label = u"نکات؛ هر نکته یک خط"_s, .kind = u"lines"_s, .required = true, .maxLength = 10000},
+    };
+
+    const QList<ContentField> slider{
+        {.key = u"title"_s, .label = u"عنوان"_s, .required = true, .maxLength = 100},
+        {.key = u"subtitle"_s, .label = u"زیرعنوان"_s, .maxLength = 250},
+        {.key = u"description"_s, .label = u"توضیحات"_s, .kind = u"long"_s, .maxLength = 1000},
+        {.key = u"url"_s, .label = u"تصویر"_s, .kind = u"image"_s, .required = true, .maxLength = 1000},
+        {.key = u"link"_s, .label = u"پیوند"_s, .kind = u"url"_s, .maxLength = 500},
+        {.key = u"buttonText"_s, .label = u"متن دکمه"_s, .maxLength = 50},
+        {.key = u"order"_s, .label = u"ترتیب"_s, .kind = u"number"_s, .defaultValue = 0},
+        {.key = u"startDate"_s, .label = u"آغاز نمایش"_s, .kind = u"date"_s},
+        {.key = u"endDate"_s, .label = u"پایان نمایش"_s, .kind = u"date"_s},
+    };
+
+    const QList<ContentField> survey{
+        {.key = u"title"_s, .label = u"عنوان"_s, .required = true},
+        {.key = u"description"_s, .label = u"توضیحات"_s, .kind = u"long"_s, .maxLength = 2000},
+        {.key = u"requireLogin"_s, .label = u"نیاز به ورود"_s, .kind = u"bool"_s},
+        {.key = u"shareholdersOnly"_s, .label = u"فقط سهامداران"_s, .kind = u"bool"_s},
+        {.key = u"targetPlatforms"_s,
+         .label = u"محیط نمایش"_s,
+         .kind = u"choice"_s,
+         .required = true,
+         .choices = {{3, u"وب و اپلیکیشن"_s}, {1, u"فقط وب"_s}, {2, u"فقط اپلیکیشن"_s}},
+         .defaultValue = 3},
+        {.key = u"allowMultipleResponsePerUser"_s, .label = u"پاسخ مجدد"_s, .kind = u"bool"_s},
+        {.key = u"hideRespondentIdentity"_s, .label = u"پنهان‌کردن هویت"_s, .kind = u"bool"_s},
+        {.key = u"hasCorrectAnswer"_s, .label = u"پاسخ صحیح دارد"_s, .kind = u"bool"_s},
+        {.key = u"displayMode"_s,
+         .label = u"نمایش"_s,
+         .kind = u"choice"_s,
+         .choices = {{1, u"فهرست"_s}, {2, u"گام‌به‌گام"_s}},
+         .defaultValue = 1},
+        {.key = u"minAnswerType"_s,
+         .label = u"حداقل پاسخ"_s,
+         .kind = u"choice"_s,
+         .choices = {{0, u"آزاد"_s}, {1, u"درصد"_s}, {2, u"تعداد"_s}},
+         .defaultValue = 0},
+        {.key = u"minAnswerValue"_s, .label = u"مقدار حداقل"_s, .kind = u"number"_s},
+        {.key = u"startDate"_s, .label = u"آغاز"_s, .kind = u"date"_s},
+        {.key = u"endDate"_s, .label = u"پایان"_s, .kind = u"date"_s},
+    };
+
+    const QList<ContentField> pageBlock{
+        {.key = u"blockType"_s,
+         .label = u"نوع بلوک"_s,
+         .kind = u"choice"_s,
+         .choices = {{1, u"ویرایشگر"_s}, {2, u"فرم پویا"_s}, {3, u"پرسش‌نامه"_s}},
+         .defaultValue = 1},
+        {.key = u"htmlContent"_s, .label = u"محتوا"_s, .kind = u"rich"_s, .maxLength = 100000},
+        {.key = u"dynamicFormId"_s, .label = u"فرم پویا"_s, .kind = u"lookup:DynamicForm/GetAllLookup"_s},
+        {.key = u"surveyId"_s, .label = u"پرسش‌نامه"_s, .kind = u"lookup:Survey/GetAllLookup"_s},
+        {.key = u"order"_s, .label = u"ترتیب"_s, .kind = u"number"_s, .defaultValue = 0},
+    };
+    const QList<ContentField> page{
+        {.key = u"title"_s, .label = u"عنوان"_s, .required = true},
+        {.key = u"slug"_s, .label = u"مسیر انگلیسی"_s, .kind = u"slug"_s, .required = true, .maxLength = 300},
+        {.key = u"layoutType"_s,
+         .label = u"چیدمان"_s,
+         .kind = u"choice"_s,
+         .choices = {{1, u"استاندارد"_s}, {2, u"تمام‌عرض"_s}, {3, u"مستقل"_s}},
+         .defaultValue = 1},
+        {.key = u"status"_s,
+         .label = u"وضعیت"_s,
+         .kind = u"choice"_s,
+         .choices = {{1, u"پیش‌نویس"_s}, {2, u"انتشار"_s}, {3, u"بایگانی"_s}},
+         .defaultValue = 1},
+        {.key = u"publishDate"_s, .label = u"انتشار"_s, .kind = u"date"_s},
+        {.key = u"expireDate"_s, .label = u"انقضا"_s, .kind = u"date"_s},
+        {.key = u"showInMenu"_s, .label = u"نمایش در منو"_s, .kind = u"bool"_s},
+        {.key = u"menuOrder"_s, .label = u"ترتیب منو"_s, .kind = u"number"_s, .defaultValue = 0},
+        {.key = u"seoTitle"_s, .label = u"عنوان جست‌وجو"_s},
+        {.key = u"seoDescription"_s, .label = u"توضیح جست‌وجو"_s, .kind = u"long"_s, .maxLength = 2000},
+        {.key = u"isActive"_s, .label = u"فعال"_s, .kind = u"bool"_s, .defaultValue = true},
+        {.key = u"blocks"_s, .label = u"بخش‌های صفحه"_s, .kind = u"collection"_s, .required = true, .fields = pageBlock},
+    };
+
+    const QList<ContentField> formField{
+        {.key = u"label"_s, .label = u"عنوان فیلد"_s, .required = true, .maxLength = 300},
+        {.key = u"name"_s, .label = u"نام انگلیسی"_s, .kind = u"identifier"_s, .required = true, .maxLength = 100},
+        {.key = u"fieldType"_s,
+         .label = u"نوع فیلد"_s,
+         .kind = u"choice"_s,
+         .choices = {{1, u"متن"_s},
+                     {2, u"متن چندخطی"_s},
+                     {3, u"ایمیل"_s},
+                     {4, u"موبایل"_s},
+                     {5, u"عدد"_s},
+                     {6, u"انتخاب"_s},
+                     {7, u"تأیید"_s}},
+         .defaultValue = 1},
+        {.key = u"placeholder"_s, .label = u"راهنمای ورودی"_s, .maxLength = 300},
+        {.key = u"isRequired"_s, .label = u"الزامی"_s, .kind = u"bool"_s},
+        {.key = u"maxLength"_s, .label = u"حداکثر طول"_s, .kind = u"number"_s},
+        {.key = u"options"_s, .label = u"گزینه‌ها؛ هر گزینه یک خط"_s, .kind = u"lines"_s, .maxLength = 10000},
+        {.key = u"order"_s, .label = u"ترتیب"_s, .kind = u"number"_s, .defaultValue = 0},
+    };
+    const QList<ContentField> dynamicForm{
+        {.key = u"title"_s, .label = u"عنوان"_s, .required = true},
+        {.key = u"description"_s, .label = u"توضیح"_s, .kind = u"long"_s, .maxLength = 2000},
+        {.key = u"successMessage"_s, .label = u"پیام ثبت موفق"_s, .required = true, .maxLength = 1000},
+        {.key = u"requireLogin"_s, .label = u"نیاز به ورود"_s, .kind = u"bool"_s},
+        {.key = u"isActive"_s, .label = u"فعال"_s, .kind = u"bool"_s, .defaultValue = true},
+        {.key = u"fields"_s, .label = u"فیلدهای فرم"_s, .kind = u"collection"_s, .required = true, .fields = formField},
+    };
+
+    const QList<ContentField> callingCode{
+        {.key = u"name"_s, .label = u"کشور"_s, .required = true, .maxLength = 100},
+        {.key = u"iso2"_s, .label = u"کد دوحرفی"_s, .kind = u"iso"_s, .required = true, .maxLength = 2},
+        {.key = u"dialCode"_s, .label = u"پیش‌شماره"_s, .kind = u"dial"_s, .required = true, .maxLength = 5},
+        {.key = u"mobileNumberLengths"_s,
+         .label = u"طول شماره‌ها با ویرگول"_s,
+         .kind = u"lengths"_s,
+         .required = true,
+         .maxLength = 50},
+        {.key = u"nationalPrefix"_s, .label = u"پیشوند داخلی"_s, .kind = u"digits"_s, .maxLength = 5},
+        {.key = u"isDefault"_s, .label = u"پیش‌فرض"_s, .kind = u"bool"_s},
+    };
+
+    return {
+        {u"/panel/content/match-preview"_s, u"MatchPreview"_s, u"پیش‌بازی مسابقات"_s, 1134, 1135, 1136, 1137, matchPreview},
+        {u"/panel/content/slider"_s, u"Slider"_s, u"اسلایدر"_s, 1030, 1031, 1032, 1033, slider},
+        {u"/panel/content/survey"_s, u"Survey"_s, u"پرسش‌نامه‌ها"_s, 1052, 1053, 1054, 1055, survey},
+        {u"/panel/content/page"_s, u"Page"_s, u"صفحات پویا"_s, 1067, 1068, 1069, 1070, page},
+        {u"/panel/content/dynamic-form"_s, u"DynamicForm"_s, u"فرم‌های پویا"_s, 1071, 1072, 1073, 1074, dynamicForm},
+        {u"/panel/content/comment"_s, u"Comment"_s, u"دیدگاه‌ها"_s, 1028, 0, 1029, 0, {}},
+        {u"/panel/base-info/country-calling-codes"_s, u"CountryCallingCode"_s, u"پیش‌شماره کشورها"_s, 1063, 1064, 1065,
+         1066, callingCode},
+    };
+}
+
+} // namespace
+
+const QList<ContentResource> &contentResources()
+{
+    static const QList<ContentResource> resources = buildContentResources();
+    return resources;
+}
+
+const ContentResource *contentResource(const QString &route)
+{
+    for (const ContentResource &resource : contentResources()) {
+        if (resource.route == route)
+            return &resource;
+    }
+    return nullptr;
+}
+
+QList<QJsonObject> contentRows(const QJsonValue &reply)
+{
+    const QJsonValue rows = reply.isObject() ? reply.toObject().value(u"items"_s) : reply;
+    if (rows.isNull() || rows.isUndefined())
+        return {};
+    return securityRows(rows);
+}
+
+} // namespace korvath

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "admin_console/content_field.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+namespace korvath {
+
+// One kind of site content administered through the generic list and edit pages: the route
+// that opens it, its server controller, its title, the permission ids of listing, adding,
+// editing and deleting (0: not offered) and the form of one record.
+struct ContentResource
+{
+    QString route;
+    QString api;
+    QString title;
+    qint64 viewPermission = 0;
+    qint64 createPermission = 0;
+    qint64 editPermission = 0;
+    qint64 deletePermission = 0;
+    QList<ContentField> fields;
+};
+
+// The seven content resources, in search order: match previews, slider, surveys, dynamic
+// pages, dynamic forms, comments, country calling codes.
+const QList<ContentResource> &contentResources();
+// The resource whose route equals the text exactly, else null.
+const ContentResource *contentResource(const QString &route);
+
+// The rows of a list reply: an object's "items" (missing or null: none), else the value
+// itself, which must be a list of objects (securityRows).
+QList<QJsonObject> contentRows(const QJsonValue &reply);
+
+} // namespace korvath

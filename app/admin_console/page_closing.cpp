@@ -1,0 +1,36 @@
+#include "admin_console/page_closing.h"
+
+#include "core/channel/next_signal.h"
+#include "core/kit/page_navigator.h"
+
+#include <QPointer>
+
+namespace korvath {
+
+QCoro::Task<> pushAndWait(QWidget *place, QWidget *page, QString route)
+{
+    PageNavigator *navigator = PageNavigator::of(place);
+    if (!navigator) {
+        delete page;
+        co_return;
+    }
+    QPointer<QWidget> guard(page);
+    navigator->push(page, route);
+    if (!guard)
+        co_return;
+    NextSignal gone(page, &QObject::destroyed);
+    co_await gone;
+}
+
+void closePage(QWidget *page)
+{
+    if (!page)
+        return;
+    PageNavigator *navigator = PageNavigator::of(page->parentWidget());
+    if (navigator && navigator->top() == page && navigator->pop())
+        return;
+    page->hide();
+    page->deleteLater();
+}
+
+} // namespace korvath

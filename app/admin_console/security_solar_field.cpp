@@ -1,0 +1,10 @@
+#include "admin_console/security_solar_field.h"
+
+namespace korvath {
+
+SecuritySolarField::SecuritySolarField(const QString &label, std::optional<QDateTime> lastDate, QWidget *parent)
+    : SolarDateField(label, SolarDateFieldOptions{.solarText = false, .required = false, .lastDate = std::move(lastDate)}, parent)
+{
+}
+
+} // namespace korvath

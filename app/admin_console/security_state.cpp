@@ -1,0 +1,406 @@
+#include "admin_console/security_state.h"
+
+#include "core/kit/dialog_service.h"
+#include "core/kit/error_feedback.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/loading_feedback.h"
+#include "core/kit/page_loading_gate.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/portal_page_app_bar.h"
+#include "core/kit/scrolling_title.h"
+#include "core/kit/status_feedback.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/kit/vesk_surface.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QColor securityBarBlue = QColor::fromRgba(0xFF0859B9);
+
+// Lies over the list while a write runs and takes every pointer event, so nothing below can
+// be pressed or scrolled; the keyboard is not held back.
+class PointerShield : public QWidget
+{
+public:
+    explicit PointerShield(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_NoSystemBackground);
+        hide();
+        parent->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return QWidget::eventFilter(watched, event);
+    }
+
+    bool event(QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+            event->accept();
+            return true;
+        default:
+            return QWidget::event(event);
+        }
+    }
+};
+
+} // namespace
+
+QString SecurityState::deniedMessage()
+{
+    return u"دسترسی به این بخش فعال نیست."_s;
+}
+
+QString SecurityState::uncertainMessage()
+{
+    return u"نتیجهٔ عملیات مشخص نیست. پیش از تکرار، وضعیت را از فهرست بررسی کنید."_s;
+}
+
+QString SecurityState::failedMessage()
+{
+    return u"عملیات انجام نشد. دسترسی و اطلاعات را بررسی کنید و دوباره تلاش کنید."_s;
+}
+
+QString SecurityState::failureTitle()
+{
+    return u"عملیات انجام نشد"_s;
+}
+
+QString SecurityState::doneTitle()
+{
+    return u"عملیات انجام شد"_s;
+}
+
+SecurityState::SecurityState(PortalClient *api, const QString &title, QWidget *parent)
+    : QWidget(parent), m_api(api), m_title(title)
+{
+    // The page belongs to the session in force when it opens.
+    owner();
+    buildFrame();
+    if (m_api)
+        connect(m_api, &PortalGateway::changed, this, &SecurityState::rebuild);
+}
+
+SecurityState::~SecurityState()
+{
+    dispose();
+}
+
+std::optional<QString> SecurityState::owner()
+{
+    if (!m_ownerRead) {
+        m_ownerRead = true;
+        m_owner = m_api ? m_api->currentOwnerKey() : std::nullopt;
+    }
+    return m_owner;
+}
+
+bool SecurityState::allows(qint64 permission)
+{
+    const std::optional<QString> bound = owner();
+    if (!m_api || m_api->currentOwnerKey() != bound || !bound)
+        return false;
+    return m_api->adminAllows(permission);
+}
+
+bool SecurityState::allowed()
+{
+    return allows(permission());
+}
+
+void SecurityState::buildFrame()
+{
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    m_titleWidget = new ScrollingTitle(m_title);
+    TextStyle titleStyle = currentTheme().titleLarge;
+    titleStyle.size = 18;
+    titleStyle.weight = QFont::Bold;
+    PortalPageAppBarOptions bar;
+    bar.backgroundColor = securityBarBlue;
+    bar.foregroundColor = QColor(Qt::white);
+    bar.flexibleSpace = new VeskSurface;
+    auto *appBar = new PortalPageAppBar(m_titleWidget, bar, this);
+    m_titleWidget->setFont(titleStyle.font());
+    page->addWidget(appBar);
+
+    m_content = new QStackedWidget;
+    auto *deniedPage = new QWidget;
+    auto *deniedColumn = new QVBoxLayout(deniedPage);
+    deniedColumn->setContentsMargins(24, 24, 24, 24);
+    m_denied = new TextBlock(deniedMessage());
+    m_denied->setAlignment(Qt::AlignCenter);
+    m_denied->setTextStyle(currentTheme().bodyLarge);
+    deniedColumn->addStretch(1);
+    deniedColumn->addWidget(m_denied);
+    deniedColumn->addStretch(1);
+    m_content->addWidget(deniedPage);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *list = new QWidget;
+    list->setAutoFillBackground(false);
+    m_column = new QVBoxLayout(list);
+    m_column->setContentsMargins(16, 16, 16, 24);
+    m_column->setSpacing(12);
+    m_busyFeedback = new LoadingFeedback(u"در حال ثبت عملیات…"_s);
+    m_loadingFeedback = new LoadingFeedback(u"در حال دریافت اطلاعات…"_s);
+    auto *retry = new TonalButton(u"بررسی دوبارهٔ وضعیت"_s);
+    retry->setIconName(u"round/refresh"_s);
+    m_retryButton = retry;
+    connect(retry, &QAbstractButton::clicked, this, [this] {
+        if (m_retry && !m_busy)
+            m_retry();
+    });
+    m_noticeGap = new QWidget;
+    m_noticeGap->setFixedHeight(0);
+    m_column->addWidget(m_busyFeedback);
+    m_column->addWidget(m_loadingFeedback);
+    m_column->addWidget(m_retryButton);
+    m_column->addWidget(m_noticeGap);
+    m_column->addStretch(1);
+    m_scroll->setWidget(list);
+    m_content->addWidget(m_scroll);
+    m_shield = new PointerShield(m_scroll);
+
+    auto *surface = new VeskSurface(m_content, true);
+    m_gate = new PageLoadingGate(true, surface, u"در حال آماده‌سازی صفحه"_s);
+    page->addWidget(m_gate, 1);
+    for (QWidget *banner : {static_cast<QWidget *>(m_busyFeedback), static_cast<QWidget *>(m_loadingFeedback), static_cast<QWidget *>(m_retryButton)})
+        banner->hide();
+}
+
+ErrorFeedback *SecurityState::errorFeedback() const
+{
+    return m_errorFeedback;
+}
+
+StatusFeedback *SecurityState::noticeFeedback() const
+{
+    return m_noticeFeedback;
+}
+
+bool SecurityState::showsDenied() const
+{
+    return m_content->currentIndex() == 0;
+}
+
+bool SecurityState::absorbsInput() const
+{
+    return m_shield->isVisible();
+}
+
+void SecurityState::start()
+{
+    m_started = true;
+    rebuild();
+    load();
+}
+
+void SecurityState::load()
+{
+    m_loading = false;
+    rebuild();
+}
+
+void SecurityState::replaceFeedback()
+{
+    // The error and the notice are made anew whenever their text changes, so a screen reader
+    // hears the new one.
+    const QString errorText = m_error.value_or(QString());
+    if (errorText != m_shownError || (m_error.has_value() != bool(m_errorFeedback))) {
+        if (m_errorFeedback)
+            m_errorFeedback->deleteLater();
+        m_errorFeedback = nullptr;
+        if (m_error) {
+            m_errorFeedback = new ErrorFeedback(failureTitle(), *m_error);
+            m_column->insertWidget(m_column->indexOf(m_retryButton), m_errorFeedback);
+        }
+        m_shownError = errorText;
+    }
+    const QString noticeText = m_notice.value_or(QString());
+    if (noticeText != m_shownNotice || (m_notice.has_value() != bool(m_noticeFeedback))) {
+        if (m_noticeFeedback)
+            m_noticeFeedback->deleteLater();
+        m_noticeFeedback = nullptr;
+        if (m_notice) {
+            m_noticeFeedback = new StatusFeedback(doneTitle(), *m_notice, FeedbackTone::Success);
+            m_column->insertWidget(m_column->indexOf(m_noticeGap), m_noticeFeedback);
+        }
+        m_shownNotice = noticeText;
+    }
+}
+
+void SecurityState::rebuild()
+{
+    const bool permitted = allowed();
+    m_gate->setLoading(m_loading && permitted);
+    if (PageNavigator *navigator = PageNavigator::of(this))
+        navigator->setBusy(this, m_busy);
+    if (!permitted) {
+        m_content->setCurrentIndex(0);
+        m_shield->hide();
+        return;
+    }
+    m_content->setCurrentIndex(1);
+    m_busyFeedback->setVisible(m_busy);
+    m_loadingFeedback->setVisible(m_loading);
+    replaceFeedback();
+    m_retryButton->setVisible(m_error.has_value() && bool(m_retry) && !m_busy);
+    // 12 between the notice and the body, on top of the column's spacing.
+    m_noticeGap->setVisible(m_notice.has_value());
+    if (!m_loading && !m_body && m_started) {
+        m_body = createBody();
+        m_column->insertWidget(m_column->count() - 1, m_body);
+    }
+    if (m_body) {
+        m_body->setVisible(!m_loading);
+        if (!m_loading)
+            refreshBody();
+    }
+    m_shield->setGeometry(m_scroll->rect());
+    m_shield->setVisible(m_busy);
+    if (m_busy)
+        m_shield->raise();
+}
+
+void SecurityState::setBusy(bool busy)
+{
+    m_busy = busy;
+}
+
+void SecurityState::dispose()
+{
+    ++m_generation;
+}
+
+void SecurityState::scrollToTop()
+{
+    m_scroll->verticalScrollBar()->setValue(0);
+    // Once more after the next frame, when the busy banner has been laid out.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            m_scroll->verticalScrollBar()->setValue(0);
+    });
+}
+
+QCoro::Task<bool> SecurityState::confirm(QString title, QString text)
+{
+    co_return co_await DialogService::current().confirm(this, title, text, title);
+}
+
+SecurityState::Success SecurityState::then(std::function<void(const QJsonValue &)> step)
+{
+    return [step = std::move(step)](QJsonValue data) -> QCoro::Task<> {
+        step(data);
+        co_return;
+    };
+}
+
+QCoro::Task<bool> SecurityState::mutate(qint64 permission, QString path, QJsonObject body, Success success)
+{
+    if (!allows(this->permission()) || !allows(permission) || m_busy || m_uncertain)
+        co_return false;
+    QPointer<SecurityState> self(this);
+    m_busy = true;
+    m_error.reset();
+    m_notice.reset();
+    rebuild();
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    scrollToTop();
+
+    bool applied = false;
+    bool uncertain = false;
+    try {
+        const QJsonValue data = co_await m_api->submit(path, body);
+        if (data == QJsonValue(false))
+            throw PortalFailure(u"عملیات تأیید نشد."_s);
+        if (!self || !allows(this->permission()) || !allows(permission)) {
+            if (self) {
+                m_busy = false;
+                rebuild();
+            }
+            co_return false;
+        }
+        applied = true;
+        if (success)
+            co_await success(data);
+        if (self) {
+            m_busy = false;
+            rebuild();
+        }
+        co_return true;
+    } catch (const PortalFailure &failure) {
+        uncertain = failure.outcomeUnknown();
+    } catch (...) {
+    }
+    if (!self)
+        co_return false;
+    if (allows(this->permission())) {
+        // A success step that fails came after the server applied the write: its outcome for
+        // the page is unknown too.
+        m_uncertain = uncertain || applied;
+        m_error = m_uncertain ? uncertainMessage() : failedMessage();
+    }
+    m_busy = false;
+    rebuild();
+    co_return false;
+}
+
+QCoro::Task<> SecurityState::runLoad(std::function<QCoro::Task<QJsonValue>()> read,
+                                     std::function<void(const QJsonValue &)> apply, QString failureText,
+                                     bool clearsUncertain)
+{
+    const int mine = ++m_generation;
+    if (!allows(permission()))
+        co_return;
+    QPointer<SecurityState> self(this);
+    m_loading = true;
+    m_error.reset();
+    rebuild();
+    try {
+        const QJsonValue data = co_await read();
+        if (self && m_generation == mine && allows(permission())) {
+            apply(data);
+            if (clearsUncertain)
+                m_uncertain = false;
+        }
+    } catch (...) {
+        if (self && m_generation == mine)
+            m_error = failureText;
+    }
+    if (!self || m_generation != mine)
+        co_return;
+    m_loading = false;
+    rebuild();
+}
+
+} // namespace korvath

@@ -1,0 +1,182 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace korvath {
+
+class ErrorFeedback;
+class LoadingFeedback;
+class PageLoadingGate;
+class PortalClient;
+class ScrollingTitle;
+class StatusFeedback;
+class TextBlock;
+
+// The base of every secured administration page. It binds the page to the session it was
+// opened for (another account, or signing out, closes it for good), tests permissions against
+// that binding, draws the one page frame (app bar, loading, busy, error and success banners,
+// the retry button and the page's own body) and runs the page's writes through mutate: one at
+// a time, never while an earlier outcome is unknown.
+//
+// A page derives from it (or from ContentState), supplies permission() and createBody(), and
+// ends its constructor with start() (which loads, or shows the body at once).
+class SecurityState : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ~SecurityState() override;
+
+    PortalClient *api() const { return m_api; }
+    QString title() const { return m_title; }
+
+    // The page's permission number.
+    virtual qint64 permission() const = 0;
+    // Whether the page may show and work: by default allows(permission()).
+    virtual bool allowed();
+    // True only while the session in force is the one the page was opened for and the
+    // administration permissions grant the number (1000 grants every number).
+    bool allows(qint64 permission);
+    // The owner key of the session the page was opened for; none when opened signed out.
+    std::optional<QString> owner();
+
+    bool isBusy() const { return m_busy; }
+    bool isLoading() const { return m_loading; }
+    bool isUncertain() const { return m_uncertain; }
+    std::optional<QString> error() const { return m_error; }
+    std::optional<QString> notice() const { return m_notice; }
+    int generation() const { return m_generation; }
+
+    // A question with "انصراف" and a button labelled with the title; true only when confirmed.
+    QCoro::Task<bool> confirm(QString title, QString text);
+
+    // What runs with the reply's data after a successful write (a reload, a notice, a close).
+    using Success = std::function<QCoro::Task<>(QJsonValue)>;
+    // Wraps a plain step as a Success.
+    static Success then(std::function<void(const QJsonValue &)> step);
+
+    // One guarded write: POST of the body to the action, signed in. False at once, sending
+    // nothing, while busy or uncertain or when the page's or the action's permission is not
+    // allowed. A reply whose data is false is a refusal. Any failure shows one of two fixed
+    // texts; one whose outcome is unknown (or a failing success step, after the server
+    // applied the write) also sets uncertain, which only a successful reload clears.
+    QCoro::Task<bool> mutate(qint64 permission, QString path, QJsonObject body, Success success = {});
+
+    // Brings the frame and the body up to date with the state.
+    void rebuild();
+
+    // The frame's parts, for tests and the gallery.
+    PageLoadingGate *loadingGate() const { return m_gate; }
+    ScrollingTitle *titleWidget() const { return m_titleWidget; }
+    // The centred "not allowed" text, shown instead of everything else.
+    TextBlock *deniedText() const { return m_denied; }
+    bool showsDenied() const;
+    LoadingFeedback *busyFeedback() const { return m_busyFeedback; }
+    LoadingFeedback *loadingFeedback() const { return m_loadingFeedback; }
+    ErrorFeedback *errorFeedback() const;
+    QAbstractButton *retryButton() const { return m_retryButton; }
+    StatusFeedback *noticeFeedback() const;
+    QScrollArea *scrollArea() const { return m_scroll; }
+    // The body once made, else null.
+    QWidget *body() const { return m_body; }
+    // Whether pointer input to the list is held back (while busy).
+    bool absorbsInput() const;
+
+    static QString deniedMessage();       // "دسترسی به این بخش فعال نیست."
+    static QString uncertainMessage();    // "نتیجهٔ عملیات مشخص نیست. …"
+    static QString failedMessage();       // "عملیات انجام نشد. …"
+    static QString failureTitle();        // "عملیات انجام نشد"
+    static QString doneTitle();           // "عملیات انجام شد"
+
+protected:
+    SecurityState(PortalClient *api, const QString &title, QWidget *parent = nullptr);
+
+    // Builds the page's content once; the frame shows it while the page is not loading.
+    virtual QWidget *createBody() = 0;
+    // Brings the body up to date; every rebuild calls it while the body exists.
+    virtual void refreshBody() {}
+    // Called by start(): the page's first load. The default clears loading (nothing to load).
+    virtual void load();
+
+    // Ends the subclass's constructor: builds the frame and runs the first load.
+    void start();
+    // The action of the frame's retry button (usually the load); none hides the button.
+    void setRetry(std::function<void()> retry) { m_retry = std::move(retry); }
+
+    void setBusy(bool busy);
+    void setLoading(bool loading) { m_loading = loading; }
+    void setUncertain(bool uncertain) { m_uncertain = uncertain; }
+    void setError(std::optional<QString> error) { m_error = std::move(error); }
+    void setNotice(std::optional<QString> notice) { m_notice = std::move(notice); }
+
+    // The load pattern: raises the generation, stops unless the page's permission is allowed,
+    // sets loading, reads, and then, only while the page lives, its generation is unchanged
+    // and the permission still allowed, applies the data (apply may throw: the read failed)
+    // and clears uncertain when asked; on failure sets failureText; clears loading.
+    QCoro::Task<> runLoad(std::function<QCoro::Task<QJsonValue>()> read, std::function<void(const QJsonValue &)> apply,
+                          QString failureText, bool clearsUncertain);
+
+    // Raises the generation, so results that arrive later are dropped.
+    void dispose();
+
+private:
+    void buildFrame();
+    void scrollToTop();
+    void replaceFeedback();
+
+    PortalClient *m_api;
+    QString m_title;
+    bool m_ownerRead = false;
+    std::optional<QString> m_owner;
+    bool m_busy = false;
+    bool m_loading = true;
+    bool m_uncertain = false;
+    std::optional<QString> m_error;
+    std::optional<QString> m_notice;
+    int m_generation = 0;
+    std::function<void()> m_retry;
+    bool m_started = false;
+
+    ScrollingTitle *m_titleWidget = nullptr;
+    PageLoadingGate *m_gate = nullptr;
+    QStackedWidget *m_content = nullptr;
+    TextBlock *m_denied = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_shield = nullptr;
+    QVBoxLayout *m_column = nullptr;
+    LoadingFeedback *m_busyFeedback = nullptr;
+    LoadingFeedback *m_loadingFeedback = nullptr;
+    QPointer<ErrorFeedback> m_errorFeedback;
+    QAbstractButton *m_retryButton = nullptr;
+    QPointer<StatusFeedback> m_noticeFeedback;
+    QWidget *m_noticeGap = nullptr;
+    QPointer<QWidget> m_body;
+    QString m_shownError;
+    QString m_shownNotice;
+};
+
+// The form-style secured pages (lists, edits, questions, reports, item forms, settings and
+// registers). The kit's filled buttons are already taller than the 48 these pages ask for,
+// so the frame is the same.
+class ContentState : public SecurityState
+{
+    Q_OBJECT
+
+protected:
+    using SecurityState::SecurityState;
+};
+
+} // namespace korvath

@@ -1,0 +1,61 @@
+#include "core/kit/host_services.h"
+
+#include "core/channel/session_channel.h"
+
+#include <QRegularExpression>
+#include <QVariantMap>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+QCoro::Task<bool> saveFileThroughHost(QByteArray bytes, QString fileName, QString mimeType)
+{
+    QVariantMap request;
+    request.insert(u"bytes"_s, bytes);
+    request.insert(u"filename"_s, fileName);
+    request.insert(u"mime"_s, mimeType);
+    const QString method = u"saveFile"_s;
+    const QVariant argument(request);
+    const QVariant answer = co_await sessionChannel().invokeMethod(method, argument);
+    // Anything but a plain true is no saved file.
+    co_return answer.typeId() == QMetaType::Bool && answer.toBool();
+}
+
+QCoro::Task<std::optional<QString>> pickImageThroughHost()
+{
+    const QString method = u"pickImage"_s;
+    const QVariant answer = co_await sessionChannel().invokeMethod(method);
+    if (answer.typeId() != QMetaType::QString || answer.toString().isEmpty())
+        co_return std::nullopt;
+    co_return answer.toString();
+}
+
+std::optional<QString> loopbackProxyAnswer(const QVariant &answer)
+{
+    if (answer.typeId() != QMetaType::QString)
+        return std::nullopt;
+    static const QRegularExpression shape(u"^127\\.0\\.0\\.1:([0-9]{1,5})$"_s);
+    const QRegularExpressionMatch match = shape.match(answer.toString());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int port = match.captured(1).toInt();
+    if (port < 1 || port > 65535)
+        return std::nullopt;
+    return answer.toString();
+}
+
+QCoro::Task<std::optional<QString>> localNetworkProxy()
+{
+    QVariant answer;
+    try {
+        const QString method = u"localNetworkProxy"_s;
+        answer = co_await sessionChannel().invokeMethod(method);
+    } catch (...) {
+        // A channel error or a host without the method: no proxy.
+        co_return std::nullopt;
+    }
+    co_return loopbackProxyAnswer(answer);
+}
+
+} // namespace korvath

@@ -1,0 +1,15 @@
+// The administration console's actions of the stand-in, one file per group.
+#include "sample_admin.h"
+
+namespace korvath::devserver {
+
+bool installAdminSamples(SampleApi &api, QString *error)
+{
+    const auto content = api.readSample(QStringLiteral("admin/content.json"), error);
+    if (!content)
+        return false;
+    auto store = std::make_shared<AdminContentStore>(content->object());
+    return installAdminContentSamples(api, store, error);
+}
+
+} // namespace korvath::devserver

@@ -1,0 +1,1 @@
+korvath_add_test(admin_console/content_kit_test)
