@@ -234,12 +234,12 @@ void ContentInput::buildText()
     }
     if (m_field.isNumeric()) {
         m_text->setInputHints(kind == u"signedMoney"_s ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
-        QPointer<FormTextField> field(m_text);
+        // The text before an edit, to fall back on when the edit is refused.
+        auto accepted = std::make_shared<QString>(m_text->text());
+        connect(m_text, &FormTextField::textChanged, this, [accepted](const QString &text) { *accepted = text; });
         const ContentField described = m_field;
-        m_text->setInputFilter([field, described](const QString &proposed) {
-            // The line edit still holds the text before the edit while it is checked.
-            const QString previous = field ? field->text() : QString();
-            return contentNumericEdit(described, previous, proposed);
+        m_text->setInputFilter([accepted, described](const QString &proposed) {
+            return contentNumericEdit(described, *accepted, proposed);
         });
     }
     connect(m_text, &FormTextField::textChanged, this, &ContentInput::textEdited);

@@ -74,7 +74,7 @@ QJsonObject PortalFixture::issueTokens(const QSet<qint64> &permissions, qint64 e
 {
     const QDateTime expires = clock.now().addSecs(expiresInSeconds);
     devserver::DevTokens::Claims claims{userName, devserver::DevTokens::newSid(), permissions, expires};
-    return QJsonObject{{QStringLiteral("accessToken"), tokens.issue(claims)},
+    return QJsonObject{{QStringLiteral("accessToken"), signer->issue(claims)},
                        {QStringLiteral("refreshToken"), QString(QStringLiteral("refresh-") + devserver::DevTokens::newSid())},
                        {QStringLiteral("expiresAt"), expires.toSecsSinceEpoch()}};
 }

@@ -60,6 +60,8 @@ public:
 
     devserver::DevServer server;
     devserver::DevTokens tokens;
+    // Who signs issued tokens: `tokens`, or the sample API's signer for tests that serve it.
+    const devserver::DevTokens *signer = &tokens;
     FakeClock clock;
     FakeClock::Scope clockScope{clock};
     HostMessenger messenger;

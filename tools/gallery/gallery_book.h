@@ -52,5 +52,7 @@ private:
 void addKitSamples(GalleryBook &book);
 // Samples of loaders, branded loading, the account boundary, fields and artwork.
 void addLoaderSamples(GalleryBook &book);
+// Samples of the administration kit and a secured page in each state.
+void addAdminSamples(GalleryBook &book);
 
 } // namespace korvath::gallery

@@ -214,6 +214,7 @@ int main(int argc, char *argv[])
     GalleryBook book;
     addKitSamples(book);
     addLoaderSamples(book);
+    addAdminSamples(book);
 
     if (parser.isSet(png)) {
         // Still pictures: every animation at its end.

@@ -1,0 +1,441 @@
+// The secured page framework against the stand-in: owner binding, the guarded write, the load
+// pattern; and the layout rules of the fact row and the action group.
+#include "admin_console/admin_fact.h"
+#include "admin_console/security_actions.h"
+#include "admin_console/security_record_header.h"
+#include "admin_console/security_state.h"
+#include "core/kit/error_feedback.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/loading_feedback.h"
+#include "core/kit/page_loading_gate.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/status_feedback.h"
+#include "core/kit/text_block.h"
+#include "core/kit/text_scale.h"
+
+#include "await_task.h"
+#include "portal_fixture.h"
+#include "scripted_dialogs.h"
+
+#include <QLabel>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace korvath;
+using korvath::devserver::DevReply;
+using korvath::test::PortalFixture;
+using korvath::test::ScriptedDialogs;
+
+namespace {
+
+const QString readPath = PortalFixture::api(u"Probe/Read"_s);
+const QString writePath = PortalFixture::api(u"Probe/Write"_s);
+
+// A secured page with one load and a body that counts its refreshes.
+class ProbePage : public ContentState
+{
+public:
+    ProbePage(PortalClient *client, qint64 permission) : ContentState(client, u"صفحهٔ آزمایشی"_s), m_permission(permission)
+    {
+        setRetry([this] { load(); });
+        start();
+    }
+
+    qint64 permission() const override { return m_permission; }
+
+    void load() override
+    {
+        runLoad(
+            [client = QPointer<PortalClient>(api()), finished = readsFinished]() -> QCoro::Task<QJsonValue> {
+                const QJsonValue data = co_await client->read(u"Probe/Read"_s, true);
+                ++*finished;
+                co_return data;
+            },
+                [this](const QJsonValue &data) { loaded = data; }, u"خواندن نشد."_s, true);
+    }
+
+    QJsonValue loaded;
+    // Reads that came back, whatever became of them; it outlives the page.
+    std::shared_ptr<int> readsFinished = std::make_shared<int>(0);
+
+protected:
+    QWidget *createBody() override { return new QLabel(u"بدنه"_s); }
+
+private:
+    qint64 m_permission;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<bool>)
+
+class SecurityPageTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PortalFixture> m_fixture;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<PageNavigator> m_navigator;
+
+    ProbePage *open(qint64 permission = 1052)
+    {
+        auto *page = new ProbePage(m_fixture->client.get(), permission);
+        m_navigator->push(page, u"/probe"_s);
+        return page;
+    }
+
+    void signInAs(const QJsonObject &tokens)
+    {
+        m_fixture->storedSession = PortalFixture::accountRecord(tokens);
+        test::await(m_fixture->client->restore());
+    }
+
+    int writes() const { return m_fixture->server.requestCount(writePath); }
+
+private Q_SLOTS:
+    void initTestCase() { QGuiApplication::setLayoutDirection(Qt::RightToLeft); }
+
+    void init()
+    {
+        m_fixture = std::make_unique<PortalFixture>();
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        m_navigator = std::make_unique<PageNavigator>();
+        m_navigator->setRoot(new QWidget);
+        m_navigator->resize(460, 740);
+        m_navigator->show();
+        m_fixture->server.reply("GET", readPath, DevReply::json(QJsonObject{{u"n"_s, 1}}));
+        m_fixture->server.reply("POST", writePath, DevReply::json(true));
+    }
+
+    void cleanup()
+    {
+        m_navigator.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_dialogs.reset();
+        m_fixture.reset();
+        setTextScaleFactor(1.0);
+    }
+
+    void ownerBinding()
+    {
+        // Opened signed out: never allowed, not even after a sign-in.
+        ProbePage *early = open();
+        QVERIFY(early->showsDenied());
+        QCOMPARE(early->deniedText()->text(), u"دسترسی به این بخش فعال نیست."_s);
+        QVERIFY(early->loadingGate()->isReleased());
+        const QJsonObject first = m_fixture->signIn({1078, 1052});
+        QVERIFY(!early->allowed());
+        QVERIFY(early->showsDenied());
+
+        ProbePage *page = open();
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY(!page->showsDenied());
+        QCOMPARE(page->loaded, QJsonValue(QJsonObject{{u"n"_s, 1}}));
+        QVERIFY(page->body()->isVisible());
+
+        // Another account: closed; the first again: open.
+        signInAs(m_fixture->issueTokens({1000}));
+        QVERIFY(page->showsDenied());
+        QVERIFY(!test::await(page->mutate(1052, u"Probe/Write"_s, {})));
+        signInAs(first);
+        QVERIFY(!page->showsDenied());
+        QVERIFY(!early->allowed());
+        QCOMPARE(writes(), 0);
+    }
+
+    void mutateOutcomes_data()
+    {
+        QTest::addColumn<DevReply>("reply");
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<bool>("uncertain");
+        const QString failed = SecurityState::failedMessage();
+        QTest::newRow("done") << DevReply::json(true) << true << false;
+        QTest::newRow("data false") << DevReply::json(false) << false << false;
+        QTest::newRow("refused") << DevReply::failure(u"اجازه نیست"_s) << false << false;
+        QTest::newRow("forbidden") << DevReply::empty(403) << false << false;
+        QTest::newRow("server error") << DevReply::empty(500) << false << true;
+        QTest::newRow("unavailable") << DevReply::empty(503) << false << true;
+    }
+
+    void mutateOutcomes()
+    {
+        QFETCH(DevReply, reply);
+        QFETCH(bool, done);
+        QFETCH(bool, uncertain);
+        m_fixture->signIn({1078, 1052, 1053});
+        m_fixture->server.reply("POST", writePath, reply);
+        ProbePage *page = open();
+        QTRY_VERIFY(!page->isLoading());
+        bool succeeded = false;
+        const bool result = test::await(page->mutate(1053, u"Probe/Write"_s, {{u"id"_s, 5}}, SecurityState::then([&](const QJsonValue &) {
+            succeeded = true;
+        })));
+        QCOMPARE(result, done);
+        QCOMPARE(succeeded, done);
+        QCOMPARE(page->isUncertain(), uncertain);
+        QVERIFY(!page->isBusy());
+        QCOMPARE(writes(), 1);
+        QCOMPARE(m_fixture->server.requestsTo(writePath).first().jsonBody(), QJsonObject({{u"id"_s, 5}}));
+        if (done) {
+            QVERIFY(!page->error());
+            QVERIFY(!page->errorFeedback());
+            return;
+        }
+        const QString text = uncertain ? SecurityState::uncertainMessage() : SecurityState::failedMessage();
+        QCOMPARE(page->error().value_or(QString()), text);
+        QCOMPARE(page->errorFeedback()->message(), text);
+        QCOMPARE(page->errorFeedback()->title(), u"عملیات انجام نشد"_s);
+        QVERIFY(page->retryButton()->isVisible());
+        // Only a failed write whose outcome is unknown stops the next one; a reload frees it.
+        const bool again = test::await(page->mutate(1053, u"Probe/Write"_s, {}));
+        QCOMPARE(writes(), uncertain ? 1 : 2);
+        QCOMPARE(again, false);
+        if (uncertain) {
+            page->retryButton()->click();
+            QTRY_VERIFY(!page->isLoading());
+            QVERIFY(!page->isUncertain());
+            m_fixture->server.reply("POST", writePath, DevReply::json(true));
+            QVERIFY(test::await(page->mutate(1053, u"Probe/Write"_s, {})));
+        }
+    }
+
+    void mutateTimeOut()
+    {
+        m_fixture->signIn({1078, 1052});
+        m_fixture->server.reply("POST", writePath, DevReply::json(true).withGate(u"never"_s));
+        ProbePage *page = open();
+        QTRY_VERIFY(!page->isLoading());
+        auto running = test::start(page->mutate(1052, u"Probe/Write"_s, {}));
+        QTRY_COMPARE(writes(), 1);
+        QVERIFY(page->isBusy());
+        QVERIFY(page->absorbsInput());
+        QVERIFY(page->busyFeedback()->isVisible());
+        QVERIFY(m_navigator->isBusy(page));
+        m_fixture->clock.advance(std::chrono::seconds(40));
+        QCOMPARE(running.result(), false);
+        QVERIFY(page->isUncertain());
+        QCOMPARE(page->error().value_or(QString()), SecurityState::uncertainMessage());
+        QVERIFY(!m_navigator->isBusy(page));
+        QVERIFY(!page->absorbsInput());
+        m_fixture->server.releaseGate(u"never"_s);
+    }
+
+    void mutateRefusedWithoutSending_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("busy") << u"busy"_s;
+        QTest::newRow("no action permission") << u"permission"_s;
+    }
+
+    void mutateRefusedWithoutSending()
+    {
+        QFETCH(QString, kind);
+        m_fixture->signIn({1078, 1052});
+        ProbePage *page = open();
+        QTRY_VERIFY(!page->isLoading());
+        if (kind == u"busy"_s) {
+            m_fixture->server.reply("POST", writePath, DevReply::json(true).withGate(u"hold"_s));
+            auto first = test::start(page->mutate(1052, u"Probe/Write"_s, {}));
+            QTRY_COMPARE(writes(), 1);
+            QVERIFY(!test::await(page->mutate(1052, u"Probe/Write"_s, {})));
+            m_fixture->server.releaseGate(u"hold"_s);
+            QVERIFY(first.result());
+            QCOMPARE(writes(), 1);
+            return;
+        }
+        QVERIFY(!test::await(page->mutate(1099, u"Probe/Write"_s, {})));
+        QCOMPARE(writes(), 0);
+        QVERIFY(!page->error());
+    }
+
+    void signOutDuringWrite()
+    {
+        m_fixture->signIn({1078, 1052});
+        m_fixture->server.reply("POST", writePath, DevReply::json(true).withGate(u"hold"_s));
+        ProbePage *page = open();
+        QTRY_VERIFY(!page->isLoading());
+        bool succeeded = false;
+        auto running = test::start(page->mutate(1052, u"Probe/Write"_s, {}, SecurityState::then([&](const QJsonValue &) {
+            succeeded = true;
+        })));
+        QTRY_COMPARE(writes(), 1);
+        test::await(m_fixture->client->endLocalSession());
+        m_fixture->server.releaseGate(u"hold"_s);
+        QCOMPARE(running.result(), false);
+        QVERIFY(!succeeded);
+        QVERIFY(!page->error());
+        QVERIFY(!page->isBusy());
+        QVERIFY(!page->isUncertain());
+        QVERIFY(page->showsDenied());
+    }
+
+    void failingSuccessStep()
+    {
+        m_fixture->signIn({1078, 1052});
+        ProbePage *page = open();
+        QTRY_VERIFY(!page->isLoading());
+        const bool result = test::await(page->mutate(1052, u"Probe/Write"_s, {}, [](QJsonValue) -> QCoro::Task<> {
+            throw std::runtime_error("after the write");
+            co_return;
+        }));
+        QVERIFY(!result);
+        // The server applied the write: the page can only tell after a reload.
+        QVERIFY(page->isUncertain());
+        QCOMPARE(page->error().value_or(QString()), SecurityState::uncertainMessage());
+    }
+
+    void overtakenLoad()
+    {
+        m_fixture->signIn({1078, 1052});
+        ProbePage *page = open();
+        QTRY_VERIFY(!page->isLoading());
+        m_fixture->server.replyOnce("GET", readPath, DevReply::json(u"old"_s).withGate(u"old"_s));
+        m_fixture->server.replyOnce("GET", readPath, DevReply::failure(u"x"_s));
+        page->load();
+        QTRY_COMPARE(m_fixture->server.requestCount(readPath), 2);
+        page->load();
+        QTRY_VERIFY(page->error().has_value());
+        QTRY_VERIFY(!page->isLoading());
+        m_fixture->server.releaseGate(u"old"_s);
+        QTRY_COMPARE(*page->readsFinished, 2);
+        // The overtaken read came back last: it changes nothing.
+        QCOMPARE(page->loaded, QJsonValue(QJsonObject{{u"n"_s, 1}}));
+        QCOMPARE(page->error().value_or(QString()), u"خواندن نشد."_s);
+        QVERIFY(!page->isLoading());
+    }
+
+    void closedDuringLoad()
+    {
+        m_fixture->signIn({1078, 1052});
+        m_fixture->server.reply("GET", readPath, DevReply::json(1).withGate(u"late"_s));
+        QPointer<ProbePage> page = open();
+        const std::shared_ptr<int> finished = page->readsFinished;
+        QTRY_COMPARE(m_fixture->server.requestCount(readPath), 1);
+        QVERIFY(page->loadingGate()->skeletonPage());
+        m_navigator->pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!page);
+        m_fixture->server.releaseGate(u"late"_s);
+        QTRY_COMPARE(*finished, 1);
+    }
+
+    void confirmAsks()
+    {
+        m_fixture->signIn({1078, 1052});
+        ProbePage *page = open();
+        m_dialogs->answer(true);
+        QVERIFY(test::await(page->confirm(u"حذف"_s, u"حذف شود؟"_s)));
+        QVERIFY(!test::await(page->confirm(u"حذف"_s, u"حذف شود؟"_s)));
+        QCOMPARE(m_dialogs->requests.first().title, u"حذف"_s);
+        QCOMPARE(m_dialogs->requests.first().options, QStringList({u"حذف"_s}));
+    }
+
+    void factLayout_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<bool>("stacked");
+        QTest::newRow("259") << 259 << u"۱۲"_s << 1.0 << true;
+        QTest::newRow("260") << 260 << u"۱۲"_s << 1.0 << false;
+        QTest::newRow("scaled text") << 400 << u"۱۲"_s << 1.35 << true;
+        QTest::newRow("long value") << 600 << QString(200, u'ب') << 1.0 << true;
+    }
+
+    void factLayout()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, value);
+        QFETCH(qreal, scale);
+        QFETCH(bool, stacked);
+        setTextScaleFactor(scale);
+        AdminFact fact(u"شناسه"_s, value, true);
+        QCOMPARE(fact.stacksAt(width), stacked);
+        QCOMPARE(fact.valueLabel()->textFormat(), Qt::PlainText);
+        QVERIFY(fact.valueLabel()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        QCOMPARE(fact.valueLabel()->layoutDirection(), Qt::LeftToRight);
+    }
+
+    void actionColumns_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("wide") << 400 << 1.0 << 2;
+        QTest::newRow("narrow") << 299 << 1.0 << 1;
+        QTest::newRow("scaled text") << 800 << 1.25 << 1;
+    }
+
+    void actionColumns()
+    {
+        QFETCH(int, width);
+        QFETCH(qreal, scale);
+        QFETCH(int, columns);
+        setTextScaleFactor(scale);
+        QCOMPARE(SecurityActions::columnsAt(width), columns);
+    }
+
+    void actionsCollapse()
+    {
+        auto *first = new FilledButton(u"ویرایش"_s);
+        auto *second = new TonalButton(u"غیرفعال‌سازی"_s);
+        auto *third = new TonalButton(u"حذف"_s);
+        third->setEnabled(false);
+        int secondRuns = 0;
+        int thirdRuns = 0;
+        connect(second, &QAbstractButton::clicked, this, [&] { ++secondRuns; });
+        connect(third, &QAbstractButton::clicked, this, [&] { ++thirdRuns; });
+        SecurityActions group({first, second, third}, true);
+        group.resize(400, 200);
+        group.show();
+        QCOMPARE(group.shownButtons().size(), 2);
+        QCOMPARE(group.shownButtons().at(1)->text(), u"عملیات حساب"_s);
+
+        QList<bool> offered;
+        m_dialogs->onShow = [&](QDialog *sheet) {
+            for (QAbstractButton *button : sheet->findChildren<FilledButton *>())
+                offered.append(button->isEnabled());
+        };
+        m_dialogs->answer(1);
+        group.moreButton()->click();
+        QTRY_COMPARE(secondRuns, 1);
+        QCOMPARE(offered, QList<bool>({true, false}));
+        QCOMPARE(m_dialogs->requests.last().title, u"عملیات حساب"_s);
+        // The disabled one stays inert even when its row is answered.
+        m_dialogs->answer(2);
+        group.openMore();
+        QTRY_COMPARE(m_dialogs->requests.size(), 2);
+        QTRY_COMPARE(m_dialogs->pendingAnswers(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(thirdRuns, 0);
+
+        // Two actions never collapse.
+        SecurityActions pair({new TonalButton(u"الف"_s), new TonalButton(u"ب"_s)}, true);
+        QCOMPARE(pair.shownButtons().size(), 2);
+        QVERIFY(!pair.moreButton());
+    }
+
+    void recordHeaderChip_data()
+    {
+        QTest::addColumn<std::optional<bool>>("active");
+        QTest::addColumn<QString>("chip");
+        QTest::newRow("none") << std::optional<bool>() << QString();
+        QTest::newRow("active") << std::optional<bool>(true) << u"حساب فعال"_s;
+        QTest::newRow("inactive") << std::optional<bool>(false) << u"حساب غیرفعال"_s;
+    }
+
+    void recordHeaderChip()
+    {
+        QFETCH(std::optional<bool>, active);
+        QFETCH(QString, chip);
+        SecurityRecordHeader header(u"کاربر"_s, u"round/person"_s, u"user@example"_s, active);
+        QCOMPARE(header.chip() ? header.chip()->text() : QString(), chip);
+        QCOMPARE(header.subtitleBlock()->textDirection(), Qt::LeftToRight);
+    }
+};
+
+QTEST_MAIN(SecurityPageTest)
+#include "security_page_test.moc"
