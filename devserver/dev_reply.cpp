@@ -59,6 +59,12 @@ DevReply DevReply::dropped()
     return reply;
 }
 
+DevReply &DevReply::withStatus(int code)
+{
+    status = code;
+    return *this;
+}
+
 DevReply &DevReply::withHeader(const QByteArray &name, const QByteArray &value)
 {
     headers.append({name, value});

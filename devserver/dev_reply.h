@@ -39,6 +39,7 @@ struct DevReply
     static DevReply ofSize(qint64 bytes);
     static DevReply dropped();
 
+    DevReply &withStatus(int code);
     DevReply &withHeader(const QByteArray &name, const QByteArray &value);
     DevReply &withDelay(int ms);
     DevReply &withGate(const QString &name);

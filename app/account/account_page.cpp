@@ -3,6 +3,7 @@
 #include "core/kit/busy_button_label.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/status_feedback.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/kit/text_block.h"
@@ -126,6 +127,13 @@ void AccountPage::buildSignedIn()
     auto *who = new TextBlock(name.isEmpty() ? u"شما وارد حساب شده‌اید."_s : u"وارد شده با حساب "_s + name);
     who->setTextStyle(currentTheme().bodyLarge);
     m_column->addWidget(who);
+    if (m_client->takeUnrememberedNotice()) {
+        auto *unremembered = new StatusFeedback(u"ورود فقط برای همین اجرا"_s,
+                                                u"این رایانه جای امنی برای نگه‌داشتن ورود ندارد؛ پس از بستن برنامه دوباره وارد شوید."_s,
+                                                FeedbackTone::Information);
+        unremembered->setObjectName(u"account-unremembered"_s);
+        m_column->addWidget(unremembered);
+    }
     m_submit = new FilledButton(u"خروج از حساب"_s);
     m_submit->setIconName(u"round/logout"_s);
     m_column->addWidget(m_submit);

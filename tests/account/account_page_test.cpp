@@ -29,6 +29,7 @@ private Q_SLOTS:
     void fallsBackToTheCaptcha();
     void showsTheServersRefusal();
     void signedInPageSignsOut();
+    void saysOnceThatTheSessionIsNotRemembered();
     void avatarLoadsOnlyWhileSignedInAndAfterChanges();
 
 private:
@@ -132,6 +133,26 @@ void AccountPageTest::signedInPageSignsOut()
     page.submitButton()->click();
     QTRY_VERIFY(!m_fixture->client->signedIn());
     QCOMPARE(server().requestCount(api(QStringLiteral("BrowserSession/Logout"))), 1);
+}
+
+void AccountPageTest::saysOnceThatTheSessionIsNotRemembered()
+{
+    serveSignIn();
+    // The host refuses to keep the session; the sign-in still holds for this run.
+    m_fixture->vaultFails = true;
+    auto page = std::make_unique<AccountPage>(m_fixture->client.get(), false, m_fixture->settings.get());
+    page->userNameField()->setText(QStringLiteral("sara"));
+    page->passwordField()->setText(QStringLiteral("secret"));
+    page->submitButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_fixture->client->signedIn() && m_fixture->client->profile(), 30000);
+    QVERIFY(page->failureText().isEmpty());
+    QTRY_VERIFY(page->submitButton()->isEnabled());
+    // The signed-in page that the shell builds next says it once.
+    page = std::make_unique<AccountPage>(m_fixture->client.get(), false, m_fixture->settings.get());
+    QVERIFY(page->findChild<QWidget *>(QStringLiteral("account-unremembered")));
+    page = std::make_unique<AccountPage>(m_fixture->client.get(), false, m_fixture->settings.get());
+    QVERIFY(!page->findChild<QWidget *>(QStringLiteral("account-unremembered")));
+    QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/GenerateToken"))), 1);
 }
 
 void AccountPageTest::avatarLoadsOnlyWhileSignedInAndAfterChanges()

@@ -63,6 +63,45 @@ bool failsBeforeSending(QNetworkReply::NetworkError error)
     }
 }
 
+// The error Qt reports for a reply that arrived whole with this status. Qt folds the status
+// into its error enum (400 and 418 become ProtocolInvalidOperationError, a status it has no
+// name for becomes UnknownContentError or UnknownServerError); the same error for the same
+// status means the server answered, anything else is the connection's own failure.
+QNetworkReply::NetworkError errorForHttpStatus(int status)
+{
+    switch (status) {
+    case 400:
+    case 418:
+        return QNetworkReply::ProtocolInvalidOperationError;
+    case 401:
+        return QNetworkReply::AuthenticationRequiredError;
+    case 403:
+        return QNetworkReply::ContentAccessDenied;
+    case 404:
+        return QNetworkReply::ContentNotFoundError;
+    case 405:
+        return QNetworkReply::ContentOperationNotPermittedError;
+    case 407:
+        return QNetworkReply::ProxyAuthenticationRequiredError;
+    case 409:
+        return QNetworkReply::ContentConflictError;
+    case 410:
+        return QNetworkReply::ContentGoneError;
+    case 500:
+        return QNetworkReply::InternalServerError;
+    case 501:
+        return QNetworkReply::OperationNotImplementedError;
+    case 503:
+        return QNetworkReply::ServiceUnavailableError;
+    default:
+        if (status > 500)
+            return QNetworkReply::UnknownServerError;
+        if (status >= 400)
+            return QNetworkReply::UnknownContentError;
+        return QNetworkReply::NoError;
+    }
+}
+
 } // namespace
 
 HttpExchange::HttpExchange(QNetworkAccessManager *network, const QNetworkRequest &request, QByteArray method,
@@ -237,10 +276,9 @@ void HttpExchange::onFinished()
     const QNetworkReply::NetworkError error = m_reply->error();
     if (!m_headersReceived)
         onMetaData();
-    // An HTTP error status is an answer, not a transport failure; a connection lost after
-    // the headers is.
-    const int code = int(error);
-    const bool answered = m_headersReceived && (code == 0 || (code >= 201 && code <= 299) || (code >= 401 && code <= 499));
+    // Every status the server sends is an answer, mapped later by its code; a connection lost
+    // after the headers is a transport failure.
+    const bool answered = m_headersReceived && (error == QNetworkReply::NoError || error == errorForHttpStatus(m_status));
     if (!answered) {
         if (failsBeforeSending(error) && !m_headersReceived && !m_sent)
             m_unsent = true;

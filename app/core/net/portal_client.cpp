@@ -138,7 +138,12 @@ SyncClient *PortalClient::automaticChannelSync()
 
 QCoro::Task<PortalClient::Reply> PortalClient::request(QByteArray method, QString action, RequestOptions options)
 {
-    const int noted = m_generation;
+    return requestUnder(m_generation, std::move(method), std::move(action), std::move(options));
+}
+
+QCoro::Task<PortalClient::Reply> PortalClient::requestUnder(int noted, QByteArray method, QString action,
+                                                           RequestOptions options)
+{
     if (options.authenticated && !m_session)
         throw PortalFailure(signInFirst);
     if (options.authenticated && !options.browserLogout
@@ -222,6 +227,14 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
         payload = options.multipart->bytes();
     }
 
+    // Nothing from outside may end a header line: a value with a line break would add
+    // headers of its own. Nothing has been sent, so the outcome is known.
+    for (const QByteArray &name : networkRequest.rawHeaderList()) {
+        const QByteArray value = networkRequest.rawHeader(name);
+        if (value.contains('\r') || value.contains('\n'))
+            throw PortalFailure(unreachable);
+    }
+
     HttpExchange::Limits limits;
     if (options.binary)
         limits.cap = binaryCap;
@@ -261,12 +274,16 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
     if (status == 401 && options.authenticated && options.retry && isGet) {
         if (m_session && m_session->accessToken() == tokenSent)
             co_await refresh();
+        // The repeat belongs to the session that was answered 401: when another one took its
+        // place meanwhile (the renewal was then dropped), it never goes out under that one.
+        if (m_generation != noted || !m_session)
+            throw PortalFailure(sessionChanged);
         RequestOptions repeat;
         repeat.authenticated = true;
         repeat.binary = options.binary;
         repeat.query = options.query;
         repeat.retry = false;
-        Reply repeated = co_await request(method, action, repeat);
+        Reply repeated = co_await requestUnder(noted, method, action, repeat);
         co_return repeated;
     }
     if (status == 401)

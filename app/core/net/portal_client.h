@@ -73,6 +73,11 @@ public:
     AppSettings *settings() const { return m_settings; }
     int profileImageVersion() const { return m_profileImageVersion; }
     bool remember() const { return m_remember; }
+    // The current session could not be kept in the vault (no key store on this desktop): it
+    // lasts for this run only.
+    bool unremembered() const { return m_unremembered; }
+    // True once after a session could not be kept, so the account page says so once.
+    bool takeUnrememberedNotice();
 
     // Without hooks (a test that never needs channel sync) these are null.
     void setSyncClientHooks(SyncClientHooks hooks);
@@ -153,6 +158,8 @@ private:
     };
 
     QCoro::Task<Reply> request(QByteArray method, QString action, RequestOptions options);
+    // The same for a request begun under the session generation `noted`.
+    QCoro::Task<Reply> requestUnder(int noted, QByteArray method, QString action, RequestOptions options);
     // The envelope's "data" of a request.
     QCoro::Task<QJsonValue> requestData(QByteArray method, QString action, RequestOptions options);
     QCoro::Task<Reply> send(int noted, QByteArray method, QString action, RequestOptions options);
@@ -161,6 +168,9 @@ private:
     QCoro::Task<> rotateOnce();
     QCoro::Task<> save();
     QCoro::Task<> clearRememberedSession();
+    // Runs a vault write of the session; its failure leaves the session standing for this run.
+    QCoro::Task<> keepForThisRunIfUnsaved(QCoro::Task<> saving);
+    QCoro::Task<> clearAndSave();
     // Signs out here: session, profile and account settings go, then the remembered session
     // (or, with clearVault, everything the vault holds).
     QCoro::Task<> dropSession(bool clearVault);
@@ -180,6 +190,8 @@ private:
     SyncClient *m_automaticChannelSync = nullptr;
     int m_profileImageVersion = 0;
     bool m_remember = false;
+    bool m_unremembered = false;
+    bool m_unrememberedNotice = false;
     std::shared_ptr<SharedOperation> m_refreshing;
     bool m_disposed = false;
 };

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 
 #include <stdexcept>
+#include <utility>
 
 namespace korvath {
 
@@ -70,7 +71,8 @@ QCoro::Task<> PortalClient::rotateOnce()
         if (m_session != kept)
             co_return;
         m_session = sessionFrom(reply.data);
-        co_await save();
+        // The renewed session stands even where the vault cannot keep it.
+        co_await keepForThisRunIfUnsaved(save());
         Q_EMIT changed();
     } catch (const PortalFailure &failure) {
         error = std::current_exception();
@@ -103,6 +105,30 @@ QCoro::Task<> PortalClient::save()
         co_await clearRememberedSession();
 }
 
+QCoro::Task<> PortalClient::keepForThisRunIfUnsaved(QCoro::Task<> saving)
+{
+    bool failed = false;
+    try {
+        co_await std::move(saving);
+    } catch (...) {
+        failed = true;
+    }
+    if (!failed) {
+        m_unremembered = false;
+        co_return;
+    }
+    // A desktop without a key store refuses to keep the session (never in the clear): the
+    // user stays signed in for this run and is told once.
+    if (!m_unremembered)
+        m_unrememberedNotice = true;
+    m_unremembered = true;
+}
+
+bool PortalClient::takeUnrememberedNotice()
+{
+    return std::exchange(m_unrememberedNotice, false);
+}
+
 QCoro::Task<> PortalClient::clearRememberedSession()
 {
     co_await m_vault->clearSession();
@@ -129,8 +155,7 @@ QCoro::Task<> PortalClient::adopt(QJsonObject tokens, bool remember)
     m_session = std::move(session);
     m_remember = remember;
     m_profile.reset();
-    co_await m_vault->clear();
-    co_await save();
+    co_await keepForThisRunIfUnsaved(clearAndSave());
     std::exception_ptr profileError;
     try {
         co_await refreshProfile();
@@ -141,6 +166,12 @@ QCoro::Task<> PortalClient::adopt(QJsonObject tokens, bool remember)
     Q_EMIT changed();
     if (profileError)
         std::rethrow_exception(profileError);
+}
+
+QCoro::Task<> PortalClient::clearAndSave()
+{
+    co_await m_vault->clear();
+    co_await save();
 }
 
 QCoro::Task<> PortalClient::restore()
@@ -178,7 +209,7 @@ QCoro::Task<> PortalClient::restore()
             co_await refreshProfile();
             // Also replaces a device record by the account record.
             if (m_generation == adopted && m_session)
-                co_await save();
+                co_await keepForThisRunIfUnsaved(save());
         } else if (!superseded) {
             co_await clearRememberedSession();
         }
@@ -246,6 +277,8 @@ QCoro::Task<> PortalClient::dropSession(bool clearVault)
     m_profile.reset();
     m_settings->detachAccount();
     m_remember = false;
+    m_unremembered = false;
+    m_unrememberedNotice = false;
     std::exception_ptr error;
     try {
         if (clearVault)

@@ -101,8 +101,7 @@ QCoro::Task<> PortalClient::completeRegistration(QString token, QString password
     m_session = std::move(session);
     m_remember = remember;
     m_profile.reset();
-    co_await m_vault->clear();
-    co_await save();
+    co_await keepForThisRunIfUnsaved(clearAndSave());
     Q_EMIT changed();
 
     bool profileFailed = false;

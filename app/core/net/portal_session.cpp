@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -103,6 +104,14 @@ std::optional<qint64> decimalInteger(const QString &piece)
     return value;
 }
 
+bool hasControlCharacter(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029;
+    });
+}
+
 std::string utf8String(const QString &text)
 {
     return text.toStdString();
@@ -145,6 +154,9 @@ PortalSession PortalSession::fromJson(const QJsonObject &json)
         throw std::invalid_argument("session: \"refreshToken\" is not a text");
     if (!expires.isDouble())
         throw std::invalid_argument("session: \"expiresAt\" is not a number");
+    // Tokens travel in request headers: a line break in one would start a header of its own.
+    if (hasControlCharacter(access.toString()) || hasControlCharacter(refresh.toString()))
+        throw std::invalid_argument("session: a token holds a control character");
 
     const qint64 seconds = jsonIntegerPart(expires, "expiresAt");
     if (std::abs(static_cast<double>(seconds)) > kMaxEpochSeconds)

@@ -21,7 +21,8 @@ public:
     const QDateTime &expiresAt() const noexcept { return m_expiresAt; }
 
     // Reads {"accessToken", "refreshToken", "expiresAt"}; the last is seconds since the epoch,
-    // any fraction dropped. Throws std::invalid_argument on a missing or wrongly typed key.
+    // any fraction dropped. Throws std::invalid_argument on a missing or wrongly typed key and
+    // on a token that holds a control character.
     static PortalSession fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
     // The compact JSON text of toJson with the keys in their fixed order, as remembered.

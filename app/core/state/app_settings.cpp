@@ -199,30 +199,34 @@ QCoro::Task<> AppSettings::setTheme(ThemeMode mode)
     bool accountSaved = false;
     bool failed = false;
     try {
-        bool stale = false;
         if (client) {
-            auto saving = client->saveAccountSettings(saveRequest(mode, m_biometricLoginEnabled));
-            const QJsonObject answer = co_await saving;
+            std::exception_ptr saveError;
+            QJsonObject answer;
+            try {
+                auto saving = client->saveAccountSettings(saveRequest(mode, m_biometricLoginEnabled));
+                answer = co_await saving;
+            } catch (...) {
+                saveError = std::current_exception();
+            }
             if (!self)
                 co_return;
-            if (m_accountEpoch != epoch) {
-                // The account changed meanwhile; the device keeps what it has.
-                stale = true;
-            } else {
+            // When the account went meanwhile (a sign-out, say), its answer no longer matters,
+            // but the choice is still the user's on this device.
+            if (m_accountEpoch == epoch) {
+                if (saveError)
+                    std::rethrow_exception(saveError);
                 m_revision = answeredRevision(answer);
                 accountSaved = true;
             }
         }
-        if (!stale) {
-            auto writing = m_themeStore->write(themeModeName(mode));
-            co_await writing;
-        }
+        auto writing = m_themeStore->write(themeModeName(mode));
+        co_await writing;
     } catch (...) {
         failed = true;
     }
     if (!self)
         co_return;
-    if (failed && m_accountEpoch == epoch) {
+    if (failed) {
         if (!accountSaved)
             m_themeMode = previous;
         m_notice = accountSaved ? deviceSaveNotice : themeSaveNotice;

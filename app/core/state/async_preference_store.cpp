@@ -16,6 +16,13 @@ QCoro::Task<std::optional<QString>> AsyncPreferenceStore::getString(QString key)
     co_return store().getString(key);
 }
 
+QCoro::Task<std::optional<QString>> AsyncPreferenceStore::readString(QString key)
+{
+    if (!store().readable())
+        throw std::runtime_error("The preferences could not be read.");
+    co_return store().getString(key);
+}
+
 QCoro::Task<> AsyncPreferenceStore::setString(QString key, QString value)
 {
     if (!store().setString(key, value))

@@ -17,6 +17,9 @@ public:
     explicit AsyncPreferenceStore(PreferenceStore *store = nullptr);
 
     QCoro::Task<std::optional<QString>> getString(QString key);
+    // The same, but throws std::runtime_error when the store itself cannot be read (an
+    // unreadable or malformed file), where getString answers none.
+    QCoro::Task<std::optional<QString>> readString(QString key);
     // Throws std::runtime_error when the store could not keep the value.
     QCoro::Task<> setString(QString key, QString value);
     // Throws std::runtime_error when the store could not drop the value.

@@ -9,7 +9,8 @@ NativeThemePreferenceStore::NativeThemePreferenceStore(AsyncPreferenceStore &pre
 
 QCoro::Task<std::optional<QString>> NativeThemePreferenceStore::read()
 {
-    auto stored = m_preferences.getString(QString::fromLatin1(key));
+    // An unreadable store is a failure here, so the settings can say so.
+    auto stored = m_preferences.readString(QString::fromLatin1(key));
     co_return co_await stored;
 }
 

@@ -102,6 +102,14 @@ bool SettingsPreferenceStore::remove(const QString &key)
     return commit(settings, stored, previous);
 }
 
+bool SettingsPreferenceStore::readable() const
+{
+    const QSettings settings(m_path, QSettings::IniFormat);
+    // The file is read on first use; its status tells whether that went well.
+    settings.childKeys();
+    return settings.status() == QSettings::NoError;
+}
+
 QStringList SettingsPreferenceStore::keys() const
 {
     const QSettings settings(m_path, QSettings::IniFormat);

@@ -19,6 +19,8 @@ public:
     // False when the removal could not be stored; removing a missing key succeeds.
     virtual bool remove(const QString &key) = 0;
     virtual QStringList keys() const = 0;
+    // False when the store itself cannot be read (getString then answers none for every key).
+    virtual bool readable() const { return true; }
 
     // The application's store: the preferences file unless a test installed another.
     static PreferenceStore &shared();
@@ -40,6 +42,8 @@ public:
     bool setString(const QString &key, const QString &value) override;
     bool remove(const QString &key) override;
     QStringList keys() const override;
+    // False for a file that exists but cannot be read or parsed; a missing file is readable.
+    bool readable() const override;
 
     static QString defaultPath();
 

@@ -127,6 +127,9 @@ void PortalClientSessionTest::restoreOfBadRecords_data()
     QTest::newRow("a list") << QStringLiteral("[1,2]") << true;
     QTest::newRow("tokens not an object") << QStringLiteral(R"({"kind":"vesk-account-v1","tokens":"x"})") << true;
     QTest::newRow("tokens missing a key") << QStringLiteral(R"({"kind":"vesk-account-v1","tokens":{"accessToken":"a"}})") << true;
+    QTest::newRow("token with a line break")
+        << QStringLiteral(R"({"kind":"vesk-account-v1","tokens":{"accessToken":"abc\r\nX-Injected: yes","refreshToken":"r","expiresAt":4102444800}})")
+        << true;
 }
 
 void PortalClientSessionTest::restoreOfBadRecords()

@@ -5,10 +5,13 @@
 
 #include "await_task.h"
 #include "dev_altcha.h"
+#include "host/channel_rig.h"
+#include "host/secure_session.h"
 #include "portal_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace korvath;
@@ -59,6 +62,7 @@ private Q_SLOTS:
     void captchaSignInTrimsTheNameOnly();
     void signInClearsTheWholeVaultBeforeSaving();
     void failedSignInLeavesEverythingAsItWas();
+    void signInWithoutAKeyStoreLastsForThisRun();
     void invisibleSignInSolvesTheProof();
     void invisibleSignInFallsBackToTheCaptcha();
     void invisibleSignInNeedsAChallenge();
@@ -145,6 +149,57 @@ void PortalClientSignInTest::signInClearsTheWholeVaultBeforeSaving()
     QVERIFY(clear >= 0 && write > clear);
     QCOMPARE(QJsonDocument::fromJson(m_fixture->storedSession->toUtf8()).object().value(QStringLiteral("kind")).toString(),
              QStringLiteral("vesk-account-v1"));
+}
+
+void PortalClientSignInTest::signInWithoutAKeyStoreLastsForThisRun()
+{
+    // The real host end of the session channel on a desktop without a key store: it refuses
+    // to keep the session (never in the clear).
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    auto platform = std::make_unique<TestHostPlatform>(testKeyService());
+    platform->keyStoreUnavailable = true;
+    SecureSessionChannel host(&m_fixture->messenger, nullptr, std::move(platform));
+
+    server().reply("POST", api(QStringLiteral("Authentication/GenerateToken")), DevReply::json(m_fixture->issueTokens({}, 3600)));
+    QSignalSpy changed(&client(), &PortalClient::changed);
+    const int before = client().generation();
+    await(client().login(QStringLiteral("reader"), QStringLiteral("pw"), CaptchaChallenge{QStringLiteral("k"), {}, {}}, QStringLiteral("1")));
+    QVERIFY(client().signedIn());
+    QVERIFY(client().profile().has_value());
+    QCOMPARE(client().generation(), before + 1);
+    QVERIFY(changed.count() >= 1);
+    QVERIFY(client().unremembered());
+    QVERIFY(!QFile::exists(home.filePath(QStringLiteral("Korvath/Mobile/session.bin"))));
+    // Told once.
+    QVERIFY(client().takeUnrememberedNotice());
+    QVERIFY(!client().takeUnrememberedNotice());
+    QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/GenerateToken"))), 1);
+
+    // A renewal whose save fails: the renewed session stands, the screens hear of it and the
+    // waiting request goes out with the new token.
+    const devserver::DevTokens *tokens = &m_fixture->tokens;
+    server().route("POST", api(QStringLiteral("Authentication/RefreshToken")), [tokens](const RecordedRequest &) {
+        const QDateTime expires = QDateTime::currentDateTimeUtc().addSecs(7200);
+        return DevReply::json(QJsonObject{
+            {QStringLiteral("accessToken"), tokens->issue({QStringLiteral("reader"), devserver::DevTokens::newSid(), {}, expires})},
+            {QStringLiteral("refreshToken"), QStringLiteral("refresh-renewed")},
+            {QStringLiteral("expiresAt"), expires.toSecsSinceEpoch()}});
+    });
+    server().reply("GET", api(QStringLiteral("Shareholder/Mine")), DevReply::json(QJsonArray()));
+    const QString first = client().currentSession()->accessToken();
+    m_fixture->clock.advance(std::chrono::seconds(3600 - 10));
+    const qsizetype notified = changed.count();
+    QCOMPARE(await(client().read(QStringLiteral("Shareholder/Mine"), true)), QJsonValue(QJsonArray()));
+    QVERIFY(client().signedIn());
+    QVERIFY(client().currentSession()->accessToken() != first);
+    QCOMPARE(client().currentSession()->refreshToken(), QStringLiteral("refresh-renewed"));
+    QCOMPARE(changed.count(), notified + 1);
+    QCOMPARE(server().requestsTo(api(QStringLiteral("Shareholder/Mine"))).last().header("Authorization"),
+             "Bearer " + client().currentSession()->accessToken().toUtf8());
+    QVERIFY(!client().takeUnrememberedNotice());
+    qunsetenv("XDG_DATA_HOME");
 }
 
 void PortalClientSignInTest::failedSignInLeavesEverythingAsItWas()

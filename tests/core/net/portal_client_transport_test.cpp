@@ -82,6 +82,7 @@ private Q_SLOTS:
     void writesAreNeverSentTwice();
     void redirectsAreNotFollowed();
     void sendsTheClientHeaders();
+    void headerValuesWithLineBreaksAreNeverSent();
     void encodesTheQueryExactly();
     void catalogAnswersTheWholeObject();
     void binaryReplies_data();
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void renewsAndRepeatsOnceAfter401();
     void repeatAnswered401EndsTheSession();
     void repeatsWithoutSecondRenewalWhenAlreadyRenewed();
+    void repeatNeverRunsUnderAnotherAccount();
     void postAnswered401IsNotRepeated();
     void twoRequestsNearExpiryShareOneRenewal();
     void signOutDuringARequestDropsItsReply();
@@ -163,10 +165,17 @@ void PortalClientTransportTest::failureTextsAndFlags_data()
     QTest::newRow("403") << QByteArray("GET") << DevReply::empty(403) << QStringLiteral("اجازهٔ مشاهدهٔ این بخش را ندارید.") << false << false;
     QTest::newRow("429") << QByteArray("POST") << DevReply::empty(429)
                          << QStringLiteral("درخواست‌های زیادی ارسال شده است؛ کمی بعد تلاش کنید.") << false << false;
-    QTest::newRow("404 POST") << QByteArray("POST") << DevReply::empty(404) << serverUnavailable << false << false;
-    QTest::newRow("503 POST") << QByteArray("POST") << DevReply::empty(503) << serverUnavailable << true << false;
-    QTest::newRow("500 POST") << QByteArray("POST") << DevReply::empty(500) << serverUnavailable << true << false;
-    QTest::newRow("503 GET") << QByteArray("GET") << DevReply::empty(503) << serverUnavailable << false << false;
+    // Every other status is an answer of the server, whatever name Qt gives it: a write may
+    // have been applied only when the server itself failed.
+    for (const int status : {302, 304, 400, 402, 404, 405, 409, 413, 418, 422, 451, 500, 501, 502, 503}) {
+        for (const QByteArray method : {QByteArray("GET"), QByteArray("POST")}) {
+            QTest::addRow("%d %s", status, method.constData())
+                << method << DevReply::empty(status) << serverUnavailable << (method == "POST" && status >= 500) << false;
+        }
+    }
+    QTest::newRow("400 with the server's message") << QByteArray("POST")
+                                                   << DevReply::failure(QStringLiteral("نظر شما پذیرفته نشد.")).withStatus(400)
+                                                   << serverUnavailable << false << false;
     QTest::newRow("server message") << QByteArray("POST") << DevReply::failure(QStringLiteral("رمز عبور نادرست است."))
                                     << QStringLiteral("رمز عبور نادرست است.") << false << false;
     QTest::newRow("250-character message") << QByteArray("POST") << DevReply::failure(envelopeWithMessage(250))
@@ -480,6 +489,21 @@ void PortalClientTransportTest::sendsTheClientHeaders()
     QCOMPARE(logout.jsonBody().value(QStringLiteral("refreshToken")), tokens.value(QStringLiteral("refreshToken")));
 }
 
+void PortalClientTransportTest::headerValuesWithLineBreaksAreNeverSent()
+{
+    m_fixture->signIn();
+    AppConfig config = AppConfig::current();
+    config.publicSiteOrigin = QStringLiteral("https://www.korvath.example\r\nX-Injected: yes");
+    AppConfig::setCurrent(config);
+    server().reply("POST", api(QStringLiteral("BrowserSession/Logout")), DevReply::json(QJsonValue::Null));
+    // The sign-out's request is refused before it leaves; the local sign-out follows.
+    await(client().logout());
+    QVERIFY(!client().signedIn());
+    QCOMPARE(server().requestCount(api(QStringLiteral("BrowserSession/Logout"))), 0);
+    for (const RecordedRequest &request : server().requests())
+        QVERIFY(!request.hasHeader("X-Injected"));
+}
+
 void PortalClientTransportTest::encodesTheQueryExactly()
 {
     server().reply("GET", api(QStringLiteral("Search/Posts")), DevReply::json(1));
@@ -649,6 +673,32 @@ void PortalClientTransportTest::repeatsWithoutSecondRenewalWhenAlreadyRenewed()
     QCOMPARE(first.result(), QJsonValue(QStringLiteral("a")));
     QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
     QCOMPARE(server().requestCount(api(QStringLiteral("First/Read"))), 2);
+}
+
+void PortalClientTransportTest::repeatNeverRunsUnderAnotherAccount()
+{
+    m_fixture->signIn();
+    // The renewal is held at the server while another account signs in; its reply is then
+    // dropped, and the repeat must not go out with the other account's token.
+    const QJsonObject renewed = m_fixture->issueTokens();
+    server().replyOnce("POST", api(QStringLiteral("Authentication/RefreshToken")),
+                       DevReply::json(renewed).withGate(QStringLiteral("renewal")));
+    server().replyOnce("GET", api(QStringLiteral("Shareholder/Mine")), DevReply::empty(401));
+    server().reply("GET", api(QStringLiteral("Shareholder/Mine")), DevReply::json(QJsonArray{QStringLiteral("other's")}));
+    Started<QJsonValue> reading(client().read(QStringLiteral("Shareholder/Mine"), true));
+    QTRY_COMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
+
+    const QJsonObject other = m_fixture->issueTokens({}, 3600, QStringLiteral("other"));
+    m_fixture->storedSession = PortalFixture::accountRecord(other);
+    await(client().restore());
+    QCOMPARE(client().currentSession()->accessToken(), other.value(QStringLiteral("accessToken")).toString());
+    server().releaseGate(QStringLiteral("renewal"));
+
+    const auto failure = failureOf(reading);
+    QVERIFY(failure);
+    QCOMPARE(failure->message, sessionChanged);
+    QCOMPARE(server().requestCount(api(QStringLiteral("Shareholder/Mine"))), 1);
+    QCOMPARE(client().currentSession()->accessToken(), other.value(QStringLiteral("accessToken")).toString());
 }
 
 void PortalClientTransportTest::postAnswered401IsNotRepeated()

@@ -220,6 +220,14 @@ void PortalSessionTest::fromJsonRefuses_data()
     QTest::newRow("no expiry") << QByteArray("{\"accessToken\":\"a\",\"refreshToken\":\"r\"}");
     QTest::newRow("expiry a text") << QByteArray("{\"accessToken\":\"a\",\"refreshToken\":\"r\",\"expiresAt\":\"1700000000\"}");
     QTest::newRow("expiry absurd") << QByteArray("{\"accessToken\":\"a\",\"refreshToken\":\"r\",\"expiresAt\":1e300}");
+    // A token goes into a request header: a line break would make headers of its own.
+    QTest::newRow("access token with CR LF")
+        << QByteArray("{\"accessToken\":\"abc\\r\\nX-Injected: yes\",\"refreshToken\":\"r\",\"expiresAt\":1}");
+    QTest::newRow("access token with LF") << QByteArray("{\"accessToken\":\"a\\nb\",\"refreshToken\":\"r\",\"expiresAt\":1}");
+    QTest::newRow("access token with NUL") << QByteArray("{\"accessToken\":\"a\\u0000b\",\"refreshToken\":\"r\",\"expiresAt\":1}");
+    QTest::newRow("access token with a tab") << QByteArray("{\"accessToken\":\"a\\tb\",\"refreshToken\":\"r\",\"expiresAt\":1}");
+    QTest::newRow("access token with NEL") << QByteArray("{\"accessToken\":\"a\\u0085b\",\"refreshToken\":\"r\",\"expiresAt\":1}");
+    QTest::newRow("refresh token with CR") << QByteArray("{\"accessToken\":\"a\",\"refreshToken\":\"r\\r\",\"expiresAt\":1}");
 }
 
 void PortalSessionTest::fromJsonRefuses()

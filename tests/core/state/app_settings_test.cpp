@@ -1,10 +1,14 @@
 #include "core/state/app_settings.h"
+#include "core/state/async_preference_store.h"
+#include "core/state/native_theme_preference_store.h"
+#include "core/state/preference_store.h"
 
 #include "await_task.h"
 #include "settings_test_doubles.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace korvath;
@@ -71,6 +75,8 @@ private Q_SLOTS:
     void themeModeNames();
     void load_data();
     void load();
+    void unreadableThemeFileGivesTheNotice_data();
+    void unreadableThemeFileGivesTheNotice();
     void repeatsVaultNotifications();
     void attachNewAccountUploadsDeviceTheme();
     void attachAdoptsAccountTheme();
@@ -83,7 +89,8 @@ private Q_SLOTS:
     void setTheme_data();
     void setTheme();
     void setThemeIgnoredWhileSavingOrUnchanged();
-    void signOutDuringThemeSaveLeavesDeviceAlone();
+    void signOutDuringThemeSaveKeepsTheChoiceOnTheDevice_data();
+    void signOutDuringThemeSaveKeepsTheChoiceOnTheDevice();
     void saveBiometricPreference();
     void saveBiometricPreferenceWithoutAccountDoesNothing();
     void saveBiometricPreferenceFailureReachesCaller();
@@ -146,6 +153,45 @@ void AppSettingsTest::load()
     QVERIFY(changed.count() >= 1);
     QVERIFY(!settings.vault()->unlockable());
     QVERIFY(theme.writes.isEmpty());
+}
+
+void AppSettingsTest::unreadableThemeFileGivesTheNotice_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("unreadable");
+    QTest::newRow("missing file") << QStringLiteral("missing") << false;
+    QTest::newRow("readable file") << QStringLiteral("readable") << false;
+    QTest::newRow("a folder in its place") << QStringLiteral("folder") << true;
+    QTest::newRow("malformed file") << QStringLiteral("malformed") << true;
+}
+
+// The real preferences file behind the real theme store.
+void AppSettingsTest::unreadableThemeFileGivesTheNotice()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, unreadable);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("preferences.ini"));
+    if (state == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (state != QLatin1String("missing")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(state == QLatin1String("readable") ? QByteArray("[General]\nkorvath.theme.v1=light\n")
+                                                      : QByteArray("[General\nkorvath.theme.v1=\xff\xfe\n\"\"\"=\n"));
+    }
+    SettingsPreferenceStore file(path);
+    AsyncPreferenceStore preferences(&file);
+    NativeThemePreferenceStore themeStore(preferences);
+    QStringList log;
+    FakeSessionVault native(&log);
+    FakeTokenStore tokens(&log);
+    BiometricSessionVault vault(&native, &tokens);
+    AppSettings settings(&themeStore, &vault);
+    await(settings.load());
+    QCOMPARE(settings.themeMode(), state == QLatin1String("readable") ? ThemeMode::Light : ThemeMode::System);
+    QCOMPARE(settings.notice(), unreadable ? std::optional(themeUnreadable) : std::nullopt);
 }
 
 void AppSettingsTest::repeatsVaultNotifications()
@@ -416,20 +462,31 @@ void AppSettingsTest::setThemeIgnoredWhileSavingOrUnchanged()
     QCOMPARE(changed.count(), 2);
 }
 
-void AppSettingsTest::signOutDuringThemeSaveLeavesDeviceAlone()
+void AppSettingsTest::signOutDuringThemeSaveKeepsTheChoiceOnTheDevice_data()
 {
+    QTest::addColumn<bool>("accountSaveFails");
+    QTest::newRow("the account's save answers") << false;
+    // Signed out meanwhile, the signed-in save is refused.
+    QTest::newRow("the account's save fails") << true;
+}
+
+void AppSettingsTest::signOutDuringThemeSaveKeepsTheChoiceOnTheDevice()
+{
+    QFETCH(bool, accountSaveFails);
     Fixture f;
     f.attach();
     Gate saveGate;
     f.account.saveGate = &saveGate;
-    f.account.failSave = true;
+    f.account.failSave = accountSaveFails;
 
     auto change = f.settings.setTheme(ThemeMode::Dark);
     f.settings.detachAccount();
     saveGate.open();
     await(std::move(change));
 
-    QVERIFY(f.theme.writes.isEmpty());
+    // The user's choice stays on the device for the next start; the account is left alone.
+    QCOMPARE(f.theme.writes, QStringList{QStringLiteral("dark")});
+    QCOMPARE(f.theme.stored, std::optional(QStringLiteral("dark")));
     QVERIFY(!f.settings.saving());
     QCOMPARE(f.settings.notice(), std::nullopt);
     QCOMPARE(f.settings.themeMode(), ThemeMode::Dark);
