@@ -6,12 +6,28 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace korvath::devserver {
 
 namespace {
+
 const QString apiPrefix = QStringLiteral("/api/v1.0/");
+const QString filesPrefix = QStringLiteral("/files/cms/");
+
+// A path inside the content store: relative, without a parent step, a drive or a NUL, as a
+// real store would insist before it reads a file.
+bool isStorePath(const QString &path)
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('\\'))
+        || path.contains(QLatin1Char(':')) || path.contains(QChar(0)))
+        return false;
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    const QStringList segments = path.split(separators);
+    return !segments.contains(QStringLiteral(".."));
 }
+
+} // namespace
 
 SampleApi::SampleApi(QString folder) : m_folder(std::move(folder)) {}
 
@@ -52,7 +68,7 @@ void SampleApi::install(DevServer &server)
 
 DevReply SampleApi::handle(const RecordedRequest &request) const
 {
-    if (request.path.startsWith(QStringLiteral("/files/cms/")) || request.path == QStringLiteral("/media/cms"))
+    if (request.path.startsWith(filesPrefix) || request.path == QStringLiteral("/media/cms"))
         return picture(request);
     if (!request.path.startsWith(apiPrefix))
         return DevReply::raw(404, "not found", "text/plain");
@@ -72,6 +88,10 @@ DevReply SampleApi::picture(const RecordedRequest &request) const
         width = request.query.queryItemValue(QStringLiteral("width")).toInt();
         if (path.isEmpty())
             return DevReply::raw(400, "path missing", "text/plain");
+        if (!isStorePath(path))
+            return DevReply::raw(400, "path outside the store", "text/plain");
+    } else if (!isStorePath(path.mid(filesPrefix.size()))) {
+        return DevReply::raw(400, "path outside the store", "text/plain");
     }
     return DevReply::raw(200, samplePicture(path.toLower(), width), "image/jpeg").withHeader("Cache-Control", "max-age=3600");
 }

@@ -44,6 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case korvath::ArticleBodyBlock::Kind::Picture:
             check(!block.heading);
             break;
+        case korvath::ArticleBodyBlock::Kind::Cut:
+            // Only ever the last block.
+            check(&block == &blocks.constLast());
+            check(block.value.isEmpty() && !block.heading);
+            break;
         }
     }
     // The same input read as an embed address: either no id or a well-formed one.

@@ -1,6 +1,7 @@
 #include "news/article_body.h"
 
 #include "news/aparat_links.h"
+#include "news/markup_bound.h"
 
 #include <gumbo.h>
 
@@ -216,42 +217,23 @@ const GumboNode *bodyOf(const GumboNode *root)
     return nullptr;
 }
 
-// The part of the markup that holds at most maxMarkupTags tags (a "<" that opens a tag, an end
-// tag, a comment or a declaration). The parser's work grows with the square of the nesting,
-// so a document beyond that is read only up to there.
-QByteArray boundedMarkup(const QString &html)
-{
-    QByteArray utf8 = html.toUtf8();
-    int tags = 0;
-    for (qsizetype i = 0; i + 1 < utf8.size(); ++i) {
-        if (utf8.at(i) != '<')
-            continue;
-        const char next = utf8.at(i + 1);
-        const bool opens = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || next == '/' || next == '!'
-            || next == '?';
-        if (opens && ++tags > maxMarkupTags) {
-            utf8.truncate(i);
-            break;
-        }
-    }
-    return utf8;
-}
-
 } // namespace
 
 QList<ArticleBodyBlock> parseArticleBody(const QString &html)
 {
     QList<ArticleBodyBlock> blocks;
-    const ParsedDocument document(boundedMarkup(html));
-    const GumboNode *body = bodyOf(document.root());
-    if (!body)
-        return blocks;
-    const GumboVector &children = body->v.element.children;
-    for (unsigned int i = 0; i < children.length; ++i) {
-        const auto *child = static_cast<const GumboNode *>(children.data[i]);
-        if (isElement(child))
-            renderTopLevel(child, blocks);
+    const BoundedMarkup markup = boundMarkup(html, deepestMarkup, maxMarkupTags);
+    const ParsedDocument document(markup.utf8);
+    if (const GumboNode *body = bodyOf(document.root())) {
+        const GumboVector &children = body->v.element.children;
+        for (unsigned int i = 0; i < children.length; ++i) {
+            const auto *child = static_cast<const GumboNode *>(children.data[i]);
+            if (isElement(child))
+                renderTopLevel(child, blocks);
+        }
     }
+    if (markup.cut)
+        blocks.append({ArticleBodyBlock::Kind::Cut, {}, {}, false});
     return blocks;
 }
 

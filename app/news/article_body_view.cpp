@@ -2,6 +2,10 @@
 
 #include "core/kit/accessibility.h"
 #include "core/kit/icon_view.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/public_link.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
 #include "core/kit/network_artwork.h"
 #include "core/net/portal_client.h"
 #include "news/aparat_embed.h"
@@ -31,6 +35,28 @@ TextStyle headingStyle()
 TextStyle paragraphStyle()
 {
     return TextStyle{16, QFont::Normal, bodyLineHeight};
+}
+
+// The end of a body too large to show whole: says so, and offers the article on the site.
+QWidget *cutLine(const QString &publicLink)
+{
+    auto *line = new QWidget;
+    line->setObjectName(u"article-body-cut"_s);
+    auto *column = new QVBoxLayout(line);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto *text = new TextBlock(u"ادامهٔ این مطلب در برنامه نمایش داده نمی‌شود."_s);
+    text->setTextStyle(currentTheme().bodyMedium);
+    text->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
+    column->addWidget(text);
+    if (!publicLink.isEmpty()) {
+        auto *open = new TextButton(u"خواندن متن کامل در سایت"_s);
+        open->setObjectName(u"article-body-cut-link"_s);
+        open->setIconName(u"round/open_in_new"_s);
+        QObject::connect(open, &QAbstractButton::clicked, line, [line, publicLink] { openPublicLink(line, publicLink); });
+        column->addWidget(open, 0, Qt::AlignLeading);
+    }
+    return line;
 }
 
 // The broken-picture placeholder: the icon centred in a box 100 high.
@@ -135,7 +161,8 @@ void ArticlePicture::paintEvent(QPaintEvent *)
     painter.drawImage(target, m_artwork->image());
 }
 
-ArticleBodyView::ArticleBodyView(PortalClient *client, const QList<ArticleBodyBlock> &blocks, QWidget *parent)
+ArticleBodyView::ArticleBodyView(PortalClient *client, const QList<ArticleBodyBlock> &blocks, const QString &publicLink,
+                                 QWidget *parent)
     : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
@@ -177,6 +204,14 @@ ArticleBodyView::ArticleBodyView(PortalClient *client, const QList<ArticleBodyBl
             layout->addWidget(picture);
             layout->addSpacing(pictureSpaceBelow);
             m_pieces.append(picture);
+            break;
+        }
+        case ArticleBodyBlock::Kind::Cut: {
+            closeRun();
+            QWidget *cut = cutLine(publicLink);
+            layout->addWidget(cut);
+            layout->addSpacing(textSpaceBelow);
+            m_pieces.append(cut);
             break;
         }
         }

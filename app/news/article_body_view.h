@@ -47,13 +47,15 @@ private:
 
 // The column of an article body made from its blocks: video buttons, pictures (only those
 // whose source gives an address on the API client) and selectable text, consecutive texts in
-// one selectable run. Headings are 20 bold, other text 16, line height 2, 18 below each.
+// one selectable run. Headings are 20 bold, other text 16, line height 2, 18 below each. A
+// body that was cut ends with a line that says so and opens the article's public link.
 class ArticleBodyView : public QWidget
 {
     Q_OBJECT
 
 public:
-    ArticleBodyView(PortalClient *client, const QList<ArticleBodyBlock> &blocks, QWidget *parent = nullptr);
+    ArticleBodyView(PortalClient *client, const QList<ArticleBodyBlock> &blocks, const QString &publicLink = {},
+                    QWidget *parent = nullptr);
 
     // The pieces in order: AparatEmbed, ArticlePicture or SelectableText widgets.
     QList<QWidget *> pieces() const { return m_pieces; }

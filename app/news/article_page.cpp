@@ -510,7 +510,7 @@ QWidget *ArticlePage::buildContent(const NewsArticle &article)
         body->addSpacing(20);
     }
 
-    m_body = new ArticleBodyView(m_client, parseArticleBody(article.content), area);
+    m_body = new ArticleBodyView(m_client, parseArticleBody(article.content), link(), area);
     body->addWidget(m_body);
 
     const QString source = jsonTextForm(json.value(u"source"_s));

@@ -2,7 +2,7 @@
 
 #include "core/state/clock.h"
 #include "core/text/json_values.h"
-#include "core/net/news_article.h"
+#include "core/text/iso_date_time.h"
 
 namespace korvath {
 

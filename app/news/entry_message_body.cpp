@@ -1,10 +1,10 @@
 #include "news/entry_message_body.h"
 
-#include "core/state/app_config.h"
 #include "core/kit/network_artwork.h"
 #include "core/net/portal_client.h"
 #include "core/kit/theme.h"
 #include "core/kit/public_link.h"
+#include "news/entry_message_markup.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -16,10 +16,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include <gumbo.h>
-
 #include <cmath>
-#include <memory>
 
 namespace korvath {
 
@@ -29,10 +26,6 @@ namespace {
 
 const QString linkScheme = u"entry-link:"_s;
 
-// Hostile nesting stays cheap: deeper containers become plain paragraphs and deeper inline
-// elements add no further runs.
-constexpr int deepestBlock = 24;
-constexpr int deepestSpan = 48;
 constexpr int pictureHeight = 200;
 constexpr int pictureRadius = 10;
 constexpr int pictureSpaceBelow = 14;
@@ -44,145 +37,30 @@ TextStyle baseStyle()
     return style;
 }
 
-bool isElement(const GumboNode *node)
+QTextCharFormat plainRunFormat()
 {
-    return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
+    QTextCharFormat format;
+    format.setFont(baseStyle().font());
+    format.setForeground(currentTheme().colors.onSurface);
+    return format;
 }
 
-GumboTag tagOf(const GumboNode *node)
+QTextCharFormat runFormat(const EntryMessageRun &run)
 {
-    return isElement(node) ? node->v.element.tag : GUMBO_TAG_UNKNOWN;
+    const ColorScheme &colors = currentTheme().colors;
+    QTextCharFormat format = plainRunFormat();
+    format.setFontWeight(run.bold ? QFont::Bold : baseStyle().weight);
+    format.setFontItalic(run.italic);
+    if (run.link >= 0) {
+        format.setAnchor(true);
+        format.setAnchorHref(linkScheme + QString::number(run.link));
+        format.setForeground(colors.primary);
+        format.setFontUnderline(true);
+    } else {
+        format.setForeground(colors.onSurface);
+    }
+    return format;
 }
-
-const GumboVector *childrenOf(const GumboNode *node)
-{
-    return isElement(node) ? &node->v.element.children : nullptr;
-}
-
-const GumboNode *nodeAt(const GumboVector *children, unsigned index)
-{
-    return static_cast<const GumboNode *>(children->data[index]);
-}
-
-QString attributeOf(const GumboNode *node, const char *name)
-{
-    if (!isElement(node))
-        return QString();
-    const GumboAttribute *attribute = gumbo_get_attribute(&node->v.element.attributes, name);
-    return attribute ? QString::fromUtf8(attribute->value) : QString();
-}
-
-bool isBlockTag(GumboTag tag)
-{
-    switch (tag) {
-    case GUMBO_TAG_IMG:
-    case GUMBO_TAG_P:
-    case GUMBO_TAG_DIV:
-    case GUMBO_TAG_UL:
-    case GUMBO_TAG_OL:
-    case GUMBO_TAG_H2:
-    case GUMBO_TAG_H3:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Whether any element below the node is one of the block tags (a walk without recursion).
-bool hasBlockDescendant(const GumboNode *node)
-{
-    QList<const GumboNode *> pending;
-    if (const GumboVector *children = childrenOf(node)) {
-        for (unsigned i = 0; i < children->length; ++i)
-            pending.append(nodeAt(children, i));
-    }
-    while (!pending.isEmpty()) {
-        const GumboNode *current = pending.takeLast();
-        if (!isElement(current))
-            continue;
-        if (isBlockTag(tagOf(current)))
-            return true;
-        const GumboVector *children = childrenOf(current);
-        for (unsigned i = 0; i < children->length; ++i)
-            pending.append(nodeAt(children, i));
-    }
-    return false;
-}
-
-// The inherited state of a run of text.
-struct Run
-{
-    bool bold = false;
-    bool italic = false;
-    int link = -1;
-};
-
-class ParagraphWriter
-{
-public:
-    explicit ParagraphWriter(EntryMessageParagraph *paragraph)
-        : m_paragraph(paragraph), m_cursor(paragraph->document()), m_style(baseStyle())
-    {
-    }
-
-    void write(const GumboNode *node, Run run, int depth)
-    {
-        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE) {
-            m_cursor.insertText(QString::fromUtf8(node->v.text.text), format(run));
-            return;
-        }
-        if (!isElement(node))
-            return; // comments and the like: an empty span
-        const GumboTag tag = tagOf(node);
-        if (tag == GUMBO_TAG_BR) {
-            m_cursor.insertText(QString(QChar::LineSeparator), QTextCharFormat());
-            return;
-        }
-        if (tag == GUMBO_TAG_STRONG || tag == GUMBO_TAG_B || tag == GUMBO_TAG_H2 || tag == GUMBO_TAG_H3)
-            run.bold = true;
-        if (tag == GUMBO_TAG_EM || tag == GUMBO_TAG_I)
-            run.italic = true;
-        if (tag == GUMBO_TAG_A) {
-            if (const std::optional<QUrl> address = EntryMessageBody::safe(attributeOf(node, "href")))
-                run.link = m_paragraph->addLink(address->toString(QUrl::FullyEncoded));
-        }
-        if (depth >= deepestSpan)
-            return;
-        const GumboVector *children = childrenOf(node);
-        for (unsigned i = 0; i < children->length; ++i)
-            write(nodeAt(children, i), run, depth + 1);
-    }
-
-    static QTextCharFormat plainFormat()
-    {
-        QTextCharFormat format;
-        format.setFont(baseStyle().font());
-        format.setForeground(currentTheme().colors.onSurface);
-        return format;
-    }
-
-private:
-    QTextCharFormat format(const Run &run) const
-    {
-        const ColorScheme &colors = currentTheme().colors;
-        QTextCharFormat format = plainFormat();
-        format.setFontWeight(run.bold ? QFont::Bold : m_style.weight);
-        format.setFontItalic(run.italic);
-        if (run.link >= 0) {
-            format.setAnchor(true);
-            format.setAnchorHref(linkScheme + QString::number(run.link));
-            format.setForeground(colors.primary);
-            format.setFontUnderline(true);
-        } else {
-            format.setForeground(colors.onSurface);
-        }
-        return format;
-    }
-
-    EntryMessageParagraph *m_paragraph;
-    QTextCursor m_cursor;
-    TextStyle m_style;
-};
 
 // Paints the corners outside a rounded rectangle in the surface colour around it, so that
 // the picture below looks rounded (antialiased, unlike a widget mask).
@@ -245,54 +123,49 @@ class BodyBuilder
 public:
     BodyBuilder(PortalClient *client, QString title) : m_client(client), m_title(std::move(title)) {}
 
-    QWidget *block(const GumboNode *node, int depth)
+    // Null for a block that shows nothing (a picture without an acceptable address).
+    QWidget *widget(const EntryMessageBlock &block) const
     {
-        // Nodes that would only show blank space (white space between tags, comments) take none.
-        if (node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_COMMENT)
-            return nullptr;
-        const GumboTag tag = tagOf(node);
-        if (tag == GUMBO_TAG_IMG)
-            return picture(node);
-        if (tag == GUMBO_TAG_UL || tag == GUMBO_TAG_OL)
-            return list(node, depth);
-        if (isElement(node) && depth < deepestBlock && hasBlockDescendant(node))
-            return column(node, depth);
-        return paragraph(node);
+        switch (block.kind) {
+        case EntryMessageBlock::Kind::Picture:
+            return picture(block);
+        case EntryMessageBlock::Kind::List:
+            return list(block);
+        case EntryMessageBlock::Kind::Column:
+            return column(block);
+        case EntryMessageBlock::Kind::Paragraph:
+            break;
+        }
+        return paragraph(block);
     }
 
 private:
-    QWidget *picture(const GumboNode *node)
+    QWidget *picture(const EntryMessageBlock &block) const
     {
-        const QString source = attributeOf(node, "src");
-        std::optional<QUrl> address = m_client ? m_client->imageUri(source) : std::nullopt;
+        std::optional<QUrl> address = m_client ? m_client->imageUri(block.source) : std::nullopt;
         if (!address)
-            address = EntryMessageBody::safe(source);
+            address = safeEntryMessageLink(block.source);
         if (!address)
             return nullptr;
-        const QString alt = attributeOf(node, "alt");
-        return new BodyPicture(address->toString(QUrl::FullyEncoded), alt.isEmpty() ? m_title : alt);
+        return new BodyPicture(address->toString(QUrl::FullyEncoded), block.alt.isEmpty() ? m_title : block.alt);
     }
 
-    QWidget *list(const GumboNode *node, int depth)
+    QWidget *list(const EntryMessageBlock &block) const
     {
         auto *list = new QWidget;
         auto *rows = new QVBoxLayout(list);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);
-        const GumboVector *children = childrenOf(node);
-        for (unsigned i = 0; i < children->length; ++i) {
-            const GumboNode *child = nodeAt(children, i);
-            if (!isElement(child))
-                continue;
+        for (const EntryMessageBlock &item : block.children) {
             auto *row = new QHBoxLayout;
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(0);
             // The bullet is laid out like the item's text, so the two share their first line.
             auto *bullet = new EntryMessageParagraph(nullptr, true);
-            QTextCursor(bullet->document()).insertText(u"•  "_s, ParagraphWriter::plainFormat());
+            QTextCursor(bullet->document()).insertText(u"•  "_s, plainRunFormat());
             bullet->finish();
             row->addWidget(bullet, 0, Qt::AlignTop);
-            if (QWidget *content = block(child, depth + 1))
+            if (QWidget *content = widget(item))
                 row->addWidget(content, 1, Qt::AlignTop);
             else
                 row->addStretch(1);
@@ -301,25 +174,27 @@ private:
         return list;
     }
 
-    QWidget *column(const GumboNode *node, int depth)
+    QWidget *column(const EntryMessageBlock &block) const
     {
         auto *column = new QWidget;
         auto *layout = new QVBoxLayout(column);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        const GumboVector *children = childrenOf(node);
-        for (unsigned i = 0; i < children->length; ++i) {
-            if (QWidget *content = block(nodeAt(children, i), depth + 1))
+        for (const EntryMessageBlock &child : block.children) {
+            if (QWidget *content = widget(child))
                 layout->addWidget(content);
         }
         return column;
     }
 
-    QWidget *paragraph(const GumboNode *node)
+    static QWidget *paragraph(const EntryMessageBlock &block)
     {
         auto *paragraph = new EntryMessageParagraph;
-        ParagraphWriter writer(paragraph);
-        writer.write(node, Run(), 0);
+        for (const QString &address : block.links)
+            paragraph->addLink(address);
+        QTextCursor cursor(paragraph->document());
+        for (const EntryMessageRun &run : block.runs)
+            cursor.insertText(run.text, run.lineBreak ? QTextCharFormat() : runFormat(run));
         paragraph->finish();
         return paragraph;
     }
@@ -465,21 +340,7 @@ EntryMessageBody::EntryMessageBody(PortalClient *client, const QString &html, co
 
 std::optional<QUrl> EntryMessageBody::safe(const QString &reference)
 {
-    // An empty reference names nothing (resolved, it would be the site's front page).
-    if (reference.trimmed().isEmpty())
-        return std::nullopt;
-    const QUrl parsed(reference, QUrl::TolerantMode);
-    if (!parsed.isValid())
-        return std::nullopt;
-    QUrl base(AppConfig::current().publicSiteOrigin, QUrl::StrictMode);
-    base.setScheme(u"https"_s);
-    base.setPath(u"/"_s);
-    base.setQuery(QString());
-    base.setFragment(QString());
-    const QUrl resolved = base.resolved(parsed);
-    if (resolved.scheme() != u"https"_s || !resolved.userInfo().isEmpty())
-        return std::nullopt;
-    return resolved;
+    return safeEntryMessageLink(reference);
 }
 
 QList<EntryMessageParagraph *> EntryMessageBody::paragraphs() const
@@ -496,25 +357,11 @@ void EntryMessageBody::build()
     for (QWidget *block : std::as_const(m_blocks))
         delete block;
     m_blocks.clear();
-    if (m_html.isEmpty())
-        return;
-    const QByteArray utf8 = m_html.toUtf8();
-    GumboOptions options = kGumboDefaultOptions;
-    options.fragment_context = GUMBO_TAG_BODY;
-    options.max_errors = 0;
-    std::unique_ptr<GumboOutput, std::function<void(GumboOutput *)>> output(
-        gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size())),
-        [options](GumboOutput *parsed) { gumbo_destroy_output(&options, parsed); });
-    if (!output || !output->root)
-        return;
     BodyBuilder builder(m_client, m_title);
-    const GumboVector *children = childrenOf(output->root);
-    if (!children)
-        return;
-    for (unsigned i = 0; i < children->length; ++i) {
-        if (QWidget *block = builder.block(nodeAt(children, i), 0)) {
-            m_column->addWidget(block);
-            m_blocks.append(block);
+    for (const EntryMessageBlock &block : parseEntryMessage(m_html)) {
+        if (QWidget *widget = builder.widget(block)) {
+            m_column->addWidget(widget);
+            m_blocks.append(widget);
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "dev_server.h"
+#include "sample_api.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void droppedConnections();
     void survivesMalformedRequests_data();
     void survivesMalformedRequests();
+    void picturesOnlyFromInsideTheStore_data();
+    void picturesOnlyFromInsideTheStore();
 
 private:
     QUrl url(const QString &path) const { return QUrl(m_server->origin().toString() + path); }
@@ -271,6 +274,41 @@ void DevServerTest::survivesMalformedRequests()
 
     m_server->reply("GET", QStringLiteral("/after"), DevReply::json(1));
     QCOMPARE(fetch(*m_network, "GET", url(QStringLiteral("/after")), trustingTls(*m_server)).status, 200);
+}
+
+void DevServerTest::picturesOnlyFromInsideTheStore_data()
+{
+    QTest::addColumn<QByteArray>("target"); // the request target exactly as sent
+    QTest::addColumn<int>("status");
+    QTest::newRow("scaled picture") << QByteArray("/media/cms?path=news%2Fa.jpg&width=400") << 200;
+    QTest::newRow("picture as stored") << QByteArray("/files/cms/news/a.jpg") << 200;
+    QTest::newRow("scaled: parent step") << QByteArray("/media/cms?path=..%2Fsecret.jpg&width=400") << 400;
+    QTest::newRow("scaled: parent step inside") << QByteArray("/media/cms?path=news%2F..%2F..%2Fx.jpg&width=400") << 400;
+    QTest::newRow("scaled: absolute path") << QByteArray("/media/cms?path=%2Fetc%2Fpasswd&width=400") << 400;
+    QTest::newRow("scaled: back slashes") << QByteArray("/media/cms?path=news%5C..%5Cx.jpg&width=400") << 400;
+    QTest::newRow("scaled: drive") << QByteArray("/media/cms?path=C%3A%2Fx.jpg&width=400") << 400;
+    QTest::newRow("stored: parent steps") << QByteArray("/files/cms/news/../../../etc/passwd") << 400;
+    QTest::newRow("stored: encoded parent steps") << QByteArray("/files/cms/%2E%2E/%2E%2E/x.jpg") << 400;
+    QTest::newRow("stored: absolute") << QByteArray("/files/cms//etc/passwd") << 400;
+}
+
+// The demo's pictures: a real store answers 400 for any path that leaves it.
+void DevServerTest::picturesOnlyFromInsideTheStore()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(int, status);
+    SampleApi sample(QStringLiteral(KORVATH_SAMPLE_DIR));
+    sample.install(*m_server);
+    QSslSocket socket;
+    socket.setSslConfiguration(trustingTls(*m_server));
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_server->port());
+    QVERIFY(socket.waitForEncrypted(10000));
+    socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    while (!answer.contains("\r\n") && socket.waitForReadyRead(10000))
+        answer += socket.readAll();
+    QCOMPARE(answer.split(' ').value(1).toInt(), status);
+    m_server->setFallback(nullptr);
 }
 
 QTEST_GUILESS_MAIN(DevServerTest)

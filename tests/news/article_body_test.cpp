@@ -30,6 +30,12 @@ ArticleBodyBlock picture(const QString &src, const QString &alt = {})
     return {Kind::Picture, src, alt, false};
 }
 
+// The end of a body that was too large or too deep to read whole.
+ArticleBodyBlock cut()
+{
+    return {Kind::Cut, {}, {}, false};
+}
+
 QString player(const QString &host, const QString &id)
 {
     return u"https://%1/video/video/embed/videohash/%2/vt/frame"_s.arg(host, id);
@@ -39,7 +45,10 @@ QString describe(const Blocks &blocks)
 {
     QStringList parts;
     for (const ArticleBodyBlock &block : blocks) {
-        const char *kind = block.kind == Kind::Video ? "video" : block.kind == Kind::Picture ? "picture" : "text";
+        const char *kind = block.kind == Kind::Video ? "video"
+            : block.kind == Kind::Picture            ? "picture"
+            : block.kind == Kind::Cut                ? "cut"
+                                                     : "text";
         parts.append(u"%1(%2%3%4)"_s.arg(QLatin1String(kind), block.value, block.alt.isEmpty() ? QString() : u"|"_s + block.alt,
                                          block.heading ? u"|h"_s : QString()));
     }
@@ -147,18 +156,30 @@ void ArticleBodyTest::hostileMarkupStaysBounded_data()
     QTest::addColumn<QString>("html");
     QTest::addColumn<Blocks>("expected");
 
-    // Markup beyond the tag bound is not read: the text at the bottom of a hostile nest is
-    // simply not there (how long the walk takes is measured in bench/).
-    QTest::newRow("50 000 nested divs") << u"<div>"_s.repeated(50000) + u"عمق"_s << Blocks{};
-    QTest::newRow("20 000 nested lists") << u"<ul><li>"_s.repeated(20000) + u"x"_s << Blocks{};
-    QTest::newRow("30 000 nested formatting elements") << u"<b><i>"_s.repeated(15000) + u"x"_s << Blocks{};
-    QTest::newRow("nested tables") << u"<table><tr><td>"_s.repeated(5000) + u"x"_s << Blocks{};
+    // Markup nested deeper than the parser handles quickly is not read, and the body says it
+    // was cut: the text at the bottom of a hostile nest is not there (how long the walk takes
+    // is measured in bench/).
+    QTest::newRow("50 000 nested divs") << u"<div>"_s.repeated(50000) + u"عمق"_s << Blocks{cut()};
+    QTest::newRow("20 000 nested lists") << u"<ul><li>"_s.repeated(20000) + u"x"_s << Blocks{cut()};
+    QTest::newRow("30 000 nested formatting elements") << u"<b><i>"_s.repeated(15000) + u"x"_s << Blocks{cut()};
+    QTest::newRow("nested tables") << u"<table><tr><td>"_s.repeated(5000) + u"x"_s << Blocks{cut()};
+    QTest::newRow("misnested containers in tables") << u"<div><table></div>"_s.repeated(5000) + u"x"_s << Blocks{cut()};
+    // A link inside a link closes the first one, so these do not nest.
     QTest::newRow("unclosed anchors") << u"<a href=x>"_s.repeated(20000) << Blocks{};
-    // Within the bound deep nesting is read to the bottom.
-    QTest::newRow("5 000 nested divs within the bound")
-        << u"<div>"_s.repeated(4998) + u"<p>عمق</p>"_s << Blocks{text(u"عمق"_s)};
-    QTest::newRow("many paragraphs: those within the bound are kept")
-        << u"<p>بند</p>"_s.repeated(40000) << Blocks(maxMarkupTags / 2, text(u"بند"_s));
+    // Ordinary depth is read to the bottom, and real bodies of many thousand tags whole.
+    QTest::newRow("120 nested divs") << u"<div>"_s.repeated(120) + u"<p>عمق</p>"_s << Blocks{text(u"عمق"_s)};
+    QTest::newRow("unclosed paragraphs and items do not nest")
+        << u"<ul>"_s + u"<li><p>بند"_s.repeated(3000) + u"</ul>"_s << Blocks{text(u"بند"_s.repeated(3000))};
+    QTest::newRow("self-closing divs still nest") << u"<div/>"_s.repeated(5000) + u"x"_s << Blocks{cut()};
+    QTest::newRow("drawings close their own elements")
+        << u"<p><svg>"_s + u"<path d=\"M0 0\"/>"_s.repeated(3000) + u"</svg>متن</p>"_s << Blocks{text(u"متن"_s)};
+    QTest::newRow("tags in a script are text")
+        << u"<script>"_s + u"<div>"_s.repeated(5000) + u"</script><p>متن</p>"_s << Blocks{text(u"متن"_s)};
+    QTest::newRow("a long table") << u"<table>"_s + u"<tr><td>۱</td><td>۲</td><td>۳</td><td>۴</td></tr>"_s.repeated(5000)
+                                         + u"</table><p>پایان</p>"_s
+                                  << Blocks{text(u"۱۲۳۴"_s.repeated(5000)), text(u"پایان"_s)};
+    QTest::newRow("many paragraphs: those within the bound are kept, then the cut")
+        << u"<p>بند</p>"_s.repeated(60000) << Blocks(maxMarkupTags / 2, text(u"بند"_s)) + Blocks{cut()};
     QTest::newRow("the bound counts tags, not characters")
         << u"<p>"_s + QString(2 * 1024 * 1024, u'ب') + u"</p>"_s << Blocks{text(QString(2 * 1024 * 1024, u'ب'))};
     QTest::newRow("a lone < is no tag") << u"<p>"_s + u"a < b "_s.repeated(20000) + u"</p>"_s

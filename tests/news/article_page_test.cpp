@@ -197,6 +197,7 @@ private Q_SLOTS:
     void actionButtonsLayout();
     void categoryChipOpensTheArchive();
     void videoButtonOpensTheVideoPage();
+    void aCutBodySaysSoAndOffersTheSite();
     void snapshots();
 
 private:
@@ -693,6 +694,34 @@ void ArticlePageTest::videoButtonOpensTheVideoPage()
     QVERIFY(QTest::qWaitFor([&] { return !m_host.calls.isEmpty(); }, 10000));
     QCOMPARE(m_host.calls.first().first, u"openLink"_s);
     QCOMPARE(m_host.calls.first().second, QVariant(u"https://www.aparat.example/v/AbC123"_s));
+}
+
+void ArticlePageTest::aCutBodySaysSoAndOffersTheSite()
+{
+    // Past what the client reads of a body: the page ends it with a line, not silently.
+    QJsonObject object = post();
+    object.insert(u"content"_s, QString(u"<p>آغاز</p>"_s + u"<div>"_s.repeated(5000) + u"پایان"_s));
+    server().reply("GET", detailsPath, DevReply::json(object));
+    ArticlePage *page = openPage();
+    QVERIFY(waitShown(page));
+    QVERIFY(shownTexts(page->body()).contains(u"آغاز"_s));
+    QVERIFY(!shownTexts(page->body()).join(QString()).contains(u"پایان"_s));
+    QWidget *cut = page->body()->findChild<QWidget *>(u"article-body-cut"_s);
+    QVERIFY(cut);
+    QCOMPARE(page->body()->pieces().last(), cut);
+    QVERIFY(shownTexts(cut).contains(u"ادامهٔ این مطلب در برنامه نمایش داده نمی‌شود."_s));
+    auto *open = cut->findChild<QAbstractButton *>(u"article-body-cut-link"_s);
+    QVERIFY(open);
+    open->click();
+    QVERIFY(QTest::qWaitFor([&] { return !m_host.calls.isEmpty(); }, 10000));
+    QCOMPARE(m_host.calls.first().first, u"openLink"_s);
+    QCOMPARE(m_host.calls.first().second, QVariant(QUrl(page->link()).toString(QUrl::FullyEncoded)));
+
+    // A whole body has no such line.
+    server().reply("GET", detailsPath, DevReply::json(post()));
+    ArticlePage *whole = openPage();
+    QVERIFY(waitShown(whole));
+    QVERIFY(!whole->body()->findChild<QWidget *>(u"article-body-cut"_s));
 }
 
 // The page with the demo's sample content in both themes. With KORVATH_SNAPSHOT_DIR set the

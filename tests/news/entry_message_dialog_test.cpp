@@ -326,15 +326,30 @@ private Q_SLOTS:
         QCOMPARE(opened.first().first().toString(), site + u"/about"_s);
     }
 
+    void hostileNestingStaysBounded_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("deepestText"); // empty: the bottom of the nest is not read
+        QTest::newRow("3 000 containers") << u"<div><b>"_s.repeated(3000) + u"<p>ته</p>"_s << QString();
+        QTest::newRow("300 nested list items") << u"<ul><li>"_s.repeated(300) + u"<p>ته</p>"_s << QString();
+        QTest::newRow("300 nested ordered lists") << u"<ol>"_s.repeated(300) + u"ته"_s << QString();
+        QTest::newRow("7 000 nested ordered lists") << u"<ol>"_s.repeated(7000) + u"ته"_s << QString();
+        QTest::newRow("lists inside containers") << u"<div><ol><li><p>بند</p>"_s.repeated(2000) << QString();
+        QTest::newRow("a list 20 deep is read to its bottom") << u"<ul><li>"_s.repeated(20) + u"ته"_s << u"ته"_s;
+    }
+
+    // Lists and containers nest only so deep; the widgets stay few however deep the markup.
     void hostileNestingStaysBounded()
     {
-        QString html;
-        for (int i = 0; i < 3000; ++i)
-            html += u"<div><b>"_s;
-        html += u"<p>ته</p>"_s;
+        QFETCH(QString, html);
+        QFETCH(QString, deepestText);
         auto body = makeBody(html);
-        QVERIFY(!body->paragraphs().isEmpty());
+        QVERIFY(!body->blocks().isEmpty());
         QVERIFY(body->findChildren<QWidget *>().size() < 200);
+        bool found = false;
+        for (const EntryMessageParagraph *paragraph : body->paragraphs())
+            found = found || paragraph->plainText().contains(u"ته"_s);
+        QCOMPARE(found, !deepestText.isEmpty());
     }
 };
 

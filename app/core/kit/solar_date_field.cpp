@@ -1,6 +1,7 @@
 #include "core/kit/solar_date_field.h"
 
 #include "core/text/account_form_values.h"
+#include "core/text/iso_date_time.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/icons.h"
 #include "core/kit/kit_buttons.h"
@@ -537,18 +538,13 @@ std::optional<QDateTime> SolarDateField::parse(const QString &text)
 {
     if (text.contains(u'/'))
         return parseProfileBirthDate(text);
-    QString iso = text;
-    // "1991-03-21 10:00" is read like "1991-03-21T10:00".
-    if (iso.size() > 10 && iso.at(10) == u' ')
-        iso[10] = u'T';
-    QDateTime value = QDateTime::fromString(iso, Qt::ISODateWithMs);
-    if (!value.isValid()) {
-        const QDate day = QDate::fromString(iso, Qt::ISODate);
-        if (!day.isValid())
-            return std::nullopt;
-        value = QDateTime(day, QTime(0, 0));
-    }
-    return value;
+    // A bare day is that day whatever the local zone skips: its midnight in UTC, the form the
+    // field itself writes.
+    const bool dayOnly = !text.isEmpty()
+        && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'-' || (c >= u'0' && c <= u'9'); });
+    if (dayOnly)
+        return parseIsoDateTime(text + u"T00:00:00Z"_s);
+    return parseIsoDateTime(text);
 }
 
 QString SolarDateField::isoText(const QDateTime &value)

@@ -5,6 +5,9 @@
 #include <QList>
 #include <QString>
 
+// Its dates are read with the one strict ISO 8601 reader.
+#include "core/text/iso_date_time.h"
+
 #include <optional>
 
 namespace korvath {
@@ -34,11 +37,5 @@ struct NewsPageResult
     QList<NewsArticle> items;
     int totalPages = 0;
 };
-
-// An ISO 8601 calendar date, optionally followed ("T", "t" or a space) by a time of hours,
-// minutes, seconds and a fraction (extended or basic form) and a zone ("Z", ±HH, ±HHMM or
-// ±HH:MM). Out-of-range fields are refused, not carried over. None when the text is anything
-// else.
-std::optional<QDateTime> parseIsoDateTime(const QString &text);
 
 } // namespace korvath

@@ -5,11 +5,16 @@
 
 #include <QJsonArray>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace korvath {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int largestPageCount = 1000000;
+}
 
 QCoro::Task<QList<SiteCategory>> PortalClient::categories()
 {
@@ -53,7 +58,10 @@ QCoro::Task<NewsPageResult> PortalClient::newsPage(std::optional<qint64> categor
         if (!total.isUndefined() && !total.isNull()) {
             if (!total.isDouble())
                 throw std::runtime_error("totalPages is not a number");
-            result.totalPages = int(total.toDouble());
+            // Clamped before it becomes an int: a huge or negative count from the server must
+            // not overflow, and no list has anywhere near this many pages.
+            const double pages = std::trunc(total.toDouble());
+            result.totalPages = int(qBound(0.0, std::isfinite(pages) ? pages : 0.0, double(largestPageCount)));
         }
     } else if (data.isArray()) {
         items = data.toArray();

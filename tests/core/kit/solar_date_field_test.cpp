@@ -155,6 +155,12 @@ private Q_SLOTS:
         QTest::newRow("iso date") << u"1991-03-21"_s << false << none << QString();
         QTest::newRow("iso local time") << u"1991-03-21T10:20:30"_s << false << none << QString();
         QTest::newRow("garbage") << u"yesterday"_s << false << none << invalid;
+        // Only a whole ISO text is a date: nothing may follow the day or the time.
+        QTest::newRow("day and garbage") << u"1991-03-21Tgarbage"_s << false << none << invalid;
+        QTest::newRow("time out of range") << u"1991-03-21T99:99"_s << false << none << invalid;
+        QTest::newRow("day and a sum") << u"1991-03-21 =1"_s << false << none << invalid;
+        QTest::newRow("day 30 February") << u"1991-02-30"_s << false << none << invalid;
+        QTest::newRow("iso with a blank") << u"1991-03-21 10:20"_s << false << none << QString();
         QTest::newRow("huge") << QString(100000, u'9') << false << none << invalid;
         QTest::newRow("before last day") << u"2024-12-31T00:00:00.000Z"_s << true << last << QString();
         QTest::newRow("the last day") << u"2025-01-01T00:00:00.000Z"_s << true << last << QString();
@@ -178,6 +184,31 @@ private Q_SLOTS:
         QCOMPARE(field->errorText(), QString());
         QCOMPARE(field->validate(), error.isEmpty());
         QCOMPARE(field->errorText(), error);
+    }
+
+    // Iran moved its clocks on at midnight on 21 March 2004: that wall-clock time never was.
+    void daylightSavingGapIsNoDate()
+    {
+        const QByteArray previous = qgetenv("TZ");
+        qputenv("TZ", "Asia/Tehran");
+        tzset();
+        SolarDateField *field = makeField();
+        field->setText(u"2004-03-21T00:00"_s);
+        const bool gapValid = field->validate();
+        const QString gapError = field->errorText();
+        // The day itself exists, whatever the clock did at its midnight.
+        field->setText(u"2004-03-21"_s);
+        const bool dayValid = field->validate();
+        const QString dayCaption = field->caption();
+        if (previous.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", previous);
+        tzset();
+        QVERIFY(!gapValid);
+        QCOMPARE(gapError, u"تاریخ تولد معتبر انتخاب کنید."_s);
+        QVERIFY(dayValid);
+        QCOMPARE(dayCaption, QString(label + u": ۲ فروردین ۱۳۸۳"_s));
     }
 
     void caption_data()

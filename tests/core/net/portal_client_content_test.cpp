@@ -78,6 +78,11 @@ void PortalClientContentTest::newsPageShapes_data()
     QTest::newRow("plain list") << QJsonValue(QJsonArray{post(1), post(2), post(3)}) << 3 << 4;
     QTest::newRow("object without total") << QJsonValue(QJsonObject{{QStringLiteral("items"), QJsonArray{post(1)}}}) << 1 << 4;
     QTest::newRow("object without items") << QJsonValue(QJsonObject{{QStringLiteral("totalPages"), 2}}) << 0 << 2;
+    // Every server number that becomes an int is clamped first.
+    QTest::newRow("huge total") << QJsonValue(QJsonObject{{QStringLiteral("totalPages"), 1e300}}) << 0 << 1000000;
+    QTest::newRow("total past int") << QJsonValue(QJsonObject{{QStringLiteral("totalPages"), 4294967296.0}}) << 0 << 1000000;
+    QTest::newRow("negative total") << QJsonValue(QJsonObject{{QStringLiteral("totalPages"), -3e12}}) << 0 << 0;
+    QTest::newRow("fractional total") << QJsonValue(QJsonObject{{QStringLiteral("totalPages"), 2.7}}) << 0 << 2;
     QTest::newRow("item not an object") << QJsonValue(QJsonArray{post(1), 5}) << 0 << -1;
     QTest::newRow("a text") << QJsonValue(QStringLiteral("x")) << 0 << -1;
 }
