@@ -5,6 +5,8 @@ set(KORVATH_PUBLIC_SITE_ORIGIN "https://www.korvath.example" CACHE STRING "Origi
 set(KORVATH_CONTACT_EMAIL "contact@korvath.example" CACHE STRING "Contact e-mail address shown to readers")
 set(KORVATH_VIDEO_HOST "aparat.example" CACHE STRING "Bare host name of the outside video service")
 set(KORVATH_VIDEO_HOST_WWW "www.aparat.example" CACHE STRING "www host name of the outside video service")
+set(KORVATH_TELEGRAM_BOT_API_HOST "api.telegram.org" CACHE STRING
+    "Host name of the Telegram Bot API that channel sync relays to (port 443)")
 set(KORVATH_RELEASE_DOWNLOAD_URL "${KORVATH_API_ORIGIN}/app-releases/windows/x64/latest.exe"
     CACHE STRING "Fixed address of the Windows release installer")
 set(KORVATH_ANDROID_RELEASE_DOWNLOAD_URL "${KORVATH_API_ORIGIN}/app-releases/android/arm64/latest.apk"
@@ -13,6 +15,10 @@ set(KORVATH_ANDROID_RELEASE_DOWNLOAD_URL "${KORVATH_API_ORIGIN}/app-releases/and
 # Development builds may point the client at a local server and trust one more certificate
 # authority. Never on in a release.
 option(KORVATH_DEVELOPMENT "Development build: allow run-time server origin and extra CA" OFF)
+# Where a development build relays channel sync: the stand-in's Bot API host on loopback
+# (host:port; KORVATH_DEV_TELEGRAM_BOT_API in the environment takes precedence). Port 9 has
+# nothing listening, so a build not told otherwise reaches no outside host.
+set(KORVATH_DEV_TELEGRAM_BOT_API "127.0.0.1:9" CACHE STRING "Development only: host:port standing in for the Telegram Bot API")
 set(KORVATH_EXTRA_CA_FILE "" CACHE FILEPATH "Development only: PEM file of an extra trusted certificate authority")
 
 set(KORVATH_VERSION_NAME "1.0.58")

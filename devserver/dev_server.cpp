@@ -1,6 +1,7 @@
 #include "dev_server.h"
 
 #include "dev_certificates.h"
+#include "dev_listener.h"
 
 #include <QAbstractHttpServer>
 #include <QFile>
@@ -257,6 +258,7 @@ bool DevServer::start(quint16 port)
         return false;
     }
     m_authority = certificates.authority;
+    m_certificates = certificates;
 
     m_thread = std::make_unique<QThread>();
     m_thread->setObjectName(QStringLiteral("korvath-devserver"));
@@ -273,12 +275,14 @@ bool DevServer::start(quint16 port)
             tls.setLocalCertificate(certificates.server);
             tls.setPrivateKey(certificates.serverKey);
             tls.setPeerVerifyMode(QSslSocket::VerifyNone); // clients don't present certificates
-            core->sslSetup(tls);
-            bound = core->listen(QHostAddress::LocalHost, port);
-            if (bound == 0) {
-                delete core;
-            } else {
+            auto *listener = new DevListener(
+                tls, [this](QSslSocket *socket, const QByteArray &head) { upgrade(socket, head); }, core);
+            if (listener->listen(QHostAddress::LocalHost, port)) {
+                core->bind(listener);
+                bound = listener->serverPort();
                 m_core = core;
+            } else {
+                delete core;
             }
             delete holder;
         },
@@ -408,6 +412,49 @@ void DevServer::clearRequests()
 {
     QMutexLocker lock(&m_mutex);
     m_requests.clear();
+}
+
+void DevServer::setUpgradeHandler(UpgradeHandler handler)
+{
+    QMutexLocker lock(&m_mutex);
+    m_upgrade = std::move(handler);
+}
+
+QThread *DevServer::thread() const
+{
+    return m_thread.get();
+}
+
+void DevServer::upgrade(QSslSocket *socket, const QByteArray &head)
+{
+    noteConnection();
+    // The handshake is recorded like any request, so tests see what it carried.
+    RecordedRequest recorded;
+    const QList<QByteArray> lines = head.split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    recorded.method = first.value(0);
+    const QUrl target(QString::fromLatin1(first.value(1)));
+    recorded.path = target.path();
+    recorded.query = QUrlQuery(target);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            recorded.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    UpgradeHandler handler;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_requests.append(recorded);
+        handler = m_upgrade;
+    }
+    if (handler) {
+        handler(socket, recorded);
+        return;
+    }
+    socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    socket->disconnectFromHost();
+    QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
 }
 
 int DevServer::connectionCount() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dev_certificates.h"
 #include "dev_reply.h"
 
 #include <QByteArray>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class QSslSocket;
 class QThread;
 
 namespace korvath::devserver {
@@ -36,6 +38,9 @@ struct RecordedRequest
 };
 
 using RouteHandler = std::function<DevReply(const RecordedRequest &request)>;
+// Takes a connection whose first request asks for a WebSocket upgrade; the handshake is still
+// unread on the socket. Runs on the server's thread and owns the socket from then on.
+using UpgradeHandler = std::function<void(QSslSocket *socket, const RecordedRequest &handshake)>;
 
 // The local stand-in of the portal's API server: HTTPS on 127.0.0.1 with a throw-away CA,
 // running on a thread of its own so that tests on the main thread never wait on it.
@@ -70,6 +75,12 @@ public:
 
     void releaseGate(const QString &gate);
 
+    // WebSocket upgrades go here (without one they get 404).
+    void setUpgradeHandler(UpgradeHandler handler);
+    // The thread that serves, and the certificates it serves with (for stand-ins beside it).
+    QThread *thread() const;
+    const DevCertificates &certificates() const { return m_certificates; }
+
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requestsTo(const QString &path) const;
     int requestCount(const QString &path) const;
@@ -82,6 +93,7 @@ private:
     friend class ServerCore;
     DevReply dispatch(const RecordedRequest &request);
     void noteConnection();
+    void upgrade(QSslSocket *socket, const QByteArray &head);
 
     mutable QMutex m_mutex;
     struct Route
@@ -91,6 +103,8 @@ private:
     };
     QHash<QString, Route> m_routes; // key: method + ' ' + path
     RouteHandler m_fallback;
+    UpgradeHandler m_upgrade;
+    DevCertificates m_certificates;
     QList<RecordedRequest> m_requests;
     int m_connections = 0;
 

@@ -1,21 +1,24 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace korvath {
 
 class ClockTimer;
 class PortalClient;
 
-// The hourly automatic channel-sync driver: a 60 s tick that runs one automatic transfer when
-// one is due, only while the application is in the foreground, a session exists and the user
-// may sync. The transfer itself arrives with the channel-sync area; until then an eligible
-// tick only counts itself.
+// The hourly automatic channel sync: while the application is in the foreground with a
+// session that may sync, a 60 s tick checks that Telegram is reachable, claims the hour's run,
+// has the server refresh the queue and sends up to 100 ready messages in whole groups on the
+// client's own automatic sync client. It shows nothing and reports nothing.
 class HourlySync : public QObject
 {
     Q_OBJECT
@@ -29,28 +32,42 @@ public:
                QObject *parent = nullptr);
     ~HourlySync() override;
 
-    // Whether a TLS connection to the Telegram Bot API can be opened.
+    // Whether a TLS connection to the Telegram Bot API host opens on the path the relay takes
+    // (the loopback proxy's tunnel when one is set), all within 10 s.
     static QCoro::Task<bool> telegramReachable();
 
     void start();
+    // One run when due; never fails.
+    QCoro::Task<> tick();
     void pause();
     void dispose();
 
     bool isRunning() const;
+    bool runInProgress() const { return m_running; }
     int runGeneration() const { return m_generation; }
-    int eligibleTicks() const { return m_eligibleTicks; }
+    const std::optional<QDateTime> &nextDue() const { return m_nextDue; }
+
+    // The ids of a run's collected queue events, grouped as the server sends albums, whole
+    // groups in queue order while at most 100 are taken.
+    static QJsonArray selectBatch(const QList<QJsonObject> &events);
+
+Q_SIGNALS:
+    // A run ended, whatever its outcome (tests wait for it).
+    void runEnded();
 
 private:
-    void tick();
+    QCoro::Task<> run(int generation);
+    bool active(int generation) const;
 
     QPointer<PortalClient> m_client;
     ForegroundTest m_foreground;
     ReachabilityProbe m_reachable;
     Delay m_delay;
     ClockTimer *m_timer;
-    int m_generation = 0;
-    int m_eligibleTicks = 0;
+    bool m_running = false;
     bool m_disposed = false;
+    std::optional<QDateTime> m_nextDue;
+    int m_generation = 0;
 };
 
 } // namespace korvath

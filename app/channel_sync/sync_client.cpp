@@ -1,40 +1,217 @@
 #include "channel_sync/sync_client.h"
 
+#include "channel_sync/sync_socket.h"
+#include "channel_sync/telegram_route.h"
+#include "core/net/http_exchange.h"
+#include "core/net/portal_client.h"
 #include "core/net/sync_error.h"
 #include "core/state/app_config.h"
-#include "core/net/portal_client.h"
 
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QPointer>
+#include <QTcpSocket>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
 
 namespace korvath {
 
-SyncClient::SyncClient(const QString &baseAddress, AccessTokenProvider tokenProvider, QObject *parent)
-    : QObject(parent), m_baseUri(baseAddress, QUrl::StrictMode), m_tokenProvider(std::move(tokenProvider)),
-      m_network(new QNetworkAccessManager(this))
+namespace {
+
+// Whole seconds from a "retry-after" header; a date or anything else counts as none.
+int retryAfterSeconds(const QByteArray &value)
 {
-    if (!m_baseUri.isValid() || m_baseUri.scheme() != QStringLiteral("https") || m_baseUri.host().isEmpty()
-        || !m_baseUri.userInfo().isEmpty() || m_baseUri.hasQuery() || m_baseUri.hasFragment())
-        throw SyncError(QStringLiteral("CONFIGURATION_REQUIRED"));
-    m_network->setTransferTimeout(0);
+    const QByteArray text = value.trimmed();
+    if (text.isEmpty() || text.size() > 9)
+        return 0;
+    for (char digit : text) {
+        if (digit < '0' || digit > '9')
+            return 0;
+    }
+    return text.toInt();
 }
 
-SyncClient::~SyncClient() = default;
+// A free coroutine, so that its frame owns the pointer it uses.
+QCoro::Task<QString> tokenOfPortal(QPointer<PortalClient> client)
+{
+    if (!client)
+        throw SyncError(u"SESSION_EXPIRED"_s);
+    co_return co_await client->syncToken();
+}
+
+} // namespace
+
+SyncClient::SyncClient(const QString &baseAddress, AccessTokenProvider tokenProvider, QObject *parent)
+    : QObject(parent), m_baseUri(baseAddress, QUrl::StrictMode), m_network(new QNetworkAccessManager(this)),
+      m_tokenProvider(std::move(tokenProvider)), m_proxyPort(&windowsProxyPort)
+{
+    if (!m_baseUri.isValid() || m_baseUri.scheme() != u"https"_s || m_baseUri.host().isEmpty()
+        || !m_baseUri.userInfo().isEmpty() || m_baseUri.hasQuery() || m_baseUri.hasFragment())
+        throw SyncError(u"CONFIGURATION_REQUIRED"_s);
+    m_network->setTransferTimeout(0);
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+SyncClient::~SyncClient()
+{
+    for (QTcpSocket *socket : std::as_const(m_relaySockets))
+        socket->abort();
+}
+
+QUrl SyncClient::uri(const QString &path) const
+{
+    return m_baseUri.resolved(QUrl(u"/api/v1.0/Bot/ChannelSync/"_s + path));
+}
+
+QCoro::Task<QString> SyncClient::token()
+{
+    if (!m_tokenProvider)
+        co_return QString();
+    co_return co_await m_tokenProvider();
+}
+
+QCoro::Task<QJsonObject> SyncClient::request(QByteArray method, QString path, std::optional<QJsonObject> body)
+{
+    QPointer<SyncClient> self(this);
+    QString bearer;
+    try {
+        bearer = co_await token();
+    } catch (const SyncError &) {
+        throw;
+    } catch (...) {
+        throw SyncError(u"SERVER_UNREACHABLE"_s);
+    }
+    if (!self)
+        throw SyncError(u"SERVER_UNREACHABLE"_s);
+
+    QNetworkRequest request(uri(path));
+    request.setSslConfiguration(AppConfig::current().tlsConfiguration());
+    if (!bearer.isEmpty())
+        request.setRawHeader("authorization", "Bearer " + bearer.toUtf8());
+    QByteArray payload;
+    if (body) {
+        request.setRawHeader("content-type", "application/json; charset=utf-8");
+        payload = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+    }
+    HttpExchange::Limits limits;
+    limits.openMs = 15000;
+    limits.replyStartMs = 30000;
+    limits.idleMs = 30000;
+    limits.cap = 65536;
+    auto *exchange = new HttpExchange(m_network, request, method, payload, limits, this);
+    QPointer<HttpExchange> guard(exchange);
+    exchange->start();
+    co_await exchange->untilFinished();
+    if (!self || !guard)
+        throw SyncError(u"SERVER_UNREACHABLE"_s);
+    exchange->deleteLater();
+
+    switch (exchange->failure()) {
+    case HttpExchange::Failure::None:
+        break;
+    case HttpExchange::Failure::TimedOut:
+        throw SyncError(u"NETWORK_TIMEOUT"_s);
+    case HttpExchange::Failure::Tls:
+        throw SyncError(u"TLS_FAILED"_s);
+    case HttpExchange::Failure::TooLarge:
+        throw SyncError(u"INVALID_RESPONSE"_s);
+    case HttpExchange::Failure::Transport:
+    case HttpExchange::Failure::Aborted:
+        throw SyncError(u"SERVER_UNREACHABLE"_s);
+    }
+
+    const int status = exchange->status();
+    if (status == 404)
+        throw SyncError(path == u"status"_s ? u"SYNC_NOT_ENABLED"_s : u"SYNC_SERVER_UPDATE_REQUIRED"_s);
+    if (status == 401)
+        throw SyncError(u"SESSION_EXPIRED"_s);
+    if (status == 403)
+        throw SyncError(u"PERMISSION_DENIED"_s);
+
+    QJsonObject object;
+    const QByteArray &bytes = exchange->body();
+    if (!bytes.isEmpty()) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+        if (error.error != QJsonParseError::NoError)
+            throw SyncError(u"SERVER_UNREACHABLE"_s);
+        if (!document.isObject())
+            throw SyncError(u"INVALID_RESPONSE"_s);
+        object = document.object();
+    }
+    if (status >= 200 && status <= 299)
+        co_return object;
+    const QJsonValue code = object.value(u"code"_s);
+    if (object.contains(u"code"_s) && !code.isString())
+        throw SyncError(u"SERVER_UNREACHABLE"_s);
+    throw SyncError(code.isString() ? code.toString() : u"SERVER_UNREACHABLE"_s,
+                    retryAfterSeconds(exchange->rawHeader("retry-after")));
+}
+
+QCoro::Task<QJsonObject> SyncClient::status()
+{
+    co_return co_await request("GET", u"status"_s);
+}
+
+QCoro::Task<QList<QJsonObject>> SyncClient::routes()
+{
+    const QJsonObject reply = co_await request("GET", u"routes"_s);
+    const QJsonValue items = reply.value(u"items"_s);
+    if (!items.isArray())
+        throw std::runtime_error("routes reply has no list of items");
+    QList<QJsonObject> routes;
+    for (const QJsonValue &item : items.toArray()) {
+        if (!item.isObject())
+            throw std::runtime_error("a route is not an object");
+        routes.append(item.toObject());
+    }
+    co_return routes;
+}
+
+QCoro::Task<QJsonObject> SyncClient::queue(qint64 after, bool review)
+{
+    QString path = u"queue?after="_s + QString::number(after) + u"&review="_s + (review ? u"true"_s : u"false"_s);
+    if (m_route)
+        path += u"&route="_s + QString::fromLatin1(QUrl::toPercentEncoding(*m_route));
+    co_return co_await request("GET", path);
+}
+
+QCoro::Task<bool> SyncClient::claimHourly()
+{
+    const QJsonObject reply = co_await request("POST", u"automatic/claim"_s);
+    co_return reply.value(u"claimed"_s) == QJsonValue(true);
+}
+
+QCoro::Task<> SyncClient::dismiss(QJsonArray eventIds)
+{
+    QJsonObject body{{u"eventIds"_s, eventIds}};
+    if (m_route)
+        body.insert(u"route"_s, *m_route);
+    co_await request("POST", u"queue/dismiss"_s, body);
+}
+
+QCoro::Task<> SyncClient::retryQueue(QJsonArray eventIds)
+{
+    QJsonObject body{{u"eventIds"_s, eventIds}};
+    if (m_route)
+        body.insert(u"route"_s, *m_route);
+    co_await request("POST", u"queue/retry"_s, body);
+}
 
 SyncClientHooks syncClientHooks()
 {
     return {
         [](PortalClient *owner) -> SyncClient * {
-            return new SyncClient(owner->baseUri().toString(QUrl::FullyEncoded), [owner] { return owner->syncToken(); },
-                                  owner);
+            QPointer<PortalClient> client(owner);
+            return new SyncClient(
+                owner->baseUri().toString(QUrl::FullyEncoded),
+                [client] { return tokenOfPortal(client); },
+                owner);
         },
         [](SyncClient *client) { client->disconnect(); },
     };
-}
-
-QCoro::Task<> SyncClient::disconnect()
-{
-    m_disconnected = true;
-    co_return;
 }
 
 } // namespace korvath

@@ -1,23 +1,37 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class QNetworkAccessManager;
+class QTcpSocket;
 
 namespace korvath {
 
+class RelayPipe;
+class SyncOperation;
+class SyncSocket;
 struct SyncClientHooks;
 
 // Hands out a current access token for the sync connections; fails with SyncError.
 using AccessTokenProvider = std::function<QCoro::Task<QString>()>;
+// The loopback proxy port to relay through, or none.
+using ProxyPortProvider = std::function<QCoro::Task<std::optional<int>>()>;
 
-// The channel-sync client: the server's sync API and its WebSockets, with a byte relay to the
-// Telegram Bot API.
+// The channel-sync client: the server's sync API (plain JSON under "Bot/ChannelSync/", failures
+// told by status and "code"), the operations the server runs through this device, and the byte
+// relay between the server's stream sockets and the Telegram Bot API host. Every failure
+// arrives as SyncError, or as RelayFailure where no code applies.
 class SyncClient : public QObject
 {
     Q_OBJECT
@@ -29,15 +43,74 @@ public:
 
     const QUrl &baseUri() const { return m_baseUri; }
     bool isDisconnected() const { return m_disconnected; }
+    // The current or last operation's id; empty before the first.
+    const QString &operationId() const { return m_operationId; }
+    bool operationRunning() const { return m_operationRunning; }
 
-    // Marks the client disconnected and closes everything it holds open.
+    // The selected route key; none means the server's default route.
+    const std::optional<QString> &route() const { return m_route; }
+    void setRoute(std::optional<QString> route) { m_route = std::move(route); }
+
+    // The plain calls.
+    QCoro::Task<QJsonObject> status();
+    // Throws std::runtime_error when the reply has no list of routes.
+    QCoro::Task<QList<QJsonObject>> routes();
+    QCoro::Task<QJsonObject> queue(qint64 after = 0, bool review = false);
+    QCoro::Task<bool> claimHourly();
+    QCoro::Task<> dismiss(QJsonArray eventIds);
+    QCoro::Task<> retryQueue(QJsonArray eventIds);
+
+    // The operations: each completes once the server has confirmed it. One at a time per
+    // client: a second start fails at once with "ALREADY_RUNNING".
+    QCoro::Task<> refreshQueue();
+    QCoro::Task<> sendSelected(QJsonArray eventIds);
+    QCoro::Task<> captureMetrics();
+    QCoro::Task<> publishPost(qint64 postId, QStringList botKeys);
+
+    // Cuts every relay and closes every socket of this client; a running operation then ends
+    // with its status check.
     QCoro::Task<> disconnect();
 
+    // For tests and tools: where the relay finds the loopback proxy (the desktop's setting by
+    // default), the per-direction byte limit, and what is open now.
+    void setProxyPortProvider(ProxyPortProvider provider) { m_proxyPort = std::move(provider); }
+    void setTransferLimit(qint64 bytes) { m_transferLimit = bytes; }
+    qint64 transferLimit() const { return m_transferLimit; }
+    int openSocketCount() const { return int(m_openSockets.size() + m_openingSockets.size()); }
+    int relaySocketCount() const { return int(m_relaySockets.size()); }
+
+Q_SIGNALS:
+    // Sockets or relays opened or closed (the soak and the tools watch it).
+    void socketsChanged();
+
 private:
+    friend class SyncOperation;
+
+    QCoro::Task<QJsonObject> request(QByteArray method, QString path, std::optional<QJsonObject> body = std::nullopt);
+    QUrl uri(const QString &path) const;
+    QCoro::Task<QString> token();
+
+    QCoro::Task<> execute(QString kind, QJsonObject members);
+    QCoro::Task<> runOperation(QString kind, QJsonObject members);
+    // Opens a WebSocket of this client; prepare connects its signals before any can fire.
+    QCoro::Task<SyncSocket *> connectSocket(QString path, std::function<void(SyncSocket *)> prepare);
+    QCoro::Task<> relay(QString operationId, QString connectionId);
+    QCoro::Task<> closeSocket(SyncSocket *socket);
+
     QUrl m_baseUri;
-    AccessTokenProvider m_tokenProvider;
     QNetworkAccessManager *m_network;
+    QSet<SyncSocket *> m_openSockets;
+    QSet<SyncSocket *> m_openingSockets;
+    QHash<SyncSocket *, RelayPipe *> m_pipes;
+    QSet<QTcpSocket *> m_relaySockets;
     bool m_disconnected = false;
+    QString m_operationId;
+    AccessTokenProvider m_tokenProvider;
+    ProxyPortProvider m_proxyPort;
+    std::optional<QString> m_route;
+    qint64 m_transferLimit = 104857600;
+    bool m_operationRunning = false;
+    SyncOperation *m_operation = nullptr;
 };
 
 // What the composition root gives PortalClient so that it builds its three clients from here.

@@ -22,6 +22,9 @@ PortalFixture::PortalFixture()
     config.apiOrigin = server.origin().toString();
     config.publicSiteOrigin = QStringLiteral("https://www.korvath.example");
     config.extraAuthorities = {server.certificateAuthority()};
+    // Telegram is only ever the stand-in on loopback; nothing listens on port 9.
+    config.telegramHost = QStringLiteral("127.0.0.1");
+    config.telegramPort = 9;
     AppConfig::setCurrent(config);
 
     setSessionMessenger(&messenger);
@@ -38,6 +41,10 @@ PortalFixture::PortalFixture()
         if (vaultFails && (call.method == QStringLiteral("read") || call.method == QStringLiteral("write")
                            || call.method == QStringLiteral("clear"))) {
             result.error(QStringLiteral("SECURE_STORAGE_UNAVAILABLE"), QStringLiteral("unavailable"));
+            return;
+        }
+        if (call.method == QStringLiteral("localNetworkProxy")) {
+            result.success(localProxy ? QVariant(*localProxy) : QVariant());
             return;
         }
         if (call.method == QStringLiteral("read")) {

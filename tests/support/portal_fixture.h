@@ -71,6 +71,8 @@ public:
     QString predictionIdentity = QStringLiteral("3F2504E0-4F89-41D3-9A0C-0305E82C3301");
     bool identityAnswers = true;
     bool vaultFails = false;
+    // What the host answers for "localNetworkProxy": none (no proxy) unless a test sets it.
+    std::optional<QString> localProxy;
     QStringList hostCalls; // method names, in order
 
     UnavailableTokenStore tokenStore;

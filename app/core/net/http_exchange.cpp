@@ -178,6 +178,15 @@ QCoro::Task<> HttpExchange::untilFinished()
     }
 }
 
+QByteArray HttpExchange::rawHeader(QByteArrayView name) const
+{
+    for (const auto &[key, value] : m_headers) {
+        if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
 QByteArray HttpExchange::mimeType() const
 {
     return m_contentType.split(';').value(0).trimmed().toLower();
@@ -245,6 +254,7 @@ void HttpExchange::onMetaData()
     m_headersReceived = true;
     m_status = status.toInt();
     m_contentType = m_reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    m_headers = m_reply->rawHeaderPairs();
     m_idleTimer->start(std::chrono::milliseconds(m_limits.idleMs));
     Q_EMIT progressed();
 }

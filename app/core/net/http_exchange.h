@@ -60,6 +60,8 @@ public:
     bool mayHaveBeenSent() const;
     int status() const { return m_status; }
     QByteArray mimeType() const; // content type without parameters, lower case
+    // A reply header (case-insensitive name); empty when absent.
+    QByteArray rawHeader(QByteArrayView name) const;
     const QByteArray &body() const { return m_body; }
 
 Q_SIGNALS:
@@ -95,6 +97,7 @@ private:
     Failure m_failure = Failure::None;
     int m_status = 0;
     QByteArray m_contentType;
+    QList<QNetworkReply::RawHeaderPair> m_headers;
     QByteArray m_body;
 };
 

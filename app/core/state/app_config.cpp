@@ -23,6 +23,21 @@ QList<QSslCertificate> readAuthorities(const QString &path)
     return QSslCertificate::fromPath(path, QSsl::Pem);
 }
 
+// "host:port" of a development Telegram stand-in; false when it is not of that form.
+bool readHostAndPort(const QString &text, QString *host, quint16 *port)
+{
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    bool ok = false;
+    const uint number = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || number == 0 || number > 65535)
+        return false;
+    *host = text.left(colon);
+    *port = quint16(number);
+    return true;
+}
+
 } // namespace
 
 AppConfig AppConfig::fromBuild()
@@ -35,7 +50,11 @@ AppConfig AppConfig::fromBuild()
     config.videoHostWww = QString::fromUtf8(build::videoHostWww);
     config.releaseDownloadUrl = QString::fromUtf8(build::releaseDownloadUrl);
     config.androidReleaseDownloadUrl = QString::fromUtf8(build::androidReleaseDownloadUrl);
+    config.telegramHost = QString::fromUtf8(build::telegramBotApiHost);
     if constexpr (build::development) {
+        const QString telegram = qEnvironmentVariable("KORVATH_DEV_TELEGRAM_BOT_API");
+        if (!readHostAndPort(telegram, &config.telegramHost, &config.telegramPort))
+            readHostAndPort(QString::fromUtf8(build::devTelegramBotApi), &config.telegramHost, &config.telegramPort);
         config.extraAuthorities = readAuthorities(QString::fromUtf8(build::extraCaFile));
         const QString origin = qEnvironmentVariable("KORVATH_DEV_API_ORIGIN");
         if (!origin.isEmpty()) {

@@ -18,10 +18,15 @@ struct AppConfig
     QString videoHostWww;
     QString releaseDownloadUrl;
     QString androidReleaseDownloadUrl;
+    // Where channel sync relays Telegram's traffic: the Bot API host, on port 443 except in a
+    // development build pointed at the stand-in.
+    QString telegramHost;
+    quint16 telegramPort = 443;
     QList<QSslCertificate> extraAuthorities;
 
     // The build settings; in a development build KORVATH_DEV_API_ORIGIN and
-    // KORVATH_DEV_CA_FILE from the environment take precedence.
+    // KORVATH_DEV_CA_FILE from the environment take precedence, and the Telegram host is the
+    // development one (KORVATH_DEV_TELEGRAM_BOT_API, host:port, when set).
     static AppConfig fromBuild();
 
     // The configuration every part of the client reads. Tests replace it.

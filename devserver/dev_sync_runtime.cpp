@@ -1,0 +1,430 @@
+#include "dev_sync_runtime.h"
+
+#include "dev_sync.h"
+
+#include <QJsonDocument>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QThread>
+#include <QTimer>
+#include <QUuid>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+namespace korvath::devserver {
+
+namespace {
+
+const QString socketPrefix = QStringLiteral("/api/v1.0/Bot/ChannelSync/operations/");
+
+void refuseUpgrade(QSslSocket *socket, int status, const QByteArray &reason)
+{
+    socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
+                  + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+    socket->disconnectFromHost();
+}
+
+} // namespace
+
+// A stream socket's end: a loopback bridge carries its bytes to a TLS client of its own, so
+// that the TLS session with the Bot API stand-in runs through the client's relay, as the real
+// server's does.
+class SyncStreamEnd : public QObject
+{
+public:
+    SyncStreamEnd(DevSyncRuntime *runtime, QWebSocket *socket, DevSyncPlan plan, int index, bool held)
+        : QObject(runtime), m_runtime(runtime), m_socket(socket), m_plan(std::move(plan)), m_index(index), m_held(held)
+    {
+        socket->setParent(this);
+        runtime->noteSocket(1);
+        connect(socket, &QWebSocket::disconnected, this, [this] { over(); });
+        connect(socket, &QWebSocket::textMessageReceived, this, [this] { m_socket->abort(); });
+        connect(socket, &QWebSocket::binaryMessageReceived, this, &SyncStreamEnd::fromRelay);
+    }
+
+    ~SyncStreamEnd() override
+    {
+        if (!m_over)
+            m_runtime->noteSocket(-1);
+    }
+
+    void begin()
+    {
+        if (m_held) {
+            m_runtime->hold(this);
+            return;
+        }
+        if (m_plan.stream == DevSyncPlan::StreamEnd::Raw) {
+            if (!m_plan.raw.isEmpty())
+                m_socket->sendBinaryMessage(m_plan.raw);
+            if (m_plan.bytes <= 0)
+                finish();
+            return;
+        }
+        startTls();
+    }
+
+    void release()
+    {
+        m_held = false;
+        finish();
+    }
+
+private:
+    void startTls()
+    {
+        m_bridge = new QTcpServer(this);
+        m_bridge->listen(QHostAddress::LocalHost, 0);
+        connect(m_bridge, &QTcpServer::newConnection, this, [this] {
+            m_inner = m_bridge->nextPendingConnection();
+            m_bridge->close();
+            connect(m_inner, &QTcpSocket::readyRead, this, [this] {
+                if (m_socket->state() == QAbstractSocket::ConnectedState)
+                    m_socket->sendBinaryMessage(m_inner->readAll());
+            });
+            if (!m_pendingInner.isEmpty())
+                m_inner->write(std::exchange(m_pendingInner, {}));
+        });
+        m_tls = new QSslSocket(this);
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setCaCertificates({m_runtime->server().certificateAuthority()});
+        config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        m_tls->setSslConfiguration(config);
+        m_tls->setPeerVerifyName(m_runtime->botApiHost());
+        connect(m_tls, &QSslSocket::encrypted, this, &SyncStreamEnd::sendRequest);
+        connect(m_tls, &QSslSocket::readyRead, this, &SyncStreamEnd::readReply);
+        connect(m_tls, &QSslSocket::bytesWritten, this, &SyncStreamEnd::pumpUpload);
+        connect(m_tls, &QSslSocket::encryptedBytesWritten, this, &SyncStreamEnd::pumpUpload);
+        connect(m_tls, &QSslSocket::errorOccurred, this, [this] { finish(); });
+        m_tls->connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_bridge->serverPort(), m_runtime->botApiHost());
+    }
+
+    void fromRelay(const QByteArray &bytes)
+    {
+        if (m_plan.stream == DevSyncPlan::StreamEnd::Raw || m_held) {
+            m_runtime->sync()->noteStreamBytes(m_index, bytes);
+            if (!m_held && m_plan.bytes > 0 && receivedTotal() >= m_plan.bytes)
+                finish();
+            return;
+        }
+        m_runtime->sync()->noteStreamBytes(m_index, {}, bytes.size());
+        if (m_inner)
+            m_inner->write(bytes);
+        else
+            m_pendingInner += bytes;
+    }
+
+    qint64 receivedTotal() const { return m_runtime->sync()->streamBytes(m_index); }
+
+    void sendRequest()
+    {
+        const QByteArray host = m_runtime->botApiHost().toLatin1();
+        switch (m_plan.stream) {
+        case DevSyncPlan::StreamEnd::Download:
+            m_tls->write("GET /bot000000:stand-in/download?bytes=" + QByteArray::number(m_plan.bytes)
+                         + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+            m_expect = m_plan.bytes;
+            break;
+        case DevSyncPlan::StreamEnd::Upload:
+            m_tls->write("POST /bot000000:stand-in/sendDocument HTTP/1.1\r\nHost: " + host
+                         + "\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                         + QByteArray::number(m_plan.bytes) + "\r\n\r\n");
+            m_uploadLeft = m_plan.bytes;
+            pumpUpload();
+            break;
+        default: {
+            const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("chat_id"), QStringLiteral("@korvath_fans")},
+                                                              {QStringLiteral("text"), QStringLiteral("پیام همگام‌سازی")}})
+                                        .toJson(QJsonDocument::Compact);
+            m_tls->write("POST /bot000000:stand-in/sendMessage HTTP/1.1\r\nHost: " + host
+                         + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
+                         + "\r\n\r\n" + body);
+            break;
+        }
+        }
+    }
+
+    void pumpUpload()
+    {
+        static const QByteArray filler(256 * 1024, 'u');
+        while (m_uploadLeft > 0 && m_tls->bytesToWrite() + m_tls->encryptedBytesToWrite() < 1024 * 1024) {
+            const qint64 size = qMin<qint64>(m_uploadLeft, filler.size());
+            m_tls->write(filler.constData(), size);
+            m_uploadLeft -= size;
+        }
+    }
+
+    // Reads the Bot API's answer: its head, then the body by its length.
+    void readReply()
+    {
+        const QByteArray bytes = m_tls->readAll();
+        if (m_replyBody < 0) {
+            m_replyHead += bytes;
+            const qsizetype end = m_replyHead.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            qint64 length = 0;
+            for (const QByteArray &line : m_replyHead.left(end).split('\n')) {
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            }
+            m_replyLength = length;
+            m_replyBody = m_replyHead.size() - end - 4;
+            m_replyHead.clear();
+        } else {
+            m_replyBody += bytes.size();
+        }
+        if (m_replyBody >= m_replyLength) {
+            m_runtime->sync()->noteStreamCompleted(m_index);
+            finish();
+        }
+    }
+
+    void finish()
+    {
+        if (m_held || m_finishing)
+            return;
+        m_finishing = true;
+        if (m_tls)
+            m_tls->abort();
+        if (m_socket->state() == QAbstractSocket::ConnectedState)
+            m_socket->close();
+        else
+            over();
+    }
+
+    void over()
+    {
+        if (m_over)
+            return;
+        m_over = true;
+        m_runtime->noteSocket(-1);
+        m_runtime->sync()->noteStreamEnded(m_index);
+        m_runtime->streamEnded(m_operationId);
+        deleteLater();
+    }
+
+public:
+    QString m_operationId;
+
+private:
+    DevSyncRuntime *m_runtime;
+    QWebSocket *m_socket;
+    DevSyncPlan m_plan;
+    int m_index;
+    bool m_held;
+    bool m_finishing = false;
+    bool m_over = false;
+    QTcpServer *m_bridge = nullptr;
+    QTcpSocket *m_inner = nullptr;
+    QByteArray m_pendingInner;
+    QSslSocket *m_tls = nullptr;
+    QByteArray m_replyHead;
+    qint64 m_replyBody = -1;
+    qint64 m_replyLength = 0;
+    qint64 m_expect = 0;
+    qint64 m_uploadLeft = 0;
+};
+
+// An operation's control socket, driven by its plan.
+class SyncControlRun : public QObject
+{
+public:
+    SyncControlRun(DevSyncRuntime *runtime, QWebSocket *socket, QString operationId, DevSyncPlan plan)
+        : QObject(runtime), m_runtime(runtime), m_socket(socket), m_operationId(std::move(operationId)),
+          m_plan(std::move(plan))
+    {
+        socket->setParent(this);
+        runtime->noteSocket(1);
+        if (m_plan.steps.isEmpty())
+            m_plan.steps = {DevSyncStep::relay(), DevSyncStep::waitRelays(), DevSyncStep::close()};
+        connect(socket, &QWebSocket::disconnected, this, [this] {
+            if (!m_closed)
+                m_runtime->sync()->finishOperation(m_operationId, true);
+            m_closed = true;
+            m_runtime->noteSocket(-1);
+            deleteLater();
+        });
+        QTimer::singleShot(0, this, &SyncControlRun::advance);
+    }
+
+    // Which stream end a connection id gets, and whether it was announced.
+    bool announced(const QString &connectionId, bool *held) const
+    {
+        if (!m_announced.contains(connectionId))
+            return false;
+        *held = m_announced.value(connectionId);
+        return true;
+    }
+
+    const DevSyncPlan &plan() const { return m_plan; }
+
+    void relayEnded()
+    {
+        ++m_ended;
+        advance();
+    }
+
+private:
+    void advance()
+    {
+        while (!m_closed && m_next < m_plan.steps.size()) {
+            const DevSyncStep &step = m_plan.steps.at(m_next);
+            switch (step.kind) {
+            case DevSyncStep::Relay: {
+                const QString id = step.connectionId.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
+                                                               : step.connectionId;
+                m_announced.insert(id, step.hold);
+                ++m_asked;
+                m_socket->sendTextMessage(QString::fromUtf8(
+                    QJsonDocument(QJsonObject{{QStringLiteral("connectionId"), id}}).toJson(QJsonDocument::Compact)));
+                break;
+            }
+            case DevSyncStep::Frame:
+                m_socket->sendTextMessage(QString::fromUtf8(step.frame));
+                break;
+            case DevSyncStep::BinaryFrame:
+                m_socket->sendBinaryMessage(step.frame);
+                break;
+            case DevSyncStep::WaitRelays:
+                if (m_ended < (step.count < 0 ? m_asked : step.count))
+                    return;
+                break;
+            case DevSyncStep::Release:
+                m_runtime->releaseHeld(step.count);
+                break;
+            case DevSyncStep::Close:
+                m_closed = true;
+                m_runtime->sync()->finishOperation(m_operationId, false);
+                m_socket->close();
+                return;
+            case DevSyncStep::Hold:
+                return;
+            }
+            ++m_next;
+        }
+    }
+
+    DevSyncRuntime *m_runtime;
+    QWebSocket *m_socket;
+    QString m_operationId;
+    DevSyncPlan m_plan;
+    qsizetype m_next = 0;
+    int m_asked = 0;
+    int m_ended = 0;
+    bool m_closed = false;
+    QHash<QString, bool> m_announced;
+};
+
+DevSyncRuntime::DevSyncRuntime(DevSync *sync, DevServer &server, quint16 botApiPort, QString botApiHost)
+    : m_sync(sync), m_server(server), m_botApiPort(botApiPort), m_botApiHost(std::move(botApiHost))
+{
+    if (server.thread())
+        moveToThread(server.thread());
+}
+
+DevSyncRuntime::~DevSyncRuntime() = default;
+
+void DevSyncRuntime::shutdown()
+{
+    QThread *thread = server().thread();
+    if (thread && thread->isRunning() && thread != QThread::currentThread()) {
+        QMetaObject::invokeMethod(
+            this, [this] { qDeleteAll(children()); }, Qt::BlockingQueuedConnection);
+    } else {
+        qDeleteAll(children());
+    }
+}
+
+void DevSyncRuntime::upgrade(QSslSocket *socket, const RecordedRequest &handshake)
+{
+    socket->setParent(this);
+    const QString path = handshake.path;
+    if (!path.startsWith(socketPrefix)) {
+        refuseUpgrade(socket, 404, "Not Found");
+        return;
+    }
+    // The bearer is checked before the upgrade, so a refused socket never opens.
+    if (const auto refused = m_sync->m_tokens.authorize(handshake, 1138)) {
+        refuseUpgrade(socket, refused->status, refused->status == 401 ? "Unauthorized" : "Forbidden");
+        return;
+    }
+    const QStringList parts = path.mid(socketPrefix.size()).split(QLatin1Char('/'));
+    const bool control = parts.size() == 2 && parts.at(1) == QStringLiteral("control");
+    const bool stream = parts.size() == 3 && parts.at(1) == QStringLiteral("streams");
+    bool held = false;
+    if (!control && !stream) {
+        refuseUpgrade(socket, 404, "Not Found");
+        return;
+    }
+    if (stream) {
+        const QPointer<SyncControlRun> run = m_controls.value(parts.at(0));
+        if (!run || !run->announced(parts.at(2), &held)) {
+            refuseUpgrade(socket, 404, "Not Found");
+            return;
+        }
+    } else if (!m_sync->hasOperation(parts.at(0))) {
+        refuseUpgrade(socket, 404, "Not Found");
+        return;
+    }
+    if (!m_sockets) {
+        m_sockets = new QWebSocketServer(QStringLiteral("korvath-sync"), QWebSocketServer::NonSecureMode, this);
+        connect(m_sockets, &QWebSocketServer::newConnection, this, [this] {
+            while (m_sockets->hasPendingConnections())
+                accepted(m_sockets->nextPendingConnection());
+        });
+    }
+    m_sockets->handleConnection(socket);
+    QMetaObject::invokeMethod(socket, [socket] { Q_EMIT socket->readyRead(); }, Qt::QueuedConnection);
+}
+
+void DevSyncRuntime::accepted(QWebSocket *socket)
+{
+    const QStringList parts = socket->requestUrl().path().mid(socketPrefix.size()).split(QLatin1Char('/'));
+    const QString operationId = parts.value(0);
+    if (parts.size() == 2) {
+        auto *run = new SyncControlRun(this, socket, operationId, m_sync->planOf(operationId));
+        m_controls.insert(operationId, run);
+        return;
+    }
+    const QPointer<SyncControlRun> run = m_controls.value(operationId);
+    bool held = false;
+    if (!run || !run->announced(parts.value(2), &held)) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    const int index = m_sync->noteStream(operationId, parts.value(2));
+    auto *end = new SyncStreamEnd(this, socket, run->plan(), index, held);
+    end->m_operationId = operationId;
+    end->begin();
+}
+
+void DevSyncRuntime::hold(SyncStreamEnd *end)
+{
+    m_held.append(end);
+}
+
+void DevSyncRuntime::releaseHeld(int count)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, count] { releaseHeld(count); }, Qt::QueuedConnection);
+        return;
+    }
+    for (int i = 0; i < count && !m_held.isEmpty(); ++i) {
+        QPointer<SyncStreamEnd> end = m_held.takeFirst();
+        if (end)
+            end->release();
+        else
+            --i;
+    }
+}
+
+void DevSyncRuntime::streamEnded(const QString &operationId)
+{
+    if (const QPointer<SyncControlRun> run = m_controls.value(operationId))
+        run->relayEnded();
+}
+
+} // namespace korvath::devserver
