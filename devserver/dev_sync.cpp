@@ -159,6 +159,12 @@ void DevSync::setClaim(bool claimed)
     m_claim = claimed;
 }
 
+void DevSync::replyToNext(const QString &kind, const DevReply &reply)
+{
+    QMutexLocker lock(&m_mutex);
+    m_nextReplies.insert(kind, reply);
+}
+
 void DevSync::loadSample(const QJsonObject &sample)
 {
     QMutexLocker lock(&m_mutex);
@@ -198,6 +204,11 @@ int DevSync::openSockets() const
 void DevSync::releaseHeld(int count)
 {
     m_runtime->releaseHeld(count);
+}
+
+void DevSync::continueWith(const QList<DevSyncStep> &steps)
+{
+    m_runtime->continueWith(steps);
 }
 
 QString DevSync::defaultRoute() const
@@ -283,6 +294,12 @@ DevReply DevSync::handle(const RecordedRequest &request)
     }
     if (request.method == "POST" && call == QStringLiteral("operations")) {
         const QJsonObject body = request.jsonBody();
+        if (const auto scripted = m_nextReplies.constFind(body.value(QStringLiteral("kind")).toString());
+            scripted != m_nextReplies.constEnd()) {
+            const DevReply reply = *scripted;
+            m_nextReplies.erase(scripted);
+            return reply;
+        }
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         QJsonObject operation{{QStringLiteral("id"), id},
                               {QStringLiteral("kind"), body.value(QStringLiteral("kind"))},

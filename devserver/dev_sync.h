@@ -60,6 +60,7 @@ struct DevSyncPlan
     StreamEnd stream = StreamEnd::Message;
     qint64 bytes = 0;
     QByteArray raw;
+    bool textOnStream = false; // the stream end sends a text message first
     // What "latest" says once the control socket ends normally.
     QString state = QStringLiteral("Succeeded");
     QString errorCode;
@@ -99,6 +100,8 @@ public:
     void setQueue(const QString &route, bool review, const QJsonArray &events);
     void setQueuePageSize(int size);
     void setClaim(bool claimed);
+    // The next start of an operation of this kind gets this reply instead.
+    void replyToNext(const QString &kind, const DevReply &reply);
     // The demo's routes, queues and history.
     void loadSample(const QJsonObject &sample);
 
@@ -107,6 +110,8 @@ public:
     QList<QJsonObject> startedOperations() const; // the bodies of POST "operations"
     int openSockets() const;
     void releaseHeld(int count);
+    // Appends steps to every control socket that is open now; one waiting at Hold goes on.
+    void continueWith(const QList<DevSyncStep> &steps);
 
     // For the sockets' runtime, on the server's thread.
     bool hasOperation(const QString &id) const;
@@ -139,6 +144,7 @@ private:
     QHash<QString, QJsonArray> m_queues; // route + "|ready" or "|review"
     int m_pageSize = 50;
     bool m_claim = true;
+    QHash<QString, DevReply> m_nextReplies;
     QHash<QString, QJsonObject> m_operations;
     QHash<QString, DevSyncPlan> m_operationPlans;
     QList<QJsonObject> m_started;

@@ -55,6 +55,10 @@ public:
             m_runtime->hold(this);
             return;
         }
+        if (m_plan.textOnStream) {
+            m_socket->sendTextMessage(QStringLiteral("not bytes"));
+            return;
+        }
         if (m_plan.stream == DevSyncPlan::StreamEnd::Raw) {
             if (!m_plan.raw.isEmpty())
                 m_socket->sendBinaryMessage(m_plan.raw);
@@ -260,6 +264,14 @@ public:
 
     const DevSyncPlan &plan() const { return m_plan; }
 
+    void append(const QList<DevSyncStep> &steps)
+    {
+        if (m_next < m_plan.steps.size() && m_plan.steps.at(m_next).kind == DevSyncStep::Hold)
+            m_plan.steps.removeAt(m_next);
+        m_plan.steps += steps;
+        advance();
+    }
+
     void relayEnded()
     {
         ++m_ended;
@@ -418,6 +430,18 @@ void DevSyncRuntime::releaseHeld(int count)
             end->release();
         else
             --i;
+    }
+}
+
+void DevSyncRuntime::continueWith(const QList<DevSyncStep> &steps)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, steps] { continueWith(steps); }, Qt::QueuedConnection);
+        return;
+    }
+    for (const QPointer<SyncControlRun> &run : std::as_const(m_controls)) {
+        if (run)
+            run->append(steps);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dev_server.h"
+#include "dev_sync.h"
 
 #include <QHash>
 #include <QObject>
@@ -32,6 +33,7 @@ public:
     void shutdown();
     int openSockets() const { return m_open.load(); }
     void releaseHeld(int count);
+    void continueWith(const QList<DevSyncStep> &steps);
 
     DevSync *sync() const { return m_sync; }
     quint16 botApiPort() const { return m_botApiPort; }

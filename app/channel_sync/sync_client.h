@@ -78,6 +78,10 @@ public:
     qint64 transferLimit() const { return m_transferLimit; }
     int openSocketCount() const { return int(m_openSockets.size() + m_openingSockets.size()); }
     int relaySocketCount() const { return int(m_relaySockets.size()); }
+    int keepAliveReplies() const { return m_keepAliveReplies; }
+    // Sockets past their handshake, and relays the running operation counts as open.
+    int establishedSocketCount() const { return int(m_openSockets.size()); }
+    int openRelayCount() const;
 
 Q_SIGNALS:
     // Sockets or relays opened or closed (the soak and the tools watch it).
@@ -110,6 +114,7 @@ private:
     std::optional<QString> m_route;
     qint64 m_transferLimit = 104857600;
     bool m_operationRunning = false;
+    int m_keepAliveReplies = 0;
     SyncOperation *m_operation = nullptr;
 };
 

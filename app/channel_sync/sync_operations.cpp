@@ -141,6 +141,10 @@ QCoro::Task<> SyncClient::runOperation(QString kind, QJsonObject members)
     }
     if (!self)
         throw SyncError(u"DEVICE_DISCONNECTED"_s);
+    // Frames that came with the handshake reply are handled while the socket opens: what they
+    // decided stands over how the opening ended.
+    if (watched && watched->controlOver())
+        controlFailure = watched->controlFailure();
     if (!controlFailure) {
         while (watched && !watched->controlOver()) {
             NextSignal wake(operation, &SyncOperation::changed);
@@ -227,6 +231,7 @@ QCoro::Task<SyncSocket *> SyncClient::connectSocket(QString path, std::function<
         throw SyncError(u"DEVICE_DISCONNECTED"_s);
     }
     socket->startKeepAlive(socketKeepAlive);
+    connect(socket, &SyncSocket::pong, this, [this] { ++m_keepAliveReplies; });
     m_openSockets.insert(socket);
     Q_EMIT socketsChanged();
     co_return socket;
@@ -312,6 +317,9 @@ QCoro::Task<> SyncClient::relay(QString operationId, QString connectionId)
     }
     if (!self)
         co_return;
+    // Reported as it happens: the cut that follows must not hide it.
+    if (failure && m_operation)
+        m_operation->noteRelayFailure(failure);
     if (connection) {
         // What is still on its way to Telegram gets a moment to leave.
         if (connection->state() == QAbstractSocket::ConnectedState && connection->bytesToWrite() > 0 && !m_disconnected)
@@ -329,8 +337,14 @@ QCoro::Task<> SyncClient::relay(QString operationId, QString connectionId)
         std::rethrow_exception(failure);
 }
 
+int SyncClient::openRelayCount() const
+{
+    return m_operation ? m_operation->openRelays() : 0;
+}
+
 QCoro::Task<> SyncClient::closeSocket(SyncSocket *socket)
 {
+    QPointer<SyncClient> self(this);
     QPointer<SyncSocket> guard(socket);
     QPointer<RelayPipe> pipe(m_pipes.value(socket));
     if (pipe)
@@ -341,9 +355,10 @@ QCoro::Task<> SyncClient::closeSocket(SyncSocket *socket)
         guard->abort();
         guard->deleteLater();
     }
-    m_pipes.remove(socket);
     if (pipe)
         pipe->deleteLater();
+    if (self)
+        m_pipes.remove(socket);
 }
 
 QCoro::Task<> SyncClient::disconnect()

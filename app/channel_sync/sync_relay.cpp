@@ -213,14 +213,19 @@ void SyncOperation::startRelay(const QString &connectionId)
         if (!operation)
             co_return;
         --operation->m_openRelays;
-        if (failure && owner && !owner->isDisconnected() && !operation->m_relayFailure) {
-            operation->m_relayFailure = failure;
-        }
-        if (failure && owner)
-            owner->disconnect();
+        // The relay reported its own failure when it happened; this one is late.
+        Q_UNUSED(failure);
+        Q_UNUSED(owner);
         Q_EMIT operation->changed();
     };
     watch(self, client, m_client->relay(m_operationId, connectionId));
+}
+
+void SyncOperation::noteRelayFailure(std::exception_ptr failure)
+{
+    if (!m_client->isDisconnected() && !m_relayFailure)
+        m_relayFailure = failure;
+    m_client->disconnect();
 }
 
 void SyncOperation::onEnded(const QString &failure)

@@ -76,6 +76,8 @@ public:
     std::exception_ptr controlFailure() const { return m_controlFailure; }
     std::exception_ptr relayFailure() const { return m_relayFailure; }
     int openRelays() const { return m_openRelays; }
+    // The first relay failure while the client is connected; later ones are dropped.
+    void noteRelayFailure(std::exception_ptr failure);
 
 Q_SIGNALS:
     void changed();

@@ -114,7 +114,8 @@ QCoro::Task<> SyncSocket::open(QUrl url, QString token, QSslConfiguration tls, s
     }
     if (!self)
         throw RelayFailure("socket gone");
-    if (m_state != State::Open)
+    // Opened counts even when the peer's first frames (a close among them) came with the reply.
+    if (!m_opened)
         throw RelayFailure(m_failure.isEmpty() ? "socket not opened" : m_failure.toStdString());
 }
 
@@ -152,6 +153,7 @@ void SyncSocket::readHandshake()
     }
     m_openTimer->stop();
     m_state = State::Open;
+    m_opened = true;
     QList<WebSocketEvent> events;
     const bool sound = m_reader.feed(leftover, events);
     Q_EMIT settled();
@@ -210,6 +212,7 @@ void SyncSocket::dispatch(const QList<WebSocketEvent> &events)
             break;
         case WebSocketEvent::Pong:
             m_awaitingPong = false;
+            Q_EMIT pong();
             break;
         case WebSocketEvent::Close:
             if (!m_closeSent) {

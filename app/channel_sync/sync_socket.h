@@ -63,6 +63,7 @@ Q_SIGNALS:
     void messageData(const QByteArray &piece);
     void messageEnded();
     void written();
+    void pong();
     // Emitted once, when the socket is over: failure is empty for a clean or a peer's close.
     void ended(const QString &failure);
     // The opening has succeeded or failed.
@@ -89,6 +90,7 @@ private:
     State m_state = State::Idle;
     QString m_failure;
     bool m_paused = false;
+    bool m_opened = false;
     bool m_awaitingPong = false;
     bool m_closeSent = false;
 };

@@ -1,2 +1,3 @@
 korvath_add_test(channel_sync/hourly_sync_test)
 korvath_add_test(channel_sync/sync_client_test)
+korvath_add_test(channel_sync/sync_operation_test TIMEOUT 300)
