@@ -247,7 +247,7 @@ QCoro::Task<> SyncClient::relay(QString operationId, QString connectionId)
     const AppConfig &config = AppConfig::current();
     auto *tcp = new QTcpSocket(this);
     QPointer<QTcpSocket> connection(tcp);
-    tcp->setReadBufferSize(64 * 1024);
+    tcp->setReadBufferSize(256 * 1024);
     // Held from the start, so that a disconnect also stops a connection still being opened.
     m_relaySockets.insert(tcp);
     Q_EMIT socketsChanged();

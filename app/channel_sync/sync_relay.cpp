@@ -16,7 +16,7 @@ namespace {
 
 // What one relay direction may hold unsent before it stops reading its source.
 constexpr qint64 relayBacklog = 1024 * 1024;
-constexpr qint64 relayPiece = 64 * 1024;
+constexpr qint64 relayPiece = 256 * 1024;
 constexpr int relayMaxOpen = 8;
 constexpr int relayMaxFrames = 64;
 // A control message longer than this many bytes has more than 256 characters whatever they are.
