@@ -153,6 +153,12 @@ void DevSync::setQueuePageSize(int size)
     m_pageSize = qMax(1, size);
 }
 
+void DevSync::setCooldown(int seconds)
+{
+    QMutexLocker lock(&m_mutex);
+    m_cooldown = seconds;
+}
+
 void DevSync::setClaim(bool claimed)
 {
     QMutexLocker lock(&m_mutex);
@@ -174,6 +180,7 @@ void DevSync::loadSample(const QJsonObject &sample)
     for (auto it = queues.begin(); it != queues.end(); ++it)
         m_queues.insert(it.key(), it.value().toArray());
     m_extras = sample.value(QStringLiteral("status")).toObject();
+    m_cooldown = sample.value(QStringLiteral("cooldownSeconds")).toInt(0);
     m_latest = sample.value(QStringLiteral("latest"));
     m_lastSuccess = sample.value(QStringLiteral("lastSuccess"));
 }
@@ -362,6 +369,8 @@ void DevSync::finishOperation(const QString &id, bool interrupted)
     }
     m_operations.remove(id);
     m_operationPlans.remove(id);
+    if (m_cooldown > 0)
+        m_extras.insert(QStringLiteral("nextAllowedAt"), QDateTime::currentDateTimeUtc().addSecs(m_cooldown).toString(Qt::ISODateWithMs));
     if (plan.record) {
         m_latest = operation;
         if (state == QStringLiteral("Succeeded"))

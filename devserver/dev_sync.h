@@ -100,6 +100,8 @@ public:
     void setQueue(const QString &route, bool review, const QJsonArray &events);
     void setQueuePageSize(int size);
     void setClaim(bool claimed);
+    // After each operation, "nextAllowedAt" lies this many seconds ahead (0: never set).
+    void setCooldown(int seconds);
     // The next start of an operation of this kind gets this reply instead.
     void replyToNext(const QString &kind, const DevReply &reply);
     // The demo's routes, queues and history.
@@ -144,6 +146,7 @@ private:
     QHash<QString, QJsonArray> m_queues; // route + "|ready" or "|review"
     int m_pageSize = 50;
     bool m_claim = true;
+    int m_cooldown = 0;
     QHash<QString, DevReply> m_nextReplies;
     QHash<QString, QJsonObject> m_operations;
     QHash<QString, DevSyncPlan> m_operationPlans;

@@ -1,9 +1,13 @@
 // korvath-devserver: the local stand-in of the portal's API for the demo.
 //   korvath-devserver --sample-data DIR [--port N] [--state-dir DIR]
-// Listens on https://127.0.0.1 (a free port unless --port), writes "ca.pem" and "port" into
-// the state folder, prints the origin, and serves until it is stopped.
+// Listens on https://127.0.0.1 (a free port unless --port), with the stand-in for the Telegram
+// Bot API beside it on a port of its own; writes "ca.pem", "telegram" (that port) and "port"
+// into the state folder, prints the origin, and serves until it is stopped.
+#include "dev_bot_api.h"
 #include "dev_server.h"
+#include "dev_sync.h"
 #include "sample_api.h"
+#include "sample_sync.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -45,12 +49,34 @@ int main(int argc, char *argv[])
     }
     api.install(server);
 
+    // Channel sync: its API and sockets on the same origin, and the Bot API host that the
+    // client's relay reaches.
+    korvath::devserver::DevBotApi bot;
+    if (!bot.start(server.certificates())) {
+        err << "korvath-devserver: the Bot API stand-in did not start\n";
+        return 1;
+    }
+    korvath::devserver::DevSync sync(server, api.tokens(), bot.port());
+    const auto channel = api.readSample(QStringLiteral("sync/channel.json"), &error);
+    if (!channel) {
+        err << "korvath-devserver: " << error << '\n';
+        return 2;
+    }
+    sync.loadSample(korvath::devserver::expandSyncSample(channel->object()));
+
     const QString stateDir = parser.isSet(state) ? parser.value(state) : QDir::currentPath();
     QDir().mkpath(stateDir);
     const QString caPath = QDir(stateDir).filePath(QStringLiteral("ca.pem"));
     // The port file appears last and whole: a reader that sees it may use both files.
     const QString portPath = QDir(stateDir).filePath(QStringLiteral("port"));
     QFile portFile(portPath + QStringLiteral(".tmp"));
+    QFile telegramFile(QDir(stateDir).filePath(QStringLiteral("telegram")));
+    if (!telegramFile.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || telegramFile.write(QByteArray::number(bot.port()) + '\n') < 0 || !telegramFile.flush()) {
+        err << "korvath-devserver: cannot write into " << stateDir << '\n';
+        return 1;
+    }
+    telegramFile.close();
     if (!server.writeCertificateAuthority(caPath) || !portFile.open(QIODevice::WriteOnly | QIODevice::Truncate)
         || portFile.write(QByteArray::number(server.port()) + '\n') < 0 || !portFile.flush()) {
         err << "korvath-devserver: cannot write into " << stateDir << '\n';

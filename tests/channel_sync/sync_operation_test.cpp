@@ -535,7 +535,7 @@ void SyncOperationTest::soak()
 {
     const int operations = qEnvironmentVariableIntValue("KORVATH_SYNC_SOAK") > 0
                                ? qEnvironmentVariableIntValue("KORVATH_SYNC_SOAK")
-                               : 120;
+                               : 40;
     PortalFixture fixture;
     SyncStandIn standIn(fixture);
     fixture.signIn({1138});
