@@ -2,14 +2,12 @@
 
 #include "channel_sync/relay_wire.h"
 #include "channel_sync/signal_latch.h"
-#include "core/channel/method_channel.h"
 #include "core/channel/next_signal.h"
-#include "core/channel/session_channel.h"
+#include "core/kit/host_services.h"
 #include "core/state/app_config.h"
 #include "core/state/clock.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 #include <QTcpSocket>
 
 using namespace Qt::StringLiterals;
@@ -18,24 +16,10 @@ namespace korvath {
 
 QCoro::Task<std::optional<int>> windowsProxyPort()
 {
-    QVariant answer;
-    try {
-        answer = co_await sessionChannel().invokeMethod(u"localNetworkProxy"_s);
-    } catch (const PlatformException &) {
+    const std::optional<QString> proxy = co_await localNetworkProxy();
+    if (!proxy)
         co_return std::nullopt;
-    } catch (const MissingPluginException &) {
-        co_return std::nullopt;
-    }
-    if (answer.typeId() != QMetaType::QString)
-        co_return std::nullopt;
-    static const QRegularExpression loopback(QRegularExpression::anchoredPattern(u"127\\.0\\.0\\.1:([0-9]{1,5})"_s));
-    const QRegularExpressionMatch match = loopback.match(answer.toString());
-    if (!match.hasMatch())
-        co_return std::nullopt;
-    const int port = match.captured(1).toInt();
-    if (port < 1 || port > 65535)
-        co_return std::nullopt;
-    co_return port;
+    co_return proxy->section(QLatin1Char(':'), 1).toInt();
 }
 
 QCoro::Task<QByteArray> connectTelegramProxy(QTcpSocket *connection)

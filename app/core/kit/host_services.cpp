@@ -35,7 +35,8 @@ std::optional<QString> loopbackProxyAnswer(const QVariant &answer)
 {
     if (answer.typeId() != QMetaType::QString)
         return std::nullopt;
-    static const QRegularExpression shape(u"^127\\.0\\.0\\.1:([0-9]{1,5})$"_s);
+    // Anchored at the very end: "$" would let a trailing line end through.
+    static const QRegularExpression shape(QRegularExpression::anchoredPattern(u"127\\.0\\.0\\.1:([0-9]{1,5})"_s));
     const QRegularExpressionMatch match = shape.match(answer.toString());
     if (!match.hasMatch())
         return std::nullopt;
