@@ -9,7 +9,7 @@ bool installAdminSamples(SampleApi &api, QString *error)
     if (!content)
         return false;
     auto store = std::make_shared<AdminContentStore>(content->object());
-    return installAdminContentSamples(api, store, error);
+    return installAdminContentSamples(api, store, error) && installAdminReportSamples(api, store, content->object(), error);
 }
 
 } // namespace korvath::devserver

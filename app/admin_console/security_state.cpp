@@ -1,5 +1,7 @@
 #include "admin_console/security_state.h"
 
+#include "admin_console/page_closing.h"
+
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/kit_buttons.h"
@@ -299,6 +301,13 @@ void SecurityState::setBusy(bool busy)
 void SecurityState::dispose()
 {
     ++m_generation;
+}
+
+void SecurityState::closeAfterWrite()
+{
+    m_busy = false;
+    rebuild();
+    closePage(this);
 }
 
 void SecurityState::scrollToTop()

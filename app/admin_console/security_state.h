@@ -131,6 +131,9 @@ protected:
 
     // Raises the generation, so results that arrive later are dropped.
     void dispose();
+    // Leaves the page once a write succeeded (from its success step): the write no longer
+    // holds the page, so it may be popped.
+    void closeAfterWrite();
 
 private:
     void buildFrame();

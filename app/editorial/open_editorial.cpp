@@ -1,14 +1,15 @@
 #include "editorial/open_editorial.h"
 
+#include "admin_console/admin_console_index.h"
+
 #include "core/kit/page_navigator.h"
 #include "core/net/portal_client.h"
-#include "core/kit/unavailable_page.h"
 
 using namespace Qt::StringLiterals;
 
 namespace korvath {
 
-// The console itself arrives with the administration area; until then the page says so.
+// The console's index lists the administration pages built so far.
 void openEditorial(QWidget *place, PortalClient *client)
 {
     if (!client || !client->canAdmin())
@@ -16,7 +17,7 @@ void openEditorial(QWidget *place, PortalClient *client)
     PageNavigator *navigator = PageNavigator::of(place);
     if (!navigator)
         return;
-    navigator->push(new UnavailablePage, u"/panel"_s);
+    navigator->push(new AdminConsoleIndex(client), u"/panel"_s);
 }
 
 } // namespace korvath

@@ -1,0 +1,429 @@
+#include "admin_console/admin_content_page.h"
+
+#include "admin_console/admin_fact.h"
+#include "admin_console/content_edit_page.h"
+#include "admin_console/content_report_page.h"
+#include "admin_console/page_closing.h"
+#include "admin_console/security_replies.h"
+#include "admin_console/security_surface.h"
+#include "admin_console/survey_questions_page.h"
+#include "core/kit/flow_layout.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/net/portal_failure.h"
+#include "core/text/json_values.h"
+#include "core/text/persian_format.h"
+#include "news/form_text_field.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString callingCodes = u"CountryCallingCode"_s;
+
+QString listValueText(const QJsonValue &value)
+{
+    return value.isString() ? value.toString() : securityValueText(value);
+}
+
+KitButton *listButton(KitButton *button, const QString &icon = {})
+{
+    if (!icon.isEmpty())
+        button->setIconName(icon);
+    button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return button;
+}
+
+} // namespace
+
+AdminContentPage::AdminContentPage(PortalClient *client, const ContentResource &resource, QWidget *parent)
+    : ContentState(client, resource.title, parent), m_resource(resource)
+{
+    setRetry([this] { load(); });
+    start();
+}
+
+AdminContentPage::~AdminContentPage() = default;
+
+QString AdminContentPage::searchKey() const
+{
+    if (m_resource.api == u"MatchPreview"_s)
+        return u"search"_s;
+    if (m_resource.api == callingCodes)
+        return u"name"_s;
+    return u"title"_s;
+}
+
+void AdminContentPage::load()
+{
+    const QString needle = m_search ? m_search->text().trimmed() : QString();
+    const QueryItems query{{u"pageIndex"_s, QString::number(m_pageIndex)},
+                           {u"pageCount"_s, QString::number(pageSize)},
+                           {searchKey(), needle}};
+    QPointer<PortalClient> client(api());
+    const QString path = m_resource.api + u"/GetAll"_s;
+    runLoad(
+        [client, path, query]() -> QCoro::Task<QJsonValue> {
+            if (!client)
+                throw PortalFailure(invalidReplyText());
+            co_return co_await client->read(path, true, std::nullopt, query);
+        },
+        [this](const QJsonValue &reply) { apply(reply); }, u"فهرست دریافت نشد؛ دوباره تلاش کنید."_s, true);
+}
+
+void AdminContentPage::apply(const QJsonValue &reply)
+{
+    QList<QJsonObject> rows = contentRows(reply);
+    qint64 total = rows.size();
+    if (m_resource.api == callingCodes) {
+        // The server sends every code: the page filters and pages them itself.
+        const QString needle = m_search ? m_search->text().trimmed() : QString();
+        QList<QJsonObject> kept;
+        for (const QJsonObject &row : std::as_const(rows)) {
+            const QString text = listValueText(row.value(u"name"_s)) + u' ' + listValueText(row.value(u"dialCode"_s)) + u' '
+                + listValueText(row.value(u"iso2"_s));
+            if (text.contains(needle))
+                kept.append(row);
+        }
+        total = kept.size();
+        rows = kept.mid(qsizetype(m_pageIndex) * pageSize, pageSize);
+    } else if (reply.isObject() && reply.toObject().contains(u"totalCount"_s)) {
+        const QJsonValue count = reply.toObject().value(u"totalCount"_s);
+        if (!count.isDouble() || !std::isfinite(count.toDouble()) || std::abs(count.toDouble()) > 9.0e15)
+            throw PortalFailure(invalidReplyText());
+        total = qint64(std::trunc(count.toDouble()));
+    }
+    m_rows = rows;
+    m_total = total;
+}
+
+void AdminContentPage::search()
+{
+    m_pageIndex = 0;
+    load();
+}
+
+void AdminContentPage::previousPage()
+{
+    if (m_pageIndex < 1)
+        return;
+    --m_pageIndex;
+    load();
+}
+
+void AdminContentPage::nextPage()
+{
+    if (qint64(m_pageIndex + 1) * pageSize >= m_total)
+        return;
+    ++m_pageIndex;
+    load();
+}
+
+QWidget *AdminContentPage::createBody()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto *add = new FilledButton(u"افزودن"_s);
+    add->setIconName(u"round/add"_s);
+    m_add = add;
+    connect(add, &QAbstractButton::clicked, this, [this] { edit(std::nullopt); });
+    column->addWidget(add);
+
+    auto *searchRow = new QHBoxLayout;
+    m_search = new FormTextField(u"جست‌وجو"_s);
+    m_search->setTextDirection(Qt::RightToLeft);
+    auto *searchButton = new IconButton(u"round/search"_s, u"جست‌وجو"_s);
+    connect(searchButton, &QAbstractButton::clicked, this, &AdminContentPage::search);
+    connect(m_search->lineEdit(), &QLineEdit::returnPressed, this, &AdminContentPage::search);
+    searchRow->addWidget(m_search, 1);
+    searchRow->addWidget(searchButton, 0, Qt::AlignBottom);
+    column->addLayout(searchRow);
+
+    auto *countRow = new QHBoxLayout;
+    m_count = new TextBlock;
+    auto *refresh = listButton(new TonalButton(u"تازه‌سازی"_s), u"round/refresh"_s);
+    m_refresh = refresh;
+    connect(refresh, &QAbstractButton::clicked, this, [this] { load(); });
+    countRow->addWidget(m_count, 1);
+    countRow->addWidget(refresh);
+    column->addLayout(countRow);
+
+    m_cardColumn = new QVBoxLayout;
+    m_cardColumn->setContentsMargins(0, 0, 0, 0);
+    m_cardColumn->setSpacing(0);
+    column->addLayout(m_cardColumn);
+
+    auto *pager = new QHBoxLayout;
+    auto *previous = listButton(new TonalButton(u"قبلی"_s));
+    auto *next = listButton(new TonalButton(u"بعدی"_s));
+    m_previous = previous;
+    m_next = next;
+    m_pageNumber = new TextBlock;
+    m_pageNumber->setAlignment(Qt::AlignCenter);
+    connect(previous, &QAbstractButton::clicked, this, &AdminContentPage::previousPage);
+    connect(next, &QAbstractButton::clicked, this, &AdminContentPage::nextPage);
+    pager->addWidget(previous);
+    pager->addWidget(m_pageNumber, 1);
+    pager->addWidget(next);
+    column->addLayout(pager);
+    return body;
+}
+
+void AdminContentPage::refreshBody()
+{
+    const bool busy = isBusy();
+    m_add->setVisible(m_resource.createPermission > 0 && allows(m_resource.createPermission));
+    m_add->setEnabled(!busy);
+    m_refresh->setEnabled(!busy);
+    m_count->setText(persianNumber(m_total) + u" مورد"_s);
+    m_pageNumber->setText(persianNumber(m_pageIndex + 1));
+    m_previous->setEnabled(m_pageIndex >= 1);
+    m_next->setEnabled(qint64(m_pageIndex + 1) * pageSize < m_total);
+
+    for (QWidget *old : std::as_const(m_cards)) {
+        m_cardColumn->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    m_cards.clear();
+    if (m_rows.isEmpty()) {
+        auto *empty = new SecuritySurface(new TextBlock(u"موردی ثبت نشده است."_s));
+        m_cardColumn->addWidget(empty);
+        m_cards.append(empty);
+        return;
+    }
+    for (const QJsonObject &row : std::as_const(m_rows)) {
+        QWidget *rowCard = card(row);
+        m_cardColumn->addWidget(rowCard);
+        m_cards.append(rowCard);
+    }
+}
+
+QString AdminContentPage::headline(const QJsonObject &row)
+{
+    for (const char *key : {"title", "name", "content", "comment"}) {
+        const QJsonValue value = row.value(QLatin1String(key));
+        if (!value.isNull() && !value.isUndefined())
+            return listValueText(value);
+    }
+    return u"دیدگاه"_s;
+}
+
+QString AdminContentPage::statusText(const QJsonValue &status)
+{
+    if (status == QJsonValue(1))
+        return u"در انتظار / پیش‌نویس"_s;
+    if (status == QJsonValue(2))
+        return u"تأیید / انتشار"_s;
+    if (status == QJsonValue(3))
+        return u"رد / بایگانی"_s;
+    return listValueText(status);
+}
+
+QAbstractButton *AdminContentPage::cardButton(QWidget *card, const QString &text)
+{
+    for (QAbstractButton *button : card->findChildren<QAbstractButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+QWidget *AdminContentPage::card(const QJsonObject &row)
+{
+    const QString &api = m_resource.api;
+    auto *surface = new SecuritySurface;
+    auto *title = new TextBlock(headline(row));
+    TextStyle style = currentTheme().titleSmall;
+    style.weight = QFont::Bold;
+    title->setTextStyle(style);
+    surface->column()->addWidget(title);
+    if (row.value(u"isActive"_s).isBool())
+        surface->column()->addWidget(new AdminFact(u"وضعیت"_s, row.value(u"isActive"_s).toBool() ? u"فعال"_s : u"غیرفعال"_s));
+    if (row.contains(u"status"_s))
+        surface->column()->addWidget(new AdminFact(u"وضعیت"_s, statusText(row.value(u"status"_s))));
+    if (api == u"MatchPreview"_s) {
+        const QJsonValue league = row.value(u"league"_s);
+        const QString leagueText = league.isNull() || league.isUndefined() ? QString() : listValueText(league);
+        surface->column()->addWidget(new AdminFact(u"مسابقه"_s, leagueText + u" • "_s + securityDate(row.value(u"kickoffUtc"_s))));
+    }
+    if (api == callingCodes)
+        surface->column()->addWidget(new AdminFact(u"پیش‌شماره"_s, listValueText(row.value(u"dialCode"_s)), true));
+
+    const bool busy = isBusy();
+    auto *buttons = new QWidget;
+    auto *flow = new FlowLayout(buttons, 8, 12);
+    flow->setContentsMargins(0, 4, 0, 0);
+    auto addButton = [flow](KitButton *button, bool enabled) {
+        button->setEnabled(enabled);
+        flow->addWidget(listButton(button));
+        return button;
+    };
+    QPointer<AdminContentPage> self(this);
+    if (api == u"Comment"_s && allows(1029)) {
+        for (const auto &[status, text] : {std::pair{2, u"تأیید"_s}, std::pair{3, u"رد"_s}}) {
+            KitButton *button = addButton(new TonalButton(text), !busy);
+            connect(button, &QAbstractButton::clicked, this, [this, row, status] { changeStatus(row, status); });
+        }
+    }
+    if (api != u"Comment"_s && allows(m_resource.editPermission)) {
+        KitButton *button = addButton(new FilledButton(u"ویرایش"_s), !busy);
+        button->setIconName(u"round/edit"_s);
+        connect(button, &QAbstractButton::clicked, this, [this, row] { edit(row); });
+    }
+    if (m_resource.deletePermission > 0 && allows(m_resource.deletePermission)) {
+        KitButton *button = addButton(new TonalButton(u"حذف"_s), !busy);
+        button->setIconName(u"round/delete"_s);
+        connect(button, &QAbstractButton::clicked, this, [this, row] { remove(row); });
+    }
+    const QString id = listValueText(row.value(u"id"_s));
+    if (api == u"Survey"_s) {
+        if (allows(1054)) {
+            connect(addButton(new TonalButton(u"پرسش‌ها"_s), true), &QAbstractButton::clicked, this, [this, row] { openQuestions(row); });
+            connect(addButton(new TonalButton(u"قفل / بازکردن"_s), !busy), &QAbstractButton::clicked, this, [this, row] { toggleLock(row); });
+        }
+        if (allows(1056))
+            connect(addButton(new TonalButton(u"پاسخ‌ها"_s), true), &QAbstractButton::clicked, this, [this, id] {
+                report(u"پاسخ‌ها"_s, u"Survey/GetResponses"_s, 1056,
+                       {{u"surveyId"_s, id}, {u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}});
+            });
+        if (allows(1057))
+            connect(addButton(new TonalButton(u"گزارش"_s), true), &QAbstractButton::clicked, this, [this, id] {
+                report(u"گزارش"_s, u"Survey/GetReport"_s, 1057, {{u"surveyId"_s, id}});
+            });
+    }
+    if (api == u"DynamicForm"_s && allows(1075))
+        connect(addButton(new TonalButton(u"پاسخ‌ها"_s), true), &QAbstractButton::clicked, this, [this, id] {
+            report(u"پاسخ‌های فرم"_s, u"DynamicForm/GetSubmissions"_s, 1075,
+                   {{u"dynamicFormId"_s, id}, {u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}});
+        });
+    if (flow->count() > 0)
+        surface->column()->addWidget(buttons);
+    else
+        delete buttons;
+    return surface;
+}
+
+QCoro::Task<> AdminContentPage::edit(std::optional<QJsonObject> record)
+{
+    const qint64 needed = record ? m_resource.editPermission : m_resource.createPermission;
+    if (!allows(needed))
+        co_return;
+    std::optional<qint64> id;
+    if (record) {
+        id = jsonWholeNumber(record->value(u"id"_s));
+        // A record the edit page could never match is not opened.
+        if (!id)
+            co_return;
+    }
+    QPointer<AdminContentPage> self(this);
+    const QString route = m_resource.route + u"/edit"_s;
+    co_await pushAndWait(this, new ContentEditPage(api(), m_resource, id), route);
+    if (self && allows(m_resource.viewPermission))
+        load();
+}
+
+QCoro::Task<> AdminContentPage::remove(QJsonObject record)
+{
+    if (!allows(m_resource.deletePermission) || isBusy() || isUncertain())
+        co_return;
+    QPointer<AdminContentPage> self(this);
+    QJsonValue caption = record.value(u"title"_s);
+    if (caption.isNull() || caption.isUndefined())
+        caption = record.value(u"name"_s);
+    const QString named = caption.isNull() || caption.isUndefined() ? QString() : listValueText(caption);
+    const QString question = u"«"_s + named + u"» حذف شود؟"_s;
+    const QString heading = u"حذف "_s + m_resource.title;
+    const bool confirmed = co_await confirm(heading, question);
+    if (!self || !confirmed || !allows(m_resource.deletePermission))
+        co_return;
+    if (m_resource.api == callingCodes) {
+        setBusy(true);
+        rebuild();
+        try {
+            const QueryItems query{{u"id"_s, listValueText(record.value(u"id"_s))}};
+            const QString path = u"CountryCallingCode/Delete"_s;
+            co_await api()->deleteResource(path, query);
+            if (self && allows(m_resource.viewPermission)) {
+                setBusy(false);
+                load();
+            }
+        } catch (...) {
+            // Whatever went wrong, the code may be gone: only a fresh list can tell.
+            if (self) {
+                setUncertain(true);
+                setError(u"نتیجهٔ حذف مشخص نیست؛ ابتدا فهرست را تازه کنید."_s);
+            }
+        }
+        if (self) {
+            setBusy(false);
+            rebuild();
+        }
+        co_return;
+    }
+    QJsonObject body{{u"id"_s, record.value(u"id"_s)}};
+    const QJsonValue version = record.value(u"rowVersion"_s);
+    if (!version.isNull() && !version.isUndefined())
+        body.insert(u"rowVersion"_s, version);
+    const QString path = m_resource.api + u"/Delete"_s;
+    Success reload = then([self](const QJsonValue &) {
+        if (self)
+            self->load();
+    });
+    co_await mutate(m_resource.deletePermission, path, body, reload);
+}
+
+QCoro::Task<> AdminContentPage::changeStatus(QJsonObject row, int status)
+{
+    QPointer<AdminContentPage> self(this);
+    const QJsonObject body{{u"id"_s, row.value(u"id"_s)}, {u"status"_s, status}};
+    const QString path = u"Comment/ChangeStatus"_s;
+    Success reload = then([self](const QJsonValue &) {
+        if (self)
+            self->load();
+    });
+    co_await mutate(1029, path, body, reload);
+}
+
+QCoro::Task<> AdminContentPage::toggleLock(QJsonObject row)
+{
+    QPointer<AdminContentPage> self(this);
+    const QJsonObject body{{u"id"_s, row.value(u"id"_s)}};
+    const QString path = u"Survey/ChangeStatus"_s;
+    Success reload = then([self](const QJsonValue &) {
+        if (self)
+            self->load();
+    });
+    co_await mutate(1054, path, body, reload);
+}
+
+QCoro::Task<> AdminContentPage::openQuestions(QJsonObject row)
+{
+    const std::optional<qint64> id = jsonWholeNumber(row.value(u"id"_s));
+    if (!id || !allows(1054))
+        co_return;
+    const QString route = m_resource.route + u"/questions"_s;
+    co_await pushAndWait(this, new SurveyQuestionsPage(api(), *id), route);
+}
+
+void AdminContentPage::report(const QString &title, const QString &path, qint64 permission, const QueryItems &query)
+{
+    if (!allows(permission))
+        return;
+    pushAndWait(this, new ContentReportPage(api(), title, path, permission, query), m_resource.route + u"/report"_s);
+}
+
+} // namespace korvath

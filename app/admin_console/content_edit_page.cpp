@@ -1,0 +1,162 @@
+#include "admin_console/content_edit_page.h"
+
+#include "admin_console/admin_fact.h"
+#include "admin_console/content_fields.h"
+#include "admin_console/page_closing.h"
+#include "admin_console/security_replies.h"
+#include "core/kit/kit_buttons.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+#include "core/text/json_values.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::optional<QDateTime> editPageMoment(const QJsonValue &value)
+{
+    const QString text = value.isString() ? value.toString() : securityValueText(value);
+    const QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return moment.isValid() ? std::optional<QDateTime>(moment) : std::nullopt;
+}
+
+} // namespace
+
+QString ContentEditPage::dateOrderText()
+{
+    return u"زمان پایان باید پس از آغاز باشد."_s;
+}
+
+ContentEditPage::ContentEditPage(PortalClient *client, const ContentResource &resource, std::optional<qint64> id, QWidget *parent)
+    : ContentState(client, (id ? u"ویرایش "_s : u"افزودن "_s) + resource.title, parent), m_resource(resource), m_id(id)
+{
+    setRetry([this] { load(); });
+    start();
+}
+
+qint64 ContentEditPage::permission() const
+{
+    return m_id ? m_resource.editPermission : m_resource.createPermission;
+}
+
+void ContentEditPage::load()
+{
+    QPointer<PortalClient> client(api());
+    const std::optional<qint64> id = m_id;
+    const QString path = m_resource.api + u"/Get"_s;
+    runLoad(
+        [client, id, path]() -> QCoro::Task<QJsonValue> {
+            if (!id)
+                co_return QJsonObject();
+            if (!client)
+                throw PortalFailure(invalidReplyText());
+            const QueryItems query{{u"id"_s, QString::number(*id)}};
+            co_return co_await client->read(path, true, std::nullopt, query);
+        },
+        [this](const QJsonValue &reply) { m_values = ValueMap::fromJson(securityMap(reply)); },
+        u"اطلاعات ویرایش دریافت نشد."_s, false);
+}
+
+bool ContentEditPage::holdsRecord() const
+{
+    if (!m_id)
+        return true;
+    const std::optional<qint64> stored = jsonWholeNumber(m_values.value(u"id"_s).toJson());
+    return stored && *stored == *m_id;
+}
+
+bool ContentEditPage::locked() const
+{
+    return m_values.value(u"canEdit"_s).scalar() == QJsonValue(false);
+}
+
+QWidget *ContentEditPage::createBody()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_column = new QVBoxLayout;
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(12);
+    column->addLayout(m_column);
+    auto *save = new FilledButton(u"ذخیرهٔ تغییرات"_s);
+    save->setIconName(u"round/check"_s);
+    auto *cancel = new TonalButton(u"انصراف"_s);
+    m_save = save;
+    m_cancel = cancel;
+    connect(save, &QAbstractButton::clicked, this, [this] { this->save(); });
+    connect(cancel, &QAbstractButton::clicked, this, [this] {
+        if (!isBusy())
+            closePage(this);
+    });
+    column->addWidget(save);
+    column->addWidget(cancel);
+    return body;
+}
+
+void ContentEditPage::refreshBody()
+{
+    // A reload puts a new record in place: the form is made anew over it.
+    if (!m_form || !m_form->values().sameAs(m_values)) {
+        if (m_form) {
+            m_form->hide();
+            m_form->deleteLater();
+        }
+        if (m_lock) {
+            m_lock->hide();
+            m_lock->deleteLater();
+            m_lock = nullptr;
+        }
+        if (locked()) {
+            const ContentValue reason = m_values.value(u"lockReason"_s);
+            m_lock = new AdminFact(u"ویرایش بسته است"_s, reason.isNull() ? u"زمان ویرایش گذشته است."_s
+                                                                          : securityValueText(reason.toJson()));
+            m_column->addWidget(m_lock);
+        }
+        m_form = new ContentFields(api(), m_resource.fields, m_values, !isBusy() && !locked());
+        m_column->addWidget(m_form);
+    }
+    m_form->setFormEnabled(!isBusy() && !locked());
+    m_save->setEnabled(!isBusy() && !isUncertain() && holdsRecord() && !locked());
+    m_cancel->setEnabled(!isBusy());
+}
+
+QCoro::Task<> ContentEditPage::save()
+{
+    if (isBusy() || !allows(permission()) || !holdsRecord() || !m_form)
+        co_return;
+    if (!m_form->validate())
+        co_return;
+    QJsonObject body = contentPayload(m_resource.fields, m_values);
+    if (m_id) {
+        body.insert(u"id"_s, *m_id);
+        const ContentValue version = m_values.value(u"rowVersion"_s);
+        if (!version.isNull())
+            body.insert(u"rowVersion"_s, version.toJson());
+    }
+    for (const auto &[start, end] : {std::pair{u"startDate"_s, u"endDate"_s}, std::pair{u"publishDate"_s, u"expireDate"_s}}) {
+        const std::optional<QDateTime> from = editPageMoment(body.value(start));
+        const std::optional<QDateTime> to = editPageMoment(body.value(end));
+        if (from && to && *to <= *from) {
+            setError(dateOrderText());
+            rebuild();
+            co_return;
+        }
+    }
+    QPointer<ContentEditPage> self(this);
+    const QString path = m_resource.api + (m_id ? u"/Update"_s : u"/Create"_s);
+    Success close = then([self](const QJsonValue &) {
+        if (self)
+            self->closeAfterWrite();
+    });
+    co_await mutate(permission(), path, body, close);
+}
+
+} // namespace korvath

@@ -1,0 +1,222 @@
+#include "admin_console/content_report_page.h"
+
+#include "admin_console/content_resource.h"
+#include "admin_console/page_closing.h"
+#include "admin_console/report_facts.h"
+#include "admin_console/security_replies.h"
+#include "admin_console/security_surface.h"
+#include "core/kit/kit_buttons.h"
+#include "core/net/portal_failure.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString reportResponsesPath = u"Survey/GetResponses"_s;
+const QString reportSubmissionsPath = u"DynamicForm/GetSubmissions"_s;
+
+bool listsRows(const QString &path)
+{
+    return path == reportResponsesPath || path == reportSubmissionsPath;
+}
+
+} // namespace
+
+ContentReportPage::ContentReportPage(PortalClient *client, const QString &title, const QString &path, qint64 permission,
+                                     const QueryItems &query, QWidget *parent)
+    : ContentState(client, title, parent), m_path(path), m_permission(permission), m_query(query)
+{
+    setRetry([this] { load(); });
+    start();
+}
+
+QString ContentReportPage::queryValue(const QString &key) const
+{
+    for (const auto &[name, value] : m_query) {
+        if (name == key)
+            return value;
+    }
+    return {};
+}
+
+bool ContentReportPage::paged() const
+{
+    return std::any_of(m_query.cbegin(), m_query.cend(),
+                       [](const auto &item) { return item.first == u"pageIndex"_s || item.first == u"page"_s; });
+}
+
+QueryItems ContentReportPage::pageQuery() const
+{
+    QueryItems query = m_query;
+    for (auto &[name, value] : query) {
+        if (name == u"pageIndex"_s)
+            value = QString::number(m_pageIndex);
+        else if (name == u"page"_s)
+            value = QString::number(m_pageIndex + 1);
+    }
+    return query;
+}
+
+void ContentReportPage::load()
+{
+    QPointer<PortalClient> client(api());
+    const QString path = m_path;
+    const QueryItems query = pageQuery();
+    runLoad(
+        [client, path, query]() -> QCoro::Task<QJsonValue> {
+            if (!client)
+                throw PortalFailure(invalidReplyText());
+            co_return co_await client->read(path, true, std::nullopt, query);
+        },
+        [this](const QJsonValue &reply) { apply(reply); }, u"گزارش دریافت نشد."_s, false);
+}
+
+void ContentReportPage::apply(const QJsonValue &reply)
+{
+    // Rows the page acts on must all be objects; anything else is a failed read.
+    if (listsRows(m_path))
+        contentRows(reply);
+    qint64 total = 0;
+    const QJsonValue count = reply.isObject() ? reply.toObject().value(u"totalCount"_s) : QJsonValue();
+    if (count.isDouble() && std::isfinite(count.toDouble()) && std::abs(count.toDouble()) < 9.0e15)
+        total = qint64(std::trunc(count.toDouble()));
+    m_reply = reply;
+    m_total = total;
+}
+
+void ContentReportPage::previousPage()
+{
+    if (m_pageIndex < 1)
+        return;
+    --m_pageIndex;
+    load();
+}
+
+void ContentReportPage::nextPage()
+{
+    if (qint64(m_pageIndex + 1) * pageSize >= m_total)
+        return;
+    ++m_pageIndex;
+    load();
+}
+
+QWidget *ContentReportPage::createBody()
+{
+    auto *body = new QWidget;
+    m_column = new QVBoxLayout(body);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(12);
+
+    m_exports = new QWidget;
+    auto *exportRow = new QHBoxLayout(m_exports);
+    exportRow->setContentsMargins(0, 0, 0, 0);
+    exportRow->setSpacing(8);
+    auto *pdf = new TonalButton(u"PDF"_s);
+    pdf->setIconName(u"round/picture_as_pdf"_s);
+    auto *sheet = new TonalButton(u"Excel"_s);
+    sheet->setIconName(u"round/table_chart"_s);
+    m_pdf = pdf;
+    m_spreadsheet = sheet;
+    connect(pdf, &QAbstractButton::clicked, this, [this] { exportReport(pdfFormat); });
+    connect(sheet, &QAbstractButton::clicked, this, [this] { exportReport(spreadsheetFormat); });
+    exportRow->addWidget(pdf, 1);
+    exportRow->addWidget(sheet, 1);
+    m_column->addWidget(m_exports);
+
+    m_pager = new QWidget;
+    auto *pagerRow = new QHBoxLayout(m_pager);
+    pagerRow->setContentsMargins(0, 0, 0, 0);
+    auto *previous = new TonalButton(u"قبلی"_s);
+    auto *next = new TonalButton(u"بعدی"_s);
+    m_previous = previous;
+    m_next = next;
+    connect(previous, &QAbstractButton::clicked, this, &ContentReportPage::previousPage);
+    connect(next, &QAbstractButton::clicked, this, &ContentReportPage::nextPage);
+    pagerRow->addWidget(previous, 1);
+    pagerRow->addWidget(next, 1);
+    m_column->addWidget(m_pager);
+    return body;
+}
+
+void ContentReportPage::refreshBody()
+{
+    const bool busy = isBusy();
+    m_exports->setVisible(m_path == u"Survey/GetReport"_s && allows(1058));
+    m_pdf->setEnabled(!busy);
+    m_spreadsheet->setEnabled(!busy);
+    m_pager->setVisible(paged());
+    m_previous->setEnabled(m_pageIndex >= 1);
+    m_next->setEnabled(qint64(m_pageIndex + 1) * pageSize < m_total);
+
+    // The facts are made again only when the reply or the row buttons' state changed.
+    const bool contentBusy = busy || isUncertain();
+    if (m_content && m_shownReply == m_reply && m_contentBusy == contentBusy)
+        return;
+    if (m_content) {
+        m_column->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_shownReply = m_reply;
+    m_contentBusy = contentBusy;
+    m_content = new QWidget;
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (listsRows(m_path)) {
+        QList<QJsonObject> rows;
+        try {
+            rows = m_reply.isUndefined() || m_reply.isNull() ? QList<QJsonObject>() : contentRows(m_reply);
+        } catch (const PortalFailure &) {
+            // A load that kept such a reply failed; nothing to show.
+        }
+        for (const QJsonObject &row : std::as_const(rows))
+            column->addWidget(rowCard(row));
+    } else {
+        for (QWidget *fact : reportFacts(m_reply))
+            column->addWidget(fact);
+    }
+    m_column->insertWidget(m_column->indexOf(m_pager), m_content);
+}
+
+QWidget *ContentReportPage::rowCard(const QJsonObject &row)
+{
+    auto *card = new SecuritySurface;
+    for (QWidget *fact : reportFacts(row))
+        card->column()->addWidget(fact);
+    if (m_path == reportResponsesPath && allows(1056)) {
+        auto *detail = new TonalButton(u"جزئیات پاسخ"_s);
+        detail->setIconName(u"round/description"_s);
+        connect(detail, &QAbstractButton::clicked, this, [this, row] { responseDetail(row); });
+        card->column()->addWidget(detail);
+    }
+    if (m_path == reportSubmissionsPath && allows(1102)) {
+        auto *remove = new TonalButton(u"حذف پاسخ"_s);
+        remove->setIconName(u"round/delete"_s);
+        remove->setEnabled(!isBusy() && !isUncertain());
+        connect(remove, &QAbstractButton::clicked, this, [this, row] { deleteSubmission(row); });
+        card->column()->addWidget(remove);
+    }
+    return card;
+}
+
+void ContentReportPage::responseDetail(const QJsonObject &row)
+{
+    if (!allows(1056))
+        return;
+    const QJsonValue id = row.value(u"id"_s);
+    const QString text = id.isString() ? id.toString() : securityValueText(id);
+    pushAndWait(this, new ContentReportPage(api(), u"جزئیات پاسخ"_s, u"Survey/GetResponseDetail"_s, 1056, {{u"id"_s, text}}),
+                u"/panel/report/detail"_s);
+}
+
+} // namespace korvath

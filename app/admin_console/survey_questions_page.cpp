@@ -1,0 +1,147 @@
+#include "admin_console/survey_questions_page.h"
+
+#include "admin_console/content_collection.h"
+#include "admin_console/content_resource.h"
+#include "core/kit/kit_buttons.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+#include "admin_console/security_replies.h"
+
+#include <QJsonArray>
+#include <QVBoxLayout>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+const ContentField &SurveyQuestionsPage::questionsField()
+{
+    static const ContentField field{
+        .key = u"questions"_s,
+        .label = u"پرسش"_s,
+        .kind = u"collection"_s,
+        .fields = {
+            {.key = u"questionText"_s, .label = u"پرسش"_s, .required = true, .maxLength = 1000},
+            {.key = u"questionType"_s,
+             .label = u"نوع پاسخ"_s,
+             .kind = u"choice"_s,
+             .choices = {{1, u"تک‌انتخابی"_s}, {2, u"چندانتخابی"_s}, {3, u"رتبه‌بندی"_s}, {4, u"متنی"_s}},
+             .defaultValue = 1},
+            {.key = u"freeTextInputType"_s,
+             .label = u"نوع متن"_s,
+             .kind = u"choice"_s,
+             .choices = {{1, u"متن"_s}, {2, u"متن چندخطی"_s}, {3, u"عدد"_s}, {4, u"ایمیل"_s}, {5, u"موبایل"_s},
+                         {6, u"تاریخ"_s}, {7, u"پیوند"_s}},
+             .defaultValue = 1},
+            {.key = u"order"_s, .label = u"ترتیب"_s, .kind = u"number"_s, .defaultValue = 0},
+            {.key = u"isRequired"_s, .label = u"الزامی"_s, .kind = u"bool"_s},
+            {.key = u"minSelect"_s, .label = u"حداقل انتخاب"_s, .kind = u"number"_s},
+            {.key = u"maxSelect"_s, .label = u"حداکثر انتخاب"_s, .kind = u"number"_s},
+            {.key = u"correctAnswerText"_s, .label = u"پاسخ صحیح متنی"_s, .maxLength = 1000},
+            {.key = u"options"_s,
+             .label = u"گزینه‌ها"_s,
+             .kind = u"collection"_s,
+             .fields = {{.key = u"optionText"_s, .label = u"متن گزینه"_s, .required = true, .maxLength = 500},
+                        {.key = u"description"_s, .label = u"توضیح"_s, .kind = u"long"_s, .maxLength = 1000},
+                        {.key = u"order"_s, .label = u"ترتیب"_s, .kind = u"number"_s, .defaultValue = 0},
+                        {.key = u"allowFreeText"_s, .label = u"پاسخ آزاد"_s, .kind = u"bool"_s},
+                        {.key = u"isCorrect"_s, .label = u"پاسخ صحیح"_s, .kind = u"bool"_s}}},
+        },
+    };
+    return field;
+}
+
+SurveyQuestionsPage::SurveyQuestionsPage(PortalClient *client, qint64 surveyId, QWidget *parent)
+    : ContentState(client, u"پرسش‌های پرسش‌نامه"_s, parent), m_surveyId(surveyId)
+{
+    setRetry([this] { load(); });
+    start();
+}
+
+ContentCollection *SurveyQuestionsPage::collection() const
+{
+    return m_collection;
+}
+
+void SurveyQuestionsPage::load()
+{
+    QPointer<PortalClient> client(api());
+    const QString id = QString::number(m_surveyId);
+    // Until a read succeeds there is nothing that may be saved over the survey's questions.
+    m_loadFailed = true;
+    runLoad(
+        [client, id]() -> QCoro::Task<QJsonValue> {
+            if (!client)
+                throw PortalFailure(invalidReplyText());
+            const QueryItems query{{u"surveyId"_s, id}};
+            const QString path = u"Survey/GetQuestions"_s;
+            co_return co_await client->read(path, true, std::nullopt, query);
+        },
+        [this](const QJsonValue &reply) {
+            const QList<QJsonObject> rows = contentRows(reply);
+            ValueList questions;
+            for (const QJsonObject &row : rows)
+                questions.append(ContentValue(ValueMap::fromJson(row)));
+            m_questions = questions;
+            m_loadFailed = false;
+        },
+        u"پرسش‌ها دریافت نشد."_s, false);
+}
+
+QJsonObject SurveyQuestionsPage::saveBody() const
+{
+    QJsonArray questions;
+    for (qsizetype position = 0; position < m_questions.size(); ++position) {
+        QJsonObject question = m_questions.at(position).toJson().toObject();
+        question.insert(u"order"_s, qint64(position));
+        questions.append(question);
+    }
+    return QJsonObject{{u"surveyId"_s, m_surveyId}, {u"questions"_s, questions}};
+}
+
+QCoro::Task<> SurveyQuestionsPage::save()
+{
+    if (m_loadFailed || !m_collection)
+        co_return;
+    QPointer<SurveyQuestionsPage> self(this);
+    const QJsonObject body = saveBody();
+    const QString path = u"Survey/SaveQuestions"_s;
+    Success close = then([self](const QJsonValue &) {
+        if (self)
+            self->closeAfterWrite();
+    });
+    co_await mutate(1054, path, body, close);
+}
+
+QWidget *SurveyQuestionsPage::createBody()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_column = new QVBoxLayout;
+    m_column->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_column);
+    auto *save = new FilledButton(u"ذخیرهٔ پرسش‌ها"_s);
+    m_save = save;
+    connect(save, &QAbstractButton::clicked, this, [this] { this->save(); });
+    column->addWidget(save);
+    return body;
+}
+
+void SurveyQuestionsPage::refreshBody()
+{
+    // A good reload replaces the list: the editor is made anew over it.
+    if (!m_collection || !m_collection->items().sameAs(m_questions)) {
+        if (m_collection) {
+            m_collection->hide();
+            m_collection->deleteLater();
+        }
+        m_collection = new ContentCollection(api(), questionsField(), m_questions, !isBusy());
+        m_column->addWidget(m_collection);
+    }
+    m_collection->setFormEnabled(!isBusy());
+    m_save->setEnabled(!isBusy() && !isUncertain() && !m_loadFailed);
+}
+
+} // namespace korvath
