@@ -5,10 +5,13 @@
 //   - securityMap either fails with PortalFailure or gives the object itself;
 //   - securityText is never empty; securityDate is "—" or "<date> • HH:MM:SS";
 //   - a value tree made from the reply gives the same JSON back, and a deep copy too;
-//   - contentPayload over the dynamic-page form has exactly the form's keys.
+//   - contentPayload over the dynamic-page form has exactly the form's keys;
+//   - every member's report text is made: "state" is one of its five names, booleans read
+//     "بله" or "خیر", "detail" never fails.
 #include "admin_console/content_field.h"
 #include "admin_console/content_resource.h"
 #include "admin_console/content_value.h"
+#include "admin_console/report_facts.h"
 #include "admin_console/security_replies.h"
 #include "core/net/portal_failure.h"
 
@@ -84,8 +87,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     exercise(reply);
     if (reply.isObject()) {
         const QJsonObject object = reply.toObject();
-        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        static const QStringList states{u"پیش‌نویس"_s, u"تأیید شده"_s, u"منتشر شده"_s, u"بایگانی"_s, u"نامشخص"_s};
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
             exercise(it.value());
+            for (const QString &key : {it.key(), u"state"_s, u"detail"_s, u"action"_s, u"amount"_s, u"changedUtc"_s, u"isCorrect"_s}) {
+                const QString text = korvath::reportFactText(key, it.value());
+                if (key == u"state"_s)
+                    check(states.contains(text));
+                if (key == u"isCorrect"_s && it.value().isBool())
+                    check(text == (it.value().toBool() ? u"بله"_s : u"خیر"_s));
+            }
+        }
         const auto &fields = korvath::contentResource(u"/panel/content/page"_s)->fields;
         const QJsonObject body = korvath::contentPayload(fields, korvath::ValueMap::fromJson(object));
         check(body.size() == fields.size());

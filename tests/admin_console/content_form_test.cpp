@@ -17,7 +17,7 @@
 #include "core/kit/solar_date_field.h"
 #include "core/kit/text_block.h"
 #include "news/form_text_field.h"
-#include "sample_admin.h"
+#include "admin_fixture.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"
@@ -69,10 +69,10 @@ class ContentFormTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<PortalFixture> m_fixture;
-    std::unique_ptr<devserver::SampleApi> m_samples;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<PageNavigator> m_navigator;
+    std::unique_ptr<test::AdminFixture> m_admin;
+    PortalFixture *m_fixture = nullptr;
+    ScriptedDialogs *m_dialogs = nullptr;
+    PageNavigator *m_navigator = nullptr;
     QWidget *m_root = nullptr;
     int m_changes = 0;
 
@@ -101,31 +101,21 @@ private Q_SLOTS:
 
     void init()
     {
-        m_fixture = std::make_unique<PortalFixture>();
-        m_samples = std::make_unique<devserver::SampleApi>(QStringLiteral(KORVATH_SAMPLE_DIR));
-        QString error;
-        if (!devserver::installAdminSamples(*m_samples, &error))
-            qFatal("admin samples: %s", qPrintable(error));
-        m_samples->install(m_fixture->server);
-        m_fixture->signer = &m_samples->tokens();
-        m_dialogs = std::make_unique<ScriptedDialogs>();
-        m_navigator = std::make_unique<PageNavigator>();
+        m_admin = std::make_unique<test::AdminFixture>(2400);
+        m_fixture = m_admin->portal.get();
+        m_dialogs = m_admin->dialogs.get();
+        m_navigator = m_admin->navigator.get();
         m_root = new QWidget;
         new QVBoxLayout(m_root);
         m_navigator->setRoot(m_root);
-        new SnackBarHost(m_navigator.get());
-        m_navigator->resize(460, 2400);
+        new SnackBarHost(m_navigator);
         m_navigator->show();
         m_changes = 0;
     }
 
     void cleanup()
     {
-        m_navigator.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_dialogs.reset();
-        m_fixture.reset();
-        m_samples.reset();
+        m_admin.reset();
         setContentFormPlugs({});
     }
 

@@ -1,0 +1,699 @@
+// The content list, edit, questions and report pages against the stand-in.
+#include "admin_console/admin_content_page.h"
+#include "admin_console/content_collection.h"
+#include "admin_console/content_edit_page.h"
+#include "admin_console/content_fields.h"
+#include "admin_console/content_input.h"
+#include "admin_console/content_report_page.h"
+#include "admin_console/report_facts.h"
+#include "admin_console/security_surface.h"
+#include "admin_console/admin_fact.h"
+#include "admin_console/survey_questions_page.h"
+#include "core/channel/channel_names.h"
+#include "core/channel/method_channel.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/solar_date_field.h"
+#include "core/kit/text_block.h"
+#include "core/text/persian_format.h"
+#include "news/form_text_field.h"
+#include "admin_fixture.h"
+
+#include "await_task.h"
+#include "portal_fixture.h"
+#include "scripted_dialogs.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QUrlQuery>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace korvath;
+using korvath::devserver::DevReply;
+using korvath::test::PortalFixture;
+using korvath::test::ScriptedDialogs;
+
+namespace {
+
+const ContentResource &resourceOf(const QString &route)
+{
+    return *contentResource(route);
+}
+
+QJsonArray numberedRows(int count)
+{
+    QJsonArray rows;
+    for (int i = 0; i < count; ++i)
+        rows.append(QJsonObject{{u"id"_s, i + 1}, {u"title"_s, u"ردیف %1"_s.arg(i + 1)}});
+    return rows;
+}
+
+QString api(const QString &action)
+{
+    return PortalFixture::api(action);
+}
+
+} // namespace
+
+class ContentPagesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::AdminFixture> m_admin;
+    PortalFixture *m_fixture = nullptr;
+    ScriptedDialogs *m_dialogs = nullptr;
+    PageNavigator *m_navigator = nullptr;
+    QList<QVariantMap> m_saved;
+    QVariant m_saveAnswer;
+
+    template<typename Page>
+    Page *push(Page *page)
+    {
+        m_navigator->push(page, u"/test"_s);
+        QTest::qWaitFor([page] { return !page->isLoading(); }, 10000);
+        return page;
+    }
+
+    AdminContentPage *list(const QString &route) { return push(new AdminContentPage(m_fixture->client.get(), resourceOf(route))); }
+
+    QUrlQuery lastQuery(const QString &action) const { return m_fixture->server.requestsTo(api(action)).last().query; }
+
+private Q_SLOTS:
+    void initTestCase() { QGuiApplication::setLayoutDirection(Qt::RightToLeft); }
+
+    void init()
+    {
+        m_admin = std::make_unique<test::AdminFixture>(1600);
+        m_fixture = m_admin->portal.get();
+        m_dialogs = m_admin->dialogs.get();
+        m_navigator = m_admin->navigator.get();
+        m_fixture->signIn({1000});
+        // The host answers the save dialog from the test.
+        m_saved.clear();
+        m_saveAnswer = true;
+        MethodChannel host(QString::fromLatin1(sessionChannelName), &m_fixture->messenger);
+        host.setMethodCallHandler([this](const MethodCall &call, const MethodResult &result) {
+            if (call.method == u"saveFile"_s) {
+                m_saved.append(call.arguments.toMap());
+                result.success(m_saveAnswer);
+            } else if (call.method == u"read"_s) {
+                result.success(m_fixture->storedSession ? QVariant(*m_fixture->storedSession) : QVariant());
+            } else if (call.method == u"write"_s) {
+                m_fixture->storedSession = call.arguments.toString();
+                result.success();
+            } else if (call.method == u"clear"_s) {
+                m_fixture->storedSession.reset();
+                result.success();
+            } else {
+                result.notImplemented();
+            }
+        });
+        m_navigator->setRoot(new QWidget);
+        m_navigator->show();
+    }
+
+    void cleanup()
+    {
+        m_admin.reset();
+    }
+
+    void listPaging_data()
+    {
+        QTest::addColumn<QJsonValue>("reply");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<bool>("nextOnFirst");
+        QTest::newRow("40 records") << QJsonValue(QJsonObject{{u"items"_s, numberedRows(20)}, {u"totalCount"_s, 40}}) << qint64(40) << true;
+        QTest::newRow("fractional total") << QJsonValue(QJsonObject{{u"items"_s, numberedRows(20)}, {u"totalCount"_s, 20.7}})
+                                          << qint64(20) << false;
+        QTest::newRow("bare full page") << QJsonValue(numberedRows(20)) << qint64(20) << false;
+        QTest::newRow("no items") << QJsonValue(QJsonObject{{u"totalCount"_s, 0}}) << qint64(0) << false;
+    }
+
+    void listPaging()
+    {
+        QFETCH(QJsonValue, reply);
+        QFETCH(qint64, total);
+        QFETCH(bool, nextOnFirst);
+        m_fixture->server.reply("GET", api(u"Slider/GetAll"_s), DevReply::json(reply));
+        AdminContentPage *page = list(u"/panel/content/slider"_s);
+        QCOMPARE(page->totalCount(), total);
+        QCOMPARE(page->nextButton()->isEnabled(), nextOnFirst);
+        QVERIFY(!page->previousButton()->isEnabled());
+        QCOMPARE(page->countText()->text(), persianNumber(total) + u" مورد"_s);
+        if (page->rows().isEmpty()) {
+            QCOMPARE(page->cards().size(), 1);
+            QCOMPARE(page->cards().first()->findChild<TextBlock *>()->text(), u"موردی ثبت نشده است."_s);
+        }
+        if (!nextOnFirst)
+            return;
+        page->nextButton()->click();
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(lastQuery(u"Slider/GetAll"_s).queryItemValue(u"pageIndex"_s), u"1"_s);
+        QVERIFY(!page->nextButton()->isEnabled());
+        QVERIFY(page->previousButton()->isEnabled());
+    }
+
+    void searchKeys_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("previews") << u"/panel/content/match-preview"_s << u"MatchPreview/GetAll"_s << u"search"_s;
+        QTest::newRow("codes") << u"/panel/base-info/country-calling-codes"_s << u"CountryCallingCode/GetAll"_s << u"name"_s;
+        QTest::newRow("surveys") << u"/panel/content/survey"_s << u"Survey/GetAll"_s << u"title"_s;
+    }
+
+    void searchKeys()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, action);
+        QFETCH(QString, key);
+        AdminContentPage *page = list(route);
+        QUrlQuery query = lastQuery(action);
+        QVERIFY(query.hasQueryItem(key));
+        QCOMPARE(query.queryItemValue(u"pageCount"_s), u"20"_s);
+        page->searchField()->setText(u"  تاروان "_s);
+        page->searchField()->lineEdit()->setFocus();
+        QTest::keyClick(page->searchField()->lineEdit(), Qt::Key_Return);
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(lastQuery(action).queryItemValue(key, QUrl::FullyDecoded), u"تاروان"_s);
+    }
+
+    void callingCodesFilteredHere_data()
+    {
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("dial code") << u"+49"_s << u"آلمان"_s;
+        QTest::newRow("two letters") << u"TR"_s << u"ترکیه"_s;
+        QTest::newRow("name") << u"عراق"_s << u"عراق"_s;
+    }
+
+    void callingCodesFilteredHere()
+    {
+        QFETCH(QString, needle);
+        QFETCH(QString, found);
+        AdminContentPage *page = list(u"/panel/base-info/country-calling-codes"_s);
+        QCOMPARE(page->totalCount(), 8);
+        page->searchField()->setText(needle);
+        page->search();
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->rows().size(), 1);
+        QCOMPARE(page->rows().first().value(u"name"_s).toString(), found);
+        QCOMPARE(lastQuery(u"CountryCallingCode/GetAll"_s).queryItemValue(u"pageIndex"_s), u"0"_s);
+        // Paged here: 25 codes make two pages.
+        QJsonArray many;
+        for (int i = 0; i < 25; ++i)
+            many.append(QJsonObject{{u"id"_s, i}, {u"name"_s, u"کشور"_s}, {u"dialCode"_s, u"+%1"_s.arg(i)}, {u"iso2"_s, u"XX"_s}});
+        m_fixture->server.reply("GET", api(u"CountryCallingCode/GetAll"_s), DevReply::json(many));
+        page->searchField()->setText(QString());
+        page->search();
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->rows().size(), 20);
+        page->nextPage();
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->rows().size(), 5);
+        QCOMPARE(page->rows().first().value(u"id"_s), QJsonValue(20));
+    }
+
+    void deletes_data()
+    {
+        QTest::addColumn<QJsonObject>("row");
+        QTest::addColumn<QJsonObject>("body");
+        QTest::newRow("without version") << QJsonObject{{u"id"_s, 11}, {u"title"_s, u"الف"_s}} << QJsonObject{{u"id"_s, 11}};
+        QTest::newRow("null version") << QJsonObject{{u"id"_s, 11}, {u"rowVersion"_s, QJsonValue()}} << QJsonObject{{u"id"_s, 11}};
+        QTest::newRow("with version") << QJsonObject{{u"id"_s, 11}, {u"rowVersion"_s, u"1"_s}}
+                                      << QJsonObject{{u"id"_s, 11}, {u"rowVersion"_s, u"1"_s}};
+    }
+
+    void deletes()
+    {
+        QFETCH(QJsonObject, row);
+        QFETCH(QJsonObject, body);
+        AdminContentPage *page = list(u"/panel/content/slider"_s);
+        m_dialogs->answer(true);
+        test::await(page->remove(row));
+        QCOMPARE(m_dialogs->requests.last().title, u"حذف اسلایدر"_s);
+        QCOMPARE(m_fixture->server.requestsTo(api(u"Slider/Delete"_s)).last().jsonBody(), body);
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY(!page->error());
+    }
+
+    void callingCodeDelete()
+    {
+        AdminContentPage *page = list(u"/panel/base-info/country-calling-codes"_s);
+        m_dialogs->answer(true);
+        test::await(page->remove(page->rows().at(1)));
+        const devserver::RecordedRequest sent = m_fixture->server.requestsTo(api(u"CountryCallingCode/Delete"_s)).last();
+        QCOMPARE(sent.method, QByteArray("DELETE"));
+        QCOMPARE(sent.query.queryItemValue(u"id"_s), u"2"_s);
+        QTRY_COMPARE(page->totalCount(), 7);
+        // Any failure leaves the outcome open until the list is read again.
+        m_fixture->server.replyOnce("DELETE", api(u"CountryCallingCode/Delete"_s), DevReply::failure(u"نه"_s));
+        m_dialogs->answer(true);
+        test::await(page->remove(page->rows().first()));
+        QVERIFY(page->isUncertain());
+        QCOMPARE(page->error().value_or(QString()), u"نتیجهٔ حذف مشخص نیست؛ ابتدا فهرست را تازه کنید."_s);
+        page->refreshButton()->click();
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY(!page->isUncertain());
+    }
+
+    void rowActions_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QSet<qint64>>("permissions");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<bool>("add");
+        QTest::newRow("comments, deciding") << u"/panel/content/comment"_s << QSet<qint64>{1078, 1028, 1029}
+                                            << QStringList{u"تأیید"_s, u"رد"_s} << false;
+        QTest::newRow("comments, reading") << u"/panel/content/comment"_s << QSet<qint64>{1078, 1028} << QStringList{} << false;
+        QTest::newRow("surveys, all") << u"/panel/content/survey"_s << QSet<qint64>{1000}
+                                      << QStringList{u"ویرایش"_s, u"حذف"_s, u"پرسش‌ها"_s, u"قفل / بازکردن"_s, u"پاسخ‌ها"_s, u"گزارش"_s} << true;
+        QTest::newRow("surveys without 1054") << u"/panel/content/survey"_s << QSet<qint64>{1078, 1052, 1056}
+                                              << QStringList{u"پاسخ‌ها"_s} << false;
+        QTest::newRow("forms") << u"/panel/content/dynamic-form"_s << QSet<qint64>{1078, 1071, 1073, 1075}
+                               << QStringList{u"ویرایش"_s, u"پاسخ‌ها"_s} << false;
+    }
+
+    void rowActions()
+    {
+        QFETCH(QString, route);
+        QFETCH(QSet<qint64>, permissions);
+        QFETCH(QStringList, buttons);
+        QFETCH(bool, add);
+        m_fixture->signIn(permissions);
+        AdminContentPage *page = list(route);
+        QVERIFY(!page->cards().isEmpty());
+        QStringList shown;
+        for (QAbstractButton *button : page->cards().first()->findChildren<QAbstractButton *>())
+            shown.append(button->text());
+        QCOMPARE(shown, buttons);
+        QCOMPARE(page->addButton()->isVisible(), add);
+    }
+
+    void commentDecision()
+    {
+        AdminContentPage *page = list(u"/panel/content/comment"_s);
+        const QJsonObject first = page->rows().first();
+        AdminContentPage::cardButton(page->cards().first(), u"رد"_s)->click();
+        QTRY_COMPARE(m_fixture->server.requestCount(api(u"Comment/ChangeStatus"_s)), 1);
+        QTRY_VERIFY(!page->isBusy() && !page->isLoading());
+        QCOMPARE(m_fixture->server.requestsTo(api(u"Comment/ChangeStatus"_s)).last().jsonBody(),
+                 QJsonObject({{u"id"_s, first.value(u"id"_s)}, {u"status"_s, 3}}));
+        QCOMPARE(page->rows().first().value(u"status"_s), QJsonValue(3));
+    }
+
+    void editDates_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QJsonObject>("values");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("start equals end") << u"/panel/content/slider"_s
+                                          << QJsonObject{{u"startDate"_s, u"2030-01-01T00:00:00.000Z"_s}, {u"endDate"_s, u"2030-01-01T00:00:00.000Z"_s}}
+                                          << false;
+        QTest::newRow("start alone") << u"/panel/content/slider"_s << QJsonObject{{u"startDate"_s, u"2030-01-01T00:00:00.000Z"_s}} << true;
+        QTest::newRow("publish after expiry") << u"/panel/content/page"_s
+                                              << QJsonObject{{u"publishDate"_s, u"2030-02-01T00:00:00Z"_s}, {u"expireDate"_s, u"2030-01-01T00:00:00Z"_s}}
+                                              << false;
+    }
+
+    void editDates()
+    {
+        QFETCH(QString, route);
+        QFETCH(QJsonObject, values);
+        QFETCH(bool, sent);
+        const ContentResource &resource = resourceOf(route);
+        auto *page = push(new ContentEditPage(m_fixture->client.get(), resource, std::nullopt));
+        QCOMPARE(page->title(), u"افزودن "_s + resource.title);
+        ContentFields *form = page->form();
+        for (const auto &[key, text] : {std::pair{u"title"_s, u"عنوان"_s}, std::pair{u"slug"_s, u"about-club"_s}}) {
+            if (ContentInput *input = form->input(key))
+                input->textField()->setText(text);
+        }
+        if (ContentInput *image = form->input(u"url"_s)) {
+            image->textField()->setText(u"/files/cms/slider/a.jpg"_s);
+            page->values().insert(u"url"_s, ContentValue(QJsonValue(u"/files/cms/slider/a.jpg"_s)));
+        }
+        if (ContentInput *blocks = form->input(u"blocks"_s))
+            blocks->collection()->items().append(ContentValue(QJsonValue(QJsonObject{{u"blockType"_s, 1}})));
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+            form->input(it.key())->dateField()->setText(it.value().toString());
+        const QString create = api(resource.api + u"/Create"_s);
+        test::await(page->save());
+        QCOMPARE(m_fixture->server.requestCount(create), sent ? 1 : 0);
+        if (!sent) {
+            QCOMPARE(page->error().value_or(QString()), ContentEditPage::dateOrderText());
+            return;
+        }
+        const QJsonObject body = m_fixture->server.requestsTo(create).last().jsonBody();
+        QVERIFY(!body.contains(u"id"_s));
+        QVERIFY(!body.contains(u"rowVersion"_s));
+        QCOMPARE(body.value(u"endDate"_s), QJsonValue());
+        QCOMPARE(body.value(u"startDate"_s), values.value(u"startDate"_s));
+    }
+
+    void editExisting_data()
+    {
+        QTest::addColumn<QJsonObject>("record");
+        QTest::addColumn<bool>("saveEnabled");
+        QTest::addColumn<QString>("lockText");
+        const QJsonObject base{{u"id"_s, 11}, {u"title"_s, u"اسلاید"_s}, {u"url"_s, u"/files/cms/a.jpg"_s}};
+        QJsonObject textId = base;
+        textId.insert(u"id"_s, u"11"_s);
+        QJsonObject locked = base;
+        locked.insert(u"canEdit"_s, false);
+        QJsonObject reasoned = locked;
+        reasoned.insert(u"lockReason"_s, u"انتشار یافته"_s);
+        QTest::newRow("editable") << base << true << QString();
+        QTest::newRow("id as text") << textId << false << QString();
+        QTest::newRow("locked") << locked << false << u"زمان ویرایش گذشته است."_s;
+        QTest::newRow("locked with reason") << reasoned << false << u"انتشار یافته"_s;
+    }
+
+    void editExisting()
+    {
+        QFETCH(QJsonObject, record);
+        QFETCH(bool, saveEnabled);
+        QFETCH(QString, lockText);
+        m_fixture->server.reply("GET", api(u"Slider/Get"_s), DevReply::json(record));
+        auto *page = push(new ContentEditPage(m_fixture->client.get(), resourceOf(u"/panel/content/slider"_s), 11));
+        QCOMPARE(lastQuery(u"Slider/Get"_s).queryItemValue(u"id"_s), u"11"_s);
+        QCOMPARE(page->saveButton()->isEnabled(), saveEnabled);
+        QCOMPARE(page->lockFact() ? page->lockFact()->value() : QString(), lockText);
+        if (!lockText.isEmpty()) {
+            QVERIFY(!page->form()->input(u"title"_s)->isActive());
+            return;
+        }
+        if (!saveEnabled)
+            return;
+        // An update without a version sends the id and no version.
+        m_fixture->server.reply("POST", api(u"Slider/Update"_s), DevReply::json(true));
+        QPointer<ContentEditPage> guard(page);
+        test::await(page->save());
+        const QJsonObject body = m_fixture->server.requestsTo(api(u"Slider/Update"_s)).last().jsonBody();
+        QCOMPARE(body.value(u"id"_s), QJsonValue(11));
+        QVERIFY(!body.contains(u"rowVersion"_s));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!guard);
+    }
+
+    void questions()
+    {
+        auto *page = push(new SurveyQuestionsPage(m_fixture->client.get(), 41));
+        QCOMPARE(lastQuery(u"Survey/GetQuestions"_s).queryItemValue(u"surveyId"_s), u"41"_s);
+        ValueList list = page->questions();
+        QCOMPARE(list.size(), 2);
+        list.append(ContentValue(QJsonValue(QJsonObject{{u"questionText"_s, u"سوم"_s}, {u"order"_s, 9}})));
+        page->collection()->setFormEnabled(false);
+        page->collection()->setFormEnabled(true);
+        page->collection()->moveUp(2);
+        page->collection()->moveUp(1);
+        const QJsonArray sent = page->saveBody().value(u"questions"_s).toArray();
+        QCOMPARE(sent.at(0).toObject().value(u"questionText"_s), QJsonValue(u"سوم"_s));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(sent.at(i).toObject().value(u"order"_s), QJsonValue(i));
+
+        // A refused save keeps the edits and the button.
+        m_fixture->server.replyOnce("POST", api(u"Survey/SaveQuestions"_s), DevReply::json(false));
+        test::await(page->save());
+        QVERIFY(page->error());
+        QVERIFY(page->saveButton()->isEnabled());
+        QCOMPARE(page->questions().size(), 3);
+        // A good save closes the page.
+        QPointer<SurveyQuestionsPage> guard(page);
+        test::await(page->save());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!guard);
+        const QJsonObject saved = m_fixture->server.requestsTo(api(u"Survey/SaveQuestions"_s)).last().jsonBody();
+        QCOMPARE(saved.value(u"surveyId"_s), QJsonValue(41));
+    }
+
+    void emptyAndFailedQuestions()
+    {
+        auto *empty = push(new SurveyQuestionsPage(m_fixture->client.get(), 42));
+        QVERIFY(empty->saveButton()->isEnabled());
+        QCOMPARE(empty->saveBody(), QJsonObject({{u"surveyId"_s, 42}, {u"questions"_s, QJsonArray()}}));
+        m_fixture->server.replyOnce("GET", api(u"Survey/GetQuestions"_s), DevReply::json(QJsonArray{QJsonObject{}, 3}));
+        auto *failed = push(new SurveyQuestionsPage(m_fixture->client.get(), 41));
+        QCOMPARE(failed->error().value_or(QString()), u"پرسش‌ها دریافت نشد."_s);
+        QVERIFY(!failed->saveButton()->isVisible() || !failed->saveButton()->isEnabled());
+        test::await(failed->save());
+        QCOMPARE(m_fixture->server.requestCount(api(u"Survey/SaveQuestions"_s)), 0);
+    }
+
+    void reportPaging_data()
+    {
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("next");
+        QTest::newRow("45 on index 2") << qint64(45) << 2 << false;
+        QTest::newRow("60 on index 1") << qint64(60) << 1 << true;
+        QTest::newRow("60 on index 2") << qint64(60) << 2 << false;
+    }
+
+    void reportPaging()
+    {
+        QFETCH(qint64, total);
+        QFETCH(int, index);
+        QFETCH(bool, next);
+        m_fixture->server.reply("GET", api(u"Corporate/History"_s), DevReply::json(QJsonObject{{u"items"_s, QJsonArray()}, {u"totalCount"_s, total}}));
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"تاریخچه"_s, u"Corporate/History"_s, 1000,
+                                                {{u"page"_s, u"1"_s}, {u"pageSize"_s, u"20"_s}}));
+        for (int i = 0; i < index; ++i) {
+            page->nextButton()->click();
+            QTRY_VERIFY(!page->isLoading());
+        }
+        QCOMPARE(page->pageIndex(), index);
+        QCOMPARE(lastQuery(u"Corporate/History"_s).queryItemValue(u"page"_s), QString::number(index + 1));
+        QCOMPARE(lastQuery(u"Corporate/History"_s).queryItemValue(u"pageSize"_s), u"20"_s);
+        QCOMPARE(page->nextButton()->isEnabled(), next);
+        QCOMPARE(page->previousButton()->isEnabled(), index > 0);
+    }
+
+    void factTexts_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("state unknown") << u"state"_s << QJsonValue(5) << u"نامشخص"_s;
+        QTest::newRow("state 3") << u"state"_s << QJsonValue(3) << u"منتشر شده"_s;
+        QTest::newRow("action") << u"action"_s << QJsonValue(u"governance.confirm"_s) << u"تأیید"_s;
+        QTest::newRow("other action") << u"action"_s << QJsonValue(u"x"_s) << u"ثبت تغییر"_s;
+        QTest::newRow("yes") << u"isCorrect"_s << QJsonValue(true) << u"بله"_s;
+        QTest::newRow("no") << u"isLocked"_s << QJsonValue(false) << u"خیر"_s;
+        QTest::newRow("detail object") << u"detail"_s << QJsonValue(u"{\"x\":1}"_s) << u"تغییر نسخه ثبت شد."_s;
+        QTest::newRow("detail reason") << u"detail"_s << QJsonValue(u"{\"reason\":\"اصلاح\"}"_s) << u"اصلاح"_s;
+        QTest::newRow("detail plain") << u"detail"_s << QJsonValue(u"ویرایش"_s) << u"ثبت تغییر"_s;
+        QTest::newRow("money") << u"amount"_s << QJsonValue(u"1250000"_s) << u"۱,۲۵۰,۰۰۰"_s;
+        QTest::newRow("number") << u"count"_s << QJsonValue(12345) << u"۱۲,۳۴۵"_s;
+        QTest::newRow("date") << u"submittedAt"_s << QJsonValue(u"2024-03-20T20:30:00Z"_s) << persianDate(QDate(2024, 3, 21));
+    }
+
+    void factTexts()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, text);
+        QCOMPARE(reportFactText(key, value), text);
+    }
+
+    void reportObjectFacts()
+    {
+        const QJsonObject report{{u"title"_s, u"گزارش"_s},
+                                 {u"totalCount"_s, 12},
+                                 {u"items"_s, QJsonArray{QJsonObject{{u"id"_s, 1}}, QJsonObject{{u"id"_s, 2}}}},
+                                 {u"unknown"_s, u"x"_s},
+                                 {u"notes"_s, QJsonValue()}};
+        const QList<QWidget *> facts = reportFacts(report);
+        QCOMPARE(facts.size(), 4);
+        QStringList labels;
+        int cards = 0;
+        for (QWidget *fact : facts) {
+            if (auto *row = qobject_cast<AdminFact *>(fact))
+                labels.append(row->label() + u"="_s + row->value());
+            cards += qobject_cast<SecuritySurface *>(fact) ? 1 : 0;
+            QVERIFY(!qobject_cast<SecurityHeading *>(fact));
+        }
+        QCOMPARE(cards, 2);
+        QVERIFY(labels.contains(u"عنوان=گزارش"_s));
+        QVERIFY(labels.contains(u"تعداد کل=۱۲"_s));
+        qDeleteAll(facts);
+    }
+
+    void hostileReports()
+    {
+        // Nested to the parser's limit, and very wide: cut, never frozen.
+        QByteArray deep;
+        for (int i = 0; i < 1000; ++i)
+            deep += "{\"data\":";
+        deep += "1";
+        for (int i = 0; i < 1000; ++i)
+            deep += "}";
+        QJsonObject wide;
+        for (int i = 0; i < 10000; ++i)
+            wide.insert(u"title%1"_s.arg(i), i);
+        wide.insert(u"items"_s, QJsonArray{QJsonObject{{u"id"_s, 1}}});
+        QJsonArray many;
+        for (int i = 0; i < 5000; ++i)
+            many.append(QJsonObject{{u"id"_s, i}});
+        for (const QJsonValue &value : {QJsonValue(QJsonDocument::fromJson(deep).object()), QJsonValue(wide), QJsonValue(many)}) {
+            const QList<QWidget *> facts = reportFacts(value);
+            QVERIFY(facts.size() <= 402);
+            qDeleteAll(facts);
+        }
+        // A row list that is not all objects is the page's load error.
+        m_fixture->server.replyOnce("GET", api(u"Survey/GetResponses"_s), DevReply::json(QJsonObject{{u"items"_s, QJsonArray{1, 2}}}));
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌ها"_s, u"Survey/GetResponses"_s, 1056,
+                                                {{u"surveyId"_s, u"41"_s}, {u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}}));
+        QCOMPARE(page->error().value_or(QString()), u"گزارش دریافت نشد."_s);
+        m_fixture->server.replyOnce("GET", api(u"Survey/GetResponses"_s), DevReply::json(QJsonObject{{u"items"_s, QJsonArray()}, {u"totalCount"_s, u"x"_s}}));
+        page->load();
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY(!page->error());
+        QCOMPARE(page->totalCount(), 0);
+    }
+
+    void exportChecks_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("pdf") << QByteArray("%PDF-1.4") << 1 << true;
+        QTest::newRow("three bytes") << QByteArray("%PD") << 1 << false;
+        QTest::newRow("spreadsheet as pdf") << QByteArray("%PDF-1.4") << 2 << false;
+        QTest::newRow("spreadsheet") << QByteArray("PK\x03\x04") << 2 << true;
+        QTest::newRow("zip as pdf") << QByteArray("PK\x03\x04") << 1 << false;
+    }
+
+    void exportChecks()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, format);
+        QFETCH(bool, valid);
+        QCOMPARE(ContentReportPage::exportBytesValid(bytes, format), valid);
+    }
+
+    void exports_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QVariant>("saveAnswer");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("pdf") << 1 << QVariant(true) << u"فایل گزارش ذخیره شد."_s;
+        QTest::newRow("spreadsheet") << 2 << QVariant(true) << u"فایل گزارش ذخیره شد."_s;
+        QTest::newRow("save cancelled") << 1 << QVariant(false) << QString();
+    }
+
+    void exports()
+    {
+        QFETCH(int, format);
+        QFETCH(QVariant, saveAnswer);
+        QFETCH(QString, notice);
+        m_saveAnswer = saveAnswer;
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"گزارش"_s, u"Survey/GetReport"_s, 1057,
+                                                {{u"surveyId"_s, u"41"_s}}));
+        QVERIFY(page->pdfButton()->isVisible());
+        bool titled = false;
+        for (AdminFact *fact : page->findChildren<AdminFact *>())
+            titled = titled || (fact->label() == u"پرسش‌نامه"_s && fact->value() == u"بهترین بازیکن نیم‌فصل"_s);
+        QVERIFY(titled);
+        m_dialogs->answer(1);
+        test::await(page->exportReport(format));
+        const QUrlQuery query = lastQuery(u"Survey/ExportReport"_s);
+        QCOMPARE(query.queryItemValue(u"format"_s), QString::number(format));
+        QCOMPARE(query.queryItemValue(u"reportType"_s), u"3"_s);
+        QCOMPARE(query.queryItemValue(u"includeCharts"_s), u"true"_s);
+        QCOMPARE(query.queryItemValue(u"chartType"_s), u"1"_s);
+        QCOMPARE(m_saved.size(), 1);
+        const QVariantMap saved = m_saved.first();
+        QCOMPARE(saved.value(u"filename"_s).toString(), format == 1 ? u"korvath-survey-41.pdf"_s : u"korvath-survey-41.xlsx"_s);
+        QVERIFY(ContentReportPage::exportBytesValid(saved.value(u"bytes"_s).toByteArray(), format));
+        QCOMPARE(page->notice().value_or(QString()), notice);
+        QVERIFY(!page->error());
+        QVERIFY(!page->isBusy());
+    }
+
+    void exportRefused()
+    {
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"گزارش"_s, u"Survey/GetReport"_s, 1057,
+                                                {{u"surveyId"_s, u"41"_s}}));
+        // A spreadsheet that is a PDF is refused before anything is saved.
+        m_fixture->server.replyOnce("GET", api(u"Survey/ExportReport"_s), DevReply::raw(200, "%PDF-1.7 …", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
+        m_dialogs->answer(1);
+        test::await(page->exportReport(2));
+        QCOMPARE(page->error().value_or(QString()), u"فایل گزارش دریافت یا ذخیره نشد."_s);
+        QVERIFY(m_saved.isEmpty());
+        // Closing the options sheet exports nothing.
+        const int asked = m_fixture->server.requestCount(api(u"Survey/ExportReport"_s));
+        test::await(page->exportReport(1));
+        QCOMPARE(m_fixture->server.requestCount(api(u"Survey/ExportReport"_s)), asked);
+        QCOMPARE(ContentReportPage::exportFileName(u"4x"_s, 1), std::nullopt);
+    }
+
+    void submissionDelete()
+    {
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌های فرم"_s, u"DynamicForm/GetSubmissions"_s, 1075,
+                                                {{u"dynamicFormId"_s, u"81"_s}, {u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}}));
+        QCOMPARE(page->totalCount(), 23);
+        QVERIFY(page->nextButton()->isEnabled());
+        const QJsonObject first = contentRows(page->reply()).first();
+        m_dialogs->answer(true);
+        test::await(page->deleteSubmission(first), 60000);
+        QTRY_VERIFY(!page->isLoading() && !page->isBusy());
+        QVERIFY2(!page->error(), qPrintable(page->error().value_or(QString())));
+        QCOMPARE(page->totalCount(), 22);
+        const QJsonObject sent = m_fixture->server.requestsTo(api(u"DynamicForm/DeleteSubmission"_s)).last().jsonBody();
+        QCOMPARE(sent.value(u"id"_s), first.value(u"id"_s));
+        QVERIFY(sent.value(u"altchaToken"_s).isString());
+    }
+
+    void submissionDeleteRefused_data()
+    {
+        QTest::addColumn<QString>("formId");
+        QTest::addColumn<DevReply>("challenge");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("no form id") << QString() << DevReply::json(u"x"_s) << 0;
+        QTest::newRow("challenge not text") << u"81"_s << DevReply::json(5) << 1;
+        QTest::newRow("hostile challenge") << u"81"_s << DevReply::json(u"{\"parameters\":{\"cost\":99999999}}"_s) << 1;
+    }
+
+    void submissionDeleteRefused()
+    {
+        QFETCH(QString, formId);
+        QFETCH(DevReply, challenge);
+        QFETCH(int, requests);
+        m_fixture->server.reply("POST", api(u"DynamicForm/CreateSubmissionDeleteChallenge"_s), challenge);
+        QueryItems query{{u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}};
+        if (!formId.isEmpty())
+            query.prepend({u"dynamicFormId"_s, formId});
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌های فرم"_s, u"DynamicForm/GetSubmissions"_s, 1075, query));
+        m_dialogs->answer(true);
+        test::await(page->deleteSubmission(QJsonObject{{u"id"_s, 8001}}), 60000);
+        QCOMPARE(page->error().value_or(QString()), u"حذف پاسخ انجام نشد؛ وضعیت را تازه کنید."_s);
+        QCOMPARE(m_fixture->server.requestCount(api(u"DynamicForm/CreateSubmissionDeleteChallenge"_s)), requests);
+        QCOMPARE(m_fixture->server.requestCount(api(u"DynamicForm/DeleteSubmission"_s)), 0);
+        QVERIFY(!page->isUncertain());
+    }
+
+    void editorSeesNoAccess()
+    {
+        QSet<qint64> editor{1078, 1011, 1012};
+        for (qint64 permission = 1016; permission <= 1027; ++permission)
+            editor.insert(permission);
+        m_fixture->signIn(editor);
+        for (const ContentResource &resource : contentResources()) {
+            auto *page = new AdminContentPage(m_fixture->client.get(), resource);
+            m_navigator->push(page);
+            QVERIFY(page->showsDenied());
+        }
+        QCOMPARE(m_fixture->server.requestCount(api(u"Slider/GetAll"_s)), 0);
+    }
+};
+
+
+QTEST_MAIN(ContentPagesTest)
+#include "content_pages_test.moc"
