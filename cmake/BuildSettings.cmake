@@ -11,6 +11,8 @@ set(KORVATH_RELEASE_DOWNLOAD_URL "${KORVATH_API_ORIGIN}/app-releases/windows/x64
     CACHE STRING "Fixed address of the Windows release installer")
 set(KORVATH_ANDROID_RELEASE_DOWNLOAD_URL "${KORVATH_API_ORIGIN}/app-releases/android/arm64/latest.apk"
     CACHE STRING "Fixed address of the Android release package")
+set(KORVATH_INSTALLER_PUBLISHER "Korvath Media" CACHE STRING
+    "Publisher whose code signature a downloaded Windows installer must carry before it is started")
 
 # Development builds may point the client at a local server and trust one more certificate
 # authority. Never on in a release.

@@ -19,6 +19,7 @@ struct DevReply
     HeaderList headers;
     QByteArray body;
     bool omitContentLength = false; // body ends when the connection closes
+    qint64 declaredLength = -1;     // a Content-Length other than the body's own (a lying server)
 
     int delayMs = 0;                // wait before the status line
     QString gate;                   // hold before the status line until the gate is released

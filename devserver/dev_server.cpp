@@ -161,7 +161,8 @@ private:
         if (reply.omitContentLength)
             head += "Connection: close\r\n";
         else
-            head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+            head += "Content-Length: " + QByteArray::number(reply.declaredLength >= 0 ? reply.declaredLength : reply.body.size())
+                + "\r\n";
         head += "\r\n";
         socket->write(head);
     }

@@ -53,12 +53,17 @@ std::optional<QJsonDocument> SampleApi::readSample(const QString &relativePath, 
 bool SampleApi::load(QString *error)
 {
     return installCoreSamples(*this, error) && installNewsSamples(*this, error) && installArticleSamples(*this, error)
-        && installReaderSamples(*this, error) && installAdminSamples(*this, error);
+        && installReaderSamples(*this, error) && installAdminSamples(*this, error) && installAccountSamples(*this, error);
 }
 
 void SampleApi::addAction(const QString &action, Handler handler)
 {
     m_actions.insert(action, std::move(handler));
+}
+
+void SampleApi::addPath(const QString &path, Handler handler)
+{
+    m_paths.insert(path, std::move(handler));
 }
 
 void SampleApi::install(DevServer &server)
@@ -70,6 +75,8 @@ DevReply SampleApi::handle(const RecordedRequest &request) const
 {
     if (request.path.startsWith(filesPrefix) || request.path == QStringLiteral("/media/cms"))
         return picture(request);
+    if (const auto path = m_paths.constFind(request.path); path != m_paths.constEnd())
+        return (*path)(request);
     if (!request.path.startsWith(apiPrefix))
         return DevReply::raw(404, "not found", "text/plain");
     const QString action = request.path.mid(apiPrefix.size());

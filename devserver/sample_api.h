@@ -30,6 +30,8 @@ public:
 
     // An action under "/api/v1.0/", any method. Handlers run on the server's thread.
     void addAction(const QString &action, Handler handler);
+    // Any other exact path (a download, a provider's page), any method.
+    void addPath(const QString &path, Handler handler);
 
     const QString &folder() const { return m_folder; }
     // A JSON file of the sample folder; none (and a reason) when missing or broken.
@@ -49,6 +51,7 @@ private:
     QString m_folder;
     DevTokens m_tokens;
     QHash<QString, Handler> m_actions;
+    QHash<QString, Handler> m_paths;
     mutable QMutex m_stateLock;
 };
 
@@ -58,5 +61,6 @@ bool installNewsSamples(SampleApi &api, QString *error);     // home, news, cate
 bool installArticleSamples(SampleApi &api, QString *error);  // articles, comments, likes, videos
 bool installReaderSamples(SampleApi &api, QString *error);   // announcements, contact form, surveys, notifications
 bool installAdminSamples(SampleApi &api, QString *error);    // the administration console
+bool installAccountSamples(SampleApi &api, QString *error);  // installations, releases, sign-in, registration, profile
 
 } // namespace korvath::devserver

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QSaveFile>
+#include <QSysInfo>
 #include <QUrl>
 
 namespace korvath {
@@ -110,10 +111,10 @@ void SystemServices::activateWindow(const MethodResult &result) const
 
 void SystemServices::appInfo(const MethodResult &result) const
 {
-    // The server knows this client as the Windows x64 build on every system.
+    // The system the program really runs on, so that no other system's installer is offered.
     QVariantMap identity;
-    identity.insert(u"platform"_s, u"windows"_s);
-    identity.insert(u"architecture"_s, u"x64"_s);
+    identity.insert(u"platform"_s, m_platform->systemName());
+    identity.insert(u"architecture"_s, HostPlatform::architectureName(QSysInfo::buildCpuArchitecture()));
     identity.insert(u"version"_s, QString::fromLatin1(build::versionName));
     identity.insert(u"build"_s, int(build::buildNumber));
     result.success(identity);

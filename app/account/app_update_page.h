@@ -1,16 +1,51 @@
 #pragma once
 
-#include "core/kit/unavailable_page.h"
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+class QProgressBar;
+class QVBoxLayout;
 
 namespace korvath {
 
-// The update page arrives with the account area; until then it says so.
-class AppUpdatePage : public UnavailablePage
+class AppUpdates;
+class KitButton;
+
+// "به‌روزرسانی برنامه": the installed version, the offered one with its size, download progress
+// and the download, install, cancel and check buttons, the service's failure or notice, and the
+// release's notes. Opening it forces a check and marks the offer seen; an offer that arrives
+// while it is open is marked seen at once. Redrawn on every change of the service.
+class AppUpdatePage : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit AppUpdatePage(QWidget *parent = nullptr);
+    // Null means the shared service.
+    explicit AppUpdatePage(AppUpdates *updates = nullptr, QWidget *parent = nullptr);
+
+    // The offer's size in megabytes with one decimal, in Persian digits ("۱.۵").
+    static QString megabytes(qint64 bytes);
+
+    KitButton *primaryButton() const { return m_primary; }
+    KitButton *cancelButton() const { return m_cancel; }
+    KitButton *checkButton() const { return m_check; }
+    QProgressBar *progressBar() const { return m_progress; }
+    // The texts on the page now, in order (for tests and screen readers alike).
+    QStringList texts() const;
+
+private:
+    void rebuild();
+    void viewed();
+    QCoro::Task<> open();
+
+    QPointer<AppUpdates> m_updates;
+    QVBoxLayout *m_column;
+    QWidget *m_content = nullptr;
+    KitButton *m_primary = nullptr;
+    KitButton *m_cancel = nullptr;
+    KitButton *m_check = nullptr;
+    QProgressBar *m_progress = nullptr;
 };
 
 } // namespace korvath

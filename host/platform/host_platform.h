@@ -61,6 +61,18 @@ public:
 
     // The user's HTTPS proxy setting as the system states it; empty when there is none.
     virtual QString proxySetting() = 0;
+
+    // The system the program runs on, as the server names it ("windows", "linux").
+    virtual QString systemName() = 0;
+    // The program's processor architecture as the server names it: "x64", "arm64", else Qt's name.
+    static QString architectureName(const QString &qtArchitecture)
+    {
+        if (qtArchitecture == QLatin1String("x86_64"))
+            return QStringLiteral("x64");
+        if (qtArchitecture == QLatin1String("arm64"))
+            return QStringLiteral("arm64");
+        return qtArchitecture;
+    }
 };
 
 // The implementation for the system the program was built for.

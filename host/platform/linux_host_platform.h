@@ -28,6 +28,7 @@ public:
     bool share(QWidget *window, const QString &link) override;
     void activateWindow(QWidget *window) override;
     QString proxySetting() override;
+    QString systemName() override { return QStringLiteral("linux"); }
 
 private:
     QString m_keyService;

@@ -1,1 +1,2 @@
 korvath_add_test(account/account_page_test)
+korvath_add_test(account/update_service_test)

@@ -1,5 +1,6 @@
 #include "channel_rig.h"
 
+#include "host/platform/host_platform.h"
 #include "host/system_services.h"
 
 #include <QDesktopServices>
@@ -70,8 +71,13 @@ void SystemServicesTest::appInfoIsTheProgramsIdentity()
     const QVariantMap map = info.value.toMap();
     QCOMPARE(map.keys(), (QStringList{QStringLiteral("architecture"), QStringLiteral("build"), QStringLiteral("platform"),
                                       QStringLiteral("version")}));
-    QCOMPARE(map.value(QStringLiteral("platform")), QVariant(QStringLiteral("windows")));
-    QCOMPARE(map.value(QStringLiteral("architecture")), QVariant(QStringLiteral("x64")));
+    // The system it really runs on: this build is the Linux one.
+    QCOMPARE(map.value(QStringLiteral("platform")), QVariant(QStringLiteral("linux")));
+    QCOMPARE(map.value(QStringLiteral("architecture")),
+             QVariant(HostPlatform::architectureName(QSysInfo::buildCpuArchitecture())));
+    QCOMPARE(HostPlatform::architectureName(QStringLiteral("x86_64")), QStringLiteral("x64"));
+    QCOMPARE(HostPlatform::architectureName(QStringLiteral("arm64")), QStringLiteral("arm64"));
+    QCOMPARE(HostPlatform::architectureName(QStringLiteral("riscv64")), QStringLiteral("riscv64"));
     QCOMPARE(map.value(QStringLiteral("version")).typeId(), int(QMetaType::QString));
     QCOMPARE(map.value(QStringLiteral("version")).toString(), QStringLiteral("1.0.58"));
     QCOMPARE(map.value(QStringLiteral("build")).typeId(), int(QMetaType::Int));

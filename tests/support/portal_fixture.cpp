@@ -20,6 +20,8 @@ PortalFixture::PortalFixture()
         qFatal("stand-in server did not start: %s", qPrintable(server.errorString()));
     AppConfig config = AppConfig::fromBuild();
     config.apiOrigin = server.origin().toString();
+    config.releaseDownloadUrl = config.apiOrigin + QStringLiteral("/app-releases/windows/x64/latest.exe");
+    config.androidReleaseDownloadUrl = config.apiOrigin + QStringLiteral("/app-releases/android/arm64/latest.apk");
     config.publicSiteOrigin = QStringLiteral("https://www.korvath.example");
     config.extraAuthorities = {server.certificateAuthority()};
     // Telegram is only ever the stand-in on loopback; nothing listens on port 9.
@@ -31,6 +33,10 @@ PortalFixture::PortalFixture()
     MethodChannel host(QString::fromLatin1(sessionChannelName), &messenger);
     host.setMethodCallHandler([this](const MethodCall &call, const MethodResult &result) {
         hostCalls.append(call.method);
+        if (const auto own = hostMethods.constFind(call.method); own != hostMethods.constEnd()) {
+            (*own)(call, result);
+            return;
+        }
         if (call.method == QStringLiteral("predictionIdentity")) {
             if (identityAnswers)
                 result.success(predictionIdentity);

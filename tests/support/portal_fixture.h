@@ -8,10 +8,14 @@
 #include "dev_server.h"
 #include "dev_tokens.h"
 #include "fake_clock.h"
+#include "core/channel/method_channel.h"
 #include "host/host_messenger.h"
 
 #include <QJsonObject>
+#include <QHash>
 #include <QSet>
+
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -74,6 +78,9 @@ public:
     // What the host answers for "localNetworkProxy": none (no proxy) unless a test sets it.
     std::optional<QString> localProxy;
     QStringList hostCalls; // method names, in order
+    // Host methods a test answers itself ("appInfo", "pickImage", "openLink"…), before the
+    // built-in ones.
+    QHash<QString, std::function<void(const MethodCall &call, const MethodResult &result)>> hostMethods;
 
     UnavailableTokenStore tokenStore;
     MemoryThemeStore themeStore;

@@ -126,6 +126,11 @@ HttpExchange::~HttpExchange()
     }
 }
 
+void HttpExchange::setBodySink(std::function<bool(const QByteArray &piece)> sink)
+{
+    m_sink = std::move(sink);
+}
+
 void HttpExchange::start()
 {
     m_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -255,6 +260,9 @@ void HttpExchange::onMetaData()
     m_status = status.toInt();
     m_contentType = m_reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     m_headers = m_reply->rawHeaderPairs();
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid())
+        m_contentLength = length.toLongLong();
     m_idleTimer->start(std::chrono::milliseconds(m_limits.idleMs));
     Q_EMIT progressed();
 }
@@ -268,11 +276,23 @@ void HttpExchange::onReadyRead()
     const QByteArray piece = m_reply->readAll();
     if (piece.isEmpty())
         return;
-    if (qint64(m_body.size()) + piece.size() > m_limits.cap) {
-        fail(Failure::TooLarge);
-        return;
+    if (m_sink) {
+        if (m_streamed + piece.size() > m_limits.cap) {
+            fail(Failure::TooLarge);
+            return;
+        }
+        m_streamed += piece.size();
+        if (!m_sink(piece)) {
+            fail(Failure::Aborted);
+            return;
+        }
+    } else {
+        if (qint64(m_body.size()) + piece.size() > m_limits.cap) {
+            fail(Failure::TooLarge);
+            return;
+        }
+        m_body += piece;
     }
-    m_body += piece;
     m_idleTimer->start(std::chrono::milliseconds(m_limits.idleMs));
 }
 

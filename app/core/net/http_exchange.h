@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+#include <optional>
+
 class QNetworkAccessManager;
 
 namespace korvath {
@@ -42,6 +45,11 @@ public:
                  Limits limits, QObject *parent = nullptr);
     ~HttpExchange() override;
 
+    // Hands every piece of the body to the sink instead of keeping it (a download written to
+    // disk as it arrives); the cap still bounds the total. A sink that answers false ends the
+    // exchange as Aborted. Set before start().
+    void setBodySink(std::function<bool(const QByteArray &piece)> sink);
+
     void start();
     // Stops the exchange; it ends as Aborted unless it had already ended.
     void abort();
@@ -63,6 +71,8 @@ public:
     // A reply header (case-insensitive name); empty when absent.
     QByteArray rawHeader(QByteArrayView name) const;
     const QByteArray &body() const { return m_body; }
+    // The length the reply declared for its body; none when it declared none.
+    std::optional<qint64> contentLength() const { return m_contentLength; }
 
 Q_SIGNALS:
     void progressed();
@@ -99,6 +109,9 @@ private:
     QByteArray m_contentType;
     QList<QNetworkReply::RawHeaderPair> m_headers;
     QByteArray m_body;
+    std::function<bool(const QByteArray &piece)> m_sink;
+    qint64 m_streamed = 0;
+    std::optional<qint64> m_contentLength;
 };
 
 } // namespace korvath

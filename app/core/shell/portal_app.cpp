@@ -165,6 +165,7 @@ PortalShell::PortalShell(PortalClient *client, AppSettings *settings, QWidget *p
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_updates);
+    connect(m_updates, &UpdatePresentation::noticeChanged, this, &PortalShell::placeBottomArea);
 
     connect(m_content, &PageNavigator::topChanged, this, [this] {
         // Applied after the current round of events, like the end of a frame.

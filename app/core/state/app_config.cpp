@@ -51,6 +51,7 @@ AppConfig AppConfig::fromBuild()
     config.releaseDownloadUrl = QString::fromUtf8(build::releaseDownloadUrl);
     config.androidReleaseDownloadUrl = QString::fromUtf8(build::androidReleaseDownloadUrl);
     config.telegramHost = QString::fromUtf8(build::telegramBotApiHost);
+    config.installerPublisher = QString::fromUtf8(build::installerPublisher);
     if constexpr (build::development) {
         const QString telegram = qEnvironmentVariable("KORVATH_DEV_TELEGRAM_BOT_API");
         if (!readHostAndPort(telegram, &config.telegramHost, &config.telegramPort))

@@ -22,6 +22,8 @@ struct AppConfig
     // development build pointed at the stand-in.
     QString telegramHost;
     quint16 telegramPort = 443;
+    // The publisher whose code signature a downloaded installer must carry.
+    QString installerPublisher;
     QList<QSslCertificate> extraAuthorities;
 
     // The build settings; in a development build KORVATH_DEV_API_ORIGIN and

@@ -1,0 +1,3 @@
+#include "account/update_installer.h"
+
+// The interface's meta-object lives in this unit.

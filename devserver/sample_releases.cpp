@@ -1,0 +1,80 @@
+#include "sample_releases.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+
+namespace korvath::devserver {
+
+QByteArray sampleInstaller(qint64 build, qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(quint32(build) * 2654435761u);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char(generator.bounded(256));
+    if (size >= 2) {
+        bytes[0] = 'M';
+        bytes[1] = 'Z';
+    }
+    return bytes;
+}
+
+QString sha256Hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QString releasePath(const QString &platform)
+{
+    return platform == QStringLiteral("windows") ? QStringLiteral("/app-releases/windows/x64/latest.exe")
+                                                 : QStringLiteral("/app-releases/android/arm64/latest.apk");
+}
+
+QJsonObject releaseRecord(const QString &origin, const QString &platform, qint64 build, const QString &version,
+                          const QByteArray &installer, const QString &notes)
+{
+    return QJsonObject{{QStringLiteral("build"), build},
+                       {QStringLiteral("version"), version},
+                       {QStringLiteral("bytes"), qint64(installer.size())},
+                       {QStringLiteral("sha256"), sha256Hex(installer)},
+                       {QStringLiteral("notes"), notes},
+                       {QStringLiteral("url"), QString(origin + releasePath(platform))},
+                       {QStringLiteral("platform"), platform}};
+}
+
+DevReply installerReply(const QByteArray &installer, InstallerFault fault)
+{
+    const QByteArray type = "application/vnd.microsoft.portable-executable";
+    switch (fault) {
+    case InstallerFault::None:
+        return DevReply::raw(200, installer, type);
+    case InstallerFault::Redirect:
+        return DevReply::empty(302).withHeader("Location", releasePath(QStringLiteral("windows")).toLatin1());
+    case InstallerFault::NoLength: {
+        DevReply reply = DevReply::raw(200, installer, type);
+        reply.omitContentLength = true;
+        return reply;
+    }
+    case InstallerFault::OneByteShort:
+        return DevReply::raw(200, installer.left(installer.size() - 1), type);
+    case InstallerFault::OneByteLong:
+        return DevReply::raw(200, installer + 'x', type);
+    case InstallerFault::ExtraByteSent: {
+        // Chunked framing carries more than the Content-Length it also claims.
+        const QByteArray body = installer + 'x';
+        QByteArray chunked = QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
+        DevReply reply = DevReply::raw(200, chunked, type).withHeader("Transfer-Encoding", "chunked");
+        reply.declaredLength = installer.size();
+        return reply;
+    }
+    case InstallerFault::CutShort:
+        return DevReply::raw(200, installer, type).withDropAfter(installer.size() / 2);
+    case InstallerFault::OtherContent: {
+        QByteArray other = installer;
+        other[other.size() - 1] = char(other.at(other.size() - 1) ^ 0x5A);
+        return DevReply::raw(200, other, type);
+    }
+    }
+    return DevReply::empty(500);
+}
+
+} // namespace korvath::devserver
