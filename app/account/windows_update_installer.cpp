@@ -39,6 +39,7 @@ struct WindowsUpdateInstaller::Transfer
             return false;
         if (!headChecked) {
             headChecked = true;
+            startedAt = Clock::current().nowMsecs();
             if (!headAcceptable()) {
                 failure = u"Unexpected installer response"_s;
                 return false;
@@ -147,10 +148,14 @@ QCoro::Task<> WindowsUpdateInstaller::fetch(AppReleaseOffer offer)
             throw UpdateInstallerError("Download cancelled or expired");
         throw UpdateInstallerError("Installer download failed");
     }
+    if (transfer->failure)
+        throw UpdateInstallerError(transfer->failure->toStdString());
     if (!transfer->headAcceptable())
         throw UpdateInstallerError("Unexpected installer response");
-    transfer->headChecked = true;
-    transfer->startedAt = Clock::current().nowMsecs();
+    if (!transfer->headChecked) {
+        transfer->headChecked = true;
+        transfer->startedAt = Clock::current().nowMsecs();
+    }
 
     co_await exchange->untilFinished();
     transfer->part = nullptr;
@@ -164,8 +169,8 @@ QCoro::Task<> WindowsUpdateInstaller::fetch(AppReleaseOffer offer)
     default:
         throw UpdateInstallerError(m_cancelled ? "Download cancelled or expired" : "Incomplete or changed installer");
     }
-    const QString digest = QString::fromLatin1(transfer->digest.result().toHex());
-    if (m_cancelled || transfer->received != offer.bytes || digest != offer.sha256)
+    const QString received = QString::fromLatin1(transfer->digest.result().toHex());
+    if (m_cancelled || transfer->received != offer.bytes || received != offer.sha256)
         throw UpdateInstallerError("Incomplete or changed installer");
 
     m_cache->promotePart();
@@ -173,20 +178,26 @@ QCoro::Task<> WindowsUpdateInstaller::fetch(AppReleaseOffer offer)
     part.close();
     if (!installer->isOpen())
         throw UpdateInstallerError("Installer changed");
-    co_await verify(installer, offer);
+    QFuture<std::optional<QString>> hashing = digestOf(installer);
+    const std::optional<QString> digest = co_await hashing;
+    verify(*installer, offer, digest);
     if (m_cancelled)
         throw UpdateInstallerError("Cancelled");
     m_verified = installer;
     m_verifiedOffer = offer;
 }
 
-QCoro::Task<> WindowsUpdateInstaller::verify(std::shared_ptr<HeldFile> file, AppReleaseOffer offer)
+QFuture<std::optional<QString>> WindowsUpdateInstaller::digestOf(const std::shared_ptr<HeldFile> &file)
 {
     // The whole file is read again off the UI thread: up to 200 MiB.
-    const std::optional<QString> digest = co_await QtConcurrent::run([file] { return file->sha256(); });
-    if (!file->isRegular() || file->size() != offer.bytes || digest != offer.sha256)
+    return QtConcurrent::run([file] { return file->sha256(); });
+}
+
+void WindowsUpdateInstaller::verify(const HeldFile &file, const AppReleaseOffer &offer, const std::optional<QString> &digest)
+{
+    if (!file.isRegular() || file.size() != offer.bytes || digest != offer.sha256)
         throw UpdateInstallerError("Installer changed");
-    if (file->head(2) != "MZ")
+    if (file.head(2) != "MZ")
         throw UpdateInstallerError("Not a Windows executable");
 }
 
@@ -197,7 +208,9 @@ QCoro::Task<QString> WindowsUpdateInstaller::install(AppReleaseOffer offer)
         || m_verifiedOffer->sha256 != offer.sha256)
         throw UpdateInstallerError("No verified installer");
     const std::shared_ptr<HeldFile> file = m_verified;
-    co_await verify(file, offer);
+    QFuture<std::optional<QString>> hashing = digestOf(file);
+    const std::optional<QString> digest = co_await hashing;
+    verify(*file, offer, digest);
     // What is started is the file checked above; the cache must still name it, and its own
     // signature must be the publisher's, not only agree with what the server announced.
     if (!m_cache || !m_cache->names(*file) || !m_platform->signatureTrusted(*file, AppConfig::current().installerPublisher))

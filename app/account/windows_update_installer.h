@@ -5,6 +5,7 @@
 #include "account/update_cache.h"
 #include "account/update_installer.h"
 
+#include <QFuture>
 #include <QPointer>
 
 #include <memory>
@@ -48,8 +49,10 @@ private:
 
     static void validate(const AppReleaseOffer &offer);
     QCoro::Task<> fetch(AppReleaseOffer offer);
-    // Length, digest and header of the held file, read on a worker; throws on a mismatch.
-    static QCoro::Task<> verify(std::shared_ptr<HeldFile> file, AppReleaseOffer offer);
+    // The digest of the held file, read on a worker.
+    static QFuture<std::optional<QString>> digestOf(const std::shared_ptr<HeldFile> &file);
+    // Length, digest and header of the held file; throws on a mismatch.
+    static void verify(const HeldFile &file, const AppReleaseOffer &offer, const std::optional<QString> &digest);
 
     std::shared_ptr<InstallerPlatform> m_platform;
     QNetworkAccessManager *m_network;

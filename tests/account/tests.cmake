@@ -1,2 +1,3 @@
 korvath_add_test(account/account_page_test)
 korvath_add_test(account/update_service_test)
+korvath_add_test(account/update_installer_test)
