@@ -38,7 +38,7 @@ QString installationPurpose(const QString &owner)
 
 bool sampleOwnerId(const QJsonValue &value)
 {
-    static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9_-]{43}$"));
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{43}")));
     return value.isString() && form.match(value.toString()).hasMatch();
 }
 

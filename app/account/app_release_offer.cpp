@@ -49,13 +49,13 @@ std::optional<AppReleaseOffer> AppReleaseOffer::parse(const QJsonValue &value)
     const QJsonValue version = record.value(u"version"_s);
     if (!version.isString() || version.toString().size() > maxVersionLength)
         return std::nullopt;
-    static const QRegularExpression versionForm(u"^[0-9]+\\.[0-9]+\\.[0-9]+(?:-[A-Za-z0-9.-]+)?$"_s);
+    static const QRegularExpression versionForm(QRegularExpression::anchoredPattern(u"[0-9]+\\.[0-9]+\\.[0-9]+(?:-[A-Za-z0-9.-]+)?"_s));
     if (!versionForm.match(version.toString()).hasMatch())
         return std::nullopt;
     offer.version = version.toString();
 
     const QJsonValue sha256 = record.value(u"sha256"_s);
-    static const QRegularExpression digestForm(u"^[a-f0-9]{64}$"_s);
+    static const QRegularExpression digestForm(QRegularExpression::anchoredPattern(u"[a-f0-9]{64}"_s));
     if (!sha256.isString() || !digestForm.match(sha256.toString()).hasMatch())
         return std::nullopt;
     offer.sha256 = sha256.toString();

@@ -88,7 +88,7 @@ QString InstallationTracker::newOwnerId()
 
 bool InstallationTracker::isOwnerId(const QString &text)
 {
-    static const QRegularExpression form(u"^[A-Za-z0-9_-]{43}$"_s);
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(u"[A-Za-z0-9_-]{43}"_s));
     return form.match(text).hasMatch();
 }
 

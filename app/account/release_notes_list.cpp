@@ -5,7 +5,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace korvath {
@@ -37,22 +36,6 @@ protected:
 };
 
 } // namespace
-
-QStringList releaseNoteItems(const QString &notes)
-{
-    static const QRegularExpression separators(u"[\\r\\n؛;]+"_s);
-    static const QRegularExpression marker(u"^(?:[-•●]\\s+|[0-9۰-۹٠-٩]+[.)]\\s+)"_s);
-    QStringList items;
-    for (const QString &piece : notes.split(separators)) {
-        QString item = piece.trimmed();
-        const QRegularExpressionMatch match = marker.match(item);
-        if (match.hasMatch())
-            item = item.mid(match.capturedLength());
-        if (!item.isEmpty())
-            items.append(item);
-    }
-    return items;
-}
 
 ReleaseNotesList::ReleaseNotesList(const QString &notes, QWidget *parent) : QWidget(parent), m_items(releaseNoteItems(notes))
 {

@@ -114,6 +114,8 @@ QCoro::Task<> UpdatePresentation::decide()
         dialog->deleteLater();
     }
     m_busy = false;
+    // A banner may be due now that the notes are read.
+    changed();
 }
 
 void UpdatePresentation::dismissNotice()

@@ -1,3 +1,4 @@
 korvath_add_test(account/account_page_test)
 korvath_add_test(account/update_service_test)
 korvath_add_test(account/update_installer_test)
+korvath_add_test(account/update_screens_test)

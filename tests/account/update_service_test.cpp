@@ -234,6 +234,8 @@ void UpdateServiceTest::offerParseRefuses_data()
     QTest::newRow("version of two numbers") << u"version"_s << QJsonValue(QStringLiteral("1.2"));
     QTest::newRow("upper-case sha256") << u"sha256"_s << QJsonValue(QString(64, QLatin1Char('A')));
     QTest::newRow("short sha256") << u"sha256"_s << QJsonValue(QString(63, QLatin1Char('a')));
+    QTest::newRow("sha256 and a line feed") << u"sha256"_s << QJsonValue(QString(64, QLatin1Char('a')) + QLatin1Char('\n'));
+    QTest::newRow("version and a line feed") << u"version"_s << QJsonValue(QStringLiteral("1.0.59\n"));
     QTest::newRow("blank notes") << u"notes"_s << QJsonValue(QStringLiteral(" \n\t "));
     QTest::newRow("notes of 4,001 characters") << u"notes"_s << QJsonValue(QString(4001, QLatin1Char('n')));
     QTest::newRow("url one character off") << "url"
@@ -673,6 +675,7 @@ void UpdateServiceTest::badOwnersAreReplaced_data()
     QTest::newRow("with a plus sign") << QString(QString(42, QLatin1Char('A')) + QLatin1Char('+'));
     QTest::newRow("with a slash") << QString(QString(42, QLatin1Char('A')) + QLatin1Char('/'));
     QTest::newRow("padded") << QString(QString(42, QLatin1Char('A')) + QLatin1Char('='));
+    QTest::newRow("and a line feed") << QString(QString(43, QLatin1Char('A')) + QLatin1Char('\n'));
 }
 
 void UpdateServiceTest::badOwnersAreReplaced()
