@@ -37,6 +37,7 @@
 #include <QJsonArray>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -631,6 +632,18 @@ void ArticlePage::setNotice(const QString &notice)
     m_notice = notice;
     if (!m_noticeHolder)
         return;
+    // The notice opens under the information row. When that row is above where the reader is,
+    // what they look at stays where it is on screen.
+    QWidget *viewport = m_scroll->viewport();
+    QPointer<QWidget> anchor;
+    QWidget *content = m_scroll->widget();
+    if (m_scroll->isVisible() && content && viewport->isAncestorOf(m_noticeHolder)
+        && m_noticeHolder->mapTo(viewport, QPoint()).y() < 0) {
+        anchor = QApplication::focusWidget();
+        if (!anchor || !content->isAncestorOf(anchor) || !anchor->isVisible())
+            anchor = content->childAt(content->mapFrom(viewport, viewport->rect().center()));
+    }
+    const int anchorBefore = anchor ? anchor->mapTo(viewport, QPoint()).y() : 0;
     if (m_noticeView) {
         m_noticeView->hide();
         m_noticeView->deleteLater();
@@ -641,6 +654,11 @@ void ArticlePage::setNotice(const QString &notice)
         m_noticeHolder->layout()->addWidget(m_noticeView);
     }
     m_noticeHolder->setVisible(!notice.isEmpty());
+    if (!anchor || !viewport->isAncestorOf(anchor))
+        return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    bar->setValue(bar->value() + anchor->mapTo(viewport, QPoint()).y() - anchorBefore);
 }
 
 QCoro::Task<> ArticlePage::restoreLike()
@@ -741,8 +759,14 @@ QCoro::Task<> ArticlePage::runShare(QString link)
     }
     if (!self)
         co_return;
-    if (unavailable)
+    if (unavailable) {
         setNotice(shareNotice);
+        // The notice stands above, out of sight of the share button: say it where the reader is.
+        SnackBarHost *host = SnackBarHost::find(this);
+        if (!host)
+            host = new SnackBarHost(this);
+        host->showMessage(shareNotice);
+    }
     Q_EMIT shareFinished();
 }
 

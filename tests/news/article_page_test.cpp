@@ -191,6 +191,7 @@ private Q_SLOTS:
     void likeKeepsTheReaderInPlace_data();
     void likeKeepsTheReaderInPlace();
     void listEndsClearOfTheBottomBar();
+    void shareKeepsTheReaderInPlace();
     void shareAndCopy_data();
     void shareAndCopy();
     void actionButtonsLayout_data();
@@ -634,6 +635,38 @@ void ArticlePageTest::shareAndCopy()
     QCOMPARE(host->message(), u"پیوند مطلب کپی شد."_s);
     m_fixture->clock.advance(SnackBarHost::displayTime);
     QVERIFY(!host->isShowing());
+}
+
+// A share the desktop cannot do opens the notice under the information row, far above the
+// share button: the reader's place stays put, and the notice is said where they look.
+void ArticlePageTest::shareKeepsTheReaderInPlace()
+{
+    m_host.share = HostServices::Answer::Error;
+    QJsonObject object = post();
+    object.insert(u"content"_s, QString(u"<p>بندی از متن خبر که خواننده تا پایانش پیش رفته است.</p>"_s.repeated(40)));
+    server().reply("GET", detailsPath, DevReply::json(object));
+    ArticlePage *page = openPage();
+    QVERIFY(waitShown(page));
+    QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+    QWidget *viewport = page->scrollArea()->viewport();
+    QTest::qWait(50);
+    // The share button in the middle of the screen, the information row above it out of sight.
+    const int shareAt = page->shareButton()->mapTo(page->scrollArea()->widget(), QPoint()).y();
+    bar->setValue(shareAt - viewport->height() / 2);
+    QTest::qWait(20);
+    QVERIFY(page->likeButton()->mapTo(viewport, QPoint()).y() + page->likeButton()->height() < 0);
+    const int before = page->shareButton()->mapTo(viewport, QPoint()).y();
+    page->shareButton()->setFocus(Qt::MouseFocusReason);
+
+    QSignalSpy shared(page, &ArticlePage::shareFinished);
+    page->shareButton()->click();
+    QVERIFY(shared.wait(10000));
+    QTest::qWait(20);
+    QCOMPARE(page->notice(), u"اشتراک‌گذاری در این دستگاه در دسترس نیست؛ از کپی پیوند استفاده کنید."_s);
+    QCOMPARE(page->shareButton()->mapTo(viewport, QPoint()).y(), before);
+    SnackBarHost *host = SnackBarHost::find(page);
+    QVERIFY(host && host->isShowing());
+    QCOMPARE(host->message(), page->notice());
 }
 
 void ArticlePageTest::actionButtonsLayout_data()

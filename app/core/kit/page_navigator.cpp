@@ -1,12 +1,49 @@
 #include "core/kit/page_navigator.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStackedLayout>
 
 namespace korvath {
 
+namespace {
+
+// Alt+Left and the keyboard's back key leave the top page of the innermost navigator around
+// the keyboard focus. Seen before the focused widget: a button would take Alt+Left for moving
+// the focus and never pass it on.
+class NavigatorBackKeys : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->matches(QKeySequence::Back) && key->key() != Qt::Key_Back)
+            return false;
+        for (QWidget *up = static_cast<QWidget *>(watched); up; up = up->parentWidget()) {
+            auto *navigator = qobject_cast<PageNavigator *>(up);
+            if (navigator && navigator->isVisible() && navigator->pop())
+                return true;
+            if (up->isWindow())
+                break; // a dialog's keys stay in the dialog
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 PageNavigator::PageNavigator(QWidget *parent) : QWidget(parent), m_stack(new QStackedLayout(this))
 {
     m_stack->setContentsMargins(0, 0, 0, 0);
+    static NavigatorBackKeys backKeys;
+    static const bool installed = [] {
+        qApp->installEventFilter(&backKeys);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 PageNavigator::~PageNavigator()
@@ -59,6 +96,7 @@ void PageNavigator::adopt(QWidget *page)
 
 void PageNavigator::setRoot(QWidget *page, const QString &route)
 {
+    const bool focus = holdsFocus();
     const QList<Entry> old = std::exchange(m_entries, {});
     for (const Entry &entry : old) {
         if (entry.page) {
@@ -69,7 +107,7 @@ void PageNavigator::setRoot(QWidget *page, const QString &route)
     m_entries.append(Entry{page, route, false});
     adopt(page);
     m_stack->setCurrentWidget(page);
-    announce();
+    announce(focus);
 }
 
 void PageNavigator::replaceRoot(QWidget *page, const QString &route)
@@ -102,7 +140,8 @@ void PageNavigator::push(QWidget *page, const QString &route)
     m_entries.append(Entry{page, route, false});
     adopt(page);
     m_stack->setCurrentWidget(page);
-    announce();
+    // A page opened on a navigator in view is where the keyboard goes next.
+    announce(isVisible());
 }
 
 void PageNavigator::replace(QWidget *page, const QString &route)
@@ -111,6 +150,7 @@ void PageNavigator::replace(QWidget *page, const QString &route)
         setRoot(page, route);
         return;
     }
+    const bool focus = isVisible();
     const Entry old = m_entries.takeLast();
     if (old.page)
         disconnect(old.page, nullptr, this, nullptr);
@@ -118,25 +158,27 @@ void PageNavigator::replace(QWidget *page, const QString &route)
     adopt(page);
     m_stack->setCurrentWidget(page);
     discard(m_stack, old.page);
-    announce();
+    announce(focus);
 }
 
 bool PageNavigator::pop()
 {
     if (m_entries.size() <= 1 || m_entries.last().busy)
         return false;
+    const bool focus = holdsFocus();
     const Entry old = m_entries.takeLast();
     if (old.page)
         disconnect(old.page, nullptr, this, nullptr);
     if (QWidget *next = top())
         m_stack->setCurrentWidget(next);
     discard(m_stack, old.page);
-    announce();
+    announce(focus);
     return true;
 }
 
 void PageNavigator::popUntil(const std::function<bool(QWidget *, const QString &)> &keep)
 {
+    const bool focus = holdsFocus();
     bool changed = false;
     while (m_entries.size() > 1 && !m_entries.last().busy && !keep(m_entries.last().page, m_entries.last().route)) {
         const Entry old = m_entries.takeLast();
@@ -149,7 +191,7 @@ void PageNavigator::popUntil(const std::function<bool(QWidget *, const QString &
         return;
     if (QWidget *next = top())
         m_stack->setCurrentWidget(next);
-    announce();
+    announce(focus);
 }
 
 void PageNavigator::setBusy(QWidget *page, bool busy)
@@ -198,9 +240,44 @@ bool PageNavigator::isCurrent(const QWidget *widget) const
     return widget && page && (widget == page || page->isAncestorOf(widget));
 }
 
-void PageNavigator::announce()
+bool PageNavigator::holdsFocus() const
 {
+    const QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return isVisible();
+    return isAncestorOf(focus) || focus == this;
+}
+
+void PageNavigator::announce(bool moveFocus)
+{
+    // The page left behind took the focus with it: the new top page has it now, so the
+    // keyboard keeps working (Escape included) without a click.
+    if (moveFocus) {
+        QWidget *page = top();
+        if (page && isVisible() && !page->isAncestorOf(QApplication::focusWidget()))
+            page->setFocus(Qt::OtherFocusReason);
+    }
     Q_EMIT topChanged(top(), topRoute());
+}
+
+void PageNavigator::keyPressEvent(QKeyEvent *event)
+{
+    // Escape reaches the navigator when nothing on the page wanted it; Alt+Left goes through
+    // NavigatorBackKeys.
+    if (event->key() == Qt::Key_Escape && pop()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PageNavigator::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::BackButton && pop()) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 } // namespace korvath

@@ -12,7 +12,9 @@ class QStackedLayout;
 namespace korvath {
 
 // The application's page stack: push, pop and replace pages, observe the top route, and
-// refuse going back while the top page is busy. Pages are owned by the navigator.
+// refuse going back while the top page is busy. Pages are owned by the navigator. Escape,
+// Alt+Left and the mouse's back button leave the top page; when this navigator has nothing to
+// leave they pass to the one around it. The keyboard focus follows the top page.
 class PageNavigator : public QWidget
 {
     Q_OBJECT
@@ -51,6 +53,10 @@ Q_SIGNALS:
     // After every change of the top page.
     void topChanged(QWidget *page, const QString &route);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
 private:
     struct Entry
     {
@@ -59,7 +65,9 @@ private:
         bool busy = false;
     };
     void adopt(QWidget *page);
-    void announce();
+    // Whether the keyboard focus is in this navigator, or nowhere at all.
+    bool holdsFocus() const;
+    void announce(bool moveFocus = false);
 
     QStackedLayout *m_stack;
     QList<Entry> m_entries;

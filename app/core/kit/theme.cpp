@@ -1,6 +1,7 @@
 #include "core/kit/theme.h"
 
 #include "core/kit/app_fonts.h"
+#include "core/state/desktop_appearance.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -282,6 +283,8 @@ ThemeController::ThemeController()
     m_theme = Theme::forBrightness(systemPrefersDark());
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         apply();
+    // The "system" mode follows the desktop when it switches between light and dark.
+    connect(&DesktopAppearance::instance(), &DesktopAppearance::changed, this, [this] { setMode(m_mode); });
 }
 
 ThemeController &ThemeController::instance()
@@ -292,13 +295,15 @@ ThemeController &ThemeController::instance()
 
 bool ThemeController::systemPrefersDark()
 {
-    // Qt 6.4 has no colour-scheme hint: an override for tests and kiosks, else the platform
-    // palette as it was before ours replaced it.
+    // An override for tests and kiosks; else the desktop's colour scheme (Qt 6.4 has no hint of
+    // its own), else the platform palette as it was before ours replaced it.
     const QByteArray forced = qgetenv("KORVATH_DARK");
     if (forced == "1")
         return true;
     if (forced == "0")
         return false;
+    if (const std::optional<bool> desktop = DesktopAppearance::instance().desktopPrefersDark())
+        return *desktop;
     static const bool dark = initialSystemDark();
     return dark;
 }

@@ -1,6 +1,8 @@
 #include "core/kit/unavailable_page.h"
 
+#include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
+#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/vesk_surface.h"
 
 #include <QVBoxLayout>
@@ -15,12 +17,30 @@ const QString &UnavailablePage::text()
     return message;
 }
 
-UnavailablePage::UnavailablePage(QWidget *parent) : QWidget(parent)
+UnavailablePage::UnavailablePage(QWidget *parent) : UnavailablePage(u"کوروات"_s, parent) {}
+
+UnavailablePage::UnavailablePage(const QString &title, QWidget *parent) : QWidget(parent)
 {
-    auto *layout = new QVBoxLayout(this);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    PortalPageAppBarOptions bar;
+    bar.flexibleSpace = new VeskSurface;
+    m_appBar = new PortalPageAppBar(title, bar);
+    m_appBar->hide();
+    page->addWidget(m_appBar);
+    auto *layout = new QVBoxLayout;
     layout->setContentsMargins(16, 24, 16, 24);
     layout->addWidget(new PortalNotice(u"round/info"_s, text()));
     layout->addStretch();
+    page->addLayout(layout, 1);
+}
+
+void UnavailablePage::showEvent(QShowEvent *event)
+{
+    const PageNavigator *navigator = PageNavigator::of(this);
+    m_appBar->setVisible(navigator && navigator->pages().indexOf(this) > 0);
+    QWidget::showEvent(event);
 }
 
 } // namespace korvath

@@ -30,9 +30,12 @@
 #include "news/entry_announcements.h"
 #include "news/notification_presentation.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -178,6 +181,7 @@ PortalShell::PortalShell(PortalClient *client, AppSettings *settings, QWidget *p
         });
     });
     connect(m_drawer, &PortalDrawer::openChanged, this, [this] { rebuild(); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { keepClearOfTheBar(now); });
     connect(client, &PortalClient::changed, this, &PortalShell::changed);
     connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this, &PortalShell::setLifecycle);
     connect(&AppUpdates::instance(), &AppUpdates::changed, this, &PortalShell::rebuild);
@@ -536,6 +540,27 @@ void PortalShell::placeBottomArea()
     if (m_drawer->isOpen()) {
         m_drawer->setGeometry(m_frame->rect());
         m_drawer->raise();
+    }
+}
+
+void PortalShell::keepClearOfTheBar(QWidget *focused)
+{
+    if (!focused || !m_contentArea->isAncestorOf(focused) || !m_bottomArea->isVisible())
+        return;
+    const int barTop = m_bottomArea->geometry().top();
+    const int bottom = focused->mapTo(m_frame, QPoint(0, focused->height())).y();
+    if (bottom <= barTop)
+        return;
+    // The nearest list that can bring it up.
+    for (QWidget *up = focused->parentWidget(); up && up != m_contentArea; up = up->parentWidget()) {
+        auto *scroll = qobject_cast<QAbstractScrollArea *>(up);
+        if (!scroll)
+            continue;
+        QScrollBar *bar = scroll->verticalScrollBar();
+        if (bar->value() < bar->maximum()) {
+            bar->setValue(bar->value() + bottom - barTop + 8);
+            return;
+        }
     }
 }
 

@@ -16,6 +16,8 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace korvath {
@@ -43,6 +45,19 @@ EntryLook lookOf(PortalTab tab, const std::optional<QString> &accountLabel)
     case PortalTab::Shareholding: return {u"سهامداری"_s, u"outlined/account_balance"_s, u"round/account_balance"_s};
     default: return {PortalBottomBar::labelFor(tab, accountLabel), u"outlined/person"_s, u"round/person"_s};
     }
+}
+
+// The height the label's lines take in the font as it is drawn: the letters' dots below the
+// line ("پ", "ی") and marks above it need the font's whole ascent and descent, more than the
+// nominal line height of 1.2.
+qreal barLabelHeight(int lines)
+{
+    qreal height = 0;
+    for (const bool selected : {false, true}) {
+        const QFontMetricsF metrics(PortalBottomBar::labelFont(selected));
+        height = qMax(height, metrics.height() + metrics.lineSpacing() * (lines - 1));
+    }
+    return std::ceil(height);
 }
 
 // One entry: icon above label, a button for the mouse, the keyboard and screen readers.
@@ -82,6 +97,7 @@ public:
     }
 
     qreal selection() const { return m_fade->value(); }
+    QRectF labelBox() const { return QRectF(2, iconTop() + 24 + 2, width() - 4, barLabelHeight(m_lines)); }
 
 protected:
     // A click only asks the bar; the entry turns selected when the bar is given its new tab.
@@ -111,15 +127,15 @@ protected:
             }
             painter.setOpacity(1);
         }
-        QFont font = TextStyle{11, isChecked() ? QFont::Bold : QFont::Medium, 1.2}.font();
+        const QFont font = PortalBottomBar::labelFont(isChecked());
         painter.setFont(font);
         painter.setPen(isChecked() ? QColor(selectedForeground) : QColor(Qt::white));
-        const QRectF labelBox(2, iconTop() + 24 + 2, width() - 4, 11 * 1.2 * m_lines + 1);
+        const QRectF box = labelBox();
         const QFontMetricsF metrics(font);
         QString text = m_look.label;
         if (m_lines == 1)
-            text = metrics.elidedText(text, Qt::ElideRight, labelBox.width());
-        painter.drawText(labelBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+            text = metrics.elidedText(text, Qt::ElideRight, box.width());
+        painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
         if (hasFocus()) {
             painter.setPen(QPen(QColor(255, 255, 255, 160), 1.5));
             painter.setBrush(Qt::NoBrush);
@@ -128,7 +144,8 @@ protected:
     }
 
 private:
-    int iconTop() const { return qMax(2, (height() - 24 - 2 - int(11 * 1.2 * m_lines)) / 2); }
+    // Icon and label centred together in the entry.
+    int iconTop() const { return qMax(0, (height() - 24 - 2 - int(barLabelHeight(m_lines))) / 2); }
 
     EntryLook m_look;
     int m_lines;
@@ -223,6 +240,19 @@ qreal PortalBottomBar::entrySelection(PortalTab tab) const
     if (index < 0 || index >= m_entries.size())
         return 0;
     return static_cast<const BarEntry *>(m_entries.at(index))->selection();
+}
+
+QFont PortalBottomBar::labelFont(bool selected)
+{
+    return TextStyle{11, selected ? QFont::Bold : QFont::Medium, 1.2}.font();
+}
+
+QRectF PortalBottomBar::labelBox(PortalTab tab) const
+{
+    const qsizetype index = m_tabs.indexOf(tab);
+    if (index < 0 || index >= m_entries.size())
+        return {};
+    return static_cast<const BarEntry *>(m_entries.at(index))->labelBox();
 }
 
 bool PortalBottomBar::showsAvatar() const

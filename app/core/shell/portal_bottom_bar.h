@@ -2,8 +2,10 @@
 
 #include "core/shell/portal_tab.h"
 
+#include <QFont>
 #include <QList>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -45,6 +47,10 @@ public:
     // How far a tab's entry shows its selected look (filled icon): 0 … 1; 0 for a tab not shown.
     qreal entrySelection(PortalTab tab) const;
     bool showsAvatar() const;
+    // Where a tab's entry writes its label, in the entry's own coordinates, and in which font;
+    // empty for a tab not shown.
+    QRectF labelBox(PortalTab tab) const;
+    static QFont labelFont(bool selected);
 
     QSize sizeHint() const override;
 

@@ -8,6 +8,7 @@
 #include "core/kit/theme.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -200,6 +201,8 @@ QString PortalDrawer::headerName() const
 
 void PortalDrawer::setItems(const QList<DrawerItem> &items)
 {
+    // The entries are built anew: the one with the keyboard focus hands it to its successor.
+    const qsizetype focused = entries().indexOf(QApplication::focusWidget());
     m_items = items;
     while (QLayoutItem *old = m_list->takeAt(0)) {
         delete old->widget();
@@ -219,6 +222,15 @@ void PortalDrawer::setItems(const QList<DrawerItem> &items)
         m_list->addWidget(tile);
     }
     m_list->addStretch();
+    // Shown at once rather than when the layout gets round to it: a hidden entry cannot take
+    // the keyboard focus.
+    const QList<QWidget *> tiles = entries();
+    if (isVisible()) {
+        for (QWidget *tile : tiles)
+            tile->show();
+    }
+    if (focused >= 0 && !tiles.isEmpty())
+        tiles.at(qMin(focused, tiles.size() - 1))->setFocus(Qt::OtherFocusReason);
 }
 
 QStringList PortalDrawer::titles() const
@@ -248,11 +260,16 @@ void PortalDrawer::open()
     if (m_open)
         return;
     m_open = true;
+    m_focusBefore = QApplication::focusWidget();
     if (parentWidget())
         setGeometry(parentWidget()->rect());
     show();
     raise();
-    setFocus();
+    const QList<QWidget *> tiles = entries();
+    if (!tiles.isEmpty())
+        tiles.first()->setFocus(Qt::TabFocusReason);
+    else
+        setFocus();
     m_slide->animateTo(1, Motion::duration(250));
     Q_EMIT openChanged(true);
 }
@@ -262,9 +279,14 @@ void PortalDrawer::close()
     if (!m_open)
         return;
     m_open = false;
+    const bool hadFocus = isAncestorOf(QApplication::focusWidget()) || hasFocus();
     m_slide->animateTo(0, Motion::duration(200));
     if (!m_slide->isRunning())
         hide();
+    if (hadFocus && m_focusBefore && m_focusBefore->isVisible())
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
+    else if (hadFocus)
+        clearFocus();
     Q_EMIT openChanged(false);
 }
 
@@ -296,6 +318,35 @@ void PortalDrawer::mousePressEvent(QMouseEvent *event)
 {
     if (!m_panel->geometry().contains(event->position().toPoint()))
         close();
+}
+
+QList<QWidget *> PortalDrawer::entries() const
+{
+    QList<QWidget *> tiles;
+    for (int i = 0; i < m_list->count(); ++i) {
+        if (auto *tile = qobject_cast<QAbstractButton *>(m_list->itemAt(i)->widget()))
+            tiles.append(tile);
+    }
+    return tiles;
+}
+
+// While open the drawer is modal for the keyboard: Tab and Shift+Tab go round its entries and
+// never reach what lies under the scrim.
+bool PortalDrawer::focusNextPrevChild(bool next)
+{
+    if (!m_open)
+        return QWidget::focusNextPrevChild(next);
+    const QList<QWidget *> tiles = entries();
+    if (tiles.isEmpty())
+        return true;
+    const qsizetype at = tiles.indexOf(QApplication::focusWidget());
+    const qsizetype count = tiles.size();
+    const qsizetype target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    QWidget *tile = tiles.at(target);
+    tile->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (auto *scroll = m_panel->findChild<QScrollArea *>())
+        scroll->ensureWidgetVisible(tile);
+    return true;
 }
 
 void PortalDrawer::keyPressEvent(QKeyEvent *event)

@@ -45,6 +45,8 @@ public:
     bool trigger(const QString &title);
 
     bool isOpen() const { return m_open; }
+    // Opening moves the keyboard focus to the first entry and keeps it in the drawer (Tab goes
+    // round its entries) until it closes; closing gives it back to where it was.
     void open();
     void close();
 
@@ -56,8 +58,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    QList<QWidget *> entries() const;
     void place();
     int panelWidth() const;
 
@@ -66,6 +70,7 @@ private:
     TextBlock *m_name;
     QVBoxLayout *m_list;
     ClockAnimation *m_slide;
+    QPointer<QWidget> m_focusBefore;
     bool m_open = false;
 };
 

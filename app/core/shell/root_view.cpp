@@ -3,6 +3,7 @@
 #include "core/shell/app_bootstrap.h"
 #include "core/kit/app_fonts.h"
 #include "core/state/app_lifecycle.h"
+#include "core/state/desktop_appearance.h"
 #include "core/shell/app_services.h"
 #include "core/state/motion.h"
 #include "core/net/portal_failure.h"
@@ -22,6 +23,7 @@ QWidget *createRootView(const QStringList &arguments, BinaryMessenger *messenger
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     registerAppFonts();
     Motion::followDesktop();
+    DesktopAppearance::followDesktop();
     // The bootstrap screen follows the system's appearance until the settings are loaded.
     ThemeController::instance();
     AppServices *services = nullptr;

@@ -1,63 +1,30 @@
 #include "core/state/desktop_motion.h"
 
+#include "core/state/desktop_appearance.h"
 #include "core/state/motion.h"
-
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDBusVariant>
 
 namespace korvath {
 
-namespace {
-
-// The portal's Read wraps the value in one variant more than its signal does.
-QVariant unwrapped(QVariant value)
+DesktopMotion::DesktopMotion(QDBusConnection bus, QObject *parent) : DesktopSetting(std::move(bus), group, key, parent)
 {
-    for (int depth = 0; depth < 4 && value.userType() == qMetaTypeId<QDBusVariant>(); ++depth)
-        value = value.value<QDBusVariant>().variant();
-    return value;
-}
-
-} // namespace
-
-DesktopMotion::DesktopMotion(QDBusConnection bus, QObject *parent) : QObject(parent), m_bus(std::move(bus)) {}
-
-void DesktopMotion::start()
-{
-    if (m_started)
-        return;
-    m_started = true;
-    if (!m_bus.isConnected()) {
-        Q_EMIT settled();
-        return;
-    }
-    m_bus.connect(service, path, interface, QStringLiteral("SettingChanged"), this,
-                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Read"));
-    call << group << key;
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *done) {
-        done->deleteLater();
-        const QDBusPendingReply<QDBusVariant> reply = *done;
-        if (!reply.isError())
-            apply(reply.argumentAt<0>().variant());
-        Q_EMIT settled();
+    connect(this, &DesktopSetting::valueRead, this, [](const QVariant &value) {
+        if (value.typeId() == QMetaType::Bool)
+            Motion::instance().setReduced(!value.toBool());
     });
 }
 
-void DesktopMotion::onSettingChanged(const QString &changedGroup, const QString &changedKey, const QDBusVariant &value)
+DesktopColorScheme::DesktopColorScheme(QDBusConnection bus, QObject *parent)
+    : DesktopSetting(std::move(bus), group, key, parent)
 {
-    if (changedGroup == group && changedKey == key)
-        apply(value.variant());
-}
-
-void DesktopMotion::apply(const QVariant &value)
-{
-    const QVariant setting = unwrapped(value);
-    if (setting.typeId() != QMetaType::Bool)
-        return;
-    Motion::instance().setReduced(!setting.toBool());
+    connect(this, &DesktopSetting::valueRead, this, [](const QVariant &value) {
+        // The portal answers an unsigned 32-bit number; anything else says nothing.
+        if (value.typeId() != QMetaType::UInt)
+            return;
+        const uint scheme = value.toUInt();
+        DesktopAppearance::instance().setDesktopPrefersDark(scheme == 1   ? std::optional(true)
+                                                      : scheme == 2 ? std::optional(false)
+                                                                    : std::nullopt);
+    });
 }
 
 } // namespace korvath

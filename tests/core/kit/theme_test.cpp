@@ -4,6 +4,7 @@
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/segmented_button.h"
 #include "core/kit/theme.h"
+#include "core/state/desktop_appearance.h"
 
 #include "await_task.h"
 #include "settings_test_doubles.h"
@@ -65,6 +66,7 @@ private Q_SLOTS:
     void segmentedWidgetKeepsSelectionReadableWhenDisabled();
     void settingsModeSwitchesTheme();
     void systemModeFollowsOverride();
+    void systemModeFollowsTheDesktop();
 };
 
 void ThemeTest::colourRoles_data()
@@ -409,6 +411,32 @@ void ThemeTest::systemModeFollowsOverride()
     QVERIFY(!controller.isDark());
     qunsetenv("KORVATH_DARK");
     QCOMPARE(controller.mode(), ThemeMode::System);
+}
+
+void ThemeTest::systemModeFollowsTheDesktop()
+{
+    ThemeController &controller = ThemeController::instance();
+    QSignalSpy changed(&controller, &ThemeController::themeChanged);
+    controller.setMode(ThemeMode::System);
+    // The desktop switches to dark and back while the client runs.
+    DesktopAppearance::instance().setDesktopPrefersDark(true);
+    QVERIFY(controller.isDark());
+    QCOMPARE(QApplication::palette().color(QPalette::Window), argb(0xFF091523));
+    DesktopAppearance::instance().setDesktopPrefersDark(false);
+    QVERIFY(!controller.isDark());
+    // A chosen mode stays what it is.
+    controller.setMode(ThemeMode::Light);
+    DesktopAppearance::instance().setDesktopPrefersDark(true);
+    QVERIFY(!controller.isDark());
+    controller.setMode(ThemeMode::System);
+    QVERIFY(controller.isDark());
+    // The override still decides over the desktop.
+    qputenv("KORVATH_DARK", "0");
+    controller.setMode(ThemeMode::System);
+    QVERIFY(!controller.isDark());
+    qunsetenv("KORVATH_DARK");
+    DesktopAppearance::instance().setDesktopPrefersDark(std::nullopt);
+    QVERIFY(changed.count() >= 4);
 }
 
 QTEST_MAIN(ThemeTest)

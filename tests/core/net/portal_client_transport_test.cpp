@@ -168,7 +168,7 @@ void PortalClientTransportTest::failureTextsAndFlags_data()
     // Every other status is an answer of the server, whatever name Qt gives it: a write may
     // have been applied only when the server itself failed.
     for (const int status : {302, 304, 400, 402, 404, 405, 409, 413, 418, 422, 451, 500, 501, 502, 503}) {
-        for (const QByteArray method : {QByteArray("GET"), QByteArray("POST")}) {
+        for (const QByteArray &method : {QByteArray("GET"), QByteArray("POST")}) {
             QTest::addRow("%d %s", status, method.constData())
                 << method << DevReply::empty(status) << serverUnavailable << (method == "POST" && status >= 500) << false;
         }

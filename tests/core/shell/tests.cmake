@@ -1,1 +1,2 @@
 korvath_add_test(core/shell/portal_shell_test)
+korvath_add_test(core/shell/shell_desktop_test)

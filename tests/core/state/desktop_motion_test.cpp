@@ -1,5 +1,7 @@
-// The reduce-motion switch follows the desktop's animation setting through the settings portal.
-// The portal here is a real service on the test's private session bus.
+// The reduce-motion switch and the "system" theme follow the desktop's animation setting and
+// colour scheme through the settings portal. The portal here is a real service on the test's
+// private session bus.
+#include "core/state/desktop_appearance.h"
 #include "core/state/desktop_motion.h"
 #include "core/state/motion.h"
 
@@ -24,6 +26,7 @@ public:
     explicit SettingsPortal(QDBusConnection bus) : m_bus(std::move(bus)) {}
 
     std::optional<QVariant> animations; // none: the key is unknown
+    std::optional<QVariant> colorScheme;
     bool nestedAnswer = true;           // older portals wrap the value twice
     int reads = 0;
 
@@ -38,14 +41,19 @@ public Q_SLOTS:
     QDBusVariant Read(const QString &group, const QString &key, const QDBusMessage &message)
     {
         ++reads;
-        if (group != DesktopMotion::group || key != DesktopMotion::key || !animations) {
+        std::optional<QVariant> value;
+        if (group == DesktopMotion::group && key == DesktopMotion::key)
+            value = animations;
+        else if (group == DesktopColorScheme::group && key == DesktopColorScheme::key)
+            value = colorScheme;
+        if (!value) {
             message.setDelayedReply(true);
             m_bus.send(message.createErrorReply(u"org.freedesktop.portal.Error.NotFound"_s, u"no such key"_s));
             return {};
         }
         if (nestedAnswer)
-            return QDBusVariant(QVariant::fromValue(QDBusVariant(*animations)));
-        return QDBusVariant(*animations);
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(*value)));
+        return QDBusVariant(*value);
     }
 
 private:
@@ -66,11 +74,14 @@ private Q_SLOTS:
     void followsTheFirstAnswer();
     void followsLaterChanges();
     void withoutAPortalNothingChanges();
+    void colorSchemeAnswers_data();
+    void colorSchemeAnswers();
+    void colorSchemeChanges();
 
 private:
     // Publishes the portal on a connection of its own, as the desktop would.
     SettingsPortal *publishPortal();
-    void settle(DesktopMotion &motion);
+    static void settle(DesktopSetting &setting);
 
     std::unique_ptr<SettingsPortal> m_portal;
     QString m_portalConnection = u"desktop-portal"_s;
@@ -80,6 +91,7 @@ void DesktopMotionTest::init()
 {
     QVERIFY2(QDBusConnection::sessionBus().isConnected(), "the tests run inside a session bus");
     Motion::instance().setReduced(false);
+    DesktopAppearance::instance().setDesktopPrefersDark(std::nullopt);
 }
 
 void DesktopMotionTest::cleanup()
@@ -104,10 +116,10 @@ SettingsPortal *DesktopMotionTest::publishPortal()
     return m_portal.get();
 }
 
-void DesktopMotionTest::settle(DesktopMotion &motion)
+void DesktopMotionTest::settle(DesktopSetting &setting)
 {
-    QSignalSpy settled(&motion, &DesktopMotion::settled);
-    motion.start();
+    QSignalSpy settled(&setting, &DesktopSetting::settled);
+    setting.start();
     QVERIFY(settled.count() == 1 || settled.wait(5000));
 }
 
@@ -174,6 +186,51 @@ void DesktopMotionTest::withoutAPortalNothingChanges()
     settle(asked);
     QCOMPARE(portal->reads, 1);
     QVERIFY(!Motion::reduced());
+}
+
+void DesktopMotionTest::colorSchemeAnswers_data()
+{
+    QTest::addColumn<QVariant>("scheme");
+    QTest::addColumn<std::optional<bool>>("dark");
+    QTest::newRow("prefers dark") << QVariant(uint(1)) << std::optional(true);
+    QTest::newRow("prefers light") << QVariant(uint(2)) << std::optional(false);
+    QTest::newRow("no preference") << QVariant(uint(0)) << std::optional<bool>();
+    QTest::newRow("unknown value") << QVariant(uint(7)) << std::optional<bool>();
+    QTest::newRow("not a number") << QVariant(u"1"_s) << std::optional<bool>();
+    QTest::newRow("a switch") << QVariant(true) << std::optional<bool>();
+}
+
+void DesktopMotionTest::colorSchemeAnswers()
+{
+    QFETCH(QVariant, scheme);
+    QFETCH(std::optional<bool>, dark);
+    SettingsPortal *portal = publishPortal();
+    QVERIFY(portal);
+    portal->colorScheme = scheme;
+    DesktopColorScheme colors(QDBusConnection::sessionBus());
+    settle(colors);
+    QCOMPARE(portal->reads, 1);
+    QCOMPARE(DesktopAppearance::instance().desktopPrefersDark(), dark);
+}
+
+void DesktopMotionTest::colorSchemeChanges()
+{
+    SettingsPortal *portal = publishPortal();
+    QVERIFY(portal);
+    portal->colorScheme = uint(2);
+    DesktopColorScheme colors(QDBusConnection::sessionBus());
+    settle(colors);
+    QCOMPARE(DesktopAppearance::instance().desktopPrefersDark(), std::optional(false));
+    QSignalSpy changes(&DesktopAppearance::instance(), &DesktopAppearance::changed);
+    portal->change(DesktopColorScheme::group, DesktopColorScheme::key, uint(1));
+    QVERIFY(changes.wait(5000));
+    QCOMPARE(DesktopAppearance::instance().desktopPrefersDark(), std::optional(true));
+    // The animation key leaves the colours alone.
+    portal->change(DesktopMotion::group, DesktopMotion::key, false);
+    portal->change(DesktopColorScheme::group, DesktopColorScheme::key, uint(0));
+    QVERIFY(changes.wait(5000));
+    QCOMPARE(DesktopAppearance::instance().desktopPrefersDark(), std::nullopt);
+    QCOMPARE(changes.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(DesktopMotionTest)

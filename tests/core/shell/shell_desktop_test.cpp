@@ -1,0 +1,342 @@
+// The shell as a desktop user meets it: every pushed page can be left with the keyboard, the
+// bottom bar's labels are whole, the keyboard focus never hides under the bar or the drawer's
+// scrim, and "resumed" means a shown window, not a focused one.
+#include "channel_sync/hourly_sync.h"
+#include "core/kit/app_fonts.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/portal_page_app_bar.h"
+#include "core/kit/unavailable_page.h"
+#include "core/shell/portal_app.h"
+#include "core/shell/portal_bottom_bar.h"
+#include "core/shell/portal_drawer.h"
+#include "core/state/app_lifecycle.h"
+
+#include "portal_fixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <QtTest>
+
+using namespace korvath;
+using namespace korvath::test;
+using namespace Qt::StringLiterals;
+using devserver::DevReply;
+
+Q_DECLARE_METATYPE(korvath::PortalTab)
+
+namespace {
+
+constexpr qint64 consolePermission = 1078;
+
+// A page pushed over a tab with one button at the end of a long list.
+class LongPage : public QWidget
+{
+public:
+    LongPage()
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_scroll = new QScrollArea;
+        m_scroll->setWidgetResizable(true);
+        auto *list = new QWidget;
+        auto *rows = new QVBoxLayout(list);
+        for (int i = 0; i < 12; ++i) {
+            auto *button = new QPushButton(u"ردیف "_s + QString::number(i));
+            button->setFixedHeight(60);
+            rows->addWidget(button);
+            m_buttons.append(button);
+        }
+        // Room to scroll the last row above the bar, as pages keep with their bottom padding.
+        rows->addSpacing(120);
+        m_scroll->setWidget(list);
+        layout->addWidget(m_scroll);
+    }
+
+    QScrollArea *m_scroll;
+    QList<QPushButton *> m_buttons;
+};
+
+} // namespace
+
+class ShellDesktopTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { registerAppFonts(); }
+    void init();
+    void cleanup();
+
+    void barLabelsAreWhole_data();
+    void barLabelsAreWhole();
+    void everyPushedPageCanBeLeft_data();
+    void everyPushedPageCanBeLeft();
+    void theConsoleCanBeLeft();
+    void theOpenDrawerHoldsTheFocus();
+    void focusIsKeptClearOfTheBar();
+    void resumedMeansAShownWindow();
+
+private:
+    PortalApp *startApp(const QSet<qint64> &permissions = {});
+    static void pressBack(const QByteArray &how);
+    devserver::DevServer &server() { return m_fixture->server; }
+    static QString api(const QString &action) { return PortalFixture::api(action); }
+
+    std::unique_ptr<PortalFixture> m_fixture;
+    std::unique_ptr<QWidget> m_window;
+};
+
+void ShellDesktopTest::init()
+{
+    m_fixture = std::make_unique<PortalFixture>();
+    server().reply("GET", api(u"UserSettings/GetMine"_s),
+                   DevReply::json(QJsonObject{{u"theme"_s, u"light"_s}, {u"revision"_s, 2}}));
+    server().reply("POST", api(u"Post/GetPostList"_s), DevReply::json(QJsonArray()));
+}
+
+void ShellDesktopTest::cleanup()
+{
+    m_window.reset();
+    m_fixture.reset();
+    AppLifecycle::instance().setState(LifecycleState::Resumed);
+}
+
+PortalApp *ShellDesktopTest::startApp(const QSet<qint64> &permissions)
+{
+    if (!permissions.isEmpty())
+        m_fixture->signIn(permissions);
+    auto *app = new PortalApp(m_fixture->client.get(), m_fixture->settings.get());
+    m_window.reset(app);
+    app->resize(460, 740);
+    app->show();
+    app->activateWindow();
+    if (!QTest::qWaitForWindowActive(app))
+        qWarning("the window did not become active");
+    // Until the start-up cover has lifted the application takes no input.
+    if (!QTest::qWaitFor([app] { return !app->shell()->restoring() && app->navigator()->isEnabled(); }, 10000))
+        qWarning("the start-up cover did not lift");
+    return app;
+}
+
+// Sends a back request to whatever has the keyboard focus, as a user would.
+void ShellDesktopTest::pressBack(const QByteArray &how)
+{
+    QWidget *target = QApplication::focusWidget();
+    if (!target)
+        target = QApplication::activeWindow();
+    if (how == "escape")
+        QTest::keyClick(target, Qt::Key_Escape);
+    else if (how == "alt+left")
+        QTest::keyClick(target, Qt::Key_Left, Qt::AltModifier);
+    else
+        QTest::mouseClick(target, Qt::BackButton);
+}
+
+void ShellDesktopTest::barLabelsAreWhole_data()
+{
+    QTest::addColumn<PortalTab>("tab");
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("home, selected") << PortalTab::Home << true;
+    QTest::newRow("sports") << PortalTab::Sports << false;
+    QTest::newRow("messengers: dots below the line") << PortalTab::Sync << false;
+    QTest::newRow("messengers, selected") << PortalTab::Sync << true;
+    QTest::newRow("shareholding: a tail below the line") << PortalTab::Shareholding << false;
+    QTest::newRow("account") << PortalTab::Account << false;
+}
+
+// The label's box holds the text as the font lays it out, ink included, and lies inside its
+// entry: nothing of a dot or a tail is cut.
+void ShellDesktopTest::barLabelsAreWhole()
+{
+    QFETCH(PortalTab, tab);
+    QFETCH(bool, selected);
+    const QList<PortalTab> tabs{PortalTab::Home, PortalTab::Sports, PortalTab::Shareholding, PortalTab::Sync,
+                                PortalTab::Account};
+    PortalBottomBar bar(tabs, selected ? tab : PortalTab::Home, {}, std::nullopt, nullptr);
+    bar.resize(436, PortalBottomBar::heightFor(1.0));
+    bar.show();
+    const QString label = PortalBottomBar::labelFor(tab, std::nullopt);
+    const QRectF box = bar.labelBox(tab);
+    QVERIFY(!box.isEmpty());
+    const QFont font = PortalBottomBar::labelFont(selected);
+    const QFontMetricsF metrics(font);
+    const QRectF laidOut = metrics.boundingRect(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, label);
+    QVERIFY2(laidOut.top() >= box.top() && laidOut.bottom() <= box.bottom() + 0.01,
+             qPrintable(u"%1 in %2..%3"_s.arg(laidOut.height()).arg(box.top()).arg(box.bottom())));
+    const QRectF ink = metrics.tightBoundingRect(label).translated(0, box.top() + metrics.ascent());
+    QVERIFY2(ink.top() >= box.top() && ink.bottom() <= box.bottom(),
+             qPrintable(u"ink %1..%2 in %3..%4"_s.arg(ink.top()).arg(ink.bottom()).arg(box.top()).arg(box.bottom())));
+    // Inside the entry, which is the bar less its inner spacing of 4.
+    QVERIFY(box.bottom() <= bar.height() - 2 * 4);
+    QVERIFY(box.top() >= 24);
+}
+
+void ShellDesktopTest::everyPushedPageCanBeLeft_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QByteArray>("how");
+    for (const QString &entry : {u"تنظیمات اپلیکیشن"_s, u"به‌روزرسانی برنامه"_s}) {
+        for (const QByteArray &how : {QByteArray("escape"), QByteArray("alt+left"), QByteArray("mouse back")})
+            QTest::addRow("%s, %s", qPrintable(entry), how.constData()) << entry << how;
+    }
+}
+
+// The drawer's pages open inside the frame with their own app bar (title and back) and leave
+// with Escape, Alt+Left or the mouse's back button, wherever the focus is.
+void ShellDesktopTest::everyPushedPageCanBeLeft()
+{
+    QFETCH(QString, entry);
+    QFETCH(QByteArray, how);
+    PortalApp *app = startApp();
+    PortalShell *shell = app->shell();
+    shell->openDrawer();
+    QVERIFY(shell->drawer()->trigger(entry));
+    QCOMPARE(shell->contentNavigator()->depth(), 2);
+    QWidget *page = shell->contentNavigator()->top();
+    QTRY_VERIFY(shell->contentPushed());
+    auto *bar = page->findChild<PortalPageAppBar *>();
+    QVERIFY(bar);
+    QTRY_VERIFY(bar->isVisible());
+    QVERIFY(bar->backButton()->isVisible());
+    QVERIFY(page->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == page);
+    pressBack(how);
+    QCOMPARE(shell->contentNavigator()->depth(), 1);
+    QTRY_VERIFY(!shell->contentPushed());
+    QVERIFY(shell->appBar()->isVisible());
+
+    // A placeholder that is a tab's root leaves the bar to the shell.
+    shell->changeTab(PortalTab::Sports);
+    auto *root = qobject_cast<UnavailablePage *>(shell->rootPage());
+    QVERIFY(root);
+    QVERIFY(!root->appBar()->isVisible());
+}
+
+// "مدیریت سایت" opens over the whole shell; the page it shows can always be left.
+void ShellDesktopTest::theConsoleCanBeLeft()
+{
+    PortalApp *app = startApp({consolePermission});
+    PortalShell *shell = app->shell();
+    QVERIFY(m_fixture->client->canAdmin());
+    for (const QByteArray &how : {QByteArray("escape"), QByteArray("alt+left"), QByteArray("back button")}) {
+        shell->openDrawer();
+        QVERIFY(shell->drawer()->trigger(u"مدیریت سایت"_s));
+        QCOMPARE(app->navigator()->depth(), 2);
+        QWidget *console = app->navigator()->top();
+        auto *bar = console->findChild<PortalPageAppBar *>();
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(bar->backButton()->isVisible());
+        if (how == "back button")
+            bar->backButton()->click();
+        else
+            pressBack(how);
+        QCOMPARE(app->navigator()->depth(), 1);
+        QTRY_VERIFY(shell->isVisible());
+    }
+}
+
+// While the drawer is open the keyboard stays in it: its first entry has the focus, Tab goes
+// round its entries, and closing it gives the focus back.
+void ShellDesktopTest::theOpenDrawerHoldsTheFocus()
+{
+    PortalApp *app = startApp();
+    PortalShell *shell = app->shell();
+    auto *menu = shell->appBar()->findChild<QAbstractButton *>(u"portal-menu"_s);
+    QVERIFY(menu);
+    menu->setFocus(Qt::TabFocusReason);
+    menu->click();
+    QVERIFY(shell->drawerOpen());
+    PortalDrawer *drawer = shell->drawer();
+    QWidget *first = QApplication::focusWidget();
+    QVERIFY(first && drawer->isAncestorOf(first));
+    QCOMPARE(first->accessibleName(), drawer->titles().first());
+    QSet<QWidget *> visited;
+    for (int i = 0; i < drawer->titles().size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *now = QApplication::focusWidget();
+        QVERIFY2(now && drawer->isAncestorOf(now), "Tab left the open drawer");
+        visited.insert(now);
+    }
+    QCOMPARE(visited.size(), drawer->titles().size());
+    QCOMPARE(QApplication::focusWidget(), first);
+    QTest::keyClick(first, Qt::Key_Backtab);
+    QVERIFY(drawer->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!shell->drawerOpen());
+    QCOMPARE(QApplication::focusWidget(), menu);
+}
+
+// A control that takes the focus under the floating bar is scrolled out from under it.
+void ShellDesktopTest::focusIsKeptClearOfTheBar()
+{
+    PortalApp *app = startApp();
+    PortalShell *shell = app->shell();
+    auto *page = new LongPage;
+    shell->contentNavigator()->push(page, u"/long"_s);
+    QTRY_VERIFY(shell->contentPushed());
+    QTest::qWait(20);
+    QWidget *frame = shell->bottomBar()->parentWidget()->parentWidget();
+    const int barTop = shell->bottomBar()->parentWidget()->geometry().top();
+    // The last row that is still fully on screen but under the bar.
+    QPushButton *hidden = nullptr;
+    for (QPushButton *button : std::as_const(page->m_buttons)) {
+        const int bottom = button->mapTo(frame, QPoint(0, button->height())).y();
+        if (bottom > barTop && bottom <= frame->height()) {
+            hidden = button;
+            break;
+        }
+    }
+    QVERIFY2(hidden, "no row lies under the bar");
+    hidden->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(hidden->mapTo(frame, QPoint(0, hidden->height())).y() <= barTop);
+}
+
+// Only showing and hiding the window changes the lifecycle: a minimised window pauses the
+// hourly sync, a window shown again reloads the profile once.
+void ShellDesktopTest::resumedMeansAShownWindow()
+{
+    PortalApp *app = startApp({1012});
+    AppLifecycle::instance().followApplication();
+    QTRY_COMPARE(AppLifecycle::instance().state(), LifecycleState::Resumed);
+    QWindow *window = app->windowHandle();
+    QVERIFY(window);
+    HourlySync *hourly = app->shell()->hourlySync();
+    const int generation = hourly->runGeneration();
+    const QString profilePath = api(u"Authentication/GetProfile"_s);
+    const int profileReads = server().requestCount(profilePath);
+
+    // Another window of the desktop takes the focus: nothing pauses, nothing reloads.
+    QWidget other;
+    other.resize(200, 200);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    app->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(app));
+    QTest::qWait(50);
+    QCOMPARE(AppLifecycle::instance().state(), LifecycleState::Resumed);
+    QCOMPARE(hourly->runGeneration(), generation);
+    QCOMPARE(server().requestCount(profilePath), profileReads);
+    other.hide();
+
+    app->showMinimized();
+    QTRY_COMPARE(AppLifecycle::instance().state(), LifecycleState::Hidden);
+    QCOMPARE(hourly->runGeneration(), generation + 1);
+    app->showNormal();
+    QTRY_COMPARE(AppLifecycle::instance().state(), LifecycleState::Resumed);
+    QTRY_COMPARE(server().requestCount(profilePath), profileReads + 1);
+    app->hide();
+    QTRY_COMPARE(AppLifecycle::instance().state(), LifecycleState::Hidden);
+    app->show();
+    QTRY_COMPARE(AppLifecycle::instance().state(), LifecycleState::Resumed);
+}
+
+QTEST_MAIN(ShellDesktopTest)
+#include "shell_desktop_test.moc"
