@@ -7,6 +7,21 @@ set(KORVATH_VIDEO_HOST "aparat.example" CACHE STRING "Bare host name of the outs
 set(KORVATH_VIDEO_HOST_WWW "www.aparat.example" CACHE STRING "www host name of the outside video service")
 set(KORVATH_TELEGRAM_BOT_API_HOST "api.telegram.org" CACHE STRING
     "Host name of the Telegram Bot API that channel sync relays to (port 443)")
+# The outlet's channels on outside services, as the about page and the home card link them.
+set(KORVATH_TELEGRAM_URL "https://telegram.korvath.example/korvath" CACHE STRING "The outlet's Telegram channel")
+set(KORVATH_BALE_URL "https://bale.korvath.example/korvath" CACHE STRING "The outlet's Bale channel")
+set(KORVATH_RUBIKA_URL "https://rubika.korvath.example/korvath" CACHE STRING "The outlet's Rubika channel")
+set(KORVATH_RUBINO_URL "https://rubino.korvath.example/korvath" CACHE STRING "The outlet's Rubino page")
+set(KORVATH_INSTAGRAM_URL "https://instagram.korvath.example/korvath" CACHE STRING "The outlet's Instagram page")
+set(KORVATH_YOUTUBE_URL "https://youtube.korvath.example/@korvath" CACHE STRING "The outlet's YouTube channel")
+set(KORVATH_APARAT_URL "https://aparat.korvath.example/korvath" CACHE STRING "The outlet's Aparat channel")
+set(KORVATH_X_URL "https://x.korvath.example/korvath" CACHE STRING "The outlet's X account")
+foreach(channel TELEGRAM BALE RUBIKA RUBINO INSTAGRAM YOUTUBE APARAT X)
+  if(NOT KORVATH_${channel}_URL MATCHES "^https://[^/@:?#]+(/[^?#]*)?$")
+    message(FATAL_ERROR "KORVATH_${channel}_URL must be an https address without user information")
+  endif()
+endforeach()
+
 set(KORVATH_RELEASE_DOWNLOAD_URL "${KORVATH_API_ORIGIN}/app-releases/windows/x64/latest.exe"
     CACHE STRING "Fixed address of the Windows release installer")
 set(KORVATH_ANDROID_RELEASE_DOWNLOAD_URL "${KORVATH_API_ORIGIN}/app-releases/android/arm64/latest.apk"

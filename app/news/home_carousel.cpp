@@ -138,7 +138,8 @@ SlideTarget SlideTarget::resolve(const QString &link)
     if (origin.port() > 0)
         base.setPort(origin.port());
     base.setPath(u"/"_s);
-    const QUrl given(link, QUrl::StrictMode);
+    // Read leniently, like every other link of the client: a blank in a slug is still a link.
+    const QUrl given(link, QUrl::TolerantMode);
     const QUrl resolved = given.isValid() ? base.resolved(given) : base;
 
     SlideTarget target;

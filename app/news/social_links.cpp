@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QSvgRenderer>
 
 namespace korvath {
 
@@ -14,23 +15,26 @@ using namespace Qt::StringLiterals;
 
 const QList<SocialLink> &socialLinks()
 {
-    // Rebuilt when the configured origin changes (tests switch configurations).
-    static QString builtFor;
+    // Rebuilt when the configuration changes (tests switch configurations).
+    static QString builtForOrigin;
+    static QHash<QString, QString> builtForChannels;
     static QList<SocialLink> links;
-    const QString origin = AppConfig::current().publicSiteOrigin;
-    if (links.isEmpty() || builtFor != origin) {
-        builtFor = origin;
-        // The outside channels' addresses are build settings; these stand in for them.
+    const AppConfig &config = AppConfig::current();
+    const QString &origin = config.publicSiteOrigin;
+    if (links.isEmpty() || builtForOrigin != origin || builtForChannels != config.channelAddresses) {
+        builtForOrigin = origin;
+        builtForChannels = config.channelAddresses;
+        auto channel = [&config](const QString &asset) { return config.channelAddresses.value(asset); };
         links = {
             {std::nullopt, u"وب‌سایت کوروات"_s, origin},
-            {u"telegram"_s, u"تلگرام"_s, u"https://telegram.example/korvath"_s},
-            {u"bale"_s, u"بله"_s, u"https://bale.example/korvath"_s},
-            {u"rubika"_s, u"روبیکا"_s, u"https://rubika.example/korvath"_s},
-            {u"rubino"_s, u"روبینو"_s, u"https://rubino.example/korvath"_s},
-            {u"instagram"_s, u"اینستاگرام"_s, u"https://instagram.example/korvath"_s},
-            {u"youtube"_s, u"یوتیوب"_s, u"https://youtube.example/@korvath"_s},
-            {u"aparat"_s, u"آپارات"_s, u"https://aparat.example/korvath"_s},
-            {u"x"_s, u"ایکس"_s, u"https://x.example/korvath"_s},
+            {u"telegram"_s, u"تلگرام"_s, channel(u"telegram"_s)},
+            {u"bale"_s, u"بله"_s, channel(u"bale"_s)},
+            {u"rubika"_s, u"روبیکا"_s, channel(u"rubika"_s)},
+            {u"rubino"_s, u"روبینو"_s, channel(u"rubino"_s)},
+            {u"instagram"_s, u"اینستاگرام"_s, channel(u"instagram"_s)},
+            {u"youtube"_s, u"یوتیوب"_s, channel(u"youtube"_s)},
+            {u"aparat"_s, u"آپارات"_s, channel(u"aparat"_s)},
+            {u"x"_s, u"ایکس"_s, channel(u"x"_s)},
             {u"rss"_s, u"خوراک خبری"_s, origin + u"/rss.xml"_s},
         };
     }
@@ -54,7 +58,7 @@ std::optional<QColor> socialBadgeColor(const QString &asset)
 
 QString socialPicturePath(const QString &asset)
 {
-    return u":/assets/social/"_s + asset + u".png"_s;
+    return u":/brands/"_s + asset + u".svg"_s;
 }
 
 QString socialStandInSymbol(const QString &asset)
@@ -73,17 +77,21 @@ QPixmap socialChannelPicture(const QString &asset, int size, qreal devicePixelRa
 {
     const QString packaged = socialPicturePath(asset);
     if (QFile::exists(packaged)) {
-        const QPixmap picture(packaged);
-        if (!picture.isNull()) {
-            QImage white = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            QPainter tint(&white);
-            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tint.fillRect(white.rect(), Qt::white);
-            tint.end();
-            QPixmap scaled = QPixmap::fromImage(white).scaled(QSize(size, size) * devicePixelRatio, Qt::KeepAspectRatio,
-                                                               Qt::SmoothTransformation);
-            scaled.setDevicePixelRatio(devicePixelRatio);
-            return scaled;
+        QSvgRenderer renderer(packaged);
+        if (renderer.isValid()) {
+            // Drawn at the size it is shown, then made white, keeping its shape's edges.
+            const int pixels = qMax(1, qRound(size * devicePixelRatio));
+            QImage white(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+            white.fill(Qt::transparent);
+            QPainter paint(&white);
+            paint.setRenderHint(QPainter::Antialiasing);
+            renderer.render(&paint, QRectF(0, 0, pixels, pixels));
+            paint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            paint.fillRect(white.rect(), Qt::white);
+            paint.end();
+            QPixmap picture = QPixmap::fromImage(white);
+            picture.setDevicePixelRatio(devicePixelRatio);
+            return picture;
         }
     }
     return iconPixmap(socialStandInSymbol(asset), Qt::white, size, devicePixelRatio);

@@ -27,12 +27,12 @@ const QList<SocialLink> &socialLinks();
 // The badge colour of a service's asset key; none for an unknown key.
 std::optional<QColor> socialBadgeColor(const QString &asset);
 
-// The packaged picture of a service (":/assets/social/" + asset + ".png"), which may be absent.
+// The packaged brand icon of a service (":/brands/" + asset + ".svg"), which may be absent.
 QString socialPicturePath(const QString &asset);
-// The symbol that stands in for a service without a packaged picture.
+// The neutral symbol that stands in for a service without a brand icon.
 QString socialStandInSymbol(const QString &asset);
-// The white picture of a service at `size` logical pixels: its packaged picture tinted white,
-// else its stand-in symbol.
+// The white picture of a service at `size` logical pixels: its brand icon drawn white, else
+// its stand-in symbol.
 QPixmap socialChannelPicture(const QString &asset, int size, qreal devicePixelRatio);
 
 } // namespace korvath

@@ -7,6 +7,7 @@
 #include "core/channel/session_channel.h"
 #include "core/kit/snack_bar_host.h"
 #include "core/kit/theme.h"
+#include "news/social_links.h"
 #include "host/host_messenger.h"
 
 #include <QClipboard>
@@ -56,6 +57,8 @@ private Q_SLOTS:
     void tilesInOrderWithTheirBadges();
     void tilesOpenTheirChannels();
     void unopenedLinkIsCopied();
+    void servicesShowTheirBrandIcons();
+    void channelAddressesAreBuildSettings();
 
 private:
     HostMessenger m_messenger;
@@ -191,6 +194,60 @@ void AboutPageTest::unopenedLinkIsCopied()
     QVERIFY(shown.wait(10000));
     QCOMPARE(QGuiApplication::clipboard()->text(), page->grid()->tiles().at(1)->link().url);
     QCOMPARE(shown.count(), 1);
+}
+
+// Each service the brand icon package covers shows its own icon, told apart from the others at
+// a glance; the few it does not cover show a neutral symbol.
+void AboutPageTest::servicesShowTheirBrandIcons()
+{
+    AboutPage page;
+    page.resize(460, 900);
+    QHash<QString, QImage> pictures;
+    for (const SocialTile *tile : page.grid()->tiles()) {
+        if (!tile->link().asset)
+            continue;
+        const QString asset = *tile->link().asset;
+        const bool branded = QStringList{u"telegram"_s, u"instagram"_s, u"youtube"_s, u"aparat"_s, u"x"_s, u"rss"_s}.contains(asset);
+        QCOMPARE(QFile::exists(socialPicturePath(asset)), branded);
+        QCOMPARE(tile->badgeSymbol().isEmpty(), branded);
+        const QImage picture = socialChannelPicture(asset, 24, 1.0).toImage();
+        QCOMPARE(picture.size(), QSize(24, 24));
+        int ink = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor pixel = picture.pixelColor(x, y);
+                if (pixel.alpha() > 0) {
+                    ++ink;
+                    // Drawn white on the badge colour.
+                    QVERIFY(pixel.red() == pixel.green() && pixel.green() == pixel.blue());
+                }
+            }
+        }
+        QVERIFY2(ink > 20, qPrintable(asset));
+        pictures.insert(asset, picture);
+    }
+    QCOMPARE(pictures.size(), 9);
+    const QStringList assets = pictures.keys();
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        for (qsizetype j = i + 1; j < assets.size(); ++j)
+            QVERIFY2(pictures.value(assets.at(i)) != pictures.value(assets.at(j)), qPrintable(assets.at(i) + u" "_s + assets.at(j)));
+    }
+}
+
+void AboutPageTest::channelAddressesAreBuildSettings()
+{
+    const AppConfig saved = AppConfig::current();
+    QCOMPARE(socialLinks().at(1).url, AppConfig::fromBuild().channelAddresses.value(u"telegram"_s));
+    for (const SocialLink &link : socialLinks()) {
+        QVERIFY(link.url.startsWith(u"https://"_s));
+        QVERIFY(QUrl(link.url).userInfo().isEmpty());
+    }
+    AppConfig config = saved;
+    config.channelAddresses.insert(u"telegram"_s, u"https://t.korvath.example/another"_s);
+    AppConfig::setCurrent(config);
+    QCOMPARE(socialLinks().at(1).url, u"https://t.korvath.example/another"_s);
+    AppConfig::setCurrent(saved);
+    QCOMPARE(socialLinks().at(1).url, saved.channelAddresses.value(u"telegram"_s));
 }
 
 QTEST_MAIN(AboutPageTest)

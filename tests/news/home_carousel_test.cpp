@@ -197,6 +197,11 @@ void HomeCarouselTest::linksResolveAgainstTheSite_data()
     QTest::newRow("the site without www") << u"https://korvath.example/post/8"_s << int(SlideTarget::Article) << qint64(8);
     QTest::newRow("port 443 written out") << u"https://www.korvath.example:443/post/4"_s << int(SlideTarget::Article)
                                           << qint64(4);
+    // Read as leniently as every other link: blanks and stray characters do not spoil it.
+    QTest::newRow("a blank in the slug") << u"/post/25/پیروزی تاروان"_s << int(SlideTarget::Article) << qint64(25);
+    QTest::newRow("a full address with blanks") << u"https://www.korvath.example/post/31/گل اول ۱۴۰۳"_s
+                                                << int(SlideTarget::Article) << qint64(31);
+    QTest::newRow("a percent sign in the slug") << u"/post/12/۵۰%-پیروزی"_s << int(SlideTarget::Article) << qint64(12);
     QTest::newRow("post zero") << u"/post/0/x"_s << int(SlideTarget::Outside) << qint64(0);
     QTest::newRow("post not a number") << u"/post/abc"_s << int(SlideTarget::Outside) << qint64(0);
     QTest::newRow("another page of the site") << u"/academy"_s << int(SlideTarget::Outside) << qint64(0);

@@ -1,6 +1,7 @@
 #include "core/kit/chip.h"
 
 #include "core/kit/icons.h"
+#include "core/text/display_text.h"
 #include "core/kit/theme.h"
 
 #include <QEvent>
@@ -25,9 +26,11 @@ Chip::Chip(const QString &label, QWidget *parent) : QAbstractButton(parent)
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFont(currentTheme().titleSmall.font());
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // As wide as its text, but a row may make it narrower.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::toggled, this, [this] {
         updateGeometry();
+        refreshToolTip();
         update();
     });
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
@@ -75,15 +78,42 @@ QColor Chip::borderColor() const
     return isChecked() ? c.secondaryContainer : c.outlineVariant;
 }
 
+int Chip::padding() const
+{
+    return showsIcon() ? 8 + chipIcon + 8 + 16 : 32;
+}
+
 QSize Chip::sizeHint() const
 {
-    const int padding = showsIcon() ? 8 + chipIcon + 8 + 16 : 32;
-    return QSize(qCeil(QFontMetricsF(font()).horizontalAdvance(text())) + 1 + padding, chipHeight);
+    return QSize(qCeil(QFontMetricsF(font()).horizontalAdvance(text())) + 1 + padding(), chipHeight);
 }
 
 QSize Chip::minimumSizeHint() const
 {
-    return sizeHint();
+    // Room for a letter and the ellipsis at least.
+    const QFontMetricsF metrics(font());
+    const int least = qCeil(metrics.horizontalAdvance(text().left(1) + QChar(0x2026))) + 1 + padding();
+    return QSize(qMin(least, sizeHint().width()), chipHeight);
+}
+
+QRect Chip::textRect() const
+{
+    if (!showsIcon())
+        return rect().adjusted(16, 0, -16, 0);
+    return layoutDirection() == Qt::RightToLeft ? rect().adjusted(16, 0, -(8 + chipIcon + 8), 0)
+                                                : rect().adjusted(8 + chipIcon + 8, 0, -16, 0);
+}
+
+void Chip::refreshToolTip()
+{
+    const bool cut = QFontMetrics(font()).horizontalAdvance(text()) > textRect().width();
+    setToolTip(cut ? plainToolTip(text()) : QString());
+}
+
+void Chip::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    refreshToolTip();
 }
 
 bool Chip::event(QEvent *event)
@@ -113,17 +143,16 @@ void Chip::paintEvent(QPaintEvent *)
     }
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    QRect textRect = rect().adjusted(16, 0, -16, 0);
     if (showsIcon()) {
         const QString icon = isChecked() ? QStringLiteral("round/check") : m_iconName;
         const int iconX = rtl ? width() - 8 - chipIcon : 8;
         painter.drawPixmap(iconX, (height() - chipIcon) / 2, iconPixmap(icon, foreground, chipIcon, devicePixelRatioF()));
-        textRect = rtl ? rect().adjusted(16, 0, -(8 + chipIcon + 8), 0) : rect().adjusted(8 + chipIcon + 8, 0, -16, 0);
     }
+    const QRect box = textRect();
     painter.setPen(foreground);
     painter.setFont(font());
-    const QString caption = QFontMetrics(font()).elidedText(text(), Qt::ElideRight, textRect.width());
-    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, caption);
+    const QString caption = QFontMetrics(font()).elidedText(text(), Qt::ElideRight, box.width());
+    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, caption);
 }
 
 } // namespace korvath

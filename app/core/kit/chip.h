@@ -6,7 +6,8 @@
 namespace korvath {
 
 // A selectable chip: 32 high, corner radius 14, a thin border; selected it takes the
-// secondary container colour and shows a check mark.
+// secondary container colour and shows a check mark. It never grows wider than the row it
+// stands in: a longer text is cut with an ellipsis and shows whole as the chip's tooltip.
 class Chip : public QAbstractButton
 {
     Q_OBJECT
@@ -26,10 +27,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
     bool showsIcon() const;
+    int padding() const;
+    QRect textRect() const;
+    void refreshToolTip();
 
     QString m_iconName;
 };

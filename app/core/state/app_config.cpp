@@ -52,6 +52,16 @@ AppConfig AppConfig::fromBuild()
     config.androidReleaseDownloadUrl = QString::fromUtf8(build::androidReleaseDownloadUrl);
     config.telegramHost = QString::fromUtf8(build::telegramBotApiHost);
     config.installerPublisher = QString::fromUtf8(build::installerPublisher);
+    config.channelAddresses = {
+        {QStringLiteral("telegram"), QString::fromUtf8(build::telegramUrl)},
+        {QStringLiteral("bale"), QString::fromUtf8(build::baleUrl)},
+        {QStringLiteral("rubika"), QString::fromUtf8(build::rubikaUrl)},
+        {QStringLiteral("rubino"), QString::fromUtf8(build::rubinoUrl)},
+        {QStringLiteral("instagram"), QString::fromUtf8(build::instagramUrl)},
+        {QStringLiteral("youtube"), QString::fromUtf8(build::youtubeUrl)},
+        {QStringLiteral("aparat"), QString::fromUtf8(build::aparatUrl)},
+        {QStringLiteral("x"), QString::fromUtf8(build::xUrl)},
+    };
     if constexpr (build::development) {
         const QString telegram = qEnvironmentVariable("KORVATH_DEV_TELEGRAM_BOT_API");
         if (!readHostAndPort(telegram, &config.telegramHost, &config.telegramPort))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -24,6 +25,9 @@ struct AppConfig
     quint16 telegramPort = 443;
     // The publisher whose code signature a downloaded installer must carry.
     QString installerPublisher;
+    // The outlet's channels on outside services, by service key ("telegram", "bale", "rubika",
+    // "rubino", "instagram", "youtube", "aparat", "x").
+    QHash<QString, QString> channelAddresses;
     QList<QSslCertificate> extraAuthorities;
 
     // The build settings; in a development build KORVATH_DEV_API_ORIGIN and

@@ -7,6 +7,7 @@
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/text/display_text.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void buttonKeyboardAndThemeRestyle();
     void iconButtonNameIsTooltip();
     void chipSelects();
+    void chipNeverOutgrowsItsRow();
     void segmentedSelectsByClick();
     void switchToggles_data();
     void switchToggles();
@@ -200,6 +202,38 @@ void KitWidgetsTest::chipSelects()
     QTest::mouseClick(&chip, Qt::LeftButton);
     QVERIFY(chip.isChecked());
     QCOMPARE(chip.foregroundColor(), currentTheme().disabledForeground);
+}
+
+// A 120-character hashtag must not push the page sideways: the chip keeps to its row, cuts
+// its text with an ellipsis and shows it whole as a plain tooltip.
+void KitWidgetsTest::chipNeverOutgrowsItsRow()
+{
+    QWidget row;
+    auto *flow = new FlowLayout(&row);
+    flow->setContentsMargins(0, 0, 0, 0);
+    const QString hashtag = QStringLiteral("#") + QString(120, QChar(0x0628));
+    auto *longChip = new Chip(hashtag);
+    auto *markup = new Chip(QStringLiteral("#<b>") + QString(80, QLatin1Char('x')) + QStringLiteral("</b>"));
+    auto *shortChip = new Chip(QStringLiteral("#تاروان"));
+    flow->addWidget(longChip);
+    flow->addWidget(markup);
+    flow->addWidget(shortChip);
+    QVERIFY(longChip->sizeHint().width() > 300);
+    // The row asks for no more than a narrow window can give.
+    QVERIFY(row.minimumSizeHint().width() < 300);
+    row.resize(300, row.heightForWidth(300));
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QCOMPARE(longChip->width(), 300);
+    QVERIFY(markup->width() <= 300);
+    QCOMPARE(longChip->toolTip(), plainToolTip(hashtag));
+    QCOMPARE(markup->toolTip(), plainToolTip(markup->text()));
+    QVERIFY(shortChip->toolTip().isEmpty());
+    QCOMPARE(shortChip->width(), shortChip->sizeHint().width());
+    // Wide enough again, the whole text shows and the tooltip goes.
+    row.resize(3000, row.heightForWidth(3000));
+    QTRY_COMPARE(longChip->width(), longChip->sizeHint().width());
+    QVERIFY(longChip->toolTip().isEmpty());
 }
 
 void KitWidgetsTest::segmentedSelectsByClick()
