@@ -1,5 +1,7 @@
 #include "dev_reply.h"
 
+#include "dev_event_stream.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -63,6 +65,15 @@ DevReply &DevReply::withStatus(int code)
 {
     status = code;
     return *this;
+}
+
+DevReply DevReply::eventStream(std::shared_ptr<DevEventStream> stream, const QByteArray &first,
+                               const QByteArray &contentType)
+{
+    DevReply reply = raw(200, first, contentType);
+    reply.headers.append({QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache")});
+    reply.events = std::move(stream);
+    return reply;
 }
 
 DevReply &DevReply::withHeader(const QByteArray &name, const QByteArray &value)

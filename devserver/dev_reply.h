@@ -8,7 +8,11 @@
 #include <QPair>
 #include <QString>
 
+#include <memory>
+
 namespace korvath::devserver {
+
+class DevEventStream;
 
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
@@ -31,6 +35,9 @@ struct DevReply
     bool dropBeforeHeaders = false; // close the connection without answering
     qint64 dropAfter = -1;          // close the connection after this many body bytes
 
+    // After the head and the body, the connection stays open for what the stream sends.
+    std::shared_ptr<DevEventStream> events;
+
     static DevReply json(const QJsonValue &data);             // {"success": true, "data": ...}
     static DevReply envelope(const QJsonObject &envelope);
     static DevReply failure(const QString &message);          // {"success": false, "errors": [{"message"}]}
@@ -39,6 +46,9 @@ struct DevReply
     // A valid success envelope whose body is exactly `bytes` long (at least 64).
     static DevReply ofSize(qint64 bytes);
     static DevReply dropped();
+    // "200 text/event-stream" whose body is fed by the stream (the body given goes first).
+    static DevReply eventStream(std::shared_ptr<DevEventStream> stream, const QByteArray &first = {},
+                                const QByteArray &contentType = "text/event-stream; charset=utf-8");
 
     DevReply &withStatus(int code);
     DevReply &withHeader(const QByteArray &name, const QByteArray &value);

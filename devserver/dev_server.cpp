@@ -1,6 +1,7 @@
 #include "dev_server.h"
 
 #include "dev_certificates.h"
+#include "dev_event_stream.h"
 #include "dev_listener.h"
 
 #include <QAbstractHttpServer>
@@ -158,7 +159,9 @@ private:
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
         for (const auto &[name, value] : reply.headers)
             head += name + ": " + value + "\r\n";
-        if (reply.omitContentLength)
+        if (reply.events)
+            head += "Transfer-Encoding: chunked\r\n";
+        else if (reply.omitContentLength)
             head += "Connection: close\r\n";
         else
             head += "Content-Length: " + QByteArray::number(reply.declaredLength >= 0 ? reply.declaredLength : reply.body.size())
@@ -189,12 +192,18 @@ private:
             QObject::connect(ssl, &QSslSocket::encryptedBytesWritten, socket, check);
     }
 
-    static void finishBody(QTcpSocket *socket, const DevReply &reply, qint64 from)
+    void finishBody(QTcpSocket *socket, const DevReply &reply, qint64 from)
     {
         const QByteArray &body = reply.body;
         if (reply.dropAfter >= 0 && reply.dropAfter >= from) {
             socket->write(body.mid(from, reply.dropAfter - from));
             dropWhenFlushed(socket);
+            return;
+        }
+        if (reply.events) {
+            socket->write(DevEventStream::chunk(body.mid(from)));
+            socket->flush();
+            reply.events->attach(socket, this);
             return;
         }
         socket->write(body.mid(from));
@@ -228,7 +237,7 @@ private:
         if (reply.stallMs < 0)
             return; // held until the client gives up
         QPointer<QTcpSocket> guard(socket);
-        QTimer::singleShot(reply.stallMs, socket, [guard, reply, first] {
+        QTimer::singleShot(reply.stallMs, socket, [this, guard, reply, first] {
             if (guard)
                 finishBody(guard, reply, first);
         });

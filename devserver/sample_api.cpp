@@ -53,7 +53,8 @@ std::optional<QJsonDocument> SampleApi::readSample(const QString &relativePath, 
 bool SampleApi::load(QString *error)
 {
     return installCoreSamples(*this, error) && installNewsSamples(*this, error) && installArticleSamples(*this, error)
-        && installReaderSamples(*this, error) && installAdminSamples(*this, error) && installAccountSamples(*this, error);
+        && installReaderSamples(*this, error) && installAdminSamples(*this, error) && installAccountSamples(*this, error)
+        && installSportsSamples(*this, error);
 }
 
 void SampleApi::addAction(const QString &action, Handler handler)
@@ -77,6 +78,8 @@ DevReply SampleApi::handle(const RecordedRequest &request) const
         return picture(request);
     if (const auto path = m_paths.constFind(request.path); path != m_paths.constEnd())
         return (*path)(request);
+    if (request.path.startsWith(QStringLiteral("/files/sports/")) && request.path.endsWith(QStringLiteral(".png")))
+        return DevReply::raw(200, sampleCrest(request.path.toLower(), 192), "image/png").withHeader("Cache-Control", "max-age=3600");
     if (!request.path.startsWith(apiPrefix))
         return DevReply::raw(404, "not found", "text/plain");
     const QString action = request.path.mid(apiPrefix.size());

@@ -62,5 +62,6 @@ bool installArticleSamples(SampleApi &api, QString *error);  // articles, commen
 bool installReaderSamples(SampleApi &api, QString *error);   // announcements, contact form, surveys, notifications
 bool installAdminSamples(SampleApi &api, QString *error);    // the administration console
 bool installAccountSamples(SampleApi &api, QString *error);  // installations, releases, sign-in, registration, profile
+bool installSportsSamples(SampleApi &api, QString *error);   // fixtures and the live-score timeline
 
 } // namespace korvath::devserver

@@ -51,4 +51,47 @@ QByteArray samplePicture(const QString &path, int width)
     return bytes;
 }
 
+QByteArray sampleCrest(const QString &path, int size)
+{
+    size = qBound(16, size > 0 ? size : 128, 512);
+    const QByteArray seed = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256);
+    auto byte = [&seed](int i) { return int(quint8(seed.at(i % seed.size()))); };
+    const QColor first = QColor::fromHsv(byte(0) * 360 / 256, 170 + byte(1) % 70, 120 + byte(2) % 90);
+    const QColor second = QColor::fromHsv((byte(0) * 360 / 256 + 150) % 360, 60 + byte(3) % 80, 230);
+
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 100.0, size / 100.0);
+    QPainterPath shield;
+    shield.moveTo(50, 4);
+    shield.lineTo(90, 16);
+    shield.lineTo(90, 46);
+    shield.cubicTo(90, 72, 72, 89, 50, 97);
+    shield.cubicTo(28, 89, 10, 72, 10, 46);
+    shield.lineTo(10, 16);
+    shield.closeSubpath();
+    painter.fillPath(shield, first);
+    painter.save();
+    painter.setClipPath(shield);
+    // A band, straight or slanted, and a ring.
+    painter.translate(50, 50);
+    painter.rotate(byte(4) % 2 ? -35 : 0);
+    painter.fillRect(QRectF(-60, -9, 120, 18), second);
+    painter.restore();
+    painter.setPen(QPen(second, 4));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(50, 48), 16, 16);
+    painter.setPen(QPen(first.darker(140), 3));
+    painter.drawPath(shield);
+    painter.end();
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 } // namespace korvath::devserver

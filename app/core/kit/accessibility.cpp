@@ -84,13 +84,22 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role)
     forgetInterface(widget);
 }
 
+void labelForScreenReaders(QWidget *widget, const QString &label)
+{
+    makeLiveRegion(widget, label);
+}
+
 void makeLiveRegion(QWidget *widget, const QString &label)
 {
     installFactory();
-    widget->setProperty(liveRegionProperty, true);
-    if (!widget->property(roleProperty).isValid())
-        widget->setProperty(roleProperty, int(QAccessible::StaticText));
-    forgetInterface(widget);
+    // Dropping the interface on every new label would pile up connections in Qt's
+    // accessibility cache: it is dropped once, when the widget becomes a region.
+    if (!widget->property(liveRegionProperty).toBool()) {
+        widget->setProperty(liveRegionProperty, true);
+        if (!widget->property(roleProperty).isValid())
+            widget->setProperty(roleProperty, int(QAccessible::StaticText));
+        forgetInterface(widget);
+    }
     widget->setAccessibleName(label);
 }
 

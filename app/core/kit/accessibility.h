@@ -12,6 +12,10 @@ namespace korvath {
 // constructor, before anything asks the widget for its accessible interface.
 void setAccessibleRole(QWidget *widget, QAccessible::Role role);
 
+// Screen readers read the widget as one static text, the label, and nothing of the texts and
+// graphics inside it. Calling it again only changes the label.
+void labelForScreenReaders(QWidget *widget, const QString &label);
+
 // Turns the widget into one live region labelled `label`: screen readers read the label and
 // nothing of the texts and graphics inside it.
 void makeLiveRegion(QWidget *widget, const QString &label);

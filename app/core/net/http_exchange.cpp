@@ -286,6 +286,9 @@ void HttpExchange::onReadyRead()
             fail(Failure::Aborted);
             return;
         }
+        // The sink's owner may have stopped the exchange meanwhile.
+        if (m_finished)
+            return;
     } else {
         if (qint64(m_body.size()) + piece.size() > m_limits.cap) {
             fail(Failure::TooLarge);

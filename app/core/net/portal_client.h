@@ -25,6 +25,7 @@ namespace korvath {
 
 class AppSettings;
 class BiometricSessionVault;
+class LiveScoreStream;
 class SharedOperation;
 class SyncClient;
 
@@ -106,6 +107,10 @@ public:
     QCoro::Task<NewsArticle> article(qint64 id);
     QCoro::Task<NewsPageResult> newsPage(std::optional<qint64> categoryId, int page = 1);
     QCoro::Task<QList<NewsArticle>> homeNews(int count);
+
+    // Sports (portal_client_sports.cpp): a new, independent watch of the live-score stream on
+    // the API's origin, without client headers or session; nothing is sent until it listens.
+    std::unique_ptr<LiveScoreStream> liveScores() const;
 
     // Shareholders (portal_client_corporate.cpp).
     QCoro::Task<QList<QJsonObject>> holdings();

@@ -1,0 +1,2 @@
+korvath_add_test(sports/fixture_card_test)
+korvath_add_test(sports/home_sports_test)
