@@ -111,6 +111,9 @@ private Q_SLOTS:
 
 private:
     HomeSports *showSection(Pending<QJsonValue> prefetched);
+    // Moves the fake clock on until the watch has opened its n-th stream connection (the
+    // back-off starts only after the snapshot fallback, whose answer takes real time).
+    void awaitReconnection(int n);
 
     std::unique_ptr<PortalFixture> m_fixture;
     std::unique_ptr<ScriptedRandom> m_random;
@@ -163,6 +166,14 @@ HomeSports *HomeSportsTest::showSection(Pending<QJsonValue> prefetched)
     m_navigator->setRoot(page, u"/"_s);
     m_window->show();
     return section;
+}
+
+void HomeSportsTest::awaitReconnection(int n)
+{
+    QTRY_VERIFY_WITH_TIMEOUT((m_fixture->clock.advance(std::chrono::milliseconds(250)), m_events->connectionsServed() >= n),
+                             20000);
+    QCOMPARE(m_events->connectionsServed(), n);
+    QTRY_COMPARE(m_events->openConnections(), 1);
 }
 
 void HomeSportsTest::railOrder()
@@ -377,9 +388,7 @@ void HomeSportsTest::streamFailureGreysLiveBadges()
     QVERIFY(section->rail()->cards().first()->liveClock()->isStale());
     QCOMPARE(ids(section->rail()->shownFixtures()), QList<int>{1});
     // After the back-off a new frame brings it back; the server's own stale flag counts too.
-    m_fixture->clock.advance(std::chrono::seconds(1));
-    QTRY_COMPARE(m_events->connectionsServed(), 2);
-    QTRY_COMPARE(m_events->openConnections(), 1);
+    awaitReconnection(2);
     m_events->send(dataLine(liveFrame(2, {live}, true)));
     QTRY_COMPARE(m_lists.size(), 2);
     QVERIFY(section->rail()->cards().first()->liveClock()->isStale());
@@ -465,10 +474,7 @@ void HomeSportsTest::soak()
         if (std::uniform_int_distribution<int>(0, 9)(random) == 0 && sent < total) {
             m_events->cut();
             QTRY_VERIFY(section->isStale());
-            m_fixture->clock.advance(std::chrono::seconds(2));
-            ++connections;
-            QTRY_COMPARE(m_events->connectionsServed(), connections);
-            QTRY_COMPARE(m_events->openConnections(), 1);
+            awaitReconnection(++connections);
         }
     }
     QVERIFY(connections > 5);

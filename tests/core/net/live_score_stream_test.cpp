@@ -44,6 +44,14 @@ QByteArray dataLine(const QJsonObject &object)
     return dataLine(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+// Milliseconds until the watch's next connection, -1 while it is not waiting. The fake clock
+// stands still while requests travel, so a fresh wait is told apart by its length.
+qint64 waitLeft(const LiveScoreStream *stream, const FakeClock &clock)
+{
+    const std::optional<QDateTime> next = stream->nextAttempt();
+    return next ? clock.now().msecsTo(*next) : -1;
+}
+
 } // namespace
 
 class LiveScoreStreamTest : public QObject
@@ -328,7 +336,7 @@ void LiveScoreStreamTest::quickFailuresAskForOneSnapshotAMinute()
     const int waits[] = {1, 2, 4, 8, 16, 32};
     int elapsed = 0;
     for (int i = 0; i < 6; ++i) {
-        QTRY_VERIFY(stream->nextAttempt());
+        QTRY_COMPARE(waitLeft(stream, m_fixture->clock), qint64(waits[i]) * 1000);
         QCOMPARE(failures.size(), i + 1);
         QCOMPARE(m_fixture->server.requestCount(snapshotPath), 1);
         m_fixture->clock.advance(std::chrono::seconds(waits[i]));
@@ -346,8 +354,7 @@ void LiveScoreStreamTest::backOffDoublesUpToAMinute()
     LiveScoreStream *stream = listen();
     const int waits[] = {1, 2, 4, 8, 16, 32, 60, 60};
     for (int i = 0; i < 8; ++i) {
-        QTRY_VERIFY(stream->nextAttempt());
-        QCOMPARE(m_fixture->clock.now().msecsTo(*stream->nextAttempt()), qint64(waits[i]) * 1000 + 999);
+        QTRY_COMPARE(waitLeft(stream, m_fixture->clock), qint64(waits[i]) * 1000 + 999);
         m_fixture->clock.advance(std::chrono::milliseconds(waits[i] * 1000 + 999));
         QTRY_COMPARE(m_fixture->server.requestCount(eventsPath), i + 2);
     }
@@ -362,15 +369,14 @@ void LiveScoreStreamTest::anAcceptedFrameResetsTheBackOff()
     LiveScoreStream *stream = listen();
     QSignalSpy frames(stream, &LiveScoreStream::frameArrived);
     for (const int wait : {1, 2}) {
-        QTRY_VERIFY(stream->nextAttempt());
+        QTRY_COMPARE(waitLeft(stream, m_fixture->clock), qint64(wait) * 1000);
         m_fixture->clock.advance(std::chrono::seconds(wait));
     }
     awaitConnection(1);
     m_events->send(dataLine(frame(3)));
     QTRY_COMPARE(frames.size(), 1);
     m_events->end();
-    QTRY_VERIFY(stream->nextAttempt());
-    QCOMPARE(m_fixture->clock.now().msecsTo(*stream->nextAttempt()), qint64(1000));
+    QTRY_COMPARE(waitLeft(stream, m_fixture->clock), qint64(1000));
 }
 
 void LiveScoreStreamTest::snapshotFeedsTheAcceptRule_data()
