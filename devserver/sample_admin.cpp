@@ -9,7 +9,11 @@ bool installAdminSamples(SampleApi &api, QString *error)
     if (!content)
         return false;
     auto store = std::make_shared<AdminContentStore>(content->object());
-    return installAdminContentSamples(api, store, error) && installAdminReportSamples(api, store, content->object(), error);
+    const auto console = api.readSample(QStringLiteral("admin/console.json"), error);
+    if (!console)
+        return false;
+    return installAdminContentSamples(api, store, error) && installAdminReportSamples(api, store, content->object(), error)
+        && installAdminConsoleSamples(api, console->object(), error);
 }
 
 } // namespace korvath::devserver

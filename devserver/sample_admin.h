@@ -30,6 +30,7 @@ struct AdminContentStore
 };
 
 bool installAdminContentSamples(SampleApi &api, const std::shared_ptr<AdminContentStore> &store, QString *error);
+bool installAdminConsoleSamples(SampleApi &api, const QJsonObject &sample, QString *error);
 bool installAdminReportSamples(SampleApi &api, const std::shared_ptr<AdminContentStore> &store, const QJsonObject &sample,
                                QString *error);
 

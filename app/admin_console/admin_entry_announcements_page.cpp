@@ -1,0 +1,417 @@
+#include "admin_console/admin_entry_announcements_page.h"
+
+#include "admin_console/entry_announcement_editor.h"
+#include "admin_console/page_closing.h"
+#include "admin_console/security_replies.h"
+#include "admin_console/security_surface.h"
+#include "core/kit/content_skeleton.h"
+#include "core/kit/dialog_service.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/portal_notice.h"
+#include "core/kit/portal_page_app_bar.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/kit/themed_box.h"
+#include "core/kit/vesk_surface.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+#include "core/state/time_limit.h"
+#include "core/text/json_values.h"
+#include "core/text/persian_format.h"
+#include "news/form_text_field.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString announcementsTitle = u"پیام‌های هنگام ورود"_s;
+const QString announcementsGeneric = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
+
+QCoro::Task<> fetchAnnouncementsInto(QPointer<PortalClient> client, QueryItems query, std::shared_ptr<QJsonValue> out)
+{
+    if (!client)
+        throw std::runtime_error("client gone");
+    const QString path = u"EntryAnnouncement/GetAll"_s;
+    *out = co_await client->read(path, true, std::nullopt, query);
+}
+
+QString announcementIdText(const QJsonObject &row)
+{
+    const QJsonValue id = row.value(u"id"_s);
+    return id.isString() ? id.toString() : securityValueText(id);
+}
+
+// A statistic in Persian digits; "—" when the reply has none.
+QString announcementStatistic(const QJsonObject &reply, const QString &key)
+{
+    const QJsonValue value = reply.value(key);
+    if (value.isUndefined() || value.isNull())
+        return u"—"_s;
+    return persianDigits(value.isString() ? value.toString() : securityValueText(value));
+}
+
+} // namespace
+
+AdminEntryAnnouncementsPage::AdminEntryAnnouncementsPage(PortalClient *client, QWidget *parent)
+    : QWidget(parent), m_client(client), m_owner(client ? client->currentOwnerKey() : std::nullopt)
+{
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(new PortalPageAppBar(announcementsTitle));
+
+    m_stack = new QStackedWidget;
+    auto *skeleton = new QWidget;
+    auto *skeletonColumn = new QVBoxLayout(skeleton);
+    skeletonColumn->setContentsMargins(16, 16, 16, 16);
+    skeletonColumn->addWidget(new ContentSkeleton(announcementsTitle, true));
+    skeletonColumn->addStretch(1);
+    m_stack->addWidget(skeleton);
+
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 16, 16, 24);
+    column->setSpacing(12);
+    auto *searchRow = new QHBoxLayout;
+    m_search = new FormTextField(u"جستجوی عنوان"_s);
+    auto *searchButton = new IconButton(u"round/search"_s, u"جستجو"_s);
+    connect(searchButton, &QAbstractButton::clicked, this, &AdminEntryAnnouncementsPage::search);
+    connect(m_search->lineEdit(), &QLineEdit::returnPressed, this, &AdminEntryAnnouncementsPage::search);
+    searchRow->addWidget(m_search, 1);
+    searchRow->addWidget(searchButton, 0, Qt::AlignBottom);
+    column->addLayout(searchRow);
+    auto *add = new FilledButton(u"افزودن پیام"_s);
+    add->setIconName(u"round/add"_s);
+    m_add = add;
+    connect(add, &QAbstractButton::clicked, this, [this] { edit(std::nullopt); });
+    column->addWidget(add);
+    m_dynamic = new QVBoxLayout;
+    m_dynamic->setSpacing(12);
+    column->addLayout(m_dynamic);
+    auto *pager = new QHBoxLayout;
+    auto *previous = new TonalButton(u"صفحه قبل"_s);
+    auto *next = new TonalButton(u"صفحه بعد"_s);
+    m_previous = previous;
+    m_next = next;
+    m_pageLabel = new TextBlock;
+    m_pageLabel->setAlignment(Qt::AlignCenter);
+    connect(previous, &QAbstractButton::clicked, this, &AdminEntryAnnouncementsPage::previousPage);
+    connect(next, &QAbstractButton::clicked, this, &AdminEntryAnnouncementsPage::nextPage);
+    pager->addWidget(previous);
+    pager->addWidget(m_pageLabel, 1);
+    pager->addWidget(next);
+    column->addLayout(pager);
+    column->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+    m_stack->addWidget(scroll);
+    page->addWidget(new VeskSurface(m_stack, true), 1);
+
+    if (m_client)
+        connect(m_client, &PortalGateway::changed, this, [this] {
+            // Another account: the rows go with the session they were read for.
+            if (!ownerHolds()) {
+                m_rows.clear();
+                m_total = 0;
+            }
+            rebuild();
+        });
+    load();
+}
+
+AdminEntryAnnouncementsPage::~AdminEntryAnnouncementsPage()
+{
+    ++m_generation;
+}
+
+bool AdminEntryAnnouncementsPage::ownerHolds() const
+{
+    return m_client && m_owner && m_client->currentOwnerKey() == m_owner;
+}
+
+bool AdminEntryAnnouncementsPage::showsList() const
+{
+    return m_stack->currentIndex() == 1;
+}
+
+void AdminEntryAnnouncementsPage::fail(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PortalFailure &failure) {
+        m_error = failure.userMessage();
+    } catch (...) {
+        m_error = announcementsGeneric;
+    }
+}
+
+QCoro::Task<> AdminEntryAnnouncementsPage::load()
+{
+    const int mine = ++m_generation;
+    QPointer<AdminEntryAnnouncementsPage> self(this);
+    m_loading = true;
+    rebuild();
+    const QueryItems query{{u"pageIndex"_s, QString::number(m_pageIndex)},
+                           {u"pageCount"_s, QString::number(pageSize)},
+                           {u"search"_s, m_search->text().trimmed()}};
+    std::exception_ptr error;
+    try {
+        auto reply = std::make_shared<QJsonValue>();
+        const bool inTime = co_await finishesWithin(fetchAnnouncementsInto(m_client, query, reply), std::chrono::seconds(15));
+        if (!inTime)
+            throw std::runtime_error("list timed out");
+        const QJsonObject object = securityMap(*reply);
+        const QJsonValue items = object.value(u"items"_s);
+        const std::optional<qint64> total = jsonWholeNumber(object.value(u"totalCount"_s));
+        if (!items.isArray() || !total)
+            throw std::runtime_error("list reply unreadable");
+        if (self && m_generation == mine && ownerHolds()) {
+            m_rows.clear();
+            for (const QJsonValue &item : items.toArray()) {
+                if (item.isObject())
+                    m_rows.append(item.toObject());
+            }
+            m_total = *total;
+            m_error.reset();
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self || m_generation != mine)
+        co_return;
+    if (error)
+        fail(error);
+    m_loading = false;
+    rebuild();
+}
+
+void AdminEntryAnnouncementsPage::search()
+{
+    m_pageIndex = 0;
+    load();
+}
+
+void AdminEntryAnnouncementsPage::previousPage()
+{
+    if (m_loading || m_pageIndex < 1)
+        return;
+    --m_pageIndex;
+    load();
+}
+
+void AdminEntryAnnouncementsPage::nextPage()
+{
+    if (m_loading || qint64(m_pageIndex + 1) * pageSize >= m_total)
+        return;
+    ++m_pageIndex;
+    load();
+}
+
+void AdminEntryAnnouncementsPage::rebuild()
+{
+    const bool owned = ownerHolds();
+    const auto allowed = [this, owned](qint64 permission) { return owned && m_client->adminAllows(permission); };
+    m_stack->setCurrentIndex(m_loading || m_opening ? 0 : 1);
+    m_add->setVisible(allowed(1151));
+    m_add->setEnabled(!m_busy);
+    while (QLayoutItem *item = m_dynamic->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_cards.clear();
+    if (!owned) {
+        auto *denied = new TextBlock(u"دسترسی به این بخش فعال نیست."_s);
+        denied->setAlignment(Qt::AlignCenter);
+        m_dynamic->addWidget(denied);
+    }
+    if (m_error) {
+        auto *retry = new TextButton(u"تلاش دوباره"_s);
+        connect(retry, &QAbstractButton::clicked, this, [this] { load(); });
+        m_dynamic->addWidget(new PortalNotice(u"round/error_outline"_s, *m_error, std::nullopt, retry));
+    }
+    if (!m_loading && m_rows.isEmpty() && owned)
+        m_dynamic->addWidget(new PortalNotice(u"round/notifications"_s, u"پیامی مطابق جستجو ثبت نشده است"_s));
+    for (const QJsonObject &row : std::as_const(m_rows)) {
+        QWidget *rowCard = card(row);
+        m_dynamic->addWidget(rowCard);
+        m_cards.append(rowCard);
+    }
+    m_previous->setEnabled(!m_loading && m_pageIndex > 0);
+    m_next->setEnabled(!m_loading && qint64(m_pageIndex + 1) * pageSize < m_total);
+    m_pageLabel->setText(u"صفحه "_s + persianDigits(QString::number(m_pageIndex + 1)));
+}
+
+QWidget *AdminEntryAnnouncementsPage::card(const QJsonObject &row)
+{
+    const auto allowed = [this](qint64 permission) { return ownerHolds() && m_client->adminAllows(permission); };
+    auto *surface = new SecuritySurface;
+    auto *title = new TextBlock(row.value(u"title"_s).isString() ? row.value(u"title"_s).toString()
+                                                                  : securityValueText(row.value(u"title"_s)));
+    TextStyle style = currentTheme().titleSmall;
+    style.weight = QFont::Bold;
+    title->setTextStyle(style);
+    surface->column()->addWidget(title);
+    const bool published = row.value(u"published"_s) == QJsonValue(true);
+    for (const QString &line : {published ? u"منتشرشده"_s : u"پیش‌نویس"_s,
+                                row.value(u"showOnce"_s) == QJsonValue(true) ? u"فقط یک‌بار"_s : u"تا انتخاب عدم نمایش"_s}) {
+        auto *block = new TextBlock(line);
+        block->setTextStyle(currentTheme().bodySmall);
+        block->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
+        surface->column()->addWidget(block);
+    }
+    auto *divider = new ThemedBox([](const Theme &theme) { return theme.divider; });
+    divider->setFixedHeight(1);
+    surface->column()->addWidget(divider);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    if (allowed(1152)) {
+        auto *editButton = new TonalButton(u"ویرایش"_s);
+        editButton->setIconName(u"round/edit"_s);
+        editButton->setEnabled(!m_busy);
+        connect(editButton, &QAbstractButton::clicked, this, [this, row] { edit(row); });
+        buttons->addWidget(editButton);
+    }
+    if (allowed(1154)) {
+        auto *publish = new TonalButton(published ? u"توقف انتشار"_s : u"انتشار"_s);
+        publish->setIconName(published ? u"round/visibility_off"_s : u"round/check"_s);
+        publish->setEnabled(!m_busy);
+        connect(publish, &QAbstractButton::clicked, this, [this, row] { change(row, false); });
+        buttons->addWidget(publish);
+    }
+    if (allowed(1155)) {
+        auto *statistics = new TonalButton(u"آمار"_s);
+        statistics->setIconName(u"round/bar_chart"_s);
+        connect(statistics, &QAbstractButton::clicked, this, [this, row] { stats(row); });
+        buttons->addWidget(statistics);
+    }
+    if (allowed(1153)) {
+        auto *remove = new IconButton(u"round/delete"_s, u"حذف"_s);
+        remove->setEnabled(!m_busy);
+        connect(remove, &QAbstractButton::clicked, this, [this, row] { change(row, true); });
+        buttons->addWidget(remove);
+    }
+    buttons->addStretch(1);
+    surface->column()->addLayout(buttons);
+    return surface;
+}
+
+QCoro::Task<> AdminEntryAnnouncementsPage::change(QJsonObject row, bool remove)
+{
+    const qint64 permission = remove ? 1153 : 1154;
+    if (m_busy || !ownerHolds() || !m_client->adminAllows(permission))
+        co_return;
+    const bool published = row.value(u"published"_s) == QJsonValue(true);
+    const QString title = remove ? u"حذف پیام"_s : u"تغییر انتشار"_s;
+    const QString question = remove ? u"این پیام حذف شود؟"_s
+                                    : (published ? u"نمایش پیام متوقف شود؟"_s : u"پیام طبق زمان‌بندی منتشر شود؟"_s);
+    const QString confirmLabel = remove ? u"حذف"_s : u"تأیید"_s;
+    QPointer<AdminEntryAnnouncementsPage> self(this);
+    const bool confirmed = co_await DialogService::current().confirm(this, title, question, confirmLabel, remove);
+    if (!self || !confirmed || !ownerHolds())
+        co_return;
+    m_busy = true;
+    rebuild();
+    const QJsonObject body{{u"id"_s, row.value(u"id"_s)}, {u"rowVersion"_s, row.value(u"rowVersion"_s)}, {u"published"_s, !published}};
+    const QString path = remove ? u"EntryAnnouncement/Delete"_s : u"EntryAnnouncement/Publish"_s;
+    try {
+        co_await m_client->submit(path, body);
+        if (self)
+            co_await load();
+    } catch (...) {
+        if (self)
+            fail(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    rebuild();
+}
+
+QCoro::Task<> AdminEntryAnnouncementsPage::stats(QJsonObject row)
+{
+    if (m_busy || m_opening || !ownerHolds() || !m_client->adminAllows(1155))
+        co_return;
+    QPointer<AdminEntryAnnouncementsPage> self(this);
+    m_opening = true;
+    rebuild();
+    QString message;
+    try {
+        const QString path = u"EntryAnnouncement/Statistics"_s;
+        const QueryItems query{{u"id"_s, announcementIdText(row)}};
+        const QJsonValue data = co_await m_client->read(path, true, std::nullopt, query);
+        const QJsonObject reply = securityMap(data);
+        message = u"نمایش: "_s + announcementStatistic(reply, u"views"_s) + u"\nمرورگر / نصب متمایز: "_s
+            + announcementStatistic(reply, u"uniqueViewers"_s) + u"\nعدم نمایش: "_s + announcementStatistic(reply, u"suppressions"_s);
+    } catch (...) {
+        if (self) {
+            fail(std::current_exception());
+            m_opening = false;
+            rebuild();
+        }
+        co_return;
+    }
+    if (!self || !ownerHolds())
+        co_return;
+    m_opening = false;
+    rebuild();
+    co_await DialogService::current().inform(this, u"آمار پیام"_s, message, u"بستن"_s);
+}
+
+QCoro::Task<> AdminEntryAnnouncementsPage::edit(std::optional<QJsonObject> row)
+{
+    const qint64 permission = row ? 1152 : 1151;
+    if (m_busy || !ownerHolds() || !m_client->adminAllows(permission))
+        co_return;
+    QPointer<AdminEntryAnnouncementsPage> self(this);
+    m_busy = true;
+    m_opening = true;
+    rebuild();
+    try {
+        std::optional<QJsonObject> record;
+        if (row) {
+            const QString path = u"EntryAnnouncement/GetAll"_s;
+            const QueryItems query{{u"id"_s, announcementIdText(*row)}, {u"pageCount"_s, u"1"_s}};
+            const QJsonValue reply = co_await m_client->read(path, true, std::nullopt, query);
+            const QJsonArray items = reply.toObject().value(u"items"_s).toArray();
+            if (items.isEmpty() || !items.first().isObject())
+                throw std::runtime_error("no record");
+            record = items.first().toObject();
+        }
+        if (!self || !ownerHolds())
+            co_return;
+        m_opening = false;
+        rebuild();
+        auto *editor = new EntryAnnouncementEditor(m_client, record);
+        const auto saved = editor->saved();
+        co_await pushAndWait(this, editor, u"/panel/content/entry-announcements/edit"_s);
+        if (self && *saved)
+            co_await load();
+    } catch (...) {
+        if (self)
+            fail(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    m_opening = false;
+    rebuild();
+}
+
+} // namespace korvath

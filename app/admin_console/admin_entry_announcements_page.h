@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QAbstractButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace korvath {
+
+class FormTextField;
+class PortalClient;
+class TextBlock;
+
+// The staff page of entry announcements: twenty at a time with a title search; add, and per
+// row edit, publish or stop, statistics and delete, each offered only with its permission
+// (1151 add, 1152 edit, 1153 delete, 1154 publish, 1155 statistics). The page belongs to the
+// session it was opened for: after an account change its rows go and every action is off.
+class AdminEntryAnnouncementsPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AdminEntryAnnouncementsPage(PortalClient *client, QWidget *parent = nullptr);
+    ~AdminEntryAnnouncementsPage() override;
+
+    static constexpr int pageSize = 20;
+
+    QCoro::Task<> load();
+    void search();
+    QCoro::Task<> change(QJsonObject row, bool remove);
+    QCoro::Task<> stats(QJsonObject row);
+    QCoro::Task<> edit(std::optional<QJsonObject> row);
+    void previousPage();
+    void nextPage();
+
+    const QList<QJsonObject> &rows() const { return m_rows; }
+    int pageIndex() const { return m_pageIndex; }
+    qint64 total() const { return m_total; }
+    bool isBusy() const { return m_busy; }
+    bool isLoading() const { return m_loading; }
+    bool isOpening() const { return m_opening; }
+    std::optional<QString> error() const { return m_error; }
+    // Whether the session in force is the one the page was opened for.
+    bool ownerHolds() const;
+
+    FormTextField *searchField() const { return m_search; }
+    QAbstractButton *addButton() const { return m_add; }
+    QAbstractButton *previousButton() const { return m_previous; }
+    QAbstractButton *nextButton() const { return m_next; }
+    TextBlock *pageLabel() const { return m_pageLabel; }
+    // The cards of the rows, in order.
+    QList<QWidget *> cards() const { return m_cards; }
+    // Whether the list (not the loading placeholder) is shown.
+    bool showsList() const;
+
+private:
+    void rebuild();
+    QWidget *card(const QJsonObject &row);
+    void fail(std::exception_ptr error);
+
+    PortalClient *m_client;
+    std::optional<QString> m_owner;
+    QList<QJsonObject> m_rows;
+    int m_pageIndex = 0;
+    qint64 m_total = 0;
+    int m_generation = 0;
+    bool m_busy = false;
+    bool m_loading = false;
+    bool m_opening = false;
+    std::optional<QString> m_error;
+
+    QStackedWidget *m_stack = nullptr;
+    FormTextField *m_search = nullptr;
+    QAbstractButton *m_add = nullptr;
+    QVBoxLayout *m_dynamic = nullptr;
+    QAbstractButton *m_previous = nullptr;
+    QAbstractButton *m_next = nullptr;
+    TextBlock *m_pageLabel = nullptr;
+    QList<QWidget *> m_cards;
+};
+
+} // namespace korvath

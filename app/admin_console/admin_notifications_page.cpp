@@ -1,0 +1,495 @@
+#include "admin_console/admin_notifications_page.h"
+
+#include "admin_console/recipient_lookup.h"
+#include "admin_console/security_replies.h"
+#include "core/kit/chip.h"
+#include "core/kit/dialog_service.h"
+#include "core/kit/error_feedback.h"
+#include "core/kit/flow_layout.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/portal_page_app_bar.h"
+#include "core/kit/status_feedback.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/kit/vesk_surface.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_session.h"
+#include "core/net/request_id.h"
+#include "core/text/ordered_json.h"
+#include "core/text/persian_format.h"
+#include "news/form_text_field.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QList<QPair<QString, QString>> &notificationKinds()
+{
+    static const QList<QPair<QString, QString>> kinds{{u"home"_s, u"صفحهٔ اصلی"_s},
+                                                      {u"latest"_s, u"آخرین خبر"_s},
+                                                      {u"preview"_s, u"پیش‌بازی"_s},
+                                                      {u"prediction"_s, u"پیش‌بینی"_s},
+                                                      {u"player"_s, u"بهترین بازیکن"_s}};
+    return kinds;
+}
+
+QString notificationText(const QJsonValue &value)
+{
+    if (value.isUndefined() || value.isNull())
+        return {};
+    return value.isString() ? value.toString() : securityValueText(value);
+}
+
+TextBlock *notificationHeading(const QString &text, bool large)
+{
+    auto *heading = new TextBlock(text);
+    TextStyle style = large ? currentTheme().titleMedium : currentTheme().titleSmall;
+    style.weight = QFont::Bold;
+    heading->setTextStyle(style);
+    return heading;
+}
+
+} // namespace
+
+bool AdminNotificationsPage::validPath(const QString &path)
+{
+    return path.startsWith(u'/') && !path.startsWith(u"//"_s) && !path.contains(u'\\');
+}
+
+AdminNotificationsPage::AdminNotificationsPage(PortalClient *client, QWidget *parent)
+    : QWidget(parent), m_client(client), m_platforms(client && client->adminAllows(1103) ? 1 : 2)
+{
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(new PortalPageAppBar(u"مرکز اعلان‌ها"_s));
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 16, 16, 24);
+    column->setSpacing(12);
+
+    column->addWidget(notificationHeading(u"مقصد اعلان"_s, true));
+    auto *platforms = new QWidget;
+    auto *platformFlow = new FlowLayout(platforms, 8, 8);
+    platformFlow->setContentsMargins(0, 0, 0, 0);
+    for (const auto &[value, label] : platformChoices()) {
+        auto *chip = new Chip(label);
+        chip->setCheckable(true);
+        chip->setProperty("platforms", value);
+        const int chosen = value;
+        connect(chip, &QAbstractButton::clicked, this, [this, chosen] { choosePlatforms(chosen); });
+        platformFlow->addWidget(chip);
+        m_platformChips.append(chip);
+    }
+    column->addWidget(platforms);
+
+    column->addWidget(notificationHeading(u"رفتار اعلان"_s, false));
+    auto *kinds = new QWidget;
+    auto *kindFlow = new FlowLayout(kinds, 8, 8);
+    kindFlow->setContentsMargins(0, 0, 0, 0);
+    for (const auto &[kind, label] : notificationKinds()) {
+        auto *chip = new Chip(label);
+        chip->setCheckable(true);
+        const QString chosen = kind;
+        connect(chip, &QAbstractButton::clicked, this, [this, chosen] { chooseTarget(chosen); });
+        kindFlow->addWidget(chip);
+        m_kindChips.append(chip);
+    }
+    column->addWidget(kinds);
+
+    auto *progress = new QProgressBar;
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedHeight(4);
+    m_progress = progress;
+    column->addWidget(progress);
+    m_banners = new QVBoxLayout;
+    m_banners->setSpacing(12);
+    column->addLayout(m_banners);
+
+    auto *audience = new QWidget;
+    auto *audienceFlow = new FlowLayout(audience, 8, 8);
+    audienceFlow->setContentsMargins(0, 0, 0, 0);
+    for (const auto &[all, label] : {std::pair{true, u"همهٔ مخاطبان"_s}, std::pair{false, u"ارسال تکی"_s}}) {
+        auto *chip = new Chip(label);
+        chip->setCheckable(true);
+        const bool everyone = all;
+        connect(chip, &QAbstractButton::clicked, this, [this, everyone] { chooseAudience(everyone); });
+        audienceFlow->addWidget(chip);
+        m_audienceChips.append(chip);
+    }
+    column->addWidget(audience);
+    auto *recipient = new OutlinedButton(u"انتخاب مخاطب"_s);
+    recipient->setIconName(u"round/person_search"_s);
+    m_recipientButton = recipient;
+    connect(recipient, &QAbstractButton::clicked, this, [this] { chooseRecipient(); });
+    column->addWidget(recipient);
+
+    m_title = new FormTextField(u"عنوان اعلان"_s);
+    m_title->setMaxLength(80);
+    m_title->setTextDirection(Qt::RightToLeft);
+    column->addWidget(m_title);
+    m_text = new FormTextField(u"متن اعلان"_s, 3);
+    m_text->setMaxLength(220);
+    m_text->setTextDirection(Qt::RightToLeft);
+    column->addWidget(m_text);
+    m_path = new FormTextField(u"مسیر داخلی مقصد"_s);
+    m_path->setMaxLength(512);
+    m_path->setTextDirection(Qt::LeftToRight);
+    m_path->setText(u"/"_s);
+    m_path->lineEdit()->setReadOnly(true);
+    column->addWidget(m_path);
+
+    auto *send = new FilledButton(u"ارسال به دستگاه‌های این مقصد"_s);
+    m_send = send;
+    connect(send, &QAbstractButton::clicked, this, [this] { this->send(); });
+    column->addWidget(send);
+    auto *refresh = new TonalButton(u"به‌روزرسانی مخاطبان"_s);
+    refresh->setIconName(u"round/refresh"_s);
+    m_refresh = refresh;
+    connect(refresh, &QAbstractButton::clicked, this, [this] { load(); });
+    column->addWidget(refresh);
+    auto *fresh = new OutlinedButton(u"اعلان جدید"_s);
+    m_new = fresh;
+    connect(fresh, &QAbstractButton::clicked, this, &AdminNotificationsPage::startNew);
+    column->addWidget(fresh);
+    column->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+    page->addWidget(new VeskSurface(scroll, true), 1);
+    if (m_client)
+        connect(m_client, &PortalGateway::changed, this, &AdminNotificationsPage::rebuild);
+    rebuild();
+    load();
+}
+
+AdminNotificationsPage::~AdminNotificationsPage() = default;
+
+QAbstractButton *AdminNotificationsPage::sendButton() const
+{
+    return m_send;
+}
+
+QAbstractButton *AdminNotificationsPage::recipientButton() const
+{
+    return m_recipientButton;
+}
+
+QAbstractButton *AdminNotificationsPage::newButton() const
+{
+    return m_new;
+}
+
+QList<QPair<int, QString>> AdminNotificationsPage::platformChoices() const
+{
+    QList<QPair<int, QString>> choices;
+    if (!m_client)
+        return choices;
+    const bool web = m_client->adminAllows(1103);
+    const bool android = m_client->adminAllows(1139) || m_client->adminAllows(1140);
+    if (web)
+        choices.append({1, u"مرورگر وب"_s});
+    if (android)
+        choices.append({2, u"اپ اندروید"_s});
+    if (web && m_client->adminAllows(1140))
+        choices.append({3, u"همهٔ دستگاه‌ها"_s});
+    return choices;
+}
+
+QString AdminNotificationsPage::requestId()
+{
+    if (m_requestId.isEmpty())
+        m_requestId = newRequestId();
+    return m_requestId;
+}
+
+bool AdminNotificationsPage::canSend() const
+{
+    if (!m_client)
+        return false;
+    const bool webOk = !(m_platforms & 1) || m_client->adminAllows(1103);
+    const bool androidOk = !(m_platforms & 2) || m_client->adminAllows(1140);
+    return webOk && androidOk;
+}
+
+bool AdminNotificationsPage::sameSession(const std::shared_ptr<const PortalSession> &session) const
+{
+    return m_client && session && m_client->currentSession() == session;
+}
+
+QString AdminNotificationsPage::audienceText() const
+{
+    return m_audienceText;
+}
+
+void AdminNotificationsPage::rebuild()
+{
+    const bool locked = m_sending || m_uncertain || m_receipt.has_value();
+    const bool choicesOpen = !m_sending && !m_loading && !m_uncertain && !m_receipt;
+    for (Chip *chip : std::as_const(m_platformChips)) {
+        chip->setChecked(chip->property("platforms").toInt() == m_platforms);
+        chip->setEnabled(choicesOpen);
+    }
+    for (qsizetype i = 0; i < m_kindChips.size(); ++i) {
+        m_kindChips.at(i)->setChecked(notificationKinds().at(i).first == m_kind);
+        m_kindChips.at(i)->setEnabled(choicesOpen);
+    }
+    m_audienceChips.at(0)->setChecked(m_all);
+    m_audienceChips.at(1)->setChecked(!m_all);
+    for (Chip *chip : std::as_const(m_audienceChips))
+        chip->setEnabled(!locked);
+    m_recipientButton->setVisible(!m_all);
+    m_recipientButton->setEnabled(!locked);
+    if (m_recipient) {
+        const QJsonValue device = m_recipient->value(u"device"_s);
+        m_recipientButton->setText(notificationText(m_recipient->value(u"userName"_s)) + u" · "_s
+                                   + notificationText(device.isUndefined() || device.isNull() ? m_recipient->value(u"id"_s) : device));
+    } else {
+        m_recipientButton->setText(u"انتخاب مخاطب"_s);
+    }
+    const bool home = m_kind == u"home"_s;
+    for (FormTextField *field : {m_title, m_text, m_path}) {
+        field->setEnabled(!locked);
+    }
+    if (m_title->lineEdit())
+        m_title->lineEdit()->setReadOnly(!home);
+    if (m_text->textEdit())
+        m_text->textEdit()->setReadOnly(!home);
+    m_progress->setVisible(m_loading);
+    const bool ready = m_audience && m_audience->value(u"ready"_s) == QJsonValue(true);
+    m_send->setEnabled(!m_sending && !m_loading && canSend() && ready && !m_receipt);
+    m_send->setText(m_sending ? u"در حال ثبت درخواست"_s : u"ارسال به دستگاه‌های این مقصد"_s);
+    m_refresh->setEnabled(!m_sending && !m_loading);
+    m_new->setVisible(m_receipt.has_value());
+
+    while (QLayoutItem *item = m_banners->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_audienceText.clear();
+    if (m_audience) {
+        const QJsonValue total = m_audience->value(u"totalActive"_s);
+        m_audienceText = (total.isUndefined() || total.isNull() ? u"—"_s : persianDigits(notificationText(total)))
+            + u" دستگاه · "_s + (ready ? u"سرویس آماده است"_s : u"ارسال این مقصد هنوز روی سرور آماده نیست"_s);
+        m_banners->addWidget(new StatusFeedback(u"دستگاه‌های دارای رضایت"_s, m_audienceText, FeedbackTone::Information));
+    }
+    if (m_error)
+        m_banners->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));
+    if (m_receipt)
+        m_banners->addWidget(new StatusFeedback(u"ثبت در صف تأیید شد"_s, *m_receipt, FeedbackTone::Success));
+}
+
+void AdminNotificationsPage::choosePlatforms(int platforms)
+{
+    if (m_sending || m_loading || m_uncertain || m_receipt)
+        return;
+    m_platforms = platforms;
+    m_audience.reset();
+    m_recipient.reset();
+    m_requestId = newRequestId();
+    rebuild();
+    load();
+}
+
+void AdminNotificationsPage::chooseAudience(bool all)
+{
+    if (m_sending || m_uncertain || m_receipt)
+        return;
+    m_all = all;
+    m_requestId = newRequestId();
+    rebuild();
+}
+
+void AdminNotificationsPage::startNew()
+{
+    m_receipt.reset();
+    m_requestId = newRequestId();
+    rebuild();
+}
+
+QCoro::Task<> AdminNotificationsPage::load()
+{
+    if (m_loading || m_sending || !m_client)
+        co_return;
+    QPointer<AdminNotificationsPage> self(this);
+    m_loading = true;
+    m_error.reset();
+    rebuild();
+    const std::shared_ptr<const PortalSession> session = m_client->currentSession();
+    try {
+        const QString path = u"WebPushAdmin/GetAudience"_s;
+        const QueryItems query{{u"platforms"_s, QString::number(m_platforms)}};
+        const QJsonValue reply = co_await m_client->read(path, true, std::nullopt, query);
+        if (self && sameSession(session))
+            m_audience = securityMap(reply);
+    } catch (...) {
+        if (self)
+            m_error = u"دریافت دستگاه‌های عضو انجام نشد؛ دوباره تلاش کنید."_s;
+    }
+    if (!self)
+        co_return;
+    m_loading = false;
+    rebuild();
+}
+
+QCoro::Task<> AdminNotificationsPage::chooseTarget(QString kind)
+{
+    if (m_sending || m_loading || m_uncertain || m_receipt || !m_client)
+        co_return;
+    QPointer<AdminNotificationsPage> self(this);
+    m_loading = true;
+    m_kind = kind;
+    m_error.reset();
+    rebuild();
+    const std::shared_ptr<const PortalSession> session = m_client->currentSession();
+    try {
+        const QString path = u"WebPushAdmin/GetTarget"_s;
+        const QueryItems query{{u"kind"_s, kind}};
+        const QJsonValue reply = co_await m_client->read(path, true, std::nullopt, query);
+        if (!self)
+            co_return;
+        if (sameSession(session)) {
+            const QJsonObject content = securityMap(reply);
+            m_title->setText(notificationText(content.value(u"title"_s)));
+            m_text->setText(notificationText(content.value(u"body"_s)));
+            m_path->setText(notificationText(content.value(u"path"_s)));
+            m_requestId = newRequestId();
+        }
+    } catch (...) {
+        if (self) {
+            m_path->setText(QString());
+            m_error = u"برای این مقصد محتوای آماده‌ای دریافت نشد؛ دوباره انتخاب کنید."_s;
+        }
+    }
+    if (!self)
+        co_return;
+    m_loading = false;
+    rebuild();
+}
+
+bool AdminNotificationsPage::validate()
+{
+    bool valid = true;
+    const auto check = [&valid](FormTextField *field, bool ok, const QString &message) {
+        field->setErrorText(ok ? QString() : message);
+        valid = valid && ok;
+    };
+    check(m_title, !m_title->text().trimmed().isEmpty(), u"عنوان را وارد کنید"_s);
+    check(m_text, !m_text->text().trimmed().isEmpty(), u"متن را وارد کنید"_s);
+    check(m_path, validPath(m_path->text()), u"یک مسیر داخلی معتبر وارد کنید"_s);
+    return valid;
+}
+
+QByteArray AdminNotificationsPage::queueBody()
+{
+    OrderedJson body = OrderedJson::object();
+    body["requestId"] = requestId().toStdString();
+    body["targetKind"] = m_kind.toStdString();
+    body["platforms"] = m_platforms;
+    body["allSubscribers"] = m_all;
+    if (!m_all && m_recipient)
+        body["subscriptionId"] = toOrderedJson(m_recipient->value(u"id"_s));
+    body["title"] = m_title->text().trimmed().toStdString();
+    body["body"] = m_text->text().trimmed().toStdString();
+    body["path"] = m_path->text().trimmed().toStdString();
+    return orderedJsonText(body);
+}
+
+QCoro::Task<> AdminNotificationsPage::chooseRecipient()
+{
+    if (m_sending || m_uncertain || m_receipt || !m_client)
+        co_return;
+    QPointer<AdminNotificationsPage> self(this);
+    const std::optional<QJsonObject> row = co_await chooseNotificationRecipient(this, m_client, m_platforms);
+    if (!self || !row)
+        co_return;
+    m_recipient = row;
+    m_requestId = newRequestId();
+    rebuild();
+}
+
+QCoro::Task<> AdminNotificationsPage::send()
+{
+    if (m_sending || m_confirming || !m_client)
+        co_return;
+    if (!canSend() || !validate() || !m_audience || m_audience->value(u"ready"_s) != QJsonValue(true))
+        co_return;
+    if (!m_all && !m_recipient) {
+        m_error = u"یک دستگاه دریافت‌کننده انتخاب کنید."_s;
+        rebuild();
+        co_return;
+    }
+    const std::optional<QString> owner = m_client->currentOwnerKey();
+    if (!owner)
+        co_return;
+    const QByteArray body = queueBody();
+    QPointer<AdminNotificationsPage> self(this);
+    QString title;
+    QString text;
+    if (m_all) {
+        const QJsonValue total = m_audience->value(u"totalActive"_s);
+        title = u"ارسال به همهٔ دستگاه‌های این مقصد؟"_s;
+        text = u"اعلان برای "_s + persianDigits(total.isDouble() ? notificationText(total) : u"0"_s)
+            + u" دستگاه دارای رضایت در صف قرار می‌گیرد."_s;
+    } else {
+        QString named = notificationText(m_recipient->value(u"userName"_s));
+        if (named.isEmpty())
+            named = notificationText(m_recipient->value(u"device"_s));
+        if (named.isEmpty())
+            named = notificationText(m_recipient->value(u"id"_s));
+        title = u"ارسال به دستگاه انتخاب‌شده؟"_s;
+        text = u"اعلان فقط برای "_s + named + u" ثبت می‌شود."_s;
+    }
+    m_confirming = true;
+    const QString confirmLabel = u"ثبت در صف"_s;
+    const bool confirmed = co_await DialogService::current().confirm(this, title, text, confirmLabel);
+    if (!self)
+        co_return;
+    m_confirming = false;
+    if (!confirmed || m_client->currentOwnerKey() != owner || !canSend())
+        co_return;
+    m_sending = true;
+    m_error.reset();
+    rebuild();
+    try {
+        const QString path = u"WebPushAdmin/QueueManualWebPush"_s;
+        const QJsonValue reply = co_await m_client->submitOrdered(path, body);
+        if (self && m_client->currentOwnerKey() == owner) {
+            const QJsonValue eventId = reply.toObject().value(u"eventId"_s);
+            if (!reply.isObject() || eventId.isUndefined() || eventId.isNull())
+                throw std::runtime_error("queue reply without a receipt");
+            m_receipt = u"اعلان در صف ثبت شد؛ شناسهٔ پیگیری "_s + persianDigits(notificationText(eventId))
+                + u". این رسید به معنی نمایش روی دستگاه نیست."_s;
+            m_uncertain = false;
+        }
+    } catch (...) {
+        // Whatever failed, the request may have been queued: it may only be repeated as it was.
+        if (self && m_client->currentOwnerKey() == owner) {
+            m_uncertain = true;
+            m_error = u"نتیجهٔ ثبت قطعی نیست. محتوای فرم حفظ شده؛ تلاش مجدد با همین شناسه از ثبت تکراری جلوگیری می‌کند."_s;
+        }
+    }
+    if (!self)
+        co_return;
+    m_sending = false;
+    rebuild();
+}
+
+} // namespace korvath

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace korvath {
+
+class Chip;
+class ErrorFeedback;
+class FormTextField;
+class KitButton;
+class PortalClient;
+class StatusFeedback;
+
+// The notification centre: queues one push notification for the subscribed devices of web
+// browsers (1103), the Android application (1139 to see it, 1140 to send) or both; the
+// destination's title, text and in-app path come from the server (only "home" lets staff
+// write them); all consenting devices or one found through the recipient lookup. The queue
+// request keeps its request id after a failure, so a repeat is queued once.
+class AdminNotificationsPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AdminNotificationsPage(PortalClient *client, QWidget *parent = nullptr);
+    ~AdminNotificationsPage() override;
+
+    QCoro::Task<> load();
+    QCoro::Task<> chooseTarget(QString kind);
+    QCoro::Task<> send();
+    QCoro::Task<> chooseRecipient();
+    void choosePlatforms(int platforms);
+    void chooseAudience(bool all);
+    void startNew();
+
+    bool canSend() const;
+    // The queue request's body for the values as they stand (keys in the server's order).
+    QByteArray queueBody();
+
+    int platforms() const { return m_platforms; }
+    QString kind() const { return m_kind; }
+    bool allSubscribers() const { return m_all; }
+    std::optional<QJsonObject> recipient() const { return m_recipient; }
+    std::optional<QJsonObject> audience() const { return m_audience; }
+    bool isSending() const { return m_sending; }
+    bool isLoading() const { return m_loading; }
+    bool isUncertain() const { return m_uncertain; }
+    std::optional<QString> error() const { return m_error; }
+    std::optional<QString> receipt() const { return m_receipt; }
+    QString requestId();
+
+    // The platform choices offered, in order, with their values.
+    QList<QPair<int, QString>> platformChoices() const;
+    QList<Chip *> platformChips() const { return m_platformChips; }
+    QList<Chip *> kindChips() const { return m_kindChips; }
+    FormTextField *titleField() const { return m_title; }
+    FormTextField *textField() const { return m_text; }
+    FormTextField *pathField() const { return m_path; }
+    QAbstractButton *sendButton() const;
+    QAbstractButton *recipientButton() const;
+    QAbstractButton *newButton() const;
+    // The audience line shown, empty when none.
+    QString audienceText() const;
+
+    // Whether a path is an in-app path: starts with "/", not "//", no backslash.
+    static bool validPath(const QString &path);
+
+private:
+    void rebuild();
+    bool validate();
+    bool sameSession(const std::shared_ptr<const class PortalSession> &session) const;
+
+    PortalClient *m_client;
+    int m_platforms;
+    bool m_all = true;
+    std::optional<QJsonObject> m_recipient;
+    QString m_kind = QStringLiteral("home");
+    bool m_sending = false;
+    bool m_loading = false;
+    bool m_uncertain = false;
+    bool m_confirming = false;
+    std::optional<QJsonObject> m_audience;
+    std::optional<QString> m_error;
+    std::optional<QString> m_receipt;
+    QString m_requestId;
+
+    QVBoxLayout *m_banners = nullptr;
+    QList<Chip *> m_platformChips;
+    QList<Chip *> m_kindChips;
+    QList<Chip *> m_audienceChips;
+    FormTextField *m_title = nullptr;
+    FormTextField *m_text = nullptr;
+    FormTextField *m_path = nullptr;
+    KitButton *m_recipientButton = nullptr;
+    KitButton *m_send = nullptr;
+    KitButton *m_refresh = nullptr;
+    KitButton *m_new = nullptr;
+    QWidget *m_progress = nullptr;
+    QString m_audienceText;
+};
+
+} // namespace korvath

@@ -1,0 +1,407 @@
+#include "admin_console/entry_announcement_editor.h"
+
+#include "admin_console/content_form_plugs.h"
+#include "admin_console/page_closing.h"
+#include "admin_console/security_replies.h"
+#include "admin_console/security_surface.h"
+#include "core/kit/dialog_service.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/kit_dialog.h"
+#include "core/kit/portal_notice.h"
+#include "core/kit/portal_page_app_bar.h"
+#include "core/kit/solar_date_field.h"
+#include "core/kit/switch_button.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/kit/vesk_surface.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+#include "core/net/request_id.h"
+#include "core/state/time_limit.h"
+#include "core/text/json_values.h"
+#include "core/text/ordered_json.h"
+#include "core/text/persian_format.h"
+#include "news/entry_message_dialog.h"
+#include "news/form_text_field.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString editorGenericFailure = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
+
+QCoro::Task<> submitAnnouncementInto(QPointer<PortalClient> client, QString path, QByteArray body,
+                                     std::shared_ptr<QJsonValue> out)
+{
+    if (!client)
+        throw std::runtime_error("client gone");
+    *out = co_await client->submitOrdered(path, body);
+}
+
+QDateTime editorLocalMoment(const QJsonValue &value, const QDateTime &fallback)
+{
+    const QDateTime parsed = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return parsed.isValid() ? parsed.toLocalTime() : fallback;
+}
+
+qint64 editorInteger(const QJsonValue &value, qint64 fallback)
+{
+    return jsonWholeNumber(value).value_or(fallback);
+}
+
+QComboBox *editorChoices(const QList<QPair<int, QString>> &items, int current)
+{
+    auto *box = new QComboBox;
+    for (const auto &[value, label] : items)
+        box->addItem(label, value);
+    const int index = box->findData(current);
+    box->setCurrentIndex(index >= 0 ? index : 0);
+    return box;
+}
+
+QWidget *labelled(const QString &label, QWidget *field)
+{
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto *caption = new TextBlock(label);
+    caption->setTextStyle(currentTheme().labelLarge);
+    caption->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
+    column->addWidget(caption);
+    column->addWidget(field);
+    field->setAccessibleName(label);
+    return holder;
+}
+
+} // namespace
+
+QString EntryAnnouncementEditor::utcText(const QString &dateText, QTime time)
+{
+    const QDateTime parsed = QDateTime::fromString(dateText, Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        return {};
+    const QDateTime local(parsed.date(), QTime(time.hour(), time.minute()), Qt::LocalTime);
+    return local.toUTC().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u"Z"_s;
+}
+
+EntryAnnouncementEditor::EntryAnnouncementEditor(PortalClient *client, std::optional<QJsonObject> record, QWidget *parent)
+    : QWidget(parent), m_client(client), m_record(std::move(record)),
+      m_owner(client ? client->currentOwnerKey() : std::nullopt), m_saved(std::make_shared<bool>(false))
+{
+    const QDateTime now = m_client ? m_client->now() : QDateTime::currentDateTime();
+    const QJsonObject values = m_record.value_or(QJsonObject());
+    const QDateTime start = editorLocalMoment(values.value(u"startsUtc"_s), now.toLocalTime());
+    const QDateTime end = editorLocalMoment(values.value(u"endsUtc"_s), now.toLocalTime().addSecs(24 * 3600));
+    m_startTime = QTime(start.time().hour(), start.time().minute());
+    m_endTime = QTime(end.time().hour(), end.time().minute());
+    m_html = values.value(u"html"_s).isString() ? values.value(u"html"_s).toString() : QString();
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(new PortalPageAppBar(m_record ? u"ویرایش پیام هنگام ورود"_s : u"افزودن پیام هنگام ورود"_s));
+    auto *body = new QWidget;
+    m_column = new QVBoxLayout(body);
+    m_column->setContentsMargins(16, 16, 16, 24);
+    m_column->setSpacing(14);
+
+    m_title = new FormTextField(u"عنوان پیام"_s);
+    m_title->setMaxLength(200);
+    m_title->setText(values.value(u"title"_s).isString() ? values.value(u"title"_s).toString() : QString());
+    m_column->addWidget(m_title);
+
+    m_start = new SolarDateField(u"تاریخ شروع"_s, SolarDateFieldOptions{.solarText = false, .required = true});
+    m_start->setText(start.toString(Qt::ISODate));
+    m_column->addWidget(m_start);
+    auto *startButton = new TextButton;
+    startButton->setIconName(u"round/schedule"_s);
+    m_startButton = startButton;
+    connect(startButton, &QAbstractButton::clicked, this, [this] { pickTime(true); });
+    m_column->addWidget(startButton, 0, Qt::AlignLeading);
+
+    m_end = new SolarDateField(u"تاریخ پایان"_s, SolarDateFieldOptions{.solarText = false, .required = true});
+    m_end->setText(end.toString(Qt::ISODate));
+    m_column->addWidget(m_end);
+    auto *endButton = new TextButton;
+    endButton->setIconName(u"round/schedule"_s);
+    m_endButton = endButton;
+    connect(endButton, &QAbstractButton::clicked, this, [this] { pickTime(false); });
+    m_column->addWidget(endButton, 0, Qt::AlignLeading);
+
+    m_target = editorChoices({{1, u"سایت"_s}, {2, u"اپلیکیشن"_s}, {3, u"سایت و اپلیکیشن"_s}},
+                             int(editorInteger(values.value(u"platforms"_s), 3)));
+    m_column->addWidget(labelled(u"مقصد نمایش"_s, m_target));
+    m_size = editorChoices({{1, u"کوچک"_s}, {2, u"متوسط"_s}, {3, u"بزرگ"_s}}, int(editorInteger(values.value(u"size"_s), 2)));
+    m_column->addWidget(labelled(u"اندازه مدال"_s, m_size));
+
+    auto *onceRow = new QHBoxLayout;
+    auto *onceTexts = new QVBoxLayout;
+    onceTexts->addWidget(new TextBlock(u"فقط یک‌بار نمایش داده شود"_s));
+    auto *explanation = new TextBlock(u"در حالت خاموش، تا انتخاب «دیگر نمایش نده» تکرار می‌شود."_s);
+    explanation->setTextStyle(currentTheme().bodySmall);
+    explanation->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
+    onceTexts->addWidget(explanation);
+    m_once = new SwitchButton(u"فقط یک‌بار نمایش داده شود"_s);
+    m_once->setChecked(values.value(u"showOnce"_s).isBool() ? values.value(u"showOnce"_s).toBool() : true);
+    onceRow->addLayout(onceTexts, 1);
+    onceRow->addWidget(m_once, 0, Qt::AlignVCenter);
+    m_column->addLayout(onceRow);
+
+    m_priority = new FormTextField(u"اولویت ۰ تا ۱۰۰"_s);
+    m_priority->setTextDirection(Qt::LeftToRight);
+    m_priority->setInputHints(Qt::ImhDigitsOnly);
+    m_priority->setText(QString::number(editorInteger(values.value(u"priority"_s), 0)));
+    m_column->addWidget(m_priority);
+
+    m_column->addWidget(new SecurityHeading(u"محتوای پیام"_s));
+    if (const auto &maker = contentFormPlugs().richEditor) {
+        QPointer<EntryAnnouncementEditor> self(this);
+        RichEditorRequest request;
+        request.client = m_client;
+        request.html = m_html;
+        request.allowImages = m_client && m_client->adminAllows(1011);
+        request.onHtml = [self](const QString &html) {
+            if (self)
+                self->m_html = html;
+        };
+        m_rich = maker(request);
+        m_column->addWidget(m_rich);
+    } else {
+        auto *note = new TextBlock(u"ویرایشگر متن در این نسخه در دسترس نیست؛ محتوای فعلی بدون تغییر می‌ماند."_s);
+        note->setTextStyle(currentTheme().bodySmall);
+        m_column->addWidget(note);
+    }
+
+    auto *save = new FilledButton(u"ذخیره"_s);
+    save->setIconName(u"round/save"_s);
+    m_save = save;
+    connect(save, &QAbstractButton::clicked, this, [this] { this->save(false); });
+    m_column->addWidget(save);
+    auto *preview = new OutlinedButton(u"پیش‌نمایش"_s);
+    preview->setIconName(u"round/visibility"_s);
+    m_preview = preview;
+    connect(preview, &QAbstractButton::clicked, this, [this] { this->save(true); });
+    m_column->addWidget(preview);
+    m_column->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+    page->addWidget(new VeskSurface(scroll, true), 1);
+    refresh();
+}
+
+EntryAnnouncementEditor::~EntryAnnouncementEditor() = default;
+
+QAbstractButton *EntryAnnouncementEditor::saveButton() const
+{
+    return m_save;
+}
+
+QAbstractButton *EntryAnnouncementEditor::previewButton() const
+{
+    return m_preview;
+}
+
+void EntryAnnouncementEditor::setStartTime(QTime time)
+{
+    m_startTime = time;
+    refresh();
+}
+
+void EntryAnnouncementEditor::setEndTime(QTime time)
+{
+    m_endTime = time;
+    refresh();
+}
+
+bool EntryAnnouncementEditor::permitted() const
+{
+    return m_client && m_owner && m_client->currentOwnerKey() == m_owner && m_client->adminAllows(m_record ? 1152 : 1151);
+}
+
+void EntryAnnouncementEditor::refresh()
+{
+    const QLocale locale;
+    m_startButton->setText(u"ساعت شروع: "_s + locale.toString(m_startTime, QLocale::ShortFormat));
+    m_endButton->setText(u"ساعت پایان: "_s + locale.toString(m_endTime, QLocale::ShortFormat));
+    for (QWidget *input : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_start), static_cast<QWidget *>(m_end),
+                           static_cast<QWidget *>(m_startButton), static_cast<QWidget *>(m_endButton),
+                           static_cast<QWidget *>(m_target), static_cast<QWidget *>(m_size), static_cast<QWidget *>(m_once),
+                           static_cast<QWidget *>(m_priority), static_cast<QWidget *>(m_save), static_cast<QWidget *>(m_preview)})
+        input->setEnabled(!m_busy);
+    if (m_rich)
+        m_rich->setEnabled(!m_busy);
+    m_save->setText(m_busy ? u"در حال انجام عملیات…"_s : u"ذخیره"_s);
+    if (m_errorNotice) {
+        m_errorNotice->hide();
+        m_errorNotice->deleteLater();
+        m_errorNotice = nullptr;
+    }
+    if (m_error) {
+        m_errorNotice = new PortalNotice(u"round/error_outline"_s, *m_error);
+        m_column->insertWidget(0, m_errorNotice);
+    }
+}
+
+QCoro::Task<> EntryAnnouncementEditor::pickTime(bool start)
+{
+    if (m_busy)
+        co_return;
+    const QTime current = start ? m_startTime : m_endTime;
+    auto *dialog = new KitDialog(start ? u"ساعت شروع"_s : u"ساعت پایان"_s);
+    auto *fields = new QWidget;
+    auto *row = new QHBoxLayout(fields);
+    row->setDirection(QBoxLayout::LeftToRight);
+    auto *hour = new QSpinBox;
+    hour->setRange(0, 23);
+    hour->setValue(current.hour());
+    hour->setAccessibleName(u"ساعت"_s);
+    auto *minute = new QSpinBox;
+    minute->setRange(0, 59);
+    minute->setValue(current.minute());
+    minute->setAccessibleName(u"دقیقه"_s);
+    row->addWidget(hour);
+    row->addWidget(new TextBlock(u":"_s));
+    row->addWidget(minute);
+    dialog->setBody(fields);
+    dialog->addCancel();
+    dialog->addAction(new FilledButton(u"تأیید"_s), QDialog::Accepted);
+    QPointer<EntryAnnouncementEditor> self(this);
+    QPointer<KitDialog> guard(dialog);
+    const int answer = co_await DialogService::current().show(this, dialog);
+    if (guard) {
+        if (self && answer == QDialog::Accepted) {
+            const QTime picked(hour->value(), minute->value());
+            if (start)
+                m_startTime = picked;
+            else
+                m_endTime = picked;
+            refresh();
+        }
+        guard->deleteLater();
+    }
+}
+
+bool EntryAnnouncementEditor::validate()
+{
+    bool valid = true;
+    if (m_title->text().trimmed().isEmpty()) {
+        m_title->setErrorText(u"عنوان را وارد کنید."_s);
+        valid = false;
+    } else {
+        m_title->setErrorText(QString());
+    }
+    valid = m_start->validate() && valid;
+    valid = m_end->validate() && valid;
+    bool ok = false;
+    const int priority = m_priority->text().toInt(&ok);
+    static const QRegularExpression asciiDigits(u"^[0-9]+$"_s);
+    if (!ok || priority < 0 || priority > 100 || !asciiDigits.match(m_priority->text()).hasMatch()) {
+        m_priority->setErrorText(u"عدد ۰ تا ۱۰۰ وارد کنید."_s);
+        valid = false;
+    } else {
+        m_priority->setErrorText(QString());
+    }
+    return valid;
+}
+
+QJsonObject EntryAnnouncementEditor::body() const
+{
+    const QJsonObject values = m_record.value_or(QJsonObject());
+    bool ok = false;
+    const int priority = m_priority->text().toInt(&ok);
+    return QJsonObject{{u"id"_s, m_record ? values.value(u"id"_s) : QJsonValue(0)},
+                       {u"rowVersion"_s, m_record ? values.value(u"rowVersion"_s) : QJsonValue(QString())},
+                       {u"title"_s, m_title->text().trimmed()},
+                       {u"html"_s, m_html},
+                       {u"startsUtc"_s, utcText(m_start->text(), m_startTime)},
+                       {u"endsUtc"_s, utcText(m_end->text(), m_endTime)},
+                       {u"platforms"_s, m_target->currentData().isValid() ? m_target->currentData().toInt() : 3},
+                       {u"size"_s, m_size->currentData().isValid() ? m_size->currentData().toInt() : 2},
+                       {u"priority"_s, ok ? priority : 0},
+                       {u"showOnce"_s, m_once->isChecked()}};
+}
+
+QCoro::Task<> EntryAnnouncementEditor::save(bool preview)
+{
+    if (m_busy || !validate())
+        co_return;
+    // The page belongs to the session it was opened for, and to the permission that opened it.
+    if (!permitted()) {
+        m_error = u"دسترسی به این بخش فعال نیست."_s;
+        refresh();
+        co_return;
+    }
+    QPointer<EntryAnnouncementEditor> self(this);
+    m_busy = true;
+    m_error.reset();
+    refresh();
+    try {
+        const QJsonObject values = body();
+        const QDateTime starts = QDateTime::fromString(values.value(u"startsUtc"_s).toString(), Qt::ISODateWithMs);
+        const QDateTime ends = QDateTime::fromString(values.value(u"endsUtc"_s).toString(), Qt::ISODateWithMs);
+        if (!starts.isValid() || !ends.isValid() || ends <= starts)
+            throw PortalFailure(u"پایان باید پس از شروع باشد."_s);
+        // One id for one request: renewed when anything changed since it was sent, and for a
+        // save that follows a preview.
+        if (m_requestId.isEmpty() || !m_sentBody || *m_sentBody != values || (m_sentPreview && !preview))
+            m_requestId = newRequestId();
+        m_sentBody = values;
+        m_sentPreview = preview;
+        OrderedJson ordered = OrderedJson::object();
+        for (const char *key : {"id", "requestId", "rowVersion", "title", "html", "startsUtc", "endsUtc", "platforms", "size",
+                                "priority", "showOnce"}) {
+            const QString name = QLatin1String(key);
+            ordered[key] = name == u"requestId"_s ? OrderedJson(m_requestId.toStdString()) : toOrderedJson(values.value(name));
+        }
+        const QString path = preview ? u"EntryAnnouncement/Preview"_s
+                                     : (m_record ? u"EntryAnnouncement/Update"_s : u"EntryAnnouncement/Create"_s);
+        auto reply = std::make_shared<QJsonValue>();
+        const bool inTime = co_await finishesWithin(submitAnnouncementInto(m_client, path, orderedJsonText(ordered), reply),
+                                                    std::chrono::seconds(20));
+        if (!inTime)
+            throw std::runtime_error("announcement request timed out");
+        if (!self)
+            co_return;
+        if (preview) {
+            auto *dialog = new EntryMessageDialog(m_client, securityMap(*reply), true);
+            QPointer<EntryMessageDialog> shown(dialog);
+            co_await DialogService::current().show(this, dialog);
+            if (shown)
+                shown->deleteLater();
+        } else {
+            *m_saved = true;
+            m_busy = false;
+            closePage(this);
+            co_return;
+        }
+    } catch (const PortalFailure &failure) {
+        if (self)
+            m_error = failure.userMessage();
+    } catch (...) {
+        if (self)
+            m_error = editorGenericFailure;
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    refresh();
+}
+
+} // namespace korvath

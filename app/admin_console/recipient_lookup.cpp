@@ -1,0 +1,176 @@
+#include "admin_console/recipient_lookup.h"
+
+#include "admin_console/admin_sheet.h"
+#include "admin_console/security_replies.h"
+#include "core/kit/choice_row.h"
+#include "core/kit/content_skeleton.h"
+#include "core/kit/dialog_service.h"
+#include "core/kit/error_feedback.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/net/portal_client.h"
+#include "news/form_text_field.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+RecipientLookup::RecipientLookup(PortalClient *client, int platforms, QWidget *parent)
+    : QWidget(parent), m_client(client), m_platforms(platforms)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 0, 16, 8);
+    column->setSpacing(10);
+    auto *searchRow = new QHBoxLayout;
+    m_search = new FormTextField(u"نام کاربری، دستگاه یا شناسه"_s);
+    m_search->setMaxLength(120);
+    auto *searchButton = new IconButton(u"round/search"_s, u"جست‌وجو"_s);
+    m_searchButton = searchButton;
+    connect(searchButton, &QAbstractButton::clicked, this, [this] { load(); });
+    connect(m_search->lineEdit(), &QLineEdit::returnPressed, this, [this] { load(); });
+    searchRow->addWidget(m_search, 1);
+    searchRow->addWidget(searchButton, 0, Qt::AlignBottom);
+    column->addLayout(searchRow);
+    m_results = new QVBoxLayout;
+    m_results->setSpacing(0);
+    column->addLayout(m_results, 1);
+    auto *more = new OutlinedButton(u"ادامهٔ فهرست / جست‌وجو"_s);
+    more->setIconName(u"round/chevron_left"_s);
+    m_more = more;
+    connect(more, &QAbstractButton::clicked, this, [this] { load(true); });
+    column->addWidget(more);
+    load();
+}
+
+RecipientLookup::~RecipientLookup()
+{
+    ++m_generation;
+}
+
+bool RecipientLookup::ownerHolds()
+{
+    if (!m_ownerRead) {
+        m_ownerRead = true;
+        m_owner = m_client ? m_client->currentOwnerKey() : std::nullopt;
+    }
+    return m_client && m_client->currentOwnerKey() == m_owner;
+}
+
+QString RecipientLookup::rowTitle(const QJsonObject &row)
+{
+    const QJsonValue name = row.value(u"userName"_s);
+    if (name.isString() && !name.toString().isEmpty())
+        return name.toString();
+    const QJsonValue id = row.value(u"id"_s);
+    return u"دستگاه "_s + (id.isString() ? id.toString() : securityValueText(id));
+}
+
+QCoro::Task<> RecipientLookup::load(bool more)
+{
+    if (m_loading || !ownerHolds())
+        co_return;
+    const int mine = ++m_generation;
+    QPointer<RecipientLookup> self(this);
+    m_loading = true;
+    m_error.reset();
+    m_rows.clear();
+    rebuild();
+    QueryItems query{{u"platforms"_s, QString::number(m_platforms)}, {u"search"_s, m_search->text().trimmed()}};
+    if (more && m_cursor)
+        query.append({u"beforeId"_s, QString::number(*m_cursor)});
+    try {
+        const QString path = u"WebPushAdmin/GetAudience"_s;
+        const QJsonValue reply = co_await m_client->read(path, true, std::nullopt, query);
+        const QJsonObject object = securityMap(reply);
+        const QJsonValue items = object.value(u"items"_s);
+        const QJsonValue next = object.value(u"nextId"_s);
+        if (!items.isArray() || !(next.isDouble() || next.isNull() || next.isUndefined()))
+            throw std::runtime_error("audience section unreadable");
+        if (self && m_generation == mine && ownerHolds()) {
+            for (const QJsonValue &item : items.toArray()) {
+                if (item.isObject())
+                    m_rows.append(item.toObject());
+            }
+            m_cursor = next.isDouble() && std::isfinite(next.toDouble()) ? std::optional<qint64>(qint64(std::trunc(next.toDouble())))
+                                                                          : std::nullopt;
+        }
+    } catch (...) {
+        if (self)
+            m_error = u"دریافت مخاطبان انجام نشد. دوباره جست‌وجو کنید."_s;
+    }
+    if (!self)
+        co_return;
+    m_loading = false;
+    rebuild();
+}
+
+void RecipientLookup::choose(const QJsonObject &row)
+{
+    if (ownerHolds())
+        Q_EMIT chosen(row);
+}
+
+void RecipientLookup::rebuild()
+{
+    while (QLayoutItem *item = m_results->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_rowButtons.clear();
+    m_searchButton->setEnabled(!m_loading);
+    m_more->setEnabled(!m_loading && m_cursor.has_value());
+    if (m_error)
+        m_results->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));
+    if (m_loading) {
+        m_results->addWidget(new ContentSkeleton(u"دریافت مخاطبان"_s, false));
+        return;
+    }
+    if (m_rows.isEmpty()) {
+        auto *empty = new TextBlock(u"در این بخش نتیجه‌ای نیست؛ جست‌وجو را ادامه دهید یا عبارت را تغییر دهید."_s);
+        m_results->addWidget(empty);
+        return;
+    }
+    for (const QJsonObject &row : std::as_const(m_rows)) {
+        const bool android = row.value(u"channel"_s) == QJsonValue(2);
+        const QJsonValue device = row.value(u"device"_s);
+        QString title = rowTitle(row);
+        if (device.isString() && !device.toString().isEmpty())
+            title += u" · "_s + device.toString();
+        auto *line = new ChoiceRow(title, android ? u"round/phone_android"_s : u"round/web"_s);
+        connect(line, &QAbstractButton::clicked, this, [this, row] { choose(row); });
+        m_results->addWidget(line);
+        m_rowButtons.append(line);
+    }
+}
+
+QCoro::Task<std::optional<QJsonObject>> chooseNotificationRecipient(QWidget *context, PortalClient *client, int platforms)
+{
+    auto *lookup = new RecipientLookup(client, platforms);
+    auto *sheet = new AdminSheet(u"انتخاب دستگاه دریافت‌کننده"_s, lookup, 0.65);
+    auto result = std::make_shared<std::optional<QJsonObject>>();
+    QObject::connect(lookup, &RecipientLookup::chosen, sheet, [sheet, result](const QJsonObject &row) {
+        *result = row;
+        sheet->done(1);
+    });
+    QPointer<AdminSheet> guard(sheet);
+    const int answer = co_await DialogService::current().show(context, sheet);
+    if (guard)
+        guard->deleteLater();
+    if (answer != 1)
+        co_return std::nullopt;
+    co_return *result;
+}
+
+} // namespace korvath
