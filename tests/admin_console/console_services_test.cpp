@@ -1,0 +1,538 @@
+// Entry-announcement administration, its editor, the web-push centre and the recipient
+// lookup against the stand-in.
+#include "admin_console/admin_entry_announcements_page.h"
+#include "admin_console/admin_notifications_page.h"
+#include "admin_console/entry_announcement_editor.h"
+#include "admin_console/recipient_lookup.h"
+#include "core/kit/chip.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/solar_date_field.h"
+#include "core/kit/switch_button.h"
+#include "core/kit/text_block.h"
+#include "news/entry_message_dialog.h"
+#include "news/form_text_field.h"
+
+#include "admin_fixture.h"
+#include "await_task.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QUrlQuery>
+#include <QtTest>
+
+#include <ctime>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace korvath;
+using korvath::devserver::DevReply;
+using korvath::test::PortalFixture;
+
+namespace {
+
+QString api(const QString &action)
+{
+    return PortalFixture::api(action);
+}
+
+QStringList buttonTexts(QWidget *card)
+{
+    QStringList texts;
+    for (QAbstractButton *button : card->findChildren<QAbstractButton *>())
+        texts.append(button->text().isEmpty() ? button->toolTip() : button->text());
+    return texts;
+}
+
+QJsonArray announcementRows(int count)
+{
+    QJsonArray rows;
+    for (int i = 0; i < count; ++i)
+        rows.append(QJsonObject{{u"id"_s, i + 1}, {u"title"_s, u"پیام %1"_s.arg(i + 1)}, {u"rowVersion"_s, u"1"_s}});
+    return rows;
+}
+
+} // namespace
+
+class ConsoleServicesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::AdminFixture> m_admin;
+    PortalFixture *m_fixture = nullptr;
+    PageNavigator *m_navigator = nullptr;
+
+    template<typename Page>
+    Page *push(Page *page)
+    {
+        m_navigator->push(page, u"/test"_s);
+        return page;
+    }
+
+    AdminEntryAnnouncementsPage *announcements()
+    {
+        auto *page = push(new AdminEntryAnnouncementsPage(m_fixture->client.get()));
+        QTest::qWaitFor([page] { return !page->isLoading(); }, 10000);
+        return page;
+    }
+
+    AdminNotificationsPage *centre()
+    {
+        auto *page = push(new AdminNotificationsPage(m_fixture->client.get()));
+        QTest::qWaitFor([page] { return !page->isLoading(); }, 10000);
+        return page;
+    }
+
+    QList<QJsonObject> bodies(const QString &action) const
+    {
+        QList<QJsonObject> sent;
+        for (const devserver::RecordedRequest &request : m_fixture->server.requestsTo(api(action)))
+            sent.append(request.jsonBody());
+        return sent;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QGuiApplication::setLayoutDirection(Qt::RightToLeft); }
+
+    void init()
+    {
+        m_admin = std::make_unique<test::AdminFixture>(1800);
+        m_fixture = m_admin->portal.get();
+        m_navigator = m_admin->navigator.get();
+        m_navigator->setRoot(new QWidget);
+        m_navigator->show();
+    }
+
+    void cleanup() { m_admin.reset(); }
+
+    void announcementPaging_data()
+    {
+        QTest::addColumn<int>("total");
+        QTest::addColumn<bool>("next");
+        QTest::newRow("20") << 20 << false;
+        QTest::newRow("21") << 21 << true;
+    }
+
+    void announcementPaging()
+    {
+        QFETCH(int, total);
+        QFETCH(bool, next);
+        m_fixture->signIn({1000});
+        const QJsonArray rows = announcementRows(total);
+        m_fixture->server.route("GET", api(u"EntryAnnouncement/GetAll"_s), [rows](const devserver::RecordedRequest &request) {
+            const int index = request.query.queryItemValue(u"pageIndex"_s).toInt();
+            QJsonArray page;
+            for (int i = index * 20; i < qMin(int(rows.size()), index * 20 + 20); ++i)
+                page.append(rows.at(i));
+            return DevReply::json(QJsonObject{{u"items"_s, page}, {u"totalCount"_s, rows.size()}});
+        });
+        AdminEntryAnnouncementsPage *page = announcements();
+        QCOMPARE(page->nextButton()->isEnabled(), next);
+        QCOMPARE(page->pageLabel()->text(), u"صفحه ۱"_s);
+        if (!next)
+            return;
+        page->nextButton()->click();
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->rows().size(), 1);
+        QCOMPARE(page->pageLabel()->text(), u"صفحه ۲"_s);
+        // A search goes back to the first page.
+        page->searchField()->setText(u"پیام"_s);
+        page->search();
+        QTRY_VERIFY(!page->isLoading());
+        const QUrlQuery sent = m_fixture->server.requestsTo(api(u"EntryAnnouncement/GetAll"_s)).last().query;
+        QCOMPARE(sent.queryItemValue(u"pageIndex"_s), u"0"_s);
+        QCOMPARE(sent.queryItemValue(u"pageCount"_s), u"20"_s);
+        QCOMPARE(sent.queryItemValue(u"search"_s, QUrl::FullyDecoded), u"پیام"_s);
+    }
+
+    void draftsAndPublishing()
+    {
+        m_fixture->signIn({1000});
+        AdminEntryAnnouncementsPage *page = announcements();
+        QCOMPARE(page->rows().size(), 3);
+        // The third sample row has "published" null: a draft offering "انتشار".
+        QWidget *draft = page->cards().at(2);
+        bool draftLine = false;
+        for (TextBlock *line : draft->findChildren<TextBlock *>())
+            draftLine = draftLine || line->text() == u"پیش‌نویس"_s;
+        QVERIFY(draftLine);
+        QVERIFY(buttonTexts(draft).contains(u"انتشار"_s));
+        m_admin->dialogs->answer(true);
+        test::await(page->change(page->rows().at(2), false));
+        QCOMPARE(m_admin->dialogs->requests.last().message, u"پیام طبق زمان‌بندی منتشر شود؟"_s);
+        const QJsonObject body = bodies(u"EntryAnnouncement/Publish"_s).last();
+        QCOMPARE(body, QJsonObject({{u"id"_s, 3}, {u"rowVersion"_s, u"1"_s}, {u"published"_s, true}}));
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->rows().at(2).value(u"published"_s), QJsonValue(true));
+        // Delete asks its own question and sends the same keys.
+        m_admin->dialogs->answer(false);
+        test::await(page->change(page->rows().at(2), true));
+        QCOMPARE(m_admin->dialogs->requests.last().title, u"حذف پیام"_s);
+        QVERIFY(bodies(u"EntryAnnouncement/Delete"_s).isEmpty());
+    }
+
+    void statisticsGuarded()
+    {
+        m_fixture->signIn({1000});
+        AdminEntryAnnouncementsPage *page = announcements();
+        const QJsonObject row = page->rows().first();
+        m_fixture->server.reply("POST", api(u"EntryAnnouncement/Publish"_s), DevReply::json(true).withGate(u"publish"_s));
+        m_admin->dialogs->answer(true);
+        auto publishing = test::start(page->change(row, false));
+        QTRY_VERIFY(page->isBusy());
+        test::await(page->stats(row));
+        QCOMPARE(m_fixture->server.requestCount(api(u"EntryAnnouncement/Statistics"_s)), 0);
+        QTRY_COMPARE(m_fixture->server.requestCount(api(u"EntryAnnouncement/Publish"_s)), 1);
+        m_fixture->server.releaseGate(u"publish"_s);
+        publishing.result();
+        QVERIFY(!page->isBusy());
+        // While another statistics request is open, a second does nothing.
+        m_fixture->server.reply("GET", api(u"EntryAnnouncement/Statistics"_s),
+                                DevReply::json(QJsonObject{{u"views"_s, 12}, {u"uniqueViewers"_s, 5}}).withGate(u"stats"_s));
+        auto first = test::start(page->stats(row));
+        QTRY_VERIFY(page->isOpening());
+        test::await(page->stats(row));
+        QTRY_COMPARE(m_fixture->server.requestCount(api(u"EntryAnnouncement/Statistics"_s)), 1);
+        m_fixture->server.releaseGate(u"stats"_s);
+        first.result();
+        const test::DialogRequest shown = m_admin->dialogs->requests.last();
+        QCOMPARE(shown.title, u"آمار پیام"_s);
+        QCOMPARE(shown.message, u"نمایش: ۱۲\nمرورگر / نصب متمایز: ۵\nعدم نمایش: —"_s);
+    }
+
+    void permissionsPerRow_data()
+    {
+        QTest::addColumn<QSet<qint64>>("granted");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<bool>("add");
+        QTest::newRow("statistics only") << QSet<qint64>{1078, 1155} << QStringList{u"آمار"_s} << false;
+        QTest::newRow("everything") << QSet<qint64>{1000} << QStringList{u"ویرایش"_s, u"توقف انتشار"_s, u"آمار"_s, u"حذف"_s} << true;
+    }
+
+    void permissionsPerRow()
+    {
+        QFETCH(QSet<qint64>, granted);
+        QFETCH(QStringList, buttons);
+        QFETCH(bool, add);
+        m_fixture->signIn(granted);
+        AdminEntryAnnouncementsPage *page = announcements();
+        QCOMPARE(buttonTexts(page->cards().first()), buttons);
+        QCOMPARE(page->addButton()->isVisible(), add);
+    }
+
+    void anotherAccountEmptiesTheList()
+    {
+        m_fixture->signIn({1000});
+        AdminEntryAnnouncementsPage *page = announcements();
+        QVERIFY(!page->rows().isEmpty());
+        m_fixture->signIn({1000});
+        QVERIFY(page->rows().isEmpty());
+        QVERIFY(page->cards().isEmpty());
+        QVERIFY(!page->addButton()->isVisible());
+        page->search();
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY(page->rows().isEmpty());
+    }
+
+    void editorDefaults()
+    {
+        m_fixture->signIn({1000});
+        const QDateTime now = m_fixture->clock.now().toLocalTime();
+        auto *editor = push(new EntryAnnouncementEditor(m_fixture->client.get(), std::nullopt));
+        editor->titleField()->setText(u"  خوش آمدید  "_s);
+        const QJsonObject body = editor->body();
+        QCOMPARE(body.value(u"title"_s), QJsonValue(u"خوش آمدید"_s));
+        QCOMPARE(body.value(u"platforms"_s), QJsonValue(3));
+        QCOMPARE(body.value(u"size"_s), QJsonValue(2));
+        QCOMPARE(body.value(u"priority"_s), QJsonValue(0));
+        QCOMPARE(body.value(u"showOnce"_s), QJsonValue(true));
+        QCOMPARE(body.value(u"id"_s), QJsonValue(0));
+        const QDateTime starts = QDateTime::fromString(body.value(u"startsUtc"_s).toString(), Qt::ISODateWithMs);
+        const QDateTime ends = QDateTime::fromString(body.value(u"endsUtc"_s).toString(), Qt::ISODateWithMs);
+        QCOMPARE(starts.secsTo(ends), 24 * 3600);
+        QVERIFY(qAbs(starts.secsTo(now)) < 60);
+        const auto saved = editor->saved();
+        test::await(editor->save(false));
+        QVERIFY(*saved);
+        const QJsonObject sent = bodies(u"EntryAnnouncement/Create"_s).last();
+        QCOMPARE(sent.value(u"requestId"_s).toString().size(), 36);
+    }
+
+    void editorRefusals_data()
+    {
+        QTest::addColumn<QString>("priority");
+        QTest::addColumn<bool>("sameEnd");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("end equals start") << u"0"_s << true << u"پایان باید پس از شروع باشد."_s;
+        QTest::newRow("priority 101") << u"101"_s << false << QString();
+        QTest::newRow("priority empty") << u""_s << false << QString();
+        QTest::newRow("priority Persian digits") << u"۵۰"_s << false << QString();
+    }
+
+    void editorRefusals()
+    {
+        QFETCH(QString, priority);
+        QFETCH(bool, sameEnd);
+        QFETCH(QString, message);
+        m_fixture->signIn({1000});
+        auto *editor = push(new EntryAnnouncementEditor(m_fixture->client.get(), std::nullopt));
+        editor->titleField()->setText(u"عنوان"_s);
+        editor->priorityField()->setText(priority);
+        if (sameEnd) {
+            editor->endField()->setText(editor->startField()->text());
+            editor->setEndTime(editor->startTime());
+        }
+        test::await(editor->save(false));
+        QCOMPARE(m_fixture->server.requestCount(api(u"EntryAnnouncement/Create"_s)), 0);
+        QCOMPARE(editor->error().value_or(QString()), message);
+        if (message.isEmpty())
+            QCOMPARE(editor->priorityField()->errorText(), u"عدد ۰ تا ۱۰۰ وارد کنید."_s);
+    }
+
+    void editorTehranTime()
+    {
+        const QByteArray previous = qgetenv("TZ");
+        qputenv("TZ", "Asia/Tehran");
+        tzset();
+        const QString sent = EntryAnnouncementEditor::utcText(u"2025-01-01T00:00:00.000Z"_s, QTime(2, 0));
+        qputenv("TZ", previous);
+        tzset();
+        QCOMPARE(sent, u"2024-12-31T22:30:00.000Z"_s);
+    }
+
+    void editorKeepsHtmlAndRequestIds()
+    {
+        m_fixture->signIn({1000});
+        const QString html = u"<p>متن <b>بی‌تغییر</b></p>"_s + QString(30001, u'x') + u"<script>alert(1)</script>"_s;
+        const QJsonObject record{{u"id"_s, 2}, {u"rowVersion"_s, u"1"_s}, {u"title"_s, u"بلیت‌فروشی"_s}, {u"html"_s, html},
+                                 {u"startsUtc"_s, u"2030-02-10T06:30:00.000Z"_s}, {u"endsUtc"_s, u"2030-02-14T12:00:00.000Z"_s},
+                                 {u"platforms"_s, 2}, {u"size"_s, 3}, {u"priority"_s, 80}, {u"showOnce"_s, false}};
+        auto *editor = push(new EntryAnnouncementEditor(m_fixture->client.get(), record));
+        // The reader's dialog shows the preview.
+        QString previewTitle;
+        m_admin->dialogs->onShow = [&](QDialog *dialog) {
+            if (auto *shown = qobject_cast<EntryMessageDialog *>(dialog)) {
+                QVERIFY(shown->isPreview());
+                previewTitle = shown->announcement().value(u"title"_s).toString();
+            }
+        };
+        test::await(editor->save(true));
+        test::await(editor->save(true));
+        QCOMPARE(previewTitle, u"بلیت‌فروشی"_s);
+        editor->titleField()->setText(u"بلیت‌فروشی آغاز شد"_s);
+        test::await(editor->save(true));
+        test::await(editor->save(false));
+        const QList<QJsonObject> previews = bodies(u"EntryAnnouncement/Preview"_s);
+        const QList<QJsonObject> updates = bodies(u"EntryAnnouncement/Update"_s);
+        QCOMPARE(previews.size(), 3);
+        QCOMPARE(updates.size(), 1);
+        QCOMPARE(previews.at(0).value(u"requestId"_s), previews.at(1).value(u"requestId"_s));
+        QVERIFY(previews.at(2).value(u"requestId"_s) != previews.at(1).value(u"requestId"_s));
+        QVERIFY(updates.at(0).value(u"requestId"_s) != previews.at(2).value(u"requestId"_s));
+        // Untouched, the body goes back exactly as loaded; the window is the record's own.
+        QCOMPARE(updates.at(0).value(u"html"_s), QJsonValue(html));
+        QCOMPARE(updates.at(0).value(u"startsUtc"_s), QJsonValue(u"2030-02-10T06:30:00.000Z"_s));
+        QCOMPARE(updates.at(0).value(u"rowVersion"_s), QJsonValue(u"1"_s));
+        // A failed save repeated unchanged keeps its id.
+        auto *again = push(new EntryAnnouncementEditor(m_fixture->client.get(), record));
+        m_fixture->server.replyOnce("POST", api(u"EntryAnnouncement/Update"_s), DevReply::empty(503));
+        test::await(again->save(false));
+        QVERIFY(again->error());
+        test::await(again->save(false));
+        const QList<QJsonObject> repeated = bodies(u"EntryAnnouncement/Update"_s);
+        QCOMPARE(repeated.at(1).value(u"requestId"_s), repeated.at(2).value(u"requestId"_s));
+    }
+
+    void editorWithoutPermission()
+    {
+        m_fixture->signIn({1078, 1152, 1155});
+        auto *editor = push(new EntryAnnouncementEditor(m_fixture->client.get(), std::nullopt));
+        editor->titleField()->setText(u"عنوان"_s);
+        test::await(editor->save(false));
+        test::await(editor->save(true));
+        QCOMPARE(m_fixture->server.requestCount(api(u"EntryAnnouncement/Create"_s)), 0);
+        QCOMPARE(m_fixture->server.requestCount(api(u"EntryAnnouncement/Preview"_s)), 0);
+        QVERIFY(editor->error());
+    }
+
+    void pushPlatforms_data()
+    {
+        QTest::addColumn<QSet<qint64>>("granted");
+        QTest::addColumn<QStringList>("choices");
+        QTest::addColumn<int>("platforms");
+        QTest::addColumn<bool>("sendable");
+        QTest::newRow("web") << QSet<qint64>{1078, 1103} << QStringList{u"مرورگر وب"_s} << 1 << true;
+        QTest::newRow("android, seeing") << QSet<qint64>{1078, 1139} << QStringList{u"اپ اندروید"_s} << 2 << false;
+        QTest::newRow("both") << QSet<qint64>{1078, 1103, 1140} << QStringList{u"مرورگر وب"_s, u"اپ اندروید"_s, u"همهٔ دستگاه‌ها"_s}
+                              << 1 << true;
+    }
+
+    void pushPlatforms()
+    {
+        QFETCH(QSet<qint64>, granted);
+        QFETCH(QStringList, choices);
+        QFETCH(int, platforms);
+        QFETCH(bool, sendable);
+        m_fixture->signIn(granted);
+        AdminNotificationsPage *page = centre();
+        QStringList offered;
+        for (Chip *chip : page->platformChips())
+            offered.append(chip->text());
+        QCOMPARE(offered, choices);
+        QCOMPARE(page->platforms(), platforms);
+        QVERIFY(page->audience());
+        QCOMPARE(page->canSend(), sendable);
+        QCOMPARE(page->sendButton()->isEnabled(), sendable);
+        QCOMPARE(m_fixture->server.requestsTo(api(u"WebPushAdmin/GetAudience"_s)).last().query.queryItemValue(u"platforms"_s),
+                 QString::number(platforms));
+    }
+
+    void pushNotReady()
+    {
+        m_fixture->signIn({1000});
+        m_fixture->server.reply("GET", api(u"WebPushAdmin/GetAudience"_s),
+                                DevReply::json(QJsonObject{{u"totalActive"_s, 7}, {u"ready"_s, false}}));
+        AdminNotificationsPage *page = centre();
+        QVERIFY(!page->sendButton()->isEnabled());
+        QCOMPARE(page->audienceText(), u"۷ دستگاه · ارسال این مقصد هنوز روی سرور آماده نیست"_s);
+        m_fixture->server.reply("GET", api(u"WebPushAdmin/GetAudience"_s), DevReply::json(QJsonObject{{u"ready"_s, true}}));
+        test::await(page->load());
+        QCOMPARE(page->audienceText(), u"— دستگاه · سرویس آماده است"_s);
+    }
+
+    void pushQueuedOnce()
+    {
+        m_fixture->signIn({1000});
+        AdminNotificationsPage *page = centre();
+        test::await(page->chooseTarget(u"latest"_s));
+        QCOMPARE(page->pathField()->text(), u"/post/1201"_s);
+        QVERIFY(page->titleField()->lineEdit()->isReadOnly());
+        QVERIFY(page->textField()->textEdit()->isReadOnly());
+        const QString path = api(u"WebPushAdmin/QueueManualWebPush"_s);
+        m_fixture->server.replyOnce("POST", path, DevReply::empty(500));
+        m_admin->dialogs->answer(true);
+        test::await(page->send());
+        QVERIFY(page->isUncertain());
+        QVERIFY(page->sendButton()->isEnabled());
+        QVERIFY(!page->kindChips().first()->isEnabled());
+        m_admin->dialogs->answer(true);
+        test::await(page->send());
+        const QList<devserver::RecordedRequest> sent = m_fixture->server.requestsTo(path);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(0).body, sent.at(1).body);
+        QVERIFY(sent.at(0).body.startsWith("{\"requestId\":\""));
+        QVERIFY(!page->isUncertain());
+        QVERIFY(page->receipt()->startsWith(u"اعلان در صف ثبت شد؛ شناسهٔ پیگیری ۹۰۰۰۱"_s));
+        QVERIFY(!page->sendButton()->isEnabled());
+        const QString before = page->requestId();
+        page->newButton()->click();
+        QVERIFY(!page->receipt());
+        QVERIFY(page->requestId() != before);
+    }
+
+    void pushPaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("root") << u"/"_s << true;
+        QTest::newRow("two slashes") << u"//x"_s << false;
+        QTest::newRow("backslash") << u"/a\\b"_s << false;
+        QTest::newRow("relative") << u"post/1"_s << false;
+    }
+
+    void pushPaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, valid);
+        QCOMPARE(AdminNotificationsPage::validPath(path), valid);
+    }
+
+    void pushOneDevice()
+    {
+        m_fixture->signIn({1000});
+        AdminNotificationsPage *page = centre();
+        page->titleField()->setText(u"سلام"_s);
+        page->textField()->setText(u"متن"_s);
+        page->chooseAudience(false);
+        QVERIFY(page->recipientButton()->isVisible());
+        m_admin->dialogs->answer(true);
+        test::await(page->send());
+        QCOMPARE(page->error().value_or(QString()), u"یک دستگاه دریافت‌کننده انتخاب کنید."_s);
+        QCOMPARE(m_fixture->server.requestCount(api(u"WebPushAdmin/QueueManualWebPush"_s)), 0);
+        // A device picked in the lookup becomes the recipient with a new request id.
+        const QString before = page->requestId();
+        m_admin->dialogs->onShow = [](QDialog *sheet) {
+            if (auto *lookup = sheet->findChild<RecipientLookup *>())
+                lookup->choose(QJsonObject{{u"id"_s, 503}, {u"userName"_s, u"mahsa.r"_s}, {u"device"_s, u"کروم"_s}});
+        };
+        m_admin->dialogs->answer(1);
+        test::await(page->chooseRecipient());
+        QCOMPARE(page->recipient()->value(u"id"_s), QJsonValue(503));
+        QCOMPARE(page->recipientButton()->text(), u"mahsa.r · کروم"_s);
+        QVERIFY(page->requestId() != before);
+        m_admin->dialogs->answer(true);
+        test::await(page->send());
+        QCOMPARE(m_admin->dialogs->requests.last().message, u"اعلان فقط برای mahsa.r ثبت می‌شود."_s);
+        const QJsonObject body = m_fixture->server.requestsTo(api(u"WebPushAdmin/QueueManualWebPush"_s)).last().jsonBody();
+        QCOMPARE(body.value(u"subscriptionId"_s), QJsonValue(503));
+        QCOMPARE(body.value(u"allSubscribers"_s), QJsonValue(false));
+    }
+
+    void recipientSections()
+    {
+        m_fixture->signIn({1000});
+        RecipientLookup lookup(m_fixture->client.get(), 3);
+        QTRY_VERIFY(!lookup.isLoading());
+        QCOMPARE(lookup.rows().size(), 5);
+        QVERIFY(lookup.cursor());
+        QVERIFY(lookup.moreButton()->isEnabled());
+        bool deviceTitle = false;
+        for (const QJsonObject &row : lookup.rows())
+            deviceTitle = deviceTitle || RecipientLookup::rowTitle(row) == u"دستگاه "_s + QString::number(row.value(u"id"_s).toInteger());
+        QVERIFY(deviceTitle);
+        m_fixture->server.replyOnce("GET", api(u"WebPushAdmin/GetAudience"_s),
+                                    DevReply::json(QJsonObject{{u"items"_s, QJsonArray()}, {u"nextId"_s, 57.9}}));
+        lookup.searchField()->setText(u"  chrome "_s);
+        test::await(lookup.load());
+        QCOMPARE(lookup.cursor(), std::optional<qint64>(57));
+        test::await(lookup.load(true));
+        const QUrlQuery sent = m_fixture->server.requestsTo(api(u"WebPushAdmin/GetAudience"_s)).last().query;
+        QCOMPARE(sent.queryItemValue(u"beforeId"_s), u"57"_s);
+        QCOMPARE(sent.queryItemValue(u"search"_s), u"chrome"_s);
+        QCOMPARE(sent.queryItemValue(u"platforms"_s), u"3"_s);
+        // Another account: nothing loads and no row can be taken.
+        int taken = 0;
+        connect(&lookup, &RecipientLookup::chosen, this, [&] { ++taken; });
+        m_fixture->signIn({1000});
+        const int asked = m_fixture->server.requestCount(api(u"WebPushAdmin/GetAudience"_s));
+        test::await(lookup.load());
+        QCOMPARE(m_fixture->server.requestCount(api(u"WebPushAdmin/GetAudience"_s)), asked);
+        lookup.choose(QJsonObject{{u"id"_s, 1}});
+        QCOMPARE(taken, 0);
+    }
+
+    void badReplies()
+    {
+        m_fixture->signIn({1000});
+        m_fixture->server.reply("GET", api(u"WebPushAdmin/GetAudience"_s), DevReply::json(QJsonArray{1}));
+        AdminNotificationsPage *page = centre();
+        QCOMPARE(page->error().value_or(QString()), u"دریافت دستگاه‌های عضو انجام نشد؛ دوباره تلاش کنید."_s);
+        m_fixture->server.reply("GET", api(u"WebPushAdmin/GetTarget"_s), DevReply::json(u"x"_s));
+        test::await(page->chooseTarget(u"player"_s));
+        QCOMPARE(page->pathField()->text(), QString());
+        QCOMPARE(page->kind(), u"player"_s);
+        m_fixture->server.reply("GET", api(u"EntryAnnouncement/GetAll"_s), DevReply::json(QJsonObject{{u"items"_s, 5}}));
+        AdminEntryAnnouncementsPage *list = announcements();
+        QCOMPARE(list->error().value_or(QString()), u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s);
+        m_fixture->server.reply("GET", api(u"EntryAnnouncement/Statistics"_s), DevReply::json(QJsonArray()));
+        test::await(list->stats(QJsonObject{{u"id"_s, 1}}));
+        QVERIFY(list->error());
+    }
+};
+
+QTEST_MAIN(ConsoleServicesTest)
+#include "console_services_test.moc"
