@@ -4,14 +4,10 @@
 #include "admin_console/admin_entry_announcements_page.h"
 #include "admin_console/admin_notifications_page.h"
 #include "admin_console/content_resource.h"
-#include "core/kit/portal_notice.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/unavailable_page.h"
-#include "core/kit/vesk_surface.h"
 
 #include <QHash>
 #include <QStringList>
-#include <QVBoxLayout>
 
 namespace korvath {
 
@@ -148,13 +144,7 @@ const std::function<void(QWidget *place, PortalClient *client)> &adminMediaLibra
 
 QWidget *unavailableAdminPage(const QString &title)
 {
-    auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new PortalPageAppBar(title));
-    column->addWidget(new VeskSurface(new UnavailablePage, true), 1);
-    return page;
+    return new UnavailablePage(title);
 }
 
 void registerAdminConsolePages()
