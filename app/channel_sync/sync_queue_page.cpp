@@ -109,7 +109,7 @@ SyncQueuePage::SyncQueuePage(SyncClient *client, QWidget *parent)
 
     connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this, [this](LifecycleState state) {
         if (state == LifecycleState::Paused || state == LifecycleState::Hidden)
-            stop();
+            this->stop();
     });
     if (m_client)
         m_routeKey = m_client->route();

@@ -1,3 +1,4 @@
 korvath_add_test(channel_sync/hourly_sync_test)
 korvath_add_test(channel_sync/sync_client_test)
 korvath_add_test(channel_sync/sync_operation_test TIMEOUT 300)
+korvath_add_test(channel_sync/sync_queue_test)
