@@ -32,7 +32,9 @@ bool hasPreview(const QJsonObject &event)
 void SyncQueueState::clear()
 {
     m_items.clear();
+    m_entries.clear();
     m_albums.clear();
+    m_sources.clear();
     m_ids.clear();
     m_rows.clear();
     m_rowOf.clear();
@@ -53,44 +55,58 @@ std::optional<qint64> SyncQueueState::idOf(const QJsonObject &event)
 int SyncQueueState::append(const QList<QJsonObject> &events)
 {
     const int from = int(m_items.size());
+    bool moved = false;
+    const qsizetype total = m_items.size() + events.size();
+    m_items.reserve(total);
+    m_entries.reserve(total);
+    m_sources.reserve(total);
+    m_ids.reserve(total);
+    m_rowOf.reserve(total);
     for (const QJsonObject &event : events) {
         const QJsonValue group = event.value(u"groupId"_s);
+        const QString source = queueTextOf(event.value(u"sourceMessageId"_s));
         if (!group.isUndefined() && !group.isNull()) {
             const QString album = queueTextOf(group);
-            if (!album.isEmpty())
-                m_albums.insert(queueTextOf(event.value(u"sourceMessageId"_s)), album);
+            if (!album.isEmpty()) {
+                // An event loaded earlier from this message changes its row.
+                const auto known = m_albums.constFind(source);
+                if (m_sources.contains(source) && (known == m_albums.constEnd() || *known != album))
+                    moved = true;
+                m_albums.insert(source, album);
+            }
         }
-        if (const auto id = idOf(event))
-            m_ids.insert(*id, int(m_items.size()));
+        m_sources.insert(source);
+        Entry entry{idOf(event), source, hasPreview(event)};
+        if (entry.id)
+            m_ids.insert(*entry.id, int(m_items.size()));
         m_items.append(event);
+        m_entries.append(std::move(entry));
     }
-    regroup(from);
+    regroup(moved ? 0 : from);
     return int(events.size());
 }
 
 QString SyncQueueState::groupOf(const QJsonObject &event) const
 {
-    const QString source = queueTextOf(event.value(u"sourceMessageId"_s));
-    const auto album = m_albums.constFind(source);
-    return album != m_albums.constEnd() ? u"album:"_s + *album : u"message:"_s + source;
+    return groupKey({std::nullopt, queueTextOf(event.value(u"sourceMessageId"_s)), false});
+}
+
+QString SyncQueueState::groupKey(const Entry &entry) const
+{
+    const auto album = m_albums.constFind(entry.source);
+    return album != m_albums.constEnd() ? u"album:"_s + *album : u"message:"_s + entry.source;
 }
 
 void SyncQueueState::regroup(int from)
 {
-    // A later album record can move earlier events into a group: regroup all when the album
-    // index grew, else only the new events.
-    bool moved = false;
-    for (int i = 0; i < from && !moved; ++i) {
-        const auto row = m_rowOf.constFind(groupOf(m_items.at(i)));
-        moved = row == m_rowOf.constEnd() || !m_rows.at(*row).members.contains(i);
-    }
-    if (moved) {
+    // From 0 when a later album record moved earlier events into another row.
+    if (from == 0) {
         m_rows.clear();
         m_rowOf.clear();
-        from = 0;
     }
-    for (int i = from; i < m_items.size(); ++i) {
-        const QString key = groupOf(m_items.at(i));
+    for (int i = from; i < m_entries.size(); ++i) {
+        const Entry &entry = m_entries.at(i);
+        const QString key = groupKey(entry);
         auto found = m_rowOf.find(key);
         if (found == m_rowOf.end()) {
             found = m_rowOf.insert(key, int(m_rows.size()));
@@ -98,15 +114,15 @@ void SyncQueueState::regroup(int from)
         }
         Row &row = m_rows[*found];
         row.members.append(i);
-        if (hasPreview(m_items.at(i)) || !hasPreview(m_items.at(row.representative)))
+        if (entry.preview || !m_entries.at(row.representative).preview)
             row.representative = i;
     }
 }
 
 qint64 SyncQueueState::lastId() const
 {
-    for (qsizetype i = m_items.size() - 1; i >= 0; --i) {
-        if (const auto id = idOf(m_items.at(i)))
+    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
+        if (const auto &id = m_entries.at(i).id)
             return *id;
     }
     return 0;
@@ -114,7 +130,7 @@ qint64 SyncQueueState::lastId() const
 
 bool SyncQueueState::isSelected(const Row &row) const
 {
-    const auto id = idOf(m_items.at(row.representative));
+    const auto &id = m_entries.at(row.representative).id;
     return id && m_selected.contains(*id);
 }
 
@@ -125,7 +141,7 @@ void SyncQueueState::toggle(int index)
     const Row &row = m_rows.at(index);
     const bool select = !isSelected(row);
     for (int member : row.members) {
-        const auto id = idOf(m_items.at(member));
+        const auto &id = m_entries.at(member).id;
         if (!id)
             continue;
         if (select)
@@ -175,11 +191,11 @@ QList<QList<qint64>> SyncQueueState::batches() const
 {
     QStringList order;
     QHash<QString, QList<qint64>> groups;
-    for (const QJsonObject &event : m_items) {
-        const auto id = idOf(event);
+    for (const Entry &entry : m_entries) {
+        const auto &id = entry.id;
         if (!id || !m_selected.contains(*id))
             continue;
-        const QString key = groupOf(event);
+        const QString key = groupKey(entry);
         auto found = groups.find(key);
         if (found == groups.end()) {
             order.append(key);
@@ -212,7 +228,7 @@ int SyncQueueState::groupsIn(const QList<qint64> &batch) const
     for (qint64 id : batch) {
         const auto index = m_ids.constFind(id);
         if (index != m_ids.constEnd())
-            keys.insert(groupOf(m_items.at(*index)));
+            keys.insert(groupKey(m_entries.at(*index)));
     }
     return int(keys.size());
 }

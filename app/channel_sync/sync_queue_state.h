@@ -58,10 +58,21 @@ public:
     int groupsIn(const QList<qint64> &batch) const;
 
 private:
+    // What grouping and selection read of an event, taken from it once.
+    struct Entry
+    {
+        std::optional<qint64> id;
+        QString source;
+        bool preview = false;
+    };
+
     void regroup(int from);
+    QString groupKey(const Entry &entry) const;
 
     QList<QJsonObject> m_items;
+    QList<Entry> m_entries;
     QHash<QString, QString> m_albums;      // source message → album
+    QSet<QString> m_sources;               // source messages loaded
     QHash<qint64, int> m_ids;              // id → index
     QList<Row> m_rows;
     QHash<QString, int> m_rowOf;           // key → row
