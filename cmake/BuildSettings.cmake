@@ -26,6 +26,8 @@ set(KORVATH_RELEASE_DOWNLOAD_URL "${KORVATH_API_ORIGIN}/app-releases/windows/x64
     CACHE STRING "Fixed address of the Windows release installer")
 set(KORVATH_ANDROID_RELEASE_DOWNLOAD_URL "${KORVATH_API_ORIGIN}/app-releases/android/arm64/latest.apk"
     CACHE STRING "Fixed address of the Android release package")
+set(KORVATH_GOOGLE_SIGN_IN_HOST "accounts.google.com" CACHE STRING "Host of Google's sign-in page (port 443)")
+set(KORVATH_YAHOO_SIGN_IN_HOST "api.login.yahoo.com" CACHE STRING "Host of Yahoo's sign-in page (port 443)")
 set(KORVATH_INSTALLER_PUBLISHER "Korvath Media" CACHE STRING
     "Publisher whose code signature a downloaded Windows installer must carry before it is started")
 

@@ -144,7 +144,8 @@ bool installReleases(SampleApi &api, QString *error)
 
 bool installAccountSamples(SampleApi &api, QString *error)
 {
-    return installInstallations(api) && installReleases(api, error);
+    return installInstallations(api) && installReleases(api, error) && installAccountSignInSamples(api, error)
+        && installAccountProfileSamples(api, error);
 }
 
 } // namespace korvath::devserver

@@ -83,6 +83,9 @@ DevReply SampleApi::handle(const RecordedRequest &request) const
     if (!request.path.startsWith(apiPrefix))
         return DevReply::raw(404, "not found", "text/plain");
     const QString action = request.path.mid(apiPrefix.size());
+    if (m_oldServer && action == QStringLiteral("Altcha/Create")
+        && request.jsonBody().value(QStringLiteral("purpose")).toString() == QStringLiteral("password-login"))
+        return DevReply::json(QString::fromLatin1(QByteArray(32, 'k').toBase64()));
     const auto handler = m_actions.constFind(action);
     if (handler != m_actions.constEnd())
         return (*handler)(request);

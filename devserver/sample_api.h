@@ -2,6 +2,7 @@
 
 #include "dev_server.h"
 #include "dev_tokens.h"
+#include "sample_accounts.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -39,6 +40,13 @@ public:
 
     // Signs the demo's access tokens and checks them on signed-in actions.
     const DevTokens &tokens() const { return m_tokens; }
+    // The members and their sessions; used under the state lock.
+    SampleAccounts &accounts() const { return m_accounts; }
+
+    // Plays a server from before the invisible proof of work: "Altcha/Create" for a password
+    // sign-in answers a bare 44-character key, so the client falls back to the image captcha.
+    void setOldServer(bool oldServer) { m_oldServer = oldServer; }
+    bool oldServer() const { return m_oldServer; }
 
     // One lock for the mutable demo state that handlers keep (likes, comments, votes…).
     QMutex &stateLock() const { return m_stateLock; }
@@ -50,6 +58,8 @@ private:
 
     QString m_folder;
     DevTokens m_tokens;
+    mutable SampleAccounts m_accounts{m_tokens};
+    bool m_oldServer = false;
     QHash<QString, Handler> m_actions;
     QHash<QString, Handler> m_paths;
     mutable QMutex m_stateLock;
@@ -63,5 +73,7 @@ bool installReaderSamples(SampleApi &api, QString *error);   // announcements, c
 bool installAdminSamples(SampleApi &api, QString *error);    // the administration console
 bool installAccountSamples(SampleApi &api, QString *error);  // installations, releases, sign-in, registration, profile
 bool installSportsSamples(SampleApi &api, QString *error);   // fixtures and the live-score timeline
+bool installAccountSignInSamples(SampleApi &api, QString *error); // public settings, providers, registration
+bool installAccountProfileSamples(SampleApi &api, QString *error); // password, profile, contacts, picture, history
 
 } // namespace korvath::devserver

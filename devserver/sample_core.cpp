@@ -1,9 +1,5 @@
-// Demo behaviour of the core: the sample accounts, their sessions and their settings. The
-// accounts are throw-away accounts of the local stand-in:
-//   "demo" / "korvath-demo"     a shareholder with the messengers tab and picture uploads
-//   "staff" / "korvath-staff"   every administration permission (1000)
-//   "editor" / "korvath-editor" the console (1078) with the media library (1011, 1012) and
-//                               the editorial desk (1016-1027) only
+// Demo behaviour of the core: sign-in, sessions and settings of the sample accounts (listed in
+// sample_accounts.cpp).
 #include "dev_altcha.h"
 #include "sample_api.h"
 
@@ -22,49 +18,12 @@ namespace korvath::devserver {
 
 namespace {
 
-constexpr qint64 sessionSeconds = 3600;
-
-struct SampleAccount
-{
-    QString password;
-    QString displayName;
-    QSet<qint64> permissions;
-    bool shareholder = false;
-};
-
-const QHash<QString, SampleAccount> &sampleAccounts()
-{
-    static const QHash<QString, SampleAccount> accounts = [] {
-        QSet<qint64> editor{1078, 1011, 1012};
-        for (qint64 permission = 1016; permission <= 1027; ++permission)
-            editor.insert(permission);
-        return QHash<QString, SampleAccount>{
-            {QStringLiteral("demo"), {QStringLiteral("korvath-demo"), QStringLiteral("کاربر نمونه"), {1078, 1138, 1012}, true}},
-            {QStringLiteral("staff"), {QStringLiteral("korvath-staff"), QStringLiteral("مدیر نمونه"), {1000}, false}},
-            {QStringLiteral("editor"), {QStringLiteral("korvath-editor"), QStringLiteral("دبیر نمونه"), editor, false}},
-        };
-    }();
-    return accounts;
-}
-
 struct CoreState
 {
-    QHash<QString, QString> refreshTokens;   // refresh token → user name
     QHash<QString, QString> captchas;        // key → expected answer
     QString theme = QStringLiteral("system");
     qint64 revision = 0;
 };
-
-QJsonObject issueSession(const SampleApi &api, CoreState &state, const QString &user)
-{
-    const QDateTime expires = QDateTime::currentDateTimeUtc().addSecs(sessionSeconds);
-    const QString access = api.tokens().issue({user, DevTokens::newSid(), sampleAccounts().value(user).permissions, expires});
-    const QString refresh = QStringLiteral("refresh-") + DevTokens::newSid();
-    state.refreshTokens.insert(refresh, user);
-    return QJsonObject{{QStringLiteral("accessToken"), access},
-                       {QStringLiteral("refreshToken"), refresh},
-                       {QStringLiteral("expiresAt"), expires.toSecsSinceEpoch()}};
-}
 
 QByteArray captchaPicture(const QString &code)
 {
@@ -118,24 +77,24 @@ bool installCoreSamples(SampleApi &api, QString *)
         if (!proven)
             return DevReply::failure(QStringLiteral("تأیید امنیتی درست نبود؛ دوباره تلاش کنید."));
         const QString user = body.value(QStringLiteral("userName")).toString();
-        const auto account = sampleAccounts().constFind(user);
-        if (account == sampleAccounts().constEnd() || body.value(QStringLiteral("password")).toString() != account->password)
+        const SampleMember *member = constApi->accounts().find(user);
+        if (!member || !member->password || body.value(QStringLiteral("password")).toString() != *member->password)
             return DevReply::failure(QStringLiteral("نام کاربری یا رمز عبور درست نیست."));
-        return DevReply::json(issueSession(*constApi, *state, user));
+        return DevReply::json(constApi->accounts().issueSession(user));
     });
 
     api.addAction(QStringLiteral("Authentication/RefreshToken"), [state, constApi](const RecordedRequest &request) {
         QMutexLocker lock(&constApi->stateLock());
         const QString refresh = request.jsonBody().value(QStringLiteral("refreshToken")).toString();
-        const QString user = state->refreshTokens.take(refresh);
+        const QString user = constApi->accounts().takeRefresh(refresh);
         if (user.isEmpty())
             return DevReply::failure(QStringLiteral("توکن تازه‌سازی نامعتبر یا منقضی شده است"));
-        return DevReply::json(issueSession(*constApi, *state, user));
+        return DevReply::json(constApi->accounts().issueSession(user));
     });
 
     api.addAction(QStringLiteral("BrowserSession/Logout"), [state, constApi](const RecordedRequest &request) {
         QMutexLocker lock(&constApi->stateLock());
-        state->refreshTokens.remove(request.jsonBody().value(QStringLiteral("refreshToken")).toString());
+        constApi->accounts().revoke(request.jsonBody().value(QStringLiteral("refreshToken")).toString());
         return DevReply::json(QJsonValue::Null);
     });
 
@@ -143,10 +102,11 @@ bool installCoreSamples(SampleApi &api, QString *)
         std::optional<DevTokens::Claims> claims;
         if (auto refused = constApi->tokens().authorize(request, std::nullopt, &claims))
             return *refused;
-        const SampleAccount account = sampleAccounts().value(claims->userName);
-        return DevReply::json(QJsonObject{{QStringLiteral("userName"), claims->userName},
-                                          {QStringLiteral("displayName"), account.displayName},
-                                          {QStringLiteral("isShareholder"), account.shareholder}});
+        QMutexLocker lock(&constApi->stateLock());
+        const SampleMember *member = constApi->accounts().find(claims->userName);
+        if (!member)
+            return DevReply::failure(QStringLiteral("حساب پیدا نشد."));
+        return DevReply::json(member->profile);
     });
 
     api.addAction(QStringLiteral("UserSettings/GetMine"), [state, constApi](const RecordedRequest &request) {

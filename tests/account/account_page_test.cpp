@@ -1,18 +1,33 @@
-// The account tab's sign-in and the private avatar against the stand-in server.
+// The account tab's sign-in (proof of work, captcha, providers), sign-out, the password page it
+// opens after a provider sign-up, and the private avatar, against the stand-in server.
 #include "account/account_page.h"
+#include "account/account_text_field.h"
+#include "account/choose_password_offer.h"
+#include "account/native_social_login.h"
+#include "account/password_page.h"
 #include "account/private_profile_avatar.h"
+#include "account/registration_page.h"
+#include "account/app_settings_page.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/snack_bar_host.h"
+#include "core/net/portal_failure.h"
 
 #include "await_task.h"
 #include "dev_altcha.h"
 #include "portal_fixture.h"
+#include "test_support.h"
+#include "sample_api.h"
+#include "scripted_dialogs.h"
 
 #include <QBuffer>
 #include <QLineEdit>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace korvath;
 using namespace korvath::test;
+using namespace Qt::StringLiterals;
 using devserver::DevAltcha;
 using devserver::DevReply;
 using devserver::RecordedRequest;
@@ -23,31 +38,57 @@ class AccountPageTest : public QObject
 
 private Q_SLOTS:
     void init();
-    void cleanup() { m_fixture.reset(); }
+    void cleanup();
 
     void signsInWithTheInvisibleProof();
-    void fallsBackToTheCaptcha();
-    void showsTheServersRefusal();
+    void oldServerSwitchesToTheCaptchaForGood();
+    void captchaAgeRule_data();
+    void captchaAgeRule();
+    void wrongCaptchaGetsAFreshOne();
+    void fieldChecks_data();
+    void fieldChecks();
+    void providerButtons_data();
+    void providerButtons();
+    void providerSignUpOffersAPassword_data();
+    void providerSignUpOffersAPassword();
+    void leavingThePageEndsTheProviderFlow();
+    void registrationAndSettingsAreReachable();
     void signedInPageSignsOut();
     void saysOnceThatTheSessionIsNotRemembered();
+    void passwordPageBodies_data();
+    void passwordPageBodies();
+    void passwordPageChecksAndRefusals();
+    void passwordChangeEndsTheSessionOnTheServerToo();
+    void passwordPageForAnotherAccountDoesNothing();
     void avatarLoadsOnlyWhileSignedInAndAfterChanges();
 
 private:
     devserver::DevServer &server() { return m_fixture->server; }
     static QString api(const QString &action) { return PortalFixture::api(action); }
     void serveSignIn();
+    void serveCaptcha(const QString &key);
+    void fill(AccountPage &page, const QString &user, const QString &password);
 
     std::unique_ptr<PortalFixture> m_fixture;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
 };
 
 void AccountPageTest::init()
 {
     m_fixture = std::make_unique<PortalFixture>();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
     server().reply("GET", api(QStringLiteral("Authentication/GetProfile")),
                    DevReply::json(QJsonObject{{QStringLiteral("displayName"), QStringLiteral("سارا")}}));
     server().reply("GET", api(QStringLiteral("UserSettings/GetMine")),
                    DevReply::json(QJsonObject{{QStringLiteral("theme"), QStringLiteral("light")}, {QStringLiteral("revision"), 1}}));
     server().reply("POST", api(QStringLiteral("BrowserSession/Logout")), DevReply::json(QJsonValue::Null));
+    server().reply("GET", api(u"Setting/GetPublic"_s), DevReply::json(QJsonObject{{u"supportsNativeSocialLogin"_s, false}}));
+}
+
+void AccountPageTest::cleanup()
+{
+    m_dialogs.reset();
+    m_fixture.reset();
 }
 
 // The stand-in accepts "sara"/"secret" with a proof of work it checks, or with the captcha "4821".
@@ -75,53 +116,306 @@ void AccountPageTest::serveSignIn()
     });
 }
 
+void AccountPageTest::serveCaptcha(const QString &key)
+{
+    QImage picture(90, 28, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    server().reply("POST", api(u"Captcha/Create"_s),
+                   DevReply::json(QJsonObject{{u"key"_s, key}, {u"value"_s, QString::fromLatin1(png.toBase64())}}));
+}
+
+void AccountPageTest::fill(AccountPage &page, const QString &user, const QString &password)
+{
+    page.userNameField()->setText(user);
+    page.passwordField()->setText(password);
+}
+
 void AccountPageTest::signsInWithTheInvisibleProof()
 {
     serveSignIn();
     AccountPage page(m_fixture->client.get(), false, m_fixture->settings.get());
-    page.userNameField()->setText(QStringLiteral(" sara "));
-    page.passwordField()->setText(QStringLiteral("secret"));
+    QCOMPARE(page.userNameField()->label(), u"نام کاربری یا ایمیل"_s);
+    QCOMPARE(page.submitButton()->text(), u"ورود به حساب"_s);
+    QVERIFY(!page.captchaRow()->isVisibleTo(&page));
+    fill(page, u" sara "_s, u"secret"_s);
     page.submitButton()->click();
+    QVERIFY(page.isBusy());
+    QVERIFY(!page.submitButton()->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(m_fixture->client->signedIn(), 30000);
-    QCOMPARE(server().requestCount(api(QStringLiteral("Captcha/Create"))), 0);
+    QCOMPARE(server().requestCount(api(u"Captcha/Create"_s)), 0);
     QVERIFY(m_fixture->storedSession.has_value());
+    const QJsonObject body = server().requestsTo(api(u"Authentication/GenerateToken"_s)).last().jsonBody();
+    QCOMPARE(body.value(u"userName"_s).toString(), u"sara"_s);
+    QTRY_VERIFY(!page.isBusy());
+    QVERIFY(page.passwordField()->text().isEmpty());
 }
 
-void AccountPageTest::fallsBackToTheCaptcha()
+void AccountPageTest::oldServerSwitchesToTheCaptchaForGood()
 {
     serveSignIn();
-    // The server still wants the picture: a bare key instead of a challenge.
-    server().replyOnce("POST", api(QStringLiteral("Altcha/Create")), DevReply::json(QString(QString(43, QLatin1Char('A')) + QLatin1Char('='))));
-    server().reply("POST", api(QStringLiteral("Captcha/Create")),
-                   DevReply::json(QJsonObject{{QStringLiteral("key"), QStringLiteral("k1")},
-                                              {QStringLiteral("value"), QString::fromLatin1(QByteArray("not a real png").toBase64())}}));
+    serveCaptcha(u"k1"_s);
+    // The server still wants the picture: a bare 44-character key instead of a challenge.
+    server().reply("POST", api(u"Altcha/Create"_s), DevReply::json(QString(QString(43, QLatin1Char('A')) + QLatin1Char('='))));
     AccountPage page(m_fixture->client.get(), false, m_fixture->settings.get());
-    page.show();
-    page.userNameField()->setText(QStringLiteral("sara"));
-    page.passwordField()->setText(QStringLiteral("secret"));
+    fill(page, u"sara"_s, u"secret"_s);
     page.submitButton()->click();
-    QTRY_VERIFY(page.captchaField()->isVisible());
+    QTRY_VERIFY(page.captchaMode() && page.captcha().has_value() && !page.isBusy());
+    QCOMPARE(page.failureText(), u"نسخهٔ فعلی سرور به عبارت امنیتی نیاز دارد؛ پس از به‌روزرسانی، ورود بدون این مرحله انجام می‌شود."_s);
+    QVERIFY(page.captchaRow()->isVisibleTo(&page));
+    QVERIFY(page.passwordField()->text().isEmpty());
     QVERIFY(!m_fixture->client->signedIn());
-    page.captchaField()->setText(QStringLiteral("4821"));
+    QCOMPARE(server().requestCount(api(u"Captcha/Create"_s)), 1);
+
+    page.passwordField()->setText(u"secret"_s);
+    page.captchaField()->setText(u" 4821 "_s);
     page.submitButton()->click();
     QTRY_VERIFY(m_fixture->client->signedIn());
-    const QJsonObject body = server().requestsTo(api(QStringLiteral("Authentication/GenerateToken"))).last().jsonBody();
-    QCOMPARE(body.value(QStringLiteral("key")).toString(), QStringLiteral("k1"));
+    const QJsonObject body = server().requestsTo(api(u"Authentication/GenerateToken"_s)).last().jsonBody();
+    QCOMPARE(body.value(u"key"_s).toString(), u"k1"_s);
+    QCOMPARE(body.value(u"captcha"_s).toString(), u"4821"_s);
+    QVERIFY(!body.contains(u"altchaToken"_s));
+    // No proof of work was asked for the second try.
+    QCOMPARE(server().requestCount(api(u"Altcha/Create"_s)), 1);
 }
 
-void AccountPageTest::showsTheServersRefusal()
+void AccountPageTest::captchaAgeRule_data()
+{
+    QTest::addColumn<int>("ageMs");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("exactly 24 s") << 24000 << true;
+    QTest::newRow("24 s and a moment") << 24001 << false;
+}
+
+void AccountPageTest::captchaAgeRule()
+{
+    QFETCH(int, ageMs);
+    QFETCH(bool, used);
+    serveSignIn();
+    serveCaptcha(u"k1"_s);
+    server().reply("POST", api(u"Altcha/Create"_s), DevReply::json(QString(QString(43, QLatin1Char('A')) + QLatin1Char('='))));
+    AccountPage page(m_fixture->client.get(), false, m_fixture->settings.get());
+    fill(page, u"sara"_s, u"secret"_s);
+    page.submitButton()->click();
+    QTRY_VERIFY(page.captcha().has_value() && !page.isBusy());
+    m_fixture->clock.advance(std::chrono::milliseconds(ageMs));
+    page.passwordField()->setText(u"secret"_s);
+    page.captchaField()->setText(u"4821"_s);
+    const int tries = server().requestCount(api(u"Authentication/GenerateToken"_s));
+    page.submitButton()->click();
+    if (used) {
+        QTRY_VERIFY(m_fixture->client->signedIn());
+        QCOMPARE(server().requestCount(api(u"Captcha/Create"_s)), 1);
+        return;
+    }
+    QTRY_COMPARE(page.failureText(), u"عبارت امنیتی تازه شد؛ پاسخ عبارت جدید را وارد کنید."_s);
+    QTRY_VERIFY(page.captcha().has_value());
+    QCOMPARE(server().requestCount(api(u"Captcha/Create"_s)), 2);
+    QCOMPARE(server().requestCount(api(u"Authentication/GenerateToken"_s)), tries);
+    // The password stays for the next try; the answer goes with the old picture.
+    QCOMPARE(page.passwordField()->text(), u"secret"_s);
+    QVERIFY(page.captchaField()->text().isEmpty());
+}
+
+void AccountPageTest::wrongCaptchaGetsAFreshOne()
 {
     serveSignIn();
+    serveCaptcha(u"k1"_s);
+    server().reply("POST", api(u"Altcha/Create"_s), DevReply::json(QString(QString(43, QLatin1Char('A')) + QLatin1Char('='))));
     AccountPage page(m_fixture->client.get(), false, m_fixture->settings.get());
+    fill(page, u"sara"_s, u"secret"_s);
     page.submitButton()->click();
-    QCOMPARE(page.failureText(), QStringLiteral("نام کاربری و رمز عبور را وارد کنید."));
-    QCOMPARE(server().requests().size(), 0);
-    page.userNameField()->setText(QStringLiteral("sara"));
-    page.passwordField()->setText(QStringLiteral("wrong"));
+    QTRY_VERIFY(page.captcha().has_value() && !page.isBusy());
+    page.passwordField()->setText(u"secret"_s);
+    page.captchaField()->setText(u"0000"_s);
     page.submitButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(page.failureText(), QStringLiteral("نام کاربری یا رمز عبور درست نیست."), 30000);
+    QTRY_VERIFY(!page.isBusy() && server().requestCount(api(u"Captcha/Create"_s)) == 2);
+    QCOMPARE(page.failureText(), u"تأیید امنیتی درست نبود."_s);
+    QVERIFY(page.passwordField()->text().isEmpty());
+    QVERIFY(page.captchaMode());
+
+    // A failed captcha fetch leaves no picture: sign-in waits for the refresh button.
+    server().reply("POST", api(u"Captcha/Create"_s), DevReply::empty(500));
+    page.passwordField()->setText(u"secret"_s);
+    page.captchaField()->setText(u"0000"_s);
+    page.submitButton()->click();
+    QTRY_VERIFY(!page.isBusy() && !page.captcha().has_value());
+    QVERIFY(!page.submitButton()->isEnabled());
+}
+
+void AccountPageTest::fieldChecks_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("user name of spaces") << u"   "_s << u"secret"_s << false;
+    QTest::newRow("empty password") << u"sara"_s << QString() << false;
+    QTest::newRow("password of spaces") << u"sara"_s << u"   "_s << true;
+}
+
+void AccountPageTest::fieldChecks()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, sent);
+    serveSignIn();
+    AccountPage page(m_fixture->client.get(), false, m_fixture->settings.get());
+    fill(page, user, password);
+    page.submitButton()->click();
+    if (!sent) {
+        QTest::qWait(20);
+        QCOMPARE(server().requestCount(api(u"Altcha/Create"_s)), 0);
+        QVERIFY(!page.userNameField()->errorText().isEmpty() || !page.passwordField()->errorText().isEmpty());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(server().requestCount(api(u"Authentication/GenerateToken"_s)) == 1, 30000);
+    QCOMPARE(server().requestsTo(api(u"Authentication/GenerateToken"_s)).first().jsonBody().value(u"password"_s).toString(), password);
+    QTRY_COMPARE(page.failureText(), u"نام کاربری یا رمز عبور درست نیست."_s);
+}
+
+void AccountPageTest::providerButtons_data()
+{
+    QTest::addColumn<QJsonObject>("settings");
+    QTest::addColumn<QStringList>("providers");
+    QTest::newRow("google true, yahoo text")
+        << QJsonObject{{u"supportsNativeSocialLogin"_s, true}, {u"socialProviders"_s, QJsonObject{{u"google"_s, true}, {u"yahoo"_s, u"true"_s}}}}
+        << QStringList{u"google"_s};
+    QTest::newRow("both")
+        << QJsonObject{{u"supportsNativeSocialLogin"_s, true}, {u"socialProviders"_s, QJsonObject{{u"yahoo"_s, true}, {u"google"_s, true}}}}
+        << QStringList{u"google"_s, u"yahoo"_s};
+    QTest::newRow("support as text")
+        << QJsonObject{{u"supportsNativeSocialLogin"_s, u"true"_s}, {u"socialProviders"_s, QJsonObject{{u"google"_s, true}}}}
+        << QStringList{};
+    QTest::newRow("providers not an object")
+        << QJsonObject{{u"supportsNativeSocialLogin"_s, true}, {u"socialProviders"_s, QJsonArray{u"google"_s}}} << QStringList{};
+}
+
+void AccountPageTest::providerButtons()
+{
+    QFETCH(QJsonObject, settings);
+    QFETCH(QStringList, providers);
+    server().reply("GET", api(u"Setting/GetPublic"_s), DevReply::json(settings));
+    AccountPage page(m_fixture->client.get(), false, m_fixture->settings.get());
+    QTRY_COMPARE(server().requestCount(api(u"Setting/GetPublic"_s)), 1);
+    QTest::qWait(50);
+    QCOMPARE(page.providers(), providers);
+    QCOMPARE(page.providerButtons().size(), providers.size());
+    if (!providers.isEmpty()) {
+        QCOMPARE(page.providerButtons().first()->accessibleName(), u"ورود با گوگل"_s);
+        QVERIFY(page.providerButtons().first()->text().contains(u"G"_s));
+    }
+}
+
+void AccountPageTest::providerSignUpOffersAPassword_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("switchAccount");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("choose a password") << int(QDialog::Accepted) << false << true;
+    QTest::newRow("later") << int(QDialog::Rejected) << false << false;
+    QTest::newRow("account switched while the offer is open") << int(QDialog::Accepted) << true << false;
+}
+
+void AccountPageTest::providerSignUpOffersAPassword()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, switchAccount);
+    QFETCH(bool, opened);
+    devserver::SampleApi samples(QStringLiteral(KORVATH_SAMPLE_DIR));
+    QString error;
+    QVERIFY2(samples.load(&error), qPrintable(error));
+    server().clearRoutes();
+    samples.install(server());
+    AppConfig config = AppConfig::current();
+    config.googleSignInHost = u"127.0.0.1"_s;
+    config.googleSignInPort = server().port();
+    AppConfig::setCurrent(config);
+    QNetworkAccessManager network;
+    m_fixture->hostMethods.insert(u"activateWindow"_s, [](const MethodCall &, const MethodResult &result) { result.success(); });
+    m_fixture->hostMethods.insert(u"openLink"_s, [this, &network](const MethodCall &call, const MethodResult &result) {
+        result.success();
+        const FetchResult page = fetch(network, "GET", QUrl(call.arguments.toString()), trustingTls(server()));
+        const QUrl callback(QString::fromLatin1(page.reply->rawHeader("Location")));
+        auto *socket = new QTcpSocket(this);
+        socket->connectToHost(QHostAddress::LocalHost, quint16(callback.port()));
+        socket->write("GET " + callback.toString(QUrl::FullyEncoded | QUrl::RemoveScheme | QUrl::RemoveAuthority).toLatin1()
+                      + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(callback.port()) + "\r\n\r\n");
+    });
+    m_dialogs->holdUnanswered = true;
+    PageNavigator navigator;
+    auto *page = new AccountPage(m_fixture->client.get(), false, m_fixture->settings.get());
+    navigator.setRoot(page);
+    QTRY_COMPARE(page->providers(), (QStringList{u"google"_s, u"yahoo"_s}));
+    page->providerButtons().first()->click();
+    QVERIFY(page->providerCover());
+    QTRY_COMPARE(m_dialogs->requests.size(), 1);
+    QVERIFY(qobject_cast<ChoosePasswordOffer *>(m_dialogs->requests.first().dialog.data()));
+    QVERIFY(m_fixture->client->signedIn());
+    QVERIFY(!page->providerCover());
+    // The shell would now show the signed-in page; the offer still stands.
+    navigator.replaceRoot(new QWidget);
+    if (switchAccount) {
+        await(m_fixture->client->endLocalSession());
+        m_fixture->signIn();
+    }
+    m_dialogs->answer(answer);
+    QTest::qWait(50);
+    auto *password = qobject_cast<PasswordPage *>(navigator.top());
+    QCOMPARE(password != nullptr, opened);
+    if (password) {
+        QVERIFY(password->firstPassword());
+        QVERIFY(!password->currentField());
+        QVERIFY(password->owns());
+    }
+}
+
+void AccountPageTest::leavingThePageEndsTheProviderFlow()
+{
+    server().reply("GET", api(u"Setting/GetPublic"_s),
+                   DevReply::json(QJsonObject{{u"supportsNativeSocialLogin"_s, true}, {u"socialProviders"_s, QJsonObject{{u"google"_s, true}}}}));
+    AppConfig config = AppConfig::current();
+    config.googleSignInHost = u"accounts.google.example"_s;
+    config.googleSignInPort = 443;
+    AppConfig::setCurrent(config);
+    QString redirect;
+    server().route("POST", api(u"Authentication/BeginSocialLogin"_s), [&redirect](const RecordedRequest &request) {
+        redirect = request.jsonBody().value(u"nativeRedirectUri"_s).toString();
+        return DevReply::json(QJsonObject{{u"authorizationUrl"_s, u"https://accounts.google.example/auth"_s}});
+    });
+    bool opened = false;
+    m_fixture->hostMethods.insert(u"openLink"_s, [&opened](const MethodCall &, const MethodResult &result) {
+        opened = true;
+        result.success();
+    });
+    auto page = std::make_unique<AccountPage>(m_fixture->client.get(), false, m_fixture->settings.get());
+    QTRY_VERIFY(!page->providerButtons().isEmpty());
+    page->providerButtons().first()->click();
+    QTRY_VERIFY(opened);
+    const QUrl callback(redirect);
+    page.reset();
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, quint16(callback.port()));
+    QVERIFY(!late.waitForConnected(1000));
+    QTest::qWait(50);
     QVERIFY(!m_fixture->client->signedIn());
-    QVERIFY(page.submitButton()->isEnabled());
+    QCOMPARE(server().requestCount(api(u"Authentication/ExchangeSocialLoginTicket"_s)), 0);
+}
+
+void AccountPageTest::registrationAndSettingsAreReachable()
+{
+    PageNavigator navigator;
+    auto *page = new AccountPage(m_fixture->client.get(), false, m_fixture->settings.get());
+    navigator.setRoot(page);
+    QCOMPARE(page->registerButton()->text(), u"عضویت در کوروات"_s);
+    page->registerButton()->click();
+    QVERIFY(qobject_cast<RegistrationPage *>(navigator.top()));
+    QVERIFY(navigator.pop());
+    QCOMPARE(page->settingsButton()->toolTip(), u"تنظیمات اپلیکیشن"_s);
+    page->settingsButton()->click();
+    QVERIFY(qobject_cast<AppSettingsPage *>(navigator.top()));
 }
 
 void AccountPageTest::signedInPageSignsOut()
@@ -129,10 +423,12 @@ void AccountPageTest::signedInPageSignsOut()
     m_fixture->signIn();
     AccountPage page(m_fixture->client.get(), false, m_fixture->settings.get());
     QVERIFY(!page.userNameField());
-    QCOMPARE(page.submitButton()->text(), QStringLiteral("خروج از حساب"));
-    page.submitButton()->click();
+    // With the profile there, settings live in the account's own card.
+    QVERIFY(!page.settingsButton()->isVisibleTo(&page));
+    QCOMPARE(page.signOutButton()->text(), u"خروج از حساب"_s);
+    page.signOutButton()->click();
     QTRY_VERIFY(!m_fixture->client->signedIn());
-    QCOMPARE(server().requestCount(api(QStringLiteral("BrowserSession/Logout"))), 1);
+    QCOMPARE(server().requestCount(api(u"BrowserSession/Logout"_s)), 1);
 }
 
 void AccountPageTest::saysOnceThatTheSessionIsNotRemembered()
@@ -146,13 +442,143 @@ void AccountPageTest::saysOnceThatTheSessionIsNotRemembered()
     page->submitButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(m_fixture->client->signedIn() && m_fixture->client->profile(), 30000);
     QVERIFY(page->failureText().isEmpty());
-    QTRY_VERIFY(page->submitButton()->isEnabled());
+    QTRY_VERIFY(!page->isBusy());
     // The signed-in page that the shell builds next says it once.
     page = std::make_unique<AccountPage>(m_fixture->client.get(), false, m_fixture->settings.get());
     QVERIFY(page->findChild<QWidget *>(QStringLiteral("account-unremembered")));
     page = std::make_unique<AccountPage>(m_fixture->client.get(), false, m_fixture->settings.get());
     QVERIFY(!page->findChild<QWidget *>(QStringLiteral("account-unremembered")));
     QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/GenerateToken"))), 1);
+}
+
+void AccountPageTest::passwordPageBodies_data()
+{
+    QTest::addColumn<bool>("first");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("first password") << true << u"PasswordSecurity/Change"_s
+                                    << QByteArray(R"({"currentPassword":"","newPassword":"new-pass 1","rePassword":"new-pass 1"})");
+    QTest::newRow("change") << false << u"Authentication/ChangePassword"_s
+                            << QByteArray(R"({"passwordData":{"currentPassword":" old ","newPassword":"new-pass 1"}})");
+}
+
+void AccountPageTest::passwordPageBodies()
+{
+    QFETCH(bool, first);
+    QFETCH(QString, action);
+    QFETCH(QByteArray, body);
+    m_fixture->signIn();
+    server().reply("POST", api(action), DevReply::json(QJsonValue(true)));
+    PageNavigator navigator;
+    navigator.setRoot(new QWidget);
+    SnackBarHost notices(&navigator);
+    auto *page = new PasswordPage(m_fixture->client.get(), first);
+    navigator.push(page);
+    QCOMPARE(page->currentField() == nullptr, first);
+    if (page->currentField())
+        page->currentField()->setText(u" old "_s);
+    page->newField()->setText(u"new-pass 1"_s);
+    page->repeatField()->setText(u"new-pass 1"_s);
+    page->saveButton()->click();
+    QTRY_VERIFY(!m_fixture->client->signedIn());
+    QCOMPARE(server().requestsTo(api(action)).first().body, body);
+    QVERIFY(server().requestsTo(api(action)).first().hasHeader("Authorization"));
+    QCOMPARE(notices.message(), u"رمز تغییر کرد؛ با رمز جدید وارد شوید."_s);
+    QCOMPARE(navigator.depth(), 1);
+}
+
+void AccountPageTest::passwordPageChecksAndRefusals()
+{
+    m_fixture->signIn();
+    PasswordPage page(m_fixture->client.get(), false);
+    page.currentField()->setText(u"old"_s);
+    page.newField()->setText(u"seven77"_s);
+    page.repeatField()->setText(u"seven77"_s);
+    page.saveButton()->click();
+    QCOMPARE(page.newField()->errorText(), u"رمز باید حداقل ۸ نویسه باشد."_s);
+    page.newField()->setText(u"eight888"_s);
+    page.repeatField()->setText(u"eight888 "_s);
+    page.saveButton()->click();
+    QCOMPARE(page.repeatField()->errorText(), u"تکرار رمز یکسان نیست."_s);
+    page.currentField()->setText(QString());
+    page.repeatField()->setText(u"eight888"_s);
+    page.saveButton()->click();
+    QCOMPARE(page.currentField()->errorText(), u"رمز را وارد کنید."_s);
+    QTest::qWait(20);
+    QCOMPARE(server().requestCount(api(u"Authentication/ChangePassword"_s)), 0);
+
+    // Refused by the server: still signed in, the fields emptied, the page's own text.
+    server().reply("POST", api(u"Authentication/ChangePassword"_s), DevReply::json(QJsonValue(false)));
+    page.currentField()->setText(u"old"_s);
+    page.newField()->setText(u"eight888"_s);
+    page.repeatField()->setText(u"eight888"_s);
+    page.saveButton()->click();
+    QTRY_VERIFY(!page.isBusy() && !page.errorText().isEmpty());
+    QCOMPARE(page.errorText(), u"تغییر رمز تأیید نشد؛ رمز فعلی و اتصال را بررسی کنید."_s);
+    QVERIFY(m_fixture->client->signedIn());
+    QVERIFY(page.currentField()->text().isEmpty() && page.newField()->text().isEmpty() && page.repeatField()->text().isEmpty());
+    server().reply("POST", api(u"Authentication/ChangePassword"_s), DevReply::failure(u"رمز فعلی درست نیست."_s));
+    page.currentField()->setText(u"old"_s);
+    page.newField()->setText(u"eight888"_s);
+    page.repeatField()->setText(u"eight888"_s);
+    page.saveButton()->click();
+    QTRY_VERIFY(!page.isBusy());
+    QCOMPARE(page.errorText(), u"تغییر رمز تأیید نشد؛ رمز فعلی و اتصال را بررسی کنید."_s);
+}
+
+void AccountPageTest::passwordChangeEndsTheSessionOnTheServerToo()
+{
+    devserver::SampleApi samples(QStringLiteral(KORVATH_SAMPLE_DIR));
+    QString error;
+    QVERIFY2(samples.load(&error), qPrintable(error));
+    server().clearRoutes();
+    samples.install(server());
+    // The demo member signs in for real.
+    await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo"_s), 60000);
+    const QString oldRefresh = QJsonDocument::fromJson(m_fixture->storedSession->toUtf8())
+                                   .object().value(u"tokens"_s).toObject().value(u"refreshToken"_s).toString();
+    PasswordPage page(m_fixture->client.get(), false);
+    page.currentField()->setText(u"korvath-demo"_s);
+    page.newField()->setText(u"korvath-demo-2"_s);
+    page.repeatField()->setText(u"korvath-demo-2"_s);
+    page.saveButton()->click();
+    QTRY_VERIFY(!m_fixture->client->signedIn());
+    QVERIFY(!m_fixture->storedSession);
+    QCOMPARE(server().requestCount(api(u"BrowserSession/Logout"_s)), 1);
+    // The old refresh token no longer works.
+    QNetworkAccessManager network;
+    const FetchResult refresh = fetch(network, "POST", QUrl(server().origin().toString() + api(u"Authentication/RefreshToken"_s)),
+                                      trustingTls(server()),
+                                      QJsonDocument(QJsonObject{{u"refreshToken"_s, oldRefresh}}).toJson(QJsonDocument::Compact));
+    QVERIFY(refresh.body.contains("\"success\":false"));
+    // The new password signs in; the old one does not.
+    QVERIFY_THROWS_EXCEPTION(PortalFailure, await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo"_s), 60000));
+    await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo-2"_s), 60000);
+    QVERIFY(m_fixture->client->signedIn());
+}
+
+void AccountPageTest::passwordPageForAnotherAccountDoesNothing()
+{
+    m_fixture->signIn();
+    server().reply("POST", api(u"Authentication/ChangePassword"_s), DevReply::json(QJsonValue(true)).withGate(u"change"_s));
+    PasswordPage page(m_fixture->client.get(), false);
+    page.currentField()->setText(u"old-pass"_s);
+    page.newField()->setText(u"eight888"_s);
+    page.repeatField()->setText(u"eight888"_s);
+    page.saveButton()->click();
+    QTRY_COMPARE(server().requestCount(api(u"Authentication/ChangePassword"_s)), 1);
+    // Another account signs in while the change is on its way.
+    await(m_fixture->client->endLocalSession());
+    m_fixture->signIn();
+    server().releaseGate(u"change"_s);
+    QTRY_VERIFY(!page.isBusy());
+    QVERIFY(m_fixture->client->signedIn());
+    QCOMPARE(server().requestCount(api(u"BrowserSession/Logout"_s)), 0);
+    QVERIFY(!page.owns());
+    QVERIFY(!page.newField()->isVisibleTo(&page));
+    page.saveButton()->click();
+    QTest::qWait(20);
+    QCOMPARE(server().requestCount(api(u"Authentication/ChangePassword"_s)), 1);
 }
 
 void AccountPageTest::avatarLoadsOnlyWhileSignedInAndAfterChanges()

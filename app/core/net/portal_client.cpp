@@ -348,6 +348,11 @@ QCoro::Task<QJsonValue> PortalClient::gatewayPost(QString action, QJsonObject bo
     return submit(std::move(action), std::move(body), authenticated);
 }
 
+QCoro::Task<QJsonValue> PortalClient::gatewayPostOrdered(QString action, QByteArray body, bool authenticated)
+{
+    return submitOrdered(std::move(action), std::move(body), authenticated);
+}
+
 QCoro::Task<QJsonValue> PortalClient::read(QString action, bool authenticated, std::optional<QJsonObject> body,
                                            std::optional<QueryItems> query)
 {

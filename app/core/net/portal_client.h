@@ -142,6 +142,7 @@ public:
 
 protected:
     QCoro::Task<QJsonValue> gatewayPost(QString action, QJsonObject body, bool authenticated) override;
+    QCoro::Task<QJsonValue> gatewayPostOrdered(QString action, QByteArray body, bool authenticated) override;
 
 private:
     struct RequestOptions

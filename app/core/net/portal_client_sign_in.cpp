@@ -6,6 +6,7 @@
 #include "core/state/clock.h"
 #include "core/net/invisible_proof.h"
 #include "core/net/portal_failure.h"
+#include "core/text/ordered_json.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -25,6 +26,18 @@ QJsonObject requireObject(const QJsonValue &value)
     if (!value.isObject())
         throw std::runtime_error("answer is not an object");
     return value.toObject();
+}
+
+// "token", "password", "rePassword" and, only for a chosen date, "birthDate", in that order.
+QByteArray initialPasswordBody(const QString &token, const QString &password, const std::optional<QString> &birthDate)
+{
+    OrderedJson body = OrderedJson::object();
+    body["token"] = token.toStdString();
+    body["password"] = password.toStdString();
+    body["rePassword"] = password.toStdString();
+    if (birthDate && !birthDate->isEmpty())
+        body["birthDate"] = birthDate->toStdString();
+    return orderedJsonText(body);
 }
 
 } // namespace
@@ -85,12 +98,8 @@ QCoro::Task<> PortalClient::completeRegistration(QString token, QString password
     if (m_session)
         throw PortalFailure(signOutFirst);
     const int noted = m_generation;
-    QJsonObject body{{u"token"_s, token},
-                     {u"password"_s, password},
-                     {u"rePassword"_s, password}};
-    if (birthDate && !birthDate->isEmpty())
-        body.insert(u"birthDate"_s, *birthDate);
-    const QJsonValue data = co_await submit(u"Authentication/SetInitialPassword"_s, body, false);
+    const QByteArray body = initialPasswordBody(token, password, birthDate);
+    const QJsonValue data = co_await submitOrdered(u"Authentication/SetInitialPassword"_s, body, false);
     if (m_generation != noted || m_session)
         throw PortalFailure(u"وضعیت حساب تغییر کرده است؛ دوباره وارد شوید."_s);
     if (!data.isObject())

@@ -88,17 +88,17 @@ QCoro::Task<> PortalGateway::sendContactForm(qint64 formId, QJsonArray values, b
     co_await gatewayPost(u"DynamicForm/Submit"_s, submission, owner.has_value());
 }
 
-QCoro::Task<QJsonObject> PortalGateway::beginRegistration(QJsonObject fields)
+QCoro::Task<QJsonObject> PortalGateway::beginRegistration(OrderedJson identity)
 {
     const QJsonObject challengeRequest{{u"purpose"_s, u"registration"_s}};
     const QJsonValue challenge = co_await gatewayPost(u"Altcha/Create"_s, challengeRequest, false);
     if (!challenge.isString())
         throw PortalFailure(u"تأیید امنیتی عضویت در دسترس نیست."_s);
     const QString solution = co_await solveRegistrationProof(challenge.toString());
-    QJsonObject body = fields;
-    body.insert(u"stage"_s, 1);
-    body.insert(u"altchaToken"_s, solution);
-    const QJsonValue data = co_await gatewayPost(u"Authentication/Register"_s, body, false);
+    identity["stage"] = 1;
+    identity["altchaToken"] = solution.toStdString();
+    const QByteArray body = orderedJsonText(identity);
+    const QJsonValue data = co_await gatewayPostOrdered(u"Authentication/Register"_s, body, false);
     if (!data.isObject())
         throw PortalFailure(u"پاسخ عضویت معتبر نیست؛ نسخهٔ سرور را بررسی کنید."_s);
     co_return data.toObject();

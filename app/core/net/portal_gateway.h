@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/net/portal_session.h"
+#include "core/text/ordered_json.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -52,8 +53,9 @@ public:
 
     // The dynamic contact form: proof of work, then "DynamicForm/Submit".
     QCoro::Task<> sendContactForm(qint64 formId, QJsonArray values, bool requiresSignIn);
-    // The first registration step: proof of work, then "Authentication/Register" stage 1.
-    QCoro::Task<QJsonObject> beginRegistration(QJsonObject fields);
+    // The first registration step: proof of work, then "Authentication/Register" stage 1 with
+    // the identity's members in their order, then "stage" and "altchaToken".
+    QCoro::Task<QJsonObject> beginRegistration(OrderedJson identity);
 
 Q_SIGNALS:
     // Sign-in, sign-out, renewal, profile or picture change.
@@ -64,6 +66,8 @@ protected:
 
     // A POST through the client's request core that is never repeated.
     virtual QCoro::Task<QJsonValue> gatewayPost(QString action, QJsonObject body, bool authenticated) = 0;
+    // The same with a body whose member order matters (compact JSON text of an object).
+    virtual QCoro::Task<QJsonValue> gatewayPostOrdered(QString action, QByteArray body, bool authenticated) = 0;
 
     std::shared_ptr<const PortalSession> m_session;
     std::optional<QJsonObject> m_profile;

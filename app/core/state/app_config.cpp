@@ -23,7 +23,7 @@ QList<QSslCertificate> readAuthorities(const QString &path)
     return QSslCertificate::fromPath(path, QSsl::Pem);
 }
 
-// "host:port" of a development Telegram stand-in; false when it is not of that form.
+// "host:port" of a development stand-in; false (and nothing changed) when it is not of that form.
 bool readHostAndPort(const QString &text, QString *host, quint16 *port)
 {
     const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
@@ -51,6 +51,8 @@ AppConfig AppConfig::fromBuild()
     config.releaseDownloadUrl = QString::fromUtf8(build::releaseDownloadUrl);
     config.androidReleaseDownloadUrl = QString::fromUtf8(build::androidReleaseDownloadUrl);
     config.telegramHost = QString::fromUtf8(build::telegramBotApiHost);
+    config.googleSignInHost = QString::fromUtf8(build::googleSignInHost);
+    config.yahooSignInHost = QString::fromUtf8(build::yahooSignInHost);
     config.installerPublisher = QString::fromUtf8(build::installerPublisher);
     config.channelAddresses = {
         {QStringLiteral("telegram"), QString::fromUtf8(build::telegramUrl)},
@@ -66,6 +68,8 @@ AppConfig AppConfig::fromBuild()
         const QString telegram = qEnvironmentVariable("KORVATH_DEV_TELEGRAM_BOT_API");
         if (!readHostAndPort(telegram, &config.telegramHost, &config.telegramPort))
             readHostAndPort(QString::fromUtf8(build::devTelegramBotApi), &config.telegramHost, &config.telegramPort);
+        readHostAndPort(qEnvironmentVariable("KORVATH_DEV_GOOGLE_SIGN_IN"), &config.googleSignInHost, &config.googleSignInPort);
+        readHostAndPort(qEnvironmentVariable("KORVATH_DEV_YAHOO_SIGN_IN"), &config.yahooSignInHost, &config.yahooSignInPort);
         config.extraAuthorities = readAuthorities(QString::fromUtf8(build::extraCaFile));
         const QString origin = qEnvironmentVariable("KORVATH_DEV_API_ORIGIN");
         if (!origin.isEmpty()) {

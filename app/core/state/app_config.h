@@ -23,6 +23,12 @@ struct AppConfig
     // development build pointed at the stand-in.
     QString telegramHost;
     quint16 telegramPort = 443;
+    // The sign-in pages of the outside providers: a host, on port 443 except in a development
+    // build pointed at the stand-in.
+    QString googleSignInHost;
+    quint16 googleSignInPort = 443;
+    QString yahooSignInHost;
+    quint16 yahooSignInPort = 443;
     // The publisher whose code signature a downloaded installer must carry.
     QString installerPublisher;
     // The outlet's channels on outside services, by service key ("telegram", "bale", "rubika",
@@ -32,7 +38,8 @@ struct AppConfig
 
     // The build settings; in a development build KORVATH_DEV_API_ORIGIN and
     // KORVATH_DEV_CA_FILE from the environment take precedence, and the Telegram host is the
-    // development one (KORVATH_DEV_TELEGRAM_BOT_API, host:port, when set).
+    // development one (KORVATH_DEV_TELEGRAM_BOT_API, host:port, when set); so are the providers'
+    // sign-in hosts (KORVATH_DEV_GOOGLE_SIGN_IN, KORVATH_DEV_YAHOO_SIGN_IN, host:port).
     static AppConfig fromBuild();
 
     // The configuration every part of the client reads. Tests replace it.

@@ -339,14 +339,14 @@ void PortalClientSignInTest::registrationStartSolvesItsProof()
         return DevReply::json(QJsonObject{{QStringLiteral("stage"), body.value(QStringLiteral("stage"))},
                                           {QStringLiteral("mobile"), body.value(QStringLiteral("mobile"))}});
     });
-    const QJsonObject answer = await(client().beginRegistration(QJsonObject{{QStringLiteral("mobile"), QStringLiteral("09120000000")}}), 60000);
+    const QJsonObject answer = await(client().beginRegistration(toOrderedJson(QJsonObject{{QStringLiteral("mobile"), QStringLiteral("09120000000")}})), 60000);
     QCOMPARE(answer.value(QStringLiteral("stage")).toInt(), 1);
     QCOMPARE(answer.value(QStringLiteral("mobile")).toString(), QStringLiteral("09120000000"));
 
     server().route("POST", api(QStringLiteral("Authentication/Register")), [](const RecordedRequest &) { return DevReply::json(5); });
-    QCOMPARE(failureText(client().beginRegistration(QJsonObject())), QStringLiteral("پاسخ عضویت معتبر نیست؛ نسخهٔ سرور را بررسی کنید."));
+    QCOMPARE(failureText(client().beginRegistration(OrderedJson::object())), QStringLiteral("پاسخ عضویت معتبر نیست؛ نسخهٔ سرور را بررسی کنید."));
     server().reply("POST", api(QStringLiteral("Altcha/Create")), DevReply::json(QJsonValue::Null));
-    QCOMPARE(failureText(client().beginRegistration(QJsonObject())), QStringLiteral("تأیید امنیتی عضویت در دسترس نیست."));
+    QCOMPARE(failureText(client().beginRegistration(OrderedJson::object())), QStringLiteral("تأیید امنیتی عضویت در دسترس نیست."));
 }
 
 void PortalClientSignInTest::quickUnlockIsNeverEnrolledHere()

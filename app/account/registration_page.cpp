@@ -1,0 +1,704 @@
+#include "account/registration_page.h"
+
+#include "account/account_text_field.h"
+#include "core/kit/busy_button_label.h"
+#include "core/kit/error_feedback.h"
+#include "core/kit/icon_view.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/loading_feedback.h"
+#include "core/kit/otp_code_field.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
+#include "core/kit/selection_option.h"
+#include "core/kit/solar_date_field.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/kit/vesk_surface.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+#include "core/state/clock.h"
+#include "core/text/account_form_values.h"
+#include "core/text/json_values.h"
+#include "core/text/ordered_json.h"
+#include "core/text/persian_format.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString registrationFailure = u"ارتباط برقرار نشد؛ دوباره تلاش کنید."_s;
+
+QString registrationFailureText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PortalFailure &failure) {
+        return failure.userMessage();
+    } catch (...) {
+        return registrationFailure;
+    }
+}
+
+// A server time; one without a zone is UTC, like every server time the client reads.
+std::optional<QDateTime> registrationInstant(const QJsonValue &value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    QDateTime instant = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    if (!instant.isValid())
+        return std::nullopt;
+    if (instant.timeSpec() == Qt::LocalTime)
+        instant.setTimeSpec(Qt::UTC);
+    return instant;
+}
+
+qint64 wholeSecondsBetween(const QDateTime &from, const QDateTime &to)
+{
+    const qint64 msecs = from.msecsTo(to);
+    return std::clamp<qint64>(msecs / 1000, 0, RegistrationPage::longestWait);
+}
+
+// Three equal segments: contact, code, password; those reached so far in the primary colour.
+class RegistrationStepBar : public QWidget
+{
+public:
+    explicit RegistrationStepBar(int step) : m_step(step)
+    {
+        setAccessibleName(QStringList{u"اطلاعات تماس"_s, u"تأیید کد"_s, u"انتخاب رمز عبور"_s}.at(step));
+        setFixedHeight(40);
+        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const Theme &theme = currentTheme();
+        const QStringList labels{u"تماس"_s, u"تأیید کد"_s, u"رمز عبور"_s};
+        const qreal gap = 8;
+        const qreal segment = (width() - 2 * gap) / 3.0;
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        for (int i = 0; i < 3; ++i) {
+            const qreal start = i * (segment + gap);
+            const qreal x = rtl ? width() - start - segment : start;
+            QColor colour = theme.colors.primary;
+            if (i > m_step)
+                colour.setAlphaF(0.25);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            painter.drawRoundedRect(QRectF(x, 0, segment, 5), 2.5, 2.5);
+            QFont font = (i == m_step ? theme.labelMedium : theme.bodySmall).font();
+            font.setBold(i == m_step);
+            painter.setFont(font);
+            painter.setPen(i <= m_step ? theme.colors.onSurface : theme.colors.onSurfaceVariant);
+            const QRectF box(x, 10, segment, height() - 10);
+            painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop,
+                             painter.fontMetrics().elidedText(labels.at(i), Qt::ElideRight, int(segment)));
+        }
+    }
+
+private:
+    int m_step;
+};
+
+TextBlock *registrationTitle(const QString &text)
+{
+    auto *title = new TextBlock(text);
+    title->setTextStyle(currentTheme().titleLarge);
+    return title;
+}
+
+KitButton *secondaryButton(const QString &text)
+{
+    auto *button = new OutlinedButton(text);
+    button->setMinimumHeight(52);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return button;
+}
+
+QString passwordCheck(const QString &text)
+{
+    if (text.size() < RegistrationPage::minPasswordLength)
+        return u"حداقل ۸ نویسه وارد کنید."_s;
+    if (text.size() > RegistrationPage::maxPasswordLength)
+        return u"حداکثر ۲۰۰ نویسه مجاز است."_s;
+    return {};
+}
+
+} // namespace
+
+RegistrationPage::RegistrationPage(PortalClient *client, QWidget *parent) : QWidget(parent), m_client(client)
+{
+    setObjectName(u"registration-page"_s);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    PortalPageAppBarOptions bar;
+    bar.flexibleSpace = new VeskSurface;
+    page->addWidget(new PortalPageAppBar(u"عضویت در کوروات"_s, bar));
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *body = new QWidget;
+    body->setAttribute(Qt::WA_TranslucentBackground);
+    auto *centring = new QHBoxLayout(body);
+    centring->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
+    PortalPageChrome::watch(this, [this, centring] { centring->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this)); });
+    auto *content = new QWidget;
+    content->setMaximumWidth(560);
+    centring->addStretch();
+    centring->addWidget(content, 1, Qt::AlignTop);
+    centring->addStretch();
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(14);
+    scroll->setWidget(body);
+    page->addWidget(new VeskSurface(scroll, true), 1);
+
+    m_password = new AccountTextField(u"رمز عبور"_s);
+    m_repeat = new AccountTextField(u"تکرار رمز عبور"_s);
+    for (AccountTextField *field : {m_password, m_repeat}) {
+        field->setPassword(true);
+        connect(field, &AccountTextField::passwordVisibilityToggled, this, [this] {
+            m_passwordVisible = !m_passwordVisible;
+            m_password->setPasswordVisible(m_passwordVisible);
+            m_repeat->setPasswordVisible(m_passwordVisible);
+        });
+    }
+    m_password->setValidator(passwordCheck);
+    m_repeat->setValidator([this](const QString &text) {
+        const QString check = passwordCheck(text);
+        if (!check.isEmpty())
+            return check;
+        return text != m_password->text() ? u"تکرار رمز یکسان نیست."_s : QString();
+    });
+    SolarDateField::Options dateOptions;
+    dateOptions.lastDate = client ? client->now() : Clock::current().localNow();
+    m_birthDate = new SolarDateField(u"تاریخ تولد شمسی (اختیاری)"_s, dateOptions);
+
+    m_ticker = Clock::current().createTimer(this);
+    connect(m_ticker, &ClockTimer::timeout, this, &RegistrationPage::refresh);
+    rebuild();
+    load();
+}
+
+RegistrationPage::~RegistrationPage()
+{
+    stopTicking();
+    // Nothing typed here outlives the page.
+    m_contactText.clear();
+    for (AccountTextField *field : {m_contact, m_password, m_repeat}) {
+        if (field)
+            field->setText(QString());
+    }
+    if (m_code)
+        m_code->setText(QString());
+    m_birthDate->setText(QString());
+    // The password step's fields belong to the page even while another step shows.
+    for (QWidget *kept : std::initializer_list<QWidget *>{m_password, m_repeat, m_birthDate}) {
+        if (!kept->parent())
+            delete kept;
+    }
+}
+
+QString RegistrationPage::clock(qint64 seconds)
+{
+    const qint64 minutes = seconds / 60;
+    const qint64 rest = seconds % 60;
+    return persianDigits(QStringLiteral("%1:%2").arg(minutes, 2, 10, QLatin1Char('0')).arg(rest, 2, 10, QLatin1Char('0')));
+}
+
+QByteArray RegistrationPage::identityText() const
+{
+    OrderedJson identity = OrderedJson::object();
+    identity["platform"] = 2;
+    const QString contact = (m_contact ? m_contact->text() : m_contactText).trimmed();
+    if (m_mobileChosen) {
+        identity["mobile"] = contact.toStdString();
+        identity["countryCode"] = "+98";
+    } else {
+        identity["email"] = contact.toStdString();
+    }
+    return orderedJsonText(identity);
+}
+
+qint64 RegistrationPage::expiryLeft() const
+{
+    const qint64 elapsed = m_stopwatch.isValid() ? m_stopwatch.elapsed() / 1000 : 0;
+    return std::clamp<qint64>(m_expirySeconds - elapsed, 0, longestWait);
+}
+
+qint64 RegistrationPage::resendLeft() const
+{
+    const qint64 elapsed = m_stopwatch.isValid() ? m_stopwatch.elapsed() / 1000 : 0;
+    return std::clamp<qint64>(m_resendSeconds - elapsed, 0, longestWait);
+}
+
+QString RegistrationPage::validityText() const
+{
+    const qint64 left = expiryLeft();
+    return left > 0 ? u"اعتبار کد "_s + QChar(0x2066) + clock(left) + QChar(0x2069) : u"اعتبار کد تمام شد"_s;
+}
+
+void RegistrationPage::chooseMobile(bool mobile)
+{
+    if (m_busy || (mobile && !m_mobileAllowed) || (!mobile && !m_emailAllowed))
+        return;
+    m_mobileChosen = mobile;
+    if (m_contact)
+        m_contact->setText(QString());
+    m_contactText.clear();
+    setMessage(std::nullopt);
+    rebuild();
+}
+
+void RegistrationPage::setMessage(std::optional<QString> message)
+{
+    m_message = std::move(message);
+    if (!m_messageSlot)
+        return;
+    QLayout *slot = m_messageSlot->layout();
+    while (QLayoutItem *item = slot->takeAt(0)) {
+        if (item->widget()) {
+            item->widget()->hide();
+            item->widget()->deleteLater();
+        }
+        delete item;
+    }
+    if (m_message)
+        slot->addWidget(new ErrorFeedback(u"عضویت انجام نشد"_s, *m_message));
+}
+
+void RegistrationPage::setBusy(bool busy)
+{
+    m_busy = busy;
+    if (PageNavigator *navigator = PageNavigator::of(this))
+        navigator->setBusy(this, busy);
+    refresh();
+}
+
+void RegistrationPage::stopTicking()
+{
+    if (m_ticker)
+        m_ticker->stop();
+}
+
+void RegistrationPage::backToContact()
+{
+    if (m_busy)
+        return;
+    if (m_code)
+        m_code->setText(QString());
+    stopTicking();
+    m_step = 0;
+    setMessage(std::nullopt);
+    rebuild();
+}
+
+// Builds the page for the current step, loading state and method; the typed texts survive.
+void RegistrationPage::rebuild()
+{
+    if (m_contact)
+        m_contactText = m_contact->text();
+    // The password step's fields live on between builds.
+    for (QWidget *kept : std::initializer_list<QWidget *>{m_password, m_repeat, m_birthDate})
+        kept->setParent(nullptr);
+    for (QWidget *old : {m_loadingView, m_steps, m_messageSlot, m_stepView}) {
+        if (old) {
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    m_loadingView = m_steps = m_messageSlot = m_stepView = nullptr;
+    m_contact = nullptr;
+    m_emailButton = m_mobileButton = m_primary = m_resend = m_change = m_retry = nullptr;
+    m_validity = nullptr;
+    m_rememberOption = nullptr;
+    m_code = nullptr;
+
+    if (m_loading) {
+        m_loadingView = new LoadingFeedback(u"در حال بررسی روش‌های عضویت…"_s);
+        m_column->addWidget(m_loadingView);
+    }
+    m_steps = new RegistrationStepBar(m_step);
+    m_column->addWidget(m_steps);
+    m_messageSlot = new QWidget;
+    m_messageSlot->setLayout(new QVBoxLayout);
+    m_messageSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    m_column->addWidget(m_messageSlot);
+    setMessage(m_message);
+
+    m_stepView = new QWidget;
+    auto *view = new QVBoxLayout(m_stepView);
+    view->setContentsMargins(0, 0, 0, 0);
+    view->setSpacing(12);
+    if (!m_loading && !m_emailAllowed && !m_mobileAllowed) {
+        m_retry = secondaryButton(u"بررسی دوباره"_s);
+        m_retry->setIconName(u"round/refresh"_s);
+        connect(m_retry, &QAbstractButton::clicked, this, [this] {
+            m_loading = true;
+            setMessage(std::nullopt);
+            rebuild();
+            load();
+        });
+        view->addWidget(m_retry);
+    }
+    QWidget *form = m_step == 0 ? buildContactStep() : m_step == 1 ? buildCodeStep() : buildPasswordStep();
+    view->addWidget(form);
+    m_column->addWidget(m_stepView);
+    refresh();
+}
+
+QWidget *RegistrationPage::buildContactStep()
+{
+    auto *form = new QWidget;
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(registrationTitle(u"حساب هواداری بسازید"_s));
+    if (m_emailAllowed || m_mobileAllowed) {
+        auto *methods = new QHBoxLayout;
+        methods->setSpacing(10);
+        auto makeMethod = [this](bool mobile) -> KitButton * {
+            const bool chosen = mobile == m_mobileChosen;
+            KitButton *button = chosen ? static_cast<KitButton *>(new FilledButton) : static_cast<KitButton *>(new OutlinedButton);
+            button->setText(mobile ? u"موبایل"_s : u"ایمیل"_s);
+            button->setIconName(mobile ? u"round/phone_android"_s : u"round/alternate_email"_s);
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            button->setMinimumHeight(52);
+            connect(button, &QAbstractButton::clicked, this, [this, mobile] { chooseMobile(mobile); });
+            return button;
+        };
+        m_emailButton = makeMethod(false);
+        m_mobileButton = makeMethod(true);
+        methods->addWidget(m_emailButton);
+        methods->addWidget(m_mobileButton);
+        column->addLayout(methods);
+    }
+    m_contact = new AccountTextField(m_mobileChosen ? u"شمارهٔ موبایل"_s : u"ایمیل"_s);
+    m_contact->setLeftToRight();
+    if (m_mobileChosen) {
+        m_contact->setIconName(u"round/phone_android"_s);
+        m_contact->setSuffix(u"+98"_s);
+        m_contact->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+        AccountDigitsFormatter::attach(m_contact->lineEdit());
+        m_contact->setValidator([](const QString &text) {
+            static const QRegularExpression number(QRegularExpression::anchoredPattern(u"0?9[0-9]{9}"_s));
+            return number.match(text).hasMatch() ? QString() : u"شمارهٔ موبایل معتبر وارد کنید."_s;
+        });
+    } else {
+        m_contact->setIconName(u"round/alternate_email"_s);
+        m_contact->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+        m_contact->setValidator([](const QString &text) {
+            static const QRegularExpression address(QRegularExpression::anchoredPattern(u"[^\\s@]+@[^\\s@]+\\.[^\\s@]+"_s));
+            return text.size() <= maxEmailLength && address.match(text.trimmed()).hasMatch() ? QString()
+                                                                                             : u"ایمیل معتبر وارد کنید."_s;
+        });
+    }
+    m_contact->setText(m_contactText);
+    connect(m_contact, &AccountTextField::submitted, this, [this] { send(); });
+    column->addWidget(m_contact);
+    m_primary = new FilledButton(u"دریافت کد تأیید"_s);
+    connect(m_primary, &QAbstractButton::clicked, this, [this] { send(); });
+    column->addWidget(m_primary);
+    return form;
+}
+
+QWidget *RegistrationPage::buildCodeStep()
+{
+    auto *form = new QWidget;
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(registrationTitle(u"کد تأیید را وارد کنید"_s));
+    column->addWidget(new TextBlock(u"کد به "_s + (m_mobileChosen ? u"شمارهٔ موبایل"_s : u"ایمیل"_s) + u" زیر ارسال شد."_s));
+    auto *address = new QLabel(m_mobileChosen ? u"+98 "_s + m_contactText : m_contactText);
+    address->setTextFormat(Qt::PlainText);
+    address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    address->setLayoutDirection(Qt::LeftToRight);
+    address->setAlignment(Qt::AlignCenter);
+    address->setObjectName(u"registration-address"_s);
+    column->addWidget(address);
+    m_code = new OtpCodeField(m_codeLength, [this](const QString &) { verify(); });
+    column->addWidget(m_code);
+    auto *validity = new QHBoxLayout;
+    validity->addWidget(new IconView(u"round/timer"_s, 18, [](const Theme &theme) { return theme.colors.onSurfaceVariant; }));
+    m_validity = new TextBlock;
+    validity->addWidget(m_validity, 1);
+    column->addLayout(validity);
+    m_primary = new FilledButton(u"تأیید کد"_s);
+    connect(m_primary, &QAbstractButton::clicked, this, [this] { verify(); });
+    column->addWidget(m_primary);
+    m_resend = secondaryButton(QString());
+    connect(m_resend, &QAbstractButton::clicked, this, [this] { send(); });
+    column->addWidget(m_resend);
+    m_change = secondaryButton(m_mobileChosen ? u"تغییر شمارهٔ موبایل"_s : u"تغییر ایمیل"_s);
+    connect(m_change, &QAbstractButton::clicked, this, &RegistrationPage::backToContact);
+    column->addWidget(m_change);
+    return form;
+}
+
+QWidget *RegistrationPage::buildPasswordStep()
+{
+    auto *form = new QWidget;
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(new IconView(u"round/verified_user"_s, 40, [](const Theme &theme) { return theme.colors.primary; }), 0,
+                      Qt::AlignHCenter);
+    auto *title = registrationTitle(u"تماس شما تأیید شد"_s);
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    auto *line = new TextBlock(u"برای ورود بعدی یک رمز عبور انتخاب کنید."_s);
+    line->setAlignment(Qt::AlignCenter);
+    column->addWidget(line);
+    column->addWidget(m_password);
+    column->addWidget(m_repeat);
+    column->addWidget(m_birthDate);
+    m_rememberOption = new SelectionOption(u"مرا به خاطر بسپار"_s, m_remember, [this](bool on) {
+        if (m_busy)
+            return;
+        m_remember = on;
+        m_rememberOption->setSelected(on);
+    }, SelectionOption::Options{.description = u"فقط نشست در حافظهٔ امن دستگاه نگهداری می‌شود."_s});
+    column->addWidget(m_rememberOption);
+    m_primary = new FilledButton(u"تکمیل عضویت و ورود"_s);
+    connect(m_primary, &QAbstractButton::clicked, this, [this] { complete(); });
+    column->addWidget(m_primary);
+    return form;
+}
+
+// Enabled states, busy labels and the running clocks.
+void RegistrationPage::refresh()
+{
+    const bool allowed = m_emailAllowed || m_mobileAllowed;
+    if (m_primary)
+        m_primary->setContent(m_busy ? new BusyButtonLabel(u"در حال بررسی…"_s) : nullptr);
+    switch (m_step) {
+    case 0:
+        if (m_emailButton)
+            m_emailButton->setEnabled(!m_busy && m_emailAllowed);
+        if (m_mobileButton)
+            m_mobileButton->setEnabled(!m_busy && m_mobileAllowed);
+        if (m_contact)
+            m_contact->setEnabled(!m_busy && allowed);
+        if (m_primary)
+            m_primary->setEnabled(!m_busy && allowed);
+        break;
+    case 1: {
+        const qint64 left = expiryLeft();
+        const qint64 wait = resendLeft();
+        if (m_code)
+            m_code->setEnabled(!m_busy && left >= 1);
+        if (m_validity)
+            m_validity->setText(validityText());
+        if (m_primary)
+            m_primary->setEnabled(!m_busy && left != 0);
+        if (m_resend) {
+            m_resend->setText(wait == 0 ? u"ارسال دوبارهٔ کد"_s : u"ارسال دوباره · "_s + clock(wait));
+            m_resend->setEnabled(!m_busy && wait == 0);
+        }
+        if (m_change)
+            m_change->setEnabled(!m_busy);
+        break;
+    }
+    default:
+        m_password->setEnabled(!m_busy);
+        m_repeat->setEnabled(!m_busy);
+        m_birthDate->setEnabled(!m_busy);
+        if (m_rememberOption)
+            m_rememberOption->setEnabled(!m_busy);
+        if (m_primary)
+            m_primary->setEnabled(!m_busy);
+        break;
+    }
+    if (m_retry)
+        m_retry->setEnabled(!m_busy);
+}
+
+QCoro::Task<> RegistrationPage::load()
+{
+    QPointer<RegistrationPage> self(this);
+    std::exception_ptr error;
+    QJsonValue answer;
+    try {
+        answer = co_await m_client->read(u"Setting/GetPublic"_s);
+        if (!answer.isObject())
+            throw std::runtime_error("public settings are not an object");
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (error) {
+        m_message = registrationFailureText(error);
+    } else {
+        const QJsonObject settings = answer.toObject();
+        m_emailAllowed = settings.value(u"registrationEmailEnabled"_s) == QJsonValue(true);
+        m_mobileAllowed = settings.value(u"registrationMobileEnabled"_s) == QJsonValue(true);
+        m_mobileChosen = m_mobileAllowed && !m_emailAllowed;
+        if (!m_emailAllowed && !m_mobileAllowed)
+            m_message = u"عضویت از طریق اپ در حال حاضر فعال نیست؛ تنظیمات و نسخهٔ سرور را بررسی کنید."_s;
+    }
+    m_loading = false;
+    rebuild();
+}
+
+QCoro::Task<> RegistrationPage::send()
+{
+    if (m_busy || (!m_emailAllowed && !m_mobileAllowed) || !m_client || m_client->signedIn())
+        co_return;
+    if (m_step == 0 && (!m_contact || !m_contact->validate()))
+        co_return;
+    QPointer<RegistrationPage> self(this);
+    QPointer<PortalClient> client = m_client;
+    if (m_contact)
+        m_contactText = m_contact->text();
+    const OrderedJson identity = OrderedJson::parse(identityText().toStdString());
+    setMessage(std::nullopt);
+    setBusy(true);
+    std::exception_ptr error;
+    QJsonObject answer;
+    try {
+        answer = co_await client->beginRegistration(identity);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (client && client->signedIn()) {
+        setBusy(false);
+        co_return;
+    }
+    if (!error) {
+        const std::optional<qint64> length = [&]() -> std::optional<qint64> {
+            const QJsonValue value = answer.value(u"otpLength"_s);
+            if (!value.isDouble() || !std::isfinite(value.toDouble()))
+                return std::nullopt;
+            return qint64(std::trunc(value.toDouble()));
+        }();
+        const std::optional<QDateTime> expires = registrationInstant(answer.value(u"expiresAtUtc"_s));
+        const std::optional<QDateTime> resend = registrationInstant(answer.value(u"resendAtUtc"_s));
+        const std::optional<QDateTime> server = registrationInstant(answer.value(u"serverTimeUtc"_s));
+        if (answer.value(u"otpSent"_s) != QJsonValue(true) || !length || *length < 4 || *length > 10 || !expires || !resend
+            || !server) {
+            setMessage(u"پاسخ ارسال کد معتبر نیست."_s);
+        } else {
+            m_codeLength = int(*length);
+            m_expirySeconds = wholeSecondsBetween(*server, *expires);
+            m_resendSeconds = wholeSecondsBetween(*server, *resend);
+            m_stopwatch.restart();
+            m_step = 1;
+            m_ticker->stop();
+            m_ticker->setSingleShot(false);
+            m_ticker->start(std::chrono::seconds(1));
+            rebuild();
+        }
+    } else {
+        setMessage(registrationFailureText(error));
+    }
+    setBusy(false);
+}
+
+QCoro::Task<> RegistrationPage::verify()
+{
+    if (m_busy || m_step != 1 || expiryLeft() == 0 || !m_client || m_client->signedIn() || !m_code)
+        co_return;
+    const QString code = m_code->text();
+    if (code.size() != m_codeLength) {
+        setMessage(u"کد "_s + QString::number(m_codeLength) + u" رقمی را کامل وارد کنید."_s);
+        co_return;
+    }
+    QPointer<RegistrationPage> self(this);
+    QPointer<PortalClient> client = m_client;
+    OrderedJson body = OrderedJson::parse(identityText().toStdString());
+    body["stage"] = 2;
+    body["code"] = code.toStdString();
+    const QByteArray text = orderedJsonText(body);
+    setMessage(std::nullopt);
+    setBusy(true);
+    std::exception_ptr error;
+    QJsonValue answer;
+    try {
+        answer = co_await client->submitOrdered(u"Authentication/Register"_s, text, false);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (client && client->signedIn()) {
+        setBusy(false);
+        co_return;
+    }
+    if (!error) {
+        const QJsonObject reply = answer.toObject();
+        const QJsonValue token = reply.value(u"passwordSetupToken"_s);
+        if (answer.isObject() && reply.value(u"requiresPasswordSetup"_s) == QJsonValue(true) && token.isString()
+            && !token.toString().isEmpty()) {
+            m_token = token.toString();
+            m_code->setText(QString());
+            stopTicking();
+            m_step = 2;
+            rebuild();
+        } else {
+            setMessage(u"تأیید عضویت کامل نشد."_s);
+        }
+    } else {
+        setMessage(registrationFailureText(error));
+    }
+    setBusy(false);
+}
+
+QCoro::Task<> RegistrationPage::complete()
+{
+    if (m_busy || !m_token || !m_client || m_client->signedIn())
+        co_return;
+    const bool valid = m_password->validate() & m_repeat->validate() & m_birthDate->validate();
+    if (!valid)
+        co_return;
+    QPointer<RegistrationPage> self(this);
+    QPointer<PortalClient> client = m_client;
+    const QString token = *m_token;
+    const QString password = m_password->text();
+    const QString birth = m_birthDate->text();
+    const std::optional<QString> birthDate = birth.isEmpty() ? std::nullopt : std::optional<QString>(birth);
+    setMessage(std::nullopt);
+    setBusy(true);
+    std::exception_ptr error;
+    try {
+        co_await client->completeRegistration(token, password, m_remember, birthDate);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (error) {
+        setMessage(registrationFailureText(error));
+        setBusy(false);
+        co_return;
+    }
+    m_token.reset();
+    m_password->setText(QString());
+    m_repeat->setText(QString());
+    setBusy(false);
+    if (PageNavigator *navigator = PageNavigator::of(this))
+        navigator->pop();
+}
+
+} // namespace korvath
