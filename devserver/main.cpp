@@ -1,5 +1,5 @@
 // korvath-devserver: the local stand-in of the portal's API for the demo.
-//   korvath-devserver --sample-data DIR [--port N] [--state-dir DIR]
+//   korvath-devserver --sample-data DIR [--port N] [--state-dir DIR] [--old-server]
 // Listens on https://127.0.0.1 (a free port unless --port), with the stand-in for the Telegram
 // Bot API beside it on a port of its own; writes "ca.pem", "telegram" (that port) and "port"
 // into the state folder, prints the origin, and serves until it is stopped.
@@ -26,7 +26,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption sample(QStringLiteral("sample-data"), QStringLiteral("Folder of sample content."), QStringLiteral("dir"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: any free port)."), QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption state(QStringLiteral("state-dir"), QStringLiteral("Where ca.pem and port are written."), QStringLiteral("dir"));
-    parser.addOptions({sample, port, state});
+    const QCommandLineOption oldServer(QStringLiteral("old-server"),
+                                       QStringLiteral("Play a server from before the invisible proof of work (image captcha)."));
+    parser.addOptions({sample, port, state, oldServer});
     parser.process(application);
 
     QTextStream err(stderr);
@@ -40,6 +42,7 @@ int main(int argc, char *argv[])
         err << "korvath-devserver: " << error << '\n';
         return 2;
     }
+    api.setOldServer(parser.isSet(oldServer));
     korvath::devserver::DevServer server;
     bool portOk = false;
     const uint wanted = parser.value(port).toUInt(&portOk);

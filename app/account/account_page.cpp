@@ -1,5 +1,6 @@
 #include "account/account_page.h"
 
+#include "account/account_replies.h"
 #include "account/account_text_field.h"
 #include "account/app_settings_page.h"
 #include "account/choose_password_offer.h"
@@ -398,17 +399,9 @@ QCoro::Task<> AccountPage::loadProviders()
     } catch (...) {
         co_return;
     }
-    if (!self || !answer.isObject())
+    if (!self)
         co_return;
-    const QJsonObject settings = answer.toObject();
-    const QJsonValue providers = settings.value(u"socialProviders"_s);
-    if (settings.value(u"supportsNativeSocialLogin"_s) != QJsonValue(true) || !providers.isObject())
-        co_return;
-    m_providers.clear();
-    for (const QString &provider : {u"google"_s, u"yahoo"_s}) {
-        if (providers.toObject().value(provider) == QJsonValue(true))
-            m_providers.append(provider);
-    }
+    m_providers = enabledSignInProviders(answer);
     auto *column = static_cast<QVBoxLayout *>(m_providerBox->layout());
     for (const QString &provider : std::as_const(m_providers)) {
         auto *button = new OutlinedButton(QChar(0x2066) + providerMark(provider) + QChar(0x2069) + u"  "_s + providerLabel(provider));

@@ -1,5 +1,6 @@
 #include "account/registration_page.h"
 
+#include "account/account_replies.h"
 #include "account/account_text_field.h"
 #include "core/kit/busy_button_label.h"
 #include "core/kit/error_feedback.h"
@@ -19,7 +20,6 @@
 #include "core/net/portal_failure.h"
 #include "core/state/clock.h"
 #include "core/text/account_form_values.h"
-#include "core/text/json_values.h"
 #include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
 
@@ -31,7 +31,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 namespace korvath {
 
@@ -50,25 +49,6 @@ QString registrationFailureText(std::exception_ptr error)
     } catch (...) {
         return registrationFailure;
     }
-}
-
-// A server time; one without a zone is UTC, like every server time the client reads.
-std::optional<QDateTime> registrationInstant(const QJsonValue &value)
-{
-    if (!value.isString())
-        return std::nullopt;
-    QDateTime instant = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
-    if (!instant.isValid())
-        return std::nullopt;
-    if (instant.timeSpec() == Qt::LocalTime)
-        instant.setTimeSpec(Qt::UTC);
-    return instant;
-}
-
-qint64 wholeSecondsBetween(const QDateTime &from, const QDateTime &to)
-{
-    const qint64 msecs = from.msecsTo(to);
-    return std::clamp<qint64>(msecs / 1000, 0, RegistrationPage::longestWait);
 }
 
 // Three equal segments: contact, code, password; those reached so far in the primary colour.
@@ -549,9 +529,9 @@ QCoro::Task<> RegistrationPage::load()
     if (error) {
         m_message = registrationFailureText(error);
     } else {
-        const QJsonObject settings = answer.toObject();
-        m_emailAllowed = settings.value(u"registrationEmailEnabled"_s) == QJsonValue(true);
-        m_mobileAllowed = settings.value(u"registrationMobileEnabled"_s) == QJsonValue(true);
+        const RegistrationMethods methods = registrationMethods(answer).value_or(RegistrationMethods{});
+        m_emailAllowed = methods.email;
+        m_mobileAllowed = methods.mobile;
         m_mobileChosen = m_mobileAllowed && !m_emailAllowed;
         if (!m_emailAllowed && !m_mobileAllowed)
             m_message = u"عضویت از طریق اپ در حال حاضر فعال نیست؛ تنظیمات و نسخهٔ سرور را بررسی کنید."_s;
@@ -587,22 +567,13 @@ QCoro::Task<> RegistrationPage::send()
         co_return;
     }
     if (!error) {
-        const std::optional<qint64> length = [&]() -> std::optional<qint64> {
-            const QJsonValue value = answer.value(u"otpLength"_s);
-            if (!value.isDouble() || !std::isfinite(value.toDouble()))
-                return std::nullopt;
-            return qint64(std::trunc(value.toDouble()));
-        }();
-        const std::optional<QDateTime> expires = registrationInstant(answer.value(u"expiresAtUtc"_s));
-        const std::optional<QDateTime> resend = registrationInstant(answer.value(u"resendAtUtc"_s));
-        const std::optional<QDateTime> server = registrationInstant(answer.value(u"serverTimeUtc"_s));
-        if (answer.value(u"otpSent"_s) != QJsonValue(true) || !length || *length < 4 || *length > 10 || !expires || !resend
-            || !server) {
+        const std::optional<RegistrationCode> code = registrationCode(answer);
+        if (!code) {
             setMessage(u"پاسخ ارسال کد معتبر نیست."_s);
         } else {
-            m_codeLength = int(*length);
-            m_expirySeconds = wholeSecondsBetween(*server, *expires);
-            m_resendSeconds = wholeSecondsBetween(*server, *resend);
+            m_codeLength = code->length;
+            m_expirySeconds = code->expirySeconds;
+            m_resendSeconds = code->resendSeconds;
             m_stopwatch.restart();
             m_step = 1;
             m_ticker->stop();
@@ -647,11 +618,9 @@ QCoro::Task<> RegistrationPage::verify()
         co_return;
     }
     if (!error) {
-        const QJsonObject reply = answer.toObject();
-        const QJsonValue token = reply.value(u"passwordSetupToken"_s);
-        if (answer.isObject() && reply.value(u"requiresPasswordSetup"_s) == QJsonValue(true) && token.isString()
-            && !token.toString().isEmpty()) {
-            m_token = token.toString();
+        const std::optional<QString> token = passwordSetupToken(answer);
+        if (token) {
+            m_token = token;
             m_code->setText(QString());
             stopTicking();
             m_step = 2;

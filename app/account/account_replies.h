@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace korvath {
+
+// How the account pages read the server's small replies; every reader refuses what does not
+// have exactly the expected shape.
+
+// The providers "Setting/GetPublic" enables, in display order ("google", "yahoo"); only the
+// boolean true counts, and only when "supportsNativeSocialLogin" is the boolean true.
+QStringList enabledSignInProviders(const QJsonValue &settings);
+
+struct RegistrationMethods
+{
+    bool email = false;
+    bool mobile = false;
+};
+// None when the answer is not an object.
+std::optional<RegistrationMethods> registrationMethods(const QJsonValue &settings);
+
+// A code request's answer: the code length (4 to 10) and the lifetime and resend wait in whole
+// seconds from the server's clock, each held between 0 and 86,400.
+struct RegistrationCode
+{
+    int length = 6;
+    qint64 expirySeconds = 0;
+    qint64 resendSeconds = 0;
+};
+std::optional<RegistrationCode> registrationCode(const QJsonValue &answer);
+
+// The password-setup token of a code check's answer.
+std::optional<QString> passwordSetupToken(const QJsonValue &answer);
+
+// A server time; one without a zone is UTC, like every server time the client reads.
+std::optional<QDateTime> serverInstant(const QJsonValue &value);
+
+} // namespace korvath
