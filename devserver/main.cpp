@@ -6,6 +6,7 @@
 #include "dev_bot_api.h"
 #include "dev_server.h"
 #include "dev_sync.h"
+#include "dev_vantra.h"
 #include "sample_api.h"
 #include "sample_sync.h"
 
@@ -66,6 +67,15 @@ int main(int argc, char *argv[])
         return 2;
     }
     sync.loadSample(korvath::devserver::expandSyncSample(channel->object()));
+
+    // Short news, with its items, settings and targets.
+    korvath::devserver::DevVantra vantra(server, api.tokens());
+    const auto shortNews = api.readSample(QStringLiteral("vantra/items.json"), &error);
+    if (!shortNews) {
+        err << "korvath-devserver: " << error << '\n';
+        return 2;
+    }
+    vantra.loadSample(shortNews->object());
 
     const QString stateDir = parser.isSet(state) ? parser.value(state) : QDir::currentPath();
     QDir().mkpath(stateDir);

@@ -1,7 +1,7 @@
 #include "core/shell/area_hooks.h"
 
 #include "admin_console/admin_routes.h"
-#include "channel_sync/vantra_home_section.h"
+#include "channel_sync/vantra/vantra_home_section.h"
 #include "news/news_page.h"
 
 namespace korvath {

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace korvath {
+
+class FilledButton;
+class FormTextField;
+class PortalClient;
+class SwitchButton;
+
+// The three server settings of short news: the longest text, how many recent items the home
+// strip receives, and whether a newly published item goes to Telegram at once. Bound to the
+// session owner it opened for; loads and saves only for that owner with permission 1149.
+class VantraSettingsPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit VantraSettingsPage(PortalClient *client, QWidget *parent = nullptr);
+
+    bool owns() const;
+    bool isLoading() const { return m_loading; }
+    bool isSaving() const { return m_saving; }
+    bool isLoaded() const { return m_loaded; }
+    QString errorText() const { return m_error.value_or(QString()); }
+    FormTextField *maximumField() const { return m_maximum; }
+    FormTextField *recentField() const { return m_recent; }
+    SwitchButton *immediateSwitch() const { return m_immediate; }
+
+    QCoro::Task<> load();
+    QCoro::Task<> save();
+
+Q_SIGNALS:
+    void saved();
+
+private:
+    void refresh();
+    bool allowed() const;
+
+    QPointer<PortalClient> m_client;
+    std::optional<QString> m_owner;
+    bool m_loading = true;
+    bool m_saving = false;
+    bool m_loaded = false;
+    std::optional<QString> m_error;
+    QVBoxLayout *m_body;
+    QWidget *m_state = nullptr;
+    QWidget *m_form;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_notice = nullptr;
+    QVBoxLayout *m_formColumn;
+    FormTextField *m_maximum;
+    FormTextField *m_recent;
+    SwitchButton *m_immediate;
+    FilledButton *m_save;
+};
+
+} // namespace korvath
