@@ -7,6 +7,7 @@
 #include "channel_sync/vantra/vantra_vesk.h"
 #include "core/net/portal_failure.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <cstdint>

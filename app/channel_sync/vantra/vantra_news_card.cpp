@@ -6,7 +6,9 @@
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,24 +28,62 @@ constexpr int vantraCardRadius = 20;
 constexpr int vantraMaxCardWidth = 420;
 const QString vantraPlaceholder = u":/assets/vantra-placeholder.webp"_s;
 
-// The height of a text laid out right to left at a width in a style (line height of the style).
+// The width of one word in a font, kept: short news repeats its words, and the strip measures
+// every item's whole text.
+QHash<QString, qreal> &vantraWordWidths(const QFont &font)
+{
+    static QHash<QString, QHash<QString, qreal>> widths;
+    QHash<QString, qreal> &ofFont = widths[font.key()];
+    if (ofFont.size() > 50000)
+        ofFont.clear();
+    return ofFont;
+}
+
+qreal vantraWordWidth(QHash<QString, qreal> &ofFont, const QFontMetricsF &metrics, const QString &word)
+{
+    const auto found = ofFont.constFind(word);
+    if (found != ofFont.constEnd())
+        return *found;
+    const qreal width = metrics.horizontalAdvance(word);
+    ofFont.insert(word, width);
+    return width;
+}
+
+// The height of a text wrapped at word boundaries at a width in a style (the style's line
+// height per line); a word wider than the line breaks anywhere, as the card's text does.
 qreal vantraTextHeight(const QString &text, const TextStyle &style, qreal width)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || width <= 0)
         return 0;
-    QTextLayout layout(text, style.font());
-    QTextOption option(Qt::AlignRight);
-    option.setTextDirection(Qt::RightToLeft);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(false);
-    int lines = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        ++lines;
+    const QFont font = style.font();
+    const QFontMetricsF metrics(font);
+    const qreal space = metrics.horizontalAdvance(QLatin1Char(' '));
+    QHash<QString, qreal> &widths = vantraWordWidths(font);
+    qint64 lines = 0;
+    for (QStringView paragraph : QStringView(text).split(u'\n')) {
+        qint64 paragraphLines = 1;
+        qreal used = 0;
+        for (QStringView word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            const qreal advance = vantraWordWidth(widths, metrics, word.toString());
+            if (advance > width) {
+                // Broken anywhere: it starts a line of its own and fills whole lines.
+                if (used > 0)
+                    ++paragraphLines;
+                const qint64 full = qint64(std::ceil(advance / width));
+                paragraphLines += full - 1;
+                used = advance - (full - 1) * width;
+                continue;
+            }
+            const qreal needed = used > 0 ? used + space + advance : advance;
+            if (needed > width) {
+                ++paragraphLines;
+                used = advance;
+            } else {
+                used = needed;
+            }
+        }
+        lines += paragraphLines;
     }
-    layout.endLayout();
     return lines * style.lineSpacing();
 }
 
