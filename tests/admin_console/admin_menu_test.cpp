@@ -5,6 +5,8 @@
 #include "admin_console/admin_routes.h"
 #include "admin_console/content_resource.h"
 #include "core/kit/page_navigator.h"
+#include "core/shell/area_hooks.h"
+#include "editorial/open_editorial.h"
 
 #include "admin_fixture.h"
 #include "await_task.h"
@@ -77,7 +79,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QGuiApplication::setLayoutDirection(Qt::RightToLeft);
-        registerAdminConsolePages();
+        // The composition root registers the console's pages.
+        installAreaHooks();
     }
 
     void init()
@@ -302,6 +305,23 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->server.requestCount(path), notice.isEmpty() ? 0 : 1);
         QCOMPARE(page->notice().value_or(QString()), notice);
         QVERIFY(!page->isBusy());
+    }
+
+    void drawerEntry()
+    {
+        QVERIFY(adminPageMaker(u"/panel/content/slider"_s));
+        QVERIFY(adminPageMaker(u"/panel/settings/notifications"_s));
+        QVERIFY(adminPageMaker(u"/panel/content/entry-announcements"_s));
+        // Readers get nothing; staff get the menu, whose posts tile opens the placeholder for now.
+        m_fixture->signIn({});
+        openEditorial(m_navigator->top(), m_fixture->client.get());
+        QCOMPARE(m_navigator->depth(), 1);
+        m_fixture->signIn({1078, 1024});
+        openEditorial(m_navigator->top(), m_fixture->client.get());
+        auto *menu = qobject_cast<AdminNavigationPage *>(m_navigator->top());
+        QVERIFY(menu);
+        test::await(menu->open(leaf(u"پست"_s, {1024}, u"/panel/content/post"_s)));
+        QCOMPARE(m_navigator->topRoute(), u"/panel/content/post"_s);
     }
 
     void signedOutMenu()
