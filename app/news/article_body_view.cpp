@@ -11,6 +11,7 @@
 #include "news/aparat_embed.h"
 #include "news/selectable_text.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -35,6 +36,18 @@ TextStyle headingStyle()
 TextStyle paragraphStyle()
 {
     return TextStyle{16, QFont::Normal, bodyLineHeight};
+}
+
+// The width of an article's column: the widest window, at most the shell's widest column,
+// less the page's and the card's padding (2 × 14 and 2 × 18).
+int articleColumnWidth()
+{
+    int widest = 460;
+    for (const QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            widest = qMax(widest, window->width());
+    }
+    return qMin(widest, NetworkArtwork::widestShownWidth) - 2 * 14 - 2 * 18;
 }
 
 // The end of a body too large to show whole: says so, and offers the article on the site.
@@ -83,7 +96,8 @@ ArticlePicture::ArticlePicture(const QString &address, const QString &label, QWi
     setSizePolicy(policy);
 
     NetworkArtwork::Options options;
-    options.cacheWidth = 960;
+    // Asked for and decoded at the width of the article's column in the widest window.
+    options.cacheWidth = NetworkArtwork::decodeWidthFor(articleColumnWidth());
     options.fit = ArtworkFit::Contain;
     options.excludeFromSemantics = true;
     options.errorBuilder = [] { return brokenPicture(); };

@@ -8,6 +8,9 @@
 #include "core/kit/theme.h"
 
 #include <QPainter>
+#include <QtMath>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
@@ -156,12 +159,27 @@ void NetworkArtwork::setSource(const QString &source)
     load();
 }
 
+int NetworkArtwork::decodeWidthFor(int logicalWidth)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    return qMax(1, qCeil(qMax(1, logicalWidth) * ratio));
+}
+
+int NetworkArtwork::decodeWidth() const
+{
+    if (m_options.cacheWidth)
+        return *m_options.cacheWidth;
+    return decodeWidthFor(m_options.width.value_or(widestShownWidth));
+}
+
 void NetworkArtwork::load()
 {
     const int generation = ++m_generation;
     const QUrl url(m_address, QUrl::TolerantMode);
     NetworkImageLoader &loader = NetworkImageLoader::instance();
-    if (const std::optional<QImage> cached = loader.cached(url, m_options.cacheWidth)) {
+    const int decoded = decodeWidth();
+    if (const std::optional<QImage> cached = loader.cached(url, decoded)) {
         // At hand: no placeholder at all.
         arrived(generation, *cached);
         return;
@@ -174,7 +192,7 @@ void NetworkArtwork::load()
     setStand(placeholder);
     setState(State::Loading);
     QPointer<NetworkArtwork> self(this);
-    loader.request(url, m_options.cacheWidth, this, [self, generation](const QImage &image) {
+    loader.request(url, decoded, this, [self, generation](const QImage &image) {
         if (self)
             self->arrived(generation, image);
     });

@@ -31,7 +31,8 @@ struct NetworkArtworkOptions
 // scaled to one of eight widths (sizedSource). While the picture loads, a quiet placeholder of
 // the given size is shown (an empty box for decorative pictures); when it cannot be loaded,
 // errorBuilder decides what is shown, else the element stays empty at its size. Pictures are
-// fetched and cached by NetworkImageLoader, decoded at cacheWidth when given.
+// fetched and cached by NetworkImageLoader and decoded at the size they are shown at
+// (decodeWidth), so that memory follows what is on screen, not what the server sends.
 class NetworkArtwork : public QWidget
 {
     Q_OBJECT
@@ -50,6 +51,13 @@ public:
     // become "/media/cms?path=…&width=<step>"; everything else is left unchanged.
     static QString sizedSource(const QString &source, std::optional<int> cacheWidth);
     static constexpr int widthSteps[] = {120, 240, 400, 480, 800, 960, 1200, 1600};
+    // The widest column the client lays pictures out in.
+    static constexpr int widestShownWidth = 760;
+    // The decode width of a picture shown `logicalWidth` wide: that many device pixels.
+    static int decodeWidthFor(int logicalWidth);
+    // What the picture is decoded at: cacheWidth when given, else the given width, else the
+    // widest column, in device pixels (never enlarged past the picture itself).
+    int decodeWidth() const;
 
     // Shows another picture; the old one is not kept while the new one loads.
     void setSource(const QString &source);

@@ -278,7 +278,11 @@ Theme Theme::darkTheme()
     return theme;
 }
 
-ThemeController::ThemeController()
+namespace {
+bool styleSheetHeldAtStart = false;
+}
+
+ThemeController::ThemeController() : m_styleSheetHeld(styleSheetHeldAtStart)
 {
     m_theme = Theme::forBrightness(systemPrefersDark());
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -342,7 +346,22 @@ void ThemeController::apply()
     QFont font = m_theme.bodyMedium.font();
     QApplication::setFont(font);
     QApplication::setPalette(paletteFor(m_theme));
-    application->setStyleSheet(styleSheetFor(m_theme));
+    if (!m_styleSheetHeld)
+        application->setStyleSheet(styleSheetFor(m_theme));
+}
+
+void ThemeController::holdStyleSheet()
+{
+    styleSheetHeldAtStart = true;
+}
+
+void ThemeController::releaseStyleSheet()
+{
+    if (!m_styleSheetHeld)
+        return;
+    m_styleSheetHeld = false;
+    if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        application->setStyleSheet(styleSheetFor(m_theme));
 }
 
 const Theme &currentTheme()

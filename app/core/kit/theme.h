@@ -124,6 +124,12 @@ public:
     // Whether the system asks for a dark appearance (used by ThemeMode::System).
     static bool systemPrefersDark();
 
+    // At start-up the style sheet waits until the first frame is on screen: parsing it for the
+    // first widgets costs more than the whole loading view it would style.
+    // holdStyleSheet() must come before the controller is first used.
+    static void holdStyleSheet();
+    void releaseStyleSheet();
+
 Q_SIGNALS:
     void themeChanged();
 
@@ -134,6 +140,7 @@ private:
     Theme m_theme;
     ThemeMode m_mode = ThemeMode::System;
     bool m_applied = false;
+    bool m_styleSheetHeld = false;
     QPointer<AppSettings> m_followed;
     QMetaObject::Connection m_following;
 };

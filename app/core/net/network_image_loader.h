@@ -32,7 +32,9 @@ public:
     static constexpr qint64 maxDownloadBytes = 8 * 1024 * 1024;
     // Decoded pictures larger than this are refused (a small file can claim huge dimensions).
     static constexpr qint64 maxDecodedPixels = 40'000'000;
-    static constexpr qint64 defaultCacheBytes = 100 * 1024 * 1024;
+    // Enough for the pictures of a few screens of a 460 × 740 window decoded at their shown
+    // size; more would only keep the client heavy for people who leave it open all day.
+    static constexpr qint64 defaultCacheBytes = 32 * 1024 * 1024;
     static constexpr int transferTimeoutMs = 30000;
 
     // The picture when it is already in memory.

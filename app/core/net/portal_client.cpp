@@ -7,13 +7,13 @@
 #include "core/net/http_exchange.h"
 #include "core/net/portal_failure.h"
 #include "core/net/portal_links.h"
+#include "core/net/reply_envelope.h"
 #include "core/channel/session_channel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <stdexcept>
 
@@ -33,46 +33,20 @@ const QString sessionInvalid = u"نشست معتبر نیست؛ دوباره و�
 const QString forbidden = u"اجازهٔ مشاهدهٔ این بخش را ندارید."_s;
 const QString tooManyRequests = u"درخواست‌های زیادی ارسال شده است؛ کمی بعد تلاش کنید."_s;
 const QString badFile = u"فایل گزارش معتبر دریافت نشد."_s;
-const QString notConfirmed = u"اطلاعات تأیید نشد؛ دوباره تلاش کنید."_s;
 const QString serverUnavailable = u"پاسخ سرور در دسترس نیست؛ دوباره تلاش کنید."_s;
 const QString timedOut = u"سرور به‌موقع پاسخ نداد؛ اتصال را بررسی کنید."_s;
 const QString tlsFailed = u"ارتباط امن با سایت تأیید نشد؛ تاریخ و شبکهٔ دستگاه را بررسی کنید."_s;
-const QString unreachable = u"ارتباط با سایت برقرار نشد؛ اتصال شبکه را بررسی کنید."_s;
+const QString unreachable = unreachableReplyText();
 const QString badOrigin = u"نشانی امن سرور تنظیم نشده است."_s;
 
 constexpr qint64 jsonCap = 2097152;
 constexpr qint64 corporatePhotosCap = 6291456;
 constexpr qint64 binaryCap = 33554432;
-constexpr int longestServerMessage = 250;
 
 bool isPredictionAction(const QString &action)
 {
     return action == u"MatchPrediction/Predict"_s || action == u"MatchPrediction/GetMyPrediction"_s
         || action == u"MatchPlayerVote/GetVotes"_s || action == u"MatchPlayerVote/VoteMatchPlayer"_s;
-}
-
-bool isCatalogAction(const QString &action)
-{
-    return action == u"AparatVideo/Catalog"_s || action == u"AparatVideo/Detail"_s;
-}
-
-QString withoutJoiners(QString text)
-{
-    return text.remove(QChar(0x200C));
-}
-
-// Strict UTF-8, then JSON; none for anything that is not a JSON object.
-std::optional<QJsonObject> decodeObject(const QByteArray &body)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(body);
-    if (decoder.hasError())
-        return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
 }
 
 } // namespace
@@ -311,30 +285,8 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
         throw PortalFailure(badFile);
     }
 
-    const std::optional<QJsonObject> envelope = decodeObject(body);
-    if (!envelope)
-        throw PortalFailure(unreachable, !isGet);
-    if (isCatalogAction(action)) {
-        reply.data = *envelope;
-        co_return reply;
-    }
-    if (envelope->value(u"success"_s) == QJsonValue(true)) {
-        reply.data = envelope->value(u"data"_s);
-        co_return reply;
-    }
-    const QJsonValue errors = envelope->value(u"errors"_s);
-    if (!errors.isUndefined() && !errors.isNull() && !errors.isArray())
-        throw PortalFailure(unreachable, !isGet);
-    QString message = notConfirmed;
-    const QJsonArray list = errors.toArray();
-    if (!list.isEmpty() && list.first().isObject()) {
-        const QJsonValue text = list.first().toObject().value(u"message"_s);
-        if (text.isString() && text.toString().size() <= longestServerMessage)
-            message = text.toString();
-    }
-    const bool ended = action == u"Authentication/RefreshToken"_s
-        && withoutJoiners(message) == withoutJoiners(u"توکن تازه‌سازی نامعتبر یا منقضی شده است"_s);
-    throw PortalFailure(message, false, ended);
+    reply.data = readReplyEnvelope(body, action, isGet);
+    co_return reply;
 }
 
 QCoro::Task<QJsonValue> PortalClient::requestData(QByteArray method, QString action, RequestOptions options)

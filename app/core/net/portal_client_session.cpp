@@ -8,7 +8,6 @@
 #include "core/net/portal_failure.h"
 #include "core/state/shared_operation.h"
 
-#include <QJsonDocument>
 
 #include <stdexcept>
 #include <utility>
@@ -18,9 +17,6 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString accountKind = u"vesk-account-v1"_s;
-const QString deviceKind = u"vesk-device-v1"_s;
 
 std::shared_ptr<const PortalSession> sessionFrom(const QJsonValue &tokens)
 {
@@ -185,24 +181,22 @@ QCoro::Task<> PortalClient::restore()
     std::exception_ptr error;
     bool rejected = false;
     try {
-        const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
-        if (!document.isObject())
-            throw std::runtime_error("remembered session is not an object");
-        QJsonObject record = document.object();
-        QString kind = record.value(u"kind"_s).toString();
+        RememberedRecord record = readRememberedRecord(*text);
         bool superseded = false;
-        if (kind == deviceKind) {
+        std::shared_ptr<const PortalSession> session;
+        if (record.kind == RememberedRecord::Kind::Device) {
             fromDevice = true;
             RequestOptions options;
-            options.body = QJsonObject{{u"credential"_s, record.value(u"credential"_s)}};
+            options.body = QJsonObject{{u"credential"_s, record.credential}};
             const Reply reply = co_await request("POST", u"DeviceLogin/Resume"_s, options);
             if (m_generation != noted)
                 superseded = true;
-            record = QJsonObject{{u"kind"_s, accountKind}, {u"tokens"_s, reply.data}};
-            kind = accountKind;
+            else
+                session = sessionFrom(reply.data);
+        } else if (record.kind == RememberedRecord::Kind::Account) {
+            session = std::make_shared<const PortalSession>(*record.session);
         }
-        if (!superseded && kind == accountKind) {
-            std::shared_ptr<const PortalSession> session = sessionFrom(record.value(u"tokens"_s));
+        if (!superseded && session) {
             const int adopted = ++m_generation;
             m_session = std::move(session);
             m_remember = true;
@@ -210,7 +204,7 @@ QCoro::Task<> PortalClient::restore()
             // Also replaces a device record by the account record.
             if (m_generation == adopted && m_session)
                 co_await keepForThisRunIfUnsaved(save());
-        } else if (!superseded) {
+        } else if (!superseded && record.kind == RememberedRecord::Kind::Unknown) {
             co_await clearRememberedSession();
         }
     } catch (const PortalFailure &failure) {

@@ -214,6 +214,27 @@ QSet<qint64> PortalSession::permissions() const
     return result;
 }
 
+RememberedRecord readRememberedRecord(const QString &text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isObject())
+        throw std::invalid_argument("remembered session is not an object");
+    const QJsonObject record = document.object();
+    const QJsonValue kind = record.value(QLatin1String("kind"));
+    RememberedRecord result;
+    if (kind == QJsonValue(QLatin1String("vesk-account-v1"))) {
+        const QJsonValue tokens = record.value(QLatin1String("tokens"));
+        if (!tokens.isObject())
+            throw std::invalid_argument("session tokens are not an object");
+        result.kind = RememberedRecord::Kind::Account;
+        result.session = PortalSession::fromJson(tokens.toObject());
+    } else if (kind == QJsonValue(QLatin1String("vesk-device-v1"))) {
+        result.kind = RememberedRecord::Kind::Device;
+        result.credential = record.value(QLatin1String("credential"));
+    }
+    return result;
+}
+
 QByteArray accountRecordText(const PortalSession &session)
 {
     nlohmann::ordered_json record = nlohmann::ordered_json::object();

@@ -3,8 +3,11 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QSet>
 #include <QString>
+
+#include <optional>
 
 namespace korvath {
 
@@ -40,6 +43,23 @@ private:
     QString m_refreshToken;
     QDateTime m_expiresAt;
 };
+
+// The remembered-session text as the start-up restore reads it.
+struct RememberedRecord
+{
+    enum class Kind { Account, Device, Unknown };
+    Kind kind = Kind::Unknown;
+    // Account: the session of "tokens".
+    std::optional<PortalSession> session;
+    // Device: the "credential" as stored.
+    QJsonValue credential;
+};
+
+// Reads a remembered-session text: {"kind":"vesk-account-v1","tokens":…} or
+// {"kind":"vesk-device-v1","id","credential"}; any other kind is Unknown. Throws
+// std::invalid_argument for a text that is not a JSON object and for an account record whose
+// "tokens" is not a valid session.
+RememberedRecord readRememberedRecord(const QString &text);
 
 // The remembered-session account record:
 // {"kind":"vesk-account-v1","tokens":{"accessToken":…,"refreshToken":…,"expiresAt":…}}.

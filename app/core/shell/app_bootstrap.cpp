@@ -10,7 +10,11 @@
 #include "core/state/time_limit.h"
 #include "core/kit/vesk_surface.h"
 
+#include "core/channel/next_signal.h"
+
+#include <QApplication>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -24,7 +28,12 @@ AppBootstrap::AppBootstrap(AppSettings *settings, PortalClient *client, QWidget 
     setObjectName(u"app-bootstrap"_s);
     setLayoutDirection(Qt::RightToLeft);
     m_stack->addWidget(m_loading);
+    qApp->installEventFilter(this);
+    load();
+}
 
+QWidget *AppBootstrap::buildFailureView()
+{
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -37,9 +46,9 @@ AppBootstrap::AppBootstrap(AppSettings *settings, PortalClient *client, QWidget 
     connect(retry, &QAbstractButton::clicked, this, [this] { load(); });
     layout->addWidget(retry);
     layout->addStretch();
-    m_failureView = new VeskSurface(column, true);
-    m_stack->addWidget(m_failureView);
-    load();
+    auto *view = new VeskSurface(column, true);
+    m_stack->addWidget(view);
+    return view;
 }
 
 QCoro::Task<> AppBootstrap::load()
@@ -60,17 +69,59 @@ QCoro::Task<> AppBootstrap::load()
         co_return;
     if (!inTime) {
         m_failed = true;
+        // Built only when it is needed: the first frame shows the loading view alone.
+        if (!m_failureView)
+            m_failureView = buildFailureView();
         m_stack->setCurrentWidget(m_failureView);
         co_return;
     }
+    // The first frame shows the loading view alone; the application, its shell and the home
+    // page are built after it, not before. A bootstrap that is not on screen once the event
+    // loop comes round (one that is never shown) goes on without it.
+    if (!m_painted) {
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible())
+                frameDone();
+        });
+    }
+    while (self && !m_painted) {
+        NextSignal painted(this, &AppBootstrap::firstFramePainted);
+        co_await painted;
+    }
+    if (!self || m_ready || attempt != m_attempt)
+        co_return;
     m_ready = true;
     m_app = new PortalApp(m_client, m_settings);
     m_stack->addWidget(m_app);
     m_stack->setCurrentWidget(m_app);
     m_stack->removeWidget(m_loading);
-    m_stack->removeWidget(m_failureView);
     m_loading->deleteLater();
-    m_failureView->deleteLater();
+    if (m_failureView) {
+        m_stack->removeWidget(m_failureView);
+        m_failureView->deleteLater();
+    }
+}
+
+bool AppBootstrap::eventFilter(QObject *watched, QEvent *event)
+{
+    // The first piece of the loading view that is painted marks the first frame; told once the
+    // frame is done, not while it is being drawn.
+    if (event->type() == QEvent::Paint && !m_painted && watched->isWidgetType()
+        && (watched == this || isAncestorOf(static_cast<QWidget *>(watched)))) {
+        qApp->removeEventFilter(this);
+        QTimer::singleShot(0, this, &AppBootstrap::frameDone);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppBootstrap::frameDone()
+{
+    if (m_painted)
+        return;
+    m_painted = true;
+    qApp->removeEventFilter(this);
+    ThemeController::instance().releaseStyleSheet();
+    Q_EMIT firstFramePainted();
 }
 
 } // namespace korvath

@@ -27,21 +27,33 @@ public:
     bool ready() const { return m_ready; }
     bool failed() const { return m_failed; }
     PortalApp *portalApp() const { return m_app; }
+    // Null until a load has failed.
     QWidget *failureView() const { return m_failureView; }
     BrandedLoadingView *loadingView() const { return m_loading; }
 
     // One attempt to load the settings (also the retry button's action).
     QCoro::Task<> load();
 
+Q_SIGNALS:
+    // The loading view has been on screen once.
+    void firstFramePainted();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    QWidget *buildFailureView();
+    void frameDone();
+
     AppSettings *m_settings;
     QPointer<PortalClient> m_client;
     QStackedLayout *m_stack;
     BrandedLoadingView *m_loading;
-    QWidget *m_failureView;
+    QWidget *m_failureView = nullptr;
     PortalApp *m_app = nullptr;
     bool m_ready = false;
     bool m_failed = false;
+    bool m_painted = false;
     int m_attempt = 0;
 };
 

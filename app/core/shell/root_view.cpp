@@ -24,7 +24,9 @@ QWidget *createRootView(const QStringList &arguments, BinaryMessenger *messenger
     registerAppFonts();
     Motion::followDesktop();
     DesktopAppearance::followDesktop();
-    // The bootstrap screen follows the system's appearance until the settings are loaded.
+    // The bootstrap screen follows the system's appearance until the settings are loaded; its
+    // first frame goes out before the style sheet, which the bootstrap then applies.
+    ThemeController::holdStyleSheet();
     ThemeController::instance();
     AppServices *services = nullptr;
     try {

@@ -209,6 +209,32 @@ private Q_SLOTS:
         QCOMPARE(artwork.sizeHint(), QSize(320, 180));
     }
 
+    // Without a decode width a picture is decoded at the size it is shown at: its own width, or
+    // the widest column of the client, never the whole picture the server sends.
+    void decodedAtTheShownSize_data()
+    {
+        QTest::addColumn<std::optional<int>>("width");
+        QTest::addColumn<int>("decoded");
+        QTest::newRow("shown 300 wide") << std::optional<int>(300) << NetworkArtwork::decodeWidthFor(300);
+        QTest::newRow("width unknown: the widest column")
+            << std::optional<int>() << NetworkArtwork::decodeWidthFor(NetworkArtwork::widestShownWidth);
+    }
+
+    void decodedAtTheShownSize()
+    {
+        QFETCH(std::optional<int>, width);
+        QFETCH(int, decoded);
+        m_server->reply("GET", u"/other/wide.jpg"_s, DevReply::raw(200, devserver::samplePicture(u"wide"_s, 1920), "image/jpeg"));
+        NetworkArtwork artwork(address(u"/other/wide.jpg"_s), NetworkArtwork::Options{.width = width});
+        QVERIFY(settled(artwork));
+        QCOMPARE(artwork.decodeWidth(), decoded);
+        QCOMPARE(artwork.image().width(), decoded);
+        QVERIFY(artwork.image().width() < 1920);
+        // The cache holds what a small window needs, not a hundred megabytes.
+        QCOMPARE(NetworkImageLoader::defaultCacheBytes, 32 * 1024 * 1024);
+        QVERIFY(NetworkImageLoader::instance().cachedBytes() <= NetworkImageLoader::instance().cacheLimit());
+    }
+
     void sharedDownloadForTheSameKey()
     {
         m_server->reply("GET", u"/other/c.jpg"_s,
@@ -304,7 +330,8 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<QLabel *>(custom.stand()));
         NetworkArtwork hidden(address(u"/slow.jpg"_s), NetworkArtwork::Options{.excludeFromSemantics = true});
         QVERIFY(QAccessible::queryAccessibleInterface(&hidden)->state().invisible);
-        QVERIFY(QTest::qWaitFor([this] { return m_server->requestCount(u"/slow.jpg"_s) == 1; }, 10000));
+        // Two decode widths (40 wide, and the widest column for the others): two loads.
+        QVERIFY(QTest::qWaitFor([this] { return m_server->requestCount(u"/slow.jpg"_s) == 2; }, 10000));
         m_server->releaseGate(u"slow"_s);
         QVERIFY(settled(normal));
         QVERIFY(settled(decorative));

@@ -182,6 +182,9 @@ void PortalClientTransportTest::failureTextsAndFlags_data()
                                            << envelopeWithMessage(250) << false << false;
     QTest::newRow("251-character message") << QByteArray("POST") << DevReply::failure(envelopeWithMessage(251))
                                            << notConfirmed << false << false;
+    // A blank message would leave the user with an empty failure.
+    QTest::newRow("empty server message") << QByteArray("POST") << DevReply::failure(QString()) << notConfirmed << false << false;
+    QTest::newRow("blank server message") << QByteArray("POST") << DevReply::failure(QStringLiteral(" \n ")) << notConfirmed << false << false;
     QTest::newRow("empty errors") << QByteArray("POST")
                                   << DevReply::envelope({{QStringLiteral("success"), false}, {QStringLiteral("errors"), QJsonArray()}})
                                   << notConfirmed << false << false;

@@ -7,6 +7,8 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/unavailable_page.h"
+#include "core/kit/branded_loading.h"
+#include "core/shell/app_bootstrap.h"
 #include "core/shell/portal_app.h"
 #include "core/shell/portal_bottom_bar.h"
 #include "core/shell/portal_drawer.h"
@@ -82,6 +84,7 @@ private Q_SLOTS:
     void theOpenDrawerHoldsTheFocus();
     void focusIsKeptClearOfTheBar();
     void resumedMeansAShownWindow();
+    void theFirstFrameIsTheLoadingViewAlone();
 
 private:
     PortalApp *startApp(const QSet<qint64> &permissions = {});
@@ -336,6 +339,21 @@ void ShellDesktopTest::resumedMeansAShownWindow()
     QTRY_COMPARE(AppLifecycle::instance().state(), LifecycleState::Hidden);
     app->show();
     QTRY_COMPARE(AppLifecycle::instance().state(), LifecycleState::Resumed);
+}
+
+// Start-up: the settings load at once, but the application, its shell and the home page are
+// built only once the loading view has been on screen, not before the first frame.
+void ShellDesktopTest::theFirstFrameIsTheLoadingViewAlone()
+{
+    AppBootstrap bootstrap(m_fixture->settings.get(), m_fixture->client.get());
+    bootstrap.resize(460, 740);
+    bootstrap.show();
+    QVERIFY(!bootstrap.portalApp());
+    QVERIFY(bootstrap.loadingView()->isVisible());
+    QVERIFY(!bootstrap.failureView());
+    QTRY_VERIFY(bootstrap.ready());
+    QVERIFY(bootstrap.portalApp());
+    QVERIFY(!bootstrap.failed());
 }
 
 QTEST_MAIN(ShellDesktopTest)
