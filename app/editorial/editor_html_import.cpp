@@ -1,0 +1,485 @@
+// Stored HTML read into the editor's lines.
+#include "editorial/editor_html.h"
+
+#include "editorial/html_fragment.h"
+#include "editorial/safe_html.h"
+
+#include <vector>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class ImportRole { Drop, Break, Picture, Rule, Block, Inline };
+
+ImportRole importRole(const GumboNode *element)
+{
+    if (element->v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
+        return ImportRole::Drop;
+    switch (element->v.element.tag) {
+    case GUMBO_TAG_SCRIPT:
+    case GUMBO_TAG_STYLE:
+    case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_OBJECT:
+    case GUMBO_TAG_EMBED:
+    case GUMBO_TAG_FORM:
+    case GUMBO_TAG_INPUT:
+    case GUMBO_TAG_BUTTON:
+    case GUMBO_TAG_META:
+    case GUMBO_TAG_LINK:
+    case GUMBO_TAG_TEMPLATE:
+    case GUMBO_TAG_SVG:
+    case GUMBO_TAG_MATH:
+    case GUMBO_TAG_NOSCRIPT:
+    case GUMBO_TAG_NOEMBED:
+    case GUMBO_TAG_NOFRAMES:
+    case GUMBO_TAG_FRAME:
+    case GUMBO_TAG_FRAMESET:
+    case GUMBO_TAG_TEXTAREA:
+    case GUMBO_TAG_SELECT:
+    case GUMBO_TAG_OPTION:
+    case GUMBO_TAG_OPTGROUP:
+    case GUMBO_TAG_DATALIST:
+    case GUMBO_TAG_KEYGEN:
+    case GUMBO_TAG_TITLE:
+    case GUMBO_TAG_BASE:
+    case GUMBO_TAG_HEAD:
+    case GUMBO_TAG_APPLET:
+    case GUMBO_TAG_XMP:
+    case GUMBO_TAG_PLAINTEXT:
+    case GUMBO_TAG_AUDIO:
+    case GUMBO_TAG_VIDEO:
+    case GUMBO_TAG_SOURCE:
+    case GUMBO_TAG_TRACK:
+    case GUMBO_TAG_PARAM:
+    case GUMBO_TAG_BGSOUND:
+    case GUMBO_TAG_ISINDEX:
+        return ImportRole::Drop;
+    case GUMBO_TAG_BR:
+        return ImportRole::Break;
+    case GUMBO_TAG_IMG:
+        return ImportRole::Picture;
+    case GUMBO_TAG_HR:
+        return ImportRole::Rule;
+    case GUMBO_TAG_P:
+    case GUMBO_TAG_DIV:
+    case GUMBO_TAG_H1:
+    case GUMBO_TAG_H2:
+    case GUMBO_TAG_H3:
+    case GUMBO_TAG_H4:
+    case GUMBO_TAG_H5:
+    case GUMBO_TAG_H6:
+    case GUMBO_TAG_UL:
+    case GUMBO_TAG_OL:
+    case GUMBO_TAG_LI:
+    case GUMBO_TAG_BLOCKQUOTE:
+    case GUMBO_TAG_PRE:
+    case GUMBO_TAG_ADDRESS:
+    case GUMBO_TAG_ARTICLE:
+    case GUMBO_TAG_ASIDE:
+    case GUMBO_TAG_SECTION:
+    case GUMBO_TAG_HEADER:
+    case GUMBO_TAG_FOOTER:
+    case GUMBO_TAG_NAV:
+    case GUMBO_TAG_MAIN:
+    case GUMBO_TAG_FIGURE:
+    case GUMBO_TAG_FIGCAPTION:
+    case GUMBO_TAG_DL:
+    case GUMBO_TAG_DT:
+    case GUMBO_TAG_DD:
+    case GUMBO_TAG_TABLE:
+    case GUMBO_TAG_CAPTION:
+    case GUMBO_TAG_THEAD:
+    case GUMBO_TAG_TBODY:
+    case GUMBO_TAG_TFOOT:
+    case GUMBO_TAG_TR:
+    case GUMBO_TAG_TD:
+    case GUMBO_TAG_TH:
+    case GUMBO_TAG_CENTER:
+    case GUMBO_TAG_DETAILS:
+    case GUMBO_TAG_SUMMARY:
+    case GUMBO_TAG_FIELDSET:
+    case GUMBO_TAG_LEGEND:
+    case GUMBO_TAG_HGROUP:
+    case GUMBO_TAG_MENU:
+    case GUMBO_TAG_DIR:
+    case GUMBO_TAG_LISTING:
+        return ImportRole::Block;
+    default:
+        return ImportRole::Inline;
+    }
+}
+
+struct CssDeclaration
+{
+    QString name;  // lower case
+    QString value; // trimmed, without "!important"
+};
+
+QList<CssDeclaration> cssDeclarations(QByteArrayView style)
+{
+    QList<CssDeclaration> declarations;
+    const QString text = QString::fromUtf8(style);
+    for (QStringView piece : QStringView(text).tokenize(u';')) {
+        const qsizetype colon = piece.indexOf(u':');
+        if (colon <= 0)
+            continue;
+        QString value = piece.sliced(colon + 1).trimmed().toString();
+        const qsizetype important = value.lastIndexOf(u"!important", -1, Qt::CaseInsensitive);
+        if (important >= 0)
+            value = value.first(important).trimmed();
+        declarations.append({piece.first(colon).trimmed().toString().toLower(), value});
+    }
+    return declarations;
+}
+
+QString attributeText(const GumboNode *element, const char *name)
+{
+    const std::optional<QByteArrayView> value = htmlAttribute(element, name);
+    return value ? QString::fromUtf8(*value) : QString();
+}
+
+std::optional<QString> alignmentKeyword(const QString &value)
+{
+    const QString lower = value.trimmed().toLower();
+    if (lower == u"left"_s || lower == u"right"_s || lower == u"center"_s || lower == u"justify"_s)
+        return lower;
+    return std::nullopt;
+}
+
+std::optional<QString> directionKeyword(const QString &value)
+{
+    const QString lower = value.trimmed().toLower();
+    if (lower == u"rtl"_s || lower == u"ltr"_s)
+        return lower;
+    return std::nullopt;
+}
+
+// The inline attributes in force inside an element.
+QJsonObject inlineAttributesOf(const GumboNode *element, QJsonObject attributes)
+{
+    switch (element->v.element.tag) {
+    case GUMBO_TAG_B:
+    case GUMBO_TAG_STRONG:
+        attributes.insert(EditorKey::bold, true);
+        break;
+    case GUMBO_TAG_I:
+    case GUMBO_TAG_EM:
+        attributes.insert(EditorKey::italic, true);
+        break;
+    case GUMBO_TAG_U:
+    case GUMBO_TAG_INS:
+        attributes.insert(EditorKey::underline, true);
+        break;
+    case GUMBO_TAG_S:
+    case GUMBO_TAG_STRIKE:
+    case GUMBO_TAG_DEL:
+        attributes.insert(EditorKey::strike, true);
+        break;
+    case GUMBO_TAG_A:
+        if (const std::optional<QByteArrayView> href = htmlAttribute(element, "href")) {
+            if (const std::optional<QString> link = safeHtmlReference(QString::fromUtf8(*href)))
+                attributes.insert(EditorKey::link, *link);
+        }
+        break;
+    case GUMBO_TAG_FONT:
+        if (const std::optional<QByteArrayView> colour = htmlAttribute(element, "color")) {
+            const QString value = editorColour(QString::fromUtf8(*colour));
+            if (!value.isEmpty())
+                attributes.insert(EditorKey::color, value);
+        }
+        break;
+    default:
+        break;
+    }
+    const std::optional<QByteArrayView> style = htmlAttribute(element, "style");
+    if (!style)
+        return attributes;
+    for (const CssDeclaration &declaration : cssDeclarations(*style)) {
+        const QString value = declaration.value.toLower();
+        if (declaration.name == u"color"_s || declaration.name == u"background-color"_s) {
+            const QString colour = editorColour(value);
+            if (!colour.isEmpty())
+                attributes.insert(declaration.name == u"color"_s ? EditorKey::color : EditorKey::background, colour);
+        } else if (declaration.name == u"font-weight"_s) {
+            bool numeric = false;
+            const int weight = value.toInt(&numeric);
+            if (value == u"bold"_s || value == u"bolder"_s || (numeric && weight >= 600))
+                attributes.insert(EditorKey::bold, true);
+            else if (value == u"normal"_s || value == u"lighter"_s || numeric)
+                attributes.remove(EditorKey::bold);
+        } else if (declaration.name == u"font-style"_s) {
+            if (value == u"italic"_s || value == u"oblique"_s)
+                attributes.insert(EditorKey::italic, true);
+            else if (value == u"normal"_s)
+                attributes.remove(EditorKey::italic);
+        } else if (declaration.name == u"text-decoration"_s || declaration.name == u"text-decoration-line"_s) {
+            if (value.contains(u"underline"_s))
+                attributes.insert(EditorKey::underline, true);
+            if (value.contains(u"line-through"_s))
+                attributes.insert(EditorKey::strike, true);
+            if (value == u"none"_s) {
+                attributes.remove(EditorKey::underline);
+                attributes.remove(EditorKey::strike);
+            }
+        }
+    }
+    return attributes;
+}
+
+// What the blocks around a line say about it, resolved from the outermost inwards.
+struct BlockContext
+{
+    QJsonObject lineAttributes;
+    QString enclosingList; // "bullet" or "ordered" inside ul or ol
+    qsizetype linesAtEntry = 0;
+};
+
+BlockContext blockContextOf(const GumboNode *element, const BlockContext &outer)
+{
+    BlockContext context;
+    context.lineAttributes = outer.lineAttributes;
+    context.enclosingList = outer.enclosingList;
+    if (const std::optional<QString> align = alignmentKeyword(attributeText(element, "align")))
+        context.lineAttributes.insert(EditorKey::align, *align);
+    if (const std::optional<QString> direction = directionKeyword(attributeText(element, "dir")))
+        context.lineAttributes.insert(EditorKey::direction, *direction);
+    if (const std::optional<QByteArrayView> style = htmlAttribute(element, "style")) {
+        for (const CssDeclaration &declaration : cssDeclarations(*style)) {
+            if (declaration.name == u"text-align"_s) {
+                if (const std::optional<QString> align = alignmentKeyword(declaration.value))
+                    context.lineAttributes.insert(EditorKey::align, *align);
+            } else if (declaration.name == u"direction"_s) {
+                if (const std::optional<QString> direction = directionKeyword(declaration.value))
+                    context.lineAttributes.insert(EditorKey::direction, *direction);
+            }
+        }
+    }
+    auto setKind = [&context](QStringView key, const QJsonValue &value) {
+        context.lineAttributes.remove(EditorKey::header);
+        context.lineAttributes.remove(EditorKey::list);
+        context.lineAttributes.remove(EditorKey::blockquote);
+        context.lineAttributes.insert(key, value);
+    };
+    switch (element->v.element.tag) {
+    case GUMBO_TAG_H1:
+    case GUMBO_TAG_H2:
+        setKind(EditorKey::header, 2);
+        break;
+    case GUMBO_TAG_H3:
+    case GUMBO_TAG_H4:
+    case GUMBO_TAG_H5:
+    case GUMBO_TAG_H6:
+        setKind(EditorKey::header, 3);
+        break;
+    case GUMBO_TAG_UL:
+    case GUMBO_TAG_MENU:
+    case GUMBO_TAG_DIR:
+        context.enclosingList = u"bullet"_s;
+        break;
+    case GUMBO_TAG_OL:
+        context.enclosingList = u"ordered"_s;
+        break;
+    case GUMBO_TAG_LI:
+        setKind(EditorKey::list, context.enclosingList.isEmpty() ? u"bullet"_s : context.enclosingList);
+        break;
+    case GUMBO_TAG_BLOCKQUOTE:
+        setKind(EditorKey::blockquote, true);
+        break;
+    default:
+        break;
+    }
+    return context;
+}
+
+bool isCollapsibleSpace(char16_t u)
+{
+    return u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\f' || u == 0x2028 || u == 0x2029;
+}
+
+class LineBuilder
+{
+public:
+    LineBuilder() { m_blocks.push_back(BlockContext{}); }
+
+    EditorLines finish()
+    {
+        if (hasContent())
+            endLine();
+        if (m_lines.isEmpty())
+            m_lines.append(EditorLine{});
+        return std::move(m_lines);
+    }
+
+    void text(const char *utf8)
+    {
+        if (!utf8 || !*utf8)
+            return;
+        const QString raw = QString::fromUtf8(utf8);
+        QString kept;
+        kept.reserve(raw.size());
+        for (QChar c : raw) {
+            const char16_t u = c.unicode();
+            if (isCollapsibleSpace(u)) {
+                if (m_atLineStart || m_trailingCollapsible)
+                    continue;
+                kept.append(u' ');
+                m_trailingCollapsible = true;
+                continue;
+            }
+            if (u == 0x00A0) {
+                kept.append(u' ');
+            } else if (u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F) || u == 0xFFFC || u == 0xFDD0 || u == 0xFDD1) {
+                continue;
+            } else {
+                kept.append(c);
+            }
+            m_trailingCollapsible = false;
+            m_atLineStart = false;
+        }
+        appendEditorText(m_line, kept, m_inline.back());
+    }
+
+    void lineBreak() { endLine(); }
+
+    void embed(const QJsonObject &embed, QJsonObject attributes, const BlockContext *own = nullptr)
+    {
+        if (hasContent())
+            endLine();
+        if (const QJsonValue link = m_inline.back().value(EditorKey::link); link.isString())
+            attributes.insert(EditorKey::link, link);
+        m_line.runs.append(EditorRun{{}, embed, attributes});
+        endLine(own);
+    }
+
+    void enterBlock(const GumboNode *element)
+    {
+        if (hasContent())
+            endLine();
+        BlockContext context = blockContextOf(element, m_blocks.back());
+        context.linesAtEntry = m_lines.size();
+        m_blocks.push_back(std::move(context));
+    }
+
+    void leaveBlock()
+    {
+        if (hasContent() || m_lines.size() == m_blocks.back().linesAtEntry)
+            endLine();
+        m_blocks.pop_back();
+    }
+
+    BlockContext contextFor(const GumboNode *element) const { return blockContextOf(element, m_blocks.back()); }
+
+    void enterInline(const GumboNode *element) { m_inline.push_back(inlineAttributesOf(element, m_inline.back())); }
+    void leaveInline() { m_inline.pop_back(); }
+
+private:
+    bool hasContent() const { return !m_line.runs.isEmpty(); }
+
+    void endLine(const BlockContext *own = nullptr)
+    {
+        if (m_trailingCollapsible && !m_line.runs.isEmpty()) {
+            EditorRun &last = m_line.runs.last();
+            if (!last.isEmbed() && last.text.endsWith(u' ')) {
+                last.text.chop(1);
+                if (last.text.isEmpty())
+                    m_line.runs.removeLast();
+            }
+        }
+        m_line.attributes = (own ? *own : m_blocks.back()).lineAttributes;
+        m_lines.append(std::move(m_line));
+        m_line = EditorLine{};
+        m_atLineStart = true;
+        m_trailingCollapsible = false;
+    }
+
+    EditorLines m_lines;
+    EditorLine m_line;
+    bool m_atLineStart = true;
+    bool m_trailingCollapsible = false;
+    std::vector<BlockContext> m_blocks;
+    std::vector<QJsonObject> m_inline{QJsonObject{}};
+};
+
+QJsonObject pictureAttributes(const GumboNode *element)
+{
+    QJsonObject attributes;
+    for (const auto &[name, key] : {std::pair{"alt", EditorKey::alt}, std::pair{"width", EditorKey::width},
+                                    std::pair{"height", EditorKey::height}}) {
+        if (const std::optional<QByteArrayView> value = htmlAttribute(element, name))
+            attributes.insert(key, QString::fromUtf8(*value));
+    }
+    return attributes;
+}
+
+} // namespace
+
+EditorLines editorLinesFromHtml(const QString &html)
+{
+    LineBuilder builder;
+    const HtmlFragment fragment(html);
+    if (!fragment.root())
+        return builder.finish();
+
+    struct Frame
+    {
+        const GumboVector *children;
+        unsigned int next;
+        bool block;     // leaving it ends the block
+        bool formatted; // leaving it ends the element's inline attributes
+    };
+    std::vector<Frame> frames;
+    frames.push_back({&htmlChildren(fragment.root()), 0, false, false});
+    while (!frames.empty()) {
+        Frame &frame = frames.back();
+        if (frame.next >= frame.children->length) {
+            const Frame done = frame;
+            frames.pop_back();
+            if (done.formatted)
+                builder.leaveInline();
+            if (done.block)
+                builder.leaveBlock();
+            continue;
+        }
+        const auto *node = static_cast<const GumboNode *>(frame.children->data[frame.next++]);
+        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE) {
+            builder.text(node->v.text.text);
+            continue;
+        }
+        if (!isHtmlElement(node))
+            continue;
+        switch (importRole(node)) {
+        case ImportRole::Drop:
+            break;
+        case ImportRole::Break:
+            builder.lineBreak();
+            break;
+        case ImportRole::Picture: {
+            QString source;
+            if (const std::optional<QByteArrayView> src = htmlAttribute(node, "src"))
+                source = safeHtmlReference(QString::fromUtf8(*src)).value_or(QString());
+            builder.embed(QJsonObject{{EditorKey::image.toString(), source}}, pictureAttributes(node));
+            break;
+        }
+        case ImportRole::Rule: {
+            const BlockContext own = builder.contextFor(node);
+            builder.embed(QJsonObject{{EditorKey::divider.toString(), u"hr"_s}}, {}, &own);
+            break;
+        }
+        case ImportRole::Block:
+            builder.enterBlock(node);
+            builder.enterInline(node);
+            frames.push_back({&node->v.element.children, 0, true, true});
+            break;
+        case ImportRole::Inline:
+            builder.enterInline(node);
+            frames.push_back({&node->v.element.children, 0, false, true});
+            break;
+        }
+    }
+    return builder.finish();
+}
+
+} // namespace korvath

@@ -1,0 +1,406 @@
+#include "editorial/html_fragment.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvath {
+
+namespace {
+
+bool isMarkupSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+}
+
+bool oneOfNames(std::string_view name, std::initializer_list<std::string_view> names)
+{
+    for (std::string_view candidate : names) {
+        if (name == candidate)
+            return true;
+    }
+    return false;
+}
+
+// Elements that never hold children.
+bool isVoidTag(std::string_view name)
+{
+    return oneOfNames(name, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image", "img",
+                             "input", "keygen", "link", "menuitem", "meta", "param", "source", "track", "wbr"});
+}
+
+// Elements the parser closes by itself when a sibling starts; they never deepen the tree on
+// their own (what nests them, a list or a table, is counted).
+bool closesItself(std::string_view name)
+{
+    return oneOfNames(name, {"p", "li", "dd", "dt", "option", "optgroup", "tr", "td", "th", "thead", "tbody", "tfoot",
+                             "colgroup", "caption", "rb", "rp", "rt", "rtc"});
+}
+
+// Elements whose content is text up to their end tag (outside SVG and MathML).
+bool isRawTextTag(std::string_view name)
+{
+    return oneOfNames(name, {"script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title"});
+}
+
+// The bounded scan of boundedHtmlMarkup. It copies the input only once something has to go.
+class MarkupBounder
+{
+public:
+    explicit MarkupBounder(QByteArrayView input) : m_in(input.data(), size_t(input.size())) {}
+
+    QByteArray run()
+    {
+        size_t i = 0;
+        const size_t n = m_in.size();
+        while (i < n) {
+            const void *found = std::memchr(m_in.data() + i, '<', n - i);
+            if (!found)
+                break;
+            const size_t open = size_t(static_cast<const char *>(found) - m_in.data());
+            if (open + 1 >= n)
+                break;
+            const char next = m_in[open + 1];
+            if (next == '!') {
+                i = skipDeclaration(open);
+            } else if (next == '?') {
+                i = skipTo(open + 2, '>');
+            } else if (next == '/') {
+                if (open + 2 < n && isAsciiLetter(m_in[open + 2]))
+                    i = endTag(open);
+                else
+                    i = skipTo(open + 2, '>');
+            } else if (isAsciiLetter(next)) {
+                i = startTag(open);
+            } else {
+                i = open + 1;
+            }
+        }
+        if (m_out.isNull())
+            return QByteArray(m_in.data(), qsizetype(m_in.size()));
+        copyUpTo(n);
+        return m_out;
+    }
+
+private:
+    // Position just after the next `c` at or after `from`, or the end.
+    size_t skipTo(size_t from, char c) const
+    {
+        if (from >= m_in.size())
+            return m_in.size();
+        const void *found = std::memchr(m_in.data() + from, c, m_in.size() - from);
+        return found ? size_t(static_cast<const char *>(found) - m_in.data()) + 1 : m_in.size();
+    }
+
+    size_t skipDeclaration(size_t open) const
+    {
+        if (m_in.compare(open, 4, "<!--") == 0) {
+            // "<!-->" and "<!--->" end at once.
+            const size_t body = open + 4;
+            if (body < m_in.size() && m_in[body] == '>')
+                return body + 1;
+            if (m_in.compare(body, 2, "->") == 0)
+                return body + 2;
+            const size_t end = m_in.find("-->", body);
+            return end == std::string_view::npos ? m_in.size() : end + 3;
+        }
+        return skipTo(open + 2, '>');
+    }
+
+    struct Tag
+    {
+        std::string name;
+        size_t end = 0;             // just after '>', or the input's end
+        bool complete = false;      // a '>' was found
+        bool selfClosing = false;
+        size_t keptAttributesEnd = 0; // where the attributes to keep end (0: all kept)
+        size_t closing = 0;         // where "/>" or ">" begins
+    };
+
+    // Reads a tag from its '<' as the tokenizer does: name, then attributes with quoted or bare
+    // values, up to '>'.
+    Tag readTag(size_t nameStart) const
+    {
+        Tag tag;
+        const size_t n = m_in.size();
+        size_t i = nameStart;
+        while (i < n && !isMarkupSpace(m_in[i]) && m_in[i] != '/' && m_in[i] != '>') {
+            if (tag.name.size() < 32)
+                tag.name.push_back(asciiLower(m_in[i]));
+            ++i;
+        }
+        int attributes = 0;
+        while (i < n) {
+            const char c = m_in[i];
+            if (isMarkupSpace(c)) {
+                ++i;
+                continue;
+            }
+            if (c == '>') {
+                tag.closing = i;
+                tag.end = i + 1;
+                tag.complete = true;
+                return tag;
+            }
+            if (c == '/') {
+                if (i + 1 < n && m_in[i + 1] == '>') {
+                    tag.closing = i;
+                    tag.end = i + 2;
+                    tag.complete = true;
+                    tag.selfClosing = true;
+                    return tag;
+                }
+                ++i;
+                continue;
+            }
+            // An attribute: the name (a leading '=' belongs to it), then an optional value.
+            if (attributes == kHtmlMaxAttributes && tag.keptAttributesEnd == 0)
+                tag.keptAttributesEnd = i;
+            ++attributes;
+            ++i;
+            while (i < n && !isMarkupSpace(m_in[i]) && m_in[i] != '/' && m_in[i] != '>' && m_in[i] != '=')
+                ++i;
+            size_t after = i;
+            while (after < n && isMarkupSpace(m_in[after]))
+                ++after;
+            if (after < n && m_in[after] == '=') {
+                i = after + 1;
+                while (i < n && isMarkupSpace(m_in[i]))
+                    ++i;
+                if (i < n && (m_in[i] == '"' || m_in[i] == '\'')) {
+                    const char quote = m_in[i];
+                    const size_t close = m_in.find(quote, i + 1);
+                    i = close == std::string_view::npos ? n : close + 1;
+                } else {
+                    while (i < n && !isMarkupSpace(m_in[i]) && m_in[i] != '>')
+                        ++i;
+                }
+            }
+        }
+        tag.end = n;
+        return tag;
+    }
+
+    size_t startTag(size_t open)
+    {
+        Tag tag = readTag(open + 1);
+        // A tag cut off by the end of the input is dropped by the parser itself.
+        if (!tag.complete)
+            return m_in.size();
+        ++m_tags;
+        const bool foreign = m_foreign > 0;
+        if (!foreign && tag.name == "plaintext") {
+            trimAttributes(tag);
+            return m_in.size();
+        }
+        if (!foreign && isRawTextTag(tag.name)) {
+            trimAttributes(tag);
+            return skipRawText(tag.end, tag.name);
+        }
+        const bool opens = !isVoidTag(tag.name) && !closesItself(tag.name) && !(foreign && tag.selfClosing);
+        if (m_tags > kHtmlMaxTags || (opens && m_open.size() >= size_t(kHtmlMaxNesting))) {
+            omit(open, tag.end);
+            return tag.end;
+        }
+        trimAttributes(tag);
+        if (opens) {
+            m_open.push_back(tag.name);
+            if (tag.name == "svg" || tag.name == "math")
+                ++m_foreign;
+        }
+        return tag.end;
+    }
+
+    size_t endTag(size_t open)
+    {
+        Tag tag = readTag(open + 2);
+        if (!tag.complete)
+            return m_in.size();
+        ++m_tags;
+        if (m_tags > kHtmlMaxTags) {
+            omit(open, tag.end);
+            return tag.end;
+        }
+        trimAttributes(tag);
+        for (size_t k = m_open.size(); k > 0; --k) {
+            if (m_open[k - 1] != tag.name)
+                continue;
+            while (m_open.size() >= k) {
+                if (m_open.back() == "svg" || m_open.back() == "math")
+                    --m_foreign;
+                m_open.pop_back();
+            }
+            break;
+        }
+        return tag.end;
+    }
+
+    // From just after a raw-text start tag to just after its end tag.
+    size_t skipRawText(size_t from, const std::string &name)
+    {
+        const size_t n = m_in.size();
+        size_t i = from;
+        while (i < n) {
+            const size_t close = m_in.find("</", i);
+            if (close == std::string_view::npos)
+                return n;
+            size_t k = 0;
+            while (k < name.size() && close + 2 + k < n && asciiLower(m_in[close + 2 + k]) == name[k])
+                ++k;
+            const size_t after = close + 2 + k;
+            if (k == name.size() && (after >= n || isMarkupSpace(m_in[after]) || m_in[after] == '/' || m_in[after] == '>')) {
+                Tag tag = readTag(close + 2);
+                if (!tag.complete)
+                    return n;
+                trimAttributes(tag);
+                return tag.end;
+            }
+            i = close + 2;
+        }
+        return n;
+    }
+
+    // Leaves out the attributes past the limit, keeping the tag's ending.
+    void trimAttributes(const Tag &tag)
+    {
+        if (tag.keptAttributesEnd == 0)
+            return;
+        copyUpTo(tag.keptAttributesEnd);
+        m_copied = tag.closing;
+    }
+
+    void copyUpTo(size_t position)
+    {
+        if (m_out.isNull()) {
+            m_out.reserve(qsizetype(m_in.size()));
+            m_out.append(""); // no longer null
+        }
+        if (position > m_copied)
+            m_out.append(m_in.data() + m_copied, qsizetype(position - m_copied));
+        m_copied = qMax(m_copied, position);
+    }
+
+    void omit(size_t from, size_t to)
+    {
+        copyUpTo(from);
+        m_copied = qMax(m_copied, to);
+    }
+
+    std::string_view m_in;
+    QByteArray m_out;
+    size_t m_copied = 0;
+    std::vector<std::string> m_open;
+    int m_foreign = 0;
+    int m_tags = 0;
+};
+
+} // namespace
+
+QByteArray boundedHtmlMarkup(QByteArrayView utf8)
+{
+    return MarkupBounder(utf8).run();
+}
+
+// Bump allocation: gumbo makes a great many small allocations and frees them one by one;
+// here they all go at once with the fragment.
+struct HtmlFragment::Arena
+{
+    static constexpr size_t chunkBytes = 1 << 20;
+
+    ~Arena()
+    {
+        for (char *chunk : chunks)
+            std::free(chunk);
+    }
+
+    void *allocate(size_t size)
+    {
+        size = (size + 15) & ~size_t(15);
+        if (size > chunkBytes / 4) {
+            // Large blocks get a chunk of their own, kept before the current one.
+            auto *block = static_cast<char *>(std::malloc(size));
+            if (!block)
+                std::abort();
+            chunks.insert(chunks.end() - (chunks.empty() ? 0 : 1), block);
+            return block;
+        }
+        if (!current || used + size > chunkBytes) {
+            current = static_cast<char *>(std::malloc(chunkBytes));
+            if (!current)
+                std::abort();
+            chunks.push_back(current);
+            used = 0;
+        }
+        void *block = current + used;
+        used += size;
+        return block;
+    }
+
+    static void *allocateFor(void *arena, size_t size) { return static_cast<Arena *>(arena)->allocate(size); }
+    static void release(void *, void *) {}
+
+    std::vector<char *> chunks;
+    char *current = nullptr;
+    size_t used = 0;
+};
+
+HtmlFragment::HtmlFragment(const QString &html) : m_arena(std::make_unique<Arena>())
+{
+    const QByteArray markup = boundedHtmlMarkup(html.toUtf8());
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = &Arena::allocateFor;
+    options.deallocator = &Arena::release;
+    options.userdata = m_arena.get();
+    // Parse errors are of no use here; recording them only costs memory.
+    options.max_errors = 0;
+    options.fragment_context = GUMBO_TAG_BODY;
+    options.fragment_namespace = GUMBO_NAMESPACE_HTML;
+    m_output = gumbo_parse_with_options(&options, markup.constData(), size_t(markup.size()));
+}
+
+HtmlFragment::~HtmlFragment() = default;
+
+const GumboNode *HtmlFragment::root() const
+{
+    return m_output ? m_output->root : nullptr;
+}
+
+const GumboVector &htmlChildren(const GumboNode *node)
+{
+    if (node->type == GUMBO_NODE_DOCUMENT)
+        return node->v.document.children;
+    return node->v.element.children;
+}
+
+bool isHtmlElement(const GumboNode *node)
+{
+    return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
+}
+
+std::optional<QByteArrayView> htmlAttribute(const GumboNode *element, const char *name)
+{
+    const GumboAttribute *found = gumbo_get_attribute(&element->v.element.attributes, name);
+    if (!found || !found->value)
+        return std::nullopt;
+    return QByteArrayView(found->value, qsizetype(std::strlen(found->value)));
+}
+
+QString htmlText(const GumboNode *node)
+{
+    const char *text = node->v.text.text;
+    return text ? QString::fromUtf8(text, qsizetype(std::strlen(text))) : QString();
+}
+
+} // namespace korvath

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <gumbo.h>
+
+#include <memory>
+#include <optional>
+
+namespace korvath {
+
+// Limits on what the HTML parser is given. Its work grows with the number of tags times the
+// depth of open elements, and with the square of one tag's attributes, so hostile markup
+// (tens of thousands of unclosed elements, a tag with a million attributes) would stall it
+// for minutes; ordinary documents stay far inside these.
+inline constexpr int kHtmlMaxNesting = 256;
+inline constexpr int kHtmlMaxAttributes = 64;
+inline constexpr int kHtmlMaxTags = 400'000;
+
+// The markup as the parser may take it: start tags that would open an element beyond
+// kHtmlMaxNesting, or come after kHtmlMaxTags tags, are left out (their content stays), and
+// attributes past kHtmlMaxAttributes in one tag are dropped. The scan follows the tokenizer's
+// rules for comments, quoted attribute values and raw-text elements closely enough for the
+// bound; markup within the limits is returned unchanged.
+QByteArray boundedHtmlMarkup(QByteArrayView utf8);
+
+// One HTML fragment parsed by gumbo in the body context, its tree kept in an arena that is
+// released at once (the library's own release recurses through the tree).
+class HtmlFragment
+{
+public:
+    explicit HtmlFragment(const QString &html);
+    ~HtmlFragment();
+    HtmlFragment(const HtmlFragment &) = delete;
+    HtmlFragment &operator=(const HtmlFragment &) = delete;
+
+    // The element whose children are the fragment's top-level nodes; null when parsing failed.
+    const GumboNode *root() const;
+
+private:
+    struct Arena;
+    std::unique_ptr<Arena> m_arena;
+    GumboOutput *m_output = nullptr;
+};
+
+// Reading gumbo's tree.
+const GumboVector &htmlChildren(const GumboNode *node);
+bool isHtmlElement(const GumboNode *node); // an element or a template
+std::optional<QByteArrayView> htmlAttribute(const GumboNode *element, const char *name);
+QString htmlText(const GumboNode *node); // the text of a text, white-space or CDATA node
+
+} // namespace korvath

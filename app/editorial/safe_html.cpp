@@ -1,0 +1,546 @@
+#include "editorial/safe_html.h"
+
+#include "editorial/html_fragment.h"
+
+#include <QUrl>
+
+#include <cstring>
+#include <vector>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class SanitiserTreatment { Keep, Drop, Unwrap };
+
+SanitiserTreatment sanitiserTreatment(const GumboNode *element)
+{
+    // Nothing of SVG or MathML is kept; their roots are dropped below, this is the backstop.
+    if (element->v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
+        return SanitiserTreatment::Drop;
+    switch (element->v.element.tag) {
+    case GUMBO_TAG_P:
+    case GUMBO_TAG_BR:
+    case GUMBO_TAG_STRONG:
+    case GUMBO_TAG_B:
+    case GUMBO_TAG_EM:
+    case GUMBO_TAG_I:
+    case GUMBO_TAG_U:
+    case GUMBO_TAG_S:
+    case GUMBO_TAG_A:
+    case GUMBO_TAG_IMG:
+    case GUMBO_TAG_H2:
+    case GUMBO_TAG_H3:
+    case GUMBO_TAG_UL:
+    case GUMBO_TAG_OL:
+    case GUMBO_TAG_LI:
+    case GUMBO_TAG_BLOCKQUOTE:
+    case GUMBO_TAG_HR:
+    case GUMBO_TAG_SPAN:
+    case GUMBO_TAG_DIV:
+        return SanitiserTreatment::Keep;
+    // Scripts and styles, frames, forms and their controls, embedded objects and media, and
+    // whatever holds script or foreign content: gone with everything inside.
+    case GUMBO_TAG_SCRIPT:
+    case GUMBO_TAG_STYLE:
+    case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_OBJECT:
+    case GUMBO_TAG_EMBED:
+    case GUMBO_TAG_FORM:
+    case GUMBO_TAG_INPUT:
+    case GUMBO_TAG_BUTTON:
+    case GUMBO_TAG_META:
+    case GUMBO_TAG_LINK:
+    case GUMBO_TAG_TEMPLATE:
+    case GUMBO_TAG_SVG:
+    case GUMBO_TAG_MATH:
+    case GUMBO_TAG_NOSCRIPT:
+    case GUMBO_TAG_NOEMBED:
+    case GUMBO_TAG_NOFRAMES:
+    case GUMBO_TAG_FRAME:
+    case GUMBO_TAG_FRAMESET:
+    case GUMBO_TAG_TEXTAREA:
+    case GUMBO_TAG_SELECT:
+    case GUMBO_TAG_OPTION:
+    case GUMBO_TAG_OPTGROUP:
+    case GUMBO_TAG_DATALIST:
+    case GUMBO_TAG_KEYGEN:
+    case GUMBO_TAG_TITLE:
+    case GUMBO_TAG_BASE:
+    case GUMBO_TAG_HEAD:
+    case GUMBO_TAG_APPLET:
+    case GUMBO_TAG_XMP:
+    case GUMBO_TAG_PLAINTEXT:
+    case GUMBO_TAG_AUDIO:
+    case GUMBO_TAG_VIDEO:
+    case GUMBO_TAG_SOURCE:
+    case GUMBO_TAG_TRACK:
+    case GUMBO_TAG_PARAM:
+    case GUMBO_TAG_BGSOUND:
+    case GUMBO_TAG_ISINDEX:
+        return SanitiserTreatment::Drop;
+    default:
+        return SanitiserTreatment::Unwrap;
+    }
+}
+
+enum class AttributeRule { Plain, Reference, Style };
+
+// How an attribute of a kept element is written, or none when it goes.
+std::optional<AttributeRule> attributeRule(GumboTag tag, const char *name)
+{
+    auto is = [name](const char *candidate) { return std::strcmp(name, candidate) == 0; };
+    switch (tag) {
+    case GUMBO_TAG_A:
+        if (is("href"))
+            return AttributeRule::Reference;
+        if (is("title"))
+            return AttributeRule::Plain;
+        return std::nullopt;
+    case GUMBO_TAG_IMG:
+        if (is("src"))
+            return AttributeRule::Reference;
+        if (is("alt") || is("title") || is("width") || is("height"))
+            return AttributeRule::Plain;
+        return std::nullopt;
+    case GUMBO_TAG_P:
+    case GUMBO_TAG_DIV:
+    case GUMBO_TAG_H2:
+    case GUMBO_TAG_H3:
+    case GUMBO_TAG_UL:
+    case GUMBO_TAG_OL:
+    case GUMBO_TAG_LI:
+    case GUMBO_TAG_BLOCKQUOTE:
+    case GUMBO_TAG_HR:
+    case GUMBO_TAG_SPAN:
+        if (is("style"))
+            return AttributeRule::Style;
+        if (is("dir") || is("align"))
+            return AttributeRule::Plain;
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool isVoidKept(GumboTag tag)
+{
+    return tag == GUMBO_TAG_BR || tag == GUMBO_TAG_IMG || tag == GUMBO_TAG_HR;
+}
+
+void appendEscapedUtf8(QByteArray &out, const char *text, qsizetype size, bool attribute)
+{
+    const char *run = text;
+    const char *end = text + size;
+    for (const char *p = text; p < end; ++p) {
+        const char *replacement = nullptr;
+        int skip = 1;
+        switch (*p) {
+        case '&':
+            replacement = "&amp;";
+            break;
+        case '<':
+            if (!attribute)
+                replacement = "&lt;";
+            break;
+        case '>':
+            if (!attribute)
+                replacement = "&gt;";
+            break;
+        case '"':
+            if (attribute)
+                replacement = "&quot;";
+            break;
+        case '\xC2':
+            if (p + 1 < end && p[1] == '\xA0') {
+                replacement = "&nbsp;";
+                skip = 2;
+            }
+            break;
+        default:
+            break;
+        }
+        if (!replacement)
+            continue;
+        out.append(run, qsizetype(p - run));
+        out.append(replacement);
+        p += skip - 1;
+        run = p + 1;
+    }
+    out.append(run, qsizetype(end - run));
+}
+
+void appendEscapedUtf8(QByteArray &out, const char *text, bool attribute)
+{
+    if (text)
+        appendEscapedUtf8(out, text, qsizetype(std::strlen(text)), attribute);
+}
+
+bool isReferenceControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+bool isStyleSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == ' ' || u == '\t' || u == '\n' || u == '\v' || u == '\f' || u == '\r';
+}
+
+bool isAsciiHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+}
+
+bool isAsciiAlpha(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+}
+
+// A colour value: "#" and 3 to 8 hexadecimal digits, rgb()/rgba() of digits, dots, commas and
+// white space, or a word. Advances `i` past it.
+bool readStyleColour(QStringView piece, qsizetype &i)
+{
+    const qsizetype n = piece.size();
+    if (i < n && piece[i] == u'#') {
+        qsizetype k = i + 1;
+        while (k < n && isAsciiHexDigit(piece[k]))
+            ++k;
+        const qsizetype digits = k - i - 1;
+        if (digits < 3 || digits > 8)
+            return false;
+        i = k;
+        return true;
+    }
+    if (piece.sliced(i).startsWith(u"rgb")) {
+        qsizetype k = i + 3;
+        if (k < n && piece[k] == u'a')
+            ++k;
+        if (k < n && piece[k] == u'(') {
+            ++k;
+            const qsizetype start = k;
+            auto inside = [](QChar c) {
+                return (c.unicode() >= '0' && c.unicode() <= '9') || c == u'.' || c == u',' || isStyleSpace(c);
+            };
+            while (k < n && inside(piece[k]))
+                ++k;
+            if (k > start && k < n && piece[k] == u')') {
+                i = k + 1;
+                return true;
+            }
+        }
+        // Otherwise "rgb…" may still be a plain word.
+    }
+    qsizetype k = i;
+    while (k < n && isAsciiAlpha(piece[k]))
+        ++k;
+    if (k == i)
+        return false;
+    i = k;
+    return true;
+}
+
+bool readStyleKeyword(QStringView piece, qsizetype &i, std::initializer_list<QStringView> keywords)
+{
+    for (QStringView keyword : keywords) {
+        if (piece.sliced(i).startsWith(keyword)) {
+            i += keyword.size();
+            return true;
+        }
+    }
+    return false;
+}
+
+struct SanitisedMarkup
+{
+    QByteArray html;
+    // An element that gave way to its content had elements inside: they now stand where the
+    // parser may not put them, so the result is parsed again.
+    bool reparented = false;
+};
+
+void writeStartTag(QByteArray &out, const GumboNode *element)
+{
+    const GumboTag tag = element->v.element.tag;
+    out.append('<');
+    out.append(gumbo_normalized_tagname(tag));
+    const GumboVector &attributes = element->v.element.attributes;
+    for (unsigned int i = 0; i < attributes.length; ++i) {
+        const auto *attribute = static_cast<const GumboAttribute *>(attributes.data[i]);
+        const std::optional<AttributeRule> rule = attributeRule(tag, attribute->name);
+        if (!rule)
+            continue;
+        const char *raw = attribute->value ? attribute->value : "";
+        switch (*rule) {
+        case AttributeRule::Plain:
+            out.append(' ').append(attribute->name).append("=\"");
+            appendEscapedUtf8(out, raw, true);
+            out.append('"');
+            break;
+        case AttributeRule::Reference: {
+            const std::optional<QString> safe = safeHtmlReference(QString::fromUtf8(raw));
+            if (!safe)
+                break;
+            out.append(' ').append(attribute->name).append("=\"");
+            appendHtmlAttributeValue(out, *safe);
+            out.append('"');
+            break;
+        }
+        case AttributeRule::Style: {
+            const QString style = safeStyle(QString::fromUtf8(raw));
+            if (style.isEmpty())
+                break;
+            out.append(" style=\"");
+            appendHtmlAttributeValue(out, style);
+            out.append('"');
+            break;
+        }
+        }
+    }
+    out.append('>');
+}
+
+bool hasElementChild(const GumboNode *element)
+{
+    const GumboVector &children = element->v.element.children;
+    for (unsigned int i = 0; i < children.length; ++i) {
+        if (isHtmlElement(static_cast<const GumboNode *>(children.data[i])))
+            return true;
+    }
+    return false;
+}
+
+SanitisedMarkup sanitisedMarkup(const QString &html)
+{
+    SanitisedMarkup result;
+    const HtmlFragment fragment(html);
+    const GumboNode *root = fragment.root();
+    if (!root)
+        return result;
+    result.html.reserve(html.size());
+
+    struct Frame
+    {
+        const GumboVector *children;
+        unsigned int next;
+        const GumboNode *closes; // the kept element whose end tag follows its children
+    };
+    std::vector<Frame> frames;
+    frames.push_back({&htmlChildren(root), 0, nullptr});
+    while (!frames.empty()) {
+        Frame &frame = frames.back();
+        if (frame.next >= frame.children->length) {
+            if (frame.closes)
+                result.html.append("</").append(gumbo_normalized_tagname(frame.closes->v.element.tag)).append('>');
+            frames.pop_back();
+            continue;
+        }
+        const auto *node = static_cast<const GumboNode *>(frame.children->data[frame.next++]);
+        switch (node->type) {
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_WHITESPACE:
+        case GUMBO_NODE_CDATA:
+            appendEscapedUtf8(result.html, node->v.text.text, false);
+            break;
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE:
+            switch (sanitiserTreatment(node)) {
+            case SanitiserTreatment::Drop:
+                break;
+            case SanitiserTreatment::Keep:
+                writeStartTag(result.html, node);
+                if (!isVoidKept(node->v.element.tag))
+                    frames.push_back({&node->v.element.children, 0, node});
+                break;
+            case SanitiserTreatment::Unwrap:
+                if (hasElementChild(node))
+                    result.reparented = true;
+                frames.push_back({&node->v.element.children, 0, nullptr});
+                break;
+            }
+            break;
+        default:
+            break; // comments and the document node
+        }
+    }
+    return result;
+}
+
+// The text of the fragment alone, for markup that never settles (never seen in practice).
+QByteArray textOnly(const QString &html)
+{
+    QByteArray out;
+    const HtmlFragment fragment(html);
+    if (!fragment.root())
+        return out;
+    std::vector<const GumboNode *> pending{fragment.root()};
+    while (!pending.empty()) {
+        const GumboNode *node = pending.back();
+        pending.pop_back();
+        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE) {
+            appendEscapedUtf8(out, node->v.text.text, false);
+            continue;
+        }
+        if (!isHtmlElement(node) || sanitiserTreatment(node) == SanitiserTreatment::Drop)
+            continue;
+        const GumboVector &children = node->v.element.children;
+        for (unsigned int i = children.length; i > 0; --i)
+            pending.push_back(static_cast<const GumboNode *>(children.data[i - 1]));
+    }
+    return out;
+}
+
+} // namespace
+
+QString safeEditorHtml(const QString &html)
+{
+    SanitisedMarkup pass = sanitisedMarkup(html);
+    // Markup that the parser rearranges settles after one more pass; a few are allowed.
+    for (int round = 0; pass.reparented && round < 4; ++round)
+        pass = sanitisedMarkup(QString::fromUtf8(pass.html));
+    if (pass.reparented)
+        return QString::fromUtf8(textOnly(QString::fromUtf8(pass.html)));
+    return QString::fromUtf8(pass.html);
+}
+
+std::optional<QString> safeHtmlReference(QStringView value)
+{
+    qsizetype start = 0;
+    qsizetype end = value.size();
+    auto trimmable = [](QChar c) { return c == u' ' || c.unicode() < 0x20; };
+    while (start < end && trimmable(value[start]))
+        ++start;
+    while (end > start && trimmable(value[end - 1]))
+        --end;
+    const QStringView trimmed = value.sliced(start, end - start);
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    for (QChar c : trimmed) {
+        if (c == u'\\' || c.isSpace() || isReferenceControl(c))
+            return std::nullopt;
+    }
+    if (trimmed.startsWith(u'#'))
+        return trimmed.toString();
+    if (trimmed.startsWith(u'/'))
+        return trimmed.size() > 1 && trimmed[1] == u'/' ? std::nullopt : std::optional<QString>(trimmed.toString());
+    if (!trimmed.startsWith(u"https://", Qt::CaseInsensitive))
+        return std::nullopt;
+    // User information, even empty, is refused as written, before any parsing tidies it away.
+    const QStringView afterScheme = trimmed.sliced(8);
+    qsizetype authorityEnd = 0;
+    while (authorityEnd < afterScheme.size() && afterScheme[authorityEnd] != u'/' && afterScheme[authorityEnd] != u'?'
+           && afterScheme[authorityEnd] != u'#')
+        ++authorityEnd;
+    if (afterScheme.first(authorityEnd).contains(u'@'))
+        return std::nullopt;
+    const QUrl url(trimmed.toString(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != u"https"_s || url.host().isEmpty() || !url.userInfo().isEmpty())
+        return std::nullopt;
+    return trimmed.toString();
+}
+
+bool styleDeclarationAllowed(QStringView piece)
+{
+    const qsizetype n = piece.size();
+    qsizetype i = 0;
+    auto skipSpace = [&] {
+        while (i < n && isStyleSpace(piece[i]))
+            ++i;
+    };
+    skipSpace();
+    enum class Property { Colour, Align, Direction } property;
+    if (readStyleKeyword(piece, i, {u"background-color", u"color"}))
+        property = Property::Colour;
+    else if (readStyleKeyword(piece, i, {u"text-align"}))
+        property = Property::Align;
+    else if (readStyleKeyword(piece, i, {u"direction"}))
+        property = Property::Direction;
+    else
+        return false;
+    skipSpace();
+    if (i >= n || piece[i] != u':')
+        return false;
+    ++i;
+    skipSpace();
+    bool value = false;
+    switch (property) {
+    case Property::Colour:
+        value = readStyleColour(piece, i);
+        break;
+    case Property::Align:
+        value = readStyleKeyword(piece, i, {u"left", u"right", u"center", u"justify"});
+        break;
+    case Property::Direction:
+        value = readStyleKeyword(piece, i, {u"rtl", u"ltr"});
+        break;
+    }
+    if (!value)
+        return false;
+    skipSpace();
+    return i == n;
+}
+
+QString safeStyle(QStringView style)
+{
+    QString kept;
+    bool first = true;
+    for (QStringView piece : style.tokenize(u';')) {
+        if (!styleDeclarationAllowed(piece))
+            continue;
+        if (!first)
+            kept.append(u';');
+        kept.append(piece);
+        first = false;
+    }
+    return kept;
+}
+
+bool hasComplexHtml(const QString &html)
+{
+    const HtmlFragment fragment(html);
+    if (!fragment.root())
+        return false;
+    std::vector<const GumboNode *> pending{fragment.root()};
+    while (!pending.empty()) {
+        const GumboNode *node = pending.back();
+        pending.pop_back();
+        if (!isHtmlElement(node))
+            continue;
+        if (node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML) {
+            switch (node->v.element.tag) {
+            case GUMBO_TAG_TABLE:
+            case GUMBO_TAG_IFRAME:
+            case GUMBO_TAG_VIDEO:
+            case GUMBO_TAG_AUDIO:
+            case GUMBO_TAG_OBJECT:
+            case GUMBO_TAG_EMBED:
+                return true;
+            default:
+                break;
+            }
+        }
+        const GumboVector &children = node->v.element.children;
+        for (unsigned int i = 0; i < children.length; ++i)
+            pending.push_back(static_cast<const GumboNode *>(children.data[i]));
+    }
+    return false;
+}
+
+void appendHtmlText(QByteArray &out, QStringView text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    appendEscapedUtf8(out, utf8.constData(), utf8.size(), false);
+}
+
+void appendHtmlAttributeValue(QByteArray &out, QStringView value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    appendEscapedUtf8(out, utf8.constData(), utf8.size(), true);
+}
+
+} // namespace korvath

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace korvath {
+
+// The sanitiser every HTML that the editor writes passes through. The fragment is parsed and
+// written anew from an allow-list: p, br, strong, b, em, i, u, s, a, img, h2, h3, ul, ol, li,
+// blockquote, hr, span and div are kept; scripts, styles, frames, forms and their controls,
+// embedded objects and media, templates, SVG and MathML go with all they hold; every other
+// element gives way to its content; comments go. Attributes: href and title on a; src, alt,
+// title, width and height on img; dir, align and style on the block elements and span. A
+// style keeps only its declarations that styleDeclarationAllowed admits, in their order; an
+// href or src only what safeHtmlReference admits. The result parsed and sanitised again is
+// the same text.
+QString safeEditorHtml(const QString &html);
+
+// A link or picture address as stored, or none: spaces and control characters around it are
+// trimmed; what remains may hold no backslash, space or control character and must be an
+// https address with a host and no user information, a path beginning with exactly one "/",
+// or a fragment ("#top").
+std::optional<QString> safeHtmlReference(QStringView value);
+
+// One piece of a style attribute (between ";"), as written: a colour or background colour
+// (#hex of 3 to 8 digits, rgb()/rgba() of digits, dots, commas and spaces, or a word of Latin
+// letters), a text alignment (left, right, center, justify) or a direction (rtl, ltr), with
+// white space around the name, the colon and the value. Names and keywords in lower case.
+bool styleDeclarationAllowed(QStringView piece);
+// The pieces of a style that are allowed, joined with ";"; empty when none is.
+QString safeStyle(QStringView style);
+
+// Whether the HTML holds content the editor's document cannot carry: a table, a frame, a
+// video or audio element, or an embedded object (also inside template contents).
+bool hasComplexHtml(const QString &html);
+
+// Escaping for HTML text and for a double-quoted attribute value, appended as UTF-8; a
+// no-break space is written as "&nbsp;".
+void appendHtmlText(QByteArray &out, QStringView text);
+void appendHtmlAttributeValue(QByteArray &out, QStringView value);
+
+} // namespace korvath

@@ -1,0 +1,1 @@
+korvath_add_test(editorial/rich_text_test)
