@@ -1,6 +1,7 @@
 // The editor's lines written as HTML that the sanitiser keeps unchanged.
 #include "editorial/editor_html.h"
 
+#include "editorial/html_fragment.h"
 #include "editorial/safe_html.h"
 
 namespace korvath {
@@ -194,7 +195,7 @@ QString editorHtmlFromLines(const EditorLines &lines)
             ++i;
         }
     }
-    return QString::fromUtf8(out);
+    return htmlUtf8Text(out);
 }
 
 } // namespace korvath

@@ -121,7 +121,7 @@ struct CssDeclaration
 QList<CssDeclaration> cssDeclarations(QByteArrayView style)
 {
     QList<CssDeclaration> declarations;
-    const QString text = QString::fromUtf8(style);
+    const QString text = htmlUtf8Text(style);
     for (QStringView piece : QStringView(text).tokenize(u';')) {
         const qsizetype colon = piece.indexOf(u':');
         if (colon <= 0)
@@ -138,7 +138,7 @@ QList<CssDeclaration> cssDeclarations(QByteArrayView style)
 QString attributeText(const GumboNode *element, const char *name)
 {
     const std::optional<QByteArrayView> value = htmlAttribute(element, name);
-    return value ? QString::fromUtf8(*value) : QString();
+    return value ? htmlUtf8Text(*value) : QString();
 }
 
 std::optional<QString> alignmentKeyword(const QString &value)
@@ -180,13 +180,13 @@ QJsonObject inlineAttributesOf(const GumboNode *element, QJsonObject attributes)
         break;
     case GUMBO_TAG_A:
         if (const std::optional<QByteArrayView> href = htmlAttribute(element, "href")) {
-            if (const std::optional<QString> link = safeHtmlReference(QString::fromUtf8(*href)))
+            if (const std::optional<QString> link = safeHtmlReference(htmlUtf8Text(*href)))
                 attributes.insert(EditorKey::link, *link);
         }
         break;
     case GUMBO_TAG_FONT:
         if (const std::optional<QByteArrayView> colour = htmlAttribute(element, "color")) {
-            const QString value = editorColour(QString::fromUtf8(*colour));
+            const QString value = editorColour(htmlUtf8Text(*colour));
             if (!value.isEmpty())
                 attributes.insert(EditorKey::color, value);
         }
@@ -294,7 +294,7 @@ BlockContext blockContextOf(const GumboNode *element, const BlockContext &outer)
     return context;
 }
 
-bool isCollapsibleSpace(char16_t u)
+bool isCollapsibleSpace(char32_t u)
 {
     return u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\f' || u == 0x2028 || u == 0x2029;
 }
@@ -317,28 +317,30 @@ public:
     {
         if (!utf8 || !*utf8)
             return;
-        const QString raw = QString::fromUtf8(utf8);
+        const QString raw = htmlUtf8Text(utf8);
         QString kept;
         kept.reserve(raw.size());
-        for (QChar c : raw) {
-            const char16_t u = c.unicode();
-            if (isCollapsibleSpace(u)) {
+        QString replacement;
+        forEachCodePoint(raw, [&](char32_t c, QStringView written) {
+            if (isCollapsibleSpace(c)) {
                 if (m_atLineStart || m_trailingCollapsible)
-                    continue;
+                    return;
                 kept.append(u' ');
                 m_trailingCollapsible = true;
-                continue;
+                return;
             }
-            if (u == 0x00A0) {
+            if (c == 0x00A0) {
                 kept.append(u' ');
-            } else if (u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F) || u == 0xFFFC || u == 0xFDD0 || u == 0xFDD1) {
-                continue;
+            } else if (editorCharacterKept(c, &replacement)) {
+                kept.append(written);
+            } else if (!replacement.isEmpty()) {
+                kept.append(replacement);
             } else {
-                kept.append(c);
+                return;
             }
             m_trailingCollapsible = false;
             m_atLineStart = false;
-        }
+        });
         appendEditorText(m_line, kept, m_inline.back());
     }
 
@@ -409,7 +411,7 @@ QJsonObject pictureAttributes(const GumboNode *element)
     for (const auto &[name, key] : {std::pair{"alt", EditorKey::alt}, std::pair{"width", EditorKey::width},
                                     std::pair{"height", EditorKey::height}}) {
         if (const std::optional<QByteArrayView> value = htmlAttribute(element, name))
-            attributes.insert(key, QString::fromUtf8(*value));
+            attributes.insert(key, htmlUtf8Text(*value));
     }
     return attributes;
 }
@@ -459,7 +461,7 @@ EditorLines editorLinesFromHtml(const QString &html)
         case ImportRole::Picture: {
             QString source;
             if (const std::optional<QByteArrayView> src = htmlAttribute(node, "src"))
-                source = safeHtmlReference(QString::fromUtf8(*src)).value_or(QString());
+                source = safeHtmlReference(htmlUtf8Text(*src)).value_or(QString());
             builder.embed(QJsonObject{{EditorKey::image.toString(), source}}, pictureAttributes(node));
             break;
         }

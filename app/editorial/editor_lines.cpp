@@ -1,5 +1,7 @@
 #include "editorial/editor_lines.h"
 
+#include "editorial/safe_html.h"
+
 #include <QColor>
 #include <QJsonDocument>
 
@@ -20,20 +22,32 @@ bool isExclusiveLineAttribute(QStringView key)
     return key == EditorKey::header || key == EditorKey::list || key == EditorKey::blockquote;
 }
 
+bool editorCharacterKept(char32_t c, QString *replacement)
+{
+    if (isDroppedHtmlControl(c) || c == 0xFFFC) {
+        replacement->clear();
+        return false;
+    }
+    if (isHtmlNoncharacter(c)) {
+        *replacement = QString(QChar(0xFFFD));
+        return false;
+    }
+    return true;
+}
+
 QString editorPlainText(QStringView text)
 {
     QString result;
     result.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == '\t' || u == '\n' || u == '\r' || u == '\f' || u == '\v' || u == 0x00A0 || u == 0x2028 || u == 0x2029) {
+    QString replacement;
+    forEachCodePoint(text, [&](char32_t c, QStringView written) {
+        if (c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == 0x00A0 || c == 0x2028 || c == 0x2029)
             result.append(u' ');
-            continue;
-        }
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0xFFFC || u == 0xFDD0 || u == 0xFDD1)
-            continue;
-        result.append(c);
-    }
+        else if (editorCharacterKept(c, &replacement))
+            result.append(written);
+        else
+            result.append(replacement);
+    });
     return result;
 }
 

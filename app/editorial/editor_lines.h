@@ -60,9 +60,29 @@ struct EditorLine
 
 using EditorLines = QList<EditorLine>;
 
-// Text as the document may hold it: no line breaks, tabs, no-break spaces or control
-// characters (they become spaces or go), no embed or frame placeholder characters.
+// Text as the document may hold it: no line breaks, tabs or no-break spaces (they become
+// spaces), no control characters and no embed placeholder (they go), noncharacters and lone
+// surrogates read as U+FFFD.
 QString editorPlainText(QStringView text);
+// Whether a character of text is kept as it is (true), or `replacement` holds what stands for
+// it (nothing when it goes). White space is the caller's.
+bool editorCharacterKept(char32_t c, QString *replacement);
+// Walks the code points of UTF-16 text, lone surrogates as U+FFFD.
+template<typename Visit>
+void forEachCodePoint(QStringView text, Visit visit)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            visit(QChar::surrogateToUcs4(c, text[i + 1]), text.sliced(i, 2));
+            ++i;
+        } else if (c.isSurrogate()) {
+            visit(char32_t(0xFFFD), QStringView(u"\uFFFD"));
+        } else {
+            visit(char32_t(c.unicode()), text.sliced(i, 1));
+        }
+    }
+}
 
 // Appends a text run, joined to the previous run when its attributes are the same.
 void appendEditorText(EditorLine &line, const QString &text, const QJsonObject &attributes);

@@ -1,5 +1,7 @@
 #include "editorial/html_fragment.h"
 
+#include <QStringDecoder>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -400,7 +402,13 @@ std::optional<QByteArrayView> htmlAttribute(const GumboNode *element, const char
 QString htmlText(const GumboNode *node)
 {
     const char *text = node->v.text.text;
-    return text ? QString::fromUtf8(text, qsizetype(std::strlen(text))) : QString();
+    return text ? htmlUtf8Text(QByteArrayView(text, qsizetype(std::strlen(text)))) : QString();
+}
+
+QString htmlUtf8Text(QByteArrayView utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
 }
 
 } // namespace korvath

@@ -50,5 +50,7 @@ const GumboVector &htmlChildren(const GumboNode *node);
 bool isHtmlElement(const GumboNode *node); // an element or a template
 std::optional<QByteArrayView> htmlAttribute(const GumboNode *element, const char *name);
 QString htmlText(const GumboNode *node); // the text of a text, white-space or CDATA node
+// UTF-8 as text, a leading byte-order mark kept as the character it is.
+QString htmlUtf8Text(QByteArrayView utf8);
 
 } // namespace korvath

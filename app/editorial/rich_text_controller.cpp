@@ -367,14 +367,15 @@ void RichTextController::applyTypingShortcuts(const QString &typed)
     if (m_cursor.hasSelection() || typed.size() != 1)
         return;
     const QChar c = typed.at(0);
-    if (c == u' ') {
-        if (!applyLineShortcut())
-            applyLinkShortcut();
-    } else if (c == u'*' || c == u'_') {
-        applyInlineShortcut(c);
-    } else if (c == u')' || c == u'(' || c == u'3') {
-        applyEmojiShortcut();
-    }
+    bool applied = false;
+    if (c == u' ')
+        applied = applyLineShortcut() || applyLinkShortcut();
+    else if (c == u'*' || c == u'_')
+        applied = applyInlineShortcut(c);
+    else if (c == u')' || c == u'(' || c == u'3')
+        applied = applyEmojiShortcut();
+    if (applied)
+        Q_EMIT selectionMoved();
 }
 
 bool RichTextController::applyLineShortcut()

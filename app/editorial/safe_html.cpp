@@ -130,46 +130,71 @@ bool isVoidKept(GumboTag tag)
     return tag == GUMBO_TAG_BR || tag == GUMBO_TAG_IMG || tag == GUMBO_TAG_HR;
 }
 
+// The code point of a UTF-8 sequence at p (valid UTF-8, as the parser writes it) and its length.
+char32_t decodeUtf8(const unsigned char *p, const unsigned char *end, int &length)
+{
+    const unsigned char lead = p[0];
+    auto continuation = [&](int i) { return p + i < end ? char32_t(p[i] & 0x3F) : char32_t(0); };
+    if (lead < 0xE0) {
+        length = 2;
+        return (char32_t(lead & 0x1F) << 6) | continuation(1);
+    }
+    if (lead < 0xF0) {
+        length = 3;
+        return (char32_t(lead & 0x0F) << 12) | (continuation(1) << 6) | continuation(2);
+    }
+    length = 4;
+    return (char32_t(lead & 0x07) << 18) | (continuation(1) << 12) | (continuation(2) << 6) | continuation(3);
+}
+
 void appendEscapedUtf8(QByteArray &out, const char *text, qsizetype size, bool attribute)
 {
-    const char *run = text;
-    const char *end = text + size;
-    for (const char *p = text; p < end; ++p) {
+    const auto *begin = reinterpret_cast<const unsigned char *>(text);
+    const auto *end = begin + size;
+    const unsigned char *run = begin;
+    for (const unsigned char *p = begin; p < end;) {
+        const unsigned char byte = *p;
         const char *replacement = nullptr;
-        int skip = 1;
-        switch (*p) {
-        case '&':
-            replacement = "&amp;";
-            break;
-        case '<':
-            if (!attribute)
-                replacement = "&lt;";
-            break;
-        case '>':
-            if (!attribute)
-                replacement = "&gt;";
-            break;
-        case '"':
-            if (attribute)
-                replacement = "&quot;";
-            break;
-        case '\xC2':
-            if (p + 1 < end && p[1] == '\xA0') {
-                replacement = "&nbsp;";
-                skip = 2;
+        int length = 1;
+        if (byte < 0x80) {
+            switch (byte) {
+            case '&':
+                replacement = "&amp;";
+                break;
+            case '<':
+                if (!attribute)
+                    replacement = "&lt;";
+                break;
+            case '>':
+                if (!attribute)
+                    replacement = "&gt;";
+                break;
+            case '"':
+                if (attribute)
+                    replacement = "&quot;";
+                break;
+            default:
+                if (isDroppedHtmlControl(byte))
+                    replacement = "";
+                break;
             }
-            break;
-        default:
-            break;
+        } else if (byte >= 0xC2) {
+            const char32_t c = decodeUtf8(p, end, length);
+            if (c == 0x00A0)
+                replacement = "&nbsp;";
+            else if (isDroppedHtmlControl(c))
+                replacement = "";
+            else if (isHtmlNoncharacter(c))
+                replacement = "\xEF\xBF\xBD";
         }
-        if (!replacement)
-            continue;
-        out.append(run, qsizetype(p - run));
-        out.append(replacement);
-        p += skip - 1;
-        run = p + 1;
+        if (replacement) {
+            out.append(reinterpret_cast<const char *>(run), qsizetype(p - run));
+            out.append(replacement);
+            run = p + length;
+        }
+        p += length;
     }
-    out.append(run, qsizetype(end - run));
+    out.append(reinterpret_cast<const char *>(run), qsizetype(end - run));
 }
 
 void appendEscapedUtf8(QByteArray &out, const char *text, bool attribute)
@@ -259,10 +284,53 @@ bool readStyleKeyword(QStringView piece, qsizetype &i, std::initializer_list<QSt
 struct SanitisedMarkup
 {
     QByteArray html;
-    // An element that gave way to its content had elements inside: they now stand where the
-    // parser may not put them, so the result is parsed again.
-    bool reparented = false;
+    // An element that gave way to its content had elements inside, or the tree holds what the
+    // parser builds but does not read back the same way (a link in a link, a block in a
+    // paragraph, a list item in a list item, a heading right in a heading): the result is
+    // parsed and sanitised again until it settles.
+    bool unsettled = false;
 };
+
+bool isParagraphCloser(GumboTag tag)
+{
+    switch (tag) {
+    case GUMBO_TAG_P:
+    case GUMBO_TAG_DIV:
+    case GUMBO_TAG_H2:
+    case GUMBO_TAG_H3:
+    case GUMBO_TAG_UL:
+    case GUMBO_TAG_OL:
+    case GUMBO_TAG_LI:
+    case GUMBO_TAG_BLOCKQUOTE:
+    case GUMBO_TAG_HR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the parser, reading the element's start tag with these elements open, would close
+// one of them first.
+bool reopensDifferently(GumboTag tag, const std::vector<GumboTag> &open, int openLinks, int openParagraphs)
+{
+    if (tag == GUMBO_TAG_A && openLinks > 0)
+        return true;
+    if (isParagraphCloser(tag) && openParagraphs > 0)
+        return true;
+    if ((tag == GUMBO_TAG_H2 || tag == GUMBO_TAG_H3) && !open.empty()
+        && (open.back() == GUMBO_TAG_H2 || open.back() == GUMBO_TAG_H3))
+        return true;
+    if (tag == GUMBO_TAG_LI) {
+        for (auto it = open.rbegin(); it != open.rend(); ++it) {
+            if (*it == GUMBO_TAG_LI)
+                return true;
+            if (*it == GUMBO_TAG_UL || *it == GUMBO_TAG_OL || *it == GUMBO_TAG_BLOCKQUOTE || *it == GUMBO_TAG_H2
+                || *it == GUMBO_TAG_H3)
+                return false;
+        }
+    }
+    return false;
+}
 
 void writeStartTag(QByteArray &out, const GumboNode *element)
 {
@@ -283,7 +351,7 @@ void writeStartTag(QByteArray &out, const GumboNode *element)
             out.append('"');
             break;
         case AttributeRule::Reference: {
-            const std::optional<QString> safe = safeHtmlReference(QString::fromUtf8(raw));
+            const std::optional<QString> safe = safeHtmlReference(htmlUtf8Text(raw));
             if (!safe)
                 break;
             out.append(' ').append(attribute->name).append("=\"");
@@ -292,7 +360,7 @@ void writeStartTag(QByteArray &out, const GumboNode *element)
             break;
         }
         case AttributeRule::Style: {
-            const QString style = safeStyle(QString::fromUtf8(raw));
+            const QString style = safeStyle(htmlUtf8Text(raw));
             if (style.isEmpty())
                 break;
             out.append(" style=\"");
@@ -331,12 +399,20 @@ SanitisedMarkup sanitisedMarkup(const QString &html)
         const GumboNode *closes; // the kept element whose end tag follows its children
     };
     std::vector<Frame> frames;
+    std::vector<GumboTag> open; // the kept elements open around the next node
+    int openLinks = 0;
+    int openParagraphs = 0;
     frames.push_back({&htmlChildren(root), 0, nullptr});
     while (!frames.empty()) {
         Frame &frame = frames.back();
         if (frame.next >= frame.children->length) {
-            if (frame.closes)
-                result.html.append("</").append(gumbo_normalized_tagname(frame.closes->v.element.tag)).append('>');
+            if (frame.closes) {
+                const GumboTag tag = frame.closes->v.element.tag;
+                result.html.append("</").append(gumbo_normalized_tagname(tag)).append('>');
+                open.pop_back();
+                openLinks -= tag == GUMBO_TAG_A;
+                openParagraphs -= tag == GUMBO_TAG_P;
+            }
             frames.pop_back();
             continue;
         }
@@ -352,14 +428,22 @@ SanitisedMarkup sanitisedMarkup(const QString &html)
             switch (sanitiserTreatment(node)) {
             case SanitiserTreatment::Drop:
                 break;
-            case SanitiserTreatment::Keep:
+            case SanitiserTreatment::Keep: {
+                const GumboTag tag = node->v.element.tag;
+                if (reopensDifferently(tag, open, openLinks, openParagraphs))
+                    result.unsettled = true;
                 writeStartTag(result.html, node);
-                if (!isVoidKept(node->v.element.tag))
+                if (!isVoidKept(tag)) {
                     frames.push_back({&node->v.element.children, 0, node});
+                    open.push_back(tag);
+                    openLinks += tag == GUMBO_TAG_A;
+                    openParagraphs += tag == GUMBO_TAG_P;
+                }
                 break;
+            }
             case SanitiserTreatment::Unwrap:
                 if (hasElementChild(node))
-                    result.reparented = true;
+                    result.unsettled = true;
                 frames.push_back({&node->v.element.children, 0, nullptr});
                 break;
             }
@@ -401,11 +485,11 @@ QString safeEditorHtml(const QString &html)
 {
     SanitisedMarkup pass = sanitisedMarkup(html);
     // Markup that the parser rearranges settles after one more pass; a few are allowed.
-    for (int round = 0; pass.reparented && round < 4; ++round)
-        pass = sanitisedMarkup(QString::fromUtf8(pass.html));
-    if (pass.reparented)
-        return QString::fromUtf8(textOnly(QString::fromUtf8(pass.html)));
-    return QString::fromUtf8(pass.html);
+    for (int round = 0; pass.unsettled && round < 4; ++round)
+        pass = sanitisedMarkup(htmlUtf8Text(pass.html));
+    if (pass.unsettled)
+        return htmlUtf8Text(textOnly(htmlUtf8Text(pass.html)));
+    return htmlUtf8Text(pass.html);
 }
 
 std::optional<QString> safeHtmlReference(QStringView value)
@@ -498,6 +582,16 @@ QString safeStyle(QStringView style)
         first = false;
     }
     return kept;
+}
+
+bool isDroppedHtmlControl(char32_t c)
+{
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\f') || (c >= 0x7F && c <= 0x9F);
+}
+
+bool isHtmlNoncharacter(char32_t c)
+{
+    return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
 }
 
 bool hasComplexHtml(const QString &html)

@@ -37,8 +37,14 @@ QString safeStyle(QStringView style);
 // video or audio element, or an embedded object (also inside template contents).
 bool hasComplexHtml(const QString &html);
 
+// Characters that do not survive being written as HTML and parsed again: control characters
+// other than tab, line feed and form feed are left out of text; noncharacters (U+FDD0 to
+// U+FDEF and the last two of every plane) are read as U+FFFD.
+bool isDroppedHtmlControl(char32_t c);
+bool isHtmlNoncharacter(char32_t c);
+
 // Escaping for HTML text and for a double-quoted attribute value, appended as UTF-8; a
-// no-break space is written as "&nbsp;".
+// no-break space is written as "&nbsp;"; the characters above are left out or replaced.
 void appendHtmlText(QByteArray &out, QStringView text);
 void appendHtmlAttributeValue(QByteArray &out, QStringView value);
 

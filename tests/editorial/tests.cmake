@@ -1,1 +1,2 @@
 korvath_add_test(editorial/rich_text_test)
+korvath_add_test(editorial/rich_editor_view_test)
