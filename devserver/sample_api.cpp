@@ -54,7 +54,13 @@ bool SampleApi::load(QString *error)
 {
     return installCoreSamples(*this, error) && installNewsSamples(*this, error) && installArticleSamples(*this, error)
         && installReaderSamples(*this, error) && installAdminSamples(*this, error) && installAccountSamples(*this, error)
-        && installSportsSamples(*this, error);
+        && installSportsSamples(*this, error) && installMediaSamples(*this, error);
+}
+
+void SampleApi::storeFile(const QString &path, const QByteArray &bytes, const QByteArray &contentType)
+{
+    QMutexLocker lock(&m_filesLock);
+    m_files.insert(path, {bytes, contentType});
 }
 
 void SampleApi::addAction(const QString &action, Handler handler)
@@ -105,6 +111,12 @@ DevReply SampleApi::picture(const RecordedRequest &request) const
             return DevReply::raw(400, "path outside the store", "text/plain");
     } else if (!isStorePath(path.mid(filesPrefix.size()))) {
         return DevReply::raw(400, "path outside the store", "text/plain");
+    }
+    {
+        QMutexLocker lock(&m_filesLock);
+        const auto stored = m_files.constFind(path);
+        if (stored != m_files.constEnd())
+            return DevReply::raw(200, stored->first, stored->second).withHeader("Cache-Control", "max-age=3600");
     }
     return DevReply::raw(200, samplePicture(path.toLower(), width), "image/jpeg").withHeader("Cache-Control", "max-age=3600");
 }

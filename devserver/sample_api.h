@@ -51,6 +51,9 @@ public:
     // One lock for the mutable demo state that handlers keep (likes, comments, votes…).
     QMutex &stateLock() const { return m_stateLock; }
 
+    // A file uploaded during the run, served at its path in place of a drawn picture.
+    void storeFile(const QString &path, const QByteArray &bytes, const QByteArray &contentType);
+
 private:
     DevReply handle(const RecordedRequest &request) const;
     DevReply picture(const RecordedRequest &request) const;
@@ -63,6 +66,8 @@ private:
     QHash<QString, Handler> m_actions;
     QHash<QString, Handler> m_paths;
     mutable QMutex m_stateLock;
+    mutable QMutex m_filesLock;
+    QHash<QString, std::pair<QByteArray, QByteArray>> m_files; // path → bytes, content type
 };
 
 // The areas' registrations, each in its own file.
@@ -75,5 +80,6 @@ bool installAccountSamples(SampleApi &api, QString *error);  // installations, r
 bool installSportsSamples(SampleApi &api, QString *error);   // fixtures and the live-score timeline
 bool installAccountSignInSamples(SampleApi &api, QString *error); // public settings, providers, registration
 bool installAccountProfileSamples(SampleApi &api, QString *error); // password, profile, contacts, picture, history
+bool installMediaSamples(SampleApi &api, QString *error);    // the media library's folders and uploads
 
 } // namespace korvath::devserver

@@ -32,6 +32,11 @@ ArticleEditorController::ArticleEditorController(QString html, QObject *parent)
 
 ArticleEditorController::~ArticleEditorController() = default;
 
+RichTextController *ArticleEditorController::controller() const
+{
+    return m_controller;
+}
+
 bool ArticleEditorController::changed() const
 {
     if (!m_controller)

@@ -26,7 +26,7 @@ public:
     ~ArticleEditorController() override;
 
     // The inner editing controller; null after dispose().
-    RichTextController *controller() const { return m_controller; }
+    RichTextController *controller() const;
     const QString &initialHtml() const { return m_initialHtml; }
     // The change list of the document as loaded.
     const QByteArray &initialDelta() const { return m_initialDelta; }

@@ -202,14 +202,14 @@ void EditorTextArea::paintMarkers()
         const bool rightToLeft = line.value(EditorKey::direction).toString() != u"ltr"_s;
         const QTextBlockFormat format = block.blockFormat();
         const qreal margin = rightToLeft ? format.rightMargin() : format.leftMargin();
-        const qreal edge = rightToLeft ? bounds.right() - document()->documentMargin() : bounds.left() + document()->documentMargin();
+        // The bounds cover the lines; the room left for the marker lies beyond their start.
         const qreal firstLine = block.layout() && block.layout()->lineCount() > 0 ? block.layout()->lineAt(0).height() : 20;
-        QRectF area = rightToLeft ? QRectF(edge - margin, bounds.top(), margin, firstLine)
-                                  : QRectF(edge, bounds.top(), margin, firstLine);
+        QRectF area = rightToLeft ? QRectF(bounds.right(), bounds.top(), margin, firstLine)
+                                  : QRectF(bounds.left() - margin, bounds.top(), margin, firstLine);
         area.translate(-scroll);
         if (quote) {
-            QRectF bar = rightToLeft ? QRectF(area.right() - 4, area.top(), 3, bounds.height())
-                                     : QRectF(area.left() + 1, area.top(), 3, bounds.height());
+            QRectF bar = rightToLeft ? QRectF(area.left() + 6, area.top(), 3, bounds.height())
+                                     : QRectF(area.right() - 9, area.top(), 3, bounds.height());
             painter.fillRect(bar, theme.colors.primary);
             continue;
         }

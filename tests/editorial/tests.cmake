@@ -1,2 +1,3 @@
 korvath_add_test(editorial/rich_text_test)
 korvath_add_test(editorial/rich_editor_view_test)
+korvath_add_test(editorial/media_library_test)

@@ -54,5 +54,7 @@ void addKitSamples(GalleryBook &book);
 void addLoaderSamples(GalleryBook &book);
 // Samples of the administration kit and a secured page in each state.
 void addAdminSamples(GalleryBook &book);
+// Samples of the editorial desk.
+void addEditorialSamples(GalleryBook &book);
 
 } // namespace korvath::gallery

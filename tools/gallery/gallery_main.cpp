@@ -215,6 +215,7 @@ int main(int argc, char *argv[])
     addKitSamples(book);
     addLoaderSamples(book);
     addAdminSamples(book);
+    addEditorialSamples(book);
 
     if (parser.isSet(png)) {
         // Still pictures: every animation at its end.
