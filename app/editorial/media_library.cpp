@@ -60,6 +60,16 @@ CardButton *folderRow(const QString &name, bool enabled)
     return row;
 }
 
+QCoro::Task<QJsonValue> listMediaFolder(QPointer<PortalClient> client, QString folder, int pageIndex)
+{
+    if (!client)
+        throw PortalFailure(connectionText);
+    const QueryItems query{{u"path"_s, folder},
+                           {u"pageIndex"_s, QString::number(pageIndex)},
+                           {u"pageSize"_s, QString::number(MediaLibrary::pageSize)}};
+    co_return co_await client->read(u"FileManager/list"_s, true, std::nullopt, query);
+}
+
 } // namespace
 
 MediaLibrary::MediaLibrary(PortalClient *client, bool picker, QWidget *parent)
@@ -99,6 +109,11 @@ MediaLibrary::MediaLibrary(PortalClient *client, bool picker, QWidget *parent)
 }
 
 MediaLibrary::~MediaLibrary() = default;
+
+DataSection *MediaLibrary::listing() const
+{
+    return m_listing;
+}
 
 bool MediaLibrary::allows(qint64 permission) const
 {
@@ -140,7 +155,7 @@ void MediaLibrary::renderListing()
         const QPointer<PortalClient> client(this->client());
         m_listing = new DataSection(DataSection::Options<QJsonValue>{
             .loader = [client, self] {
-                return list(client, self ? self->m_folder : QString(), self ? self->m_pageIndex : 0);
+                return listMediaFolder(client, self ? self->m_folder : QString(), self ? self->m_pageIndex : 0);
             },
             .builder = builder,
             .key = key,
@@ -150,16 +165,6 @@ void MediaLibrary::renderListing()
     }
     m_listing->setBuilder(builder);
     m_listing->setKey(key);
-}
-
-QCoro::Task<QJsonValue> MediaLibrary::list(QPointer<PortalClient> client, QString folder, int pageIndex)
-{
-    if (!client)
-        throw PortalFailure(connectionText);
-    const QueryItems query{{u"path"_s, folder},
-                           {u"pageIndex"_s, QString::number(pageIndex)},
-                           {u"pageSize"_s, QString::number(pageSize)}};
-    co_return co_await client->read(u"FileManager/list"_s, true, std::nullopt, query);
 }
 
 QWidget *MediaLibrary::buildListing(const QJsonValue &reply)
@@ -246,6 +251,40 @@ void MediaLibrary::showMessage(const QString &message, bool error)
     m_messageIsError = error;
 }
 
+MediaLibrary::PickedPicture MediaLibrary::pickedPicture(const QVariant &answer)
+{
+    PickedPicture picture;
+    if (answer.typeId() == QMetaType::QString) {
+        const QString path = answer.toString();
+        const QFileInfo info(path);
+        if (!info.isFile())
+            throw std::runtime_error("picked file is gone");
+        // Exactly 10 MiB is accepted; anything larger is refused before it is read.
+        if (info.size() > maxPictureBytes)
+            throw PortalFailure(u"حداکثر حجم تصویر ۱۰ مگابایت است."_s);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("picked file is unreadable");
+        picture.bytes = file.read(maxPictureBytes + 1);
+        if (file.error() != QFileDevice::NoError || picture.bytes.size() > maxPictureBytes)
+            throw std::runtime_error("picked file is unreadable");
+    } else if (answer.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap picked = answer.toMap();
+        if (picked.value(u"bytes"_s).typeId() != QMetaType::QByteArray
+            || picked.value(u"extension"_s).typeId() != QMetaType::QString)
+            throw std::runtime_error("picked picture is malformed");
+        picture.bytes = picked.value(u"bytes"_s).toByteArray();
+    } else {
+        throw std::runtime_error("picked answer is malformed");
+    }
+    // What is sent is what the bytes are, whatever the name says ("x.JPEG" goes as "jpg").
+    const std::optional<QString> sniffed = sniffedPictureExtension(picture.bytes);
+    if (!sniffed)
+        throw PortalFailure(u"تصویر یا دسترسی بارگذاری معتبر نیست."_s);
+    picture.extension = *sniffed;
+    return picture;
+}
+
 QCoro::Task<> MediaLibrary::upload()
 {
     if (m_uploading || !allows(uploadPermission))
@@ -259,41 +298,9 @@ QCoro::Task<> MediaLibrary::upload()
     try {
         const QVariant answer = co_await sessionChannel().invokeMethod(u"pickImage"_s);
         if (self && !answer.isNull() && self->allows(uploadPermission)) {
-            QByteArray bytes;
-            QString extension;
-            if (answer.typeId() == QMetaType::QString) {
-                const QString path = answer.toString();
-                const QFileInfo info(path);
-                if (!info.isFile())
-                    throw std::runtime_error("picked file is gone");
-                // Exactly 10 MiB is accepted; anything larger is refused before it is read.
-                if (info.size() > maxPictureBytes)
-                    throw PortalFailure(u"حداکثر حجم تصویر ۱۰ مگابایت است."_s);
-                extension = path.mid(path.lastIndexOf(u'.') + 1).toLower();
-                if (extension == u"jpeg"_s)
-                    extension = u"jpg"_s;
-                QFile file(path);
-                if (!file.open(QIODevice::ReadOnly))
-                    throw std::runtime_error("picked file is unreadable");
-                bytes = file.read(maxPictureBytes + 1);
-                if (file.error() != QFileDevice::NoError)
-                    throw std::runtime_error("picked file is unreadable");
-            } else if (answer.typeId() == QMetaType::QVariantMap) {
-                const QVariantMap picked = answer.toMap();
-                if (picked.value(u"bytes"_s).typeId() != QMetaType::QByteArray
-                    || picked.value(u"extension"_s).typeId() != QMetaType::QString)
-                    throw std::runtime_error("picked picture is malformed");
-                bytes = picked.value(u"bytes"_s).toByteArray();
-                extension = picked.value(u"extension"_s).toString();
-            } else {
-                throw std::runtime_error("picked answer is malformed");
-            }
-            // What is sent is what the bytes are, whatever the name says.
-            const std::optional<QString> sniffed = sniffedPictureExtension(bytes);
-            if (!sniffed)
-                throw PortalFailure(u"تصویر یا دسترسی بارگذاری معتبر نیست."_s);
+            const PickedPicture picture = pickedPicture(answer);
             if (self && self->allows(uploadPermission)) {
-                co_await self->client()->uploadCmsImage(self->m_folder, bytes, *sniffed);
+                co_await self->client()->uploadCmsImage(self->m_folder, picture.bytes, picture.extension);
                 if (self) {
                     self->m_pageIndex = 0;
                     ++self->m_reloads;

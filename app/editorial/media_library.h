@@ -48,7 +48,18 @@ public:
     KitButton *uploadButton() const { return m_upload; }
     QWidget *messageView() const { return m_messageView; }
     // Null without permission 1011.
-    DataSection *listing() const { return m_listing; }
+    DataSection *listing() const;
+
+    // A picture the host's picker gave: its bytes and the extension it is sent with (told by
+    // its bytes). Throws PortalFailure for a file over 10 MiB (before reading it) or bytes that
+    // are no JPEG, PNG or WebP, and std::runtime_error for a file that is gone or unreadable
+    // or an answer of another form.
+    struct PickedPicture
+    {
+        QByteArray bytes;
+        QString extension;
+    };
+    static PickedPicture pickedPicture(const QVariant &answer);
 
     // Opens a listed folder (one that mediaFolderOpenable admits), at page 0, clearing the message.
     void openFolder(const QString &path);
@@ -72,7 +83,6 @@ private:
     QWidget *buildListing(const QJsonValue &reply);
     void showMessage(const QString &message, bool error);
     bool allows(qint64 permission) const;
-    static QCoro::Task<QJsonValue> list(QPointer<PortalClient> client, QString folder, int pageIndex);
 
     bool m_picker;
     QString m_folder;

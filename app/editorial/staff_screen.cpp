@@ -84,6 +84,11 @@ StaffScreen::StaffScreen(PortalClient *client, const QString &title, QWidget *bo
     follow();
 }
 
+PortalClient *StaffScreen::client() const
+{
+    return m_client;
+}
+
 void StaffScreen::setBody(QWidget *body)
 {
     if (m_body == body)

@@ -31,7 +31,7 @@ public:
     static const QString &noAccessText();
     static constexpr int maxBodyWidth = 760;
 
-    PortalClient *client() const { return m_client; }
+    PortalClient *client() const;
     // Replaces the body (the old one is deleted).
     void setBody(QWidget *body);
     QWidget *body() const { return m_body; }

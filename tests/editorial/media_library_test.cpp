@@ -451,12 +451,11 @@ private Q_SLOTS:
         const QString done = u"تصویر بارگذاری شد؛ برای درج، آن را انتخاب کنید."_s;
         const QString refused = u"تصویر یا دسترسی بارگذاری معتبر نیست."_s;
         const QString connection = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
-        QByteArray exactly = jpegBytes();
-        exactly.append(QByteArray(10'485'760 - exactly.size(), '\0'));
+        QByteArray over = jpegBytes();
+        over.append(QByteArray(10'485'761 - over.size(), '\0'));
         QTest::newRow("jpeg in capitals") << u"عکس.JPEG"_s << jpegBytes() << QVariant() << done << false << true;
-        QTest::newRow("exactly 10 MiB") << u"big.jpg"_s << exactly << QVariant() << done << false << true;
-        QTest::newRow("one byte more") << u"bigger.jpg"_s << exactly + 'x' << QVariant()
-                                       << u"حداکثر حجم تصویر ۱۰ مگابایت است."_s << true << false;
+        QTest::newRow("over 10 MiB") << u"bigger.jpg"_s << over << QVariant()
+                                     << u"حداکثر حجم تصویر ۱۰ مگابایت است."_s << true << false;
         QTest::newRow("bmp") << u"a.bmp"_s << QByteArray("BM\0\0\0\0", 6) << QVariant() << refused << true << false;
         QTest::newRow("a picture by name only") << u"a.png"_s << QByteArray("<html>") << QVariant() << refused << true << false;
         QTest::newRow("vanished") << QString() << QByteArray() << QVariant(u"/nowhere/gone.jpg"_s) << connection << true << false;
@@ -505,6 +504,23 @@ private Q_SLOTS:
         QCOMPARE(library->pageIndex(), 0);
         waitListed(library);
         QVERIFY(shownNames(library).first().startsWith(u"upload-"_s));
+    }
+
+    // The limit itself, without sending ten megabytes through the stand-in.
+    void pictureSizeLimit()
+    {
+        QByteArray exactly = jpegBytes();
+        exactly.append(QByteArray(10'485'760 - exactly.size(), '\0'));
+        const MediaLibrary::PickedPicture picture = MediaLibrary::pickedPicture(writeFile(u"a.JPEG"_s, exactly));
+        QCOMPARE(picture.bytes.size(), 10'485'760);
+        QCOMPARE(picture.extension, u"jpg"_s);
+        const QString larger = writeFile(u"b.jpg"_s, exactly + 'x');
+        try {
+            MediaLibrary::pickedPicture(larger);
+            QFAIL("a picture over 10 MiB was taken");
+        } catch (const PortalFailure &failure) {
+            QCOMPARE(failure.userMessage(), u"حداکثر حجم تصویر ۱۰ مگابایت است."_s);
+        }
     }
 
     void pickerGivesThePath()

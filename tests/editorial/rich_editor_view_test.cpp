@@ -4,8 +4,11 @@
 #include "editorial/editor_lines.h"
 #include "editorial/editor_text_area.h"
 #include "editorial/editor_toolbar.h"
+#include "editorial/form_rich_editor.h"
 #include "editorial/rich_text_controller.h"
 
+#include "admin_console/content_form_plugs.h"
+#include "core/shell/area_hooks.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
 #include "core/kit/text_block.h"
@@ -341,6 +344,35 @@ private Q_SLOTS:
         m_dialogs->answer(3);
         flow.result();
         QVERIFY(rich()->embedAt(3).contains(u"image"_s));
+    }
+
+    // The form kit's rich field gets this editor through the plug the shell installs.
+    void formFieldEditor()
+    {
+        installAreaHooks();
+        const ContentFormPlugs &plugs = contentFormPlugs();
+        QVERIFY(plugs.richEditor && plugs.chooseImage);
+        QStringList saved;
+        RichEditorRequest request;
+        request.client = m_fixture->client.get();
+        request.html = u"<p>قبل</p>"_s;
+        request.allowImages = false;
+        request.onHtml = [&saved](const QString &html) { saved.append(html); };
+        std::unique_ptr<QWidget> widget(plugs.richEditor(request));
+        auto *field = qobject_cast<FormRichEditor *>(widget.get());
+        QVERIFY(field);
+        QVERIFY(field->editor()->imageButton()->isHidden());
+        RichTextController *controller = field->controller()->controller();
+        controller->setSelection(0, 0);
+        controller->type(u"ب"_s);
+        QVERIFY(!saved.isEmpty());
+        QCOMPARE(saved.last(), u"<p style=\"text-align:right;direction:rtl\">بقبل</p>"_s);
+        // Editing follows the widget's enabled state.
+        widget->setEnabled(false);
+        QVERIFY(!field->editor()->editingEnabled());
+        QVERIFY(field->editor()->toolbar()->isHidden());
+        widget->setEnabled(true);
+        QVERIFY(field->editor()->editingEnabled());
     }
 
     void pasteAndTypeAsPlainText()

@@ -1,7 +1,10 @@
 #include "core/shell/area_hooks.h"
 
 #include "admin_console/admin_routes.h"
+#include "admin_console/content_form_plugs.h"
 #include "channel_sync/vantra/vantra_home_section.h"
+#include "editorial/form_rich_editor.h"
+#include "editorial/media_library.h"
 #include "news/news_page.h"
 
 namespace korvath {
@@ -13,6 +16,14 @@ void installAreaHooks()
     });
     // The administration routes: each area registers the pages it has.
     registerAdminConsolePages();
+    // The form kit's rich-text and picture fields use the editorial area's editor and media
+    // library; the other plugs stay as they are.
+    ContentFormPlugs plugs = contentFormPlugs();
+    plugs.richEditor = [](const RichEditorRequest &request) -> QWidget * {
+        return new FormRichEditor(request.client, request.html, request.allowImages, request.onHtml);
+    };
+    plugs.chooseImage = [](QWidget *context, PortalClient *client) { return chooseCmsImage(context, client); };
+    setContentFormPlugs(std::move(plugs));
 }
 
 } // namespace korvath
