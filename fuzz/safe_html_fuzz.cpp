@@ -1,6 +1,7 @@
 // Any bytes through the editor's sanitiser. Invariants:
 // - it ends, without a crash, a leak or a stall (the parser is given bounded markup);
-// - its output sanitised again is the same text;
+// - its output sanitised again is the same text, and it is what the sanitiser gives without
+//   its shortcut for settled markup (also for inputs that take the shortcut);
 // - parsed again, the output holds only the allowed elements (p, br, strong, b, em, i, u, s,
 //   a, img, h2, h3, ul, ol, li, blockquote, hr, span, div), each with only its allowed
 //   attributes; every href and src passes the reference rule unchanged and every style
@@ -118,7 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString html = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString safe = korvath::safeEditorHtml(html);
+    check(korvath::safeEditorHtmlByParsing(html) == safe);
     check(korvath::safeEditorHtml(safe) == safe);
+    check(korvath::safeEditorHtmlByParsing(safe) == safe);
     checkAllowList(safe);
 
     static const QRegularExpression pattern(

@@ -405,13 +405,28 @@ private:
     std::vector<QJsonObject> m_inline{QJsonObject{}};
 };
 
+// An attribute's text as writing it out and reading it back gives it.
+QString attributeValueText(const QString &raw)
+{
+    QString kept;
+    kept.reserve(raw.size());
+    QString replacement;
+    forEachCodePoint(raw, [&](char32_t c, QStringView written) {
+        if (editorCharacterKept(c, &replacement))
+            kept.append(written);
+        else
+            kept.append(replacement);
+    });
+    return kept;
+}
+
 QJsonObject pictureAttributes(const GumboNode *element)
 {
     QJsonObject attributes;
     for (const auto &[name, key] : {std::pair{"alt", EditorKey::alt}, std::pair{"width", EditorKey::width},
                                     std::pair{"height", EditorKey::height}}) {
         if (const std::optional<QByteArrayView> value = htmlAttribute(element, name))
-            attributes.insert(key, htmlUtf8Text(*value));
+            attributes.insert(key, attributeValueText(htmlUtf8Text(*value)));
     }
     return attributes;
 }

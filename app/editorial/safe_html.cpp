@@ -4,6 +4,7 @@
 
 #include <QUrl>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -284,10 +285,10 @@ bool readStyleKeyword(QStringView piece, qsizetype &i, std::initializer_list<QSt
 struct SanitisedMarkup
 {
     QByteArray html;
-    // An element that gave way to its content had elements inside, or the tree holds what the
-    // parser builds but does not read back the same way (a link in a link, a block in a
-    // paragraph, a list item in a list item, a heading right in a heading): the result is
-    // parsed and sanitised again until it settles.
+    // The result holds what the parser does not read back the same way (a link in a link, a
+    // block in a paragraph, a list item in a list item, a heading right in a heading), left by
+    // an element that gave way to its content or built by the parser itself: it is parsed and
+    // sanitised again until it settles.
     bool unsettled = false;
 };
 
@@ -373,16 +374,6 @@ void writeStartTag(QByteArray &out, const GumboNode *element)
     out.append('>');
 }
 
-bool hasElementChild(const GumboNode *element)
-{
-    const GumboVector &children = element->v.element.children;
-    for (unsigned int i = 0; i < children.length; ++i) {
-        if (isHtmlElement(static_cast<const GumboNode *>(children.data[i])))
-            return true;
-    }
-    return false;
-}
-
 SanitisedMarkup sanitisedMarkup(const QString &html)
 {
     SanitisedMarkup result;
@@ -442,8 +433,8 @@ SanitisedMarkup sanitisedMarkup(const QString &html)
                 break;
             }
             case SanitiserTreatment::Unwrap:
-                if (hasElementChild(node))
-                    result.unsettled = true;
+                // What the element held now stands in its place; if that puts a kept element
+                // where the parser would not, the check above marks it.
                 frames.push_back({&node->v.element.children, 0, nullptr});
                 break;
             }
@@ -479,9 +470,255 @@ QByteArray textOnly(const QString &html)
     return out;
 }
 
+// How the settled-markup check treats a byte of text: an ASCII character written as it is, the
+// lead of a two- or three-byte sequence that can be none of the characters the sanitiser
+// changes, or anything that needs a closer look.
+enum class ByteClass : unsigned char { Plain, SafeTwo, SafeThree, Other };
+
+ByteClass byteClass(unsigned char c)
+{
+    static const auto table = [] {
+        std::array<ByteClass, 256> classes{};
+        for (int b = 0; b < 256; ++b) {
+            ByteClass kind = ByteClass::Other;
+            if (b < 0x80)
+                kind = (b == '<' || b == '&' || b == '>' || isDroppedHtmlControl(char32_t(b))) ? ByteClass::Other : ByteClass::Plain;
+            else if (b >= 0xC3 && b <= 0xDF)
+                kind = ByteClass::SafeTwo;
+            else if (b >= 0xE0 && b <= 0xEE)
+                kind = ByteClass::SafeThree;
+            classes[std::size_t(b)] = kind;
+        }
+        return classes;
+    }();
+    return table[c];
+}
+
+// Whether markup is already what the sanitiser writes, so that it would come back unchanged:
+// only kept elements, written as the sanitiser writes them (lower case, attributes quoted with
+// double quotes, no self-closing slash, end tags for all but br, img and hr, properly
+// nested), with only the attributes and values it keeps, text escaped as it escapes it, no
+// comment, and nothing the parser would rearrange. Anything else goes the long way.
+class SettledMarkup
+{
+public:
+    explicit SettledMarkup(QByteArrayView utf8)
+        : m_p(reinterpret_cast<const unsigned char *>(utf8.data())), m_end(m_p + utf8.size())
+    {
+    }
+
+    bool check()
+    {
+        while (m_p < m_end) {
+            // Runs of ordinary text first, a byte class at a time.
+            while (m_p < m_end) {
+                const ByteClass kind = byteClass(*m_p);
+                if (kind == ByteClass::Plain) {
+                    ++m_p;
+                } else if (kind == ByteClass::SafeTwo && m_end - m_p >= 2) {
+                    m_p += 2;
+                } else if (kind == ByteClass::SafeThree && m_end - m_p >= 3) {
+                    m_p += 3;
+                } else {
+                    break;
+                }
+            }
+            if (m_p >= m_end)
+                break;
+            const unsigned char c = *m_p;
+            if (c == '<') {
+                if (!(m_p + 1 < m_end && m_p[1] == '/' ? endTag() : startTag()))
+                    return false;
+            } else if (c == '&') {
+                if (!entity(false))
+                    return false;
+            } else if (!textCharacter()) {
+                return false;
+            }
+        }
+        return m_open.empty();
+    }
+
+private:
+    bool name(QByteArrayView &out)
+    {
+        const unsigned char *start = m_p;
+        while (m_p < m_end && ((*m_p >= 'a' && *m_p <= 'z') || (*m_p >= '0' && *m_p <= '9')))
+            ++m_p;
+        out = QByteArrayView(reinterpret_cast<const char *>(start), m_p - start);
+        return !out.isEmpty();
+    }
+
+    static GumboTag tagOf(QByteArrayView name)
+    {
+        return gumbo_tagn_enum(name.data(), unsigned(name.size()));
+    }
+
+    bool endTag()
+    {
+        m_p += 2;
+        QByteArrayView tagName;
+        if (!name(tagName) || m_p >= m_end || *m_p != '>' || m_open.empty() || tagOf(tagName) != m_open.back())
+            return false;
+        ++m_p;
+        const GumboTag tag = m_open.back();
+        m_open.pop_back();
+        m_links -= tag == GUMBO_TAG_A;
+        m_paragraphs -= tag == GUMBO_TAG_P;
+        return true;
+    }
+
+    bool startTag()
+    {
+        ++m_p;
+        QByteArrayView tagName;
+        if (!name(tagName))
+            return false;
+        const GumboTag tag = tagOf(tagName);
+        switch (tag) {
+        case GUMBO_TAG_P: case GUMBO_TAG_BR: case GUMBO_TAG_STRONG: case GUMBO_TAG_B: case GUMBO_TAG_EM:
+        case GUMBO_TAG_I: case GUMBO_TAG_U: case GUMBO_TAG_S: case GUMBO_TAG_A: case GUMBO_TAG_IMG:
+        case GUMBO_TAG_H2: case GUMBO_TAG_H3: case GUMBO_TAG_UL: case GUMBO_TAG_OL: case GUMBO_TAG_LI:
+        case GUMBO_TAG_BLOCKQUOTE: case GUMBO_TAG_HR: case GUMBO_TAG_SPAN: case GUMBO_TAG_DIV:
+            break;
+        default:
+            return false;
+        }
+        std::vector<QByteArrayView> seen;
+        while (m_p < m_end && *m_p == ' ') {
+            ++m_p;
+            QByteArrayView attributeName;
+            if (!name(attributeName) || m_end - m_p < 2 || m_p[0] != '=' || m_p[1] != '"')
+                return false;
+            m_p += 2;
+            for (QByteArrayView earlier : seen) {
+                if (earlier == attributeName)
+                    return false;
+            }
+            seen.push_back(attributeName);
+            const QByteArray nameText = attributeName.toByteArray();
+            const std::optional<AttributeRule> rule = attributeRule(tag, nameText.constData());
+            if (!rule || !attributeValue(*rule))
+                return false;
+        }
+        if (m_p >= m_end || *m_p != '>')
+            return false;
+        ++m_p;
+        if (reopensDifferently(tag, m_open, m_links, m_paragraphs))
+            return false;
+        if (!isVoidKept(tag)) {
+            m_open.push_back(tag);
+            m_links += tag == GUMBO_TAG_A;
+            m_paragraphs += tag == GUMBO_TAG_P;
+        }
+        return true;
+    }
+
+    // A double-quoted value up to its closing quote, read as the parser reads it and held to
+    // the attribute's rule.
+    bool attributeValue(AttributeRule rule)
+    {
+        const unsigned char *start = m_p;
+        bool references = false;
+        while (true) {
+            if (m_p >= m_end)
+                return false;
+            const unsigned char c = *m_p;
+            if (c == '"')
+                break;
+            if (c == '&') {
+                if (!entity(true))
+                    return false;
+                references = true;
+                continue;
+            }
+            if (!textCharacter(true))
+                return false;
+        }
+        const QByteArrayView written(reinterpret_cast<const char *>(start), m_p - start);
+        ++m_p;
+        if (rule == AttributeRule::Plain)
+            return true;
+        QString value = QString::fromUtf8(written);
+        if (references) {
+            value.replace(u"&quot;"_s, u"\""_s);
+            value.replace(u"&nbsp;"_s, QString(QChar(0x00A0)));
+            value.replace(u"&amp;"_s, u"&"_s);
+        }
+        if (rule == AttributeRule::Reference)
+            return safeHtmlReference(value) == value;
+        return !value.isEmpty() && safeStyle(value) == value;
+    }
+
+    // One of the references the sanitiser writes: &amp; &lt; &gt; &nbsp; in text, &amp;
+    // &quot; &nbsp; in attribute values.
+    bool entity(bool attribute)
+    {
+        const QByteArrayView rest(reinterpret_cast<const char *>(m_p), m_end - m_p);
+        for (const char *written : {"&amp;", "&nbsp;", "&lt;", "&gt;", "&quot;"}) {
+            const QByteArrayView candidate(written);
+            const bool fits = attribute ? candidate != "&lt;" && candidate != "&gt;" : candidate != "&quot;";
+            if (fits && rest.startsWith(candidate)) {
+                m_p += candidate.size();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A character the sanitiser writes as it is: no '>' in text, no no-break space (written as
+    // a reference), no control character it leaves out, no noncharacter.
+    bool textCharacter(bool attribute = false)
+    {
+        const unsigned char c = *m_p;
+        if (c < 0x80) {
+            if ((c == '>' && !attribute) || isDroppedHtmlControl(c))
+                return false;
+            ++m_p;
+            return true;
+        }
+        // Most of Persian text: two-byte letters and three-byte marks that can be none of the
+        // characters above.
+        if (c >= 0xC3 && c <= 0xDF) {
+            if (m_end - m_p < 2)
+                return false;
+            m_p += 2;
+            return true;
+        }
+        if (c >= 0xE0 && c <= 0xEE) {
+            if (m_end - m_p < 3)
+                return false;
+            m_p += 3;
+            return true;
+        }
+        if (c < 0xC2)
+            return false;
+        int length = 0;
+        const char32_t code = decodeUtf8(m_p, m_end, length);
+        if (m_end - m_p < length || code == 0x00A0 || isDroppedHtmlControl(code) || isHtmlNoncharacter(code))
+            return false;
+        m_p += length;
+        return true;
+    }
+
+    const unsigned char *m_p;
+    const unsigned char *m_end;
+    std::vector<GumboTag> m_open;
+    int m_links = 0;
+    int m_paragraphs = 0;
+};
+
 } // namespace
 
 QString safeEditorHtml(const QString &html)
+{
+    // What the editor writes is already settled: it comes back as it is, without parsing.
+    if (html.isValidUtf16() && SettledMarkup(html.toUtf8()).check())
+        return html;
+    return safeEditorHtmlByParsing(html);
+}
+
+QString safeEditorHtmlByParsing(const QString &html)
 {
     SanitisedMarkup pass = sanitisedMarkup(html);
     // Markup that the parser rearranges settles after one more pass; a few are allowed.

@@ -18,6 +18,8 @@ namespace korvath {
 // href or src only what safeHtmlReference admits. The result parsed and sanitised again is
 // the same text.
 QString safeEditorHtml(const QString &html);
+// The same without its shortcut for markup that is already settled (for checks).
+QString safeEditorHtmlByParsing(const QString &html);
 
 // A link or picture address as stored, or none: spaces and control characters around it are
 // trimmed; what remains may hold no backslash, space or control character and must be an

@@ -75,6 +75,8 @@ class RichTextTest : public QObject
 private Q_SLOTS:
     void sanitiser_data();
     void sanitiser();
+    void settledMarkupComesBackAsItIs_data();
+    void settledMarkupComesBackAsItIs();
     void references_data();
     void references();
     void styles_data();
@@ -169,10 +171,46 @@ void RichTextTest::sanitiser()
     QFETCH(QString, expected);
     const QString safe = safeEditorHtml(html);
     QCOMPARE(safe, expected);
+    QCOMPARE(safeEditorHtmlByParsing(html), safe);
     // Parsed and sanitised again, the result is itself.
     QCOMPARE(safeEditorHtml(safe), safe);
+    QCOMPARE(safeEditorHtmlByParsing(safe), safe);
     QString why;
     QVERIFY2(onlyAllowedMarkup(safe, &why), qPrintable(why));
+}
+
+void RichTextTest::settledMarkupComesBackAsItIs_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<bool>("settled");
+
+    QTest::newRow("what the editor writes")
+        << u"<h2 style=\"text-align:right;direction:rtl\">تیتر</h2><p style=\"direction:rtl\">a&nbsp; <strong>b</strong> "
+           "<a href=\"https://x.example/?a=1&amp;b=2\">c</a> &lt;&amp;&gt;</p><ul><li>d</li></ul><div><hr></div>"
+           "<p><img src=\"/files/cms/a.jpg\" alt=\"&quot;\"></p>"_s
+        << true;
+    QTest::newRow("upper-case tag") << u"<P>a</P>"_s << false;
+    QTest::newRow("self-closing slash") << u"a<br/>b"_s << false;
+    QTest::newRow("single quotes") << u"<p style='direction:rtl'>a</p>"_s << false;
+    QTest::newRow("empty style") << u"<p style=\"\">a</p>"_s << false;
+    QTest::newRow("refused link") << u"<a href=\"http://x.example\">a</a>"_s << false;
+    QTest::newRow("block in a paragraph") << u"<p>a<div>b</div></p>"_s << false;
+    QTest::newRow("link in a link") << u"<a>a<a>b</a></a>"_s << false;
+    QTest::newRow("raw no-break space") << u"<p>a\u00A0b</p>"_s << false;
+    QTest::newRow("other reference") << u"<p>&#32;</p>"_s << false;
+    QTest::newRow("raw greater-than") << u"<p>a > b</p>"_s << false;
+    QTest::newRow("unclosed") << u"<p>a"_s << false;
+    QTest::newRow("comment") << u"<!--x--><p>a</p>"_s << false;
+}
+
+void RichTextTest::settledMarkupComesBackAsItIs()
+{
+    QFETCH(QString, html);
+    QFETCH(bool, settled);
+    const QString safe = safeEditorHtml(html);
+    // Settled markup is the very same text, not parsed again.
+    QCOMPARE(safe.constData() == html.constData(), settled);
+    QCOMPARE(safe, safeEditorHtmlByParsing(html));
 }
 
 void RichTextTest::references_data()
