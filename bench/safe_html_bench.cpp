@@ -2,14 +2,19 @@
 // Node, with the same allow-list, on the same three inputs: an ordinary post, a large document
 // pasted from a word processor and a hostile mix. Both sides run each input repeatedly for at
 // least a second after a warm-up and report megabytes (of input) per second; the ratio is
-// ours over theirs. Node and the package come from the build tree (KORVATH_BENCH=1
+// ours over theirs. Then ten megabytes of each kind of markup once through the sanitiser, the
+// editor's reader and the whole editor (reading and loading its document), to show the time
+// stays bounded. Node and the package come from the build tree (KORVATH_BENCH=1
 // scripts/install-deps); without them only our figures are printed.
 //
 //   bench_safe_html [--npm DIR]
 
+#include "editorial/article_editor_controller.h"
+#include "editorial/editor_html.h"
+#include "editorial/rich_text_controller.h"
 #include "editorial/safe_html.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -143,7 +148,10 @@ for (const file of process.argv.slice(3)) {
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    // The editor's document lays out text; no display is needed for that.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     QString npm = QString::fromLocal8Bit(KORVATH_NPM_DIR);
     const QStringList arguments = application.arguments();
     if (const qsizetype at = arguments.indexOf(u"--npm"_s); at >= 0 && at + 1 < arguments.size())
@@ -193,6 +201,32 @@ int main(int argc, char *argv[])
         const double ratio = theirs[i] > 0 ? ours.megabytesPerSecond / theirs[i] : 0;
         std::printf("%-16s %10lld %14.3f %14.3f %8.2f\n", qPrintable(inputs[i].first),
                     static_cast<long long>(inputs[i].second.toUtf8().size()), ours.megabytesPerSecond, theirs[i], ratio);
+    }
+
+    // Ten megabytes of each kind, once, through the sanitiser and through the editor's reader:
+    // the time stays bounded whatever the markup.
+    const std::vector<std::pair<QString, QString>> large{
+        {u"pasted 10 MiB"_s, pastedDocument().repeated(5)},
+        {u"nesting 10 MiB"_s, u"<div>"_s.repeated(2'000'000)},
+        {u"formatting 10 MiB"_s, u"<b><i><u>"_s.repeated(1'200'000)},
+        {u"attributes 10 MiB"_s, u"<p "_s + u"a=1 "_s.repeated(2'500'000) + u">x"_s},
+    };
+    std::printf("\n%-18s %10s %14s %14s %14s\n", "input", "bytes", "sanitise ms", "read ms", "editor ms");
+    for (const auto &[label, html] : large) {
+        const auto start = Clock::now();
+        sink += korvath::safeEditorHtml(html).size();
+        const auto sanitised = Clock::now();
+        sink += korvath::editorLinesFromHtml(html).size();
+        const auto read = Clock::now();
+        {
+            korvath::ArticleEditorController editor(html);
+            sink += editor.controller()->length();
+        }
+        const auto loaded = Clock::now();
+        std::printf("%-18s %10lld %14.0f %14.0f %14.0f\n", qPrintable(label), static_cast<long long>(html.toUtf8().size()),
+                    std::chrono::duration<double, std::milli>(sanitised - start).count(),
+                    std::chrono::duration<double, std::milli>(read - sanitised).count(),
+                    std::chrono::duration<double, std::milli>(loaded - read).count());
     }
     return sink == 0 ? 1 : 0;
 }

@@ -62,6 +62,9 @@ MediaGrid::MediaGrid(PortalClient *client, const QList<MediaGridEntry> &entries,
             column->addWidget(icon, 1, Qt::AlignCenter);
         }
         auto *name = new TextBlock(file.name);
+        // A file name reads in its own direction ("1001.jpg" stays as it is).
+        name->setTextDirection(file.name.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        name->setAlignment(Qt::AlignCenter);
         name->setTextStyle(currentTheme().bodySmall);
         name->setMaxLines(2);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);

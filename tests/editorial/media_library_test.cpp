@@ -10,6 +10,8 @@
 #include "core/kit/data_section.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/network_artwork.h"
+#include "core/kit/theme.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/text_block.h"
@@ -21,6 +23,7 @@
 #include "scripted_dialogs.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -585,6 +588,37 @@ private Q_SLOTS:
         QVERIFY(!preview.failure()->isHidden());
         QCOMPARE(preview.failure()->text(), u"تصویر دریافت نشد. اتصال را بررسی کنید."_s);
         QVERIFY(!preview.chooseButton());
+    }
+
+    // The library with the demo's folders in both themes; every thumbnail arrives. With
+    // KORVATH_SNAPSHOT_DIR set the pictures are kept there for looking at.
+    void snapshots()
+    {
+        signInWith({1078, 1011, 1012});
+        const QString folder = qEnvironmentVariable("KORVATH_SNAPSHOT_DIR");
+        for (const bool dark : {false, true}) {
+            ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light);
+            MediaLibrary *library = openLibrary(true);
+            library->openFolder(u"/files/cms/news"_s);
+            waitListed(library);
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    for (const NetworkArtwork *artwork : library->findChildren<NetworkArtwork *>()) {
+                        if (artwork->state() == NetworkArtwork::State::Loading)
+                            return false;
+                    }
+                    return true;
+                },
+                15000));
+            const QList<NetworkArtwork *> artworks = library->findChildren<NetworkArtwork *>();
+            QCOMPARE(artworks.size(), 20);
+            for (const NetworkArtwork *artwork : artworks)
+                QCOMPARE(artwork->state(), NetworkArtwork::State::Loaded);
+            if (!folder.isEmpty())
+                m_navigator->grab().save(QDir(folder).filePath(dark ? u"media-library-dark.png"_s : u"media-library-light.png"_s));
+            m_navigator->pop();
+        }
+        ThemeController::instance().setMode(ThemeMode::Light);
     }
 
     void zoomAndPan()

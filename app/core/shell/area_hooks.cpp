@@ -3,6 +3,7 @@
 #include "admin_console/admin_routes.h"
 #include "admin_console/content_form_plugs.h"
 #include "channel_sync/vantra/vantra_home_section.h"
+#include "editorial/editorial_routes.h"
 #include "editorial/form_rich_editor.h"
 #include "editorial/media_library.h"
 #include "news/news_page.h"
@@ -16,6 +17,7 @@ void installAreaHooks()
     });
     // The administration routes: each area registers the pages it has.
     registerAdminConsolePages();
+    registerEditorialPages();
     // The form kit's rich-text and picture fields use the editorial area's editor and media
     // library; the other plugs stay as they are.
     ContentFormPlugs plugs = contentFormPlugs();
