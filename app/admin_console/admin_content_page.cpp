@@ -14,7 +14,7 @@
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
-#include "news/form_text_field.h"
+#include "core/kit/form_text_field.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

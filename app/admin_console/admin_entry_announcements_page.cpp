@@ -18,7 +18,7 @@
 #include "core/state/time_limit.h"
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
-#include "news/form_text_field.h"
+#include "core/kit/form_text_field.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>

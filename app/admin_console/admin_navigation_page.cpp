@@ -14,7 +14,7 @@
 #include "core/kit/themed_box.h"
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
-#include "news/form_text_field.h"
+#include "core/kit/form_text_field.h"
 
 #include <QAccessible>
 #include <QEvent>

@@ -17,7 +17,7 @@
 #include "core/net/request_id.h"
 #include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
-#include "news/form_text_field.h"
+#include "core/kit/form_text_field.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -15,7 +15,7 @@
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
 #include "core/text/persian_format.h"
-#include "news/form_text_field.h"
+#include "core/kit/form_text_field.h"
 
 #include <QJsonArray>
 #include <QLineEdit>

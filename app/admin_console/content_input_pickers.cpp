@@ -14,7 +14,7 @@
 #include "core/net/portal_client.h"
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
-#include "news/form_text_field.h"
+#include "core/kit/form_text_field.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

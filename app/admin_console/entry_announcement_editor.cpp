@@ -22,7 +22,7 @@
 #include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
 #include "news/entry_message_dialog.h"
-#include "news/form_text_field.h"
+#include "core/kit/form_text_field.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

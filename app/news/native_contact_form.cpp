@@ -11,7 +11,7 @@
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
-#include "news/form_text_field.h"
+#include "core/kit/form_text_field.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -10,7 +10,7 @@
 #include "core/kit/selection_option.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
-#include "news/form_text_field.h"
+#include "core/kit/form_text_field.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>

@@ -10,7 +10,7 @@
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
 #include "news/entry_message_dialog.h"
-#include "news/form_text_field.h"
+#include "core/kit/form_text_field.h"
 
 #include "admin_fixture.h"
 #include "await_task.h"

@@ -15,7 +15,7 @@
 #include "core/kit/solar_date_field.h"
 #include "core/kit/text_block.h"
 #include "core/text/persian_format.h"
-#include "news/form_text_field.h"
+#include "core/kit/form_text_field.h"
 #include "admin_fixture.h"
 
 #include "await_task.h"

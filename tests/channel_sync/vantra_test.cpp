@@ -13,7 +13,7 @@
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
-#include "news/form_text_field.h"
+#include "core/kit/form_text_field.h"
 
 #include "await_task.h"
 #include "dev_vantra.h"

@@ -8,7 +8,7 @@
 #include "core/net/request_id.h"
 #include "core/kit/selection_option.h"
 #include "core/kit/text_block.h"
-#include "news/form_text_field.h"
+#include "core/kit/form_text_field.h"
 #include "sample_api.h"
 
 #include "await_task.h"

@@ -14,7 +14,7 @@
 #include "core/net/portal_failure.h"
 #include "core/text/account_form_values.h"
 #include "core/text/json_values.h"
-#include "news/form_text_field.h"
+#include "core/kit/form_text_field.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

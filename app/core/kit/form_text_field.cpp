@@ -1,4 +1,4 @@
-#include "news/form_text_field.h"
+#include "core/kit/form_text_field.h"
 
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"

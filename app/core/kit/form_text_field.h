@@ -13,7 +13,7 @@ namespace korvath {
 
 class TextBlock;
 
-// A labelled text input of the reader's forms: the label above the field, the field (one
+// A labelled text input of the forms: the label above the field, the field (one
 // line, or several lines that scroll), and the validation message below it in the error
 // colour. A character limit and an input filter apply to every change the user makes.
 class FormTextField : public QWidget
