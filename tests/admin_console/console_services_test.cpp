@@ -2,6 +2,7 @@
 // lookup against the stand-in.
 #include "admin_console/admin_entry_announcements_page.h"
 #include "admin_console/admin_notifications_page.h"
+#include "admin_console/content_form_plugs.h"
 #include "admin_console/entry_announcement_editor.h"
 #include "admin_console/recipient_lookup.h"
 #include "core/kit/chip.h"
@@ -9,6 +10,7 @@
 #include "core/kit/solar_date_field.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
+#include "core/shell/area_hooks.h"
 #include "news/entry_message_dialog.h"
 #include "core/kit/form_text_field.h"
 
@@ -107,7 +109,11 @@ private Q_SLOTS:
         m_navigator->show();
     }
 
-    void cleanup() { m_admin.reset(); }
+    void cleanup()
+    {
+        m_admin.reset();
+        setContentFormPlugs({});
+    }
 
     void announcementPaging_data()
     {
@@ -345,6 +351,22 @@ private Q_SLOTS:
         test::await(again->save(false));
         const QList<QJsonObject> repeated = bodies(u"EntryAnnouncement/Update"_s);
         QCOMPARE(repeated.at(1).value(u"requestId"_s), repeated.at(2).value(u"requestId"_s));
+    }
+
+    void editorWithTheRichEditor()
+    {
+        // As the assembled client runs it: the editorial area's editor in the body field.
+        installAreaHooks();
+        m_fixture->signIn({1078, 1152, 1011});
+        const QString html = u"<p>متن <strong>پررنگ</strong> و <a href=\"https://www.korvath.example/a\">پیوند</a></p>"_s;
+        const QJsonObject record{{u"id"_s, 2}, {u"rowVersion"_s, u"1"_s}, {u"title"_s, u"بلیت‌فروشی"_s}, {u"html"_s, html},
+                                 {u"startsUtc"_s, u"2030-02-10T06:30:00.000Z"_s}, {u"endsUtc"_s, u"2030-02-14T12:00:00.000Z"_s}};
+        auto *editor = push(new EntryAnnouncementEditor(m_fixture->client.get(), record));
+        QVERIFY(editor->richEditor());
+        QVERIFY(editor->richEditor()->isEnabled());
+        test::await(editor->save(false));
+        QVERIFY2(!editor->error(), qPrintable(editor->error().value_or(QString())));
+        QCOMPARE(bodies(u"EntryAnnouncement/Update"_s).last().value(u"html"_s), QJsonValue(html));
     }
 
     void editorWithoutPermission()
