@@ -130,11 +130,6 @@ bool installCoreSamples(SampleApi &api, QString *)
         return DevReply::json(QJsonObject{{QStringLiteral("revision"), state->revision}});
     });
 
-    api.addAction(QStringLiteral("ProfileImage/Mine"), [constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorize(request))
-            return *refused;
-        return DevReply::empty(404);
-    });
     return true;
 }
 

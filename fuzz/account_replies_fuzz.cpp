@@ -7,7 +7,9 @@
 //   Host header equal to the expected one;
 // - enabledSignInProviders gives a subsequence of ("google", "yahoo");
 // - registrationCode gives a length from 4 to 10 and waits from 0 to 86,400 s;
-// - passwordSetupToken is never empty.
+// - passwordSetupToken is never empty;
+// - a history event always has one of the three titles and a label, and a time only in the
+//   form "hh:mm:ss" (Persian digits); a profile with a foreign country code is always locked.
 #include "account/account_replies.h"
 #include "account/callback_request.h"
 
@@ -70,5 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(!token->isEmpty());
     if (!document.isObject())
         check(!korvath::registrationMethods(value));
+    if (document.isObject()) {
+        const korvath::AccountHistoryEntry entry = korvath::AccountHistoryEntry::of(document.object());
+        check(entry.title == u"ورود به حساب"_s || entry.title == u"خروج از حساب"_s || entry.title == u"بازگشت به حساب"_s);
+        check(!entry.application.isEmpty());
+        check(entry.time.isEmpty() || entry.time.size() == 8);
+        korvath::profileMobileLocked(document.object());
+        QJsonObject foreign = document.object();
+        foreign.insert(u"countryCode"_s, u"+44"_s);
+        check(korvath::profileMobileLocked(foreign));
+    }
     return 0;
 }

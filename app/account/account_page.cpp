@@ -1,11 +1,15 @@
 #include "account/account_page.h"
 
+#include "account/account_history_page.h"
+#include "account/account_overview.h"
 #include "account/account_replies.h"
 #include "account/account_text_field.h"
 #include "account/app_settings_page.h"
 #include "account/choose_password_offer.h"
 #include "account/native_social_login.h"
 #include "account/password_page.h"
+#include "account/private_profile_avatar.h"
+#include "account/profile_page.h"
 #include "account/registration_page.h"
 #include "core/kit/accessibility.h"
 #include "core/kit/biometric_entry.h"
@@ -53,18 +57,6 @@ QString accountFailureText(std::exception_ptr error)
     } catch (...) {
         return generalFailure;
     }
-}
-
-QString signedInName(const PortalClient *client)
-{
-    if (!client->profile())
-        return {};
-    for (const char *key : {"displayName", "userName"}) {
-        const QString name = client->profile()->value(QLatin1String(key)).toString().trimmed();
-        if (!name.isEmpty())
-            return name;
-    }
-    return {};
 }
 
 // A rounded card on the page surface.
@@ -334,10 +326,24 @@ void AccountPage::refresh()
             connect(again, &QAbstractButton::clicked, this, [this] { recheckProfile(); });
             box->addWidget(again);
         } else if (m_client && m_client->signedIn()) {
-            const QString name = signedInName(m_client);
-            auto *who = new TextBlock(name.isEmpty() ? u"شما وارد حساب شده‌اید."_s : u"وارد شده با حساب "_s + name);
-            who->setTextStyle(currentTheme().bodyLarge);
-            box->addWidget(who);
+            QPointer<AccountPage> self(this);
+            auto open = [self](auto makePage, const QString &route) {
+                return [self, makePage, route] {
+                    if (!self || self->m_busy || !self->m_client)
+                        return;
+                    if (PageNavigator *navigator = PageNavigator::of(self))
+                        navigator->push(makePage(), route);
+                };
+            };
+            PortalClient *client = m_client;
+            AppSettings *settings = m_settings;
+            AccountOverview::Actions actions;
+            actions.onProfile = open([client] { return new ProfilePage(client); }, u"/profile"_s);
+            actions.onPassword = open([client] { return new PasswordPage(client, false); }, u"/password"_s);
+            actions.onHistory = open([client] { return new AccountHistoryPage(client); }, u"/history"_s);
+            actions.onSettings = open([client, settings] { return new AppSettingsPage(settings, client); }, u"/settings"_s);
+            box->addWidget(new AccountOverview(*m_client->profile(), m_busy, new PrivateProfileAvatar(m_client, 96, false),
+                                               std::move(actions)));
         }
         m_signOut->setEnabled(!m_busy);
     }

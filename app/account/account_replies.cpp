@@ -1,5 +1,9 @@
 #include "account/account_replies.h"
 
+#include "core/text/account_form_values.h"
+#include "core/text/json_values.h"
+#include "core/text/persian_format.h"
+
 #include <QJsonObject>
 
 #include <cmath>
@@ -11,6 +15,40 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 longestCodeWait = 86400;
+constexpr qint64 tehranSeconds = 12600;
+
+QString applicationLabel(const QJsonValue &application)
+{
+    const QString name = application.toString();
+    if (name == u"site"_s)
+        return u"سایت کوروات"_s;
+    if (name == u"admin"_s)
+        return u"پنل مدیریت"_s;
+    if (name == u"app-android"_s)
+        return u"اپلیکیشن اندروید"_s;
+    if (name == u"app-ios"_s)
+        return u"اپلیکیشن iOS"_s;
+    if (name == u"app-windows"_s)
+        return u"اپلیکیشن ویندوز"_s;
+    return u"دستگاه ثبت‌نشده"_s;
+}
+
+// One leading "+" removed, or else every leading zero.
+QString withoutCountryPrefix(QString text)
+{
+    if (text.startsWith(u'+'))
+        return text.mid(1);
+    while (text.startsWith(u'0'))
+        text.remove(0, 1);
+    return text;
+}
+
+QString withoutLeadingZeros(QString text)
+{
+    while (text.startsWith(u'0'))
+        text.remove(0, 1);
+    return text;
+}
 
 qint64 heldSecondsBetween(const QDateTime &from, const QDateTime &to)
 {
@@ -80,6 +118,48 @@ std::optional<QString> passwordSetupToken(const QJsonValue &answer)
         || token.toString().isEmpty())
         return std::nullopt;
     return token.toString();
+}
+
+AccountHistoryEntry AccountHistoryEntry::of(const QJsonObject &event)
+{
+    AccountHistoryEntry entry;
+    const QString type = event.value(u"eventType"_s).toString();
+    if (type == u"SessionEnded"_s) {
+        entry.title = u"خروج از حساب"_s;
+        entry.iconName = u"round/logout"_s;
+        entry.ended = true;
+    } else {
+        entry.title = type == u"SessionResumed"_s ? u"بازگشت به حساب"_s : u"ورود به حساب"_s;
+        entry.iconName = u"round/login"_s;
+    }
+    entry.application = applicationLabel(event.value(u"application"_s));
+    const QJsonValue logged = event.value(u"loggedAt"_s);
+    // Date and time come from one instant in Tehran time.
+    if (const std::optional<QDateTime> instant = serverInstant(logged)) {
+        const QDateTime tehran = instant->toUTC().addSecs(tehranSeconds);
+        entry.date = persianDate(tehran.date());
+        entry.time = persianDigits(tehran.time().toString(u"HH:mm:ss"_s));
+    } else {
+        entry.date = persianDigits(logged.isString() ? logged.toString() : QString());
+    }
+    return entry;
+}
+
+bool profileMobileLocked(const QJsonObject &profile)
+{
+    const QString u = withoutCountryPrefix(accountDigits(jsonTextForm(profile.value(u"userName"_s))));
+    const QString m = withoutLeadingZeros(accountDigits(jsonTextForm(profile.value(u"mobile"_s))));
+    const QJsonValue code = profile.value(u"countryCode"_s);
+    const QString c = withoutCountryPrefix(accountDigits(code.isUndefined() ? u"+98"_s : jsonTextForm(code)));
+    if (!c.isEmpty() && c != u"98"_s)
+        return true;
+    if (profile.value(u"isMobileVerified"_s) == QJsonValue(true) || profile.value(u"mobileReadOnly"_s) == QJsonValue(true))
+        return true;
+    if (m.isEmpty())
+        return false;
+    if (u == c + m)
+        return true;
+    return c == u"98"_s && u == m;
 }
 
 } // namespace korvath

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
@@ -39,5 +40,23 @@ std::optional<QString> passwordSetupToken(const QJsonValue &answer);
 
 // A server time; one without a zone is UTC, like every server time the client reads.
 std::optional<QDateTime> serverInstant(const QJsonValue &value);
+
+// One sign-in event as the history shows it: title, icon, application, and the date and time
+// of one instant in Tehran time (a "loggedAt" without a zone is UTC).
+struct AccountHistoryEntry
+{
+    QString title;
+    QString iconName;
+    bool ended = false;   // a sign-out, in the error colour
+    QString application;
+    QString date;         // Solar date, or the text in Persian digits when unreadable
+    QString time;         // "hh:mm:ss" in Persian digits; empty when unreadable
+
+    static AccountHistoryEntry of(const QJsonObject &event);
+};
+
+// The mobile number of a loaded profile cannot be changed here: a foreign country code, a
+// verified or read-only number, or a user name that is the number itself.
+bool profileMobileLocked(const QJsonObject &profile);
 
 } // namespace korvath

@@ -1,24 +1,173 @@
 #include "account/private_profile_avatar.h"
 
+#include "account/profile_photo_crop.h"
+#include "core/channel/next_signal.h"
+#include "core/kit/dialog_service.h"
 #include "core/kit/icons.h"
-#include "core/net/portal_client.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/snack_bar_host.h"
+#include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/portal_client.h"
+#include "corporate/corporate_private_files.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBoundaryFinder>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace korvath {
 
+namespace {
+
+QString avatarProfileText(const PortalClient *client, std::initializer_list<const char *> keys)
+{
+    if (!client || !client->profile())
+        return {};
+    for (const char *key : keys) {
+        const QJsonValue value = client->profile()->value(QLatin1String(key));
+        if (!value.isUndefined() && !value.isNull())
+            return value.toString().trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+// The circle: the picture scaled to cover it, or the fallback.
+class AvatarCircle : public QWidget
+{
+public:
+    explicit AvatarCircle(PrivateProfileAvatar *avatar) : m_avatar(avatar)
+    {
+        setFixedSize(avatar->m_diameter, avatar->m_diameter);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const int diameter = m_avatar->m_diameter;
+        const QRectF box(0, 0, diameter, diameter);
+        QPainterPath circle;
+        circle.addEllipse(box);
+        const QImage &picture = m_avatar->m_picture;
+        if (!picture.isNull()) {
+            painter.setClipPath(circle);
+            const QSizeF shown = picture.deviceIndependentSize();
+            painter.drawImage(QRectF((diameter - shown.width()) / 2, (diameter - shown.height()) / 2, shown.width(), shown.height()),
+                              picture);
+            return;
+        }
+        const Theme &theme = currentTheme();
+        painter.fillPath(circle, theme.colors.primaryContainer);
+        const QString initial = m_avatar->fallbackInitial();
+        if (!initial.isEmpty()) {
+            QFont font = TextStyle{diameter * 0.45, QFont::Bold}.font();
+            painter.setFont(font);
+            painter.setPen(theme.colors.onPrimaryContainer);
+            painter.drawText(box, Qt::AlignCenter, initial);
+            return;
+        }
+        const int glyph = qRound(diameter * 0.7);
+        painter.drawPixmap(QPointF((diameter - glyph) / 2.0, (diameter - glyph) / 2.0),
+                           iconPixmap(u"round/person"_s, theme.colors.onPrimaryContainer, glyph, devicePixelRatioF()));
+    }
+
+private:
+    PrivateProfileAvatar *m_avatar;
+};
+
 PrivateProfileAvatar::PrivateProfileAvatar(PortalClient *client, int diameter, bool editable, QWidget *parent)
     : QWidget(parent), m_client(client), m_diameter(diameter), m_editable(editable)
 {
-    setFixedSize(diameter, diameter);
-    setAttribute(Qt::WA_TransparentForMouseEvents, !editable);
+    m_circle = new AvatarCircle(this);
+    if (!editable) {
+        setFixedSize(diameter, diameter);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_circle->setParent(this);
+        setAccessibleName(u"تصویر حساب کاربری"_s);
+    } else {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(6);
+        auto *box = new QWidget;
+        box->setFixedSize(diameter + 32, diameter + 24);
+        m_circle->setParent(box);
+        m_circle->move(16, 0);
+        m_camera = new IconButton(u"round/photo_camera"_s, u"تغییر تصویر"_s, box);
+        m_camera->setGlyphSize(22);
+        m_camera->resize(m_camera->sizeHint());
+        m_camera->move(box->width() - m_camera->width(), box->height() - m_camera->height());
+        m_delete = new IconButton(u"round/delete"_s, u"حذف تصویر"_s, box);
+        m_delete->setGlyphSize(22);
+        m_delete->resize(m_delete->sizeHint());
+        m_delete->move(0, box->height() - m_delete->height());
+        connect(m_camera, &QAbstractButton::clicked, this, [this] { upload(); });
+        connect(m_delete, &QAbstractButton::clicked, this, [this] { remove(); });
+        column->addWidget(box, 0, Qt::AlignHCenter);
+        m_name = new TextBlock;
+        m_name->setTextStyle(TextStyle{19, QFont::Bold, 1.5});
+        m_name->setAlignment(Qt::AlignCenter);
+        column->addWidget(m_name);
+        m_userName = new TextBlock;
+        m_userName->setTextStyle(currentTheme().bodySmall);
+        m_userName->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
+        m_userName->setTextDirection(Qt::LeftToRight);
+        m_userName->setAlignment(Qt::AlignCenter);
+        column->addWidget(m_userName);
+        m_progress = new TextBlock;
+        m_progress->setAlignment(Qt::AlignCenter);
+        column->addWidget(m_progress);
+    }
     connect(client, &PortalClient::changed, this, &PrivateProfileAvatar::follow);
-    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, m_circle, qOverload<>(&QWidget::update));
     follow();
+}
+
+PrivateProfileAvatar::~PrivateProfileAvatar()
+{
+    // Any download still under way is ignored.
+    ++m_generation;
+}
+
+QString PrivateProfileAvatar::fallbackInitial() const
+{
+    const QString name = avatarProfileText(m_client, {"displayName", "userName"});
+    if (name.isEmpty())
+        return {};
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+    const qsizetype end = graphemes.toNextBoundary();
+    return name.left(end > 0 ? end : 1);
+}
+
+QString PrivateProfileAvatar::progressText() const
+{
+    if (!m_busy)
+        return {};
+    return m_removing ? u"در حال حذف تصویر"_s : u"در حال ذخیره تصویر"_s;
+}
+
+void PrivateProfileAvatar::refresh()
+{
+    m_circle->update();
+    if (!m_editable)
+        return;
+    m_camera->setEnabled(!m_busy && !m_confirming);
+    m_delete->setEnabled(!m_busy && !m_confirming);
+    m_delete->setVisible(hasPicture());
+    const QString first = avatarProfileText(m_client, {"name", "firstName"});
+    const QString family = avatarProfileText(m_client, {"family", "lastName"});
+    m_name->setText(QString(first + u' ' + family).trimmed());
+    m_userName->setText(avatarProfileText(m_client, {"userName"}));
+    m_progress->setText(progressText());
+    m_progress->setVisible(m_busy);
 }
 
 void PrivateProfileAvatar::follow()
@@ -27,60 +176,125 @@ void PrivateProfileAvatar::follow()
         return;
     const std::optional<QString> owner = m_client->currentOwnerKey();
     const int version = m_client->profileImageVersion();
-    if (owner == m_owner && version == m_version)
+    if (owner == m_owner && version == m_version) {
+        refresh();
         return;
+    }
     m_owner = owner;
     m_version = version;
     m_picture = QImage();
-    update();
     const int generation = ++m_generation;
+    refresh();
     if (owner)
-        load(generation);
+        load(generation, owner);
 }
 
-QCoro::Task<> PrivateProfileAvatar::load(int generation)
+QCoro::Task<> PrivateProfileAvatar::load(int generation, std::optional<QString> owner)
 {
     QPointer<PrivateProfileAvatar> self(this);
+    QPointer<PortalClient> client = m_client;
     ++m_loads;
     QByteArray bytes;
     try {
-        bytes = co_await m_client->downloadResource(u"ProfileImage/Mine"_s, QueryItems());
+        bytes = co_await client->downloadResource(u"ProfileImage/Mine"_s, QueryItems());
     } catch (const std::exception &) {
-        // No picture (or none reachable): the person icon stays.
+        // No picture (or none reachable): the fallback stays.
         co_return;
     }
-    if (!self || generation != m_generation)
+    if (!self || generation != m_generation || !client || client->currentOwnerKey() != owner)
         co_return;
-    const qreal ratio = devicePixelRatioF();
-    QImage picture = QImage::fromData(bytes);
+    QImage picture = QImage::fromData(bytes, "WEBP");
     if (picture.isNull())
         co_return;
+    const qreal ratio = devicePixelRatioF();
     const int side = qRound(m_diameter * ratio);
     m_picture = picture.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     m_picture.setDevicePixelRatio(ratio);
-    update();
+    refresh();
 }
 
-void PrivateProfileAvatar::paintEvent(QPaintEvent *)
+QCoro::Task<> PrivateProfileAvatar::upload()
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF box(0, 0, m_diameter, m_diameter);
-    QPainterPath circle;
-    circle.addEllipse(box);
-    if (!m_picture.isNull()) {
-        painter.setClipPath(circle);
-        const QSizeF shown = m_picture.deviceIndependentSize();
-        painter.drawImage(QRectF((m_diameter - shown.width()) / 2, (m_diameter - shown.height()) / 2, shown.width(), shown.height()),
-                          m_picture);
-        return;
+    if (m_busy || m_confirming || !m_client || !m_client->signedIn())
+        co_return;
+    QPointer<PrivateProfileAvatar> self(this);
+    QPointer<PortalClient> client = m_client;
+    const std::optional<QString> owner = client->currentOwnerKey();
+    QPointer<PageNavigator> navigator = PageNavigator::of(this);
+    QPointer<SnackBarHost> notices = SnackBarHost::find(this);
+    m_busy = true;
+    m_removing = false;
+    refresh();
+    bool failed = false;
+    try {
+        const std::optional<CorporatePickedFile> file = co_await pickCorporateFile(true);
+        if (file && self && client && client->currentOwnerKey() == owner && navigator) {
+            auto *crop = new ProfilePhotoCrop(file->bytes);
+            auto cropped = std::make_shared<std::optional<QByteArray>>();
+            connect(crop, &ProfilePhotoCrop::chosen, crop, [cropped](const QByteArray &png) { *cropped = png; });
+            navigator->push(crop, u"/profile/photo"_s);
+            // Ends when the page goes, chosen or left.
+            NextSignal closed(crop, &QObject::destroyed);
+            co_await closed;
+            if (*cropped && self && client && client->currentOwnerKey() == owner)
+                co_await client->uploadProfileImage(**cropped);
+        }
+    } catch (...) {
+        failed = true;
     }
-    const Theme &theme = currentTheme();
-    painter.fillPath(circle, QColor(255, 255, 255, 46));
-    const int glyph = qRound(m_diameter * 0.78);
-    painter.drawPixmap(QPointF((m_diameter - glyph) / 2.0, (m_diameter - glyph) / 2.0),
-                       iconPixmap(u"round/person"_s, theme.navigationForeground, glyph, devicePixelRatioF()));
+    if (!self)
+        co_return;
+    if (failed && client && client->currentOwnerKey() == owner && notices)
+        notices->showError(u"ذخیرهٔ تصویر تأیید نشد؛ تصویر معتبر و کمتر از دو مگابایت انتخاب کنید."_s);
+    m_busy = false;
+    refresh();
+}
+
+QCoro::Task<> PrivateProfileAvatar::remove()
+{
+    if (m_busy || m_confirming || !hasPicture() || !m_client || !m_client->signedIn())
+        co_return;
+    QPointer<PrivateProfileAvatar> self(this);
+    QPointer<PortalClient> client = m_client;
+    const std::optional<QString> owner = client->currentOwnerKey();
+    const int version = client->profileImageVersion();
+    QPointer<SnackBarHost> notices = SnackBarHost::find(this);
+    m_confirming = true;
+    refresh();
+    const bool confirmed = co_await DialogService::current().confirm(
+        this, u"حذف تصویر پروفایل؟"_s, u"تصویر فعلی حذف شود؟ می‌توانید بعداً تصویر دیگری انتخاب کنید."_s, u"حذف تصویر"_s, true);
+    if (!self)
+        co_return;
+    m_confirming = false;
+    refresh();
+    // Another avatar may have changed the picture while the question was open.
+    if (!confirmed || m_busy || !hasPicture() || !client || client->currentOwnerKey() != owner
+        || client->profileImageVersion() != version)
+        co_return;
+    m_busy = true;
+    m_removing = true;
+    refresh();
+    bool failed = false;
+    try {
+        co_await client->removeProfileImage();
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (client && client->currentOwnerKey() == owner) {
+        if (failed) {
+            if (notices)
+                notices->showError(u"حذف تصویر تأیید نشد؛ دوباره تلاش کنید."_s);
+        } else {
+            // The reload that the client's notification started is dropped too.
+            ++m_generation;
+            m_picture = QImage();
+        }
+    }
+    m_busy = false;
+    m_removing = false;
+    refresh();
 }
 
 } // namespace korvath

@@ -7,29 +7,47 @@
 
 #include <optional>
 
+class QAbstractButton;
+class QVBoxLayout;
+
 namespace korvath {
 
+class IconButton;
 class PortalClient;
+class TextBlock;
 
-// The signed-in user's private picture ("ProfileImage/Mine"), round. Loaded only while signed
-// in, and again whenever the session's owner or the picture version changes; the person icon
-// stands in while there is none.
+// The signed-in member's private picture ("ProfileImage/Mine"), round, with the first
+// character of the member's name (or the person icon) while there is none. Read-only it is
+// the circle alone; editable it adds a camera button (pick a photo, frame it, upload it), a
+// delete button while a picture is shown, the member's names and a progress line. Every
+// avatar reloads when the session's owner or the picture version changes; an answer for an
+// earlier owner or generation is dropped.
 class PrivateProfileAvatar : public QWidget
 {
     Q_OBJECT
 
 public:
     PrivateProfileAvatar(PortalClient *client, int diameter, bool editable, QWidget *parent = nullptr);
+    ~PrivateProfileAvatar() override;
 
     bool hasPicture() const { return !m_picture.isNull(); }
     int loads() const { return m_loads; }
+    bool isBusy() const { return m_busy; }
+    bool isConfirming() const { return m_confirming; }
+    // The fallback's text: the first character of the display name, empty for the icon.
+    QString fallbackInitial() const;
+    IconButton *cameraButton() const { return m_camera; }
+    IconButton *deleteButton() const { return m_delete; }
+    QString progressText() const;
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    QCoro::Task<> upload();
+    QCoro::Task<> remove();
 
 private:
+    friend class AvatarCircle;
     void follow();
-    QCoro::Task<> load(int generation);
+    void refresh();
+    QCoro::Task<> load(int generation, std::optional<QString> owner);
 
     QPointer<PortalClient> m_client;
     int m_diameter;
@@ -39,6 +57,15 @@ private:
     int m_generation = 0;
     int m_loads = 0;
     QImage m_picture;
+    bool m_busy = false;
+    bool m_removing = false;
+    bool m_confirming = false;
+    QWidget *m_circle = nullptr;
+    IconButton *m_camera = nullptr;
+    IconButton *m_delete = nullptr;
+    TextBlock *m_name = nullptr;
+    TextBlock *m_userName = nullptr;
+    TextBlock *m_progress = nullptr;
 };
 
 } // namespace korvath

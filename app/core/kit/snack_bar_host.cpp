@@ -81,6 +81,8 @@ void SnackBarHost::showMessage(const QString &message, const QString &actionLabe
     m_timer->setSingleShot(true);
     connect(m_timer, &ClockTimer::timeout, this, &SnackBarHost::dismiss);
 
+    m_error = false;
+    m_text->setColor([](const Theme &theme) { return theme.colors.onInverseSurface; });
     m_text->setText(message);
     m_handler = std::move(action);
     m_action->setText(actionLabel);
@@ -94,6 +96,14 @@ void SnackBarHost::showMessage(const QString &message, const QString &actionLabe
 
     announceLiveRegion(this);
     Q_EMIT messageShown(message);
+}
+
+void SnackBarHost::showError(const QString &message)
+{
+    showMessage(message);
+    m_error = true;
+    m_text->setColor([](const Theme &theme) { return theme.colors.onErrorContainer; });
+    update();
 }
 
 void SnackBarHost::dismiss()
@@ -134,7 +144,7 @@ void SnackBarHost::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 4, 4);
-    painter.fillPath(path, currentTheme().colors.inverseSurface);
+    painter.fillPath(path, m_error ? currentTheme().colors.errorContainer : currentTheme().colors.inverseSurface);
 }
 
 } // namespace korvath

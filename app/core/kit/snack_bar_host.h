@@ -29,6 +29,9 @@ public:
     static SnackBarHost *find(const QWidget *widget);
 
     void showMessage(const QString &message, const QString &actionLabel = {}, std::function<void()> action = {});
+    // The same in the theme's error colours (a failed action).
+    void showError(const QString &message);
+    bool showsError() const { return m_showing && m_error; }
     void dismiss();
 
     bool isShowing() const { return m_showing; }
@@ -55,6 +58,7 @@ private:
     std::function<void()> m_handler;
     ClockTimer *m_timer = nullptr;
     bool m_showing = false;
+    bool m_error = false;
     int m_bottomMargin = 16;
 };
 

@@ -1,0 +1,39 @@
+#include "account/photo_decoding.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <cmath>
+
+namespace korvath {
+
+namespace {
+
+constexpr qint64 photoMaxPixels = 16000000;
+constexpr int photoDecodeWidth = 1600;
+// Enough for any photo admitted here, decoded at its reduced width (and for a decoder that
+// needs the full frame first); the reader refuses to allocate more.
+constexpr int cropAllocationLimitMb = 96;
+
+} // namespace
+
+std::optional<QImage> decodeProfilePhoto(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // The size comes from the header; nothing is decoded before it is checked.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > photoMaxPixels)
+        return std::nullopt;
+    QImageReader::setAllocationLimit(cropAllocationLimitMb);
+    if (size.width() > photoDecodeWidth)
+        reader.setScaledSize(QSize(photoDecodeWidth, qMax(1, int(std::lround(double(size.height()) * photoDecodeWidth / size.width())))));
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+} // namespace korvath

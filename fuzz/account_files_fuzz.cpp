@@ -1,0 +1,59 @@
+// Any bytes as a file the user picked for the profile picture (or a private document).
+// The first byte chooses the name's extension and the use; the rest is the file. Invariants:
+// - checkedCorporateFile accepts only 1 to 2 MiB (images) or 8 MiB (documents), an extension
+//   of the use, and leading bytes that match it; it throws PortalFailure for everything else;
+// - decodeProfilePhoto never crashes, never returns an image wider than 1,600 pixels, and
+//   refuses a header of more than 16,000,000 pixels.
+#include "account/photo_decoding.h"
+#include "core/net/portal_failure.h"
+#include "corporate/corporate_private_files.h"
+
+#include <QGuiApplication>
+
+#include <cstdint>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+const QString fuzzNames[] = {u"a.png"_s, u"a.JPG"_s, u"a.jpeg"_s, u"a.webp"_s, u"a.pdf"_s, u"a"_s, u"a.gif"_s, u".png"_s};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication application(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    const bool imageOnly = data[0] & 0x80;
+    const QString name = fuzzNames[data[0] & 0x07];
+    try {
+        const korvath::CorporatePickedFile file = korvath::checkedCorporateFile(bytes, name, imageOnly);
+        check(!file.bytes.isEmpty() && file.bytes.size() <= (imageOnly ? 2097152 : 8388608));
+        check(file.contentType == u"image/png"_s || file.contentType == u"image/jpeg"_s || file.contentType == u"image/webp"_s
+              || (!imageOnly && file.contentType == u"application/pdf"_s));
+        check(!imageOnly || file.contentType != u"application/pdf"_s);
+        if (file.contentType == u"image/png"_s)
+            check(file.bytes.startsWith("\x89PNG"));
+    } catch (const korvath::PortalFailure &) {
+    }
+    if (const std::optional<QImage> image = korvath::decodeProfilePhoto(bytes)) {
+        check(!image->isNull());
+        check(image->width() <= 1600);
+    }
+    return 0;
+}

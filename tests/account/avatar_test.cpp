@@ -1,0 +1,509 @@
+// The private avatar with its photo crop and the corporate picker it uses, the account
+// overview and the sign-in history, against the stand-in server.
+#include "account/account_history_page.h"
+#include "account/account_overview.h"
+#include "account/private_profile_avatar.h"
+#include "account/profile_photo_crop.h"
+#include "core/kit/account_boundary.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/snack_bar_host.h"
+#include "core/net/portal_failure.h"
+#include "corporate/corporate_private_files.h"
+
+#include "await_task.h"
+#include "portal_fixture.h"
+#include "sample_api.h"
+#include "scripted_dialogs.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace korvath;
+using namespace korvath::test;
+using namespace Qt::StringLiterals;
+using devserver::DevReply;
+
+namespace {
+
+QByteArray encoded(const QImage &image, const char *format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return bytes;
+}
+
+QByteArray solidPicture(int width, int height, const char *format)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(0x07, 0x55, 0xAD));
+    return encoded(image, format, 40);
+}
+
+QString failureOf(const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const PortalFailure &failure) {
+        return failure.userMessage();
+    }
+    return u"(no failure)"_s;
+}
+
+} // namespace
+
+class AvatarTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void decodeLimits_data();
+    void decodeLimits();
+    void viewportSides_data();
+    void viewportSides();
+    void framingLimits();
+    void squarePhotoAtZoomOne();
+    void unreadablePhotoLeavesNoWayForward();
+    void corporatePickerRefusals_data();
+    void corporatePickerRefusals();
+    void corporatePickerMeasuresBeforeReading();
+    void mineThatIsNoPictureLeavesTheFallback_data();
+    void mineThatIsNoPictureLeavesTheFallback();
+    void downloadForAnEarlierOwnerIsDropped();
+    void uploadFromAPickedPhotoReloadsEveryAvatar();
+    void deleteAsksAndRespectsOtherChanges();
+    void historyShowsTwentyInTehranTime();
+    void historyFailuresOfferARetry();
+    void overviewHeaderAndEntries();
+
+private:
+    QString api(const QString &action) { return PortalFixture::api(action); }
+    void serveSamples();
+
+    std::unique_ptr<PortalFixture> m_fixture;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<devserver::SampleApi> m_samples;
+};
+
+void AvatarTest::init()
+{
+    m_fixture = std::make_unique<PortalFixture>();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+}
+
+void AvatarTest::cleanup()
+{
+    m_dialogs.reset();
+    m_fixture.reset();
+    m_samples.reset();
+}
+
+void AvatarTest::serveSamples()
+{
+    m_samples = std::make_unique<devserver::SampleApi>(QStringLiteral(KORVATH_SAMPLE_DIR));
+    QString error;
+    QVERIFY2(m_samples->load(&error), qPrintable(error));
+    m_fixture->server.clearRoutes();
+    m_samples->install(m_fixture->server);
+    await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo"_s), 60000);
+}
+
+void AvatarTest::decodeLimits_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QSize>("decoded"); // invalid: refused
+    QTest::newRow("4,000 × 3,000") << 4000 << 3000 << QSize(1600, 1200);
+    QTest::newRow("4,001 × 4,000") << 4001 << 4000 << QSize();
+    QTest::newRow("1,600 wide") << 1600 << 900 << QSize(1600, 900);
+    QTest::newRow("1,601 wide") << 1601 << 800 << QSize(1600, 800);
+}
+
+void AvatarTest::decodeLimits()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QSize, decoded);
+    const std::optional<QImage> image = ProfilePhotoCrop::decode(solidPicture(width, height, width * height > 10000000 ? "PNG" : "JPG"));
+    QCOMPARE(image.has_value(), decoded.isValid());
+    if (image)
+        QCOMPARE(image->size(), decoded);
+}
+
+void AvatarTest::viewportSides_data()
+{
+    QTest::addColumn<qreal>("width");
+    QTest::addColumn<qreal>("side");
+    QTest::newRow("300 wide") << 300.0 << 268.0;
+    QTest::newRow("460 wide") << 460.0 << 320.0;
+}
+
+void AvatarTest::viewportSides()
+{
+    QFETCH(qreal, width);
+    QFETCH(qreal, side);
+    QCOMPARE(ProfilePhotoCrop::viewportFor(QSizeF(width, 900)), side);
+    QCOMPARE(ProfilePhotoCrop::viewportFor(QSizeF(width, 200)), 200.0);
+}
+
+void AvatarTest::framingLimits()
+{
+    ProfilePhotoCrop crop(solidPicture(1600, 1200, "JPG"));
+    QTRY_VERIFY(crop.isDecoded());
+    crop.setAvailable(QSizeF(460, 900));
+    QCOMPARE(crop.viewport(), 320.0);
+    QVERIFY(qAbs(crop.coverScale() - 320.0 / 1200.0) < 1e-9);
+    crop.dragBy(QPointF(500, 500));
+    QVERIFY(qAbs(crop.offset().x() - (1600 * 320.0 / 1200.0 - 320) / 2) < 1e-6);
+    QVERIFY(qAbs(crop.offset().x() - 53.333) < 0.01);
+    QCOMPARE(crop.offset().y(), 0.0);
+    crop.setZoom(5);
+    crop.dragBy(QPointF(-5000, -5000));
+    QVERIFY(qAbs(crop.offset().y() + 640) < 1e-6);
+    // Pinching holds the zoom at its bounds.
+    crop.beginGesture(QPointF(10, 10));
+    crop.updateGesture(3, QPointF(10, 10));
+    QCOMPARE(crop.zoom(), 5.0);
+    crop.updateGesture(0.01, QPointF(10, 10));
+    QCOMPARE(crop.zoom(), 1.0);
+    QCOMPARE(crop.offset().y(), 0.0);
+    crop.zoomSlider()->setValue(250);
+    QCOMPARE(crop.zoom(), 2.5);
+}
+
+void AvatarTest::squarePhotoAtZoomOne()
+{
+    QImage square(400, 400, QImage::Format_RGB32);
+    square.fill(Qt::white);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 200; ++x)
+            square.setPixelColor(x, y, Qt::red);
+    }
+    for (int y = 200; y < 400; ++y) {
+        for (int x = 200; x < 400; ++x)
+            square.setPixelColor(x, y, Qt::blue);
+    }
+    PageNavigator navigator;
+    navigator.setRoot(new QWidget);
+    auto *crop = new ProfilePhotoCrop(encoded(square, "PNG"));
+    navigator.push(crop);
+    QTRY_VERIFY(crop->isDecoded());
+    crop->setAvailable(QSizeF(460, 900));
+    QByteArray chosen;
+    connect(crop, &ProfilePhotoCrop::chosen, this, [&chosen](const QByteArray &png) { chosen = png; });
+    crop->chooseButton()->click();
+    crop->chooseButton()->click();
+    QTRY_COMPARE(navigator.depth(), 1);
+    const QImage output = QImage::fromData(chosen, "PNG");
+    QCOMPARE(output.size(), QSize(256, 256));
+    QCOMPARE(output.pixelColor(10, 10), QColor(Qt::red));
+    QCOMPARE(output.pixelColor(245, 245), QColor(Qt::blue));
+    QCOMPARE(output.pixelColor(245, 10), QColor(Qt::white));
+}
+
+void AvatarTest::unreadablePhotoLeavesNoWayForward()
+{
+    ProfilePhotoCrop crop(QByteArray("\x89PNG\r\n\x1a\n but nothing after", 26));
+    QTRY_VERIFY(crop.failed());
+    QVERIFY(!crop.chooseButton()->isEnabled());
+    QVERIFY(crop.render().isEmpty());
+    // A picture cut short after its header is no picture.
+    QVERIFY(!ProfilePhotoCrop::decode(solidPicture(400, 300, "JPG").left(300)));
+    QVERIFY(!ProfilePhotoCrop::decode(QByteArray()));
+}
+
+void AvatarTest::corporatePickerRefusals_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("imageOnly");
+    QTest::addColumn<QString>("failure"); // empty: accepted
+    const QByteArray png = solidPicture(8, 8, "PNG");
+    const QByteArray jpeg = solidPicture(8, 8, "JPG");
+    const QByteArray webp = solidPicture(8, 8, "WEBP");
+    QTest::newRow("png") << png << u"photo.PNG"_s << true << QString();
+    QTest::newRow("jpeg") << jpeg << u"photo.jpeg"_s << true << QString();
+    QTest::newRow("webp image") << webp << u"photo.webp"_s << true << QString();
+    QTest::newRow("webp document") << webp << u"photo.webp"_s << false << u"فایل PDF، JPEG یا PNG انتخاب کنید."_s;
+    QTest::newRow("pdf image") << QByteArray("%PDF-1.7 ...") << u"scan.pdf"_s << true << u"فایل PDF، JPEG یا PNG انتخاب کنید."_s;
+    QTest::newRow("pdf document") << QByteArray("%PDF-1.7 ...") << u"scan.pdf"_s << false << QString();
+    QTest::newRow("no extension") << png << u"photo"_s << true << u"فایل PDF، JPEG یا PNG انتخاب کنید."_s;
+    QTest::newRow("png named jpg") << png << u"photo.jpg"_s << true << u"ساختار فایل با نوع آن مطابقت ندارد."_s;
+    QTest::newRow("short webp") << QByteArray("RIFF1234WEB") << u"photo.webp"_s << true << u"ساختار فایل با نوع آن مطابقت ندارد."_s;
+    QTest::newRow("empty") << QByteArray() << u"photo.png"_s << true << u"حجم فایل معتبر نیست."_s;
+    QTest::newRow("over 2 MiB") << QByteArray(2097153, 'x') << u"photo.png"_s << true << u"حجم فایل معتبر نیست."_s;
+}
+
+void AvatarTest::corporatePickerRefusals()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(bool, imageOnly);
+    QFETCH(QString, failure);
+    if (failure.isEmpty()) {
+        const CorporatePickedFile file = checkedCorporateFile(bytes, name, imageOnly);
+        QCOMPARE(file.bytes, bytes);
+        QCOMPARE(file.fileName, name);
+        QVERIFY(!file.contentType.isEmpty());
+        return;
+    }
+    QCOMPARE(failureOf([&] { checkedCorporateFile(bytes, name, imageOnly); }), failure);
+    // The host's map form goes through the same checks.
+    QCOMPARE(failureOf([&] {
+                 corporateFileFromReply(QVariantMap{{u"bytes"_s, bytes}, {u"name"_s, name}}, imageOnly);
+             }),
+             failure);
+}
+
+void AvatarTest::corporatePickerMeasuresBeforeReading()
+{
+    QTemporaryDir folder;
+    QFile big(folder.filePath(u"big.png"_s));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(2097153));
+    big.close();
+    QCOMPARE(failureOf([&] { corporateFileFromReply(big.fileName(), true); }), u"حجم فایل بیش از سقف مجاز است."_s);
+    // A document may be larger.
+    QFile pdf(folder.filePath(u"report.pdf"_s));
+    QVERIFY(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4\n");
+    pdf.resize(3000000);
+    pdf.close();
+    QCOMPARE(corporateFileFromReply(pdf.fileName(), false)->contentType, u"application/pdf"_s);
+    QVERIFY(!corporateFileFromReply(QVariant(), true));
+
+    // Through the host: "pickImage" for images, "pickDocument" for documents.
+    m_fixture->hostMethods.insert(u"pickImage"_s, [](const MethodCall &, const MethodResult &result) { result.success(QVariant()); });
+    QVERIFY(!await(pickCorporateFile(true)));
+    QCOMPARE(m_fixture->hostCalls.last(), u"pickImage"_s);
+    m_fixture->hostMethods.insert(u"pickDocument"_s, [&pdf](const MethodCall &, const MethodResult &result) { result.success(pdf.fileName()); });
+    QCOMPARE(await(pickCorporateFile())->fileName, u"report.pdf"_s);
+}
+
+void AvatarTest::mineThatIsNoPictureLeavesTheFallback_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<int>("size");
+    QTest::newRow("not WebP") << QByteArray("image/png") << 100;
+    QTest::newRow("empty") << QByteArray("image/webp") << 0;
+    QTest::newRow("32,769 bytes") << QByteArray("image/webp") << 32769;
+}
+
+void AvatarTest::mineThatIsNoPictureLeavesTheFallback()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(int, size);
+    m_fixture->signIn();
+    QByteArray body = solidPicture(16, 16, "WEBP");
+    body = size <= body.size() ? body.left(size) : body + QByteArray(size - body.size(), '\0');
+    m_fixture->server.reply("GET", api(u"ProfileImage/Mine"_s), DevReply::raw(200, body, type));
+    PrivateProfileAvatar avatar(m_fixture->client.get(), 96, false);
+    QTRY_COMPARE(m_fixture->server.requestCount(api(u"ProfileImage/Mine"_s)), 1);
+    QTest::qWait(50);
+    QVERIFY(!avatar.hasPicture());
+    QCOMPARE(avatar.fallbackInitial(), u"خ"_s);
+    QCOMPARE(avatar.accessibleName(), u"تصویر حساب کاربری"_s);
+}
+
+void AvatarTest::downloadForAnEarlierOwnerIsDropped()
+{
+    m_fixture->signIn();
+    const QString mine = api(u"ProfileImage/Mine"_s);
+    m_fixture->server.replyOnce("GET", mine, DevReply::raw(200, solidPicture(16, 16, "WEBP"), "image/webp").withGate(u"late"_s));
+    PrivateProfileAvatar avatar(m_fixture->client.get(), 25, false);
+    QTRY_COMPARE(m_fixture->server.requestCount(mine), 1);
+    // Signed out and in again as someone else meanwhile.
+    m_fixture->server.reply("GET", mine, DevReply::empty(404));
+    await(m_fixture->client->endLocalSession());
+    QVERIFY(!avatar.hasPicture());
+    m_fixture->signIn();
+    QTRY_COMPARE(m_fixture->server.requestCount(mine), 2);
+    m_fixture->server.releaseGate(u"late"_s);
+    QTest::qWait(100);
+    QVERIFY(!avatar.hasPicture());
+}
+
+void AvatarTest::uploadFromAPickedPhotoReloadsEveryAvatar()
+{
+    serveSamples();
+    QTemporaryDir folder;
+    QImage photo(900, 600, QImage::Format_RGB32);
+    photo.fill(QColor(0xE0, 0x30, 0x30));
+    const QString path = folder.filePath(u"سفر.jpg"_s);
+    QVERIFY(photo.save(path, "JPG"));
+    m_fixture->hostMethods.insert(u"pickImage"_s, [path](const MethodCall &, const MethodResult &result) { result.success(path); });
+
+    QWidget window;
+    auto *navigator = new PageNavigator(&window);
+    auto *root = new QWidget;
+    navigator->setRoot(root);
+    auto *editable = new PrivateProfileAvatar(m_fixture->client.get(), 104, true, root);
+    PrivateProfileAvatar bar(m_fixture->client.get(), 25, false);
+    QTRY_VERIFY(!editable->isBusy());
+    QVERIFY(!editable->deleteButton()->isVisibleTo(editable));
+    editable->cameraButton()->click();
+    QTRY_VERIFY(qobject_cast<ProfilePhotoCrop *>(navigator->top()));
+    auto *crop = qobject_cast<ProfilePhotoCrop *>(navigator->top());
+    QVERIFY(editable->isBusy());
+    QVERIFY(!editable->cameraButton()->isEnabled());
+    QTRY_VERIFY(crop->isDecoded());
+    crop->setAvailable(QSizeF(460, 900));
+    crop->chooseButton()->click();
+    QTRY_VERIFY(!editable->isBusy());
+    QCOMPARE(m_fixture->server.requestCount(api(u"ProfileImage/Upload"_s)), 1);
+    QTRY_VERIFY(editable->hasPicture() && bar.hasPicture());
+    QVERIFY(editable->deleteButton()->isVisibleTo(editable));
+
+    // Leaving the crop page uploads nothing.
+    editable->cameraButton()->click();
+    QTRY_VERIFY(qobject_cast<ProfilePhotoCrop *>(navigator->top()));
+    QVERIFY(navigator->pop());
+    QTRY_VERIFY(!editable->isBusy());
+    QCOMPARE(m_fixture->server.requestCount(api(u"ProfileImage/Upload"_s)), 1);
+
+    // A file the picker refuses ends in the snack bar.
+    SnackBarHost notices(&window);
+    m_fixture->hostMethods.insert(u"pickImage"_s, [&folder](const MethodCall &, const MethodResult &result) {
+        QFile fake(folder.filePath(u"fake.png"_s));
+        fake.open(QIODevice::WriteOnly);
+        fake.write("not a png at all");
+        result.success(fake.fileName());
+    });
+    editable->cameraButton()->click();
+    QTRY_VERIFY(!editable->isBusy());
+    QVERIFY(notices.showsError());
+    QCOMPARE(notices.message(), u"ذخیرهٔ تصویر تأیید نشد؛ تصویر معتبر و کمتر از دو مگابایت انتخاب کنید."_s);
+}
+
+void AvatarTest::deleteAsksAndRespectsOtherChanges()
+{
+    serveSamples();
+    // A picture is on the server.
+    await(m_fixture->client->uploadProfileImage(solidPicture(64, 64, "PNG")));
+    PrivateProfileAvatar avatar(m_fixture->client.get(), 104, true);
+    QTRY_VERIFY(avatar.hasPicture());
+
+    // The picture changed elsewhere while the question was open: nothing is deleted.
+    m_dialogs->holdUnanswered = true;
+    auto asking = start(avatar.remove());
+    QTRY_COMPARE(m_dialogs->waiting(), 1);
+    QVERIFY(avatar.isConfirming());
+    QVERIFY(!avatar.cameraButton()->isEnabled() && !avatar.deleteButton()->isEnabled());
+    QCOMPARE(m_dialogs->requests.last().title, u"حذف تصویر پروفایل؟"_s);
+    QVERIFY(m_dialogs->requests.last().destructive);
+    await(m_fixture->client->uploadProfileImage(solidPicture(32, 32, "PNG")));
+    m_dialogs->answer(true);
+    asking.result();
+    QCOMPARE(m_fixture->server.requestCount(api(u"ProfileImage/Remove"_s)), 0);
+    QTRY_VERIFY(avatar.hasPicture());
+
+    // Answered no: nothing.
+    m_dialogs->answer(false);
+    await(avatar.remove());
+    QCOMPARE(m_fixture->server.requestCount(api(u"ProfileImage/Remove"_s)), 0);
+
+    // Answered yes: deleted, and the fallback stays though a reload was started.
+    m_dialogs->answer(true);
+    await(avatar.remove());
+    QCOMPARE(m_fixture->server.requestCount(api(u"ProfileImage/Remove"_s)), 1);
+    QVERIFY(!avatar.hasPicture());
+    QTest::qWait(100);
+    QVERIFY(!avatar.hasPicture());
+    QCOMPARE(avatar.fallbackInitial(), u"س"_s);
+}
+
+void AvatarTest::historyShowsTwentyInTehranTime()
+{
+    QCOMPARE(AccountHistoryEntry::of(QJsonObject{{u"loggedAt"_s, u"2024-03-20T20:30:00Z"_s}}).date, u"۲ فروردین ۱۴۰۳"_s);
+    QCOMPARE(AccountHistoryEntry::of(QJsonObject{{u"loggedAt"_s, u"2024-03-20T20:30:00Z"_s}}).time, u"۰۰:۰۰:۰۰"_s);
+    // Without a zone the text is UTC as well.
+    QCOMPARE(AccountHistoryEntry::of(QJsonObject{{u"loggedAt"_s, u"2024-03-20T20:30:00"_s}}).time, u"۰۰:۰۰:۰۰"_s);
+    const AccountHistoryEntry unreadable = AccountHistoryEntry::of(QJsonObject{{u"loggedAt"_s, u"2024/13/01"_s}});
+    QCOMPARE(unreadable.date, u"۲۰۲۴/۱۳/۰۱"_s);
+    QVERIFY(unreadable.time.isEmpty());
+    const AccountHistoryEntry ended = AccountHistoryEntry::of(QJsonObject{{u"eventType"_s, u"SessionEnded"_s}, {u"application"_s, u"app-windows"_s}});
+    QCOMPARE(ended.title, u"خروج از حساب"_s);
+    QVERIFY(ended.ended);
+    QCOMPARE(ended.application, u"اپلیکیشن ویندوز"_s);
+    QCOMPARE(AccountHistoryEntry::of(QJsonObject{{u"eventType"_s, u"SessionResumed"_s}}).application, u"دستگاه ثبت‌نشده"_s);
+    QCOMPARE(AccountHistoryEntry::of(QJsonObject{{u"eventType"_s, u"SessionResumed"_s}}).title, u"بازگشت به حساب"_s);
+
+    serveSamples();
+    AccountHistoryPage page(m_fixture->client.get());
+    QTRY_COMPARE(page.entries().size(), 20);
+    QCOMPARE(m_fixture->server.requestCount(api(u"Authentication/GetLoginHistory"_s)), 1);
+    QCOMPARE(page.entries().first().title, u"ورود به حساب"_s);
+    // A renewal or a profile change does not load again.
+    await(m_fixture->client->refreshProfile());
+    QTest::qWait(50);
+    QCOMPARE(m_fixture->server.requestCount(api(u"Authentication/GetLoginHistory"_s)), 1);
+}
+
+void AvatarTest::historyFailuresOfferARetry()
+{
+    m_fixture->signIn();
+    const QString history = api(u"Authentication/GetLoginHistory"_s);
+    m_fixture->server.reply("GET", history, DevReply::json(QJsonObject{{u"events"_s, QJsonArray()}}));
+    AccountHistoryPage page(m_fixture->client.get());
+    QTRY_COMPARE(page.failureText(), u"تاریخچه دریافت نشد."_s);
+    QAbstractButton *retry = nullptr;
+    for (QAbstractButton *button : page.findChildren<QAbstractButton *>()) {
+        if (button->text() == u"تلاش دوباره"_s)
+            retry = button;
+    }
+    QVERIFY(retry);
+    m_fixture->server.reply("GET", history, DevReply::json(QJsonArray{QJsonObject{{u"eventType"_s, u"SignIn"_s}}, 7}));
+    retry->click();
+    QTRY_VERIFY(!page.isLoading());
+    QCOMPARE(page.failureText(), u"تاریخچه دریافت نشد."_s);
+    m_fixture->server.reply("GET", history, DevReply::json(QJsonArray()));
+    for (QAbstractButton *button : page.findChildren<QAbstractButton *>()) {
+        if (button->text() == u"تلاش دوباره"_s && button->isVisibleTo(&page))
+            retry = button;
+    }
+    retry->click();
+    QTRY_VERIFY(!page.isLoading() && page.failureText().isEmpty());
+    QVERIFY(page.entries().isEmpty());
+
+    // Another account: the page says so and asks nothing.
+    await(m_fixture->client->endLocalSession());
+    QCOMPARE(page.boundary()->state(), AccountBoundary::State::SignInNeeded);
+    m_fixture->signIn();
+    QTRY_VERIFY(page.boundary()->content());
+    QVERIFY(!page.owns());
+    QCOMPARE(m_fixture->server.requestCount(history), 3);
+}
+
+void AvatarTest::overviewHeaderAndEntries()
+{
+    QCOMPARE(AccountOverview::displayName(QJsonObject{{u"userName"_s, u" sara "_s}}), u"sara"_s);
+    QCOMPARE(AccountOverview::displayName(QJsonObject{{u"displayName"_s, u"سارا"_s}, {u"userName"_s, u"sara"_s}}), u"سارا"_s);
+    QCOMPARE(AccountOverview::handles(QJsonObject{{u"userName"_s, u"@sara"_s}}), u"@sara"_s);
+    QCOMPARE(AccountOverview::handles(QJsonObject{{u"userName"_s, u"sara"_s}, {u"mobile"_s, u"0912"_s}}), u"@sara  |  0912"_s);
+    QCOMPARE(AccountOverview::handles(QJsonObject{{u"mobile"_s, u"0912"_s}}), u"0912"_s);
+    QStringList ran;
+    AccountOverview::Actions actions{[&] { ran << u"profile"_s; }, [&] { ran << u"password"_s; }, [&] { ran << u"history"_s; },
+                                     [&] { ran << u"settings"_s; }};
+    AccountOverview idle(QJsonObject{{u"userName"_s, u"sara"_s}}, false, nullptr, actions);
+    QCOMPARE(idle.entries().size(), 4);
+    for (QAbstractButton *entry : idle.entries())
+        entry->click();
+    QCOMPARE(ran, (QStringList{u"profile"_s, u"password"_s, u"history"_s, u"settings"_s}));
+    AccountOverview busy(QJsonObject{}, true, nullptr, actions);
+    for (QAbstractButton *entry : busy.entries()) {
+        QVERIFY(!entry->isEnabled());
+        entry->click();
+    }
+    QCOMPARE(ran.size(), 4);
+}
+
+QTEST_MAIN(AvatarTest)
+#include "avatar_test.moc"

@@ -1,0 +1,379 @@
+// The profile page: loading, the mobile lock, the save request, contact checks with a code,
+// and what an account switch or a failed load leaves; against the stand-in server.
+#include "account/account_text_field.h"
+#include "account/profile_page.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/snack_bar_host.h"
+#include "core/kit/solar_date_field.h"
+
+#include "await_task.h"
+#include "portal_fixture.h"
+#include "sample_api.h"
+#include "scripted_dialogs.h"
+#include "test_support.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace korvath;
+using namespace korvath::test;
+using namespace Qt::StringLiterals;
+using devserver::DevReply;
+using devserver::RecordedRequest;
+
+namespace {
+
+QJsonObject fullProfile()
+{
+    return QJsonObject{{u"userName"_s, u"sara"_s},
+                       {u"displayName"_s, u"سارا"_s},
+                       {u"firstName"_s, u"سارا"_s},
+                       {u"lastName"_s, u"محمدی"_s},
+                       {u"email"_s, u"sara@example.org"_s},
+                       {u"countryCode"_s, u"+98"_s},
+                       {u"mobile"_s, u"09121234567"_s},
+                       {u"birthDate"_s, u"1995-03-21T00:00:00Z"_s},
+                       {u"nationalCode"_s, u"0012345679"_s},
+                       {u"gender"_s, 0}};
+}
+
+} // namespace
+
+class ProfileTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void mobileLock_data();
+    void mobileLock();
+    void fillsFromTheProfile();
+    void saveSendsTheFormInOrder_data();
+    void saveSendsTheFormInOrder();
+    void fieldChecksStopTheSave();
+    void refusedSaveShowsNoNotice();
+    void failedLoadKeepsTheFormFromSaving();
+    void contactChecks_data();
+    void contactChecks();
+    void verifiesTheMobileWithTheStandIn();
+    void signOutDuringASave();
+
+private:
+    std::unique_ptr<ProfilePage> openPage(const QJsonObject &profile, bool requireVerified = false);
+    QString api(const QString &action) { return PortalFixture::api(action); }
+
+    std::unique_ptr<PortalFixture> m_fixture;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    PageNavigator *m_navigator = nullptr;
+    std::unique_ptr<QWidget> m_window;
+    SnackBarHost *m_notices = nullptr;
+};
+
+void ProfileTest::init()
+{
+    m_fixture = std::make_unique<PortalFixture>();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_fixture->signIn();
+    m_window = std::make_unique<QWidget>();
+    m_navigator = new PageNavigator(m_window.get());
+    m_navigator->setRoot(new QWidget);
+    m_notices = new SnackBarHost(m_window.get());
+}
+
+void ProfileTest::cleanup()
+{
+    m_window.reset();
+    m_dialogs.reset();
+    m_fixture.reset();
+}
+
+std::unique_ptr<ProfilePage> ProfileTest::openPage(const QJsonObject &profile, bool requireVerified)
+{
+    m_fixture->server.reply("GET", api(u"Authentication/GetProfile"_s), DevReply::json(profile));
+    m_fixture->server.reply("GET", api(u"Setting/GetPublic"_s), DevReply::json(QJsonObject{{u"requireVerifiedContact"_s, requireVerified}}));
+    auto page = std::make_unique<ProfilePage>(m_fixture->client.get());
+    if (!QTest::qWaitFor([&] { return !page->isLoading(); }))
+        qFatal("the profile never loaded");
+    return page;
+}
+
+void ProfileTest::mobileLock_data()
+{
+    QTest::addColumn<QJsonObject>("changes");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("shownCode");
+    QTest::newRow("countryCode +1") << QJsonObject{{u"countryCode"_s, u"+1"_s}} << true << u"+1"_s;
+    QTest::newRow("verified") << QJsonObject{{u"isMobileVerified"_s, true}} << true << u"+98"_s;
+    QTest::newRow("read-only") << QJsonObject{{u"mobileReadOnly"_s, true}} << true << u"+98"_s;
+    QTest::newRow("user name is the mobile") << QJsonObject{{u"userName"_s, u"09121234567"_s}} << true << u"+98"_s;
+    QTest::newRow("user name with +98") << QJsonObject{{u"userName"_s, u"+989121234567"_s}} << true << u"+98"_s;
+    QTest::newRow("user name without zero") << QJsonObject{{u"userName"_s, u"9121234567"_s}} << true << u"+98"_s;
+    QTest::newRow("user name in Persian digits") << QJsonObject{{u"userName"_s, u"۰۹۱۲۱۲۳۴۵۶۷"_s}} << true << u"+98"_s;
+    QTest::newRow("code 0098 and user name") << QJsonObject{{u"countryCode"_s, u"0098"_s}, {u"userName"_s, u"9121234567"_s}}
+                                             << true << u"+0098"_s;
+    QTest::newRow("no countryCode") << QJsonObject{{u"countryCode"_s, QJsonValue()}} << false << u"+98"_s;
+    QTest::newRow("another user name") << QJsonObject{} << false << u"+98"_s;
+}
+
+void ProfileTest::mobileLock()
+{
+    QFETCH(QJsonObject, changes);
+    QFETCH(bool, locked);
+    QFETCH(QString, shownCode);
+    QJsonObject profile = fullProfile();
+    for (auto change = changes.constBegin(); change != changes.constEnd(); ++change) {
+        if (change.value().isNull())
+            profile.remove(change.key());
+        else
+            profile.insert(change.key(), change.value());
+    }
+    auto page = openPage(profile);
+    QCOMPARE(page->mobileLocked(), locked);
+    QCOMPARE(page->field(u"mobile"_s)->lineEdit()->isReadOnly(), locked);
+    QCOMPARE(page->countryCodeBox()->currentText(), shownCode);
+    QCOMPARE(page->countryCodeBox()->isEnabled(), !locked);
+}
+
+void ProfileTest::fillsFromTheProfile()
+{
+    QJsonObject profile = fullProfile();
+    profile.remove(u"firstName"_s);
+    profile.remove(u"lastName"_s);
+    profile.insert(u"name"_s, u"مینا"_s);
+    profile.insert(u"family"_s, u"کریمی"_s);
+    profile.insert(u"gender"_s, 1.0);
+    auto page = openPage(profile);
+    QCOMPARE(page->field(u"name"_s)->text(), u"مینا"_s);
+    QCOMPARE(page->field(u"family"_s)->text(), u"کریمی"_s);
+    QCOMPARE(page->gender(), std::optional<int>(1));
+    QVERIFY(page->genderOption(1)->isChecked());
+    QCOMPARE(page->genderOption(1)->text(), u"زن"_s);
+    QVERIFY(!page->genderOption(0)->isChecked());
+    QCOMPARE(page->birthField()->text(), u"1374/01/01"_s);
+    QVERIFY(page->field(u"email"_s)->lineEdit()->isReadOnly());
+    QVERIFY(page->formUsable());
+    // A user name that is an e-mail address offers the e-mail check without the site asking.
+    QVERIFY(!page->verifyMobileButton()->isVisibleTo(page.get()));
+    QVERIFY(!page->verifyEmailButton()->isVisibleTo(page.get()));
+    page.reset();
+    profile.insert(u"userName"_s, u"mina@example.org"_s);
+    page = openPage(profile);
+    QVERIFY(page->emailVerificationAllowed());
+    QVERIFY(page->verifyEmailButton()->isVisibleTo(page.get()));
+}
+
+void ProfileTest::saveSendsTheFormInOrder_data()
+{
+    QTest::addColumn<QJsonObject>("changes");
+    QTest::addColumn<QString>("birth");
+    QTest::addColumn<QString>("national");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("as loaded")
+        << QJsonObject{} << u"1374/01/01"_s << u"0012345679"_s
+        << QByteArray(R"({"name":"سارا","family":"محمدی","email":"sara@example.org","countryCode":"+98","mobile":"09121234567",)"
+                      R"("birthDate":"1995-03-21T00:00:00.000Z","nationalCode":"0012345679","gender":0})");
+    QTest::newRow("no birth date, Persian digits")
+        << QJsonObject{} << QString() << u"۰۰۱۲۳۴۵۶۷۹"_s
+        << QByteArray(R"({"name":"سارا","family":"محمدی","email":"sara@example.org","countryCode":"+98","mobile":"09121234567",)"
+                      R"("birthDate":null,"nationalCode":"0012345679","gender":0})");
+    QTest::newRow("locked mobile sent as stored")
+        << QJsonObject{{u"countryCode"_s, u"+1"_s}, {u"mobile"_s, u"2025550123"_s}} << u"1374/01/01"_s << QString()
+        << QByteArray(R"({"name":"سارا","family":"محمدی","email":"sara@example.org","countryCode":"+1","mobile":"2025550123",)"
+                      R"("birthDate":"1995-03-21T00:00:00.000Z","nationalCode":"","gender":0})");
+    QTest::newRow("no gender, no e-mail")
+        << QJsonObject{{u"gender"_s, QJsonValue()}, {u"email"_s, QJsonValue()}} << u"1374/01/01"_s << QString()
+        << QByteArray(R"({"name":"سارا","family":"محمدی","email":"","countryCode":"+98","mobile":"09121234567",)"
+                      R"("birthDate":"1995-03-21T00:00:00.000Z","nationalCode":"","gender":null})");
+}
+
+void ProfileTest::saveSendsTheFormInOrder()
+{
+    QFETCH(QJsonObject, changes);
+    QFETCH(QString, birth);
+    QFETCH(QString, national);
+    QFETCH(QByteArray, body);
+    QJsonObject profile = fullProfile();
+    for (auto change = changes.constBegin(); change != changes.constEnd(); ++change) {
+        if (change.value().isNull())
+            profile.remove(change.key());
+        else
+            profile.insert(change.key(), change.value());
+    }
+    auto page = openPage(profile);
+    m_navigator->push(page.release());
+    auto *shown = qobject_cast<ProfilePage *>(m_navigator->top());
+    m_fixture->server.reply("POST", api(u"Authentication/UpdateProfile"_s), DevReply::json(QJsonValue(true)));
+    shown->birthField()->setText(birth);
+    shown->field(u"nationalCode"_s)->lineEdit()->clear();
+    shown->field(u"nationalCode"_s)->lineEdit()->insert(national);
+    const int loads = m_fixture->server.requestCount(api(u"Authentication/GetProfile"_s));
+    shown->saveButton()->click();
+    QVERIFY(shown->isBusy());
+    QTRY_VERIFY(!shown->isBusy());
+    QCOMPARE(m_fixture->server.requestsTo(api(u"Authentication/UpdateProfile"_s)).first().body, body);
+    QCOMPARE(m_notices->message(), u"مشخصات ذخیره شد."_s);
+    // The client's profile and the page were both loaded again.
+    QCOMPARE(m_fixture->server.requestCount(api(u"Authentication/GetProfile"_s)), loads + 2);
+    QVERIFY(shown->errorText().isEmpty());
+}
+
+void ProfileTest::fieldChecksStopTheSave()
+{
+    auto page = openPage(fullProfile());
+    page->field(u"name"_s)->setText(u"   "_s);
+    page->field(u"mobile"_s)->setText(u"0812345678"_s);
+    page->field(u"nationalCode"_s)->setText(u"0012345678"_s);
+    page->saveButton()->click();
+    QCOMPARE(page->field(u"name"_s)->errorText(), u"این قسمت را تکمیل کنید."_s);
+    QCOMPARE(page->field(u"mobile"_s)->errorText(), u"شمارهٔ موبایل ایران را به‌درستی وارد کنید."_s);
+    QCOMPARE(page->field(u"nationalCode"_s)->errorText(), u"کد ملی معتبر نیست؛ عدد ده‌رقمی و رقم کنترل را بررسی کنید."_s);
+    QTest::qWait(20);
+    QCOMPARE(m_fixture->server.requestCount(api(u"Authentication/UpdateProfile"_s)), 0);
+}
+
+void ProfileTest::refusedSaveShowsNoNotice()
+{
+    auto page = openPage(fullProfile());
+    m_fixture->server.reply("POST", api(u"Authentication/UpdateProfile"_s), DevReply::json(QJsonValue(false)));
+    page->saveButton()->click();
+    QTRY_VERIFY(!page->isBusy());
+    QCOMPARE(page->errorText(), u"ذخیره مشخصات تأیید نشد؛ اتصال و مقادیر را بررسی کنید."_s);
+    QVERIFY(m_notices->message().isEmpty());
+    m_fixture->server.reply("POST", api(u"Authentication/UpdateProfile"_s), DevReply::failure(u"پیام سرور"_s));
+    page->saveButton()->click();
+    QTRY_VERIFY(!page->isBusy());
+    QCOMPARE(page->errorText(), u"ذخیره مشخصات تأیید نشد؛ اتصال و مقادیر را بررسی کنید."_s);
+}
+
+void ProfileTest::failedLoadKeepsTheFormFromSaving()
+{
+    // "gender" as text fails the load after the fields were filled: the form shows, but
+    // cannot write "gender": null over the stored value.
+    QJsonObject profile = fullProfile();
+    profile.insert(u"gender"_s, u"female"_s);
+    auto page = openPage(profile);
+    QCOMPARE(page->errorText(), u"دریافت پروفایل انجام نشد؛ دوباره تلاش کنید."_s);
+    QVERIFY(page->profile().has_value());
+    QVERIFY(!page->formUsable());
+    QVERIFY(!page->saveButton()->isEnabled());
+    QVERIFY(!page->field(u"name"_s)->isEnabled());
+    await(page->save());
+    QCOMPARE(m_fixture->server.requestCount(api(u"Authentication/UpdateProfile"_s)), 0);
+
+    // A settings answer without the flag fails too; a load that succeeds frees the form.
+    m_fixture->server.reply("GET", api(u"Setting/GetPublic"_s), DevReply::json(QJsonObject{}));
+    await(page->load());
+    QVERIFY(!page->formUsable());
+    m_fixture->server.reply("GET", api(u"Authentication/GetProfile"_s), DevReply::json(fullProfile()));
+    m_fixture->server.reply("GET", api(u"Setting/GetPublic"_s), DevReply::json(QJsonObject{{u"requireVerifiedContact"_s, false}}));
+    await(page->load());
+    QVERIFY(page->formUsable());
+    QVERIFY(page->errorText().isEmpty());
+
+    // Without any profile the reload button is offered.
+    m_fixture->server.reply("GET", api(u"Authentication/GetProfile"_s), DevReply::empty(500));
+    auto fresh = std::make_unique<ProfilePage>(m_fixture->client.get());
+    QTRY_VERIFY(!fresh->isLoading());
+    QVERIFY(fresh->reloadButton()->isVisibleTo(fresh.get()));
+    QVERIFY(!fresh->saveButton()->isVisibleTo(fresh.get()));
+}
+
+void ProfileTest::contactChecks_data()
+{
+    QTest::addColumn<QString>("case_");
+    QTest::newRow("unsaved mobile") << u"unsaved"_s;
+    QTest::newRow("code 123") << u"123"_s;
+    QTest::newRow("code 12a4") << u"12a4"_s;
+    QTest::newRow("cancelled") << u"cancel"_s;
+}
+
+void ProfileTest::contactChecks()
+{
+    QFETCH(QString, case_);
+    auto page = openPage(fullProfile(), true);
+    QVERIFY(page->verifyMobileButton()->isVisibleTo(page.get()));
+    m_fixture->server.reply("POST", api(u"Authentication/RequestMobileVerification"_s), DevReply::json(QJsonValue(true)));
+    m_fixture->server.reply("POST", api(u"Authentication/VerifyContact"_s), DevReply::json(QJsonValue(true)));
+    if (case_ == u"unsaved"_s) {
+        page->field(u"mobile"_s)->setText(u"09129999999"_s);
+        page->verifyMobileButton()->click();
+        QCOMPARE(page->errorText(), u"ابتدا اطلاعات تماس را ذخیره کنید، سپس تأیید را انجام دهید."_s);
+        QVERIFY(!page->isBusy());
+        QTest::qWait(20);
+        QCOMPARE(m_fixture->server.requestCount(api(u"Authentication/RequestMobileVerification"_s)), 0);
+        return;
+    }
+    if (case_ == u"cancel"_s) {
+        m_dialogs->answer(QDialog::Rejected);
+    } else {
+        m_dialogs->onShow = [case_](QDialog *dialog) {
+            if (auto *edit = dialog->findChild<QLineEdit *>())
+                edit->setText(case_);
+        };
+        m_dialogs->answer(QDialog::Accepted);
+    }
+    page->verifyMobileButton()->click();
+    QTRY_VERIFY(!page->isBusy());
+    QCOMPARE(m_fixture->server.requestCount(api(u"Authentication/RequestMobileVerification"_s)), 1);
+    QCOMPARE(m_fixture->server.requestsTo(api(u"Authentication/RequestMobileVerification"_s)).first().body, QByteArray("{}"));
+    QCOMPARE(m_fixture->server.requestCount(api(u"Authentication/VerifyContact"_s)), 0);
+    QCOMPARE(page->errorText(), case_ == u"cancel"_s ? QString() : u"تأیید تماس انجام نشد؛ کد، مهلت ارسال و اتصال را بررسی کنید."_s);
+}
+
+void ProfileTest::verifiesTheMobileWithTheStandIn()
+{
+    devserver::SampleApi samples(QStringLiteral(KORVATH_SAMPLE_DIR));
+    QString error;
+    QVERIFY2(samples.load(&error), qPrintable(error));
+    m_fixture->server.clearRoutes();
+    samples.install(m_fixture->server);
+    await(m_fixture->client->endLocalSession());
+    await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo"_s), 60000);
+    m_window->show();
+    auto *page = new ProfilePage(m_fixture->client.get());
+    m_navigator->push(page);
+    QTRY_VERIFY(!page->isLoading());
+    QCOMPARE(page->field(u"name"_s)->text(), u"سارا"_s);
+    QVERIFY(page->verifyMobileButton()->isVisibleTo(page));
+    m_dialogs->onShow = [](QDialog *dialog) { dialog->findChild<QLineEdit *>()->setText(u"۲۴۶۸۱۰"_s); };
+    m_dialogs->answer(QDialog::Accepted);
+    page->verifyMobileButton()->click();
+    QTRY_VERIFY(!page->isBusy());
+    QVERIFY2(page->errorText().isEmpty(), qPrintable(page->errorText()));
+    QCOMPARE(m_fixture->server.requestsTo(api(u"Authentication/VerifyContact"_s)).first().body, QByteArray(R"({"type":2,"code":"246810"})"));
+    QCOMPARE(m_fixture->client->profile()->value(u"isMobileVerified"_s), QJsonValue(true));
+    // Verified, the mobile is locked and its button gone.
+    QVERIFY(page->mobileLocked());
+    QVERIFY(!page->verifyMobileButton()->isVisibleTo(page));
+
+    // A changed verified mobile is refused by the server too.
+    page->field(u"name"_s)->setText(u"سارا"_s);
+    page->field(u"family"_s)->setText(u"رضایی"_s);
+    page->saveButton()->click();
+    QTRY_VERIFY(!page->isBusy());
+    QVERIFY2(page->errorText().isEmpty(), qPrintable(page->errorText()));
+    QCOMPARE(m_fixture->client->profile()->value(u"family"_s).toString(), u"رضایی"_s);
+}
+
+void ProfileTest::signOutDuringASave()
+{
+    auto page = openPage(fullProfile());
+    m_fixture->server.reply("POST", api(u"Authentication/UpdateProfile"_s), DevReply::json(QJsonValue(true)).withGate(u"save"_s));
+    const int loads = m_fixture->server.requestCount(api(u"Authentication/GetProfile"_s));
+    page->saveButton()->click();
+    QTRY_COMPARE(m_fixture->server.requestCount(api(u"Authentication/UpdateProfile"_s)), 1);
+    await(m_fixture->client->endLocalSession());
+    m_fixture->server.releaseGate(u"save"_s);
+    QTRY_VERIFY(!page->isBusy());
+    QCOMPARE(m_fixture->server.requestCount(api(u"Authentication/GetProfile"_s)), loads);
+    QVERIFY(m_notices->message().isEmpty());
+    QVERIFY(!page->owns());
+    QVERIFY(page->errorText().isEmpty());
+}
+
+QTEST_MAIN(ProfileTest)
+#include "profile_test.moc"
