@@ -67,6 +67,11 @@ protected:
         }
         const Theme &theme = currentTheme();
         painter.fillPath(circle, theme.colors.primaryContainer);
+        // A thin ring keeps the circle apart from a surface of the same colour.
+        QColor ring = theme.colors.primary;
+        ring.setAlphaF(0.35);
+        painter.setPen(QPen(ring, 1));
+        painter.drawEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5));
         const QString initial = m_avatar->fallbackInitial();
         if (!initial.isEmpty()) {
             QFont font = TextStyle{diameter * 0.45, QFont::Bold}.font();

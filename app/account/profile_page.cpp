@@ -240,6 +240,7 @@ ProfilePage::ProfilePage(PortalClient *client, QWidget *parent)
     m_countryCode = new QComboBox;
     m_countryCode->setAccessibleName(u"پیش‌شماره"_s);
     m_countryCode->setMinimumHeight(48);
+    m_countryCode->setLayoutDirection(Qt::LeftToRight);
     connect(m_countryCode, &QComboBox::activated, this, [this](int index) { m_countryCodeText = m_countryCode->itemText(index); });
     mobileRow->addWidget(m_countryCode, 0, Qt::AlignBottom);
     form->addLayout(mobileRow);
