@@ -63,6 +63,18 @@ void SampleApi::storeFile(const QString &path, const QByteArray &bytes, const QB
     m_files.insert(path, {bytes, contentType});
 }
 
+void SampleApi::noteUnchangedChallenge(const QString &text) const
+{
+    QMutexLocker lock(&m_challengeLock);
+    m_unchangedChallenges.insert(text);
+}
+
+bool SampleApi::takeUnchangedChallenge(const QString &text) const
+{
+    QMutexLocker lock(&m_challengeLock);
+    return m_unchangedChallenges.remove(text);
+}
+
 void SampleApi::addAction(const QString &action, Handler handler)
 {
     m_actions.insert(action, std::move(handler));

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -54,6 +55,11 @@ public:
     // A file uploaded during the run, served at its path in place of a drawn picture.
     void storeFile(const QString &path, const QByteArray &bytes, const QByteArray &contentType);
 
+    // Proof-of-work challenges handed out to be sent back unchanged (comments, predictions):
+    // noted when issued, taken once when used.
+    void noteUnchangedChallenge(const QString &text) const;
+    bool takeUnchangedChallenge(const QString &text) const;
+
 private:
     DevReply handle(const RecordedRequest &request) const;
     DevReply picture(const RecordedRequest &request) const;
@@ -68,6 +74,8 @@ private:
     mutable QMutex m_stateLock;
     mutable QMutex m_filesLock;
     QHash<QString, std::pair<QByteArray, QByteArray>> m_files; // path → bytes, content type
+    mutable QMutex m_challengeLock;
+    mutable QSet<QString> m_unchangedChallenges;
 };
 
 // The areas' registrations, each in its own file.

@@ -174,9 +174,13 @@ bool installReaderSamples(SampleApi &api, QString *error)
         }
         if (body.value(QStringLiteral("purpose")).isString())
             return DevReply::json(DevAltcha::challengeText(body.value(QStringLiteral("purpose")).toString()));
-        // Article comments ask with an empty object and send the answer back as it came.
-        if (body.isEmpty() && request.body.trimmed() == "{}")
-            return DevReply::json(DevAltcha::challengeText(QStringLiteral("comment")));
+        // Article comments and predictions ask with an empty object and send the answer back
+        // as it came.
+        if (body.isEmpty() && request.body.trimmed() == "{}") {
+            const QString challenge = DevAltcha::challengeText(QStringLiteral("comment"));
+            api.noteUnchangedChallenge(challenge);
+            return DevReply::json(challenge);
+        }
         return DevReply::failure(QStringLiteral("درخواست تأیید امنیتی معتبر نیست."));
     });
     auto usedProofs = std::make_shared<QSet<QString>>();

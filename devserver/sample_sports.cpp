@@ -4,7 +4,7 @@
 // a short outage every few minutes (the stream is cut and both live actions answer 503) so
 // that the client's back-off and stale badges can be watched.
 #include "dev_event_stream.h"
-#include "sample_api.h"
+#include "sample_sports.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -240,7 +240,7 @@ bool installSportsSamples(SampleApi &api, QString *error)
         return DevReply::eventStream(timeline->events(),
                                      "retry: 3000\n: live scores\ndata: " + QJsonDocument(first).toJson(QJsonDocument::Compact) + "\n\n");
     });
-    return true;
+    return installSportsMatchSamples(api, [timeline](const QString &host) { return timeline->fixtures(host); }, error);
 }
 
 } // namespace korvath::devserver

@@ -1,22 +1,11 @@
 #include "news/article_links.h"
 
 #include "core/kit/page_navigator.h"
-#include "core/text/persian_format.h"
 #include "news/article_page.h"
 
 namespace korvath {
 
 using namespace Qt::StringLiterals;
-
-QString articleDateText(const NewsArticle &article)
-{
-    if (!article.publishDate)
-        return u"کوروات"_s;
-    const QJsonValue raw = article.json.value(u"publishDate"_s);
-    if (raw.isString())
-        return persianDateValue(raw.toString());
-    return persianDate(*article.publishDate);
-}
 
 QString articleRoute(qint64 articleId)
 {

@@ -1,8 +1,6 @@
 #include "news/clock_deadline.h"
 
 #include "core/state/clock.h"
-#include "core/text/json_values.h"
-#include "core/text/iso_date_time.h"
 
 namespace korvath {
 
@@ -38,20 +36,6 @@ void ClockDeadline::wait()
 {
     const qint64 remaining = qMax<qint64>(0, Clock::current().now().msecsTo(m_at));
     m_timer->start(std::chrono::milliseconds(qMin(remaining, longestWait)));
-}
-
-std::optional<QDateTime> utcInstant(const QJsonValue &value)
-{
-    const QString text = jsonTextForm(value).trimmed();
-    const std::optional<QDateTime> at = parseIsoDateTime(text);
-    if (at && at->timeSpec() == Qt::UTC)
-        return at;
-    // Without a zone the fields are UTC, as the key says, not the device's local time.
-    if (const std::optional<QDateTime> zoned = parseIsoDateTime(text + u'Z'))
-        return zoned;
-    if (at)
-        return QDateTime(at->date(), at->time(), Qt::UTC);
-    return std::nullopt;
 }
 
 } // namespace korvath

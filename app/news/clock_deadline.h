@@ -1,10 +1,7 @@
 #pragma once
 
 #include <QDateTime>
-#include <QJsonValue>
 #include <QObject>
-
-#include <optional>
 
 namespace korvath {
 
@@ -38,10 +35,5 @@ private:
     ClockTimer *m_timer;
     QDateTime m_at;
 };
-
-// The instant of a "…Utc" record value, read from its text form as ISO 8601 ("T" or a blank
-// before the time). A time without a zone is UTC, as the key says, never the device's local
-// time. None when the text is not a date.
-std::optional<QDateTime> utcInstant(const QJsonValue &value);
 
 } // namespace korvath

@@ -1,5 +1,6 @@
 #include "news/entry_announcements.h"
 
+#include "core/text/iso_date_time.h"
 #include "core/text/ordered_json.h"
 
 #include "core/state/clock.h"

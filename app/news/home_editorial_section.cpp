@@ -4,7 +4,7 @@
 #include "core/kit/home_section_heading.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/theme.h"
-#include "news/home_article_tile.h"
+#include "core/kit/home_article_tile.h"
 #include "news/home_feed.h"
 #include "news/home_ranked_list.h"
 #include "core/kit/screen_metrics.h"

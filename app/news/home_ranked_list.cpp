@@ -10,7 +10,7 @@
 #include "core/kit/screen_metrics.h"
 #include "core/kit/themed_box.h"
 #include "news/article_links.h"
-#include "news/date_line.h"
+#include "core/kit/date_line.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

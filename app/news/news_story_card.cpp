@@ -5,7 +5,7 @@
 #include "core/net/portal_client.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
-#include "news/date_line.h"
+#include "core/kit/date_line.h"
 #include "core/kit/screen_metrics.h"
 #include "core/kit/card_button.h"
 #include "core/kit/themed_box.h"

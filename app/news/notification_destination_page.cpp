@@ -1,5 +1,6 @@
 #include "news/notification_destination_page.h"
 
+#include "core/text/iso_date_time.h"
 #include "core/state/clock.h"
 #include "core/kit/data_section.h"
 #include "core/text/json_values.h"
@@ -11,7 +12,6 @@
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/vesk_surface.h"
-#include "news/clock_deadline.h"
 #include "sports/fixture_card.h"
 #include "sports/player_vote_panel.h"
 #include "sports/prediction_panel.h"

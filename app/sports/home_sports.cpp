@@ -4,10 +4,10 @@
 #include "core/kit/portal_notice.h"
 #include "core/net/live_score_stream.h"
 #include "core/net/portal_client.h"
-#include "core/net/portal_failure.h"
 #include "core/state/app_lifecycle.h"
 #include "sports/fixture_skeleton.h"
 #include "sports/home_match_rail.h"
+#include "sports/sports_requests.h"
 
 #include <QVBoxLayout>
 
@@ -16,13 +16,6 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QCoro::Task<QJsonValue> loadHomeFixtures(QPointer<PortalClient> client)
-{
-    if (!client)
-        throw PortalFailure(u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s);
-    co_return co_await client->read(u"Fixture/GetFootballFixtures"_s, false, QJsonObject());
-}
 
 // What the section shows for a list: the rail, or the notice when there is nothing to show.
 // Later lists update it in place.
@@ -118,7 +111,7 @@ void HomeSports::buildSection()
 {
     DataSection::Options<QJsonValue> options;
     const QPointer<PortalClient> client = m_client;
-    options.loader = [client] { return loadHomeFixtures(client); };
+    options.loader = [client] { return sportsRead(client, u"Fixture/GetFootballFixtures"_s, QJsonObject()); };
     options.builder = [this](const QJsonValue &data) { return buildContent(data); };
     options.placeholder = [] { return new FixtureSkeleton; };
     options.key = m_live.has_value();

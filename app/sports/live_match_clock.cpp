@@ -129,6 +129,8 @@ QSize LiveMatchClock::sizeHint() const
     width += liveGap + liveHaloBox;
     if (showsLiveWord())
         width += liveGap + QFontMetricsF(liveWordStyle().font()).horizontalAdvance(liveWord);
+    // Shaped text can come out a little wider than the font's advances say.
+    width += 6;
     const qreal height = liveBadgePadY * 2 + qMax(minute.height(), liveHaloBox);
     return QSize(int(std::ceil(width)), int(std::ceil(height)));
 }
@@ -185,7 +187,7 @@ void LiveMatchClock::paintEvent(QPaintEvent *)
         x += liveGap;
         painter.setFont(liveWordStyle().font());
         painter.setPen(tone);
-        painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, liveWord);
+        painter.drawText(QRectF(x, 0, width() - liveBadgePadX - x, height()), Qt::AlignVCenter | Qt::AlignRight, liveWord);
     }
 }
 

@@ -1,18 +1,59 @@
 #include "sports/match_center.h"
 
+#include "core/kit/data_section.h"
 #include "core/kit/page_navigator.h"
-#include "core/kit/unavailable_page.h"
+#include "core/kit/portal_page_app_bar.h"
+#include "core/kit/vesk_surface.h"
+#include "core/net/portal_failure.h"
+#include "sports/match_center_content.h"
+#include "sports/sports_requests.h"
+
+#include <QVBoxLayout>
 
 namespace korvath {
 
 using namespace Qt::StringLiterals;
 
-// The match centre itself comes with the next part of the sports area; until then its route
-// shows the plain notice of a page this version does not include.
-void openMatchCenter(QWidget *context, PortalClient *, qint64 leagueId, qint64 matchId)
+namespace {
+
+QCoro::Task<QJsonObject> loadClubMatch(QPointer<PortalClient> client, qint64 leagueId, qint64 matchId)
+{
+    const QJsonObject body{{u"leagueId"_s, leagueId}, {u"matchId"_s, matchId}};
+    const QString action = u"Fixture/GetClubMatch"_s;
+    const QJsonValue answer = co_await sportsRead(client, action, body);
+    if (!answer.isObject())
+        throw PortalFailure(sportsGeneralFailure());
+    co_return answer.toObject();
+}
+
+} // namespace
+
+void openMatchCenter(QWidget *context, PortalClient *client, qint64 leagueId, qint64 matchId)
 {
     if (PageNavigator *navigator = PageNavigator::of(context))
-        navigator->push(new UnavailablePage, u"/match-center/"_s + QString::number(leagueId) + u'/' + QString::number(matchId));
+        navigator->push(new MatchCenterPage(client, leagueId, matchId),
+                        u"/match-center/"_s + QString::number(leagueId) + u'/' + QString::number(matchId));
+}
+
+MatchCenterPage::MatchCenterPage(PortalClient *client, qint64 leagueId, qint64 matchId, QWidget *parent)
+    : QWidget(parent), m_client(client), m_leagueId(leagueId), m_matchId(matchId)
+{
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    PortalPageAppBarOptions bar;
+    bar.flexibleSpace = new VeskSurface;
+    page->addWidget(new PortalPageAppBar(u"جزئیات مسابقه"_s, bar));
+
+    DataSection::Options<QJsonObject> options;
+    const QPointer<PortalClient> guard(client);
+    options.loader = [guard, leagueId, matchId] { return loadClubMatch(guard, leagueId, matchId); };
+    options.builder = [guard, leagueId](const QJsonObject &details) -> QWidget * {
+        return new MatchCenterContent(guard, leagueId, details, 0, true);
+    };
+    m_section = new DataSection(std::move(options));
+    m_section->setObjectName(u"match-centre-section"_s);
+    page->addWidget(new VeskSurface(m_section, true), 1);
 }
 
 } // namespace korvath

@@ -6,16 +6,28 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <QCoroTask>
+
 #include <functional>
 #include <optional>
 
+class QVBoxLayout;
+
 namespace korvath {
 
+class DataSection;
+class FilledButton;
+class PlayerVoteOption;
 class PortalClient;
+class TextBlock;
 
-// The best-player vote of one match: its players with their counts and the reader's vote.
-// The sports area arrives in a later version; until then the panel shows the plain notice of
-// UnavailablePage and sends nothing.
+// The best-player vote of one match: its players with the votes each has so far, one pick and
+// one vote per reader. The vote record ("MatchPlayerVote/GetVotes") and the vote go with the
+// session whenever one exists; the client adds the prediction identity. Results are applied
+// only for the reader (owner key) they began for; a sign-in or sign-out loads the record of
+// the new reader. Voting is open only before the closing instant (none means closed). After a
+// vote whose outcome is unknown the panel says so and reads the record again before it offers
+// the vote again.
 class PlayerVotePanel : public QWidget
 {
     Q_OBJECT
@@ -31,7 +43,42 @@ public:
     std::optional<QDateTime> closesAt() const { return m_closesAt; }
     bool isHeaderHidden() const { return m_headerHidden; }
 
+    // What the panel shows now (for the checks of its users and tests).
+    DataSection *section() const { return m_section; }
+    std::optional<QJsonObject> record() const { return m_record; }
+    QList<PlayerVoteOption *> options() const;
+    FilledButton *sendButton() const;
+    // The notices shown above the list (voted, sign in, closed), in order.
+    QStringList notices() const { return m_notices; }
+    std::optional<QString> errorText() const { return m_error; }
+    bool isBusy() const { return m_busy; }
+    std::optional<qint64> selectedPlayer() const { return m_selected; }
+
+    // Sends the vote for the selected player (what the button does).
+    void send();
+
+    // The counts of a vote record: the first tally of each player id, and the sum of all.
+    static qint64 countFor(const QJsonObject &record, qint64 playerId);
+    static qint64 totalOf(const QJsonObject &record);
+
+    static QString noPlayersText();
+    static QString votedText();
+    static QString signInText();
+    static QString closedText();
+    static QString uncertainText();
+
 private:
+    void rebuildSection();
+    QWidget *build(const QJsonObject &record);
+    void refreshView();
+    void onAccountChanged();
+    bool open(const QJsonObject &record) const;
+    bool loginBlocked(const QJsonObject &record) const;
+    static bool hasVoted(const QJsonObject &record);
+    static QCoro::Task<QJsonObject> load(QPointer<PortalClient> client, qint64 leagueId, qint64 matchId,
+                                         std::optional<QString> ownerKey);
+    QCoro::Task<> sendVote();
+
     QPointer<PortalClient> m_client;
     qint64 m_leagueId;
     qint64 m_matchId;
@@ -39,6 +86,18 @@ private:
     std::optional<QDateTime> m_closesAt;
     bool m_headerHidden;
     std::function<void()> m_afterVote;
+
+    bool m_busy = false;
+    std::optional<qint64> m_selected;
+    int m_generation = 0;
+    std::optional<QString> m_error;
+    std::optional<QString> m_ownerKey;
+    std::optional<QJsonObject> m_record;
+
+    QVBoxLayout *m_column = nullptr;
+    DataSection *m_section = nullptr;
+    QPointer<FilledButton> m_send;
+    QStringList m_notices;
 };
 
 } // namespace korvath

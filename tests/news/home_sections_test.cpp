@@ -1,5 +1,6 @@
 // The home page's building blocks: editorial sections, the ranked list and the article tile.
-#include "news/home_article_tile.h"
+#include "core/kit/home_article_tile.h"
+#include "core/shell/area_hooks.h"
 #include "news/home_editorial_section.h"
 #include "news/home_feed.h"
 #include "news/home_ranked_list.h"
@@ -336,6 +337,8 @@ void HomeSectionsTest::compactTileWithoutPictureHasNoThumbnail()
 
 void HomeSectionsTest::tilesOpenTheArticle()
 {
+    // The tile lives below the reading area; the shell gives it the article page.
+    installAreaHooks();
     auto *holder = new QWidget;
     auto *column = new QVBoxLayout(holder);
     auto *tile = new HomeArticleTile(m_fixture->client.get(), article(41), true);

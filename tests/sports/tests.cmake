@@ -1,2 +1,4 @@
 korvath_add_test(sports/fixture_card_test)
 korvath_add_test(sports/home_sports_test)
+korvath_add_test(sports/votes_and_predictions_test)
+korvath_add_test(sports/match_centre_test)

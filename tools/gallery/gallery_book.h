@@ -56,5 +56,7 @@ void addLoaderSamples(GalleryBook &book);
 void addAdminSamples(GalleryBook &book);
 // Samples of the editorial desk.
 void addEditorialSamples(GalleryBook &book);
+// Samples of the sports elements.
+void addSportsSamples(GalleryBook &book);
 
 } // namespace korvath::gallery

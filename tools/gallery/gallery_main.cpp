@@ -216,6 +216,7 @@ int main(int argc, char *argv[])
     addLoaderSamples(book);
     addAdminSamples(book);
     addEditorialSamples(book);
+    addSportsSamples(book);
 
     if (parser.isSet(png)) {
         // Still pictures: every animation at its end.

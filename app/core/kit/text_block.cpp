@@ -160,11 +160,24 @@ int TextBlock::heightForWidth(int width) const
 int TextBlock::naturalWidth() const
 {
     if (m_naturalWidth < 0) {
-        const QFontMetricsF metrics(m_style.font());
+        // Measured the way the text is laid out (its direction, its shaping): a width taken
+        // from the font's advances alone can fall short of one line and wrap the last word.
         qreal widest = 0;
         const QStringList paragraphs = m_text.left(measuredLength).split(u'\n');
-        for (const QString &paragraph : paragraphs)
-            widest = qMax(widest, metrics.horizontalAdvance(paragraph));
+        QTextOption option;
+        option.setTextDirection(textDirection());
+        option.setWrapMode(QTextOption::NoWrap);
+        for (const QString &paragraph : paragraphs) {
+            QTextLayout probe(paragraph, m_style.font());
+            probe.setTextOption(option);
+            probe.beginLayout();
+            QTextLine line = probe.createLine();
+            if (line.isValid()) {
+                line.setLineWidth(1e9);
+                widest = qMax(widest, line.naturalTextWidth());
+            }
+            probe.endLayout();
+        }
         m_naturalWidth = qCeil(widest);
     }
     return m_naturalWidth;

@@ -3,9 +3,11 @@
 #include "admin_console/admin_routes.h"
 #include "admin_console/content_form_plugs.h"
 #include "channel_sync/vantra/vantra_home_section.h"
+#include "core/kit/home_article_tile.h"
 #include "editorial/editorial_routes.h"
 #include "editorial/form_rich_editor.h"
 #include "editorial/media_library.h"
+#include "news/article_links.h"
 #include "news/news_page.h"
 
 namespace korvath {
@@ -26,6 +28,8 @@ void installAreaHooks()
     };
     plugs.chooseImage = [](QWidget *context, PortalClient *client) { return chooseCmsImage(context, client); };
     setContentFormPlugs(std::move(plugs));
+    // The article tiles (in the kit, on news and sports pages) open the reading area's page.
+    HomeArticleTile::setArticleOpener(&openArticle);
 }
 
 } // namespace korvath

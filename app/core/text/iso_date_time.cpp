@@ -1,5 +1,7 @@
 #include "core/text/iso_date_time.h"
 
+#include "core/text/json_values.h"
+
 #include <QDate>
 #include <QTime>
 
@@ -152,6 +154,20 @@ std::optional<QDateTime> parseIsoDateTime(const QString &text)
     if (!local.isValid() || local.time() != time)
         return std::nullopt;
     return local;
+}
+
+std::optional<QDateTime> utcInstant(const QJsonValue &value)
+{
+    const QString text = jsonTextForm(value).trimmed();
+    const std::optional<QDateTime> at = parseIsoDateTime(text);
+    if (at && at->timeSpec() == Qt::UTC)
+        return at;
+    // Without a zone the fields are UTC, as the key says, not the device's local time.
+    if (const std::optional<QDateTime> zoned = parseIsoDateTime(text + u'Z'))
+        return zoned;
+    if (at)
+        return QDateTime(at->date(), at->time(), Qt::UTC);
+    return std::nullopt;
 }
 
 } // namespace korvath

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QJsonValue>
 #include <QString>
 
 #include <optional>
@@ -13,5 +14,10 @@ namespace korvath {
 // carried over, and a local time that the zone skips is no date. None when the text is
 // anything else.
 std::optional<QDateTime> parseIsoDateTime(const QString &text);
+
+// The instant of a "…Utc" record value, read from its text form as ISO 8601 ("T" or a blank
+// before the time). A time without a zone is UTC, as the key says, never the device's local
+// time. None when the text is not a date.
+std::optional<QDateTime> utcInstant(const QJsonValue &value);
 
 } // namespace korvath

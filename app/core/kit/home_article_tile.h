@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace korvath {
 
 class CardButton;
@@ -14,7 +16,8 @@ class TextBlock;
 
 // The article card of the home page, the article page's related posts and the match preview:
 // a featured form (16:9 picture, title and lead) or a compact one (thumbnail and title), a
-// date line and a "مشاهده" button; the button or a tap anywhere on the card opens the article.
+// date line and a "مشاهده" button; the button or a tap anywhere on the card opens the article
+// through the opener the reading area provides (installed by the shell).
 // In a box of bounded height the footer sits at the bottom edge.
 class HomeArticleTile : public QWidget
 {
@@ -35,6 +38,11 @@ public:
     NetworkArtwork *artwork() const { return m_artwork; }
     // Whether the compact form shows a thumbnail (and the gap before the text).
     bool hasThumbnail() const { return m_artwork != nullptr; }
+
+    // How a tile opens its article (the reading area's article page). Without one a tap does
+    // nothing.
+    using ArticleOpener = std::function<void(const QWidget *from, PortalClient *client, qint64 articleId)>;
+    static void setArticleOpener(ArticleOpener opener);
 
     // The space kept below the card.
     static constexpr int spaceBelow = 10;

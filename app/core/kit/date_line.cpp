@@ -1,4 +1,6 @@
-#include "news/date_line.h"
+#include "core/kit/date_line.h"
+
+#include "core/text/persian_format.h"
 
 #include "core/kit/icon_view.h"
 #include "core/kit/theme.h"
@@ -10,6 +12,16 @@
 namespace korvath {
 
 using namespace Qt::StringLiterals;
+
+QString articleDateText(const NewsArticle &article)
+{
+    if (!article.publishDate)
+        return u"کوروات"_s;
+    const QJsonValue raw = article.json.value(u"publishDate"_s);
+    if (raw.isString())
+        return persianDateValue(raw.toString());
+    return persianDate(*article.publishDate);
+}
 
 DateLine::DateLine(const QString &text, int iconSize, qreal textSize, bool chevron, QWidget *parent)
     : QWidget(parent), m_text(new QLabel(text))

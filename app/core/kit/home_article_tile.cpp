@@ -1,4 +1,4 @@
-#include "news/home_article_tile.h"
+#include "core/kit/home_article_tile.h"
 
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
@@ -6,13 +6,12 @@
 #include "core/net/portal_client.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
-#include "news/date_line.h"
+#include "core/kit/date_line.h"
 #include "core/kit/screen_metrics.h"
 #include "core/kit/card_button.h"
 #include "core/kit/aspect_box.h"
 #include "core/kit/trailing_icon_caption.h"
 #include "core/kit/round_corners.h"
-#include "news/article_links.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -153,9 +152,26 @@ QWidget *HomeArticleTile::pictureStandIn(int iconSize) const
     return holder;
 }
 
+namespace {
+
+HomeArticleTile::ArticleOpener &tileArticleOpener()
+{
+    static HomeArticleTile::ArticleOpener opener;
+    return opener;
+}
+
+} // namespace
+
+void HomeArticleTile::setArticleOpener(ArticleOpener opener)
+{
+    tileArticleOpener() = std::move(opener);
+}
+
 void HomeArticleTile::open()
 {
-    openArticle(this, m_client, m_article.id);
+    // The opener may push a page over this one; it is called with a copy.
+    if (const ArticleOpener opener = tileArticleOpener())
+        opener(this, m_client, m_article.id);
 }
 
 } // namespace korvath

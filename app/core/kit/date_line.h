@@ -1,11 +1,16 @@
 #pragma once
 
+#include "core/net/news_article.h"
+
 #include <QString>
 #include <QWidget>
 
 class QLabel;
 
 namespace korvath {
+
+// The date line text of an article: its Solar publish date, or the outlet's name without one.
+QString articleDateText(const NewsArticle &article);
 
 // A clock icon and a date text in the secondary text colour, optionally with a chevron
 // pointing to the reading end at the far end.

@@ -1,0 +1,120 @@
+#include "sports/player_vote_dialog.h"
+
+#include "core/kit/data_section.h"
+#include "core/kit/icon_view.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/kit/vesk_surface.h"
+#include "core/net/portal_failure.h"
+#include "core/text/iso_date_time.h"
+#include "core/text/json_values.h"
+#include "sports/fixture_record.h"
+#include "sports/match_center_content.h"
+#include "sports/player_vote_panel.h"
+#include "sports/sports_requests.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QCoro::Task<QJsonObject> loadInvitedMatch(QPointer<PortalClient> client, QJsonObject body)
+{
+    const QString action = u"Fixture/GetClubMatch"_s;
+    const QJsonValue answer = co_await sportsRead(client, action, body);
+    if (!answer.isObject())
+        throw PortalFailure(sportsGeneralFailure());
+    co_return answer.toObject();
+}
+
+} // namespace
+
+QString PlayerVoteDialog::title()
+{
+    return u"ستارهٔ بازی از نگاه شما"_s;
+}
+
+PlayerVoteDialog::PlayerVoteDialog(PortalClient *client, QJsonObject invitation, std::function<void()> onVoted, QWidget *parent)
+    : QDialog(parent), m_invitation(std::move(invitation))
+{
+    setWindowTitle(title());
+    setAccessibleName(title());
+    setObjectName(u"player-vote-dialog"_s);
+    const int width = qMin(480, parent ? qMax(300, parent->window()->width() - 24) : 480);
+    setFixedWidth(width);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The title band on the brand surface.
+    auto *band = new QWidget;
+    auto *bandRow = new QHBoxLayout(band);
+    bandRow->setContentsMargins(16, 12, 8, 12);
+    bandRow->setSpacing(10);
+    bandRow->addWidget(new IconView(u"round/star"_s, 24, fixedColor(Qt::white)));
+    auto *heading = new TextBlock(title());
+    TextStyle headingStyle = currentTheme().titleMedium;
+    headingStyle.size = 17;
+    headingStyle.weight = QFont::Bold;
+    heading->setTextStyle(headingStyle);
+    heading->setColor(QColor(Qt::white));
+    bandRow->addWidget(heading, 1);
+    auto *close = new IconButton(u"round/close"_s, u"بستن"_s);
+    close->setObjectName(u"vote-dialog-close"_s);
+    close->setIconColor(fixedColor(Qt::white));
+    connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
+    bandRow->addWidget(close);
+    column->addWidget(new VeskSurface(band, false));
+
+    auto *body = new QWidget;
+    auto *bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(18, 16, 18, 18);
+    bodyColumn->setSpacing(10);
+    const QString teams = sportsText(m_invitation, {u"home"_s}) + u" — "_s + sportsText(m_invitation, {u"away"_s});
+    auto *teamLine = new TextBlock(teams);
+    TextStyle teamStyle = currentTheme().bodyLarge;
+    teamStyle.weight = QFont::Bold;
+    teamLine->setTextStyle(teamStyle);
+    teamLine->setObjectName(u"vote-dialog-teams"_s);
+    bodyColumn->addWidget(teamLine);
+    bodyColumn->addWidget(new TextBlock(u"آمار نهایی آماده است؛ بهترین بازیکن تاروان را انتخاب کنید."_s));
+
+    const qint64 leagueId = jsonWholeNumber(m_invitation.value(u"leagueId"_s)).value_or(0);
+    const qint64 matchId = jsonWholeNumber(m_invitation.value(u"matchId"_s)).value_or(0);
+    const QPointer<PortalClient> guard(client);
+    const QJsonObject request{{u"leagueId"_s, leagueId}, {u"matchId"_s, matchId}};
+    DataSection::Options<QJsonObject> options;
+    options.loader = [guard, request] { return loadInvitedMatch(guard, request); };
+    options.builder = [guard, leagueId, matchId, onVoted](const QJsonObject &details) -> QWidget * {
+        return new PlayerVotePanel(guard, leagueId, matchId, MatchCenterContent::objectsOf(details.value(u"players"_s)),
+                                   utcInstant(details.value(u"voteClosesUtc"_s)), true, onVoted);
+    };
+    m_section = new DataSection(std::move(options));
+    m_section->setObjectName(u"vote-dialog-section"_s);
+    bodyColumn->addWidget(m_section);
+    bodyColumn->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+    scroll->setMinimumHeight(360);
+    column->addWidget(scroll, 1);
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+}
+
+void PlayerVoteDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), currentTheme().colors.surface);
+}
+
+} // namespace korvath

@@ -1,0 +1,36 @@
+#include "sports/sports_requests.h"
+
+#include "core/net/portal_failure.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+QString sportsGeneralFailure()
+{
+    return u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
+}
+
+QCoro::Task<QJsonValue> sportsRead(QPointer<PortalClient> client, QString action, std::optional<QJsonObject> body,
+                                   std::optional<QueryItems> query, bool authenticated)
+{
+    if (!client)
+        throw PortalFailure(sportsGeneralFailure());
+    co_return co_await client->read(std::move(action), authenticated, std::move(body), std::move(query));
+}
+
+std::optional<qint64> sportsTruncated(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number))
+        return std::nullopt;
+    constexpr double limit = 9007199254740992.0; // 2^53
+    return qint64(std::trunc(std::clamp(number, -limit, limit)));
+}
+
+} // namespace korvath
