@@ -28,7 +28,7 @@ const QString linkScheme = u"entry-link:"_s;
 
 constexpr int pictureHeight = 200;
 constexpr int pictureRadius = 10;
-constexpr int pictureSpaceBelow = 14;
+constexpr int entryPictureSpaceBelow = 14;
 
 TextStyle baseStyle()
 {
@@ -100,10 +100,10 @@ public:
         m_artwork = new NetworkArtwork(address, options, this);
         m_corners = new RoundedCorners(this);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(pictureHeight + pictureSpaceBelow);
+        setFixedHeight(pictureHeight + entryPictureSpaceBelow);
     }
 
-    QSize sizeHint() const override { return QSize(200, pictureHeight + pictureSpaceBelow); }
+    QSize sizeHint() const override { return QSize(200, pictureHeight + entryPictureSpaceBelow); }
 
 protected:
     void resizeEvent(QResizeEvent *) override

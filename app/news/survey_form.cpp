@@ -34,7 +34,7 @@ QList<QJsonObject> objectsOf(const QJsonValue &list)
     return objects;
 }
 
-int kindOf(const QJsonObject &question)
+int questionKindOf(const QJsonObject &question)
 {
     const std::optional<qint64> code = jsonWholeNumber(question.value(u"questionType"_s));
     return code && *code >= 1 && *code <= 4 ? int(*code) : int(SurveyForm::Kind::Multiple);
@@ -165,7 +165,7 @@ void SurveyForm::buildForm(QVBoxLayout *column)
         QuestionView view;
         view.question = question;
         view.id = jsonWholeNumber(question.value(u"id"_s)).value_or(0);
-        view.kind = kindOf(question);
+        view.kind = questionKindOf(question);
         m_views.append(view);
     }
     for (QuestionView &view : m_views) {
@@ -400,7 +400,7 @@ QString SurveyForm::validationMessage() const
         const qint64 id = jsonWholeNumber(question.value(u"id"_s)).value_or(0);
         const QString text = jsonTextForm(question.value(u"questionText"_s));
         const bool required = isTrue(question.value(u"isRequired"_s));
-        if (kindOf(question) == int(Kind::FreeText)) {
+        if (questionKindOf(question) == int(Kind::FreeText)) {
             if (required && m_answers.value(id).trimmed().isEmpty())
                 return u"پاسخ «"_s + text + u"» را وارد کنید."_s;
             continue;
@@ -429,7 +429,7 @@ QByteArray SurveyForm::responseText() const
     OrderedJson answers = OrderedJson::array();
     for (const QJsonObject &question : m_questions) {
         const qint64 id = jsonWholeNumber(question.value(u"id"_s)).value_or(0);
-        const int kind = kindOf(question);
+        const int kind = questionKindOf(question);
         OrderedJson answer = OrderedJson::object();
         answer["surveyQuestionId"] = id;
         if (kind == int(Kind::FreeText)) {
