@@ -235,12 +235,18 @@ QJsonArray DevSync::queueOf(const QString &route, bool review) const
 
 DevReply DevSync::handle(const RecordedRequest &request)
 {
-    std::optional<DevTokens::Claims> claims;
-    if (const auto refused = m_tokens.authorize(request, 1138, &claims))
-        return syncJson(refused->status, QJsonObject{{QStringLiteral("code"), refused->status == 401
-                                                                                    ? QStringLiteral("SESSION_EXPIRED")
-                                                                                    : QStringLiteral("PERMISSION_DENIED")}});
     const QString call = request.path.mid(syncPrefix.size());
+    std::optional<DevTokens::Claims> claims;
+    if (const auto refused = m_tokens.authorize(request, 1138, &claims)) {
+        // Sending a post to messengers (and reading how it went) needs only the editors' 1050.
+        const bool publishing = (request.method == "GET" && call == QStringLiteral("status"))
+            || (request.method == "POST" && call == QStringLiteral("operations")
+                && request.jsonBody().value(QStringLiteral("kind")) == QStringLiteral("post-publish"));
+        if (refused->status != 403 || !claims || !claims->permissions.contains(1050) || !publishing)
+            return syncJson(refused->status, QJsonObject{{QStringLiteral("code"), refused->status == 401
+                                                                                        ? QStringLiteral("SESSION_EXPIRED")
+                                                                                        : QStringLiteral("PERMISSION_DENIED")}});
+    }
     QMutexLocker lock(&m_mutex);
     if (request.method == "GET" && call == QStringLiteral("status")) {
         QJsonObject status{{QStringLiteral("serverTime"), syncNow()},
@@ -301,6 +307,16 @@ DevReply DevSync::handle(const RecordedRequest &request)
     }
     if (request.method == "POST" && call == QStringLiteral("operations")) {
         const QJsonObject body = request.jsonBody();
+        if (body.value(QStringLiteral("kind")) == QStringLiteral("post-publish")) {
+            // A post and at least one bot to send it through.
+            const QJsonValue post = body.value(QStringLiteral("postId"));
+            const QJsonArray keys = body.value(QStringLiteral("botKeys")).toArray();
+            bool keysValid = !keys.isEmpty();
+            for (const QJsonValue &key : keys)
+                keysValid = keysValid && key.isString() && !key.toString().isEmpty();
+            if (!post.isDouble() || post.toDouble() <= 0 || !keysValid)
+                return syncJson(400, QJsonObject{{QStringLiteral("code"), QStringLiteral("INVALID_REQUEST")}});
+        }
         if (const auto scripted = m_nextReplies.constFind(body.value(QStringLiteral("kind")).toString());
             scripted != m_nextReplies.constEnd()) {
             const DevReply reply = *scripted;
@@ -326,6 +342,14 @@ DevReply DevSync::handle(const RecordedRequest &request)
         return syncJson(200, QJsonObject{{QStringLiteral("id"), id}});
     }
     return syncJson(404, QJsonObject{{QStringLiteral("code"), QStringLiteral("NOT_FOUND")}});
+}
+
+bool DevSync::publishesPost(const QString &id) const
+{
+    QMutexLocker lock(&m_mutex);
+    const auto found = m_operations.constFind(id);
+    return found != m_operations.constEnd()
+        && found->value(QStringLiteral("_body")).toObject().value(QStringLiteral("kind")) == QStringLiteral("post-publish");
 }
 
 void DevSync::finishOperation(const QString &id, bool interrupted)

@@ -117,6 +117,8 @@ public:
 
     // For the sockets' runtime, on the server's thread.
     bool hasOperation(const QString &id) const;
+    // Whether the operation sends a post to messengers (which permission 1050 also allows).
+    bool publishesPost(const QString &id) const;
     DevSyncPlan planOf(const QString &id) const;
     int noteStream(const QString &operationId, const QString &connectionId);
     // Raw bytes are kept (the first 64 KiB); count alone adds to the total.

@@ -357,12 +357,16 @@ void DevSyncRuntime::upgrade(QSslSocket *socket, const RecordedRequest &handshak
         refuseUpgrade(socket, 404, "Not Found");
         return;
     }
-    // The bearer is checked before the upgrade, so a refused socket never opens.
-    if (const auto refused = m_sync->m_tokens.authorize(handshake, 1138)) {
+    const QStringList parts = path.mid(socketPrefix.size()).split(QLatin1Char('/'));
+    // The bearer is checked before the upgrade, so a refused socket never opens; a post's
+    // sending needs only the editors' 1050.
+    std::optional<DevTokens::Claims> claims;
+    if (const auto refused = m_sync->m_tokens.authorize(handshake, 1138, &claims);
+        refused
+        && (refused->status != 403 || !claims || !claims->permissions.contains(1050) || !m_sync->publishesPost(parts.value(0)))) {
         refuseUpgrade(socket, refused->status, refused->status == 401 ? "Unauthorized" : "Forbidden");
         return;
     }
-    const QStringList parts = path.mid(socketPrefix.size()).split(QLatin1Char('/'));
     const bool control = parts.size() == 2 && parts.at(1) == QStringLiteral("control");
     const bool stream = parts.size() == 3 && parts.at(1) == QStringLiteral("streams");
     bool held = false;

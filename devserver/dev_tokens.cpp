@@ -92,4 +92,18 @@ std::optional<DevReply> DevTokens::authorize(const RecordedRequest &request, std
     return std::nullopt;
 }
 
+std::optional<DevReply> DevTokens::authorizeAny(const RecordedRequest &request, std::initializer_list<qint64> permissions) const
+{
+    std::optional<Claims> claims;
+    if (auto refused = authorize(request, std::nullopt, &claims))
+        return refused;
+    if (claims->permissions.contains(1000))
+        return std::nullopt;
+    for (qint64 permission : permissions) {
+        if (claims->permissions.contains(permission))
+            return std::nullopt;
+    }
+    return DevReply::raw(403, "{}", "application/json");
+}
+
 } // namespace korvath::devserver

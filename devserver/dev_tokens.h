@@ -38,6 +38,9 @@ public:
     std::optional<DevReply> authorize(const RecordedRequest &request, std::optional<qint64> permission = std::nullopt,
                                       std::optional<Claims> *claims = nullptr) const;
 
+    // The same for actions that any of several permissions allows (1000 always does).
+    std::optional<DevReply> authorizeAny(const RecordedRequest &request, std::initializer_list<qint64> permissions) const;
+
     // A random session id of 32 hexadecimal digits.
     static QString newSid();
 

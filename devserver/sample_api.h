@@ -89,5 +89,6 @@ bool installSportsSamples(SampleApi &api, QString *error);   // fixtures and the
 bool installAccountSignInSamples(SampleApi &api, QString *error); // public settings, providers, registration
 bool installAccountProfileSamples(SampleApi &api, QString *error); // password, profile, contacts, picture, history
 bool installMediaSamples(SampleApi &api, QString *error);    // the media library's folders and uploads
+bool installEditorialSamples(SampleApi &api, QString *error); // posts, categories, hashtags, messenger targets
 
 } // namespace korvath::devserver
