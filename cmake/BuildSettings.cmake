@@ -7,6 +7,11 @@ set(KORVATH_VIDEO_HOST "aparat.example" CACHE STRING "Bare host name of the outs
 set(KORVATH_VIDEO_HOST_WWW "www.aparat.example" CACHE STRING "www host name of the outside video service")
 set(KORVATH_TELEGRAM_BOT_API_HOST "api.telegram.org" CACHE STRING
     "Host name of the Telegram Bot API that channel sync relays to (port 443)")
+# The host of Telegram's public share links ("https://<host>/share/url?url=…&text=…").
+set(KORVATH_TELEGRAM_SHARE_HOST "share.telegram.korvath.example" CACHE STRING "Host of Telegram's public share links")
+if(NOT KORVATH_TELEGRAM_SHARE_HOST MATCHES "^[A-Za-z0-9.-]+$")
+  message(FATAL_ERROR "KORVATH_TELEGRAM_SHARE_HOST must be a bare host name")
+endif()
 # The outlet's channels on outside services, as the about page and the home card link them.
 set(KORVATH_TELEGRAM_URL "https://telegram.korvath.example/korvath" CACHE STRING "The outlet's Telegram channel")
 set(KORVATH_BALE_URL "https://bale.korvath.example/korvath" CACHE STRING "The outlet's Bale channel")

@@ -44,6 +44,9 @@ EditorTextArea::EditorTextArea(RichTextController *controller, PortalClient *cli
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setDocument(controller->document());
+    // The controller's owner may release it before this area goes: the area then holds an
+    // empty document of its own rather than a released one.
+    connect(controller->document(), &QObject::destroyed, this, [this] { setDocument(new QTextDocument(this)); });
     m_embeds = new EditorEmbedView(controller->document(), client, this);
     document()->documentLayout()->registerHandler(kEditorEmbedObject, m_embeds);
     connect(m_embeds, &EditorEmbedView::pictureSettled, viewport(), qOverload<>(&QWidget::update));

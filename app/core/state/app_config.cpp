@@ -51,6 +51,7 @@ AppConfig AppConfig::fromBuild()
     config.releaseDownloadUrl = QString::fromUtf8(build::releaseDownloadUrl);
     config.androidReleaseDownloadUrl = QString::fromUtf8(build::androidReleaseDownloadUrl);
     config.telegramHost = QString::fromUtf8(build::telegramBotApiHost);
+    config.telegramShareHost = QString::fromUtf8(build::telegramShareHost);
     config.googleSignInHost = QString::fromUtf8(build::googleSignInHost);
     config.yahooSignInHost = QString::fromUtf8(build::yahooSignInHost);
     config.installerPublisher = QString::fromUtf8(build::installerPublisher);

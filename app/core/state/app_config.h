@@ -23,6 +23,8 @@ struct AppConfig
     // development build pointed at the stand-in.
     QString telegramHost;
     quint16 telegramPort = 443;
+    // The host of Telegram's public share links.
+    QString telegramShareHost;
     // The sign-in pages of the outside providers: a host, on port 443 except in a development
     // build pointed at the stand-in.
     QString googleSignInHost;

@@ -1,0 +1,414 @@
+#include "editorial/admin_category_editor.h"
+
+#include "admin_console/page_closing.h"
+#include "core/kit/busy_button_label.h"
+#include "core/kit/dialog_service.h"
+#include "core/kit/error_feedback.h"
+#include "core/kit/form_text_field.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/loading_feedback.h"
+#include "core/kit/page_loading_gate.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
+#include "core/kit/selection_option.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/kit/vesk_surface.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+#include "core/text/account_form_values.h"
+#include "core/text/json_values.h"
+#include "core/text/ordered_json.h"
+#include "editorial/category_parent_picker.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString categoryFormLoadFailed = u"اطلاعات فرم دریافت نشد؛ دوباره تلاش کنید."_s;
+
+// A JSON number truncated to a whole number; none for anything else.
+std::optional<qint64> truncatedNumber(const QJsonValue &value)
+{
+    if (!value.isDouble() || !std::isfinite(value.toDouble()) || std::abs(value.toDouble()) > 9.0e15)
+        return std::nullopt;
+    return qint64(std::trunc(value.toDouble()));
+}
+
+// What the order field keeps of what is typed: ASCII digits (Persian and Arabic-Indic ones
+// converted), at most nine.
+QString orderDigits(const QString &text)
+{
+    QString digits;
+    for (QChar c : accountDigits(text)) {
+        if (c >= u'0' && c <= u'9')
+            digits.append(c);
+    }
+    return digits.left(9);
+}
+
+} // namespace
+
+const QString &AdminCategoryEditor::noParentTitle()
+{
+    static const QString text = u"بدون والد"_s;
+    return text;
+}
+
+AdminCategoryEditor::AdminCategoryEditor(PortalClient *client, std::optional<qint64> categoryId, QString owner,
+                                         QWidget *parent)
+    : TaxonomyEditorPage(parent), m_client(client), m_categoryId(categoryId), m_owner(std::move(owner)),
+      m_parentTitle(noParentTitle()), m_host(new QWidget), m_title(new FormTextField(u"عنوان دسته‌بندی"_s)),
+      m_order(new FormTextField(u"ترتیب نمایش"_s)), m_typeButton(new TonalButton), m_parentButton(new TonalButton),
+      m_navOption(nullptr), m_saveButton(new FilledButton), m_back(new TextButton(u"برگشت به فهرست برای بررسی"_s))
+{
+    setObjectName(u"category-editor"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    PortalPageAppBarOptions bar;
+    bar.flexibleSpace = new VeskSurface;
+    layout->addWidget(new PortalPageAppBar(categoryId ? u"ویرایش دسته‌بندی"_s : u"دسته‌بندی جدید"_s, bar));
+    auto *hostLayout = new QVBoxLayout(m_host);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    m_gate = new PageLoadingGate(true, new VeskSurface(m_host, true), u"در حال آماده‌سازی صفحه"_s);
+    layout->addWidget(m_gate, 1);
+
+    m_title->setTextDirection(Qt::RightToLeft);
+    m_title->setMaxLength(200);
+    m_order->setTextDirection(Qt::LeftToRight);
+    m_order->setInputHints(Qt::ImhDigitsOnly);
+    m_order->setInputFilter(orderDigits);
+    m_order->setText(u"0"_s);
+    m_typeButton->setIconName(u"round/layers"_s);
+    m_parentButton->setIconName(u"round/account_tree"_s);
+    m_navOption = new SelectionOption(u"نمایش در منوی سایت"_s, false, [this](bool on) {
+        m_showInNav = on;
+        render();
+    });
+
+    QPointer<AdminCategoryEditor> self(this);
+    connect(m_typeButton, &QAbstractButton::clicked, this, [self] {
+        if (self)
+            self->pickType();
+    });
+    connect(m_parentButton, &QAbstractButton::clicked, this, [self] {
+        if (self)
+            self->pickParent();
+    });
+    connect(m_saveButton, &QAbstractButton::clicked, this, [self] {
+        if (self)
+            self->save();
+    });
+    connect(m_back, &QAbstractButton::clicked, this, [self] {
+        if (!self)
+            return;
+        Q_EMIT self->closedWith(false);
+        closePage(self);
+    });
+    if (client)
+        connect(client, &PortalClient::changed, this, &AdminCategoryEditor::render);
+    render();
+    load();
+}
+
+AdminCategoryEditor::~AdminCategoryEditor()
+{
+    deleteDetached({m_title, m_order, m_typeButton, m_parentButton, m_navOption, m_saveButton, m_back});
+}
+
+bool AdminCategoryEditor::allowed() const
+{
+    return m_client && sessionOwner(m_client) == m_owner && m_client->adminAllows(m_categoryId ? 1018 : 1017);
+}
+
+void AdminCategoryEditor::render()
+{
+    m_gate->setLoading(m_loading && allowed());
+    // The form's widgets outlive each rebuilt column.
+    for (QWidget *kept : QList<QWidget *>{m_title, m_order, m_typeButton, m_parentButton, m_navOption, m_saveButton, m_back})
+        kept->setParent(nullptr);
+    delete m_content;
+    auto *content = new QWidget;
+    m_content = content;
+    m_host->layout()->addWidget(content);
+    auto *outer = new QVBoxLayout(content);
+    outer->setContentsMargins(0, 0, 0, 0);
+    if (!allowed()) {
+        auto *text = new TextBlock(TaxonomyListPage::noAccessText());
+        text->setTextStyle(currentTheme().bodyLarge);
+        text->setAlignment(Qt::AlignCenter);
+        outer->addStretch(1);
+        outer->addWidget(text);
+        outer->addStretch(1);
+        return;
+    }
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
+    column->setSpacing(12);
+    scroll->setWidget(holder);
+    outer->addWidget(scroll);
+    if (m_loading)
+        column->addWidget(new LoadingFeedback(u"در حال دریافت اطلاعات دسته‌بندی…"_s));
+    if (m_error)
+        column->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));
+    QPointer<AdminCategoryEditor> self(this);
+    if (!m_loading && !m_ready) {
+        auto *again = new FilledButton(u"تلاش دوباره"_s);
+        connect(again, &QAbstractButton::clicked, this, [self] {
+            if (self)
+                self->load();
+        });
+        column->addWidget(again);
+    }
+    if (m_ready) {
+        const bool editing = !m_saving && !m_uncertain;
+        m_title->setEnabled(editing);
+        column->addWidget(m_title);
+        QString typeTitle = u"انتخاب نوع دسته‌بندی"_s;
+        for (const QJsonValue &type : std::as_const(m_types)) {
+            if (m_typeId && jsonWholeNumber(type.toObject().value(u"id"_s)) == m_typeId)
+                typeTitle = jsonTextForm(type.toObject().value(u"title"_s));
+        }
+        m_typeButton->setText(typeTitle);
+        m_typeButton->setEnabled(editing);
+        column->addWidget(m_typeButton);
+        m_parentButton->setText(u"والد: "_s + m_parentTitle);
+        m_parentButton->setEnabled(editing && m_typeId.has_value());
+        column->addWidget(m_parentButton);
+        m_order->setEnabled(editing);
+        column->addWidget(m_order);
+        m_navOption->setSelected(m_showInNav);
+        m_navOption->setEnabled(editing);
+        column->addWidget(m_navOption);
+        m_saveButton->setIconName(u"round/check"_s);
+        m_saveButton->setEnabled(editing);
+        if (m_saving) {
+            m_saveButton->setContent(new BusyButtonLabel(u"در حال ذخیره…"_s));
+        } else {
+            m_saveButton->setContent(nullptr);
+            m_saveButton->setText(u"ذخیره دسته‌بندی"_s);
+        }
+        column->addWidget(m_saveButton);
+        if (m_uncertain)
+            column->addWidget(m_back, 0, Qt::AlignRight);
+    }
+    column->addStretch(1);
+}
+
+QCoro::Task<> AdminCategoryEditor::load()
+{
+    if (!allowed())
+        co_return;
+    m_loading = true;
+    m_ready = false;
+    m_error.reset();
+    render();
+    QPointer<AdminCategoryEditor> self(this);
+    bool failed = false;
+    try {
+        const QJsonValue types = co_await m_client->read(u"CategoryType/GetAll"_s, true);
+        if (self && allowed()) {
+            if (!types.isArray())
+                throw PortalFailure(categoryFormLoadFailed);
+            QJsonArray copies;
+            for (const QJsonValue &type : types.toArray()) {
+                if (!type.isObject())
+                    throw PortalFailure(categoryFormLoadFailed);
+                copies.append(type);
+            }
+            m_types = copies;
+            if (!m_categoryId) {
+                m_ready = true;
+            } else {
+                const QueryItems query{{u"id"_s, QString::number(*m_categoryId)}};
+                const QJsonValue reply = co_await m_client->read(u"Category/Get"_s, true, std::nullopt, query);
+                if (self && allowed()) {
+                    takeCategory(reply);
+                    m_ready = true;
+                }
+            }
+        }
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        m_error = categoryFormLoadFailed;
+    m_loading = false;
+    render();
+    Q_EMIT settled();
+}
+
+void AdminCategoryEditor::takeCategory(const QJsonValue &reply)
+{
+    const QJsonObject category = reply.toObject();
+    // Only this category, with a title, makes the form.
+    if (!reply.isObject() || jsonWholeNumber(category.value(u"id"_s)) != m_categoryId || !category.value(u"title"_s).isString())
+        throw PortalFailure(categoryFormLoadFailed);
+    m_title->setText(category.value(u"title"_s).toString());
+    const QJsonValue order = category.value(u"order"_s);
+    m_order->setText(order.isUndefined() || order.isNull() ? u"0"_s : orderDigits(jsonTextForm(order)));
+    m_typeId = truncatedNumber(category.value(u"categoryTypeId"_s));
+    m_parentId = truncatedNumber(category.value(u"parentId"_s));
+    const QJsonValue parent = category.value(u"parent"_s);
+    if (parent.isObject())
+        m_parentTitle = jsonTextForm(parent.toObject().value(u"title"_s));
+    else
+        m_parentTitle = m_parentId ? u"دستهٔ والد فعلی"_s : noParentTitle();
+    m_showInNav = category.value(u"showInNav"_s) == QJsonValue(true);
+    const QJsonValue image = category.value(u"image"_s);
+    m_image = image.isUndefined() || image.isNull() ? QString() : jsonTextForm(image);
+}
+
+void AdminCategoryEditor::takeType(qint64 typeId)
+{
+    if (!allowed() || m_saving)
+        return;
+    // Another type's parents are not this one's.
+    if (m_typeId != typeId) {
+        m_parentId.reset();
+        m_parentTitle = noParentTitle();
+    }
+    m_typeId = typeId;
+    render();
+}
+
+void AdminCategoryEditor::takeParent(const QJsonObject &parent)
+{
+    if (!allowed())
+        return;
+    m_parentId = jsonWholeNumber(parent.value(u"id"_s));
+    m_parentTitle = jsonTextForm(parent.value(u"title"_s));
+    render();
+}
+
+QCoro::Task<> AdminCategoryEditor::pickType()
+{
+    if (!allowed() || m_saving)
+        co_return;
+    QList<SheetChoice> choices;
+    QList<qint64> ids;
+    for (const QJsonValue &value : std::as_const(m_types)) {
+        const QJsonObject type = value.toObject();
+        const std::optional<qint64> id = jsonWholeNumber(type.value(u"id"_s));
+        if (!id)
+            continue;
+        ids.append(*id);
+        choices.append(SheetChoice{jsonTextForm(type.value(u"title"_s)), m_typeId == id ? u"round/check_circle"_s : QString()});
+    }
+    QPointer<AdminCategoryEditor> self(this);
+    const std::optional<int> picked = co_await DialogService::current().sheet(this, u"نوع دسته‌بندی"_s, choices);
+    if (self && picked && *picked >= 0 && *picked < ids.size() && allowed())
+        takeType(ids.at(*picked));
+}
+
+QCoro::Task<> AdminCategoryEditor::pickParent()
+{
+    if (!allowed() || m_saving || !m_typeId)
+        co_return;
+    auto *picker = new CategoryParentPicker(m_client, *m_typeId, m_categoryId, m_owner);
+    auto picked = std::make_shared<std::optional<QJsonObject>>();
+    connect(picker, &CategoryParentPicker::picked, picker, [picked](const QJsonObject &parent) { *picked = parent; });
+    QPointer<AdminCategoryEditor> self(this);
+    co_await pushAndWait(this, picker, u"/panel/base-info/category/parent"_s);
+    if (self && *picked && allowed())
+        takeParent(**picked);
+}
+
+bool AdminCategoryEditor::validate()
+{
+    bool valid = true;
+    const bool titleMissing = m_title->text().trimmed().isEmpty();
+    m_title->setErrorText(titleMissing ? u"عنوان را وارد کنید."_s : QString());
+    bool number = false;
+    m_order->text().toLongLong(&number);
+    m_order->setErrorText(number ? QString() : u"عدد معتبر وارد کنید."_s);
+    valid = !titleMissing && number;
+    return valid;
+}
+
+QByteArray AdminCategoryEditor::saveBody() const
+{
+    OrderedJson body = OrderedJson::object();
+    if (m_categoryId)
+        body["id"] = *m_categoryId;
+    body["title"] = m_title->text().trimmed().toStdString();
+    body["parentId"] = m_parentId ? OrderedJson(*m_parentId) : OrderedJson(nullptr);
+    body["categoryTypeId"] = m_typeId ? OrderedJson(*m_typeId) : OrderedJson(nullptr);
+    body["showInNav"] = m_showInNav;
+    body["order"] = m_order->text().toLongLong();
+    body["image"] = m_image.toStdString();
+    return orderedJsonText(body);
+}
+
+void AdminCategoryEditor::setSaving(bool saving)
+{
+    m_saving = saving;
+    if (PageNavigator *navigator = PageNavigator::of(this))
+        navigator->setBusy(this, saving);
+    render();
+}
+
+QCoro::Task<> AdminCategoryEditor::save()
+{
+    if (!allowed() || m_saving || m_loading || !m_ready || m_uncertain)
+        co_return;
+    if (!validate())
+        co_return;
+    bool knownType = false;
+    for (const QJsonValue &type : std::as_const(m_types))
+        knownType = knownType || (m_typeId && jsonWholeNumber(type.toObject().value(u"id"_s)) == m_typeId);
+    if (!knownType) {
+        m_error = u"نوع دسته‌بندی را انتخاب کنید."_s;
+        render();
+        co_return;
+    }
+    m_error.reset();
+    setSaving(true);
+    QPointer<AdminCategoryEditor> self(this);
+    try {
+        const QString action = m_categoryId ? u"Category/Update"_s : u"Category/Create"_s;
+        const QJsonValue answer = co_await m_client->submitOrdered(action, saveBody());
+        if (!self)
+            co_return;
+        if (answer == QJsonValue(false))
+            throw PortalFailure(u"ذخیره انجام نشد؛ داده‌ها و اتصال را بررسی کنید."_s);
+        if (allowed()) {
+            setSaving(false);
+            Q_EMIT closedWith(true);
+            closePage(this);
+            co_return;
+        }
+    } catch (const PortalFailure &failure) {
+        if (self && allowed()) {
+            if (failure.outcomeUnknown()) {
+                m_uncertain = true;
+                m_error = u"نتیجهٔ ذخیره مشخص نیست؛ پیش از ثبت دوباره، فهرست را بررسی کنید."_s;
+            } else {
+                m_error = u"ذخیره انجام نشد؛ داده‌ها و اتصال را بررسی کنید."_s;
+            }
+        }
+    } catch (...) {
+        if (self && allowed())
+            m_error = u"ذخیره انجام نشد؛ داده‌ها و اتصال را بررسی کنید."_s;
+    }
+    if (self)
+        setSaving(false);
+}
+
+} // namespace korvath

@@ -1,0 +1,242 @@
+#include "editorial/category_parent_picker.h"
+
+#include "admin_console/page_closing.h"
+#include "core/kit/card_button.h"
+#include "core/kit/icon_view.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/loading_feedback.h"
+#include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/kit/vesk_surface.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+#include "core/text/json_values.h"
+#include "editorial/admin_category_editor.h"
+#include "editorial/search_row.h"
+#include "editorial/taxonomy_list_page.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One row of the picker: a folder icon, the title and, when given, the parent's title under it.
+CardButton *parentRow(const QString &icon, const QString &title, const QString &under)
+{
+    auto *row = new CardButton;
+    row->setObjectName(u"parent-row"_s);
+    row->setAccessibleName(title);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setSpacing(12);
+    auto *glyph = new IconView(icon, 22, [](const Theme &theme) { return theme.colors.primary; });
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(glyph);
+    auto *texts = new QVBoxLayout;
+    auto *titleText = new TextBlock(title);
+    titleText->setTextStyle(currentTheme().bodyLarge);
+    titleText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(titleText);
+    if (!under.isEmpty()) {
+        auto *underText = new TextBlock(under);
+        underText->setTextStyle(currentTheme().bodySmall);
+        underText->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
+        underText->setAttribute(Qt::WA_TransparentForMouseEvents);
+        texts->addWidget(underText);
+    }
+    layout->addLayout(texts, 1);
+    return row;
+}
+
+} // namespace
+
+CategoryParentPicker::CategoryParentPicker(PortalClient *client, qint64 typeId, std::optional<qint64> categoryId,
+                                           QString owner, QWidget *parent)
+    : QWidget(parent), m_client(client), m_typeId(typeId), m_categoryId(categoryId), m_owner(std::move(owner)),
+      m_host(new QWidget), m_search(new SearchRow(u"جستجوی دسته‌بندی"_s, u"جستجو"_s))
+{
+    setObjectName(u"category-parent-picker"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    PortalPageAppBarOptions bar;
+    bar.flexibleSpace = new VeskSurface;
+    layout->addWidget(new PortalPageAppBar(u"انتخاب دستهٔ والد"_s, bar));
+    auto *hostLayout = new QVBoxLayout(m_host);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new VeskSurface(m_host, true), 1);
+    connect(m_search, &SearchRow::submitted, this, [this] {
+        m_pageIndex = 0;
+        load();
+    });
+    if (client)
+        connect(client, &PortalClient::changed, this, &CategoryParentPicker::render);
+    load();
+}
+
+CategoryParentPicker::~CategoryParentPicker()
+{
+    // The search row is kept out of the rebuilt column; it goes with the page.
+    deleteDetached({m_search});
+}
+
+bool CategoryParentPicker::allowed() const
+{
+    return m_client && sessionOwner(m_client) == m_owner && (m_client->adminAllows(1017) || m_client->adminAllows(1018));
+}
+
+QCoro::Task<QJsonValue> CategoryParentPicker::read(QPointer<CategoryParentPicker> self)
+{
+    if (!self || !self->allowed())
+        throw PortalFailure(TaxonomyListPage::noAccessText());
+    const QueryItems query{{u"title"_s, self->m_search->text().trimmed()},
+                           {u"categoryTypeId"_s, QString::number(self->m_typeId)},
+                           {u"pageIndex"_s, QString::number(self->m_pageIndex)},
+                           {u"pageCount"_s, u"20"_s}};
+    co_return co_await self->m_client->read(u"Category/GetAllLookup"_s, true, std::nullopt, query);
+}
+
+void CategoryParentPicker::load()
+{
+    m_request = Pending<QJsonValue>::start(read(this));
+    PendingNotifier *notifier = m_request.notifier();
+    // Only the newest lookup reaches the screen; until it answers the last one stays.
+    connect(notifier, &PendingNotifier::settled, this, [this, notifier] {
+        if (m_request.notifier() != notifier)
+            return;
+        m_shown = m_request;
+        render();
+        Q_EMIT settled();
+    });
+    render();
+}
+
+void CategoryParentPicker::setPageIndex(int index)
+{
+    m_pageIndex = qMax(0, index);
+    load();
+}
+
+QList<QJsonObject> CategoryParentPicker::offered() const
+{
+    QList<QJsonObject> rows;
+    if (!m_shown.hasValue() || !m_shown.value().isArray())
+        return rows;
+    for (const QJsonValue &value : m_shown.value().toArray()) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject row = value.toObject();
+        // The category being edited cannot be its own parent (a new one: rows without an id).
+        if (m_categoryId ? jsonWholeNumber(row.value(u"id"_s)) == m_categoryId : !row.contains(u"id"_s))
+            continue;
+        rows.append(row);
+    }
+    return rows;
+}
+
+void CategoryParentPicker::pick(const QJsonObject &parent)
+{
+    if (m_done || !allowed())
+        return;
+    m_done = true;
+    Q_EMIT picked(parent);
+    closePage(this);
+}
+
+void CategoryParentPicker::render()
+{
+    m_search->setParent(nullptr);
+    delete m_content;
+    m_previous = nullptr;
+    m_next = nullptr;
+    auto *content = new QWidget;
+    m_content = content;
+    m_host->layout()->addWidget(content);
+    auto *outer = new QVBoxLayout(content);
+    outer->setContentsMargins(0, 0, 0, 0);
+    if (!allowed()) {
+        auto *text = new TextBlock(TaxonomyListPage::noAccessText());
+        text->setAlignment(Qt::AlignCenter);
+        outer->addStretch(1);
+        outer->addWidget(text);
+        outer->addStretch(1);
+        return;
+    }
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
+    column->setSpacing(8);
+    scroll->setWidget(holder);
+    outer->addWidget(scroll);
+    column->addWidget(m_search);
+    QPointer<CategoryParentPicker> self(this);
+    CardButton *none = parentRow(u"round/folder_open"_s, AdminCategoryEditor::noParentTitle(), QString());
+    connect(none, &QAbstractButton::clicked, this, [self] {
+        if (self)
+            self->pick(QJsonObject{{u"id"_s, QJsonValue::Null}, {u"title"_s, AdminCategoryEditor::noParentTitle()}});
+    });
+    column->addWidget(none);
+    if (!m_shown.isValid() || !m_shown.isDone()) {
+        column->addWidget(new LoadingFeedback(u"در حال دریافت دسته‌بندی‌ها…"_s));
+    } else if (m_shown.hasError()) {
+        auto *again = new FilledButton(u"تلاش دوباره"_s);
+        connect(again, &QAbstractButton::clicked, this, [self] {
+            if (self)
+                self->load();
+        });
+        column->addWidget(again, 0, Qt::AlignHCenter);
+    } else if (!m_shown.value().isArray()) {
+        auto *text = new TextBlock(u"پاسخ فهرست معتبر نیست."_s);
+        text->setAlignment(Qt::AlignCenter);
+        column->addWidget(text);
+    } else {
+        for (const QJsonObject &row : offered()) {
+            const QJsonValue under = row.value(u"parentTitle"_s);
+            CardButton *card = parentRow(u"round/folder"_s, jsonTextForm(row.value(u"title"_s)),
+                                         under.isUndefined() || under.isNull() ? QString() : jsonTextForm(under));
+            connect(card, &QAbstractButton::clicked, this, [self, row] {
+                if (self)
+                    self->pick(row);
+            });
+            column->addWidget(card);
+        }
+        int objects = 0;
+        for (const QJsonValue &value : m_shown.value().toArray())
+            objects += value.isObject();
+        auto *pager = new QHBoxLayout;
+        auto *previous = new TextButton(u"قبلی"_s);
+        previous->setEnabled(m_pageIndex > 0);
+        connect(previous, &QAbstractButton::clicked, this, [self] {
+            if (self)
+                self->setPageIndex(self->m_pageIndex - 1);
+        });
+        auto *next = new TextButton(u"بعدی"_s);
+        // A full page may have more after it, even when the next turns out empty.
+        next->setEnabled(objects >= 20);
+        connect(next, &QAbstractButton::clicked, this, [self] {
+            if (self)
+                self->setPageIndex(self->m_pageIndex + 1);
+        });
+        pager->addWidget(previous);
+        pager->addStretch(1);
+        pager->addWidget(next);
+        column->addLayout(pager);
+        m_previous = previous;
+        m_next = next;
+    }
+    column->addStretch(1);
+}
+
+} // namespace korvath

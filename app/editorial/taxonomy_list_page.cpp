@@ -1,0 +1,401 @@
+#include "editorial/taxonomy_list_page.h"
+
+#include "admin_console/admin_fact.h"
+#include "admin_console/page_closing.h"
+#include "core/kit/dialog_service.h"
+#include "core/kit/icon_view.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/loading_feedback.h"
+#include "core/kit/page_loading_gate.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/kit/vesk_surface.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+#include "core/net/portal_session.h"
+#include "core/text/json_values.h"
+#include "core/text/persian_format.h"
+#include "editorial/search_row.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A row of the list on a rounded surface.
+class TaxonomyCard : public QWidget
+{
+public:
+    TaxonomyCard()
+    {
+        setObjectName(u"taxonomy-row"_s);
+        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+        painter.fillPath(path, currentTheme().colors.surface);
+        painter.setPen(QPen(currentTheme().colors.outlineVariant, 1));
+        painter.drawPath(path);
+    }
+};
+
+TextBlock *centredText(const QString &text)
+{
+    auto *block = new TextBlock(text);
+    block->setTextStyle(currentTheme().bodyLarge);
+    block->setAlignment(Qt::AlignCenter);
+    return block;
+}
+
+} // namespace
+
+void deleteDetached(const QList<QWidget *> &widgets)
+{
+    for (QWidget *widget : widgets) {
+        if (widget && !widget->parent())
+            delete widget;
+    }
+}
+
+QString sessionOwner(const PortalClient *client)
+{
+    const std::shared_ptr<const PortalSession> session = client ? client->currentSession() : nullptr;
+    return session ? session->ownerKey() : QString();
+}
+
+QWidget *taxonomyEditorFrame(QWidget *page, const QString &title, QWidget *body)
+{
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    PortalPageAppBarOptions bar;
+    bar.flexibleSpace = new VeskSurface;
+    layout->addWidget(new PortalPageAppBar(title, bar));
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(page));
+    column->addWidget(body);
+    column->addStretch(1);
+    scroll->setWidget(holder);
+    auto *surface = new VeskSurface(scroll, true);
+    layout->addWidget(surface, 1);
+    return surface;
+}
+
+const QString &TaxonomyListPage::noAccessText()
+{
+    static const QString text = u"دسترسی به این بخش فعال نیست."_s;
+    return text;
+}
+
+TaxonomyListPage::TaxonomyListPage(PortalClient *client, TaxonomyListSpec spec, QWidget *parent)
+    : QWidget(parent), m_client(client), m_spec(std::move(spec)), m_owner(sessionOwner(client)),
+      m_surfaceHost(new QWidget), m_search(new SearchRow(m_spec.searchLabel, u"جست‌وجو"_s, 50)),
+      m_new(new FilledButton(m_spec.newLabel))
+{
+    setObjectName(u"taxonomy-list"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    PortalPageAppBarOptions bar;
+    bar.flexibleSpace = new VeskSurface;
+    layout->addWidget(new PortalPageAppBar(m_spec.title, bar));
+    auto *surfaceLayout = new QVBoxLayout(m_surfaceHost);
+    surfaceLayout->setContentsMargins(0, 0, 0, 0);
+    m_gate = new PageLoadingGate(true, new VeskSurface(m_surfaceHost, true), u"در حال آماده‌سازی صفحه"_s);
+    layout->addWidget(m_gate, 1);
+    m_new->setIconName(u"round/add"_s);
+
+    QPointer<TaxonomyListPage> self(this);
+    connect(m_search, &SearchRow::submitted, this, &TaxonomyListPage::searchNow);
+    connect(m_new, &QAbstractButton::clicked, this, [self] {
+        if (self)
+            self->edit(std::nullopt);
+    });
+    if (client)
+        connect(client, &PortalClient::changed, this, &TaxonomyListPage::render);
+    render();
+    load();
+}
+
+TaxonomyListPage::~TaxonomyListPage()
+{
+    // A reply still on its way finds a newer generation and is dropped.
+    ++m_generation;
+    // The search row and the new button are kept out of the rebuilt column; they go with the page.
+    deleteDetached({m_search, m_new});
+}
+
+bool TaxonomyListPage::allows(qint64 permission) const
+{
+    return sessionOwner(m_client) == m_owner && m_client && m_client->adminAllows(permission);
+}
+
+void TaxonomyListPage::searchNow()
+{
+    m_pageIndex = 0;
+    load();
+}
+
+void TaxonomyListPage::setPageIndex(int index)
+{
+    m_pageIndex = qMax(0, index);
+    load();
+}
+
+QCoro::Task<> TaxonomyListPage::load()
+{
+    if (!allows(m_spec.listPermission))
+        co_return;
+    const int generation = ++m_generation;
+    m_loading = true;
+    m_error.reset();
+    render();
+    QPointer<TaxonomyListPage> self(this);
+    const QueryItems query{{u"title"_s, m_search->text().trimmed()},
+                           {u"pageIndex"_s, QString::number(m_pageIndex)},
+                           {u"pageCount"_s, u"20"_s}};
+    std::optional<QString> failure;
+    try {
+        const QJsonValue reply = co_await m_client->read(m_spec.listAction, true, std::nullopt, query);
+        if (!self || generation != m_generation)
+            co_return;
+        if (allows(m_spec.listPermission)) {
+            auto [rows, total] = m_spec.readReply(reply, m_pageIndex);
+            m_rows = rows;
+            m_total = total;
+        }
+    } catch (...) {
+        if (!self || generation != m_generation)
+            co_return;
+        // The failure's own text is not shown: the list says it could not be read.
+        failure = m_spec.loadFailedText;
+    }
+    m_error = failure;
+    m_loading = false;
+    render();
+    Q_EMIT settled();
+}
+
+void TaxonomyListPage::setDeleting(bool deleting)
+{
+    m_deleting = deleting;
+    if (PageNavigator *navigator = PageNavigator::of(this))
+        navigator->setBusy(this, deleting);
+    render();
+}
+
+QWidget *TaxonomyListPage::rowCard(const QJsonObject &row)
+{
+    auto *card = new TaxonomyCard;
+    auto *layout = new QHBoxLayout(card);
+    layout->setContentsMargins(14, 10, 6, 10);
+    layout->setSpacing(10);
+    layout->addWidget(new IconView(m_spec.rowIcon, 24, [](const Theme &theme) { return theme.colors.primary; }), 0,
+                      Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    auto *title = new TextBlock(jsonTextForm(row.value(u"title"_s)));
+    TextStyle style = currentTheme().titleSmall;
+    style.weight = QFont::DemiBold;
+    title->setTextStyle(style);
+    title->setMaxLines(2);
+    texts->addWidget(title);
+    if (m_spec.rowFacts) {
+        for (const auto &[label, value] : m_spec.rowFacts(row))
+            texts->addWidget(new AdminFact(label, value));
+    }
+    layout->addLayout(texts, 1);
+    QPointer<TaxonomyListPage> self(this);
+    if (allows(m_spec.editPermission)) {
+        auto *edit = new IconButton(u"round/edit"_s, m_spec.editTooltip);
+        edit->setEnabled(!m_deleting);
+        connect(edit, &QAbstractButton::clicked, this, [self, row] {
+            if (self)
+                self->edit(row);
+        });
+        layout->addWidget(edit, 0, Qt::AlignTop);
+    }
+    if (allows(m_spec.deletePermission)) {
+        auto *remove = new IconButton(u"round/delete"_s, m_spec.deleteTooltip);
+        if (m_spec.deleteInErrorColour)
+            remove->setIconColor([](const Theme &theme) { return theme.colors.error; });
+        remove->setEnabled(!m_deleting);
+        connect(remove, &QAbstractButton::clicked, this, [self, row] {
+            if (self)
+                self->remove(row);
+        });
+        layout->addWidget(remove, 0, Qt::AlignTop);
+    }
+    return card;
+}
+
+void TaxonomyListPage::render()
+{
+    const bool listing = allows(m_spec.listPermission);
+    m_gate->setLoading(m_loading && listing);
+    // The search row (with what was typed) and the new button outlive each rebuilt column.
+    m_search->setParent(nullptr);
+    m_new->setParent(nullptr);
+    delete m_content;
+    m_previous = nullptr;
+    m_next = nullptr;
+    auto *content = new QWidget;
+    m_content = content;
+    auto *outer = new QVBoxLayout(content);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_surfaceHost->layout()->addWidget(content);
+    if (!listing) {
+        outer->addStretch(1);
+        outer->addWidget(centredText(noAccessText()));
+        outer->addStretch(1);
+        return;
+    }
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
+    column->setSpacing(12);
+    scroll->setWidget(holder);
+    outer->addWidget(scroll);
+
+    const bool idle = !m_loading && !m_deleting;
+    m_search->setActive(idle);
+    column->addWidget(m_search);
+    m_new->setVisible(allows(m_spec.createPermission));
+    m_new->setEnabled(!m_deleting);
+    column->addWidget(m_new);
+    if (m_loading)
+        column->addWidget(new LoadingFeedback(m_spec.loadingText));
+    if (m_deleting)
+        column->addWidget(new LoadingFeedback(m_spec.deletingText));
+    QPointer<TaxonomyListPage> self(this);
+    if (m_error) {
+        auto *error = new TextBlock(*m_error);
+        error->setObjectName(u"taxonomy-error"_s);
+        error->setColor([](const Theme &theme) { return theme.colors.error; });
+        column->addWidget(error);
+        auto *again = new TextButton(u"دریافت دوباره"_s);
+        again->setIconName(u"round/refresh"_s);
+        again->setEnabled(idle);
+        connect(again, &QAbstractButton::clicked, this, [self] {
+            if (self)
+                self->load();
+        });
+        column->addWidget(again, 0, Qt::AlignRight);
+    }
+    if (!m_loading && !m_error) {
+        if (m_rows.isEmpty()) {
+            auto *empty = new TextBlock(m_spec.emptyText);
+            empty->setObjectName(u"taxonomy-empty"_s);
+            column->addWidget(empty);
+        }
+        for (const QJsonObject &row : std::as_const(m_rows))
+            column->addWidget(rowCard(row));
+    }
+    if (m_total > 20) {
+        auto *pager = new QHBoxLayout;
+        auto *previous = new TextButton(u"قبلی"_s);
+        previous->setEnabled(idle && m_pageIndex > 0);
+        connect(previous, &QAbstractButton::clicked, this, [self] {
+            if (self)
+                self->setPageIndex(self->m_pageIndex - 1);
+        });
+        auto *label = new TextBlock(u"صفحهٔ "_s + persianNumber(m_pageIndex + 1));
+        label->setObjectName(u"taxonomy-page"_s);
+        label->setAlignment(Qt::AlignCenter);
+        auto *next = new TextButton(u"بعدی"_s);
+        next->setEnabled(idle && qint64(m_pageIndex + 1) * 20 < m_total);
+        connect(next, &QAbstractButton::clicked, this, [self] {
+            if (self)
+                self->setPageIndex(self->m_pageIndex + 1);
+        });
+        pager->addWidget(previous);
+        pager->addWidget(label, 1);
+        pager->addWidget(next);
+        column->addLayout(pager);
+        m_previous = previous;
+        m_next = next;
+    }
+    column->addStretch(1);
+}
+
+QCoro::Task<> TaxonomyListPage::edit(std::optional<QJsonObject> row)
+{
+    if (m_deleting || !m_spec.editor)
+        co_return;
+    if (!allows(row ? m_spec.editPermission : m_spec.createPermission))
+        co_return;
+    std::optional<qint64> id;
+    if (row)
+        id = jsonWholeNumber(row->value(u"id"_s));
+    if (row && !id)
+        co_return;
+    TaxonomyEditorPage *editor = m_spec.editor(m_client, id, m_owner);
+    auto positive = std::make_shared<bool>(false);
+    connect(editor, &TaxonomyEditorPage::closedWith, editor, [positive](bool result) { *positive = result; });
+    QPointer<TaxonomyListPage> self(this);
+    co_await pushAndWait(this, editor, m_spec.route);
+    if (self && *positive && allows(m_spec.listPermission))
+        co_await load();
+}
+
+QCoro::Task<> TaxonomyListPage::remove(QJsonObject row)
+{
+    if (m_deleting || !allows(m_spec.deletePermission))
+        co_return;
+    QPointer<TaxonomyListPage> self(this);
+    const bool confirmed = co_await DialogService::current().confirm(
+        this, m_spec.deleteTitle, m_spec.deleteQuestion + u"«"_s + jsonTextForm(row.value(u"title"_s)) + u"» حذف شود؟"_s,
+        m_spec.deleteButton, true);
+    if (!self || !confirmed || !allows(m_spec.deletePermission))
+        co_return;
+    m_error.reset();
+    setDeleting(true);
+    try {
+        const QJsonObject body{{u"id"_s, row.value(u"id"_s)}};
+        const QJsonValue answer = co_await m_client->submit(m_spec.deleteAction, body);
+        if (!self)
+            co_return;
+        if (answer == QJsonValue(false))
+            throw PortalFailure(m_spec.deleteFailedText);
+        if (allows(m_spec.listPermission)) {
+            // The only row of a later page gone: that page is empty now, show the one before.
+            if (m_rows.size() == 1 && m_pageIndex > 0)
+                --m_pageIndex;
+            co_await load();
+        }
+    } catch (...) {
+        if (self)
+            m_error = m_spec.deleteFailedText;
+    }
+    if (self)
+        setDeleting(false);
+}
+
+} // namespace korvath

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "core/kit/kit_buttons.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace korvath {
+
+class KitButton;
+class PageLoadingGate;
+class PortalClient;
+class SearchRow;
+class TextBlock;
+
+// The editor a list opens: a page that tells, when it closes, whether something was saved.
+class TaxonomyEditorPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+
+Q_SIGNALS:
+    // Emitted once, just before the page closes itself.
+    void closedWith(bool positive);
+};
+
+// What tells the category list and the hashtag list apart.
+struct TaxonomyListSpec
+{
+    qint64 listPermission;
+    qint64 createPermission;
+    qint64 editPermission;
+    qint64 deletePermission;
+    QString listAction;   // "Category/GetAll"
+    QString deleteAction; // "Category/Delete"
+    QString route;        // of the editor pages
+    QString title;
+    QString searchLabel;
+    QString newLabel;
+    QString loadingText;
+    QString deletingText;
+    QString emptyText;
+    QString loadFailedText;
+    QString deleteFailedText;
+    QString deleteTitle;
+    QString deleteQuestion; // before «title»
+    QString deleteButton;
+    QString editTooltip;
+    QString deleteTooltip;
+    QString rowIcon;
+    bool deleteInErrorColour = false;
+    // Reads a reply into rows and a total count for a page index; throws when it has the
+    // wrong shape.
+    std::function<std::pair<QList<QJsonObject>, qint64>(const QJsonValue &reply, int pageIndex)> readReply;
+    // The facts under a row's title ({label, value}).
+    std::function<QList<std::pair<QString, QString>>(const QJsonObject &row)> rowFacts;
+    // The editor of a record (none: a new one), bound to the list's owner.
+    std::function<TaxonomyEditorPage *(PortalClient *client, std::optional<qint64> id, const QString &owner)> editor;
+};
+
+// A staff list of categories or hashtags: search, twenty a page, delete with confirmation and
+// the editor for a new or an existing record. Bound to the account that opened it (`owner`):
+// after a sign-out or an account change every action stays off for good. Overtaken replies
+// and replies after the page went are dropped by the load generation.
+class TaxonomyListPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TaxonomyListPage(PortalClient *client, TaxonomyListSpec spec, QWidget *parent = nullptr);
+    ~TaxonomyListPage() override;
+
+    static const QString &noAccessText(); // "دسترسی به این بخش فعال نیست."
+
+    bool allows(qint64 permission) const;
+    const QList<QJsonObject> &rows() const { return m_rows; }
+    int pageIndex() const { return m_pageIndex; }
+    qint64 totalCount() const { return m_total; }
+    bool loading() const { return m_loading; }
+    bool deleting() const { return m_deleting; }
+    const std::optional<QString> &error() const { return m_error; }
+    bool showsPager() const { return m_total > 20; }
+
+    SearchRow *searchRow() const { return m_search; }
+    KitButton *newButton() const { return m_new; }
+    KitButton *previousButton() const { return m_previous; }
+    KitButton *nextButton() const { return m_next; }
+    // The body column (null without the list permission).
+    QWidget *content() const { return m_content; }
+
+    QCoro::Task<> load();
+    QCoro::Task<> edit(std::optional<QJsonObject> row);
+    QCoro::Task<> remove(QJsonObject row);
+    void searchNow();
+    void setPageIndex(int index);
+
+Q_SIGNALS:
+    void settled();
+
+private:
+    void render();
+    QWidget *rowCard(const QJsonObject &row);
+    void setDeleting(bool deleting);
+
+    QPointer<PortalClient> m_client;
+    TaxonomyListSpec m_spec;
+    QString m_owner;
+    QList<QJsonObject> m_rows;
+    int m_pageIndex = 0;
+    qint64 m_total = 0;
+    int m_generation = 0;
+    bool m_loading = true;
+    bool m_deleting = false;
+    std::optional<QString> m_error;
+
+    PageLoadingGate *m_gate;
+    QWidget *m_surfaceHost;
+    SearchRow *m_search;
+    KitButton *m_new;
+    QPointer<QWidget> m_content;
+    QPointer<KitButton> m_previous;
+    QPointer<KitButton> m_next;
+};
+
+// Deletes the widgets that have no parent now (a form's widgets kept out of its rebuilt column).
+void deleteDetached(const QList<QWidget *> &widgets);
+
+// The owner key of the client's session (empty when signed out).
+QString sessionOwner(const PortalClient *client);
+
+// The frame of the editors: the app bar with the title over the brand surface, the body on
+// the page surface, scrolling, with 18 around it.
+QWidget *taxonomyEditorFrame(QWidget *page, const QString &title, QWidget *body);
+
+} // namespace korvath
