@@ -255,8 +255,11 @@ EditorialLookup::EditorialLookup(PortalClient *client, const QString &label, IdS
         if (!value.isObject())
             continue;
         const QJsonObject row = value.toObject();
-        if (const std::optional<qint64> id = jsonWholeNumber(row.value(u"id"_s)))
-            m_names.insert(*id, jsonTextForm(row.value(u"title"_s)));
+        const std::optional<qint64> id = jsonWholeNumber(row.value(u"id"_s));
+        const QString title = jsonTextForm(row.value(u"title"_s));
+        // A row without a name leaves its chip the stand-in text.
+        if (id && !title.trimmed().isEmpty())
+            m_names.insert(*id, title);
     }
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -300,9 +303,14 @@ void EditorialLookup::setEnabledChoice(bool enabled)
 
 QStringList EditorialLookup::chipTexts() const
 {
+    // From the layout: chips replaced by a render are only deleted later.
     QStringList texts;
-    for (QWidget *chip : m_chips->findChildren<QWidget *>(u"lookup-chip"_s, Qt::FindDirectChildrenOnly))
-        texts.append(chip->accessibleName());
+    QLayout *flow = m_chips->layout();
+    for (int i = 0; i < flow->count(); ++i) {
+        QWidget *chip = flow->itemAt(i)->widget();
+        if (chip && chip->objectName() == u"lookup-chip"_s)
+            texts.append(chip->accessibleName());
+    }
     return texts;
 }
 
@@ -311,8 +319,13 @@ void EditorialLookup::render()
     m_card->setEnabled(m_enabled);
     QLayout *flow = m_chips->layout();
     while (QLayoutItem *item = flow->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        // A chip may be the sender of the click that got here: out of the card now, deleted
+        // later.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
+        }
         delete item;
     }
     const QList<qint64> ids = m_selected ? m_selected->ids() : QList<qint64>{};

@@ -250,7 +250,13 @@ QCoro::Task<> EditorialPage::apply(QString action, QJsonObject row)
     } else if (action == u"share"_s) {
         const qint64 id = jsonWholeNumber(row.value(u"id"_s)).value_or(0);
         const QJsonValue title = row.value(u"title"_s);
-        co_await openPublicLink(this, telegramShareAddress(id, title.isUndefined() || title.isNull() ? QString() : jsonTextForm(title)));
+        // Worked out before the co_await: GCC 12 destroys a conditional's temporaries in an
+        // awaited call twice.
+        QString text;
+        if (!title.isUndefined() && !title.isNull())
+            text = jsonTextForm(title);
+        const QString address = telegramShareAddress(id, text);
+        co_await openPublicLink(this, address);
     } else if (action == u"send"_s) {
         co_await sendToMessengers(row);
     } else if (action == u"delete"_s) {
@@ -287,7 +293,8 @@ QCoro::Task<> EditorialPage::openEditor(std::optional<qint64> id)
         }));
     }
     QPointer<EditorialPage> self(this);
-    co_await pushAndWait(this, page, id ? u"/panel/content/post/edit"_s : u"/panel/content/post/new"_s);
+    const QString route = id ? u"/panel/content/post/edit"_s : u"/panel/content/post/new"_s;
+    co_await pushAndWait(this, page, route);
     if (self && *saved) {
         ++m_reloads;
         reload();

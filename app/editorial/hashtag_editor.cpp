@@ -179,8 +179,8 @@ QCoro::Task<> HashtagEditor::save()
     body["title"] = title.toStdString();
     QPointer<HashtagEditor> self(this);
     try {
-        const QJsonValue answer =
-            co_await m_client->submitOrdered(m_hashtagId ? u"Hashtag/Update"_s : u"Hashtag/Create"_s, orderedJsonText(body));
+        const QString action = m_hashtagId ? u"Hashtag/Update"_s : u"Hashtag/Create"_s;
+        const QJsonValue answer = co_await m_client->submitOrdered(action, orderedJsonText(body));
         if (!self)
             co_return;
         if (answer == QJsonValue(false))

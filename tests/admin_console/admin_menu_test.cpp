@@ -312,16 +312,19 @@ private Q_SLOTS:
         QVERIFY(adminPageMaker(u"/panel/content/slider"_s));
         QVERIFY(adminPageMaker(u"/panel/settings/notifications"_s));
         QVERIFY(adminPageMaker(u"/panel/content/entry-announcements"_s));
-        // Readers get nothing; staff get the menu, whose posts tile opens the placeholder for now.
+        // Readers get nothing; staff get the menu, whose posts tile opens the editors' posts list.
         m_fixture->signIn({});
         openEditorial(m_navigator->top(), m_fixture->client.get());
         QCOMPARE(m_navigator->depth(), 1);
         m_fixture->signIn({1078, 1024});
         openEditorial(m_navigator->top(), m_fixture->client.get());
-        auto *menu = qobject_cast<AdminNavigationPage *>(m_navigator->top());
+        auto *entry = qobject_cast<EditorialEntryPage *>(m_navigator->top());
+        QVERIFY(entry);
+        auto *menu = qobject_cast<AdminNavigationPage *>(entry->menu());
         QVERIFY(menu);
         test::await(menu->open(leaf(u"پست"_s, {1024}, u"/panel/content/post"_s)));
         QCOMPARE(m_navigator->topRoute(), u"/panel/content/post"_s);
+        QVERIFY(m_navigator->top()->inherits("korvath::EditorialPage"));
     }
 
     void signedOutMenu()

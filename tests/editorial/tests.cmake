@@ -1,3 +1,4 @@
 korvath_add_test(editorial/rich_text_test)
 korvath_add_test(editorial/rich_editor_view_test)
 korvath_add_test(editorial/media_library_test)
+korvath_add_test(editorial/editorial_desk_test)
