@@ -96,7 +96,7 @@ public:
     KitButton *newButton() const { return m_new; }
     KitButton *previousButton() const { return m_previous; }
     KitButton *nextButton() const { return m_next; }
-    // The body column (null without the list permission).
+    // The body below the app bar: the list, or the no-access text without the list permission.
     QWidget *content() const { return m_content; }
 
     QCoro::Task<> load();

@@ -1,0 +1,511 @@
+// Category and hashtag administration against the stand-in's desk: the lists' totals and
+// pagers, deleting, the category editor with its type, parent, order and save outcomes, the
+// parent picker, and the hashtag editor.
+#include "editorial/admin_category_editor.h"
+#include "editorial/category_parent_picker.h"
+#include "editorial/hashtag_editor.h"
+#include "editorial/search_row.h"
+#include "editorial/taxonomy_list_page.h"
+#include "editorial/taxonomy_pages.h"
+
+#include "core/kit/form_text_field.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/text_block.h"
+#include "core/net/portal_client.h"
+
+#include "await_task.h"
+#include "portal_fixture.h"
+#include "sample_api.h"
+#include "scripted_dialogs.h"
+
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace korvath;
+using korvath::devserver::DevReply;
+using korvath::test::PortalFixture;
+using korvath::test::ScriptedDialogs;
+
+namespace {
+
+const QSet<qint64> taxonomyPermissions{1078, 1016, 1017, 1018, 1019, 1020, 1021, 1022, 1023};
+
+QJsonArray categoryRowsOf(int count, QJsonValue total = QJsonValue::Undefined, qint64 firstId = 500)
+{
+    QJsonArray rows;
+    for (int i = 0; i < count; ++i) {
+        QJsonObject row{{u"id"_s, firstId + i}, {u"title"_s, QString(u"دسته "_s + QString::number(i))}};
+        if (i == 0 && !total.isUndefined())
+            row.insert(u"totalCount"_s, total);
+        rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+class TaxonomyPagesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PortalFixture> m_fixture;
+    std::unique_ptr<devserver::SampleApi> m_samples;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<PageNavigator> m_navigator;
+
+    devserver::DevServer &server() { return m_fixture->server; }
+    static QString api(const QString &action) { return PortalFixture::api(action); }
+    QString owner() const { return sessionOwner(m_fixture->client.get()); }
+
+    template<typename Page>
+    Page *push(Page *page, const QString &route)
+    {
+        m_navigator->push(page, route);
+        return page;
+    }
+
+    static bool saysNoAccess(TaxonomyListPage *page)
+    {
+        for (TextBlock *block : page->content()->findChildren<TextBlock *>()) {
+            if (block->text() == TaxonomyListPage::noAccessText())
+                return true;
+        }
+        return false;
+    }
+
+    static void waitList(TaxonomyListPage *page)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!page->loading(), 15000);
+    }
+
+    AdminCategoryEditor *openCategory(std::optional<qint64> id)
+    {
+        auto *editor = push(new AdminCategoryEditor(m_fixture->client.get(), id, owner()), u"/panel/base-info/category/edit"_s);
+        if (!QTest::qWaitFor([editor] { return !editor->loading(); }, 15000))
+            qFatal("the category did not load");
+        return editor;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QGuiApplication::setLayoutDirection(Qt::RightToLeft); }
+
+    void init()
+    {
+        m_fixture = std::make_unique<PortalFixture>();
+        m_samples = std::make_unique<devserver::SampleApi>(QStringLiteral(KORVATH_SAMPLE_DIR));
+        QString error;
+        QVERIFY2(m_samples->load(&error), qPrintable(error));
+        m_samples->install(server());
+        m_fixture->signer = &m_samples->tokens();
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        m_navigator = std::make_unique<PageNavigator>();
+        m_navigator->setRoot(new QWidget);
+        m_navigator->resize(520, 900);
+        m_navigator->show();
+        m_fixture->signIn(taxonomyPermissions);
+    }
+
+    void cleanup()
+    {
+        m_navigator.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_dialogs.reset();
+        m_fixture.reset();
+        m_samples.reset();
+    }
+
+    void categoryTotals_data()
+    {
+        QTest::addColumn<QJsonValue>("reply");
+        QTest::addColumn<int>("pageIndex");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<qint64>("total"); // -1: the reply is refused
+
+        QTest::newRow("empty first page") << QJsonValue(QJsonArray{}) << 0 << 0 << qint64(0);
+        QTest::newRow("empty second page") << QJsonValue(QJsonArray{}) << 1 << 0 << qint64(20);
+        QTest::newRow("empty third page") << QJsonValue(QJsonArray{}) << 2 << 0 << qint64(40);
+        QTest::newRow("empty fifth page") << QJsonValue(QJsonArray{}) << 4 << 0 << qint64(80);
+        QTest::newRow("no total") << QJsonValue(categoryRowsOf(7)) << 0 << 7 << qint64(7);
+        QTest::newRow("total as text") << QJsonValue(categoryRowsOf(3, u"90"_s)) << 0 << 3 << qint64(3);
+        QTest::newRow("total 20") << QJsonValue(categoryRowsOf(20, 20)) << 0 << 20 << qint64(20);
+        QTest::newRow("total 21") << QJsonValue(categoryRowsOf(20, 21)) << 0 << 20 << qint64(21);
+        QTest::newRow("fractional total") << QJsonValue(categoryRowsOf(1, 33.9)) << 1 << 1 << qint64(33);
+        QTest::newRow("a row not an object") << QJsonValue(QJsonArray{QJsonObject{{u"id"_s, 1}}, 5}) << 0 << 0 << qint64(-1);
+        QTest::newRow("not a list") << QJsonValue(QJsonObject{{u"items"_s, QJsonArray{}}}) << 0 << 0 << qint64(-1);
+    }
+
+    void categoryTotals()
+    {
+        QFETCH(QJsonValue, reply);
+        QFETCH(int, pageIndex);
+        QFETCH(int, rows);
+        QFETCH(qint64, total);
+        if (total < 0) {
+            QVERIFY_THROWS_EXCEPTION(std::exception, AdminCategoriesPage::readReply(reply, pageIndex));
+            return;
+        }
+        const auto [read, count] = AdminCategoriesPage::readReply(reply, pageIndex);
+        QCOMPARE(read.size(), rows);
+        QCOMPARE(count, total);
+    }
+
+    void hashtagTotals_data()
+    {
+        QTest::addColumn<QJsonValue>("reply");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<qint64>("total");
+
+        const QJsonArray two{QJsonObject{{u"id"_s, 1}, {u"title"_s, u"الف"_s}}, QJsonObject{{u"id"_s, 2}, {u"title"_s, u"ب"_s}}};
+        QTest::newRow("with total") << QJsonValue(QJsonObject{{u"items"_s, two}, {u"totalCount"_s, 45}}) << 2 << qint64(45);
+        QTest::newRow("no total") << QJsonValue(QJsonObject{{u"items"_s, two}}) << 2 << qint64(0);
+        QTest::newRow("bare list") << QJsonValue(two) << 0 << qint64(-1);
+        QTest::newRow("items not a list") << QJsonValue(QJsonObject{{u"items"_s, u"x"_s}}) << 0 << qint64(-1);
+    }
+
+    void hashtagTotals()
+    {
+        QFETCH(QJsonValue, reply);
+        QFETCH(int, rows);
+        QFETCH(qint64, total);
+        if (total < 0) {
+            QVERIFY_THROWS_EXCEPTION(std::exception, AdminHashtagsPage::readReply(reply, 0));
+            return;
+        }
+        const auto [read, count] = AdminHashtagsPage::readReply(reply, 0);
+        QCOMPARE(read.size(), rows);
+        QCOMPARE(count, total);
+    }
+
+    void categoryPager_data()
+    {
+        QTest::addColumn<QJsonValue>("reply");
+        QTest::addColumn<int>("pageIndex");
+        QTest::addColumn<bool>("pager");
+        QTest::addColumn<bool>("previous");
+        QTest::addColumn<bool>("next");
+
+        QTest::newRow("empty first page") << QJsonValue(QJsonArray{}) << 0 << false << false << false;
+        QTest::newRow("empty second page") << QJsonValue(QJsonArray{}) << 1 << false << false << false;
+        QTest::newRow("empty third page") << QJsonValue(QJsonArray{}) << 2 << true << true << false;
+        QTest::newRow("20 in all") << QJsonValue(categoryRowsOf(20, 20)) << 0 << false << false << false;
+        QTest::newRow("21 in all") << QJsonValue(categoryRowsOf(20, 21)) << 0 << true << false << true;
+        QTest::newRow("no total") << QJsonValue(categoryRowsOf(20)) << 0 << false << false << false;
+    }
+
+    void categoryPager()
+    {
+        QFETCH(QJsonValue, reply);
+        QFETCH(int, pageIndex);
+        QFETCH(bool, pager);
+        QFETCH(bool, previous);
+        QFETCH(bool, next);
+        auto *page = push(new AdminCategoriesPage(m_fixture->client.get()), u"/panel/base-info/category"_s);
+        waitList(page);
+        server().replyOnce("GET", api(u"Category/GetAll"_s), DevReply::json(reply));
+        page->setPageIndex(pageIndex);
+        waitList(page);
+        QCOMPARE(page->showsPager(), pager);
+        QCOMPARE(page->previousButton() != nullptr, pager);
+        if (pager) {
+            QCOMPARE(page->previousButton()->isEnabled(), previous);
+            QCOMPARE(page->nextButton()->isEnabled(), next);
+        }
+        if (page->rows().isEmpty()) {
+            bool empty = false;
+            for (TextBlock *block : page->findChildren<TextBlock *>())
+                empty = empty || block->text() == u"دسته‌بندیی پیدا نشد."_s;
+            QVERIFY(empty);
+        }
+    }
+
+    void listsAndSearches()
+    {
+        auto *page = push(new AdminCategoriesPage(m_fixture->client.get()), u"/panel/base-info/category"_s);
+        waitList(page);
+        QCOMPARE(page->rows().size(), 14);
+        QCOMPARE(page->totalCount(), 14);
+        QVERIFY(!page->showsPager());
+        page->setPageIndex(3);
+        waitList(page);
+        page->searchRow()->setText(u"تیم"_s);
+        page->searchNow();
+        waitList(page);
+        const devserver::RecordedRequest last = server().requestsTo(api(u"Category/GetAll"_s)).last();
+        QCOMPARE(last.query.queryItemValue(u"pageIndex"_s), u"0"_s);
+        QCOMPARE(last.query.queryItemValue(u"title"_s, QUrl::FullyDecoded), u"تیم"_s);
+        QCOMPARE(page->rows().size(), 3);
+
+        // A reply of the wrong shape: the list's own failure text.
+        server().replyOnce("GET", api(u"Category/GetAll"_s), DevReply::json(QJsonArray{1, 2}));
+        test::await(page->load());
+        QCOMPARE(page->error().value_or(QString()), u"فهرست دسته‌بندی‌ها دریافت نشد. دوباره تلاش کنید."_s);
+
+        // Signing out takes the list away for good.
+        test::await(m_fixture->client->logout());
+        QVERIFY(saysNoAccess(page));
+        QVERIFY(!page->content()->findChild<SearchRow *>());
+        m_fixture->signIn(taxonomyPermissions);
+        QVERIFY(!page->allows(1016));
+        QVERIFY(saysNoAccess(page));
+    }
+
+    void deletes_data()
+    {
+        QTest::addColumn<int>("pageIndex");
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<int>("reloadedIndex"); // -1: no reload
+
+        QTest::newRow("only row of the third page") << 2 << qint64(42) << true << 1;
+        QTest::newRow("only row of the first page") << 0 << qint64(42) << true << 0;
+        QTest::newRow("kept by the server") << 2 << qint64(1) << false << -1;
+    }
+
+    void deletes()
+    {
+        QFETCH(int, pageIndex);
+        QFETCH(qint64, id);
+        QFETCH(bool, deleted);
+        QFETCH(int, reloadedIndex);
+        auto *page = push(new AdminCategoriesPage(m_fixture->client.get()), u"/panel/base-info/category"_s);
+        waitList(page);
+        const QJsonObject row{{u"id"_s, id}, {u"title"_s, u"خبرهای ویدئویی"_s}, {u"totalCount"_s, 41}};
+        server().replyOnce("GET", api(u"Category/GetAll"_s), DevReply::json(QJsonArray{row}));
+        page->setPageIndex(pageIndex);
+        waitList(page);
+        QCOMPARE(page->rows().size(), 1);
+        const int lists = server().requestCount(api(u"Category/GetAll"_s));
+        m_dialogs->answer(true);
+        test::await(page->remove(row));
+        QCOMPARE(m_dialogs->requests.size(), 1);
+        QVERIFY(m_dialogs->requests.first().destructive);
+        QCOMPARE(server().requestsTo(api(u"Category/Delete"_s)).last().jsonBody(), (QJsonObject{{u"id"_s, id}}));
+        QVERIFY(!page->deleting());
+        if (!deleted) {
+            QCOMPARE(page->error().value_or(QString()), u"حذف دسته‌بندی تأیید نشد؛ فهرست را دوباره بررسی کنید."_s);
+            QCOMPARE(server().requestCount(api(u"Category/GetAll"_s)), lists);
+            QCOMPARE(page->pageIndex(), pageIndex);
+            return;
+        }
+        QCOMPARE(server().requestCount(api(u"Category/GetAll"_s)), lists + 1);
+        QCOMPARE(page->pageIndex(), reloadedIndex);
+        QCOMPARE(server().requestsTo(api(u"Category/GetAll"_s)).last().query.queryItemValue(u"pageIndex"_s),
+                 QString::number(reloadedIndex));
+        QVERIFY(!page->error());
+    }
+
+    void categoryEditorTypesAndParents()
+    {
+        AdminCategoryEditor *editor = openCategory(221);
+        QVERIFY(editor->ready());
+        QCOMPARE(editor->titleField()->text(), u"استعدادیابی"_s);
+        QCOMPARE(editor->parentId(), std::optional<qint64>(22));
+        QCOMPARE(editor->parentTitle(), u"آکادمی تاروان"_s);
+        // The same type keeps the parent, another clears it.
+        editor->takeType(1);
+        QCOMPARE(editor->parentId(), std::optional<qint64>(22));
+        editor->takeType(2);
+        QVERIFY(!editor->parentId());
+        QCOMPARE(editor->parentTitle(), AdminCategoryEditor::noParentTitle());
+        // A type the form never loaded is refused before anything is sent.
+        editor->takeType(99);
+        test::await(editor->save());
+        QCOMPARE(editor->error().value_or(QString()), u"نوع دسته‌بندی را انتخاب کنید."_s);
+        QCOMPARE(server().requestCount(api(u"Category/Update"_s)), 0);
+
+        // A parent id without its record: a stand-in title.
+        server().replyOnce("GET", api(u"Category/Get"_s),
+                           DevReply::json(QJsonObject{{u"id"_s, 221}, {u"title"_s, u"استعدادیابی"_s}, {u"categoryTypeId"_s, 1},
+                                                      {u"parentId"_s, 22}}));
+        test::await(editor->load());
+        QCOMPARE(editor->parentTitle(), u"دستهٔ والد فعلی"_s);
+        QCOMPARE(editor->orderField()->text(), u"0"_s);
+
+        // Wrong shapes: the form's load failure.
+        server().replyOnce("GET", api(u"Category/Get"_s), DevReply::json(QJsonObject{{u"id"_s, 7}, {u"title"_s, u"دیگری"_s}}));
+        test::await(editor->load());
+        QVERIFY(!editor->ready());
+        QVERIFY(editor->error());
+    }
+
+    void orderDigits_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+
+        QTest::newRow("persian digits") << u"۱۲"_s << u"12"_s;
+        QTest::newRow("arabic-indic digits") << u"٣٤"_s << u"34"_s;
+        QTest::newRow("letters and signs dropped") << u"-5a.6"_s << u"56"_s;
+        QTest::newRow("nine digits") << u"123456789"_s << u"123456789"_s;
+        QTest::newRow("a tenth digit refused") << u"1234567890"_s << u"123456789"_s;
+    }
+
+    void orderDigits()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        AdminCategoryEditor *editor = openCategory(std::nullopt);
+        QLineEdit *line = editor->orderField()->lineEdit();
+        line->clear();
+        // Typed one character at a time, as the keyboard would.
+        for (QChar c : typed)
+            line->insert(QString(c));
+        QCOMPARE(editor->orderField()->text(), kept);
+    }
+
+    void categorySaves()
+    {
+        // A new category with a parent of its type, in the server's key order.
+        AdminCategoryEditor *editor = openCategory(std::nullopt);
+        editor->titleField()->setText(u"  بازی‌های دوستانه "_s);
+        editor->takeType(1);
+        editor->takeParent(QJsonObject{{u"id"_s, 1}, {u"title"_s, u"تیم اول"_s}});
+        editor->orderField()->setText(u"4"_s);
+        QCOMPARE(editor->saveBody(),
+                 u"{\"title\":\"بازی‌های دوستانه\",\"parentId\":1,\"categoryTypeId\":1,\"showInNav\":false,\"order\":4,\"image\":\"\"}"_s.toUtf8());
+        QSignalSpy closed(editor, &TaxonomyEditorPage::closedWith);
+        test::await(editor->save());
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(closed.first().first().toBool(), true);
+
+        // A parent under the category itself would make a cycle: the stand-in refuses.
+        editor = openCategory(2);
+        editor->takeParent(QJsonObject{{u"id"_s, 221}, {u"title"_s, u"استعدادیابی"_s}});
+        test::await(editor->save());
+        QCOMPARE(editor->error().value_or(QString()), u"ذخیره انجام نشد؛ داده‌ها و اتصال را بررسی کنید."_s);
+        QVERIFY(!editor->uncertain());
+        QVERIFY(editor->saveButton()->isEnabled());
+        QCOMPARE(m_navigator->top(), editor);
+
+        // An answer lost on the way: the form is final until it is left.
+        server().replyOnce("POST", api(u"Category/Update"_s), DevReply::dropped());
+        editor->takeParent(QJsonObject{{u"id"_s, QJsonValue::Null}, {u"title"_s, AdminCategoryEditor::noParentTitle()}});
+        const int sent = server().requestCount(api(u"Category/Update"_s));
+        test::await(editor->save());
+        QVERIFY(editor->uncertain());
+        QCOMPARE(editor->error().value_or(QString()), u"نتیجهٔ ذخیره مشخص نیست؛ پیش از ثبت دوباره، فهرست را بررسی کنید."_s);
+        QVERIFY(!editor->saveButton()->isEnabled());
+        QVERIFY(!editor->titleField()->isEnabled());
+        QTRY_VERIFY(editor->backButton()->isVisibleTo(editor));
+        test::await(editor->save());
+        QCOMPARE(server().requestCount(api(u"Category/Update"_s)), sent + 1);
+        closed.clear();
+        QSignalSpy leaving(editor, &TaxonomyEditorPage::closedWith);
+        editor->backButton()->click();
+        QCOMPARE(leaving.size(), 1);
+        QCOMPARE(leaving.first().first().toBool(), false);
+    }
+
+    void parentPicker_data()
+    {
+        QTest::addColumn<QJsonValue>("reply"); // undefined: the stand-in's own
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<bool>("next");
+
+        QTest::newRow("the stand-in's, without itself") << QJsonValue(QJsonValue::Undefined) << 10 << false;
+        QTest::newRow("exactly twenty") << QJsonValue(categoryRowsOf(20)) << 20 << true;
+        QTest::newRow("nineteen") << QJsonValue(categoryRowsOf(19)) << 19 << false;
+        QTest::newRow("twenty with itself") << QJsonValue(categoryRowsOf(20, QJsonValue::Undefined, 3)) << 19 << true;
+        QTest::newRow("wrong shape") << QJsonValue(QJsonObject{{u"items"_s, QJsonArray{}}}) << 0 << false;
+    }
+
+    void parentPicker()
+    {
+        QFETCH(QJsonValue, reply);
+        QFETCH(int, offered);
+        QFETCH(bool, next);
+        if (!reply.isUndefined())
+            server().replyOnce("GET", api(u"Category/GetAllLookup"_s), DevReply::json(reply));
+        auto *picker = push(new CategoryParentPicker(m_fixture->client.get(), 1, 12, owner()), u"/panel/base-info/category/parent"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(picker->answered(), 15000);
+        const devserver::RecordedRequest asked = server().requestsTo(api(u"Category/GetAllLookup"_s)).last();
+        QCOMPARE(asked.query.queryItemValue(u"categoryTypeId"_s), u"1"_s);
+        QCOMPARE(asked.query.queryItemValue(u"pageCount"_s), u"20"_s);
+        const QList<QJsonObject> rows = picker->offered();
+        QCOMPARE(rows.size(), offered);
+        for (const QJsonObject &row : rows)
+            QVERIFY(row.value(u"id"_s).toInteger() != 12);
+        QCOMPARE(picker->nextButton() && picker->nextButton()->isEnabled(), next);
+
+        QSignalSpy picked(picker, &CategoryParentPicker::picked);
+        if (!rows.isEmpty()) {
+            picker->pick(rows.first());
+            picker->pick(rows.first());
+            QCOMPARE(picked.size(), 1);
+        }
+    }
+
+    void hashtagList()
+    {
+        auto *page = push(new AdminHashtagsPage(m_fixture->client.get()), u"/panel/base-info/hashtag"_s);
+        waitList(page);
+        QCOMPARE(page->rows().size(), 20);
+        QCOMPARE(page->totalCount(), 25);
+        QVERIFY(page->showsPager());
+        server().replyOnce("GET", api(u"Hashtag/GetAll"_s),
+                           DevReply::json(QJsonObject{{u"items"_s, QJsonArray{QJsonObject{{u"id"_s, 9}, {u"title"_s, u"دربی"_s}}}}}));
+        page->setPageIndex(0);
+        waitList(page);
+        QCOMPARE(page->rows().size(), 1);
+        QVERIFY(!page->showsPager());
+        QVERIFY(!page->previousButton());
+    }
+
+    void hashtagEditor()
+    {
+        // A reply without a title: the load error and no save.
+        server().replyOnce("GET", api(u"Hashtag/Get"_s), DevReply::json(QJsonObject{{u"id"_s, 101}}));
+        auto *editor = push(new HashtagEditor(m_fixture->client.get(), 101, owner()), u"/panel/base-info/hashtag/edit"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->loading(), 15000);
+        QVERIFY(!editor->ready());
+        QCOMPARE(editor->error().value_or(QString()), u"دریافت برچسب انجام نشد؛ دوباره تلاش کنید."_s);
+        QVERIFY(!editor->saveButton()->isEnabled());
+        QVERIFY(editor->titleField()->text().isEmpty());
+        test::await(editor->load());
+        QVERIFY(editor->ready());
+        const QString stored = editor->titleField()->text();
+        QVERIFY(!stored.isEmpty());
+
+        // A refused save shows its text and can be sent again as it is.
+        server().replyOnce("POST", api(u"Hashtag/Update"_s), DevReply::failure(u"خطا"_s));
+        editor->titleField()->setText(u"دربی_پایتخت"_s);
+        test::await(editor->save());
+        QCOMPARE(editor->error().value_or(QString()), u"ذخیره تأیید نشد؛ عنوان تکراری و اتصال را بررسی کنید."_s);
+        QVERIFY(editor->saveButton()->isEnabled());
+        QTRY_VERIFY(editor->reloadButton()->isVisibleTo(editor));
+        QSignalSpy closed(editor, &TaxonomyEditorPage::closedWith);
+        test::await(editor->save());
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(server().requestsTo(api(u"Hashtag/Update"_s)).last().jsonBody(),
+                 (QJsonObject{{u"id"_s, 101}, {u"title"_s, u"دربی_پایتخت"_s}}));
+
+        // A new one: a taken title is refused by the stand-in; no reload is offered.
+        auto *fresh = push(new HashtagEditor(m_fixture->client.get(), std::nullopt, owner()), u"/panel/base-info/hashtag/edit"_s);
+        QVERIFY(fresh->ready());
+        fresh->titleField()->setText(u"دربی"_s);
+        test::await(fresh->save());
+        QVERIFY(fresh->error());
+        QTest::qWait(20);
+        QVERIFY(!fresh->reloadButton()->isVisibleTo(fresh));
+        fresh->titleField()->setText(u"قهرمانی"_s);
+        test::await(fresh->save());
+        QCOMPARE(server().requestsTo(api(u"Hashtag/Create"_s)).last().jsonBody(), (QJsonObject{{u"title"_s, u"قهرمانی"_s}}));
+    }
+
+    void noPermission()
+    {
+        m_fixture->signIn({1078, 1024});
+        auto *page = push(new AdminCategoriesPage(m_fixture->client.get()), u"/panel/base-info/category"_s);
+        QVERIFY(saysNoAccess(page));
+        QCOMPARE(server().requestCount(api(u"Category/GetAll"_s)), 0);
+    }
+};
+
+QTEST_MAIN(TaxonomyPagesTest)
+#include "taxonomy_pages_test.moc"
