@@ -274,8 +274,9 @@ QWidget *AdminContentPage::card(const QJsonObject &row)
     };
     QPointer<AdminContentPage> self(this);
     if (api == u"Comment"_s && allows(1029)) {
-        for (const auto &[status, text] : {std::pair{2, u"تأیید"_s}, std::pair{3, u"رد"_s}}) {
-            KitButton *button = addButton(new TonalButton(text), !busy);
+        for (const auto &choice : {std::pair{2, u"تأیید"_s}, std::pair{3, u"رد"_s}}) {
+            KitButton *button = addButton(new TonalButton(choice.second), !busy);
+            const int status = choice.first;
             connect(button, &QAbstractButton::clicked, this, [this, row, status] { changeStatus(row, status); });
         }
     }

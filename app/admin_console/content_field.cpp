@@ -50,15 +50,15 @@ struct FieldPattern
 const FieldPattern *fieldPatternOf(const QString &kind)
 {
     static const QHash<QString, FieldPattern> patterns{
-        {u"money"_s, {QRegularExpression(u"^[0-9]{1,18}$"_s), content_texts::money()}},
-        {u"signedMoney"_s, {QRegularExpression(u"^-?[0-9]{1,18}$"_s), content_texts::money()}},
-        {u"iban"_s, {QRegularExpression(u"^IR[0-9]{24}$"_s), content_texts::iban()}},
-        {u"slug"_s, {QRegularExpression(u"^[a-z0-9]+[a-z0-9/-]*$"_s), content_texts::invalidValue()}},
-        {u"identifier"_s, {QRegularExpression(u"^[A-Za-z][A-Za-z0-9_]*$"_s), content_texts::invalidValue()}},
-        {u"iso"_s, {QRegularExpression(u"^[A-Za-z]{2}$"_s), content_texts::invalidValue()}},
-        {u"dial"_s, {QRegularExpression(u"^\\+?[0-9]{1,4}$"_s), content_texts::invalidValue()}},
+        {u"money"_s, {QRegularExpression(u"^[0-9]{1,18}\\z"_s), content_texts::money()}},
+        {u"signedMoney"_s, {QRegularExpression(u"^-?[0-9]{1,18}\\z"_s), content_texts::money()}},
+        {u"iban"_s, {QRegularExpression(u"^IR[0-9]{24}\\z"_s), content_texts::iban()}},
+        {u"slug"_s, {QRegularExpression(u"^[a-z0-9]+[a-z0-9/-]*\\z"_s), content_texts::invalidValue()}},
+        {u"identifier"_s, {QRegularExpression(u"^[A-Za-z][A-Za-z0-9_]*\\z"_s), content_texts::invalidValue()}},
+        {u"iso"_s, {QRegularExpression(u"^[A-Za-z]{2}\\z"_s), content_texts::invalidValue()}},
+        {u"dial"_s, {QRegularExpression(u"^\\+?[0-9]{1,4}\\z"_s), content_texts::invalidValue()}},
         {u"lengths"_s,
-         {QRegularExpression(u"^(?:[1-9]|1[0-5])(?:,(?:[1-9]|1[0-5]))*$"_s), content_texts::invalidValue()}},
+         {QRegularExpression(u"^(?:[1-9]|1[0-5])(?:,(?:[1-9]|1[0-5]))*\\z"_s), content_texts::invalidValue()}},
     };
     const auto found = patterns.constFind(kind);
     return found == patterns.constEnd() ? nullptr : &*found;

@@ -101,7 +101,7 @@ bool ContentReportPage::exportBytesValid(const QByteArray &bytes, int format)
 
 std::optional<QString> ContentReportPage::exportFileName(const QString &surveyId, int format)
 {
-    static const QRegularExpression digits(u"^[0-9]{1,18}$"_s);
+    static const QRegularExpression digits(u"^[0-9]{1,18}\\z"_s);
     if (!digits.match(surveyId).hasMatch())
         return std::nullopt;
     return u"korvath-survey-"_s + surveyId + (format == pdfFormat ? u".pdf"_s : u".xlsx"_s);

@@ -311,7 +311,7 @@ bool EntryAnnouncementEditor::validate()
     valid = m_end->validate() && valid;
     bool ok = false;
     const int priority = m_priority->text().toInt(&ok);
-    static const QRegularExpression asciiDigits(u"^[0-9]+$"_s);
+    static const QRegularExpression asciiDigits(u"^[0-9]+\\z"_s);
     if (!ok || priority < 0 || priority > 100 || !asciiDigits.match(m_priority->text()).hasMatch()) {
         m_priority->setErrorText(u"عدد ۰ تا ۱۰۰ وارد کنید."_s);
         valid = false;

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 const QRegularExpression &embedPath()
 {
-    static const QRegularExpression pattern(u"^/video/video/embed/videohash/([A-Za-z0-9]{1,32})/vt/frame/?$"_s);
+    static const QRegularExpression pattern(u"^/video/video/embed/videohash/([A-Za-z0-9]{1,32})/vt/frame/?\\z"_s);
     return pattern;
 }
 
@@ -61,13 +61,13 @@ std::optional<QString> aparatIdFromEmbed(const QString &address)
 
 bool isShortVideoId(const QString &id)
 {
-    static const QRegularExpression pattern(u"^short[0-9]{1,20}$"_s);
+    static const QRegularExpression pattern(u"^short[0-9]{1,20}\\z"_s);
     return pattern.match(id).hasMatch();
 }
 
 bool isAparatVideoId(const QString &id)
 {
-    static const QRegularExpression pattern(u"^[A-Za-z0-9]{1,32}$"_s);
+    static const QRegularExpression pattern(u"^[A-Za-z0-9]{1,32}\\z"_s);
     return pattern.match(id).hasMatch();
 }
 

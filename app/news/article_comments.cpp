@@ -169,7 +169,7 @@ QString commentNameError(const QString &name)
 
 QString commentEmailError(const QString &email)
 {
-    static const QRegularExpression pattern(u"^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$"_s,
+    static const QRegularExpression pattern(u"^[^\\s@]+@[^\\s@]+\\.[^\\s@]+\\z"_s,
                                             QRegularExpression::UseUnicodePropertiesOption);
     return pattern.match(email.trimmed()).hasMatch() ? QString() : u"ایمیل معتبر وارد کنید."_s;
 }

@@ -16,7 +16,7 @@ std::optional<QDateTime> fixtureKickoff(const QJsonObject &fixture)
     if (called.match(jsonTextForm(fixture.value(u"status"_s))).hasMatch())
         return std::nullopt;
     static const QRegularExpression dayForm(u"^(\\d{4})-(\\d{2})-(\\d{2})(?:T|$)"_s);
-    static const QRegularExpression timeForm(u"^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?$"_s);
+    static const QRegularExpression timeForm(u"^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?\\z"_s);
     const QJsonValue date = fixture.value(u"date"_s);
     const QJsonValue time = fixture.value(u"time"_s);
     if (date.isUndefined() || date.isNull() || time.isUndefined() || time.isNull())

@@ -59,7 +59,7 @@ LiveMatchClock::LiveMatchClock(const QString &clock, bool stale, QWidget *parent
 
 bool LiveMatchClock::isNumeric(const QString &clock)
 {
-    static const QRegularExpression minute(u"^\\d{1,3}(?:\\+\\d{0,2}|:\\d{1,2})?$"_s);
+    static const QRegularExpression minute(u"^\\d{1,3}(?:\\+\\d{0,2}|:\\d{1,2})?\\z"_s);
     return minute.match(clock.trimmed()).hasMatch();
 }
 

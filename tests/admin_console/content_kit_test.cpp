@@ -148,6 +148,9 @@ private Q_SLOTS:
         QTest::newRow("lengths 0") << u"lengths"_s << false << u"0"_s << invalid;
         QTest::newRow("lengths 16") << u"lengths"_s << false << u"16"_s << invalid;
         QTest::newRow("lengths trailing comma") << u"lengths"_s << false << u"10,"_s << invalid;
+        QTest::newRow("money, trailing line break") << u"money"_s << false << u"12\n"_s << money;
+        QTest::newRow("iban, trailing line break") << u"iban"_s << false << u"IR123456789012345678901234\n"_s
+                                                   << u"شبا باید IR و ۲۴ رقم باشد."_s;
         QTest::newRow("slug blanks, optional") << u"slug"_s << false << u"  "_s << invalid;
         QTest::newRow("slug") << u"slug"_s << false << u"about/team-1"_s << QString();
         QTest::newRow("identifier") << u"identifier"_s << false << u"1name"_s << invalid;

@@ -147,7 +147,7 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
         }
         if (refused)
             throw PortalFailure(unreachable);
-        static const QRegularExpression identityForm(u"^[a-fA-F0-9-]{36}$"_s);
+        static const QRegularExpression identityForm(u"^[a-fA-F0-9-]{36}\\z"_s);
         if (answer.typeId() != QMetaType::QString || !identityForm.match(answer.toString()).hasMatch())
             throw PortalFailure(predictionUnavailable);
         identity = answer.toString();

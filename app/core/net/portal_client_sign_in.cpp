@@ -70,7 +70,7 @@ QCoro::Task<> PortalClient::loginInvisible(QString userName, QString password)
 {
     const QJsonObject challengeRequest{{u"purpose"_s, u"password-login"_s}};
     const QJsonValue challenge = co_await submit(u"Altcha/Create"_s, challengeRequest, false);
-    static const QRegularExpression bareKey(u"^[A-Za-z0-9+/]{43}=$"_s);
+    static const QRegularExpression bareKey(u"^[A-Za-z0-9+/]{43}=\\z"_s);
     if (challenge.isString() && bareKey.match(challenge.toString()).hasMatch())
         throw InvisibleLoginUnavailable();
     if (!challenge.isString())

@@ -594,6 +594,8 @@ void PortalClientTransportTest::predictionIdentityFailures_data()
     QTest::newRow("braces") << QByteArray("POST") << false << QVariant(u'{' + identity.mid(1, 34) + u'}') << unavailable;
     QTest::newRow("not hexadecimal") << QByteArray("POST") << false << QVariant(identity.left(35) + u'G') << unavailable;
     QTest::newRow("not text") << QByteArray("POST") << false << QVariant(7) << unavailable;
+    // A header value must never carry a line break.
+    QTest::newRow("trailing line break") << QByteArray("GET") << false << QVariant(identity + u'\n') << unavailable;
 }
 
 void PortalClientTransportTest::predictionIdentityFailures()
