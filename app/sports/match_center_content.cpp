@@ -14,6 +14,7 @@
 #include "sports/fixture_record.h"
 #include "sports/match_detail_summary.h"
 #include "sports/player_vote_panel.h"
+#include "sports/sports_export.h"
 #include "sports/sports_pane.h"
 
 #include <QEvent>
@@ -211,11 +212,17 @@ void MatchCenterContent::showTab()
     m_column->addWidget(m_tabBar);
     switch (m_tab) {
     case 0:
-        m_body = buildStatistics(true);
+    case 1: {
+        // The two tabs that can be kept as a picture.
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(16);
+        column->addWidget(m_tab == 0 ? buildStatistics(true) : buildResults());
+        column->addWidget(exportButton(), 0, Qt::AlignHCenter);
+        m_body = body;
         break;
-    case 1:
-        m_body = buildResults();
-        break;
+    }
     default:
         m_body = buildVote();
         break;
@@ -396,6 +403,50 @@ QWidget *MatchCenterContent::buildVote()
                                           utcInstant(m_details.value(u"voteClosesUtc"_s)), true));
     column->addWidget(pane);
     return body;
+}
+
+QWidget *MatchCenterContent::exportButton()
+{
+    auto *button = new OutlinedButton(u"دریافت تصویر جزئیات"_s);
+    button->setIconName(u"round/image"_s);
+    button->setObjectName(u"match-centre-export"_s);
+    connect(button, &QAbstractButton::clicked, this, &MatchCenterContent::exportTab);
+    return button;
+}
+
+QString MatchCenterContent::exportFileName() const
+{
+    return u"korvath-match-"_s + jsonTextForm(match().value(u"id"_s)) + u'-' + QString::number(m_tab) + u".png"_s;
+}
+
+void MatchCenterContent::exportTab()
+{
+    if (m_tab > 1)
+        return;
+    const QJsonObject current = match();
+    auto *view = new QWidget;
+    auto *column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new MatchDetailSummary(current, m_details));
+    column->addSpacing(20);
+    if (m_tab == 0) {
+        // The export's own copy; the page's pinned bar stays with the page.
+        const QPointer<QWidget> group = m_statsGroup;
+        const QPointer<StatsTeamsHeader> header = m_inlineHeader;
+        column->addWidget(buildStatistics(false));
+        m_statsGroup = group;
+        m_inlineHeader = header;
+    } else {
+        // The three result lists one under the other, without the rail.
+        column->addWidget(resultSection(u"نتایج اخیر میزبان"_s, objectsOf(m_details.value(u"homeRecent"_s))));
+        column->addSpacing(16);
+        column->addWidget(resultSection(u"نتایج اخیر میهمان"_s, objectsOf(m_details.value(u"awayRecent"_s))));
+        column->addSpacing(16);
+        column->addWidget(resultSection(u"دیدارهای رودررو"_s, objectsOf(m_details.value(u"meetings"_s))));
+    }
+    openSportsImage(this, view, exportFileName(),
+                    sportsText(current, {u"home"_s}) + u" · "_s + sportsText(current, {u"away"_s}));
 }
 
 bool MatchCenterContent::eventFilter(QObject *watched, QEvent *event)

@@ -40,6 +40,11 @@ public:
     StatsTeamsHeader *pinnedHeader() const;
     bool isHeaderPinned() const;
 
+    // Opens the image preview of the statistics (tab 0) or the form and results (tab 1).
+    void exportTab();
+    // The file name of a tab's image: "korvath-match-<id>-<tab>.png".
+    QString exportFileName() const;
+
     // The statistical notes worth showing: each item's text form, blank ones dropped.
     static QStringList notesOf(const QJsonObject &details);
     // A list's JSON objects, in order.
@@ -55,6 +60,7 @@ private:
     QWidget *buildResults();
     QWidget *buildVote();
     QWidget *resultSection(const QString &title, const QList<QJsonObject> &matches);
+    QWidget *exportButton();
     void showTab();
     void placePinnedHeader();
 

@@ -38,9 +38,20 @@ int decodeWidthFor(qreal logicalWidth, qreal devicePixelRatio, int minimum, int 
     return qBound(minimum, int(wanted), maximum);
 }
 
+namespace {
+
+qreal chosenTextScale = 1.0;
+
+} // namespace
+
 qreal textScaleOf(const QWidget *)
 {
-    return 1.0;
+    return chosenTextScale;
+}
+
+void setTextScale(qreal scale)
+{
+    chosenTextScale = scale > 0 ? scale : 1.0;
 }
 
 QString chevronToReadingEnd()

@@ -6,13 +6,13 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_app_bar.h"
-#include "core/kit/unavailable_page.h"
 #include "core/kit/branded_loading.h"
 #include "core/shell/app_bootstrap.h"
 #include "core/shell/portal_app.h"
 #include "core/shell/portal_bottom_bar.h"
 #include "core/shell/portal_drawer.h"
 #include "core/state/app_lifecycle.h"
+#include "sports/sports_page.h"
 
 #include "portal_fixture.h"
 
@@ -214,11 +214,11 @@ void ShellDesktopTest::everyPushedPageCanBeLeft()
     QTRY_VERIFY(!shell->contentPushed());
     QVERIFY(shell->appBar()->isVisible());
 
-    // A placeholder that is a tab's root leaves the bar to the shell.
+    // A tab's root page leaves the bar to the shell.
     shell->changeTab(PortalTab::Sports);
-    auto *root = qobject_cast<UnavailablePage *>(shell->rootPage());
-    QVERIFY(root);
-    QVERIFY(!root->appBar()->isVisible());
+    QVERIFY(qobject_cast<SportsPage *>(shell->rootPage()));
+    QVERIFY(!shell->rootPage()->findChild<PortalPageAppBar *>());
+    QVERIFY(shell->appBar()->isVisible());
 }
 
 // "مدیریت سایت" opens over the whole shell; the page it shows can always be left.

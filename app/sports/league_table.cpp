@@ -1,0 +1,134 @@
+#include "sports/league_table.h"
+
+#include "core/kit/brand_busy_indicator.h"
+#include "core/kit/hidden_from_screen_readers.h"
+#include "core/kit/icon_view.h"
+#include "core/kit/network_artwork.h"
+#include "core/text/json_values.h"
+#include "sports/fixture_record.h"
+
+#include <QJsonArray>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString tablePart(const QJsonObject &table, const QString &key)
+{
+    const QJsonValue value = table.value(key);
+    // An absent part counts the same every time, and unlike any text the server sends.
+    if (value.isUndefined() || value.isNull())
+        return u"\u2205"_s;
+    return jsonTextForm(value);
+}
+
+QWidget *leagueTrophy(int size)
+{
+    auto *trophy = new IconView(u"round/emoji_events"_s, size, [](const Theme &t) { return t.colors.primary; });
+    trophy->setObjectName(u"league-trophy"_s);
+    hideFromScreenReaders(trophy);
+    return trophy;
+}
+
+} // namespace
+
+QString leagueTableIdentity(const QJsonObject &table)
+{
+    const QJsonValue key = table.value(u"key"_s);
+    if (!key.isUndefined() && !key.isNull())
+        return jsonTextForm(key);
+    return tablePart(table, u"leagueId"_s) + u':' + tablePart(table, u"division"_s) + u':' + tablePart(table, u"group"_s);
+}
+
+QString leagueTableSubtitle(const QJsonObject &table)
+{
+    QStringList parts;
+    for (const QString &key : {u"division"_s, u"group"_s}) {
+        const QJsonValue value = table.value(key);
+        if (value.isUndefined() || value.isNull())
+            continue;
+        const QString text = jsonTextForm(value).trimmed();
+        if (!text.isEmpty())
+            parts.append(text);
+    }
+    return parts.join(u" · "_s);
+}
+
+QList<QJsonObject> leagueTeams(const QJsonObject &table)
+{
+    QList<QJsonObject> teams;
+    for (const QJsonValue &team : table.value(u"teams"_s).toArray()) {
+        if (team.isObject())
+            teams.append(team.toObject());
+    }
+    return teams;
+}
+
+QString leagueTeamName(const QJsonObject &team, bool nameFirst)
+{
+    return nameFirst ? sportsText(team, {u"name"_s, u"teamName"_s}) : sportsText(team, {u"teamName"_s, u"name"_s});
+}
+
+QList<QJsonObject> leagueShortRows(const QList<QJsonObject> &teams)
+{
+    QList<QJsonObject> rows;
+    for (int i = 0; i < teams.size(); ++i) {
+        const QJsonObject &team = teams.at(i);
+        if (i < 5 || sportsTrue(team.value(u"taravan"_s)) || leagueTeamName(team, true).contains(u"تاروان"_s))
+            rows.append(team);
+    }
+    return rows;
+}
+
+double leaguePlace(const QJsonObject &team)
+{
+    const QString text = jsonTextForm(team.value(u"rank"_s)).trimmed();
+    bool ok = false;
+    const qlonglong whole = text.toLongLong(&ok);
+    if (ok)
+        return double(whole);
+    const double decimal = text.toDouble(&ok);
+    return ok && std::isfinite(decimal) ? decimal : 0;
+}
+
+bool isLeagueClubRow(const QJsonObject &team)
+{
+    const QJsonValue flag = team.value(u"taravan"_s);
+    if (flag.isBool())
+        return flag.toBool();
+    return isClubTeamName(leagueTeamName(team, false));
+}
+
+QWidget *leagueLogo(const QJsonObject &table, int size)
+{
+    const std::optional<QUrl> address = sportsHttpsAddress(jsonTextForm(table.value(u"logoUrl"_s)));
+    if (!address)
+        return leagueTrophy(size);
+    NetworkArtwork::Options options;
+    options.width = size;
+    options.height = size;
+    options.fit = ArtworkFit::Contain;
+    options.cacheWidth = 160;
+    options.decorative = true;
+    options.excludeFromSemantics = true;
+    options.loadingBuilder = [] {
+        auto *box = new QWidget;
+        auto *layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *busy = new BrandBusyIndicator(2);
+        busy->setFixedSize(18, 18);
+        layout->addWidget(busy, 0, Qt::AlignCenter);
+        return box;
+    };
+    options.errorBuilder = [size] { return leagueTrophy(size); };
+    auto *artwork = new NetworkArtwork(address->toString(QUrl::FullyEncoded), options);
+    artwork->setObjectName(u"league-logo"_s);
+    return artwork;
+}
+
+} // namespace korvath
