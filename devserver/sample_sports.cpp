@@ -240,7 +240,8 @@ bool installSportsSamples(SampleApi &api, QString *error)
         return DevReply::eventStream(timeline->events(),
                                      "retry: 3000\n: live scores\ndata: " + QJsonDocument(first).toJson(QJsonDocument::Compact) + "\n\n");
     });
-    return installSportsMatchSamples(api, [timeline](const QString &host) { return timeline->fixtures(host); }, error);
+    const SportsFixtures listed = [timeline](const QString &host) { return timeline->fixtures(host); };
+    return installSportsMatchSamples(api, listed, error) && installSportsTablesSamples(api, listed, error);
 }
 
 } // namespace korvath::devserver

@@ -14,5 +14,7 @@ using SportsFixtures = std::function<QJsonArray(const QString &host)>;
 // The match centre, best-player votes and invitation, predictions and the match preview, all
 // around the fixtures of the sports samples.
 bool installSportsMatchSamples(SampleApi &api, SportsFixtures fixtures, QString *error);
+// The tables of the five sports, the Asian paths and the competitions' schedules.
+bool installSportsTablesSamples(SampleApi &api, SportsFixtures fixtures, QString *error);
 
 } // namespace korvath::devserver

@@ -5,6 +5,7 @@
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
 #include "core/text/json_values.h"
+#include "sports/asian_path.h"
 #include "sports/club_schedule_row.h"
 #include "sports/fixture_record.h"
 #include "sports/sports_controls.h"
@@ -37,52 +38,6 @@ QString asianStageName(const QJsonObject &stage)
 }
 
 } // namespace
-
-QList<QJsonObject> AsianCompetitionPanel::stagesOf(const QJsonValue &reply)
-{
-    QList<QJsonObject> stages;
-    for (const QJsonValue &stage : reply.toObject().value(u"stages"_s).toArray()) {
-        if (stages.size() >= mostStages)
-            break;
-        if (stage.isObject())
-            stages.append(stage.toObject());
-    }
-    return stages;
-}
-
-QList<QJsonObject> AsianCompetitionPanel::matchesOf(const QJsonObject &stage)
-{
-    QList<QJsonObject> matches;
-    for (const QJsonValue &match : stage.value(u"matches"_s).toArray()) {
-        if (matches.size() >= mostMatches)
-            break;
-        if (match.isObject())
-            matches.append(match.toObject());
-    }
-    return matches;
-}
-
-QJsonObject AsianCompetitionPanel::rowMatch(const QJsonObject &match)
-{
-    QJsonObject row = match;
-    row.remove(u"homeScore"_s);
-    row.remove(u"awayScore"_s);
-    if (match.contains(u"homeGoals"_s))
-        row.insert(u"homeScore"_s, match.value(u"homeGoals"_s));
-    if (match.contains(u"awayGoals"_s))
-        row.insert(u"awayScore"_s, match.value(u"awayGoals"_s));
-    return row;
-}
-
-QList<QJsonObject> AsianCompetitionPanel::shortMatches(const QList<QJsonObject> &matches)
-{
-    QList<QJsonObject> listed;
-    for (int i = 0; i < matches.size(); ++i) {
-        if (i < 4 || sportsTrue(matches.at(i).value(u"taravan"_s)))
-            listed.append(matches.at(i));
-    }
-    return listed;
-}
 
 AsianCompetitionPanel::AsianCompetitionPanel(PortalClient *client, qint64 leagueId, QWidget *parent)
     : QWidget(parent), m_client(client), m_leagueId(leagueId)
@@ -129,7 +84,7 @@ void AsianCompetitionPanel::refresh()
 
 void AsianCompetitionPanel::chooseStage(int index)
 {
-    const QList<QJsonObject> stages = stagesOf(m_reply.value_or(QJsonValue()));
+    const QList<QJsonObject> stages = asianStages(m_reply.value_or(QJsonValue()));
     if (index < 0 || index >= stages.size())
         return;
     m_chosen = asianStageName(stages.at(index));
@@ -145,7 +100,7 @@ void AsianCompetitionPanel::toggleAll()
 
 std::optional<QJsonObject> AsianCompetitionPanel::shownStage() const
 {
-    const QList<QJsonObject> stages = stagesOf(m_reply.value_or(QJsonValue()));
+    const QList<QJsonObject> stages = asianStages(m_reply.value_or(QJsonValue()));
     if (stages.isEmpty())
         return std::nullopt;
     if (m_chosen) {
@@ -162,8 +117,8 @@ QList<QJsonObject> AsianCompetitionPanel::listedMatches() const
     const std::optional<QJsonObject> stage = shownStage();
     if (!stage)
         return {};
-    const QList<QJsonObject> matches = matchesOf(*stage);
-    return m_all ? matches : shortMatches(matches);
+    const QList<QJsonObject> matches = asianStageMatches(*stage);
+    return m_all ? matches : asianShortMatches(matches);
 }
 
 QWidget *AsianCompetitionPanel::build(const QJsonValue &reply)
@@ -172,7 +127,7 @@ QWidget *AsianCompetitionPanel::build(const QJsonValue &reply)
     auto *column = new QVBoxLayout(view);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(0);
-    const QList<QJsonObject> stages = stagesOf(reply);
+    const QList<QJsonObject> stages = asianStages(reply);
     if (stages.isEmpty()) {
         auto *none = asianText(u"مرحله‌ای برای این رقابت منتشر نشده است."_s, 13, [](const Theme &t) { return t.colors.onSurfaceVariant; });
         none->setObjectName(u"asian-no-stages"_s);
@@ -196,7 +151,7 @@ QWidget *AsianCompetitionPanel::build(const QJsonValue &reply)
         note->setObjectName(u"asian-incomplete"_s);
         column->addWidget(note);
     }
-    const QList<QJsonObject> matches = matchesOf(stage);
+    const QList<QJsonObject> matches = asianStageMatches(stage);
     if (matches.isEmpty()) {
         auto *none = asianText(u"برنامهٔ مسابقات این مرحله هنوز اعلام نشده است."_s, 13, [](const Theme &t) { return t.colors.onSurfaceVariant; });
         none->setAlignment(Qt::AlignCenter);
@@ -205,11 +160,11 @@ QWidget *AsianCompetitionPanel::build(const QJsonValue &reply)
         column->addWidget(none);
         column->addSpacing(24);
     }
-    const QList<QJsonObject> listed = m_all ? matches : shortMatches(matches);
+    const QList<QJsonObject> listed = m_all ? matches : asianShortMatches(matches);
     for (int i = 0; i < listed.size(); ++i) {
         if (i > 0)
             column->addSpacing(10);
-        column->addWidget(new ClubScheduleRow(rowMatch(listed.at(i))));
+        column->addWidget(new ClubScheduleRow(asianRowMatch(listed.at(i))));
     }
     QList<QWidget *> actions;
     if (listed.size() < matches.size() || m_all) {
@@ -239,8 +194,8 @@ void AsianCompetitionPanel::exportStage()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    for (const QJsonObject &match : matchesOf(*stage))
-        column->addWidget(new ClubScheduleRow(rowMatch(match)));
+    for (const QJsonObject &match : asianStageMatches(*stage))
+        column->addWidget(new ClubScheduleRow(asianRowMatch(match)));
     openSportsImage(this, content, u"korvath-stage-"_s + QString::number(m_leagueId) + u".png"_s, asianStageName(*stage));
 }
 

@@ -26,17 +26,6 @@ class AsianCompetitionPanel : public QWidget
 public:
     AsianCompetitionPanel(PortalClient *client, qint64 leagueId, QWidget *parent = nullptr);
 
-    static constexpr int mostStages = 32;
-    static constexpr int mostMatches = 128;
-
-    // The reply's stages (their first 32 objects) and a stage's matches (their first 128).
-    static QList<QJsonObject> stagesOf(const QJsonValue &reply);
-    static QList<QJsonObject> matchesOf(const QJsonObject &stage);
-    // A match as its row reads it: "homeScore"/"awayScore" from "homeGoals"/"awayGoals".
-    static QJsonObject rowMatch(const QJsonObject &match);
-    // The short list: the first four and every later match of the club.
-    static QList<QJsonObject> shortMatches(const QList<QJsonObject> &matches);
-
     void toggle();
     void chooseStage(int index);
     void toggleAll();

@@ -1,11 +1,16 @@
 #include "sports/competition_tables.h"
 
+#include "core/kit/brand_busy_indicator.h"
+#include "core/kit/hidden_from_screen_readers.h"
+#include "core/kit/icon_view.h"
+#include "core/kit/network_artwork.h"
 #include "core/kit/screen_metrics.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
 #include "core/text/json_values.h"
 #include "sports/asian_competition.h"
+#include "sports/fixture_record.h"
 #include "sports/league_export_table.h"
 #include "sports/league_table.h"
 #include "sports/scrollable_league_table.h"
@@ -38,6 +43,42 @@ TextBlock *tablesText(const QString &text, qreal size, QFont::Weight weight, qre
     style.lineHeight = lineHeight;
     block->setTextStyle(style);
     return block;
+}
+
+QWidget *leagueTrophy(int size)
+{
+    auto *trophy = new IconView(u"round/emoji_events"_s, size, [](const Theme &t) { return t.colors.primary; });
+    trophy->setObjectName(u"league-trophy"_s);
+    hideFromScreenReaders(trophy);
+    return trophy;
+}
+
+// The competition's logo at a size: its https "logoUrl" (a trophy while it cannot be shown).
+QWidget *leagueLogo(const QJsonObject &table, int size)
+{
+    const std::optional<QUrl> address = sportsHttpsAddress(jsonTextForm(table.value(u"logoUrl"_s)));
+    if (!address)
+        return leagueTrophy(size);
+    NetworkArtwork::Options options;
+    options.width = size;
+    options.height = size;
+    options.fit = ArtworkFit::Contain;
+    options.cacheWidth = 160;
+    options.decorative = true;
+    options.excludeFromSemantics = true;
+    options.loadingBuilder = [] {
+        auto *box = new QWidget;
+        auto *layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *busy = new BrandBusyIndicator(2);
+        busy->setFixedSize(18, 18);
+        layout->addWidget(busy, 0, Qt::AlignCenter);
+        return box;
+    };
+    options.errorBuilder = [size] { return leagueTrophy(size); };
+    auto *artwork = new NetworkArtwork(address->toString(QUrl::FullyEncoded), options);
+    artwork->setObjectName(u"league-logo"_s);
+    return artwork;
 }
 
 QString tableToolTip(const QJsonObject &table)

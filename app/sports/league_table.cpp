@@ -1,14 +1,9 @@
 #include "sports/league_table.h"
 
-#include "core/kit/brand_busy_indicator.h"
-#include "core/kit/hidden_from_screen_readers.h"
-#include "core/kit/icon_view.h"
-#include "core/kit/network_artwork.h"
 #include "core/text/json_values.h"
 #include "sports/fixture_record.h"
 
 #include <QJsonArray>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -25,14 +20,6 @@ QString tablePart(const QJsonObject &table, const QString &key)
     if (value.isUndefined() || value.isNull())
         return u"\u2205"_s;
     return jsonTextForm(value);
-}
-
-QWidget *leagueTrophy(int size)
-{
-    auto *trophy = new IconView(u"round/emoji_events"_s, size, [](const Theme &t) { return t.colors.primary; });
-    trophy->setObjectName(u"league-trophy"_s);
-    hideFromScreenReaders(trophy);
-    return trophy;
 }
 
 } // namespace
@@ -102,33 +89,6 @@ bool isLeagueClubRow(const QJsonObject &team)
     if (flag.isBool())
         return flag.toBool();
     return isClubTeamName(leagueTeamName(team, false));
-}
-
-QWidget *leagueLogo(const QJsonObject &table, int size)
-{
-    const std::optional<QUrl> address = sportsHttpsAddress(jsonTextForm(table.value(u"logoUrl"_s)));
-    if (!address)
-        return leagueTrophy(size);
-    NetworkArtwork::Options options;
-    options.width = size;
-    options.height = size;
-    options.fit = ArtworkFit::Contain;
-    options.cacheWidth = 160;
-    options.decorative = true;
-    options.excludeFromSemantics = true;
-    options.loadingBuilder = [] {
-        auto *box = new QWidget;
-        auto *layout = new QVBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *busy = new BrandBusyIndicator(2);
-        busy->setFixedSize(18, 18);
-        layout->addWidget(busy, 0, Qt::AlignCenter);
-        return box;
-    };
-    options.errorBuilder = [size] { return leagueTrophy(size); };
-    auto *artwork = new NetworkArtwork(address->toString(QUrl::FullyEncoded), options);
-    artwork->setObjectName(u"league-logo"_s);
-    return artwork;
 }
 
 } // namespace korvath

@@ -4,7 +4,6 @@
 #include <QList>
 #include <QString>
 
-class QWidget;
 
 namespace korvath {
 
@@ -28,7 +27,5 @@ double leaguePlace(const QJsonObject &team);
 bool isLeagueClubRow(const QJsonObject &team);
 // The display name: the first of the keys present, as text.
 QString leagueTeamName(const QJsonObject &team, bool nameFirst);
-// The competition's logo at a size: its https "logoUrl" (a trophy while it cannot be shown).
-QWidget *leagueLogo(const QJsonObject &table, int size);
 
 } // namespace korvath

@@ -96,16 +96,16 @@ public:
             auto *place = text(u"رتبه"_s, Qt::AlignCenter);
             place->setFixedWidth(int(std::round(32 * scale)));
             place->setColor([](const Theme &t) { return t.colors.onPrimaryContainer; });
-            line->addWidget(place);
+            line->addWidget(place, 0, Qt::AlignVCenter);
             auto *team = text(u"تیم"_s, Qt::AlignLeading);
             team->setColor([](const Theme &t) { return t.colors.onPrimaryContainer; });
-            line->addWidget(team, 1);
+            line->addWidget(team, 1, Qt::AlignVCenter);
             break;
         }
         case ScrollableLeagueTable::RowKind::Gap: {
             auto *gap = text(u"…"_s, Qt::AlignCenter);
             gap->setFixedWidth(int(std::round(32 * scale)));
-            line->addWidget(gap);
+            line->addWidget(gap, 0, Qt::AlignVCenter);
             line->addStretch(1);
             labelForScreenReaders(this, u"رتبه‌های میانی نمایش داده نشده‌اند"_s);
             break;
@@ -115,9 +115,9 @@ public:
             auto *place = text(ScrollableLeagueTable::cellText(rank), Qt::AlignCenter);
             place->setFixedWidth(int(std::round(32 * scale)));
             place->setTextDirection(Qt::LeftToRight);
-            line->addWidget(place);
+            line->addWidget(place, 0, Qt::AlignVCenter);
             auto *name = new ClubTeamName(leagueTeamName(row.team, false), m_club, leagueCellStyle(m_club), Qt::AlignLeading);
-            line->addWidget(name, 1);
+            line->addWidget(name, 1, Qt::AlignVCenter);
             labelForScreenReaders(this, label);
             break;
         }

@@ -39,8 +39,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 sportsMostBytes = 33554432;
-
 class SportsImageTooLarge : public std::runtime_error
 {
 public:
@@ -188,16 +186,6 @@ QCoro::Task<bool> sportsPicturesSettled(QList<QPointer<NetworkArtwork>> pictures
 }
 
 } // namespace
-
-bool sportsExportAllowed(const QByteArray &bytes, const QString &fileName, const QString &mimeType)
-{
-    static const QRegularExpression name(u"^korvath-[a-zA-Z0-9-]+\\.(png|ics)$"_s);
-    const QRegularExpressionMatch match = name.match(fileName);
-    if (!match.hasMatch() || bytes.isEmpty() || bytes.size() > sportsMostBytes)
-        return false;
-    const QString extension = match.captured(1);
-    return (extension == u"png"_s && mimeType == u"image/png"_s) || (extension == u"ics"_s && mimeType == u"text/calendar"_s);
-}
 
 QCoro::Task<bool> saveSportsFile(QByteArray bytes, QString fileName, QString mimeType)
 {

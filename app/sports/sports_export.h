@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "sports/sports_file_rule.h"
+
 #include <optional>
 #include <stdexcept>
 
@@ -15,17 +17,6 @@ namespace korvath {
 
 class KitButton;
 class TextBlock;
-
-// A sports file the export rule refuses (name, MIME type or size).
-class SportsExportRefused : public std::runtime_error
-{
-public:
-    SportsExportRefused() : std::runtime_error("Invalid export") {}
-};
-
-// Whether an export passes the rule: a name "korvath-" + ASCII letters, digits or hyphens +
-// ".png" or ".ics" (lower case), the MIME type of that extension, 1 to 33,554,432 bytes.
-bool sportsExportAllowed(const QByteArray &bytes, const QString &fileName, const QString &mimeType);
 
 // Saves a sports file through the host's save dialog: true when saved, false when the reader
 // cancelled. Throws SportsExportRefused before the host is called for a refused export; the

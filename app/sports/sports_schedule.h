@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sports/club_calendar.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -19,23 +21,6 @@ namespace korvath {
 class DataSection;
 class PortalClient;
 
-// The matches of a schedule reply ("Fixture/GetClubSchedule"): its first 128 map items.
-QList<QJsonObject> clubScheduleMatches(const QJsonValue &reply);
-// Whether a match is still to come: live, status 0 or 1, or (unless status 7) a start
-// ("startUtc", zone-less read as UTC) after now.
-bool upcomingClubMatch(const QJsonObject &match, const QDateTime &now);
-// The iCalendar text (RFC 5545: escaped, folded at 75 octets, CRLF) of the coming matches that
-// qualify; none when no match does.
-std::optional<QString> buildClubCalendar(const QJsonValue &reply, const QDateTime &now);
-// A text value as a calendar writes it: backslash, line breaks, ";" and "," escaped; other
-// control characters left out.
-QString calendarText(const QString &text);
-// One content line folded: CRLF and a blank before any code point that would take the physical
-// line past 75 octets of UTF-8.
-QString foldCalendarLine(const QString &line);
-// An instant in the calendar's UTC form, 20250301T143000Z.
-QString calendarStamp(const QDateTime &instant);
-
 // The club's matches of one competition: coming or played (the reader's choice, else coming
 // when any match is still to come), six more at a time, an image of the list and the coming
 // matches as a calendar file. Football rows open the match centre.
@@ -46,7 +31,7 @@ class ClubSchedulePanel : public QWidget
 public:
     ClubSchedulePanel(PortalClient *client, QJsonObject competition, QWidget *parent = nullptr);
 
-    static constexpr int mostMatches = 128;
+    static constexpr int mostMatches = clubScheduleMostMatches;
     static constexpr int step = 6;
 
     DataSection *section() const { return m_section; }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace korvath {
+
+// The matches of a schedule reply ("Fixture/GetClubSchedule"): its first 128 map items.
+inline constexpr int clubScheduleMostMatches = 128;
+QList<QJsonObject> clubScheduleMatches(const QJsonValue &reply);
+// Whether a match is still to come: live, status 0 or 1, or (unless status 7) a start
+// ("startUtc", zone-less read as UTC) after now.
+bool upcomingClubMatch(const QJsonObject &match, const QDateTime &now);
+// The iCalendar text (RFC 5545: escaped, folded at 75 octets, CRLF) of the coming matches that
+// qualify; none when no match does.
+std::optional<QString> buildClubCalendar(const QJsonValue &reply, const QDateTime &now);
+// A text value as a calendar writes it: backslash, line breaks, ";" and "," escaped; other
+// control characters left out.
+QString calendarText(const QString &text);
+// One content line folded: CRLF and a blank before any code point that would take the physical
+// line past 75 octets of UTF-8.
+QString foldCalendarLine(const QString &line);
+// An instant in the calendar's UTC form, 20250301T143000Z.
+QString calendarStamp(const QDateTime &instant);
+
+} // namespace korvath
