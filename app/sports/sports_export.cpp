@@ -21,6 +21,7 @@
 
 #include <QBuffer>
 #include <QCoroFuture>
+#include <QCoroTimer>
 #include <QImageWriter>
 #include <QPainter>
 #include <QRegularExpression>
@@ -62,7 +63,7 @@ QString posterDomain()
 class SportsPoster : public QWidget
 {
 public:
-    SportsPoster(const QString &title, QWidget *child, int width)
+    SportsPoster(const QString &title, QWidget *child, int width) : m_width(width)
     {
         setObjectName(u"sports-poster"_s);
         setFixedWidth(width);
@@ -84,16 +85,37 @@ public:
         footer->setObjectName(u"poster-footer"_s);
         column->addWidget(footer);
         column->addSpacing(12);
-        column->setSizeConstraint(QLayout::SetMinimumSize);
         connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+        fit();
+    }
+
+    // The poster's own width, and the height its content needs at that width.
+    void fit()
+    {
+        QLayout *column = layout();
+        column->activate();
+        const int height = column->hasHeightForWidth() ? column->totalHeightForWidth(m_width) : column->totalSizeHint().height();
+        setFixedSize(m_width, qMax(height, column->totalMinimumSize().height()));
     }
 
 protected:
+    bool event(QEvent *event) override
+    {
+        const bool handled = QWidget::event(event);
+        // Pictures that arrive or texts that wrap change the height the content needs.
+        if (event->type() == QEvent::LayoutRequest)
+            fit();
+        return handled;
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.fillRect(rect(), currentTheme().colors.surface);
     }
+
+private:
+    int m_width;
 };
 
 // The faint mark over the poster: transparent for the mouse and for screen readers.
@@ -230,7 +252,6 @@ SportsImagePreview::SportsImagePreview(QString title, QString fileName, QWidget 
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(false);
     m_scroll->setWidget(m_poster);
-    m_poster->adjustSize();
     auto *surface = new VeskSurface(m_scroll, true);
     page->addWidget(surface, 1);
 
@@ -300,10 +321,10 @@ QCoro::Task<> SportsImagePreview::save()
         if (!settled)
             throw SportsPicturesLate();
         // A turn of the event loop, so that what arrived is laid out and painted.
-        co_await delay(std::chrono::milliseconds(0));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         if (!self)
             co_return;
-        m_poster->adjustSize();
+        static_cast<SportsPoster *>(m_poster)->fit();
         const std::optional<double> ratio = pixelRatioFor(QSizeF(m_poster->size()));
         if (!ratio)
             throw SportsImageTooLarge();
