@@ -81,7 +81,7 @@ public:
     {
         setFixedHeight(leagueRowHeight(m_kind, scale));
         auto *line = new QHBoxLayout(this);
-        line->setContentsMargins(0, 0, 8, 0);
+        line->setContentsMargins(8, 0, 8, 0);
         line->setSpacing(4);
         const bool bold = m_kind == ScrollableLeagueTable::RowKind::Header || m_club;
         auto text = [bold](const QString &value, Qt::Alignment alignment) {
