@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QJsonObject &stage : stages)
         check(korvath::asianStageMatches(stage).size() <= 128);
 
-    static const QRegularExpression shape(QStringLiteral("^korvath-[a-zA-Z0-9-]+\\.(png|ics)$"));
+    static const QRegularExpression shape(QStringLiteral("^korvath-[a-zA-Z0-9-]+\\.(png|ics)\\z"));
     const QString name = QString::fromLatin1(bytes.left(64));
     if (korvath::sportsExportAllowed(QByteArray(1, 'x'), name, QStringLiteral("image/png")))
         check(shape.match(name).hasMatch() && name.endsWith(QStringLiteral(".png")));

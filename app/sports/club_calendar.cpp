@@ -128,7 +128,7 @@ std::optional<QString> buildClubCalendar(const QJsonValue &reply, const QDateTim
         return std::nullopt;
     const QJsonObject record = reply.toObject();
     const QString sport = jsonTextForm(record.value(u"sport"_s));
-    static const QRegularExpression sportForm(u"^[a-z]+$"_s);
+    static const QRegularExpression sportForm(u"^[a-z]+\\z"_s);
     const bool sportUsable = sportForm.match(sport).hasMatch();
     QStringList lines{u"BEGIN:VCALENDAR"_s, u"VERSION:2.0"_s, u"PRODID:-//Korvath//Club Calendar//FA"_s, u"CALSCALE:GREGORIAN"_s};
     for (const QJsonObject &match : std::as_const(coming)) {

@@ -14,7 +14,7 @@ constexpr qint64 sportsMostBytes = 33554432;
 
 bool sportsExportAllowed(const QByteArray &bytes, const QString &fileName, const QString &mimeType)
 {
-    static const QRegularExpression name(u"^korvath-[a-zA-Z0-9-]+\\.(png|ics)$"_s);
+    static const QRegularExpression name(u"^korvath-[a-zA-Z0-9-]+\\.(png|ics)\\z"_s);
     const QRegularExpressionMatch match = name.match(fileName);
     if (!match.hasMatch() || bytes.isEmpty() || bytes.size() > sportsMostBytes)
         return false;

@@ -411,6 +411,12 @@ void ScheduleExportTest::calendarEvents()
     const std::optional<QString> none = buildClubCalendar(odd, scheduleNow);
     QVERIFY(none);
     QVERIFY(!none->contains(u"BEGIN:VEVENT"_s));
+    // Nor one that ends in a line break: it would break the identifier's line.
+    odd.insert(u"sport"_s, u"football\n"_s);
+    const std::optional<QString> broken = buildClubCalendar(odd, scheduleNow);
+    QVERIFY(broken);
+    QVERIFY(!broken->contains(u"BEGIN:VEVENT"_s));
+    QCOMPARE(broken->count(u"\n"_s), broken->count(u"\r\n"_s));
     // Nothing qualifying: no calendar.
     // A coming match with an odd id is skipped, the calendar stays.
     const std::optional<QString> skipped = buildClubCalendar(scheduleReply(QJsonArray{matches.at(1)}), scheduleNow);
@@ -487,6 +493,7 @@ void ScheduleExportTest::exportRule_data()
     QTest::newRow("nothing after the prefix") << u"korvath-.png"_s << u"image/png"_s << qint64(100) << false;
     QTest::newRow("a dot inside") << u"korvath-a.b.png"_s << u"image/png"_s << qint64(100) << false;
     QTest::newRow("a path") << u"korvath-../x.png"_s << u"image/png"_s << qint64(100) << false;
+    QTest::newRow("a line break after the extension") << u"korvath-standing-6.png\n"_s << u"image/png"_s << qint64(100) << false;
     QTest::newRow("Persian letters") << u"korvath-تاروان.png"_s << u"image/png"_s << qint64(100) << false;
     QTest::newRow("empty") << u"korvath-standing-6.png"_s << u"image/png"_s << qint64(0) << false;
     QTest::newRow("32 MiB") << u"korvath-standing-6.png"_s << u"image/png"_s << qint64(33554432) << true;
