@@ -571,7 +571,14 @@ void ScheduleExportTest::imageSave()
     QCOMPARE(m_navigator->depth(), 2);
     QSignalSpy ended(preview, &SportsImagePreview::saveEnded);
     preview->saveButton()->click();
+    // A second press while the first runs starts nothing.
+    QVERIFY(preview->isBusy());
+    QVERIFY(!preview->saveButton()->isEnabled());
+    Started<void> again = start(preview->save());
+    QVERIFY(again.done());
     QTRY_COMPARE(ended.size(), 1);
+    QTest::qWait(20);
+    QCOMPARE(ended.size(), 1);
     QCOMPARE(preview->message(), std::optional<QString>(message));
     QVERIFY(!preview->isBusy());
     QCOMPARE(m_saved.size(), 1);

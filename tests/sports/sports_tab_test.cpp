@@ -174,6 +174,8 @@ private Q_SLOTS:
     void refreshWaitsFiveMinutes();
     void refreshBeforeAnySuccessIsAccepted();
     void switchingSportsAsksWithoutRefresh();
+    void oddTablesReplies_data();
+    void oddTablesReplies();
     void squadCategories_data();
     void squadCategories();
     void squadBoardKeepsFifty();
@@ -582,6 +584,40 @@ void SportsTabTest::switchingSportsAsksWithoutRefresh()
     QVERIFY(navigator->top()->findChild<SquadStatsPage *>());
     QTest::keyClick(navigator->top(), Qt::Key_Escape);
     QTRY_COMPARE(navigator->depth(), 1);
+}
+
+void SportsTabTest::oddTablesReplies_data()
+{
+    QTest::addColumn<QJsonValue>("reply");
+    QTest::addColumn<int>("tables"); // 0: the sport's notice
+    QTest::newRow("a list") << QJsonValue(QJsonArray{1, 2}) << 0;
+    QTest::newRow("tables as text") << QJsonValue(QJsonObject{{u"tables"_s, u"جدول"_s}}) << 0;
+    QTest::newRow("tables of numbers") << QJsonValue(QJsonObject{{u"tables"_s, QJsonArray{1, u"x"_s, QJsonValue::Null}}}) << 0;
+    QJsonObject odd = leagueRecord(QJsonArray{6}, leagueTeamList(placesUpTo(3)));
+    odd.insert(u"title"_s, 7);
+    QJsonObject wrongTeams = leagueRecord(u"26"_s, QJsonArray{leagueTeam(u"یک"_s, u"الف"_s), leagueTeam(QJsonObject{}, u"ب"_s)});
+    QTest::newRow("odd ids and types") << QJsonValue(QJsonObject{{u"tables"_s, QJsonArray{odd, 5, wrongTeams}}}) << 2;
+}
+
+// Replies of the wrong shape end in the sport's notice or in the tables they do hold.
+void SportsTabTest::oddTablesReplies()
+{
+    QFETCH(QJsonValue, reply);
+    QFETCH(int, tables);
+    m_fixture->server.reply("POST", tablesPath, DevReply::json(reply));
+    auto *page = new SportsPage(m_fixture->client.get());
+    host(page, 460);
+    QTRY_VERIFY(page->section()->phase() != DataSection::Phase::Waiting);
+    if (tables == 0) {
+        QVERIFY(waitShown<PortalNotice>(page, u"sport-empty"_s));
+        return;
+    }
+    auto *view = waitShown<CompetitionTables>(page);
+    QVERIFY(view);
+    QVERIFY(view->picker());
+    // Neither table is Asian: one id is a list, the other a text.
+    QVERIFY(!shownChild<AsianCompetitionPanel>(view));
+    QVERIFY(view->rows()->table());
 }
 
 void SportsTabTest::squadCategories_data()
