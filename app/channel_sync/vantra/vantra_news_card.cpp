@@ -209,6 +209,10 @@ void VantraNewsCard::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_picture->setFixedHeight(width());
+    // The card clips what it holds, the picture's corners included, to its outline.
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()), vantraCardRadius, vantraCardRadius);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 int VantraNewsCard::heightForWidth(int width) const
