@@ -3,6 +3,7 @@
 #include "admin_console/admin_routes.h"
 #include "admin_console/content_form_plugs.h"
 #include "channel_sync/vantra/vantra_home_section.h"
+#include "channel_sync/vantra/vantra_routes.h"
 #include "core/kit/home_article_tile.h"
 #include "editorial/editorial_routes.h"
 #include "editorial/form_rich_editor.h"
@@ -20,6 +21,7 @@ void installAreaHooks()
     // The administration routes: each area registers the pages it has.
     registerAdminConsolePages();
     registerEditorialPages();
+    registerVantraPages();
     // The form kit's rich-text and picture fields use the editorial area's editor and media
     // library; the other plugs stay as they are.
     ContentFormPlugs plugs = contentFormPlugs();

@@ -1,0 +1,16 @@
+#include "channel_sync/vantra/vantra_routes.h"
+
+#include "admin_console/admin_routes.h"
+#include "channel_sync/vantra/admin_vantra_page.h"
+
+using namespace Qt::StringLiterals;
+
+namespace korvath {
+
+void registerVantraPages()
+{
+    registerAdminPage(u"/panel/content/vantra-vesk"_s,
+                      [](PortalClient *client, const QString &) -> QWidget * { return new AdminVantraPage(client); });
+}
+
+} // namespace korvath
