@@ -22,7 +22,6 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include <vector>
 
 namespace korvath {
 
@@ -121,28 +120,6 @@ void IdSelection::setIds(const QList<qint64> &ids)
         return;
     m_ids = unique;
     Q_EMIT changed();
-}
-
-QJsonArray flattenedCategories(const QList<SiteCategory> &tree)
-{
-    QJsonArray rows;
-    struct Pending
-    {
-        const SiteCategory *node;
-        QString prefix;
-    };
-    std::vector<Pending> pending;
-    for (qsizetype i = tree.size(); i > 0; --i)
-        pending.push_back({&tree.at(i - 1), QString()});
-    while (!pending.empty()) {
-        const Pending next = pending.back();
-        pending.pop_back();
-        rows.append(QJsonObject{{u"id"_s, next.node->id}, {u"title"_s, QString(next.prefix + next.node->title)}});
-        const QString prefix = next.prefix + next.node->title + u" / "_s;
-        for (qsizetype i = next.node->children.size(); i > 0; --i)
-            pending.push_back({&next.node->children.at(i - 1), prefix});
-    }
-    return rows;
 }
 
 LookupOptions::LookupOptions(PortalClient *client, IdSelection *workingIds, bool enabled, bool categoryMode,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/net/site_category.h"
+#include "editorial/editorial_rows.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -39,10 +39,6 @@ Q_SIGNALS:
 private:
     QList<qint64> m_ids;
 };
-
-// The category tree as option rows, in pre-order: each node {"id", "title": its ancestors'
-// titles and its own, joined by " / "}. Iterative: a tree of any depth is read.
-QJsonArray flattenedCategories(const QList<SiteCategory> &tree);
 
 // The options inside a lookup's sheet: the whole category tree (category mode) or the
 // server's hashtags searched and paged (hashtag mode), each a selectable row over the working

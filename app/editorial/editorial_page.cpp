@@ -35,23 +35,6 @@ namespace {
 
 const QString deskConnectionText = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
 
-// A query value percent-encoded as UTF-8, a space written as "+".
-QString shareQueryValue(const QString &value)
-{
-    QString written;
-    for (const char byte : value.toUtf8()) {
-        const auto c = static_cast<unsigned char>(byte);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
-            || c == '_' || c == '~')
-            written.append(QLatin1Char(char(c)));
-        else if (c == ' ')
-            written.append(u'+');
-        else
-            written.append(u'%' + QString::number(c, 16).toUpper().rightJustified(2, u'0'));
-    }
-    return written;
-}
-
 QCoro::Task<QJsonValue> loadPosts(QPointer<PortalClient> client, QString search, int pageIndex)
 {
     if (!client)
@@ -73,12 +56,6 @@ QCoro::Task<QJsonValue> loadPost(QPointer<PortalClient> client, qint64 id)
 }
 
 } // namespace
-
-QString telegramShareAddress(qint64 postId, const QString &title)
-{
-    return u"https://"_s + AppConfig::current().telegramShareHost + u"/share/url?url="_s
-        + shareQueryValue(publicPostLink(postId, title)) + u"&text="_s + shareQueryValue(title);
-}
 
 EditorialPage::EditorialPage(PortalClient *client, QWidget *parent)
     : StaffScreen(client, u"مدیریت سایت"_s, nullptr, std::nullopt, parent), m_content(new QWidget),

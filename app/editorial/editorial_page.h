@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editorial/editorial_rows.h"
 #include "editorial/staff_screen.h"
 
 #include <QCoroTask>
@@ -17,11 +18,6 @@ class KitButton;
 class PortalClient;
 class PortalNotice;
 class SearchRow;
-
-// The address that shares a post in Telegram: the share host, "/share/url" and the query
-// {"url": the post's public link, "text": its title}, each value percent-encoded as UTF-8
-// with a space written as "+".
-QString telegramShareAddress(qint64 postId, const QString &title);
 
 // The editors' list of posts: search, twenty a page, a menu of actions on each post (edit,
 // send to messengers, share in Telegram, delete) and the button that writes a new post.

@@ -85,16 +85,6 @@ QWidget *choiceBox(const QString &label, const QList<std::pair<int, QString>> &c
 
 } // namespace
 
-QList<qint64> editorialIds(const QJsonValue &rows, const QString &key)
-{
-    QList<qint64> ids;
-    for (const QJsonObject &row : editorialRows(rows)) {
-        if (const std::optional<qint64> id = jsonWholeNumber(row.value(key)))
-            ids.append(*id);
-    }
-    return ids;
-}
-
 const QStringList &PostEditor::textKeys()
 {
     static const QStringList keys = [] {

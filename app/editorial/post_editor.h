@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editorial/editorial_rows.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QHash>
@@ -108,8 +110,5 @@ private:
     KitButton *m_saveButton = nullptr;
 };
 
-// The ids under a key ("id" unless another is named) of an array's objects, only whole
-// numbers, in order.
-QList<qint64> editorialIds(const QJsonValue &rows, const QString &key = QStringLiteral("id"));
 
 } // namespace korvath

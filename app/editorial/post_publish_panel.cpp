@@ -80,18 +80,6 @@ QCoro::Task<QJsonValue> loadPublishTargets(QPointer<PortalClient> client, QStrin
 
 } // namespace
 
-std::optional<QString> publishMessenger(const QString &platform)
-{
-    const QString lower = platform.toLower();
-    if (lower.contains(u"telegram"_s) || lower.contains(u"تلگرام"_s))
-        return u"telegram"_s;
-    if (lower.contains(u"bale"_s) || lower.contains(u"بله"_s))
-        return u"bale"_s;
-    if (lower.contains(u"rubika"_s) || lower.contains(u"روبیکا"_s))
-        return u"rubika"_s;
-    return std::nullopt;
-}
-
 QColor publishMessengerColour(const QString &messenger)
 {
     if (messenger == u"telegram"_s)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editorial/editorial_rows.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -19,8 +21,6 @@ class KitButton;
 class PortalClient;
 class TextBlock;
 
-// The messenger a target's "platform" names ("telegram", "bale", "rubika"), or none.
-std::optional<QString> publishMessenger(const QString &platform);
 // The colour of a messenger's tile.
 QColor publishMessengerColour(const QString &messenger);
 

@@ -2,6 +2,7 @@
 
 #include "core/text/json_values.h"
 #include "editorial/admin_category_editor.h"
+#include "editorial/editorial_rows.h"
 #include "editorial/hashtag_editor.h"
 
 #include <QJsonArray>
@@ -14,27 +15,6 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A count the reply holds, truncated; none when it holds no number.
-std::optional<qint64> replyCount(const QJsonValue &value)
-{
-    if (!value.isDouble() || !std::isfinite(value.toDouble()) || std::abs(value.toDouble()) > 9.0e15)
-        return std::nullopt;
-    return qint64(std::trunc(value.toDouble()));
-}
-
-QList<QJsonObject> objectRows(const QJsonValue &value)
-{
-    if (!value.isArray())
-        throw std::runtime_error("the list is not an array");
-    QList<QJsonObject> rows;
-    for (const QJsonValue &element : value.toArray()) {
-        if (!element.isObject())
-            throw std::runtime_error("a row is not an object");
-        rows.append(element.toObject());
-    }
-    return rows;
-}
 
 TaxonomyListSpec categorySpec()
 {
@@ -118,13 +98,7 @@ AdminCategoriesPage::AdminCategoriesPage(PortalClient *client, QWidget *parent)
 
 std::pair<QList<QJsonObject>, qint64> AdminCategoriesPage::readReply(const QJsonValue &reply, int pageIndex)
 {
-    const QList<QJsonObject> rows = objectRows(reply);
-    // The total rides on the first row; without it the rows count, and an empty page beyond
-    // the end keeps a pager that leads back.
-    qint64 total = qint64(pageIndex) * 20;
-    if (!rows.isEmpty())
-        total = replyCount(rows.first().value(u"totalCount"_s)).value_or(rows.size());
-    return {rows, total};
+    return categoryListReply(reply, pageIndex);
 }
 
 AdminHashtagsPage::AdminHashtagsPage(PortalClient *client, QWidget *parent)
@@ -134,10 +108,7 @@ AdminHashtagsPage::AdminHashtagsPage(PortalClient *client, QWidget *parent)
 
 std::pair<QList<QJsonObject>, qint64> AdminHashtagsPage::readReply(const QJsonValue &reply, int)
 {
-    if (!reply.isObject())
-        throw std::runtime_error("the list is not an object");
-    const QList<QJsonObject> rows = objectRows(reply.toObject().value(u"items"_s));
-    return {rows, replyCount(reply.toObject().value(u"totalCount"_s)).value_or(0)};
+    return hashtagListReply(reply);
 }
 
 } // namespace korvath
