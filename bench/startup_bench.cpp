@@ -50,13 +50,18 @@ double residentMiB()
     return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// Reports once the window has painted for the first time, then ends the process.
+// Reports once the window has painted for the first time, then ends the process. Watched from
+// the application: a window wholly covered by an opaque child (the client's loading view) gets
+// no paint event of its own in that frame, only its children do.
 class FirstFrame : public QObject
 {
 public:
+    explicit FirstFrame(QWidget *window) : m_window(window) {}
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && !m_seen) {
+        if (event->type() == QEvent::Paint && !m_seen && watched->isWidgetType()
+            && (watched == m_window || m_window->isAncestorOf(static_cast<QWidget *>(watched)))) {
             m_seen = true;
             QTimer::singleShot(0, [] {
                 const double started = qEnvironmentVariable("KORVATH_BENCH_STARTED_MS").toDouble();
@@ -69,16 +74,17 @@ public:
     }
 
 private:
+    QWidget *m_window;
     bool m_seen = false;
 };
 
 int runChild(int argc, char **argv, bool app)
 {
     QApplication application(argc, argv);
-    FirstFrame frame;
     QWidget window;
     window.resize(460, 740);
-    window.installEventFilter(&frame);
+    FirstFrame frame(&window);
+    application.installEventFilter(&frame);
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     HostMessenger messenger;
