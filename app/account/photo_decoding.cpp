@@ -33,6 +33,12 @@ std::optional<QImage> decodeProfilePhoto(const QByteArray &bytes)
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
+    // Some headers understate the picture (a GIF's frame against its screen): the decoded
+    // picture is checked again and reduced if its decoder ignored the scaled size.
+    if (qint64(image.width()) * image.height() > photoMaxPixels)
+        return std::nullopt;
+    if (image.width() > photoDecodeWidth)
+        image = image.scaledToWidth(photoDecodeWidth, Qt::SmoothTransformation);
     return image;
 }
 

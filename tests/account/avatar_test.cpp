@@ -72,6 +72,7 @@ private Q_SLOTS:
     void framingLimits();
     void squarePhotoAtZoomOne();
     void unreadablePhotoLeavesNoWayForward();
+    void headerThatUnderstatesTheWidth();
     void corporatePickerRefusals_data();
     void corporatePickerRefusals();
     void corporatePickerMeasuresBeforeReading();
@@ -207,6 +208,17 @@ void AvatarTest::squarePhotoAtZoomOne()
     QCOMPARE(output.pixelColor(10, 10), QColor(Qt::red));
     QCOMPARE(output.pixelColor(245, 245), QColor(Qt::blue));
     QCOMPARE(output.pixelColor(245, 10), QColor(Qt::white));
+}
+
+void AvatarTest::headerThatUnderstatesTheWidth()
+{
+    // A GIF whose frame says 44 pixels wide on a screen of 17,993: it decodes at the screen's
+    // width, so the decoded picture is what must stay within 1,600.
+    const QByteArray gif = QByteArray::fromHex("47494638376149460303652c2c2c2c" + QByteArray(96, '0') + "2b2c2cd3d3d32c2c");
+    const std::optional<QImage> image = ProfilePhotoCrop::decode(gif);
+    QVERIFY(image);
+    QCOMPARE(image->width(), 1600);
+    QVERIFY(image->height() >= 1 && image->height() <= 771);
 }
 
 void AvatarTest::unreadablePhotoLeavesNoWayForward()
