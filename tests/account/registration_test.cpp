@@ -119,7 +119,8 @@ std::unique_ptr<RegistrationPage> RegistrationTest::pageAtCodeStep(const QJsonOb
         qFatal("public settings never arrived");
     page->contactField()->setText(u"fan@example.org"_s);
     page->primaryButton()->click();
-    QTest::qWaitFor([&] { return !page->isBusy() && (page->step() == 1 || !page->message().isEmpty()); }, 60000);
+    if (!QTest::qWaitFor([&] { return !page->isBusy() && (page->step() == 1 || !page->message().isEmpty()); }, 60000))
+        qWarning("the registration step did not settle in time");
     return page;
 }
 

@@ -145,8 +145,8 @@ void SocialLoginTest::cleanup()
 {
     if (m_flow)
         m_flow->cancel();
-    if (m_run && !m_run->done())
-        QTest::qWaitFor([this] { return m_run->done(); }, 5000);
+    if (m_run && !m_run->done() && !QTest::qWaitFor([this] { return m_run->done(); }, 5000))
+        qWarning("the sign-in flow did not end in time");
     m_run.reset();
     m_flow.reset();
     m_fixture.reset();

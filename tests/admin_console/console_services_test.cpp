@@ -78,14 +78,16 @@ private:
     AdminEntryAnnouncementsPage *announcements()
     {
         auto *page = push(new AdminEntryAnnouncementsPage(m_fixture->client.get()));
-        QTest::qWaitFor([page] { return !page->isLoading(); }, 10000);
+        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
+            qWarning("the page did not load in time");
         return page;
     }
 
     AdminNotificationsPage *centre()
     {
         auto *page = push(new AdminNotificationsPage(m_fixture->client.get()));
-        QTest::qWaitFor([page] { return !page->isLoading(); }, 10000);
+        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
+            qWarning("the page did not load in time");
         return page;
     }
 

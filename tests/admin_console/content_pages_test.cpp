@@ -75,7 +75,8 @@ private:
     Page *push(Page *page)
     {
         m_navigator->push(page, u"/test"_s);
-        QTest::qWaitFor([page] { return !page->isLoading(); }, 10000);
+        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
+            qWarning("the page did not load in time");
         return page;
     }
 

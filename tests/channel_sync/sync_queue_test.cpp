@@ -93,7 +93,8 @@ struct QueueRig
     SyncQueuePage *open()
     {
         page = std::make_unique<SyncQueuePage>(fixture.client->channelSync());
-        QTest::qWaitFor([this] { return !page->isBusy(); }, 10000);
+        if (!QTest::qWaitFor([this] { return !page->isBusy(); }, 10000))
+            qWarning("the queue page was still busy after the wait");
         return page.get();
     }
 

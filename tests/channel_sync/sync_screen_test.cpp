@@ -70,7 +70,8 @@ struct TabRig
     SyncScreen *open()
     {
         screen = std::make_unique<SyncScreen>(fixture.client->channelSync(), QStringLiteral("مدیر کانال"), false);
-        QTest::qWaitFor([this] { return !screen->isLoading(); }, 10000);
+        if (!QTest::qWaitFor([this] { return !screen->isLoading(); }, 10000))
+            qWarning("the messengers tab did not load in time");
         return screen.get();
     }
 };

@@ -123,7 +123,8 @@ template<typename T>
 T *waitShown(const QWidget *root, const QString &name = {})
 {
     T *found = nullptr;
-    QTest::qWaitFor([&] { return (found = shownChild<T>(root, name)) != nullptr; }, 5000);
+    if (!QTest::qWaitFor([&] { return (found = shownChild<T>(root, name)) != nullptr; }, 5000))
+        qWarning("the widget was not shown in time");
     return found;
 }
 
