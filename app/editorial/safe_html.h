@@ -6,6 +6,9 @@
 
 #include <optional>
 
+// Style attributes keep what safeStyle admits.
+#include "editorial/safe_style.h"
+
 namespace korvath {
 
 // The sanitiser every HTML that the editor writes passes through. The fragment is parsed and
@@ -26,14 +29,6 @@ QString safeEditorHtmlByParsing(const QString &html);
 // https address with a host and no user information, a path beginning with exactly one "/",
 // or a fragment ("#top").
 std::optional<QString> safeHtmlReference(QStringView value);
-
-// One piece of a style attribute (between ";"), as written: a colour or background colour
-// (#hex of 3 to 8 digits, rgb()/rgba() of digits, dots, commas and spaces, or a word of Latin
-// letters), a text alignment (left, right, center, justify) or a direction (rtl, ltr), with
-// white space around the name, the colon and the value. Names and keywords in lower case.
-bool styleDeclarationAllowed(QStringView piece);
-// The pieces of a style that are allowed, joined with ";"; empty when none is.
-QString safeStyle(QStringView style);
 
 // Whether the HTML holds content the editor's document cannot carry: a table, a frame, a
 // video or audio element, or an embedded object (also inside template contents).
