@@ -6,7 +6,6 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"
 #include "core/kit/portal_page_app_bar.h"
-#include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
@@ -19,7 +18,6 @@
 
 #include <QHBoxLayout>
 #include <QJsonArray>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace korvath {
@@ -160,26 +158,9 @@ void CategoryParentPicker::render()
     auto *content = new QWidget;
     m_content = content;
     m_host->layout()->addWidget(content);
-    auto *outer = new QVBoxLayout(content);
-    outer->setContentsMargins(0, 0, 0, 0);
-    if (!allowed()) {
-        auto *text = new TextBlock(TaxonomyListPage::noAccessText());
-        text->setAlignment(Qt::AlignCenter);
-        outer->addStretch(1);
-        outer->addWidget(text);
-        outer->addStretch(1);
+    QVBoxLayout *column = TaxonomyListPage::bodyColumn(this, content, allowed(), 8);
+    if (!column)
         return;
-    }
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
-    column->setSpacing(8);
-    scroll->setWidget(holder);
-    outer->addWidget(scroll);
     column->addWidget(m_search);
     QPointer<CategoryParentPicker> self(this);
     CardButton *none = parentRow(u"round/folder_open"_s, AdminCategoryEditor::noParentTitle(), QString());

@@ -8,7 +8,6 @@
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_app_bar.h"
-#include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
@@ -16,7 +15,6 @@
 #include "core/net/portal_failure.h"
 #include "core/text/ordered_json.h"
 
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace korvath {
@@ -78,26 +76,9 @@ void HashtagEditor::render()
     auto *content = new QWidget;
     m_content = content;
     m_host->layout()->addWidget(content);
-    auto *outer = new QVBoxLayout(content);
-    outer->setContentsMargins(0, 0, 0, 0);
-    if (!allowed()) {
-        auto *text = new TextBlock(TaxonomyListPage::noAccessText());
-        text->setAlignment(Qt::AlignCenter);
-        outer->addStretch(1);
-        outer->addWidget(text);
-        outer->addStretch(1);
+    QVBoxLayout *column = TaxonomyListPage::bodyColumn(this, content, allowed(), 12);
+    if (!column)
         return;
-    }
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
-    column->setSpacing(12);
-    scroll->setWidget(holder);
-    outer->addWidget(scroll);
     if (m_loading) {
         column->addWidget(new LoadingFeedback(u"در حال دریافت برچسب…"_s));
     } else {

@@ -110,6 +110,30 @@ const QString &TaxonomyListPage::noAccessText()
     return text;
 }
 
+QVBoxLayout *TaxonomyListPage::bodyColumn(QWidget *page, QWidget *content, bool allowed, int spacing)
+{
+    auto *outer = new QVBoxLayout(content);
+    outer->setContentsMargins(0, 0, 0, 0);
+    if (!allowed) {
+        outer->addStretch(1);
+        outer->addWidget(centredText(noAccessText()));
+        outer->addStretch(1);
+        return nullptr;
+    }
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(page));
+    column->setSpacing(spacing);
+    scroll->setWidget(holder);
+    outer->addWidget(scroll);
+    return column;
+}
+
 TaxonomyListPage::TaxonomyListPage(PortalClient *client, TaxonomyListSpec spec, QWidget *parent)
     : QWidget(parent), m_client(client), m_spec(std::move(spec)), m_owner(sessionOwner(client)),
       m_surfaceHost(new QWidget), m_search(new SearchRow(m_spec.searchLabel, u"جست‌وجو"_s, 50)),
@@ -263,26 +287,10 @@ void TaxonomyListPage::render()
     m_next = nullptr;
     auto *content = new QWidget;
     m_content = content;
-    auto *outer = new QVBoxLayout(content);
-    outer->setContentsMargins(0, 0, 0, 0);
     m_surfaceHost->layout()->addWidget(content);
-    if (!listing) {
-        outer->addStretch(1);
-        outer->addWidget(centredText(noAccessText()));
-        outer->addStretch(1);
+    QVBoxLayout *column = bodyColumn(this, content, listing, 12);
+    if (!column)
         return;
-    }
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
-    column->setSpacing(12);
-    scroll->setWidget(holder);
-    outer->addWidget(scroll);
 
     const bool idle = !m_loading && !m_deleting;
     m_search->setActive(idle);

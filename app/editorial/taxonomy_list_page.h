@@ -82,6 +82,9 @@ public:
     ~TaxonomyListPage() override;
 
     static const QString &noAccessText(); // "دسترسی به این بخش فعال نیست."
+    // Fills `content` (of `page`) with the scrolling column that the category and hashtag
+    // pages build on, or with the no-access notice and nullptr when the account may not.
+    static QVBoxLayout *bodyColumn(QWidget *page, QWidget *content, bool allowed, int spacing);
 
     bool allows(qint64 permission) const;
     const QList<QJsonObject> &rows() const { return m_rows; }
