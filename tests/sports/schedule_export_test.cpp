@@ -19,6 +19,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "shown_widgets.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -96,36 +97,6 @@ std::optional<QList<CalendarEvent>> readCalendar(const QString &text)
     }
     icalcomponent_free(calendar);
     return events;
-}
-
-QStringList shownTexts(const QWidget *root, const QString &name)
-{
-    QStringList shown;
-    for (const TextBlock *block : root->findChildren<TextBlock *>(name)) {
-        if (block->isVisibleTo(root->window()))
-            shown.append(block->text());
-    }
-    return shown;
-}
-
-template<typename T>
-T *shownChild(const QWidget *root, const QString &name = {})
-{
-    for (T *child : root->findChildren<T *>(name)) {
-        if (child->isVisibleTo(root->window()))
-            return child;
-    }
-    return nullptr;
-}
-
-// The shown child once it is shown (a rebuilt view is shown on the next turn of the event loop).
-template<typename T>
-T *waitShown(const QWidget *root, const QString &name = {})
-{
-    T *found = nullptr;
-    if (!QTest::qWaitFor([&] { return (found = shownChild<T>(root, name)) != nullptr; }, 5000))
-        qWarning("the widget was not shown in time");
-    return found;
 }
 
 int shownRows(const QWidget *root)

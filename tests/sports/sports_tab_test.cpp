@@ -19,6 +19,7 @@
 #include "core/kit/text_block.h"
 
 #include "portal_fixture.h"
+#include "shown_widgets.h"
 #include "sample_api.h"
 
 #include <QAbstractButton>
@@ -107,36 +108,6 @@ QList<bool> refreshFlags(const PortalFixture &fixture)
     for (const auto &request : fixture.server.requestsTo(tablesPath))
         flags.append(request.jsonBody().value(u"refresh"_s).toBool());
     return flags;
-}
-
-QStringList shownTexts(const QWidget *root, const QString &name)
-{
-    QStringList shown;
-    for (const TextBlock *block : root->findChildren<TextBlock *>(name)) {
-        if (block->isVisibleTo(root->window()))
-            shown.append(block->text());
-    }
-    return shown;
-}
-
-template<typename T>
-T *shownChild(const QWidget *root, const QString &name = {})
-{
-    for (T *child : root->findChildren<T *>(name)) {
-        if (child->isVisibleTo(root->window()))
-            return child;
-    }
-    return nullptr;
-}
-
-// The shown child once it is shown (a new view is shown on the next turn of the event loop).
-template<typename T>
-T *waitShown(const QWidget *root, const QString &name = {})
-{
-    T *found = nullptr;
-    if (!QTest::qWaitFor([&] { return (found = shownChild<T>(root, name)) != nullptr; }, 5000))
-        qWarning("the widget was not shown in time");
-    return found;
 }
 
 // The label of the shown action of that name; empty while none is shown.

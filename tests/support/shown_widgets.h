@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/kit/text_block.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <QtTest>
+
+namespace korvath::test {
+
+// What a reader would see of a page: only children shown within the page's window count.
+
+inline QStringList shownTexts(const QWidget *root, const QString &name)
+{
+    QStringList shown;
+    for (const TextBlock *block : root->findChildren<TextBlock *>(name)) {
+        if (block->isVisibleTo(root->window()))
+            shown.append(block->text());
+    }
+    return shown;
+}
+
+template<typename T>
+T *shownChild(const QWidget *root, const QString &name = {})
+{
+    for (T *child : root->findChildren<T *>(name)) {
+        if (child->isVisibleTo(root->window()))
+            return child;
+    }
+    return nullptr;
+}
+
+// The shown child once it is shown (a rebuilt view is shown on the next turn of the event loop).
+template<typename T>
+T *waitShown(const QWidget *root, const QString &name = {})
+{
+    T *found = nullptr;
+    if (!QTest::qWaitFor([&] { return (found = shownChild<T>(root, name)) != nullptr; }, 5000))
+        qWarning("the widget was not shown in time");
+    return found;
+}
+
+} // namespace korvath::test
