@@ -16,47 +16,9 @@ enum class ImportRole { Drop, Break, Picture, Rule, Block, Inline };
 
 ImportRole importRole(const GumboNode *element)
 {
-    if (element->v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
+    if (element->v.element.tag_namespace != GUMBO_NAMESPACE_HTML || isDroppedWholeHtmlTag(element->v.element.tag))
         return ImportRole::Drop;
     switch (element->v.element.tag) {
-    case GUMBO_TAG_SCRIPT:
-    case GUMBO_TAG_STYLE:
-    case GUMBO_TAG_IFRAME:
-    case GUMBO_TAG_OBJECT:
-    case GUMBO_TAG_EMBED:
-    case GUMBO_TAG_FORM:
-    case GUMBO_TAG_INPUT:
-    case GUMBO_TAG_BUTTON:
-    case GUMBO_TAG_META:
-    case GUMBO_TAG_LINK:
-    case GUMBO_TAG_TEMPLATE:
-    case GUMBO_TAG_SVG:
-    case GUMBO_TAG_MATH:
-    case GUMBO_TAG_NOSCRIPT:
-    case GUMBO_TAG_NOEMBED:
-    case GUMBO_TAG_NOFRAMES:
-    case GUMBO_TAG_FRAME:
-    case GUMBO_TAG_FRAMESET:
-    case GUMBO_TAG_TEXTAREA:
-    case GUMBO_TAG_SELECT:
-    case GUMBO_TAG_OPTION:
-    case GUMBO_TAG_OPTGROUP:
-    case GUMBO_TAG_DATALIST:
-    case GUMBO_TAG_KEYGEN:
-    case GUMBO_TAG_TITLE:
-    case GUMBO_TAG_BASE:
-    case GUMBO_TAG_HEAD:
-    case GUMBO_TAG_APPLET:
-    case GUMBO_TAG_XMP:
-    case GUMBO_TAG_PLAINTEXT:
-    case GUMBO_TAG_AUDIO:
-    case GUMBO_TAG_VIDEO:
-    case GUMBO_TAG_SOURCE:
-    case GUMBO_TAG_TRACK:
-    case GUMBO_TAG_PARAM:
-    case GUMBO_TAG_BGSOUND:
-    case GUMBO_TAG_ISINDEX:
-        return ImportRole::Drop;
     case GUMBO_TAG_BR:
         return ImportRole::Break;
     case GUMBO_TAG_IMG:

@@ -48,6 +48,10 @@ private:
 // Reading gumbo's tree.
 const GumboVector &htmlChildren(const GumboNode *node);
 bool isHtmlElement(const GumboNode *node); // an element or a template
+// Scripts and styles, frames, forms and their controls, embedded objects and media, and
+// whatever holds script or foreign content: what the sanitiser and the editor drop together
+// with everything inside.
+bool isDroppedWholeHtmlTag(GumboTag tag);
 std::optional<QByteArrayView> htmlAttribute(const GumboNode *element, const char *name);
 QString htmlText(const GumboNode *node); // the text of a text, white-space or CDATA node
 // UTF-8 as text, a leading byte-order mark kept as the character it is.
