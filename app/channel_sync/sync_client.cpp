@@ -155,6 +155,15 @@ QCoro::Task<QJsonObject> SyncClient::status()
     co_return co_await request("GET", u"status"_s);
 }
 
+std::optional<QString> SyncClient::defaultRouteKey(const QList<QJsonObject> &routes)
+{
+    for (const QJsonObject &route : routes) {
+        if (route.value(u"isDefault"_s) == QJsonValue(true))
+            return route.value(u"key"_s).toString();
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<QList<QJsonObject>> SyncClient::routes()
 {
     const QJsonObject reply = co_await request("GET", u"routes"_s);

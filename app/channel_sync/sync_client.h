@@ -55,6 +55,8 @@ public:
     QCoro::Task<QJsonObject> status();
     // Throws std::runtime_error when the reply has no list of routes.
     QCoro::Task<QList<QJsonObject>> routes();
+    // The key of the route the server marks as its default, if one is.
+    static std::optional<QString> defaultRouteKey(const QList<QJsonObject> &routes);
     QCoro::Task<QJsonObject> queue(qint64 after = 0, bool review = false);
     QCoro::Task<bool> claimHourly();
     QCoro::Task<> dismiss(QJsonArray eventIds);

@@ -137,14 +137,8 @@ QCoro::Task<> SyncQueuePage::loadRoutes()
         if (!self || !client)
             co_return;
         m_routes = routes;
-        if (!m_routeKey) {
-            for (const QJsonObject &route : routes) {
-                if (route.value(u"isDefault"_s) == QJsonValue(true)) {
-                    m_routeKey = route.value(u"key"_s).toString();
-                    break;
-                }
-            }
-        }
+        if (!m_routeKey)
+            m_routeKey = SyncClient::defaultRouteKey(routes);
         client->setRoute(m_routeKey);
     } catch (...) {
         if (!self)

@@ -171,14 +171,8 @@ QCoro::Task<> SyncRoutePicker::loadRoutes()
         if (!self || !client)
             co_return;
         m_routes = routes;
-        if (!m_selected) {
-            for (const QJsonObject &route : routes) {
-                if (route.value(u"isDefault"_s) == QJsonValue(true)) {
-                    m_selected = route.value(u"key"_s).toString();
-                    break;
-                }
-            }
-        }
+        if (!m_selected)
+            m_selected = SyncClient::defaultRouteKey(routes);
         // The server's default becomes the client's explicit choice.
         client->setRoute(m_selected);
     } catch (...) {
