@@ -9,7 +9,6 @@
 #include "core/kit/loading_feedback.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/selection_option.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -69,14 +68,7 @@ AdminCategoryEditor::AdminCategoryEditor(PortalClient *client, std::optional<qin
       m_navOption(nullptr), m_saveButton(new FilledButton), m_back(new TextButton(u"برگشت به فهرست برای بررسی"_s))
 {
     setObjectName(u"category-editor"_s);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    layout->addWidget(new PortalPageAppBar(categoryId ? u"ویرایش دسته‌بندی"_s : u"دسته‌بندی جدید"_s, bar));
-    auto *hostLayout = new QVBoxLayout(m_host);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *layout = TaxonomyListPage::brandedFrame(this, categoryId ? u"ویرایش دسته‌بندی"_s : u"دسته‌بندی جدید"_s, m_host);
     m_gate = new PageLoadingGate(true, new VeskSurface(m_host, true), u"در حال آماده‌سازی صفحه"_s);
     layout->addWidget(m_gate, 1);
 

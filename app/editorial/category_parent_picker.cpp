@@ -5,7 +5,6 @@
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
@@ -62,14 +61,7 @@ CategoryParentPicker::CategoryParentPicker(PortalClient *client, qint64 typeId, 
       m_host(new QWidget), m_search(new SearchRow(u"جستجوی دسته‌بندی"_s, u"جستجو"_s))
 {
     setObjectName(u"category-parent-picker"_s);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    layout->addWidget(new PortalPageAppBar(u"انتخاب دستهٔ والد"_s, bar));
-    auto *hostLayout = new QVBoxLayout(m_host);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *layout = TaxonomyListPage::brandedFrame(this, u"انتخاب دستهٔ والد"_s, m_host);
     layout->addWidget(new VeskSurface(m_host, true), 1);
     connect(m_search, &SearchRow::submitted, this, [this] {
         m_pageIndex = 0;

@@ -7,7 +7,6 @@
 #include "core/kit/loading_feedback.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
@@ -27,14 +26,7 @@ HashtagEditor::HashtagEditor(PortalClient *client, std::optional<qint64> hashtag
       m_saveButton(new FilledButton), m_reload(new TextButton(u"دریافت دوباره"_s))
 {
     setObjectName(u"hashtag-editor"_s);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    layout->addWidget(new PortalPageAppBar(hashtagId ? u"ویرایش برچسب"_s : u"برچسب جدید"_s, bar));
-    auto *hostLayout = new QVBoxLayout(m_host);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *layout = TaxonomyListPage::brandedFrame(this, hashtagId ? u"ویرایش برچسب"_s : u"برچسب جدید"_s, m_host);
     m_gate = new PageLoadingGate(false, new VeskSurface(m_host, true), u"در حال آماده‌سازی صفحه"_s);
     layout->addWidget(m_gate, 1);
     m_title->setTextDirection(Qt::RightToLeft);

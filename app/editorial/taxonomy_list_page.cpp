@@ -110,6 +110,19 @@ const QString &TaxonomyListPage::noAccessText()
     return text;
 }
 
+QVBoxLayout *TaxonomyListPage::brandedFrame(QWidget *page, const QString &title, QWidget *host)
+{
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    PortalPageAppBarOptions bar;
+    bar.flexibleSpace = new VeskSurface;
+    layout->addWidget(new PortalPageAppBar(title, bar));
+    auto *hostLayout = new QVBoxLayout(host);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
 QVBoxLayout *TaxonomyListPage::bodyColumn(QWidget *page, QWidget *content, bool allowed, int spacing)
 {
     auto *outer = new QVBoxLayout(content);
@@ -140,14 +153,7 @@ TaxonomyListPage::TaxonomyListPage(PortalClient *client, TaxonomyListSpec spec, 
       m_new(new FilledButton(m_spec.newLabel))
 {
     setObjectName(u"taxonomy-list"_s);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    layout->addWidget(new PortalPageAppBar(m_spec.title, bar));
-    auto *surfaceLayout = new QVBoxLayout(m_surfaceHost);
-    surfaceLayout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *layout = brandedFrame(this, m_spec.title, m_surfaceHost);
     m_gate = new PageLoadingGate(true, new VeskSurface(m_surfaceHost, true), u"در حال آماده‌سازی صفحه"_s);
     layout->addWidget(m_gate, 1);
     m_new->setIconName(u"round/add"_s);

@@ -85,6 +85,9 @@ public:
     // Fills `content` (of `page`) with the scrolling column that the category and hashtag
     // pages build on, or with the no-access notice and nullptr when the account may not.
     static QVBoxLayout *bodyColumn(QWidget *page, QWidget *content, bool allowed, int spacing);
+    // Gives `page` its column with the brand app bar titled `title` on top, and `host` a column
+    // for the rebuilt content; the caller adds the surface that holds `host`.
+    static QVBoxLayout *brandedFrame(QWidget *page, const QString &title, QWidget *host);
 
     bool allows(qint64 permission) const;
     const QList<QJsonObject> &rows() const { return m_rows; }
