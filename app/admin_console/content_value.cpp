@@ -28,6 +28,14 @@ QJsonObject ValueMap::toJson() const
     return object;
 }
 
+OrderedJson ValueMap::toOrderedJson() const
+{
+    OrderedJson object = OrderedJson::object();
+    for (const auto &[key, value] : *m_data)
+        object[key.toStdString()] = value.toOrderedJson();
+    return object;
+}
+
 ValueMap ValueMap::deepCopy() const
 {
     ValueMap copy;
@@ -96,6 +104,14 @@ QJsonArray ValueList::toJson() const
     QJsonArray array;
     for (const ContentValue &item : std::as_const(*m_data))
         array.append(item.toJson());
+    return array;
+}
+
+OrderedJson ValueList::toOrderedJson() const
+{
+    OrderedJson array = OrderedJson::array();
+    for (const ContentValue &item : *m_data)
+        array.push_back(item.toOrderedJson());
     return array;
 }
 
@@ -169,6 +185,19 @@ QJsonValue ContentValue::toJson() const
         break;
     }
     return m_scalar;
+}
+
+OrderedJson ContentValue::toOrderedJson() const
+{
+    switch (m_kind) {
+    case Kind::Map:
+        return m_map->toOrderedJson();
+    case Kind::List:
+        return m_list->toOrderedJson();
+    case Kind::Scalar:
+        break;
+    }
+    return korvath::toOrderedJson(m_scalar);
 }
 
 ContentValue ContentValue::deepCopy() const

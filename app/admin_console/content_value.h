@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text/ordered_json.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -27,6 +29,8 @@ public:
 
     static ValueMap fromJson(const QJsonObject &object);
     QJsonObject toJson() const;
+    // The same content with the members in the map's own order (QJsonObject would sort them).
+    OrderedJson toOrderedJson() const;
     // A tree of its own with the same content.
     ValueMap deepCopy() const;
 
@@ -55,6 +59,7 @@ public:
 
     static ValueList fromJson(const QJsonArray &array);
     QJsonArray toJson() const;
+    OrderedJson toOrderedJson() const;
     ValueList deepCopy() const;
 
     qsizetype size() const;
@@ -86,6 +91,8 @@ public:
     static ContentValue fromJson(const QJsonValue &json) { return ContentValue(json); }
     // A new JSON value with the same content.
     QJsonValue toJson() const;
+    // The same, with maps keeping their own member order.
+    OrderedJson toOrderedJson() const;
     ContentValue deepCopy() const;
 
     bool isNull() const { return m_kind == Kind::Scalar && (m_scalar.isNull() || m_scalar.isUndefined()); }

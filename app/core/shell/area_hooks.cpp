@@ -10,6 +10,7 @@
 #include "editorial/media_library.h"
 #include "news/article_links.h"
 #include "news/news_page.h"
+#include "system_admin/system_admin_routes.h"
 
 namespace korvath {
 
@@ -22,6 +23,7 @@ void installAreaHooks()
     registerAdminConsolePages();
     registerEditorialPages();
     registerVantraPages();
+    registerSystemAdminPages();
     // The form kit's rich-text and picture fields use the editorial area's editor and media
     // library; the other plugs stay as they are.
     ContentFormPlugs plugs = contentFormPlugs();

@@ -1,0 +1,10 @@
+#include "system_admin/system_admin_routes.h"
+
+namespace korvath {
+
+void registerSystemAdminPages()
+{
+    // Each group of pages adds its routes here as it arrives.
+}
+
+} // namespace korvath

@@ -1,0 +1,1 @@
+korvath_add_test(system_admin/settings_test)
