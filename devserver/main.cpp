@@ -1,5 +1,6 @@
 // korvath-devserver: the local stand-in of the portal's API for the demo.
 //   korvath-devserver --sample-data DIR [--port N] [--state-dir DIR] [--old-server]
+//                     [--fault ACTION:FAULT]
 // Listens on https://127.0.0.1 (a free port unless --port), with the stand-in for the Telegram
 // Bot API beside it on a port of its own; writes "ca.pem", "telegram" (that port) and "port"
 // into the state folder, prints the origin, and serves until it is stopped.
@@ -8,6 +9,7 @@
 #include "dev_sync.h"
 #include "dev_vantra.h"
 #include "sample_api.h"
+#include "sample_corporate.h"
 #include "sample_sync.h"
 
 #include <QCommandLineParser>
@@ -29,7 +31,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption state(QStringLiteral("state-dir"), QStringLiteral("Where ca.pem and port are written."), QStringLiteral("dir"));
     const QCommandLineOption oldServer(QStringLiteral("old-server"),
                                        QStringLiteral("Play a server from before the invisible proof of work (image captcha)."));
-    parser.addOptions({sample, port, state, oldServer});
+    const QCommandLineOption fault(QStringLiteral("fault"),
+                                   QStringLiteral("Make one corporate action misbehave once, e.g. Corporate/SaveTerm:500-after-apply."),
+                                   QStringLiteral("action:fault"));
+    parser.addOptions({sample, port, state, oldServer, fault});
     parser.process(application);
 
     QTextStream err(stderr);
@@ -44,6 +49,12 @@ int main(int argc, char *argv[])
         return 2;
     }
     api.setOldServer(parser.isSet(oldServer));
+    for (const QString &spec : parser.values(fault)) {
+        if (!api.corporate()->armFault(spec)) {
+            err << "korvath-devserver: unknown fault " << spec << '\n';
+            return 2;
+        }
+    }
     korvath::devserver::DevServer server;
     bool portOk = false;
     const uint wanted = parser.value(port).toUInt(&portOk);

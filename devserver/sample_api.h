@@ -11,9 +11,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace korvath::devserver {
+
+class CorporateStore;
 
 // The demo's stand-in content: actions of the portal's API answered from JSON files under a
 // sample folder (and by small handlers where the demo needs behaviour), plus pictures for
@@ -49,6 +52,11 @@ public:
     void setOldServer(bool oldServer) { m_oldServer = oldServer; }
     bool oldServer() const { return m_oldServer; }
 
+    // The corporate back office's records, action tokens, outcomes and one-shot faults (made by
+    // installCorporateSamples).
+    const std::shared_ptr<CorporateStore> &corporate() const { return m_corporate; }
+    void setCorporate(std::shared_ptr<CorporateStore> store) { m_corporate = std::move(store); }
+
     // One lock for the mutable demo state that handlers keep (likes, comments, votes…).
     QMutex &stateLock() const { return m_stateLock; }
 
@@ -69,6 +77,7 @@ private:
     DevTokens m_tokens;
     mutable SampleAccounts m_accounts{m_tokens};
     bool m_oldServer = false;
+    std::shared_ptr<CorporateStore> m_corporate;
     QHash<QString, Handler> m_actions;
     QHash<QString, Handler> m_paths;
     mutable QMutex m_stateLock;
@@ -90,5 +99,6 @@ bool installAccountSignInSamples(SampleApi &api, QString *error); // public sett
 bool installAccountProfileSamples(SampleApi &api, QString *error); // password, profile, contacts, picture, history
 bool installMediaSamples(SampleApi &api, QString *error);    // the media library's folders and uploads
 bool installEditorialSamples(SampleApi &api, QString *error); // posts, categories, hashtags, messenger targets
+bool installCorporateSamples(SampleApi &api, QString *error); // the corporate back office (sample_corporate.h)
 
 } // namespace korvath::devserver

@@ -5,6 +5,7 @@
 #include "channel_sync/vantra/vantra_home_section.h"
 #include "channel_sync/vantra/vantra_routes.h"
 #include "core/kit/home_article_tile.h"
+#include "corporate/corporate_routes.h"
 #include "editorial/editorial_routes.h"
 #include "editorial/form_rich_editor.h"
 #include "editorial/media_library.h"
@@ -24,6 +25,7 @@ void installAreaHooks()
     registerEditorialPages();
     registerVantraPages();
     registerSystemAdminPages();
+    registerCorporatePages();
     // The form kit's rich-text and picture fields use the editorial area's editor and media
     // library; the other plugs stay as they are.
     ContentFormPlugs plugs = contentFormPlugs();

@@ -1,0 +1,283 @@
+#include "corporate/admin_corporate_lookup.h"
+
+#include "admin_console/admin_sheet.h"
+#include "corporate/corporate_lookup_reply.h"
+#include "core/kit/choice_row.h"
+#include "core/kit/content_skeleton.h"
+#include "core/kit/dialog_service.h"
+#include "core/kit/error_feedback.h"
+#include "core/kit/form_text_field.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+#include "core/text/persian_format.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+QString CorporateRecordLookup::loadFailureText()
+{
+    return u"فهرست دریافت نشد. دوباره تلاش کنید."_s;
+}
+
+QString CorporateRecordLookup::deniedMessage()
+{
+    return u"دسترسی فعال نیست."_s;
+}
+
+CorporateRecordLookup::CorporateRecordLookup(PortalClient *client, QString kind, QString title, QWidget *parent)
+    : QWidget(parent), m_client(client), m_kind(std::move(kind)), m_title(std::move(title)),
+      m_owner(client ? client->currentOwnerKey() : std::nullopt), m_span(corporateLookupPageSize)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(20, 0, 20, 8);
+    m_views = new QStackedWidget;
+    outer->addWidget(m_views);
+
+    m_denied = new TextBlock(deniedMessage());
+    m_denied->setAlignment(Qt::AlignCenter);
+    m_views->addWidget(m_denied);
+
+    auto *content = new QWidget;
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(10);
+    if (corporateLookupSearches(m_kind)) {
+        auto *searchRow = new QHBoxLayout;
+        m_search = new FormTextField(u"جست‌وجو"_s);
+        m_search->setTextDirection(Qt::RightToLeft);
+        auto *searchButton = new IconButton(u"round/search"_s, u"جست‌وجو"_s);
+        m_searchButton = searchButton;
+        connect(searchButton, &QAbstractButton::clicked, this, &CorporateRecordLookup::search);
+        connect(m_search->lineEdit(), &QLineEdit::returnPressed, this, &CorporateRecordLookup::search);
+        searchRow->addWidget(m_search, 1);
+        searchRow->addWidget(searchButton, 0, Qt::AlignBottom);
+        m_column->addLayout(searchRow);
+    }
+    m_skeleton = new ContentSkeleton(u"در حال دریافت گزینه‌ها"_s, false);
+    m_column->addWidget(m_skeleton);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *list = new QWidget;
+    m_rows = new QVBoxLayout(list);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    m_empty = new TextBlock(u"موردی یافت نشد."_s);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setContentsMargins(16, 24, 16, 24);
+    m_rows->addWidget(m_empty);
+    m_rows->addStretch(1);
+    m_scroll->setWidget(list);
+    m_column->addWidget(m_scroll, 1);
+
+    auto *pager = new QHBoxLayout;
+    auto *previous = new TonalButton(u"قبلی"_s);
+    previous->setMinimumHeight(48);
+    auto *next = new TonalButton(u"بعدی"_s);
+    next->setMinimumHeight(48);
+    m_previous = previous;
+    m_next = next;
+    m_pageNumber = new TextBlock;
+    m_pageNumber->setAlignment(Qt::AlignCenter);
+    connect(previous, &QAbstractButton::clicked, this, &CorporateRecordLookup::previousPage);
+    connect(next, &QAbstractButton::clicked, this, &CorporateRecordLookup::nextPage);
+    pager->addWidget(previous, 1);
+    pager->addWidget(m_pageNumber);
+    pager->addWidget(next, 1);
+    m_column->addLayout(pager);
+
+    auto *retry = new TonalButton(u"دوباره تلاش کنید"_s);
+    retry->setIconName(u"round/refresh"_s);
+    m_retry = retry;
+    connect(retry, &QAbstractButton::clicked, this, [this] { load(); });
+    m_column->addWidget(retry);
+    m_views->addWidget(content);
+
+    if (m_client)
+        connect(m_client, &PortalGateway::changed, this, &CorporateRecordLookup::rebuild);
+    rebuild();
+    load();
+}
+
+CorporateRecordLookup::~CorporateRecordLookup()
+{
+    ++m_generation;
+}
+
+bool CorporateRecordLookup::hasAccess() const
+{
+    return m_client && m_owner && m_client->canAdmin() && m_client->currentOwnerKey() == m_owner;
+}
+
+bool CorporateRecordLookup::showsDenied() const
+{
+    return m_views->currentWidget() == m_denied;
+}
+
+QCoro::Task<> CorporateRecordLookup::load()
+{
+    if (!hasAccess()) {
+        rebuild();
+        co_return;
+    }
+    const int mine = ++m_generation;
+    m_loading = true;
+    m_error.reset();
+    setItems({});
+    rebuild();
+    QPointer<CorporateRecordLookup> self(this);
+    const std::optional<CorporateLookupRequest> request =
+        corporateLookupRequest(m_kind, m_search ? m_search->text() : QString(), m_page);
+    const int page = m_page;
+    const int span = m_span;
+    PortalClient *client = m_client;
+    const QString kind = m_kind;
+    std::optional<CorporateLookupPage> read;
+    try {
+        if (!request)
+            throw PortalFailure(loadFailureText());
+        const QJsonValue reply = request->post ? co_await client->submitOrdered(request->path, request->body)
+                                               : co_await client->read(request->path, true, std::nullopt, request->query);
+        read = readCorporateLookupReply(kind, reply, page, span);
+    } catch (...) {
+        read.reset();
+    }
+    if (!self || m_generation != mine)
+        co_return;
+    if (hasAccess()) {
+        if (read) {
+            setItems(read->items);
+            m_total = read->total;
+            m_span = read->span;
+        } else {
+            m_error = loadFailureText();
+        }
+    }
+    m_loading = false;
+    rebuild();
+}
+
+void CorporateRecordLookup::showReply(const QJsonValue &reply)
+{
+    ++m_generation;
+    m_error.reset();
+    try {
+        const CorporateLookupPage read = readCorporateLookupReply(m_kind, reply, m_page, m_span);
+        setItems(read.items);
+        m_total = read.total;
+        m_span = read.span;
+    } catch (...) {
+        setItems({});
+        m_error = loadFailureText();
+    }
+    m_loading = false;
+    rebuild();
+}
+
+void CorporateRecordLookup::search()
+{
+    m_page = 1;
+    load();
+}
+
+void CorporateRecordLookup::previousPage()
+{
+    if (m_loading || m_page <= 1)
+        return;
+    --m_page;
+    load();
+}
+
+void CorporateRecordLookup::nextPage()
+{
+    if (m_loading || !corporateLookupHasNext(m_page, m_span, m_total))
+        return;
+    ++m_page;
+    load();
+}
+
+void CorporateRecordLookup::take(const QJsonObject &row)
+{
+    if (hasAccess())
+        emit chosen(row);
+}
+
+void CorporateRecordLookup::setItems(QList<QJsonObject> items)
+{
+    m_items = std::move(items);
+    for (QAbstractButton *button : std::as_const(m_rowButtons))
+        button->deleteLater();
+    m_rowButtons.clear();
+    for (const QJsonObject &row : std::as_const(m_items)) {
+        auto *button = new ChoiceRow(corporateLookupRowText(row));
+        connect(button, &QAbstractButton::clicked, this, [this, row] { take(row); });
+        m_rows->insertWidget(m_rows->count() - 1, button);
+        m_rowButtons.append(button);
+    }
+}
+
+void CorporateRecordLookup::rebuild()
+{
+    if (!hasAccess()) {
+        m_views->setCurrentWidget(m_denied);
+        return;
+    }
+    m_views->setCurrentIndex(1);
+    if (m_searchButton)
+        m_searchButton->setEnabled(!m_loading);
+    // The error card is made anew when its text changes, so a screen reader hears it.
+    const QString errorText = m_error.value_or(QString());
+    if (errorText != m_shownError || m_error.has_value() != (m_errorFeedback != nullptr)) {
+        if (m_errorFeedback)
+            m_errorFeedback->deleteLater();
+        m_errorFeedback = nullptr;
+        if (m_error) {
+            m_errorFeedback = new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error);
+            m_column->insertWidget(m_column->indexOf(m_skeleton), m_errorFeedback);
+        }
+        m_shownError = errorText;
+    }
+    m_skeleton->setVisible(m_loading);
+    m_scroll->setVisible(!m_loading);
+    m_empty->setVisible(!m_loading && m_items.isEmpty());
+    m_previous->setEnabled(!m_loading && m_page != 1);
+    m_next->setEnabled(!m_loading && corporateLookupHasNext(m_page, m_span, m_total));
+    m_pageNumber->setText(persianNumber(m_page));
+    m_retry->setVisible(m_error.has_value());
+}
+
+QCoro::Task<std::optional<QJsonObject>> CorporateRecordLookup::open(QWidget *context, PortalClient *client, QString kind,
+                                                                    QString title)
+{
+    auto *lookup = new CorporateRecordLookup(client, kind, title);
+    auto *sheet = new AdminSheet(title, lookup, 0.75);
+    auto taken = std::make_shared<std::optional<QJsonObject>>();
+    connect(lookup, &CorporateRecordLookup::chosen, sheet, [sheet, taken](const QJsonObject &row) {
+        *taken = row;
+        sheet->accept();
+    });
+    QPointer<AdminSheet> guard(sheet);
+    const int answer = co_await DialogService::current().show(context, sheet);
+    if (guard)
+        guard->deleteLater();
+    if (answer != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return *taken;
+}
+
+} // namespace korvath

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "admin_console/content_field.h"
+#include "admin_console/content_value.h"
+#include "corporate/corporate_mutation.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace korvath {
+
+class AdminFact;
+class ContentFields;
+class SecuritySurface;
+
+// What one server command is: protect old person files, generate a fixed report, generate
+// the monthly payroll.
+struct CorporateCommandSpec
+{
+    QString title;
+    QString path;
+    QString action;         // the action token's name
+    qint64 permission = 0;  // of the page and of the command
+    QList<ContentField> fields;
+    // The rows of the result: reply key and label, in display order.
+    QList<QPair<QString, QString>> resultLabels;
+};
+
+// A page that runs one command once, with a small form, and then shows the server's result
+// as labelled rows. A page holding a result can only be left.
+class CorporateCommandPage : public CorporateMutation
+{
+    Q_OBJECT
+
+public:
+    CorporateCommandPage(PortalClient *client, CorporateCommandSpec spec, QWidget *parent = nullptr);
+
+    qint64 permission() const override { return m_spec.permission; }
+    const CorporateCommandSpec &spec() const { return m_spec; }
+    QString requestId() const { return m_requestId; }
+    ValueMap values() const { return m_values; }
+
+    QCoro::Task<> submit();
+
+    ContentFields *form() const { return m_form; }
+    QAbstractButton *submitButton() const { return m_submit; }
+    QAbstractButton *backButton() const { return m_back; }
+    // The result card, shown once a result object is held.
+    SecuritySurface *resultCard() const { return m_result; }
+    QList<AdminFact *> resultRows() const;
+
+    static QString confirmText();       // "این عملیات با اطلاعات انتخاب‌شده ثبت شود؟"
+    static QString startFailureText();  // "عملیات آغاز نشد. دوباره تلاش کنید."
+    static QString doneText();          // "عملیات ثبت شد. نتیجهٔ تأییدشدهٔ سرور در زیر نمایش داده می‌شود."
+    static QString noDetailsText();     // "عملیات تأیید شد، اما جزئیات نتیجه دریافت نشد. …"
+
+protected:
+    QWidget *createBody() override;
+    void refreshBody() override;
+
+    // The gallery shows a page holding a result.
+    void showResult(QJsonValue receipt);
+
+private:
+    void noteEdits();
+    void fillResult();
+
+    CorporateCommandSpec m_spec;
+    QString m_requestId;
+    ValueMap m_values;
+    QJsonObject m_initialValues;
+
+    QVBoxLayout *m_column = nullptr;
+    ContentFields *m_form = nullptr;
+    SecuritySurface *m_result = nullptr;
+    QAbstractButton *m_submit = nullptr;
+    QAbstractButton *m_back = nullptr;
+};
+
+} // namespace korvath

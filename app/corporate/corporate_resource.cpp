@@ -1,0 +1,110 @@
+#include "corporate/corporate_resource.h"
+
+#include "admin_console/security_replies.h"
+#include "core/text/json_values.h"
+#include "core/text/persian_format.h"
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool corporateValuePresent(const QJsonValue &value)
+{
+    return !value.isNull() && !value.isUndefined();
+}
+
+} // namespace
+
+bool isFinanceRecordKind(int kind)
+{
+    return kind >= int(CorporateRecordKind::Accounts) && kind <= int(CorporateRecordKind::Budgets);
+}
+
+std::optional<CorporateRecordState> corporateRecordState(const QJsonValue &state)
+{
+    const std::optional<qint64> number = jsonWholeNumber(state);
+    if (!number || *number < 1 || *number > 4)
+        return std::nullopt;
+    return CorporateRecordState(int(*number));
+}
+
+QString corporateRecordStateLabel(const QJsonValue &state)
+{
+    const std::optional<CorporateRecordState> known = corporateRecordState(state);
+    if (!known)
+        return u"نامشخص"_s;
+    switch (*known) {
+    case CorporateRecordState::Draft:
+        return u"پیش‌نویس"_s;
+    case CorporateRecordState::Confirmed:
+        return u"تأیید شده"_s;
+    case CorporateRecordState::Published:
+        return u"منتشر شده"_s;
+    case CorporateRecordState::Archived:
+        return u"بایگانی"_s;
+    }
+    return u"نامشخص"_s;
+}
+
+QList<ContentField> GovernanceSection::fieldsFor(const ValueMap &values) const
+{
+    if (fieldsBuilder) {
+        QList<ContentField> built = fieldsBuilder(values);
+        if (!built.isEmpty())
+            return built;
+    }
+    return fields;
+}
+
+QList<ContentField> disclosureFields()
+{
+    ContentField published{.key = u"published"_s, .label = u"برای انتشار در سایت در نظر گرفته شود"_s, .kind = u"bool"_s};
+    ContentField showName{.key = u"showName"_s, .label = u"نمایش نام اشخاص"_s, .kind = u"bool"_s};
+    showName.defaultValue = true;
+    ContentField showAmount{.key = u"showAmount"_s, .label = u"نمایش مبالغ"_s, .kind = u"bool"_s};
+    showAmount.defaultValue = true;
+    ContentField summary{.key = u"publicSummary"_s, .label = u"خلاصهٔ قابل انتشار"_s, .kind = u"long"_s, .maxLength = 4000};
+    return {published, showName, showAmount, summary};
+}
+
+ContentField disclosureField()
+{
+    ContentField field{.key = u"disclosure"_s, .label = u"نمایش در سایت"_s, .kind = u"object"_s};
+    field.fields = disclosureFields();
+    return field;
+}
+
+QString corporateRecordCaption(const QJsonObject &record, const QString &registerTitle)
+{
+    const QJsonObject data = record.value(u"data"_s).toObject();
+    for (const char *key : {"title", "personNameAtAppointment"}) {
+        const QJsonValue value = data.value(QLatin1String(key));
+        if (corporateValuePresent(value))
+            return securityValueText(value);
+    }
+    return registerTitle;
+}
+
+QList<CorporateFact> corporateSummaryFacts(const QJsonObject &data)
+{
+    static const QList<std::pair<QString, QString>> amounts{{u"amount"_s, u"مبلغ"_s},
+                                                           {u"openingBalance"_s, u"ماندهٔ افتتاحیه"_s},
+                                                           {u"monthlyGross"_s, u"حقوق ناخالص"_s},
+                                                           {u"plannedAmount"_s, u"بودجه"_s}};
+    QList<CorporateFact> facts;
+    for (const auto &[key, label] : amounts) {
+        const QJsonValue value = data.value(key);
+        if (corporateValuePresent(value))
+            facts.append({label, persianNumber(securityValueText(value)) + u" ریال"_s});
+    }
+    for (const char *key : {"openedOn", "recognizedOn", "paidOn"}) {
+        const QJsonValue value = data.value(QLatin1String(key));
+        if (corporateValuePresent(value))
+            facts.append({u"تاریخ"_s, persianDateValue(securityValueText(value))});
+    }
+    return facts;
+}
+
+} // namespace korvath

@@ -1,0 +1,16 @@
+#include "corporate/corporate_routes.h"
+
+#include "admin_console/content_form_plugs.h"
+#include "corporate/admin_corporate_lookup.h"
+
+namespace korvath {
+
+void registerCorporatePages()
+{
+    // The other plugs stay as they are.
+    ContentFormPlugs plugs = contentFormPlugs();
+    plugs.chooseCorporateRecord = &CorporateRecordLookup::open;
+    setContentFormPlugs(std::move(plugs));
+}
+
+} // namespace korvath

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "admin_console/content_field.h"
+#include "admin_console/content_value.h"
+#include "corporate/corporate_mutation.h"
+#include "core/text/ordered_json.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class QAbstractButton;
+
+namespace korvath {
+
+class ContentFields;
+class TextBlock;
+
+// What one scoped change is: publish, archive, delete or reorder one stored record version,
+// with a few extra fields at most.
+struct CorporateScopedActionSpec
+{
+    QString title;                 // the page's title, the question's title and its button
+    QString path;                  // the change's API path
+    std::optional<QString> action; // the action token's name; none sends no token
+    qint64 permission = 0;         // of the page and of the change
+    OrderedJson basePayload = OrderedJson::object(); // the fixed body entries, in order
+    QList<ContentField> fields;    // extra form fields (often none)
+    std::optional<QJsonObject> record; // the record version the change applies to
+    bool wrapInRecord = false;     // the record part under "record" instead of the top level
+};
+
+// A page that confirms and sends one change to one stored record version. The body is the
+// fixed entries, then the extra fields' payload over them, then the record part ("id" and
+// "version" of the record, "requestId", "altchaToken" when a token was asked for), under
+// "record" or at the top level. It closes itself once the server confirmed the change.
+class CorporateScopedAction : public CorporateMutation
+{
+    Q_OBJECT
+
+public:
+    CorporateScopedAction(PortalClient *client, CorporateScopedActionSpec spec, QWidget *parent = nullptr);
+
+    // Pushes the page above `place` and waits until it is gone: true when the change was
+    // confirmed.
+    static QCoro::Task<bool> run(QWidget *place, PortalClient *client, CorporateScopedActionSpec spec);
+
+    qint64 permission() const override { return m_spec.permission; }
+    const CorporateScopedActionSpec &spec() const { return m_spec; }
+    QString requestId() const { return m_requestId; }
+    ValueMap values() const { return m_values; }
+
+    // The main button: after checks and the question a new request, or the follow-up of
+    // the frozen one.
+    QCoro::Task<> submit();
+
+    TextBlock *recordLine() const { return m_recordLine; }
+    ContentFields *form() const { return m_form; }
+    QAbstractButton *submitButton() const { return m_submit; }
+    QAbstractButton *cancelButton() const { return m_cancel; }
+
+    static QString confirmText(); // "این اقدام برای همین نسخه از رکورد ثبت شود؟"
+    static QString startFailureText(); // "اقدام آغاز نشد. دوباره تلاش کنید."
+
+Q_SIGNALS:
+    // The server confirmed the change; the page closes next.
+    void confirmed();
+
+protected:
+    QWidget *createBody() override;
+    void refreshBody() override;
+
+private:
+    OrderedJson body(const std::optional<QString> &token) const;
+    void noteEdits();
+    void finish();
+
+    CorporateScopedActionSpec m_spec;
+    QString m_requestId;
+    ValueMap m_values;
+    QJsonObject m_initialValues;
+
+    TextBlock *m_recordLine = nullptr;
+    ContentFields *m_form = nullptr;
+    QAbstractButton *m_submit = nullptr;
+    QAbstractButton *m_cancel = nullptr;
+};
+
+} // namespace korvath

@@ -1,0 +1,396 @@
+// The corporate back office of the stand-in: its store and the rules its routes share.
+#include "sample_corporate.h"
+
+#include <QJsonDocument>
+#include <QMutexLocker>
+#include <QRandomGenerator>
+
+namespace korvath::devserver {
+
+namespace {
+
+const QHash<QString, CorporateFault> &corporateFaultNames()
+{
+    static const QHash<QString, CorporateFault> names{
+        {QStringLiteral("500-before-apply"), CorporateFault::ServerErrorBeforeApply},
+        {QStringLiteral("500-after-apply"), CorporateFault::ServerErrorAfterApply},
+        {QStringLiteral("delay"), CorporateFault::DelayPastLimit},
+        {QStringLiteral("false"), CorporateFault::ReplyFalse},
+        {QStringLiteral("401"), CorporateFault::Unauthorized},
+        {QStringLiteral("403"), CorporateFault::Forbidden},
+        {QStringLiteral("429"), CorporateFault::TooManyRequests},
+        {QStringLiteral("wrong-id"), CorporateFault::WrongId},
+        {QStringLiteral("bad-version"), CorporateFault::BadVersion},
+        {QStringLiteral("object-for-list"), CorporateFault::ObjectForList},
+        {QStringLiteral("no-total-count"), CorporateFault::NoTotalCount},
+    };
+    return names;
+}
+
+// Past the client's 25 s wait for a reply to start.
+constexpr int corporateLateMs = 30000;
+
+QString corporateOutcomeKey(const QString &user, const QString &requestId)
+{
+    return user + QLatin1Char('\n') + requestId;
+}
+
+// The faults that answer before anything is read or applied.
+DevReply corporateEarlyFault(CorporateFault fault)
+{
+    switch (fault) {
+    case CorporateFault::Unauthorized:
+        return DevReply::raw(401, "{}", "application/json");
+    case CorporateFault::Forbidden:
+        return DevReply::raw(403, "{}", "application/json");
+    case CorporateFault::TooManyRequests:
+        return DevReply::raw(429, "{}", "application/json");
+    case CorporateFault::ReplyFalse:
+        return DevReply::json(false);
+    default:
+        return DevReply::raw(500, "{}", "application/json");
+    }
+}
+
+// The faults that bend a reply already made.
+DevReply corporateLateFault(std::optional<CorporateFault> fault, QJsonValue data)
+{
+    if (!fault)
+        return DevReply::json(data);
+    switch (*fault) {
+    case CorporateFault::ServerErrorAfterApply:
+        return DevReply::raw(500, "{}", "application/json");
+    case CorporateFault::DelayPastLimit:
+        return DevReply::json(data).withDelay(corporateLateMs);
+    case CorporateFault::WrongId:
+        if (data.isObject()) {
+            QJsonObject receipt = data.toObject();
+            receipt.insert(QStringLiteral("id"), QStringLiteral("another-record"));
+            data = receipt;
+        }
+        return DevReply::json(data);
+    case CorporateFault::BadVersion:
+        if (data.isObject()) {
+            QJsonObject receipt = data.toObject();
+            receipt.insert(QStringLiteral("version"), QString());
+            data = receipt;
+        }
+        return DevReply::json(data);
+    case CorporateFault::ObjectForList:
+        if (data.isArray()) {
+            data = QJsonObject{{QStringLiteral("item"), data.toArray().isEmpty() ? QJsonValue() : data.toArray().first()}};
+        } else if (data.isObject() && data.toObject().value(QStringLiteral("items")).isArray()) {
+            QJsonObject page = data.toObject();
+            const QJsonArray items = page.value(QStringLiteral("items")).toArray();
+            page.insert(QStringLiteral("items"), items.isEmpty() ? QJsonObject() : items.first().toObject());
+            data = page;
+        }
+        return DevReply::json(data);
+    case CorporateFault::NoTotalCount:
+        if (data.isObject()) {
+            QJsonObject page = data.toObject();
+            page.remove(QStringLiteral("totalCount"));
+            data = page;
+        }
+        return DevReply::json(data);
+    default:
+        return DevReply::json(data);
+    }
+}
+
+const QList<CorporateFault> corporateEarlyFaults{CorporateFault::ServerErrorBeforeApply, CorporateFault::ReplyFalse,
+                                                CorporateFault::Unauthorized, CorporateFault::Forbidden,
+                                                CorporateFault::TooManyRequests};
+const QList<CorporateFault> corporateLateFaults{CorporateFault::ServerErrorAfterApply, CorporateFault::DelayPastLimit,
+                                               CorporateFault::WrongId, CorporateFault::BadVersion,
+                                               CorporateFault::ObjectForList, CorporateFault::NoTotalCount};
+
+// The token's claims, or the refusal: 401 without a valid token, 403 without any of the
+// permissions.
+std::optional<DevReply> corporateAuthorize(const SampleApi &api, const RecordedRequest &request,
+                                           const QList<qint64> &permissions, DevTokens::Claims *claims)
+{
+    std::optional<DevTokens::Claims> verified;
+    if (auto refused = api.tokens().authorize(request, std::nullopt, &verified))
+        return refused;
+    *claims = *verified;
+    if (claims->permissions.contains(1000))
+        return std::nullopt;
+    for (qint64 permission : permissions) {
+        if (claims->permissions.contains(permission))
+            return std::nullopt;
+    }
+    return DevReply::raw(403, "{}", "application/json");
+}
+
+// A text request id of a body, at its top level or under "record".
+QString corporateRequestIdOf(const QJsonObject &body, const char *key)
+{
+    const QJsonValue top = body.value(QLatin1String(key));
+    if (top.isString())
+        return top.toString();
+    const QJsonValue nested = body.value(QStringLiteral("record")).toObject().value(QLatin1String(key));
+    return nested.isString() ? nested.toString() : QString();
+}
+
+} // namespace
+
+std::optional<CorporateFault> corporateFaultNamed(const QString &name)
+{
+    const auto found = corporateFaultNames().constFind(name);
+    return found == corporateFaultNames().constEnd() ? std::nullopt : std::optional<CorporateFault>(*found);
+}
+
+void refuseCorporate(int status, const QString &message)
+{
+    DevReply reply = DevReply::failure(message);
+    reply.status = status;
+    throw CorporateRefusal{reply};
+}
+
+bool CorporateCall::holds(qint64 permission) const
+{
+    return claims.permissions.contains(1000) || claims.permissions.contains(permission);
+}
+
+QString CorporateCall::query(const QString &key) const
+{
+    return request.query.queryItemValue(key, QUrl::FullyDecoded);
+}
+
+CorporateStore::CorporateStore(const QJsonObject &sample)
+{
+    const QJsonObject registers = sample.value(QStringLiteral("registers")).toObject();
+    for (auto entry = registers.constBegin(); entry != registers.constEnd(); ++entry) {
+        QList<QJsonObject> &rows = m_records[entry.key()];
+        for (const QJsonValue &row : entry.value().toArray())
+            rows.append(row.toObject());
+        m_recordIds.insert(entry.key(), rows.size());
+    }
+    for (const QJsonValue &person : sample.value(QStringLiteral("people")).toArray())
+        m_people.append(person.toObject());
+    m_surveys = sample.value(QStringLiteral("surveys")).toArray();
+    // The projects of the register, then cost centres: more than one page of 100.
+    for (const QJsonObject &project : std::as_const(m_records[QStringLiteral("projects")])) {
+        m_projectOptions.append({{QStringLiteral("id"), project.value(QStringLiteral("id"))},
+                                 {QStringLiteral("title"), project.value(QStringLiteral("data")).toObject().value(QStringLiteral("title"))}});
+    }
+    for (int centre = 1; m_projectOptions.size() < 199; ++centre) {
+        m_projectOptions.append({{QStringLiteral("id"), QStringLiteral("centre-%1").arg(centre)},
+                                 {QStringLiteral("title"), QStringLiteral("مرکز هزینهٔ %1").arg(centre)}});
+    }
+}
+
+QList<QJsonObject> &CorporateStore::records(const QString &key)
+{
+    QMutexLocker lock(&m_mutex);
+    return m_records[key];
+}
+
+QJsonObject *CorporateStore::record(const QString &key, const QJsonValue &id)
+{
+    QMutexLocker lock(&m_mutex);
+    for (QJsonObject &row : m_records[key]) {
+        if (row.value(QStringLiteral("id")) == id)
+            return &row;
+    }
+    return nullptr;
+}
+
+QString CorporateStore::nextVersion()
+{
+    QMutexLocker lock(&m_mutex);
+    return QStringLiteral("v%1").arg(++m_versions);
+}
+
+QString CorporateStore::nextRecordId(const QString &key)
+{
+    QMutexLocker lock(&m_mutex);
+    return QStringLiteral("%1-%2").arg(key).arg(++m_recordIds[key]);
+}
+
+QString CorporateStore::issueChallenge(const QString &user, const QString &action, const QString &requestId)
+{
+    QMutexLocker lock(&m_mutex);
+    QString token;
+    do {
+        token = DevTokens::newSid() + DevTokens::newSid();
+    } while (m_challenges.contains(token));
+    m_challenges.insert(token, Challenge{user, action, requestId});
+    ++m_challengesIssued;
+    return token;
+}
+
+bool CorporateStore::takeChallenge(const QString &token, const QString &user, const QString &action,
+                                   const QString &requestId)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto found = m_challenges.constFind(token);
+    if (found == m_challenges.constEnd())
+        return false;
+    const bool matches = found->user == user && found->action == action && found->requestId == requestId;
+    // Used once, whether or not it matched: a token shown with another request is spent.
+    m_challenges.erase(found);
+    return matches;
+}
+
+int CorporateStore::challengesIssued() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_challengesIssued;
+}
+
+std::optional<CorporateStore::Replay> CorporateStore::replay(const QString &user, const QString &requestId,
+                                                             const QByteArray &body) const
+{
+    QMutexLocker lock(&m_mutex);
+    const auto found = m_outcomes.constFind(corporateOutcomeKey(user, requestId));
+    if (found == m_outcomes.constEnd())
+        return std::nullopt;
+    if (found->body != body)
+        return Replay{true, QJsonValue()};
+    return Replay{false, found->data};
+}
+
+void CorporateStore::remember(const QString &user, const QString &requestId, const QByteArray &body, const QJsonValue &data)
+{
+    QMutexLocker lock(&m_mutex);
+    m_outcomes.insert(corporateOutcomeKey(user, requestId), Outcome{body, data});
+}
+
+bool CorporateStore::holdsOutcome(const QString &user, const QString &requestId) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_outcomes.contains(corporateOutcomeKey(user, requestId));
+}
+
+void CorporateStore::setFault(const QString &action, CorporateFault fault)
+{
+    QMutexLocker lock(&m_mutex);
+    m_faults[action].push_back(fault);
+}
+
+bool CorporateStore::armFault(const QString &spec)
+{
+    const qsizetype colon = spec.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    const std::optional<CorporateFault> fault = corporateFaultNamed(spec.mid(colon + 1));
+    if (!fault)
+        return false;
+    setFault(spec.left(colon), *fault);
+    return true;
+}
+
+std::optional<CorporateFault> CorporateStore::takeFault(const QString &action, const QList<CorporateFault> &kinds)
+{
+    QMutexLocker lock(&m_mutex);
+    auto found = m_faults.find(action);
+    if (found == m_faults.end() || found->empty())
+        return std::nullopt;
+    const CorporateFault next = found->front();
+    if (!kinds.contains(next))
+        return std::nullopt;
+    found->pop_front();
+    return next;
+}
+
+int CorporateStore::pendingFaults(const QString &action) const
+{
+    QMutexLocker lock(&m_mutex);
+    const auto found = m_faults.constFind(action);
+    return found == m_faults.constEnd() ? 0 : int(found->size());
+}
+
+QJsonObject corporatePage(const QList<QJsonObject> &rows, const RecordedRequest &request)
+{
+    const auto number = [&request](const QString &key, int fallback, int maximum) {
+        if (!request.query.hasQueryItem(key))
+            return fallback;
+        bool ok = false;
+        const int value = request.query.queryItemValue(key).toInt(&ok);
+        if (!ok || value < 1 || value > maximum)
+            refuseCorporate(400, QStringLiteral("صفحه معتبر نیست."));
+        return value;
+    };
+    const int page = number(QStringLiteral("page"), 1, 100000);
+    const int size = number(QStringLiteral("pageSize"), 20, 100);
+    QJsonArray items;
+    for (qsizetype index = qsizetype(page - 1) * size; index < rows.size() && items.size() < size; ++index)
+        items.append(rows.at(index));
+    return QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("totalCount"), rows.size()}};
+}
+
+void addCorporateRead(SampleApi &api, const std::shared_ptr<CorporateStore> &store, const QString &action,
+                      QList<qint64> permissions, CorporateRead read)
+{
+    api.addAction(action, [&api, store, action, permissions, read](const RecordedRequest &request) {
+        DevTokens::Claims claims;
+        if (auto refused = corporateAuthorize(api, request, permissions, &claims))
+            return *refused;
+        if (const auto fault = store->takeFault(action, corporateEarlyFaults))
+            return corporateEarlyFault(*fault);
+        CorporateCall call{request, claims, request.jsonBody(), QString()};
+        QJsonValue data;
+        try {
+            QMutexLocker lock(&store->mutex());
+            data = read(call);
+        } catch (const CorporateRefusal &refusal) {
+            return refusal.reply;
+        }
+        return corporateLateFault(store->takeFault(action, corporateLateFaults), data);
+    });
+}
+
+void addCorporateChange(SampleApi &api, const std::shared_ptr<CorporateStore> &store, const QString &action,
+                        CorporateChangeRule rule)
+{
+    api.addAction(action, [&api, store, action, rule](const RecordedRequest &request) {
+        DevTokens::Claims claims;
+        if (auto refused = corporateAuthorize(api, request, rule.permissions, &claims))
+            return *refused;
+        if (const auto fault = store->takeFault(action, corporateEarlyFaults))
+            return corporateEarlyFault(*fault);
+        const QJsonDocument document = QJsonDocument::fromJson(request.body);
+        if (request.method != "POST" || !document.isObject())
+            return DevReply::failure(QStringLiteral("درخواست معتبر نیست.")).withStatus(400);
+        CorporateCall call{request, claims, document.object(), QString()};
+        call.requestId = corporateRequestIdOf(call.body, "requestId");
+        if (call.requestId.isEmpty())
+            return DevReply::failure(QStringLiteral("شناسهٔ درخواست لازم است.")).withStatus(400);
+        QMutexLocker lock(&store->mutex());
+        // The same request again: its outcome, not a second change.
+        if (const auto stored = store->replay(claims.userName, call.requestId, request.body)) {
+            if (stored->conflict)
+                return DevReply::failure(QStringLiteral("این شناسهٔ درخواست با اطلاعات دیگری ثبت شده است.")).withStatus(409);
+            return corporateLateFault(store->takeFault(action, corporateLateFaults), stored->data);
+        }
+        if (rule.challenge) {
+            if (const std::optional<QString> challenge = rule.challenge(call.body)) {
+                const QString token = corporateRequestIdOf(call.body, "altchaToken");
+                if (token.isEmpty() || !store->takeChallenge(token, claims.userName, *challenge, call.requestId))
+                    return DevReply::failure(QStringLiteral("توکن اقدام معتبر نیست.")).withStatus(400);
+            }
+        }
+        QJsonValue data;
+        try {
+            data = rule.apply(call);
+        } catch (const CorporateRefusal &refusal) {
+            return refusal.reply;
+        }
+        store->remember(claims.userName, call.requestId, request.body, data);
+        return corporateLateFault(store->takeFault(action, corporateLateFaults), data);
+    });
+}
+
+bool installCorporateSamples(SampleApi &api, QString *error)
+{
+    const auto sample = api.readSample(QStringLiteral("corporate/registers.json"), error);
+    if (!sample)
+        return false;
+    auto store = std::make_shared<CorporateStore>(sample->object());
+    api.setCorporate(store);
+    return installCorporateRegisterSamples(api, store, error);
+}
+
+} // namespace korvath::devserver

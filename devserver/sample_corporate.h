@@ -1,0 +1,174 @@
+#pragma once
+
+#include "sample_api.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QRecursiveMutex>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace korvath::devserver {
+
+// The corporate back office of the stand-in: one store of records, people and lists, and the
+// rules every corporate route shares, written once here so that each group of routes only
+// says what it reads or changes:
+//   - the access token and its permission are checked before anything else (401, 403);
+//   - a change names its "requestId" (at the top level or under "record"); the same id with
+//     the same body bytes answers the stored outcome again, with another body 409;
+//   - most changes carry a single-use action token ("altchaToken") that "Corporate/Challenge"
+//     issued to the same user for the same action and request id;
+//   - saves answer {"id", "version"} with a new version, refuse a stale version (false), and
+//     take an empty version as "create only";
+//   - one-shot faults per action, set by tests on the store and by the demo with
+//     --fault <action>:<fault> (scripts/demo passes KORVATH_DEMO_FAULT on).
+
+// A one-shot misbehaviour of a corporate action, by the name the demo's switch uses.
+enum class CorporateFault {
+    ServerErrorBeforeApply, // "500-before-apply": 500, nothing applied
+    ServerErrorAfterApply,  // "500-after-apply": applied and kept, then 500
+    DelayPastLimit,         // "delay": answered 30 s late, past the client's 25 s limit
+    ReplyFalse,             // "false": the data false, nothing applied
+    Unauthorized,           // "401"
+    Forbidden,              // "403"
+    TooManyRequests,        // "429"
+    WrongId,                // "wrong-id": applied, the receipt names another id
+    BadVersion,             // "bad-version": applied, the receipt's version is empty
+    ObjectForList,          // "object-for-list": a list answers an object in its place
+    NoTotalCount,           // "no-total-count": a page answers without "totalCount"
+};
+std::optional<CorporateFault> corporateFaultNamed(const QString &name);
+
+// A handler's answer that is not the request's outcome (a malformed body, a missing record):
+// answered as it is and never kept under the request id.
+struct CorporateRefusal
+{
+    DevReply reply;
+};
+[[noreturn]] void refuseCorporate(int status, const QString &message);
+
+// What a corporate handler is given.
+struct CorporateCall
+{
+    const RecordedRequest &request;
+    DevTokens::Claims claims;
+    QJsonObject body;  // a POST's JSON object, empty for a GET
+    QString requestId; // a change's request id
+
+    // 1000 holds every permission.
+    bool holds(qint64 permission) const;
+    QString query(const QString &key) const;
+};
+
+class CorporateStore
+{
+public:
+    // Reads sample/corporate/registers.json: {"registers": {"<key>": [records]}, "people",
+    // "surveys"}.
+    explicit CorporateStore(const QJsonObject &sample);
+
+    // Held while a handler runs; tests take it to read or change the records.
+    QRecursiveMutex &mutex() const { return m_mutex; }
+
+    // The records of a register key ("terms" … "budgets", "reportSnapshots", "metrics"), in
+    // the order they were made.
+    QList<QJsonObject> &records(const QString &key);
+    QJsonObject *record(const QString &key, const QJsonValue &id);
+    QList<QJsonObject> &people() { return m_people; }
+    const QJsonArray &surveys() const { return m_surveys; }
+    // The projects and cost centres offered by "Corporate/ProjectOptions": 199 of them.
+    const QList<QJsonObject> &projectOptions() const { return m_projectOptions; }
+
+    // A new version text ("v<n>"), never given before.
+    QString nextVersion();
+    // A new record id of a register key ("<key>-<n>").
+    QString nextRecordId(const QString &key);
+
+    // Action tokens: single use, bound to the user, the action and the request id.
+    QString issueChallenge(const QString &user, const QString &action, const QString &requestId);
+    bool takeChallenge(const QString &token, const QString &user, const QString &action, const QString &requestId);
+    int challengesIssued() const;
+
+    // The outcome kept for (user, request id): its data for the same body bytes, a conflict for
+    // another body; none when the id is new.
+    struct Replay
+    {
+        bool conflict = false;
+        QJsonValue data;
+    };
+    std::optional<Replay> replay(const QString &user, const QString &requestId, const QByteArray &body) const;
+    void remember(const QString &user, const QString &requestId, const QByteArray &body, const QJsonValue &data);
+    bool holdsOutcome(const QString &user, const QString &requestId) const;
+
+    // One-shot faults of an action, used in the order they were set.
+    void setFault(const QString &action, CorporateFault fault);
+    // "<action>:<fault>"; false (and nothing set) when the text is not one.
+    bool armFault(const QString &spec);
+    // Takes the next fault of the action when it is one of `kinds`.
+    std::optional<CorporateFault> takeFault(const QString &action, const QList<CorporateFault> &kinds);
+    int pendingFaults(const QString &action) const;
+
+private:
+    struct Outcome
+    {
+        QByteArray body;
+        QJsonValue data;
+    };
+    struct Challenge
+    {
+        QString user;
+        QString action;
+        QString requestId;
+    };
+
+    mutable QRecursiveMutex m_mutex;
+    QHash<QString, QList<QJsonObject>> m_records;
+    QList<QJsonObject> m_people;
+    QJsonArray m_surveys;
+    QList<QJsonObject> m_projectOptions;
+    qint64 m_versions = 1;
+    QHash<QString, qint64> m_recordIds;
+    QHash<QString, Challenge> m_challenges;
+    int m_challengesIssued = 0;
+    QHash<QString, Outcome> m_outcomes; // user + '\n' + request id
+    QHash<QString, std::deque<CorporateFault>> m_faults;
+};
+
+// A page of rows for the "page" and "pageSize" texts of a request (1 and 20 when absent):
+// {"items", "totalCount"}; 400 for texts that are not whole numbers in range.
+QJsonObject corporatePage(const QList<QJsonObject> &rows, const RecordedRequest &request);
+
+// A read of the back office: token and permission (any of them) first, then a fault of the
+// action, then the handler under the store's lock; its data is the reply.
+using CorporateRead = std::function<QJsonValue(CorporateCall &call)>;
+void addCorporateRead(SampleApi &api, const std::shared_ptr<CorporateStore> &store, const QString &action,
+                      QList<qint64> permissions, CorporateRead read);
+
+// A change of the back office: token and permission first, then a fault, the request id and
+// its stored outcome, the action token, and the change itself, whose data (false included) is
+// kept as the request's outcome.
+struct CorporateChangeRule
+{
+    // Who may send it at all (any of them; 1000 always).
+    QList<qint64> permissions;
+    // The action its token must have been issued for, given the body; none: no token (the
+    // asset changes).
+    std::function<std::optional<QString>(const QJsonObject &body)> challenge;
+    // Applies it under the store's lock; false refuses it. CorporateRefusal for an answer that
+    // is not its outcome.
+    std::function<QJsonValue(CorporateCall &call)> apply;
+};
+void addCorporateChange(SampleApi &api, const std::shared_ptr<CorporateStore> &store, const QString &action,
+                        CorporateChangeRule rule);
+
+// The registers' routes (lists, saves, payroll), the lookups and "Corporate/Challenge".
+bool installCorporateRegisterSamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store, QString *error);
+
+} // namespace korvath::devserver

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/kit/page_navigator.h"
+#include "core/text/ordered_json.h"
+#include "sample_api.h"
+#include "sample_corporate.h"
+
+#include "await_task.h"
+#include "portal_fixture.h"
+#include "scripted_dialogs.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+
+#include <memory>
+
+namespace korvath::test {
+
+// The stand-in serving the corporate back office (its store reachable for faults and
+// records), tokens signed so that its permission checks apply, scripted dialogs, and a shown
+// navigator (460 wide) to push pages on.
+struct CorporateFixture
+{
+    explicit CorporateFixture(int height = 1400)
+    {
+        portal = std::make_unique<PortalFixture>();
+        samples = std::make_unique<devserver::SampleApi>(QStringLiteral(KORVATH_SAMPLE_DIR));
+        QString error;
+        if (!devserver::installCorporateSamples(*samples, &error))
+            qFatal("corporate samples: %s", qPrintable(error));
+        samples->install(portal->server);
+        portal->signer = &samples->tokens();
+        dialogs = std::make_unique<ScriptedDialogs>();
+        navigator = std::make_unique<PageNavigator>();
+        navigator->resize(460, height);
+        root = new QWidget;
+        navigator->setRoot(root);
+        navigator->show();
+    }
+
+    ~CorporateFixture()
+    {
+        navigator.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dialogs.reset();
+        portal.reset();
+        samples.reset();
+    }
+
+    devserver::CorporateStore &store() const { return *samples->corporate(); }
+    PortalClient *client() const { return portal->client.get(); }
+    devserver::DevServer &server() const { return portal->server; }
+
+    // The requests that reached an action, in order.
+    QList<devserver::RecordedRequest> requestsTo(const QString &action) const
+    {
+        return portal->server.requestsTo(PortalFixture::api(action));
+    }
+    // A request's body as ordered JSON (member order kept).
+    static OrderedJson orderedBody(const devserver::RecordedRequest &request)
+    {
+        return OrderedJson::parse(request.body.toStdString());
+    }
+    // The member names of an object, in order.
+    static QStringList keysOf(const OrderedJson &object)
+    {
+        QStringList keys;
+        for (auto it = object.begin(); it != object.end(); ++it)
+            keys.append(QString::fromStdString(it.key()));
+        return keys;
+    }
+
+    std::unique_ptr<PortalFixture> portal;
+    std::unique_ptr<devserver::SampleApi> samples;
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<PageNavigator> navigator;
+    QWidget *root = nullptr;
+};
+
+} // namespace korvath::test
