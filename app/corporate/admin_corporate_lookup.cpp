@@ -151,8 +151,12 @@ QCoro::Task<> CorporateRecordLookup::load()
     try {
         if (!request)
             throw PortalFailure(loadFailureText());
-        const QJsonValue reply = request->post ? co_await client->submitOrdered(request->path, request->body)
-                                               : co_await client->read(request->path, true, std::nullopt, request->query);
+        // One co_await per statement: GCC 12 mishandles temporaries of a co_await inside ?:.
+        QJsonValue reply;
+        if (request->post)
+            reply = co_await client->submitOrdered(request->path, request->body);
+        else
+            reply = co_await client->read(request->path, true, std::nullopt, request->query);
         read = readCorporateLookupReply(kind, reply, page, span);
     } catch (...) {
         read.reset();
@@ -214,7 +218,7 @@ void CorporateRecordLookup::nextPage()
 void CorporateRecordLookup::take(const QJsonObject &row)
 {
     if (hasAccess())
-        emit chosen(row);
+        Q_EMIT chosen(row);
 }
 
 void CorporateRecordLookup::setItems(QList<QJsonObject> items)

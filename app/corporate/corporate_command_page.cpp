@@ -6,7 +6,6 @@
 #include "admin_console/security_surface.h"
 #include "corporate/corporate_payload.h"
 #include "core/kit/kit_buttons.h"
-#include "core/kit/page_navigator.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -52,14 +51,14 @@ QWidget *CorporateCommandPage::createBody()
         if (self)
             self->noteEdits();
     });
-    m_initialValues = m_values.toJson();
+    watchEdits(m_form);
     m_column->addWidget(m_form);
     auto *submit = new FilledButton(u"ثبت عملیات"_s);
     submit->setIconName(u"round/check"_s);
     auto *back = new TonalButton(u"بازگشت"_s);
     m_submit = submit;
     m_back = back;
-    connect(submit, &QAbstractButton::clicked, this, [this] { submit(); });
+    connect(submit, &QAbstractButton::clicked, this, [this] { this->submit(); });
     connect(back, &QAbstractButton::clicked, this, [this] {
         if (!isBusy())
             closePage(this);
@@ -93,11 +92,6 @@ void CorporateCommandPage::fillResult()
 QList<AdminFact *> CorporateCommandPage::resultRows() const
 {
     return m_result ? m_result->findChildren<AdminFact *>() : QList<AdminFact *>();
-}
-
-void CorporateCommandPage::noteEdits()
-{
-    PageNavigator::setUnsavedChanges(this, !receipt() && m_values.toJson() != m_initialValues);
 }
 
 void CorporateCommandPage::showResult(QJsonValue receipt)
@@ -154,7 +148,7 @@ QCoro::Task<> CorporateCommandPage::submit()
         if (receipt() && receipt()->isObject())
             setNotice(doneText());
     }
-    PageNavigator::setUnsavedChanges(this, false);
+    forgetEdits();
     // A confirmation without a result object still counts as done: the command is not run
     // again from this page.
     if (!receipt() || !receipt()->isObject())

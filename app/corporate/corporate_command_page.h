@@ -67,13 +67,11 @@ protected:
     void showResult(QJsonValue receipt);
 
 private:
-    void noteEdits();
     void fillResult();
 
     CorporateCommandSpec m_spec;
     QString m_requestId;
     ValueMap m_values;
-    QJsonObject m_initialValues;
 
     QVBoxLayout *m_column = nullptr;
     ContentFields *m_form = nullptr;

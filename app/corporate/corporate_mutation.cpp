@@ -1,14 +1,44 @@
 #include "corporate/corporate_mutation.h"
 
+#include "admin_console/content_fields.h"
+#include "admin_console/content_input.h"
 #include "corporate/corporate_payload.h"
+#include "core/kit/form_text_field.h"
+#include "core/kit/page_navigator.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 
+#include <QJsonArray>
 #include <QPointer>
 
 namespace korvath {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A form's values as an edit is judged: an emptied text is the same as one never typed.
+QJsonValue mutationComparable(const QJsonValue &value)
+{
+    if (value.isString() && value.toString().isEmpty())
+        return QJsonValue();
+    if (value.isArray()) {
+        QJsonArray items;
+        for (const QJsonValue &item : value.toArray())
+            items.append(mutationComparable(item));
+        return items;
+    }
+    if (value.isObject()) {
+        QJsonObject members;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            members.insert(it.key(), mutationComparable(it.value()));
+        return members;
+    }
+    return value;
+}
+
+} // namespace
 
 QString CorporateMutation::followUpLabel()
 {
@@ -23,6 +53,33 @@ QString CorporateMutation::uncertainText()
 QString CorporateMutation::refusedText()
 {
     return u"عملیات تأیید نشد؛ اطلاعات، دسترسی و نسخهٔ رکورد را بررسی کنید."_s;
+}
+
+void CorporateMutation::watchEdits(ContentFields *form)
+{
+    m_watched = form;
+    m_untouched = mutationComparable(form->values().toJson()).toObject();
+    noteEdits();
+}
+
+void CorporateMutation::noteEdits()
+{
+    if (!m_watched)
+        return;
+    // Typing writes the map without a report: every text field tells the page itself. The
+    // form may have made new inputs since the last look.
+    for (ContentInput *input : m_watched->inputs()) {
+        if (FormTextField *text = input->textField())
+            connect(text, &FormTextField::textChanged, this, &CorporateMutation::noteEdits, Qt::UniqueConnection);
+    }
+    const bool edited = mutationComparable(m_watched->values().toJson()).toObject() != m_untouched;
+    PageNavigator::setUnsavedChanges(this, !m_editsSpent && edited);
+}
+
+void CorporateMutation::forgetEdits()
+{
+    m_editsSpent = true;
+    PageNavigator::setUnsavedChanges(this, false);
 }
 
 void CorporateMutation::holdPendingRequest(QString path, QByteArray body)

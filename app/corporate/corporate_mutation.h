@@ -5,12 +5,16 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QJsonObject>
 #include <QJsonValue>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
 
 namespace korvath {
+
+class ContentFields;
 
 // The write discipline of every corporate editor, action and command page, on top of the
 // secured page frame. The first time a change goes out its body (as JSON text, in the order
@@ -58,11 +62,23 @@ protected:
     // (a POST that is never repeated). The caller shows its own start-failure text on Failed.
     QCoro::Task<TokenStep> obtainActionToken(qint64 permission, QString action, QString requestId, QString *token);
 
+    // Keeps the page's unsaved-edits mark in step with its form: marked while the form's values
+    // differ from what they were when it was first watched, typing included. The inputs have
+    // written their defaults by then, so an untouched form is not an edit.
+    void watchEdits(ContentFields *form);
+    // Compares again; the form calls it after every change it reports.
+    void noteEdits();
+    // Drops the mark for good: the change was confirmed and the form is spent.
+    void forgetEdits();
+
     // Puts the page in a state without sending (the gallery shows them).
     void holdPendingRequest(QString path, QByteArray body);
     void holdReceipt(QJsonValue receipt) { m_receipt = std::move(receipt); }
 
 private:
+    QPointer<ContentFields> m_watched;
+    QJsonObject m_untouched;
+    bool m_editsSpent = false;
     std::optional<QByteArray> m_pendingPayload;
     std::optional<QString> m_pendingPath;
     std::optional<QJsonValue> m_receipt;

@@ -6,7 +6,6 @@
 #include "admin_console/security_surface.h"
 #include "corporate/corporate_payload.h"
 #include "core/kit/kit_buttons.h"
-#include "core/kit/page_navigator.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 
@@ -76,15 +75,14 @@ QWidget *CorporateScopedAction::createBody()
         if (self)
             self->noteEdits();
     });
-    // The inputs have put their defaults in the map: this is the untouched form.
-    m_initialValues = m_values.toJson();
+    watchEdits(m_form);
     column->addWidget(m_form);
     auto *submit = new FilledButton(u"تأیید اقدام"_s);
     submit->setIconName(u"round/check"_s);
     auto *cancel = new TonalButton(u"انصراف"_s);
     m_submit = submit;
     m_cancel = cancel;
-    connect(submit, &QAbstractButton::clicked, this, [this] { submit(); });
+    connect(submit, &QAbstractButton::clicked, this, [this] { this->submit(); });
     connect(cancel, &QAbstractButton::clicked, this, [this] {
         if (!isBusy())
             closePage(this);
@@ -102,15 +100,11 @@ void CorporateScopedAction::refreshBody()
     m_cancel->setEnabled(!isBusy());
 }
 
-void CorporateScopedAction::noteEdits()
-{
-    PageNavigator::setUnsavedChanges(this, m_values.toJson() != m_initialValues);
-}
-
 OrderedJson CorporateScopedAction::body(const std::optional<QString> &token) const
 {
     OrderedJson body = m_spec.basePayload;
-    for (const auto &[key, value] : governancePayload(m_spec.fields, m_values).items())
+    const OrderedJson extra = governancePayload(m_spec.fields, m_values);
+    for (const auto &[key, value] : extra.items())
         body[key] = value;
     OrderedJson part = OrderedJson::object();
     if (m_spec.record) {
@@ -131,8 +125,8 @@ OrderedJson CorporateScopedAction::body(const std::optional<QString> &token) con
 
 void CorporateScopedAction::finish()
 {
-    PageNavigator::setUnsavedChanges(this, false);
-    emit confirmed();
+    forgetEdits();
+    Q_EMIT confirmed();
     closeAfterWrite();
 }
 

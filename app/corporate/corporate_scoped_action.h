@@ -75,13 +75,11 @@ protected:
 
 private:
     OrderedJson body(const std::optional<QString> &token) const;
-    void noteEdits();
     void finish();
 
     CorporateScopedActionSpec m_spec;
     QString m_requestId;
     ValueMap m_values;
-    QJsonObject m_initialValues;
 
     TextBlock *m_recordLine = nullptr;
     ContentFields *m_form = nullptr;

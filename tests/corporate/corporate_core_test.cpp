@@ -95,7 +95,7 @@ QJsonArray rowsOf(int count, const QString &prefix = u"r"_s)
 {
     QJsonArray rows;
     for (int i = 0; i < count; ++i)
-        rows.append(QJsonObject{{u"id"_s, prefix + QString::number(i)}});
+        rows.append(QJsonObject{{u"id"_s, QString(prefix + QString::number(i))}});
     return rows;
 }
 
@@ -290,12 +290,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("entryKind");
         const QString start = u"title,kind,amount,paidOn,"_s;
         const QString end = u",reference,notes,disclosure"_s;
-        QTest::newRow("no kind: a receipt") << QByteArray("{}") << (start + u"entryId,toAccountId"_s + end).split(u',')
+        QTest::newRow("no kind: a receipt") << QByteArray("{}") << QString(start + u"entryId,toAccountId"_s + end).split(u',')
                                             << u"corporate:entries"_s;
-        QTest::newRow("a payment") << QByteArray(R"({"kind":2})") << (start + u"entryId,fromAccountId"_s + end).split(u',')
+        QTest::newRow("a payment") << QByteArray(R"({"kind":2})") << QString(start + u"entryId,fromAccountId"_s + end).split(u',')
                                    << u"corporate:entriesOut"_s;
         QTest::newRow("an internal transfer")
-            << QByteArray(R"({"kind":3})") << (start + u"fromAccountId,toAccountId"_s + end).split(u',') << QString();
+            << QByteArray(R"({"kind":3})") << QString(start + u"fromAccountId,toAccountId"_s + end).split(u',') << QString();
     }
 
     void paymentForms()

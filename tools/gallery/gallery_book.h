@@ -58,5 +58,7 @@ void addAdminSamples(GalleryBook &book);
 void addEditorialSamples(GalleryBook &book);
 // Samples of the sports elements.
 void addSportsSamples(GalleryBook &book);
+// Samples of the corporate back office's core pages and picker.
+void addCorporateSamples(GalleryBook &book);
 
 } // namespace korvath::gallery

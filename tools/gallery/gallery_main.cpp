@@ -217,6 +217,7 @@ int main(int argc, char *argv[])
     addAdminSamples(book);
     addEditorialSamples(book);
     addSportsSamples(book);
+    addCorporateSamples(book);
 
     if (parser.isSet(png)) {
         // Still pictures: every animation at its end.

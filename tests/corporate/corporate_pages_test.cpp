@@ -1,0 +1,608 @@
+// The corporate write discipline against the stand-in: frozen requests and their follow-up,
+// receipts, the scoped action page and the command page, and a change of account between the
+// action token and the change.
+#include "admin_console/admin_fact.h"
+#include "admin_console/content_fields.h"
+#include "admin_console/content_input.h"
+#include "corporate/corporate_command_page.h"
+#include "corporate/corporate_mutation.h"
+#include "corporate/corporate_payload.h"
+#include "corporate/corporate_scoped_action.h"
+#include "core/kit/form_text_field.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/text_block.h"
+#include "core/net/portal_client.h"
+#include "corporate_fixture.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace korvath;
+using korvath::devserver::CorporateFault;
+using korvath::devserver::DevReply;
+using korvath::test::CorporateFixture;
+using korvath::test::PortalFixture;
+
+namespace {
+
+const QString saveTerm = u"Corporate/SaveTerm"_s;
+const QString challenge = u"Corporate/Challenge"_s;
+
+// A bare page with the write discipline, to drive sendCorporate directly.
+class MutationProbe : public CorporateMutation
+{
+public:
+    MutationProbe(PortalClient *client, qint64 permission) : CorporateMutation(client, u"آزمون"_s), m_permission(permission)
+    {
+        start();
+    }
+
+    qint64 permission() const override { return m_permission; }
+
+protected:
+    QWidget *createBody() override { return new QWidget; }
+
+private:
+    qint64 m_permission;
+};
+
+CorporateCommandSpec payrollSpec()
+{
+    ContentField year{.key = u"year"_s, .label = u"سال شمسی"_s, .kind = u"number"_s, .required = true, .maxLength = 4};
+    ContentField month{.key = u"month"_s, .label = u"ماه"_s, .kind = u"choice"_s, .required = true};
+    for (int i = 1; i <= 12; ++i)
+        month.choices.append({i, u"ماه "_s + QString::number(i)});
+    return {.title = u"تولید حقوق ماهانه"_s,
+            .path = u"Corporate/GeneratePayroll"_s,
+            .action = u"payroll.generate"_s,
+            .permission = 1110,
+            .fields = {year, month},
+            .resultLabels = {{u"created"_s, u"ایجاد شده"_s}, {u"alreadyExists"_s, u"قبلاً ایجاد شده"_s}, {u"zeroAmount"_s, u"مبلغ صفر"_s}}};
+}
+
+CorporateCommandSpec protectSpec()
+{
+    return {.title = u"حفاظت از پرونده‌های قدیمی"_s,
+            .path = u"Corporate/ProtectPeople"_s,
+            .action = u"people.protect"_s,
+            .permission = 1127,
+            .fields = {},
+            .resultLabels = {{u"converted"_s, u"پرونده‌های حفاظت‌شده"_s}, {u"hasMore"_s, u"بخش دیگری باقی است"_s}}};
+}
+
+QJsonObject documentRow()
+{
+    return QJsonObject{{u"id"_s, u"d-1"_s}, {u"version"_s, u"v3"_s}, {u"state"_s, 2}, {u"data"_s, QJsonObject{{u"title"_s, u"صورت‌جلسهٔ مجمع"_s}}}};
+}
+
+CorporateScopedActionSpec documentPublish()
+{
+    CorporateScopedActionSpec spec{.title = u"انتشار سند"_s,
+                                   .path = u"CorporateDocument/Change"_s,
+                                   .action = u"reports.publish"_s,
+                                   .permission = 1124};
+    spec.basePayload["expectedState"] = 2;
+    spec.basePayload["publish"] = true;
+    spec.record = documentRow();
+    spec.wrapInRecord = true;
+    return spec;
+}
+
+CorporateScopedActionSpec metricWithdraw()
+{
+    CorporateScopedActionSpec spec{.title = u"توقف انتشار آمار"_s,
+                                   .path = u"Corporate/ChangeMetric"_s,
+                                   .action = u"reports.publish"_s,
+                                   .permission = 1124};
+    spec.basePayload["expectedState"] = 3;
+    spec.basePayload["operation"] = "withdraw";
+    spec.fields = {ContentField{.key = u"reason"_s, .label = u"دلیل اقدام"_s, .kind = u"long"_s, .required = true, .maxLength = 2000}};
+    spec.record = QJsonObject{{u"id"_s, u"metrics-1"_s}, {u"version"_s, u"v1"_s}, {u"state"_s, 3}};
+    spec.wrapInRecord = true;
+    return spec;
+}
+
+} // namespace
+
+class CorporatePagesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CorporateFixture> m_corporate;
+
+    CorporateFixture &fixture() { return *m_corporate; }
+    PortalClient *client() { return m_corporate->client(); }
+    test::ScriptedDialogs &dialogs() { return *m_corporate->dialogs; }
+
+    void signIn(const QSet<qint64> &permissions) { m_corporate->portal->signIn(QSet<qint64>{1078} + permissions); }
+
+    template<typename Page>
+    Page *push(Page *page)
+    {
+        m_corporate->navigator->push(page);
+        return page;
+    }
+
+    QString token(const QString &action, const QString &requestId)
+    {
+        OrderedJson body = OrderedJson::object();
+        body["action"] = action.toStdString();
+        body["requestId"] = requestId.toStdString();
+        return test::await(client()->submitOrdered(challenge, orderedJsonText(body))).toString();
+    }
+
+    // A new board term's save, with a token of its own.
+    OrderedJson termSave(const QString &requestId, const QString &title)
+    {
+        OrderedJson record = OrderedJson::object();
+        record["id"] = requestId.toStdString();
+        record["version"] = "";
+        record["requestId"] = requestId.toStdString();
+        record["altchaToken"] = token(u"terms.save"_s, requestId).toStdString();
+        record["editConfirmed"] = false;
+        record["data"] = {{"title", title.toStdString()}, {"startsOn", "2025-03-21"}};
+        OrderedJson body = OrderedJson::object();
+        body["record"] = std::move(record);
+        return body;
+    }
+
+    int termsWithId(const QString &id)
+    {
+        QMutexLocker lock(&fixture().store().mutex());
+        int count = 0;
+        for (const QJsonObject &record : fixture().store().records(u"terms"_s))
+            count += record.value(u"id"_s).toString() == id ? 1 : 0;
+        return count;
+    }
+
+    // Runs a scoped action from the root page; the page it pushed.
+    CorporateScopedAction *openScoped(CorporateScopedActionSpec spec, std::unique_ptr<test::Started<bool>> &run)
+    {
+        run = std::make_unique<test::Started<bool>>(CorporateScopedAction::run(fixture().root, client(), std::move(spec)));
+        return qobject_cast<CorporateScopedAction *>(m_corporate->navigator->top());
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QGuiApplication::setLayoutDirection(Qt::RightToLeft); }
+    void init() { m_corporate = std::make_unique<CorporateFixture>(); }
+    void cleanup() { m_corporate.reset(); }
+
+    void followUpResendsTheFrozenRequest()
+    {
+        signIn({1107});
+        auto *page = push(new MutationProbe(client(), 1107));
+        const QString requestId = corporateRequestId();
+        const OrderedJson first = termSave(requestId, u"دورهٔ آزمایشی"_s);
+        fixture().store().setFault(saveTerm, CorporateFault::ServerErrorAfterApply);
+        QVERIFY(!test::await(page->sendCorporate(1107, saveTerm, first)));
+        QVERIFY(page->isUncertain());
+        QCOMPARE(page->error(), std::optional<QString>(CorporateMutation::uncertainText()));
+        QCOMPARE(page->pendingPayload(), std::optional<QByteArray>(orderedJsonText(first)));
+        QCOMPARE(page->pendingPath(), std::optional<QString>(saveTerm));
+        QCOMPARE(termsWithId(requestId), 1);
+
+        // A new body while the first is pending: the frozen one goes out. A 401 says nothing
+        // about the request, so it stays frozen and the page uncertain.
+        fixture().store().setFault(saveTerm, CorporateFault::Unauthorized);
+        const OrderedJson second = termSave(corporateRequestId(), u"دورهٔ دیگر"_s);
+        QVERIFY(!test::await(page->sendCorporate(1107, u"Corporate/SaveMeeting"_s, second)));
+        QVERIFY(page->isUncertain());
+        QVERIFY(page->hasPending());
+        QCOMPARE(page->error(), std::optional<QString>(CorporateMutation::uncertainText()));
+        // So do 403 and 429.
+        fixture().store().setFault(saveTerm, CorporateFault::Forbidden);
+        fixture().store().setFault(saveTerm, CorporateFault::TooManyRequests);
+        QVERIFY(!test::await(page->followUp(1107)));
+        QVERIFY(!test::await(page->followUp(1107)));
+        QVERIFY(page->isUncertain());
+
+        const int challenges = fixture().requestsTo(challenge).size();
+        QVERIFY(test::await(page->followUp(1107)));
+        QVERIFY(!page->isUncertain());
+        QVERIFY(!page->hasPending());
+        QVERIFY(!page->error());
+        const QJsonObject receipt = page->receipt()->toObject();
+        QCOMPARE(receipt.value(u"id"_s).toString(), requestId);
+        QVERIFY(receipt.value(u"version"_s).toString().startsWith(u'v'));
+        // Every request carried the same bytes: same "requestId", same "altchaToken".
+        const QList<devserver::RecordedRequest> sent = fixture().requestsTo(saveTerm);
+        QCOMPARE(sent.size(), 5);
+        for (const devserver::RecordedRequest &request : sent)
+            QCOMPARE(request.body, orderedJsonText(first));
+        QCOMPARE(fixture().requestsTo(u"Corporate/SaveMeeting"_s).size(), 0);
+        QCOMPARE(fixture().requestsTo(challenge).size(), challenges);
+        QCOMPARE(termsWithId(requestId), 1);
+    }
+
+    void receiptsDecideTheOutcome_data()
+    {
+        QTest::addColumn<CorporateFault>("fault");
+        QTest::newRow("another id") << CorporateFault::WrongId;
+        QTest::newRow("an empty version") << CorporateFault::BadVersion;
+        QTest::newRow("late past the limit") << CorporateFault::DelayPastLimit;
+        QTest::newRow("500 before applying") << CorporateFault::ServerErrorBeforeApply;
+    }
+
+    void receiptsDecideTheOutcome()
+    {
+        QFETCH(CorporateFault, fault);
+        signIn({1107});
+        auto *page = push(new MutationProbe(client(), 1107));
+        const QString requestId = corporateRequestId();
+        const OrderedJson body = termSave(requestId, u"دورهٔ رسید"_s);
+        fixture().store().setFault(saveTerm, fault);
+        test::Started<bool> sending(page->sendCorporate(1107, saveTerm, body));
+        if (fault == CorporateFault::DelayPastLimit) {
+            QTRY_COMPARE(fixture().requestsTo(saveTerm).size(), 1);
+            fixture().portal->clock.advance(std::chrono::seconds(26));
+        }
+        QVERIFY(!sending.result());
+        QVERIFY(page->isUncertain());
+        QCOMPARE(page->error(), std::optional<QString>(CorporateMutation::uncertainText()));
+        QVERIFY(test::await(page->followUp(1107)));
+        QCOMPARE(page->receipt()->toObject().value(u"id"_s).toString(), requestId);
+        QCOMPARE(termsWithId(requestId), 1);
+    }
+
+    void refusalsEndTheRequest()
+    {
+        signIn({1107});
+        auto *page = push(new MutationProbe(client(), 1107));
+        const QString requestId = corporateRequestId();
+        QVERIFY(test::await(page->sendCorporate(1107, saveTerm, termSave(requestId, u"دورهٔ نخست"_s))));
+        QVERIFY(page->receipt());
+        // The same id again with an empty version: create only, refused.
+        const QString again = corporateRequestId();
+        OrderedJson duplicate = termSave(again, u"دورهٔ نخست"_s);
+        duplicate["record"]["id"] = requestId.toStdString();
+        QVERIFY(!test::await(page->sendCorporate(1107, saveTerm, duplicate)));
+        QVERIFY(!page->isUncertain());
+        QVERIFY(!page->hasPending());
+        QVERIFY(!page->receipt());
+        QCOMPARE(page->error(), std::optional<QString>(CorporateMutation::refusedText()));
+
+        // A stale version is refused too; after an unknown outcome a false still ends it.
+        const QString stale = corporateRequestId();
+        OrderedJson edit = termSave(stale, u"ویرایش"_s);
+        edit["record"]["id"] = "terms-4";
+        edit["record"]["version"] = "v0";
+        fixture().store().setFault(saveTerm, CorporateFault::ServerErrorBeforeApply);
+        QVERIFY(!test::await(page->sendCorporate(1107, saveTerm, edit)));
+        QVERIFY(page->isUncertain());
+        QVERIFY(!test::await(page->followUp(1107)));
+        QVERIFY(!page->isUncertain());
+        QVERIFY(!page->hasPending());
+        QCOMPARE(page->error(), std::optional<QString>(CorporateMutation::refusedText()));
+
+        // Without the change's permission nothing goes out.
+        const int before = fixture().requestsTo(saveTerm).size();
+        QVERIFY(!test::await(page->sendCorporate(1108, saveTerm, termSave(corporateRequestId(), u"x"_s))));
+        QCOMPARE(fixture().requestsTo(saveTerm).size(), before);
+    }
+
+    void nullConfirmsAPersonSave()
+    {
+        signIn({1085});
+        auto *page = push(new MutationProbe(client(), 1085));
+        fixture().server().replyOnce("POST", PortalFixture::api(u"Shareholder/Save"_s), DevReply::json(QJsonValue()));
+        OrderedJson body = OrderedJson::object();
+        body["id"] = 0;
+        body["requestId"] = corporateRequestId().toStdString();
+        QVERIFY(test::await(page->sendCorporate(1085, u"Shareholder/Save"_s, body)));
+        QCOMPARE(page->receipt(), std::optional<QJsonValue>(QJsonValue(true)));
+        QVERIFY(!page->error());
+    }
+
+    void scopedBodies()
+    {
+        signIn({1124, 1131, 1132});
+        // A document publish: the record part under "record", with its token.
+        fixture().server().replyOnce("POST", PortalFixture::api(u"CorporateDocument/Change"_s), DevReply::json(true));
+        std::unique_ptr<test::Started<bool>> run;
+        CorporateScopedAction *page = openScoped(documentPublish(), run);
+        QVERIFY(page);
+        QCOMPARE(page->recordLine()->text(), u"صورت‌جلسهٔ مجمع"_s);
+        const QString requestId = page->requestId();
+        dialogs().answer(true);
+        test::await(page->submit());
+        QVERIFY(run->result());
+        const OrderedJson tokenRequest = CorporateFixture::orderedBody(fixture().requestsTo(challenge).last());
+        QCOMPARE(orderedJsonText(tokenRequest),
+                 orderedJsonText(OrderedJson{{"action", "reports.publish"}, {"requestId", requestId.toStdString()}}));
+        const OrderedJson publish = CorporateFixture::orderedBody(fixture().requestsTo(u"CorporateDocument/Change"_s).last());
+        QCOMPARE(CorporateFixture::keysOf(publish), (QStringList{u"expectedState"_s, u"publish"_s, u"record"_s}));
+        QCOMPARE(CorporateFixture::keysOf(publish["record"]), (QStringList{u"id"_s, u"version"_s, u"requestId"_s, u"altchaToken"_s}));
+        QCOMPARE(publish["record"]["id"], OrderedJson("d-1"));
+        QCOMPARE(publish["record"]["version"], OrderedJson("v3"));
+        QCOMPARE(publish["record"]["requestId"], OrderedJson(requestId.toStdString()));
+        // The token is the one issued to this user for this action and request id.
+        const QString issued = QString::fromStdString(publish["record"]["altchaToken"].get<std::string>());
+        QVERIFY(fixture().store().takeChallenge(issued, u"reader"_s, u"reports.publish"_s, requestId));
+        QCOMPARE(dialogs().requests.first().message, CorporateScopedAction::confirmText());
+
+        // An asset delete: no token, the record part at the top.
+        const int tokens = fixture().requestsTo(challenge).size();
+        fixture().server().replyOnce("POST", PortalFixture::api(u"CorporateAssets/Delete"_s), DevReply::json(true));
+        CorporateScopedActionSpec remove{.title = u"حذف اموال"_s, .path = u"CorporateAssets/Delete"_s, .permission = 1132};
+        remove.record = QJsonObject{{u"id"_s, u"a-1"_s}, {u"version"_s, u"7"_s}, {u"data"_s, QJsonObject{{u"title"_s, u"دوربین"_s}}}};
+        page = openScoped(remove, run);
+        dialogs().answer(true);
+        test::await(page->submit());
+        QVERIFY(run->result());
+        const OrderedJson deleted = CorporateFixture::orderedBody(fixture().requestsTo(u"CorporateAssets/Delete"_s).last());
+        QCOMPARE(CorporateFixture::keysOf(deleted), (QStringList{u"id"_s, u"version"_s, u"requestId"_s}));
+        QCOMPARE(deleted["version"], OrderedJson("7"));
+
+        // The main photo: fixed entries only, no record.
+        fixture().server().replyOnce("POST", PortalFixture::api(u"CorporateAssets/OrderPhotos"_s), DevReply::json(true));
+        CorporateScopedActionSpec order{.title = u"انتخاب تصویر اصلی"_s, .path = u"CorporateAssets/OrderPhotos"_s, .permission = 1131};
+        order.basePayload["assetId"] = "a-1";
+        order.basePayload["photos"] = OrderedJson::array({{{"id", "p2"}, {"version", "1"}}, {{"id", "p1"}, {"version", "4"}}});
+        page = openScoped(order, run);
+        dialogs().answer(true);
+        test::await(page->submit());
+        QVERIFY(run->result());
+        const OrderedJson ordered = CorporateFixture::orderedBody(fixture().requestsTo(u"CorporateAssets/OrderPhotos"_s).last());
+        QCOMPARE(CorporateFixture::keysOf(ordered), (QStringList{u"assetId"_s, u"photos"_s, u"requestId"_s}));
+        QCOMPARE(ordered["photos"][0]["id"], OrderedJson("p2"));
+        QCOMPARE(fixture().requestsTo(challenge).size(), tokens);
+    }
+
+    void scopedRefusalTakesANewId()
+    {
+        signIn({1124});
+        const QString path = u"CorporateDocument/Change"_s;
+        fixture().server().replyOnce("POST", PortalFixture::api(path), DevReply::json(false));
+        fixture().server().replyOnce("POST", PortalFixture::api(path), DevReply::json(true));
+        std::unique_ptr<test::Started<bool>> run;
+        CorporateScopedAction *page = openScoped(documentPublish(), run);
+        const QString first = page->requestId();
+        dialogs().answer(true);
+        test::await(page->submit());
+        QCOMPARE(page->error(), std::optional<QString>(CorporateMutation::refusedText()));
+        QVERIFY(!page->hasPending());
+        QVERIFY(page->requestId() != first);
+        QCOMPARE(page->submitButton()->text(), u"تأیید اقدام"_s);
+        dialogs().answer(true);
+        test::await(page->submit());
+        QVERIFY(run->result());
+        const QList<devserver::RecordedRequest> sent = fixture().requestsTo(path);
+        QCOMPARE(sent.size(), 2);
+        const OrderedJson refused = CorporateFixture::orderedBody(sent.at(0));
+        const OrderedJson accepted = CorporateFixture::orderedBody(sent.at(1));
+        QCOMPARE(refused["record"]["requestId"], OrderedJson(first.toStdString()));
+        QVERIFY(accepted["record"]["requestId"] != refused["record"]["requestId"]);
+        QVERIFY(accepted["record"]["altchaToken"] != refused["record"]["altchaToken"]);
+    }
+
+    void scopedFollowUpAfterAnUnknownOutcome()
+    {
+        signIn({1124});
+        const QString path = u"Corporate/ChangeMetric"_s;
+        fixture().server().replyOnce("POST", PortalFixture::api(path), DevReply::raw(500, "{}", "application/json"));
+        fixture().server().replyOnce("POST", PortalFixture::api(path), DevReply::json(true));
+        std::unique_ptr<test::Started<bool>> run;
+        CorporateScopedAction *page = openScoped(metricWithdraw(), run);
+        // The reason is required: nothing is asked or sent without it.
+        QVERIFY(!PageNavigator::hasUnsavedChanges(page));
+        test::await(page->submit());
+        QCOMPARE(dialogs().requests.size(), 0);
+        FormTextField *reason = page->form()->input(u"reason"_s)->textField();
+        reason->setText(u"آمار نیاز به بازبینی دارد"_s);
+        QVERIFY(PageNavigator::hasUnsavedChanges(page));
+        dialogs().answer(true);
+        test::await(page->submit());
+        QCOMPARE(dialogs().requests.size(), 1);
+        QVERIFY(page->isUncertain());
+        QCOMPARE(page->submitButton()->text(), CorporateMutation::followUpLabel());
+        QVERIFY(!page->form()->input(u"reason"_s)->isActive());
+        QCOMPARE(page->error(), std::optional<QString>(CorporateMutation::uncertainText()));
+        // The follow-up asks nothing and sends the same bytes.
+        test::await(page->submit());
+        QCOMPARE(dialogs().requests.size(), 1);
+        QVERIFY(run->result());
+        const QList<devserver::RecordedRequest> sent = fixture().requestsTo(path);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(1).body, sent.at(0).body);
+        const OrderedJson body = CorporateFixture::orderedBody(sent.at(0));
+        QCOMPARE(CorporateFixture::keysOf(body), (QStringList{u"expectedState"_s, u"operation"_s, u"reason"_s, u"record"_s}));
+        QCOMPARE(body["reason"], OrderedJson("آمار نیاز به بازبینی دارد"));
+        QCOMPARE(fixture().requestsTo(challenge).size(), 1);
+    }
+
+    void scopedTypedTextAsksBeforeLeaving()
+    {
+        signIn({1124});
+        std::unique_ptr<test::Started<bool>> run;
+        CorporateScopedAction *page = openScoped(metricWithdraw(), run);
+        QPointer<CorporateScopedAction> guard(page);
+        page->form()->input(u"reason"_s)->textField()->setText(u"دلیل"_s);
+        dialogs().answer(false);
+        QVERIFY(m_corporate->navigator->goBack());
+        QTRY_COMPARE(dialogs().requests.size(), 1);
+        QCOMPARE(dialogs().requests.first().message, PageNavigator::unsavedChangesQuestion());
+        QTRY_VERIFY(dialogs().pendingAnswers() == 0);
+        QVERIFY(guard);
+        QCOMPARE(m_corporate->navigator->top(), page);
+        // Undone, the page leaves without asking.
+        page->form()->input(u"reason"_s)->textField()->setText(QString());
+        QVERIFY(!PageNavigator::hasUnsavedChanges(page));
+        QVERIFY(m_corporate->navigator->goBack());
+        QVERIFY(!run->result());
+        QCOMPARE(dialogs().requests.size(), 1);
+    }
+
+    void changeOfAccountBetweenTokenAndSend_data()
+    {
+        QTest::addColumn<bool>("anotherAccount");
+        QTest::newRow("signed out") << false;
+        QTest::newRow("another account") << true;
+    }
+
+    void changeOfAccountBetweenTokenAndSend()
+    {
+        QFETCH(bool, anotherAccount);
+        signIn({1124});
+        std::unique_ptr<test::Started<bool>> run;
+        CorporateScopedAction *page = openScoped(documentPublish(), run);
+        fixture().server().replyOnce("POST", PortalFixture::api(challenge), DevReply::json(u"held-token"_s).withGate(u"token"_s));
+        dialogs().answer(true);
+        test::Started<void> submitting(page->submit());
+        QTRY_COMPARE(fixture().requestsTo(challenge).size(), 1);
+        if (anotherAccount)
+            signIn({1124});
+        else
+            test::await(client()->endLocalSession());
+        fixture().server().releaseGate(u"token"_s);
+        submitting.result();
+        QCOMPARE(fixture().requestsTo(u"CorporateDocument/Change"_s).size(), 0);
+        QVERIFY(!page->hasPending());
+        QVERIFY(!page->isBusy());
+        QVERIFY(page->showsDenied());
+    }
+
+    void commandRunsOnce()
+    {
+        signIn({1110});
+        auto *page = push(new CorporateCommandPage(client(), payrollSpec()));
+        QCOMPARE(page->submitButton()->text(), u"ثبت عملیات"_s);
+        page->form()->input(u"year"_s)->textField()->setText(u"1403"_s);
+        QVERIFY(PageNavigator::hasUnsavedChanges(page));
+        page->values().insert(u"month"_s, ContentValue(QJsonValue(7)));
+        page->form()->rebuild();
+        dialogs().answer(true);
+        test::await(page->submit());
+        QCOMPARE(dialogs().requests.first().message, CorporateCommandPage::confirmText());
+        // Engagements 1 and 2 are paid, 3 has no pay, 4 is a draft.
+        QCOMPARE(page->notice(), std::optional<QString>(CorporateCommandPage::doneText()));
+        QStringList shown;
+        for (AdminFact *row : page->resultRows())
+            shown.append(row->label() + u'=' + row->value());
+        QCOMPARE(shown, (QStringList{u"ایجاد شده=۲"_s, u"قبلاً ایجاد شده=۰"_s, u"مبلغ صفر=۱"_s}));
+        QVERIFY(!page->submitButton()->isEnabled());
+        QVERIFY(!page->form()->input(u"year"_s)->isActive());
+        QVERIFY(!PageNavigator::hasUnsavedChanges(page));
+        const OrderedJson body = CorporateFixture::orderedBody(fixture().requestsTo(u"Corporate/GeneratePayroll"_s).last());
+        QCOMPARE(CorporateFixture::keysOf(body), (QStringList{u"year"_s, u"month"_s, u"requestId"_s, u"altchaToken"_s}));
+        QCOMPARE(body["requestId"], OrderedJson(page->requestId().toStdString()));
+        // Once only.
+        test::await(page->submit());
+        QCOMPARE(fixture().requestsTo(u"Corporate/GeneratePayroll"_s).size(), 1);
+
+        // The same period from a new page: nothing is made twice.
+        auto *again = push(new CorporateCommandPage(client(), payrollSpec()));
+        again->form()->input(u"year"_s)->textField()->setText(u"1403"_s);
+        again->values().insert(u"month"_s, ContentValue(QJsonValue(7)));
+        again->form()->rebuild();
+        dialogs().answer(true);
+        test::await(again->submit());
+        QCOMPARE(again->resultRows().first()->value(), u"۰"_s);
+        QCOMPARE(again->resultRows().at(1)->value(), u"۲"_s);
+    }
+
+    void commandResults_data()
+    {
+        QTest::addColumn<QJsonValue>("reply");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<bool>("details");
+        QTest::newRow("two of three") << QJsonValue(QJsonObject{{u"created"_s, 3}, {u"alreadyExists"_s, 0}})
+                                      << QStringList{u"ایجاد شده=۳"_s, u"قبلاً ایجاد شده=۰"_s} << true;
+        QTest::newRow("null data") << QJsonValue() << QStringList{} << false;
+        QTest::newRow("true") << QJsonValue(true) << QStringList{} << false;
+    }
+
+    void commandResults()
+    {
+        QFETCH(QJsonValue, reply);
+        QFETCH(QStringList, rows);
+        QFETCH(bool, details);
+        signIn({1110});
+        auto *page = push(new CorporateCommandPage(client(), payrollSpec()));
+        page->form()->input(u"year"_s)->textField()->setText(u"1402"_s);
+        page->values().insert(u"month"_s, ContentValue(QJsonValue(1)));
+        fixture().server().replyOnce("POST", PortalFixture::api(u"Corporate/GeneratePayroll"_s), DevReply::json(reply));
+        dialogs().answer(true);
+        test::await(page->submit());
+        QStringList shown;
+        for (AdminFact *row : page->resultRows())
+            shown.append(row->label() + u'=' + row->value());
+        QCOMPARE(shown, rows);
+        QCOMPARE(bool(page->resultCard()), details);
+        if (details) {
+            QCOMPARE(page->notice(), std::optional<QString>(CorporateCommandPage::doneText()));
+        } else {
+            QCOMPARE(page->error(), std::optional<QString>(CorporateCommandPage::noDetailsText()));
+            QVERIFY(!page->notice());
+        }
+        // Never a second run from this page.
+        QVERIFY(!page->submitButton()->isEnabled());
+        test::await(page->submit());
+        QCOMPARE(fixture().requestsTo(u"Corporate/GeneratePayroll"_s).size(), 1);
+    }
+
+    void commandBooleans()
+    {
+        signIn({1127});
+        auto *page = push(new CorporateCommandPage(client(), protectSpec()));
+        fixture().server().replyOnce("POST", PortalFixture::api(u"Corporate/ProtectPeople"_s),
+                                     DevReply::json(QJsonObject{{u"converted"_s, 40}, {u"hasMore"_s, false}}));
+        dialogs().answer(true);
+        test::await(page->submit());
+        QStringList shown;
+        for (AdminFact *row : page->resultRows())
+            shown.append(row->label() + u'=' + row->value());
+        QCOMPARE(shown, (QStringList{u"پرونده‌های حفاظت‌شده=۴۰"_s, u"بخش دیگری باقی است=خیر"_s}));
+    }
+
+    void commandRequestIds()
+    {
+        signIn({1110});
+        auto *page = push(new CorporateCommandPage(client(), payrollSpec()));
+        page->form()->input(u"year"_s)->textField()->setText(u"1403"_s);
+        page->values().insert(u"month"_s, ContentValue(QJsonValue(8)));
+        const QString first = page->requestId();
+        // A failed token request sent nothing: the id stays.
+        fixture().store().setFault(challenge, CorporateFault::ServerErrorBeforeApply);
+        dialogs().answer(true);
+        test::await(page->submit());
+        QCOMPARE(page->error(), std::optional<QString>(CorporateCommandPage::startFailureText()));
+        QCOMPARE(page->requestId(), first);
+        QCOMPARE(fixture().requestsTo(u"Corporate/GeneratePayroll"_s).size(), 0);
+        // A token that is not a text: the same.
+        fixture().server().replyOnce("POST", PortalFixture::api(challenge), DevReply::json(QJsonObject{{u"token"_s, u"x"_s}}));
+        dialogs().answer(true);
+        test::await(page->submit());
+        QCOMPARE(page->error(), std::optional<QString>(CorporateCommandPage::startFailureText()));
+        QCOMPARE(page->requestId(), first);
+        // A refusal: the next attempt takes a new id.
+        fixture().store().setFault(u"Corporate/GeneratePayroll"_s, CorporateFault::ReplyFalse);
+        dialogs().answer(true);
+        test::await(page->submit());
+        QCOMPARE(page->error(), std::optional<QString>(CorporateMutation::refusedText()));
+        QVERIFY(page->requestId() != first);
+        QCOMPARE(fixture().requestsTo(u"Corporate/GeneratePayroll"_s).size(), 1);
+        // An unknown outcome keeps it, and the follow-up completes the same request.
+        const QString second = page->requestId();
+        fixture().store().setFault(u"Corporate/GeneratePayroll"_s, CorporateFault::ServerErrorAfterApply);
+        dialogs().answer(true);
+        test::await(page->submit());
+        QVERIFY(page->isUncertain());
+        QCOMPARE(page->submitButton()->text(), CorporateMutation::followUpLabel());
+        QCOMPARE(page->requestId(), second);
+        test::await(page->submit());
+        QVERIFY(!page->isUncertain());
+        QVERIFY(page->resultCard());
+        // A confirmed follow-up shows the result without the notice.
+        QVERIFY(!page->notice());
+        const QList<devserver::RecordedRequest> sent = fixture().requestsTo(u"Corporate/GeneratePayroll"_s);
+        QCOMPARE(sent.last().body, sent.at(sent.size() - 2).body);
+    }
+};
+
+QTEST_MAIN(CorporatePagesTest)
+#include "corporate_pages_test.moc"

@@ -1,0 +1,3 @@
+korvath_add_test(corporate/corporate_core_test)
+korvath_add_test(corporate/corporate_pages_test)
+korvath_add_test(corporate/corporate_lookup_test)

@@ -1,0 +1,130 @@
+// Samples of the corporate core: a scoped action idle, waiting for its follow-up and refused,
+// a command page holding its result, and the record picker's sheet.
+#include "gallery_book.h"
+
+#include "admin_console/admin_sheet.h"
+#include "corporate/admin_corporate_lookup.h"
+#include "corporate/corporate_command_page.h"
+#include "corporate/corporate_scoped_action.h"
+
+#include <QJsonArray>
+
+namespace korvath::gallery {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+enum class ScopedPhase { Idle, FollowUp, Refused };
+
+// A scoped action without a client, shown as allowed, in a fixed phase.
+class GalleryScopedAction : public CorporateScopedAction
+{
+public:
+    GalleryScopedAction(CorporateScopedActionSpec spec, ScopedPhase phase) : CorporateScopedAction(nullptr, std::move(spec))
+    {
+        if (phase == ScopedPhase::FollowUp) {
+            holdPendingRequest(this->spec().path, QByteArrayLiteral("{}"));
+            setUncertain(true);
+            setError(uncertainText());
+        } else if (phase == ScopedPhase::Refused) {
+            setError(refusedText());
+        }
+        rebuild();
+    }
+
+    bool allowed() override { return true; }
+};
+
+// A command page without a client that holds the server's result.
+class GalleryCommandPage : public CorporateCommandPage
+{
+public:
+    explicit GalleryCommandPage(CorporateCommandSpec spec) : CorporateCommandPage(nullptr, std::move(spec))
+    {
+        rebuild();
+        showResult(QJsonObject{{u"created"_s, 3}, {u"alreadyExists"_s, 0}, {u"zeroAmount"_s, 1}});
+    }
+
+    bool allowed() override { return true; }
+};
+
+// The picker without a client, showing one page of people.
+class GalleryLookup : public CorporateRecordLookup
+{
+public:
+    GalleryLookup() : CorporateRecordLookup(nullptr, u"people"_s, u"انتخاب شخص"_s)
+    {
+        QJsonArray people;
+        const QStringList names{u"مهدی رستمی"_s, u"نرگس فلاحی"_s, u"کاوه امیری"_s, u"سارا نوروزی"_s,
+                                u"علی شریفی"_s,  u"مریم احمدی"_s, u"حسین کریمی"_s};
+        for (qsizetype i = 0; i < names.size(); ++i)
+            people.append(QJsonObject{{u"id"_s, int(i + 1)}, {u"name"_s, names.at(i)}});
+        showReply(people);
+    }
+
+protected:
+    bool hasAccess() const override { return true; }
+};
+
+CorporateScopedActionSpec documentPublish()
+{
+    CorporateScopedActionSpec spec{.title = u"انتشار سند"_s,
+                                   .path = u"CorporateDocument/Change"_s,
+                                   .action = u"reports.publish"_s,
+                                   .permission = 1124};
+    spec.basePayload["expectedState"] = 2;
+    spec.basePayload["publish"] = true;
+    spec.record = QJsonObject{{u"id"_s, u"d-1"_s}, {u"version"_s, u"v3"_s},
+                              {u"data"_s, QJsonObject{{u"title"_s, u"صورت‌جلسهٔ مجمع عمومی سالانه"_s}}}};
+    spec.wrapInRecord = true;
+    return spec;
+}
+
+CorporateScopedActionSpec metricWithdraw()
+{
+    CorporateScopedActionSpec spec{.title = u"توقف انتشار آمار"_s,
+                                   .path = u"Corporate/ChangeMetric"_s,
+                                   .action = u"reports.publish"_s,
+                                   .permission = 1124};
+    spec.fields = {ContentField{.key = u"reason"_s, .label = u"دلیل اقدام"_s, .kind = u"long"_s, .required = true, .maxLength = 2000}};
+    spec.record = QJsonObject{{u"id"_s, u"metrics-1"_s}, {u"version"_s, u"v1"_s},
+                              {u"data"_s, QJsonObject{{u"title"_s, u"آمار ماهانهٔ اینستاگرام"_s}}}};
+    spec.wrapInRecord = true;
+    return spec;
+}
+
+CorporateCommandSpec payroll()
+{
+    ContentField year{.key = u"year"_s, .label = u"سال شمسی"_s, .kind = u"number"_s, .required = true, .maxLength = 4};
+    ContentField month{.key = u"month"_s, .label = u"ماه"_s, .kind = u"choice"_s, .required = true};
+    month.choices = {{1, u"فروردین"_s}, {2, u"اردیبهشت"_s}, {3, u"خرداد"_s}, {4, u"تیر"_s}, {5, u"مرداد"_s}, {6, u"شهریور"_s},
+                     {7, u"مهر"_s},     {8, u"آبان"_s},       {9, u"آذر"_s},   {10, u"دی"_s}, {11, u"بهمن"_s}, {12, u"اسفند"_s}};
+    return {.title = u"تولید حقوق ماهانه"_s,
+            .path = u"Corporate/GeneratePayroll"_s,
+            .action = u"payroll.generate"_s,
+            .permission = 1110,
+            .fields = {year, month},
+            .resultLabels = {{u"created"_s, u"ایجاد شده"_s}, {u"alreadyExists"_s, u"قبلاً ایجاد شده"_s}, {u"zeroAmount"_s, u"مبلغ صفر"_s}}};
+}
+
+} // namespace
+
+void addCorporateSamples(GalleryBook &book)
+{
+    book.add(u"Corporate"_s, u"Scoped action"_s, [] { return new GalleryScopedAction(documentPublish(), ScopedPhase::Idle); },
+             QSize(460, 420));
+    book.add(u"Corporate"_s, u"Scoped action follow-up"_s,
+             [] { return new GalleryScopedAction(metricWithdraw(), ScopedPhase::FollowUp); }, QSize(460, 640));
+    book.add(u"Corporate"_s, u"Scoped action refused"_s,
+             [] { return new GalleryScopedAction(documentPublish(), ScopedPhase::Refused); }, QSize(460, 520));
+    book.add(u"Corporate"_s, u"Command result"_s, [] { return new GalleryCommandPage(payroll()); }, QSize(460, 900));
+    book.add(u"Corporate"_s, u"Record lookup"_s, [] {
+        auto *sheet = new AdminSheet(u"انتخاب شخص"_s, new GalleryLookup);
+        // Shown in place, not as a window of its own.
+        sheet->setWindowFlags(Qt::Widget);
+        return sheet;
+    }, QSize(460, 720));
+}
+
+} // namespace korvath::gallery
