@@ -94,10 +94,12 @@ CorporateRecordLookup::CorporateRecordLookup(PortalClient *client, QString kind,
     m_next = next;
     m_pageNumber = new TextBlock;
     m_pageNumber->setAlignment(Qt::AlignCenter);
+    m_pageNumber->setTextStyle(currentTheme().titleMedium);
+    m_pageNumber->setContentsMargins(12, 0, 12, 0);
     connect(previous, &QAbstractButton::clicked, this, &CorporateRecordLookup::previousPage);
     connect(next, &QAbstractButton::clicked, this, &CorporateRecordLookup::nextPage);
     pager->addWidget(previous, 1);
-    pager->addWidget(m_pageNumber);
+    pager->addWidget(m_pageNumber, 0, Qt::AlignVCenter);
     pager->addWidget(next, 1);
     m_column->addLayout(pager);
 

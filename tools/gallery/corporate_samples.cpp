@@ -118,7 +118,7 @@ void addCorporateSamples(GalleryBook &book)
              [] { return new GalleryScopedAction(metricWithdraw(), ScopedPhase::FollowUp); }, QSize(460, 640));
     book.add(u"Corporate"_s, u"Scoped action refused"_s,
              [] { return new GalleryScopedAction(documentPublish(), ScopedPhase::Refused); }, QSize(460, 520));
-    book.add(u"Corporate"_s, u"Command result"_s, [] { return new GalleryCommandPage(payroll()); }, QSize(460, 900));
+    book.add(u"Corporate"_s, u"Command result"_s, [] { return new GalleryCommandPage(payroll()); }, QSize(460, 1040));
     book.add(u"Corporate"_s, u"Record lookup"_s, [] {
         auto *sheet = new AdminSheet(u"انتخاب شخص"_s, new GalleryLookup);
         // Shown in place, not as a window of its own.
