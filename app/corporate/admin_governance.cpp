@@ -49,14 +49,15 @@ ContentField governanceRole()
     return governanceChoice(u"role"_s, u"سمت"_s, governanceRoles(), 4);
 }
 
-ContentField governanceTermsTitle(const QString &label)
+ContentField governanceTitle(const QString &label)
 {
     return governanceText(u"title"_s, label, true, 200);
 }
 
-QList<ContentField> boardTermFields()
+// A titled span of time: board terms and projects.
+QList<ContentField> governanceSpanFields(const QString &titleLabel)
 {
-    return {governanceTermsTitle(u"عنوان دوره"_s), governanceDate(u"startsOn"_s, u"تاریخ شروع"_s, true),
+    return {governanceTitle(titleLabel), governanceDate(u"startsOn"_s, u"تاریخ شروع"_s, true),
             governanceDate(u"endsOn"_s, u"تاریخ پایان"_s, false), governanceNotes(), disclosureField()};
 }
 
@@ -81,7 +82,7 @@ QList<ContentField> electionFields()
                          ContentField{.key = u"voteCount"_s, .label = u"تعداد رأی"_s, .kind = u"number"_s},
                          ContentField{.key = u"selected"_s, .label = u"منتخب"_s, .kind = u"bool"_s},
                          governanceRole()};
-    return {governanceTermsTitle(u"عنوان انتخابات"_s),
+    return {governanceTitle(u"عنوان انتخابات"_s),
             governancePicker(u"termId"_s, u"دورهٔ هیئت‌مدیره"_s, u"terms"_s, true),
             governanceDate(u"heldOn"_s, u"تاریخ انتخابات"_s, true),
             governancePicker(u"surveyId"_s, u"پرسش‌نامهٔ منبع؛ اختیاری"_s, u"surveys"_s, false),
@@ -99,7 +100,7 @@ QList<ContentField> meetingFields()
     present.defaultValue = true;
     attendees.fields = {governancePicker(u"shareholderId"_s, u"انتخاب شخص"_s, u"people"_s, true), present,
                         governanceText(u"roleAtMeeting"_s, u"سمت در جلسه"_s, false, 300)};
-    return {governanceTermsTitle(u"عنوان جلسه"_s),
+    return {governanceTitle(u"عنوان جلسه"_s),
             governancePicker(u"termId"_s, u"دورهٔ هیئت‌مدیره"_s, u"terms"_s, false),
             governanceDate(u"heldOn"_s, u"تاریخ جلسه"_s, true),
             governanceChoice(u"meetingKind"_s, u"نوع جلسه"_s,
@@ -140,12 +141,6 @@ QList<ContentField> accountFields()
             balance,
             governanceNotes(),
             disclosureField()};
-}
-
-QList<ContentField> projectFields()
-{
-    return {governanceText(u"title"_s, u"عنوان"_s, true, 200), governanceDate(u"startsOn"_s, u"تاریخ شروع"_s, true),
-            governanceDate(u"endsOn"_s, u"تاریخ پایان"_s, false), governanceNotes(), disclosureField()};
 }
 
 QList<ContentField> engagementFields()
@@ -200,7 +195,7 @@ QList<GovernanceSection> makeGovernanceRegisters()
     return {
         // The governance table.
         governanceRegister({"board-terms", u"دوره‌های هیئت‌مدیره"_s, "terms", "Term", "Terms", 1, 1106, 1107, 1108},
-                           boardTermFields()),
+                           governanceSpanFields(u"عنوان دوره"_s)),
         governanceRegister({"appointments", u"سمت‌ها و انتصابات"_s, "appointments", "Appointment", "Appointments", 2, 1106,
                             1107, 1108},
                            appointmentFields()),
@@ -221,7 +216,7 @@ QList<GovernanceSection> makeGovernanceRegisters()
                            {}, &paymentFields),
         governanceRegister({"projects", u"پروژه‌ها و مراکز هزینه"_s, "projects", "Project", "Projects", 11, 1116, 1117,
                             1111},
-                           projectFields()),
+                           governanceSpanFields(u"عنوان"_s)),
         governanceRegister({"engagements", u"همکاری‌ها و حقوق"_s, "engagements", "Engagement", "Engagements", 12, 1114,
                             1115, 1111},
                            engagementFields()),

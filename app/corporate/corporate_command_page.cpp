@@ -6,6 +6,7 @@
 #include "admin_console/security_surface.h"
 #include "corporate/corporate_payload.h"
 #include "core/kit/kit_buttons.h"
+#include "core/text/persian_format.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -13,6 +14,43 @@
 namespace korvath {
 
 using namespace Qt::StringLiterals;
+
+CorporateCommandSpec protectPeopleCommand()
+{
+    return {.title = u"حفاظت از پرونده‌های قدیمی"_s,
+            .path = u"Corporate/ProtectPeople"_s,
+            .action = u"people.protect"_s,
+            .permission = 1127,
+            .fields = {},
+            .resultLabels = {{u"converted"_s, u"پرونده‌های حفاظت‌شده"_s}, {u"hasMore"_s, u"بخش دیگری باقی است"_s}}};
+}
+
+CorporateCommandSpec generateReportCommand()
+{
+    return {.title = u"تولید گزارش ثابت"_s,
+            .path = u"Corporate/GenerateReport"_s,
+            .action = u"reports.generate"_s,
+            .permission = 1111,
+            .fields = {ContentField{.key = u"title"_s, .label = u"عنوان گزارش"_s, .required = true, .maxLength = 200},
+                       ContentField{.key = u"from"_s, .label = u"از تاریخ"_s, .kind = u"dateOnly"_s, .required = true},
+                       ContentField{.key = u"to"_s, .label = u"تا تاریخ"_s, .kind = u"dateOnly"_s, .required = true},
+                       ContentField{.key = u"forPublication"_s, .label = u"گزارش برای انتشار آماده شود"_s, .kind = u"bool"_s}},
+            .resultLabels = {{u"id"_s, u"شناسهٔ گزارش"_s}, {u"version"_s, u"نسخهٔ ثبت‌شده"_s}}};
+}
+
+CorporateCommandSpec payrollCommand()
+{
+    ContentField month{.key = u"month"_s, .label = u"ماه"_s, .kind = u"choice"_s, .required = true};
+    for (qsizetype index = 0; index < qsizetype(solarMonthNames().size()); ++index)
+        month.choices.append({index + 1, solarMonthNames().at(index)});
+    return {.title = u"تولید حقوق ماهانه"_s,
+            .path = u"Corporate/GeneratePayroll"_s,
+            .action = u"payroll.generate"_s,
+            .permission = 1110,
+            .fields = {ContentField{.key = u"year"_s, .label = u"سال شمسی"_s, .kind = u"number"_s, .required = true, .maxLength = 4},
+                       month},
+            .resultLabels = {{u"created"_s, u"ایجاد شده"_s}, {u"alreadyExists"_s, u"قبلاً ایجاد شده"_s}, {u"zeroAmount"_s, u"مبلغ صفر"_s}}};
+}
 
 QString CorporateCommandPage::confirmText()
 {

@@ -31,6 +31,11 @@ struct CorporateCommandSpec
     QList<QPair<QString, QString>> resultLabels;
 };
 
+// The three commands of the back office, as their pages open them.
+CorporateCommandSpec protectPeopleCommand();  // "حفاظت از پرونده‌های قدیمی" (the people register)
+CorporateCommandSpec generateReportCommand(); // "تولید گزارش ثابت" (the financial reports)
+CorporateCommandSpec payrollCommand();        // "تولید حقوق ماهانه" (the engagements register)
+
 // A page that runs one command once, with a small form, and then shows the server's result
 // as labelled rows. A page holding a result can only be left.
 class CorporateCommandPage : public CorporateMutation

@@ -32,7 +32,75 @@ QString scopedRecordTitle(const std::optional<QJsonObject> &record, const QStrin
     return fallback;
 }
 
+OrderedJson scopedPhotoVersion(const QJsonObject &photo)
+{
+    return OrderedJson{{"id", toOrderedJson(photo.value(u"id"_s))}, {"version", toOrderedJson(photo.value(u"version"_s))}};
+}
+
+CorporateScopedActionSpec scopedDocumentChange(const QJsonObject &document, bool publish)
+{
+    CorporateScopedActionSpec spec{.title = publish ? u"انتشار سند"_s : u"بایگانی سند"_s,
+                                   .path = u"CorporateDocument/Change"_s,
+                                   .action = publish ? u"reports.publish"_s : u"documents.delete"_s,
+                                   .permission = publish ? 1124 : 1121};
+    spec.basePayload["expectedState"] = toOrderedJson(document.value(u"state"_s));
+    spec.basePayload["publish"] = publish;
+    spec.record = document;
+    spec.wrapInRecord = true;
+    return spec;
+}
+
 } // namespace
+
+CorporateScopedActionSpec assetDeleteAction(const QJsonObject &asset)
+{
+    CorporateScopedActionSpec spec{.title = u"حذف اموال"_s, .path = u"CorporateAssets/Delete"_s, .permission = 1132};
+    spec.record = asset;
+    return spec;
+}
+
+CorporateScopedActionSpec assetPhotoDeleteAction(const QJsonObject &photo)
+{
+    CorporateScopedActionSpec spec{.title = u"حذف تصویر"_s, .path = u"CorporateAssets/DeletePhoto"_s, .permission = 1132};
+    spec.record = photo;
+    return spec;
+}
+
+CorporateScopedActionSpec mainAssetPhotoAction(const QJsonValue &assetId, const QJsonObject &chosen,
+                                               const QList<QJsonObject> &photos)
+{
+    CorporateScopedActionSpec spec{.title = u"انتخاب تصویر اصلی"_s, .path = u"CorporateAssets/OrderPhotos"_s, .permission = 1131};
+    OrderedJson order = OrderedJson::array({scopedPhotoVersion(chosen)});
+    for (const QJsonObject &photo : photos) {
+        if (photo.value(u"id"_s) != chosen.value(u"id"_s))
+            order.push_back(scopedPhotoVersion(photo));
+    }
+    spec.basePayload["assetId"] = toOrderedJson(assetId);
+    spec.basePayload["photos"] = std::move(order);
+    return spec;
+}
+
+CorporateScopedActionSpec documentPublishAction(const QJsonObject &document)
+{
+    return scopedDocumentChange(document, true);
+}
+
+CorporateScopedActionSpec documentArchiveAction(const QJsonObject &document)
+{
+    return scopedDocumentChange(document, false);
+}
+
+CorporateScopedActionSpec reportPublicationAction(const QJsonObject &row, bool withdraw)
+{
+    CorporateScopedActionSpec spec{.title = withdraw ? u"توقف انتشار گزارش"_s : u"انتشار گزارش"_s,
+                                   .path = u"Corporate/ChangeReport"_s,
+                                   .action = u"reports.publish"_s,
+                                   .permission = 1124};
+    spec.basePayload["withdraw"] = withdraw;
+    spec.record = row;
+    spec.wrapInRecord = true;
+    return spec;
+}
 
 QString CorporateScopedAction::confirmText()
 {

@@ -33,6 +33,18 @@ struct CorporateScopedActionSpec
     bool wrapInRecord = false;     // the record part under "record" instead of the top level
 };
 
+// The scoped changes the corporate pages open, each for the row it acts on.
+CorporateScopedActionSpec assetDeleteAction(const QJsonObject &asset);      // "حذف اموال"
+CorporateScopedActionSpec assetPhotoDeleteAction(const QJsonObject &photo); // "حذف تصویر"
+// "انتخاب تصویر اصلی": the photos' {"id", "version"}, the chosen one first, then the others in
+// their order.
+CorporateScopedActionSpec mainAssetPhotoAction(const QJsonValue &assetId, const QJsonObject &chosen,
+                                               const QList<QJsonObject> &photos);
+CorporateScopedActionSpec documentPublishAction(const QJsonObject &document); // "انتشار سند"
+CorporateScopedActionSpec documentArchiveAction(const QJsonObject &document); // "بایگانی سند"
+// "انتشار گزارش", or "توقف انتشار گزارش" when withdrawing; the row of the loaded detail.
+CorporateScopedActionSpec reportPublicationAction(const QJsonObject &row, bool withdraw);
+
 // A page that confirms and sends one change to one stored record version. The body is the
 // fixed entries, then the extra fields' payload over them, then the record part ("id" and
 // "version" of the record, "requestId", "altchaToken" when a token was asked for), under

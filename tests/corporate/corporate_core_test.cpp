@@ -7,8 +7,11 @@
 #include "corporate/corporate_lookup_reply.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_resource.h"
+#include "corporate/corporate_scoped_action.h"
+#include "corporate/corporate_command_page.h"
 #include "core/net/portal_failure.h"
 #include "core/text/ordered_json.h"
+#include "ordered_values.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,6 +23,7 @@ using namespace korvath;
 
 using Rows = QList<QPair<QString, QString>>;
 Q_DECLARE_METATYPE(CorporateReplyOutcome)
+Q_DECLARE_METATYPE(CorporateScopedActionSpec)
 
 namespace {
 
@@ -30,27 +34,9 @@ ContentField field(const QString &key, const QString &kind, QList<ContentField> 
     return made;
 }
 
-// A value map with its members in the order the text gives them.
 ValueMap orderedMap(const QByteArray &json)
 {
-    const OrderedJson parsed = OrderedJson::parse(json.toStdString());
-    std::function<ContentValue(const OrderedJson &)> convert = [&](const OrderedJson &node) -> ContentValue {
-        if (node.is_object()) {
-            ValueMap map;
-            for (auto it = node.begin(); it != node.end(); ++it)
-                map.insert(QString::fromStdString(it.key()), convert(it.value()));
-            return ContentValue(map);
-        }
-        if (node.is_array()) {
-            ValueList list;
-            for (const OrderedJson &item : node)
-                list.append(convert(item));
-            return ContentValue(list);
-        }
-        const QByteArray text = "[" + QByteArray::fromStdString(node.dump()) + "]";
-        return ContentValue(QJsonDocument::fromJson(text).array().at(0));
-    };
-    return *convert(parsed).map();
+    return test::orderedValueMap(json);
 }
 
 QJsonValue json(const QByteArray &text)
@@ -435,6 +421,71 @@ private Q_SLOTS:
         QFETCH(QByteArray, receipt);
         QFETCH(Rows, rows);
         QCOMPARE(corporateCommandRows(labels, json(receipt)), rows);
+    }
+
+    void openersOfScopedChanges_data()
+    {
+        QTest::addColumn<CorporateScopedActionSpec>("spec");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<qint64>("permission");
+        QTest::addColumn<QByteArray>("base");
+        QTest::addColumn<bool>("wrapped");
+        const QJsonObject document = json(R"({"id":"d-1","version":"v3","state":2})").toObject();
+        const QJsonObject report = json(R"({"id":"r-1","version":"v5","state":3})").toObject();
+        QTest::newRow("document publish") << documentPublishAction(document) << u"انتشار سند"_s << u"CorporateDocument/Change"_s
+                                          << u"reports.publish"_s << qint64(1124) << QByteArray(R"({"expectedState":2,"publish":true})") << true;
+        QTest::newRow("document archive") << documentArchiveAction(document) << u"بایگانی سند"_s << u"CorporateDocument/Change"_s
+                                          << u"documents.delete"_s << qint64(1121) << QByteArray(R"({"expectedState":2,"publish":false})") << true;
+        QTest::newRow("report withdrawal") << reportPublicationAction(report, true) << u"توقف انتشار گزارش"_s
+                                           << u"Corporate/ChangeReport"_s << u"reports.publish"_s << qint64(1124)
+                                           << QByteArray(R"({"withdraw":true})") << true;
+        QTest::newRow("report publication") << reportPublicationAction(report, false) << u"انتشار گزارش"_s
+                                            << u"Corporate/ChangeReport"_s << u"reports.publish"_s << qint64(1124)
+                                            << QByteArray(R"({"withdraw":false})") << true;
+        QTest::newRow("asset delete") << assetDeleteAction(document) << u"حذف اموال"_s << u"CorporateAssets/Delete"_s << QString()
+                                      << qint64(1132) << QByteArray("{}") << false;
+        QTest::newRow("photo delete") << assetPhotoDeleteAction(document) << u"حذف تصویر"_s << u"CorporateAssets/DeletePhoto"_s
+                                      << QString() << qint64(1132) << QByteArray("{}") << false;
+    }
+
+    void openersOfScopedChanges()
+    {
+        QFETCH(CorporateScopedActionSpec, spec);
+        QFETCH(QString, title);
+        QFETCH(QString, path);
+        QFETCH(QString, action);
+        QFETCH(qint64, permission);
+        QFETCH(QByteArray, base);
+        QFETCH(bool, wrapped);
+        QCOMPARE(spec.title, title);
+        QCOMPARE(spec.path, path);
+        QCOMPARE(spec.action.value_or(QString()), action);
+        QCOMPARE(spec.permission, permission);
+        QCOMPARE(orderedJsonText(spec.basePayload), base);
+        QCOMPARE(spec.wrapInRecord, wrapped);
+        QVERIFY(spec.record);
+        QVERIFY(spec.fields.isEmpty());
+    }
+
+    void commandsOfTheBackOffice()
+    {
+        const CorporateCommandSpec payroll = payrollCommand();
+        QCOMPARE(std::tuple(payroll.path, payroll.action, payroll.permission),
+                 std::tuple(u"Corporate/GeneratePayroll"_s, u"payroll.generate"_s, qint64(1110)));
+        QCOMPARE(keysOf(payroll.fields), (QStringList{u"year"_s, u"month"_s}));
+        QCOMPARE(payroll.fields.at(1).choices.size(), 12);
+        QCOMPARE(payroll.fields.at(1).choices.first().second, u"فروردین"_s);
+        QCOMPARE(payroll.fields.at(1).choices.last().second, u"اسفند"_s);
+        const CorporateCommandSpec report = generateReportCommand();
+        QCOMPARE(keysOf(report.fields), (QStringList{u"title"_s, u"from"_s, u"to"_s, u"forPublication"_s}));
+        QCOMPARE(report.resultLabels.first().first, u"id"_s);
+        QCOMPARE(std::tuple(report.action, report.permission), std::tuple(u"reports.generate"_s, qint64(1111)));
+        const CorporateCommandSpec protect = protectPeopleCommand();
+        QVERIFY(protect.fields.isEmpty());
+        QCOMPARE(std::tuple(protect.path, protect.action, protect.permission),
+                 std::tuple(u"Corporate/ProtectPeople"_s, u"people.protect"_s, qint64(1127)));
     }
 
     void lookupRequests()

@@ -50,46 +50,9 @@ private:
     qint64 m_permission;
 };
 
-CorporateCommandSpec payrollSpec()
-{
-    ContentField year{.key = u"year"_s, .label = u"سال شمسی"_s, .kind = u"number"_s, .required = true, .maxLength = 4};
-    ContentField month{.key = u"month"_s, .label = u"ماه"_s, .kind = u"choice"_s, .required = true};
-    for (int i = 1; i <= 12; ++i)
-        month.choices.append({i, u"ماه "_s + QString::number(i)});
-    return {.title = u"تولید حقوق ماهانه"_s,
-            .path = u"Corporate/GeneratePayroll"_s,
-            .action = u"payroll.generate"_s,
-            .permission = 1110,
-            .fields = {year, month},
-            .resultLabels = {{u"created"_s, u"ایجاد شده"_s}, {u"alreadyExists"_s, u"قبلاً ایجاد شده"_s}, {u"zeroAmount"_s, u"مبلغ صفر"_s}}};
-}
-
-CorporateCommandSpec protectSpec()
-{
-    return {.title = u"حفاظت از پرونده‌های قدیمی"_s,
-            .path = u"Corporate/ProtectPeople"_s,
-            .action = u"people.protect"_s,
-            .permission = 1127,
-            .fields = {},
-            .resultLabels = {{u"converted"_s, u"پرونده‌های حفاظت‌شده"_s}, {u"hasMore"_s, u"بخش دیگری باقی است"_s}}};
-}
-
 QJsonObject documentRow()
 {
     return QJsonObject{{u"id"_s, u"d-1"_s}, {u"version"_s, u"v3"_s}, {u"state"_s, 2}, {u"data"_s, QJsonObject{{u"title"_s, u"صورت‌جلسهٔ مجمع"_s}}}};
-}
-
-CorporateScopedActionSpec documentPublish()
-{
-    CorporateScopedActionSpec spec{.title = u"انتشار سند"_s,
-                                   .path = u"CorporateDocument/Change"_s,
-                                   .action = u"reports.publish"_s,
-                                   .permission = 1124};
-    spec.basePayload["expectedState"] = 2;
-    spec.basePayload["publish"] = true;
-    spec.record = documentRow();
-    spec.wrapInRecord = true;
-    return spec;
 }
 
 CorporateScopedActionSpec metricWithdraw()
@@ -304,7 +267,7 @@ private Q_SLOTS:
         // A document publish: the record part under "record", with its token.
         fixture().server().replyOnce("POST", PortalFixture::api(u"CorporateDocument/Change"_s), DevReply::json(true));
         std::unique_ptr<test::Started<bool>> run;
-        CorporateScopedAction *page = openScoped(documentPublish(), run);
+        CorporateScopedAction *page = openScoped(documentPublishAction(documentRow()), run);
         QVERIFY(page);
         QCOMPARE(page->recordLine()->text(), u"صورت‌جلسهٔ مجمع"_s);
         const QString requestId = page->requestId();
@@ -328,9 +291,9 @@ private Q_SLOTS:
         // An asset delete: no token, the record part at the top.
         const int tokens = fixture().requestsTo(challenge).size();
         fixture().server().replyOnce("POST", PortalFixture::api(u"CorporateAssets/Delete"_s), DevReply::json(true));
-        CorporateScopedActionSpec remove{.title = u"حذف اموال"_s, .path = u"CorporateAssets/Delete"_s, .permission = 1132};
-        remove.record = QJsonObject{{u"id"_s, u"a-1"_s}, {u"version"_s, u"7"_s}, {u"data"_s, QJsonObject{{u"title"_s, u"دوربین"_s}}}};
-        page = openScoped(remove, run);
+        page = openScoped(assetDeleteAction(QJsonObject{{u"id"_s, u"a-1"_s}, {u"version"_s, u"7"_s},
+                                                        {u"data"_s, QJsonObject{{u"title"_s, u"دوربین"_s}}}}),
+                          run);
         dialogs().answer(true);
         test::await(page->submit());
         QVERIFY(run->result());
@@ -340,16 +303,17 @@ private Q_SLOTS:
 
         // The main photo: fixed entries only, no record.
         fixture().server().replyOnce("POST", PortalFixture::api(u"CorporateAssets/OrderPhotos"_s), DevReply::json(true));
-        CorporateScopedActionSpec order{.title = u"انتخاب تصویر اصلی"_s, .path = u"CorporateAssets/OrderPhotos"_s, .permission = 1131};
-        order.basePayload["assetId"] = "a-1";
-        order.basePayload["photos"] = OrderedJson::array({{{"id", "p2"}, {"version", "1"}}, {{"id", "p1"}, {"version", "4"}}});
-        page = openScoped(order, run);
+        const QList<QJsonObject> photos{QJsonObject{{u"id"_s, u"p1"_s}, {u"version"_s, u"4"_s}},
+                                        QJsonObject{{u"id"_s, u"p2"_s}, {u"version"_s, u"1"_s}},
+                                        QJsonObject{{u"id"_s, u"p3"_s}, {u"version"_s, u"2"_s}}};
+        page = openScoped(mainAssetPhotoAction(u"a-1"_s, photos.at(1), photos), run);
         dialogs().answer(true);
         test::await(page->submit());
         QVERIFY(run->result());
         const OrderedJson ordered = CorporateFixture::orderedBody(fixture().requestsTo(u"CorporateAssets/OrderPhotos"_s).last());
         QCOMPARE(CorporateFixture::keysOf(ordered), (QStringList{u"assetId"_s, u"photos"_s, u"requestId"_s}));
-        QCOMPARE(ordered["photos"][0]["id"], OrderedJson("p2"));
+        QCOMPARE(orderedJsonText(ordered["photos"]),
+                 QByteArray(R"([{"id":"p2","version":"1"},{"id":"p1","version":"4"},{"id":"p3","version":"2"}])"));
         QCOMPARE(fixture().requestsTo(challenge).size(), tokens);
     }
 
@@ -360,7 +324,7 @@ private Q_SLOTS:
         fixture().server().replyOnce("POST", PortalFixture::api(path), DevReply::json(false));
         fixture().server().replyOnce("POST", PortalFixture::api(path), DevReply::json(true));
         std::unique_ptr<test::Started<bool>> run;
-        CorporateScopedAction *page = openScoped(documentPublish(), run);
+        CorporateScopedAction *page = openScoped(documentPublishAction(documentRow()), run);
         const QString first = page->requestId();
         dialogs().answer(true);
         test::await(page->submit());
@@ -449,7 +413,7 @@ private Q_SLOTS:
         QFETCH(bool, anotherAccount);
         signIn({1124});
         std::unique_ptr<test::Started<bool>> run;
-        CorporateScopedAction *page = openScoped(documentPublish(), run);
+        CorporateScopedAction *page = openScoped(documentPublishAction(documentRow()), run);
         fixture().server().replyOnce("POST", PortalFixture::api(challenge), DevReply::json(u"held-token"_s).withGate(u"token"_s));
         dialogs().answer(true);
         test::Started<void> submitting(page->submit());
@@ -469,7 +433,7 @@ private Q_SLOTS:
     void commandRunsOnce()
     {
         signIn({1110});
-        auto *page = push(new CorporateCommandPage(client(), payrollSpec()));
+        auto *page = push(new CorporateCommandPage(client(), payrollCommand()));
         QCOMPARE(page->submitButton()->text(), u"ثبت عملیات"_s);
         page->form()->input(u"year"_s)->textField()->setText(u"1403"_s);
         QVERIFY(PageNavigator::hasUnsavedChanges(page));
@@ -495,7 +459,7 @@ private Q_SLOTS:
         QCOMPARE(fixture().requestsTo(u"Corporate/GeneratePayroll"_s).size(), 1);
 
         // The same period from a new page: nothing is made twice.
-        auto *again = push(new CorporateCommandPage(client(), payrollSpec()));
+        auto *again = push(new CorporateCommandPage(client(), payrollCommand()));
         again->form()->input(u"year"_s)->textField()->setText(u"1403"_s);
         again->values().insert(u"month"_s, ContentValue(QJsonValue(7)));
         again->form()->rebuild();
@@ -522,7 +486,7 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         QFETCH(bool, details);
         signIn({1110});
-        auto *page = push(new CorporateCommandPage(client(), payrollSpec()));
+        auto *page = push(new CorporateCommandPage(client(), payrollCommand()));
         page->form()->input(u"year"_s)->textField()->setText(u"1402"_s);
         page->values().insert(u"month"_s, ContentValue(QJsonValue(1)));
         fixture().server().replyOnce("POST", PortalFixture::api(u"Corporate/GeneratePayroll"_s), DevReply::json(reply));
@@ -548,7 +512,7 @@ private Q_SLOTS:
     void commandBooleans()
     {
         signIn({1127});
-        auto *page = push(new CorporateCommandPage(client(), protectSpec()));
+        auto *page = push(new CorporateCommandPage(client(), protectPeopleCommand()));
         fixture().server().replyOnce("POST", PortalFixture::api(u"Corporate/ProtectPeople"_s),
                                      DevReply::json(QJsonObject{{u"converted"_s, 40}, {u"hasMore"_s, false}}));
         dialogs().answer(true);
@@ -562,7 +526,7 @@ private Q_SLOTS:
     void commandRequestIds()
     {
         signIn({1110});
-        auto *page = push(new CorporateCommandPage(client(), payrollSpec()));
+        auto *page = push(new CorporateCommandPage(client(), payrollCommand()));
         page->form()->input(u"year"_s)->textField()->setText(u"1403"_s);
         page->values().insert(u"month"_s, ContentValue(QJsonValue(8)));
         const QString first = page->requestId();

@@ -67,18 +67,10 @@ protected:
     bool hasAccess() const override { return true; }
 };
 
-CorporateScopedActionSpec documentPublish()
+QJsonObject galleryDocument()
 {
-    CorporateScopedActionSpec spec{.title = u"انتشار سند"_s,
-                                   .path = u"CorporateDocument/Change"_s,
-                                   .action = u"reports.publish"_s,
-                                   .permission = 1124};
-    spec.basePayload["expectedState"] = 2;
-    spec.basePayload["publish"] = true;
-    spec.record = QJsonObject{{u"id"_s, u"d-1"_s}, {u"version"_s, u"v3"_s},
-                              {u"data"_s, QJsonObject{{u"title"_s, u"صورت‌جلسهٔ مجمع عمومی سالانه"_s}}}};
-    spec.wrapInRecord = true;
-    return spec;
+    return QJsonObject{{u"id"_s, u"d-1"_s}, {u"version"_s, u"v3"_s}, {u"state"_s, 2},
+                       {u"data"_s, QJsonObject{{u"title"_s, u"صورت‌جلسهٔ مجمع عمومی سالانه"_s}}}};
 }
 
 CorporateScopedActionSpec metricWithdraw()
@@ -94,31 +86,17 @@ CorporateScopedActionSpec metricWithdraw()
     return spec;
 }
 
-CorporateCommandSpec payroll()
-{
-    ContentField year{.key = u"year"_s, .label = u"سال شمسی"_s, .kind = u"number"_s, .required = true, .maxLength = 4};
-    ContentField month{.key = u"month"_s, .label = u"ماه"_s, .kind = u"choice"_s, .required = true};
-    month.choices = {{1, u"فروردین"_s}, {2, u"اردیبهشت"_s}, {3, u"خرداد"_s}, {4, u"تیر"_s}, {5, u"مرداد"_s}, {6, u"شهریور"_s},
-                     {7, u"مهر"_s},     {8, u"آبان"_s},       {9, u"آذر"_s},   {10, u"دی"_s}, {11, u"بهمن"_s}, {12, u"اسفند"_s}};
-    return {.title = u"تولید حقوق ماهانه"_s,
-            .path = u"Corporate/GeneratePayroll"_s,
-            .action = u"payroll.generate"_s,
-            .permission = 1110,
-            .fields = {year, month},
-            .resultLabels = {{u"created"_s, u"ایجاد شده"_s}, {u"alreadyExists"_s, u"قبلاً ایجاد شده"_s}, {u"zeroAmount"_s, u"مبلغ صفر"_s}}};
-}
-
 } // namespace
 
 void addCorporateSamples(GalleryBook &book)
 {
-    book.add(u"Corporate"_s, u"Scoped action"_s, [] { return new GalleryScopedAction(documentPublish(), ScopedPhase::Idle); },
+    book.add(u"Corporate"_s, u"Scoped action"_s, [] { return new GalleryScopedAction(documentPublishAction(galleryDocument()), ScopedPhase::Idle); },
              QSize(460, 420));
     book.add(u"Corporate"_s, u"Scoped action follow-up"_s,
              [] { return new GalleryScopedAction(metricWithdraw(), ScopedPhase::FollowUp); }, QSize(460, 640));
     book.add(u"Corporate"_s, u"Scoped action refused"_s,
-             [] { return new GalleryScopedAction(documentPublish(), ScopedPhase::Refused); }, QSize(460, 520));
-    book.add(u"Corporate"_s, u"Command result"_s, [] { return new GalleryCommandPage(payroll()); }, QSize(460, 1040));
+             [] { return new GalleryScopedAction(documentPublishAction(galleryDocument()), ScopedPhase::Refused); }, QSize(460, 520));
+    book.add(u"Corporate"_s, u"Command result"_s, [] { return new GalleryCommandPage(payrollCommand()); }, QSize(460, 1040));
     book.add(u"Corporate"_s, u"Record lookup"_s, [] {
         auto *sheet = new AdminSheet(u"انتخاب شخص"_s, new GalleryLookup);
         // Shown in place, not as a window of its own.
