@@ -78,6 +78,11 @@ CorporateCommandPage::CorporateCommandPage(PortalClient *client, CorporateComman
     start();
 }
 
+QCoro::Task<> CorporateCommandPage::run(QWidget *place, PortalClient *client, CorporateCommandSpec spec)
+{
+    co_await pushAndWait(place, new CorporateCommandPage(client, std::move(spec)), u"/panel/corporate/command"_s);
+}
+
 QWidget *CorporateCommandPage::createBody()
 {
     auto *body = new QWidget;

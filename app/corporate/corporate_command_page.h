@@ -45,6 +45,10 @@ class CorporateCommandPage : public CorporateMutation
 public:
     CorporateCommandPage(PortalClient *client, CorporateCommandSpec spec, QWidget *parent = nullptr);
 
+    // Pushes the page above `place` and waits until it is gone; the opener reloads its list
+    // then, whatever became of the command.
+    static QCoro::Task<> run(QWidget *place, PortalClient *client, CorporateCommandSpec spec);
+
     qint64 permission() const override { return m_spec.permission; }
     const CorporateCommandSpec &spec() const { return m_spec; }
     QString requestId() const { return m_requestId; }

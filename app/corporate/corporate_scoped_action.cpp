@@ -102,6 +102,44 @@ CorporateScopedActionSpec reportPublicationAction(const QJsonObject &row, bool w
     return spec;
 }
 
+CorporateScopedActionSpec metricOperationAction(const QJsonObject &metric, MetricOperation operation)
+{
+    struct Operation
+    {
+        const char *name;
+        QString title;
+    };
+    const Operation shown = [operation]() -> Operation {
+        switch (operation) {
+        case MetricOperation::Confirm:
+            return {"confirm", u"تأیید آمار"_s};
+        case MetricOperation::Publish:
+            return {"publish", u"انتشار آمار"_s};
+        case MetricOperation::Withdraw:
+            return {"withdraw", u"توقف انتشار آمار"_s};
+        case MetricOperation::Revise:
+            break;
+        }
+        return {"revise", u"بازگشت به پیش‌نویس"_s};
+    }();
+    // Publication belongs to the publishers; the other changes to those who keep the metrics.
+    const bool publication = operation == MetricOperation::Publish || operation == MetricOperation::Withdraw;
+    CorporateScopedActionSpec spec{.title = shown.title,
+                                   .path = u"Corporate/ChangeMetric"_s,
+                                   .action = publication ? u"reports.publish"_s : u"metrics.save"_s,
+                                   .permission = publication ? 1124 : 1126};
+    spec.basePayload["expectedState"] = toOrderedJson(metric.value(u"state"_s));
+    spec.basePayload["operation"] = shown.name;
+    spec.fields = {ContentField{.key = u"reason"_s,
+                                .label = u"دلیل اقدام"_s,
+                                .kind = u"long"_s,
+                                .required = operation == MetricOperation::Withdraw || operation == MetricOperation::Revise,
+                                .maxLength = 2000}};
+    spec.record = metric;
+    spec.wrapInRecord = true;
+    return spec;
+}
+
 QString CorporateScopedAction::confirmText()
 {
     return u"این اقدام برای همین نسخه از رکورد ثبت شود؟"_s;

@@ -45,6 +45,17 @@ CorporateScopedActionSpec documentArchiveAction(const QJsonObject &document); //
 // "انتشار گزارش", or "توقف انتشار گزارش" when withdrawing; the row of the loaded detail.
 CorporateScopedActionSpec reportPublicationAction(const QJsonObject &row, bool withdraw);
 
+// The state changes of a media metric; the server decides the state that results.
+enum class MetricOperation {
+    Confirm,  // "confirm": a draft is confirmed
+    Publish,  // "publish"
+    Withdraw, // "withdraw": a published metric leaves the site
+    Revise,   // "revise": back to draft
+};
+// "تأیید آمار", "انتشار آمار", "توقف انتشار آمار" or "بازگشت به پیش‌نویس" for a metric row, with
+// its "reason" field (required when withdrawing or revising).
+CorporateScopedActionSpec metricOperationAction(const QJsonObject &metric, MetricOperation operation);
+
 // A page that confirms and sends one change to one stored record version. The body is the
 // fixed entries, then the extra fields' payload over them, then the record part ("id" and
 // "version" of the record, "requestId", "altchaToken" when a token was asked for), under

@@ -432,22 +432,36 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("permission");
         QTest::addColumn<QByteArray>("base");
         QTest::addColumn<bool>("wrapped");
+        QTest::addColumn<QString>("reason"); // the one extra field: none, "optional", "required"
         const QJsonObject document = json(R"({"id":"d-1","version":"v3","state":2})").toObject();
         const QJsonObject report = json(R"({"id":"r-1","version":"v5","state":3})").toObject();
         QTest::newRow("document publish") << documentPublishAction(document) << u"انتشار سند"_s << u"CorporateDocument/Change"_s
-                                          << u"reports.publish"_s << qint64(1124) << QByteArray(R"({"expectedState":2,"publish":true})") << true;
+                                          << u"reports.publish"_s << qint64(1124) << QByteArray(R"({"expectedState":2,"publish":true})") << true << QString();
         QTest::newRow("document archive") << documentArchiveAction(document) << u"بایگانی سند"_s << u"CorporateDocument/Change"_s
-                                          << u"documents.delete"_s << qint64(1121) << QByteArray(R"({"expectedState":2,"publish":false})") << true;
+                                          << u"documents.delete"_s << qint64(1121) << QByteArray(R"({"expectedState":2,"publish":false})") << true << QString();
         QTest::newRow("report withdrawal") << reportPublicationAction(report, true) << u"توقف انتشار گزارش"_s
                                            << u"Corporate/ChangeReport"_s << u"reports.publish"_s << qint64(1124)
-                                           << QByteArray(R"({"withdraw":true})") << true;
+                                           << QByteArray(R"({"withdraw":true})") << true << QString();
         QTest::newRow("report publication") << reportPublicationAction(report, false) << u"انتشار گزارش"_s
                                             << u"Corporate/ChangeReport"_s << u"reports.publish"_s << qint64(1124)
-                                            << QByteArray(R"({"withdraw":false})") << true;
+                                            << QByteArray(R"({"withdraw":false})") << true << QString();
         QTest::newRow("asset delete") << assetDeleteAction(document) << u"حذف اموال"_s << u"CorporateAssets/Delete"_s << QString()
-                                      << qint64(1132) << QByteArray("{}") << false;
+                                      << qint64(1132) << QByteArray("{}") << false << QString();
         QTest::newRow("photo delete") << assetPhotoDeleteAction(document) << u"حذف تصویر"_s << u"CorporateAssets/DeletePhoto"_s
-                                      << QString() << qint64(1132) << QByteArray("{}") << false;
+                                      << QString() << qint64(1132) << QByteArray("{}") << false << QString();
+        const QJsonObject metric = json(R"({"id":"m-1","version":"v2","state":3})").toObject();
+        QTest::newRow("metric confirm") << metricOperationAction(metric, MetricOperation::Confirm) << u"تأیید آمار"_s
+                                        << u"Corporate/ChangeMetric"_s << u"metrics.save"_s << qint64(1126)
+                                        << QByteArray(R"({"expectedState":3,"operation":"confirm"})") << true << u"optional"_s;
+        QTest::newRow("metric publish") << metricOperationAction(metric, MetricOperation::Publish) << u"انتشار آمار"_s
+                                        << u"Corporate/ChangeMetric"_s << u"reports.publish"_s << qint64(1124)
+                                        << QByteArray(R"({"expectedState":3,"operation":"publish"})") << true << u"optional"_s;
+        QTest::newRow("metric withdraw") << metricOperationAction(metric, MetricOperation::Withdraw) << u"توقف انتشار آمار"_s
+                                         << u"Corporate/ChangeMetric"_s << u"reports.publish"_s << qint64(1124)
+                                         << QByteArray(R"({"expectedState":3,"operation":"withdraw"})") << true << u"required"_s;
+        QTest::newRow("metric revise") << metricOperationAction(metric, MetricOperation::Revise) << u"بازگشت به پیش‌نویس"_s
+                                       << u"Corporate/ChangeMetric"_s << u"metrics.save"_s << qint64(1126)
+                                       << QByteArray(R"({"expectedState":3,"operation":"revise"})") << true << u"required"_s;
     }
 
     void openersOfScopedChanges()
@@ -459,6 +473,7 @@ private Q_SLOTS:
         QFETCH(qint64, permission);
         QFETCH(QByteArray, base);
         QFETCH(bool, wrapped);
+        QFETCH(QString, reason);
         QCOMPARE(spec.title, title);
         QCOMPARE(spec.path, path);
         QCOMPARE(spec.action.value_or(QString()), action);
@@ -466,7 +481,15 @@ private Q_SLOTS:
         QCOMPARE(orderedJsonText(spec.basePayload), base);
         QCOMPARE(spec.wrapInRecord, wrapped);
         QVERIFY(spec.record);
-        QVERIFY(spec.fields.isEmpty());
+        if (reason.isEmpty()) {
+            QVERIFY(spec.fields.isEmpty());
+        } else {
+            QCOMPARE(spec.fields.size(), 1);
+            const ContentField &field = spec.fields.first();
+            QCOMPARE(std::tuple(field.key, field.label, field.kind, field.maxLength),
+                     std::tuple(u"reason"_s, u"دلیل اقدام"_s, u"long"_s, 2000));
+            QCOMPARE(field.required, reason == u"required"_s);
+        }
     }
 
     void commandsOfTheBackOffice()

@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QScrollBar>
+#include <QStringList>
 
 #include <memory>
 
@@ -68,6 +70,29 @@ struct CorporateFixture
         for (auto it = object.begin(); it != object.end(); ++it)
             keys.append(QString::fromStdString(it.key()));
         return keys;
+    }
+
+    // What of a page a reader could not see at its width: every shown child that reaches past
+    // the page's left or right edge (class, name and span), and a list that scrolls sideways.
+    static QStringList spills(QWidget *page)
+    {
+        QStringList found;
+        for (QWidget *widget : page->findChildren<QWidget *>()) {
+            if (!widget->isVisibleTo(page))
+                continue;
+            if (auto *bar = qobject_cast<QScrollBar *>(widget)) {
+                if (bar->orientation() == Qt::Horizontal && bar->maximum() > 0)
+                    found.append(QStringLiteral("a list scrolls sideways"));
+                continue;
+            }
+            const QRect area(widget->mapTo(page, QPoint(0, 0)), widget->size());
+            if (area.left() < 0 || area.right() >= page->width())
+                found.append(QStringLiteral("%1 %2 spans %3..%4")
+                                 .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
+                                 .arg(area.left())
+                                 .arg(area.right()));
+        }
+        return found;
     }
 
     std::unique_ptr<PortalFixture> portal;

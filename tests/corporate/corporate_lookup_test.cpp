@@ -402,6 +402,44 @@ private Q_SLOTS:
         QCOMPARE(run.result(), std::nullopt);
     }
 
+    // At the window's 460 wide the people sheet (search row, rows, pager, retry) keeps
+    // within the sheet, also with a long name and an error shown.
+    void sheetFitsTheWindow()
+    {
+        signIn({1107});
+        fixture().dialogs.reset();
+        const QString longName = u"شرکت سرمایه‌گذاری و توسعهٔ فرهنگی و ورزشی هواداران باشگاه با مسئولیت محدود"_s;
+        fixture().server().replyOnce("POST", PortalFixture::api(u"Corporate/PeopleLookup"_s),
+                                     DevReply::json(QJsonArray{QJsonObject{{u"id"_s, 1}, {u"name"_s, longName}},
+                                                               QJsonObject{{u"id"_s, 2}, {u"name"_s, u"مهدی رستمی"_s}}}));
+        test::Started<std::optional<QJsonObject>> run(CorporateRecordLookup::open(fixture().root, client(), u"people"_s, u"انتخاب شخص"_s));
+        AdminSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = [] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *found = qobject_cast<AdminSheet *>(widget); found && found->isVisible())
+                    return found;
+            }
+            return static_cast<AdminSheet *>(nullptr);
+        }()));
+        auto *lookup = sheet->findChild<CorporateRecordLookup *>();
+        QVERIFY(settle(lookup));
+        QCOMPARE(lookup->rowButtons().size(), 2);
+        QVERIFY(sheet->width() <= fixture().navigator->window()->width());
+        QCoreApplication::processEvents();
+        QStringList spills = CorporateFixture::spills(sheet);
+        QVERIFY2(spills.isEmpty(), qPrintable(spills.join(u"; "_s)));
+        // The load failure with its retry button.
+        fixture().server().replyOnce("POST", PortalFixture::api(u"Corporate/PeopleLookup"_s), DevReply::json(QJsonObject()));
+        lookup->search();
+        QVERIFY(settle(lookup));
+        QVERIFY(lookup->error());
+        QCoreApplication::processEvents();
+        spills = CorporateFixture::spills(sheet);
+        QVERIFY2(spills.isEmpty(), qPrintable(spills.join(u"; "_s)));
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QCOMPARE(run.result(), std::nullopt);
+    }
+
     void accessEndsWithTheSession()
     {
         signIn({1107});

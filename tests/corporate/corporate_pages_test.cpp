@@ -11,6 +11,7 @@
 #include "core/kit/form_text_field.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/text_block.h"
+#include "core/kit/text_scale.h"
 #include "core/net/portal_client.h"
 #include "corporate_fixture.h"
 
@@ -57,16 +58,8 @@ QJsonObject documentRow()
 
 CorporateScopedActionSpec metricWithdraw()
 {
-    CorporateScopedActionSpec spec{.title = u"توقف انتشار آمار"_s,
-                                   .path = u"Corporate/ChangeMetric"_s,
-                                   .action = u"reports.publish"_s,
-                                   .permission = 1124};
-    spec.basePayload["expectedState"] = 3;
-    spec.basePayload["operation"] = "withdraw";
-    spec.fields = {ContentField{.key = u"reason"_s, .label = u"دلیل اقدام"_s, .kind = u"long"_s, .required = true, .maxLength = 2000}};
-    spec.record = QJsonObject{{u"id"_s, u"metrics-1"_s}, {u"version"_s, u"v1"_s}, {u"state"_s, 3}};
-    spec.wrapInRecord = true;
-    return spec;
+    return metricOperationAction(QJsonObject{{u"id"_s, u"metrics-1"_s}, {u"version"_s, u"v1"_s}, {u"state"_s, 3}},
+                                 MetricOperation::Withdraw);
 }
 
 } // namespace
@@ -133,7 +126,11 @@ private:
 private Q_SLOTS:
     void initTestCase() { QGuiApplication::setLayoutDirection(Qt::RightToLeft); }
     void init() { m_corporate = std::make_unique<CorporateFixture>(); }
-    void cleanup() { m_corporate.reset(); }
+    void cleanup()
+    {
+        m_corporate.reset();
+        setTextScaleFactor(1.0);
+    }
 
     void followUpResendsTheFrozenRequest()
     {
@@ -433,7 +430,9 @@ private Q_SLOTS:
     void commandRunsOnce()
     {
         signIn({1110});
-        auto *page = push(new CorporateCommandPage(client(), payrollCommand()));
+        test::Started<void> running(CorporateCommandPage::run(fixture().root, client(), payrollCommand()));
+        auto *page = qobject_cast<CorporateCommandPage *>(m_corporate->navigator->top());
+        QVERIFY(page);
         QCOMPARE(page->submitButton()->text(), u"ثبت عملیات"_s);
         page->form()->input(u"year"_s)->textField()->setText(u"1403"_s);
         QVERIFY(PageNavigator::hasUnsavedChanges(page));
@@ -457,6 +456,11 @@ private Q_SLOTS:
         // Once only.
         test::await(page->submit());
         QCOMPARE(fixture().requestsTo(u"Corporate/GeneratePayroll"_s).size(), 1);
+        // A page holding its result can only be left, and leaves without asking.
+        QVERIFY(!running.done());
+        page->backButton()->click();
+        running.result();
+        QCOMPARE(dialogs().requests.size(), 1);
 
         // The same period from a new page: nothing is made twice.
         auto *again = push(new CorporateCommandPage(client(), payrollCommand()));
@@ -467,6 +471,53 @@ private Q_SLOTS:
         test::await(again->submit());
         QCOMPARE(again->resultRows().first()->value(), u"۰"_s);
         QCOMPARE(again->resultRows().at(1)->value(), u"۲"_s);
+    }
+
+    void pagesFitTheWindow_data()
+    {
+        QTest::addColumn<bool>("command");
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("scoped action, uncertain") << false << 1.0;
+        QTest::newRow("scoped action, uncertain, large text") << false << 1.5;
+        QTest::newRow("command with its result") << true << 1.0;
+        QTest::newRow("command with its result, large text") << true << 1.5;
+    }
+
+    // At the window's 460 wide, with the error, the form and the result shown, nothing reaches
+    // past the page's edges and nothing scrolls sideways.
+    void pagesFitTheWindow()
+    {
+        QFETCH(bool, command);
+        QFETCH(qreal, scale);
+        setTextScaleFactor(scale);
+        signIn({1110, 1124});
+        QWidget *page = nullptr;
+        std::unique_ptr<test::Started<bool>> run;
+        if (command) {
+            auto *commandPage = push(new CorporateCommandPage(client(), payrollCommand()));
+            commandPage->form()->input(u"year"_s)->textField()->setText(u"1403"_s);
+            commandPage->values().insert(u"month"_s, ContentValue(QJsonValue(12)));
+            commandPage->form()->rebuild();
+            dialogs().answer(true);
+            test::await(commandPage->submit());
+            QVERIFY(commandPage->resultCard());
+            QVERIFY(commandPage->notice());
+            page = commandPage;
+        } else {
+            fixture().server().replyOnce("POST", PortalFixture::api(u"Corporate/ChangeMetric"_s),
+                                         DevReply::raw(500, "{}", "application/json"));
+            CorporateScopedAction *scoped = openScoped(metricWithdraw(), run);
+            scoped->form()->input(u"reason"_s)->textField()->setText(u"آمار این ماه با گزارش رسمی منبع هم‌خوانی ندارد"_s);
+            dialogs().answer(true);
+            test::await(scoped->submit());
+            QVERIFY(scoped->isUncertain());
+            page = scoped;
+        }
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(page->isVisible() && page->width() > 0);
+        QCOMPARE(page->width(), 460);
+        const QStringList spills = CorporateFixture::spills(page);
+        QVERIFY2(spills.isEmpty(), qPrintable(spills.join(u"; "_s)));
     }
 
     void commandResults_data()

@@ -75,15 +75,9 @@ QJsonObject galleryDocument()
 
 CorporateScopedActionSpec metricWithdraw()
 {
-    CorporateScopedActionSpec spec{.title = u"توقف انتشار آمار"_s,
-                                   .path = u"Corporate/ChangeMetric"_s,
-                                   .action = u"reports.publish"_s,
-                                   .permission = 1124};
-    spec.fields = {ContentField{.key = u"reason"_s, .label = u"دلیل اقدام"_s, .kind = u"long"_s, .required = true, .maxLength = 2000}};
-    spec.record = QJsonObject{{u"id"_s, u"metrics-1"_s}, {u"version"_s, u"v1"_s},
-                              {u"data"_s, QJsonObject{{u"title"_s, u"آمار ماهانهٔ اینستاگرام"_s}}}};
-    spec.wrapInRecord = true;
-    return spec;
+    return metricOperationAction(QJsonObject{{u"id"_s, u"metrics-1"_s}, {u"version"_s, u"v1"_s}, {u"state"_s, 3},
+                                             {u"data"_s, QJsonObject{{u"title"_s, u"آمار ماهانهٔ اینستاگرام"_s}}}},
+                                 MetricOperation::Withdraw);
 }
 
 } // namespace
