@@ -93,6 +93,16 @@ private:
         return lookup;
     }
 
+    // The sheet the application's own dialogs show over the window, once shown.
+    static AdminSheet *shownSheet()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *found = qobject_cast<AdminSheet *>(widget); found && found->isVisible())
+                return found;
+        }
+        return nullptr;
+    }
+
     static bool settle(CorporateRecordLookup *lookup)
     {
         return QTest::qWaitFor([lookup] { return !lookup->isLoading(); });
@@ -386,13 +396,7 @@ private Q_SLOTS:
         fixture().dialogs.reset();
         test::Started<std::optional<QJsonObject>> run(CorporateRecordLookup::open(fixture().root, client(), u"terms"_s, u"دوره"_s));
         AdminSheet *sheet = nullptr;
-        QTRY_VERIFY((sheet = [] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                if (auto *found = qobject_cast<AdminSheet *>(widget); found && found->isVisible())
-                    return found;
-            }
-            return static_cast<AdminSheet *>(nullptr);
-        }()));
+        QTRY_VERIFY((sheet = shownSheet()));
         auto *lookup = sheet->findChild<CorporateRecordLookup *>();
         QVERIFY(settle(lookup));
         QCOMPARE(lookup->items().size(), 4);
@@ -414,13 +418,7 @@ private Q_SLOTS:
                                                                QJsonObject{{u"id"_s, 2}, {u"name"_s, u"مهدی رستمی"_s}}}));
         test::Started<std::optional<QJsonObject>> run(CorporateRecordLookup::open(fixture().root, client(), u"people"_s, u"انتخاب شخص"_s));
         AdminSheet *sheet = nullptr;
-        QTRY_VERIFY((sheet = [] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                if (auto *found = qobject_cast<AdminSheet *>(widget); found && found->isVisible())
-                    return found;
-            }
-            return static_cast<AdminSheet *>(nullptr);
-        }()));
+        QTRY_VERIFY((sheet = shownSheet()));
         auto *lookup = sheet->findChild<CorporateRecordLookup *>();
         QVERIFY(settle(lookup));
         QCOMPARE(lookup->rowButtons().size(), 2);

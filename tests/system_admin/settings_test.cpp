@@ -4,6 +4,7 @@
 #include "core/net/portal_failure.h"
 #include "core/text/ordered_json.h"
 #include "system_admin/setting_payload.h"
+#include "ordered_values.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -18,29 +19,6 @@ ContentField field(const QString &key, const QString &kind, QList<ContentField> 
     ContentField made{.key = key, .label = key, .kind = kind};
     made.fields = std::move(nested);
     return made;
-}
-
-// A value map with its members in the order the text gives them.
-ValueMap orderedMap(const char *json)
-{
-    const OrderedJson parsed = OrderedJson::parse(json);
-    std::function<ContentValue(const OrderedJson &)> convert = [&](const OrderedJson &node) -> ContentValue {
-        if (node.is_object()) {
-            ValueMap map;
-            for (auto it = node.begin(); it != node.end(); ++it)
-                map.insert(QString::fromStdString(it.key()), convert(it.value()));
-            return ContentValue(map);
-        }
-        if (node.is_array()) {
-            ValueList list;
-            for (const OrderedJson &item : node)
-                list.append(convert(item));
-            return ContentValue(list);
-        }
-        const QByteArray text = "[" + QByteArray::fromStdString(node.dump()) + "]";
-        return ContentValue(QJsonDocument::fromJson(text).array().at(0));
-    };
-    return *convert(parsed).map();
 }
 
 } // namespace
@@ -84,7 +62,7 @@ private Q_SLOTS:
         QFETCH(QList<ContentField>, fields);
         QFETCH(QString, values);
         QFETCH(QByteArray, body);
-        const ValueMap map = orderedMap(values.toUtf8().constData());
+        const ValueMap map = test::orderedValueMap(values.toUtf8());
         const QByteArray before = orderedJsonText(map.toOrderedJson());
         QCOMPARE(orderedJsonText(settingPayload(fields, map)), body);
         QCOMPARE(orderedJsonText(map.toOrderedJson()), before);
@@ -110,7 +88,7 @@ private Q_SLOTS:
     {
         QFETCH(QList<ContentField>, fields);
         QFETCH(QString, values);
-        const ValueMap map = orderedMap(values.toUtf8().constData());
+        const ValueMap map = test::orderedValueMap(values.toUtf8());
         try {
             settingPayload(fields, map);
             QFAIL("a malformed value was sent");
