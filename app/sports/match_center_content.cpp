@@ -125,11 +125,6 @@ MatchCenterContent::MatchCenterContent(PortalClient *client, qint64 leagueId, QJ
     m_column->addWidget(new MatchDetailSummary(match(), m_details));
     if (m_standalone) {
         m_column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this));
-        PortalPageChrome::watch(this, [this] {
-            QMargins margins = m_column->contentsMargins();
-            margins.setBottom(PortalPageChrome::bottomPadding(this));
-            m_column->setContentsMargins(margins);
-        });
         m_scroll = new QScrollArea;
         m_scroll->setObjectName(u"match-centre-scroll"_s);
         m_scroll->setWidgetResizable(true);

@@ -127,11 +127,6 @@ SportsPage::SportsPage(PortalClient *client, QWidget *parent) : QWidget(parent),
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
     m_column->setSpacing(0);
-    PortalPageChrome::watch(this, [this] {
-        QMargins margins = m_column->contentsMargins();
-        margins.setBottom(PortalPageChrome::bottomPadding(this));
-        m_column->setContentsMargins(margins);
-    });
     scroll->setWidget(content);
 
     m_column->addWidget(new HomeSectionHeading(u"مسابقات باشگاه"_s, u"round/sports_soccer"_s));
