@@ -5,6 +5,7 @@
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/sideways_strip.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/text/iso_date_time.h"
@@ -22,7 +23,6 @@
 #include <QJsonArray>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScroller>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -375,7 +375,7 @@ QWidget *MatchCenterContent::buildResults()
     pair->adjustSize();
     rail->setWidget(pair);
     rail->setFixedHeight(pair->sizeHint().height());
-    QScroller::grabGesture(rail->viewport(), QScroller::LeftMouseButtonGesture);
+    dragSideways(rail);
     column->addWidget(rail);
     column->addWidget(resultSection(u"دیدارهای رودررو"_s, objectsOf(m_details.value(u"meetings"_s))));
     return body;
