@@ -3,8 +3,10 @@
 #include "admin_console/content_fields.h"
 #include "admin_console/page_closing.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/net/portal_client.h"
 
+#include <QJsonDocument>
 #include <QVBoxLayout>
 
 namespace korvath {
@@ -17,6 +19,10 @@ CollectionForm::CollectionForm(PortalClient *client, const QString &title, QList
       m_answer(std::make_shared<std::optional<ValueMap>>())
 {
     start();
+    // Taken once the form has filled in its defaults.
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
+        return m_form ? QJsonDocument(m_values.toJson()).toJson(QJsonDocument::Compact) : QByteArray();
+    });
 }
 
 bool CollectionForm::allowed()
@@ -30,7 +36,10 @@ QWidget *CollectionForm::createBody()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    m_form = new ContentFields(api(), m_fields, m_values, true);
+    m_form = new ContentFields(api(), m_fields, m_values, true, [this] {
+        if (m_edits)
+            m_edits->check();
+    });
     column->addWidget(m_form);
     auto *submit = new FilledButton(u"ثبت در فرم"_s);
     auto *cancel = new TonalButton(u"انصراف"_s);
@@ -62,6 +71,7 @@ void CollectionForm::submit()
         }
     }
     *m_answer = item;
+    m_edits->reset();
     closePage(this);
 }
 

@@ -5,11 +5,13 @@
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -37,6 +39,9 @@ ContentEditPage::ContentEditPage(PortalClient *client, const ContentResource &re
     : ContentState(client, (id ? u"ویرایش "_s : u"افزودن "_s) + resource.title, parent), m_resource(resource), m_id(id)
 {
     setRetry([this] { load(); });
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
+        return m_form ? QJsonDocument(m_values.toJson()).toJson(QJsonDocument::Compact) : QByteArray();
+    });
     start();
 }
 
@@ -120,8 +125,10 @@ void ContentEditPage::refreshBody()
                                                                           : securityValueText(reason.toJson()));
             m_column->addWidget(m_lock);
         }
-        m_form = new ContentFields(api(), m_resource.fields, m_values, !isBusy() && !locked());
+        m_form = new ContentFields(api(), m_resource.fields, m_values, !isBusy() && !locked(), [this] { m_edits->check(); });
         m_column->addWidget(m_form);
+        // The record as loaded, with the form's defaults filled in, is what leaving would keep.
+        m_edits->reset();
     }
     m_form->setFormEnabled(!isBusy() && !locked());
     m_save->setEnabled(!isBusy() && !isUncertain() && holdsRecord() && !locked());

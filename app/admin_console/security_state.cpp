@@ -13,6 +13,7 @@
 #include "core/kit/status_feedback.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -305,6 +306,10 @@ void SecurityState::dispose()
 
 void SecurityState::closeAfterWrite()
 {
+    // What was written is saved: leaving asks nothing now.
+    if (UnsavedEdits *edits = UnsavedEdits::of(this))
+        edits->reset();
+    PageNavigator::setUnsavedChanges(this, false);
     m_busy = false;
     rebuild();
     closePage(this);

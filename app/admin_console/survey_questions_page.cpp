@@ -3,11 +3,13 @@
 #include "admin_console/content_collection.h"
 #include "admin_console/content_resource.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "admin_console/security_replies.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QVBoxLayout>
 
 namespace korvath {
@@ -55,6 +57,9 @@ SurveyQuestionsPage::SurveyQuestionsPage(PortalClient *client, qint64 surveyId, 
     : ContentState(client, u"پرسش‌های پرسش‌نامه"_s, parent), m_surveyId(surveyId)
 {
     setRetry([this] { load(); });
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
+        return m_collection ? QJsonDocument(m_questions.toJson()).toJson(QJsonDocument::Compact) : QByteArray();
+    });
     start();
 }
 
@@ -139,6 +144,7 @@ void SurveyQuestionsPage::refreshBody()
         }
         m_collection = new ContentCollection(api(), questionsField(), m_questions, !isBusy());
         m_column->addWidget(m_collection);
+        m_edits->reset();
     }
     m_collection->setFormEnabled(!isBusy());
     m_save->setEnabled(!isBusy() && !isUncertain() && !m_loadFailed);

@@ -145,6 +145,8 @@ VantraNewsCard::VantraNewsCard(PortalClient *client, VantraNews item, bool fill,
         auto *label = new QLabel;
         label->setPixmap(QPixmap(vantraPlaceholder));
         label->setScaledContents(true);
+        // Scaled to the card: the picture's own size never widens it.
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         label->setAccessibleName(QString());
         return label;
     };
@@ -158,6 +160,8 @@ VantraNewsCard::VantraNewsCard(PortalClient *client, VantraNews item, bool fill,
     } else {
         m_picture = placeholder();
     }
+    // As wide as the card, whatever the picture's size; its height follows the width.
+    m_picture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column->addWidget(m_picture);
 
     auto *content = new QVBoxLayout;
