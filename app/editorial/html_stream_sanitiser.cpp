@@ -92,7 +92,7 @@ constexpr std::string_view kStreamLegacyEntities[] = {
     "times", "uacute", "ucirc", "ugrave", "uml", "uuml", "yacute", "yen", "yuml",
 };
 
-bool isSpecialTag(GumboTag tag)
+bool isSpecialStreamTag(GumboTag tag)
 {
     switch (tag) {
     case GUMBO_TAG_ADDRESS: case GUMBO_TAG_APPLET: case GUMBO_TAG_AREA: case GUMBO_TAG_ARTICLE:
@@ -120,7 +120,7 @@ bool isSpecialTag(GumboTag tag)
     }
 }
 
-bool isHeadingTag(GumboTag tag)
+bool isStreamHeadingTag(GumboTag tag)
 {
     return tag >= GUMBO_TAG_H1 && tag <= GUMBO_TAG_H6;
 }
@@ -140,7 +140,7 @@ bool isStreamBlockTag(GumboTag tag)
     }
 }
 
-bool isFormattingTag(GumboTag tag)
+bool isStreamFormattingTag(GumboTag tag)
 {
     switch (tag) {
     case GUMBO_TAG_A: case GUMBO_TAG_B: case GUMBO_TAG_BIG: case GUMBO_TAG_CODE: case GUMBO_TAG_EM:
@@ -154,7 +154,7 @@ bool isFormattingTag(GumboTag tag)
 
 // Elements with nothing special about them: inserted where they stand, closed by their end tag
 // or with what holds them.
-bool isOrdinaryTag(GumboTag tag)
+bool isOrdinaryStreamTag(GumboTag tag)
 {
     switch (tag) {
     case GUMBO_TAG_UNKNOWN: case GUMBO_TAG_SPAN: case GUMBO_TAG_CITE: case GUMBO_TAG_Q: case GUMBO_TAG_DFN:
@@ -173,7 +173,7 @@ bool isOrdinaryTag(GumboTag tag)
 // End tags that, in the body, only close a matching element up the stack (or nothing).
 bool closesLikeAnyOther(GumboTag tag)
 {
-    if (isOrdinaryTag(tag))
+    if (isOrdinaryStreamTag(tag))
         return true;
     switch (tag) {
     case GUMBO_TAG_TABLE: case GUMBO_TAG_TBODY: case GUMBO_TAG_THEAD: case GUMBO_TAG_TFOOT: case GUMBO_TAG_TR:
@@ -192,7 +192,7 @@ bool closesLikeAnyOther(GumboTag tag)
 
 enum class StreamScope { Default, Button, List, Table };
 
-bool bounds(StreamScope scope, GumboTag tag)
+bool boundsStreamScope(StreamScope scope, GumboTag tag)
 {
     switch (tag) {
     case GUMBO_TAG_HTML:
@@ -280,13 +280,14 @@ private:
             characters(QByteArrayView(start, m_p - start));
         if (m_p < m_end && *m_p == '&') {
             m_reference.resize(0); // keeps the buffer, unlike clear()
-            characterReference(m_reference, false);
+            characterReference(m_reference);
             characters(m_reference);
         }
     }
 
-    // A reference at '&', decoded into out (a lone '&' as itself).
-    void characterReference(QByteArray &out, bool inAttribute)
+    // A reference at '&', decoded into out (a '&' that starts none as itself; a name that is not
+    // a reference reads the same in text and in an attribute value).
+    void characterReference(QByteArray &out)
     {
         const char *q = m_p + 1;
         if (q < m_end && *q == '#') {
@@ -352,7 +353,6 @@ private:
             if (name.substr(0, legacy.size()) == legacy)
                 needParser();
         }
-        (void)inAttribute; // without a known name it is the '&' itself, in text as in a value
         out.append('&');
         ++m_p;
     }
@@ -466,7 +466,7 @@ private:
                             needParser();
                         if (*m_p == quote)
                             break;
-                        characterReference(m_attributeBytes, true);
+                        characterReference(m_attributeBytes);
                     }
                     ++m_p;
                 } else if (quote != '>') {
@@ -474,7 +474,7 @@ private:
                         if (*m_p == '\0')
                             needParser();
                         if (*m_p == '&')
-                            characterReference(m_attributeBytes, true);
+                            characterReference(m_attributeBytes);
                         else
                             m_attributeBytes.append(*m_p++);
                     }
@@ -669,7 +669,7 @@ private:
         for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
             if (it->tag == tag)
                 return true;
-            if (bounds(scope, it->tag))
+            if (boundsStreamScope(scope, it->tag))
                 return false;
         }
         return false;
@@ -678,9 +678,9 @@ private:
     bool headingInScope() const
     {
         for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
-            if (isHeadingTag(it->tag))
+            if (isStreamHeadingTag(it->tag))
                 return true;
-            if (bounds(StreamScope::Default, it->tag))
+            if (boundsStreamScope(StreamScope::Default, it->tag))
                 return false;
         }
         return false;
@@ -717,7 +717,7 @@ private:
                 closeImplicitly(tag);
                 return;
             }
-            if (isSpecialTag(tag) && tag != GUMBO_TAG_ADDRESS && tag != GUMBO_TAG_DIV && tag != GUMBO_TAG_P)
+            if (isSpecialStreamTag(tag) && tag != GUMBO_TAG_ADDRESS && tag != GUMBO_TAG_DIV && tag != GUMBO_TAG_P)
                 return;
         }
     }
@@ -815,7 +815,7 @@ private:
         while (m_stack[at - 1].id != id)
             --at;
         for (size_t j = at - 1; j < m_stack.size(); ++j) {
-            if (isSpecialTag(m_stack[j].tag))
+            if (isSpecialStreamTag(m_stack[j].tag))
                 needParser(); // the adoption agency would move nodes
         }
         while (m_stack.back().id != id)
@@ -836,7 +836,7 @@ private:
                 pop();
                 return;
             }
-            if (isSpecialTag(element.tag))
+            if (isSpecialStreamTag(element.tag))
                 return;
         }
     }
@@ -1058,7 +1058,7 @@ private:
         case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3: case GUMBO_TAG_H4: case GUMBO_TAG_H5:
         case GUMBO_TAG_H6:
             closeParagraph();
-            if (isHeadingTag(current()))
+            if (isStreamHeadingTag(current()))
                 pop();
             open(tag);
             return;
@@ -1111,10 +1111,10 @@ private:
         if (isStreamBlockTag(tag)) {
             closeParagraph();
             open(tag);
-        } else if (isFormattingTag(tag)) {
+        } else if (isStreamFormattingTag(tag)) {
             reconstructFormatting();
             addFormatting(tag, open(tag));
-        } else if (isOrdinaryTag(tag)) {
+        } else if (isOrdinaryStreamTag(tag)) {
             reconstructFormatting();
             open(tag);
         } else {
@@ -1252,7 +1252,7 @@ private:
             if (!headingInScope())
                 return;
             generateImpliedEndTags();
-            while (!isHeadingTag(current()))
+            while (!isStreamHeadingTag(current()))
                 pop();
             pop();
             return;
@@ -1266,7 +1266,7 @@ private:
         if (isStreamBlockTag(tag)) {
             if (inScope(tag, StreamScope::Default))
                 closeImplicitly(tag);
-        } else if (isFormattingTag(tag)) {
+        } else if (isStreamFormattingTag(tag)) {
             closeFormatting(tag);
         } else if (closesLikeAnyOther(tag)) {
             closeAnyOther(tag);

@@ -25,12 +25,12 @@ char32_t decodeHtmlUtf8(const unsigned char *p, const unsigned char *end, int &l
 
 namespace {
 
-SanitiserTreatment treatmentOf(const GumboNode *element)
+SanitiserTreatment sanitiserTreatmentOf(const GumboNode *element)
 {
     return sanitiserTreatment(element->v.element.tag, element->v.element.tag_namespace);
 }
 
-bool closesParagraph(GumboTag tag)
+bool closesKeptParagraph(GumboTag tag)
 {
     switch (tag) {
     case GUMBO_TAG_P:
@@ -232,7 +232,7 @@ bool KeptHtmlElements::wouldReopen(GumboTag tag) const
 {
     if (tag == GUMBO_TAG_A && m_links > 0)
         return true;
-    if (closesParagraph(tag) && m_paragraphs > 0)
+    if (closesKeptParagraph(tag) && m_paragraphs > 0)
         return true;
     if ((tag == GUMBO_TAG_H2 || tag == GUMBO_TAG_H3) && !m_tags.empty()
         && (m_tags.back() == GUMBO_TAG_H2 || m_tags.back() == GUMBO_TAG_H3))
@@ -302,7 +302,7 @@ SanitisedHtml treeSanitisedHtml(QByteArrayView markup)
             break;
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE:
-            switch (treatmentOf(node)) {
+            switch (sanitiserTreatmentOf(node)) {
             case SanitiserTreatment::Drop:
                 break;
             case SanitiserTreatment::Keep: {

@@ -23,12 +23,12 @@ bool isVantraAlef(char16_t c)
     return c == 0x0622 || c == 0x0623 || c == 0x0625 || c == 0x0627;
 }
 
-bool joinsBefore(QChar::JoiningType type)
+bool vantraJoinsBefore(QChar::JoiningType type)
 {
     return type == QChar::Joining_Dual || type == QChar::Joining_Right || type == QChar::Joining_Causing;
 }
 
-bool joinsAfter(QChar::JoiningType type)
+bool vantraJoinsAfter(QChar::JoiningType type)
 {
     return type == QChar::Joining_Dual || type == QChar::Joining_Left || type == QChar::Joining_Causing;
 }
@@ -126,7 +126,7 @@ private:
             }
             VantraPart part{word.sliced(start, i - start), QChar::joiningType(first),
                             brokenAfter ? QChar::Joining_None : QChar::joiningType(last)};
-            if (!m_parts.empty() && joinsAfter(m_parts.back().last) && joinsBefore(part.first)) {
+            if (!m_parts.empty() && vantraJoinsAfter(m_parts.back().last) && vantraJoinsBefore(part.first)) {
                 m_parts.back().joinedAfter = true;
                 part.joinedBefore = true;
             }
