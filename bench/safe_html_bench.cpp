@@ -7,9 +7,10 @@
 // a fresh process that sanitised a 2 MB document before (so that it runs on whatever that left in
 // the allocator). Each turn runs its input repeatedly for a while and gives the median time of
 // one call; the table shows the median and the range of the turns, and the ratio of their
-// medians. Our output must be the same in both of our processes; it is compared with
-// sanitize-html's once both are read back and written in one canonical form (sanitize-html reads
-// markup with a different parser, so malformed input may differ; the first difference is shown).
+// medians. sanitize-html is given our allow-list and our rule for addresses. Our output must be
+// the same in both of our processes; it is compared with sanitize-html's once both are read back
+// and written in one canonical form (sanitize-html reads markup with another parser, not as a
+// browser does, so malformed input may differ; the first difference is shown).
 // Node and the package come from the build tree (KORVATH_BENCH=1 scripts/install-deps).
 // With --large, ten megabytes of each kind of markup then go once through the sanitiser, the
 // editor's reader and the whole editor, to show that the time stays bounded.
@@ -190,7 +191,26 @@ const options = {
   allowProtocolRelative: false,
   allowedStyles: { '*': { 'color': [colour], 'background-color': [colour],
                           'text-align': [/^(left|right|center|justify)$/], 'direction': [/^(rtl|ltr)$/] } },
+  // Our rule for link and picture addresses: an https address with a host and no user
+  // information, a path under one '/', or a fragment.
+  transformTags: { a: keepSafeReference('href'), img: keepSafeReference('src') },
 };
+function safeReference(value) {
+  const trimmed = value.replace(/^[\x00-\x20]+|[\x00-\x20]+$/g, '');
+  if (!trimmed || /[\\\s\x00-\x1f\x7f-\x9f]/.test(trimmed)) return null;
+  if (trimmed.startsWith('#')) return trimmed;
+  if (trimmed.startsWith('/')) return trimmed.startsWith('//') ? null : trimmed;
+  const address = /^https:\/\/([^\/?#]*)/i.exec(trimmed);
+  return address && address[1] && !address[1].includes('@') ? trimmed : null;
+}
+function keepSafeReference(name) {
+  return (tagName, attribs) => {
+    const kept = Object.assign({}, attribs);
+    const safe = name in kept ? safeReference(kept[name]) : null;
+    if (safe === null) delete kept[name]; else kept[name] = safe;
+    return { tagName, attribs: kept };
+  };
+}
 const inputs = process.argv.slice(3).map((file) => fs.readFileSync(file, 'utf8'));
 function burst(html, seconds) {
   const calls = [];
