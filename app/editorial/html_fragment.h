@@ -35,7 +35,7 @@ QByteArray boundedHtmlMarkup(const QByteArray &utf8); // shares the input when i
 QByteArray preparedHtmlMarkup(const QByteArray &utf8);
 
 // One HTML fragment parsed by gumbo in the body context, its tree kept in an arena of the
-// thread that goes at once with the fragment.
+// thread that goes at once with the fragment (so a fragment lives and dies on one thread).
 class HtmlFragment
 {
 public:
