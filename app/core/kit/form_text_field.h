@@ -15,7 +15,8 @@ class TextBlock;
 
 // A labelled text input of the forms: the label above the field, the field (one
 // line, or several lines that scroll), and the validation message below it in the error
-// colour. A character limit and an input filter apply to every change the user makes.
+// colour. A character limit and an input filter apply to every change the user makes; a text
+// the program sets is shown whole even past the limit, and edits may then only shorten it.
 class FormTextField : public QWidget
 {
     Q_OBJECT
@@ -29,7 +30,7 @@ public:
     void setText(const QString &text);
 
     void setPlaceholder(const QString &text);
-    // At most this many characters (UTF-16 units); longer input is cut.
+    // At most this many characters (UTF-16 units) by typing or pasting; longer input is cut.
     void setMaxLength(int length);
     int maxLength() const { return m_maxLength; }
     // Rewrites every change the user makes (kept characters, converted digits…).
@@ -50,10 +51,15 @@ Q_SIGNALS:
 
 private:
     void edited();
+    // The limit edits meet now: the limit, or the length of a longer text set by the program
+    // as far as the user has shortened it; 0 for none.
+    int currentLimit() const;
+    void applyLineLimit();
 
     QString m_label;
     QString m_error;
     int m_maxLength = 0;
+    int m_allowance = 0;
     std::function<QString(const QString &)> m_filter;
     TextBlock *m_labelBlock;
     QLineEdit *m_line = nullptr;
