@@ -223,7 +223,7 @@ void ContentInput::buildText()
     m_text = new FormTextField(m_field.label, tall ? 4 : 1);
     m_text->setMaxLength(m_field.maxLength);
     m_text->setTextDirection(m_field.isLeftToRight() ? Qt::LeftToRight : Qt::RightToLeft);
-    m_text->setText(startText());
+    m_text->showStoredText(startText());
     if (kind == u"readonly"_s && m_text->lineEdit())
         m_text->lineEdit()->setReadOnly(true);
     if (kind == u"secret"_s && m_text->lineEdit()) {

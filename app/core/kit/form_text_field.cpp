@@ -90,7 +90,17 @@ QString FormTextField::text() const
 
 void FormTextField::setText(const QString &text)
 {
-    // Stored text is never cut on the way in: what is shown is what a save sends back.
+    m_allowance = 0;
+    applyLineLimit();
+    if (m_line)
+        m_line->setText(text);
+    else
+        m_lines->setPlainText(text);
+}
+
+void FormTextField::showStoredText(const QString &text)
+{
+    // Stored text is not cut on the way in: what is shown is what a save sends back.
     m_allowance = int(text.size());
     applyLineLimit();
     if (m_line)

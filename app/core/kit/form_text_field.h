@@ -15,8 +15,7 @@ class TextBlock;
 
 // A labelled text input of the forms: the label above the field, the field (one
 // line, or several lines that scroll), and the validation message below it in the error
-// colour. A character limit and an input filter apply to every change the user makes; a text
-// the program sets is shown whole even past the limit, and edits may then only shorten it.
+// colour. A character limit and an input filter apply to every change the user makes.
 class FormTextField : public QWidget
 {
     Q_OBJECT
@@ -27,7 +26,11 @@ public:
 
     QString label() const { return m_label; }
     QString text() const;
+    // Cut to the limit.
     void setText(const QString &text);
+    // A stored text, shown whole even past the limit; edits may then shorten it, never
+    // lengthen it past the larger of the limit and its length.
+    void showStoredText(const QString &text);
 
     void setPlaceholder(const QString &text);
     // At most this many characters (UTF-16 units) by typing or pasting; longer input is cut.
@@ -51,8 +54,8 @@ Q_SIGNALS:
 
 private:
     void edited();
-    // The limit edits meet now: the limit, or the length of a longer text set by the program
-    // as far as the user has shortened it; 0 for none.
+    // The limit edits meet now: the limit, or the length of a longer stored text as far as
+    // the user has shortened it; 0 for none.
     int currentLimit() const;
     void applyLineLimit();
 
