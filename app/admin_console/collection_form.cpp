@@ -60,9 +60,10 @@ void CollectionForm::submit()
     const ContentValue id = m_values.value(u"id"_s);
     if (!id.isNull())
         item.insert(u"id"_s, id);
-    const QJsonObject payload = contentPayload(m_fields, m_values);
-    for (auto it = payload.constBegin(); it != payload.constEnd(); ++it)
-        item.insert(it.key(), ContentValue(it.value()));
+    // The item keeps its fields in their order, as the page's payload sends them.
+    const ValueMap payload = contentPayloadMap(m_fields, m_values);
+    for (const QString &key : payload.keys())
+        item.insert(key, payload.value(key));
     for (const char *key : {"shareholderIdLabel", "_label", "nameAtElection", "nameAtMeeting"}) {
         const ContentValue caption = m_values.value(QLatin1String(key));
         if (!caption.isNull()) {

@@ -340,6 +340,17 @@ SecurityState::Success SecurityState::then(std::function<void(const QJsonValue &
 
 QCoro::Task<bool> SecurityState::mutate(qint64 permission, QString path, QJsonObject body, Success success)
 {
+    return mutateBody(permission, std::move(path), std::move(body), std::move(success));
+}
+
+QCoro::Task<bool> SecurityState::mutateOrdered(qint64 permission, QString path, OrderedJson body, Success success)
+{
+    return mutateBody(permission, std::move(path), orderedJsonText(body), std::move(success));
+}
+
+QCoro::Task<bool> SecurityState::mutateBody(qint64 permission, QString path, std::variant<QJsonObject, QByteArray> body,
+                                            Success success)
+{
     if (!allows(this->permission()) || !allows(permission) || m_busy || m_uncertain)
         co_return false;
     QPointer<SecurityState> self(this);
@@ -354,7 +365,11 @@ QCoro::Task<bool> SecurityState::mutate(qint64 permission, QString path, QJsonOb
     bool applied = false;
     bool uncertain = false;
     try {
-        const QJsonValue data = co_await m_api->submit(path, body);
+        QJsonValue data;
+        if (const QJsonObject *object = std::get_if<QJsonObject>(&body))
+            data = co_await m_api->submit(path, *object);
+        else
+            data = co_await m_api->submitOrdered(path, std::get<QByteArray>(body));
         if (data == QJsonValue(false))
             throw PortalFailure(u"عملیات تأیید نشد."_s);
         if (!self || !allows(this->permission()) || !allows(permission)) {

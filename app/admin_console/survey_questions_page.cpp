@@ -93,15 +93,21 @@ void SurveyQuestionsPage::load()
         u"پرسش‌ها دریافت نشد."_s, false);
 }
 
-QJsonObject SurveyQuestionsPage::saveBody() const
+OrderedJson SurveyQuestionsPage::saveBody() const
 {
-    QJsonArray questions;
+    // Each question keeps its own members in their order; "order" becomes its position.
+    OrderedJson questions = OrderedJson::array();
     for (qsizetype position = 0; position < m_questions.size(); ++position) {
-        QJsonObject question = m_questions.at(position).toJson().toObject();
-        question.insert(u"order"_s, qint64(position));
-        questions.append(question);
+        OrderedJson question = m_questions.at(position).toOrderedJson();
+        if (!question.is_object())
+            question = OrderedJson::object();
+        question["order"] = qint64(position);
+        questions.push_back(std::move(question));
     }
-    return QJsonObject{{u"surveyId"_s, m_surveyId}, {u"questions"_s, questions}};
+    OrderedJson body = OrderedJson::object();
+    body["surveyId"] = m_surveyId;
+    body["questions"] = std::move(questions);
+    return body;
 }
 
 QCoro::Task<> SurveyQuestionsPage::save()
@@ -109,13 +115,13 @@ QCoro::Task<> SurveyQuestionsPage::save()
     if (m_loadFailed || !m_collection)
         co_return;
     QPointer<SurveyQuestionsPage> self(this);
-    const QJsonObject body = saveBody();
+    OrderedJson body = saveBody();
     const QString path = u"Survey/SaveQuestions"_s;
     Success close = then([self](const QJsonValue &) {
         if (self)
             self->closeAfterWrite();
     });
-    co_await mutate(1054, path, body, close);
+    co_await mutateOrdered(1054, path, std::move(body), close);
 }
 
 QWidget *SurveyQuestionsPage::createBody()

@@ -30,7 +30,7 @@ public:
     qint64 surveyId() const { return m_surveyId; }
     ValueList questions() const { return m_questions; }
     // The body the save sends for the list as it stands.
-    QJsonObject saveBody() const;
+    OrderedJson saveBody() const;
 
     void load() override;
     QCoro::Task<> save();
