@@ -3,6 +3,7 @@
 #include "dev_server.h"
 #include "dev_tokens.h"
 #include "sample_accounts.h"
+#include "sample_releases.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -44,6 +45,10 @@ public:
     // The members and their sessions; used under the state lock.
     SampleAccounts &accounts() const { return m_accounts; }
 
+    // The releases the update service offers and the release administration manages; used under
+    // the state lock.
+    SampleReleaseStore &releaseStore() const { return m_releases; }
+
     // Plays a server from before the invisible proof of work: "Altcha/Create" for a password
     // sign-in answers a bare 44-character key, so the client falls back to the image captcha.
     void setOldServer(bool oldServer) { m_oldServer = oldServer; }
@@ -68,6 +73,7 @@ private:
     QString m_folder;
     DevTokens m_tokens;
     mutable SampleAccounts m_accounts{m_tokens};
+    mutable SampleReleaseStore m_releases;
     bool m_oldServer = false;
     QHash<QString, Handler> m_actions;
     QHash<QString, Handler> m_paths;
@@ -90,5 +96,6 @@ bool installAccountSignInSamples(SampleApi &api, QString *error); // public sett
 bool installAccountProfileSamples(SampleApi &api, QString *error); // password, profile, contacts, picture, history
 bool installMediaSamples(SampleApi &api, QString *error);    // the media library's folders and uploads
 bool installEditorialSamples(SampleApi &api, QString *error); // posts, categories, hashtags, messenger targets
+bool installSystemSettingsSamples(SampleApi &api, QString *error); // site settings, bot webhooks, releases, installations
 
 } // namespace korvath::devserver
