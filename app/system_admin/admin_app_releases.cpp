@@ -9,7 +9,6 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
 #include "core/kit/page_navigator.h"
-#include "system_admin/unsaved_edits_tmp.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/text_block.h"
@@ -244,7 +243,7 @@ void AdminAppReleasesPage::draftEdited()
 {
     m_counter->setText(persianNumber(m_draft->text().size()) + u" / "_s + persianNumber(releaseDraftLimit));
     // A pasted draft is an edit that leaving the page would lose.
-    noteUnsavedEdits(this, !m_draft->text().isEmpty());
+    PageNavigator::setUnsavedChanges(this, !m_draft->text().isEmpty());
     if (m_placingDraft || !m_draftError)
         return;
     m_draftError.reset();
@@ -334,7 +333,8 @@ QCoro::Task<> AdminAppReleasesPage::load(bool preserveFeedback)
     auto reply = std::make_shared<QJsonValue>();
     bool failed = false;
     try {
-        co_await readReleasesInto(m_client, reply);
+        const QPointer<PortalClient> client(m_client);
+        co_await readReleasesInto(client, reply);
         if (self && m_generation == mine && allowed())
             m_releases = releaseRows(*reply);
     } catch (...) {
@@ -363,8 +363,10 @@ QCoro::Task<> AdminAppReleasesPage::save()
     }
     m_draftError.reset();
     m_draftWarning = draft->notOffered;
-    co_await mutate(u"AppReleases/Create"_s, orderedJsonText(draft->body),
-                    u"پیش‌نویس ثبت شد؛ پس از قراردادن فایل روی API، نسخه را فعال کنید."_s);
+    const QString path = u"AppReleases/Create"_s;
+    const QByteArray body = orderedJsonText(draft->body);
+    const QString success = u"پیش‌نویس ثبت شد؛ پس از قراردادن فایل روی API، نسخه را فعال کنید."_s;
+    co_await mutate(path, body, success);
 }
 
 QCoro::Task<> AdminAppReleasesPage::changeActivation(QJsonObject row)
@@ -374,13 +376,16 @@ QCoro::Task<> AdminAppReleasesPage::changeActivation(QJsonObject row)
     const std::optional<QString> owner = m_owner;
     const bool enable = !releaseEnabled(row);
     QPointer<AdminAppReleasesPage> self(this);
-    const bool confirmed = co_await askActivation(this, enable, row.value(u"version"_s).toString());
+    const QString version = row.value(u"version"_s).toString();
+    const bool confirmed = co_await askActivation(this, enable, version);
     if (!confirmed || !self || !m_client || m_client->currentOwnerKey() != owner || !mayManage())
         co_return;
     m_draftWarning = false;
-    co_await mutate(u"AppReleases/Activate"_s, orderedJsonText(releaseActivation(row, enable)),
-                    enable ? u"نسخه فعال شد؛ دریافت تغییرات در اپ ممکن است تا یک ساعت زمان ببرد."_s
-                           : u"ارائهٔ نسخه متوقف شد."_s);
+    const QString path = u"AppReleases/Activate"_s;
+    const QByteArray body = orderedJsonText(releaseActivation(row, enable));
+    const QString success = enable ? u"نسخه فعال شد؛ دریافت تغییرات در اپ ممکن است تا یک ساعت زمان ببرد."_s
+                                   : u"ارائهٔ نسخه متوقف شد."_s;
+    co_await mutate(path, body, success);
 }
 
 QCoro::Task<> AdminAppReleasesPage::mutate(QString path, QByteArray body, QString success)

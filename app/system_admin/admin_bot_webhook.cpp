@@ -22,7 +22,9 @@ QCoro::Task<QJsonValue> readWebhookStatus(QPointer<PortalClient> client, QString
     if (!client)
         throw PortalFailure(invalidReplyText());
     const QueryItems query{{u"key"_s, key}};
-    co_return QJsonValue(securityMap(co_await client->read(u"Bot/GetWebhookInfo"_s, true, std::nullopt, query)));
+    const QString path = u"Bot/GetWebhookInfo"_s;
+    const QJsonValue reply = co_await client->read(path, true, std::nullopt, query);
+    co_return QJsonValue(securityMap(reply));
 }
 
 } // namespace
@@ -68,12 +70,13 @@ QCoro::Task<> AdminBotWebhookPage::reload()
     ++m_infoGeneration;
     QPointer<PortalClient> client(api());
     const QString key = m_botKey;
-    co_await runLoad([client, key]() { return readWebhookStatus(client, key); },
-                     [this](const QJsonValue &reply) {
-                         m_info = reply.toObject();
-                         ++m_infoGeneration;
-                     },
-                     loadFailedText(), true);
+    std::function<QCoro::Task<QJsonValue>()> read = [client, key]() { return readWebhookStatus(client, key); };
+    std::function<void(const QJsonValue &)> apply = [this](const QJsonValue &reply) {
+        m_info = reply.toObject();
+        ++m_infoGeneration;
+    };
+    const QString failure = loadFailedText();
+    co_await runLoad(std::move(read), std::move(apply), failure, true);
 }
 
 QWidget *AdminBotWebhookPage::createBody()
@@ -155,9 +158,10 @@ QCoro::Task<> AdminBotWebhookPage::change(bool remove)
     if (!allows(viewPermission) || !allows(changePermission) || isBusy() || isUncertain() || !m_info)
         co_return;
     QPointer<AdminBotWebhookPage> self(this);
-    const bool confirmed = remove
-        ? co_await confirm(u"حذف وب‌هوک"_s, u"دریافت خودکار پیام‌های این ربات با وب‌هوک متوقف شود؟"_s)
-        : co_await confirm(u"ثبت وب‌هوک"_s, u"نشانی امن همین سامانه برای دریافت رویدادها ثبت شود؟"_s);
+    const QString title = remove ? u"حذف وب‌هوک"_s : u"ثبت وب‌هوک"_s;
+    const QString question = remove ? u"دریافت خودکار پیام‌های این ربات با وب‌هوک متوقف شود؟"_s
+                                    : u"نشانی امن همین سامانه برای دریافت رویدادها ثبت شود؟"_s;
+    const bool confirmed = co_await confirm(title, question);
     if (!confirmed || !self || !allows(viewPermission) || !allows(changePermission))
         co_return;
     setBusy(true);
@@ -171,8 +175,12 @@ QCoro::Task<> AdminBotWebhookPage::change(bool remove)
     try {
         if (!client)
             throw PortalFailure(invalidReplyText());
-        const QJsonValue reply = remove ? co_await client->deleteResource(u"Bot/DeleteWebhook"_s, query)
-                                        : co_await client->submitQuery(u"Bot/SetWebhook"_s, query);
+        const QString path = remove ? u"Bot/DeleteWebhook"_s : u"Bot/SetWebhook"_s;
+        QJsonValue reply;
+        if (remove)
+            reply = co_await client->deleteResource(path, query);
+        else
+            reply = co_await client->submitQuery(path, query);
         // Only true is a change; anything else was refused, certainly.
         if (reply != QJsonValue(true))
             throw PortalFailure(changeFailedText());

@@ -194,7 +194,8 @@ QCoro::Task<> AdminInstallationsPage::load()
     auto reply = std::make_shared<QJsonValue>();
     bool failed = false;
     try {
-        co_await readInstallationsInto(m_client, reply);
+        const QPointer<PortalClient> client(m_client);
+        co_await readInstallationsInto(client, reply);
         if (self && m_generation == mine && m_client->currentOwnerKey() == owner && allowed())
             m_statistics = securityMap(*reply);
     } catch (...) {

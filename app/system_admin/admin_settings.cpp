@@ -6,7 +6,6 @@
 #include "admin_console/security_surface.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
-#include "system_admin/unsaved_edits_tmp.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
@@ -45,11 +44,14 @@ QCoro::Task<QJsonValue> readSettingSection(QPointer<PortalClient> client, AdminS
 {
     if (!client)
         throw PortalFailure(invalidReplyText());
-    if (setting.readPath)
-        co_return QJsonValue(securityMap(co_await client->read(*setting.readPath, true)));
+    if (setting.readPath) {
+        const QJsonValue section = co_await client->read(*setting.readPath, true);
+        co_return QJsonValue(securityMap(section));
+    }
     const QueryItems query{{u"section"_s, setting.section}};
-    const QJsonObject reply = securityMap(co_await client->read(u"Setting/GetSection"_s, true, std::nullopt, query));
-    co_return QJsonValue(securityMap(reply.value(setting.section)));
+    const QString path = u"Setting/GetSection"_s;
+    const QJsonValue reply = co_await client->read(path, true, std::nullopt, query);
+    co_return QJsonValue(securityMap(securityMap(reply).value(setting.section)));
 }
 
 } // namespace
@@ -87,6 +89,11 @@ AdminSettingsPage::AdminSettingsPage(PortalClient *client, const AdminSetting &s
 AdminSettingsPage::~AdminSettingsPage()
 {
     qApp->removeEventFilter(this);
+}
+
+ContentFields *AdminSettingsPage::form() const
+{
+    return m_form;
 }
 
 qint64 AdminSettingsPage::permission() const
@@ -166,7 +173,7 @@ void AdminSettingsPage::placeLoaded()
     if (!m_values) {
         m_loadedText.clear();
         m_snapshotGeneration = -1;
-        noteUnsavedEdits(this, false);
+        PageNavigator::setUnsavedChanges(this, false);
         return;
     }
 
@@ -257,7 +264,7 @@ void AdminSettingsPage::noteEdits()
 {
     m_checkQueued = false;
     if (m_loaded)
-        noteUnsavedEdits(this, hasUnsavedEdits());
+        PageNavigator::setUnsavedChanges(this, hasUnsavedEdits());
 }
 
 bool AdminSettingsPage::eventFilter(QObject *watched, QEvent *event)
@@ -307,7 +314,9 @@ QCoro::Task<> AdminSettingsPage::save()
     if (!valid)
         co_return;
     QPointer<AdminSettingsPage> self(this);
-    const bool confirmed = co_await confirm(u"ذخیرهٔ تنظیمات"_s, u"تغییرات این بخش برای کل سامانه اعمال شود؟"_s);
+    const QString title = u"ذخیرهٔ تنظیمات"_s;
+    const QString question = u"تغییرات این بخش برای کل سامانه اعمال شود؟"_s;
+    const bool confirmed = co_await confirm(title, question);
     if (!confirmed || !self || !allowed() || !allows(savePermission) || !m_values)
         co_return;
     setBusy(true);
@@ -327,15 +336,21 @@ QCoro::Task<> AdminSettingsPage::save()
         OrderedJson body = settingPayload(setting.fields, values);
         if (setting.section == u"webPush"_s) {
             body["revision"] = values.value(u"revision"_s).toOrderedJson();
-            const QJsonValue token = co_await client->submit(u"Setting/CreateWebPushSaveToken"_s, QJsonObject());
+            const QString tokenPath = u"Setting/CreateWebPushSaveToken"_s;
+            const QJsonValue token = co_await client->submit(tokenPath, QJsonObject());
             stopped = !self || !client || !allowed() || !allows(savePermission);
             body["altchaToken"] = toOrderedJson(token);
         }
         if (!stopped) {
             const QByteArray text = orderedJsonText(body);
-            const QJsonValue reply = setting.usesPost
-                ? co_await client->submitOrdered(setting.savePath(), text)
-                : co_await client->updateResource(setting.savePath(), QJsonDocument::fromJson(text).object());
+            const QString path = setting.savePath();
+            QJsonValue reply;
+            if (setting.usesPost) {
+                reply = co_await client->submitOrdered(path, text);
+            } else {
+                const QJsonObject object = QJsonDocument::fromJson(text).object();
+                reply = co_await client->updateResource(path, object);
+            }
             if (reply == QJsonValue(false))
                 throw PortalFailure(u"ذخیره تأیید نشد."_s);
             saved = true;
@@ -353,7 +368,7 @@ QCoro::Task<> AdminSettingsPage::save()
         if (saved) {
             setBusy(false);
             setNotice(u"تنظیمات ذخیره شد."_s);
-            noteUnsavedEdits(this, false);
+            PageNavigator::setUnsavedChanges(this, false);
             rebuild();
             load();
             co_return;
@@ -375,13 +390,17 @@ QCoro::Task<> AdminSettingsPage::requirePasswordChanges()
         || isUncertain())
         co_return;
     QPointer<AdminSettingsPage> self(this);
-    if (!co_await confirm(u"الزام تغییر رمز"_s, u"تغییر رمز برای همهٔ حساب‌ها الزامی شود؟"_s) || !self)
+    const QString title = u"الزام تغییر رمز"_s;
+    const QString question = u"تغییر رمز برای همهٔ حساب‌ها الزامی شود؟"_s;
+    const bool confirmed = co_await confirm(title, question);
+    if (!confirmed || !self)
         co_return;
-    co_await mutate(requirePasswordChangesPermission, u"PasswordSecurity/RequireAllChanges"_s, QJsonObject(),
-                    then([self](const QJsonValue &) {
-                        if (self)
-                            self->setNotice(u"الزام تغییر رمز ثبت شد."_s);
-                    }));
+    const QString path = u"PasswordSecurity/RequireAllChanges"_s;
+    Success noted = then([self](const QJsonValue &) {
+        if (self)
+            self->setNotice(u"الزام تغییر رمز ثبت شد."_s);
+    });
+    co_await mutate(requirePasswordChangesPermission, path, QJsonObject(), std::move(noted));
 }
 
 } // namespace korvath

@@ -48,7 +48,7 @@ public:
     // Whether the form differs from what was loaded.
     bool hasUnsavedEdits() const;
 
-    ContentFields *form() const { return m_form; }
+    ContentFields *form() const;
     QAbstractButton *saveButton() const { return m_save; }
     QAbstractButton *reloadButton() const { return m_reload; }
     // Null outside the password policy.

@@ -54,7 +54,7 @@ struct SettingsFixture
         const QDateTime expires = portal->clock.now().addSecs(3600);
         const devserver::DevTokens::Claims claims{QStringLiteral("reader"), sid, permissions, expires};
         const QJsonObject tokens{{QStringLiteral("accessToken"), samples->tokens().issue(claims)},
-                                 {QStringLiteral("refreshToken"), QStringLiteral("refresh-") + devserver::DevTokens::newSid()},
+                                 {QStringLiteral("refreshToken"), QString(QStringLiteral("refresh-") + devserver::DevTokens::newSid())},
                                  {QStringLiteral("expiresAt"), expires.toSecsSinceEpoch()}};
         portal->storedSession = PortalFixture::accountRecord(tokens);
         await(portal->client->restore());

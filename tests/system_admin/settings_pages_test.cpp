@@ -351,6 +351,24 @@ private Q_SLOTS:
         updates.dispose();
     }
 
+    void draftAsksBeforeLeaving()
+    {
+        AdminAppReleasesPage *page = releases();
+        page->draftField()->setText(nextReleaseDraft());
+        QVERIFY(PageNavigator::hasUnsavedChanges(page));
+        m_dialogs->answer(false);
+        QTest::keyClick(m_settings->navigator.get(), Qt::Key_Escape);
+        QTRY_COMPARE(m_dialogs->requests.size(), 1);
+        QCOMPARE(m_settings->navigator->top(), static_cast<QWidget *>(page));
+        // Registered, the draft is gone and so is the question.
+        test::await(page->save());
+        QTRY_VERIFY(!page->isBusy());
+        QVERIFY(!PageNavigator::hasUnsavedChanges(page));
+        QTest::keyClick(m_settings->navigator.get(), Qt::Key_Escape);
+        QTRY_COMPARE(m_settings->navigator->depth(), 1);
+        QCOMPARE(m_dialogs->requests.size(), 1);
+    }
+
     void draftWarningAndErrors()
     {
         AdminAppReleasesPage *page = releases();

@@ -9,6 +9,7 @@
 #include "core/kit/chip.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/selection_option.h"
 #include "core/kit/text_block.h"
 #include "system_admin/admin_app_releases.h"
 #include "system_admin/admin_bot_webhook.h"
@@ -63,6 +64,8 @@ private:
         m_settings->navigator->push(page, adminSettingOf(section)->route());
         if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
             qWarning("the section did not load in time");
+        // Widgets put into a shown layout are shown on the next turn of the event loop.
+        QCoreApplication::processEvents();
         return page;
     }
 
@@ -72,6 +75,7 @@ private:
         m_dialogs->answer(true);
         test::await(page->save());
         QTRY_VERIFY(!page->isLoading() && !page->isBusy());
+        QCoreApplication::processEvents();
     }
 
     QJsonObject lastBody(const QString &action) const { return m_settings->sent(action).last().jsonBody(); }
@@ -508,6 +512,35 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<AdminAppReleasesPage *>(releasesPage.get()));
         std::unique_ptr<QWidget> installationsPage(adminPageMaker(installations)(m_fixture->client.get(), installations));
         QVERIFY(qobject_cast<AdminInstallationsPage *>(installationsPage.get()));
+    }
+
+    void unsavedEditsAsk()
+    {
+        AdminSettingsPage *page = open(u"smtp"_s);
+        PageNavigator *navigator = m_settings->navigator.get();
+        QLineEdit *host = input(page, u"host"_s)->textField()->lineEdit();
+        host->setFocus();
+        QTest::keyClicks(host, u"x"_s);
+        QTRY_VERIFY(PageNavigator::hasUnsavedChanges(page));
+        QVERIFY(page->hasUnsavedEdits());
+        m_dialogs->answer(false);
+        QTest::keyClick(navigator, Qt::Key_Escape);
+        QTRY_COMPARE(m_dialogs->requests.size(), 1);
+        QCOMPARE(m_dialogs->requests.last().message, PageNavigator::unsavedChangesQuestion());
+        QCOMPARE(navigator->top(), static_cast<QWidget *>(page));
+        // Undoing the edit clears the mark; a flag clicked inside the form sets it again.
+        host->selectAll();
+        QTest::keyClicks(host, u"mail.taravan.test"_s);
+        QTRY_VERIFY(!PageNavigator::hasUnsavedChanges(page));
+        QTest::mouseClick(input(page, u"useSsl"_s)->option(), Qt::LeftButton);
+        QTRY_VERIFY(PageNavigator::hasUnsavedChanges(page));
+        // Saved: the page leaves without asking.
+        save(page);
+        QVERIFY(!PageNavigator::hasUnsavedChanges(page));
+        const int asked = int(m_dialogs->requests.size());
+        QTest::keyClick(navigator, Qt::Key_Escape);
+        QTRY_COMPARE(navigator->depth(), 1);
+        QCOMPARE(int(m_dialogs->requests.size()), asked);
     }
 
     void escapeLeaves()

@@ -268,8 +268,8 @@ private Q_SLOTS:
         QString padded = draft(QString());
         padded.append(QString(releaseDraftLimit - padded.size(), u' '));
         QTest::newRow("12,000 characters") << padded << android << false;
-        QTest::newRow("12,001 characters") << padded + u" "_s << QByteArray() << false;
-        const auto nested = [](int depth) {
+        QTest::newRow("12,001 characters") << QString(padded + u" "_s) << QByteArray() << false;
+        const auto nested = [](int depth) -> QString {
             return u"{\"a\":"_s + QString(u"["_s).repeated(depth) + QString(u"]"_s).repeated(depth) + u"}"_s;
         };
         QTest::newRow("10,000 deep") << nested(10000) << QByteArray() << false;
@@ -424,7 +424,7 @@ private Q_SLOTS:
         placed.show();
         QTRY_COMPARE(placed.columns(), columns);
         // Two to a row: the second card beside the first; one: below it.
-        QCOMPARE(cards.at(1)->geometry().top() == cards.at(0)->geometry().top(), columns == 2);
+        QTRY_COMPARE(cards.at(1)->geometry().top() == cards.at(0)->geometry().top(), columns == 2);
         setTextScaleFactor(1.0);
     }
 };
