@@ -307,7 +307,11 @@ QWidget *AdminAppReleasesPage::card(const QJsonObject &row)
     const bool enabled = releaseEnabled(row);
     card->column()->addWidget(new AdminFact(u"وضعیت ارائه"_s, enabled ? u"فعال برای دریافت"_s : u"غیرفعال برای دریافت"_s));
     card->column()->addWidget(new AdminFact(u"حجم فایل"_s, releaseSizeText(row)));
-    auto *notes = new TextBlock(row.value(u"notes"_s).toString());
+    // The notes keep their lines (the kit's text layout breaks at U+2028).
+    QString noteText = row.value(u"notes"_s).toString();
+    noteText.replace(u"\r\n"_s, QString(QChar::LineSeparator));
+    noteText.replace(u'\n', QChar::LineSeparator);
+    auto *notes = new TextBlock(noteText);
     notes->setTextDirection(Qt::RightToLeft);
     card->column()->addWidget(notes);
     if (mayManage()) {

@@ -202,7 +202,9 @@ InstallationReport installationReport(const QJsonObject &statistics)
     if (const auto versions = rowsObjects(statistics, u"versions"_s)) {
         report.versions.emplace();
         for (const QJsonObject &item : *versions) {
-            const QString label = installationPlatform(item.value(u"platform"_s)) + u"\nنسخهٔ "_s + rowsLeftToRight
+            // The kit's text layout breaks a line at U+2028, not at "\n".
+            const QString label = installationPlatform(item.value(u"platform"_s)) + QChar(QChar::LineSeparator)
+                + u"نسخهٔ "_s + rowsLeftToRight
                 + persianDigits(jsonTextForm(item.value(u"version"_s))) + rowsPopIsolate + u" · ساخت "_s
                 + persianDigits(jsonTextForm(item.value(u"build"_s)));
             report.versions->append({label, rowsCount(item.value(u"count"_s)) + installs});

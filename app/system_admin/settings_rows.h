@@ -84,6 +84,8 @@ struct InstallationReport
     std::optional<QList<InstallationFact>> days;
 };
 InstallationReport installationReport(const QJsonObject &statistics);
+// A version's label is the platform name, a line break (U+2028), "نسخهٔ ", the version isolated
+// left to right, " · ساخت " and the build, in Persian digits.
 // "android" "اندروید", "windows" "ویندوز", "ios" "آیفون", "macos" "مک", "linux" "لینوکس",
 // anything else (other spellings included) "سایر".
 QString installationPlatform(const QJsonValue &platform);

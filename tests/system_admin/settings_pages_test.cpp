@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFile>
 #include <QJsonArray>
 #include <QtTest>
 
@@ -367,6 +368,29 @@ private Q_SLOTS:
         QTest::keyClick(m_settings->navigator.get(), Qt::Key_Escape);
         QTRY_COMPARE(m_settings->navigator->depth(), 1);
         QCOMPARE(m_dialogs->requests.size(), 1);
+    }
+
+    void escapeFromTheDraft()
+    {
+        AdminAppReleasesPage *page = releases();
+        QWidget *draft = page->draftField()->input();
+        draft->setFocus();
+        QTest::keyClick(draft, Qt::Key_Escape);
+        QTRY_COMPARE(m_settings->navigator->depth(), 1);
+    }
+
+    void demoDescriptionFitsTheFile()
+    {
+        // The description the demo prints is the one of the file the stand-in holds.
+        QFile demo(QStringLiteral(KORVATH_SAMPLE_DIR "/../../scripts/demo"));
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        QString printed;
+        for (const QString &line : QString::fromUtf8(demo.readAll()).split(u'\n')) {
+            if (line.contains(u"\"build\": 61"_s))
+                printed = line.section(u'\'', 1, 1).trimmed();
+        }
+        QCOMPARE(printed, nextReleaseDraft());
+        QVERIFY(readReleaseDraft(printed));
     }
 
     void draftWarningAndErrors()
