@@ -183,7 +183,8 @@ void installSections(SampleApi &api, const std::shared_ptr<SystemSettingsState> 
 {
     const SampleApi *constApi = &api;
     api.addAction(u"Setting/GetSection"_s, [constApi, state](const RecordedRequest &request) {
-        if (auto refused = settingsAuthorize(*constApi, request, {1087, 1088, 1089, 1090, 1091, 1092, 1097, 1086, 1093, 1094, 1095, 1096}))
+        if (auto refused = settingsAuthorize(*constApi, request,
+                                             {1087, 1088, 1089, 1090, 1091, 1092, 1097, 1086, 1093, 1094, 1095, 1096}))
             return *refused;
         const QString key = request.query.queryItemValue(u"section"_s);
         for (const SettingsRule &rule : settingsRules()) {

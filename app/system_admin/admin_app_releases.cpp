@@ -34,13 +34,6 @@ namespace {
 
 const QString releasesTitle = u"نسخه‌های اپلیکیشن"_s;
 
-QCoro::Task<> readReleasesInto(QPointer<PortalClient> client, std::shared_ptr<QJsonValue> into)
-{
-    if (!client)
-        throw PortalFailure(u"no client"_s);
-    *into = co_await client->read(u"AppReleases/List"_s, true);
-}
-
 // The activation question: the text, and the two answers one under the other.
 QCoro::Task<bool> askActivation(QWidget *context, bool enable, QString version)
 {
@@ -334,13 +327,14 @@ QCoro::Task<> AdminAppReleasesPage::load(bool preserveFeedback)
     if (!preserveFeedback)
         m_error.reset();
     rebuild();
-    auto reply = std::make_shared<QJsonValue>();
     bool failed = false;
     try {
-        const QPointer<PortalClient> client(m_client);
-        co_await readReleasesInto(client, reply);
+        if (!m_client)
+            throw PortalFailure(listFailedText());
+        const QString path = u"AppReleases/List"_s;
+        const QJsonValue reply = co_await m_client->read(path, true);
         if (self && m_generation == mine && allowed())
-            m_releases = releaseRows(*reply);
+            m_releases = releaseRows(reply);
     } catch (...) {
         failed = true;
     }

@@ -29,13 +29,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QCoro::Task<> readInstallationsInto(QPointer<PortalClient> client, std::shared_ptr<QJsonValue> into)
-{
-    if (!client)
-        throw PortalFailure(AdminInstallationsPage::failedText());
-    *into = co_await client->read(u"AppInstallations/Report"_s, true);
-}
-
 QWidget *installationCard(const QString &icon, const QString &count, const QString &label)
 {
     const Theme &theme = currentTheme();
@@ -191,13 +184,12 @@ QCoro::Task<> AdminInstallationsPage::load()
     m_loading = true;
     m_error.reset();
     rebuild();
-    auto reply = std::make_shared<QJsonValue>();
     bool failed = false;
     try {
-        const QPointer<PortalClient> client(m_client);
-        co_await readInstallationsInto(client, reply);
+        const QString path = u"AppInstallations/Report"_s;
+        const QJsonValue reply = co_await m_client->read(path, true);
         if (self && m_generation == mine && m_client->currentOwnerKey() == owner && allowed())
-            m_statistics = securityMap(*reply);
+            m_statistics = securityMap(reply);
     } catch (...) {
         failed = true;
     }

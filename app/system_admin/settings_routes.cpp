@@ -20,9 +20,8 @@ void registerSettingsPages()
             return record ? new AdminSettingsPage(client, *record) : unavailableAdminPage(route);
         });
     }
-    registerAdminPage(u"/panel/settings/application-settings/releases"_s, [](PortalClient *client, const QString &) -> QWidget * {
-        return new AdminAppReleasesPage(client);
-    });
+    registerAdminPage(u"/panel/settings/application-settings/releases"_s,
+                      [](PortalClient *client, const QString &) -> QWidget * { return new AdminAppReleasesPage(client); });
     registerAdminPage(u"/panel/settings/application-settings/installations"_s,
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminInstallationsPage(client); });
 }

@@ -197,7 +197,8 @@ InstallationReport installationReport(const QJsonObject &statistics)
     if (const auto platforms = rowsObjects(statistics, u"platforms"_s)) {
         report.platforms.emplace();
         for (const QJsonObject &item : *platforms)
-            report.platforms->append({installationPlatform(item.value(u"platform"_s)), rowsCount(item.value(u"count"_s)) + installs});
+            report.platforms->append(
+                {installationPlatform(item.value(u"platform"_s)), rowsCount(item.value(u"count"_s)) + installs});
     }
     if (const auto versions = rowsObjects(statistics, u"versions"_s)) {
         report.versions.emplace();

@@ -47,6 +47,18 @@ struct SettingsFixture
         samples.reset();
     }
 
+    // Pushes a page and waits until it is ready; widgets put into a shown layout are shown on
+    // the next turn of the event loop, which this takes too.
+    template<typename Page, typename Ready>
+    Page *push(Page *page, const QString &route, Ready ready)
+    {
+        navigator->push(page, route);
+        if (!QTest::qWaitFor([&] { return ready(page); }, 10000))
+            qWarning("the page did not load in time");
+        QCoreApplication::processEvents();
+        return page;
+    }
+
     // Signs in again as the same account (the same session id) with other permissions.
     void resign(const QSet<qint64> &permissions)
     {

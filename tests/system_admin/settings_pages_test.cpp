@@ -93,28 +93,19 @@ private:
     PortalFixture *m_fixture = nullptr;
     test::ScriptedDialogs *m_dialogs = nullptr;
 
-    template<typename Page, typename Ready>
-    Page *push(Page *page, Ready ready)
-    {
-        m_settings->navigator->push(page, u"/test"_s);
-        if (!QTest::qWaitFor([&] { return ready(page); }, 10000))
-            qWarning("the page did not load in time");
-        return page;
-    }
-
     AdminBotWebhookPage *webhook(const QString &key = u"telegram-main"_s)
     {
-        return push(new AdminBotWebhookPage(m_fixture->client.get(), key), [](AdminBotWebhookPage *p) { return !p->isLoading(); });
+        return m_settings->push(new AdminBotWebhookPage(m_fixture->client.get(), key), u"/test"_s, [](AdminBotWebhookPage *p) { return !p->isLoading(); });
     }
 
     AdminAppReleasesPage *releases()
     {
-        return push(new AdminAppReleasesPage(m_fixture->client.get()), [](AdminAppReleasesPage *p) { return !p->isBusy(); });
+        return m_settings->push(new AdminAppReleasesPage(m_fixture->client.get()), u"/test"_s, [](AdminAppReleasesPage *p) { return !p->isBusy(); });
     }
 
     AdminInstallationsPage *installations()
     {
-        return push(new AdminInstallationsPage(m_fixture->client.get()), [](AdminInstallationsPage *p) { return !p->isLoading(); });
+        return m_settings->push(new AdminInstallationsPage(m_fixture->client.get()), u"/test"_s, [](AdminInstallationsPage *p) { return !p->isLoading(); });
     }
 
 private Q_SLOTS:

@@ -60,13 +60,8 @@ private:
 
     AdminSettingsPage *open(const QString &section)
     {
-        auto *page = new AdminSettingsPage(m_fixture->client.get(), *adminSettingOf(section));
-        m_settings->navigator->push(page, adminSettingOf(section)->route());
-        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
-            qWarning("the section did not load in time");
-        // Widgets put into a shown layout are shown on the next turn of the event loop.
-        QCoreApplication::processEvents();
-        return page;
+        return m_settings->push(new AdminSettingsPage(m_fixture->client.get(), *adminSettingOf(section)),
+                                adminSettingOf(section)->route(), [](AdminSettingsPage *page) { return !page->isLoading(); });
     }
 
     // Saves after confirming and waits for the reload that follows a success.
