@@ -13,7 +13,7 @@
 //   - the release rows are the list's objects, in order; a reply that is not a list fails with
 //     PortalFailure; the row texts are isolated and end as the page writes them;
 //   - the webhook facts and the installation report use only their fixed texts and Persian
-//     digits; every count ends with " نصب".
+//     digits; every count ends with " نصب"; a platform or version list is shown only with rows.
 #include "admin_console/content_value.h"
 #include "core/net/portal_failure.h"
 #include "core/text/ordered_json.h"
@@ -172,6 +172,9 @@ void exerciseReports(const QJsonObject &object)
             check(onlyPersianDigits(fact.value));
         }
     }
+    // A list shown holds rows: platforms and versions one per object, days only parsable ones.
+    check(!report.platforms || !report.platforms->isEmpty());
+    check(!report.versions || !report.versions->isEmpty());
     if (report.days)
         check(report.days->size() <= object.value(u"newByDay"_s).toArray().size());
 }

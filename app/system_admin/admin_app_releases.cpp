@@ -11,6 +11,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
@@ -33,6 +34,18 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString releasesTitle = u"نسخه‌های اپلیکیشن"_s;
+
+// Takes every widget out of a slot of the list; they go once the current event is done.
+void releasesEmpty(QLayout *slot)
+{
+    while (QLayoutItem *item = slot->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
 
 // The activation question: the text, and the two answers one under the other.
 QCoro::Task<bool> askActivation(QWidget *context, bool enable, QString version)
@@ -108,7 +121,9 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
 
     auto *list = new QWidget;
     auto *column = new QVBoxLayout(list);
-    column->setContentsMargins(16, 16, 16, 24);
+    // The list's end stays clear of the shell's floating bottom bar.
+    column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this));
+    PortalPageChrome::watch(this, [this, column] { column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this)); });
     column->setSpacing(12);
 
     auto *intro = new SecuritySurface;
@@ -259,23 +274,11 @@ void AdminAppReleasesPage::rebuild()
     m_refresh->setEnabled(!m_busy);
     m_progress->setVisible(m_busy);
     m_warning->setVisible(m_draftWarning);
-    while (QLayoutItem *item = m_draftErrorSlot->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    releasesEmpty(m_draftErrorSlot);
     if (m_draftError)
         m_draftErrorSlot->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_draftError));
 
-    while (QLayoutItem *item = m_dynamic->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    releasesEmpty(m_dynamic);
     m_cards.clear();
     if (m_error)
         m_dynamic->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));

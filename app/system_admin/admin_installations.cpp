@@ -9,6 +9,7 @@
 #include "core/kit/loading_feedback.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/text_scale.h"
 #include "core/kit/theme.h"
@@ -115,7 +116,9 @@ AdminInstallationsPage::AdminInstallationsPage(PortalClient *client, QWidget *pa
 
     auto *report = new QWidget;
     auto *column = new QVBoxLayout(report);
-    column->setContentsMargins(16, 16, 16, 24);
+    // The list's end stays clear of the shell's floating bottom bar.
+    column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this));
+    PortalPageChrome::watch(this, [this, column] { column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this)); });
     column->setSpacing(12);
     auto *refresh = new TonalButton(u"تازه‌سازی آمار"_s);
     refresh->setIconName(u"round/refresh"_s);

@@ -210,7 +210,7 @@ QList<ContentField> botsFields()
                       settingField(u"platform"_s, u"پلتفرم"_s, u"ltr"_s, true),
                       settingField(u"baseUrl"_s, u"مبدأ API"_s, u"url"_s, true),
                       settingSecret(u"token"_s, u"توکن؛ خالی برای حفظ مقدار قبلی"_s),
-                      settingSecret(u"webhookSecret"_s, u"راز وبهوک؛ خالی برای حفظ مقدار قبلی"_s),
+                      settingSecret(u"webhookSecret"_s, u"راز وب‌هوک؛ خالی برای حفظ مقدار قبلی"_s),
                       settingField(u"channels"_s, u"شناسهٔ کانال‌ها"_s, u"ltr"_s),
                       settingField(u"adminId"_s, u"شناسهٔ مدیر"_s, u"ltr"_s),
                       settingField(u"tokenSignature"_s, u"قالب توکن"_s, u"ltr"_s)}),

@@ -274,7 +274,11 @@ bool AdminSettingsPage::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonRelease:
     case QEvent::InputMethod:
     case QEvent::Drop:
-        if (!m_checkQueued && watched->isWidgetType() && isAncestorOf(static_cast<QWidget *>(watched))) {
+    // A collection redraws its cards after its item page answered (or it moved or removed
+    // one): that change comes from outside the page, with no input inside it.
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+        if (!m_checkQueued && m_loaded && watched->isWidgetType() && isAncestorOf(static_cast<QWidget *>(watched))) {
             m_checkQueued = true;
             QTimer::singleShot(0, this, [this] { noteEdits(); });
         }

@@ -32,17 +32,20 @@ QString rowsCount(const QJsonValue &value)
     return persianNumber(jsonTextForm(value));
 }
 
-// The elements of a list member that are objects; none when the member is not a non-empty list.
+// The elements of a list member that are objects; none when the member is not a list or holds
+// no object (skipping the others leaves nothing to show).
 std::optional<QList<QJsonObject>> rowsObjects(const QJsonObject &reply, const QString &key)
 {
     const QJsonValue value = reply.value(key);
-    if (!value.isArray() || value.toArray().isEmpty())
+    if (!value.isArray())
         return std::nullopt;
     QList<QJsonObject> objects;
     for (const QJsonValue &item : value.toArray()) {
         if (item.isObject())
             objects.append(item.toObject());
     }
+    if (objects.isEmpty())
+        return std::nullopt;
     return objects;
 }
 

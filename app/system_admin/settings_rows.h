@@ -78,7 +78,7 @@ struct InstallationReport
 {
     // "total", "new30Days", "seen7Days", "seen30Days" in Persian digits; missing counts as 0.
     std::array<QString, 4> counts;
-    // Present only when the reply's list is a non-empty list.
+    // Present only when the reply's member is a list holding at least one object.
     std::optional<QList<InstallationFact>> platforms;
     std::optional<QList<InstallationFact>> versions;
     std::optional<QList<InstallationFact>> days;

@@ -7,11 +7,14 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/state/app_lifecycle.h"
 #include "system_admin/admin_app_releases.h"
 #include "system_admin/admin_bot_webhook.h"
 #include "system_admin/admin_installations.h"
+#include "system_admin/admin_setting.h"
+#include "system_admin/admin_settings.h"
 #include "system_admin/settings_rows.h"
 
 #include "sample_releases.h"
@@ -21,6 +24,9 @@
 #include <QDialog>
 #include <QFile>
 #include <QJsonArray>
+#include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -501,6 +507,64 @@ private Q_SLOTS:
         QCOMPARE(page->deniedText()->text(), u"دسترسی به نسخه‌های برنامه ندارید"_s);
     }
 
+    // Every page of this program within the window.
+
+    void pagesFitTheWindow_data()
+    {
+        QTest::addColumn<QString>("page");
+        for (const QString &section : {u"smtp"_s, u"socialAuthentication"_s, u"system"_s, u"passwordPolicy"_s, u"site"_s, u"bots"_s})
+            QTest::newRow(qPrintable(section)) << section;
+        QTest::newRow("webhook") << u"webhook"_s;
+        QTest::newRow("releases") << u"releases"_s;
+        QTest::newRow("installations") << u"installations"_s;
+    }
+
+    void pagesFitTheWindow()
+    {
+        QFETCH(QString, page);
+        // Under the shell, 460 wide and short enough to scroll, whose bottom bar covers the
+        // window's last 80.
+        m_settings.reset();
+        m_settings = std::make_unique<test::SettingsFixture>(560);
+        m_fixture = m_settings->portal.get();
+        m_dialogs = m_settings->dialogs.get();
+        m_fixture->signIn({1000});
+        PageNavigator *navigator = m_settings->navigator.get();
+        new PortalPageChrome(navigator, [] {}, 80);
+        QWidget *shown = nullptr;
+        if (page == u"webhook"_s)
+            shown = webhook();
+        else if (page == u"releases"_s)
+            shown = releases();
+        else if (page == u"installations"_s)
+            shown = installations();
+        else
+            shown = m_settings->push(new AdminSettingsPage(m_fixture->client.get(), *adminSettingOf(page)), u"/test"_s,
+                                     [](AdminSettingsPage *p) { return !p->isLoading(); });
+        QScrollArea *scroll = nullptr;
+        for (QScrollArea *candidate : shown->findChildren<QScrollArea *>()) {
+            if (candidate->isVisible() && candidate->widget() && !scroll)
+                scroll = candidate;
+        }
+        QVERIFY(scroll);
+        QWidget *list = scroll->widget();
+        QTRY_COMPARE(list->layout()->contentsMargins().bottom(), 80 + 24);
+        // Nothing is wider than the window: the list is as wide as its view and asks no more.
+        QCOMPARE(shown->width(), 460);
+        QVERIFY2(list->minimumSizeHint().width() <= scroll->viewport()->width(),
+                 qPrintable(QString::number(list->minimumSizeHint().width())));
+        QCOMPARE(list->width(), scroll->viewport()->width());
+        // Scrolled to the end, the last item stands above the bar.
+        QScrollBar *bar = scroll->verticalScrollBar();
+        const auto endOfList = [&] {
+            bar->setValue(bar->maximum());
+            return list->mapTo(navigator, QPoint(0, list->childrenRect().bottom())).y();
+        };
+        QTRY_VERIFY2(endOfList() <= navigator->height() - 80, qPrintable(QString::number(endOfList())));
+        // The end is reached: the list no more than fills the view above the bar's inset.
+        QVERIFY(endOfList() >= navigator->height() - 80 - 24 - 24 || bar->maximum() == 0);
+    }
+
     // Installation statistics.
 
     void installationReport()
@@ -572,7 +636,8 @@ private Q_SLOTS:
         // It comes back: nothing reloads by itself.
         m_settings->resign({1078, 1141});
         QVERIFY(page->showsReport());
-        QTest::qWait(50);
+        // A load would have started at once, in the change itself.
+        QVERIFY(!page->isLoading());
         QCOMPARE(m_settings->count(u"AppInstallations/Report"_s), reads);
         QVERIFY(!page->statistics());
         QVERIFY(page->refreshButton()->isEnabled());

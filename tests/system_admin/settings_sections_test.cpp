@@ -4,6 +4,8 @@
 #include "admin_console/admin_destination.h"
 #include "admin_console/admin_navigation_page.h"
 #include "admin_console/admin_routes.h"
+#include "admin_console/collection_form.h"
+#include "admin_console/content_collection.h"
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "core/kit/chip.h"
@@ -536,6 +538,36 @@ private Q_SLOTS:
         QTest::keyClick(navigator, Qt::Key_Escape);
         QTRY_COMPARE(navigator->depth(), 1);
         QCOMPARE(int(m_dialogs->requests.size()), asked);
+    }
+
+    void collectionEditsAsk()
+    {
+        // An item changed on its own page marks the section once the page is back on top.
+        AdminSettingsPage *page = open(u"site"_s);
+        PageNavigator *navigator = m_settings->navigator.get();
+        ContentCollection *networks = input(page, u"socialNetworks"_s)->collection();
+        QVERIFY(networks);
+        networks->edit(0);
+        auto *item = qobject_cast<CollectionForm *>(navigator->top());
+        QVERIFY(item);
+        QVERIFY(!PageNavigator::hasUnsavedChanges(page));
+        item->form()->input(u"name"_s)->textField()->setText(u"تلگرام تازه"_s);
+        item->submitButton()->click();
+        QTRY_COMPARE(navigator->top(), static_cast<QWidget *>(page));
+        QTRY_VERIFY(PageNavigator::hasUnsavedChanges(page));
+        QVERIFY(page->hasUnsavedEdits());
+        m_dialogs->answer(false);
+        QTest::keyClick(navigator, Qt::Key_Escape);
+        QTRY_COMPARE(m_dialogs->requests.size(), 1);
+        QCOMPARE(navigator->top(), static_cast<QWidget *>(page));
+        // Removing the item is an edit too; saving clears the mark.
+        networks = input(page, u"socialNetworks"_s)->collection();
+        networks->remove(1);
+        QTRY_VERIFY(PageNavigator::hasUnsavedChanges(page));
+        save(page);
+        QVERIFY(!PageNavigator::hasUnsavedChanges(page));
+        const QJsonArray sent = lastBody(u"SiteInformation/Update"_s).value(u"socialNetworks"_s).toArray();
+        QCOMPARE(sent.first().toObject().value(u"name"_s).toString(), u"تلگرام تازه"_s);
     }
 
     void escapeLeaves()

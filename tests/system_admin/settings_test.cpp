@@ -365,6 +365,8 @@ private Q_SLOTS:
         QTest::newRow("lists that are not lists are absent")
             << QByteArray(R"({"platforms":{"a":1},"versions":"x","newByDay":3,"total":12500})")
             << QStringList{u"۱۲,۵۰۰"_s, u"۰"_s, u"۰"_s, u"۰"_s} << absent << absent << absent;
+        QTest::newRow("lists of non-objects are absent")
+            << QByteArray(R"({"platforms":[1,"x"],"versions":[null],"newByDay":[[]]})") << zero << absent << absent << absent;
         QTest::newRow("empty lists are absent") << QByteArray(R"({"platforms":[],"versions":[],"newByDay":[]})") << zero
                                                 << absent << absent << absent;
         QTest::newRow("rows, non-objects skipped")
