@@ -3,6 +3,7 @@
 #include "dev_server.h"
 #include "dev_tokens.h"
 #include "sample_accounts.h"
+#include "sample_releases.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -47,6 +48,10 @@ public:
     // The members and their sessions; used under the state lock.
     SampleAccounts &accounts() const { return m_accounts; }
 
+    // The releases the update service offers and the release administration manages; used under
+    // the state lock.
+    SampleReleaseStore &releaseStore() const { return m_releases; }
+
     // Plays a server from before the invisible proof of work: "Altcha/Create" for a password
     // sign-in answers a bare 44-character key, so the client falls back to the image captcha.
     void setOldServer(bool oldServer) { m_oldServer = oldServer; }
@@ -76,6 +81,7 @@ private:
     QString m_folder;
     DevTokens m_tokens;
     mutable SampleAccounts m_accounts{m_tokens};
+    mutable SampleReleaseStore m_releases;
     bool m_oldServer = false;
     std::shared_ptr<CorporateStore> m_corporate;
     QHash<QString, Handler> m_actions;
@@ -100,5 +106,6 @@ bool installAccountProfileSamples(SampleApi &api, QString *error); // password, 
 bool installMediaSamples(SampleApi &api, QString *error);    // the media library's folders and uploads
 bool installEditorialSamples(SampleApi &api, QString *error); // posts, categories, hashtags, messenger targets
 bool installCorporateSamples(SampleApi &api, QString *error); // the corporate back office (sample_corporate.h)
+bool installSystemSettingsSamples(SampleApi &api, QString *error); // site settings, bot webhooks, releases, installations
 
 } // namespace korvath::devserver
