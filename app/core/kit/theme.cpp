@@ -342,7 +342,10 @@ void ThemeController::apply()
         return;
     m_applied = true;
     systemPrefersDark(); // remember the platform's choice before replacing its palette
-    registerAppFonts();
+    if (m_styleSheetHeld)
+        registerFirstFrameFonts();
+    else
+        registerAppFonts();
     QFont font = m_theme.bodyMedium.font();
     QApplication::setFont(font);
     QApplication::setPalette(paletteFor(m_theme));
@@ -360,6 +363,7 @@ void ThemeController::releaseStyleSheet()
     if (!m_styleSheetHeld)
         return;
     m_styleSheetHeld = false;
+    registerAppFonts();
     if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
         application->setStyleSheet(styleSheetFor(m_theme));
 }

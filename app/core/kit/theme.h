@@ -125,8 +125,9 @@ public:
     static bool systemPrefersDark();
 
     // At start-up the style sheet waits until the first frame is on screen: parsing it for the
-    // first widgets costs more than the whole loading view it would style.
-    // holdStyleSheet() must come before the controller is first used.
+    // first widgets costs more than the whole loading view it would style. So do the font faces
+    // that frame does not draw with. holdStyleSheet() must come before the controller is first
+    // used.
     static void holdStyleSheet();
     void releaseStyleSheet();
 
