@@ -4,9 +4,9 @@
 // own, and the stand-in serves it from another process, with made-up posts besides the sample's
 // so that every article opened is a different one with pictures of its own. The reader waits
 // for the home page, opens the all-news list from it and opens each article from the list in
-// turn with a click, waits for its pictures, reads for a moment and goes back with Escape,
-// paging on through the list. The bench only reads /proc/self/statm: whatever memory goes back
-// to the system goes back because the client returned it.
+// turn with a click, waits for its pictures, reads for a moment and goes back with the app
+// bar's back button, paging on through the list. The bench only reads /proc/self/statm:
+// whatever memory goes back to the system goes back because the client returned it.
 // Several walks, each a fresh process; per point the median and the range.
 // Targets: at most 75 MiB with the home page shown, at most 100 MiB after 50 articles, at most
 // 2 MiB of growth from the 30th to the 50th.
@@ -16,9 +16,11 @@
 #include "bench_report.h"
 #include "core/kit/app_loading_host.h"
 #include "core/kit/data_section.h"
+#include "core/kit/kit_buttons.h"
 #include "core/kit/network_artwork.h"
 #include "core/kit/news_pagination.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/portal_page_app_bar.h"
 #include "core/net/network_image_loader.h"
 #include "core/net/portal_client.h"
 #include "host/host_messenger.h"
@@ -32,7 +34,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QElapsedTimer>
+#include <QDialog>
+#include <QEventLoop>
 #include <QFile>
 #include <QMap>
 #include <QPointer>
@@ -41,6 +44,7 @@
 #include <QSet>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
 #include <functional>
 #include <unistd.h>
@@ -67,12 +71,23 @@ double cacheMiB()
     return double(NetworkImageLoader::instance().cachedBytes()) / (1024.0 * 1024.0);
 }
 
+// Runs an event loop, as the application's own would run, until the condition holds or the
+// time is up. A real loop, not processEvents(): the client's deferred deletions (a page left,
+// a placeholder replaced) happen only when an event loop turns.
 bool waitFor(const std::function<bool()> &done, int ms = 20000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
     return done();
 }
 
@@ -99,9 +114,31 @@ bool sectionsSettled(const QWidget *page)
     return true;
 }
 
+// The dialogs the client opens on its own (an entry announcement, an invitation to vote), each
+// closed with Escape as a reader would; how many so far.
+int dismissed = 0;
+
+void dismissDialogs()
+{
+    for (int round = 0; round < 10; ++round) {
+        QDialog *open = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+                open = dialog;
+        }
+        if (!open)
+            return;
+        QPointer<QDialog> dialog(open);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        ++dismissed;
+        waitFor([&] { return !dialog || !dialog->isVisible(); }, 5000);
+    }
+}
+
 // A click in the middle of a widget, as the reader's mouse gives it, once it is scrolled into view.
 void click(QWidget *widget, QScrollArea *scroller)
 {
+    dismissDialogs();
     if (scroller)
         scroller->ensureWidgetVisible(widget, 0, 40);
     QCoreApplication::processEvents();
@@ -140,7 +177,9 @@ int walk(int argc, char **argv, int articles)
                 && sectionsSettled(home) && picturesSettled(home);
         }))
         fail(u"the home page did not settle"_s);
-    idle(2000);
+    idle(2500); // the announcements come 2 s after the shell
+    dismissDialogs();
+    idle(500);
     out << "home " << residentMiB() << ' ' << cacheMiB() << '\n';
     out.flush();
 
@@ -173,10 +212,12 @@ int walk(int argc, char **argv, int articles)
                 fail(u"an article did not load"_s);
             const qint64 id = shown->articleId();
             idle(readingMs);
-            QWidget *focus = QApplication::focusWidget();
-            QTest::keyClick(focus ? focus : static_cast<QWidget *>(shown.data()), Qt::Key_Escape);
+            auto *bar = shown->findChild<PortalPageAppBar *>();
+            if (!bar || !bar->backButton()->isVisible())
+                fail(u"the article has no back button"_s);
+            click(bar->backButton(), nullptr);
             if (!waitFor([&] { return content->top() == listPage; }, 5000))
-                fail(u"Escape did not leave the article"_s);
+                fail(u"the back button did not leave the article"_s);
             idle(readingMs);
             ++opened;
             out << "article " << opened << ' ' << id << ' ' << residentMiB() << ' ' << cacheMiB() << '\n';
@@ -197,6 +238,8 @@ int walk(int argc, char **argv, int articles)
             fail(u"the next page of the list did not appear"_s);
         idle(readingMs);
     }
+    out << "dialogs " << dismissed << '\n';
+    out.flush();
     std::fflush(stdout);
     // Nothing after the walk is measured.
     _exit(0);
@@ -209,6 +252,7 @@ struct Walk
     QMap<int, double> resident; // by the number of articles opened
     QMap<int, double> cache;
     QList<qint64> ids;
+    int dialogs = 0;
 };
 
 } // namespace
@@ -275,6 +319,8 @@ int main(int argc, char **argv)
                 walk.ids.append(fields.at(2).toLongLong());
                 walk.resident.insert(n, fields.at(3).toDouble());
                 walk.cache.insert(n, fields.at(4).toDouble());
+            } else if (fields.value(0) == "dialogs" && fields.size() == 2) {
+                walk.dialogs = fields.at(1).toInt();
             } else if (fields.value(0) == "failed") {
                 out << "bench_article_memory: the walk " << line.mid(7) << '\n';
                 failed = true;
@@ -286,7 +332,8 @@ int main(int argc, char **argv)
         }
         out << "  walk " << (round + 1) << ": home " << QString::number(walk.home, 'f', 1) << " MiB, after 30 "
             << QString::number(walk.resident.value(30), 'f', 1) << ", after 50 " << QString::number(walk.resident.value(50), 'f', 1)
-            << ", after " << articles << ' ' << QString::number(walk.resident.value(articles), 'f', 1) << " MiB\n";
+            << ", after " << articles << ' ' << QString::number(walk.resident.value(articles), 'f', 1) << " MiB; "
+            << walk.dialogs << " dialogs of the client's own closed on the way\n";
         out.flush();
         walks.append(walk);
     }
