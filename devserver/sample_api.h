@@ -43,6 +43,13 @@ public:
     // A JSON file of the sample folder; none (and a reason) when missing or broken.
     std::optional<QJsonDocument> readSample(const QString &relativePath, QString *error = nullptr) const;
 
+    // News posts made up in addition to the sample's, each with pictures of its own (the main
+    // one and two in its body) and newer than every sample post; set before load(). For
+    // benchmarks that open more distinct articles than the sample holds.
+    void setGeneratedArticles(int count) { m_generatedArticles = qMax(0, count); }
+    // The sample's "posts.json" with the generated posts before it.
+    std::optional<QJsonDocument> newsPosts(QString *error = nullptr) const;
+
     // Signs the demo's access tokens and checks them on signed-in actions.
     const DevTokens &tokens() const { return m_tokens; }
     // The members and their sessions; used under the state lock.
@@ -84,6 +91,7 @@ private:
     mutable SampleReleaseStore m_releases;
     bool m_oldServer = false;
     std::shared_ptr<CorporateStore> m_corporate;
+    int m_generatedArticles = 0;
     QHash<QString, Handler> m_actions;
     QHash<QString, Handler> m_paths;
     mutable QMutex m_stateLock;

@@ -5,13 +5,16 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScreen>
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <memory>
 
 namespace korvath {
@@ -42,7 +45,14 @@ NetworkImageLoader &NetworkImageLoader::instance()
 
 NetworkImageLoader::NetworkImageLoader(QObject *parent) : QObject(parent)
 {
-    m_cache.setMaxCost(defaultCacheBytes);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    m_cache.setMaxCost(defaultCacheBytes(screen ? screen->devicePixelRatio() : 1.0));
+}
+
+qint64 NetworkImageLoader::defaultCacheBytes(qreal devicePixelRatio)
+{
+    const qreal ratio = qMax<qreal>(1.0, devicePixelRatio);
+    return qint64(cachedScreens * 460 * 740 * 4 * ratio * ratio);
 }
 
 QNetworkAccessManager *NetworkImageLoader::network()
@@ -180,7 +190,7 @@ void NetworkImageLoader::finish(const QString &key, const QImage &image)
 {
     const Pending pending = m_pending.take(key);
     if (!image.isNull())
-        m_cache.insert(key, new QImage(image), qMax<qint64>(1, image.sizeInBytes()));
+        m_cache.insert(key, new QImage(image), std::max<qint64>({1, image.sizeInBytes(), m_cache.maxCost() / maxCachedPictures}));
     for (const Waiter &waiter : pending.waiters) {
         if (waiter.context && waiter.done)
             waiter.done(image);

@@ -9,6 +9,7 @@
 #include "core/kit/app_loading_host.h"
 #include "core/state/app_settings.h"
 #include "core/kit/brand_logo.h"
+#include "core/state/heap_release.h"
 #include "core/state/clock.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/loading_signal.h"
@@ -55,6 +56,17 @@ QString failureText(std::exception_ptr error)
     } catch (...) {
         return generalFailure;
     }
+}
+
+// Every page that leaves a navigator (popped, replaced, or a tab's root changed) leaves freed
+// memory behind, which goes back to the system once it has been deleted.
+void releaseMemoryOfClosedPages(PageNavigator *navigator)
+{
+    QObject::connect(navigator, &PageNavigator::topChanged, navigator, [](QWidget *top) {
+        if (top)
+            QObject::connect(top, &QObject::destroyed, &HeapRelease::instance(), &HeapRelease::releaseSoon,
+                             Qt::UniqueConnection);
+    });
 }
 
 // The shell's app bar: the brand surface, the logo tile, the product name and the menu button.
@@ -153,6 +165,7 @@ PortalShell::PortalShell(PortalClient *client, AppSettings *settings, QWidget *p
 
     m_content = new PageNavigator;
     m_content->setObjectName(u"portal-content-navigator"_s);
+    releaseMemoryOfClosedPages(m_content);
     auto *contentArea = new CentredColumn(m_content, contentMaxWidth);
     m_contentArea = contentArea;
     m_chrome = new PortalPageChrome(m_contentArea, [this] { openDrawer(); }, 0);
@@ -565,6 +578,7 @@ PortalApp::PortalApp(PortalClient *client, AppSettings *settings, QWidget *paren
     setLayoutDirection(Qt::RightToLeft);
     ThemeController::instance().follow(settings);
     m_navigator->setObjectName(u"application-navigator"_s);
+    releaseMemoryOfClosedPages(m_navigator);
     m_navigator->setRoot(m_shell, u"/"_s);
     // Entry announcements wait while anything covers the shell on this navigator.
     m_shell->entryAnnouncements()->setApplicationNavigator(m_navigator);

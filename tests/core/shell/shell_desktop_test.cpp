@@ -91,6 +91,7 @@ private Q_SLOTS:
     void nothingLiesUnderTheBar();
     void resumedMeansAShownWindow();
     void theFirstFrameIsTheLoadingViewAlone();
+    void aFrameDrawnOffScreenIsNotTheFirstFrame();
 
 private:
     PortalApp *startApp(const QSet<qint64> &permissions = {});
@@ -438,6 +439,32 @@ void ShellDesktopTest::theFirstFrameIsTheLoadingViewAlone()
     QTRY_VERIFY(bootstrap.ready());
     QVERIFY(bootstrap.portalApp());
     QVERIFY(!bootstrap.failed());
+}
+
+// The host draws its view into an image before it shows its window: that is not the first
+// frame on screen, so the application is not built before it (whose building the first
+// frame would wait for), only once the window has shown the loading view.
+void ShellDesktopTest::aFrameDrawnOffScreenIsNotTheFirstFrame()
+{
+    QWidget window;
+    window.resize(460, 740);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QSignalSpy loaded(m_fixture->settings.get(), &AppSettings::changed);
+    auto *bootstrap = new AppBootstrap(m_fixture->settings.get(), m_fixture->client.get());
+    layout->addWidget(bootstrap);
+    QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);
+    window.render(&frame);
+    QTRY_VERIFY(!loaded.isEmpty());
+    for (int turn = 0; turn < 10; ++turn)
+        QCoreApplication::processEvents();
+    QVERIFY(!bootstrap->ready());
+    QVERIFY(!bootstrap->portalApp());
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(bootstrap->ready());
+    QVERIFY(bootstrap->portalApp());
 }
 
 QTEST_MAIN(ShellDesktopTest)
