@@ -80,6 +80,8 @@ private Q_SLOTS:
     void failuresBeforeSendingAreNotUncertain();
     void writesAreNeverSentTwice_data();
     void writesAreNeverSentTwice();
+    void readsAreSentOnce_data();
+    void readsAreSentOnce();
     void redirectsAreNotFollowed();
     void sendsTheClientHeaders();
     void headerValuesWithLineBreaksAreNeverSent();
@@ -453,6 +455,28 @@ void PortalClientTransportTest::writesAreNeverSentTwice()
     QCOMPARE(failure->message, unreachable);
     QVERIFY(failure->outcomeUnknown);
     QCOMPARE(server().requestCount(api(QStringLiteral("Write/Once"))), 1);
+}
+
+void PortalClientTransportTest::readsAreSentOnce_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("anonymous") << false;
+    QTest::newRow("signed in") << true;
+}
+
+void PortalClientTransportTest::readsAreSentOnce()
+{
+    // The server takes the request and closes without answering: one attempt is one request,
+    // never the four Qt would send on its own.
+    QFETCH(bool, signedIn);
+    if (signedIn)
+        m_fixture->signIn();
+    server().reply("GET", api(QStringLiteral("Read/Once")), DevReply::dropped());
+    const auto failure = failureOf(client().read(QStringLiteral("Read/Once"), signedIn));
+    QVERIFY(failure);
+    QCOMPARE(failure->message, unreachable);
+    QVERIFY(!failure->outcomeUnknown);
+    QCOMPARE(server().requestCount(api(QStringLiteral("Read/Once"))), 1);
 }
 
 void PortalClientTransportTest::redirectsAreNotFollowed()
