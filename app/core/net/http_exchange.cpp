@@ -119,11 +119,17 @@ HttpExchange::HttpExchange(QNetworkAccessManager *network, const QNetworkRequest
 
 HttpExchange::~HttpExchange()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
+    if (m_reply)
+        release(m_reply);
+}
+
+// Lets a reply go without aborting it: one that has failed already (its error may still be on
+// its way from Qt's network thread) would fail a second time. Deleting it stops whatever is left
+// of its transfer.
+void HttpExchange::release(QNetworkReply *reply)
+{
+    reply->disconnect(this);
+    reply->deleteLater();
 }
 
 void HttpExchange::setBodySink(std::function<bool(const QByteArray &piece)> sink)
@@ -153,6 +159,8 @@ void HttpExchange::start()
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpExchange::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpExchange::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &HttpExchange::onFinished);
+    // Dropped by its manager's owner (PortalClient::dispose): the exchange ends with it.
+    connect(m_reply, &QObject::destroyed, this, [this] { fail(Failure::Aborted); });
     m_openTimer->start(std::chrono::milliseconds(m_limits.openMs));
 }
 
@@ -337,10 +345,7 @@ void HttpExchange::end()
     if (m_reply) {
         QNetworkReply *reply = m_reply;
         m_reply = nullptr;
-        reply->disconnect(this);
-        if (!reply->isFinished())
-            reply->abort();
-        reply->deleteLater();
+        release(reply);
     }
     Q_EMIT progressed();
 }

@@ -12,6 +12,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -100,6 +101,8 @@ private:
 
 void LiveScoreStreamTest::init()
 {
+    // Answers the watch drops (a 503, a JSON body) are let go, never aborted after Qt failed them.
+    QTest::failOnWarning(QRegularExpression(u"must only be called once"_s));
     m_fixture = std::make_unique<PortalFixture>();
     m_random = std::make_unique<ScriptedRandom>(0);
     m_events = DevEventStream::create();

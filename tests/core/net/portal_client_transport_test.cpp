@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpServer>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace korvath;
@@ -66,7 +67,12 @@ class PortalClientTransportTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { m_fixture = std::make_unique<PortalFixture>(); }
+    void init()
+    {
+        // A reply that failed is never aborted on top of it (Qt warns when one is failed twice).
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("must only be called once")));
+        m_fixture = std::make_unique<PortalFixture>();
+    }
     void cleanup() { m_fixture.reset(); }
 
     void refusesAnOriginThatIsNotBareHttps_data();
