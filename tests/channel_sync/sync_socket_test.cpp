@@ -91,11 +91,20 @@ struct SocketWatch
     QString failure;
 };
 
-void openSocket(SyncSocket &socket, const FramePeer &peer)
+// One socket open to a frame writer's end, with everything it needs around it.
+struct OpenSocket
 {
-    await(socket.open(peer.url(), QStringLiteral("token"), AppConfig::current().tlsConfiguration(), std::chrono::seconds(15),
-                      std::chrono::seconds(20)));
-}
+    OpenSocket()
+    {
+        await(socket.open(peer.url(), QStringLiteral("token"), AppConfig::current().tlsConfiguration(),
+                          std::chrono::seconds(15), std::chrono::seconds(20)));
+    }
+
+    PortalFixture fixture;
+    FramePeer peer{fixture};
+    SyncSocket socket;
+    SocketWatch watch{socket};
+};
 
 } // namespace
 
@@ -148,11 +157,8 @@ void SyncSocketTest::serverCloseIsAnswered()
     QFETCH(QByteArray, payload);
     QFETCH(bool, clean);
     QFETCH(QByteArray, reply);
-    PortalFixture fixture;
-    FramePeer peer(fixture);
-    SyncSocket socket;
-    SocketWatch watch(socket);
-    openSocket(socket, peer);
+    OpenSocket open;
+    auto &[fixture, peer, socket, watch] = open;
     QVERIFY(peer.connected());
     peer.run([payload](DevFrameSocket *end) { end->sendClose(payload); });
     QTRY_VERIFY(watch.ended);
@@ -187,11 +193,8 @@ void SyncSocketTest::endsOfTheConnection()
     QFETCH(QByteArray, sent);
     QFETCH(bool, reset);
     QFETCH(bool, clean);
-    PortalFixture fixture;
-    FramePeer peer(fixture);
-    SyncSocket socket;
-    SocketWatch watch(socket);
-    openSocket(socket, peer);
+    OpenSocket open;
+    auto &[fixture, peer, socket, watch] = open;
     peer.run([sent, reset](DevFrameSocket *end) {
         end->sendRaw(sent);
         end->endWire(reset);
@@ -202,11 +205,8 @@ void SyncSocketTest::endsOfTheConnection()
 
 void SyncSocketTest::ownCloseWaitsForTheWire()
 {
-    PortalFixture fixture;
-    FramePeer peer(fixture);
-    SyncSocket socket;
-    SocketWatch watch(socket);
-    openSocket(socket, peer);
+    OpenSocket open;
+    auto &[fixture, peer, socket, watch] = open;
     await(socket.close());
     QVERIFY(watch.ended);
     QVERIFY(watch.failure.isEmpty());
@@ -216,11 +216,8 @@ void SyncSocketTest::ownCloseWaitsForTheWire()
 
 void SyncSocketTest::pausedSocketStillAnswersPings()
 {
-    PortalFixture fixture;
-    FramePeer peer(fixture);
-    SyncSocket socket;
-    SocketWatch watch(socket);
-    openSocket(socket, peer);
+    OpenSocket open;
+    auto &[fixture, peer, socket, watch] = open;
     socket.setReadingPaused(true);
     const QByteArray data(100 * 1024, 'd');
     peer.run([data](DevFrameSocket *end) {
@@ -251,11 +248,8 @@ void SyncSocketTest::pausedSocketStillAnswersPings()
 
 void SyncSocketTest::pausedSocketHoldsABoundedAmount()
 {
-    PortalFixture fixture;
-    FramePeer peer(fixture);
-    SyncSocket socket;
-    SocketWatch watch(socket);
-    openSocket(socket, peer);
+    OpenSocket open;
+    auto &[fixture, peer, socket, watch] = open;
     socket.setReadingPaused(true);
     constexpr qsizetype total = 8 * 1024 * 1024;
     peer.run([](DevFrameSocket *end) {
@@ -273,11 +267,8 @@ void SyncSocketTest::keepAliveWaitsForWhatIsUnread()
 {
     // A relay whose messenger side stalls holds the stream's data back; the pong to its ping
     // comes behind that data. The connection stays as long as the stall lasts.
-    PortalFixture fixture;
-    FramePeer peer(fixture);
-    SyncSocket socket;
-    SocketWatch watch(socket);
-    openSocket(socket, peer);
+    OpenSocket open;
+    auto &[fixture, peer, socket, watch] = open;
     socket.startKeepAlive(std::chrono::seconds(15));
     socket.setReadingPaused(true);
     constexpr qsizetype total = 16 * 1024 * 1024;
@@ -304,11 +295,8 @@ void SyncSocketTest::keepAliveWaitsForWhatIsUnread()
 
 void SyncSocketTest::silentPeerLosesTheConnection()
 {
-    PortalFixture fixture;
-    FramePeer peer(fixture);
-    SyncSocket socket;
-    SocketWatch watch(socket);
-    openSocket(socket, peer);
+    OpenSocket open;
+    auto &[fixture, peer, socket, watch] = open;
     socket.startKeepAlive(std::chrono::seconds(15));
     peer.run([](DevFrameSocket *end) { end->setAnswerPings(false); });
     socket.setReadingPaused(true);
