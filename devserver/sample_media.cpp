@@ -17,7 +17,7 @@ namespace {
 constexpr qint64 listPermission = 1011;
 constexpr qint64 uploadPermission = 1012;
 constexpr qsizetype maxPictureBytes = 10'485'760;
-constexpr int largestPage = 100;
+constexpr int mediaLargestPage = 100;
 
 QString mediaKey(const char *text)
 {
@@ -92,7 +92,7 @@ bool installMediaSamples(SampleApi &api, QString *error)
         bool sizeOk = false;
         const int pageIndex = request.query.queryItemValue(mediaKey("pageIndex")).toInt(&indexOk);
         const int pageSize = request.query.queryItemValue(mediaKey("pageSize")).toInt(&sizeOk);
-        if (!indexOk || !sizeOk || pageIndex < 0 || pageSize < 1 || pageSize > largestPage)
+        if (!indexOk || !sizeOk || pageIndex < 0 || pageSize < 1 || pageSize > mediaLargestPage)
             return failure(QStringLiteral("شمارهٔ صفحه معتبر نیست."));
         QMutexLocker lock(&mutableApi->stateLock());
         const auto folder = state->folders.constFind(path);
