@@ -130,6 +130,16 @@ void SampleApi::addAction(const QString &action, Handler handler)
     m_actions.insert(action, std::move(handler));
 }
 
+void SampleApi::addStaffAction(const QString &action, const QList<qint64> &permissions, Handler handler)
+{
+    m_staffActions.insert(action, permissions);
+    m_actions.insert(action, [this, permissions, handler = std::move(handler)](const RecordedRequest &request) {
+        if (auto refused = m_tokens.authorizeAny(request, permissions))
+            return *refused;
+        return handler(request);
+    });
+}
+
 void SampleApi::addPath(const QString &path, Handler handler)
 {
     m_paths.insert(path, std::move(handler));
@@ -138,6 +148,8 @@ void SampleApi::addPath(const QString &path, Handler handler)
 void SampleApi::install(DevServer &server)
 {
     server.setFallback([this](const RecordedRequest &request) { return handle(request); });
+    for (auto it = m_staffActions.constBegin(); it != m_staffActions.constEnd(); ++it)
+        server.addStaffRoute(apiPrefix + it.key(), it.value());
 }
 
 DevReply SampleApi::handle(const RecordedRequest &request) const

@@ -36,6 +36,10 @@ public:
 
     // An action under "/api/v1.0/", any method. Handlers run on the server's thread.
     void addAction(const QString &action, Handler handler);
+    // An action only staff may use: the token and one of the permissions (1000 always does) are
+    // tested before the handler sees anything, and install() lists it among the server's staff
+    // routes. No permission at all means 1000 alone.
+    void addStaffAction(const QString &action, const QList<qint64> &permissions, Handler handler);
     // Any other exact path (a download, a provider's page), any method.
     void addPath(const QString &path, Handler handler);
 
@@ -93,6 +97,7 @@ private:
     std::shared_ptr<CorporateStore> m_corporate;
     int m_generatedArticles = 0;
     QHash<QString, Handler> m_actions;
+    QHash<QString, QList<qint64>> m_staffActions;
     QHash<QString, Handler> m_paths;
     mutable QMutex m_stateLock;
     mutable QMutex m_filesLock;

@@ -120,9 +120,13 @@ void NetworkImageLoader::request(const QUrl &url, std::optional<int> decodeWidth
     // Read as it arrives so that an oversize body is cut off early, whatever it claims.
     auto body = std::make_shared<QByteArray>();
     auto oversize = std::make_shared<bool>(false);
-    auto tooLarge = [reply, oversize] {
+    // Dropped rather than aborted, like every reply the client lets go: an abort after Qt's own
+    // failure would fail it twice.
+    auto tooLarge = [this, key, reply, oversize] {
         *oversize = true;
-        reply->abort();
+        reply->disconnect(this);
+        reply->deleteLater();
+        finish(key, QImage());
     };
     connect(reply, &QNetworkReply::metaDataChanged, this, [reply, tooLarge] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);

@@ -71,9 +71,10 @@ void PortalClient::dispose()
         return;
     m_disposed = true;
     startRelayDisconnect();
-    // Closing the manager aborts every reply in flight; their exchanges end as failures.
+    // Every reply in flight is dropped, which stops it without failing a second time one that
+    // has failed already; their exchanges end as failures.
     for (QNetworkReply *reply : m_network->findChildren<QNetworkReply *>())
-        reply->abort();
+        reply->deleteLater();
     QObject::disconnect(this, &PortalGateway::changed, nullptr, nullptr);
 }
 

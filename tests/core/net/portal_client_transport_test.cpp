@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpServer>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace korvath;
@@ -66,7 +67,12 @@ class PortalClientTransportTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { m_fixture = std::make_unique<PortalFixture>(); }
+    void init()
+    {
+        // A reply that failed is never aborted on top of it (Qt warns when one is failed twice).
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("must only be called once")));
+        m_fixture = std::make_unique<PortalFixture>();
+    }
     void cleanup() { m_fixture.reset(); }
 
     void refusesAnOriginThatIsNotBareHttps_data();
@@ -80,6 +86,8 @@ private Q_SLOTS:
     void failuresBeforeSendingAreNotUncertain();
     void writesAreNeverSentTwice_data();
     void writesAreNeverSentTwice();
+    void readsAreSentOnce_data();
+    void readsAreSentOnce();
     void redirectsAreNotFollowed();
     void sendsTheClientHeaders();
     void headerValuesWithLineBreaksAreNeverSent();
@@ -453,6 +461,28 @@ void PortalClientTransportTest::writesAreNeverSentTwice()
     QCOMPARE(failure->message, unreachable);
     QVERIFY(failure->outcomeUnknown);
     QCOMPARE(server().requestCount(api(QStringLiteral("Write/Once"))), 1);
+}
+
+void PortalClientTransportTest::readsAreSentOnce_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("anonymous") << false;
+    QTest::newRow("signed in") << true;
+}
+
+void PortalClientTransportTest::readsAreSentOnce()
+{
+    // The server takes the request and closes without answering: one attempt is one request,
+    // never the four Qt would send on its own.
+    QFETCH(bool, signedIn);
+    if (signedIn)
+        m_fixture->signIn();
+    server().reply("GET", api(QStringLiteral("Read/Once")), DevReply::dropped());
+    const auto failure = failureOf(client().read(QStringLiteral("Read/Once"), signedIn));
+    QVERIFY(failure);
+    QCOMPARE(failure->message, unreachable);
+    QVERIFY(!failure->outcomeUnknown);
+    QCOMPARE(server().requestCount(api(QStringLiteral("Read/Once"))), 1);
 }
 
 void PortalClientTransportTest::redirectsAreNotFollowed()
