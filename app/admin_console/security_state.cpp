@@ -335,6 +335,33 @@ SecurityState::Success SecurityState::then(std::function<void(const QJsonValue &
 
 QCoro::Task<bool> SecurityState::mutate(qint64 permission, QString path, QJsonObject body, Success success)
 {
+    QPointer<PortalClient> client(m_api);
+    return guardedWrite(
+        permission,
+        [client, path = std::move(path), body = std::move(body)]() -> QCoro::Task<QJsonValue> {
+            if (!client)
+                throw PortalFailure(failedMessage());
+            co_return co_await client->submit(path, body);
+        },
+        std::move(success));
+}
+
+QCoro::Task<bool> SecurityState::mutateText(qint64 permission, QString path, QByteArray body, Success success)
+{
+    QPointer<PortalClient> client(m_api);
+    return guardedWrite(
+        permission,
+        [client, path = std::move(path), body = std::move(body)]() -> QCoro::Task<QJsonValue> {
+            if (!client)
+                throw PortalFailure(failedMessage());
+            co_return co_await client->submitOrdered(path, body);
+        },
+        std::move(success));
+}
+
+QCoro::Task<bool> SecurityState::guardedWrite(qint64 permission, std::function<QCoro::Task<QJsonValue>()> send,
+                                              Success success)
+{
     if (!allows(this->permission()) || !allows(permission) || m_busy || m_uncertain)
         co_return false;
     QPointer<SecurityState> self(this);
@@ -349,7 +376,7 @@ QCoro::Task<bool> SecurityState::mutate(qint64 permission, QString path, QJsonOb
     bool applied = false;
     bool uncertain = false;
     try {
-        const QJsonValue data = co_await m_api->submit(path, body);
+        const QJsonValue data = co_await send();
         if (data == QJsonValue(false))
             throw PortalFailure(u"عملیات تأیید نشد."_s);
         if (!self || !allows(this->permission()) || !allows(permission)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text/ordered_json.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -7,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <concepts>
 #include <functional>
 #include <optional>
 
@@ -74,6 +77,13 @@ public:
     // texts; one whose outcome is unknown (or a failing success step, after the server
     // applied the write) also sets uncertain, which only a successful reload clears.
     QCoro::Task<bool> mutate(qint64 permission, QString path, QJsonObject body, Success success = {});
+    // The same write with a body whose member order is part of the request. (A template only
+    // so that a braced body, "{}" or "{{key, value}}", still means the QJsonObject one.)
+    template<std::same_as<OrderedJson> Body>
+    QCoro::Task<bool> mutate(qint64 permission, QString path, Body body, Success success = {})
+    {
+        return mutateText(permission, std::move(path), orderedJsonText(body), std::move(success));
+    }
 
     // Brings the frame and the body up to date with the state.
     void rebuild();
@@ -136,6 +146,9 @@ protected:
     void closeAfterWrite();
 
 private:
+    QCoro::Task<bool> mutateText(qint64 permission, QString path, QByteArray body, Success success);
+    // The guarded write around one send.
+    QCoro::Task<bool> guardedWrite(qint64 permission, std::function<QCoro::Task<QJsonValue>()> send, Success success);
     void buildFrame();
     void scrollToTop();
     void replaceFeedback();
