@@ -55,7 +55,8 @@ bool SampleApi::load(QString *error)
     return installCoreSamples(*this, error) && installNewsSamples(*this, error) && installArticleSamples(*this, error)
         && installReaderSamples(*this, error) && installAdminSamples(*this, error) && installAccountSamples(*this, error)
         && installSportsSamples(*this, error) && installMediaSamples(*this, error)
-        && installEditorialSamples(*this, error);
+        && installEditorialSamples(*this, error)
+        && installSystemAdminSamples(*this, error);
 }
 
 void SampleApi::storeFile(const QString &path, const QByteArray &bytes, const QByteArray &contentType)

@@ -90,5 +90,6 @@ bool installAccountSignInSamples(SampleApi &api, QString *error); // public sett
 bool installAccountProfileSamples(SampleApi &api, QString *error); // password, profile, contacts, picture, history
 bool installMediaSamples(SampleApi &api, QString *error);    // the media library's folders and uploads
 bool installEditorialSamples(SampleApi &api, QString *error); // posts, categories, hashtags, messenger targets
+bool installSystemAdminSamples(SampleApi &api, QString *error); // accounts, roles, permissions, sessions, system log
 
 } // namespace korvath::devserver

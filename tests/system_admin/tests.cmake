@@ -1,1 +1,3 @@
 korvath_add_test(system_admin/settings_test)
+korvath_add_test(system_admin/security_editors_test)
+korvath_add_test(system_admin/security_lists_test)
