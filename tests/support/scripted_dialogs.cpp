@@ -78,9 +78,10 @@ QCoro::Task<QVariant> ScriptedDialogs::nextAnswer()
 }
 
 QCoro::Task<bool> ScriptedDialogs::confirm(QWidget *, QString title, QString message, QString confirmLabel,
-                                           bool destructive)
+                                           bool destructive, QString cancelLabel)
 {
     record(u"confirm"_s, title, message, QStringList(confirmLabel), destructive, nullptr);
+    requests.last().cancelLabel = cancelLabel;
     const QVariant answer = co_await nextAnswer();
     co_return answer.isValid() && answer.toBool();
 }

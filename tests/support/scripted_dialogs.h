@@ -21,6 +21,7 @@ struct DialogRequest
     QString title;
     QString message;
     QStringList options; // choose: the options; sheet: the labels; confirm: the confirm label
+    QString cancelLabel; // confirm: the cancel button's own label, empty for "انصراف"
     bool destructive = false;
     QPointer<QDialog> dialog; // show: the dialog handed over
 };
@@ -49,7 +50,7 @@ public:
     std::function<void(QDialog *)> onShow;
 
     QCoro::Task<bool> confirm(QWidget *context, QString title, QString message, QString confirmLabel,
-                              bool destructive = false) override;
+                              bool destructive = false, QString cancelLabel = {}) override;
     QCoro::Task<int> choose(QWidget *context, QString title, QString message, QStringList options) override;
     QCoro::Task<> inform(QWidget *context, QString title, QString message, QString closeLabel = {}) override;
     QCoro::Task<std::optional<int>> sheet(QWidget *context, QString title, QList<SheetChoice> choices) override;

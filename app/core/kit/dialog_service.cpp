@@ -60,11 +60,11 @@ QCoro::Task<int> WidgetDialogService::show(QWidget *context, QDialog *dialog)
 }
 
 QCoro::Task<bool> WidgetDialogService::confirm(QWidget *context, QString title, QString message, QString confirmLabel,
-                                               bool destructive)
+                                               bool destructive, QString cancelLabel)
 {
     auto *dialog = new KitDialog(title, windowOf(context));
     dialog->setMessage(message);
-    dialog->addCancel();
+    dialog->addCancel(cancelLabel);
     auto *confirmButton = new TextButton(confirmLabel);
     confirmButton->setDestructive(destructive);
     dialog->addAction(confirmButton, QDialog::Accepted);

@@ -22,9 +22,10 @@ class DialogService
 public:
     virtual ~DialogService() = default;
 
-    // A question with "انصراف" and the confirm button; true when confirmed.
+    // A question with a cancel button ("انصراف" unless another label is given) and the confirm
+    // button; true when confirmed.
     virtual QCoro::Task<bool> confirm(QWidget *context, QString title, QString message, QString confirmLabel,
-                                      bool destructive = false) = 0;
+                                      bool destructive = false, QString cancelLabel = {}) = 0;
     // One of the options, or -1 when cancelled.
     virtual QCoro::Task<int> choose(QWidget *context, QString title, QString message, QStringList options) = 0;
     // A message with one closing button ("بستن" unless another label is given).
@@ -46,7 +47,7 @@ class WidgetDialogService : public DialogService
 {
 public:
     QCoro::Task<bool> confirm(QWidget *context, QString title, QString message, QString confirmLabel,
-                              bool destructive = false) override;
+                              bool destructive = false, QString cancelLabel = {}) override;
     QCoro::Task<int> choose(QWidget *context, QString title, QString message, QStringList options) override;
     QCoro::Task<> inform(QWidget *context, QString title, QString message, QString closeLabel = {}) override;
     QCoro::Task<std::optional<int>> sheet(QWidget *context, QString title, QList<SheetChoice> choices) override;

@@ -85,9 +85,9 @@ KitButton *KitDialog::addAction(KitButton *button, int result)
     return button;
 }
 
-KitButton *KitDialog::addCancel()
+KitButton *KitDialog::addCancel(const QString &label)
 {
-    auto *cancel = new TextButton(cancelLabel());
+    auto *cancel = new TextButton(label.isEmpty() ? cancelLabel() : label);
     m_actionRow->insertWidget(1, cancel);
     m_actions.prepend(cancel);
     connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);

@@ -31,8 +31,8 @@ public:
     QWidget *body() const { return m_body; }
     // Adds an action at the end; clicking it closes the dialog with `result`.
     KitButton *addAction(KitButton *button, int result);
-    // A text button "انصراف" that rejects the dialog.
-    KitButton *addCancel();
+    // A text button that rejects the dialog, labelled "انصراف" unless another label is given.
+    KitButton *addCancel(const QString &label = {});
     QList<KitButton *> actions() const { return m_actions; }
 
 protected:

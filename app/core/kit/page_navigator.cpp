@@ -1,35 +1,49 @@
 #include "core/kit/page_navigator.h"
 
+#include "core/kit/dialog_service.h"
+
 #include <QApplication>
+#include <QVariant>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStackedLayout>
+
+#include <algorithm>
 
 namespace korvath {
 
 namespace {
 
-// Alt+Left and the keyboard's back key leave the top page of the innermost navigator around
-// the keyboard focus. Seen before the focused widget: a button would take Alt+Left for moving
-// the focus and never pass it on.
+// Alt+Left, the keyboard's back key and the mouse's back button leave the top page of the
+// innermost navigator around the keyboard focus (or the pointer). Seen before the widget: a
+// button would take Alt+Left for moving the focus, and a text field takes every mouse press,
+// and neither would pass it on.
 class NavigatorBackKeys : public QObject
 {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-            return false;
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (!key->matches(QKeySequence::Back) && key->key() != Qt::Key_Back)
+        if (!watched->isWidgetType() || !isBackRequest(event))
             return false;
         for (QWidget *up = static_cast<QWidget *>(watched); up; up = up->parentWidget()) {
             auto *navigator = qobject_cast<PageNavigator *>(up);
-            if (navigator && navigator->isVisible() && navigator->pop())
+            if (navigator && navigator->isVisible() && navigator->goBack())
                 return true;
             if (up->isWindow())
                 break; // a dialog's keys stay in the dialog
         }
         return false;
+    }
+
+private:
+    static bool isBackRequest(QEvent *event)
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            return key->matches(QKeySequence::Back) || key->key() == Qt::Key_Back;
+        }
+        return event->type() == QEvent::MouseButtonPress
+               && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton;
     }
 };
 
@@ -176,6 +190,73 @@ bool PageNavigator::pop()
     return true;
 }
 
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const char *const unsavedProperty = "korvathUnsavedChanges";
+
+} // namespace
+
+QString PageNavigator::unsavedChangesQuestion()
+{
+    return u"تغییرات ذخیره\u200cنشده از دست می\u200cرود. خارج می\u200cشوید؟"_s;
+}
+
+QString PageNavigator::stayLabel()
+{
+    return u"ماندن"_s;
+}
+
+QString PageNavigator::leaveWithoutSavingLabel()
+{
+    return u"خروج بدون ذخیره"_s;
+}
+
+void PageNavigator::setUnsavedChanges(QWidget *widget, bool unsaved)
+{
+    if (widget)
+        widget->setProperty(unsavedProperty, unsaved ? QVariant(true) : QVariant());
+}
+
+bool PageNavigator::hasUnsavedChanges(const QWidget *page)
+{
+    if (!page)
+        return false;
+    if (page->property(unsavedProperty).toBool())
+        return true;
+    const QList<QWidget *> inside = page->findChildren<QWidget *>();
+    return std::any_of(inside.begin(), inside.end(),
+                       [](const QWidget *widget) { return widget->property(unsavedProperty).toBool(); });
+}
+
+bool PageNavigator::goBack()
+{
+    if (m_entries.size() <= 1 || m_entries.last().busy)
+        return false;
+    QWidget *page = top();
+    if (!hasUnsavedChanges(page))
+        return pop();
+    if (m_asking != page)
+        askToLeave(page);
+    return true;
+}
+
+QCoro::Task<> PageNavigator::askToLeave(QPointer<QWidget> page)
+{
+    QPointer<PageNavigator> self(this);
+    m_asking = page;
+    const bool leave = co_await DialogService::current().confirm(page, QString(), unsavedChangesQuestion(),
+                                                                 leaveWithoutSavingLabel(), true, stayLabel());
+    if (!self)
+        co_return;
+    if (m_asking == page)
+        m_asking = nullptr;
+    // The page may have been closed or covered while the question was open.
+    if (leave && page && top() == page)
+        pop();
+}
+
 void PageNavigator::popUntil(const std::function<bool(QWidget *, const QString &)> &keep)
 {
     const bool focus = holdsFocus();
@@ -264,7 +345,7 @@ void PageNavigator::keyPressEvent(QKeyEvent *event)
 {
     // Escape reaches the navigator when nothing on the page wanted it; Alt+Left goes through
     // NavigatorBackKeys.
-    if (event->key() == Qt::Key_Escape && pop()) {
+    if (event->key() == Qt::Key_Escape && goBack()) {
         event->accept();
         return;
     }
@@ -273,7 +354,7 @@ void PageNavigator::keyPressEvent(QKeyEvent *event)
 
 void PageNavigator::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::BackButton && pop()) {
+    if (event->button() == Qt::BackButton && goBack()) {
         event->accept();
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -13,8 +14,10 @@ namespace korvath {
 
 // The application's page stack: push, pop and replace pages, observe the top route, and
 // refuse going back while the top page is busy. Pages are owned by the navigator. Escape,
-// Alt+Left and the mouse's back button leave the top page; when this navigator has nothing to
-// leave they pass to the one around it. The keyboard focus follows the top page.
+// Alt+Left, the mouse's back button and the app bar's back leave the top page (goBack); when
+// this navigator has nothing to leave they pass to the one around it. A page that holds
+// unsaved edits is left only once the user agrees to lose them. The keyboard focus follows the
+// top page.
 class PageNavigator : public QWidget
 {
     Q_OBJECT
@@ -33,14 +36,30 @@ public:
     void replaceRoot(QWidget *page, const QString &route = {});
     // Replaces the top page (the old one is deleted).
     void replace(QWidget *page, const QString &route = {});
-    // Removes the top page unless it is the root or busy; answers whether it did.
+    // Removes the top page unless it is the root or busy; answers whether it did. The program's
+    // own way out (after a save, on sign-out): it does not ask about unsaved edits.
     bool pop();
+    // The user's way back: like pop(), but a top page with unsaved edits is left only after
+    // "خروج بدون ذخیره" in the question it asks (Escape or "ماندن" stay). Answers whether it
+    // took the request, so that an outer navigator does not act on it too.
+    bool goBack();
     // Pops while the predicate refuses the top page (never the root).
     void popUntil(const std::function<bool(QWidget *page, const QString &route)> &keep);
 
     // A busy page (a running write, say) cannot be left with pop().
     void setBusy(QWidget *page, bool busy);
     bool isBusy(const QWidget *page) const;
+
+    // Marks a page, or any widget inside one, as holding edits that leaving it would lose. An
+    // editing page sets this when its form differs from what was loaded or saved and clears it
+    // after a save; the mark may be set before the page is pushed.
+    static void setUnsavedChanges(QWidget *widget, bool unsaved);
+    // Whether the page or a widget inside it is marked.
+    static bool hasUnsavedChanges(const QWidget *page);
+    // The question's texts.
+    static QString unsavedChangesQuestion(); // "تغییرات ذخیره‌نشده از دست می‌رود. خارج می‌شوید؟"
+    static QString stayLabel();               // "ماندن"
+    static QString leaveWithoutSavingLabel(); // "خروج بدون ذخیره"
 
     QWidget *top() const;
     QString topRoute() const;
@@ -68,9 +87,12 @@ private:
     // Whether the keyboard focus is in this navigator, or nowhere at all.
     bool holdsFocus() const;
     void announce(bool moveFocus = false);
+    QCoro::Task<> askToLeave(QPointer<QWidget> page);
 
     QStackedLayout *m_stack;
     QList<Entry> m_entries;
+    // The page whose leave question is open: a second request is taken but asks nothing.
+    QPointer<QWidget> m_asking;
 };
 
 } // namespace korvath

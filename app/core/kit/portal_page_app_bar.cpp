@@ -68,7 +68,7 @@ void PortalPageAppBar::build(QWidget *title)
     m_back->hide();
     connect(m_back, &QAbstractButton::clicked, this, [this] {
         if (PageNavigator *navigator = PageNavigator::of(this))
-            navigator->pop();
+            navigator->goBack();
     });
 
     auto *row = new QHBoxLayout(this);

@@ -502,7 +502,7 @@ bool PortalShell::handleBack()
         return true;
     }
     if (m_contentPushed)
-        return m_content->pop();
+        return m_content->goBack();
     return false;
 }
 

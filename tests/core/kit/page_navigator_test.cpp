@@ -1,6 +1,12 @@
+#include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/portal_page_app_bar.h"
+#include "scripted_dialogs.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -46,6 +52,9 @@ private Q_SLOTS:
     void popUntilStopsAtKeptPageAndRoot();
     void pageDeletedFromOutsideLeavesStack();
     void ofWalksParentsAndIsCurrent();
+    void leavingUnsavedEditsAsks_data();
+    void leavingUnsavedEditsAsks();
+    void unsavedEditsQuestionIsAskedOnce();
 };
 
 void PageNavigatorTest::pushPopAnnounceEveryChange()
@@ -206,6 +215,131 @@ void PageNavigatorTest::ofWalksParentsAndIsCurrent()
     QVERIFY(!navigator->isCurrent(deeper));
     QVERIFY(navigator->isCurrent(next));
     QVERIFY(!navigator->isCurrent(nullptr));
+}
+
+namespace {
+
+// An editing page: its app bar, a field and, inside the field's row, the unsaved mark.
+struct EditingPage
+{
+    QWidget *page = new QWidget;
+    PortalPageAppBar *bar = new PortalPageAppBar(QStringLiteral("ویرایش"), {}, page);
+    QLineEdit *field = new QLineEdit(page);
+
+    EditingPage()
+    {
+        auto *column = new QVBoxLayout(page);
+        column->addWidget(bar);
+        column->addWidget(field);
+    }
+};
+
+// Sends a back request the way a user would.
+void requestBack(const QByteArray &how, EditingPage &editing)
+{
+    if (how == "escape")
+        QTest::keyClick(editing.field, Qt::Key_Escape);
+    else if (how == "alt+left")
+        QTest::keyClick(editing.field, Qt::Key_Left, Qt::AltModifier);
+    else if (how == "mouse back")
+        QTest::mouseClick(editing.field, Qt::BackButton);
+    else
+        editing.bar->backButton()->click();
+}
+
+} // namespace
+
+void PageNavigatorTest::leavingUnsavedEditsAsks_data()
+{
+    QTest::addColumn<QByteArray>("how");
+    QTest::addColumn<bool>("unsaved");
+    QTest::addColumn<QVariant>("answer"); // invalid: the question dismissed (Escape)
+    QTest::addColumn<bool>("leaves");
+    for (const QByteArray how : {QByteArray("escape"), QByteArray("alt+left"), QByteArray("mouse back"),
+                                 QByteArray("app bar back")}) {
+        QTest::addRow("%s, no edits", how.constData()) << how << false << QVariant() << true;
+        QTest::addRow("%s, edits, leave", how.constData()) << how << true << QVariant(true) << true;
+        QTest::addRow("%s, edits, stay", how.constData()) << how << true << QVariant(false) << false;
+        QTest::addRow("%s, edits, dismissed", how.constData()) << how << true << QVariant() << false;
+    }
+}
+
+void PageNavigatorTest::leavingUnsavedEditsAsks()
+{
+    QFETCH(QByteArray, how);
+    QFETCH(bool, unsaved);
+    QFETCH(QVariant, answer);
+    QFETCH(bool, leaves);
+
+    test::ScriptedDialogs dialogs;
+    if (answer.isValid())
+        dialogs.answer(answer);
+    PageNavigator navigator;
+    navigator.setRoot(page(QStringLiteral("list")));
+    EditingPage editing;
+    // The mark may sit on a widget inside the page and be set before the push.
+    PageNavigator::setUnsavedChanges(editing.field, unsaved);
+    navigator.push(editing.page);
+    navigator.resize(460, 300);
+    navigator.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+    editing.field->setFocus();
+
+    QPointer<QWidget> guard(editing.page);
+    requestBack(how, editing);
+    if (!QTest::qWaitFor([&] { return navigator.top() != guard || dialogs.requests.size() == 1; }, 5000))
+        QFAIL("the page neither left nor asked");
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(navigator.top() != guard.data(), leaves);
+    if (!unsaved) {
+        QVERIFY(dialogs.requests.isEmpty());
+        return;
+    }
+    QCOMPARE(dialogs.requests.size(), 1);
+    const test::DialogRequest &asked = dialogs.requests.first();
+    QCOMPARE(asked.kind, QStringLiteral("confirm"));
+    QCOMPARE(asked.message, QStringLiteral("تغییرات ذخیره\u200cنشده از دست می\u200cرود. خارج می\u200cشوید؟"));
+    QCOMPARE(asked.options, QStringList(QStringLiteral("خروج بدون ذخیره")));
+    QCOMPARE(asked.cancelLabel, QStringLiteral("ماندن"));
+    if (!leaves) {
+        // Staying keeps the edits; once they are saved the page leaves at once.
+        QCOMPARE(editing.field->isVisible(), true);
+        PageNavigator::setUnsavedChanges(editing.field, false);
+        requestBack(how, editing);
+        QCOMPARE(navigator.top() != guard.data(), true);
+        QCOMPARE(dialogs.requests.size(), 1);
+    }
+}
+
+void PageNavigatorTest::unsavedEditsQuestionIsAskedOnce()
+{
+    test::ScriptedDialogs dialogs;
+    dialogs.holdUnanswered = true;
+    PageNavigator navigator;
+    navigator.setRoot(page(QStringLiteral("list")));
+    EditingPage editing;
+    PageNavigator::setUnsavedChanges(editing.page, true);
+    navigator.push(editing.page);
+    QPointer<QWidget> guard(editing.page);
+
+    // A second request while the question is open is taken but asks nothing more.
+    QVERIFY(navigator.goBack());
+    QVERIFY(navigator.goBack());
+    QVERIFY(QTest::qWaitFor([&] { return dialogs.waiting() == 1; }, 5000));
+    QCOMPARE(dialogs.requests.size(), 1);
+    QCOMPARE(navigator.top(), guard.data());
+
+    // The program's own way out does not ask.
+    EditingPage other;
+    PageNavigator::setUnsavedChanges(other.field, true);
+    navigator.push(other.page);
+    QVERIFY(navigator.pop());
+    QCOMPARE(dialogs.requests.size(), 1);
+
+    dialogs.answer(true);
+    QVERIFY(QTest::qWaitFor([&] { return navigator.top() != guard.data(); }, 5000));
+    QCOMPARE(navigator.depth(), 1);
 }
 
 QTEST_MAIN(PageNavigatorTest)
