@@ -49,8 +49,9 @@ public:
     // Sees each dialog handed to show() before the answer is given (to inspect or fill it).
     std::function<void(QDialog *)> onShow;
 
+    using DialogService::confirm;
     QCoro::Task<bool> confirm(QWidget *context, QString title, QString message, QString confirmLabel,
-                              bool destructive = false, QString cancelLabel = {}) override;
+                              bool destructive, QString cancelLabel) override;
     QCoro::Task<int> choose(QWidget *context, QString title, QString message, QStringList options) override;
     QCoro::Task<> inform(QWidget *context, QString title, QString message, QString closeLabel = {}) override;
     QCoro::Task<std::optional<int>> sheet(QWidget *context, QString title, QList<SheetChoice> choices) override;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 class QDialog;
 class QWidget;
@@ -22,10 +23,17 @@ class DialogService
 public:
     virtual ~DialogService() = default;
 
-    // A question with a cancel button ("انصراف" unless another label is given) and the confirm
-    // button; true when confirmed.
+    // A question with "انصراف" and the confirm button; true when confirmed.
+    QCoro::Task<bool> confirm(QWidget *context, QString title, QString message, QString confirmLabel,
+                              bool destructive = false)
+    {
+        // Not a coroutine: GCC 12 destroys a defaulted class-type argument of an awaited call
+        // twice, so the cancel label is made here rather than as a default argument.
+        return confirm(context, std::move(title), std::move(message), std::move(confirmLabel), destructive, QString());
+    }
+    // The same with the cancel button's own label ("انصراف" when empty).
     virtual QCoro::Task<bool> confirm(QWidget *context, QString title, QString message, QString confirmLabel,
-                                      bool destructive = false, QString cancelLabel = {}) = 0;
+                                      bool destructive, QString cancelLabel) = 0;
     // One of the options, or -1 when cancelled.
     virtual QCoro::Task<int> choose(QWidget *context, QString title, QString message, QStringList options) = 0;
     // A message with one closing button ("بستن" unless another label is given).
@@ -46,8 +54,9 @@ public:
 class WidgetDialogService : public DialogService
 {
 public:
+    using DialogService::confirm;
     QCoro::Task<bool> confirm(QWidget *context, QString title, QString message, QString confirmLabel,
-                              bool destructive = false, QString cancelLabel = {}) override;
+                              bool destructive, QString cancelLabel) override;
     QCoro::Task<int> choose(QWidget *context, QString title, QString message, QStringList options) override;
     QCoro::Task<> inform(QWidget *context, QString title, QString message, QString closeLabel = {}) override;
     QCoro::Task<std::optional<int>> sheet(QWidget *context, QString title, QList<SheetChoice> choices) override;
