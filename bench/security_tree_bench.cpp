@@ -40,12 +40,12 @@ QByteArray fullReply()
 {
     QJsonArray entries;
     for (int section = 0; section < 4; ++section)
-        entries.append(QJsonObject{{u"id"_s, 100 + section}, {u"title"_s, u"بخش "_s + QString::number(section)}});
+        entries.append(QJsonObject{{u"id"_s, 100 + section}, {u"title"_s, QString(u"بخش "_s + QString::number(section))}});
     for (int group = 0; group < 60; ++group)
-        entries.append(QJsonObject{{u"id"_s, 200 + group}, {u"title"_s, u"گروه مدیریتی "_s + QString::number(group)},
+        entries.append(QJsonObject{{u"id"_s, 200 + group}, {u"title"_s, QString(u"گروه مدیریتی "_s + QString::number(group))},
                                    {u"parentId"_s, 100 + group % 4}});
     for (int i = 0; entries.size() < entryCount; ++i)
-        entries.append(QJsonObject{{u"id"_s, 1000 + i}, {u"title"_s, u"دسترسی مشاهده و ویرایش شمارهٔ "_s + QString::number(i)},
+        entries.append(QJsonObject{{u"id"_s, 1000 + i}, {u"title"_s, QString(u"دسترسی مشاهده و ویرایش شمارهٔ "_s + QString::number(i))},
                                    {u"parentId"_s, 200 + i % 60}});
     return QJsonDocument(entries).toJson(QJsonDocument::Compact);
 }

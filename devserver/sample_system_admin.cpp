@@ -57,7 +57,8 @@ QJsonArray adminIdArray(const QList<qint64> &ids)
 QString adminFullName(const QJsonObject &user)
 {
     const QJsonObject profile = user.value(QStringLiteral("userProfile")).toObject();
-    return (adminText(profile.value(QStringLiteral("name"))) + QLatin1Char(' ') + adminText(profile.value(QStringLiteral("family")))).trimmed();
+    const QString name = adminText(profile.value(QStringLiteral("name"))) + QLatin1Char(' ') + adminText(profile.value(QStringLiteral("family")));
+    return name.trimmed();
 }
 
 // A list row of an account.
@@ -138,7 +139,8 @@ std::optional<QString> adminAccountProblem(SecurityStore &store, const QJsonObje
         return QStringLiteral("شماره موبایل معتبر نیست.");
     if (!adminIds(body.value(QStringLiteral("roleIds"))) || !adminIds(body.value(QStringLiteral("userTypeIds"))))
         return QStringLiteral("نقش‌ها معتبر نیست.");
-    for (qint64 roleId : *adminIds(body.value(QStringLiteral("roleIds")))) {
+    const QList<qint64> roles = *adminIds(body.value(QStringLiteral("roleIds")));
+    for (qint64 roleId : roles) {
         if (!store.role(roleId))
             return QStringLiteral("نقش پیدا نشد.");
     }
@@ -534,8 +536,9 @@ QSet<qint64> SecurityStore::rolePermissions(qint64 id) const
 
 void SecurityStore::audit(const QString &who, const QString &message)
 {
+    const QString text = message + QStringLiteral(" توسط ") + who;
     logs.prepend(QJsonObject{{QStringLiteral("id"), nextLog++},
-                             {QStringLiteral("message"), message + QStringLiteral(" توسط ") + who},
+                             {QStringLiteral("message"), text},
                              {QStringLiteral("level"), QStringLiteral("Information")},
                              {QStringLiteral("category"), QStringLiteral("Audit")},
                              {QStringLiteral("source"), QStringLiteral("Korvath.Api")},

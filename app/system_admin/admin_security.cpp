@@ -40,14 +40,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString listFailureText = u"اطلاعات دریافت نشد. اتصال و دسترسی را بررسی کنید."_s;
+const QString securityListFailure = u"اطلاعات دریافت نشد. اتصال و دسترسی را بررسی کنید."_s;
 
-bool listAbsent(const QJsonValue &value)
+bool securityListAbsent(const QJsonValue &value)
 {
     return value.isNull() || value.isUndefined();
 }
 
-QueryItems listFilterQuery(const QHash<QString, FormTextField *> &filters, const QStringList &keys)
+QueryItems securityListQuery(const QHash<QString, FormTextField *> &filters, const QStringList &keys)
 {
     QueryItems items;
     for (const QString &key : keys) {
@@ -58,7 +58,13 @@ QueryItems listFilterQuery(const QHash<QString, FormTextField *> &filters, const
     return items;
 }
 
-KitButton *listAction(KitButton *button, const QString &icon)
+// A load that has nothing to do.
+QCoro::Task<> securityNothing()
+{
+    co_return;
+}
+
+KitButton *securityListAction(KitButton *button, const QString &icon)
 {
     button->setIconName(icon);
     return button;
@@ -179,7 +185,7 @@ void AdminSecurityPage::load()
 QCoro::Task<> AdminSecurityPage::reload()
 {
     if (isBusy())
-        co_return;
+        return securityNothing();
     // The filter panel folds with every load; its texts and the level stay.
     if (m_filterPanel && m_filterPanel->isExpanded())
         m_filterPanel->toggle();
@@ -191,11 +197,12 @@ QCoro::Task<> AdminSecurityPage::reload()
     switch (m_section) {
     case SecuritySection::Users: {
         QueryItems query{{u"pageIndex"_s, index}, {u"pageCount"_s, size}, {u"userName"_s, needle}};
-        query += listFilterQuery(m_filters, {u"name"_s, u"family"_s, u"mobile"_s, u"nationalCode"_s});
+        query += securityListQuery(m_filters, {u"name"_s, u"family"_s, u"mobile"_s, u"nationalCode"_s});
         read = [client, query]() -> QCoro::Task<QJsonValue> {
             if (!client)
-                throw PortalFailure(listFailureText);
-            co_return co_await client->read(u"User/GetAll"_s, true, std::nullopt, query);
+                throw PortalFailure(securityListFailure);
+            const QString action = u"User/GetAll"_s;
+            co_return co_await client->read(action, true, std::nullopt, query);
         };
         break;
     }
@@ -203,8 +210,9 @@ QCoro::Task<> AdminSecurityPage::reload()
         const QueryItems query{{u"pageIndex"_s, index}, {u"pageCount"_s, size}, {u"title"_s, needle}};
         read = [client, query]() -> QCoro::Task<QJsonValue> {
             if (!client)
-                throw PortalFailure(listFailureText);
-            co_return co_await client->read(u"Role/GetAll"_s, true, std::nullopt, query);
+                throw PortalFailure(securityListFailure);
+            const QString action = u"Role/GetAll"_s;
+            co_return co_await client->read(action, true, std::nullopt, query);
         };
         break;
     }
@@ -212,8 +220,9 @@ QCoro::Task<> AdminSecurityPage::reload()
         const QueryItems query{{u"page"_s, QString::number(m_pageIndex + 1)}, {u"pageSize"_s, size}, {u"search"_s, needle}};
         read = [client, query]() -> QCoro::Task<QJsonValue> {
             if (!client)
-                throw PortalFailure(listFailureText);
-            co_return co_await client->read(u"SessionAdministration/GetActive"_s, true, std::nullopt, query);
+                throw PortalFailure(securityListFailure);
+            const QString action = u"SessionAdministration/GetActive"_s;
+            co_return co_await client->read(action, true, std::nullopt, query);
         };
         break;
     }
@@ -228,22 +237,21 @@ QCoro::Task<> AdminSecurityPage::reload()
             query.filters.insert(field.key(), field.value()->text());
         read = [client, query]() -> QCoro::Task<QJsonValue> {
             if (!client)
-                throw PortalFailure(listFailureText);
+                throw PortalFailure(securityListFailure);
             // Built here, so a filter that cannot be sent fails the load like a refusal.
             const QByteArray body = orderedJsonText(securityLogBody(query));
-            co_return co_await client->readOrdered(u"Logging/GetAllLogs"_s, body);
+            const QString action = u"Logging/GetAllLogs"_s;
+            co_return co_await client->readOrdered(action, body);
         };
         break;
     }
     }
-    co_await runLoad(
-        read,
-        [this](const QJsonValue &reply) {
-            const SecurityListPage page = securityListPage(reply);
-            m_rows = page.rows;
-            m_total = page.total;
-        },
-        listFailureText, true);
+    const std::function<void(const QJsonValue &)> apply = [this](const QJsonValue &reply) {
+        const SecurityListPage page = securityListPage(reply);
+        m_rows = page.rows;
+        m_total = page.total;
+    };
+    return runLoad(read, apply, securityListFailure, true);
 }
 
 void AdminSecurityPage::search()
@@ -296,7 +304,7 @@ QString AdminSecurityPage::rowTitle(const QJsonObject &row) const
         break;
     }
     const QJsonValue value = row.value(key);
-    return securityText(listAbsent(value) ? row.value(u"userName"_s) : value);
+    return securityText(securityListAbsent(value) ? row.value(u"userName"_s) : value);
 }
 
 QWidget *AdminSecurityPage::createBody()
@@ -307,14 +315,14 @@ QWidget *AdminSecurityPage::createBody()
     column->setSpacing(12);
 
     if (m_section == SecuritySection::Logs) {
-        auto *tools = listAction(new TonalButton(u"سلامت ثبت رویداد و پاکسازی"_s), u"round/monitor_heart"_s);
+        auto *tools = securityListAction(new TonalButton(u"سلامت ثبت رویداد و پاکسازی"_s), u"round/monitor_heart"_s);
         m_tools = tools;
         connect(tools, &QAbstractButton::clicked, this, [this] { openLoggingTools(); });
         column->addWidget(tools);
     }
     if (m_section == SecuritySection::Users || m_section == SecuritySection::Roles) {
         const QString label = m_section == SecuritySection::Users ? u"افزودن کاربر"_s : u"افزودن نقش"_s;
-        auto *add = listAction(new FilledButton(label), u"round/add"_s);
+        auto *add = securityListAction(new FilledButton(label), u"round/add"_s);
         m_add = add;
         connect(add, &QAbstractButton::clicked, this, [this] { edit(std::nullopt); });
         column->addWidget(add);
@@ -341,7 +349,7 @@ QWidget *AdminSecurityPage::createBody()
     TextStyle semiBold = currentTheme().bodyMedium;
     semiBold.weight = QFont::DemiBold;
     m_count->setTextStyle(semiBold);
-    auto *refresh = listAction(new TonalButton(u"به‌روزرسانی"_s), u"round/refresh"_s);
+    auto *refresh = securityListAction(new TonalButton(u"به‌روزرسانی"_s), u"round/refresh"_s);
     refresh->setMinimumHeight(48);
     refresh->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_refresh = refresh;
@@ -404,7 +412,7 @@ QWidget *AdminSecurityPage::filterPanelContent()
         column->addWidget(m_dates.value(u"endDate"_s));
         setLevel(m_level);
     }
-    auto *apply = listAction(new FilledButton(u"اعمال فیلترها"_s), u"round/filter_list"_s);
+    auto *apply = securityListAction(new FilledButton(u"اعمال فیلترها"_s), u"round/filter_list"_s);
     connect(apply, &QAbstractButton::clicked, this, &AdminSecurityPage::applyFilters);
     column->addWidget(apply);
     return content;
@@ -468,7 +476,7 @@ QWidget *AdminSecurityPage::card(const QJsonObject &row)
                                                               {u"nationalCode"_s, u"کد ملی"_s, true},
                                                               {u"creationSourceTitle"_s, u"روش ثبت‌نام"_s, false}};
         for (const auto &[key, label, ltr] : facts) {
-            if (!listAbsent(row.value(key)))
+            if (!securityListAbsent(row.value(key)))
                 surface->column()->addWidget(securityFact(label, row.value(key), ltr));
         }
         break;
@@ -596,7 +604,8 @@ QCoro::Task<> AdminSecurityPage::action(QString kind, QJsonObject row)
     const QString consequence = kind == u"reset"_s ? u"رمز قبلی باطل می‌شود و رمز موقت فقط همین‌جا نمایش داده خواهد شد."_s
                                                    : u"این عملیات روی حساب یا دسترسی واقعی اثر می‌گذارد."_s;
     QPointer<AdminSecurityPage> self(this);
-    const bool confirmed = co_await confirm(title, rowTitle(row) + u'\n' + consequence);
+    const QString question = rowTitle(row) + u'\n' + consequence;
+    const bool confirmed = co_await confirm(title, question);
     if (!self || !confirmed || !allowed())
         co_return;
 
@@ -709,7 +718,9 @@ QCoro::Task<> AdminSecurityPage::details(QJsonObject row)
     const std::optional<qint64> id = jsonWholeNumber(row.value(u"id"_s));
     if (!id)
         co_return;
-    co_await pushAndWait(this, new SecurityLogDetails(api(), *id), u"/panel/security/logging/all-logs/details"_s);
+    auto *page = new SecurityLogDetails(api(), *id);
+    const QString route = u"/panel/security/logging/all-logs/details"_s;
+    co_await pushAndWait(this, page, route);
 }
 
 QCoro::Task<> AdminSecurityPage::openLoggingTools()
@@ -717,7 +728,9 @@ QCoro::Task<> AdminSecurityPage::openLoggingTools()
     if (m_section != SecuritySection::Logs || !allowed() || isBusy())
         co_return;
     QPointer<AdminSecurityPage> self(this);
-    co_await pushAndWait(this, new SecurityLoggingTools(api()), u"/panel/security/logging/tools"_s);
+    auto *page = new SecurityLoggingTools(api());
+    const QString route = u"/panel/security/logging/tools"_s;
+    co_await pushAndWait(this, page, route);
     if (self && allowed())
         load();
 }

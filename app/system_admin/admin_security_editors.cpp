@@ -37,7 +37,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString requiredText = u"این فیلد الزامی است."_s;
+const QString editorRequiredText = u"این فیلد الزامی است."_s;
 
 // The user types an account can have, in the form's order.
 const QList<QPair<qint64, QString>> &editorUserTypes()
@@ -173,7 +173,8 @@ void SecurityIdentityEditor::load()
             const int mine = self->generation();
             QJsonValue active;
             if (role) {
-                active = co_await client->read(u"Permission/GetAllActivePermissions"_s, true);
+                const QString action = u"Permission/GetAllActivePermissions"_s;
+                active = co_await client->read(action, true);
                 // A page gone, another load or a lost permission: the record is not read.
                 if (!self || !client || self->generation() != mine || !self->allows(needed))
                     throw PortalFailure(invalidReplyText());
@@ -181,7 +182,8 @@ void SecurityIdentityEditor::load()
             QJsonValue record;
             if (id) {
                 const QueryItems query{{u"id"_s, QString::number(*id)}};
-                record = co_await client->read(role ? u"Role/Get"_s : u"User/Get"_s, true, std::nullopt, query);
+                const QString action = role ? u"Role/Get"_s : u"User/Get"_s;
+                record = co_await client->read(action, true, std::nullopt, query);
             }
             co_return QJsonArray{active, record};
         },
@@ -489,7 +491,7 @@ bool SecurityIdentityEditor::validate()
         }
     };
     auto required = [&](const QString &key) {
-        return m_fields.value(key)->text().trimmed().isEmpty() ? requiredText : QString();
+        return m_fields.value(key)->text().trimmed().isEmpty() ? editorRequiredText : QString();
     };
     if (!m_isUser) {
         check(u"title"_s, required(u"title"_s));
@@ -522,7 +524,7 @@ bool SecurityIdentityEditor::validate()
             const bool whole = digits.match(shares).hasMatch();
             const qint64 count = whole ? shares.toLongLong() : 0;
             if (shares.isEmpty())
-                sharesError = requiredText;
+                sharesError = editorRequiredText;
             else if (!whole || count < 1 || count > 2147483647)
                 sharesError = u"تعداد سهام معتبر وارد کنید."_s;
         }
@@ -599,11 +601,14 @@ QCoro::Task<> SecurityIdentityEditor::save()
     const QString question = m_isUser
         ? u"مشخصات و نقش‌های این کاربر ذخیره شوند؟ تغییر نقش می‌تواند نشست‌های قبلی او را نامعتبر کند."_s
         : u"این مجموعه دسترسی برای نقش ذخیره شود؟ تغییر آن بر تمام اعضای نقش اثر دارد."_s;
-    const bool confirmed = co_await confirm(u"ذخیرهٔ تغییرات"_s, question);
+    const QString title = u"ذخیرهٔ تغییرات"_s;
+    const bool confirmed = co_await confirm(title, question);
     if (!self || !confirmed || !allows(permission()))
         co_return;
     const QString path = (m_isUser ? u"User/"_s : u"Role/"_s) + (m_id ? u"Update"_s : u"Create"_s);
-    const bool done = co_await mutate(permission(), path, saveBody());
+    const qint64 needed = permission();
+    const OrderedJson body = saveBody();
+    const bool done = co_await mutate(needed, path, body);
     if (!self)
         co_return;
     if (!done) {
@@ -629,7 +634,8 @@ QCoro::Task<> SecurityIdentityEditor::pickRoles()
     auto answer = std::make_shared<std::optional<RoleChoice>>();
     connect(picker, &SecurityRolePicker::picked, picker, [answer](const RoleChoice &roles) { *answer = roles; });
     QPointer<SecurityIdentityEditor> self(this);
-    co_await pushAndWait(this, picker, u"/panel/security/user/roles"_s);
+    const QString route = u"/panel/security/user/roles"_s;
+    co_await pushAndWait(this, picker, route);
     if (!self || !*answer || !allows(permission()))
         co_return;
     m_selectedIds.clear();

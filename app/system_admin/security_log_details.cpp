@@ -35,7 +35,8 @@ void SecurityLogDetails::load()
         [client, query]() -> QCoro::Task<QJsonValue> {
             if (!client)
                 throw PortalFailure(invalidReplyText());
-            co_return co_await client->read(u"Logging/GetSystemLogDetails"_s, true, std::nullopt, query);
+            const QString action = u"Logging/GetSystemLogDetails"_s;
+            co_return co_await client->read(action, true, std::nullopt, query);
         },
         [this](const QJsonValue &reply) {
             m_entry = securityMap(reply);

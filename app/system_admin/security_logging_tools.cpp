@@ -44,7 +44,8 @@ void SecurityLoggingTools::load()
         [client]() -> QCoro::Task<QJsonValue> {
             if (!client)
                 throw PortalFailure(invalidReplyText());
-            co_return co_await client->read(u"Logging/GetLoggingHealth"_s, true);
+            const QString action = u"Logging/GetLoggingHealth"_s;
+            co_return co_await client->read(action, true);
         },
         [this](const QJsonValue &reply) {
             m_health = securityMap(reply);
@@ -136,10 +137,13 @@ QCoro::Task<> SecurityLoggingTools::clear()
     const QString text = clearance->clearAll
         ? u"تمام گزارش‌های ثبت‌شده حذف شوند؟ این عملیات برگشت‌پذیر نیست."_s
         : u"رویدادهای قدیمی‌تر از "_s + persianDigits(clearance->retentionDays) + u" روز حذف شوند؟"_s;
-    const bool confirmed = co_await confirm(u"حذف رویدادها"_s, text);
+    const QString title = u"حذف رویدادها"_s;
+    const bool confirmed = co_await confirm(title, text);
     if (!self || !confirmed || !allows(1000))
         co_return;
-    const bool done = co_await mutate(1000, u"Logging/ClearOldLogs"_s, logClearanceBody(*clearance));
+    const QString path = u"Logging/ClearOldLogs"_s;
+    const OrderedJson body = logClearanceBody(*clearance);
+    const bool done = co_await mutate(1000, path, body);
     if (!self)
         co_return;
     if (!done) {

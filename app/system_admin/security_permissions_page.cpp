@@ -19,6 +19,16 @@ namespace korvath {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A load that has nothing to do.
+QCoro::Task<> permissionsNothing()
+{
+    co_return;
+}
+
+} // namespace
+
 SecurityPermissionsPage::SecurityPermissionsPage(PortalClient *client, QWidget *parent)
     : SecurityState(client, u"فعال‌سازی دسترسی‌ها"_s, parent)
 {
@@ -36,21 +46,23 @@ void SecurityPermissionsPage::load()
 QCoro::Task<> SecurityPermissionsPage::reload()
 {
     if (isBusy())
-        co_return;
+        return permissionsNothing();
     m_ready = false;
     QPointer<PortalClient> client(api());
-    co_await runLoad(
-        [client]() -> QCoro::Task<QJsonValue> {
-            if (!client)
-                throw PortalFailure(invalidReplyText());
-            // Both reads are on their way before either is awaited.
-            QCoro::Task<QJsonValue> every = client->read(u"Permission/GetAll"_s, true);
-            QCoro::Task<QJsonValue> active = client->read(u"Permission/GetAllActivePermissions"_s, true);
-            const QJsonValue all = co_await every;
-            const QJsonValue on = co_await active;
-            co_return QJsonArray{all, on};
-        },
-        [this](const QJsonValue &replies) { apply(replies); }, u"دسترسی‌ها دریافت نشد."_s, true);
+    const std::function<QCoro::Task<QJsonValue>()> read = [client]() -> QCoro::Task<QJsonValue> {
+        if (!client)
+            throw PortalFailure(invalidReplyText());
+        // Both reads are on their way before either is awaited.
+        const QString everyAction = u"Permission/GetAll"_s;
+        const QString activeAction = u"Permission/GetAllActivePermissions"_s;
+        QCoro::Task<QJsonValue> every = client->read(everyAction, true);
+        QCoro::Task<QJsonValue> active = client->read(activeAction, true);
+        const QJsonValue all = co_await every;
+        const QJsonValue on = co_await active;
+        co_return QJsonArray{all, on};
+    };
+    const std::function<void(const QJsonValue &)> take = [this](const QJsonValue &replies) { apply(replies); };
+    return runLoad(read, take, u"دسترسی‌ها دریافت نشد."_s, true);
 }
 
 void SecurityPermissionsPage::apply(const QJsonValue &replies)
@@ -119,7 +131,8 @@ QCoro::Task<> SecurityPermissionsPage::save()
     QPointer<SecurityPermissionsPage> self(this);
     const QString text = persianDigits(qint64(changes.size()))
         + u" دسترسی در سطح کل سامانه تغییر کند؟ این تغییر بر همهٔ کاربران اثر دارد."_s;
-    const bool confirmed = co_await confirm(u"اعمال دسترسی‌ها"_s, text);
+    const QString title = u"اعمال دسترسی‌ها"_s;
+    const bool confirmed = co_await confirm(title, text);
     if (!self || !confirmed || !allows(1000))
         co_return;
     OrderedJson list = OrderedJson::array();
@@ -131,7 +144,8 @@ QCoro::Task<> SecurityPermissionsPage::save()
     }
     OrderedJson body = OrderedJson::object();
     body["permissions"] = std::move(list);
-    const bool done = co_await mutate(1000, u"Permission/ChangeActivation"_s, body);
+    const QString path = u"Permission/ChangeActivation"_s;
+    const bool done = co_await mutate(1000, path, body);
     if (!done || !self || !allows(1000))
         co_return;
     co_await reload();

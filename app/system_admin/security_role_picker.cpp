@@ -45,7 +45,8 @@ void SecurityRolePicker::load()
         [client, query]() -> QCoro::Task<QJsonValue> {
             if (!client)
                 throw PortalFailure(invalidReplyText());
-            co_return co_await client->read(u"Role/GetAll"_s, true, std::nullopt, query);
+            const QString action = u"Role/GetAll"_s;
+            co_return co_await client->read(action, true, std::nullopt, query);
         },
         [this](const QJsonValue &reply) {
             const SecurityListPage page = securityListPage(reply);

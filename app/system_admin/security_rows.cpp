@@ -57,7 +57,7 @@ OrderedIdSet securityIdList(const QJsonValue &value)
     return ids;
 }
 
-const QString pathSeparator = u" / "_s;
+const QString permissionPathSeparator = u" / "_s;
 
 } // namespace
 
@@ -197,9 +197,9 @@ PermissionTree::PermissionTree(const QList<QJsonObject> &entries)
             titles.prepend(known->title);
             parent = known->parent;
         }
-        listed.path = titles.join(pathSeparator);
-        const QStringList parts = listed.path.split(pathSeparator);
-        listed.group = parts.size() < 2 ? otherGroup() : parts.mid(0, parts.size() - 1).join(pathSeparator);
+        listed.path = titles.join(permissionPathSeparator);
+        const QStringList parts = listed.path.split(permissionPathSeparator);
+        listed.group = parts.size() < 2 ? otherGroup() : parts.mid(0, parts.size() - 1).join(permissionPathSeparator);
         listed.searchPath = searchText(listed.path);
         m_entries.append(listed);
     }

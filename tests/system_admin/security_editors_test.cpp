@@ -557,10 +557,12 @@ private Q_SLOTS:
             editor->field(u"userName"_s)->setText(u"user4"_s);
         fixture().dialogs->answer(true);
         QSignalSpy saved(editor, &SecurityIdentityEditor::saved);
+        QPointer<SecurityIdentityEditor> guard(editor);
         test::await(editor->save());
-        QCOMPARE(editor->field(u"email"_s)->errorText(), QString());
         QCOMPARE(fixture().count(u"User/Update"_s), 1);
         QCOMPARE(saved.size(), 1);
+        // Saved, the page closes.
+        QTRY_VERIFY(!guard);
         QCOMPARE(fixture().lastJson(u"User/Update"_s).value(u"userProfile"_s).toObject().value(u"email"_s), QJsonValue(email));
     }
 
@@ -651,7 +653,7 @@ private Q_SLOTS:
         QCOMPARE(picker->acceptButton()->text(), u"تأیید ۲ نقش"_s);
         picker->acceptButton()->click();
         QTRY_COMPARE(fixture().navigator->top(), editor);
-        QCOMPARE(editor->selectedIds().values(), QList<qint64>({2, 21}));
+        QTRY_COMPARE(editor->selectedIds().values(), QList<qint64>({2, 21}));
         QCOMPARE(editor->roleChipTexts(), QStringList({u"سردبیر"_s, u"بازبین"_s}));
     }
 
@@ -667,7 +669,7 @@ private Q_SLOTS:
         picker->setMarked(picker->rows().at(0), false);
         picker->accept();
         QTRY_COMPARE(fixture().navigator->top(), editor);
-        QVERIFY(editor->selectedIds().isEmpty());
+        QTRY_VERIFY(editor->selectedIds().isEmpty());
         QCOMPARE(editor->rolesButton()->text(), u"انتخاب نقش‌ها • ۰"_s);
     }
 

@@ -4,11 +4,13 @@
 #include "admin_console/security_actions.h"
 #include "admin_console/security_expansion.h"
 #include "admin_console/security_record_header.h"
+#include "admin_console/security_replies.h"
 #include "admin_console/security_solar_field.h"
 #include "core/kit/chip.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/selection_option.h"
 #include "core/kit/text_block.h"
+#include "core/text/persian_format.h"
 #include "system_admin/admin_security.h"
 #include "system_admin/admin_security_editors.h"
 #include "system_admin/security_log_details.h"
@@ -50,9 +52,11 @@ QWidget *cardOf(AdminSecurityPage *page, qint64 id)
     return nullptr;
 }
 
-QList<QPair<QString, QString>> queryOf(const devserver::RecordedRequest &request)
+using QueryList = QList<QPair<QString, QString>>;
+
+QueryList queryOf(const devserver::RecordedRequest &request)
 {
-    QList<QPair<QString, QString>> items;
+    QueryList items;
     for (const auto &[key, value] : request.query.queryItems(QUrl::FullyDecoded))
         items.append({key, value});
     return items;
@@ -194,8 +198,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("search");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("mobile");
-        QTest::addColumn<QList<QPair<QString, QString>>>("query");
-        using Items = QList<QPair<QString, QString>>;
+        QTest::addColumn<QueryList>("query");
+        using Items = QueryList;
         const Items base{{u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}};
         QTest::newRow("empty search still sends userName") << QString() << QString() << QString()
                                                            << (base + Items{{u"userName"_s, QString()}});
@@ -210,7 +214,7 @@ private Q_SLOTS:
         QFETCH(QString, search);
         QFETCH(QString, name);
         QFETCH(QString, mobile);
-        QFETCH(QList<QPair<QString, QString>>, query);
+        QFETCH(QueryList, query);
         fixture().signIn({1000});
         AdminSecurityPage *page = openList(SecuritySection::Users);
         page->searchField()->setText(search);
@@ -320,7 +324,7 @@ private Q_SLOTS:
                                      DevReply::json(QJsonObject{{u"items"_s, items}, {u"totalCount"_s, 20}}));
         }
         AdminSecurityPage *page = openList(SecuritySection::Roles);
-        QCOMPARE(page->countText()->text(), persianNumber(total) + u" مورد"_s);
+        QCOMPARE(page->countText()->text(), QString(persianNumber(total) + u" مورد"_s));
         QCOMPARE(page->pageText()->text(), u"۱"_s);
         QVERIFY(!page->previousButton()->isEnabled());
         QCOMPARE(page->nextButton()->isEnabled(), secondPage);
@@ -679,7 +683,7 @@ private Q_SLOTS:
         QTest::newRow("healthy as text is not healthy") << QJsonObject{{u"isHealthy"_s, u"true"_s}} << attention << QStringList{};
         QTest::newRow("last error and its time")
             << QJsonObject{{u"lastInternalError"_s, QJsonValue::Null}, {u"lastInternalErrorTimeUtc"_s, u"2024-03-20T08:30:00Z"_s}}
-            << attention << QStringList{u"زمان آخرین خطا: "_s + securityDate(QJsonValue(u"2024-03-20T08:30:00Z"_s))};
+            << attention << QStringList{QString(u"زمان آخرین خطا: "_s + securityDate(QJsonValue(u"2024-03-20T08:30:00Z"_s)))};
     }
 
     void healthFacts()
