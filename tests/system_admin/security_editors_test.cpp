@@ -391,6 +391,58 @@ private Q_SLOTS:
         QCOMPARE(fixture().count(u"Role/Update"_s), 0);
     }
 
+    // Unsafe as the client alone would be: the stand-in decides who may grant what.
+    void serverRefusesGrantsBeyondTheAdministrator_data()
+    {
+        QTest::addColumn<QSet<qint64>>("held");
+        QTest::addColumn<QList<qint64>>("permissions");
+        QTest::addColumn<bool>("accepted");
+        const QSet<qint64> editor{1078, 1008, 1016};
+        QTest::newRow("one not held") << editor << QList<qint64>{1016, 1017} << false;
+        QTest::newRow("held, with 1001 and a group id") << editor << QList<qint64>{1016, 1001, 5} << true;
+        QTest::newRow("anything for a full administrator") << QSet<qint64>{1000} << QList<qint64>{1017, 1085} << true;
+    }
+
+    void serverRefusesGrantsBeyondTheAdministrator()
+    {
+        QFETCH(QSet<qint64>, held);
+        QFETCH(QList<qint64>, permissions);
+        QFETCH(bool, accepted);
+        fixture().signIn(held);
+        QJsonArray ids;
+        for (qint64 id : permissions)
+            ids.append(id);
+        const QJsonObject body{{u"title"_s, u"نقش آزمایشی"_s}, {u"permissionIds"_s, ids}};
+        bool refused = false;
+        try {
+            test::await(fixture().portal->client->submit(u"Role/Create"_s, body));
+        } catch (const PortalFailure &failure) {
+            refused = true;
+            QVERIFY(!failure.outcomeUnknown());
+        }
+        QCOMPARE(refused, !accepted);
+    }
+
+    void accountGetsNoRoleBeyondItsAdministrator()
+    {
+        fixture().signIn({1078, 1002, 1003, 1004, 1016});
+        SecurityIdentityEditor *editor = openEditor(true, 2);
+        editor->rolesButton()->click();
+        QTRY_VERIFY(qobject_cast<SecurityRolePicker *>(fixture().navigator->top()));
+        auto *picker = qobject_cast<SecurityRolePicker *>(fixture().navigator->top());
+        QTRY_VERIFY(!picker->isLoading());
+        // "سردبیر" carries more than 1016.
+        picker->setMarked(picker->rows().at(1), true);
+        picker->accept();
+        QTRY_COMPARE(editor->selectedIds().values(), QList<qint64>{2});
+        fixture().dialogs->answer(true);
+        test::await(editor->save());
+        QCOMPARE(fixture().count(u"User/Update"_s), 1);
+        QCOMPARE(editor->error().value_or(QString()), SecurityState::failedMessage());
+        QVERIFY(!editor->isUncertain());
+        QVERIFY(editor->saveButton()->isEnabled());
+    }
+
     void createAndEditBodies()
     {
         fixture().signIn({1078, 1002, 1003, 1004});
