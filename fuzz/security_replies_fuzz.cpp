@@ -12,7 +12,7 @@
 //   - an account or role form either fails with PortalFailure or answers the id asked for:
 //     every role id has a title, none is empty;
 //   - a log event's facts end with "زمان" and never repeat a label; health switches read
-//     "فعال" or "غیرفعال";
+//     "فعال" or "غیرفعال" and the last error's time is a date's text;
 //   - a day's end is "yyyy-MM-ddTHH:mm:ss.zzz999Z" or none; the log body either fails with
 //     PortalFailure or begins "pageIndex", "pageCount", "message"; a clean-up is all events or
 //     1 to 3650 days.
@@ -149,7 +149,10 @@ void exerciseLogs(const QJsonObject &object)
         check(!fact.value.isEmpty());
     }
     for (const SecurityFactText &fact : loggingHealthFacts(object)) {
-        if (object.value(fact.key).isBool())
+        // The last error's time is a date, whatever the reply holds there.
+        if (fact.key == u"lastInternalErrorTimeUtc"_s)
+            check(fact.label == u"زمان آخرین خطا"_s && !fact.value.isEmpty());
+        else if (object.value(fact.key).isBool())
             check(fact.value == u"فعال"_s || fact.value == u"غیرفعال"_s);
     }
     loggingHealthy(object);

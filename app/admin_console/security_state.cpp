@@ -9,6 +9,7 @@
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/scrolling_title.h"
 #include "core/kit/status_feedback.h"
 #include "core/kit/text_block.h"
@@ -170,7 +171,9 @@ void SecurityState::buildFrame()
     auto *list = new QWidget;
     list->setAutoFillBackground(false);
     m_column = new QVBoxLayout(list);
-    m_column->setContentsMargins(16, 16, 16, 24);
+    // Under the shell the list ends clear of its floating bottom bar.
+    m_column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this));
+    PortalPageChrome::watch(this, [this] { m_column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this)); });
     m_column->setSpacing(12);
     m_busyFeedback = new LoadingFeedback(u"در حال ثبت عملیات…"_s);
     m_loadingFeedback = new LoadingFeedback(u"در حال دریافت اطلاعات…"_s);

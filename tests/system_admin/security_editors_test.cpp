@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -763,6 +764,54 @@ private Q_SLOTS:
         QTest::keyClick(editor->field(u"name"_s)->lineEdit(), Qt::Key_Escape);
         QTRY_VERIFY(fixture().navigator->top() != editor);
         QCOMPARE(fixture().dialogs->requests.size(), 1);
+    }
+
+    // Every page fits the 460 window and, scrolled to its end, ends clear of the shell's
+    // floating bottom bar: its last button can be reached.
+    void pagesFitTheWindow_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("permission activation, every group open") << 0;
+        QTest::newRow("new account with a shareholder file") << 1;
+        QTest::newRow("role with its permission tree") << 2;
+        QTest::newRow("role picker") << 3;
+    }
+
+    void pagesFitTheWindow()
+    {
+        QFETCH(int, page);
+        constexpr int inset = 88;
+        fixture().underTheBottomBar(inset);
+        fixture().signIn({1000});
+        SecurityState *shown = nullptr;
+        QAbstractButton *last = nullptr;
+        if (page == 0) {
+            SecurityPermissionsPage *activation = openActivation();
+            for (const auto &[group, ids] : activation->picker()->shownGroups())
+                activation->picker()->setGroupExpanded(group, true);
+            shown = activation;
+            last = activation->saveButton();
+        } else if (page == 1 || page == 2) {
+            SecurityIdentityEditor *editor = openEditor(page == 1, page == 1 ? std::nullopt : std::optional<qint64>(3));
+            if (page == 1)
+                QTest::mouseClick(editor->shareholderOption(), Qt::LeftButton);
+            shown = editor;
+            last = editor->saveButton();
+        } else {
+            SecurityIdentityEditor *editor = openEditor(true, 2);
+            editor->rolesButton()->click();
+            QTRY_VERIFY(qobject_cast<SecurityRolePicker *>(fixture().navigator->top()));
+            auto *picker = qobject_cast<SecurityRolePicker *>(fixture().navigator->top());
+            QTRY_VERIFY(!picker->isLoading());
+            shown = picker;
+            last = picker->acceptButton();
+        }
+        const QString problem = fixture().layoutProblem(shown, inset);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY(shown->scrollArea()->verticalScrollBar()->maximum() > 0);
+        QVERIFY(last->isVisible());
+        const int lastBottom = last->mapTo(fixture().navigator.get(), QPoint(0, last->height())).y();
+        QVERIFY2(lastBottom <= 740 - inset, qPrintable(QString::number(lastBottom)));
     }
 
     void ownerChangeClosesThePages()

@@ -801,6 +801,46 @@ private Q_SLOTS:
         QCOMPARE(fixture().count(u"Logging/ClearOldLogs"_s), 0);
     }
 
+    // Every page fits the 460 window and, scrolled to its end, ends clear of the shell's
+    // floating bottom bar.
+    void pagesFitTheWindow_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("users") << 0;
+        QTest::newRow("roles") << 1;
+        QTest::newRow("sessions") << 2;
+        QTest::newRow("logs") << 3;
+        QTest::newRow("event details") << 4;
+        QTest::newRow("logging tools") << 5;
+    }
+
+    void pagesFitTheWindow()
+    {
+        QFETCH(int, page);
+        constexpr int inset = 88;
+        fixture().underTheBottomBar(inset);
+        fixture().signIn({1000});
+        PortalClient *client = fixture().portal->client.get();
+        SecurityState *shown = nullptr;
+        if (page < 4) {
+            const SecuritySection sections[] = {SecuritySection::Users, SecuritySection::Roles, SecuritySection::Sessions, SecuritySection::Logs};
+            auto *list = openList(sections[page]);
+            // The filter panel open too: its fields are the widest part.
+            if (auto *filters = list->body()->findChild<SecurityExpansion *>(); filters && !filters->isExpanded())
+                filters->toggle();
+            shown = list;
+        } else if (page == 4) {
+            shown = openTool(new SecurityLogDetails(client, 5001));
+        } else {
+            shown = openTool(new SecurityLoggingTools(client));
+        }
+        QVERIFY(shown->body());
+        const QString problem = fixture().layoutProblem(shown, inset);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        // A list of 20 rows is taller than the window: its end was really brought up.
+        QVERIFY(page > 3 || shown->scrollArea()->verticalScrollBar()->maximum() > 0);
+    }
+
     void toolsPageReloadsTheLogWhenClosed()
     {
         fixture().signIn({1000});
