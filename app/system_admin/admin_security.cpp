@@ -315,7 +315,7 @@ QWidget *AdminSecurityPage::createBody()
     column->setSpacing(12);
 
     if (m_section == SecuritySection::Logs) {
-        auto *tools = securityListAction(new TonalButton(u"سلامت ثبت رویداد و پاکسازی"_s), u"round/monitor_heart"_s);
+        auto *tools = securityListAction(new TonalButton(u"سلامت ثبت رویداد و پاک‌سازی"_s), u"round/monitor_heart"_s);
         m_tools = tools;
         connect(tools, &QAbstractButton::clicked, this, [this] { openLoggingTools(); });
         column->addWidget(tools);

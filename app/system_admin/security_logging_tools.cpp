@@ -71,7 +71,7 @@ QWidget *SecurityLoggingTools::createBody()
     m_healthColumn->addWidget(m_headline);
     column->addWidget(card);
 
-    column->addWidget(new SecurityHeading(u"پاکسازی گزارش‌ها"_s));
+    column->addWidget(new SecurityHeading(u"پاک‌سازی گزارش‌ها"_s));
     auto *cleanUp = new SecuritySurface;
     cleanUp->column()->setSpacing(12);
     cleanUp->column()->addWidget(m_retention);
@@ -82,7 +82,7 @@ QWidget *SecurityLoggingTools::createBody()
                                            },
                                            SelectionOptionExtras{.description = u"تمام سابقهٔ گزارش‌ها پاک می‌شود."_s});
     cleanUp->column()->addWidget(m_clearAllOption);
-    auto *clear = new FilledButton(u"پاکسازی رویدادها"_s);
+    auto *clear = new FilledButton(u"پاک‌سازی رویدادها"_s);
     clear->setIconName(u"round/delete_forever"_s);
     clear->setDestructive(true);
     m_clear = clear;
@@ -151,7 +151,7 @@ QCoro::Task<> SecurityLoggingTools::clear()
         rebuild();
         co_return;
     }
-    setNotice(u"پاکسازی تأیید شد."_s);
+    setNotice(u"پاک‌سازی تأیید شد."_s);
     rebuild();
 }
 

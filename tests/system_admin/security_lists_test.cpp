@@ -1,6 +1,7 @@
 // The security lists (accounts, roles, sessions, the system log), an event's details and the
 // logging tools, against the stand-in's security records.
 #include "admin_console/admin_fact.h"
+#include "admin_console/admin_routes.h"
 #include "admin_console/security_actions.h"
 #include "admin_console/security_expansion.h"
 #include "admin_console/security_record_header.h"
@@ -15,7 +16,9 @@
 #include "system_admin/admin_security_editors.h"
 #include "system_admin/security_log_details.h"
 #include "system_admin/security_logging_tools.h"
+#include "system_admin/security_permissions_page.h"
 #include "system_admin/security_rows.h"
+#include "system_admin/system_admin_routes.h"
 #include "system_admin/temporary_password_dialog.h"
 
 #include "security_fixture.h"
@@ -122,6 +125,39 @@ private Q_SLOTS:
         QCOMPARE(securitySectionTitle(*section), title);
         QCOMPARE(securitySectionPermission(*section), permission);
         QVERIFY(!securitySectionOf(u"permissions"_s));
+    }
+
+    // The administration menu reaches the five pages through the route table.
+    void routesOpenTheirPages_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("section"); // -1: permission activation
+        QTest::newRow("users") << u"/panel/security/user"_s << int(SecuritySection::Users);
+        QTest::newRow("roles") << u"/panel/security/role"_s << int(SecuritySection::Roles);
+        QTest::newRow("sessions") << u"/panel/security/sessions"_s << int(SecuritySection::Sessions);
+        QTest::newRow("logs") << u"/panel/security/logging/all-logs"_s << int(SecuritySection::Logs);
+        QTest::newRow("activation") << u"/panel/security/permission/permission-activation"_s << -1;
+    }
+
+    void routesOpenTheirPages()
+    {
+        QFETCH(QString, route);
+        QFETCH(int, section);
+        registerSystemAdminPages();
+        const AdminPageMaker maker = adminPageMaker(route);
+        QVERIFY(maker);
+        fixture().signIn({1000});
+        QWidget *page = fixture().open(maker(fixture().portal->client.get(), route), route);
+        if (section < 0) {
+            QVERIFY(qobject_cast<SecurityPermissionsPage *>(page));
+        } else {
+            auto *list = qobject_cast<AdminSecurityPage *>(page);
+            QVERIFY(list);
+            QCOMPARE(int(list->section()), section);
+        }
+        QTRY_VERIFY(!static_cast<SecurityState *>(page)->isLoading());
+        QVERIFY(!static_cast<SecurityState *>(page)->showsDenied());
+        QVERIFY(!adminPageMaker(u"/panel/security/other"_s));
     }
 
     void statusChangeSendsOnlyTheId()
@@ -413,8 +449,9 @@ private Q_SLOTS:
             label = dialog->passwordLabel()->text();
             direction = dialog->passwordLabel()->layoutDirection();
             format = dialog->passwordLabel()->textFormat();
-            // Closed as the user would: its copy goes.
-            dialog->done(QDialog::Accepted);
+            // Closed as the user would, with Escape: its copy goes.
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            QCOMPARE(dialog->result(), int(QDialog::Rejected));
             QCOMPARE(dialog->passwordLabel()->text(), QString());
         };
         fixture().dialogs->answer(true);
@@ -628,7 +665,7 @@ private Q_SLOTS:
         QCOMPARE(fixture().dialogs->requests.first().title, u"حذف رویدادها"_s);
         QCOMPARE(fixture().dialogs->requests.first().message, question);
         QCOMPARE(fixture().lastBody(u"Logging/ClearOldLogs"_s), body);
-        QCOMPARE(tools->notice().value_or(QString()), u"پاکسازی تأیید شد."_s);
+        QCOMPARE(tools->notice().value_or(QString()), u"پاک‌سازی تأیید شد."_s);
         QCOMPARE(fixture().count(u"Logging/GetLoggingHealth"_s), 1);
     }
 
