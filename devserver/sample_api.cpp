@@ -104,7 +104,7 @@ bool SampleApi::load(QString *error)
         && installReaderSamples(*this, error) && installAdminSamples(*this, error) && installAccountSamples(*this, error)
         && installSportsSamples(*this, error) && installMediaSamples(*this, error)
         && installEditorialSamples(*this, error) && installCorporateSamples(*this, error)
-        && installSystemSettingsSamples(*this, error);
+        && installSystemSettingsSamples(*this, error) && installSystemAdminSamples(*this, error);
 }
 
 void SampleApi::storeFile(const QString &path, const QByteArray &bytes, const QByteArray &contentType)

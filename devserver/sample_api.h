@@ -120,5 +120,6 @@ bool installMediaSamples(SampleApi &api, QString *error);    // the media librar
 bool installEditorialSamples(SampleApi &api, QString *error); // posts, categories, hashtags, messenger targets
 bool installCorporateSamples(SampleApi &api, QString *error); // the corporate back office (sample_corporate.h)
 bool installSystemSettingsSamples(SampleApi &api, QString *error); // site settings, bot webhooks, releases, installations
+bool installSystemAdminSamples(SampleApi &api, QString *error); // accounts, roles, permissions, sessions, system log
 
 } // namespace korvath::devserver
