@@ -226,7 +226,7 @@ private Q_SLOTS:
         body["z"] = 1;
         body["a"] = "ب";
         QJsonValue answered;
-        const bool result = test::await(page->mutate(1052, u"Probe/Write"_s, body, SecurityState::then([&](const QJsonValue &data) {
+        const bool result = test::await(page->mutateOrdered(1052, u"Probe/Write"_s, body, SecurityState::then([&](const QJsonValue &data) {
             answered = data;
         })));
         QCOMPARE(result, done);
@@ -236,8 +236,8 @@ private Q_SLOTS:
         if (!done)
             QCOMPARE(page->error().value_or(QString()), uncertain ? SecurityState::uncertainMessage() : SecurityState::failedMessage());
         // Refused, unsent, without the action's permission; and while uncertain.
-        QVERIFY(!test::await(page->mutate(1099, u"Probe/Write"_s, body)));
-        const bool again = test::await(page->mutate(1052, u"Probe/Write"_s, body));
+        QVERIFY(!test::await(page->mutateOrdered(1099, u"Probe/Write"_s, body)));
+        const bool again = test::await(page->mutateOrdered(1052, u"Probe/Write"_s, body));
         QCOMPARE(writes(), uncertain ? 1 : 2);
         QCOMPARE(again, done);
     }
