@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include <sched.h>
@@ -70,6 +71,12 @@ inline QString scheduling()
         .arg(getpriority(PRIO_PROCESS, 0))
         .arg(allowed)
         .arg(sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+// One line saying how busy the machine was, e.g. before and after a bench's rounds.
+inline void printMachineLoad(const char *when)
+{
+    std::printf("%s: load average %s; %s\n", when, qPrintable(loadAverage()), qPrintable(scheduling()));
 }
 
 } // namespace korvath::bench

@@ -8,7 +8,7 @@
 //
 //   bench_invisible_proof [--rounds N]
 
-#include "bench_figures.h"
+#include "bench_report.h"
 
 #include "core/net/invisible_proof.h"
 #include "core/net/pbkdf2_sha256.h"
@@ -116,14 +116,14 @@ bool benchDerivation(int rounds)
         batched.push_back(c);
         portable.push_back(d);
     }
-    const Figures reference = figuresOf(openSsl);
+    const Spread reference = spreadOf(openSsl);
     std::printf("PBKDF2-HMAC-SHA-256, %d iterations, 32-byte key: %d rounds of %d keys, the sides taking turns;\n"
                 "us per key, median [range]   (SHA instructions: %s)\n",
                 kIterations, rounds, kKeysPerTurn, korvath::detail::sha256InstructionsAvailable() ? "yes" : "no");
-    std::printf("  %-30s %24s\n", "OpenSSL PKCS5_PBKDF2_HMAC", qPrintable(describe(reference, 1)));
+    std::printf("  %-30s %24s\n", "OpenSSL PKCS5_PBKDF2_HMAC", qPrintable(describe(reference, QString(), 1)));
     auto line = [&](const char *label, const std::vector<double> &samples) {
-        const Figures figures = figuresOf(samples);
-        std::printf("  %-30s %24s   %.2fx OpenSSL's speed\n", label, qPrintable(describe(figures, 1)),
+        const Spread figures = spreadOf(samples);
+        std::printf("  %-30s %24s   %.2fx OpenSSL's speed\n", label, qPrintable(describe(figures, QString(), 1)),
                     reference.median / figures.median);
     };
     line("ours, one at a time", lone);
@@ -185,7 +185,7 @@ bool benchSearch()
             solved += counters[0] >= 0;
         }
         std::printf("  prefix of %2d digits: one thread %22s, all threads %22s; %d/%d solved\n", prefixLength,
-                    qPrintable(describe(figuresOf(times[0]))), qPrintable(describe(figuresOf(times[1]))), solved, trials);
+                    qPrintable(describe(spreadOf(times[0]), QString(), 2)), qPrintable(describe(spreadOf(times[1]), QString(), 2)), solved, trials);
     }
     std::printf("  all threads found the one-thread counter (or none) in %d of %d searches%s\n", compared - differing,
                 compared, differing == 0 ? "" : "  <-- MISMATCH");

@@ -12,6 +12,8 @@
 #include "sports/home_match_rail.h"
 #include "sports/home_sports.h"
 
+#include "bench_report.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -76,12 +78,6 @@ public:
 private:
     QDateTime m_at = QDateTime::currentDateTimeUtc();
 };
-
-QByteArray loadAverage()
-{
-    QFile load(QStringLiteral("/proc/loadavg"));
-    return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("unknown");
-}
 
 // What a rail's frame costs until the window has nothing more to do for it.
 void settle(QWidget *window)
@@ -162,7 +158,7 @@ int main(int argc, char *argv[])
         settle(fresh.get());
     };
 
-    const QByteArray loadBefore = loadAverage();
+    const QString loadBefore = bench::loadAverage();
     // The first block of each side warms up and is not counted.
     for (int frame = 0; frame < framesPerBlock; ++frame) {
         inPlace(lines[size_t(frame)]);
@@ -198,7 +194,7 @@ int main(int argc, char *argv[])
 
     std::printf("16-fixture frame to the rail on screen, layout and repaint included; %d rounds of %d frames a side, "
                 "interleaved; load average %s before, %s after\n",
-                rounds, framesPerBlock, loadBefore.constData(), loadAverage().constData());
+                rounds, framesPerBlock, qPrintable(loadBefore), qPrintable(bench::loadAverage()));
     for (const auto &[name, times, medians] : {std::tuple{"updated in place", &updates, &updateRounds},
                                                std::tuple{"built afresh", &builds, &buildRounds}}) {
         std::printf("%-17s median %.2f ms (round medians %.2f-%.2f ms), p95 %.2f ms, worst %.2f ms\n", name,

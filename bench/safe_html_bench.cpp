@@ -18,7 +18,7 @@
 //   bench_safe_html [--npm DIR] [--rounds N] [--seconds S] [--large]
 //   (pin it to idle processors for steady figures: taskset -c 2,3 bench_safe_html)
 
-#include "bench_figures.h"
+#include "bench_report.h"
 
 #include "editorial/article_editor_controller.h"
 #include "editorial/editor_html.h"
@@ -143,7 +143,7 @@ int runChild(int index, bool afterLargeDocument, double seconds, const QString &
     if (!file.open(QIODevice::WriteOnly) || file.write(output.toUtf8()) < 0)
         return 1;
     const double first = calls.front();
-    std::printf("%.6f %.6f %d %lld\n", figuresOf(calls).median, first, int(calls.size()), static_cast<long long>(sink));
+    std::printf("%.6f %.6f %d %lld\n", spreadOf(calls).median, first, int(calls.size()), static_cast<long long>(sink));
     return 0;
 }
 
@@ -467,21 +467,21 @@ int main(int argc, char *argv[])
                 "ours, after 2 MB", "sanitize-html", "fresh", "after", "target");
     bool met = true;
     for (size_t i = 0; i < all.size(); ++i) {
-        const Figures fresh = figuresOf(samples[i].fresh);
-        const Figures after = figuresOf(samples[i].after);
-        const Figures node = figuresOf(samples[i].node);
-        const double freshRatio = node.samples ? node.median / fresh.median : 0;
-        const double afterRatio = node.samples ? node.median / after.median : 0;
-        const bool caseMet = node.samples && freshRatio >= all[i].target && afterRatio >= all[i].target;
+        const Spread fresh = spreadOf(samples[i].fresh);
+        const Spread after = spreadOf(samples[i].after);
+        const Spread node = spreadOf(samples[i].node);
+        const double freshRatio = node.count ? node.median / fresh.median : 0;
+        const double afterRatio = node.count ? node.median / after.median : 0;
+        const bool caseMet = node.count && freshRatio >= all[i].target && afterRatio >= all[i].target;
         met = met && caseMet;
         std::printf("%-21s %9lld %22s %22s %22s %7.2fx %7.2fx %5.0fx%s\n", all[i].label,
-                    static_cast<long long>(all[i].html.toUtf8().size()), qPrintable(describe(fresh, 3)),
-                    qPrintable(describe(after, 3)), qPrintable(describe(node, 3)), freshRatio, afterRatio,
-                    all[i].target, node.samples ? (caseMet ? "" : "  <-- missed") : "");
+                    static_cast<long long>(all[i].html.toUtf8().size()), qPrintable(describe(fresh, QString(), 3)),
+                    qPrintable(describe(after, QString(), 3)), qPrintable(describe(node, QString(), 3)), freshRatio, afterRatio,
+                    all[i].target, node.count ? (caseMet ? "" : "  <-- missed") : "");
     }
     for (size_t i = 0; i < all.size(); ++i) {
         std::printf("%-21s first call in a fresh process: %s ms\n", all[i].label,
-                    qPrintable(describe(figuresOf(samples[i].firstFresh), 3)));
+                    qPrintable(describe(spreadOf(samples[i].firstFresh), QString(), 3)));
     }
     if (theirs)
         std::printf("targets met: %s\n", met ? "all" : "NOT ALL");

@@ -14,7 +14,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen bench_vantra_strip [--rounds N]
 
-#include "bench_figures.h"
+#include "bench_report.h"
 
 #include "channel_sync/vantra/vantra_home_section.h"
 #include "channel_sync/vantra/vantra_news_card.h"
@@ -280,11 +280,11 @@ int main(int argc, char *argv[])
             }
             const int laidOut = laidOutStripHeight(itemsFor(stripCase, length, stripCase == StripCase::Warm ? 7 : 1000));
             const double target = length <= 300 ? 8 : 300;
-            const Figures figures = figuresOf(strip);
+            const Spread figures = spreadOf(strip);
             met = met && figures.median <= target;
             allSame = allSame && same;
             std::printf("%-21s %6d %24s %24s %7s %9d %8d (%+d) %5.0f%s\n", caseNames[int(stripCase)], length,
-                        qPrintable(describe(figures)), qPrintable(describe(figuresOf(reference))), same ? "yes" : "NO",
+                        qPrintable(describe(figures, QString(), 2)), qPrintable(describe(spreadOf(reference), QString(), 2)), same ? "yes" : "NO",
                         height, laidOut, laidOut - height, target, figures.median <= target ? "" : "  <-- missed");
         }
     }
