@@ -160,7 +160,7 @@ private Q_SLOTS:
         // Whatever the reply held, a secret is never kept: at the top, in objects and in every
         // bot of the list; an absent one becomes empty too.
         const AdminSetting &social = *adminSettingOf(u"socialAuthentication"_s);
-        ValueMap values = orderedMap(R"({"yahoo":{"enabled":true,"clientId":"y","clientSecret":"s3cret"},
+        ValueMap values = test::orderedValueMap(R"({"yahoo":{"enabled":true,"clientId":"y","clientSecret":"s3cret"},
                                          "google":{"clientId":"g"},"facebook":null,
                                          "apple":{"privateKey":{"nested":1},"teamId":"t"}})");
         blankSettingSecrets(social.fields, values);
@@ -168,11 +168,11 @@ private Q_SLOTS:
                  QByteArray(R"({"yahoo":{"enabled":true,"clientId":"y","clientSecret":""},"google":{"clientId":"g","clientSecret":""},)"
                             R"("facebook":null,"apple":{"privateKey":"","teamId":"t"}})"));
         const AdminSetting &bots = *adminSettingOf(u"bots"_s);
-        ValueMap botValues = orderedMap(R"({"bots":[{"key":"a","token":"t1","webhookSecret":"w1"},7,{"key":"b"}],"config":"x"})");
+        ValueMap botValues = test::orderedValueMap(R"({"bots":[{"key":"a","token":"t1","webhookSecret":"w1"},7,{"key":"b"}],"config":"x"})");
         blankSettingSecrets(bots.fields, botValues);
         QCOMPARE(orderedJsonText(botValues.toOrderedJson()),
                  QByteArray(R"({"bots":[{"key":"a","token":"","webhookSecret":""},7,{"key":"b","token":"","webhookSecret":""}],"config":"x"})"));
-        ValueMap smtp = orderedMap(R"({"password":"s3cret","host":"h"})");
+        ValueMap smtp = test::orderedValueMap(R"({"password":"s3cret","host":"h"})");
         blankSettingSecrets(adminSettingOf(u"smtp"_s)->fields, smtp);
         QCOMPARE(smtp.value(u"password"_s).scalar(), QJsonValue(u""_s));
         QCOMPARE(smtp.value(u"host"_s).scalar(), QJsonValue(u"h"_s));
