@@ -174,7 +174,6 @@ void SecurityState::buildFrame()
     m_column = new QVBoxLayout(list);
     // The list's end stays clear of the shell's floating bottom bar.
     m_column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this));
-    PortalPageChrome::watch(this, [this] { m_column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this)); });
     m_column->setSpacing(12);
     m_busyFeedback = new LoadingFeedback(u"در حال ثبت عملیات…"_s);
     m_loadingFeedback = new LoadingFeedback(u"در حال دریافت اطلاعات…"_s);

@@ -123,7 +123,6 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
     auto *column = new QVBoxLayout(list);
     // The list's end stays clear of the shell's floating bottom bar.
     column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this));
-    PortalPageChrome::watch(this, [this, column] { column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this)); });
     column->setSpacing(12);
 
     auto *intro = new SecuritySurface;

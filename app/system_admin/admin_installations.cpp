@@ -118,7 +118,6 @@ AdminInstallationsPage::AdminInstallationsPage(PortalClient *client, QWidget *pa
     auto *column = new QVBoxLayout(report);
     // The list's end stays clear of the shell's floating bottom bar.
     column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this));
-    PortalPageChrome::watch(this, [this, column] { column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this)); });
     column->setSpacing(12);
     auto *refresh = new TonalButton(u"تازه‌سازی آمار"_s);
     refresh->setIconName(u"round/refresh"_s);

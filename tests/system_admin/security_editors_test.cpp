@@ -806,7 +806,7 @@ private Q_SLOTS:
             shown = picker;
             last = picker->acceptButton();
         }
-        const QString problem = fixture().layoutProblem(shown, inset);
+        const QString problem = fixture().layoutProblem(shown);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QVERIFY(shown->scrollArea()->verticalScrollBar()->maximum() > 0);
         QVERIFY(last->isVisible());

@@ -77,15 +77,17 @@ struct SecurityFixture
     }
 
     // The navigator as the shell holds it: 460 by 740 under a floating bottom bar of `inset`.
+    // As the shell lays out a 740-high window whose bottom bar covers `inset`: the content, here
+    // the navigator, ends where the bar begins.
     void underTheBottomBar(int inset)
     {
         new PortalPageChrome(navigator.get(), [] {}, inset);
-        navigator->resize(460, 740);
+        navigator->resize(460, 740 - inset);
     }
 
     // What of a shown page, scrolled to its end, lies past the window's width or under the
     // bottom bar (empty when nothing does).
-    QString layoutProblem(SecurityState *page, int inset)
+    QString layoutProblem(SecurityState *page)
     {
         QScrollArea *scroll = page->scrollArea();
         QWidget *list = scroll->widget();
@@ -122,8 +124,8 @@ struct SecurityFixture
                 lowestName = QString::fromLatin1(child->metaObject()->className());
             }
         }
-        if (lowest > navigator->height() - inset)
-            return QStringLiteral("%1 ends at %2, the bar starts at %3").arg(lowestName).arg(lowest).arg(navigator->height() - inset);
+        if (lowest > navigator->height())
+            return QStringLiteral("%1 ends at %2, the bar starts at %3").arg(lowestName).arg(lowest).arg(navigator->height());
         return {};
     }
 

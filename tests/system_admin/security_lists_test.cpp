@@ -872,7 +872,7 @@ private Q_SLOTS:
             shown = openTool(new SecurityLoggingTools(client));
         }
         QVERIFY(shown->body());
-        const QString problem = fixture().layoutProblem(shown, inset);
+        const QString problem = fixture().layoutProblem(shown);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         // A list of 20 rows is taller than the window: its end was really brought up.
         QVERIFY(page > 3 || shown->scrollArea()->verticalScrollBar()->maximum() > 0);

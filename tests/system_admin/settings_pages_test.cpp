@@ -522,8 +522,8 @@ private Q_SLOTS:
     void pagesFitTheWindow()
     {
         QFETCH(QString, page);
-        // Under the shell, 460 wide and short enough to scroll, whose bottom bar covers the
-        // window's last 80.
+        // Under the shell, 460 wide and short enough to scroll: the shell ends the content (here
+        // the navigator) where its bottom bar begins, so a page leaves no room of its own for it.
         m_settings.reset();
         m_settings = std::make_unique<test::SettingsFixture>(560);
         m_fixture = m_settings->portal.get();
@@ -548,7 +548,7 @@ private Q_SLOTS:
         }
         QVERIFY(scroll);
         QWidget *list = scroll->widget();
-        QTRY_COMPARE(list->layout()->contentsMargins().bottom(), 80 + 24);
+        QCOMPARE(list->layout()->contentsMargins().bottom(), PortalPageChrome::bottomPadding(list));
         // Nothing is wider than the window: the list is as wide as its view and asks no more.
         QCOMPARE(shown->width(), 460);
         QVERIFY2(list->minimumSizeHint().width() <= scroll->viewport()->width(),
@@ -560,9 +560,9 @@ private Q_SLOTS:
             bar->setValue(bar->maximum());
             return list->mapTo(navigator, QPoint(0, list->childrenRect().bottom())).y();
         };
-        QTRY_VERIFY2(endOfList() <= navigator->height() - 80, qPrintable(QString::number(endOfList())));
-        // The end is reached: the list no more than fills the view above the bar's inset.
-        QVERIFY(endOfList() >= navigator->height() - 80 - 24 - 24 || bar->maximum() == 0);
+        QTRY_VERIFY2(endOfList() <= navigator->height(), qPrintable(QString::number(endOfList())));
+        // The end is reached: the list no more than fills the view.
+        QVERIFY(endOfList() >= navigator->height() - 24 - 24 || bar->maximum() == 0);
     }
 
     // Installation statistics.

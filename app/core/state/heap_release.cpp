@@ -20,12 +20,15 @@ HeapRelease::HeapRelease(QObject *parent) : QObject(parent) {}
 
 void HeapRelease::releaseSoon()
 {
-    // Made anew for each wait: tests install their clock after start-up.
-    if (!m_timer) {
-        m_timer = Clock::current().createTimer(this);
-        m_timer->setSingleShot(true);
-        connect(m_timer, &ClockTimer::timeout, this, &HeapRelease::release);
+    // A new timer of the current clock for each request: this object outlives the clock that
+    // made the last one (tests install a clock of their own after start-up, and drop it).
+    if (m_timer) {
+        m_timer->stop();
+        m_timer->deleteLater();
     }
+    m_timer = Clock::current().createTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &ClockTimer::timeout, this, &HeapRelease::release);
     m_timer->start(std::chrono::milliseconds(quietMs));
 }
 

@@ -31,6 +31,7 @@ class HeapReleaseTest : public QObject
 
 private Q_SLOTS:
     void freedMemoryGoesBackOnceTheClientIsQuiet();
+    void aRequestOutlivesItsClock();
 };
 
 // What a closed page freed in the middle of the heap (below blocks still in use, where the
@@ -66,6 +67,26 @@ void HeapReleaseTest::freedMemoryGoesBackOnceTheClientIsQuiet()
     QCOMPARE(release.releases(), before + 1);
     QVERIFY2(residentMiB() < held - 30, qPrintable(QStringLiteral("%1 MiB before, %2 after").arg(held).arg(residentMiB())));
     std::free(inUse);
+}
+
+// The release is one object for the whole process, while clocks come and go (each test has its
+// own): a request left pending under a clock that is gone is taken over by the current one.
+void HeapReleaseTest::aRequestOutlivesItsClock()
+{
+    HeapRelease &release = HeapRelease::instance();
+    const int before = release.releases();
+    {
+        FakeClock first;
+        FakeClock::Scope scope(first);
+        release.releaseSoon();
+        QVERIFY(release.isPending());
+    }
+    FakeClock second;
+    FakeClock::Scope scope(second);
+    release.releaseSoon();
+    second.advance(std::chrono::milliseconds(HeapRelease::quietMs + 1));
+    QVERIFY(!release.isPending());
+    QCOMPARE(release.releases(), before + 1);
 }
 
 QTEST_GUILESS_MAIN(HeapReleaseTest)
