@@ -550,7 +550,8 @@ void ArticlePageTest::likeKeepsTheReaderInPlace()
     QVERIFY(waitShown(page));
     QVERIFY(QTest::qWaitFor([&] { return page->likeButton()->isEnabled(); }, 10000));
     QScrollBar *bar = page->scrollArea()->verticalScrollBar();
-    QVERIFY(bar->maximum() > 0);
+    // The list's range follows its layout, which settles after the page shows.
+    QTRY_VERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), 0);
 
     page->likeButton()->setFocus(Qt::MouseFocusReason);
@@ -586,11 +587,13 @@ void ArticlePageTest::listEndsClearOfTheBottomBar()
 
     // Scrolled to the end, the comment form's send button is inside the page's own bottom.
     QScrollBar *bar = page->scrollArea()->verticalScrollBar();
-    bar->setValue(bar->maximum());
-    QTest::qWait(20);
+    QTRY_VERIFY(bar->maximum() > 0);
     QWidget *send = page->comments()->sendButton();
-    const int sendBottom = send->mapTo(page, QPoint(0, send->height())).y();
-    QVERIFY2(sendBottom <= page->height() - 14, qPrintable(QString::number(sendBottom)));
+    const auto sendBottom = [&] {
+        bar->setValue(bar->maximum());
+        return send->mapTo(page, QPoint(0, send->height())).y();
+    };
+    QTRY_VERIFY2(sendBottom() <= page->height() - 14, qPrintable(QString::number(sendBottom())));
 
     // Outside the shell the list keeps 14 on every side too.
     ArticlePage *alone = openPage();
