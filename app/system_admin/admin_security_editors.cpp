@@ -290,7 +290,10 @@ QWidget *SecurityIdentityEditor::userForm()
     m_countryText->setTextDirection(Qt::LeftToRight);
     m_countryText->setTextStyle(currentTheme().bodyLarge);
     phoneRow->addWidget(m_countryText, 0, Qt::AlignBottom);
-    phoneRow->addWidget(m_fields.value(u"mobile"_s), 1);
+    // Only the number reads left to right: the field's label and error stay with the form's.
+    FormTextField *mobile = m_fields.value(u"mobile"_s);
+    mobile->setLayoutDirection(Qt::RightToLeft);
+    phoneRow->addWidget(mobile, 1);
     details->column()->addWidget(phone);
     details->column()->addWidget(m_fields.value(u"nationalCode"_s));
     details->column()->addWidget(m_birthDate);

@@ -281,7 +281,9 @@ PermissionTreeView::PermissionTreeView(QWidget *parent) : QTreeView(parent)
     setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    setAllColumnsShowFocus(true);
+    // One column: the delegate draws the focus on the row's rounded tile; the view's own
+    // row-wide focus frame would be a square around it.
+    setAllColumnsShowFocus(false);
     setItemDelegate(new PermissionTreeDelegate(this));
     connect(this, &QTreeView::clicked, this, &PermissionTreeView::activatedRow);
 }

@@ -180,6 +180,42 @@ private Q_SLOTS:
             QCOMPARE(picker->emptyText()->text(), u"دسترسی مطابق جست‌وجو پیدا نشد."_s);
     }
 
+    // The focused row shows its focus on its own rounded tile: outside the tile's corner the
+    // view looks the same with or without the focus.
+    void focusStaysOnTheRoundedTile()
+    {
+        fixture().signIn({1000});
+        SecurityPermissionsPage *page = openActivation();
+        PermissionTreeView *view = page->picker()->treeView();
+        const QModelIndex first = view->model()->index(0, 0);
+        view->setCurrentIndex(first);
+        const QPoint corner = view->visualRect(first).topLeft() + QPoint(1, 1);
+        const QImage unfocused = view->viewport()->grab().toImage();
+        view->activateWindow();
+        view->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(view->hasFocus());
+        const QImage focused = view->viewport()->grab().toImage();
+        QVERIFY(focused != unfocused); // the tile's own focus ring
+        QCOMPARE(focused.pixelColor(corner * focused.devicePixelRatio()),
+                 unfocused.pixelColor(corner * unfocused.devicePixelRatio()));
+    }
+
+    // The number reads left to right after its country code; its label stays at the form's
+    // right edge with the other labels.
+    void mobileLabelKeepsTheFormsDirection()
+    {
+        fixture().signIn({1000});
+        SecurityIdentityEditor *editor = openEditor(true, std::nullopt);
+        FormTextField *mobile = editor->field(u"mobile"_s);
+        QVERIFY(mobile);
+        QCOMPARE(mobile->layoutDirection(), Qt::RightToLeft);
+        QCOMPARE(mobile->lineEdit()->layoutDirection(), Qt::LeftToRight);
+        const QList<TextBlock *> texts = mobile->findChildren<TextBlock *>();
+        for (TextBlock *text : texts)
+            QCOMPARE(text->layoutDirection(), Qt::RightToLeft);
+        QVERIFY(!texts.isEmpty());
+    }
+
     void panelsOpenWithASearchAndFoldWhenCleared()
     {
         fixture().signIn({1000});
