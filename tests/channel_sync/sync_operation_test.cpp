@@ -563,7 +563,7 @@ void SyncOperationTest::stalledMessengerKeepsTheStream()
     for (int tick = 1; tick <= 3; ++tick) {
         fixture.clock.advance(std::chrono::seconds(15));
         QTRY_VERIFY_WITH_TIMEOUT(sync->unansweredPings() <= 1, 20000);
-        QVERIFY(!running.done());
+        QVERIFY2(!running.done(), qPrintable(QStringLiteral("ended with \"%1\" at tick %2").arg(outcomeOf(running)).arg(tick)));
     }
     QCOMPARE(sync->establishedSocketCount(), 2);
     standIn.bot.holdReading(false);
