@@ -2,8 +2,8 @@
 // The first byte chooses the name's extension and the use; the rest is the file. Invariants:
 // - checkedCorporateFile accepts only 1 to 2 MiB (images) or 8 MiB (documents), an extension
 //   of the use, and leading bytes that match it; it throws PortalFailure for everything else;
-// - decodeProfilePhoto never crashes, never returns an image wider than 1,600 pixels, and
-//   refuses a header of more than 16,000,000 pixels.
+// - decodeProfilePhoto (decodeBoundedPhoto at 1,600 pixels) never crashes, never returns an
+//   image wider than 1,600 pixels, and refuses a header of more than 16,000,000 pixels.
 #include "account/photo_decoding.h"
 #include "core/net/portal_failure.h"
 #include "corporate/corporate_private_files.h"
