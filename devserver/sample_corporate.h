@@ -170,5 +170,8 @@ void addCorporateChange(SampleApi &api, const std::shared_ptr<CorporateStore> &s
 
 // The registers' routes (lists, saves, payroll), the lookups and "Corporate/Challenge".
 bool installCorporateRegisterSamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store, QString *error);
+// The media metrics register (sample/corporate/metrics.json): its list by range, observations,
+// production, saves and state changes.
+bool installCorporateMetricSamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store, QString *error);
 
 } // namespace korvath::devserver

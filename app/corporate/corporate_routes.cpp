@@ -1,7 +1,9 @@
 #include "corporate/corporate_routes.h"
 
+#include "admin_console/admin_routes.h"
 #include "admin_console/content_form_plugs.h"
 #include "corporate/admin_corporate_lookup.h"
+#include "corporate/admin_corporate_metrics.h"
 
 namespace korvath {
 
@@ -11,6 +13,9 @@ void registerCorporatePages()
     ContentFormPlugs plugs = contentFormPlugs();
     plugs.chooseCorporateRecord = &CorporateRecordLookup::open;
     setContentFormPlugs(std::move(plugs));
+
+    registerAdminPage(QStringLiteral("/panel/corporate/metrics"),
+                      [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporateMetricsPage(client); });
 }
 
 } // namespace korvath
