@@ -390,7 +390,8 @@ bool installCorporateSamples(SampleApi &api, QString *error)
         return false;
     auto store = std::make_shared<CorporateStore>(sample->object());
     api.setCorporate(store);
-    return installCorporateRegisterSamples(api, store, error) && installCorporateMetricSamples(api, store, error);
+    return installCorporateRegisterSamples(api, store, error) && installCorporateMetricSamples(api, store, error)
+        && installCorporateAssetSamples(api, store, error);
 }
 
 } // namespace korvath::devserver

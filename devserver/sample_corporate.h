@@ -173,5 +173,8 @@ bool installCorporateRegisterSamples(SampleApi &api, const std::shared_ptr<Corpo
 // The media metrics register (sample/corporate/metrics.json): its list by range, observations,
 // production, saves and state changes.
 bool installCorporateMetricSamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store, QString *error);
+// The company assets register (sample/corporate/assets.json; the records "assets" and
+// "assetPhotos" of the store): its list, photos, saves, uploads, main photo and deletions.
+bool installCorporateAssetSamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store, QString *error);
 
 } // namespace korvath::devserver

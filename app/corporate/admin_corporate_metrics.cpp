@@ -251,10 +251,10 @@ void AdminCorporateMetricsPage::load()
     reload();
 }
 
-QCoro::Task<> AdminCorporateMetricsPage::reload()
+void AdminCorporateMetricsPage::reload()
 {
     if (!allows(permission()) || isBusy())
-        co_return;
+        return;
     m_records.clear();
     m_observations.clear();
     m_production.clear();
@@ -299,7 +299,8 @@ QCoro::Task<> AdminCorporateMetricsPage::reload()
             std::rethrow_exception(failure);
         co_return all;
     };
-    co_await runLoad(
+    // Not awaited here: the load runs on, ordered by its generation.
+    runLoad(
         read,
         [this](const QJsonValue &data) {
             const QJsonObject all = data.toObject();
@@ -346,7 +347,8 @@ QCoro::Task<> AdminCorporateMetricsPage::openRecord(std::optional<QJsonObject> r
     if (!allows(permission()) || isBusy() || (!record && !allows(1126)))
         co_return;
     QPointer<AdminCorporateMetricsPage> self(this);
-    co_await pushAndWait(this, new CorporateMetricEditor(api(), std::move(record)), u"/panel/corporate/metrics/record"_s);
+    QWidget *editor = new CorporateMetricEditor(api(), std::move(record));
+    co_await pushAndWait(this, editor, QStringLiteral("/panel/corporate/metrics/record"));
     if (self && allows(permission()))
         self->reload();
 }
@@ -373,7 +375,8 @@ QCoro::Task<> AdminCorporateMetricsPage::changeState(QJsonObject record, MetricO
     if (!allows(publishing ? 1124 : 1126))
         co_return;
     QPointer<AdminCorporateMetricsPage> self(this);
-    co_await CorporateScopedAction::run(this, api(), metricOperationAction(record, operation));
+    CorporateScopedActionSpec spec = metricOperationAction(record, operation);
+    co_await CorporateScopedAction::run(this, api(), std::move(spec));
     if (self && allows(permission()))
         self->reload();
 }

@@ -53,7 +53,7 @@ public:
     const QList<QJsonObject> &observations() const { return m_observations; }
     const QList<QJsonObject> &production() const { return m_production; }
 
-    QCoro::Task<> reload();
+    void reload();
     // The pager and the range button.
     void showRange();
     void previousPage();

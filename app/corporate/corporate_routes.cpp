@@ -2,6 +2,7 @@
 
 #include "admin_console/admin_routes.h"
 #include "admin_console/content_form_plugs.h"
+#include "corporate/admin_corporate_assets.h"
 #include "corporate/admin_corporate_lookup.h"
 #include "corporate/admin_corporate_metrics.h"
 
@@ -14,6 +15,8 @@ void registerCorporatePages()
     plugs.chooseCorporateRecord = &CorporateRecordLookup::open;
     setContentFormPlugs(std::move(plugs));
 
+    registerAdminPage(QStringLiteral("/panel/corporate/assets"),
+                      [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporateAssetsPage(client); });
     registerAdminPage(QStringLiteral("/panel/corporate/metrics"),
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporateMetricsPage(client); });
 }

@@ -1,10 +1,15 @@
-// The media registers against the stand-in: the metrics register page (its reads together,
-// the range, the pager, the state buttons) and the metric record page (the body it saves,
-// its checks, its kinds, read-only records, the follow-up of an unknown outcome).
+// The media registers against the stand-in: the company assets (the list's query, the body a
+// file saves, its custodian modes and disclosure, its photos: their bytes, decoding, order and
+// uploads) and the metrics register page (its reads together, the range, the pager, the state
+// buttons) with the metric record page (the body it saves, its checks, its kinds, read-only
+// records, the follow-up of an unknown outcome).
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/security_expansion.h"
 #include "admin_console/security_surface.h"
+#include "core/channel/method_channel.h"
+#include "core/channel/method_codec.h"
+#include "corporate/admin_corporate_assets.h"
 #include "corporate/admin_corporate_metrics.h"
 #include "corporate/corporate_mutation.h"
 #include "corporate/corporate_payload.h"
@@ -15,10 +20,14 @@
 #include "core/kit/solar_date_field.h"
 #include "core/kit/text_block.h"
 #include "core/net/portal_client.h"
+#include "core/text/persian_format.h"
 #include "corporate_fixture.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -36,6 +45,25 @@ const QString production = u"Corporate/MetricProduction"_s;
 const QString saveMetric = u"Corporate/SaveMetric"_s;
 const QString changeMetric = u"Corporate/ChangeMetric"_s;
 const QString challenge = u"Corporate/Challenge"_s;
+const QString assetList = u"CorporateAssets/List"_s;
+const QString assetPhotos = u"CorporateAssets/Photos"_s;
+const QString assetSave = u"CorporateAssets/Save"_s;
+
+QByteArray jpegBytes(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 80);
+    return bytes;
+}
+
+QString jpegDataUrl(const QByteArray &bytes)
+{
+    return u"data:image/jpeg;base64,"_s + QString::fromLatin1(bytes.toBase64());
+}
 
 QStringList buttonTexts(QWidget *within, const QString &name)
 {
@@ -59,6 +87,41 @@ private:
     test::ScriptedDialogs &dialogs() { return *m_corporate->dialogs; }
 
     void signIn(const QSet<qint64> &permissions) { m_corporate->portal->signIn(QSet<qint64>{1078} + permissions); }
+
+    AdminCorporateAssetsPage *openAssets()
+    {
+        auto *page = new AdminCorporateAssetsPage(client());
+        m_corporate->navigator->push(page);
+        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
+            qWarning("the assets did not load");
+        return page;
+    }
+
+    QJsonObject storedAsset(const QString &id)
+    {
+        QMutexLocker lock(&fixture().store().mutex());
+        const QJsonObject *record = fixture().store().record(u"assets"_s, id);
+        return record ? *record : QJsonObject();
+    }
+
+    // An asset's file page, its photos loaded and decoded when it has any.
+    CorporateAssetEditor *openAsset(std::optional<QJsonObject> record)
+    {
+        auto *page = new CorporateAssetEditor(client(), std::move(record));
+        QSignalSpy decoded(page, &CorporateAssetEditor::photosDecoded);
+        const int before = fixture().requestsTo(assetPhotos).size();
+        m_corporate->navigator->push(page);
+        if (page->existed() && !QTest::qWaitFor([&] { return fixture().requestsTo(assetPhotos).size() > before && (decoded.size() > 0 || page->error()); }, 10000))
+            qWarning("the photos did not load");
+        return page;
+    }
+
+    // The body of the last asset save.
+    OrderedJson lastAssetSave()
+    {
+        const QList<devserver::RecordedRequest> sent = fixture().requestsTo(assetSave);
+        return sent.isEmpty() ? OrderedJson() : CorporateFixture::orderedBody(sent.last());
+    }
 
     AdminCorporateMetricsPage *openRegister()
     {
@@ -111,7 +174,317 @@ private Q_SLOTS:
     void init() { m_corporate = std::make_unique<CorporateFixture>(); }
     void cleanup() { m_corporate.reset(); }
 
-    // ---- the register page ----
+    // ---- the assets register ----
+
+    void assetListQueryFollowsTheFilters_data()
+    {
+        QTest::addColumn<QJsonObject>("filters");
+        QTest::addColumn<QString>("query"); // after page and pageSize
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("none") << QJsonObject() << QString() << QStringList{u"asset-3"_s, u"asset-2"_s, u"asset-1"_s};
+        QTest::newRow("shown on the site") << QJsonObject{{u"publication"_s, 2}} << u"&published=true"_s << QStringList{u"asset-1"_s};
+        QTest::newRow("internal") << QJsonObject{{u"publication"_s, 1}} << u"&published=false"_s
+                                  << QStringList{u"asset-3"_s, u"asset-2"_s};
+        QTest::newRow("all of them, as zeros") << QJsonObject{{u"publication"_s, 0}, {u"category"_s, 0}, {u"condition"_s, 0}} << QString()
+                                               << QStringList{u"asset-3"_s, u"asset-2"_s, u"asset-1"_s};
+        QTest::newRow("category and condition") << QJsonObject{{u"category"_s, 3}, {u"condition"_s, 1}} << u"&category=3&condition=1"_s
+                                                << QStringList{u"asset-2"_s};
+        QTest::newRow("a spaced number as typed") << QJsonObject{{u"assetNumber"_s, u"RS 1002"_s}} << u"&assetNumber=RS 1002"_s
+                                                  << QStringList{u"asset-2"_s};
+        QTest::newRow("an empty number") << QJsonObject{{u"assetNumber"_s, u""_s}} << QString()
+                                         << QStringList{u"asset-3"_s, u"asset-2"_s, u"asset-1"_s};
+    }
+
+    void assetListQueryFollowsTheFilters()
+    {
+        QFETCH(QJsonObject, filters);
+        QFETCH(QString, query);
+        QFETCH(QStringList, ids);
+        signIn({1130});
+        AdminCorporateAssetsPage *page = openAssets();
+        QVERIFY(!page->newButton()->isVisibleTo(page));
+        for (auto it = filters.begin(); it != filters.end(); ++it)
+            page->filters().insert(it.key(), ContentValue(it.value()));
+        page->searchButton()->click();
+        QTRY_COMPARE(fixture().requestsTo(assetList).size(), 2);
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(fixture().requestsTo(assetList).last().query.toString(QUrl::FullyDecoded), u"page=1&pageSize=20"_s + query);
+        QStringList shown;
+        for (const QJsonObject &row : page->rows())
+            shown.append(row.value(u"id"_s).toString());
+        QCOMPARE(shown, ids);
+        QCOMPARE(page->countLine()->text(), persianNumber(ids.size()) + u" قلم"_s);
+    }
+
+    void assetFilterSheetAppliesACopy()
+    {
+        signIn({1130});
+        AdminCorporateAssetsPage *page = openAssets();
+        page->filters().insert(u"assetNumber"_s, ContentValue(QJsonValue(u"RS-1001"_s)));
+        // Dismissed: the filters stay as they were and nothing loads.
+        dialogs().answer(int(QDialog::Rejected));
+        test::await(page->openFilters());
+        QCOMPARE(fixture().requestsTo(assetList).size(), 1);
+        // Applied: the copy's choices join the filters, at page 1.
+        dialogs().onShow = [](QDialog *dialog) {
+            auto *form = dialog->findChild<ContentFields *>();
+            form->input(u"publication"_s)->change(ContentValue(QJsonValue(2)));
+        };
+        dialogs().answer(int(QDialog::Accepted));
+        test::await(page->openFilters());
+        QTRY_COMPARE(fixture().requestsTo(assetList).size(), 2);
+        QCOMPARE(fixture().requestsTo(assetList).last().query.toString(QUrl::FullyDecoded),
+                 u"page=1&pageSize=20&assetNumber=RS-1001&published=true"_s);
+    }
+
+    void assetSaveBodies_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QSet<qint64>>("permissions");
+        QTest::addColumn<QList<int>>("modes"); // chosen in order before saving
+        QTest::addColumn<QJsonObject>("expected"); // members of the saved data
+        const QJsonObject hidden{{u"published"_s, false}, {u"showName"_s, false}, {u"showAmount"_s, false}, {u"publicSummary"_s, u""_s}};
+        QTest::newRow("registered custodian, 1133") << u"asset-1"_s << QSet<qint64>{1130, 1131, 1133} << QList<int>()
+                                                    << QJsonObject{{u"custodianId"_s, 2}, {u"externalCustodian"_s, QJsonValue()}};
+        QTest::newRow("mode 0 sends both keys null") << u"asset-1"_s << QSet<qint64>{1130, 1131, 1133} << QList<int>{0}
+                                                     << QJsonObject{{u"custodianId"_s, QJsonValue()}, {u"externalCustodian"_s, QJsonValue()}};
+        QTest::newRow("mode 2 then 1") << u"asset-2"_s << QSet<qint64>{1130, 1131, 1133} << QList<int>{2, 1}
+                                       << QJsonObject{{u"externalCustodian"_s, QJsonValue()}, {u"custodianId"_s, 3}};
+        QTest::newRow("with 1133 the form's disclosure, missing texts empty")
+            << u"asset-2"_s << QSet<qint64>{1130, 1131, 1133} << QList<int>()
+            << QJsonObject{{u"disclosure"_s, QJsonObject{{u"published"_s, false}, {u"showName"_s, true}, {u"showAmount"_s, true}, {u"publicSummary"_s, u""_s}}},
+                           {u"serialNumber"_s, u""_s}, {u"notes"_s, u""_s},
+                           {u"externalCustodian"_s, QJsonObject{{u"fullName"_s, u"علی کاظمی"_s}, {u"phone"_s, u"09120000000"_s}, {u"address"_s, u""_s}}},
+                           {u"custodianId"_s, QJsonValue()}};
+        QTest::newRow("without 1133 the stored disclosure stays")
+            << u"asset-1"_s << QSet<qint64>{1130, 1131} << QList<int>()
+            << QJsonObject{{u"disclosure"_s, QJsonObject{{u"published"_s, true}, {u"showName"_s, false}, {u"showAmount"_s, false}, {u"publicSummary"_s, u"دوربین اصلی پوشش مسابقات"_s}}},
+                           {u"showImages"_s, true}};
+        QTest::newRow("without 1133 and none stored") << u"asset-2"_s << QSet<qint64>{1130, 1131} << QList<int>()
+                                                      << QJsonObject{{u"disclosure"_s, hidden}, {u"showImages"_s, false}};
+    }
+
+    void assetSaveBodies()
+    {
+        QFETCH(QString, id);
+        QFETCH(QSet<qint64>, permissions);
+        QFETCH(QList<int>, modes);
+        QFETCH(QJsonObject, expected);
+        signIn(permissions);
+        CorporateAssetEditor *page = openAsset(storedAsset(id));
+        QCOMPARE(page->form()->input(u"disclosure"_s) != nullptr, permissions.contains(1133));
+        for (int mode : modes)
+            page->custodianChips().at(mode)->click();
+        if (!modes.isEmpty())
+            QCOMPARE(int(page->custodianMode()), modes.last());
+        // A person picked for a file that had none.
+        if (page->custodianMode() == AssetCustodianMode::Registered && page->values().value(u"custodianId"_s).isNull())
+            page->values().insert(u"custodianId"_s, ContentValue(QJsonValue(3)));
+        QPointer<CorporateAssetEditor> guard(page);
+        page->saveButton()->click();
+        QTRY_VERIFY(!guard);
+        const OrderedJson body = lastAssetSave();
+        QCOMPARE(CorporateFixture::keysOf(body), (QStringList{u"id"_s, u"version"_s, u"requestId"_s, u"data"_s}));
+        QCOMPARE(body["id"].get<std::string>(), id.toStdString());
+        QCOMPARE(body["version"].get<std::string>(), "v1");
+        QCOMPARE(fixture().requestsTo(challenge).size(), 0);
+        const QJsonObject data = QJsonDocument::fromJson(QByteArray::fromStdString(body["data"].dump())).object();
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            QCOMPARE(data.value(it.key()), it.value());
+        QVERIFY(data.contains(u"custodianId"_s));
+        QVERIFY(data.contains(u"externalCustodian"_s));
+        QVERIFY(storedAsset(id).value(u"version"_s).toString() != u"v1"_s);
+    }
+
+    void newAssetsKeepTheirIdAcrossARefusal()
+    {
+        signIn({1130, 1131});
+        CorporateAssetEditor *page = openAsset(std::nullopt);
+        QVERIFY(!page->photoList());
+        QCOMPARE(page->values().value(u"category"_s).scalar(), QJsonValue(1));
+        QCOMPARE(page->values().value(u"condition"_s).scalar(), QJsonValue(1));
+        const QString id = page->row().value(u"id"_s).toString();
+        page->form()->input(u"title"_s)->textField()->setText(u"نورافکن"_s);
+        page->form()->input(u"assetNumber"_s)->textField()->setText(u"RS-1001"_s);
+        page->form()->input(u"purchasedOn"_s)->dateField()->setText(u"2024-02-01T00:00:00.000Z"_s);
+        page->form()->input(u"purchasePrice"_s)->textField()->setText(u"1000"_s);
+        // The stand-in refuses an existing id with an empty version: the id is taken by now.
+        {
+            QMutexLocker lock(&fixture().store().mutex());
+            QJsonObject taken = fixture().store().records(u"assets"_s).first();
+            taken.insert(u"id"_s, id);
+            fixture().store().records(u"assets"_s).append(taken);
+        }
+        const QString first = page->requestId();
+        test::await(page->save());
+        QCOMPARE(page->error(), std::optional<QString>(CorporateMutation::refusedText()));
+        QCOMPARE(page->row().value(u"id"_s).toString(), id);
+        QVERIFY(page->requestId() != first);
+        const OrderedJson body = lastAssetSave();
+        QCOMPARE(body["id"].get<std::string>(), id.toStdString());
+        QCOMPARE(body["version"].get<std::string>(), "");
+        QCOMPARE(body["data"]["purchasedOn"].get<std::string>(), "2024-02-01");
+        QCOMPARE(body["data"]["brand"].get<std::string>(), "");
+    }
+
+    void assetPhotoBytesKeepsTheLimits_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<int>("bytes"); // -1: none
+        const QByteArray jpeg = jpegBytes(40, 30);
+        QTest::newRow("a JPEG") << QJsonValue(jpegDataUrl(jpeg)) << int(jpeg.size());
+        QTest::newRow("a PNG data URL") << QJsonValue(u"data:image/png;base64,"_s + QString::fromLatin1(jpeg.toBase64())) << -1;
+        QTest::newRow("not a text") << QJsonValue(12) << -1;
+        QTest::newRow("no bytes") << QJsonValue(u"data:image/jpeg;base64,"_s) << -1;
+        QTest::newRow("bad Base64") << QJsonValue(u"data:image/jpeg;base64,@@@@"_s) << -1;
+        QTest::newRow("a final line break") << QJsonValue(jpegDataUrl(jpeg) + u"\n"_s) << -1;
+        QTest::newRow("524,288 bytes") << QJsonValue(jpegDataUrl(QByteArray(524288, 'x'))) << 524288;
+        QTest::newRow("524,289 bytes") << QJsonValue(jpegDataUrl(QByteArray(524289, 'x'))) << -1;
+        const QString prefix = u"data:image/jpeg;base64,"_s;
+        QTest::newRow("720,001 characters") << QJsonValue(prefix + QString(720001 - prefix.size(), u'A')) << -1;
+    }
+
+    void assetPhotoBytesKeepsTheLimits()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(int, bytes);
+        const std::optional<QByteArray> decoded = assetPhotoBytes(value);
+        QCOMPARE(decoded.has_value(), bytes >= 0);
+        if (decoded)
+            QCOMPARE(decoded->size(), bytes);
+    }
+
+    void assetPhotosShowWhatDecodes()
+    {
+        const QByteArray wide = jpegBytes(1200, 300);
+        const QJsonArray photos{
+            QJsonObject{{u"id"_s, u"p-1"_s}, {u"version"_s, u"v1"_s}, {u"dataUrl"_s, jpegDataUrl(wide)}},
+            QJsonObject{{u"id"_s, u"p-2"_s}, {u"version"_s, u"v1"_s}, {u"dataUrl"_s, u"data:image/png;base64,AAAA"_s}},
+            QJsonObject{{u"id"_s, u"p-3"_s}, {u"version"_s, u"v1"_s}, {u"dataUrl"_s, jpegDataUrl(QByteArray("not a picture"))}},
+        };
+        fixture().server().replyOnce("GET", test::PortalFixture::api(assetPhotos), devserver::DevReply::json(photos));
+        signIn({1130, 1131, 1132});
+        CorporateAssetEditor *page = openAsset(storedAsset(u"asset-1"_s));
+        QCOMPARE(page->photos().size(), 3);
+        const QList<QImage> images = page->decodedPhotos();
+        QCOMPARE(images.at(0).size(), QSize(800, 200));
+        QVERIFY(images.at(1).isNull());
+        QVERIFY(images.at(2).isNull());
+        const QList<SecuritySurface *> cards = page->photoList()->findChildren<SecuritySurface *>(u"assetPhoto"_s);
+        QCOMPARE(cards.size(), 3);
+        // A refused data URL shows nothing; bytes that are no picture say so; every card keeps its buttons.
+        QCOMPARE(cards.at(1)->findChildren<TextBlock *>().size(), 0);
+        QCOMPARE(cards.at(2)->findChildren<TextBlock *>().size(), 1);
+        QCOMPARE(cards.at(2)->findChildren<TextBlock *>().first()->text(), CorporateAssetEditor::undecodableText());
+        for (SecuritySurface *card : cards)
+            QCOMPARE(buttonTexts(card, QString()).size(), 2);
+    }
+
+    void theNewestPhotoLoadWins()
+    {
+        signIn({1130, 1131});
+        CorporateAssetEditor *page = openAsset(storedAsset(u"asset-1"_s));
+        QCOMPARE(page->photos().size(), 2);
+        // An older load answers last, with one photo: it is dropped.
+        const QJsonArray old{QJsonObject{{u"id"_s, u"old"_s}, {u"version"_s, u"v1"_s}, {u"dataUrl"_s, jpegDataUrl(jpegBytes(8, 8))}}};
+        devserver::DevReply held = devserver::DevReply::json(old);
+        held.withGate(u"old-photos"_s);
+        fixture().server().replyOnce("GET", test::PortalFixture::api(assetPhotos), held);
+        const int before = fixture().requestsTo(assetPhotos).size();
+        test::Started<void> older(page->reloadPhotos());
+        QTRY_COMPARE(fixture().requestsTo(assetPhotos).size(), before + 1);
+        test::await(page->reloadPhotos());
+        QCOMPARE(page->photos().size(), 2);
+        fixture().server().releaseGate(u"old-photos"_s);
+        older.result();
+        QCOMPARE(page->photos().size(), 2);
+        QVERIFY(page->photos().first().value(u"id"_s).toString() != u"old"_s);
+    }
+
+    void mainPhotoGoesFirst()
+    {
+        {
+            QMutexLocker lock(&fixture().store().mutex());
+            QList<QJsonObject> &photos = fixture().store().records(u"assetPhotos"_s);
+            QJsonObject third = photos.at(1);
+            third.insert(u"id"_s, u"assetPhotos-third"_s);
+            photos.insert(2, third);
+        }
+        signIn({1130, 1131});
+        CorporateAssetEditor *page = openAsset(storedAsset(u"asset-1"_s));
+        QStringList before;
+        for (const QJsonObject &photo : page->photos())
+            before.append(photo.value(u"id"_s).toString());
+        QCOMPARE(before.size(), 3);
+        test::Started<void> run(page->choosePhoto(page->photos().at(1)));
+        auto *action = qobject_cast<CorporateScopedAction *>(fixture().navigator->top());
+        QVERIFY(action);
+        dialogs().answer(true);
+        action->submitButton()->click();
+        run.result();
+        const OrderedJson body = CorporateFixture::orderedBody(fixture().requestsTo(u"CorporateAssets/OrderPhotos"_s).last());
+        QCOMPARE(CorporateFixture::keysOf(body), (QStringList{u"assetId"_s, u"photos"_s, u"requestId"_s}));
+        QCOMPARE(body["assetId"].get<std::string>(), "asset-1");
+        QStringList sent;
+        for (const OrderedJson &photo : body["photos"])
+            sent.append(QString::fromStdString(photo["id"].get<std::string>()));
+        QCOMPARE(sent, (QStringList{before.at(1), before.at(0), before.at(2)}));
+        QTRY_COMPARE(page->photos().first().value(u"id"_s).toString(), before.at(1));
+    }
+
+    void archivedAssetsAreReadOnlyButTheirPhotosAreNot()
+    {
+        {
+            QMutexLocker lock(&fixture().store().mutex());
+            QJsonObject photo = fixture().store().records(u"assetPhotos"_s).first();
+            photo.insert(u"assetId"_s, u"asset-3"_s);
+            photo.insert(u"id"_s, u"assetPhotos-archived"_s);
+            fixture().store().records(u"assetPhotos"_s).append(photo);
+        }
+        signIn({1130, 1131, 1132});
+        CorporateAssetEditor *page = openAsset(storedAsset(u"asset-3"_s));
+        QVERIFY(!page->isEditable());
+        QVERIFY(!page->form()->isFormEnabled());
+        for (Chip *chip : page->custodianChips())
+            QVERIFY(!chip->isEnabled());
+        QVERIFY(!page->saveButton()->isEnabled());
+        QVERIFY(!page->addPhotoButton()->isEnabled());
+        QCOMPARE(page->photos().size(), 1);
+        const QList<QAbstractButton *> photoButtons = page->photoList()->findChildren<QAbstractButton *>();
+        QCOMPARE(photoButtons.size(), 2);
+        for (QAbstractButton *button : photoButtons)
+            QVERIFY(button->isEnabled());
+    }
+
+    void uploadsArriveAsJpeg()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"photo.png"_s);
+        QImage picture(900, 600, QImage::Format_RGB32);
+        picture.fill(Qt::darkBlue);
+        QVERIFY(picture.save(path, "PNG"));
+        fixture().portal->hostMethods.insert(u"pickImage"_s, [path](const MethodCall &, const MethodResult &result) { result.success(path); });
+        signIn({1130, 1131});
+        CorporateAssetEditor *page = openAsset(storedAsset(u"asset-2"_s));
+        QCOMPARE(page->photos().size(), 1);
+        QSignalSpy decoded(page, &CorporateAssetEditor::photosDecoded);
+        page->addPhotoButton()->click();
+        QTRY_COMPARE(decoded.size(), 1);
+        QCOMPARE(page->photos().size(), 2);
+        QVERIFY(assetPhotoBytes(page->photos().last().value(u"dataUrl"_s)));
+        QCOMPARE(page->decodedPhotos().last().size(), QSize(800, 533));
+        const QJsonObject body = fixture().requestsTo(u"CorporateAssets/UploadPhoto"_s).last().jsonBody();
+        QCOMPARE(body.keys(), (QStringList{u"assetId"_s, u"base64"_s, u"requestId"_s}));
+        // A refused file is said so, and nothing is sent.
+        QFile::resize(path, 3000000);
+        page->addPhotoButton()->click();
+        QTRY_COMPARE(page->error(), std::optional<QString>(CorporateAssetEditor::uploadFailureText()));
+        QCOMPARE(fixture().requestsTo(u"CorporateAssets/UploadPhoto"_s).size(), 1);
+        QVERIFY(!page->isBusy());
+    }
+
+    // ---- the metrics register ----
+
 
     void registerReadsTheRange_data()
     {
@@ -177,8 +550,9 @@ private Q_SLOTS:
         {
             QMutexLocker lock(&fixture().store().mutex());
             QList<QJsonObject> &stored = fixture().store().records(u"metrics"_s);
+            const QJsonObject copy = stored.first();
             while (stored.size() < records)
-                stored.append(stored.first());
+                stored.append(copy);
         }
         signIn({1125});
         AdminCorporateMetricsPage *page = openRegister();
