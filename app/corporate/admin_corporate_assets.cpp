@@ -6,6 +6,7 @@
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
+#include "corporate/asset_photo_bytes.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_private_files.h"
 #include "corporate/corporate_resource.h"
@@ -26,7 +27,6 @@
 #include <QJsonDocument>
 #include <QPainter>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -171,26 +171,6 @@ struct AssetPhotoDecoding
 };
 
 } // namespace
-
-std::optional<QByteArray> assetPhotoBytes(const QJsonValue &value)
-{
-    static const QString prefix = u"data:image/jpeg;base64,"_s;
-    if (!value.isString())
-        return std::nullopt;
-    const QString text = value.toString();
-    if (text.size() > 720000 || !text.startsWith(prefix))
-        return std::nullopt;
-    // Only the alphabet and the final padding, to the text's very end.
-    static const QRegularExpression base64(uR"(\A[A-Za-z0-9+/]*={0,2}\z)"_s);
-    const QString encoded = text.mid(text.indexOf(u',') + 1);
-    if (!base64.match(encoded).hasMatch() || encoded.size() % 4 != 0)
-        return std::nullopt;
-    const QByteArray::FromBase64Result decoded
-        = QByteArray::fromBase64Encoding(encoded.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.isEmpty() || decoded.decoded.size() > 524288)
-        return std::nullopt;
-    return decoded.decoded;
-}
 
 QList<ContentField> assetFields(AssetCustodianMode mode, bool disclosure)
 {

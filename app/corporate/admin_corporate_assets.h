@@ -3,6 +3,7 @@
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
 #include "admin_console/security_state.h"
+#include "corporate/asset_photo_bytes.h"
 #include "corporate/corporate_mutation.h"
 
 #include <QByteArray>
@@ -24,10 +25,6 @@ class Chip;
 class ContentFields;
 class TextBlock;
 
-// The bytes of an asset photo's data URL: a text of at most 720,000 characters that begins
-// "data:image/jpeg;base64," and whose Base64 (strict, to the text's end) decodes to 1 to
-// 524,288 bytes. None for anything else.
-std::optional<QByteArray> assetPhotoBytes(const QJsonValue &value);
 
 // How an asset's custodian is recorded on its file page (never sent).
 enum class AssetCustodianMode {
