@@ -7,6 +7,7 @@
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
 #include "corporate/asset_photo_bytes.h"
+#include "corporate/corporate_list_pager.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_private_files.h"
 #include "corporate/corporate_resource.h"
@@ -118,19 +119,6 @@ QList<ContentField> assetFilterFields()
     publication.defaultValue = 0;
 
     return {category, condition, publication};
-}
-
-void clearAssetColumn(QVBoxLayout *column)
-{
-    while (QLayoutItem *item = column->takeAt(0)) {
-        // A card may be the sender of the click that reloads: it goes later, out of the list now.
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
 }
 
 // One photo as the file page shows it: the decoded picture fitted inside the width and
@@ -347,6 +335,16 @@ QCoro::Task<> AdminCorporateAssetsPage::deleteAsset(QJsonObject row)
         self->reload();
 }
 
+QAbstractButton *AdminCorporateAssetsPage::previousButton() const
+{
+    return m_pager->previousButton();
+}
+
+QAbstractButton *AdminCorporateAssetsPage::nextButton() const
+{
+    return m_pager->nextButton();
+}
+
 QWidget *AdminCorporateAssetsPage::createBody()
 {
     auto *body = new QWidget;
@@ -385,20 +383,10 @@ QWidget *AdminCorporateAssetsPage::createBody()
     m_rowColumn->setSpacing(0);
     column->addWidget(m_rowList);
 
-    auto *pager = new QWidget;
-    auto *pagerRow = new QHBoxLayout(pager);
-    pagerRow->setContentsMargins(0, 0, 0, 0);
-    auto *previous = new TonalButton(u"قبلی"_s);
-    auto *next = new TonalButton(u"بعدی"_s);
-    m_pageLabel = new TextBlock;
-    m_pageLabel->setAlignment(Qt::AlignCenter);
-    m_previous = previous;
-    m_next = next;
-    connect(previous, &QAbstractButton::clicked, this, &AdminCorporateAssetsPage::previousPage);
-    connect(next, &QAbstractButton::clicked, this, &AdminCorporateAssetsPage::nextPage);
-    pagerRow->addWidget(previous, 1);
-    pagerRow->addWidget(m_pageLabel, 1);
-    pagerRow->addWidget(next, 1);
+    auto *pager = new CorporatePager;
+    m_pager = pager;
+    connect(pager, &CorporatePager::previousRequested, this, &AdminCorporateAssetsPage::previousPage);
+    connect(pager, &CorporatePager::nextRequested, this, &AdminCorporateAssetsPage::nextPage);
     column->addWidget(pager);
     return body;
 }
@@ -410,9 +398,7 @@ void AdminCorporateAssetsPage::refreshBody()
     m_search->setEnabled(!isBusy());
     m_filter->setEnabled(!isBusy());
     m_count->setText(persianNumber(m_total) + u" قلم"_s);
-    m_previous->setEnabled(m_page > 1);
-    m_next->setEnabled(qint64(m_page) * pageSize < m_total);
-    m_pageLabel->setText(persianDigits(m_page));
+    m_pager->showPage(m_page, m_total, pageSize);
     if (m_rowsChanged || m_drawnLoading != isLoading() || m_drawnBusy != isBusy())
         fillRows();
 }
@@ -422,7 +408,7 @@ void AdminCorporateAssetsPage::fillRows()
     m_rowsChanged = false;
     m_drawnLoading = isLoading();
     m_drawnBusy = isBusy();
-    clearAssetColumn(m_rowColumn);
+    clearCorporateColumn(m_rowColumn);
     if (m_rows.isEmpty() && !isLoading())
         m_rowColumn->addWidget(new SecuritySurface(new TextBlock(emptyText())));
     for (const QJsonObject &row : std::as_const(m_rows))
@@ -697,7 +683,7 @@ void CorporateAssetEditor::fillPhotos()
         return;
     m_photosChanged = false;
     m_photosBusy = isBusy();
-    clearAssetColumn(m_photoColumn);
+    clearCorporateColumn(m_photoColumn);
     if (m_photos.isEmpty())
         m_photoColumn->addWidget(new SecuritySurface(new TextBlock(u"تصویری ثبت نشده است."_s)));
     for (qsizetype index = 0; index < m_photos.size(); ++index) {

@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace korvath {
 
 class Chip;
+class CorporatePager;
 class ContentFields;
 class TextBlock;
 
@@ -70,8 +71,8 @@ public:
     QAbstractButton *filterButton() const { return m_filter; }
     TextBlock *countLine() const { return m_count; }
     QWidget *rowList() const { return m_rowList; }
-    QAbstractButton *previousButton() const { return m_previous; }
-    QAbstractButton *nextButton() const { return m_next; }
+    QAbstractButton *previousButton() const;
+    QAbstractButton *nextButton() const;
 
     static QString failureText(); // "فهرست اموال دریافت نشد."
     static QString emptyText();   // "اموالی با این مشخصات پیدا نشد."
@@ -100,9 +101,7 @@ private:
     TextBlock *m_count = nullptr;
     QWidget *m_rowList = nullptr;
     QVBoxLayout *m_rowColumn = nullptr;
-    TextBlock *m_pageLabel = nullptr;
-    QAbstractButton *m_previous = nullptr;
-    QAbstractButton *m_next = nullptr;
+    CorporatePager *m_pager = nullptr;
 };
 
 // "پروندهٔ اموال": one asset's form, its custodian and its private photos. Photos are decoded

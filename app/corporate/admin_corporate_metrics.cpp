@@ -6,6 +6,7 @@
 #include "admin_console/security_expansion.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
+#include "corporate/corporate_list_pager.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_resource.h"
 #include "core/kit/chip.h"
@@ -165,19 +166,6 @@ QString metricOperationLabel(MetricOperation operation)
         return u"بازگشت به پیش‌نویس"_s;
     }
     return {};
-}
-
-void clearMetricColumn(QVBoxLayout *column)
-{
-    while (QLayoutItem *item = column->takeAt(0)) {
-        // A card may be the sender of the click that reloads: it goes later, out of the list now.
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
 }
 
 } // namespace
@@ -381,6 +369,16 @@ QCoro::Task<> AdminCorporateMetricsPage::changeState(QJsonObject record, MetricO
         self->reload();
 }
 
+QAbstractButton *AdminCorporateMetricsPage::previousButton() const
+{
+    return m_pager->previousButton();
+}
+
+QAbstractButton *AdminCorporateMetricsPage::nextButton() const
+{
+    return m_pager->nextButton();
+}
+
 QWidget *AdminCorporateMetricsPage::createBody()
 {
     auto *body = new QWidget;
@@ -428,21 +426,10 @@ QWidget *AdminCorporateMetricsPage::createBody()
     m_recordColumn->setSpacing(0);
     column->addWidget(m_recordList);
 
-    auto *pager = new QWidget;
-    auto *pagerRow = new QHBoxLayout(pager);
-    pagerRow->setContentsMargins(0, 0, 0, 0);
-    auto *previous = new TonalButton(u"قبلی"_s);
-    auto *next = new TonalButton(u"بعدی"_s);
-    auto *pageLabel = new TextBlock;
-    pageLabel->setAlignment(Qt::AlignCenter);
-    m_previous = previous;
-    m_next = next;
-    m_pageLabel = pageLabel;
-    connect(previous, &QAbstractButton::clicked, this, &AdminCorporateMetricsPage::previousPage);
-    connect(next, &QAbstractButton::clicked, this, &AdminCorporateMetricsPage::nextPage);
-    pagerRow->addWidget(previous, 1);
-    pagerRow->addWidget(pageLabel, 1);
-    pagerRow->addWidget(next, 1);
+    auto *pager = new CorporatePager;
+    m_pager = pager;
+    connect(pager, &CorporatePager::previousRequested, this, &AdminCorporateMetricsPage::previousPage);
+    connect(pager, &CorporatePager::nextRequested, this, &AdminCorporateMetricsPage::nextPage);
     column->addWidget(pager);
     return body;
 }
@@ -452,9 +439,7 @@ void AdminCorporateMetricsPage::refreshBody()
     m_new->setVisible(allows(1126));
     m_new->setEnabled(!isBusy());
     m_show->setEnabled(!isBusy());
-    m_previous->setEnabled(m_page > 1);
-    m_next->setEnabled(qint64(m_page) * pageSize < m_total);
-    m_pageLabel->setText(persianDigits(m_page));
+    m_pager->showPage(m_page, m_total, pageSize);
     if (m_listsChanged || m_drawnLoading != isLoading() || m_drawnBusy != isBusy())
         fillLists();
 }
@@ -464,11 +449,11 @@ void AdminCorporateMetricsPage::fillLists()
     m_listsChanged = false;
     m_drawnLoading = isLoading();
     m_drawnBusy = isBusy();
-    clearMetricColumn(m_observationColumn);
+    clearCorporateColumn(m_observationColumn);
     for (const QJsonObject &row : std::as_const(m_observations))
         m_observationColumn->addWidget(metricObservationCard(row));
 
-    clearMetricColumn(m_productionColumn);
+    clearCorporateColumn(m_productionColumn);
     m_productionSection->setVisible(!m_production.isEmpty());
     if (!m_production.isEmpty()) {
         m_productionColumn->addWidget(new SecurityHeading(u"تولید محتوا در بازه"_s));
@@ -476,7 +461,7 @@ void AdminCorporateMetricsPage::fillLists()
             m_productionColumn->addWidget(metricObservationCard(row));
     }
 
-    clearMetricColumn(m_recordColumn);
+    clearCorporateColumn(m_recordColumn);
     if (m_records.isEmpty() && !isLoading())
         m_recordColumn->addWidget(new SecuritySurface(new TextBlock(emptyText())));
     for (const QJsonObject &record : std::as_const(m_records))

@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace korvath {
 
 class Chip;
+class CorporatePager;
 class ContentFields;
 class SecurityExpansion;
 class SecuritySurface;
@@ -72,8 +73,8 @@ public:
     QAbstractButton *showButton() const { return m_show; }
     QWidget *productionSection() const { return m_productionSection; }
     QWidget *recordList() const { return m_recordList; }
-    QAbstractButton *previousButton() const { return m_previous; }
-    QAbstractButton *nextButton() const { return m_next; }
+    QAbstractButton *previousButton() const;
+    QAbstractButton *nextButton() const;
 
     static QString failureText(); // "آمار کامل دریافت نشد. دوباره تلاش کنید."
     static QString emptyText();   // "آماری برای این بازه ثبت نشده است."
@@ -107,9 +108,7 @@ private:
     QVBoxLayout *m_productionColumn = nullptr;
     QWidget *m_recordList = nullptr;
     QVBoxLayout *m_recordColumn = nullptr;
-    TextBlock *m_pageLabel = nullptr;
-    QAbstractButton *m_previous = nullptr;
-    QAbstractButton *m_next = nullptr;
+    CorporatePager *m_pager = nullptr;
 };
 
 // "ثبت و ویرایش آمار": one metric record typed by hand, daily or monthly, saved as a draft
