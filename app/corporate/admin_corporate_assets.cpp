@@ -648,6 +648,16 @@ QCoro::Task<> CorporateAssetEditor::reloadPhotos()
     decodePhotos(mine, photos);
 }
 
+QImage CorporateAssetEditor::decodePhoto(const QJsonValue &dataUrl, bool *hadBytes)
+{
+    const std::optional<QByteArray> bytes = assetPhotoBytes(dataUrl);
+    if (hadBytes)
+        *hadBytes = bytes.has_value();
+    if (!bytes)
+        return {};
+    return decodeBoundedPhoto(*bytes, photoDecodeWidth).value_or(QImage());
+}
+
 QCoro::Task<> CorporateAssetEditor::decodePhotos(int generation, QList<QJsonObject> photos)
 {
     QPointer<CorporateAssetEditor> self(this);
@@ -657,11 +667,7 @@ QCoro::Task<> CorporateAssetEditor::decodePhotos(int generation, QList<QJsonObje
         const QJsonValue dataUrl = photo.value(u"dataUrl"_s);
         decodings.append(QtConcurrent::run([dataUrl] {
             AssetPhotoDecoding result;
-            if (const std::optional<QByteArray> bytes = assetPhotoBytes(dataUrl)) {
-                result.hasBytes = true;
-                if (const std::optional<QImage> image = decodeBoundedPhoto(*bytes, photoDecodeWidth))
-                    result.image = *image;
-            }
+            result.image = decodePhoto(dataUrl, &result.hasBytes);
             return result;
         }));
     }

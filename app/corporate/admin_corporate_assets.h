@@ -146,6 +146,11 @@ public:
     QAbstractButton *backButton() const { return m_back; }
     QWidget *photoList() const { return m_photoList; }
 
+    // One photo's data URL as the page decodes it, off the UI thread: the picture at 800
+    // pixels wide at most; a null picture when there is none, with `hadBytes` telling whether
+    // the data URL gave bytes at all.
+    static QImage decodePhoto(const QJsonValue &dataUrl, bool *hadBytes = nullptr);
+
     static QString photoFailureText();   // "تصاویر خصوصی دریافت نشدند."
     static QString uploadFailureText();  // "بارگذاری تصویر انجام نشد. …"
     static QString undecodableText();    // "تصویر قابل نمایش نیست."
