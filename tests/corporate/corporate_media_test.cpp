@@ -296,6 +296,26 @@ private Q_SLOTS:
         QVERIFY(storedAsset(id).value(u"version"_s).toString() != u"v1"_s);
     }
 
+    void assetEditsAskBeforeLeaving()
+    {
+        signIn({1130, 1131});
+        CorporateAssetEditor *page = openAsset(storedAsset(u"asset-2"_s));
+        QVERIFY(!PageNavigator::hasUnsavedChanges(page));
+        page->form()->input(u"location"_s)->textField()->setText(u"انبار دوم"_s);
+        QVERIFY(PageNavigator::hasUnsavedChanges(page));
+        // Another custodian mode makes the form again over the same values: the edit still counts.
+        page->custodianChips().at(0)->click();
+        QCOMPARE(page->custodianMode(), AssetCustodianMode::None);
+        QVERIFY(PageNavigator::hasUnsavedChanges(page));
+        dialogs().answer(false);
+        fixture().navigator->goBack();
+        QTRY_COMPARE(dialogs().requests.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture().navigator->top(), page);
+        page->form()->input(u"location"_s)->textField()->setText(u"استودیو"_s);
+        QVERIFY(!PageNavigator::hasUnsavedChanges(page));
+    }
+
     void newAssetsKeepTheirIdAcrossARefusal()
     {
         signIn({1130, 1131});
