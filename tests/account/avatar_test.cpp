@@ -17,6 +17,7 @@
 #include "scripted_dialogs.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -62,6 +63,7 @@ class AvatarTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -73,6 +75,7 @@ private Q_SLOTS:
     void squarePhotoAtZoomOne();
     void unreadablePhotoLeavesNoWayForward();
     void headerThatUnderstatesTheWidth();
+    void photoDecodingLeavesOtherLoadsAlone();
     void corporatePickerRefusals_data();
     void corporatePickerRefusals();
     void corporatePickerMeasuresBeforeReading();
@@ -92,7 +95,14 @@ private:
     std::unique_ptr<PortalFixture> m_fixture;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
     std::unique_ptr<devserver::SampleApi> m_samples;
+    // Qt's image allocation limit as the program started, before any photo was decoded.
+    int m_startLimit = 0;
 };
+
+void AvatarTest::initTestCase()
+{
+    m_startLimit = QImageReader::allocationLimit();
+}
 
 void AvatarTest::init()
 {
@@ -221,6 +231,26 @@ void AvatarTest::headerThatUnderstatesTheWidth()
     QVERIFY(image->height() >= 1 && image->height() <= 771);
 }
 
+// The crop's decoding keeps its bound to its own reads: Qt's allocation limit is the whole
+// program's, and other pictures decode as they did before.
+void AvatarTest::photoDecodingLeavesOtherLoadsAlone()
+{
+    // Earlier tests decoded photos already; none of them may have moved the limit either.
+    QCOMPARE(QImageReader::allocationLimit(), m_startLimit);
+    QVERIFY(ProfilePhotoCrop::decode(solidPicture(2000, 1500, "JPG")));
+    QCOMPARE(QImageReader::allocationLimit(), m_startLimit);
+    // 5,000 × 5,000 at 32 bits is 100 MB, past what the crop once set for everyone.
+    if (m_startLimit != 0 && m_startLimit < 100)
+        QSKIP("this Qt's own limit is below the picture");
+    QByteArray large = solidPicture(5000, 5000, "PNG");
+    QBuffer buffer(&large);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QImage read = reader.read();
+    QVERIFY2(!read.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(read.size(), QSize(5000, 5000));
+}
+
 void AvatarTest::unreadablePhotoLeavesNoWayForward()
 {
     ProfilePhotoCrop crop(QByteArray("\x89PNG\r\n\x1a\n but nothing after", 26));
@@ -249,6 +279,17 @@ void AvatarTest::corporatePickerRefusals_data()
     QTest::newRow("pdf document") << QByteArray("%PDF-1.7 ...") << u"scan.pdf"_s << false << QString();
     QTest::newRow("no extension") << png << u"photo"_s << true << u"فایل PDF، JPEG یا PNG انتخاب کنید."_s;
     QTest::newRow("png named jpg") << png << u"photo.jpg"_s << true << u"ساختار فایل با نوع آن مطابقت ندارد."_s;
+    // A file that only begins like a JPEG, or one cut short (the decoder would fill the rest
+    // with grey), is no picture.
+    const QByteArray photo = solidPicture(400, 300, "JPG");
+    QTest::newRow("only the JPEG mark") << QByteArray("\xFF\xD8\xFF\xE0 and then text", 20) << u"photo.jpg"_s << true
+                                        << u"ساختار فایل با نوع آن مطابقت ندارد."_s;
+    QTest::newRow("jpeg cut short") << photo.first(photo.size() * 3 / 4) << u"photo.jpg"_s << true
+                                    << u"ساختار فایل با نوع آن مطابقت ندارد."_s;
+    QTest::newRow("jpeg cut short, as a document") << photo.first(photo.size() * 3 / 4) << u"scan.jpg"_s << false
+                                                   << u"ساختار فایل با نوع آن مطابقت ندارد."_s;
+    QTest::newRow("png cut short") << solidPicture(400, 300, "PNG").chopped(30) << u"photo.png"_s << true
+                                   << u"ساختار فایل با نوع آن مطابقت ندارد."_s;
     QTest::newRow("short webp") << QByteArray("RIFF1234WEB") << u"photo.webp"_s << true << u"ساختار فایل با نوع آن مطابقت ندارد."_s;
     QTest::newRow("empty") << QByteArray() << u"photo.png"_s << true << u"حجم فایل معتبر نیست."_s;
     QTest::newRow("over 2 MiB") << QByteArray(2097153, 'x') << u"photo.png"_s << true << u"حجم فایل معتبر نیست."_s;

@@ -7,14 +7,6 @@
 
 namespace korvath {
 
-namespace {
-
-// Enough for any photo admitted here, decoded at its reduced width (and for a decoder that
-// needs the full frame first); the reader refuses to allocate more.
-constexpr int boundedPhotoAllocationLimitMb = 96;
-
-} // namespace
-
 std::optional<QImage> decodeBoundedPhoto(const QByteArray &bytes, int width)
 {
     if (width < 1)
@@ -23,11 +15,12 @@ std::optional<QImage> decodeBoundedPhoto(const QByteArray &bytes, int width)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    // The size comes from the header; nothing is decoded before it is checked.
+    // The size comes from the header; nothing is decoded before it is checked. That check is
+    // this decoder's bound: Qt's allocation limit belongs to the whole program (and to the
+    // threads decoding other pictures meanwhile), so it is left as the program has it.
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > boundedPhotoMaxPixels)
         return std::nullopt;
-    QImageReader::setAllocationLimit(boundedPhotoAllocationLimitMb);
     if (size.width() > width)
         reader.setScaledSize(QSize(width, qMax(1, int(std::lround(double(size.height()) * width / size.width())))));
     QImage image = reader.read();
