@@ -75,7 +75,7 @@ QStringList buttonTexts(QWidget *within, const QString &name)
 
 } // namespace
 
-class CorporateMediaTest : public QObject
+class CorporateRegistersTest : public QObject
 {
     Q_OBJECT
 
@@ -956,5 +956,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(CorporateMediaTest)
-#include "corporate_media_test.moc"
+QTEST_MAIN(CorporateRegistersTest)
+#include "corporate_registers_test.moc"
