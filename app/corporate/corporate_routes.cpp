@@ -5,6 +5,7 @@
 #include "corporate/admin_corporate_assets.h"
 #include "corporate/admin_corporate_lookup.h"
 #include "corporate/admin_corporate_metrics.h"
+#include "corporate/admin_corporate_people.h"
 
 namespace korvath {
 
@@ -15,6 +16,8 @@ void registerCorporatePages()
     plugs.chooseCorporateRecord = &CorporateRecordLookup::open;
     setContentFormPlugs(std::move(plugs));
 
+    registerAdminPage(QStringLiteral("/panel/corporate"),
+                      [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporatePeoplePage(client); });
     registerAdminPage(QStringLiteral("/panel/corporate/assets"),
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporateAssetsPage(client); });
     registerAdminPage(QStringLiteral("/panel/corporate/metrics"),
