@@ -30,15 +30,22 @@ SampleAccounts::SampleAccounts(const DevTokens &tokens) : m_tokens(tokens)
     //   "staff" / "korvath-staff"   every administration permission (1000)
     //   "editor" / "korvath-editor" the console (1078) with the media library (1011, 1012) and
     //                               the editorial desk (1016-1027) only
+    //   "clerk" / "korvath-clerk"   the console (1078) with the corporate back office: people
+    //                               (1084, 1085) and the registers (1106-1133)
     QSet<qint64> editor{1078, 1011, 1012};
     for (qint64 permission = 1016; permission <= 1027; ++permission)
         editor.insert(permission);
+    QSet<qint64> clerk{1078, 1084, 1085};
+    for (qint64 permission = 1106; permission <= 1133; ++permission)
+        clerk.insert(permission);
     for (SampleMember member : {builtInMember(QStringLiteral("demo"), QStringLiteral("korvath-demo"), QStringLiteral("کاربر نمونه"),
                                               {1078, 1138, 1012}, true),
                                 builtInMember(QStringLiteral("staff"), QStringLiteral("korvath-staff"), QStringLiteral("مدیر نمونه"),
                                               {1000}, false),
                                 builtInMember(QStringLiteral("editor"), QStringLiteral("korvath-editor"), QStringLiteral("دبیر نمونه"),
-                                              editor, false)})
+                                              editor, false),
+                                builtInMember(QStringLiteral("clerk"), QStringLiteral("korvath-clerk"), QStringLiteral("کارمند نمونه"),
+                                              clerk, false)})
         m_members.insert(member.userName, member);
 }
 

@@ -389,8 +389,11 @@ bool installCorporateSamples(SampleApi &api, QString *error)
     if (!sample)
         return false;
     auto store = std::make_shared<CorporateStore>(sample->object());
+    if (!installCorporatePeopleSamples(api, store, error))
+        return false;
     api.setCorporate(store);
-    return installCorporateRegisterSamples(api, store, error);
+    return installCorporateRegisterSamples(api, store, error) && installCorporateMetricSamples(api, store, error)
+        && installCorporateAssetSamples(api, store, error);
 }
 
 } // namespace korvath::devserver

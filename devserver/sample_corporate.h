@@ -170,5 +170,15 @@ void addCorporateChange(SampleApi &api, const std::shared_ptr<CorporateStore> &s
 
 // The registers' routes (lists, saves, payroll), the lookups and "Corporate/Challenge".
 bool installCorporateRegisterSamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store, QString *error);
+// The media metrics register (sample/corporate/metrics.json): its list by range, observations,
+// production, saves and state changes.
+bool installCorporateMetricSamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store, QString *error);
+// The company assets register (sample/corporate/assets.json; the records "assets" and
+// "assetPhotos" of the store): its list, photos, saves, uploads, main photo and deletions.
+bool installCorporateAssetSamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store, QString *error);
+// The people and shareholders register (sample/corporate/people.json; the records
+// "shareholders" and "shareholderAccounts" of the store): its search, the accounts to link,
+// saves and the protection of older files.
+bool installCorporatePeopleSamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store, QString *error);
 
 } // namespace korvath::devserver

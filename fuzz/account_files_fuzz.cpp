@@ -5,9 +5,9 @@
 //   throws PortalFailure for everything else;
 // - pictureDecodesWhole accepts only bytes Qt decodes at the size their header states, and a
 //   JPEG only with its end-of-image marker;
-// - decodeProfilePhoto never crashes, never returns an image wider than 1,600 pixels, refuses
-//   a header of more than 16,000,000 pixels, and leaves Qt's program-wide allocation limit
-//   as it was.
+// - decodeProfilePhoto (decodeBoundedPhoto at 1,600 pixels) never crashes, never returns an
+//   image wider than 1,600 pixels, refuses a header of more than 16,000,000 pixels, and leaves
+//   Qt's program-wide allocation limit as it was.
 #include "account/photo_decoding.h"
 #include "core/net/portal_failure.h"
 #include "core/net/upload_rules.h"

@@ -12,16 +12,24 @@
 //     total is never below the rows before and on its page;
 //   - every row text and state label is made and never empty; captions and summary facts are
 //     made (at most seven facts, each labelled).
+//   - readCorporatePeoplePage either fails with PortalFailure or gives the reply's items as they
+//     were, in order, and a whole total; each row's facts are three to five, labelled, in order
+//     (kind, shares, account, then e-mail and Telegram only when present), never empty;
+//   - corporatePersonPayload either fails with PortalFailure or gives the form's keys in field
+//     order followed by the seven fixed keys, "id" 0 and the three "expected" values null for a
+//     new file.
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
 #include "corporate/corporate_lookup_reply.h"
 #include "corporate/corporate_payload.h"
+#include "corporate/corporate_people_records.h"
 #include "corporate/corporate_resource.h"
 #include "core/net/portal_failure.h"
 #include "core/text/ordered_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
 
 #include <cstdint>
 #include <cstdlib>
@@ -177,6 +185,46 @@ void exerciseRecord(const QJsonValue &reply)
         check(!fact.label.isEmpty());
 }
 
+void exercisePeople(const QJsonValue &reply)
+{
+    try {
+        const CorporatePeoplePage read = readCorporatePeoplePage(reply);
+        const QJsonArray items = reply.toObject().value(u"items"_s).toArray();
+        check(read.rows.size() == items.size());
+        for (qsizetype index = 0; index < read.rows.size(); ++index)
+            check(read.rows.at(index) == items.at(index).toObject());
+    } catch (const PortalFailure &) {
+    }
+    const QJsonObject row = reply.toObject();
+    const QList<QPair<QString, QString>> facts = corporatePersonFacts(row);
+    const auto present = [&row](const QString &key) { return !row.value(key).isNull() && !row.value(key).isUndefined(); };
+    check(facts.size() == 3 + int(present(u"email"_s)) + int(present(u"telegramHandle"_s)));
+    check(facts.at(0).first == u"نوع پرونده"_s && facts.at(1).first == u"سهام"_s && facts.at(2).first == u"حساب متصل"_s);
+    for (const auto &[label, value] : facts)
+        check(!label.isEmpty() && !value.isEmpty());
+
+    const ValueMap values = ValueMap::fromJson(row);
+    const QJsonObject before = values.toJson();
+    for (const std::optional<QJsonObject> &record : {std::optional<QJsonObject>(), std::optional<QJsonObject>(row)}) {
+        try {
+            const OrderedJson body = corporatePersonPayload(values, record, u"r-1"_s, u"t-1"_s);
+            QStringList keys;
+            for (auto it = body.begin(); it != body.end(); ++it)
+                keys.append(QString::fromStdString(it.key()));
+            check(keys.size() >= 7);
+            check(keys.mid(keys.size() - 7)
+                  == (QStringList{u"id"_s, u"userId"_s, u"expectedShares"_s, u"expectedUserId"_s, u"expectedVersion"_s,
+                                  u"requestId"_s, u"altchaToken"_s}));
+            if (!record) {
+                check(body.at("id") == 0);
+                check(body.at("expectedShares").is_null() && body.at("expectedUserId").is_null() && body.at("expectedVersion").is_null());
+            }
+        } catch (const PortalFailure &) {
+        }
+    }
+    check(values.toJson() == before);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -202,10 +250,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     exerciseCommand(reply);
     exerciseLookup(reply, page, span);
     exerciseRecord(reply);
+    exercisePeople(reply);
     if (reply.isArray()) {
         for (const QJsonValue &item : reply.toArray()) {
             exerciseRecord(item);
             exercisePayload(item);
+            exercisePeople(item);
         }
     }
     return 0;

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QByteArray>
-#include <QImage>
-
-#include <optional>
+#include "core/kit/bounded_photo.h"
 
 namespace korvath {
 
-// A picked photo decoded for framing: its size is read from the header first and more than
-// 16,000,000 pixels is refused before any pixel is decoded; a photo wider than 1,600 pixels is
-// decoded at that width. None for a refused or unreadable file.
-std::optional<QImage> decodeProfilePhoto(const QByteArray &bytes);
+// A picked photo decoded for framing: the guarded decoding with the profile's width of 1,600
+// pixels (and its limit of 16,000,000 pixels in the header).
+inline std::optional<QImage> decodeProfilePhoto(const QByteArray &bytes)
+{
+    return decodeBoundedPhoto(bytes, 1600);
+}
 
 } // namespace korvath

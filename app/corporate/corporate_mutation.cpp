@@ -55,10 +55,11 @@ QString CorporateMutation::refusedText()
     return u"عملیات تأیید نشد؛ اطلاعات، دسترسی و نسخهٔ رکورد را بررسی کنید."_s;
 }
 
-void CorporateMutation::watchEdits(ContentFields *form)
+void CorporateMutation::watchEdits(ContentFields *form, bool keepBaseline)
 {
     m_watched = form;
-    m_untouched = mutationComparable(form->values().toJson()).toObject();
+    if (!keepBaseline)
+        m_untouched = mutationComparable(form->values().toJson()).toObject();
     noteEdits();
 }
 

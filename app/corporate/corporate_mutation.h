@@ -64,8 +64,9 @@ protected:
 
     // Keeps the page's unsaved-edits mark in step with its form: marked while the form's values
     // differ from what they were when it was first watched, typing included. The inputs have
-    // written their defaults by then, so an untouched form is not an edit.
-    void watchEdits(ContentFields *form);
+    // written their defaults by then, so an untouched form is not an edit. A form made again
+    // over the same values (another set of fields) may keep the earlier baseline.
+    void watchEdits(ContentFields *form, bool keepBaseline = false);
     // Compares again; the form calls it after every change it reports.
     void noteEdits();
     // Drops the mark for good: the change was confirmed and the form is spent.

@@ -1,7 +1,11 @@
 #include "corporate/corporate_routes.h"
 
+#include "admin_console/admin_routes.h"
 #include "admin_console/content_form_plugs.h"
+#include "corporate/admin_corporate_assets.h"
 #include "corporate/admin_corporate_lookup.h"
+#include "corporate/admin_corporate_metrics.h"
+#include "corporate/admin_corporate_people.h"
 
 namespace korvath {
 
@@ -11,6 +15,13 @@ void registerCorporatePages()
     ContentFormPlugs plugs = contentFormPlugs();
     plugs.chooseCorporateRecord = &CorporateRecordLookup::open;
     setContentFormPlugs(std::move(plugs));
+
+    registerAdminPage(QStringLiteral("/panel/corporate"),
+                      [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporatePeoplePage(client); });
+    registerAdminPage(QStringLiteral("/panel/corporate/assets"),
+                      [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporateAssetsPage(client); });
+    registerAdminPage(QStringLiteral("/panel/corporate/metrics"),
+                      [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporateMetricsPage(client); });
 }
 
 } // namespace korvath

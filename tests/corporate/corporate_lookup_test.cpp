@@ -259,8 +259,8 @@ private Q_SLOTS:
                                              << QStringList{u"finance-8"_s, u"finance-7"_s, u"finance-6"_s, u"finance-5"_s,
                                                             u"finance-4"_s, u"finance-3"_s, u"finance-2"_s, u"finance-1"_s}
                                              << qint64(8);
-        QTest::newRow("metrics") << u"document-16"_s << u"Corporate/GetMetrics"_s << QStringList{u"metrics-2"_s, u"metrics-1"_s}
-                                 << qint64(2);
+        QTest::newRow("metrics") << u"document-16"_s << u"Corporate/GetMetrics"_s << QStringList{u"metrics-4"_s, u"metrics-3"_s, u"metrics-2"_s, u"metrics-1"_s}
+                                 << qint64(4);
     }
 
     void registerLists()

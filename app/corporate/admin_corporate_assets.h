@@ -1,0 +1,199 @@
+#pragma once
+
+#include "admin_console/content_field.h"
+#include "admin_console/content_value.h"
+#include "admin_console/security_state.h"
+#include "corporate/asset_photo_bytes.h"
+#include "corporate/corporate_mutation.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QImage>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace korvath {
+
+class Chip;
+class CorporatePager;
+class ContentFields;
+class TextBlock;
+
+
+// How an asset's custodian is recorded on its file page (never sent).
+enum class AssetCustodianMode {
+    None = 0,     // "بدون تحویل‌گیرنده"
+    Registered = 1, // "شخص ثبت‌شده": a person of the people register
+    External = 2, // "شخص خارج از فهرست"
+};
+
+// The asset file's form: the asset's own fields, the custodian field of the mode, and the
+// disclosure fields when the viewer may decide them.
+QList<ContentField> assetFields(AssetCustodianMode mode, bool disclosure);
+
+// "/panel/corporate/assets": the company's equipment, searched by exact asset number and
+// filtered by category, condition and publication.
+class AdminCorporateAssetsPage : public ContentState
+{
+    Q_OBJECT
+
+public:
+    static constexpr int pageSize = 20;
+
+    explicit AdminCorporateAssetsPage(PortalClient *client, QWidget *parent = nullptr);
+
+    qint64 permission() const override { return 1130; }
+
+    int pageNumber() const { return m_page; }
+    qint64 totalCount() const { return m_total; }
+    ValueMap filters() const { return m_filters; }
+    const QList<QJsonObject> &rows() const { return m_rows; }
+
+    void reload();
+    void search();
+    void previousPage();
+    void nextPage();
+    // The filter sheet over a copy of the filters; applied (page 1, a load) when confirmed.
+    QCoro::Task<> openFilters();
+    QCoro::Task<> openAsset(std::optional<QJsonObject> row);
+    QCoro::Task<> deleteAsset(QJsonObject row);
+
+    QAbstractButton *newButton() const { return m_new; }
+    ContentFields *searchForm() const { return m_searchForm; }
+    QAbstractButton *searchButton() const { return m_search; }
+    QAbstractButton *filterButton() const { return m_filter; }
+    TextBlock *countLine() const { return m_count; }
+    QWidget *rowList() const { return m_rowList; }
+    QAbstractButton *previousButton() const;
+    QAbstractButton *nextButton() const;
+
+    static QString failureText(); // "فهرست اموال دریافت نشد."
+    static QString emptyText();   // "اموالی با این مشخصات پیدا نشد."
+
+protected:
+    QWidget *createBody() override;
+    void refreshBody() override;
+    void load() override;
+
+private:
+    QWidget *rowCard(const QJsonObject &row);
+    void fillRows();
+
+    int m_page = 1;
+    qint64 m_total = 0;
+    ValueMap m_filters;
+    QList<QJsonObject> m_rows;
+    bool m_rowsChanged = true;
+    bool m_drawnLoading = false;
+    bool m_drawnBusy = false;
+
+    QAbstractButton *m_new = nullptr;
+    ContentFields *m_searchForm = nullptr;
+    QAbstractButton *m_search = nullptr;
+    QAbstractButton *m_filter = nullptr;
+    TextBlock *m_count = nullptr;
+    QWidget *m_rowList = nullptr;
+    QVBoxLayout *m_rowColumn = nullptr;
+    CorporatePager *m_pager = nullptr;
+};
+
+// "پروندهٔ اموال": one asset's form, its custodian and its private photos. Photos are decoded
+// off the UI thread at 800 pixels; of two photo loads the newer one wins.
+class CorporateAssetEditor : public CorporateMutation
+{
+    Q_OBJECT
+
+public:
+    static constexpr int photoDecodeWidth = 800;
+    static constexpr int photoHeight = 170;
+
+    CorporateAssetEditor(PortalClient *client, std::optional<QJsonObject> record, QWidget *parent = nullptr);
+
+    qint64 permission() const override { return 1130; }
+
+    QJsonObject row() const { return m_row; }
+    ValueMap values() const { return m_data; }
+    QString requestId() const { return m_requestId; }
+    AssetCustodianMode custodianMode() const { return m_mode; }
+    bool existed() const { return m_existed; }
+    bool isEditable();
+    const QList<QJsonObject> &photos() const { return m_photos; }
+    // The decoded picture of each photo by its position; null while decoding or when it
+    // cannot be shown.
+    QList<QImage> decodedPhotos() const { return m_images; }
+    int photoGeneration() const { return m_photoGeneration; }
+
+    void setCustodianMode(AssetCustodianMode mode);
+    QCoro::Task<> save();
+    QCoro::Task<> reloadPhotos();
+    QCoro::Task<> addPhoto();
+    QCoro::Task<> choosePhoto(QJsonObject photo);
+    QCoro::Task<> deletePhoto(QJsonObject photo);
+    QCoro::Task<> followUpPhoto();
+
+    ContentFields *form() const { return m_form; }
+    QList<Chip *> custodianChips() const { return m_chips; }
+    QAbstractButton *saveButton() const { return m_save; }
+    QAbstractButton *addPhotoButton() const { return m_addPhoto; }
+    QAbstractButton *photoFollowUpButton() const { return m_photoFollowUp; }
+    QAbstractButton *backButton() const { return m_back; }
+    QWidget *photoList() const { return m_photoList; }
+
+    // One photo's data URL as the page decodes it, off the UI thread: the picture at 800
+    // pixels wide at most; a null picture when there is none, with `hadBytes` telling whether
+    // the data URL gave bytes at all.
+    static QImage decodePhoto(const QJsonValue &dataUrl, bool *hadBytes = nullptr);
+
+    static QString photoFailureText();   // "تصاویر خصوصی دریافت نشدند."
+    static QString uploadFailureText();  // "بارگذاری تصویر انجام نشد. …"
+    static QString undecodableText();    // "تصویر قابل نمایش نیست."
+
+Q_SIGNALS:
+    // Every photo of the newest load has been decoded (or found not decodable).
+    void photosDecoded();
+
+protected:
+    QWidget *createBody() override;
+    void refreshBody() override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildForm();
+    void fillPhotos();
+    QCoro::Task<> decodePhotos(int generation, QList<QJsonObject> photos);
+
+    QJsonObject m_row;
+    QJsonObject m_received; // the data of the record given to the page
+    ValueMap m_data;
+    AssetCustodianMode m_mode = AssetCustodianMode::None;
+    bool m_existed = false;
+    bool m_photosRequested = false;
+    QString m_requestId;
+    QList<QJsonObject> m_photos;
+    QList<QImage> m_images;
+    QList<bool> m_undecodable; // bytes there, but no picture in them
+    int m_photoGeneration = 0;
+    bool m_photosChanged = true;
+    bool m_photosBusy = false;
+    bool m_watching = false;
+
+    QVBoxLayout *m_column = nullptr;
+    ContentFields *m_form = nullptr;
+    QList<Chip *> m_chips;
+    QAbstractButton *m_save = nullptr;
+    QWidget *m_photoSection = nullptr;
+    QAbstractButton *m_addPhoto = nullptr;
+    QWidget *m_photoList = nullptr;
+    QVBoxLayout *m_photoColumn = nullptr;
+    QAbstractButton *m_photoFollowUp = nullptr;
+    QAbstractButton *m_back = nullptr;
+};
+
+} // namespace korvath

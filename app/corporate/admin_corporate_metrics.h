@@ -1,0 +1,172 @@
+#pragma once
+
+#include "admin_console/content_field.h"
+#include "admin_console/content_value.h"
+#include "admin_console/security_state.h"
+#include "corporate/corporate_mutation.h"
+#include "corporate/corporate_scoped_action.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace korvath {
+
+class Chip;
+class CorporatePager;
+class ContentFields;
+class SecurityExpansion;
+class SecuritySurface;
+class TextBlock;
+
+// The record form of a media metric: the monthly form (Instagram or YouTube, a Solar year and
+// month, no metric required) or the daily one (any channel but the site, a day, the followers
+// required).
+QList<ContentField> metricFields(bool monthly);
+
+// The label of a channel code of the metrics register; "رسانه" for a missing or unlisted one.
+QString metricChannelLabel(const QJsonValue &code);
+
+// "/panel/corporate/metrics": the audience figures of the club's media, the latest observation
+// of every source and the content produced in a chosen range. Its three reads start together.
+class AdminCorporateMetricsPage : public ContentState
+{
+    Q_OBJECT
+
+public:
+    static constexpr int pageSize = 20;
+
+    explicit AdminCorporateMetricsPage(PortalClient *client, QWidget *parent = nullptr);
+
+    qint64 permission() const override { return 1125; }
+
+    int pageNumber() const { return m_page; }
+    qint64 totalCount() const { return m_total; }
+    // The range form's values ("from", "to").
+    ValueMap range() const { return m_range; }
+    const QList<QJsonObject> &records() const { return m_records; }
+    const QList<QJsonObject> &observations() const { return m_observations; }
+    const QList<QJsonObject> &production() const { return m_production; }
+
+    void reload();
+    // The pager and the range button.
+    void showRange();
+    void previousPage();
+    void nextPage();
+    // Opens the record page (none: a new record) and loads again once it is gone.
+    QCoro::Task<> openRecord(std::optional<QJsonObject> record);
+    // Opens the action page of a state change and loads again once it is gone.
+    QCoro::Task<> changeState(QJsonObject record, MetricOperation operation);
+
+    // The state buttons a record card offers, in order.
+    QList<MetricOperation> operationsFor(const QJsonObject &record);
+
+    QAbstractButton *newButton() const { return m_new; }
+    SecurityExpansion *observationSection() const { return m_observationSection; }
+    ContentFields *rangeForm() const { return m_rangeForm; }
+    QAbstractButton *showButton() const { return m_show; }
+    QWidget *productionSection() const { return m_productionSection; }
+    QWidget *recordList() const { return m_recordList; }
+    QAbstractButton *previousButton() const;
+    QAbstractButton *nextButton() const;
+
+    static QString failureText(); // "آمار کامل دریافت نشد. دوباره تلاش کنید."
+    static QString emptyText();   // "آماری برای این بازه ثبت نشده است."
+
+protected:
+    QWidget *createBody() override;
+    void refreshBody() override;
+    void load() override;
+
+private:
+    QWidget *recordCard(const QJsonObject &record);
+    void fillLists();
+
+    int m_page = 1;
+    qint64 m_total = 0;
+    ValueMap m_range;
+    QList<QJsonObject> m_records;
+    QList<QJsonObject> m_observations;
+    QList<QJsonObject> m_production;
+    // The cards are drawn again only when the lists, loading or busy changed.
+    bool m_listsChanged = true;
+    bool m_drawnLoading = false;
+    bool m_drawnBusy = false;
+
+    QAbstractButton *m_new = nullptr;
+    SecurityExpansion *m_observationSection = nullptr;
+    QVBoxLayout *m_observationColumn = nullptr;
+    ContentFields *m_rangeForm = nullptr;
+    QAbstractButton *m_show = nullptr;
+    QWidget *m_productionSection = nullptr;
+    QVBoxLayout *m_productionColumn = nullptr;
+    QWidget *m_recordList = nullptr;
+    QVBoxLayout *m_recordColumn = nullptr;
+    CorporatePager *m_pager = nullptr;
+};
+
+// "ثبت و ویرایش آمار": one metric record typed by hand, daily or monthly, saved as a draft
+// through the corporate write discipline. An automatic observation is shown read-only.
+class CorporateMetricEditor : public CorporateMutation
+{
+    Q_OBJECT
+
+public:
+    CorporateMetricEditor(PortalClient *client, std::optional<QJsonObject> record, QWidget *parent = nullptr);
+
+    qint64 permission() const override { return 1125; }
+
+    QString id() const { return m_id; }
+    QString requestId() const { return m_requestId; }
+    bool isMonthly() const { return m_monthly; }
+    bool isNew() const { return !m_record.has_value(); }
+    // The value map the form edits.
+    ValueMap values() const { return m_data; }
+    bool isEditable();
+
+    // The kind of a new record: empties the map, so the form starts again from its defaults.
+    void setMonthly(bool monthly);
+    QCoro::Task<> save();
+
+    Chip *dailyChip() const { return m_daily; }
+    Chip *monthlyChip() const { return m_monthlyChip; }
+    ContentFields *form() const { return m_form; }
+    QWidget *readOnlyLine() const { return m_readOnlyLine; }
+    QAbstractButton *saveButton() const { return m_save; }
+    QAbstractButton *backButton() const { return m_back; }
+
+    static QString yearError();         // "سال شمسی معتبر وارد کنید."
+    static QString noMetricError();     // "حداقل یک شاخص وارد کنید."
+    static QString startFailureText();  // "ذخیره آغاز نشد."
+
+protected:
+    QWidget *createBody() override;
+    void refreshBody() override;
+
+private:
+    void buildForm();
+    // The record's data as sent; none (with the error shown) when a check refuses it.
+    std::optional<OrderedJson> bodyData();
+
+    std::optional<QJsonObject> m_record;
+    QString m_id;
+    ValueMap m_data;
+    bool m_monthly = false;
+    QString m_requestId;
+
+    QVBoxLayout *m_column = nullptr;
+    Chip *m_daily = nullptr;
+    Chip *m_monthlyChip = nullptr;
+    QWidget *m_readOnlyLine = nullptr;
+    ContentFields *m_form = nullptr;
+    QAbstractButton *m_save = nullptr;
+    QAbstractButton *m_back = nullptr;
+};
+
+} // namespace korvath

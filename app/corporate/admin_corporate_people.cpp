@@ -1,0 +1,565 @@
+#include "corporate/admin_corporate_people.h"
+
+#include "admin_console/admin_fact.h"
+#include "admin_console/admin_sheet.h"
+#include "admin_console/content_fields.h"
+#include "admin_console/page_closing.h"
+#include "admin_console/security_replies.h"
+#include "admin_console/security_surface.h"
+#include "corporate/corporate_command_page.h"
+#include "corporate/corporate_list_pager.h"
+#include "corporate/corporate_payload.h"
+#include "corporate/corporate_people_records.h"
+#include "core/kit/choice_row.h"
+#include "core/kit/dialog_service.h"
+#include "core/kit/form_text_field.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/net/portal_client.h"
+#include "core/text/persian_format.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <stdexcept>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+// ---- the list page ----
+
+QString AdminCorporatePeoplePage::failureText()
+{
+    return u"پرونده‌ها دریافت نشدند. دوباره تلاش کنید."_s;
+}
+
+QString AdminCorporatePeoplePage::emptyText()
+{
+    return u"پرونده‌ای برای این جست‌وجو وجود ندارد."_s;
+}
+
+AdminCorporatePeoplePage::AdminCorporatePeoplePage(PortalClient *client, QWidget *parent)
+    : ContentState(client, u"اشخاص و سهامداران"_s, parent)
+{
+    setRetry([this] { reload(); });
+    start();
+}
+
+void AdminCorporatePeoplePage::load()
+{
+    reload();
+}
+
+void AdminCorporatePeoplePage::reload()
+{
+    if (!allows(permission()) || isBusy())
+        return;
+    m_rows.clear();
+    m_rowsChanged = true;
+    OrderedJson body = OrderedJson::object();
+    body["page"] = m_page;
+    body["pageSize"] = pageSize;
+    body["search"] = (m_search ? m_search->text().trimmed() : QString()).toStdString();
+    QPointer<PortalClient> client = api();
+    // Not awaited here: the load runs on, ordered by its generation.
+    runLoad(
+        [client, text = orderedJsonText(body)]() -> QCoro::Task<QJsonValue> {
+            if (!client)
+                throw std::runtime_error("no client");
+            co_return co_await client->readOrdered(u"Shareholder/Search"_s, text);
+        },
+        [this](const QJsonValue &data) {
+            CorporatePeoplePage page = readCorporatePeoplePage(data);
+            m_rows = std::move(page.rows);
+            m_total = page.total;
+            m_rowsChanged = true;
+        },
+        failureText(), true);
+}
+
+void AdminCorporatePeoplePage::search()
+{
+    m_page = 1;
+    reload();
+}
+
+void AdminCorporatePeoplePage::previousPage()
+{
+    if (m_page <= 1 || isLoading())
+        return;
+    --m_page;
+    reload();
+}
+
+void AdminCorporatePeoplePage::nextPage()
+{
+    if (qint64(m_page) * pageSize >= m_total || isLoading())
+        return;
+    ++m_page;
+    reload();
+}
+
+QCoro::Task<> AdminCorporatePeoplePage::openPerson(std::optional<QJsonObject> row)
+{
+    if (!allows(1085) || isBusy())
+        co_return;
+    QPointer<AdminCorporatePeoplePage> self(this);
+    QWidget *editor = new CorporatePeopleEditor(api(), std::move(row));
+    co_await pushAndWait(this, editor, u"/panel/corporate/person"_s);
+    if (self && allows(permission()))
+        self->reload();
+}
+
+QCoro::Task<> AdminCorporatePeoplePage::protectOlderFiles()
+{
+    if (!allows(1127) || isBusy())
+        co_return;
+    co_await CorporateCommandPage::run(this, api(), protectPeopleCommand());
+}
+
+QAbstractButton *AdminCorporatePeoplePage::previousButton() const
+{
+    return m_pager->previousButton();
+}
+
+QAbstractButton *AdminCorporatePeoplePage::nextButton() const
+{
+    return m_pager->nextButton();
+}
+
+QWidget *AdminCorporatePeoplePage::createBody()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto *add = new FilledButton(u"پروندهٔ جدید"_s);
+    add->setIconName(u"round/person_add"_s);
+    m_new = add;
+    connect(add, &QAbstractButton::clicked, this, [this] { openPerson(std::nullopt); });
+    column->addWidget(add);
+
+    auto *searchRow = new QHBoxLayout;
+    m_search = new FormTextField(u"جست‌وجوی نام"_s);
+    m_search->setMaxLength(100);
+    auto *searchButton = new IconButton(u"round/search"_s, u"جست‌وجو"_s);
+    m_searchButton = searchButton;
+    connect(searchButton, &QAbstractButton::clicked, this, &AdminCorporatePeoplePage::search);
+    connect(m_search->lineEdit(), &QLineEdit::returnPressed, this, &AdminCorporatePeoplePage::search);
+    searchRow->addWidget(m_search, 1);
+    searchRow->addWidget(searchButton, 0, Qt::AlignBottom);
+    column->addLayout(searchRow);
+
+    m_count = new TextBlock;
+    column->addWidget(m_count);
+
+    m_rowList = new QWidget;
+    m_rowColumn = new QVBoxLayout(m_rowList);
+    m_rowColumn->setContentsMargins(0, 0, 0, 0);
+    m_rowColumn->setSpacing(0);
+    column->addWidget(m_rowList);
+
+    auto *pager = new CorporatePager;
+    m_pager = pager;
+    connect(pager, &CorporatePager::previousRequested, this, &AdminCorporatePeoplePage::previousPage);
+    connect(pager, &CorporatePager::nextRequested, this, &AdminCorporatePeoplePage::nextPage);
+    column->addWidget(pager);
+
+    auto *protect = new TonalButton(u"حفاظت از پرونده‌های قدیمی"_s);
+    protect->setIconName(u"round/lock"_s);
+    m_protect = protect;
+    connect(protect, &QAbstractButton::clicked, this, [this] { protectOlderFiles(); });
+    column->addWidget(protect);
+    return body;
+}
+
+void AdminCorporatePeoplePage::refreshBody()
+{
+    m_new->setVisible(allows(1085));
+    m_new->setEnabled(!isBusy());
+    m_searchButton->setEnabled(!isBusy());
+    m_count->setText(persianNumber(m_total) + u" پرونده"_s);
+    m_pager->showPage(m_page, m_total, pageSize);
+    m_protect->setVisible(allows(1127));
+    m_protect->setEnabled(!isBusy());
+    const bool editing = allows(1085);
+    if (m_rowsChanged || m_drawnLoading != isLoading() || m_drawnBusy != isBusy() || m_drawnEditing != editing)
+        fillRows();
+}
+
+void AdminCorporatePeoplePage::fillRows()
+{
+    m_rowsChanged = false;
+    m_drawnLoading = isLoading();
+    m_drawnBusy = isBusy();
+    m_drawnEditing = allows(1085);
+    clearCorporateColumn(m_rowColumn);
+    if (m_rows.isEmpty() && !isLoading())
+        m_rowColumn->addWidget(new SecuritySurface(new TextBlock(emptyText())));
+    for (const QJsonObject &row : std::as_const(m_rows))
+        m_rowColumn->addWidget(rowCard(row));
+}
+
+QWidget *AdminCorporatePeoplePage::rowCard(const QJsonObject &row)
+{
+    auto *card = new SecuritySurface;
+    card->setObjectName(u"personCard"_s);
+    card->column()->addWidget(new SecurityHeading(securityValueText(row.value(u"fullName"_s))));
+    for (const auto &[label, value] : corporatePersonFacts(row))
+        card->column()->addWidget(new AdminFact(label, value, label != u"نوع پرونده"_s));
+    if (allows(1085)) {
+        auto *edit = new TonalButton(u"ویرایش پرونده"_s);
+        edit->setIconName(u"round/edit"_s);
+        edit->setObjectName(u"personEdit"_s);
+        edit->setEnabled(!isBusy());
+        connect(edit, &QAbstractButton::clicked, this, [this, row] { openPerson(row); });
+        card->column()->addWidget(edit);
+    }
+    return card;
+}
+
+// ---- the person file ----
+
+QString CorporatePeopleEditor::startFailureText()
+{
+    return u"ثبت آغاز نشد. دوباره تلاش کنید."_s;
+}
+
+CorporatePeopleEditor::CorporatePeopleEditor(PortalClient *client, std::optional<QJsonObject> record, QWidget *parent)
+    : CorporateMutation(client, u"پروندهٔ شخص"_s, parent), m_record(std::move(record)), m_requestId(corporateRequestId())
+{
+    // A deep copy: the form never writes into the row the list holds.
+    m_data = m_record ? ValueMap::fromJson(QJsonDocument::fromJson(QJsonDocument(*m_record).toJson(QJsonDocument::Compact)).object())
+                      : ValueMap::fromJson(QJsonObject{{u"recordKind"_s, 1}, {u"shares"_s, 0}});
+    start();
+}
+
+bool CorporatePeopleEditor::canChange()
+{
+    return allows(1085) && !isBusy() && !isUncertain();
+}
+
+QWidget *CorporatePeopleEditor::createBody()
+{
+    auto *body = new QWidget;
+    m_column = new QVBoxLayout(body);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(12);
+
+    QPointer<CorporatePeopleEditor> self(this);
+    m_form = new ContentFields(api(), corporatePeopleFields(), m_data, canChange(), [self] {
+        if (self)
+            self->noteEdits();
+    });
+    m_column->addWidget(m_form);
+
+    auto *account = new SecuritySurface;
+    account->column()->addWidget(new SecurityHeading(u"اتصال به حساب سایت"_s));
+    m_accountColumn = account->column();
+    showAccount();
+    auto *choose = new TonalButton(u"انتخاب حساب"_s);
+    choose->setIconName(u"round/manage_accounts"_s);
+    auto *unlink = new TonalButton(u"حذف اتصال حساب"_s);
+    unlink->setIconName(u"round/link_off"_s);
+    m_choose = choose;
+    m_unlink = unlink;
+    connect(choose, &QAbstractButton::clicked, this, [this] { chooseAccount(); });
+    connect(unlink, &QAbstractButton::clicked, this, &CorporatePeopleEditor::unlinkAccount);
+    account->column()->addWidget(choose);
+    account->column()->addWidget(unlink);
+    m_column->addWidget(account);
+
+    auto *save = new FilledButton(u"ذخیرهٔ پرونده"_s);
+    save->setIconName(u"round/save"_s);
+    auto *cancel = new TonalButton(u"انصراف"_s);
+    m_save = save;
+    m_cancel = cancel;
+    connect(save, &QAbstractButton::clicked, this, [this] { this->save(); });
+    connect(cancel, &QAbstractButton::clicked, this, [this] {
+        if (!isBusy())
+            closePage(this);
+    });
+    m_column->addWidget(save);
+    m_column->addWidget(cancel);
+    // The inputs have written their defaults: what the form shows now is the untouched state.
+    watchEdits(m_form);
+    return body;
+}
+
+void CorporatePeopleEditor::showAccount()
+{
+    const QString shown = securityText(m_data.value(u"userName"_s).toJson());
+    if (m_accountFact && shown == m_shownAccount)
+        return;
+    // A new row, so a screen reader hears the change.
+    int place = m_accountColumn->count();
+    if (m_accountFact) {
+        place = m_accountColumn->indexOf(m_accountFact);
+        m_accountFact->hide();
+        m_accountFact->deleteLater();
+    }
+    m_accountFact = new AdminFact(u"حساب انتخاب‌شده"_s, shown, true);
+    m_accountColumn->insertWidget(place, m_accountFact);
+    m_shownAccount = shown;
+}
+
+void CorporatePeopleEditor::refreshBody()
+{
+    const bool changeable = canChange();
+    if (m_form->isFormEnabled() != changeable)
+        m_form->setFormEnabled(changeable);
+    showAccount();
+    m_choose->setEnabled(changeable);
+    m_unlink->setEnabled(changeable);
+    m_save->setVisible(allows(1085));
+    m_save->setText(hasPending() ? followUpLabel() : u"ذخیرهٔ پرونده"_s);
+    m_save->setEnabled(!isBusy());
+    m_cancel->setEnabled(!isBusy());
+}
+
+void CorporatePeopleEditor::linkAccount(const QJsonObject &account)
+{
+    if (!canChange())
+        return;
+    m_data.insert(u"userId"_s, ContentValue(account.value(u"id"_s)));
+    m_data.insert(u"userName"_s, ContentValue(account.value(u"userName"_s)));
+    noteEdits();
+    rebuild();
+}
+
+void CorporatePeopleEditor::unlinkAccount()
+{
+    if (!canChange())
+        return;
+    m_data.insert(u"userId"_s, ContentValue());
+    m_data.insert(u"userName"_s, ContentValue());
+    noteEdits();
+    rebuild();
+}
+
+QCoro::Task<> CorporatePeopleEditor::chooseAccount()
+{
+    if (!canChange())
+        co_return;
+    QPointer<CorporatePeopleEditor> self(this);
+    const std::optional<QJsonObject> account = co_await CorporateAccountPicker::open(this, api());
+    if (self && account)
+        self->linkAccount(*account);
+}
+
+QCoro::Task<> CorporatePeopleEditor::save()
+{
+    if (!allows(1085) || isBusy())
+        co_return;
+    QPointer<CorporatePeopleEditor> self(this);
+    if (hasPending()) {
+        // The frozen request again, token and all, without asking.
+        const bool done = co_await followUp(1085);
+        if (self && done) {
+            forgetEdits();
+            closePage(this);
+        }
+        co_return;
+    }
+    if (!m_form->validate())
+        co_return;
+    const QString question = u"ذخیرهٔ پرونده"_s;
+    const QString text = u"اطلاعات و اتصال حساب بررسی و ذخیره شود؟"_s;
+    const bool confirmed = co_await confirm(question, text);
+    if (!self || !confirmed || !allows(1085) || isBusy())
+        co_return;
+    setError(std::nullopt);
+    QString token;
+    const TokenStep step = co_await obtainActionToken(1085, u"shareholders.save"_s, m_requestId, &token);
+    if (step == TokenStep::Closed || !self)
+        co_return;
+    if (step == TokenStep::Stopped) {
+        rebuild();
+        co_return;
+    }
+    std::optional<OrderedJson> payload;
+    if (step == TokenStep::Ready) {
+        try {
+            payload = corporatePersonPayload(m_data, m_record, m_requestId, token);
+        } catch (...) {
+            payload.reset();
+        }
+    }
+    if (!payload) {
+        // Nothing was sent: the request id stays for the next attempt.
+        if (allows(1085))
+            setError(startFailureText());
+        rebuild();
+        co_return;
+    }
+    const bool done = co_await sendCorporate(1085, u"Shareholder/Save"_s, std::move(*payload));
+    if (!self)
+        co_return;
+    if (done) {
+        forgetEdits();
+        closePage(this);
+        co_return;
+    }
+    if (!hasPending() && !isUncertain())
+        m_requestId = corporateRequestId();
+    rebuild();
+}
+
+// ---- the account picker ----
+
+QString CorporateAccountPicker::failureText()
+{
+    return u"حساب‌ها دریافت نشدند."_s;
+}
+
+CorporateAccountPicker::CorporateAccountPicker(PortalClient *client, QWidget *parent) : QWidget(parent), m_client(client)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 0, 16, 8);
+    column->setSpacing(10);
+    auto *searchRow = new QHBoxLayout;
+    m_search = new FormTextField(u"حداقل دو حرف از نام کاربری"_s);
+    m_search->setMaxLength(100);
+    auto *searchButton = new IconButton(u"round/search"_s, u"جست‌وجو"_s);
+    m_searchButton = searchButton;
+    connect(searchButton, &QAbstractButton::clicked, this, [this] { find(); });
+    connect(m_search->lineEdit(), &QLineEdit::returnPressed, this, [this] { find(); });
+    searchRow->addWidget(m_search, 1);
+    searchRow->addWidget(searchButton, 0, Qt::AlignBottom);
+    column->addLayout(searchRow);
+
+    m_progress = new QProgressBar;
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(4);
+    column->addWidget(m_progress);
+
+    m_errorText = new TextBlock;
+    m_errorText->setColor([](const Theme &theme) { return theme.colors.error; });
+    column->addWidget(m_errorText);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *list = new QWidget;
+    m_resultColumn = new QVBoxLayout(list);
+    m_resultColumn->setContentsMargins(0, 0, 0, 0);
+    m_resultColumn->setSpacing(0);
+    m_resultColumn->addStretch(1);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+    rebuild();
+}
+
+CorporateAccountPicker::~CorporateAccountPicker()
+{
+    ++m_generation;
+}
+
+bool CorporateAccountPicker::isAllowed()
+{
+    if (!m_ownerRead) {
+        m_ownerRead = true;
+        m_owner = m_client ? m_client->currentOwnerKey() : std::nullopt;
+    }
+    return m_client && m_owner && m_client->currentOwnerKey() == m_owner && m_client->adminAllows(1085);
+}
+
+QCoro::Task<> CorporateAccountPicker::find()
+{
+    const QString text = m_search->text().trimmed();
+    if (!isAllowed() || m_searching || text.size() < 2)
+        co_return;
+    const int mine = ++m_generation;
+    QPointer<CorporateAccountPicker> self(this);
+    m_searching = true;
+    m_results.clear();
+    m_error.reset();
+    fillResults();
+    rebuild();
+    std::optional<QList<QJsonObject>> found;
+    try {
+        // Built before the co_await: GCC 12 mishandles braced temporaries inside one.
+        QueryItems query;
+        query.append({u"search"_s, text});
+        const QString path = u"Shareholder/FindUsers"_s;
+        const QJsonValue reply = co_await m_client->read(path, true, std::nullopt, query);
+        found = securityRows(reply);
+    } catch (...) {
+        found.reset();
+    }
+    if (!self || mine != m_generation)
+        co_return;
+    if (isAllowed()) {
+        if (found)
+            m_results = std::move(*found);
+        else
+            m_error = failureText();
+    }
+    m_searching = false;
+    fillResults();
+    rebuild();
+}
+
+void CorporateAccountPicker::take(const QJsonObject &account)
+{
+    if (isAllowed() && !m_searching)
+        Q_EMIT chosen(account);
+}
+
+void CorporateAccountPicker::fillResults()
+{
+    for (QAbstractButton *button : std::as_const(m_resultButtons)) {
+        button->hide();
+        button->deleteLater();
+    }
+    m_resultButtons.clear();
+    for (const QJsonObject &account : std::as_const(m_results)) {
+        auto *row = new ChoiceRow(securityValueText(account.value(u"userName"_s)), u"round/person"_s);
+        connect(row, &QAbstractButton::clicked, this, [this, account] { take(account); });
+        m_resultColumn->insertWidget(m_resultColumn->count() - 1, row);
+        m_resultButtons.append(row);
+    }
+}
+
+void CorporateAccountPicker::rebuild()
+{
+    const bool allowed = isAllowed();
+    m_searchButton->setEnabled(!m_searching);
+    m_progress->setVisible(m_searching);
+    m_errorText->setText(m_error.value_or(QString()));
+    m_errorText->setVisible(m_error.has_value());
+    for (QAbstractButton *button : std::as_const(m_resultButtons))
+        button->setEnabled(allowed && !m_searching);
+}
+
+QCoro::Task<std::optional<QJsonObject>> CorporateAccountPicker::open(QWidget *context, PortalClient *client)
+{
+    auto *picker = new CorporateAccountPicker(client);
+    auto *sheet = new AdminSheet(u"انتخاب حساب موجود"_s, picker, 0.6);
+    auto taken = std::make_shared<std::optional<QJsonObject>>();
+    connect(picker, &CorporateAccountPicker::chosen, sheet, [sheet, taken](const QJsonObject &account) {
+        *taken = account;
+        sheet->accept();
+    });
+    QPointer<AdminSheet> guard(sheet);
+    const int answer = co_await DialogService::current().show(context, sheet);
+    if (guard)
+        guard->deleteLater();
+    if (answer != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return *taken;
+}
+
+} // namespace korvath

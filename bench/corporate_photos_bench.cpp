@@ -1,0 +1,215 @@
+// Times an asset file's photos from the reply in hand to every picture ready to show: a
+// photos reply near the 6 MiB limit (eight JPEG data URLs of about 512 KiB each, 3,000 pixels
+// wide), read as the page reads it (the reply's list on the UI thread, then each photo's
+// Base64 and pixels on the thread pool, at 800 pixels wide), against the same decoding done
+// on the UI thread one photo after another. The two sides take turns; each run checks that
+// both produced the same pictures. Reported per side: the median and worst time to the last
+// picture, and the longest stretch the UI thread was busy without handling a 1 ms tick (what
+// a frame would have waited for).
+//   bench_corporate_photos [--runs N]
+
+#include "admin_console/security_replies.h"
+#include "corporate/admin_corporate_assets.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QTextStream>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <vector>
+
+using namespace korvath;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A JPEG of about `target` bytes: a noisy picture whose quality is lowered until it fits.
+QByteArray photoNear(qsizetype target, int seed)
+{
+    QImage image(3000, 2000, QImage::Format_RGB32);
+    quint32 state = 2463534242u + quint32(seed);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            // Smooth bands with a little noise, so the size depends on the quality.
+            line[x] = qRgb((x / 12 + seed * 40) % 256, (y / 9) % 256, int(state & 0x1f) + 100);
+        }
+    }
+    QByteArray best;
+    for (int quality = 100; quality >= 5; --quality) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", quality);
+        if (bytes.size() <= target) {
+            best = bytes;
+            break;
+        }
+    }
+    return best;
+}
+
+// The reply's data as the client receives it: the JSON text of the photo list.
+QByteArray photoReply()
+{
+    QJsonArray photos;
+    for (int index = 0; index < 8; ++index) {
+        const QByteArray jpeg = photoNear(524288, index);
+        photos.append(QJsonObject{{u"id"_s, u"photo-%1"_s.arg(index)},
+                                  {u"version"_s, u"v1"_s},
+                                  {u"dataUrl"_s, QString(u"data:image/jpeg;base64,"_s + QString::fromLatin1(jpeg.toBase64()))}});
+    }
+    return QJsonDocument(photos).toJson(QJsonDocument::Compact);
+}
+
+// The longest gap between ticks of a 1 ms timer while a side runs.
+class TickWatch : public QObject
+{
+public:
+    TickWatch()
+    {
+        m_timer.setInterval(1);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, (now - m_last) / 1e6);
+            m_last = now;
+        });
+    }
+
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    double stop()
+    {
+        m_timer.stop();
+        const qint64 now = m_clock.nsecsElapsed();
+        return std::max(m_longest, (now - m_last) / 1e6);
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    double m_longest = 0;
+};
+
+struct Outcome
+{
+    double ms = 0;
+    double longestStall = 0;
+    QList<QImage> images;
+};
+
+// The page's way: the list on the UI thread, every photo on the pool, results handed back.
+Outcome offThread(const QByteArray &reply, TickWatch &watch)
+{
+    Outcome outcome;
+    watch.start();
+    QElapsedTimer timer;
+    timer.start();
+    QList<QFuture<QImage>> decodings;
+    QTimer::singleShot(0, [&] {
+        const QList<QJsonObject> rows = securityRows(QJsonDocument::fromJson(reply).array());
+        for (const QJsonObject &row : rows) {
+            const QJsonValue dataUrl = row.value(u"dataUrl"_s);
+            decodings.append(QtConcurrent::run([dataUrl] { return CorporateAssetEditor::decodePhoto(dataUrl); }));
+        }
+    });
+    // The UI thread keeps handling events until every picture is in.
+    while (decodings.size() < 8 || !std::all_of(decodings.cbegin(), decodings.cend(), [](const QFuture<QImage> &f) { return f.isFinished(); }))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    outcome.ms = timer.nsecsElapsed() / 1e6;
+    outcome.longestStall = watch.stop();
+    for (const QFuture<QImage> &decoding : decodings)
+        outcome.images.append(decoding.result());
+    return outcome;
+}
+
+// The same decoding, one photo after another, on the UI thread.
+Outcome onThread(const QByteArray &reply, TickWatch &watch)
+{
+    Outcome outcome;
+    watch.start();
+    QElapsedTimer timer;
+    timer.start();
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+        const QList<QJsonObject> rows = securityRows(QJsonDocument::fromJson(reply).array());
+        for (const QJsonObject &row : rows)
+            outcome.images.append(CorporateAssetEditor::decodePhoto(row.value(u"dataUrl"_s)));
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    outcome.ms = timer.nsecsElapsed() / 1e6;
+    outcome.longestStall = watch.stop();
+    return outcome;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({u"runs"_s, u"Runs of each side."_s, u"N"_s, u"7"_s});
+    parser.addHelpOption();
+    parser.process(app);
+    const int runs = std::max(1, parser.value(u"runs"_s).toInt());
+    QTextStream out(stdout);
+
+    // Made before any timing: only what the user waits for is timed.
+    const QByteArray reply = photoReply();
+    const QJsonArray photos = QJsonDocument::fromJson(reply).array();
+    out << "reply: " << reply.size() << " bytes, " << photos.size() << " photos of ";
+    for (const QJsonValue &photo : photos)
+        out << assetPhotoBytes(photo.toObject().value(u"dataUrl"_s)).value_or(QByteArray()).size() << ' ';
+    out << "bytes\n";
+
+    TickWatch watch;
+    std::vector<double> offMs, offStall, onMs, onStall;
+    for (int run = 0; run < runs; ++run) {
+        // The sides take turns, the first one alternating.
+        const bool offFirst = run % 2 == 0;
+        Outcome first = offFirst ? offThread(reply, watch) : onThread(reply, watch);
+        Outcome second = offFirst ? onThread(reply, watch) : offThread(reply, watch);
+        const Outcome &off = offFirst ? first : second;
+        const Outcome &on = offFirst ? second : first;
+        if (off.images.size() != 8 || off.images != on.images || std::any_of(off.images.cbegin(), off.images.cend(), [](const QImage &i) { return i.isNull() || i.width() != 800; })) {
+            out << "the two sides decoded different pictures\n";
+            return 1;
+        }
+        offMs.push_back(off.ms);
+        offStall.push_back(off.longestStall);
+        onMs.push_back(on.ms);
+        onStall.push_back(on.longestStall);
+    }
+    out << "off the UI thread (the page): median " << median(offMs) << " ms, worst " << *std::max_element(offMs.begin(), offMs.end())
+        << " ms; longest UI stall median " << median(offStall) << " ms, worst " << *std::max_element(offStall.begin(), offStall.end()) << " ms\n";
+    out << "on the UI thread:             median " << median(onMs) << " ms, worst " << *std::max_element(onMs.begin(), onMs.end())
+        << " ms; longest UI stall median " << median(onStall) << " ms, worst " << *std::max_element(onStall.begin(), onStall.end()) << " ms\n";
+    return 0;
+}
