@@ -391,7 +391,7 @@ bool installCorporateSamples(SampleApi &api, QString *error)
     auto store = std::make_shared<CorporateStore>(sample->object());
     api.setCorporate(store);
     return installCorporateRegisterSamples(api, store, error) && installCorporateMetricSamples(api, store, error)
-        && installCorporateAssetSamples(api, store, error);
+        && installCorporateAssetSamples(api, store, error) && installCorporateGovernanceSamples(api, store, error);
 }
 
 } // namespace korvath::devserver

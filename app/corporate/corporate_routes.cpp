@@ -5,6 +5,7 @@
 #include "corporate/admin_corporate_assets.h"
 #include "corporate/admin_corporate_lookup.h"
 #include "corporate/admin_corporate_metrics.h"
+#include "corporate/admin_governance.h"
 
 namespace korvath {
 
@@ -19,6 +20,7 @@ void registerCorporatePages()
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporateAssetsPage(client); });
     registerAdminPage(QStringLiteral("/panel/corporate/metrics"),
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporateMetricsPage(client); });
+    registerGovernancePages();
 }
 
 } // namespace korvath
