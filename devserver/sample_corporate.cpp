@@ -393,7 +393,7 @@ bool installCorporateSamples(SampleApi &api, QString *error)
         return false;
     api.setCorporate(store);
     return installCorporateRegisterSamples(api, store, error) && installCorporateMetricSamples(api, store, error)
-        && installCorporateAssetSamples(api, store, error);
+        && installCorporateAssetSamples(api, store, error) && installCorporateGovernanceSamples(api, store, error);
 }
 
 } // namespace korvath::devserver

@@ -170,6 +170,9 @@ void addCorporateChange(SampleApi &api, const std::shared_ptr<CorporateStore> &s
 
 // The registers' routes (lists, saves, payroll), the lookups and "Corporate/Challenge".
 bool installCorporateRegisterSamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store, QString *error);
+// The registers' state actions (confirm, publish, change, disclosure), their history and the
+// election source.
+bool installCorporateGovernanceSamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store, QString *error);
 // The media metrics register (sample/corporate/metrics.json): its list by range, observations,
 // production, saves and state changes.
 bool installCorporateMetricSamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store, QString *error);

@@ -91,6 +91,18 @@ qint64 corporateWholeNumber(const QJsonValue &value, qint64 fallback)
     return value.isDouble() && number >= 0 && number == qint64(number) ? qint64(number) : fallback;
 }
 
+// The date a record is listed by: the first of its own dates, as a "yyyy-MM-dd" text.
+QString corporateRecordDay(const QJsonObject &record)
+{
+    const QJsonObject data = record.value(QStringLiteral("data")).toObject();
+    for (const char *key : {"heldOn", "startsOn", "adoptedOn", "recognizedOn", "paidOn", "openedOn"}) {
+        const QString text = data.value(QLatin1String(key)).toString();
+        if (!text.isEmpty())
+            return text.left(10);
+    }
+    return {};
+}
+
 // A register's save: create (empty version, new id only) or edit the current version, which
 // turns the record back into a draft.
 QJsonValue corporateSaveRecord(CorporateStore &store, const CorporateRegisterRow &row, CorporateCall &call)
@@ -240,6 +252,15 @@ bool installCorporateRegisterSamples(SampleApi &api, const std::shared_ptr<Corpo
                              if (!state.isEmpty()) {
                                  rows.removeIf([&state](const QJsonObject &record) {
                                      return QString::number(corporateWholeNumber(record.value(QStringLiteral("state")), 0)) != state;
+                                 });
+                             }
+                             // A date range keeps the records whose own date lies in it.
+                             const QString from = call.query(QStringLiteral("from"));
+                             const QString to = call.query(QStringLiteral("to"));
+                             if (!from.isEmpty() || !to.isEmpty()) {
+                                 rows.removeIf([&from, &to](const QJsonObject &record) {
+                                     const QString day = corporateRecordDay(record);
+                                     return day.isEmpty() || (!from.isEmpty() && day < from) || (!to.isEmpty() && day > to);
                                  });
                              }
                              // Newest first, as the registers list them.

@@ -11,19 +11,30 @@
 //     (as they were, in order), a total of at least 0 and a span of at least 20; a plain list's
 //     total is never below the rows before and on its page;
 //   - every row text and state label is made and never empty; captions and summary facts are
-//     made (at most seven facts, each labelled).
+//     made (at most seven facts, each labelled);
 //   - readCorporatePeoplePage either fails with PortalFailure or gives the reply's items as they
 //     were, in order, and a whole total; each row's facts are three to five, labelled, in order
 //     (kind, shares, account, then e-mail and Telegram only when present), never empty;
 //   - corporatePersonPayload either fails with PortalFailure or gives the form's keys in field
 //     order followed by the seven fixed keys, "id" 0 and the three "expected" values null for a
-//     new file.
+//     new file;
+//   - readGovernanceListPage either fails with PortalFailure or gives every item of "items",
+//     unchanged and in order, and a total of at least 0;
+//   - readElectionSource either fails with PortalFailure or gives one candidate per option with
+//     the seven keys, a person only for an option with exactly one match, and a "heldOn"
+//     without "T";
+//   - governanceDateTime reads nothing that ends in a line break; governanceDraftError gives
+//     none or one of its three texts; a row always offers "جزئیات" first, confirms only
+//     drafts and never offers an action twice;
+//   - governanceActionRequest gives none or a body that starts with "kind" and ends with a
+//     "record" of the four keys, on one of the five paths.
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
 #include "corporate/corporate_lookup_reply.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_people_records.h"
 #include "corporate/corporate_resource.h"
+#include "corporate/governance_rules.h"
 #include "core/net/portal_failure.h"
 #include "core/text/ordered_json.h"
 
@@ -225,6 +236,82 @@ void exercisePeople(const QJsonValue &reply)
     check(values.toJson() == before);
 }
 
+void exerciseGovernanceList(const QJsonValue &reply)
+{
+    try {
+        const GovernanceListPage page = readGovernanceListPage(reply);
+        check(page.total >= 0);
+        const QJsonArray items = reply.toObject().value(u"items"_s).toArray();
+        check(page.rows.size() == items.size());
+        for (qsizetype index = 0; index < page.rows.size(); ++index)
+            check(page.rows.at(index) == items.at(index).toObject());
+    } catch (const PortalFailure &) {
+    }
+}
+
+void exerciseElectionSource(const QJsonValue &reply)
+{
+    try {
+        const ElectionSourceImport source = readElectionSource(reply);
+        const QJsonArray options = reply.toObject().value(u"options"_s).toArray();
+        check(source.candidates.size() == options.size());
+        if (source.heldOn)
+            check(!source.heldOn->contains(u'T'));
+        for (qsizetype index = 0; index < source.candidates.size(); ++index) {
+            const QJsonObject &candidate = source.candidates.at(index);
+            check(candidate.size() == 7);
+            const QJsonValue matches = options.at(index).toObject().value(u"matchingPersonIds"_s);
+            if (!candidate.value(u"shareholderId"_s).isNull())
+                check(matches.isArray() && matches.toArray().size() == 1);
+            check(candidate.value(u"selected"_s) == QJsonValue(false));
+        }
+    } catch (const PortalFailure &) {
+    }
+}
+
+void exerciseGovernanceRules(const QJsonValue &reply)
+{
+    const QString text = reply.isString() ? reply.toString() : QString();
+    if (governanceDateTime(QJsonValue(text)))
+        check(!text.endsWith(u'\n'));
+    const QJsonObject object = reply.toObject();
+    const OrderedJson data = toOrderedJson(object);
+    static const QStringList errors{u"حساب مبدأ و مقصد نباید یکسان باشند."_s, u"سال مالی بین ۱۳۰۰ تا ۱۶۰۰ و ماه بین صفر تا ۱۲ باشد."_s,
+                                    u"تاریخ پایان باید پس از تاریخ آغاز باشد."_s};
+    for (int kind : {1, 2, 5, 9, 10, 13}) {
+        if (const std::optional<QString> error = governanceDraftError(kind, data))
+            check(errors.contains(*error));
+    }
+    for (int bits = 0; bits < 8; ++bits) {
+        const QList<GovernanceRowAction> actions = governanceRowActions(object.value(u"state"_s), {bool(bits & 1), bool(bits & 2), bool(bits & 4)});
+        check(!actions.isEmpty() && actions.first() == GovernanceRowAction::Details);
+        for (const GovernanceRowAction action : actions)
+            check(actions.count(action) == 1);
+        if (actions.contains(GovernanceRowAction::Confirm))
+            check(object.value(u"state"_s).toDouble() == 1);
+    }
+    static const QStringList paths{u"Corporate/Transition"_s, u"Corporate/FinanceTransition"_s, u"Corporate/ChangeGovernance"_s,
+                                   u"Corporate/ChangeFinance"_s, u"Corporate/ChangeDisclosure"_s};
+    const ValueMap values = ValueMap::fromJson(object.value(u"values"_s).toObject());
+    for (const int kind : {5, 12}) {
+        GovernanceSection section;
+        section.kind = kind;
+        for (const QString &action : {u"confirm"_s, u"publish"_s, u"change"_s, u"disclosure"_s, u"other"_s}) {
+            try {
+                const std::optional<GovernanceActionRequest> request =
+                    governanceActionRequest(section, action, object, values, u"r-1"_s, u"token"_s);
+                if (!request)
+                    continue;
+                check(paths.contains(request->path));
+                check(request->body.is_object() && request->body.begin().key() == "kind");
+                const OrderedJson &record = request->body.back();
+                check(record.is_object() && record.size() == 4);
+            } catch (const PortalFailure &) {
+            }
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -251,6 +338,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     exerciseLookup(reply, page, span);
     exerciseRecord(reply);
     exercisePeople(reply);
+    exerciseGovernanceList(reply);
+    exerciseElectionSource(reply);
+    exerciseGovernanceRules(reply);
     if (reply.isArray()) {
         for (const QJsonValue &item : reply.toArray()) {
             exerciseRecord(item);

@@ -1,7 +1,31 @@
 #include "corporate/admin_governance.h"
 
+#include "admin_console/admin_fact.h"
 #include "admin_console/admin_routes.h"
+#include "admin_console/admin_sheet.h"
+#include "admin_console/content_fields.h"
+#include "admin_console/content_report_page.h"
+#include "admin_console/page_closing.h"
+#include "admin_console/security_replies.h"
+#include "admin_console/security_surface.h"
 #include "corporate/admin_finance_sections.h"
+#include "corporate/corporate_action_grid.h"
+#include "corporate/corporate_command_page.h"
+#include "corporate/corporate_list_pager.h"
+#include "corporate/governance_action_page.h"
+#include "corporate/governance_editor.h"
+#include "core/kit/chip.h"
+#include "core/kit/dialog_service.h"
+#include "core/kit/flow_layout.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/net/portal_client.h"
+#include "core/text/persian_format.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
 
 namespace korvath {
 
@@ -257,6 +281,363 @@ const GovernanceSection *governanceSectionOfRoute(const QString &route)
 {
     const std::optional<QString> key = governanceSection(route);
     return key ? governanceSectionOfKey(*key) : nullptr;
+}
+
+void registerGovernancePages()
+{
+    for (const GovernanceSection &section : governanceRegisters()) {
+        registerAdminPage(section.route, [&section](PortalClient *client, const QString &) -> QWidget * {
+            return new AdminGovernancePage(client, section);
+        });
+    }
+}
+
+// ---- the register list ----
+
+QString AdminGovernancePage::failureText()
+{
+    return u"فهرست دریافت نشد. دوباره تلاش کنید."_s;
+}
+
+QString AdminGovernancePage::emptyText()
+{
+    return u"رکوردی در این بازه وجود ندارد."_s;
+}
+
+QString AdminGovernancePage::rangeErrorText()
+{
+    return u"تاریخ پایان باید پس از تاریخ آغاز باشد."_s;
+}
+
+AdminGovernancePage::AdminGovernancePage(PortalClient *client, GovernanceSection section, QWidget *parent)
+    : ContentState(client, section.title, parent), m_section(std::move(section))
+{
+    setRetry([this] { reload(); });
+    start();
+}
+
+bool AdminGovernancePage::filtersActive() const
+{
+    return m_stateFilter.has_value() || !m_from.isEmpty() || !m_to.isEmpty();
+}
+
+void AdminGovernancePage::load()
+{
+    reload();
+}
+
+void AdminGovernancePage::reload()
+{
+    if (!allows(permission()) || isBusy())
+        return;
+    m_rows.clear();
+    m_rowsChanged = true;
+    QueryItems query{{u"page"_s, QString::number(m_page)}, {u"pageSize"_s, QString::number(pageSize)}};
+    if (m_stateFilter)
+        query.append({u"state"_s, QString::number(*m_stateFilter)});
+    for (const auto &[key, text] : {std::pair{u"from"_s, m_from}, std::pair{u"to"_s, m_to}}) {
+        if (!text.isEmpty())
+            query.append({key, text.left(text.indexOf(u'T') < 0 ? text.size() : text.indexOf(u'T'))});
+    }
+    QPointer<PortalClient> client = api();
+    const QString path = m_section.listPath();
+    // Not awaited here: the load runs on, ordered by its generation.
+    runLoad(
+        [client, path, query]() -> QCoro::Task<QJsonValue> {
+            if (!client)
+                throw std::runtime_error("no client");
+            co_return co_await client->read(path, true, std::nullopt, query);
+        },
+        [this](const QJsonValue &data) {
+            GovernanceListPage page = readGovernanceListPage(data);
+            m_rows = std::move(page.rows);
+            m_total = page.total;
+            m_rowsChanged = true;
+        },
+        failureText(), true);
+}
+
+void AdminGovernancePage::previousPage()
+{
+    if (m_page <= 1 || isLoading() || isBusy())
+        return;
+    --m_page;
+    reload();
+}
+
+void AdminGovernancePage::nextPage()
+{
+    if (qint64(m_page) * pageSize >= m_total || isLoading() || isBusy())
+        return;
+    ++m_page;
+    reload();
+}
+
+QCoro::Task<> AdminGovernancePage::openFilters()
+{
+    if (!allows(permission()) || isBusy())
+        co_return;
+    auto working = std::make_shared<std::optional<int>>(m_stateFilter);
+    ValueMap range;
+    range.insert(u"from"_s, ContentValue(QJsonValue(m_from)));
+    range.insert(u"to"_s, ContentValue(QJsonValue(m_to)));
+
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto *chips = new QWidget;
+    chips->setObjectName(u"stateChips"_s);
+    auto *flow = new FlowLayout(chips, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    QList<QPair<std::optional<int>, Chip *>> choices;
+    choices.append({std::nullopt, new Chip(u"همه"_s)});
+    for (int state = 1; state <= 4; ++state)
+        choices.append({state, new Chip(corporateRecordStateLabel(QJsonValue(state)))});
+    auto showChosen = [choices, working] {
+        for (const auto &[state, chip] : choices)
+            chip->setChecked(state == *working);
+    };
+    for (const auto &[state, chip] : choices) {
+        chip->setCheckable(true);
+        flow->addWidget(chip);
+        connect(chip, &QAbstractButton::clicked, chips, [working, state = state, showChosen] {
+            *working = state;
+            showChosen();
+        });
+    }
+    showChosen();
+    column->addWidget(chips);
+    column->addWidget(new ContentFields(api(),
+                                        {ContentField{.key = u"from"_s, .label = u"از تاریخ"_s, .kind = u"dateOnly"_s},
+                                         ContentField{.key = u"to"_s, .label = u"تا تاریخ"_s, .kind = u"dateOnly"_s}},
+                                        range, true));
+    auto *apply = new FilledButton(u"اعمال فیلتر"_s);
+    apply->setIconName(u"round/check"_s);
+    apply->setObjectName(u"applyFilters"_s);
+    column->addWidget(apply);
+    // The sheet's own "انصراف" (and Escape) close it without applying.
+    auto *sheet = new AdminSheet(u"فیلتر رکوردها"_s, body, 0.9);
+    connect(apply, &QAbstractButton::clicked, sheet, &QDialog::accept);
+    QPointer<AdminSheet> guard(sheet);
+    QPointer<AdminGovernancePage> self(this);
+    const int answer = co_await DialogService::current().show(this, sheet);
+    if (guard)
+        guard->deleteLater();
+    if (!self || answer != QDialog::Accepted || !allows(permission()))
+        co_return;
+    auto textOf = [&range](const QString &key) {
+        const QJsonValue value = range.value(key).scalar();
+        return value.isString() ? value.toString() : QString();
+    };
+    const QString from = textOf(u"from"_s);
+    const QString to = textOf(u"to"_s);
+    const std::optional<QDateTime> start = governanceDateTime(QJsonValue(from));
+    const std::optional<QDateTime> end = governanceDateTime(QJsonValue(to));
+    if (start && end && *end < *start) {
+        setError(rangeErrorText());
+        rebuild();
+        co_return;
+    }
+    m_stateFilter = *working;
+    m_from = from;
+    m_to = to;
+    m_page = 1;
+    reload();
+}
+
+QCoro::Task<> AdminGovernancePage::edit(std::optional<QJsonObject> row)
+{
+    if (!allows(permission()) || isBusy() || (!row && !allows(m_section.savePermission)))
+        co_return;
+    QPointer<AdminGovernancePage> self(this);
+    QWidget *editor = new GovernanceEditor(api(), m_section, std::move(row));
+    co_await pushAndWait(this, editor, m_section.route + u"/record"_s);
+    if (self && allows(permission()))
+        self->reload();
+}
+
+QCoro::Task<> AdminGovernancePage::action(QJsonObject row, QString name)
+{
+    if (!allows(permission()) || isBusy())
+        co_return;
+    QPointer<AdminGovernancePage> self(this);
+    QWidget *page = new GovernanceActionPage(api(), m_section, std::move(row), std::move(name));
+    co_await pushAndWait(this, page, m_section.route + u"/action"_s);
+    if (self && allows(permission()))
+        self->reload();
+}
+
+QCoro::Task<> AdminGovernancePage::history(QJsonObject row)
+{
+    if (!allows(1129) || isBusy())
+        co_return;
+    const QueryItems query{{u"kind"_s, QString::number(m_section.kind)},
+                           {u"id"_s, securityValueText(row.value(u"id"_s))},
+                           {u"page"_s, u"1"_s},
+                           {u"pageSize"_s, u"20"_s}};
+    QWidget *page = new ContentReportPage(api(), u"تاریخچهٔ تغییرات"_s, u"Corporate/History"_s, 1129, query);
+    co_await pushAndWait(this, page, m_section.route + u"/history"_s);
+}
+
+QCoro::Task<> AdminGovernancePage::payroll()
+{
+    if (m_section.kind != int(CorporateRecordKind::Engagements) || !allows(1110) || isBusy())
+        co_return;
+    co_await CorporateCommandPage::run(this, api(), payrollCommand());
+}
+
+QList<GovernanceRowAction> AdminGovernancePage::rowActions(const QJsonObject &row)
+{
+    return governanceRowActions(row.value(u"state"_s), GovernanceGrants{.confirm = allows(m_section.confirmPermission),
+                                                                        .publish = allows(1124),
+                                                                        .history = allows(1129)});
+}
+
+QAbstractButton *AdminGovernancePage::previousButton() const
+{
+    return m_pager->previousButton();
+}
+
+QAbstractButton *AdminGovernancePage::nextButton() const
+{
+    return m_pager->nextButton();
+}
+
+QWidget *AdminGovernancePage::createBody()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto *add = new FilledButton(u"افزودن پیش‌نویس"_s);
+    add->setIconName(u"round/add"_s);
+    m_new = add;
+    connect(add, &QAbstractButton::clicked, this, [this] { edit(std::nullopt); });
+    column->addWidget(add);
+
+    auto *payrollButton = new TonalButton(u"تولید حقوق ماهانه"_s);
+    payrollButton->setIconName(u"round/payments"_s);
+    m_payroll = payrollButton;
+    connect(payrollButton, &QAbstractButton::clicked, this, [this] { payroll(); });
+    column->addWidget(payrollButton);
+
+    auto *filter = new TonalButton(u"فیلترها"_s);
+    filter->setIconName(u"round/tune"_s);
+    m_filter = filter;
+    connect(filter, &QAbstractButton::clicked, this, [this] { openFilters(); });
+    column->addWidget(filter);
+
+    auto *countRow = new QWidget;
+    auto *countLayout = new QHBoxLayout(countRow);
+    countLayout->setContentsMargins(0, 0, 0, 0);
+    m_count = new TextBlock;
+    countLayout->addWidget(m_count, 1);
+    auto *refresh = new TonalButton(u"تازه‌سازی"_s);
+    refresh->setIconName(u"round/refresh"_s);
+    m_refresh = refresh;
+    connect(refresh, &QAbstractButton::clicked, this, &AdminGovernancePage::reload);
+    countLayout->addWidget(refresh);
+    column->addWidget(countRow);
+
+    m_rowList = new QWidget;
+    m_rowColumn = new QVBoxLayout(m_rowList);
+    m_rowColumn->setContentsMargins(0, 0, 0, 0);
+    m_rowColumn->setSpacing(0);
+    column->addWidget(m_rowList);
+
+    auto *pager = new CorporatePager;
+    m_pager = pager;
+    connect(pager, &CorporatePager::previousRequested, this, &AdminGovernancePage::previousPage);
+    connect(pager, &CorporatePager::nextRequested, this, &AdminGovernancePage::nextPage);
+    column->addWidget(pager);
+    return body;
+}
+
+void AdminGovernancePage::refreshBody()
+{
+    m_new->setVisible(allows(m_section.savePermission));
+    m_new->setEnabled(!isBusy());
+    m_payroll->setVisible(m_section.kind == int(CorporateRecordKind::Engagements) && allows(1110));
+    m_payroll->setEnabled(!isBusy());
+    m_filter->setText(filtersActive() ? u"فیلترها • فعال"_s : u"فیلترها"_s);
+    m_filter->setEnabled(!isBusy());
+    m_refresh->setEnabled(!isBusy());
+    m_count->setText(persianNumber(m_total) + u" رکورد"_s);
+    m_pager->showPage(m_page, m_total, pageSize);
+    if (m_rowsChanged || m_drawnLoading != isLoading() || m_drawnBusy != isBusy())
+        fillRows();
+}
+
+void AdminGovernancePage::fillRows()
+{
+    m_rowsChanged = false;
+    m_drawnLoading = isLoading();
+    m_drawnBusy = isBusy();
+    clearCorporateColumn(m_rowColumn);
+    if (m_rows.isEmpty() && !isLoading())
+        m_rowColumn->addWidget(new SecuritySurface(new TextBlock(emptyText())));
+    for (const QJsonObject &row : std::as_const(m_rows))
+        m_rowColumn->addWidget(rowCard(row));
+}
+
+QWidget *AdminGovernancePage::rowCard(const QJsonObject &row)
+{
+    const QJsonObject data = row.value(u"data"_s).toObject();
+    auto *card = new SecuritySurface;
+    auto *caption = new TextBlock(corporateRecordCaption(row, m_section.title));
+    caption->setTextStyle(currentTheme().titleSmall);
+    card->column()->addWidget(caption);
+    card->column()->addWidget(new AdminFact(u"وضعیت"_s, corporateRecordStateLabel(row.value(u"state"_s))));
+    for (const CorporateFact &fact : corporateSummaryFacts(data))
+        card->column()->addWidget(new AdminFact(fact.label, fact.value));
+    for (const auto &[key, label] : {std::pair{u"heldOn"_s, u"تاریخ"_s}, std::pair{u"startsOn"_s, u"شروع"_s}}) {
+        if (data.contains(key))
+            card->column()->addWidget(new AdminFact(label, persianDateValue(securityValueText(data.value(key)))));
+    }
+    QList<QAbstractButton *> buttons;
+    for (const GovernanceRowAction rowAction : rowActions(row)) {
+        KitButton *button = nullptr;
+        const QString label = governanceRowActionLabel(rowAction);
+        switch (rowAction) {
+        case GovernanceRowAction::Details:
+            button = new TonalButton(label);
+            button->setIconName(u"round/visibility"_s);
+            connect(button, &QAbstractButton::clicked, this, [this, row] { edit(row); });
+            break;
+        case GovernanceRowAction::Confirm:
+            button = new FilledButton(label);
+            button->setIconName(u"round/verified"_s);
+            connect(button, &QAbstractButton::clicked, this, [this, row] { action(row, u"confirm"_s); });
+            break;
+        case GovernanceRowAction::Publish:
+            button = new FilledButton(label);
+            button->setIconName(u"round/publish"_s);
+            connect(button, &QAbstractButton::clicked, this, [this, row] { action(row, u"publish"_s); });
+            break;
+        case GovernanceRowAction::Change:
+            button = new TonalButton(label);
+            button->setIconName(u"round/edit_note"_s);
+            connect(button, &QAbstractButton::clicked, this, [this, row] { action(row, u"change"_s); });
+            break;
+        case GovernanceRowAction::Disclosure:
+            button = new TonalButton(label);
+            button->setIconName(u"round/public"_s);
+            connect(button, &QAbstractButton::clicked, this, [this, row] { action(row, u"disclosure"_s); });
+            break;
+        case GovernanceRowAction::History:
+            button = new TonalButton(label);
+            button->setIconName(u"round/history"_s);
+            connect(button, &QAbstractButton::clicked, this, [this, row] { history(row); });
+            break;
+        }
+        button->setObjectName(u"rowAction"_s);
+        button->setEnabled(!isBusy());
+        buttons.append(button);
+    }
+    card->column()->addWidget(new CorporateActionGrid(buttons));
+    return card;
 }
 
 } // namespace korvath

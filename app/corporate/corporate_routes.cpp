@@ -6,6 +6,7 @@
 #include "corporate/admin_corporate_lookup.h"
 #include "corporate/admin_corporate_metrics.h"
 #include "corporate/admin_corporate_people.h"
+#include "corporate/admin_governance.h"
 
 namespace korvath {
 
@@ -22,6 +23,7 @@ void registerCorporatePages()
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporateAssetsPage(client); });
     registerAdminPage(QStringLiteral("/panel/corporate/metrics"),
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporateMetricsPage(client); });
+    registerGovernancePages();
 }
 
 } // namespace korvath

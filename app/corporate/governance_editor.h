@@ -1,0 +1,89 @@
+#pragma once
+
+#include "admin_console/content_value.h"
+#include "corporate/corporate_mutation.h"
+#include "corporate/corporate_resource.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace korvath {
+
+class ContentFields;
+class SecuritySurface;
+
+// One record of a register with its form: a new draft, or a record opened from the list. A
+// save sends the draft; an edit of a confirmed or published record returns it to draft on
+// the server. The elections register imports its candidates from a survey.
+class GovernanceEditor : public CorporateMutation
+{
+    Q_OBJECT
+
+public:
+    GovernanceEditor(PortalClient *client, GovernanceSection section, std::optional<QJsonObject> record,
+                     QWidget *parent = nullptr);
+
+    qint64 permission() const override { return m_section.viewPermission; }
+    const GovernanceSection &section() const { return m_section; }
+
+    QString requestId() const { return m_requestId; }
+    // The record as edited: its "data" is the map the form edits.
+    QJsonObject row() const;
+    QJsonValue id() const { return m_id; }
+    // The value map the form edits.
+    ValueMap values() const { return m_data; }
+    int formGeneration() const { return m_formGeneration; }
+    bool isEditable();
+
+    QCoro::Task<> save();
+    QCoro::Task<> importSource();
+
+    ContentFields *form() const { return m_form; }
+    SecuritySurface *summary() const { return m_summary; }
+    QAbstractButton *importButton() const { return m_import; }
+    QAbstractButton *saveButton() const { return m_save; }
+    QAbstractButton *backButton() const { return m_back; }
+
+    static QString startFailureText();   // "ذخیره آغاز نشد؛ دوباره تلاش کنید."
+    static QString importedText();       // "نامزدها دریافت شدند. …"
+    static QString importFailureText();  // "منبع انتخابات دریافت نشد."
+    static QString candidatesHeldText(); // "ابتدا نامزدهای فعلی را بررسی و حذف کنید."
+
+protected:
+    QWidget *createBody() override;
+    void refreshBody() override;
+
+private:
+    int state() const;
+    void buildForm(bool keepBaseline);
+    void fillSummary();
+    // The payload's data; none (with the error shown) when a check refuses it.
+    std::optional<OrderedJson> payloadData();
+
+    GovernanceSection m_section;
+    std::optional<QJsonObject> m_given;
+    QJsonValue m_id;
+    QJsonValue m_version;
+    QJsonValue m_state;
+    // A record whose "data" is not an object is shown, never saved over.
+    bool m_dataReadable = true;
+    ValueMap m_data;
+    QString m_requestId;
+    int m_formGeneration = 0;
+    int m_builtGeneration = -1;
+
+    QVBoxLayout *m_column = nullptr;
+    SecuritySurface *m_summary = nullptr;
+    QAbstractButton *m_import = nullptr;
+    ContentFields *m_form = nullptr;
+    QAbstractButton *m_save = nullptr;
+    QAbstractButton *m_back = nullptr;
+};
+
+} // namespace korvath
