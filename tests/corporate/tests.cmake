@@ -1,3 +1,4 @@
 korvath_add_test(corporate/corporate_core_test)
 korvath_add_test(corporate/corporate_pages_test)
 korvath_add_test(corporate/corporate_lookup_test)
+korvath_add_test(corporate/corporate_files_test)

@@ -51,13 +51,21 @@ QCoro::Task<QString> PortalClient::uploadCmsImage(QString folderPath, QByteArray
     co_return path.toString();
 }
 
-QCoro::Task<QJsonValue> PortalClient::uploadCorporateDocument(QJsonObject metadata, QByteArray document)
+QCoro::Task<QJsonValue> PortalClient::uploadCorporateDocument(OrderedJson metadata, QByteArray document)
 {
-    const QByteArray metadataJson = QJsonDocument(metadata).toJson(QJsonDocument::Compact);
+    if (!metadata.is_object())
+        throw PortalFailure(u"فایل یا دسترسی بارگذاری معتبر نیست."_s);
+    const QByteArray metadataJson = orderedJsonText(metadata);
     if (!adminAllows(kDocumentUploadPermission) || !documentSizeAllowed(document.size())
         || !documentMetadataAllowed(metadataJson))
         throw PortalFailure(u"فایل یا دسترسی بارگذاری معتبر نیست."_s);
-    const QString contentType = metadata.value(u"data"_s).toObject().value(u"contentType"_s).toString();
+    QString contentType;
+    const auto data = metadata.find("data");
+    if (data != metadata.end() && data->is_object()) {
+        const auto type = data->find("contentType");
+        if (type != data->end() && type->is_string())
+            contentType = QString::fromStdString(type->get<std::string>());
+    }
     const std::optional<QString> extension = documentExtension(contentType);
     if (!extension)
         throw PortalFailure(u"نوع سند مجاز نیست."_s);
