@@ -390,7 +390,10 @@ bool installCorporateSamples(SampleApi &api, QString *error)
         return false;
     auto store = std::make_shared<CorporateStore>(sample->object());
     api.setCorporate(store);
-    return installCorporateRegisterSamples(api, store, error);
+    if (!installCorporateRegisterSamples(api, store, error))
+        return false;
+    installCorporateReportSamples(api, store);
+    return true;
 }
 
 } // namespace korvath::devserver

@@ -170,5 +170,8 @@ void addCorporateChange(SampleApi &api, const std::shared_ptr<CorporateStore> &s
 
 // The registers' routes (lists, saves, payroll), the lookups and "Corporate/Challenge".
 bool installCorporateRegisterSamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store, QString *error);
+// The financial summary, its spreadsheet and the fixed reports' detail, generation and
+// publication.
+void installCorporateReportSamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store);
 
 } // namespace korvath::devserver

@@ -1,9 +1,13 @@
 #include "corporate/corporate_routes.h"
 
+#include "admin_console/admin_routes.h"
 #include "admin_console/content_form_plugs.h"
 #include "corporate/admin_corporate_lookup.h"
+#include "corporate/admin_corporate_reports.h"
 
 namespace korvath {
+
+using namespace Qt::StringLiterals;
 
 void registerCorporatePages()
 {
@@ -11,6 +15,8 @@ void registerCorporatePages()
     ContentFormPlugs plugs = contentFormPlugs();
     plugs.chooseCorporateRecord = &CorporateRecordLookup::open;
     setContentFormPlugs(std::move(plugs));
+    registerAdminPage(u"/panel/corporate/reports"_s,
+                      [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporateReportsPage(client); });
 }
 
 } // namespace korvath
