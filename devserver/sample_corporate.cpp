@@ -393,6 +393,8 @@ bool installCorporateSamples(SampleApi &api, QString *error)
     if (!installCorporateRegisterSamples(api, store, error))
         return false;
     installCorporateReportSamples(api, store);
+    installCorporateInboxSamples(api, store);
+    installCorporatePolicySamples(api, store);
     return true;
 }
 

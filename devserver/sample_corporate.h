@@ -173,5 +173,9 @@ bool installCorporateRegisterSamples(SampleApi &api, const std::shared_ptr<Corpo
 // The financial summary, its spreadsheet and the fixed reports' detail, generation and
 // publication.
 void installCorporateReportSamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store);
+// The shareholders' messages inbox: its list, opening (marks read) and deleting.
+void installCorporateInboxSamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store);
+// The company's rules: "Corporate/GetPolicy" and "Corporate/SavePolicy".
+void installCorporatePolicySamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store);
 
 } // namespace korvath::devserver

@@ -3,7 +3,9 @@
 #include "admin_console/admin_routes.h"
 #include "admin_console/content_form_plugs.h"
 #include "corporate/admin_corporate_lookup.h"
+#include "corporate/admin_corporate_policy.h"
 #include "corporate/admin_corporate_reports.h"
+#include "corporate/admin_shareholder_messages.h"
 
 namespace korvath {
 
@@ -17,6 +19,10 @@ void registerCorporatePages()
     setContentFormPlugs(std::move(plugs));
     registerAdminPage(u"/panel/corporate/reports"_s,
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporateReportsPage(client); });
+    registerAdminPage(u"/panel/corporate/policies"_s,
+                      [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporatePolicyPage(client); });
+    registerAdminPage(u"/panel/corporate/messages"_s,
+                      [](PortalClient *client, const QString &) -> QWidget * { return new AdminShareholderMessagesPage(client); });
 }
 
 } // namespace korvath
