@@ -6,6 +6,7 @@
 #include "core/kit/text_block.h"
 #include "core/net/portal_client.h"
 #include "core/text/persian_format.h"
+#include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_page_replies.h"
 #include "corporate/corporate_payload.h"
 
@@ -19,11 +20,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 policySavePermission = 1127;
-
-QCoro::Task<> policyNothing()
-{
-    co_return;
-}
 
 } // namespace
 
@@ -83,7 +79,7 @@ QCoro::Task<> AdminCorporatePolicyPage::reload()
 {
     // Not a coroutine itself: the load's steps are handed to runLoad as they are.
     if (!allows(permission()) || isBusy() || hasPending())
-        return policyNothing();
+        return corporateNoLoad();
     m_record.reset();
     m_values.reset();
     m_formStale = true;

@@ -14,6 +14,7 @@
 #include "core/text/persian_format.h"
 #include "corporate/corporate_command_page.h"
 #include "corporate/corporate_financial_summary.h"
+#include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_page_replies.h"
 #include "corporate/corporate_private_files.h"
 #include "corporate/corporate_resource.h"
@@ -44,42 +45,6 @@ const QList<ContentField> &reportsRangeFields()
         ContentField{.key = u"to"_s, .label = u"تا تاریخ"_s, .kind = u"dateOnly"_s},
     };
     return fields;
-}
-
-// Drops a holder's old content and lays the new in its place.
-void reportsRefill(QWidget *holder, const QList<QWidget *> &children)
-{
-    auto *column = static_cast<QVBoxLayout *>(holder->layout());
-    while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-    for (QWidget *child : children)
-        column->addWidget(child);
-}
-
-QWidget *reportsHolder()
-{
-    auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    return holder;
-}
-
-TextBlock *reportsTitle(const QString &text)
-{
-    auto *title = new TextBlock(text);
-    TextStyle style = currentTheme().titleSmall;
-    style.weight = QFont::Bold;
-    title->setTextStyle(style);
-    return title;
-}
-
-QCoro::Task<> reportsNothing()
-{
-    co_return;
 }
 
 // The summary and a page of fixed reports: both requests go out together and are awaited
@@ -126,7 +91,7 @@ CorporateFinancialSummary::CorporateFinancialSummary(const QJsonObject &summary,
         if (card.empty)
             surface->column()->addWidget(new TextBlock(u"اطلاعاتی در این بازه ثبت نشده است."_s));
         for (const FinancialSummaryRow &row : card.rows) {
-            surface->column()->addWidget(reportsTitle(row.title));
+            surface->column()->addWidget(corporateTitle(row.title, currentTheme().titleSmall));
             for (const CorporateFact &fact : row.facts)
                 surface->column()->addWidget(new AdminFact(fact.label, fact.value));
             surface->column()->addSpacing(12);
@@ -151,7 +116,7 @@ QCoro::Task<> AdminCorporateReportsPage::reload()
 {
     // Not a coroutine itself: the load's steps are handed to runLoad as they are.
     if (!allows(permission()) || isBusy())
-        return reportsNothing();
+        return corporateNoLoad();
     m_summary.reset();
     m_rows.clear();
     m_contentStale = true;
@@ -257,7 +222,7 @@ QWidget *AdminCorporateReportsPage::createBody()
     rangeCard->column()->addWidget(show);
     m_column->addWidget(rangeCard);
 
-    m_summaryHolder = reportsHolder();
+    m_summaryHolder = corporateHolder();
     m_column->addWidget(m_summaryHolder);
     auto *exportButton = new TonalButton(u"دریافت فایل اکسل"_s);
     exportButton->setIconName(u"round/download"_s);
@@ -271,24 +236,16 @@ QWidget *AdminCorporateReportsPage::createBody()
     m_column->addWidget(generateButton);
     m_column->addSpacing(20);
     m_column->addWidget(new SecurityHeading(u"گزارش‌های ثبت‌شده"_s));
-    m_listHolder = reportsHolder();
+    m_listHolder = corporateHolder();
     m_column->addWidget(m_listHolder);
 
-    auto *pager = new QWidget;
-    auto *pagerRow = new QHBoxLayout(pager);
-    pagerRow->setContentsMargins(0, 0, 0, 0);
-    auto *previous = new TonalButton(u"قبلی"_s);
-    auto *next = new TonalButton(u"بعدی"_s);
-    m_previous = previous;
-    m_next = next;
-    m_pageNumber = new TextBlock;
-    m_pageNumber->setAlignment(Qt::AlignCenter);
-    connect(previous, &QAbstractButton::clicked, this, [this] { goToPage(m_page - 1); });
-    connect(next, &QAbstractButton::clicked, this, [this] { goToPage(m_page + 1); });
-    pagerRow->addWidget(previous);
-    pagerRow->addWidget(m_pageNumber, 1);
-    pagerRow->addWidget(next);
-    m_column->addWidget(pager);
+    const CorporatePager pager = corporatePager();
+    m_previous = pager.previous;
+    m_next = pager.next;
+    m_pageNumber = pager.number;
+    connect(m_previous, &QAbstractButton::clicked, this, [this] { goToPage(m_page - 1); });
+    connect(m_next, &QAbstractButton::clicked, this, [this] { goToPage(m_page + 1); });
+    m_column->addWidget(pager.row);
     return body;
 }
 
@@ -312,7 +269,7 @@ void AdminCorporateReportsPage::fillContent()
     QList<QWidget *> summary;
     if (m_summary)
         summary.append(new CorporateFinancialSummary(*m_summary));
-    reportsRefill(m_summaryHolder, summary);
+    corporateRefill(m_summaryHolder, summary);
 
     m_details.clear();
     QList<QWidget *> cards;
@@ -323,7 +280,7 @@ void AdminCorporateReportsPage::fillContent()
     }
     for (const QJsonObject &row : m_rows) {
         auto *card = new SecuritySurface;
-        card->column()->addWidget(reportsTitle(securityValueText(row.value(u"title"_s))));
+        card->column()->addWidget(corporateTitle(securityValueText(row.value(u"title"_s)), currentTheme().titleSmall));
         card->column()->addWidget(new AdminFact(u"وضعیت"_s, corporateRecordStateLabel(row.value(u"state"_s))));
         card->column()->addWidget(new AdminFact(u"بازه"_s, persianDateValue(securityValueText(row.value(u"from"_s))) + u" تا "_s
                                                             + persianDateValue(securityValueText(row.value(u"to"_s)))));
@@ -334,7 +291,7 @@ void AdminCorporateReportsPage::fillContent()
         card->column()->addWidget(open);
         cards.append(card);
     }
-    reportsRefill(m_listHolder, cards);
+    corporateRefill(m_listHolder, cards);
 }
 
 CorporateReportDetailPage::CorporateReportDetailPage(PortalClient *client, QString id, QWidget *parent)
@@ -352,7 +309,7 @@ void CorporateReportDetailPage::load()
 QCoro::Task<> CorporateReportDetailPage::reload()
 {
     if (!allows(permission()))
-        return reportsNothing();
+        return corporateNoLoad();
     m_detail.reset();
     m_detailStale = true;
     PortalClient *client = api();
@@ -399,7 +356,7 @@ void CorporateReportDetailPage::fillSummary()
     const QJsonObject computation =
         m_detail->value(u"row"_s).toObject().value(u"data"_s).toObject().value(u"computation"_s).toObject();
     const QJsonObject shown = computation.value(m_preview ? u"publishable"_s : u"internal"_s).toObject();
-    reportsRefill(m_summaryView, {new CorporateFinancialSummary(shown)});
+    corporateRefill(m_summaryView, {new CorporateFinancialSummary(shown)});
 }
 
 QWidget *CorporateReportDetailPage::createBody()
@@ -408,9 +365,9 @@ QWidget *CorporateReportDetailPage::createBody()
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    m_card = reportsHolder();
+    m_card = corporateHolder();
     m_column->addWidget(m_card);
-    m_summaryView = reportsHolder();
+    m_summaryView = corporateHolder();
     m_column->addWidget(m_summaryView);
     auto *changeButton = new FilledButton;
     m_change = changeButton;
@@ -437,14 +394,14 @@ void CorporateReportDetailPage::fillDetail()
     m_internal = nullptr;
     m_public = nullptr;
     if (!m_detail) {
-        reportsRefill(m_card, {});
-        reportsRefill(m_summaryView, {});
+        corporateRefill(m_card, {});
+        corporateRefill(m_summaryView, {});
         return;
     }
     const QJsonObject row = m_detail->value(u"row"_s).toObject();
     const QJsonObject data = row.value(u"data"_s).toObject();
     auto *card = new SecuritySurface;
-    card->column()->addWidget(reportsTitle(securityValueText(data.value(u"title"_s))));
+    card->column()->addWidget(corporateTitle(securityValueText(data.value(u"title"_s)), currentTheme().titleSmall));
     card->column()->addWidget(new AdminFact(u"تطابق منابع"_s, m_detail->value(u"sourcesCurrent"_s) == QJsonValue(true)
                                                                   ? u"منابع به‌روز هستند"_s
                                                                   : u"منابع پس از تولید این گزارش تغییر کرده‌اند"_s));
@@ -464,7 +421,7 @@ void CorporateReportDetailPage::fillDetail()
     chipRow->addWidget(m_public);
     chipRow->addStretch(1);
     card->column()->addWidget(chips);
-    reportsRefill(m_card, {card});
+    corporateRefill(m_card, {card});
     fillSummary();
 }
 

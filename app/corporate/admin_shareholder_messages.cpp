@@ -12,6 +12,7 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/persian_format.h"
+#include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_page_replies.h"
 
 #include <QHBoxLayout>
@@ -28,41 +29,6 @@ namespace {
 
 constexpr qint64 messagesDeletePermission = 1099;
 constexpr int messagesPageSize = 20;
-
-QCoro::Task<> messagesNothing()
-{
-    co_return;
-}
-
-QWidget *messagesHolder()
-{
-    auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    return holder;
-}
-
-void messagesRefill(QWidget *holder, const QList<QWidget *> &children)
-{
-    auto *column = static_cast<QVBoxLayout *>(holder->layout());
-    while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-    for (QWidget *child : children)
-        column->addWidget(child);
-}
-
-TextBlock *messagesTitle(const QString &text, const TextStyle &base)
-{
-    auto *title = new TextBlock(text);
-    TextStyle style = base;
-    style.weight = QFont::Bold;
-    title->setTextStyle(style);
-    return title;
-}
 
 } // namespace
 
@@ -82,7 +48,7 @@ QCoro::Task<> AdminShareholderMessagesPage::reload()
 {
     // Not a coroutine itself: the load's steps are handed to runLoad as they are.
     if (!allows(permission()))
-        return messagesNothing();
+        return corporateNoLoad();
     m_rows.clear();
     m_rowsStale = true;
     const CorporateQuery query = messagesQuery(m_page, m_search ? m_search->text() : QString(), m_readFilter);
@@ -199,22 +165,16 @@ QWidget *AdminShareholderMessagesPage::createBody()
     countRow->addWidget(refresh);
     column->addLayout(countRow);
 
-    m_list = messagesHolder();
+    m_list = corporateHolder();
     column->addWidget(m_list);
 
-    auto *pagerRow = new QHBoxLayout;
-    auto *previous = new TonalButton(u"قبلی"_s);
-    auto *next = new TonalButton(u"بعدی"_s);
-    m_previous = previous;
-    m_next = next;
-    m_pageNumber = new TextBlock;
-    m_pageNumber->setAlignment(Qt::AlignCenter);
-    connect(previous, &QAbstractButton::clicked, this, [this] { goToPage(m_page - 1); });
-    connect(next, &QAbstractButton::clicked, this, [this] { goToPage(m_page + 1); });
-    pagerRow->addWidget(previous);
-    pagerRow->addWidget(m_pageNumber, 1);
-    pagerRow->addWidget(next);
-    column->addLayout(pagerRow);
+    const CorporatePager pager = corporatePager();
+    m_previous = pager.previous;
+    m_next = pager.next;
+    m_pageNumber = pager.number;
+    connect(m_previous, &QAbstractButton::clicked, this, [this] { goToPage(m_page - 1); });
+    connect(m_next, &QAbstractButton::clicked, this, [this] { goToPage(m_page + 1); });
+    column->addWidget(pager.row);
     return body;
 }
 
@@ -259,7 +219,7 @@ void AdminShareholderMessagesPage::fillRows()
     const bool deletes = allows(messagesDeletePermission);
     for (const QJsonObject &row : m_rows) {
         auto *card = new SecuritySurface;
-        card->column()->addWidget(messagesTitle(securityValueText(row.value(u"subject"_s)), currentTheme().titleSmall));
+        card->column()->addWidget(corporateTitle(securityValueText(row.value(u"subject"_s)), currentTheme().titleSmall));
         card->column()->addWidget(securityFact(u"فرستنده"_s, row.value(u"senderName"_s)));
         card->column()->addWidget(new AdminFact(u"تاریخ"_s, securityDate(row.value(u"createdAt"_s))));
         const bool unread = row.value(u"readAt"_s).isNull() || row.value(u"readAt"_s).isUndefined();
@@ -282,7 +242,7 @@ void AdminShareholderMessagesPage::fillRows()
         card->column()->addLayout(actions);
         cards.append(card);
     }
-    messagesRefill(m_list, cards);
+    corporateRefill(m_list, cards);
 }
 
 ShareholderMessageDetail::ShareholderMessageDetail(PortalClient *client, qint64 id, QWidget *parent)
@@ -300,7 +260,7 @@ void ShareholderMessageDetail::load()
 QCoro::Task<> ShareholderMessageDetail::reload()
 {
     if (!allows(permission()))
-        return messagesNothing();
+        return corporateNoLoad();
     m_detail.reset();
     m_stale = true;
     PortalClient *client = api();
@@ -321,7 +281,7 @@ QWidget *ShareholderMessageDetail::createBody()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    m_card = messagesHolder();
+    m_card = corporateHolder();
     column->addWidget(m_card);
     auto *back = new TonalButton(u"بازگشت به پیام‌ها"_s);
     m_back = back;
@@ -339,11 +299,11 @@ void ShareholderMessageDetail::refreshBody()
         return;
     m_stale = false;
     if (!m_detail) {
-        messagesRefill(m_card, {});
+        corporateRefill(m_card, {});
         return;
     }
     auto *card = new SecuritySurface;
-    card->column()->addWidget(messagesTitle(securityValueText(m_detail->value(u"subject"_s)), currentTheme().titleLarge));
+    card->column()->addWidget(corporateTitle(securityValueText(m_detail->value(u"subject"_s)), currentTheme().titleLarge));
     card->column()->addWidget(securityFact(u"فرستنده"_s, m_detail->value(u"senderName"_s)));
     card->column()->addWidget(new AdminFact(u"تاریخ"_s, securityDate(m_detail->value(u"createdAt"_s))));
     card->column()->addWidget(new SecurityHeading(u"متن پیام"_s));
@@ -354,7 +314,7 @@ void ShareholderMessageDetail::refreshBody()
     text->setLayoutDirection(Qt::RightToLeft);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     card->column()->addWidget(text);
-    messagesRefill(m_card, {card});
+    corporateRefill(m_card, {card});
 }
 
 } // namespace korvath
