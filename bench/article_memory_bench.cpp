@@ -1,46 +1,61 @@
-// Resident memory while a reader opens articles in turn, as in the demo: the application's
-// shell in a 460 × 740 window against the local stand-in and its sample content; each article
-// is pushed on the shell's content navigator, shown with its pictures, then left with back.
-// Reports the resident memory with the home page shown and after every 10 articles, and the
-// picture cache's bytes (which fill up to its budget by design). Target: at most 100 MiB after
-// 50 articles, no growth from the 30th to the 50th besides the cache filling its budget.
-//   bench_article_memory [--articles N]
+// Resident memory of the client while a reader opens articles one after another. The client is
+// built as the shipped program builds it (the host's window and session channel over the Secret
+// Service, the application's entry with its bootstrap, services and shell) in a process of its
+// own, and the stand-in serves it from another process, with made-up posts besides the sample's
+// so that every article opened is a different one with pictures of its own. The reader waits
+// for the home page, opens the all-news list from it and opens each article from the list in
+// turn with a click, waits for its pictures, reads for a moment and goes back with the app
+// bar's back button, paging on through the list. The bench only reads /proc/self/statm:
+// whatever memory goes back to the system goes back because the client returned it.
+// Several walks, each a fresh process; per point the median and the range.
+// Targets: at most 75 MiB with the home page shown, at most 100 MiB after 50 articles, at most
+// 2 MiB of growth from the 30th to the 50th.
+//   bench_article_memory [--rounds N] [--articles N] [--offscreen]
 
-#include "core/channel/channel_names.h"
-#include "core/channel/method_channel.h"
-#include "core/channel/session_channel.h"
-#include "core/kit/app_fonts.h"
+#include "bench_processes.h"
+#include "bench_report.h"
+#include "core/kit/app_loading_host.h"
+#include "core/kit/data_section.h"
+#include "core/kit/kit_buttons.h"
 #include "core/kit/network_artwork.h"
+#include "core/kit/news_pagination.h"
 #include "core/kit/page_navigator.h"
-#include "core/kit/theme.h"
+#include "core/kit/portal_page_app_bar.h"
 #include "core/net/network_image_loader.h"
 #include "core/net/portal_client.h"
-#include "core/shell/portal_app.h"
-#include "core/state/app_config.h"
-#include "core/state/app_settings.h"
-#include "core/state/biometric_session_vault.h"
-#include "core/state/native_session_vault.h"
-#include "dev_server.h"
 #include "host/host_messenger.h"
+#include "core/shell/portal_app.h"
+#include "core/shell/root_view.h"
+#include "host/host_window.h"
 #include "news/article_page.h"
-#include "sample_api.h"
+#include "news/news_page.h"
+#include "news/news_story_card.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QElapsedTimer>
+#include <QDialog>
+#include <QEventLoop>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QLocale>
+#include <QMap>
+#include <QPointer>
+#include <QProcess>
+#include <QScrollArea>
+#include <QSet>
+#include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
-#include <malloc.h>
+#include <functional>
 #include <unistd.h>
 
 using namespace korvath;
+using namespace korvath::bench;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+constexpr int readingMs = 500; // on each article, and again on the list after going back
 
 double residentMiB()
 {
@@ -51,152 +66,313 @@ double residentMiB()
     return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-class NoTokens : public BiometricTokenStore
+double cacheMiB()
 {
-public:
-    QCoro::Task<bool> available() override { co_return false; }
-    QCoro::Task<std::optional<QString>> read() override { co_return std::nullopt; }
-    QCoro::Task<> clear() override { co_return; }
-};
+    return double(NetworkImageLoader::instance().cachedBytes()) / (1024.0 * 1024.0);
+}
 
-class NoTheme : public ThemePreferenceStore
+// Runs an event loop, as the application's own would run, until the condition holds or the
+// time is up. A real loop, not processEvents(): the client's deferred deletions (a page left,
+// a placeholder replaced) happen only when an event loop turns.
+bool waitFor(const std::function<bool()> &done, int ms = 20000)
 {
-public:
-    QCoro::Task<std::optional<QString>> read() override { co_return std::nullopt; }
-    QCoro::Task<> write(QString) override { co_return; }
-};
-
-// Lets the event loop run until the condition holds or the time is up.
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
     return done();
 }
 
-// Everything waiting to be deleted goes now, and freed memory goes back to the system.
-void settle()
+void idle(int ms)
 {
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    malloc_trim(0);
+    waitFor([] { return false; }, ms);
 }
 
 bool picturesSettled(const QWidget *page)
 {
     for (const NetworkArtwork *artwork : page->findChildren<NetworkArtwork *>()) {
-        if (artwork->state() == NetworkArtwork::State::Loading)
+        if (artwork->isVisibleTo(page) && artwork->state() == NetworkArtwork::State::Loading)
             return false;
     }
     return true;
 }
 
+bool sectionsSettled(const QWidget *page)
+{
+    for (const DataSection *section : page->findChildren<DataSection *>()) {
+        if (section->phase() == DataSection::Phase::Waiting)
+            return false;
+    }
+    return true;
+}
+
+// The dialogs the client opens on its own (an entry announcement, an invitation to vote), each
+// closed with Escape as a reader would; how many so far.
+int dismissed = 0;
+
+void dismissDialogs()
+{
+    for (int round = 0; round < 10; ++round) {
+        QDialog *open = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+                open = dialog;
+        }
+        if (!open)
+            return;
+        QPointer<QDialog> dialog(open);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        ++dismissed;
+        waitFor([&] { return !dialog || !dialog->isVisible(); }, 5000);
+    }
+}
+
+// A click in the middle of a widget, as the reader's mouse gives it, once it is scrolled into view.
+void click(QWidget *widget, QScrollArea *scroller)
+{
+    dismissDialogs();
+    if (scroller)
+        scroller->ensureWidgetVisible(widget, 0, 40);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+[[noreturn]] void fail(const QString &what)
+{
+    QTextStream(stdout) << "failed " << what << '\n';
+    std::fflush(stdout);
+    _exit(1);
+}
+
+// One reader's walk, in this process: prints "home <MiB> <cache MiB>" and, after each article,
+// "article <n> <id> <MiB> <cache MiB>".
+int walk(int argc, char **argv, int articles)
+{
+    QApplication application(argc, argv);
+    QTextStream out(stdout);
+    auto window = std::make_unique<HostWindow>();
+    QWidget *view = createRootView(QStringList(), window->messenger());
+    if (!view)
+        fail(u"the client did not start"_s);
+    window->embedContent(view);
+
+    PortalApp *app = nullptr;
+    if (!waitFor([&] { return (app = view->findChild<PortalApp *>()) != nullptr; }))
+        fail(u"no application after the bootstrap"_s);
+    PortalShell *shell = app->shell();
+    PageNavigator *content = shell->contentNavigator();
+    auto *home = qobject_cast<NewsPage *>(shell->rootPage());
+    if (!home)
+        fail(u"the home page is not the shell's first page"_s);
+    if (!waitFor([&] {
+            return !shell->restoring() && !app->loadingHost()->isCoverVisible() && home->isHomeReady()
+                && sectionsSettled(home) && picturesSettled(home);
+        }))
+        fail(u"the home page did not settle"_s);
+    idle(2500); // the announcements come 2 s after the shell
+    dismissDialogs();
+    idle(500);
+    out << "home " << residentMiB() << ' ' << cacheMiB() << '\n';
+    out.flush();
+
+    auto *allNews = home->findChild<QAbstractButton *>(u"home-all-news"_s);
+    if (!allNews)
+        fail(u"no all-news button on the home page"_s);
+    click(allNews, home->scrollArea());
+    NewsPage *list = nullptr;
+    if (!waitFor([&] {
+            QWidget *top = content->top();
+            list = top ? top->findChild<NewsPage *>() : nullptr;
+            return list && !list->findChildren<NewsStoryCard *>().isEmpty() && picturesSettled(list);
+        }))
+        fail(u"the news list did not appear"_s);
+    QWidget *listPage = content->top();
+
+    for (int opened = 0; opened < articles;) {
+        const QList<NewsStoryCard *> cards = list->findChildren<NewsStoryCard *>();
+        for (int index = 0; index < cards.size() && opened < articles; ++index) {
+            QPointer<NewsStoryCard> card = list->findChildren<NewsStoryCard *>().value(index);
+            auto *button = card ? card->findChild<QAbstractButton *>() : nullptr;
+            if (!button)
+                fail(u"a story of the list has no button"_s);
+            click(button, list->scrollArea());
+            ArticlePage *article = nullptr;
+            if (!waitFor([&] { return (article = qobject_cast<ArticlePage *>(content->top())) != nullptr; }, 5000))
+                fail(u"a click on a story opened no article"_s);
+            QPointer<ArticlePage> shown(article);
+            if (!waitFor([&] { return !shown || (shown->article().has_value() && !shown->isLoading() && picturesSettled(shown)); }))
+                fail(u"an article did not load"_s);
+            const qint64 id = shown->articleId();
+            idle(readingMs);
+            auto *bar = shown->findChild<PortalPageAppBar *>();
+            if (!bar || !bar->backButton()->isVisible())
+                fail(u"the article has no back button"_s);
+            click(bar->backButton(), nullptr);
+            if (!waitFor([&] { return content->top() == listPage; }, 5000))
+                fail(u"the back button did not leave the article"_s);
+            idle(readingMs);
+            ++opened;
+            out << "article " << opened << ' ' << id << ' ' << residentMiB() << ' ' << cacheMiB() << '\n';
+            out.flush();
+        }
+        if (opened >= articles)
+            break;
+        NewsPagination *pagination = list->findChild<NewsPagination *>();
+        if (!pagination || pagination->currentPage() >= pagination->totalPages())
+            fail(u"the list ran out of articles"_s);
+        const int next = pagination->currentPage() + 1;
+        click(pagination->nextButton(), list->scrollArea());
+        if (!waitFor([&] {
+                NewsPagination *now = list->findChild<NewsPagination *>();
+                return list->currentPage() == next && now && now->currentPage() == next && !list->isRefreshing()
+                    && picturesSettled(list);
+            }))
+            fail(u"the next page of the list did not appear"_s);
+        idle(readingMs);
+    }
+    out << "dialogs " << dismissed << '\n';
+    out.flush();
+    std::fflush(stdout);
+    // Nothing after the walk is measured.
+    _exit(0);
+}
+
+struct Walk
+{
+    double home = 0;
+    double homeCache = 0;
+    QMap<int, double> resident; // by the number of articles opened
+    QMap<int, double> cache;
+    QList<qint64> ids;
+    int dialogs = 0;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--walk") == 0)
+            return walk(argc, argv, atoi(argv[i + 1]));
+    }
+    ensureSessionBus(argc, argv);
+    QCoreApplication application(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption articlesOption(u"articles"_s, u"Articles to open."_s, u"n"_s, u"50"_s);
-    parser.addOption(articlesOption);
+    const QCommandLineOption roundsOption(u"rounds"_s, u"Walks, each in a fresh client."_s, u"n"_s, u"3"_s);
+    const QCommandLineOption articlesOption(u"articles"_s, u"Articles opened per walk."_s, u"n"_s, u"60"_s);
+    const QCommandLineOption offscreenOption(u"offscreen"_s, u"Use Qt's offscreen platform."_s);
+    parser.addOptions({roundsOption, articlesOption, offscreenOption});
+    parser.addHelpOption();
     parser.process(application);
+    const int rounds = qMax(1, parser.value(roundsOption).toInt());
+    const int articles = qMax(50, parser.value(articlesOption).toInt());
     QTextStream out(stdout);
-    const int articles = qMax(10, parser.value(articlesOption).toInt());
 
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
-    registerAppFonts();
-
-    devserver::SampleApi api(QStringLiteral(KORVATH_SAMPLE_DIR));
     QString error;
-    if (!api.load(&error)) {
-        out << "sample data: " << error << '\n';
+    BenchDisplay display;
+    StandInProcess standIn;
+    ScratchHome home;
+    if (!display.start(parser.isSet(offscreenOption), &error)
+        || !standIn.start({u"--generated-articles"_s, QString::number(articles)}, &error) || !home.isValid()) {
+        out << "bench_article_memory: " << (error.isEmpty() ? u"no temporary folder"_s : error) << '\n';
         return 1;
     }
-    devserver::DevServer server;
-    if (!server.start()) {
-        out << "server: " << server.errorString() << '\n';
-        return 1;
-    }
-    api.install(server);
-    server.reply("GET", devserver::DevServer::apiPath(u"EntryAnnouncement/GetEligible"_s), devserver::DevReply::json(QJsonArray()));
-    AppConfig config = AppConfig::fromBuild();
-    config.apiOrigin = server.origin().toString();
-    config.publicSiteOrigin = u"https://www.korvath.example"_s;
-    config.extraAuthorities = {server.certificateAuthority()};
-    AppConfig::setCurrent(config);
-
-    // The ids of the sample posts, opened in turn.
-    QList<qint64> ids;
-    QFile posts(QStringLiteral(KORVATH_SAMPLE_DIR) + u"/posts.json"_s);
-    if (posts.open(QIODevice::ReadOnly)) {
-        for (const QJsonValue &post : QJsonDocument::fromJson(posts.readAll()).array())
-            ids.append(post.toObject().value(u"id"_s).toInteger());
-    }
-    if (ids.isEmpty()) {
-        out << "no sample posts\n";
-        return 1;
-    }
-
-    HostMessenger messenger;
-    setSessionMessenger(&messenger);
-    MethodChannel host(QString::fromLatin1(sessionChannelName), &messenger);
-    host.setMethodCallHandler([](const MethodCall &call, const MethodResult &result) {
-        if (call.method == u"read"_s || call.method == u"write"_s || call.method == u"clear"_s)
-            result.success();
-        else
-            result.notImplemented();
-    });
-    NoTokens tokens;
-    NoTheme theme;
-    NativeSessionVault native;
-    BiometricSessionVault vault(&native, &tokens);
-    AppSettings settings(&theme, &vault);
-    PortalClient client(&vault, &settings);
-
-    PortalApp app(&client, &settings);
-    app.resize(460, 740);
-    app.show();
-    PageNavigator *content = app.shell()->contentNavigator();
-    waitFor([&] { return !app.shell()->restoring() && app.navigator()->isEnabled(); }, 20000);
-    waitFor([&] { return picturesSettled(content->top()); }, 20000);
-    waitFor([] { return false; }, 1500); // the home page's sections and pictures arrive
-    settle();
-    out << "home page shown: " << qRound(residentMiB()) << " MiB resident, picture cache "
-        << qRound(NetworkImageLoader::instance().cachedBytes() / 1048576.0) << " MiB\n";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    display.apply(environment);
+    standIn.apply(environment);
+    home.apply(environment);
+    out << "bench_article_memory: " << rounds << " walks of " << articles << " articles opened from the news list\n"
+        << "  display: " << display.description() << '\n'
+        << "  stand-in: " << standIn.origin() << " (own process, " << articles << " generated posts with their own pictures)\n"
+        << "  load average at the start: " << loadAverage() << "; " << scheduling() << '\n';
     out.flush();
 
-    QList<double> readings;
-    QList<double> withoutCache;
-    for (int i = 1; i <= articles; ++i) {
-        auto *page = new ArticlePage(&client, ids.at((i - 1) % ids.size()));
-        content->push(page, u"/article"_s);
-        QPointer<ArticlePage> shown(page);
-        waitFor([&] { return shown && shown->article().has_value() && !shown->isLoading(); }, 20000);
-        waitFor([&] { return !shown || picturesSettled(shown); }, 20000);
-        content->pop();
-        settle();
-        if (i % 10 == 0) {
-            const double resident = residentMiB();
-            const double cache = NetworkImageLoader::instance().cachedBytes() / 1048576.0;
-            readings.append(resident);
-            withoutCache.append(resident - cache);
-            out << "after " << i << " articles: " << qRound(resident) << " MiB resident, picture cache " << qRound(cache)
-                << " MiB (of its " << NetworkImageLoader::instance().cacheLimit() / 1048576 << " MiB budget), the rest "
-                << qRound(resident - cache) << " MiB\n";
-            out.flush();
+    QList<Walk> walks;
+    for (int round = 0; round < rounds; ++round) {
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({u"--walk"_s, QString::number(articles)});
+        child.setStandardErrorFile(QProcess::nullDevice());
+        child.start();
+        if (!child.waitForFinished(15 * 60 * 1000)) {
+            out << "bench_article_memory: a walk did not finish\n";
+            return 1;
+        }
+        Walk walk;
+        bool failed = child.exitCode() != 0;
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.value(0) == "home" && fields.size() == 3) {
+                walk.home = fields.at(1).toDouble();
+                walk.homeCache = fields.at(2).toDouble();
+            } else if (fields.value(0) == "article" && fields.size() == 5) {
+                const int n = fields.at(1).toInt();
+                walk.ids.append(fields.at(2).toLongLong());
+                walk.resident.insert(n, fields.at(3).toDouble());
+                walk.cache.insert(n, fields.at(4).toDouble());
+            } else if (fields.value(0) == "dialogs" && fields.size() == 2) {
+                walk.dialogs = fields.at(1).toInt();
+            } else if (fields.value(0) == "failed") {
+                out << "bench_article_memory: the walk " << line.mid(7) << '\n';
+                failed = true;
+            }
+        }
+        if (failed || walk.ids.size() != articles) {
+            out << "bench_article_memory: walk " << (round + 1) << " ended early\n";
+            return 1;
+        }
+        out << "  walk " << (round + 1) << ": home " << QString::number(walk.home, 'f', 1) << " MiB, after 30 "
+            << QString::number(walk.resident.value(30), 'f', 1) << ", after 50 " << QString::number(walk.resident.value(50), 'f', 1)
+            << ", after " << articles << ' ' << QString::number(walk.resident.value(articles), 'f', 1) << " MiB; "
+            << walk.dialogs << " dialogs of the client's own closed on the way\n";
+        out.flush();
+        walks.append(walk);
+    }
+
+    // Every walk opened the same articles, each a different one.
+    const QList<qint64> ids = walks.first().ids;
+    if (QSet<qint64>(ids.begin(), ids.end()).size() != ids.size()) {
+        out << "bench_article_memory: a walk opened the same article twice\n";
+        return 1;
+    }
+    for (const Walk &walk : walks) {
+        if (walk.ids != ids) {
+            out << "bench_article_memory: the walks opened different articles\n";
+            return 1;
         }
     }
-    if (readings.size() >= 5) {
-        out << "growth from the 30th to the 50th article: " << qRound(readings.at(4) - readings.at(2))
-            << " MiB resident, " << qRound(withoutCache.at(4) - withoutCache.at(2)) << " MiB besides the picture cache\n";
+
+    auto across = [&](const std::function<double(const Walk &)> &figure) {
+        std::vector<double> values;
+        for (const Walk &walk : walks)
+            values.push_back(figure(walk));
+        return spreadOf(values);
+    };
+    out << "resident memory, median (lowest–highest) of " << rounds << " walks; the picture cache's share beside it:\n"
+        << "  home page shown:   " << describe(across([](const Walk &w) { return w.home; }), u"MiB"_s) << ", cache "
+        << describe(across([](const Walk &w) { return w.homeCache; }), u"MiB"_s) << '\n';
+    for (int n = 10; n <= articles; n += 10) {
+        out << "  after " << QString::number(n).rightJustified(3) << " articles: "
+            << describe(across([n](const Walk &w) { return w.resident.value(n); }), u"MiB"_s) << ", cache "
+            << describe(across([n](const Walk &w) { return w.cache.value(n); }), u"MiB"_s) << '\n';
     }
-    setSessionMessenger(nullptr);
+    const Spread homeFigure = across([](const Walk &w) { return w.home; });
+    const Spread fifty = across([](const Walk &w) { return w.resident.value(50); });
+    const Spread growth = across([](const Walk &w) { return w.resident.value(50) - w.resident.value(30); });
+    auto verdict = [](double value, double limit) { return value <= limit ? u"met"_s : u"MISSED"_s; };
+    out << "targets:\n"
+        << "  home page at most 75 MiB: " << QString::number(homeFigure.median, 'f', 1) << ' ' << verdict(homeFigure.high, 75) << '\n'
+        << "  after 50 articles at most 100 MiB: " << QString::number(fifty.median, 'f', 1) << ' ' << verdict(fifty.high, 100) << '\n'
+        << "  growth from the 30th to the 50th at most 2 MiB: " << describe(growth, u"MiB"_s) << ' ' << verdict(growth.high, 2) << '\n'
+        << "load average at the end: " << loadAverage() << '\n';
     return 0;
 }

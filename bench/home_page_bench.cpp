@@ -6,12 +6,16 @@
 //   page to its end and back at 60 steps a second: the longest single piece of UI-thread work
 //   (any one event: a scroll step, a paint, a network answer, a picture handed over, a section
 //   built) and how many of them took longer than one frame (16.7 ms).
+// - and, in runs of their own with animations off (after the others), from the shell's first
+//   frame to the moment the window is still (every section settled, every picture in, nothing
+//   painted for a second), the page finished as a reader sees it.
 // Every event the UI thread handles is timed, so picture decoding or scaling on the UI thread
-// would show up here. Several runs; median and worst.
+// would show up here. Several runs; median and worst (range).
 //   bench_home_page [--runs N] [--png DIR]
 // With --png it writes pictures instead: the home window and the whole home page, the
 // categories tab and the all-news list, in the light and the dark theme.
 
+#include "bench_report.h"
 #include "core/state/app_config.h"
 #include "core/kit/app_fonts.h"
 #include "core/kit/app_loading_host.h"
@@ -275,6 +279,8 @@ public:
 
     double shellFirstFrame = -1;
     double homeDrawn = -1;
+    double lastPaint = -1;
+    QString lastPainted; // the kind of widget painted last
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -287,6 +293,8 @@ protected:
         const double at = m_clock->nsecsElapsed() / 1e6;
         if (shellFirstFrame < 0)
             shellFirstFrame = at;
+        lastPaint = at;
+        lastPainted = QString::fromLatin1(widget->metaObject()->className());
         if (homeDrawn < 0) {
             for (QWidget *w = widget; w && w != m_window; w = w->parentWidget()) {
                 if (qobject_cast<NewsStoryCard *>(w)) {
@@ -388,7 +396,9 @@ Run runOnce(const std::shared_ptr<devserver::DevServer> &)
     const double coverGone = clock.nsecsElapsed() / 1e6;
     auto *page = qobject_cast<NewsPage *>(app->shell()->rootPage());
     if (!page || frames.shellFirstFrame < 0 || frames.homeDrawn < 0) {
-        QTextStream(stderr) << "the home page was not drawn\n";
+        QTextStream(stderr) << "the home page was not drawn (shell drawn: " << (frames.shellFirstFrame >= 0)
+                            << ", cover shown: " << app->loadingHost()->isCoverVisible()
+                            << ", sections settled: " << (page && settled(page)) << ")\n";
         std::exit(1);
     }
     run.homeDrawnMs = frames.homeDrawn - frames.shellFirstFrame;
@@ -404,6 +414,47 @@ Run runOnce(const std::shared_ptr<devserver::DevServer> &)
     app.reset();
     pumpUntil([] { return false; }, 100);
     return run;
+}
+
+// With animations off, from the shell's first frame to the last frame before the window stays
+// still: every section settled, every picture in and nothing painted for stillQuietMs. That is
+// the moment a reader sees the page finished. Negative when the window never stays still
+// within the time allowed; `what` then names what kept painting.
+constexpr int stillQuietMs = 1000;
+
+struct Still
+{
+    double ms = -1;
+    QString what;
+};
+
+Still runStill()
+{
+    NetworkImageLoader::instance().clearCache();
+    Host host;
+    ClientSet set;
+    QElapsedTimer clock;
+    clock.start();
+    auto app = std::make_unique<PortalApp>(&set.client, &set.settings);
+    app->setFixedSize(460, 740);
+    app->setAttribute(Qt::WA_DontShowOnScreen);
+    FrameWatch frames(app.get(), &clock);
+    app->show();
+    const auto still = [&] {
+        auto *home = qobject_cast<NewsPage *>(app->shell()->rootPage());
+        const double now = clock.nsecsElapsed() / 1e6;
+        return home && frames.shellFirstFrame >= 0 && !app->loadingHost()->isCoverVisible() && settled(home)
+            && picturesIn(home) && now - frames.lastPaint >= stillQuietMs;
+    };
+    pumpUntil(still, 30000);
+    Still result;
+    if (still())
+        result.ms = frames.lastPaint - frames.shellFirstFrame;
+    else
+        result.what = frames.lastPainted;
+    app.reset();
+    pumpUntil([] { return false; }, 100);
+    return result;
 }
 
 void writePictures(const QString &directory)
@@ -517,7 +568,11 @@ int main(int argc, char *argv[])
     }
 
     const int runs = qMax(1, parser.value(runsOption).toInt());
-    std::vector<double> drawn, cover, settledTimes, blocks, over, cpuBlocks, cpuOver;
+    out << "bench_home_page: " << runs << " runs with normal motion (timed scrolling), then " << runs
+        << " with animations off (until the window is still)\n  display: " << QGuiApplication::platformName()
+        << "; load average at the start: " << bench::loadAverage() << "; " << bench::scheduling() << '\n';
+    std::vector<double> drawn, cover, settledTimes, blocks, over, cpuBlocks, cpuOver, stillTimes;
+    int neverStill = 0;
     for (int i = 0; i < runs; ++i) {
         const Run run = runOnce(server);
         drawn.push_back(run.homeDrawnMs);
@@ -534,12 +589,31 @@ int main(int argc, char *argv[])
             << run.longestCpuWhat << "), " << run.cpuOverFrame << " over 16.7 ms\n";
         out.flush();
     }
+    // Animations off from here to the end.
+    Motion::instance().setReduced(true);
+    for (int i = 0; i < runs; ++i) {
+        const Still still = runStill();
+        out << "animations off, run " << (i + 1) << ": window still ";
+        if (still.ms >= 0) {
+            stillTimes.push_back(still.ms);
+            out << still.ms << " ms after the shell's first frame\n";
+        } else {
+            ++neverStill;
+            out << "NEVER within 30 s (" << still.what << " kept painting)\n";
+        }
+        out.flush();
+    }
     out << "median (worst) of " << runs << " runs:\n"
         << "  home drawn " << median(drawn) << " (" << worst(drawn) << ") ms after the shell's first frame\n"
         << "  start-up cover faded off it " << median(cover) << " (" << worst(cover) << ") ms; all sections settled "
         << median(settledTimes) << " (" << worst(settledTimes) << ") ms\n"
         << "  scrolling: longest UI-thread block " << median(blocks) << " (" << worst(blocks) << ") ms wall, "
         << median(cpuBlocks) << " (" << worst(cpuBlocks) << ") ms UI-thread CPU; blocks over one frame "
-        << median(over) << " (" << worst(over) << ") wall, " << median(cpuOver) << " (" << worst(cpuOver) << ") CPU\n";
-    return 0;
+        << median(over) << " (" << worst(over) << ") wall, " << median(cpuOver) << " (" << worst(cpuOver) << ") CPU\n"
+        << "  animations off, the window still (sections settled, pictures in, nothing painted for " << stillQuietMs
+        << " ms) " << bench::describe(bench::spreadOf(stillTimes), u"ms"_s) << " after the shell's first frame";
+    if (neverStill > 0)
+        out << "; NEVER still in " << neverStill << " of " << runs << " runs";
+    out << "\nload average at the end: " << bench::loadAverage() << '\n';
+    return neverStill > 0 ? 1 : 0;
 }

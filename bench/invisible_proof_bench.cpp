@@ -1,15 +1,25 @@
-// Times the proof-of-work key derivation against OpenSSL and whole searches. Run it pinned to
-// one idle core (taskset -c N) for steady figures; the whole-search lines with more than one
-// thread then share that core and only show the overhead of the threads.
+// Times the proof-of-work key derivation (PBKDF2-HMAC-SHA-256, 1000 iterations, 32-byte key)
+// against OpenSSL's PKCS5_PBKDF2_HMAC: in every round OpenSSL, ours one key at a time and ours
+// four keys at a time (as the search runs them) take turns over the same passwords (the nonce
+// and the counter, new counters every round), and every key ours derives must equal OpenSSL's.
+// Then whole searches, one thread and all threads taking turns on the same challenges, which
+// must find the same counter. Run it pinned to one idle processor for steady figures
+// (taskset -c N); the searches with several threads then share that processor.
+//
+//   bench_invisible_proof [--rounds N]
 
-#include "core/state/clock.h"
+#include "bench_report.h"
+
 #include "core/net/invisible_proof.h"
 #include "core/net/pbkdf2_sha256.h"
 #include "core/net/portal_failure.h"
+#include "core/state/clock.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <nlohmann/json.hpp>
@@ -18,15 +28,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <functional>
+#include <span>
 #include <vector>
 
 namespace {
 
+using namespace korvath::bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kIterations = 1000;
-constexpr int kRounds = 5;
+constexpr int kKeysPerTurn = 256;
 
 QByteArray randomBytes(QRandomGenerator &random, int size)
 {
@@ -36,68 +47,91 @@ QByteArray randomBytes(QRandomGenerator &random, int size)
     return bytes;
 }
 
-// Median over rounds of the mean microseconds per call.
-double microsecondsPerCall(int calls, const std::function<void(int)> &call)
+QByteArray passwordOf(const QByteArray &nonce, quint32 counter)
 {
-    std::vector<double> rounds;
-    call(0); // warm up
-    for (int round = 0; round < kRounds; ++round) {
-        const auto start = Clock::now();
-        for (int i = 0; i < calls; ++i)
-            call(i);
-        rounds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / calls);
-    }
-    std::sort(rounds.begin(), rounds.end());
-    return rounds[rounds.size() / 2];
+    QByteArray bytes = nonce;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((counter >> shift) & 0xff));
+    return bytes;
 }
 
-// Keeps results alive so the optimiser cannot drop the work.
-unsigned sink = 0;
+using Keys = std::vector<korvath::Sha256Digest>;
 
-void benchDerivation()
+// Microseconds per key of one turn.
+template<typename Derive>
+double turn(Derive derive)
+{
+    const auto start = Clock::now();
+    derive();
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kKeysPerTurn;
+}
+
+bool benchDerivation(int rounds)
 {
     QRandomGenerator random(7);
     const QByteArray nonce = randomBytes(random, 12);
     const QByteArray salt = randomBytes(random, 12);
-    auto password = [&nonce](int counter) {
-        QByteArray bytes = nonce;
-        for (int shift = 24; shift >= 0; shift -= 8)
-            bytes.append(char((counter >> shift) & 0xff));
-        return bytes;
+    std::vector<double> openSsl, lone, batched, portable;
+    int compared = 0;
+    int differing = 0;
+    for (int round = -1; round < rounds; ++round) { // round -1 warms up
+        std::vector<QByteArray> passwords;
+        for (int i = 0; i < kKeysPerTurn; ++i)
+            passwords.push_back(passwordOf(nonce, quint32((round + 1) * kKeysPerTurn + i)));
+        Keys reference(kKeysPerTurn), one(kKeysPerTurn), four(kKeysPerTurn), plain(kKeysPerTurn);
+        const double a = turn([&] {
+            for (int i = 0; i < kKeysPerTurn; ++i) {
+                PKCS5_PBKDF2_HMAC(passwords[size_t(i)].constData(), int(passwords[size_t(i)].size()),
+                                  reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), kIterations,
+                                  EVP_sha256(), 32, reference[size_t(i)].data());
+            }
+        });
+        const double b = turn([&] {
+            for (int i = 0; i < kKeysPerTurn; ++i)
+                one[size_t(i)] = korvath::pbkdf2Sha256(passwords[size_t(i)], salt, kIterations);
+        });
+        const double c = turn([&] {
+            for (int i = 0; i < kKeysPerTurn; i += 4) {
+                const QByteArrayView views[4] = {passwords[size_t(i)], passwords[size_t(i) + 1], passwords[size_t(i) + 2],
+                                                 passwords[size_t(i) + 3]};
+                korvath::pbkdf2Sha256Batch(views, salt, kIterations, std::span(four).subspan(size_t(i), 4));
+            }
+        });
+        const double d = turn([&] {
+            for (int i = 0; i < kKeysPerTurn; ++i) {
+                plain[size_t(i)] = korvath::detail::pbkdf2Sha256(passwords[size_t(i)], salt, kIterations,
+                                                                  korvath::detail::Sha256Engine::Portable);
+            }
+        });
+        for (int i = 0; i < kKeysPerTurn; ++i) {
+            for (const Keys *keys : {&one, &four, &plain}) {
+                ++compared;
+                differing += (*keys)[size_t(i)] != reference[size_t(i)];
+            }
+        }
+        if (round < 0)
+            continue;
+        openSsl.push_back(a);
+        lone.push_back(b);
+        batched.push_back(c);
+        portable.push_back(d);
+    }
+    const Spread reference = spreadOf(openSsl);
+    std::printf("PBKDF2-HMAC-SHA-256, %d iterations, 32-byte key: %d rounds of %d keys, the sides taking turns;\n"
+                "us per key, median [range]   (SHA instructions: %s)\n",
+                kIterations, rounds, kKeysPerTurn, korvath::detail::sha256InstructionsAvailable() ? "yes" : "no");
+    std::printf("  %-30s %24s\n", "OpenSSL PKCS5_PBKDF2_HMAC", qPrintable(describe(reference, QString(), 1)));
+    auto line = [&](const char *label, const std::vector<double> &samples) {
+        const Spread figures = spreadOf(samples);
+        std::printf("  %-30s %24s   %.2fx OpenSSL's speed\n", label, qPrintable(describe(figures, QString(), 1)),
+                    reference.median / figures.median);
     };
-    const int calls = 1000;
-
-    const double openSsl = microsecondsPerCall(calls, [&](int counter) {
-        const QByteArray p = password(counter);
-        unsigned char key[32];
-        PKCS5_PBKDF2_HMAC(p.constData(), int(p.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
-                          int(salt.size()), kIterations, EVP_sha256(), 32, key);
-        sink += key[0];
-    });
-    const double lone = microsecondsPerCall(calls, [&](int counter) {
-        sink += korvath::pbkdf2Sha256(password(counter), salt, kIterations)[0];
-    });
-    // Four at a time, as the search runs them; per key.
-    const double batched = microsecondsPerCall(calls / 4, [&](int batch) {
-        const QByteArray passwords[4] = {password(4 * batch), password(4 * batch + 1), password(4 * batch + 2),
-                                         password(4 * batch + 3)};
-        const QByteArrayView views[4] = {passwords[0], passwords[1], passwords[2], passwords[3]};
-        korvath::Sha256Digest keys[4];
-        korvath::pbkdf2Sha256Batch(views, salt, kIterations, keys);
-        sink += keys[0][0] + keys[3][0];
-    }) / 4;
-    const double portable = microsecondsPerCall(calls, [&](int counter) {
-        sink += korvath::detail::pbkdf2Sha256(password(counter), salt, kIterations,
-                                              korvath::detail::Sha256Engine::Portable)[0];
-    });
-
-    std::printf("PBKDF2-HMAC-SHA-256, %d iterations, 32-byte key, per derivation, median of %d rounds of %d:\n",
-                kIterations, kRounds, calls);
-    std::printf("  SHA instructions: %s\n", korvath::detail::sha256InstructionsAvailable() ? "yes" : "no");
-    std::printf("  OpenSSL PKCS5_PBKDF2_HMAC      %8.1f us\n", openSsl);
-    std::printf("  own, four at a time (search)   %8.1f us   %.2fx OpenSSL's speed\n", batched, openSsl / batched);
-    std::printf("  own, one at a time             %8.1f us   %.2fx OpenSSL's speed\n", lone, openSsl / lone);
-    std::printf("  own, portable code             %8.1f us   %.2fx OpenSSL's speed\n", portable, openSsl / portable);
+    line("ours, one at a time", lone);
+    line("ours, four at a time (search)", batched);
+    line("ours, portable code", portable);
+    std::printf("  keys equal to OpenSSL's: %d of %d%s\n", compared - differing, compared,
+                differing == 0 ? "" : "  <-- MISMATCH");
+    return differing == 0;
 }
 
 // The winning counter of an answer, or -1 for a failed search.
@@ -109,19 +143,21 @@ int counterOf(const QString &answer)
     return nlohmann::ordered_json::parse(json.begin(), json.end()).at("solution").at("counter").get<int>();
 }
 
-void benchSearch()
+bool benchSearch()
 {
     QRandomGenerator random(11);
     const qint64 expiresAt = korvath::Clock::current().nowMsecs() / 1000 + 3600;
-    const int trials = 20;
-    std::printf("\nWhole searches (%d challenges each; a miss tries all 512 counters; %d cores seen):\n", trials,
-                QThread::idealThreadCount());
+    const int trials = 9;
+    std::printf("\nWhole searches, %d challenges per prefix, one thread and all threads (%d) taking turns;\n"
+                "ms per search, median [range] (a miss tries all 512 counters)\n",
+                trials, QThread::idealThreadCount());
     int compared = 0;
     int differing = 0;
     for (int prefixLength : {1, 2, 3, 32}) {
-        std::vector<QString> challenges;
+        std::vector<double> times[2];
+        int solved = 0;
         for (int trial = 0; trial < trials; ++trial) {
-            nlohmann::ordered_json parameters = {
+            const nlohmann::ordered_json parameters = {
                 {"algorithm", "PBKDF2/SHA-256"},
                 {"nonce", randomBytes(random, 12).toHex().toStdString()},
                 {"salt", randomBytes(random, 12).toHex().toStdString()},
@@ -131,49 +167,42 @@ void benchSearch()
                 {"expiresAt", expiresAt},
                 {"data", {{"purpose", "password-login"}}},
             };
-            const nlohmann::ordered_json challenge = {{"parameters", parameters}, {"signature", "bench"}};
-            challenges.push_back(QString::fromStdString(challenge.dump()));
-        }
-        // The same challenges one counter at a time and on every core.
-        std::vector<int> counters[2];
-        for (int mode = 0; mode < 2; ++mode) {
-            korvath::detail::ProofSearchSettings settings;
-            settings.threads = mode == 0 ? 1 : 0;
-            int solved = 0;
-            double total = 0;
-            double worst = 0;
-            for (const QString &challenge : challenges) {
+            const QString challenge =
+                QString::fromStdString(nlohmann::ordered_json{{"parameters", parameters}, {"signature", "bench"}}.dump());
+            int counters[2] = {-1, -1};
+            for (int mode = 0; mode < 2; ++mode) {
+                korvath::detail::ProofSearchSettings settings;
+                settings.threads = mode == 0 ? 1 : 0;
                 const auto start = Clock::now();
-                QString answer;
                 try {
-                    answer = korvath::detail::solveProofSync(challenge, QStringLiteral("password-login"), settings);
-                    ++solved;
+                    counters[mode] = counterOf(korvath::detail::solveProofSync(challenge, QStringLiteral("password-login"), settings));
                 } catch (const korvath::PortalFailure &) {
                 }
-                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-                total += ms;
-                worst = std::max(worst, ms);
-                counters[mode].push_back(counterOf(answer));
-                sink += unsigned(answer.size());
+                times[mode].push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             }
-            std::printf("  %-12s prefix of %2d digits: mean %7.2f ms, worst %7.2f ms, %2d/%d solved\n",
-                        mode == 0 ? "1 thread," : "all threads,", prefixLength, total / trials, worst, solved, trials);
-        }
-        for (int trial = 0; trial < trials; ++trial) {
             ++compared;
-            if (counters[0][trial] != counters[1][trial])
-                ++differing;
+            differing += counters[0] != counters[1];
+            solved += counters[0] >= 0;
         }
+        std::printf("  prefix of %2d digits: one thread %22s, all threads %22s; %d/%d solved\n", prefixLength,
+                    qPrintable(describe(spreadOf(times[0]), QString(), 2)), qPrintable(describe(spreadOf(times[1]), QString(), 2)), solved, trials);
     }
-    std::printf("  all threads found the one-by-one counter (or none) in %d of %d searches%s\n", compared - differing,
+    std::printf("  all threads found the one-thread counter (or none) in %d of %d searches%s\n", compared - differing,
                 compared, differing == 0 ? "" : "  <-- MISMATCH");
+    return differing == 0;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char *argv[])
 {
-    benchDerivation();
-    benchSearch();
-    return sink == 0xdeadbeef ? 1 : 0;
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    const qsizetype roundsAt = arguments.indexOf(QStringLiteral("--rounds"));
+    const int rounds = std::max(7, roundsAt >= 0 ? arguments.value(roundsAt + 1).toInt() : 9);
+    printMachineLoad("before");
+    const bool keysEqual = benchDerivation(rounds);
+    const bool countersEqual = benchSearch();
+    printMachineLoad("after");
+    return keysEqual && countersEqual ? 0 : 1;
 }

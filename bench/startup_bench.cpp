@@ -1,174 +1,238 @@
-// Time to the first frame, and resident memory then, of the client against a bare Qt Widgets
-// window with one Persian label, in the same run. Each start is a fresh process (this program
-// run again with --bare or --app) timed from its start until it has painted its first frame;
-// the client is built as the host builds it (the root view in a 460 × 740 window) and pointed
-// at a closed port on 127.0.0.1, so nothing leaves the machine. Medians over the runs.
-// Target: the client's first frame at most 1.5 times the bare window's.
-//   bench_startup [--runs N]
+// Time to the first frame, and resident memory then, of the shipped program against a bare Qt
+// Widgets program. Both sides are real programs started afresh for every run and timed the same
+// way, from just before the bench starts them to the first frame they have painted and flushed
+// on the display:
+// - the bare side is bench_bare_window (a 460 × 740 window with one right-to-left Persian
+//   label, linked with Qt Widgets only);
+// - the client is korvath_mobile as it ships: it loads data/app.so, serves the session channel
+//   over the Secret Service and draws its first frame off screen before it shows the window;
+//   it is pointed at the local stand-in, which runs in a process of its own.
+// Both see the same environment, display and scratch home; a small library preloaded into both
+// (first_frame_probe) notes the frame, so neither is rebuilt for the bench. The sides alternate
+// (bare, client, bare, client …) after one warm-up pair; the bench prints medians and ranges,
+// checks that both drew the same window and text, and says how busy the machine was.
+// Targets: the client's first frame at most 1.3 times the bare program's, its resident memory
+// then at most 1.4 times.
+//   bench_startup [--rounds N] [--offscreen] [--client PROGRAM]
+// --client times another build of the program (an older one, to compare) in place of this one's.
+// On a busy machine, raise the priority of the whole run and pin it (the programs it starts
+// inherit both, alike): nice -n -10 taskset -c 4-7 bench_startup.
 
-#include "core/channel/binary_messenger.h"
-#include "core/channel/channel_names.h"
-#include "core/channel/method_channel.h"
-#include "core/shell/root_view.h"
-#include "host/host_messenger.h"
+#include "bench_processes.h"
+#include "bench_report.h"
 
-#include <QApplication>
 #include <QCommandLineParser>
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QFile>
-#include <QLabel>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTextStream>
-#include <QTimer>
-#include <QVBoxLayout>
 
-#include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <unistd.h>
+#include <optional>
 #include <vector>
 
-using namespace korvath;
-using namespace Qt::StringLiterals;
+using namespace korvath::bench;
 
 namespace {
 
-// Monotonic milliseconds, comparable across the processes of one machine.
 double monotonicMs()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-double residentMiB()
+struct Start
 {
-    QFile statm(u"/proc/self/statm"_s);
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-// Reports once the window has painted for the first time, then ends the process. Watched from
-// the application: a window wholly covered by an opaque child (the client's loading view) gets
-// no paint event of its own in that frame, only its children do.
-class FirstFrame : public QObject
-{
-public:
-    explicit FirstFrame(QWidget *window) : m_window(window) {}
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && !m_seen && watched->isWidgetType()
-            && (watched == m_window || m_window->isAncestorOf(static_cast<QWidget *>(watched)))) {
-            m_seen = true;
-            QTimer::singleShot(0, [] {
-                const double started = qEnvironmentVariable("KORVATH_BENCH_STARTED_MS").toDouble();
-                std::printf("frame %.2f %.1f\n", monotonicMs() - started, residentMiB());
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget *m_window;
-    bool m_seen = false;
+    double applicationMs = 0; // from starting the program to its application object
+    double paintMs = 0;       // to the first paint of its window on screen
+    double frameMs = 0;       // to that frame drawn and flushed
+    double cpuMs = 0;         // processor time used by then, all threads
+    double residentMiB = 0;
+    QString window;           // "460x740 rtl"
+    QString text;
 };
 
-int runChild(int argc, char **argv, bool app)
+struct Side
 {
-    QApplication application(argc, argv);
-    QWidget window;
-    window.resize(460, 740);
-    FirstFrame frame(&window);
-    application.installEventFilter(&frame);
-    auto *layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    HostMessenger messenger;
-    MethodChannel host(QString::fromLatin1(sessionChannelName), &messenger);
-    host.setMethodCallHandler([](const MethodCall &call, const MethodResult &result) {
-        if (call.method == u"read"_s || call.method == u"write"_s || call.method == u"clear"_s)
-            result.success();
-        else
-            result.notImplemented();
-    });
-    if (app) {
-        QWidget *root = createRootView(QStringList(), &messenger);
-        if (!root)
-            return 2;
-        layout->addWidget(root);
-    } else {
-        auto *label = new QLabel(u"کوروات، همراه هواداران تاروان"_s);
-        label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label);
+    QString name;
+    QString program;
+    std::vector<Start> starts;
+
+    std::vector<double> figures(double Start::*field) const
+    {
+        std::vector<double> values;
+        for (const Start &start : starts)
+            values.push_back(start.*field);
+        return values;
     }
-    window.show();
-    return application.exec();
+};
+
+std::optional<Start> startOnce(const Side &side, QProcessEnvironment environment, const QTemporaryDir &scratch,
+                               QString *error)
+{
+    static int serial = 0;
+    const QString report = scratch.filePath(QStringLiteral("frame-%1.txt").arg(++serial));
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KORVATH_FIRST_FRAME_PROBE));
+    environment.insert(QStringLiteral("KORVATH_PROBE_OUT"), report);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProgram(side.program);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(scratch.filePath(QStringLiteral("stderr.txt")));
+    const double started = monotonicMs();
+    child.start();
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished(1000);
+        *error = side.name + QStringLiteral(": no first frame within 60 s");
+        return std::nullopt;
+    }
+    QFile file(report);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QFile stderrFile(scratch.filePath(QStringLiteral("stderr.txt")));
+        stderrFile.open(QIODevice::ReadOnly);
+        *error = side.name + QStringLiteral(" ended (exit code %1) without a frame: ").arg(child.exitCode())
+               + QString::fromLocal8Bit(stderrFile.readAll().right(600));
+        return std::nullopt;
+    }
+    const QString line = QString::fromUtf8(file.readAll()).trimmed();
+    const QStringList fields = line.split(QLatin1Char(' '));
+    if (fields.size() < 9 || fields.first() != QStringLiteral("frame")) {
+        *error = side.name + QStringLiteral(": unreadable report ") + line;
+        return std::nullopt;
+    }
+    Start start;
+    start.applicationMs = fields.at(1).toDouble() - started;
+    start.paintMs = fields.at(2).toDouble() - started;
+    start.frameMs = fields.at(3).toDouble() - started;
+    start.cpuMs = fields.at(4).toDouble();
+    start.residentMiB = fields.at(5).toDouble();
+    start.window = fields.at(6) + QLatin1Char(' ') + fields.at(7);
+    start.text = fields.mid(8).join(QLatin1Char(' '));
+    return start;
 }
 
-double median(std::vector<double> values)
+QString verdict(double value, double limit)
 {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    return value <= limit ? QStringLiteral("met") : QStringLiteral("MISSED by %1 %").arg((value / limit - 1) * 100, 0, 'f', 1);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--bare") == 0)
-            return runChild(argc, argv, false);
-        if (qstrcmp(argv[i], "--app") == 0)
-            return runChild(argc, argv, true);
-    }
-
+    ensureSessionBus(argc, argv);
     QCoreApplication application(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption runsOption(u"runs"_s, u"Starts of each."_s, u"n"_s, u"15"_s);
-    parser.addOption(runsOption);
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Rounds (one start of each side), at least 7."),
+                                          QStringLiteral("n"), QStringLiteral("15"));
+    const QCommandLineOption offscreenOption(QStringLiteral("offscreen"), QStringLiteral("Use Qt's offscreen platform."));
+    const QCommandLineOption clientOption(QStringLiteral("client"), QStringLiteral("The program to time as the client."),
+                                          QStringLiteral("program"), QStringLiteral(KORVATH_CLIENT_PROGRAM));
+    parser.addOptions({roundsOption, offscreenOption, clientOption});
+    parser.addHelpOption();
     parser.process(application);
-    const int runs = qMax(1, parser.value(runsOption).toInt());
+    const int rounds = qMax(7, parser.value(roundsOption).toInt());
     QTextStream out(stdout);
 
+    QString error;
+    BenchDisplay display;
+    if (!display.start(parser.isSet(offscreenOption), &error)) {
+        out << "bench_startup: " << error << '\n';
+        return 1;
+    }
+    StandInProcess standIn;
+    if (!standIn.start({}, &error)) {
+        out << "bench_startup: " << error << '\n';
+        return 1;
+    }
+    ScratchHome home;
+    QTemporaryDir scratch;
+    if (!home.isValid() || !scratch.isValid()) {
+        out << "bench_startup: no temporary folder\n";
+        return 1;
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!environment.contains(u"QT_QPA_PLATFORM"_s))
-        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    // A closed port on this machine: the client looks nothing up and reaches nothing.
-    environment.insert(u"KORVATH_DEV_API_ORIGIN"_s, u"https://127.0.0.1:9"_s);
-    environment.insert(u"KORVATH_DARK"_s, u"0"_s);
-    environment.insert(u"KORVATH_REDUCE_MOTION"_s, u"1"_s);
+    display.apply(environment);
+    standIn.apply(environment);
+    home.apply(environment);
 
-    std::vector<double> bareMs, appMs, bareMiB, appMiB;
-    for (int run = 0; run < runs; ++run) {
-        // Alternated, so that whatever else the machine does falls on both alike.
-        for (const bool app : {false, true}) {
-            QProcess child;
-            QProcessEnvironment timed = environment;
-            timed.insert(u"KORVATH_BENCH_STARTED_MS"_s, QString::number(monotonicMs(), 'f', 3));
-            child.setProcessEnvironment(timed);
-            child.start(QCoreApplication::applicationFilePath(), {app ? u"--app"_s : u"--bare"_s});
-            if (!child.waitForFinished(30000)) {
-                out << "a start did not finish\n";
-                return 1;
-            }
-            const QList<QByteArray> line = child.readAllStandardOutput().trimmed().split(' ');
-            if (line.size() != 3 || line.first() != "frame") {
-                out << "no first frame: " << child.readAllStandardError().right(400) << '\n';
-                return 1;
-            }
-            (app ? appMs : bareMs).push_back(line.at(1).toDouble());
-            (app ? appMiB : bareMiB).push_back(line.at(2).toDouble());
+    Side bare{QStringLiteral("bare window"), QStringLiteral(KORVATH_BARE_WINDOW), {}};
+    Side client{QStringLiteral("client"), parser.value(clientOption), {}};
+    out << "bench_startup: " << rounds << " rounds, each one start of the bare window then one of the client\n"
+        << "  display: " << display.description() << '\n'
+        << "  session bus: " << (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ? "none" : "private, with a throw-away keyring")
+        << "; stand-in: " << standIn.origin() << " (own process)\n"
+        << "  client: " << client.program << '\n'
+        << "  load average at the start: " << loadAverage() << "; " << scheduling() << '\n';
+    out.flush();
+
+    // One warm-up pair: the files of both programs in the page cache, the keyring unlocked.
+    for (Side *side : {&bare, &client}) {
+        if (!startOnce(*side, environment, scratch, &error)) {
+            out << "bench_startup: " << error << '\n';
+            return 1;
         }
     }
-    const double bare = median(bareMs);
-    const double client = median(appMs);
-    out << "first frame, median of " << runs << " starts (from starting the process to its first frame painted):\n"
-        << "  bare window with one Persian label: " << bare << " ms, " << median(bareMiB) << " MiB resident\n"
-        << "  client: " << client << " ms, " << median(appMiB) << " MiB resident\n"
-        << "  client / bare: " << (bare > 0 ? client / bare : 0) << '\n';
+    for (int round = 0; round < rounds; ++round) {
+        for (Side *side : {&bare, &client}) {
+            const std::optional<Start> start = startOnce(*side, environment, scratch, &error);
+            if (!start) {
+                out << "bench_startup: " << error << '\n';
+                return 1;
+            }
+            side->starts.push_back(*start);
+        }
+    }
+
+    // Both sides must have drawn the same thing: a 460 × 740 right-to-left window with the text.
+    const Start &reference = bare.starts.front();
+    for (const Side *side : {&bare, &client}) {
+        for (const Start &start : side->starts) {
+            if (start.window != reference.window || start.text != reference.text) {
+                out << "bench_startup: the sides drew different first frames: " << reference.window << " \""
+                    << reference.text << "\" against " << side->name << ' ' << start.window << " \"" << start.text << "\"\n";
+                return 1;
+            }
+        }
+    }
+    if (reference.window != QStringLiteral("460x740 rtl")) {
+        out << "bench_startup: the first frame is " << reference.window << ", not a 460x740 right-to-left window\n";
+        return 1;
+    }
+
+    std::vector<double> frameRatios, cpuRatios, residentRatios;
+    for (int round = 0; round < rounds; ++round) {
+        frameRatios.push_back(client.starts[round].frameMs / bare.starts[round].frameMs);
+        cpuRatios.push_back(client.starts[round].cpuMs / bare.starts[round].cpuMs);
+        residentRatios.push_back(client.starts[round].residentMiB / bare.starts[round].residentMiB);
+    }
+    out << "  both sides drew a 460x740 right-to-left window showing \"" << reference.text << "\"\n"
+        << "median (lowest–highest) of " << rounds << " starts each, from starting the program:\n";
+    for (const Side *side : {&bare, &client}) {
+        out << "  " << side->name << ":\n"
+            << "    first frame drawn        " << describe(spreadOf(side->figures(&Start::frameMs)), QStringLiteral("ms")) << '\n'
+            << "    application object made  " << describe(spreadOf(side->figures(&Start::applicationMs)), QStringLiteral("ms")) << '\n'
+            << "    first paint begun        " << describe(spreadOf(side->figures(&Start::paintMs)), QStringLiteral("ms")) << '\n'
+            << "    processor time by then   " << describe(spreadOf(side->figures(&Start::cpuMs)), QStringLiteral("ms")) << '\n'
+            << "    resident at first frame  " << describe(spreadOf(side->figures(&Start::residentMiB)), QStringLiteral("MiB")) << '\n';
+    }
+    const Spread bareFrame = spreadOf(bare.figures(&Start::frameMs));
+    const Spread clientFrame = spreadOf(client.figures(&Start::frameMs));
+    const Spread bareResident = spreadOf(bare.figures(&Start::residentMiB));
+    const Spread clientResident = spreadOf(client.figures(&Start::residentMiB));
+    const double frameRatio = clientFrame.median / bareFrame.median;
+    const double residentRatio = clientResident.median / bareResident.median;
+    const double cpuRatio = spreadOf(client.figures(&Start::cpuMs)).median / spreadOf(bare.figures(&Start::cpuMs)).median;
+    out << "client / bare, first frame: " << QString::number(frameRatio, 'f', 2) << " (medians); pair by pair "
+        << describe(spreadOf(frameRatios), QString(), 2) << "; target 1.3: " << verdict(frameRatio, 1.3) << '\n'
+        << "client / bare, processor time to the first frame: " << QString::number(cpuRatio, 'f', 2)
+        << " (medians); pair by pair " << describe(spreadOf(cpuRatios), QString(), 2) << '\n'
+        << "client / bare, resident memory: " << QString::number(residentRatio, 'f', 2) << " (medians); pair by pair "
+        << describe(spreadOf(residentRatios), QString(), 2) << "; target 1.4: " << verdict(residentRatio, 1.4) << '\n'
+        << "load average at the end: " << loadAverage() << '\n';
     return 0;
 }

@@ -17,6 +17,13 @@ constexpr qint64 botPiece = 256 * 1024;
 class BotApiConnection : public QObject
 {
 public:
+    void setHeld(bool held)
+    {
+        m_held = held;
+        if (!held)
+            onReadable();
+    }
+
     BotApiConnection(QSslSocket *socket, DevBotApi *owner) : QObject(socket), m_socket(socket), m_owner(owner)
     {
         connect(socket, &QSslSocket::readyRead, this, &BotApiConnection::onReadable);
@@ -28,9 +35,10 @@ public:
 private:
     void onReadable()
     {
-        while (m_socket->bytesAvailable() > 0) {
+        while (!m_held && m_socket->bytesAvailable() > 0) {
             if (m_bodyLeft > 0) {
                 const QByteArray piece = m_socket->read(qMin<qint64>(m_bodyLeft, botPiece));
+                m_owner->noteBodyBytes(piece.size());
                 m_bodyLeft -= piece.size();
                 m_current.bodyBytes += piece.size();
                 if (m_current.body.size() < 4096)
@@ -64,6 +72,7 @@ private:
             const QByteArray take = rest.left(m_bodyLeft);
             m_bodyLeft -= take.size();
             m_current.bodyBytes = take.size();
+            m_owner->noteBodyBytes(take.size());
             m_current.body = take.left(4096);
             m_head = rest.mid(take.size());
             if (m_bodyLeft == 0)
@@ -107,6 +116,7 @@ private:
     qint64 m_downloadLeft = 0;
     QByteArray m_filler;
     int m_messages = 0;
+    bool m_held = false;
 };
 
 } // namespace
@@ -127,11 +137,25 @@ protected:
         m_owner->noteConnection();
         socket->setSslConfiguration(m_tls);
         socket->setReadBufferSize(botPiece);
-        new BotApiConnection(socket, m_owner);
+        auto *connection = new BotApiConnection(socket, m_owner);
+        connection->setHeld(m_held);
+        m_connections.append(connection);
         socket->startServerEncryption();
     }
 
+public:
+    void setHeld(bool held)
+    {
+        m_held = held;
+        for (const QPointer<BotApiConnection> &connection : std::as_const(m_connections)) {
+            if (connection)
+                connection->setHeld(held);
+        }
+    }
+
 private:
+    QList<QPointer<BotApiConnection>> m_connections;
+    bool m_held = false;
     DevBotApi *m_owner;
     QSslConfiguration m_tls;
 };
@@ -209,6 +233,25 @@ void DevBotApi::clear()
     QMutexLocker lock(&m_mutex);
     m_requests.clear();
     m_connections = 0;
+    m_bodyBytes = 0;
+}
+
+qint64 DevBotApi::bodyBytesRead() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_bodyBytes;
+}
+
+void DevBotApi::noteBodyBytes(qint64 count)
+{
+    QMutexLocker lock(&m_mutex);
+    m_bodyBytes += count;
+}
+
+void DevBotApi::holdReading(bool hold)
+{
+    if (BotApiCore *core = m_core)
+        QMetaObject::invokeMethod(core, [core, hold] { core->setHeld(hold); }, Qt::BlockingQueuedConnection);
 }
 
 void DevBotApi::record(const BotApiRequest &request)

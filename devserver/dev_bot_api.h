@@ -41,17 +41,23 @@ public:
 
     QList<BotApiRequest> requests() const;
     int connectionCount() const;
+    // Bytes of request bodies read so far, on every connection.
+    qint64 bodyBytesRead() const;
     void clear();
+    // A stalled messenger host: while held it reads nothing, so what the relay writes backs up.
+    void holdReading(bool hold);
 
     // Called by the serving thread.
     void record(const BotApiRequest &request);
     void noteConnection();
+    void noteBodyBytes(qint64 count);
 
 private:
 
     mutable QMutex m_mutex;
     QList<BotApiRequest> m_requests;
     int m_connections = 0;
+    qint64 m_bodyBytes = 0;
     std::unique_ptr<QThread> m_thread;
     BotApiCore *m_core = nullptr;
     quint16 m_port = 0;

@@ -430,6 +430,24 @@ void DevServer::setUpgradeHandler(UpgradeHandler handler)
     m_upgrade = std::move(handler);
 }
 
+void DevServer::addStaffRoute(const QString &path, const QList<qint64> &permissions)
+{
+    QMutexLocker lock(&m_mutex);
+    m_staffRoutes.append({path, permissions});
+}
+
+void DevServer::removeStaffRoute(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_staffRoutes.removeIf([&path](const StaffRoute &route) { return route.path == path; });
+}
+
+QList<DevServer::StaffRoute> DevServer::staffRoutes() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_staffRoutes;
+}
+
 QThread *DevServer::thread() const
 {
     return m_thread.get();

@@ -75,6 +75,18 @@ public:
 
     void releaseGate(const QString &gate);
 
+    // Routes that only staff may use, each with the permissions any one of which opens it (1000
+    // opens every one): their modules list them here, so that a test walks every one of them
+    // with tokens that lack those permissions.
+    struct StaffRoute
+    {
+        QString path;
+        QList<qint64> permissions;
+    };
+    void addStaffRoute(const QString &path, const QList<qint64> &permissions);
+    void removeStaffRoute(const QString &path);
+    QList<StaffRoute> staffRoutes() const;
+
     // WebSocket upgrades go here (without one they get 404).
     void setUpgradeHandler(UpgradeHandler handler);
     // The thread that serves, and the certificates it serves with (for stand-ins beside it).
@@ -106,6 +118,7 @@ private:
     UpgradeHandler m_upgrade;
     DevCertificates m_certificates;
     QList<RecordedRequest> m_requests;
+    QList<StaffRoute> m_staffRoutes;
     int m_connections = 0;
 
     std::unique_ptr<QThread> m_thread;

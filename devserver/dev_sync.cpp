@@ -34,8 +34,12 @@ DevSync::DevSync(DevServer &server, const DevTokens &tokens, quint16 botApiPort,
                                       {QStringLiteral("source"), QStringLiteral("Telegram")},
                                       {QStringLiteral("target"), QStringLiteral("Bale")},
                                       {QStringLiteral("isDefault"), true}}};
-    for (const char *call : syncCalls)
-        server.route("*", syncPrefix + QLatin1StringView(call), [this](const RecordedRequest &request) { return handle(request); });
+    for (const char *call : syncCalls) {
+        const QString path = syncPrefix + QLatin1StringView(call);
+        server.route("*", path, [this](const RecordedRequest &request) { return handle(request); });
+        // Editors' 1050 also reads the status (and starts a post's sending, which the body tells).
+        server.addStaffRoute(path, path.endsWith(QStringLiteral("/status")) ? QList<qint64>{1138, 1050} : QList<qint64>{1138});
+    }
     server.setUpgradeHandler([this](QSslSocket *socket, const RecordedRequest &handshake) {
         m_runtime->upgrade(socket, handshake);
     });
@@ -44,8 +48,10 @@ DevSync::DevSync(DevServer &server, const DevTokens &tokens, quint16 botApiPort,
 DevSync::~DevSync()
 {
     m_server.setUpgradeHandler({});
-    for (const char *call : syncCalls)
+    for (const char *call : syncCalls) {
         m_server.route("*", syncPrefix + QLatin1StringView(call), {});
+        m_server.removeStaffRoute(syncPrefix + QLatin1StringView(call));
+    }
     m_runtime->shutdown();
     DevSyncRuntime *runtime = m_runtime;
     QThread *thread = runtime->thread();
@@ -104,11 +110,25 @@ void DevSync::noteStreamCompleted(int index)
         m_streams[index].completed = true;
 }
 
-void DevSync::noteStreamEnded(int index)
+void DevSync::noteStreamEnded(int index, const QByteArray &digest)
 {
     QMutexLocker lock(&m_mutex);
-    if (index >= 0 && index < m_streams.size())
+    if (index >= 0 && index < m_streams.size()) {
         m_streams[index].ended = true;
+        m_streams[index].digest = digest;
+    }
+}
+
+void DevSync::noteControlLog(const DevFrameLog &log)
+{
+    QMutexLocker lock(&m_mutex);
+    m_controlLogs.append(log);
+}
+
+QList<DevFrameLog> DevSync::controlLogs() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_controlLogs;
 }
 
 void DevSync::setPlan(const DevSyncPlan &plan)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dev_frame_socket.h"
 #include "dev_server.h"
 #include "dev_tokens.h"
 
@@ -56,11 +57,26 @@ struct DevSyncPlan
         Download, // TLS, reads `bytes` from the Bot API stand-in
         Upload,   // TLS, sends `bytes` to it
         Raw,      // no TLS: records what arrives until `bytes` are in, sends `raw` first
+        Source,   // no TLS: sends `bytes` of the byte pattern, then waits for the relay to end
     };
     StreamEnd stream = StreamEnd::Message;
     qint64 bytes = 0;
     QByteArray raw;
     bool textOnStream = false; // the stream end sends a text message first
+    // The server ends of the sockets speak through the stand-in's own frame writer instead of
+    // Qt's WebSocket server: a peer that keeps up with the relay, and one that can misbehave.
+    bool ownFrames = false;
+    // Own frames: how the control socket's Close step ends it.
+    enum class ControlEnd {
+        Close,              // a Close of 1000
+        CloseWith,          // a Close whose payload is `closePayload`, as it is
+        FinInsideFrame,     // half a frame, then an orderly TCP end
+        ResetInsideFrame,   // half a frame, then a reset
+        FinInsideMessage,   // the first frame of a fragmented message, then an orderly TCP end
+        FinBetweenFrames,   // an orderly TCP end without a Close
+    };
+    ControlEnd controlEnd = ControlEnd::Close;
+    QByteArray closePayload;
     // What "latest" says once the control socket ends normally.
     QString state = QStringLiteral("Succeeded");
     QString errorCode;
@@ -74,6 +90,7 @@ struct DevSyncStream
     QString connectionId;
     QByteArray received;     // Raw: the first 64 KiB that arrived
     qint64 receivedBytes = 0;
+    QByteArray digest;       // Raw: SHA-256 of all that arrived, once the stream ended
     bool completed = false;  // its exchange with the Bot API stand-in finished
     bool ended = false;
 };
@@ -109,6 +126,8 @@ public:
 
     QJsonObject latest() const;
     QList<DevSyncStream> streams() const;
+    // Own frames: what each control socket's server end read from the client, in order.
+    QList<DevFrameLog> controlLogs() const;
     QList<QJsonObject> startedOperations() const; // the bodies of POST "operations"
     int openSockets() const;
     void releaseHeld(int count);
@@ -125,7 +144,8 @@ public:
     void noteStreamBytes(int index, const QByteArray &bytes, qint64 count = -1);
     qint64 streamBytes(int index) const;
     void noteStreamCompleted(int index);
-    void noteStreamEnded(int index);
+    void noteStreamEnded(int index, const QByteArray &digest = {});
+    void noteControlLog(const DevFrameLog &log);
 
 private:
     friend class DevSyncRuntime;
@@ -154,6 +174,7 @@ private:
     QHash<QString, DevSyncPlan> m_operationPlans;
     QList<QJsonObject> m_started;
     QList<DevSyncStream> m_streams;
+    QList<DevFrameLog> m_controlLogs;
     DevSyncRuntime *m_runtime; // lives on the server's thread
 };
 

@@ -1,5 +1,7 @@
 #include "dev_sync_runtime.h"
 
+#include "dev_bytes.h"
+#include "dev_frame_socket.h"
 #include "dev_sync.h"
 
 #include <QJsonDocument>
@@ -25,6 +27,35 @@ void refuseUpgrade(QSslSocket *socket, int status, const QByteArray &reason)
     socket->disconnectFromHost();
 }
 
+// Qt's WebSocket server end behind the stand-in's socket interface.
+class QtPeerSocket : public DevPeerSocket
+{
+public:
+    QtPeerSocket(QWebSocket *socket, QObject *parent) : DevPeerSocket(parent), m_socket(socket)
+    {
+        socket->setParent(this);
+        connect(socket, &QWebSocket::disconnected, this, &DevPeerSocket::disconnected);
+        connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) { Q_EMIT textReceived(text.toUtf8()); });
+        connect(socket, &QWebSocket::binaryMessageReceived, this, &DevPeerSocket::binaryReceived);
+        connect(socket, &QWebSocket::bytesWritten, this, &DevPeerSocket::written);
+    }
+
+    QString path() const override { return m_socket->requestUrl().path(); }
+    void sendText(const QByteArray &utf8) override { m_socket->sendTextMessage(QString::fromUtf8(utf8)); }
+    void sendBinary(const QByteArray &bytes) override { m_socket->sendBinaryMessage(bytes); }
+    void close() override { m_socket->close(); }
+    void abort() override { m_socket->abort(); }
+    bool isOpen() const override { return m_socket->state() == QAbstractSocket::ConnectedState; }
+    qint64 pendingBytes() const override { return 0; }
+
+private:
+    QWebSocket *m_socket;
+};
+
+// What the Source stream end keeps unsent at most.
+constexpr qint64 sourceBacklog = 4 * 1024 * 1024;
+constexpr qsizetype sourcePiece = 256 * 1024;
+
 } // namespace
 
 // A stream socket's end: a loopback bridge carries its bytes to a TLS client of its own, so
@@ -33,14 +64,15 @@ void refuseUpgrade(QSslSocket *socket, int status, const QByteArray &reason)
 class SyncStreamEnd : public QObject
 {
 public:
-    SyncStreamEnd(DevSyncRuntime *runtime, QWebSocket *socket, DevSyncPlan plan, int index, bool held)
+    SyncStreamEnd(DevSyncRuntime *runtime, DevPeerSocket *socket, DevSyncPlan plan, int index, bool held)
         : QObject(runtime), m_runtime(runtime), m_socket(socket), m_plan(std::move(plan)), m_index(index), m_held(held)
     {
         socket->setParent(this);
         runtime->noteSocket(1);
-        connect(socket, &QWebSocket::disconnected, this, [this] { over(); });
-        connect(socket, &QWebSocket::textMessageReceived, this, [this] { m_socket->abort(); });
-        connect(socket, &QWebSocket::binaryMessageReceived, this, &SyncStreamEnd::fromRelay);
+        connect(socket, &DevPeerSocket::disconnected, this, [this] { over(); });
+        connect(socket, &DevPeerSocket::textReceived, this, [this] { m_socket->abort(); });
+        connect(socket, &DevPeerSocket::binaryReceived, this, &SyncStreamEnd::fromRelay);
+        connect(socket, &DevPeerSocket::written, this, &SyncStreamEnd::pumpSource);
     }
 
     ~SyncStreamEnd() override
@@ -56,12 +88,17 @@ public:
             return;
         }
         if (m_plan.textOnStream) {
-            m_socket->sendTextMessage(QStringLiteral("not bytes"));
+            m_socket->sendText("not bytes");
+            return;
+        }
+        if (m_plan.stream == DevSyncPlan::StreamEnd::Source) {
+            m_sourceLeft = m_plan.bytes;
+            pumpSource();
             return;
         }
         if (m_plan.stream == DevSyncPlan::StreamEnd::Raw) {
             if (!m_plan.raw.isEmpty())
-                m_socket->sendBinaryMessage(m_plan.raw);
+                m_socket->sendBinary(m_plan.raw);
             if (m_plan.bytes <= 0)
                 finish();
             return;
@@ -84,8 +121,8 @@ private:
             m_inner = m_bridge->nextPendingConnection();
             m_bridge->close();
             connect(m_inner, &QTcpSocket::readyRead, this, [this] {
-                if (m_socket->state() == QAbstractSocket::ConnectedState)
-                    m_socket->sendBinaryMessage(m_inner->readAll());
+                if (m_socket->isOpen())
+                    m_socket->sendBinary(m_inner->readAll());
             });
             if (!m_pendingInner.isEmpty())
                 m_inner->write(std::exchange(m_pendingInner, {}));
@@ -106,7 +143,10 @@ private:
 
     void fromRelay(const QByteArray &bytes)
     {
+        if (m_plan.stream == DevSyncPlan::StreamEnd::Source)
+            return;
         if (m_plan.stream == DevSyncPlan::StreamEnd::Raw || m_held) {
+            m_digest.add(bytes);
             m_runtime->sync()->noteStreamBytes(m_index, bytes);
             if (!m_held && m_plan.bytes > 0 && receivedTotal() >= m_plan.bytes)
                 finish();
@@ -120,6 +160,17 @@ private:
     }
 
     qint64 receivedTotal() const { return m_runtime->sync()->streamBytes(m_index); }
+
+    // The pattern's bytes as binary messages, never much more unsent than the backlog.
+    void pumpSource()
+    {
+        while (m_sourceLeft > 0 && m_socket->isOpen() && m_socket->pendingBytes() < sourceBacklog) {
+            const QByteArrayView piece = DevBytePattern::piece(m_sourceSent, qsizetype(qMin<qint64>(m_sourceLeft, sourcePiece)));
+            m_socket->sendBinary(QByteArray::fromRawData(piece.data(), piece.size()));
+            m_sourceSent += piece.size();
+            m_sourceLeft -= piece.size();
+        }
+    }
 
     void sendRequest()
     {
@@ -192,7 +243,7 @@ private:
         m_finishing = true;
         if (m_tls)
             m_tls->abort();
-        if (m_socket->state() == QAbstractSocket::ConnectedState)
+        if (m_socket->isOpen())
             m_socket->close();
         else
             over();
@@ -204,7 +255,7 @@ private:
             return;
         m_over = true;
         m_runtime->noteSocket(-1);
-        m_runtime->sync()->noteStreamEnded(m_index);
+        m_runtime->sync()->noteStreamEnded(m_index, m_digest.result());
         m_runtime->streamEnded(m_operationId);
         deleteLater();
     }
@@ -214,10 +265,13 @@ public:
 
 private:
     DevSyncRuntime *m_runtime;
-    QWebSocket *m_socket;
+    DevPeerSocket *m_socket;
     DevSyncPlan m_plan;
     int m_index;
     bool m_held;
+    DevDigest m_digest;
+    qint64 m_sourceLeft = 0;
+    qint64 m_sourceSent = 0;
     bool m_finishing = false;
     bool m_over = false;
     QTcpServer *m_bridge = nullptr;
@@ -235,7 +289,7 @@ private:
 class SyncControlRun : public QObject
 {
 public:
-    SyncControlRun(DevSyncRuntime *runtime, QWebSocket *socket, QString operationId, DevSyncPlan plan)
+    SyncControlRun(DevSyncRuntime *runtime, DevPeerSocket *socket, QString operationId, DevSyncPlan plan)
         : QObject(runtime), m_runtime(runtime), m_socket(socket), m_operationId(std::move(operationId)),
           m_plan(std::move(plan))
     {
@@ -243,7 +297,9 @@ public:
         runtime->noteSocket(1);
         if (m_plan.steps.isEmpty())
             m_plan.steps = {DevSyncStep::relay(), DevSyncStep::waitRelays(), DevSyncStep::close()};
-        connect(socket, &QWebSocket::disconnected, this, [this] {
+        connect(socket, &DevPeerSocket::disconnected, this, [this] {
+            if (const auto *frames = qobject_cast<DevFrameSocket *>(m_socket))
+                m_runtime->sync()->noteControlLog(frames->log());
             if (!m_closed)
                 m_runtime->sync()->finishOperation(m_operationId, true);
             m_closed = true;
@@ -289,15 +345,14 @@ private:
                                                                : step.connectionId;
                 m_announced.insert(id, step.hold);
                 ++m_asked;
-                m_socket->sendTextMessage(QString::fromUtf8(
-                    QJsonDocument(QJsonObject{{QStringLiteral("connectionId"), id}}).toJson(QJsonDocument::Compact)));
+                m_socket->sendText(QJsonDocument(QJsonObject{{QStringLiteral("connectionId"), id}}).toJson(QJsonDocument::Compact));
                 break;
             }
             case DevSyncStep::Frame:
-                m_socket->sendTextMessage(QString::fromUtf8(step.frame));
+                m_socket->sendText(step.frame);
                 break;
             case DevSyncStep::BinaryFrame:
-                m_socket->sendBinaryMessage(step.frame);
+                m_socket->sendBinary(step.frame);
                 break;
             case DevSyncStep::WaitRelays:
                 if (m_ended < (step.count < 0 ? m_asked : step.count))
@@ -309,7 +364,7 @@ private:
             case DevSyncStep::Close:
                 m_closed = true;
                 m_runtime->sync()->finishOperation(m_operationId, false);
-                m_socket->close();
+                end();
                 return;
             case DevSyncStep::Hold:
                 return;
@@ -318,8 +373,42 @@ private:
         }
     }
 
+    // The Close step: a normal close, or with own frames the way the plan asks for.
+    void end()
+    {
+        auto *frames = qobject_cast<DevFrameSocket *>(m_socket);
+        if (!frames || m_plan.controlEnd == DevSyncPlan::ControlEnd::Close) {
+            m_socket->close();
+            return;
+        }
+        // A text frame that promises ten bytes and brings three.
+        const QByteArray halfFrame = QByteArray("\x81\x0a", 2) + "{\"c";
+        switch (m_plan.controlEnd) {
+        case DevSyncPlan::ControlEnd::Close:
+            break;
+        case DevSyncPlan::ControlEnd::CloseWith:
+            frames->sendClose(m_plan.closePayload);
+            break;
+        case DevSyncPlan::ControlEnd::FinInsideFrame:
+            frames->sendRaw(halfFrame);
+            frames->endWire(false);
+            break;
+        case DevSyncPlan::ControlEnd::ResetInsideFrame:
+            frames->sendRaw(halfFrame);
+            frames->endWire(true);
+            break;
+        case DevSyncPlan::ControlEnd::FinInsideMessage:
+            frames->sendRaw(DevFrameSocket::serverFrame(0x1, "{\"connectionId\":", false));
+            frames->endWire(false);
+            break;
+        case DevSyncPlan::ControlEnd::FinBetweenFrames:
+            frames->endWire(false);
+            break;
+        }
+    }
+
     DevSyncRuntime *m_runtime;
-    QWebSocket *m_socket;
+    DevPeerSocket *m_socket;
     QString m_operationId;
     DevSyncPlan m_plan;
     qsizetype m_next = 0;
@@ -384,20 +473,24 @@ void DevSyncRuntime::upgrade(QSslSocket *socket, const RecordedRequest &handshak
         refuseUpgrade(socket, 404, "Not Found");
         return;
     }
+    if (m_sync->planOf(parts.at(0)).ownFrames) {
+        accepted(new DevFrameSocket(socket, this));
+        return;
+    }
     if (!m_sockets) {
         m_sockets = new QWebSocketServer(QStringLiteral("korvath-sync"), QWebSocketServer::NonSecureMode, this);
         connect(m_sockets, &QWebSocketServer::newConnection, this, [this] {
             while (m_sockets->hasPendingConnections())
-                accepted(m_sockets->nextPendingConnection());
+                accepted(new QtPeerSocket(m_sockets->nextPendingConnection(), this));
         });
     }
     m_sockets->handleConnection(socket);
     QMetaObject::invokeMethod(socket, [socket] { Q_EMIT socket->readyRead(); }, Qt::QueuedConnection);
 }
 
-void DevSyncRuntime::accepted(QWebSocket *socket)
+void DevSyncRuntime::accepted(DevPeerSocket *socket)
 {
-    const QStringList parts = socket->requestUrl().path().mid(socketPrefix.size()).split(QLatin1Char('/'));
+    const QStringList parts = socket->path().mid(socketPrefix.size()).split(QLatin1Char('/'));
     const QString operationId = parts.value(0);
     if (parts.size() == 2) {
         auto *run = new SyncControlRun(this, socket, operationId, m_sync->planOf(operationId));

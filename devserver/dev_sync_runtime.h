@@ -16,6 +16,7 @@ class QWebSocketServer;
 
 namespace korvath::devserver {
 
+class DevPeerSocket;
 class DevSync;
 class SyncControlRun;
 class SyncStreamEnd;
@@ -45,7 +46,7 @@ public:
     void hold(SyncStreamEnd *end);
 
 private:
-    void accepted(QWebSocket *socket);
+    void accepted(DevPeerSocket *socket);
 
     DevSync *m_sync;
     DevServer &m_server;

@@ -92,7 +92,7 @@ std::optional<DevReply> DevTokens::authorize(const RecordedRequest &request, std
     return std::nullopt;
 }
 
-std::optional<DevReply> DevTokens::authorizeAny(const RecordedRequest &request, std::initializer_list<qint64> permissions) const
+std::optional<DevReply> DevTokens::authorizeAny(const RecordedRequest &request, const QList<qint64> &permissions) const
 {
     std::optional<Claims> claims;
     if (auto refused = authorize(request, std::nullopt, &claims))

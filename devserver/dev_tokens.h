@@ -39,7 +39,7 @@ public:
                                       std::optional<Claims> *claims = nullptr) const;
 
     // The same for actions that any of several permissions allows (1000 always does).
-    std::optional<DevReply> authorizeAny(const RecordedRequest &request, std::initializer_list<qint64> permissions) const;
+    std::optional<DevReply> authorizeAny(const RecordedRequest &request, const QList<qint64> &permissions) const;
 
     // A random session id of 32 hexadecimal digits.
     static QString newSid();

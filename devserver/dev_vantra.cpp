@@ -10,6 +10,17 @@ const QString vantraPrefix = QStringLiteral("/api/v1.0/VantraVesk/");
 const char *const vantraActions[] = {"GetRecent", "GetArchive", "GetAll", "Create", "Update", "Publish",
                                      "GetSettings", "UpdateSettings", "GetTargets", "ClaimImmediateDispatch"};
 
+// The staff actions and the permission each needs; the others are public.
+const QHash<QString, qint64> &vantraPermissions()
+{
+    static const QHash<QString, qint64> permissions{
+        {QStringLiteral("GetAll"), 1144}, {QStringLiteral("Create"), 1145}, {QStringLiteral("Update"), 1146},
+        {QStringLiteral("Publish"), 1147}, {QStringLiteral("GetTargets"), 1148},
+        {QStringLiteral("ClaimImmediateDispatch"), 1148}, {QStringLiteral("GetSettings"), 1144},
+        {QStringLiteral("UpdateSettings"), 1149}};
+    return permissions;
+}
+
 bool vantraPublished(const QJsonObject &item)
 {
     const QJsonValue status = item.value(QStringLiteral("status"));
@@ -33,12 +44,16 @@ DevVantra::DevVantra(DevServer &server, const DevTokens &tokens) : m_server(serv
                              {QStringLiteral("sendImmediatelyWhenTelegramAvailable"), false}};
     for (const char *action : vantraActions)
         server.route("*", vantraPrefix + QLatin1StringView(action), [this](const RecordedRequest &request) { return handle(request); });
+    for (auto it = vantraPermissions().constBegin(); it != vantraPermissions().constEnd(); ++it)
+        server.addStaffRoute(vantraPrefix + it.key(), {it.value()});
 }
 
 DevVantra::~DevVantra()
 {
     for (const char *action : vantraActions)
         m_server.route("*", vantraPrefix + QLatin1StringView(action), {});
+    for (auto it = vantraPermissions().constBegin(); it != vantraPermissions().constEnd(); ++it)
+        m_server.removeStaffRoute(vantraPrefix + it.key());
 }
 
 void DevVantra::setItems(const QJsonArray &items)
@@ -123,12 +138,7 @@ DevReply DevVantra::handle(const RecordedRequest &request)
                                           {QStringLiteral("totalCount"), published.size()}});
     }
 
-    static const QHash<QString, qint64> permissions{
-        {QStringLiteral("GetAll"), 1144}, {QStringLiteral("Create"), 1145}, {QStringLiteral("Update"), 1146},
-        {QStringLiteral("Publish"), 1147}, {QStringLiteral("GetTargets"), 1148},
-        {QStringLiteral("ClaimImmediateDispatch"), 1148}, {QStringLiteral("GetSettings"), 1144},
-        {QStringLiteral("UpdateSettings"), 1149}};
-    if (const auto refused = m_tokens.authorize(request, permissions.value(action, 1000)))
+    if (const auto refused = m_tokens.authorize(request, vantraPermissions().value(action, 1000)))
         return *refused;
     const QJsonObject body = request.jsonBody();
     QMutexLocker lock(&m_mutex);

@@ -1,6 +1,6 @@
 // korvath-devserver: the local stand-in of the portal's API for the demo.
 //   korvath-devserver --sample-data DIR [--port N] [--state-dir DIR] [--old-server]
-//                     [--fault ACTION:FAULT]
+//                     [--fault ACTION:FAULT] [--generated-articles N]
 // Listens on https://127.0.0.1 (a free port unless --port), with the stand-in for the Telegram
 // Bot API beside it on a port of its own; writes "ca.pem", "telegram" (that port) and "port"
 // into the state folder, prints the origin, and serves until it is stopped.
@@ -34,7 +34,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption fault(QStringLiteral("fault"),
                                    QStringLiteral("Make one corporate action misbehave once, e.g. Corporate/SaveTerm:500-after-apply."),
                                    QStringLiteral("action:fault"));
-    parser.addOptions({sample, port, state, oldServer, fault});
+    const QCommandLineOption generated(QStringLiteral("generated-articles"),
+                                       QStringLiteral("News posts made up besides the sample's, each with its own pictures."),
+                                       QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOptions({sample, port, state, oldServer, fault, generated});
     parser.process(application);
 
     QTextStream err(stderr);
@@ -43,6 +46,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     korvath::devserver::SampleApi api(parser.value(sample));
+    api.setGeneratedArticles(parser.value(generated).toInt());
     QString error;
     if (!api.load(&error)) {
         err << "korvath-devserver: " << error << '\n';

@@ -16,15 +16,6 @@ namespace korvath::devserver {
 
 namespace {
 
-struct SampleRelease
-{
-    QString platform;
-    qint64 build = 0;
-    QString version;
-    QString notes;
-    QByteArray installer;
-};
-
 QString requestOrigin(const RecordedRequest &request)
 {
     return QStringLiteral("https://") + QString::fromLatin1(request.header("Host"));
@@ -81,7 +72,7 @@ bool installReleases(SampleApi &api, QString *error)
     const auto document = api.readSample(QStringLiteral("account/releases.json"), error);
     if (!document)
         return false;
-    auto releases = std::make_shared<QList<SampleRelease>>();
+    QList<SampleRelease> releases;
     for (const QString &platform : {QStringLiteral("windows"), QStringLiteral("android")}) {
         for (const QJsonValue &entry : document->object().value(platform).toArray()) {
             const QJsonObject record = entry.toObject();
@@ -90,49 +81,46 @@ bool installReleases(SampleApi &api, QString *error)
             release.build = qint64(record.value(QStringLiteral("build")).toDouble());
             release.version = record.value(QStringLiteral("version")).toString();
             release.notes = record.value(QStringLiteral("notes")).toString();
+            release.enabled = record.value(QStringLiteral("enabled")).toBool();
             release.installer = sampleInstaller(release.build, qint64(record.value(QStringLiteral("bytes")).toDouble()));
-            releases->append(release);
+            release.bytes = release.installer.size();
+            release.sha256 = sha256Hex(release.installer);
+            releases.append(release);
         }
     }
-    if (releases->isEmpty()) {
+    if (releases.isEmpty()) {
         if (error)
             *error = QStringLiteral("account samples: no releases");
         return false;
     }
-    auto latestOf = [releases](const QString &platform) {
-        const SampleRelease *latest = nullptr;
-        for (const SampleRelease &release : *releases) {
-            if (release.platform == platform && (!latest || release.build > latest->build))
-                latest = &release;
-        }
-        return latest;
-    };
+    // The release administration registers and enables releases in the same store.
+    api.releaseStore().releases = releases;
     auto platformOf = [](const RecordedRequest &request) {
         // Without a platform the server answers for Android, as it always did.
         const QString asked = request.query.queryItemValue(QStringLiteral("platform"));
         return asked.isEmpty() ? QStringLiteral("android") : asked;
     };
-    api.addAction(QStringLiteral("AppReleases/Latest"), [latestOf, platformOf](const RecordedRequest &request) {
-        const SampleRelease *latest = latestOf(platformOf(request));
+    const SampleApi *constApi = &api;
+    api.addAction(QStringLiteral("AppReleases/Latest"), [constApi, platformOf](const RecordedRequest &request) {
+        QMutexLocker lock(&constApi->stateLock());
+        const SampleRelease *latest = constApi->releaseStore().latest(platformOf(request));
         if (!latest)
             return DevReply::json(QJsonValue::Null);
-        return DevReply::json(releaseRecord(requestOrigin(request), latest->platform, latest->build, latest->version,
-                                            latest->installer, latest->notes));
+        return DevReply::json(releaseRecord(requestOrigin(request), *latest));
     });
-    api.addAction(QStringLiteral("AppReleases/Build"), [releases, platformOf](const RecordedRequest &request) {
+    api.addAction(QStringLiteral("AppReleases/Build"), [constApi, platformOf](const RecordedRequest &request) {
         const qint64 build = request.query.queryItemValue(QStringLiteral("build")).toLongLong();
-        const QString platform = platformOf(request);
-        for (const SampleRelease &release : *releases) {
-            if (release.platform == platform && release.build == build)
-                return DevReply::json(releaseRecord(requestOrigin(request), release.platform, release.build, release.version,
-                                                    release.installer, release.notes));
-        }
+        QMutexLocker lock(&constApi->stateLock());
+        if (const SampleRelease *release = constApi->releaseStore().find(platformOf(request), build))
+            return DevReply::json(releaseRecord(requestOrigin(request), *release));
         return DevReply::failure(QStringLiteral("این نسخه پیدا نشد."));
     });
     for (const QString &platform : {QStringLiteral("windows"), QStringLiteral("android")}) {
-        api.addPath(releasePath(platform), [latestOf, platform](const RecordedRequest &request) {
-            const SampleRelease *latest = latestOf(platform);
-            if (!latest || request.method != "GET")
+        api.addPath(releasePath(platform), [constApi, platform](const RecordedRequest &request) {
+            QMutexLocker lock(&constApi->stateLock());
+            const SampleRelease *latest = constApi->releaseStore().latest(platform);
+            // The fixed path holds the offered release's file, when one was put there.
+            if (!latest || latest->installer.isEmpty() || request.method != "GET")
                 return DevReply::raw(404, "not found", "text/plain");
             return installerReply(latest->installer);
         });

@@ -88,15 +88,11 @@ bool installAdminConsoleSamples(SampleApi &api, const QJsonObject &sample, QStri
     state->targets = sample.value(QStringLiteral("pushTargets")).toObject();
     const SampleApi *constApi = &api;
 
-    api.addAction(QStringLiteral("Cache/DeleteAll"), [constApi](const RecordedRequest &request) {
-        if (auto refused = consoleAuthorize(*constApi, request, {}))
-            return *refused;
+    api.addStaffAction(QStringLiteral("Cache/DeleteAll"), {}, [](const RecordedRequest &) {
         return DevReply::json(true);
     });
 
-    api.addAction(QStringLiteral("EntryAnnouncement/GetAll"), [state, constApi](const RecordedRequest &request) {
-        if (auto refused = consoleAuthorize(*constApi, request, {1151, 1152, 1153, 1154, 1155}))
-            return *refused;
+    api.addStaffAction(QStringLiteral("EntryAnnouncement/GetAll"), {1151, 1152, 1153, 1154, 1155}, [state, constApi](const RecordedRequest &request) {
         QMutexLocker lock(&constApi->stateLock());
         QList<QJsonObject> found;
         const qint64 id = consoleNumber(request, QStringLiteral("id"), -1);
@@ -114,9 +110,7 @@ bool installAdminConsoleSamples(SampleApi &api, const QJsonObject &sample, QStri
         return DevReply::json(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("totalCount"), found.size()}});
     });
 
-    api.addAction(QStringLiteral("EntryAnnouncement/Statistics"), [state, constApi](const RecordedRequest &request) {
-        if (auto refused = consoleAuthorize(*constApi, request, {1155}))
-            return *refused;
+    api.addStaffAction(QStringLiteral("EntryAnnouncement/Statistics"), {1155}, [](const RecordedRequest &request) {
         const qint64 id = consoleNumber(request, QStringLiteral("id"), -1);
         return DevReply::json(QJsonObject{{QStringLiteral("views"), 1200 + id * 37},
                                           {QStringLiteral("uniqueViewers"), 800 + id * 11},
@@ -126,9 +120,7 @@ bool installAdminConsoleSamples(SampleApi &api, const QJsonObject &sample, QStri
     // Publish and delete carry the row's version; a stale one is refused.
     for (const QString &action : {QStringLiteral("Publish"), QStringLiteral("Delete")}) {
         const bool remove = action == QStringLiteral("Delete");
-        api.addAction(QStringLiteral("EntryAnnouncement/") + action, [state, constApi, remove](const RecordedRequest &request) {
-            if (auto refused = consoleAuthorize(*constApi, request, {remove ? 1153 : 1154}))
-                return *refused;
+        api.addStaffAction(QStringLiteral("EntryAnnouncement/") + action, {remove ? 1153 : 1154}, [state, constApi, remove](const RecordedRequest &request) {
             const QJsonObject body = request.jsonBody();
             QMutexLocker lock(&constApi->stateLock());
             for (qsizetype i = 0; i < state->announcements.size(); ++i) {
@@ -150,7 +142,8 @@ bool installAdminConsoleSamples(SampleApi &api, const QJsonObject &sample, QStri
         });
     }
 
-    api.addAction(QStringLiteral("EntryAnnouncement/Preview"), [constApi](const RecordedRequest &request) {
+    // Either writer may preview; which one the record needs is known from the body.
+    api.addStaffAction(QStringLiteral("EntryAnnouncement/Preview"), {1151, 1152}, [constApi](const RecordedRequest &request) {
         const QJsonObject body = request.jsonBody();
         if (auto refused = consoleAuthorize(*constApi, request, {body.value(QStringLiteral("id")).toInteger() > 0 ? 1152 : 1151}))
             return *refused;
@@ -160,9 +153,7 @@ bool installAdminConsoleSamples(SampleApi &api, const QJsonObject &sample, QStri
     });
     for (const QString &action : {QStringLiteral("Create"), QStringLiteral("Update")}) {
         const bool create = action == QStringLiteral("Create");
-        api.addAction(QStringLiteral("EntryAnnouncement/") + action, [state, constApi, create](const RecordedRequest &request) {
-            if (auto refused = consoleAuthorize(*constApi, request, {create ? 1151 : 1152}))
-                return *refused;
+        api.addStaffAction(QStringLiteral("EntryAnnouncement/") + action, {create ? 1151 : 1152}, [state, constApi, create](const RecordedRequest &request) {
             const QJsonObject body = request.jsonBody();
             if (auto problem = announcementProblem(body))
                 return DevReply::failure(*problem);
@@ -194,9 +185,7 @@ bool installAdminConsoleSamples(SampleApi &api, const QJsonObject &sample, QStri
 
     // The audience: a count for the centre, or (with "search") one section of subscribers for
     // the recipient lookup, newest first, sections of five.
-    api.addAction(QStringLiteral("WebPushAdmin/GetAudience"), [state, constApi](const RecordedRequest &request) {
-        if (auto refused = consoleAuthorize(*constApi, request, {1103, 1139, 1140}))
-            return *refused;
+    api.addStaffAction(QStringLiteral("WebPushAdmin/GetAudience"), {1103, 1139, 1140}, [state](const RecordedRequest &request) {
         const qint64 platforms = consoleNumber(request, QStringLiteral("platforms"), 0);
         if (platforms < 1 || platforms > 3)
             return DevReply::failure(QStringLiteral("مقصد معتبر نیست."));
@@ -234,16 +223,15 @@ bool installAdminConsoleSamples(SampleApi &api, const QJsonObject &sample, QStri
         return DevReply::json(reply);
     });
 
-    api.addAction(QStringLiteral("WebPushAdmin/GetTarget"), [state, constApi](const RecordedRequest &request) {
-        if (auto refused = consoleAuthorize(*constApi, request, {1103, 1139, 1140}))
-            return *refused;
+    api.addStaffAction(QStringLiteral("WebPushAdmin/GetTarget"), {1103, 1139, 1140}, [state](const RecordedRequest &request) {
         const QString kind = request.query.queryItemValue(QStringLiteral("kind"));
         if (!state->targets.contains(kind))
             return DevReply::failure(QStringLiteral("مقصد اعلان معتبر نیست."));
         return DevReply::json(state->targets.value(kind));
     });
 
-    api.addAction(QStringLiteral("WebPushAdmin/QueueManualWebPush"), [state, constApi](const RecordedRequest &request) {
+    // A sender of either platform gets as far as the body; the body's platforms then need their own.
+    api.addStaffAction(QStringLiteral("WebPushAdmin/QueueManualWebPush"), {1103, 1140}, [state, constApi](const RecordedRequest &request) {
         const QJsonObject body = request.jsonBody();
         const qint64 platforms = body.value(QStringLiteral("platforms")).toInteger();
         if (platforms < 1 || platforms > 3)

@@ -142,9 +142,7 @@ bool installAdminContentSamples(SampleApi &api, const std::shared_ptr<AdminConte
         const QString controller = it.key();
         const ResourcePermissions permissions = it.value();
 
-        api.addAction(controller + QStringLiteral("/GetAll"), [store, constApi, controller, permissions](const RecordedRequest &request) {
-            if (auto refused = constApi->tokens().authorize(request, permissions.view))
-                return *refused;
+        api.addStaffAction(controller + QStringLiteral("/GetAll"), {permissions.view}, [store, constApi, controller](const RecordedRequest &request) {
             QMutexLocker lock(&constApi->stateLock());
             const QList<QJsonObject> all = store->records.value(controller);
             // Calling codes come whole: the page filters and pages them itself.
@@ -168,9 +166,7 @@ bool installAdminContentSamples(SampleApi &api, const std::shared_ptr<AdminConte
             return DevReply::json(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("totalCount"), found.size()}});
         });
 
-        api.addAction(controller + QStringLiteral("/Get"), [store, constApi, controller, permissions](const RecordedRequest &request) {
-            if (auto refused = constApi->tokens().authorize(request, permissions.view))
-                return *refused;
+        api.addStaffAction(controller + QStringLiteral("/Get"), {permissions.view}, [store, constApi, controller](const RecordedRequest &request) {
             QMutexLocker lock(&constApi->stateLock());
             const QJsonObject *record = store->find(controller, queryNumber(request, QStringLiteral("id"), -1));
             if (!record)
@@ -179,9 +175,7 @@ bool installAdminContentSamples(SampleApi &api, const std::shared_ptr<AdminConte
         });
 
         if (permissions.create > 0) {
-            api.addAction(controller + QStringLiteral("/Create"), [store, constApi, controller, permissions](const RecordedRequest &request) {
-                if (auto refused = constApi->tokens().authorize(request, permissions.create))
-                    return *refused;
+            api.addStaffAction(controller + QStringLiteral("/Create"), {permissions.create}, [store, constApi, controller](const RecordedRequest &request) {
                 const QJsonObject body = request.jsonBody();
                 if (body.contains(QStringLiteral("id")))
                     return DevReply::failure(QStringLiteral("رکورد تازه شناسه ندارد."));
@@ -196,9 +190,7 @@ bool installAdminContentSamples(SampleApi &api, const std::shared_ptr<AdminConte
             });
         }
 
-        api.addAction(controller + QStringLiteral("/Update"), [store, constApi, controller, permissions](const RecordedRequest &request) {
-            if (auto refused = constApi->tokens().authorize(request, permissions.edit))
-                return *refused;
+        api.addStaffAction(controller + QStringLiteral("/Update"), {permissions.edit}, [store, constApi, controller](const RecordedRequest &request) {
             const QJsonObject body = request.jsonBody();
             QMutexLocker lock(&constApi->stateLock());
             QJsonObject *record = store->find(controller, body.value(QStringLiteral("id")).toInteger(-1));
@@ -221,9 +213,7 @@ bool installAdminContentSamples(SampleApi &api, const std::shared_ptr<AdminConte
         });
 
         if (permissions.remove > 0) {
-            api.addAction(controller + QStringLiteral("/Delete"), [store, constApi, controller, permissions](const RecordedRequest &request) {
-                if (auto refused = constApi->tokens().authorize(request, permissions.remove))
-                    return *refused;
+            api.addStaffAction(controller + QStringLiteral("/Delete"), {permissions.remove}, [store, constApi, controller](const RecordedRequest &request) {
                 // Calling codes are deleted with DELETE and the id in the query.
                 const bool byQuery = controller == QStringLiteral("CountryCallingCode");
                 if (byQuery != (request.method == "DELETE"))
@@ -249,9 +239,7 @@ bool installAdminContentSamples(SampleApi &api, const std::shared_ptr<AdminConte
         }
     }
 
-    api.addAction(QStringLiteral("Comment/ChangeStatus"), [store, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorize(request, 1029))
-            return *refused;
+    api.addStaffAction(QStringLiteral("Comment/ChangeStatus"), {1029}, [store, constApi](const RecordedRequest &request) {
         const QJsonObject body = request.jsonBody();
         const qint64 status = body.value(QStringLiteral("status")).toInteger(-1);
         if (status != 2 && status != 3)
@@ -264,9 +252,7 @@ bool installAdminContentSamples(SampleApi &api, const std::shared_ptr<AdminConte
         return DevReply::json(true);
     });
 
-    api.addAction(QStringLiteral("Survey/ChangeStatus"), [store, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorize(request, 1054))
-            return *refused;
+    api.addStaffAction(QStringLiteral("Survey/ChangeStatus"), {1054}, [store, constApi](const RecordedRequest &request) {
         QMutexLocker lock(&constApi->stateLock());
         QJsonObject *survey = store->find(QStringLiteral("Survey"), request.jsonBody().value(QStringLiteral("id")).toInteger(-1));
         if (!survey)
@@ -284,28 +270,21 @@ bool installAdminContentSamples(SampleApi &api, const std::shared_ptr<AdminConte
                                     {QStringLiteral("title"), record.value(QStringLiteral("title"))}});
         return rows;
     };
-    api.addAction(QStringLiteral("DynamicForm/GetAllLookup"), [constApi, titledRows](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorize(request, 1071))
-            return *refused;
+    api.addStaffAction(QStringLiteral("DynamicForm/GetAllLookup"), {1071}, [constApi, titledRows](const RecordedRequest &) {
         QMutexLocker lock(&constApi->stateLock());
         return DevReply::json(QJsonObject{{QStringLiteral("items"), titledRows(QStringLiteral("DynamicForm"))}});
     });
-    api.addAction(QStringLiteral("Survey/GetAllLookup"), [constApi, titledRows](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorize(request, 1052))
-            return *refused;
+    api.addStaffAction(QStringLiteral("Survey/GetAllLookup"), {1052}, [constApi, titledRows](const RecordedRequest &) {
         QMutexLocker lock(&constApi->stateLock());
         return DevReply::json(titledRows(QStringLiteral("Survey")));
     });
     const QJsonArray upcoming = lookupSample.value(QStringLiteral("upcomingMatches")).toArray();
-    api.addAction(QStringLiteral("MatchPreview/GetUpcoming"), [constApi, upcoming](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorize(request, 1134))
-            return *refused;
+    api.addStaffAction(QStringLiteral("MatchPreview/GetUpcoming"), {1134}, [upcoming](const RecordedRequest &) {
         return DevReply::json(upcoming);
     });
     const QJsonArray handlers = lookupSample.value(QStringLiteral("botHandlers")).toArray();
-    api.addAction(QStringLiteral("Setting/GetBotHandlerOptions"), [constApi, handlers](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorize(request, 1078))
-            return *refused;
+    // The bots' settings section picks from these: its viewers and editors only.
+    api.addStaffAction(QStringLiteral("Setting/GetBotHandlerOptions"), {1076, 1077}, [handlers](const RecordedRequest &) {
         return DevReply::json(QJsonObject{{QStringLiteral("items"), handlers}});
     });
     return true;

@@ -173,15 +173,11 @@ bool installAdminReportSamples(SampleApi &api, const std::shared_ptr<AdminConten
     seedReports(*state, sample);
     const SampleApi *constApi = &api;
 
-    api.addAction(QStringLiteral("Survey/GetQuestions"), [state, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorize(request, 1054))
-            return *refused;
+    api.addStaffAction(QStringLiteral("Survey/GetQuestions"), {1054}, [state, constApi](const RecordedRequest &request) {
         QMutexLocker lock(&constApi->stateLock());
         return DevReply::json(state->questions.value(reportQueryNumber(request, QStringLiteral("surveyId"), -1)));
     });
-    api.addAction(QStringLiteral("Survey/SaveQuestions"), [state, store, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorize(request, 1054))
-            return *refused;
+    api.addStaffAction(QStringLiteral("Survey/SaveQuestions"), {1054}, [state, store, constApi](const RecordedRequest &request) {
         const QJsonObject body = request.jsonBody();
         const QJsonValue id = body.value(QStringLiteral("surveyId"));
         if (!id.isDouble() || !body.value(QStringLiteral("questions")).isArray())
@@ -199,9 +195,7 @@ bool installAdminReportSamples(SampleApi &api, const std::shared_ptr<AdminConten
         state->questions.insert(id.toInteger(), saved);
         return DevReply::json(true);
     });
-    api.addAction(QStringLiteral("Survey/GetResponses"), [state, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorize(request, 1056))
-            return *refused;
+    api.addStaffAction(QStringLiteral("Survey/GetResponses"), {1056}, [state, constApi](const RecordedRequest &request) {
         QMutexLocker lock(&constApi->stateLock());
         QList<QJsonObject> rows;
         for (QJsonObject row : state->responses.value(reportQueryNumber(request, QStringLiteral("surveyId"), -1))) {
@@ -210,9 +204,7 @@ bool installAdminReportSamples(SampleApi &api, const std::shared_ptr<AdminConten
         }
         return DevReply::json(reportPage(rows, request));
     });
-    api.addAction(QStringLiteral("Survey/GetResponseDetail"), [state, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorize(request, 1056))
-            return *refused;
+    api.addStaffAction(QStringLiteral("Survey/GetResponseDetail"), {1056}, [state, constApi](const RecordedRequest &request) {
         QMutexLocker lock(&constApi->stateLock());
         const qint64 id = reportQueryNumber(request, QStringLiteral("id"), -1);
         for (const QList<QJsonObject> &rows : std::as_const(state->responses)) {
@@ -223,9 +215,7 @@ bool installAdminReportSamples(SampleApi &api, const std::shared_ptr<AdminConten
         }
         return DevReply::failure(QStringLiteral("پاسخ پیدا نشد."));
     });
-    api.addAction(QStringLiteral("Survey/GetReport"), [state, store, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorize(request, 1057))
-            return *refused;
+    api.addStaffAction(QStringLiteral("Survey/GetReport"), {1057}, [state, store, constApi](const RecordedRequest &request) {
         QMutexLocker lock(&constApi->stateLock());
         const qint64 id = reportQueryNumber(request, QStringLiteral("surveyId"), -1);
         const QJsonObject *survey = store->find(QStringLiteral("Survey"), id);
@@ -233,9 +223,7 @@ bool installAdminReportSamples(SampleApi &api, const std::shared_ptr<AdminConten
             return DevReply::failure(QStringLiteral("پرسش‌نامه پیدا نشد."));
         return DevReply::json(surveyReport(*state, *survey, id));
     });
-    api.addAction(QStringLiteral("Survey/ExportReport"), [state, store, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorize(request, 1058))
-            return *refused;
+    api.addStaffAction(QStringLiteral("Survey/ExportReport"), {1058}, [state, store, constApi](const RecordedRequest &request) {
         QJsonObject report;
         {
             QMutexLocker lock(&constApi->stateLock());
@@ -253,24 +241,18 @@ bool installAdminReportSamples(SampleApi &api, const std::shared_ptr<AdminConten
         return DevReply::failure(QStringLiteral("قالب خروجی معتبر نیست."));
     });
 
-    api.addAction(QStringLiteral("DynamicForm/GetSubmissions"), [state, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorize(request, 1075))
-            return *refused;
+    api.addStaffAction(QStringLiteral("DynamicForm/GetSubmissions"), {1075}, [state, constApi](const RecordedRequest &request) {
         QMutexLocker lock(&constApi->stateLock());
         return DevReply::json(reportPage(state->submissions.value(reportQueryNumber(request, QStringLiteral("dynamicFormId"), -1)), request));
     });
-    api.addAction(QStringLiteral("DynamicForm/CreateSubmissionDeleteChallenge"), [constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorize(request, 1102))
-            return *refused;
+    api.addStaffAction(QStringLiteral("DynamicForm/CreateSubmissionDeleteChallenge"), {1102}, [](const RecordedRequest &request) {
         const QJsonObject body = request.jsonBody();
         const QString purpose = QStringLiteral("dynamic-form-delete:%1:%2")
                                     .arg(body.value(QStringLiteral("dynamicFormId")).toInteger())
                                     .arg(body.value(QStringLiteral("id")).toInteger());
         return DevReply::json(DevAltcha::challengeText(purpose, 2));
     });
-    api.addAction(QStringLiteral("DynamicForm/DeleteSubmission"), [state, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorize(request, 1102))
-            return *refused;
+    api.addStaffAction(QStringLiteral("DynamicForm/DeleteSubmission"), {1102}, [state, constApi](const RecordedRequest &request) {
         const QJsonObject body = request.jsonBody();
         const qint64 form = body.value(QStringLiteral("dynamicFormId")).toInteger(-1);
         const qint64 id = body.value(QStringLiteral("id")).toInteger(-1);

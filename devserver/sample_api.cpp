@@ -2,6 +2,7 @@
 
 #include "sample_pictures.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -27,6 +28,31 @@ bool isStorePath(const QString &path)
     return !segments.contains(QStringLiteral(".."));
 }
 
+// A made-up news post: its own pictures (drawn from their paths), a short body around two of
+// them, published the given number of minutes after the newest sample post.
+QJsonObject generatedPost(int number, const QDateTime &publishedAt)
+{
+    const QString id = QString::number(9000 + number);
+    const QString picture = QStringLiteral("files/cms/news/generated/") + id;
+    const QString content =
+        QStringLiteral("<p>گزارش شمارهٔ %1 از اردوی تمرینی تاروان؛ بازیکنان در دو نوبت تمرین کردند.</p>"
+                       "<p><img src=\"%2-1.jpg\" alt=\"تمرین صبح\">کادر فنی بر تمرین‌های تاکتیکی تأکید داشت.</p>"
+                       "<h3>نوبت عصر</h3>"
+                       "<p><img src=\"%2-2.jpg\" alt=\"تمرین عصر\">در نوبت عصر بازیکنان در دو گروه به رقابت پرداختند.</p>")
+            .arg(number)
+            .arg(picture);
+    return QJsonObject{{QStringLiteral("id"), 9000 + number},
+                       {QStringLiteral("title"), QStringLiteral("گزارش شمارهٔ %1 از اردوی تمرینی تاروان").arg(number)},
+                       {QStringLiteral("lead"), QStringLiteral("بازیکنان تاروان در روز %1 اردو دو نوبت تمرین کردند.").arg(number)},
+                       {QStringLiteral("imageUrl"), QString(picture + QStringLiteral(".jpg"))},
+                       {QStringLiteral("content"), content},
+                       {QStringLiteral("publishDate"), publishedAt.toString(Qt::ISODate)},
+                       {QStringLiteral("categoryId"), 2},
+                       {QStringLiteral("priority"), 1},
+                       {QStringLiteral("visitCount"), 100 + number},
+                       {QStringLiteral("likeCount"), number}};
+}
+
 } // namespace
 
 SampleApi::SampleApi(QString folder) : m_folder(std::move(folder)) {}
@@ -50,12 +76,35 @@ std::optional<QJsonDocument> SampleApi::readSample(const QString &relativePath, 
     return document;
 }
 
+std::optional<QJsonDocument> SampleApi::newsPosts(QString *error) const
+{
+    auto posts = readSample(QStringLiteral("posts.json"), error);
+    if (!posts || !posts->isArray() || m_generatedArticles == 0)
+        return posts;
+    const QJsonArray sample = posts->array();
+    QDateTime newest;
+    for (const QJsonValue &post : sample) {
+        const QDateTime at = QDateTime::fromString(post.toObject().value(QStringLiteral("publishDate")).toString(), Qt::ISODate);
+        if (at.isValid() && (!newest.isValid() || at > newest))
+            newest = at;
+    }
+    if (!newest.isValid())
+        newest = QDateTime(QDate(2026, 1, 1), QTime(12, 0));
+    QJsonArray all;
+    for (int number = 1; number <= m_generatedArticles; ++number)
+        all.append(generatedPost(number, newest.addSecs(60 * (m_generatedArticles + 1 - number))));
+    for (const QJsonValue &post : sample)
+        all.append(post);
+    return QJsonDocument(all);
+}
+
 bool SampleApi::load(QString *error)
 {
     return installCoreSamples(*this, error) && installNewsSamples(*this, error) && installArticleSamples(*this, error)
         && installReaderSamples(*this, error) && installAdminSamples(*this, error) && installAccountSamples(*this, error)
         && installSportsSamples(*this, error) && installMediaSamples(*this, error)
-        && installEditorialSamples(*this, error) && installCorporateSamples(*this, error);
+        && installEditorialSamples(*this, error) && installCorporateSamples(*this, error)
+        && installSystemSettingsSamples(*this, error) && installSystemAdminSamples(*this, error);
 }
 
 void SampleApi::storeFile(const QString &path, const QByteArray &bytes, const QByteArray &contentType)
@@ -81,6 +130,16 @@ void SampleApi::addAction(const QString &action, Handler handler)
     m_actions.insert(action, std::move(handler));
 }
 
+void SampleApi::addStaffAction(const QString &action, const QList<qint64> &permissions, Handler handler)
+{
+    m_staffActions.insert(action, permissions);
+    m_actions.insert(action, [this, permissions, handler = std::move(handler)](const RecordedRequest &request) {
+        if (auto refused = m_tokens.authorizeAny(request, permissions))
+            return *refused;
+        return handler(request);
+    });
+}
+
 void SampleApi::addPath(const QString &path, Handler handler)
 {
     m_paths.insert(path, std::move(handler));
@@ -89,6 +148,8 @@ void SampleApi::addPath(const QString &path, Handler handler)
 void SampleApi::install(DevServer &server)
 {
     server.setFallback([this](const RecordedRequest &request) { return handle(request); });
+    for (auto it = m_staffActions.constBegin(); it != m_staffActions.constEnd(); ++it)
+        server.addStaffRoute(apiPrefix + it.key(), it.value());
 }
 
 DevReply SampleApi::handle(const RecordedRequest &request) const

@@ -3,6 +3,7 @@
 #include "dev_server.h"
 #include "dev_tokens.h"
 #include "sample_accounts.h"
+#include "sample_releases.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -35,6 +36,10 @@ public:
 
     // An action under "/api/v1.0/", any method. Handlers run on the server's thread.
     void addAction(const QString &action, Handler handler);
+    // An action only staff may use: the token and one of the permissions (1000 always does) are
+    // tested before the handler sees anything, and install() lists it among the server's staff
+    // routes. No permission at all means 1000 alone.
+    void addStaffAction(const QString &action, const QList<qint64> &permissions, Handler handler);
     // Any other exact path (a download, a provider's page), any method.
     void addPath(const QString &path, Handler handler);
 
@@ -42,10 +47,21 @@ public:
     // A JSON file of the sample folder; none (and a reason) when missing or broken.
     std::optional<QJsonDocument> readSample(const QString &relativePath, QString *error = nullptr) const;
 
+    // News posts made up in addition to the sample's, each with pictures of its own (the main
+    // one and two in its body) and newer than every sample post; set before load(). For
+    // benchmarks that open more distinct articles than the sample holds.
+    void setGeneratedArticles(int count) { m_generatedArticles = qMax(0, count); }
+    // The sample's "posts.json" with the generated posts before it.
+    std::optional<QJsonDocument> newsPosts(QString *error = nullptr) const;
+
     // Signs the demo's access tokens and checks them on signed-in actions.
     const DevTokens &tokens() const { return m_tokens; }
     // The members and their sessions; used under the state lock.
     SampleAccounts &accounts() const { return m_accounts; }
+
+    // The releases the update service offers and the release administration manages; used under
+    // the state lock.
+    SampleReleaseStore &releaseStore() const { return m_releases; }
 
     // Plays a server from before the invisible proof of work: "Altcha/Create" for a password
     // sign-in answers a bare 44-character key, so the client falls back to the image captcha.
@@ -76,9 +92,12 @@ private:
     QString m_folder;
     DevTokens m_tokens;
     mutable SampleAccounts m_accounts{m_tokens};
+    mutable SampleReleaseStore m_releases;
     bool m_oldServer = false;
     std::shared_ptr<CorporateStore> m_corporate;
+    int m_generatedArticles = 0;
     QHash<QString, Handler> m_actions;
+    QHash<QString, QList<qint64>> m_staffActions;
     QHash<QString, Handler> m_paths;
     mutable QMutex m_stateLock;
     mutable QMutex m_filesLock;
@@ -100,5 +119,7 @@ bool installAccountProfileSamples(SampleApi &api, QString *error); // password, 
 bool installMediaSamples(SampleApi &api, QString *error);    // the media library's folders and uploads
 bool installEditorialSamples(SampleApi &api, QString *error); // posts, categories, hashtags, messenger targets
 bool installCorporateSamples(SampleApi &api, QString *error); // the corporate back office (sample_corporate.h)
+bool installSystemSettingsSamples(SampleApi &api, QString *error); // site settings, bot webhooks, releases, installations
+bool installSystemAdminSamples(SampleApi &api, QString *error); // accounts, roles, permissions, sessions, system log
 
 } // namespace korvath::devserver

@@ -244,7 +244,7 @@ private:
 
 bool installArticleSamples(SampleApi &api, QString *error)
 {
-    const auto posts = api.readSample(key("posts.json"), error);
+    const auto posts = api.newsPosts(error);
     const auto details = api.readSample(key("articles/details.json"), error);
     const auto comments = api.readSample(key("articles/comments.json"), error);
     const auto catalog = api.readSample(key("videos/catalog.json"), error);

@@ -246,9 +246,7 @@ bool installEditorialPostSamples(SampleApi &api, const std::shared_ptr<Editorial
 {
     const SampleApi *constApi = &api;
 
-    api.addAction(deskKey("Post/GetAll"), [desk, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorizeAny(request, {1024}))
-            return *refused;
+    api.addStaffAction(deskKey("Post/GetAll"), {1024}, [desk, constApi](const RecordedRequest &request) {
         const QString title = request.query.queryItemValue(deskKey("title"), QUrl::FullyDecoded);
         const qint64 pageIndex = deskQueryNumber(request, "pageIndex", -1);
         const qint64 pageCount = deskQueryNumber(request, "pageCount", -1);
@@ -271,9 +269,7 @@ bool installEditorialPostSamples(SampleApi &api, const std::shared_ptr<Editorial
         return DevReply::json(QJsonObject{{deskKey("items"), items}, {deskKey("totalPages"), pages}});
     });
 
-    api.addAction(deskKey("Post/Get"), [desk, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorizeAny(request, {1024, 1026}))
-            return *refused;
+    api.addStaffAction(deskKey("Post/Get"), {1024, 1026}, [desk, constApi](const RecordedRequest &request) {
         const qint64 id = deskQueryNumber(request, "id", -1);
         QMutexLocker lock(&constApi->stateLock());
         for (const QJsonObject &post : desk->posts) {
@@ -284,8 +280,6 @@ bool installEditorialPostSamples(SampleApi &api, const std::shared_ptr<Editorial
     });
 
     auto save = [desk, constApi](const RecordedRequest &request, bool update) {
-        if (auto refused = constApi->tokens().authorizeAny(request, {update ? qint64(1026) : qint64(1025)}))
-            return *refused;
         const QJsonObject body = request.jsonBody();
         QMutexLocker lock(&constApi->stateLock());
         if (const std::optional<QString> problem = postProblem(body, *desk))
@@ -304,12 +298,10 @@ bool installEditorialPostSamples(SampleApi &api, const std::shared_ptr<Editorial
         }
         return DevReply::failure(QStringLiteral("مطلب پیدا نشد."));
     };
-    api.addAction(deskKey("Post/Create"), [save](const RecordedRequest &request) { return save(request, false); });
-    api.addAction(deskKey("Post/Update"), [save](const RecordedRequest &request) { return save(request, true); });
+    api.addStaffAction(deskKey("Post/Create"), {1025}, [save](const RecordedRequest &request) { return save(request, false); });
+    api.addStaffAction(deskKey("Post/Update"), {1026}, [save](const RecordedRequest &request) { return save(request, true); });
 
-    api.addAction(deskKey("Post/Delete"), [desk, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorizeAny(request, {1027}))
-            return *refused;
+    api.addStaffAction(deskKey("Post/Delete"), {1027}, [desk, constApi](const RecordedRequest &request) {
         const qint64 id = request.jsonBody().value(deskKey("id")).toInteger(-1);
         QMutexLocker lock(&constApi->stateLock());
         for (qsizetype i = 0; i < desk->posts.size(); ++i) {
@@ -322,9 +314,7 @@ bool installEditorialPostSamples(SampleApi &api, const std::shared_ptr<Editorial
         return DevReply::json(false);
     });
 
-    api.addAction(deskKey("Post/GetBotPublishTargets"), [desk, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorizeAny(request, {1050}))
-            return *refused;
+    api.addStaffAction(deskKey("Post/GetBotPublishTargets"), {1050}, [desk, constApi](const RecordedRequest &) {
         QMutexLocker lock(&constApi->stateLock());
         return DevReply::json(desk->targets);
     });

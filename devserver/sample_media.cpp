@@ -86,9 +86,7 @@ bool installMediaSamples(SampleApi &api, QString *error)
     }
 
     SampleApi *mutableApi = &api;
-    api.addAction(mediaKey("FileManager/list"), [state, mutableApi](const RecordedRequest &request) {
-        if (auto refused = mutableApi->tokens().authorize(request, listPermission))
-            return *refused;
+    api.addStaffAction(mediaKey("FileManager/list"), {listPermission}, [state, mutableApi](const RecordedRequest &request) {
         const QString path = request.query.queryItemValue(mediaKey("path"), QUrl::FullyDecoded);
         bool indexOk = false;
         bool sizeOk = false;
@@ -109,9 +107,7 @@ bool installMediaSamples(SampleApi &api, QString *error)
         return DevReply::json(QJsonObject{{mediaKey("items"), page}, {mediaKey("totalCount"), all.size()}});
     });
 
-    api.addAction(mediaKey("FileManager/Upload"), [state, mutableApi](const RecordedRequest &request) {
-        if (auto refused = mutableApi->tokens().authorize(request, uploadPermission))
-            return *refused;
+    api.addStaffAction(mediaKey("FileManager/Upload"), {uploadPermission}, [state, mutableApi](const RecordedRequest &request) {
         const std::optional<QList<DevFormPart>> parts = formParts(request);
         if (!parts)
             return failure(QStringLiteral("درخواست بارگذاری معتبر نیست."));

@@ -63,7 +63,7 @@ void collectIds(const QJsonArray &tree, qint64 wanted, bool inside, QList<qint64
 
 bool installNewsSamples(SampleApi &api, QString *error)
 {
-    const auto posts = api.readSample(latinKey("posts.json"), error);
+    const auto posts = api.newsPosts(error);
     const auto categories = api.readSample(latinKey("news/categories.json"), error);
     const auto sliders = api.readSample(latinKey("news/sliders.json"), error);
     const auto paging = api.readSample(latinKey("news/display_paging.json"), error);

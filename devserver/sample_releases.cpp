@@ -41,6 +41,44 @@ QJsonObject releaseRecord(const QString &origin, const QString &platform, qint64
                        {QStringLiteral("platform"), platform}};
 }
 
+QJsonObject releaseRecord(const QString &origin, const SampleRelease &release)
+{
+    return QJsonObject{{QStringLiteral("build"), release.build},
+                       {QStringLiteral("version"), release.version},
+                       {QStringLiteral("bytes"), release.bytes},
+                       {QStringLiteral("sha256"), release.sha256},
+                       {QStringLiteral("notes"), release.notes},
+                       {QStringLiteral("url"), QString(origin + releasePath(release.platform))},
+                       {QStringLiteral("platform"), release.platform}};
+}
+
+QJsonObject SampleRelease::row() const
+{
+    return QJsonObject{{QStringLiteral("platform"), platform}, {QStringLiteral("version"), version},
+                       {QStringLiteral("build"), build},       {QStringLiteral("enabled"), enabled},
+                       {QStringLiteral("bytes"), bytes},       {QStringLiteral("sha256"), sha256},
+                       {QStringLiteral("notes"), notes}};
+}
+
+const SampleRelease *SampleReleaseStore::latest(const QString &platform) const
+{
+    const SampleRelease *found = nullptr;
+    for (const SampleRelease &release : releases) {
+        if (release.platform == platform && release.enabled && (!found || release.build > found->build))
+            found = &release;
+    }
+    return found;
+}
+
+SampleRelease *SampleReleaseStore::find(const QString &platform, qint64 build)
+{
+    for (SampleRelease &release : releases) {
+        if (release.platform == platform && release.build == build)
+            return &release;
+    }
+    return nullptr;
+}
+
 DevReply installerReply(const QByteArray &installer, InstallerFault fault)
 {
     const QByteArray type = "application/vnd.microsoft.portable-executable";

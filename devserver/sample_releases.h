@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 namespace korvath::devserver {
@@ -17,6 +18,38 @@ QString releasePath(const QString &platform);
 // The server's release record of an installer, its address under `origin`.
 QJsonObject releaseRecord(const QString &origin, const QString &platform, qint64 build, const QString &version,
                           const QByteArray &installer, const QString &notes);
+
+// One release the stand-in knows: what the account area offers once it is enabled and what the
+// release administration lists. A release registered without its file at the fixed path has no
+// installer.
+struct SampleRelease
+{
+    QString platform;
+    qint64 build = 0;
+    QString version;
+    QString notes;
+    qint64 bytes = 0;
+    QString sha256;
+    bool enabled = false;
+    QByteArray installer;
+
+    // {"platform", "version", "build", "enabled", "bytes", "sha256", "notes"}.
+    QJsonObject row() const;
+};
+
+// The releases of the demo, shared by the update service and the release administration (used
+// under the sample API's state lock).
+struct SampleReleaseStore
+{
+    QList<SampleRelease> releases;
+
+    // The enabled release of the platform with the highest build, else null.
+    const SampleRelease *latest(const QString &platform) const;
+    SampleRelease *find(const QString &platform, qint64 build);
+};
+
+// The server's release record of a known release.
+QJsonObject releaseRecord(const QString &origin, const SampleRelease &release);
 
 // How a test's release download misbehaves.
 enum class InstallerFault {

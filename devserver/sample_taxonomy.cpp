@@ -115,16 +115,12 @@ bool installEditorialTaxonomySamples(SampleApi &api, const std::shared_ptr<Edito
 {
     const SampleApi *constApi = &api;
 
-    api.addAction(taxonomyKey("CategoryType/GetAll"), [desk, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorizeAny(request, {1016, 1017, 1018}))
-            return *refused;
+    api.addStaffAction(taxonomyKey("CategoryType/GetAll"), {1016, 1017, 1018}, [desk, constApi](const RecordedRequest &) {
         QMutexLocker lock(&constApi->stateLock());
         return DevReply::json(desk->categoryTypes);
     });
 
-    api.addAction(taxonomyKey("Category/GetAll"), [desk, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorizeAny(request, {1016}))
-            return *refused;
+    api.addStaffAction(taxonomyKey("Category/GetAll"), {1016}, [desk, constApi](const RecordedRequest &request) {
         const TaxonomyPage page = taxonomyPage(request);
         if (!page.valid)
             return DevReply::failure(QStringLiteral("شمارهٔ صفحه معتبر نیست."));
@@ -151,9 +147,7 @@ bool installEditorialTaxonomySamples(SampleApi &api, const std::shared_ptr<Edito
         return DevReply::json(rows);
     });
 
-    api.addAction(taxonomyKey("Category/Get"), [desk, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorizeAny(request, {1018}))
-            return *refused;
+    api.addStaffAction(taxonomyKey("Category/Get"), {1018}, [desk, constApi](const RecordedRequest &request) {
         const qint64 id = deskQueryNumber(request, "id", -1);
         QMutexLocker lock(&constApi->stateLock());
         const EditorialDesk::Category *category = desk->category(id);
@@ -162,9 +156,7 @@ bool installEditorialTaxonomySamples(SampleApi &api, const std::shared_ptr<Edito
         return DevReply::json(categoryRecord(*desk, *category));
     });
 
-    api.addAction(taxonomyKey("Category/GetAllLookup"), [desk, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorizeAny(request, {1017, 1018}))
-            return *refused;
+    api.addStaffAction(taxonomyKey("Category/GetAllLookup"), {1017, 1018}, [desk, constApi](const RecordedRequest &request) {
         const TaxonomyPage page = taxonomyPage(request);
         const qint64 typeId = deskQueryNumber(request, "categoryTypeId", -1);
         if (!page.valid || typeId < 0)
@@ -187,8 +179,6 @@ bool installEditorialTaxonomySamples(SampleApi &api, const std::shared_ptr<Edito
     });
 
     auto saveCategory = [desk, constApi](const RecordedRequest &request, bool update) {
-        if (auto refused = constApi->tokens().authorizeAny(request, {update ? qint64(1018) : qint64(1017)}))
-            return *refused;
         const QJsonObject body = request.jsonBody();
         QMutexLocker lock(&constApi->stateLock());
         std::optional<qint64> self;
@@ -212,12 +202,10 @@ bool installEditorialTaxonomySamples(SampleApi &api, const std::shared_ptr<Edito
         }
         return DevReply::json(QJsonObject{{taxonomyKey("id"), *self}});
     };
-    api.addAction(taxonomyKey("Category/Create"), [saveCategory](const RecordedRequest &request) { return saveCategory(request, false); });
-    api.addAction(taxonomyKey("Category/Update"), [saveCategory](const RecordedRequest &request) { return saveCategory(request, true); });
+    api.addStaffAction(taxonomyKey("Category/Create"), {1017}, [saveCategory](const RecordedRequest &request) { return saveCategory(request, false); });
+    api.addStaffAction(taxonomyKey("Category/Update"), {1018}, [saveCategory](const RecordedRequest &request) { return saveCategory(request, true); });
 
-    api.addAction(taxonomyKey("Category/Delete"), [desk, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorizeAny(request, {1019}))
-            return *refused;
+    api.addStaffAction(taxonomyKey("Category/Delete"), {1019}, [desk, constApi](const RecordedRequest &request) {
         const qint64 id = request.jsonBody().value(taxonomyKey("id")).toInteger(-1);
         QMutexLocker lock(&constApi->stateLock());
         // A category that others hang under is kept: the reply says it was not deleted.
@@ -234,9 +222,7 @@ bool installEditorialTaxonomySamples(SampleApi &api, const std::shared_ptr<Edito
         return DevReply::json(false);
     });
 
-    api.addAction(taxonomyKey("Hashtag/GetAll"), [desk, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorizeAny(request, {1020}))
-            return *refused;
+    api.addStaffAction(taxonomyKey("Hashtag/GetAll"), {1020}, [desk, constApi](const RecordedRequest &request) {
         const TaxonomyPage page = taxonomyPage(request);
         if (!page.valid)
             return DevReply::failure(QStringLiteral("شمارهٔ صفحه معتبر نیست."));
@@ -254,9 +240,7 @@ bool installEditorialTaxonomySamples(SampleApi &api, const std::shared_ptr<Edito
     });
 
     // The post editor's lookup: "totalPages" in place of a count.
-    api.addAction(taxonomyKey("Hashtag/GetAllLookUp"), [desk, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorizeAny(request, {1020, 1025, 1026}))
-            return *refused;
+    api.addStaffAction(taxonomyKey("Hashtag/GetAllLookUp"), {1020, 1025, 1026}, [desk, constApi](const RecordedRequest &request) {
         const TaxonomyPage page = taxonomyPage(request);
         if (!page.valid)
             return DevReply::failure(QStringLiteral("شمارهٔ صفحه معتبر نیست."));
@@ -274,9 +258,7 @@ bool installEditorialTaxonomySamples(SampleApi &api, const std::shared_ptr<Edito
         return DevReply::json(QJsonObject{{taxonomyKey("items"), items}, {taxonomyKey("totalPages"), pages}});
     });
 
-    api.addAction(taxonomyKey("Hashtag/Get"), [desk, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorizeAny(request, {1022}))
-            return *refused;
+    api.addStaffAction(taxonomyKey("Hashtag/Get"), {1022}, [desk, constApi](const RecordedRequest &request) {
         const qint64 id = deskQueryNumber(request, "id", -1);
         QMutexLocker lock(&constApi->stateLock());
         for (const QJsonObject &hashtag : desk->hashtags) {
@@ -287,8 +269,6 @@ bool installEditorialTaxonomySamples(SampleApi &api, const std::shared_ptr<Edito
     });
 
     auto saveHashtag = [desk, constApi](const RecordedRequest &request, bool update) {
-        if (auto refused = constApi->tokens().authorizeAny(request, {update ? qint64(1022) : qint64(1021)}))
-            return *refused;
         const QJsonObject body = request.jsonBody();
         const QString title = body.value(taxonomyKey("title")).toString().trimmed();
         QMutexLocker lock(&constApi->stateLock());
@@ -312,12 +292,10 @@ bool installEditorialTaxonomySamples(SampleApi &api, const std::shared_ptr<Edito
         }
         return DevReply::failure(QStringLiteral("برچسب پیدا نشد."));
     };
-    api.addAction(taxonomyKey("Hashtag/Create"), [saveHashtag](const RecordedRequest &request) { return saveHashtag(request, false); });
-    api.addAction(taxonomyKey("Hashtag/Update"), [saveHashtag](const RecordedRequest &request) { return saveHashtag(request, true); });
+    api.addStaffAction(taxonomyKey("Hashtag/Create"), {1021}, [saveHashtag](const RecordedRequest &request) { return saveHashtag(request, false); });
+    api.addStaffAction(taxonomyKey("Hashtag/Update"), {1022}, [saveHashtag](const RecordedRequest &request) { return saveHashtag(request, true); });
 
-    api.addAction(taxonomyKey("Hashtag/Delete"), [desk, constApi](const RecordedRequest &request) {
-        if (auto refused = constApi->tokens().authorizeAny(request, {1023}))
-            return *refused;
+    api.addStaffAction(taxonomyKey("Hashtag/Delete"), {1023}, [desk, constApi](const RecordedRequest &request) {
         const qint64 id = request.jsonBody().value(taxonomyKey("id")).toInteger(-1);
         QMutexLocker lock(&constApi->stateLock());
         for (qsizetype i = 0; i < desk->hashtags.size(); ++i) {

@@ -1,14 +1,21 @@
 // Any bytes as a file the user picked for the profile picture (or a private document).
 // The first byte chooses the name's extension and the use; the rest is the file. Invariants:
 // - checkedCorporateFile accepts only 1 to 2 MiB (images) or 8 MiB (documents), an extension
-//   of the use, and leading bytes that match it; it throws PortalFailure for everything else;
-// - decodeProfilePhoto never crashes, never returns an image wider than 1,600 pixels, and
-//   refuses a header of more than 16,000,000 pixels.
+//   of the use, leading bytes that match it and, for a picture, one that decodes whole; it
+//   throws PortalFailure for everything else;
+// - pictureDecodesWhole accepts only bytes Qt decodes at the size their header states, and a
+//   JPEG only with its end-of-image marker;
+// - decodeProfilePhoto never crashes, never returns an image wider than 1,600 pixels, refuses
+//   a header of more than 16,000,000 pixels, and leaves Qt's program-wide allocation limit
+//   as it was.
 #include "account/photo_decoding.h"
 #include "core/net/portal_failure.h"
+#include "core/net/upload_rules.h"
 #include "corporate/corporate_private_files.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
 
 #include <cstdint>
 #include <cstdlib>
@@ -49,11 +56,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(!imageOnly || file.contentType != u"application/pdf"_s);
         if (file.contentType == u"image/png"_s)
             check(file.bytes.startsWith("\x89PNG"));
+        if (file.contentType.startsWith(u"image/"_s))
+            check(korvath::pictureDecodesWhole(file.bytes));
     } catch (const korvath::PortalFailure &) {
     }
+    if (korvath::pictureDecodesWhole(bytes)) {
+        const QImage image = QImage::fromData(bytes);
+        check(!image.isNull());
+        if (bytes.startsWith("\xFF\xD8"))
+            check(bytes.contains("\xFF\xD9"));
+    }
+    const int limit = QImageReader::allocationLimit();
     if (const std::optional<QImage> image = korvath::decodeProfilePhoto(bytes)) {
         check(!image->isNull());
         check(image->width() <= 1600);
     }
+    check(QImageReader::allocationLimit() == limit);
     return 0;
 }

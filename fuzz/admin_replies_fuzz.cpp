@@ -5,7 +5,12 @@
 //   - securityMap either fails with PortalFailure or gives the object itself;
 //   - securityText is never empty; securityDate is "—" or "<date> • HH:MM:SS";
 //   - a value tree made from the reply gives the same JSON back, and a deep copy too;
-//   - contentPayload over the dynamic-page form has exactly the form's keys;
+//   - contentPayload over the dynamic-page form has exactly the form's keys; its ordered form
+//     has them in field order, each block as "id" (when it has one), its fields, "order", and
+//     reads back as the same JSON;
+//   - tehranInstant gives none or a UTC instant, a zone-less text read at +03:30;
+//   - a "url" value holding a control or format character never passes; a "number" value
+//     passes only as digits of at most 2^53 − 1;
 //   - every member's report text is made: "state" is one of its five names, booleans read
 //     "بله" or "خیر", "detail" never fails.
 #include "admin_console/content_field.h"
@@ -14,10 +19,13 @@
 #include "admin_console/report_facts.h"
 #include "admin_console/security_replies.h"
 #include "core/net/portal_failure.h"
+#include "core/text/iso_date_time.h"
+#include "core/text/json_values.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -63,6 +71,27 @@ void exercise(const QJsonValue &value)
     const QString date = korvath::securityDate(value);
     check(date == u"—"_s || date.contains(u" • "_s));
 
+    if (const std::optional<QDateTime> instant = korvath::tehranInstant(value)) {
+        check(instant->timeSpec() == Qt::UTC);
+        const QString text = korvath::jsonTextForm(value).trimmed();
+        if (const std::optional<QDateTime> local = korvath::parseIsoDateTime(text + u"+03:30"_s))
+            check(*local == *instant);
+    }
+    if (value.isString()) {
+        const QString text = value.toString();
+        const korvath::ContentField url{.key = u"u"_s, .label = u"u"_s, .kind = u"url"_s};
+        const bool hidden = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+        });
+        if (hidden)
+            check(korvath::contentTextError(url, text).has_value());
+        const korvath::ContentField number{.key = u"n"_s, .label = u"n"_s, .kind = u"number"_s};
+        if (!korvath::contentTextError(number, text) && !text.isEmpty()) {
+            const std::optional<qint64> whole = korvath::contentWholeNumber(text);
+            check(whole && *whole >= 0 && *whole <= 9007199254740991 && QString::number(*whole).size() <= text.size());
+        }
+    }
+
     const korvath::ContentValue tree(value);
     check(tree.toJson() == value || (value.isUndefined() && tree.isNull()));
     check(tree.deepCopy().toJson() == tree.toJson());
@@ -99,8 +128,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
         }
         const auto &fields = korvath::contentResource(u"/panel/content/page"_s)->fields;
-        const QJsonObject body = korvath::contentPayload(fields, korvath::ValueMap::fromJson(object));
+        const korvath::ValueMap values = korvath::ValueMap::fromJson(object);
+        const QJsonObject body = korvath::contentPayload(fields, values);
         check(body.size() == fields.size());
+        const korvath::ValueMap ordered = korvath::contentPayloadMap(fields, values);
+        QStringList keys;
+        for (const korvath::ContentField &field : fields)
+            keys.append(field.key);
+        check(ordered.keys() == keys);
+        check(QJsonDocument::fromJson(korvath::orderedJsonText(ordered.toOrderedJson())).object() == body);
+        const std::optional<korvath::ValueList> blocks = ordered.value(u"blocks"_s).list();
+        check(blocks.has_value());
+        for (qsizetype i = 0; i < blocks->size(); ++i) {
+            const QStringList members = blocks->at(i).map()->keys();
+            check(members.last() == u"order"_s && members.size() >= 5);
+            check(members.indexOf(u"id"_s) <= 0);
+        }
     }
     return 0;
 }

@@ -2,7 +2,8 @@
 // - it ends, without a crash, a leak or a stall;
 // - there is at least one line; no text run is empty, none holds a line break, a tab, a
 //   no-break space, a control character or an embed placeholder; every embed is alone on its
-//   line; a picture's source is empty or passes the reference rule; so does every link;
+//   line; a picture's source is empty or passes the reference rule (a path without a scheme
+//   made site-relative first: it then begins with "/"); so does every link;
 // - the lines written as HTML pass the sanitiser unchanged, and that HTML read back (with the
 //   same right-to-left normalisation) is the same document, change list for change list.
 #include "editorial/editor_html.h"

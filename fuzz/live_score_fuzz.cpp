@@ -7,6 +7,9 @@
 // - for an input within the buffer budget, how it is cut into pieces changes nothing when it is
 //   sound: it reads without a problem either way, with the same values (with a problem, which
 //   one comes first may depend on the cuts: a piece is decoded before its lines are read);
+// - whole lines are read whatever the size of a read: the frames read, written out again as
+//   data lines and repeated past the buffer budget in one piece, all come back without a
+//   problem;
 // - a frame that passes the shape test converts to an object with the same integer revision
 //   and at most 16 fixtures, or is dropped whole when nested too deeply;
 // - a snapshot reply yields data only from a JSON object whose "success" is true.
@@ -90,6 +93,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(sound == (pieces.problem == korvath::LiveScoreReader::Problem::None));
         if (sound)
             check(whole.values == pieces.values);
+    }
+
+    // One input in eight also checks a burst built from what was read (it costs a long read).
+    if (!pieces.values.empty() && (data[0] & 0xE0) == 0xE0) {
+        std::vector<std::string> lines;
+        for (const nlohmann::json &value : pieces.values) {
+            std::string line = "data: " + value.dump() + "\n";
+            if (qsizetype(line.size()) <= korvath::LiveScoreReader::lineBudget)
+                lines.push_back(std::move(line));
+        }
+        QByteArray burst;
+        size_t count = 0;
+        while (!lines.empty() && burst.size() <= korvath::LiveScoreReader::bufferBudget) {
+            for (const std::string &line : lines) {
+                burst.append(line.data(), qsizetype(line.size()));
+                ++count;
+            }
+        }
+        const ReadOutcome read = readPieces(burst, {});
+        check(read.problem == korvath::LiveScoreReader::Problem::None);
+        check(read.values.size() == count);
     }
 
     if (const std::optional<nlohmann::json> snapshot = korvath::liveSnapshotData(body)) {

@@ -2,6 +2,9 @@
 // - it ends, without a crash, a leak or a stall (the parser is given bounded markup);
 // - its output sanitised again is the same text, and it is what the sanitiser gives without
 //   its shortcut for settled markup (also for inputs that take the shortcut);
+// - the quick stream, where it reads the markup at all, writes what the parser's tree gives;
+// - a noscript element goes with everything up to its first "</noscript", and nothing after it
+//   is lost to it;
 // - parsed again, the output holds only the allowed elements (p, br, strong, b, em, i, u, s,
 //   a, img, h2, h3, ul, ol, li, blockquote, hr, span, div), each with only its allowed
 //   attributes; every href and src passes the reference rule unchanged and every style
@@ -9,7 +12,9 @@
 // - the style rule answers as the pattern it is written from, for the input read as a
 //   style declaration.
 #include "editorial/html_fragment.h"
+#include "editorial/html_stream_sanitiser.h"
 #include "editorial/safe_html.h"
+#include "editorial/sanitised_markup.h"
 
 #include <QRegularExpression>
 
@@ -120,6 +125,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString html = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString safe = korvath::safeEditorHtml(html);
     check(korvath::safeEditorHtmlByParsing(html) == safe);
+    check(korvath::safeEditorHtmlByTree(html) == safe);
+    const QByteArray markup = korvath::preparedHtmlMarkup(html.toUtf8());
+    if (const std::optional<korvath::SanitisedHtml> streamed = korvath::streamSanitisedHtml(markup)) {
+        const korvath::SanitisedHtml tree = korvath::treeSanitisedHtml(markup);
+        check(streamed->html == tree.html && streamed->unsettled == tree.unsettled);
+    }
     check(korvath::safeEditorHtml(safe) == safe);
     check(korvath::safeEditorHtmlByParsing(safe) == safe);
     checkAllowList(safe);
@@ -127,6 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const QRegularExpression pattern(
         u"^\\s*((color|background-color)\\s*:\\s*(#[a-fA-F0-9]{3,8}|rgba?\\([0-9.,\\s]+\\)|[a-zA-Z]+)|text-align\\s*:\\s*"
         "(left|right|center|justify)|direction\\s*:\\s*(rtl|ltr))\\s*$"_s);
+    // Whatever a noscript holds up to its end tag goes, and what follows stays.
+    if (!html.contains(u"</noscript"_s, Qt::CaseInsensitive)) {
+        const QString closed = u"<noscript>"_s + html + u"</noscript><p>z</p>"_s;
+        check(korvath::safeEditorHtml(closed) == u"<p>z</p>"_s);
+    }
+
     const QString piece = html.left(200);
     if (!piece.contains(u';'))
         check(korvath::styleDeclarationAllowed(piece) == pattern.match(piece).hasMatch());

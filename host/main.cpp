@@ -1,6 +1,7 @@
 #include "core/channel/app_entry.h"
 #include "host/host_messenger.h"
 #include "host/host_window.h"
+#include "host/platform/desktop_integration.h"
 
 #include <QApplication>
 #include <QDir>
@@ -8,7 +9,14 @@
 
 int main(int argc, char *argv[])
 {
+    // The desktop's file chooser is picked with Qt's theme, which is read once, at start.
+    const bool portalChooser = korvath::useDesktopFileChooser();
     QApplication application(argc, argv);
+    // Programs opened from here (a browser, say) choose their own theme.
+    if (portalChooser)
+        qunsetenv("QT_QPA_PLATFORMTHEME");
+    // Qt's own dialogs, buttons and context menus speak Persian like the rest of the client.
+    korvath::installPersianQtTexts(&application);
 
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty())

@@ -137,7 +137,6 @@ AccountPage::AccountPage(PortalClient *client, bool, AppSettings *settings, QWid
     scroll->viewport()->setAutoFillBackground(false);
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(20, 16, 20, PortalPageChrome::bottomPadding(this));
-    PortalPageChrome::watch(this, [this] { m_column->setContentsMargins(20, 16, 20, PortalPageChrome::bottomPadding(this)); });
     m_column->setSpacing(14);
     scroll->setWidget(body);
     outer->addWidget(scroll);

@@ -150,7 +150,6 @@ AppSettingsPage::AppSettingsPage(AppSettings *settings, PortalClient *client, QW
     body->setAttribute(Qt::WA_TranslucentBackground);
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
-    PortalPageChrome::watch(this, [this] { m_column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this)); });
     m_column->addStretch(1);
     scroll->setWidget(body);
     page->addWidget(new VeskSurface(scroll, true), 1);

@@ -12,6 +12,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
+#include "core/text/display_text.h"
 #include "core/text/persian_format.h"
 
 #include <QPainter>
@@ -25,9 +26,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A version inside the page's right-to-left text: its own order, Persian digits.
 QString isolatedVersion(const QString &version)
 {
-    return QChar(0x2066) + version + QChar(0x2069);
+    return leftToRightIsolate(persianDigits(version));
 }
 
 // A rounded box in a surface colour of the theme, around a column.
@@ -85,7 +87,6 @@ AppUpdatePage::AppUpdatePage(AppUpdates *updates, QWidget *parent)
     body->setAttribute(Qt::WA_TranslucentBackground);
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
-    PortalPageChrome::watch(this, [this] { m_column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this)); });
     scroll->setWidget(body);
     page->addWidget(new VeskSurface(scroll, true), 1);
 

@@ -10,6 +10,7 @@
 #include "core/kit/snack_bar_host.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -75,7 +76,6 @@ PasswordPage::PasswordPage(PortalClient *client, bool firstPassword, QWidget *pa
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(20, 20, 20, PortalPageChrome::bottomPadding(this));
     m_column->setSpacing(14);
-    PortalPageChrome::watch(this, [this] { m_column->setContentsMargins(20, 20, 20, PortalPageChrome::bottomPadding(this)); });
     scroll->setWidget(body);
     page->addWidget(new VeskSurface(scroll, true), 1);
 
@@ -130,6 +130,13 @@ PasswordPage::PasswordPage(PortalClient *client, bool firstPassword, QWidget *pa
     if (client)
         connect(client, &PortalClient::changed, this, &PasswordPage::rebuild);
     rebuild();
+    // Whether anything was typed, never what: no copy of a password is kept for comparing.
+    new UnsavedEdits(this, [this]() -> QByteArray {
+        QByteArray typed;
+        for (AccountTextField *field : {m_current, m_new, m_repeat})
+            typed += field && !field->text().isEmpty() ? '1' : '0';
+        return typed;
+    });
 }
 
 bool PasswordPage::owns() const

@@ -11,9 +11,6 @@ namespace {
 
 constexpr qint64 photoMaxPixels = 16000000;
 constexpr int photoDecodeWidth = 1600;
-// Enough for any photo admitted here, decoded at its reduced width (and for a decoder that
-// needs the full frame first); the reader refuses to allocate more.
-constexpr int cropAllocationLimitMb = 96;
 
 } // namespace
 
@@ -23,11 +20,12 @@ std::optional<QImage> decodeProfilePhoto(const QByteArray &bytes)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    // The size comes from the header; nothing is decoded before it is checked.
+    // The size comes from the header; nothing is decoded before it is checked. That check is
+    // this decoder's bound: Qt's allocation limit belongs to the whole program (and to the
+    // threads decoding other pictures meanwhile), so it is left as the program has it.
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > photoMaxPixels)
         return std::nullopt;
-    QImageReader::setAllocationLimit(cropAllocationLimitMb);
     if (size.width() > photoDecodeWidth)
         reader.setScaledSize(QSize(photoDecodeWidth, qMax(1, int(std::lround(double(size.height()) * photoDecodeWidth / size.width())))));
     QImage image = reader.read();

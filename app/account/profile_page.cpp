@@ -19,10 +19,12 @@
 #include "core/kit/solar_date_field.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/account_form_values.h"
+#include "core/text/display_text.h"
 #include "core/text/json_values.h"
 #include "core/text/ordered_json.h"
 
@@ -181,7 +183,6 @@ ProfilePage::ProfilePage(PortalClient *client, QWidget *parent)
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 18, 20, PortalPageChrome::bottomPadding(this));
     column->setSpacing(12);
-    PortalPageChrome::watch(this, [this, column] { column->setContentsMargins(20, 18, 20, PortalPageChrome::bottomPadding(this)); });
 
     m_avatar = new PrivateProfileAvatar(client, 104, true);
     column->addWidget(m_avatar, 0, Qt::AlignHCenter);
@@ -241,7 +242,8 @@ ProfilePage::ProfilePage(PortalClient *client, QWidget *parent)
     m_countryCode->setAccessibleName(u"پیش‌شماره"_s);
     m_countryCode->setMinimumHeight(48);
     m_countryCode->setLayoutDirection(Qt::LeftToRight);
-    connect(m_countryCode, &QComboBox::activated, this, [this](int index) { m_countryCodeText = m_countryCode->itemText(index); });
+    connect(m_countryCode, &QComboBox::activated, this,
+            [this](int index) { m_countryCodeText = m_countryCode->itemData(index).toString(); });
     mobileRow->addWidget(m_countryCode, 0, Qt::AlignBottom);
     form->addLayout(mobileRow);
     m_verifyMobile = new OutlinedButton(u"تأیید موبایل"_s);
@@ -288,6 +290,17 @@ ProfilePage::ProfilePage(PortalClient *client, QWidget *parent)
     if (client)
         connect(client, &PortalClient::changed, this, &ProfilePage::refresh);
     refresh();
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
+        if (!m_loadedOk)
+            return QByteArray();
+        QByteArray form = saveBody();
+        for (const QString &key : fieldKeys()) {
+            if (AccountTextField *field = m_fields.value(key))
+                form += '\0' + field->text().toUtf8();
+        }
+        form += '\0' + m_countryCodeText.toUtf8();
+        return form;
+    });
     load();
 }
 
@@ -324,6 +337,7 @@ void ProfilePage::setGender(int gender)
         return;
     m_gender = gender;
     refresh();
+    m_edits->check();
 }
 
 QAbstractButton *ProfilePage::genderOption(int gender) const
@@ -374,7 +388,9 @@ void ProfilePage::refresh()
     m_fields.value(u"mobile"_s)->lineEdit()->setReadOnly(locked);
     m_fields.value(u"mobile"_s)->setIconName(locked ? u"round/lock"_s : u"round/phone_android"_s);
     m_countryCode->clear();
-    m_countryCode->addItem(shownCountryCode(m_countryCodeText));
+    // "+98" reads in its own order inside the right-to-left page.
+    const QString code = shownCountryCode(m_countryCodeText);
+    m_countryCode->addItem(leftToRightIsolate(code), code);
     m_countryCode->setEnabled(usable && !locked);
     m_birth->setEnabled(usable);
     for (int value = 0; value < m_genderOptions.size(); ++value) {
@@ -442,6 +458,7 @@ QCoro::Task<> ProfilePage::load()
             else
                 throw std::runtime_error("gender is not a number");
             m_loadedOk = true;
+            m_edits->reset();
         }
     } catch (...) {
         failed = true;

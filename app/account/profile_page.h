@@ -20,6 +20,7 @@ class PageLoadingGate;
 class PortalClient;
 class PrivateProfileAvatar;
 class SolarDateField;
+class UnsavedEdits;
 
 // "ویرایش پروفایل": the signed-in member's avatar and profile form (names, e-mail, mobile with
 // its country code, Solar birth date, national code, gender), saved in the server's key order,
@@ -88,6 +89,7 @@ private:
     PrivateProfileAvatar *m_avatar = nullptr;
     QHash<QString, AccountTextField *> m_fields;
     QComboBox *m_countryCode = nullptr;
+    UnsavedEdits *m_edits = nullptr;
     QString m_countryCodeText;
     SolarDateField *m_birth = nullptr;
     QList<QAbstractButton *> m_genderOptions;

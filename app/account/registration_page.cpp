@@ -139,7 +139,6 @@ RegistrationPage::RegistrationPage(PortalClient *client, QWidget *parent) : QWid
     body->setAttribute(Qt::WA_TranslucentBackground);
     auto *centring = new QHBoxLayout(body);
     centring->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
-    PortalPageChrome::watch(this, [this, centring] { centring->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this)); });
     auto *content = new QWidget;
     content->setMaximumWidth(560);
     centring->addStretch();

@@ -6,6 +6,7 @@
 #include "admin_console/security_surface.h"
 #include "core/kit/content_skeleton.h"
 #include "core/kit/dialog_service.h"
+#include "core/kit/flow_layout.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
@@ -119,6 +120,16 @@ AdminEntryAnnouncementsPage::AdminEntryAnnouncementsPage(PortalClient *client, Q
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(body);
     m_stack->addWidget(scroll);
+    // Without a right to the list the page asks nothing and says only that.
+    auto *denied = new QWidget;
+    auto *deniedColumn = new QVBoxLayout(denied);
+    deniedColumn->setContentsMargins(24, 24, 24, 24);
+    auto *deniedText = new TextBlock(deniedMessage());
+    deniedText->setAlignment(Qt::AlignCenter);
+    deniedColumn->addStretch(1);
+    deniedColumn->addWidget(deniedText);
+    deniedColumn->addStretch(1);
+    m_stack->addWidget(denied);
     page->addWidget(new VeskSurface(m_stack, true), 1);
 
     if (m_client)
@@ -143,9 +154,30 @@ bool AdminEntryAnnouncementsPage::ownerHolds() const
     return m_client && m_owner && m_client->currentOwnerKey() == m_owner;
 }
 
+QString AdminEntryAnnouncementsPage::deniedMessage()
+{
+    return u"دسترسی به این بخش فعال نیست."_s;
+}
+
+bool AdminEntryAnnouncementsPage::mayView() const
+{
+    if (!ownerHolds())
+        return false;
+    for (qint64 permission : {1151, 1152, 1153, 1154, 1155}) {
+        if (m_client->adminAllows(permission))
+            return true;
+    }
+    return false;
+}
+
 bool AdminEntryAnnouncementsPage::showsList() const
 {
     return m_stack->currentIndex() == 1;
+}
+
+bool AdminEntryAnnouncementsPage::showsDenied() const
+{
+    return m_stack->currentIndex() == 2;
 }
 
 void AdminEntryAnnouncementsPage::fail(std::exception_ptr error)
@@ -162,6 +194,11 @@ void AdminEntryAnnouncementsPage::fail(std::exception_ptr error)
 QCoro::Task<> AdminEntryAnnouncementsPage::load()
 {
     const int mine = ++m_generation;
+    if (!mayView()) {
+        m_loading = false;
+        rebuild();
+        co_return;
+    }
     QPointer<AdminEntryAnnouncementsPage> self(this);
     m_loading = true;
     rebuild();
@@ -225,7 +262,7 @@ void AdminEntryAnnouncementsPage::rebuild()
 {
     const bool owned = ownerHolds();
     const auto allowed = [this, owned](qint64 permission) { return owned && m_client->adminAllows(permission); };
-    m_stack->setCurrentIndex(m_loading || m_opening ? 0 : 1);
+    m_stack->setCurrentIndex(!mayView() ? 2 : (m_loading || m_opening ? 0 : 1));
     m_add->setVisible(allowed(1151));
     m_add->setEnabled(!m_busy);
     while (QLayoutItem *item = m_dynamic->takeAt(0)) {
@@ -236,17 +273,13 @@ void AdminEntryAnnouncementsPage::rebuild()
         delete item;
     }
     m_cards.clear();
-    if (!owned) {
-        auto *denied = new TextBlock(u"دسترسی به این بخش فعال نیست."_s);
-        denied->setAlignment(Qt::AlignCenter);
-        m_dynamic->addWidget(denied);
-    }
     if (m_error) {
         auto *retry = new TextButton(u"تلاش دوباره"_s);
         connect(retry, &QAbstractButton::clicked, this, [this] { load(); });
         m_dynamic->addWidget(new PortalNotice(u"round/error_outline"_s, *m_error, std::nullopt, retry));
     }
-    if (!m_loading && m_rows.isEmpty() && owned)
+    // One notice at a time: a failed read is not an empty list.
+    if (!m_loading && m_rows.isEmpty() && owned && !m_error)
         m_dynamic->addWidget(new PortalNotice(u"round/notifications"_s, u"پیامی مطابق جستجو ثبت نشده است"_s));
     for (const QJsonObject &row : std::as_const(m_rows)) {
         QWidget *rowCard = card(row);
@@ -279,8 +312,10 @@ QWidget *AdminEntryAnnouncementsPage::card(const QJsonObject &row)
     auto *divider = new ThemedBox([](const Theme &theme) { return theme.divider; });
     divider->setFixedHeight(1);
     surface->column()->addWidget(divider);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    // The actions wrap onto a second line rather than widen the card past the window.
+    auto *actions = new QWidget;
+    auto *buttons = new FlowLayout(actions, 8, 8);
+    buttons->setContentsMargins(0, 0, 0, 0);
     if (allowed(1152)) {
         auto *editButton = new TonalButton(u"ویرایش"_s);
         editButton->setIconName(u"round/edit"_s);
@@ -307,8 +342,7 @@ QWidget *AdminEntryAnnouncementsPage::card(const QJsonObject &row)
         connect(remove, &QAbstractButton::clicked, this, [this, row] { change(row, true); });
         buttons->addWidget(remove);
     }
-    buttons->addStretch(1);
-    surface->column()->addLayout(buttons);
+    surface->column()->addWidget(actions);
     return surface;
 }
 

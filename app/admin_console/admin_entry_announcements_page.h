@@ -60,6 +60,11 @@ public:
     QList<QWidget *> cards() const { return m_cards; }
     // Whether the list (not the loading placeholder) is shown.
     bool showsList() const;
+    // The page shows only "دسترسی به این بخش فعال نیست." (another account, or none of 1151–1155).
+    bool showsDenied() const;
+    // Whether the account the page opened for may see the list (any of 1151–1155).
+    bool mayView() const;
+    static QString deniedMessage();
 
 private:
     void rebuild();

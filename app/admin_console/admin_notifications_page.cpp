@@ -11,6 +11,7 @@
 #include "core/kit/status_feedback.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_session.h"
@@ -170,11 +171,35 @@ AdminNotificationsPage::AdminNotificationsPage(PortalClient *client, QWidget *pa
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(body);
-    page->addWidget(new VeskSurface(scroll, true), 1);
+    m_form = new VeskSurface(scroll, true);
+    page->addWidget(m_form, 1);
+    // Without a platform to see the page asks nothing and says only that.
+    auto *denied = new QWidget;
+    auto *deniedColumn = new QVBoxLayout(denied);
+    deniedColumn->setContentsMargins(24, 24, 24, 24);
+    auto *deniedText = new TextBlock(deniedMessage());
+    deniedText->setAlignment(Qt::AlignCenter);
+    deniedColumn->addStretch(1);
+    deniedColumn->addWidget(deniedText);
+    deniedColumn->addStretch(1);
+    m_denied = new VeskSurface(denied, true);
+    page->addWidget(m_denied, 1);
     if (m_client)
         connect(m_client, &PortalGateway::changed, this, &AdminNotificationsPage::rebuild);
     rebuild();
+    // A title and text written for the home destination are lost by leaving before the queue.
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray { return (m_title->text() + u'\n' + m_text->text()).toUtf8(); });
     load();
+}
+
+QString AdminNotificationsPage::deniedMessage()
+{
+    return u"دسترسی به این بخش فعال نیست."_s;
+}
+
+bool AdminNotificationsPage::mayView() const
+{
+    return m_client && (m_client->adminAllows(1103) || m_client->adminAllows(1139) || m_client->adminAllows(1140));
 }
 
 AdminNotificationsPage::~AdminNotificationsPage() = default;
@@ -238,6 +263,8 @@ QString AdminNotificationsPage::audienceText() const
 
 void AdminNotificationsPage::rebuild()
 {
+    m_form->setVisible(mayView());
+    m_denied->setVisible(!mayView());
     const bool locked = m_sending || m_uncertain || m_receipt.has_value();
     const bool choicesOpen = !m_sending && !m_loading && !m_uncertain && !m_receipt;
     for (Chip *chip : std::as_const(m_platformChips)) {
@@ -326,7 +353,7 @@ void AdminNotificationsPage::startNew()
 
 QCoro::Task<> AdminNotificationsPage::load()
 {
-    if (m_loading || m_sending || !m_client)
+    if (m_loading || m_sending || !m_client || !mayView())
         co_return;
     QPointer<AdminNotificationsPage> self(this);
     m_loading = true;
@@ -351,7 +378,7 @@ QCoro::Task<> AdminNotificationsPage::load()
 
 QCoro::Task<> AdminNotificationsPage::chooseTarget(QString kind)
 {
-    if (m_sending || m_loading || m_uncertain || m_receipt || !m_client)
+    if (m_sending || m_loading || m_uncertain || m_receipt || !m_client || !mayView())
         co_return;
     QPointer<AdminNotificationsPage> self(this);
     m_loading = true;
@@ -371,6 +398,8 @@ QCoro::Task<> AdminNotificationsPage::chooseTarget(QString kind)
             m_text->setText(notificationText(content.value(u"body"_s)));
             m_path->setText(notificationText(content.value(u"path"_s)));
             m_requestId = newRequestId();
+            // The destination's own texts are nothing to lose.
+            m_edits->reset();
         }
     } catch (...) {
         if (self) {
@@ -478,6 +507,7 @@ QCoro::Task<> AdminNotificationsPage::send()
             m_receipt = u"اعلان در صف ثبت شد؛ شناسهٔ پیگیری "_s + persianDigits(notificationText(eventId))
                 + u". این رسید به معنی نمایش روی دستگاه نیست."_s;
             m_uncertain = false;
+            m_edits->reset();
         }
     } catch (...) {
         // Whatever failed, the request may have been queued: it may only be repeated as it was.

@@ -20,6 +20,7 @@ class FormTextField;
 class KitButton;
 class PortalClient;
 class StatusFeedback;
+class UnsavedEdits;
 
 // The notification centre: queues one push notification for the subscribed devices of web
 // browsers (1103), the Android application (1139 to see it, 1140 to send) or both; the
@@ -43,6 +44,10 @@ public:
     void startNew();
 
     bool canSend() const;
+    // Whether any platform may be seen (1103, 1139 or 1140); without one the page shows only
+    // "دسترسی به این بخش فعال نیست." and sends nothing.
+    bool mayView() const;
+    static QString deniedMessage();
     // The queue request's body for the values as they stand (keys in the server's order).
     QByteArray queueBody();
 
@@ -106,6 +111,9 @@ private:
     KitButton *m_new = nullptr;
     QWidget *m_progress = nullptr;
     QString m_audienceText;
+    QWidget *m_form = nullptr;
+    QWidget *m_denied = nullptr;
+    UnsavedEdits *m_edits = nullptr;
 };
 
 } // namespace korvath

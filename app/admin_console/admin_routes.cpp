@@ -132,6 +132,13 @@ AdminPageMaker adminPageMaker(const QString &route)
     return registeredAdminPages().value(route);
 }
 
+QStringList registeredAdminRoutes()
+{
+    QStringList routes = registeredAdminPages().keys();
+    routes.sort();
+    return routes;
+}
+
 void setAdminMediaLibrary(std::function<void(QWidget *place, PortalClient *client)> opener)
 {
     registeredMediaLibrary() = std::move(opener);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -66,6 +67,8 @@ using AdminPageMaker = std::function<QWidget *(PortalClient *client, const QStri
 void registerAdminPage(const QString &route, AdminPageMaker maker);
 // The registered page of a route; empty when none.
 AdminPageMaker adminPageMaker(const QString &route);
+// Every route with a registered page, sorted.
+QStringList registeredAdminRoutes();
 // Opens the media library from a place (registered by the editorial area).
 void setAdminMediaLibrary(std::function<void(QWidget *place, PortalClient *client)> opener);
 const std::function<void(QWidget *place, PortalClient *client)> &adminMediaLibrary();

@@ -11,16 +11,14 @@ namespace korvath {
 AdminSheet::AdminSheet(const QString &title, QWidget *body, std::optional<qreal> heightFraction, QWidget *parent)
     : BottomSheet(title, {}, parent), m_body(body), m_heightFraction(heightFraction)
 {
-    auto *column = qobject_cast<QVBoxLayout *>(layout());
     if (auto *heading = findChild<TextBlock *>()) {
         TextStyle style = currentTheme().titleMedium;
         style.weight = QFont::Bold;
         heading->setTextStyle(style);
         heading->setColor([](const Theme &theme) { return theme.colors.onSurface; });
     }
-    // Above the footer with the cancel button.
-    m_body->setParent(this);
-    column->insertWidget(column->count() - 1, m_body, 1);
+    // In the sheet's scrolling column, above the footer with the cancel button.
+    contentColumn()->addWidget(m_body, 1);
 }
 
 void AdminSheet::showEvent(QShowEvent *event)
@@ -31,7 +29,7 @@ void AdminSheet::showEvent(QShowEvent *event)
     QWidget *host = parentWidget() ? parentWidget()->window() : nullptr;
     if (!host)
         return;
-    const int height = int(host->height() * *m_heightFraction);
+    const int height = qMin(host->height(), int(host->height() * *m_heightFraction));
     QRect area = geometry();
     area.setTop(area.bottom() + 1 - height);
     setGeometry(area);

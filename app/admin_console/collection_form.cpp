@@ -3,8 +3,10 @@
 #include "admin_console/content_fields.h"
 #include "admin_console/page_closing.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/net/portal_client.h"
 
+#include <QJsonDocument>
 #include <QVBoxLayout>
 
 namespace korvath {
@@ -17,6 +19,10 @@ CollectionForm::CollectionForm(PortalClient *client, const QString &title, QList
       m_answer(std::make_shared<std::optional<ValueMap>>())
 {
     start();
+    // Taken once the form has filled in its defaults.
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
+        return m_form ? QJsonDocument(m_values.toJson()).toJson(QJsonDocument::Compact) : QByteArray();
+    });
 }
 
 bool CollectionForm::allowed()
@@ -30,7 +36,10 @@ QWidget *CollectionForm::createBody()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    m_form = new ContentFields(api(), m_fields, m_values, true);
+    m_form = new ContentFields(api(), m_fields, m_values, true, [this] {
+        if (m_edits)
+            m_edits->check();
+    });
     column->addWidget(m_form);
     auto *submit = new FilledButton(u"ثبت در فرم"_s);
     auto *cancel = new TonalButton(u"انصراف"_s);
@@ -51,9 +60,10 @@ void CollectionForm::submit()
     const ContentValue id = m_values.value(u"id"_s);
     if (!id.isNull())
         item.insert(u"id"_s, id);
-    const QJsonObject payload = contentPayload(m_fields, m_values);
-    for (auto it = payload.constBegin(); it != payload.constEnd(); ++it)
-        item.insert(it.key(), ContentValue(it.value()));
+    // The item keeps its fields in their order, as the page's payload sends them.
+    const ValueMap payload = contentPayloadMap(m_fields, m_values);
+    for (const QString &key : payload.keys())
+        item.insert(key, payload.value(key));
     for (const char *key : {"shareholderIdLabel", "_label", "nameAtElection", "nameAtMeeting"}) {
         const ContentValue caption = m_values.value(QLatin1String(key));
         if (!caption.isNull()) {
@@ -62,6 +72,7 @@ void CollectionForm::submit()
         }
     }
     *m_answer = item;
+    m_edits->reset();
     closePage(this);
 }
 

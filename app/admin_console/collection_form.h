@@ -12,6 +12,7 @@
 namespace korvath {
 
 class ContentFields;
+class UnsavedEdits;
 
 // The page that edits one item of a collection over a private copy. "ثبت در فرم" validates
 // and closes with the item (its "id", its fields' payload and a caption under "_label");
@@ -47,6 +48,7 @@ private:
     ValueMap m_values;
     std::shared_ptr<std::optional<ValueMap>> m_answer;
     ContentFields *m_form = nullptr;
+    UnsavedEdits *m_edits = nullptr;
     QAbstractButton *m_submit = nullptr;
     QAbstractButton *m_cancel = nullptr;
 };

@@ -5,28 +5,20 @@
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
+#include "core/text/iso_date_time.h"
 #include "core/text/json_values.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QVBoxLayout>
 
 namespace korvath {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-std::optional<QDateTime> editPageMoment(const QJsonValue &value)
-{
-    const QString text = value.isString() ? value.toString() : securityValueText(value);
-    const QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
-    return moment.isValid() ? std::optional<QDateTime>(moment) : std::nullopt;
-}
-
-} // namespace
 
 QString ContentEditPage::dateOrderText()
 {
@@ -37,6 +29,9 @@ ContentEditPage::ContentEditPage(PortalClient *client, const ContentResource &re
     : ContentState(client, (id ? u"ویرایش "_s : u"افزودن "_s) + resource.title, parent), m_resource(resource), m_id(id)
 {
     setRetry([this] { load(); });
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
+        return m_form ? QJsonDocument(m_values.toJson()).toJson(QJsonDocument::Compact) : QByteArray();
+    });
     start();
 }
 
@@ -120,8 +115,10 @@ void ContentEditPage::refreshBody()
                                                                           : securityValueText(reason.toJson()));
             m_column->addWidget(m_lock);
         }
-        m_form = new ContentFields(api(), m_resource.fields, m_values, !isBusy() && !locked());
+        m_form = new ContentFields(api(), m_resource.fields, m_values, !isBusy() && !locked(), [this] { m_edits->check(); });
         m_column->addWidget(m_form);
+        // The record as loaded, with the form's defaults filled in, is what leaving would keep.
+        m_edits->reset();
     }
     m_form->setFormEnabled(!isBusy() && !locked());
     m_save->setEnabled(!isBusy() && !isUncertain() && holdsRecord() && !locked());
@@ -134,16 +131,16 @@ QCoro::Task<> ContentEditPage::save()
         co_return;
     if (!m_form->validate())
         co_return;
-    QJsonObject body = contentPayload(m_resource.fields, m_values);
+    ValueMap body = contentPayloadMap(m_resource.fields, m_values);
     if (m_id) {
-        body.insert(u"id"_s, *m_id);
+        body.insert(u"id"_s, ContentValue(QJsonValue(*m_id)));
         const ContentValue version = m_values.value(u"rowVersion"_s);
         if (!version.isNull())
-            body.insert(u"rowVersion"_s, version.toJson());
+            body.insert(u"rowVersion"_s, version.deepCopy());
     }
     for (const auto &[start, end] : {std::pair{u"startDate"_s, u"endDate"_s}, std::pair{u"publishDate"_s, u"expireDate"_s}}) {
-        const std::optional<QDateTime> from = editPageMoment(body.value(start));
-        const std::optional<QDateTime> to = editPageMoment(body.value(end));
+        const std::optional<QDateTime> from = tehranInstant(body.value(start).toJson());
+        const std::optional<QDateTime> to = tehranInstant(body.value(end).toJson());
         if (from && to && *to <= *from) {
             setError(dateOrderText());
             rebuild();
@@ -156,7 +153,7 @@ QCoro::Task<> ContentEditPage::save()
         if (self)
             self->closeAfterWrite();
     });
-    co_await mutate(permission(), path, body, close);
+    co_await mutateOrdered(permission(), path, body.toOrderedJson(), close);
 }
 
 } // namespace korvath

@@ -15,6 +15,7 @@ namespace korvath {
 
 class AdminFact;
 class ContentFields;
+class UnsavedEdits;
 
 // Adds a record of a content resource or edits one: the resource's form over the loaded
 // record, checked date order, and one save (Create or Update) through mutate. A locked record
@@ -55,6 +56,7 @@ private:
     QVBoxLayout *m_column = nullptr;
     ContentFields *m_form = nullptr;
     AdminFact *m_lock = nullptr;
+    UnsavedEdits *m_edits = nullptr;
     QAbstractButton *m_save = nullptr;
     QAbstractButton *m_cancel = nullptr;
 };

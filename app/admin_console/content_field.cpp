@@ -69,17 +69,17 @@ bool isAsciiDigits(QStringView text)
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-QJsonValue payloadValue(const ContentField &field, const ContentValue &value)
+ContentValue payloadValue(const ContentField &field, const ContentValue &value)
 {
     if (!value.isNull())
-        return value.toJson();
+        return value.deepCopy();
     if (!field.defaultValue.isNull() && !field.defaultValue.isUndefined())
-        return field.defaultValue;
+        return ContentValue(field.defaultValue);
     if (field.kind == u"bool"_s)
-        return false;
+        return ContentValue(QJsonValue(false));
     if (field.kind == u"lines"_s)
-        return QJsonArray();
-    return QJsonValue::Null;
+        return ContentValue(ValueList());
+    return {};
 }
 
 } // namespace
@@ -114,42 +114,52 @@ std::optional<QString> ContentField::choiceLabel(qint64 number) const
     return std::nullopt;
 }
 
-QJsonObject contentPayload(const QList<ContentField> &fields, const ValueMap &values)
+ValueMap contentPayloadMap(const QList<ContentField> &fields, const ValueMap &values)
 {
-    QJsonObject body;
+    ValueMap body;
     for (const ContentField &field : fields) {
         const ContentValue value = values.value(field.key);
         if (field.kind != u"collection"_s) {
             body.insert(field.key, payloadValue(field, value));
             continue;
         }
-        QJsonArray items;
+        ValueList items;
         const std::optional<ValueList> list = value.list();
         const qsizetype count = list ? list->size() : 0;
         for (qsizetype position = 0; position < count; ++position) {
             // A collection editor keeps maps only; anything else is sent as an empty item.
             const std::optional<ValueMap> item = list->at(position).map();
-            const ValueMap itemValues = item ? item->deepCopy() : ValueMap();
-            QJsonObject entry;
+            const ValueMap itemValues = item ? *item : ValueMap();
+            ValueMap entry;
             const ContentValue id = itemValues.value(u"id"_s);
             if (!id.isNull())
-                entry.insert(u"id"_s, id.toJson());
-            const QJsonObject nested = contentPayload(field.fields, itemValues);
-            for (auto it = nested.constBegin(); it != nested.constEnd(); ++it)
-                entry.insert(it.key(), it.value());
-            entry.insert(u"order"_s, qint64(position));
-            items.append(entry);
+                entry.insert(u"id"_s, id.deepCopy());
+            const ValueMap nested = contentPayloadMap(field.fields, itemValues);
+            for (const QString &key : nested.keys())
+                entry.insert(key, nested.value(key));
+            entry.insert(u"order"_s, ContentValue(QJsonValue(qint64(position))));
+            items.append(ContentValue(entry));
         }
-        body.insert(field.key, items);
+        body.insert(field.key, ContentValue(items));
     }
     return body;
 }
 
+QJsonObject contentPayload(const QList<ContentField> &fields, const ValueMap &values)
+{
+    return contentPayloadMap(fields, values).toJson();
+}
+
 bool contentSafeUrl(const QString &text)
 {
-    const bool unsafeCharacter = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c == u'\\' || c.category() == QChar::Other_Control || c == QChar(0x7F);
-    });
+    // Format characters (bidirectional overrides and isolates, zero-width marks) would make
+    // the address read other than it goes.
+    bool unsafeCharacter = false;
+    for (const char32_t c : QStringView(text).toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if (c == u'\\' || category == QChar::Other_Control || category == QChar::Other_Format)
+            unsafeCharacter = true;
+    }
     if (unsafeCharacter)
         return false;
     if (text.startsWith(u'/'))
@@ -171,7 +181,20 @@ std::optional<QString> contentTextError(const ContentField &field, const QString
     }
     if (field.kind == u"url"_s && !contentSafeUrl(text))
         return content_texts::safeLink();
+    if (field.kind == u"number"_s && !contentWholeNumber(text))
+        return content_texts::invalidValue();
     return std::nullopt;
+}
+
+std::optional<qint64> contentWholeNumber(const QString &text)
+{
+    // Beyond 2^53 a JSON number no longer holds every whole number exactly.
+    constexpr qint64 largest = 9007199254740991;
+    bool ok = false;
+    const qint64 number = text.toLongLong(&ok);
+    if (!ok || !isAsciiDigits(text) || number > largest)
+        return std::nullopt;
+    return number;
 }
 
 QString contentNumericEdit(const ContentField &field, const QString &previous, const QString &proposed)

@@ -54,9 +54,17 @@ struct ContentField
 // value, else its default, else false for "bool", [] for "lines" and null. Keys of the map
 // that are not fields are left out.
 QJsonObject contentPayload(const QList<ContentField> &fields, const ValueMap &values);
+// The same body as a map of its own in that order (the item members in the order "id", the
+// fields, "order"): what goes on the wire, through toOrderedJson(), since QJsonObject sorts
+// its members.
+ValueMap contentPayloadMap(const QList<ContentField> &fields, const ValueMap &values);
 
 // The validation message of a text kind for the text in its field, none when it passes.
 std::optional<QString> contentTextError(const ContentField &field, const QString &text);
+
+// The whole number a "number" field's digits stand for, kept in the map and sent; none when
+// the text is not digits or the number is too large to go exactly as JSON (beyond 2^53 − 1).
+std::optional<qint64> contentWholeNumber(const QString &text);
 
 // What the text field of a numeric kind keeps when an edit would give `proposed`: the edit
 // with Persian and Arabic-Indic digits made ASCII when the whole text is then digits (for
@@ -64,7 +72,8 @@ std::optional<QString> contentTextError(const ContentField &field, const QString
 QString contentNumericEdit(const ContentField &field, const QString &previous, const QString &proposed);
 
 // The safe form of a "url" value: https with a host and no user information, or a path that
-// starts with exactly one "/"; never a backslash or a control character.
+// starts with exactly one "/"; never a backslash, a control character or a format character
+// (bidirectional controls, zero-width marks).
 bool contentSafeUrl(const QString &text);
 
 // The texts the kit shows.

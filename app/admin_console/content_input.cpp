@@ -223,7 +223,7 @@ void ContentInput::buildText()
     m_text = new FormTextField(m_field.label, tall ? 4 : 1);
     m_text->setMaxLength(m_field.maxLength);
     m_text->setTextDirection(m_field.isLeftToRight() ? Qt::LeftToRight : Qt::RightToLeft);
-    m_text->setText(startText());
+    m_text->showStoredText(startText());
     if (kind == u"readonly"_s && m_text->lineEdit())
         m_text->lineEdit()->setReadOnly(true);
     if (kind == u"secret"_s && m_text->lineEdit()) {
@@ -244,6 +244,22 @@ void ContentInput::buildText()
     }
     connect(m_text, &FormTextField::textChanged, this, &ContentInput::textEdited);
     m_column->addWidget(m_text);
+    // A stored text longer than the field allows is shown whole, with a word that it is.
+    m_overLimit = inputMessageBlock(this);
+    m_overLimit->setText(overLimitText(m_field.maxLength));
+    m_column->addWidget(m_overLimit);
+    showOverLimit();
+}
+
+QString ContentInput::overLimitText(int maxLength)
+{
+    return u"این متن از سقف "_s + persianNumber(maxLength) + u" نویسه بلندتر است."_s;
+}
+
+void ContentInput::showOverLimit()
+{
+    if (m_overLimit)
+        m_overLimit->setVisible(m_text->text().size() > m_field.maxLength);
 }
 
 void ContentInput::textEdited(const QString &text)
@@ -251,9 +267,9 @@ void ContentInput::textEdited(const QString &text)
     const QString &kind = m_field.kind;
     ContentValue stored;
     if (kind == u"number"_s) {
-        bool ok = false;
-        const qint64 number = text.toLongLong(&ok);
-        stored = ok ? ContentValue(QJsonValue(number)) : ContentValue();
+        // Digits that make no number the form can send stay none here; validation refuses them.
+        const std::optional<qint64> number = contentWholeNumber(text);
+        stored = number ? ContentValue(QJsonValue(*number)) : ContentValue();
     } else if (kind == u"lines"_s) {
         ValueList lines;
         for (const QString &line : text.split(u'\n')) {
@@ -269,6 +285,7 @@ void ContentInput::textEdited(const QString &text)
     }
     // Typing writes the map silently: no rebuild, no report.
     m_values.insert(m_field.key, stored);
+    showOverLimit();
 }
 
 void ContentInput::buildChoice()

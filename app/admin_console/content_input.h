@@ -80,6 +80,10 @@ public:
     // The note shown where a piece is missing (an editor or picker not installed, a value of
     // the wrong type), else null.
     TextBlock *note() const { return m_note; }
+    // The word under a text field whose stored text is longer than the field allows; shown
+    // only while it is.
+    TextBlock *overLimitNote() const { return m_overLimit; }
+    static QString overLimitText(int maxLength); // "این متن از سقف … نویسه بلندتر است."
 
     static QDateTime lastSelectableDate(); // 1 January 2100
 
@@ -96,6 +100,7 @@ private:
     void buildCollection();
     void refresh();
     void textEdited(const QString &text);
+    void showOverLimit();
     void showError(const QString &message);
     // The text the text field starts with.
     QString startText() const;
@@ -127,6 +132,7 @@ private:
     QPointer<QWidget> m_rich;
     TextBlock *m_note = nullptr;
     TextBlock *m_errorBlock = nullptr;
+    TextBlock *m_overLimit = nullptr;
     QPointer<ErrorFeedback> m_lookupError;
 };
 

@@ -12,6 +12,7 @@
 #include "core/net/invisible_proof.h"
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
+#include "core/text/ordered_json.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -172,9 +173,11 @@ QCoro::Task<> ContentReportPage::deleteSubmission(QJsonObject row)
         if (!ok || !submissionId)
             throw PortalFailure(deleteFailedText);
         formId = form;
-        const QJsonObject ask{{u"dynamicFormId"_s, *formId}, {u"id"_s, *submissionId}};
+        OrderedJson ask = OrderedJson::object();
+        ask["dynamicFormId"] = *formId;
+        ask["id"] = *submissionId;
         const QString challengePath = u"DynamicForm/CreateSubmissionDeleteChallenge"_s;
-        const QJsonValue challenge = co_await api()->submit(challengePath, ask);
+        const QJsonValue challenge = co_await api()->submitOrdered(challengePath, orderedJsonText(ask));
         if (!challenge.isString())
             throw PortalFailure(u"تأیید امنیتی دریافت نشد."_s);
         proof = co_await solveSubmissionDeleteProof(challenge.toString(), *formId, *submissionId);
@@ -189,13 +192,16 @@ QCoro::Task<> ContentReportPage::deleteSubmission(QJsonObject row)
     rebuild();
     if (!solved || !allows(1102))
         co_return;
-    const QJsonObject body{{u"dynamicFormId"_s, *formId}, {u"id"_s, *submissionId}, {u"altchaToken"_s, proof}};
+    OrderedJson body = OrderedJson::object();
+    body["dynamicFormId"] = *formId;
+    body["id"] = *submissionId;
+    body["altchaToken"] = proof.toStdString();
     const QString path = u"DynamicForm/DeleteSubmission"_s;
     Success reload = then([self](const QJsonValue &) {
         if (self)
             self->load();
     });
-    co_await mutate(1102, path, body, reload);
+    co_await mutateOrdered(1102, path, std::move(body), reload);
 }
 
 } // namespace korvath

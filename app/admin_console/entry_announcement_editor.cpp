@@ -13,6 +13,7 @@
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -26,6 +27,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -204,6 +206,13 @@ EntryAnnouncementEditor::EntryAnnouncementEditor(PortalClient *client, std::opti
     scroll->setWidget(body);
     page->addWidget(new VeskSurface(scroll, true), 1);
     refresh();
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
+        // The texts as typed: a priority of "07" differs from "7" to the one who typed it.
+        QJsonObject form = this->body();
+        form.insert(u"title"_s, m_title->text());
+        form.insert(u"priority"_s, m_priority->text());
+        return QJsonDocument(form).toJson(QJsonDocument::Compact);
+    });
 }
 
 EntryAnnouncementEditor::~EntryAnnouncementEditor() = default;
@@ -222,12 +231,19 @@ void EntryAnnouncementEditor::setStartTime(QTime time)
 {
     m_startTime = time;
     refresh();
+    m_edits->check();
 }
 
 void EntryAnnouncementEditor::setEndTime(QTime time)
 {
     m_endTime = time;
     refresh();
+    m_edits->check();
+}
+
+QString EntryAnnouncementEditor::timeText(QTime time)
+{
+    return persianDigits(time.toString(u"HH:mm"_s));
 }
 
 bool EntryAnnouncementEditor::permitted() const
@@ -237,9 +253,8 @@ bool EntryAnnouncementEditor::permitted() const
 
 void EntryAnnouncementEditor::refresh()
 {
-    const QLocale locale;
-    m_startButton->setText(u"ساعت شروع: "_s + locale.toString(m_startTime, QLocale::ShortFormat));
-    m_endButton->setText(u"ساعت پایان: "_s + locale.toString(m_endTime, QLocale::ShortFormat));
+    m_startButton->setText(u"ساعت شروع: "_s + timeText(m_startTime));
+    m_endButton->setText(u"ساعت پایان: "_s + timeText(m_endTime));
     for (QWidget *input : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_start), static_cast<QWidget *>(m_end),
                            static_cast<QWidget *>(m_startButton), static_cast<QWidget *>(m_endButton),
                            static_cast<QWidget *>(m_target), static_cast<QWidget *>(m_size), static_cast<QWidget *>(m_once),
@@ -293,6 +308,7 @@ QCoro::Task<> EntryAnnouncementEditor::pickTime(bool start)
             else
                 m_endTime = picked;
             refresh();
+            m_edits->check();
         }
         guard->deleteLater();
     }
@@ -388,6 +404,7 @@ QCoro::Task<> EntryAnnouncementEditor::save(bool preview)
         } else {
             *m_saved = true;
             m_busy = false;
+            m_edits->reset();
             closePage(this);
             co_return;
         }

@@ -23,6 +23,7 @@ class PortalClient;
 class PortalNotice;
 class SolarDateField;
 class SwitchButton;
+class UnsavedEdits;
 
 // The page in which staff write one entry announcement: title, body (the rich-text editor),
 // the display window as dates and times, target, dialog size, priority and repetition. It
@@ -60,6 +61,8 @@ public:
     QTime endTime() const { return m_endTime; }
     void setStartTime(QTime time);
     void setEndTime(QTime time);
+    // A time as the time buttons read it: hours and minutes in Persian digits ("۰۸:۰۰").
+    static QString timeText(QTime time);
     QComboBox *targetBox() const { return m_target; }
     QComboBox *sizeBox() const { return m_size; }
     SwitchButton *onceSwitch() const { return m_once; }
@@ -102,6 +105,7 @@ private:
     QWidget *m_rich = nullptr;
     KitButton *m_save = nullptr;
     KitButton *m_preview = nullptr;
+    UnsavedEdits *m_edits = nullptr;
 };
 
 } // namespace korvath

@@ -8,11 +8,13 @@
 #include "core/kit/loading_feedback.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/scrolling_title.h"
 #include "core/kit/status_feedback.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -170,7 +172,8 @@ void SecurityState::buildFrame()
     auto *list = new QWidget;
     list->setAutoFillBackground(false);
     m_column = new QVBoxLayout(list);
-    m_column->setContentsMargins(16, 16, 16, 24);
+    // The list's end stays clear of the shell's floating bottom bar.
+    m_column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this));
     m_column->setSpacing(12);
     m_busyFeedback = new LoadingFeedback(u"در حال ثبت عملیات…"_s);
     m_loadingFeedback = new LoadingFeedback(u"در حال دریافت اطلاعات…"_s);
@@ -305,6 +308,10 @@ void SecurityState::dispose()
 
 void SecurityState::closeAfterWrite()
 {
+    // What was written is saved: leaving asks nothing now.
+    if (UnsavedEdits *edits = UnsavedEdits::of(this))
+        edits->reset();
+    PageNavigator::setUnsavedChanges(this, false);
     m_busy = false;
     rebuild();
     closePage(this);
@@ -335,6 +342,17 @@ SecurityState::Success SecurityState::then(std::function<void(const QJsonValue &
 
 QCoro::Task<bool> SecurityState::mutate(qint64 permission, QString path, QJsonObject body, Success success)
 {
+    return mutateBody(permission, std::move(path), std::move(body), std::move(success));
+}
+
+QCoro::Task<bool> SecurityState::mutateOrdered(qint64 permission, QString path, OrderedJson body, Success success)
+{
+    return mutateBody(permission, std::move(path), orderedJsonText(body), std::move(success));
+}
+
+QCoro::Task<bool> SecurityState::mutateBody(qint64 permission, QString path, std::variant<QJsonObject, QByteArray> body,
+                                            Success success)
+{
     if (!allows(this->permission()) || !allows(permission) || m_busy || m_uncertain)
         co_return false;
     QPointer<SecurityState> self(this);
@@ -349,7 +367,11 @@ QCoro::Task<bool> SecurityState::mutate(qint64 permission, QString path, QJsonOb
     bool applied = false;
     bool uncertain = false;
     try {
-        const QJsonValue data = co_await m_api->submit(path, body);
+        QJsonValue data;
+        if (const QJsonObject *object = std::get_if<QJsonObject>(&body))
+            data = co_await m_api->submit(path, *object);
+        else
+            data = co_await m_api->submitOrdered(path, std::get<QByteArray>(body));
         if (data == QJsonValue(false))
             throw PortalFailure(u"عملیات تأیید نشد."_s);
         if (!self || !allows(this->permission()) || !allows(permission)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text/ordered_json.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -9,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <variant>
 
 class QAbstractButton;
 class QScrollArea;
@@ -74,6 +77,8 @@ public:
     // texts; one whose outcome is unknown (or a failing success step, after the server
     // applied the write) also sets uncertain, which only a successful reload clears.
     QCoro::Task<bool> mutate(qint64 permission, QString path, QJsonObject body, Success success = {});
+    // The same for a body whose member order is part of the request.
+    QCoro::Task<bool> mutateOrdered(qint64 permission, QString path, OrderedJson body, Success success = {});
 
     // Brings the frame and the body up to date with the state.
     void rebuild();
@@ -136,6 +141,9 @@ protected:
     void closeAfterWrite();
 
 private:
+    // The one write path of mutate and mutateOrdered: a QJsonObject or compact JSON text.
+    QCoro::Task<bool> mutateBody(qint64 permission, QString path, std::variant<QJsonObject, QByteArray> body,
+                                 Success success);
     void buildFrame();
     void scrollToTop();
     void replaceFeedback();

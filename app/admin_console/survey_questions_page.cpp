@@ -3,11 +3,13 @@
 #include "admin_console/content_collection.h"
 #include "admin_console/content_resource.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "admin_console/security_replies.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QVBoxLayout>
 
 namespace korvath {
@@ -55,6 +57,9 @@ SurveyQuestionsPage::SurveyQuestionsPage(PortalClient *client, qint64 surveyId, 
     : ContentState(client, u"پرسش‌های پرسش‌نامه"_s, parent), m_surveyId(surveyId)
 {
     setRetry([this] { load(); });
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
+        return m_collection ? QJsonDocument(m_questions.toJson()).toJson(QJsonDocument::Compact) : QByteArray();
+    });
     start();
 }
 
@@ -88,15 +93,21 @@ void SurveyQuestionsPage::load()
         u"پرسش‌ها دریافت نشد."_s, false);
 }
 
-QJsonObject SurveyQuestionsPage::saveBody() const
+OrderedJson SurveyQuestionsPage::saveBody() const
 {
-    QJsonArray questions;
+    // Each question keeps its own members in their order; "order" becomes its position.
+    OrderedJson questions = OrderedJson::array();
     for (qsizetype position = 0; position < m_questions.size(); ++position) {
-        QJsonObject question = m_questions.at(position).toJson().toObject();
-        question.insert(u"order"_s, qint64(position));
-        questions.append(question);
+        OrderedJson question = m_questions.at(position).toOrderedJson();
+        if (!question.is_object())
+            question = OrderedJson::object();
+        question["order"] = qint64(position);
+        questions.push_back(std::move(question));
     }
-    return QJsonObject{{u"surveyId"_s, m_surveyId}, {u"questions"_s, questions}};
+    OrderedJson body = OrderedJson::object();
+    body["surveyId"] = m_surveyId;
+    body["questions"] = std::move(questions);
+    return body;
 }
 
 QCoro::Task<> SurveyQuestionsPage::save()
@@ -104,13 +115,13 @@ QCoro::Task<> SurveyQuestionsPage::save()
     if (m_loadFailed || !m_collection)
         co_return;
     QPointer<SurveyQuestionsPage> self(this);
-    const QJsonObject body = saveBody();
+    OrderedJson body = saveBody();
     const QString path = u"Survey/SaveQuestions"_s;
     Success close = then([self](const QJsonValue &) {
         if (self)
             self->closeAfterWrite();
     });
-    co_await mutate(1054, path, body, close);
+    co_await mutateOrdered(1054, path, std::move(body), close);
 }
 
 QWidget *SurveyQuestionsPage::createBody()
@@ -139,6 +150,7 @@ void SurveyQuestionsPage::refreshBody()
         }
         m_collection = new ContentCollection(api(), questionsField(), m_questions, !isBusy());
         m_column->addWidget(m_collection);
+        m_edits->reset();
     }
     m_collection->setFormEnabled(!isBusy());
     m_save->setEnabled(!isBusy() && !isUncertain() && !m_loadFailed);

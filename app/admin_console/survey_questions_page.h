@@ -13,6 +13,7 @@ class QVBoxLayout;
 namespace korvath {
 
 class ContentCollection;
+class UnsavedEdits;
 
 // The whole question list of one survey, with each question's options, edited with the
 // collection editor and saved at once; each question's "order" is its position.
@@ -29,7 +30,7 @@ public:
     qint64 surveyId() const { return m_surveyId; }
     ValueList questions() const { return m_questions; }
     // The body the save sends for the list as it stands.
-    QJsonObject saveBody() const;
+    OrderedJson saveBody() const;
 
     void load() override;
     QCoro::Task<> save();
@@ -49,6 +50,7 @@ private:
     bool m_loadFailed = false;
     QVBoxLayout *m_column = nullptr;
     QPointer<ContentCollection> m_collection;
+    UnsavedEdits *m_edits = nullptr;
     QAbstractButton *m_save = nullptr;
 };
 

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -278,7 +279,11 @@ QCoro::Task<> SyncClient::relay(QString operationId, QString connectionId)
         Q_EMIT socketsChanged();
         if (m_disconnected)
             co_return;
-        throw SyncError(u"TELEGRAM_DEVICE_UNREACHABLE"_s);
+        // Reported here like every other relay failure: the operation ends on it at once.
+        const auto unreachable = std::make_exception_ptr(SyncError(u"TELEGRAM_DEVICE_UNREACHABLE"_s));
+        if (m_operation)
+            m_operation->noteRelayFailure(unreachable);
+        std::rethrow_exception(unreachable);
     }
     tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 
@@ -335,6 +340,16 @@ QCoro::Task<> SyncClient::relay(QString operationId, QString connectionId)
     Q_EMIT socketsChanged();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+int SyncClient::pausedStreamCount() const
+{
+    return int(std::count_if(m_openSockets.begin(), m_openSockets.end(), [](const SyncSocket *socket) { return socket->readingPaused(); }));
+}
+
+int SyncClient::unansweredPings() const
+{
+    return int(std::count_if(m_openSockets.begin(), m_openSockets.end(), [](const SyncSocket *socket) { return socket->awaitingPong(); }));
 }
 
 int SyncClient::openRelayCount() const

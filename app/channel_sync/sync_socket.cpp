@@ -21,6 +21,15 @@ constexpr int syncOpBinary = 0x2;
 // paused relay keeps at most this much besides the kernel's buffers.
 constexpr qint64 syncReadPiece = 64 * 1024;
 constexpr qint64 syncSocketBuffer = 256 * 1024;
+// What a paused socket reads ahead for the control frames behind the data; past it the peer's
+// sending waits on TCP.
+constexpr qint64 syncHoldLimit = 256 * 1024;
+
+QByteArray syncCloseCode(quint16 code)
+{
+    const char bytes[2] = {char(code >> 8), char(code & 0xFF)};
+    return QByteArray(bytes, 2);
+}
 
 } // namespace
 
@@ -45,6 +54,10 @@ SyncSocket::SyncSocket(QObject *parent)
         if (m_state != State::Open)
             return;
         if (m_awaitingPong) {
+            // The pong may wait behind data this end has not read yet (the relay holds reading
+            // back): the peer is not judged until it has been read.
+            if (m_socket->bytesAvailable() > 0)
+                return;
             finish(u"keep-alive lost"_s);
             m_socket->abort();
             return;
@@ -76,13 +89,18 @@ QCoro::Task<> SyncSocket::open(QUrl url, QString token, QSslConfiguration tls, s
     connect(m_socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (m_state == State::Ended)
             return;
-        if (m_state == State::Opening || error != QAbstractSocket::RemoteHostClosedError)
+        if (m_state == State::Opening || error != QAbstractSocket::RemoteHostClosedError) {
             finish(m_socket->errorString());
-        else
-            finish({});
+            return;
+        }
+        // The peer's TLS close notice comes as this error with its own text (the text Qt's TLS
+        // layer gives it, translated alike); a connection that ends without one was reset or cut.
+        if (m_socket->errorString() == QSslSocket::tr("The TLS/SSL connection has been closed"))
+            m_tlsClosed = true;
+        onWireEnded({});
     });
     connect(m_socket, &QSslSocket::disconnected, this, [this] {
-        finish(m_state == State::Opening ? u"closed while opening"_s : QString());
+        onWireEnded(m_state == State::Opening ? u"closed while opening"_s : QString());
     });
 
     QByteArray key(16, Qt::Uninitialized);
@@ -175,7 +193,9 @@ void SyncSocket::onReadyRead()
             readHandshake();
             continue;
         }
-        if ((m_state != State::Open && m_state != State::Closing) || m_paused)
+        if (m_state != State::Open && m_state != State::Closing)
+            return;
+        if (m_paused && m_heldBytes >= syncHoldLimit)
             return;
         const QByteArray bytes = m_socket->read(syncReadPiece);
         QList<WebSocketEvent> events;
@@ -184,11 +204,12 @@ void SyncSocket::onReadyRead()
         if (!self)
             return;
         if (!sound && m_state != State::Ended) {
-            finish(u"protocol fault"_s);
-            m_socket->abort();
+            failConnection(u"protocol fault"_s, m_reader.faultCloseCode());
             return;
         }
     }
+    if (self && m_wireGone)
+        judgeWireEnd();
 }
 
 void SyncSocket::dispatch(const QList<WebSocketEvent> &events)
@@ -199,13 +220,15 @@ void SyncSocket::dispatch(const QList<WebSocketEvent> &events)
             return;
         switch (event.kind) {
         case WebSocketEvent::MessageStarted:
-            Q_EMIT messageStarted(event.binary);
-            break;
         case WebSocketEvent::MessageData:
-            Q_EMIT messageData(event.payload);
-            break;
         case WebSocketEvent::MessageEnded:
-            Q_EMIT messageEnded();
+            // Data keeps its order behind what is held.
+            if (m_paused || !m_held.isEmpty()) {
+                m_held.append(event);
+                m_heldBytes += event.payload.size();
+            } else {
+                emitData(event);
+            }
             break;
         case WebSocketEvent::Ping:
             sendFrame(syncOpPong, event.payload);
@@ -215,15 +238,89 @@ void SyncSocket::dispatch(const QList<WebSocketEvent> &events)
             Q_EMIT pong();
             break;
         case WebSocketEvent::Close:
+            // The reply echoes the peer's code and goes out before TCP closes, so that the peer
+            // sees a finished closing handshake.
             if (!m_closeSent) {
                 m_closeSent = true;
                 sendFrame(syncOpClose, QByteArrayView(event.payload).first(qMin<qsizetype>(2, event.payload.size())));
             }
-            m_socket->disconnectFromHost();
             finish({});
+            m_socket->disconnectFromHost();
             return;
         }
     }
+}
+
+void SyncSocket::emitData(const WebSocketEvent &event)
+{
+    switch (event.kind) {
+    case WebSocketEvent::MessageStarted:
+        Q_EMIT messageStarted(event.binary);
+        break;
+    case WebSocketEvent::MessageData:
+        Q_EMIT messageData(event.payload);
+        break;
+    case WebSocketEvent::MessageEnded:
+        Q_EMIT messageEnded();
+        break;
+    default:
+        break;
+    }
+}
+
+void SyncSocket::deliverHeld()
+{
+    QPointer<SyncSocket> self(this);
+    while (self && !m_paused && !m_held.isEmpty()) {
+        const WebSocketEvent event = m_held.takeFirst();
+        m_heldBytes -= event.payload.size();
+        emitData(event);
+    }
+    if (self && m_held.isEmpty() && m_state == State::Ended)
+        reportEnd();
+}
+
+// TCP has ended: what it left in the buffer is read first; a connection that ends inside a
+// frame or a message, or without the peer's TLS close notice, was cut; one that ends between
+// frames after that notice simply ended.
+void SyncSocket::onWireEnded(const QString &error)
+{
+    if (m_state == State::Ended)
+        return;
+    if (m_state == State::Opening || m_state == State::Idle) {
+        finish(error.isEmpty() ? u"closed while opening"_s : error);
+        return;
+    }
+    m_wireGone = true;
+    m_wireError = error;
+    judgeWireEnd();
+}
+
+void SyncSocket::judgeWireEnd()
+{
+    if (m_state == State::Ended || (m_socket && m_socket->bytesAvailable() > 0))
+        return;
+    if (!m_wireError.isEmpty())
+        finish(m_wireError);
+    else if (m_reader.inFrame() || m_reader.inMessage())
+        finish(u"connection ended inside a frame"_s);
+    else if (!m_tlsClosed)
+        finish(u"connection reset"_s);
+    else
+        finish({});
+}
+
+void SyncSocket::failConnection(const QString &failure, quint16 code)
+{
+    if (m_state == State::Ended)
+        return;
+    if (!m_closeSent) {
+        m_closeSent = true;
+        sendFrame(syncOpClose, syncCloseCode(code));
+    }
+    finish(failure);
+    if (m_socket)
+        m_socket->disconnectFromHost();
 }
 
 void SyncSocket::startKeepAlive(std::chrono::milliseconds interval)
@@ -238,7 +335,7 @@ void SyncSocket::sendBinary(QByteArrayView payload)
 
 void SyncSocket::sendFrame(int opcode, QByteArrayView payload)
 {
-    if (!m_socket || (m_state != State::Open && m_state != State::Closing))
+    if (!m_socket || m_wireGone || (m_state != State::Open && m_state != State::Closing))
         return;
     m_socket->write(webSocketClientFrame(opcode, payload, QRandomGenerator::global()->generate()));
 }
@@ -253,34 +350,66 @@ void SyncSocket::setReadingPaused(bool paused)
     if (m_paused == paused)
         return;
     m_paused = paused;
-    // What the socket already holds raises no new signal: read it from the event loop.
-    if (!paused)
-        QMetaObject::invokeMethod(this, &SyncSocket::onReadyRead, Qt::QueuedConnection);
+    if (paused)
+        return;
+    // What is held goes first. What the socket already holds raises no new signal, so it is
+    // read from the event loop: at once, or ahead again if the relay paused meanwhile.
+    QPointer<SyncSocket> self(this);
+    deliverHeld();
+    if (self)
+        readSoon();
+}
+
+void SyncSocket::readSoon()
+{
+    if (m_readQueued)
+        return;
+    m_readQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_readQueued = false;
+            onReadyRead();
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<> SyncSocket::close()
 {
-    if (m_state == State::Ended || m_state == State::Idle)
+    QPointer<SyncSocket> self(this);
+    if (m_state == State::Idle)
         co_return;
     if (m_state == State::Opening) {
         abort();
         co_return;
     }
-    if (!m_closeSent) {
-        m_closeSent = true;
-        const char normal[2] = {char(0x03), char(0xE8)}; // 1000
-        sendFrame(syncOpClose, QByteArrayView(normal, 2));
+    if (m_state != State::Ended) {
+        if (!m_closeSent) {
+            m_closeSent = true;
+            sendFrame(syncOpClose, syncCloseCode(1000));
+        }
+        m_state = State::Closing;
+        // Keep reading so that the peer's closing frame is seen; held data is not wanted any more.
+        m_paused = false;
+        m_held.clear();
+        m_heldBytes = 0;
+        readSoon();
+        while (self && m_state != State::Ended) {
+            NextSignal over(this, &SyncSocket::ended);
+            co_await over;
+        }
     }
-    m_state = State::Closing;
-    // Keep reading so that the peer's closing frame is seen.
-    m_paused = false;
-    QMetaObject::invokeMethod(this, &SyncSocket::onReadyRead, Qt::QueuedConnection);
-    NextSignal over(this, &SyncSocket::ended);
-    co_await over;
+    // The last frames leave before the connection goes.
+    while (self && m_socket && m_closeSent && m_socket->state() != QAbstractSocket::UnconnectedState) {
+        NextSignal gone(m_socket, &QAbstractSocket::stateChanged);
+        co_await gone;
+    }
 }
 
 void SyncSocket::abort()
 {
+    m_held.clear();
+    m_heldBytes = 0;
     finish(u"aborted"_s);
     if (m_socket)
         m_socket->abort();
@@ -298,7 +427,20 @@ void SyncSocket::finish(const QString &failure)
     m_pingTimer->stop();
     if (opening)
         Q_EMIT settled();
-    Q_EMIT ended(failure);
+    // A failure drops what is held; a clean end hands it on first.
+    if (!failure.isEmpty()) {
+        m_held.clear();
+        m_heldBytes = 0;
+    }
+    deliverHeld();
+}
+
+void SyncSocket::reportEnd()
+{
+    if (m_endReported)
+        return;
+    m_endReported = true;
+    Q_EMIT ended(m_failure);
 }
 
 } // namespace korvath

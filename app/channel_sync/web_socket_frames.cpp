@@ -1,6 +1,7 @@
 #include "channel_sync/web_socket_frames.h"
 
 #include <QCryptographicHash>
+#include <QStringDecoder>
 
 #include <cstring>
 
@@ -64,7 +65,7 @@ bool WebSocketFrameReader::feed(QByteArrayView bytes, QList<WebSocketEvent> &eve
             const auto kind = m_opcode == opClose ? WebSocketEvent::Close
                               : m_opcode == opPing ? WebSocketEvent::Ping
                                                    : WebSocketEvent::Pong;
-            if (kind == WebSocketEvent::Close && m_control.size() == 1) {
+            if (kind == WebSocketEvent::Close && !webSocketCloseAllowed(m_control, &m_faultCode)) {
                 m_failed = true;
                 return false;
             }
@@ -134,6 +135,31 @@ bool WebSocketFrameReader::startFrame(QList<WebSocketEvent> &events)
             m_inMessage = false;
             events.append({WebSocketEvent::MessageEnded, false, {}});
         }
+    }
+    return true;
+}
+
+bool webSocketCloseAllowed(QByteArrayView payload, quint16 *faultCode)
+{
+    if (faultCode)
+        *faultCode = 1002;
+    if (payload.isEmpty())
+        return true;
+    if (payload.size() < 2)
+        return false;
+    const quint16 code = quint16(quint8(payload[0]) << 8 | quint8(payload[1]));
+    // 1004 is reserved, 1005, 1006 and 1015 only stand for what a peer saw, 1016–2999 belong to
+    // the protocol's future.
+    const bool known = (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || code >= 3000;
+    if (!known)
+        return false;
+    auto decode = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString reason = decode(payload.sliced(2));
+    Q_UNUSED(reason);
+    if (decode.hasError()) {
+        if (faultCode)
+            *faultCode = 1007;
+        return false;
     }
     return true;
 }

@@ -2,6 +2,7 @@
 #include "corporate/corporate_private_files.h"
 
 #include "core/net/portal_failure.h"
+#include "core/net/upload_rules.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -85,6 +86,8 @@ CorporatePickedFile checkedCorporateFile(QByteArray bytes, QString fileName, boo
     if (!contentType)
         throw PortalFailure(badType);
     if (!corporateSignatureMatches(bytes, *contentType))
+        throw PortalFailure(badSignature);
+    if (contentType->startsWith(u"image/"_s) && !pictureDecodesWhole(bytes))
         throw PortalFailure(badSignature);
     return CorporatePickedFile{std::move(bytes), std::move(fileName), *contentType};
 }

@@ -12,6 +12,7 @@
 #include "core/kit/selection_option.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -107,6 +108,11 @@ AdminCategoryEditor::AdminCategoryEditor(PortalClient *client, std::optional<qin
     if (client)
         connect(client, &PortalClient::changed, this, &AdminCategoryEditor::render);
     render();
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
+        if (!m_ready)
+            return QByteArray();
+        return QByteArray(saveBody() + '\0' + m_title->text().toUtf8() + '\0' + m_order->text().toUtf8());
+    });
     load();
 }
 
@@ -223,6 +229,8 @@ QCoro::Task<> AdminCategoryEditor::load()
         m_error = categoryFormLoadFailed;
     m_loading = false;
     render();
+    // The category as loaded (or the empty form of a new one) is the starting point.
+    m_edits->reset();
     Q_EMIT settled();
 }
 
@@ -258,6 +266,7 @@ void AdminCategoryEditor::takeType(qint64 typeId)
     }
     m_typeId = typeId;
     render();
+    m_edits->check();
 }
 
 void AdminCategoryEditor::takeParent(const QJsonObject &parent)
@@ -267,6 +276,7 @@ void AdminCategoryEditor::takeParent(const QJsonObject &parent)
     m_parentId = jsonWholeNumber(parent.value(u"id"_s));
     m_parentTitle = jsonTextForm(parent.value(u"title"_s));
     render();
+    m_edits->check();
 }
 
 QCoro::Task<> AdminCategoryEditor::pickType()
@@ -362,6 +372,7 @@ QCoro::Task<> AdminCategoryEditor::save()
             throw PortalFailure(u"ذخیره انجام نشد؛ داده‌ها و اتصال را بررسی کنید."_s);
         if (allowed()) {
             setSaving(false);
+            m_edits->reset();
             Q_EMIT closedWith(true);
             closePage(this);
             co_return;

@@ -18,6 +18,7 @@ class KitButton;
 class PageLoadingGate;
 class PortalClient;
 class SelectionOption;
+class UnsavedEdits;
 
 // The form in which staff create a post category or change one: its title, type, parent
 // (picked among the categories of that type, never itself), display order and whether the
@@ -101,6 +102,7 @@ private:
     SelectionOption *m_navOption;
     KitButton *m_saveButton;
     KitButton *m_back;
+    UnsavedEdits *m_edits = nullptr;
 };
 
 } // namespace korvath

@@ -75,7 +75,9 @@ bool ArticleEditorController::isEmpty() const
                 return false;
         }
     }
-    return true;
+    // The document cannot carry a video, a frame or a table, but while it is unchanged the
+    // stored HTML goes back with them, and they are content.
+    return changed() || !hasComplexHtml();
 }
 
 void ArticleEditorController::insertImage(const QString &address, int selectionStart, int selectionEnd)

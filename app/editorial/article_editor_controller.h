@@ -36,7 +36,8 @@ public:
     // Whether the stored HTML holds what the document cannot carry (a table, a frame, media,
     // an embedded object); it never changes while editing.
     bool hasComplexHtml() const;
-    // Neither visible text nor an embed.
+    // Neither visible text nor an embed; an unchanged field whose stored HTML holds what the
+    // document cannot carry (a video, a frame, a table) is not empty either.
     bool isEmpty() const;
     // Puts a picture in place of the selection [start, end) (clamped to the document) and
     // leaves the caret just behind it.

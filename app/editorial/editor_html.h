@@ -14,7 +14,8 @@ namespace korvath {
 // decides a line's kind. Alignment and direction come from the nearest block that sets them
 // (text-align, direction, align, dir). Bold, italic, underline, strike-through, colours and
 // links come from their elements and from inline styles; a link or picture address that the
-// sanitiser would refuse is not taken (a picture without one keeps an empty source). What the
+// sanitiser would refuse is not taken (a picture without one keeps an empty source), except a
+// picture path without a scheme, which is made site-relative as the reader reads it. What the
 // sanitiser removes with its content is not read. Bounded like the sanitiser.
 EditorLines editorLinesFromHtml(const QString &html);
 

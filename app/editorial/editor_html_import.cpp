@@ -1,6 +1,7 @@
 // Stored HTML read into the editor's lines.
 #include "editorial/editor_html.h"
 
+#include "core/net/portal_links.h"
 #include "editorial/html_fragment.h"
 #include "editorial/safe_html.h"
 
@@ -382,6 +383,17 @@ QString attributeValueText(const QString &raw)
     return kept;
 }
 
+// A picture's address as the editor keeps it: as the sanitiser admits it, or a path without
+// a scheme ("files/cms/a.jpg") made site-relative as the reader reads it, so that the first
+// edit does not lose a picture the reader shows.
+QString importedPictureSource(const QString &value)
+{
+    if (const std::optional<QString> safe = safeHtmlReference(value))
+        return *safe;
+    const std::optional<QString> path = contentImagePath(value.trimmed());
+    return path ? safeHtmlReference(*path).value_or(QString()) : QString();
+}
+
 QJsonObject pictureAttributes(const GumboNode *element)
 {
     QJsonObject attributes;
@@ -438,7 +450,7 @@ EditorLines editorLinesFromHtml(const QString &html)
         case ImportRole::Picture: {
             QString source;
             if (const std::optional<QByteArrayView> src = htmlAttribute(node, "src"))
-                source = safeHtmlReference(htmlUtf8Text(*src)).value_or(QString());
+                source = importedPictureSource(htmlUtf8Text(*src));
             builder.embed(QJsonObject{{EditorKey::image.toString(), source}}, pictureAttributes(node));
             break;
         }

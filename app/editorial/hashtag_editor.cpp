@@ -9,6 +9,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -45,6 +46,7 @@ HashtagEditor::HashtagEditor(PortalClient *client, std::optional<qint64> hashtag
     if (client)
         connect(client, &PortalClient::changed, this, &HashtagEditor::render);
     render();
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray { return m_ready ? QByteArray(m_title->text().toUtf8() + '\n') : QByteArray(); });
     if (hashtagId)
         load();
 }
@@ -115,6 +117,7 @@ QCoro::Task<> HashtagEditor::load()
                 throw PortalFailure(QString());
             m_title->setText(reply.toObject().value(u"title"_s).toString());
             m_ready = true;
+            m_edits->reset();
         }
     } catch (...) {
         failed = true;
@@ -160,6 +163,7 @@ QCoro::Task<> HashtagEditor::save()
             throw PortalFailure(QString());
         if (allowed()) {
             setSaving(false);
+            m_edits->reset();
             Q_EMIT closedWith(true);
             closePage(this);
             co_return;

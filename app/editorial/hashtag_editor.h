@@ -12,6 +12,7 @@ namespace korvath {
 
 class FormTextField;
 class KitButton;
+class UnsavedEdits;
 class PageLoadingGate;
 class PortalClient;
 
@@ -60,6 +61,7 @@ private:
     FormTextField *m_title;
     KitButton *m_saveButton;
     KitButton *m_reload;
+    UnsavedEdits *m_edits = nullptr;
 };
 
 } // namespace korvath

@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -63,7 +64,8 @@ class MarkupBounder
 public:
     explicit MarkupBounder(QByteArrayView input) : m_in(input.data(), size_t(input.size())) {}
 
-    QByteArray run()
+    // The bounded markup, or none when the input is within the limits as it is.
+    std::optional<QByteArray> run()
     {
         size_t i = 0;
         const size_t n = m_in.size();
@@ -91,7 +93,7 @@ public:
             }
         }
         if (m_out.isNull())
-            return QByteArray(m_in.data(), qsizetype(m_in.size()));
+            return std::nullopt;
         copyUpTo(n);
         return m_out;
     }
@@ -129,7 +131,23 @@ private:
         bool selfClosing = false;
         size_t keptAttributesEnd = 0; // where the attributes to keep end (0: all kept)
         size_t closing = 0;         // where "/>" or ">" begins
+        // Attributes (from name to value) whose name came before in the tag: the tokenizer drops
+        // them, and the parser, recording no errors, then runs the next attribute's name into
+        // the dropped one's; they are left out here first.
+        std::vector<std::pair<size_t, size_t>> repeated;
     };
+
+    // Whether two attribute names are the same once read by the tokenizer (lower case).
+    bool sameAttributeName(size_t a, size_t aLength, size_t b, size_t bLength) const
+    {
+        if (aLength != bLength)
+            return false;
+        for (size_t k = 0; k < aLength; ++k) {
+            if (asciiLower(m_in[a + k]) != asciiLower(m_in[b + k]))
+                return false;
+        }
+        return true;
+    }
 
     // Reads a tag from its '<' as the tokenizer does: name, then attributes with quoted or bare
     // values, up to '>'.
@@ -144,6 +162,7 @@ private:
             ++i;
         }
         int attributes = 0;
+        std::vector<std::pair<size_t, size_t>> names; // of the attributes kept so far
         while (i < n) {
             const char c = m_in[i];
             if (isMarkupSpace(c)) {
@@ -171,9 +190,18 @@ private:
             if (attributes == kHtmlMaxAttributes && tag.keptAttributesEnd == 0)
                 tag.keptAttributesEnd = i;
             ++attributes;
+            const size_t attributeStart = i;
             ++i;
             while (i < n && !isMarkupSpace(m_in[i]) && m_in[i] != '/' && m_in[i] != '>' && m_in[i] != '=')
                 ++i;
+            const size_t nameLength = i - attributeStart;
+            bool repeated = false;
+            if (attributes <= kHtmlMaxAttributes) {
+                for (const auto &[start, length] : names)
+                    repeated = repeated || sameAttributeName(start, length, attributeStart, nameLength);
+                if (!repeated)
+                    names.emplace_back(attributeStart, nameLength);
+            }
             size_t after = i;
             while (after < n && isMarkupSpace(m_in[after]))
                 ++after;
@@ -190,6 +218,8 @@ private:
                         ++i;
                 }
             }
+            if (repeated)
+                tag.repeated.emplace_back(attributeStart, i);
         }
         tag.end = n;
         return tag;
@@ -203,6 +233,15 @@ private:
             return m_in.size();
         ++m_tags;
         const bool foreign = m_foreign > 0;
+        if (!foreign && tag.name == "noscript" && !isOpen("select")) {
+            // A browser runs scripts, so it reads noscript's content as text up to the first
+            // "</noscript" (even one inside what looks like an attribute value) and shows none
+            // of it; nothing of it is kept here either. Read as markup instead, an unclosed
+            // tag in it would swallow everything after it.
+            const size_t end = skipRawText(tag.end, tag.name, false);
+            omit(open, end);
+            return end;
+        }
         if (!foreign && tag.name == "plaintext") {
             trimAttributes(tag);
             return m_in.size();
@@ -249,8 +288,14 @@ private:
         return tag.end;
     }
 
-    // From just after a raw-text start tag to just after its end tag.
-    size_t skipRawText(size_t from, const std::string &name)
+    bool isOpen(std::string_view name) const
+    {
+        return std::find(m_open.begin(), m_open.end(), name) != m_open.end();
+    }
+
+    // From just after a raw-text start tag to just after its end tag (whose attributes past
+    // the limit are left out when the tag stays).
+    size_t skipRawText(size_t from, const std::string &name, bool endTagStays = true)
     {
         const size_t n = m_in.size();
         size_t i = from;
@@ -266,7 +311,8 @@ private:
                 Tag tag = readTag(close + 2);
                 if (!tag.complete)
                     return n;
-                trimAttributes(tag);
+                if (endTagStays)
+                    trimAttributes(tag);
                 return tag.end;
             }
             i = close + 2;
@@ -274,9 +320,15 @@ private:
         return n;
     }
 
-    // Leaves out the attributes past the limit, keeping the tag's ending.
+    // Leaves out repeated attributes and those past the limit, keeping the tag's ending.
     void trimAttributes(const Tag &tag)
     {
+        for (const auto &[start, end] : tag.repeated) {
+            // A space in its place, so that a '/' before it stays what it was.
+            copyUpTo(start);
+            m_out.append(' ');
+            m_copied = end;
+        }
         if (tag.keptAttributesEnd == 0)
             return;
         copyUpTo(tag.keptAttributesEnd);
@@ -312,17 +364,29 @@ private:
 
 QByteArray boundedHtmlMarkup(QByteArrayView utf8)
 {
-    return MarkupBounder(utf8).run();
+    std::optional<QByteArray> bounded = MarkupBounder(utf8).run();
+    return bounded ? *std::move(bounded) : utf8.toByteArray();
 }
 
-// Bump allocation: gumbo makes a great many small allocations and frees them one by one;
-// here they all go at once with the fragment.
+QByteArray boundedHtmlMarkup(const QByteArray &utf8)
+{
+    std::optional<QByteArray> bounded = MarkupBounder(utf8).run();
+    return bounded ? *std::move(bounded) : utf8;
+}
+
+// gumbo makes a great many small allocations and frees them one by one; here they all go at
+// once with the fragment (the library's own release recurses through the tree). Nothing freed is
+// handed out again during a parse: the library reads some memory after freeing it. The chunks
+// stay with the thread from one fragment to the next, up to kKeptChunks, so that a parse works in
+// memory that is already mapped, whatever the process allocated before.
 struct HtmlFragment::Arena
 {
     static constexpr size_t chunkBytes = 1 << 20;
+    static constexpr size_t kKeptChunks = 8;
 
     ~Arena()
     {
+        reset();
         for (char *chunk : chunks)
             std::free(chunk);
     }
@@ -331,48 +395,144 @@ struct HtmlFragment::Arena
     {
         size = (size + 15) & ~size_t(15);
         if (size > chunkBytes / 4) {
-            // Large blocks get a chunk of their own, kept before the current one.
+            // Large blocks get a block of their own, freed with the fragment.
             auto *block = static_cast<char *>(std::malloc(size));
             if (!block)
                 std::abort();
-            chunks.insert(chunks.end() - (chunks.empty() ? 0 : 1), block);
+            large.push_back(block);
             return block;
         }
-        if (!current || used + size > chunkBytes) {
-            current = static_cast<char *>(std::malloc(chunkBytes));
-            if (!current)
-                std::abort();
-            chunks.push_back(current);
+        if (used + size > chunkBytes) {
+            ++current;
             used = 0;
         }
-        void *block = current + used;
+        if (current == chunks.size()) {
+            auto *chunk = static_cast<char *>(std::malloc(chunkBytes));
+            if (!chunk)
+                std::abort();
+            chunks.push_back(chunk);
+        }
+        void *block = chunks[current] + used;
         used += size;
         return block;
+    }
+
+    // Everything handed out is forgotten; the chunks stay for the next parse, up to the limit.
+    void reset()
+    {
+        for (char *block : large)
+            std::free(block);
+        large.clear();
+        while (chunks.size() > kKeptChunks) {
+            std::free(chunks.back());
+            chunks.pop_back();
+        }
+        current = 0;
+        used = 0;
     }
 
     static void *allocateFor(void *arena, size_t size) { return static_cast<Arena *>(arena)->allocate(size); }
     static void release(void *, void *) {}
 
     std::vector<char *> chunks;
-    char *current = nullptr;
+    size_t current = 0; // the chunk being carved
     size_t used = 0;
+    std::vector<char *> large;
+    bool inUse = false;
 };
 
-HtmlFragment::HtmlFragment(const QString &html) : m_arena(std::make_unique<Arena>())
+// The thread's arena, lent to one fragment at a time.
+HtmlFragment::Arena *HtmlFragment::threadArena()
 {
-    const QByteArray markup = boundedHtmlMarkup(html.toUtf8());
+    thread_local Arena arena;
+    return &arena;
+}
+
+namespace {
+
+// What the parser's input stream changes in valid UTF-8 at position i: a carriage return (with
+// the line feed after it) becomes a line feed; a control character other than tab, line feed,
+// form feed and carriage return, and a noncharacter, becomes U+FFFD. Returns the length of the
+// sequence it replaces and the replacement, or 0 when the character stays.
+qsizetype inputStreamChange(QByteArrayView utf8, qsizetype i, QByteArrayView &replacement)
+{
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    const qsizetype left = utf8.size() - i;
+    auto at = [&](qsizetype k) { return static_cast<unsigned char>(utf8[i + k]); };
+    if (byte == '\r') {
+        replacement = "\n";
+        return left >= 2 && at(1) == '\n' ? 2 : 1;
+    }
+    replacement = "\xEF\xBF\xBD";
+    if ((byte >= 0x01 && byte <= 0x08) || byte == 0x0B || (byte >= 0x0E && byte <= 0x1F) || byte == 0x7F)
+        return 1;
+    if (byte == 0xC2 && left >= 2 && at(1) >= 0x80 && at(1) <= 0x9F)
+        return 2; // U+0080 to U+009F
+    if (byte == 0xEF && left >= 3 && ((at(1) == 0xB7 && at(2) >= 0x90 && at(2) <= 0xAF) || (at(1) == 0xBF && at(2) >= 0xBE)))
+        return 3; // U+FDD0 to U+FDEF, U+FFFE, U+FFFF
+    if (byte >= 0xF0 && left >= 4 && (at(1) & 0x0F) == 0x0F && at(2) == 0xBF && at(3) >= 0xBE)
+        return 4; // the last two code points of planes 1 to 16
+    return 0;
+}
+
+} // namespace
+
+QByteArray preparedHtmlMarkup(const QByteArray &utf8)
+{
+    QByteArray changed;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        // Only these bytes can begin a change.
+        if (byte >= 0x20 && byte != 0x7F && byte != 0xC2 && byte != 0xEF && byte < 0xF0) {
+            ++i;
+            continue;
+        }
+        QByteArrayView replacement;
+        const qsizetype length = inputStreamChange(utf8, i, replacement);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        if (changed.isNull())
+            changed.reserve(utf8.size());
+        changed.append(utf8.constData() + copied, i - copied).append(replacement);
+        i += length;
+        copied = i;
+    }
+    if (changed.isNull())
+        return boundedHtmlMarkup(utf8);
+    changed.append(utf8.constData() + copied, utf8.size() - copied);
+    return boundedHtmlMarkup(changed);
+}
+
+HtmlFragment::HtmlFragment(const QString &html) : HtmlFragment(preparedHtmlMarkup(html.toUtf8()), Prepared{}) {}
+
+HtmlFragment::HtmlFragment(QByteArrayView markup, Prepared)
+{
+    m_arena = threadArena();
+    if (m_arena->inUse) {
+        // A fragment of this thread is still alive: this one gets an arena of its own.
+        m_ownArena = std::make_unique<Arena>();
+        m_arena = m_ownArena.get();
+    }
+    m_arena->inUse = true;
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = &Arena::allocateFor;
     options.deallocator = &Arena::release;
-    options.userdata = m_arena.get();
+    options.userdata = m_arena;
     // Parse errors are of no use here; recording them only costs memory.
     options.max_errors = 0;
     options.fragment_context = GUMBO_TAG_BODY;
     options.fragment_namespace = GUMBO_NAMESPACE_HTML;
-    m_output = gumbo_parse_with_options(&options, markup.constData(), size_t(markup.size()));
+    m_output = gumbo_parse_with_options(&options, markup.data(), size_t(markup.size()));
 }
 
-HtmlFragment::~HtmlFragment() = default;
+HtmlFragment::~HtmlFragment()
+{
+    m_arena->reset();
+    m_arena->inUse = false;
+}
 
 const GumboNode *HtmlFragment::root() const
 {

@@ -21,17 +21,30 @@ inline constexpr int kHtmlMaxTags = 400'000;
 
 // The markup as the parser may take it: start tags that would open an element beyond
 // kHtmlMaxNesting, or come after kHtmlMaxTags tags, are left out (their content stays), and
-// attributes past kHtmlMaxAttributes in one tag are dropped. The scan follows the tokenizer's
-// rules for comments, quoted attribute values and raw-text elements closely enough for the
-// bound; markup within the limits is returned unchanged.
+// attributes past kHtmlMaxAttributes in one tag are dropped. A noscript element goes whole, read
+// as a browser that runs scripts reads it: its content is text up to the first "</noscript".
+// The scan follows the tokenizer's rules for comments, quoted attribute values and raw-text
+// elements closely enough for the bound; other markup within the limits is returned unchanged.
 QByteArray boundedHtmlMarkup(QByteArrayView utf8);
+QByteArray boundedHtmlMarkup(const QByteArray &utf8); // shares the input when it stays
 
-// One HTML fragment parsed by gumbo in the body context, its tree kept in an arena that is
-// released at once (the library's own release recurses through the tree).
+// Valid UTF-8 markup as the parser is given it: changed as the parser's input stream changes it
+// (a carriage return read as a line feed; a control character other than white space, and a
+// noncharacter, read as U+FFFD), then bounded. What the sanitiser's two readings of a fragment
+// see is then the same.
+QByteArray preparedHtmlMarkup(const QByteArray &utf8);
+
+// One HTML fragment parsed by gumbo in the body context, its tree kept in an arena of the
+// thread that goes at once with the fragment (so a fragment lives and dies on one thread).
 class HtmlFragment
 {
 public:
     explicit HtmlFragment(const QString &html);
+    // Markup as preparedHtmlMarkup gives it.
+    struct Prepared
+    {
+    };
+    HtmlFragment(QByteArrayView markup, Prepared);
     ~HtmlFragment();
     HtmlFragment(const HtmlFragment &) = delete;
     HtmlFragment &operator=(const HtmlFragment &) = delete;
@@ -41,7 +54,10 @@ public:
 
 private:
     struct Arena;
-    std::unique_ptr<Arena> m_arena;
+    static Arena *threadArena();
+
+    Arena *m_arena = nullptr;
+    std::unique_ptr<Arena> m_ownArena;
     GumboOutput *m_output = nullptr;
 };
 

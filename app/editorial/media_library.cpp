@@ -14,6 +14,7 @@
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
+#include "core/net/upload_rules.h"
 #include "core/channel/next_signal.h"
 #include "editorial/editorial_rows.h"
 #include "editorial/media_grid.h"
@@ -279,7 +280,7 @@ MediaLibrary::PickedPicture MediaLibrary::pickedPicture(const QVariant &answer)
     }
     // What is sent is what the bytes are, whatever the name says ("x.JPEG" goes as "jpg").
     const std::optional<QString> sniffed = sniffedPictureExtension(picture.bytes);
-    if (!sniffed)
+    if (!sniffed || !pictureDecodesWhole(picture.bytes))
         throw PortalFailure(u"تصویر یا دسترسی بارگذاری معتبر نیست."_s);
     picture.extension = *sniffed;
     return picture;

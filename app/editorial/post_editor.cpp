@@ -13,6 +13,7 @@
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
@@ -204,6 +205,15 @@ PostEditor::PostEditor(PortalClient *client, const QJsonObject &post, QWidget *p
 
     showImage();
     refresh();
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
+        QByteArray form = saveBody();
+        // The texts as typed, spaces included.
+        for (const PostField &spec : postFields)
+            form += '\0' + m_fields.value(QString::fromUtf16(spec.key))->text().toUtf8();
+        return form;
+    });
+    connect(m_categoryIds, &IdSelection::changed, m_edits, &UnsavedEdits::check);
+    connect(m_hashtagIds, &IdSelection::changed, m_edits, &UnsavedEdits::check);
 }
 
 PostEditor::~PostEditor()
@@ -222,6 +232,8 @@ void PostEditor::setImagePath(const QString &path)
 {
     m_imagePath = path;
     showImage();
+    if (m_edits)
+        m_edits->check();
 }
 
 void PostEditor::showImage()
@@ -377,6 +389,7 @@ QCoro::Task<> PostEditor::save()
         if (!self)
             co_return;
         setSaving(false);
+        m_edits->reset();
         Q_EMIT saved();
         co_return;
     } catch (const PortalFailure &failure) {

@@ -28,6 +28,7 @@ class NetworkArtwork;
 class PortalClient;
 class SwitchButton;
 class TextBlock;
+class UnsavedEdits;
 
 // The form in which an editor writes a new post or changes one: its texts, the rich-text body,
 // the featured picture, categories and hashtags, status, priority and the comment switch. The
@@ -108,6 +109,7 @@ private:
     TextBlock *m_errorText = nullptr;
     QWidget *m_savingNotice = nullptr;
     KitButton *m_saveButton = nullptr;
+    UnsavedEdits *m_edits = nullptr;
 };
 
 

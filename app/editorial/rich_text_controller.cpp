@@ -308,10 +308,13 @@ void RichTextController::insertPlainText(const QString &text)
     QStringList lines = normalised.split(u'\n');
     for (QString &line : lines)
         line = editorPlainText(line);
-    const QTextCharFormat format = typingFormatAfter(m_cursor.charFormat(), m_cursor.block());
     m_cursor.beginEditBlock();
     if (m_cursor.hasSelection())
         m_cursor.removeSelectedText();
+    // Pasted text, like typed text, never shares a picture's or rule's line.
+    if (!normalised.isEmpty())
+        leaveEmbedLine();
+    const QTextCharFormat format = typingFormatAfter(m_cursor.charFormat(), m_cursor.block());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i > 0)
             m_cursor.insertBlock(m_cursor.blockFormat(), editorCharFormat({}, editorLineAttributes(m_cursor.blockFormat())));

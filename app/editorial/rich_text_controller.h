@@ -63,7 +63,8 @@ public:
     // it moves to lines of their own), as one step of the history.
     void replaceWithBlockEmbed(int start, int length, const QJsonObject &embed);
     void deleteRange(int start, int length);
-    // Inserts plain text at the selection in the typing format (line breaks make lines).
+    // Inserts plain text at the selection in the typing format (line breaks make lines); on a
+    // picture's or rule's line it goes to a line of its own beside it, as typing does.
     void insertPlainText(const QString &text);
     // Types text at the selection and applies the typing shortcuts.
     void type(const QString &text);

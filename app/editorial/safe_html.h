@@ -23,6 +23,8 @@ namespace korvath {
 QString safeEditorHtml(const QString &html);
 // The same without its shortcut for markup that is already settled (for checks).
 QString safeEditorHtmlByParsing(const QString &html);
+// The same read only from the parser's tree, without the quick stream (for checks).
+QString safeEditorHtmlByTree(const QString &html);
 
 // A link or picture address as stored, or none: spaces and control characters around it are
 // trimmed; what remains may hold no backslash, space or control character and must be an

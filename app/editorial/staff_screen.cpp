@@ -60,9 +60,6 @@ StaffScreen::StaffScreen(PortalClient *client, const QString &title, QWidget *bo
     column->setContentsMargins(0, 0, 0, 0);
     centre->addWidget(m_column, 100);
     centre->addStretch(1);
-    PortalPageChrome::watch(this, [this, centre] {
-        centre->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
-    });
     m_scroll->setWidget(holder);
 
     m_denied = new QWidget;

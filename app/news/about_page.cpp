@@ -299,12 +299,6 @@ AboutPage::AboutPage(QWidget *parent) : QWidget(parent)
     m_grid = new SocialGrid(content);
     column->addWidget(m_grid);
     column->addStretch(1);
-
-    PortalPageChrome::watch(this, [this, column] {
-        QMargins margins = column->contentsMargins();
-        margins.setBottom(PortalPageChrome::bottomPadding(this));
-        column->setContentsMargins(margins);
-    });
 }
 
 } // namespace korvath

@@ -15,7 +15,6 @@
 #include "core/net/portal_failure.h"
 #include "core/net/portal_links.h"
 #include "core/kit/portal_page_app_bar.h"
-#include "core/kit/portal_page_chrome.h"
 #include "core/kit/request_state.h"
 #include "core/channel/session_channel.h"
 #include "core/net/site_category.h"
@@ -226,13 +225,6 @@ ArticlePage::ArticlePage(PortalClient *client, qint64 articleId, QWidget *parent
     auto *list = new QWidget;
     auto *listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(14, 14, 14, 14);
-    // Under the shell the bottom bar floats over the page: the list ends clear of it, or the
-    // comment form's send button would stay under the bar.
-    PortalPageChrome::watch(this, [this, listLayout] {
-        QMargins margins = listLayout->contentsMargins();
-        margins.setBottom(PortalPageChrome::maybeOf(this) ? qMax(14, PortalPageChrome::bottomPadding(this)) : 14);
-        listLayout->setContentsMargins(margins);
-    });
     m_card = new ArticleCard(list);
     m_cardLayout = new QVBoxLayout(m_card);
     m_cardLayout->setContentsMargins(0, 0, 0, 0);

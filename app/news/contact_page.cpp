@@ -39,10 +39,6 @@ ContactPage::ContactPage(PortalClient *client, QWidget *parent) : QWidget(parent
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
     column->setSpacing(0);
-    // Inside the shell the last field and the send button must clear the floating bottom bar.
-    PortalPageChrome::watch(this, [this, column] {
-        column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
-    });
 
     auto *heading = new TextBlock(u"صدای شما را می‌شنویم"_s);
     heading->setTextStyle(TextStyle{22, QFont::ExtraBold, 1.5});

@@ -11,10 +11,12 @@
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/kit/form_text_field.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QJsonDocument>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -267,6 +269,8 @@ NativeContactForm::NativeContactForm(PortalClient *client, QJsonObject definitio
     if (client)
         connect(client, &PortalGateway::changed, this, &NativeContactForm::refresh);
     refresh();
+    // A message written and not sent is lost by leaving the page.
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray { return QJsonDocument(values()).toJson(QJsonDocument::Compact); });
 }
 
 NativeContactForm::~NativeContactForm() = default;
@@ -563,6 +567,7 @@ QCoro::Task<> NativeContactForm::send()
                 view.text->setText(QString());
         }
         m_choices.clear();
+        m_edits->reset();
     } catch (const PortalFailure &failure) {
         if (!self)
             co_return;

@@ -22,6 +22,7 @@ class PortalClient;
 class PortalNotice;
 class SwitchButton;
 class TextBlock;
+class UnsavedEdits;
 
 // The contact form whose fields the server defines ("DynamicForm/GetContactForm"): text,
 // long text, e-mail, mobile number and number fields, one choice among chips, and switches.
@@ -119,6 +120,7 @@ private:
     bool m_sending = false;
     bool m_sent = false;
     bool m_blocked = false;
+    UnsavedEdits *m_edits = nullptr;
     QString m_error;
 
     QVBoxLayout *m_root;

@@ -67,7 +67,6 @@ NewsPage::NewsPage(PortalClient *client, std::optional<SiteCategory> category, b
     auto *refresh = new QShortcut(QKeySequence::Refresh, this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, [this] { reload(); });
-    PortalPageChrome::watch(this, [this] { applyMargins(); });
 
     m_feed = HomeFeed::create(client);
     if (isHome()) {
@@ -199,7 +198,6 @@ void NewsPage::render()
     m_usedKeys.clear();
     m_pagination = nullptr;
     m_failure = nullptr;
-    m_column = nullptr;
     const int scrolled = m_scroll->verticalScrollBar()->value();
 
     // The new list goes into place first and is built there: moving a built and styled list
@@ -246,15 +244,6 @@ void NewsPage::render()
     Q_EMIT rendered();
 }
 
-void NewsPage::applyMargins()
-{
-    if (!m_column)
-        return;
-    QMargins margins = m_column->contentsMargins();
-    margins.setBottom(PortalPageChrome::bottomPadding(this));
-    m_column->setContentsMargins(margins);
-}
-
 void NewsPage::addHomeTop(QWidget *list, QVBoxLayout *column, bool failed)
 {
     PortalClient *client = m_client;
@@ -296,7 +285,6 @@ void NewsPage::buildFailure(QWidget *list)
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(20, 20, 20, PortalPageChrome::bottomPadding(this));
     column->setSpacing(0);
-    m_column = column;
     const QString generation = QString::number(m_generation);
     if (isHome())
         addHomeTop(list, column, true);
@@ -327,7 +315,6 @@ void NewsPage::buildResult(QWidget *list, const NewsPageResult &result, bool upd
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(18, 20, 18, PortalPageChrome::bottomPadding(this));
     column->setSpacing(0);
-    m_column = column;
     PortalClient *client = m_client;
     if (updating)
         column->addWidget(new LoadingFeedback(u"در حال به‌روزرسانی خبرها"_s, false, false, list));

@@ -100,7 +100,6 @@ private:
     QWidget *keyed(const QString &key, const std::function<QWidget *(QWidget *parent)> &make, bool retain,
                    QWidget *parent);
     void openAllNews(bool branded);
-    void applyMargins();
     static QCoro::Task<> runRefresh(QPointer<NewsPage> self);
     static QCoro::Task<> runPageChange(Pending<NewsPageResult> news);
     static QCoro::Task<> runReload(QPointer<NewsPage> self);
@@ -130,7 +129,6 @@ private:
 
     QScrollArea *m_scroll;
     QPointer<QWidget> m_content;
-    QPointer<QVBoxLayout> m_column;
     QPointer<NewsPagination> m_pagination;
     QPointer<RequestState> m_failure;
     QPointer<QWidget> m_spinner;

@@ -43,9 +43,6 @@ NotificationDestinationPage::NotificationDestinationPage(PortalClient *client, N
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
     column->setSpacing(0);
-    PortalPageChrome::watch(this, [this, column] {
-        column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
-    });
 
     const QPointer<PortalClient> guard(client);
     const QPointer<NotificationDestinationPage> self(this);

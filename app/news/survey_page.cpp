@@ -62,9 +62,6 @@ SurveyListPage::SurveyListPage(PortalClient *client, QWidget *parent)
     m_column->addWidget(m_section);
     m_column->addStretch(1);
     page->addWidget(scrollingColumn(body));
-    PortalPageChrome::watch(this, [this] {
-        m_column->setContentsMargins(20, 20, 20, PortalPageChrome::bottomPadding(this));
-    });
 }
 
 QCoro::Task<QJsonValue> SurveyListPage::loadList(QPointer<PortalClient> client)
@@ -196,11 +193,7 @@ SurveyPage::SurveyPage(PortalClient *client, QJsonObject item, QWidget *parent) 
     page->addWidget(new PortalPageAppBar(jsonTextForm(item.value(u"title"_s))));
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    // Inside the shell the answer button must clear the floating bottom bar.
     column->setContentsMargins(20, 20, 20, PortalPageChrome::bottomPadding(this));
-    PortalPageChrome::watch(this, [this, column] {
-        column->setContentsMargins(20, 20, 20, PortalPageChrome::bottomPadding(this));
-    });
     const QPointer<PortalClient> guard(client);
     const QString id = jsonTextForm(item.value(u"id"_s));
     m_section = new DataSection(DataSection::Options<QJsonValue>{

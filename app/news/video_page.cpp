@@ -255,12 +255,6 @@ VideoPage::VideoPage(PortalClient *client, QWidget *parent) : QWidget(parent), m
                                 content);
     m_column->addWidget(m_catalog);
     m_column->addStretch(1);
-
-    PortalPageChrome::watch(this, [this] {
-        QMargins margins = m_column->contentsMargins();
-        margins.setBottom(PortalPageChrome::bottomPadding(this));
-        m_column->setContentsMargins(margins);
-    });
 }
 
 void VideoPage::chooseSort(const QString &key)

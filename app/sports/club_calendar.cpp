@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -131,10 +132,13 @@ std::optional<QString> buildClubCalendar(const QJsonValue &reply, const QDateTim
     static const QRegularExpression sportForm(u"^[a-z]+\\z"_s);
     const bool sportUsable = sportForm.match(sport).hasMatch();
     QStringList lines{u"BEGIN:VCALENDAR"_s, u"VERSION:2.0"_s, u"PRODID:-//Korvath//Club Calendar//FA"_s, u"CALSCALE:GREGORIAN"_s};
+    // One event per match: a repeated id would give two events of one UID.
+    QSet<qint64> written;
     for (const QJsonObject &match : std::as_const(coming)) {
         const std::optional<qint64> id = jsonWholeNumber(match.value(u"id"_s));
-        if (!id || !sportUsable)
+        if (!id || !sportUsable || written.contains(*id))
             continue;
+        written.insert(*id);
         lines << u"BEGIN:VEVENT"_s
               << u"UID:korvath-"_s + sport + u'-' + QString::number(*id) + u'@' + calendarHost()
               << u"DTSTAMP:"_s + calendarStamp(now)
@@ -145,6 +149,9 @@ std::optional<QString> buildClubCalendar(const QJsonValue &reply, const QDateTim
                     + calendarText(jsonTextForm(record.value(u"division"_s)))
               << u"END:VEVENT"_s;
     }
+    // A calendar without an event is not a valid one (RFC 5545): none is offered.
+    if (written.isEmpty())
+        return std::nullopt;
     lines << u"END:VCALENDAR"_s;
     QString text;
     for (const QString &line : std::as_const(lines))

@@ -17,7 +17,8 @@ QList<QJsonObject> clubScheduleMatches(const QJsonValue &reply);
 // ("startUtc", zone-less read as UTC) after now.
 bool upcomingClubMatch(const QJsonObject &match, const QDateTime &now);
 // The iCalendar text (RFC 5545: escaped, folded at 75 octets, CRLF) of the coming matches that
-// qualify; none when no match does.
+// qualify, one event per match id; none when no event remains (no coming match, a sport key
+// that is not lower-case letters, no whole-number id).
 std::optional<QString> buildClubCalendar(const QJsonValue &reply, const QDateTime &now);
 // A text value as a calendar writes it: backslash, line breaks, ";" and "," escaped; other
 // control characters left out.

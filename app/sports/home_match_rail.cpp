@@ -2,6 +2,7 @@
 
 #include "core/kit/home_section_heading.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/sideways_strip.h"
 #include "core/net/portal_client.h"
 #include "core/state/clock.h"
 #include "core/text/json_values.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScroller>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -104,11 +104,7 @@ HomeMatchRail::HomeMatchRail(PortalClient *client, const QList<QJsonObject> &fix
     m_area->setWidget(m_content);
     m_area->setAutoFillBackground(false);
     m_area->viewport()->setAutoFillBackground(false);
-    QScroller::grabGesture(m_area->viewport(), QScroller::LeftMouseButtonGesture);
-    QScrollerProperties properties = QScroller::scroller(m_area->viewport())->scrollerProperties();
-    properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, QScrollerProperties::OvershootAlwaysOff);
-    properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, QScrollerProperties::OvershootAlwaysOff);
-    QScroller::scroller(m_area->viewport())->setScrollerProperties(properties);
+    dragSideways(m_area);
     connect(m_area->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &HomeMatchRail::applyInitialOffset);
     connect(m_area->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (!m_moving && m_positioned)

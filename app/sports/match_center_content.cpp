@@ -5,6 +5,7 @@
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/sideways_strip.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/text/iso_date_time.h"
@@ -22,7 +23,6 @@
 #include <QJsonArray>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScroller>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -125,11 +125,6 @@ MatchCenterContent::MatchCenterContent(PortalClient *client, qint64 leagueId, QJ
     m_column->addWidget(new MatchDetailSummary(match(), m_details));
     if (m_standalone) {
         m_column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this));
-        PortalPageChrome::watch(this, [this] {
-            QMargins margins = m_column->contentsMargins();
-            margins.setBottom(PortalPageChrome::bottomPadding(this));
-            m_column->setContentsMargins(margins);
-        });
         m_scroll = new QScrollArea;
         m_scroll->setObjectName(u"match-centre-scroll"_s);
         m_scroll->setWidgetResizable(true);
@@ -380,7 +375,7 @@ QWidget *MatchCenterContent::buildResults()
     pair->adjustSize();
     rail->setWidget(pair);
     rail->setFixedHeight(pair->sizeHint().height());
-    QScroller::grabGesture(rail->viewport(), QScroller::LeftMouseButtonGesture);
+    dragSideways(rail);
     column->addWidget(rail);
     column->addWidget(resultSection(u"دیدارهای رودررو"_s, objectsOf(m_details.value(u"meetings"_s))));
     return body;

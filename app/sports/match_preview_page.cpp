@@ -117,9 +117,6 @@ MatchPreviewPage::MatchPreviewPage(PortalClient *client, QWidget *parent) : QWid
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this));
     column->setSpacing(0);
-    PortalPageChrome::watch(this, [this, column] {
-        column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this));
-    });
     DataSection::Options<QJsonValue> options;
     const QPointer<PortalClient> guard(client);
     options.loader = [guard] { return loadMatchPreview(guard); };

@@ -5,6 +5,7 @@
 #include "core/kit/portal_notice.h"
 #include "core/kit/round_corners.h"
 #include "core/kit/screen_metrics.h"
+#include "core/kit/sideways_strip.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/text/json_values.h"
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScroller>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -276,7 +276,7 @@ ScrollableLeagueTable::ScrollableLeagueTable(QList<QJsonObject> teams, QWidget *
     m_area->setWidget(grid);
     m_area->setFixedHeight(grid->height());
     m_area->viewport()->setAutoFillBackground(false);
-    QScroller::grabGesture(m_area->viewport(), QScroller::LeftMouseButtonGesture);
+    dragSideways(m_area);
     row->addWidget(m_area, 1);
     setFixedHeight(grid->height());
     roundCorners(this, 12);

@@ -2,6 +2,7 @@
 
 #include "core/kit/icons.h"
 #include "core/kit/screen_metrics.h"
+#include "core/kit/sideways_strip.h"
 #include "core/kit/theme.h"
 
 #include <QFontMetricsF>
@@ -9,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QScroller>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -237,7 +237,7 @@ SportsStagePicker::SportsStagePicker(const QStringList &labels, int selected, st
     m_area->setAutoFillBackground(false);
     m_area->viewport()->setAutoFillBackground(false);
     m_area->setFixedHeight(size.height());
-    QScroller::grabGesture(m_area->viewport(), QScroller::LeftMouseButtonGesture);
+    dragSideways(m_area);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_area);

@@ -270,11 +270,6 @@ SportsImagePreview::SportsImagePreview(QString title, QString fileName, QWidget 
     connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
     footerColumn->addWidget(m_save);
     page->addWidget(footer);
-    PortalPageChrome::watch(this, [this, footerColumn] {
-        QMargins margins = footerColumn->contentsMargins();
-        margins.setBottom(PortalPageChrome::bottomPadding(this));
-        footerColumn->setContentsMargins(margins);
-    });
 }
 
 void SportsImagePreview::setBusy(bool busy)

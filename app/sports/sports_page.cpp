@@ -8,6 +8,7 @@
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/sideways_strip.h"
 #include "core/kit/snack_bar_host.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
@@ -22,7 +23,6 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QScrollArea>
-#include <QScroller>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -127,11 +127,6 @@ SportsPage::SportsPage(PortalClient *client, QWidget *parent) : QWidget(parent),
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
     m_column->setSpacing(0);
-    PortalPageChrome::watch(this, [this] {
-        QMargins margins = m_column->contentsMargins();
-        margins.setBottom(PortalPageChrome::bottomPadding(this));
-        m_column->setContentsMargins(margins);
-    });
     scroll->setWidget(content);
 
     m_column->addWidget(new HomeSectionHeading(u"مسابقات باشگاه"_s, u"round/sports_soccer"_s));
@@ -158,7 +153,7 @@ SportsPage::SportsPage(PortalClient *client, QWidget *parent) : QWidget(parent),
     }
     selector->setWidget(row);
     selector->setFixedHeight(row->sizeHint().height());
-    QScroller::grabGesture(selector->viewport(), QScroller::LeftMouseButtonGesture);
+    dragSideways(selector);
     m_column->addSpacing(12);
     m_column->addWidget(selector);
 

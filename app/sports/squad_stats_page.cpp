@@ -192,11 +192,6 @@ SquadStatsPage::SquadStatsPage(PortalClient *client, int initialCategory, QWidge
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
     m_column->setSpacing(14);
-    PortalPageChrome::watch(this, [this] {
-        QMargins margins = m_column->contentsMargins();
-        margins.setBottom(PortalPageChrome::bottomPadding(this));
-        m_column->setContentsMargins(margins);
-    });
     scroll->setWidget(content);
 
     auto *header = new SportsPane([](const Theme &t) { return t.colors.surface; }, 18, [](const Theme &t) { return t.colors.outlineVariant; });

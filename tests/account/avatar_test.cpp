@@ -17,6 +17,7 @@
 #include "scripted_dialogs.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -62,6 +63,7 @@ class AvatarTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -73,6 +75,7 @@ private Q_SLOTS:
     void squarePhotoAtZoomOne();
     void unreadablePhotoLeavesNoWayForward();
     void headerThatUnderstatesTheWidth();
+    void photoDecodingLeavesOtherLoadsAlone();
     void corporatePickerMeasuresBeforeReading();
     void mineThatIsNoPictureLeavesTheFallback_data();
     void mineThatIsNoPictureLeavesTheFallback();
@@ -90,7 +93,14 @@ private:
     std::unique_ptr<PortalFixture> m_fixture;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
     std::unique_ptr<devserver::SampleApi> m_samples;
+    // Qt's image allocation limit as the program started, before any photo was decoded.
+    int m_startLimit = 0;
 };
+
+void AvatarTest::initTestCase()
+{
+    m_startLimit = QImageReader::allocationLimit();
+}
 
 void AvatarTest::init()
 {
@@ -217,6 +227,26 @@ void AvatarTest::headerThatUnderstatesTheWidth()
     QVERIFY(image);
     QCOMPARE(image->width(), 1600);
     QVERIFY(image->height() >= 1 && image->height() <= 771);
+}
+
+// The crop's decoding keeps its bound to its own reads: Qt's allocation limit is the whole
+// program's, and other pictures decode as they did before.
+void AvatarTest::photoDecodingLeavesOtherLoadsAlone()
+{
+    // Earlier tests decoded photos already; none of them may have moved the limit either.
+    QCOMPARE(QImageReader::allocationLimit(), m_startLimit);
+    QVERIFY(ProfilePhotoCrop::decode(solidPicture(2000, 1500, "JPG")));
+    QCOMPARE(QImageReader::allocationLimit(), m_startLimit);
+    // 5,000 × 5,000 at 32 bits is 100 MB, past what the crop once set for everyone.
+    if (m_startLimit != 0 && m_startLimit < 100)
+        QSKIP("this Qt's own limit is below the picture");
+    QByteArray large = solidPicture(5000, 5000, "PNG");
+    QBuffer buffer(&large);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QImage read = reader.read();
+    QVERIFY2(!read.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(read.size(), QSize(5000, 5000));
 }
 
 void AvatarTest::unreadablePhotoLeavesNoWayForward()

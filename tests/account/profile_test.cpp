@@ -134,7 +134,9 @@ void ProfileTest::mobileLock()
     auto page = openPage(profile);
     QCOMPARE(page->mobileLocked(), locked);
     QCOMPARE(page->field(u"mobile"_s)->lineEdit()->isReadOnly(), locked);
-    QCOMPARE(page->countryCodeBox()->currentText(), shownCode);
+    // "+98" reads in its own order inside the right-to-left page: a left-to-right isolate.
+    QCOMPARE(page->countryCodeBox()->currentText(), QChar(0x2066) + shownCode + QChar(0x2069));
+    QCOMPARE(page->countryCodeBox()->currentData().toString(), shownCode);
     QCOMPARE(page->countryCodeBox()->isEnabled(), !locked);
 }
 

@@ -149,9 +149,10 @@ void UpdateScreensTest::openingThePageMarksTheOfferSeen()
     // Opening forced a check although the last one was moments ago.
     QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(u"AppReleases/Latest"_s)), checks + 1);
     QCOMPARE(m_preferences.values.value(u"vesk-update-seen"_s), u"60"_s);
-    QVERIFY(pageShows(*page, u"نسخهٔ جدید "_s + isolated(u"1.0.59"_s)));
+    // Versions read in Persian digits, in their own order.
+    QVERIFY(pageShows(*page, u"نسخهٔ جدید "_s + isolated(u"۱.۰.۵۹"_s)));
     QVERIFY(pageShows(*page, u"۱.۵ مگابایت • ویندوز ۶۴ بیتی"_s));
-    QVERIFY(pageShows(*page, u"نسخهٔ نصب‌شده: "_s + isolated(u"1.0.58"_s)));
+    QVERIFY(pageShows(*page, u"نسخهٔ نصب‌شده: "_s + isolated(u"۱.۰.۵۸"_s)));
     QCOMPARE(page->primaryButton()->text(), u"دریافت نسخهٔ جدید"_s);
     QVERIFY(page->primaryButton()->isEnabled());
     QVERIFY(page->checkButton()->isEnabled());
@@ -231,6 +232,15 @@ void UpdateScreensTest::unsupportedPlatformSaysSo()
     QTRY_VERIFY(page.findChild<PortalNotice *>());
     QCOMPARE(page.findChild<PortalNotice *>()->titleBlock()->text(),
              u"به‌روزرسانی مستقیم برای اندروید و ویندوز ۶۴ بیتی ارائه می‌شود."_s);
+    // In the 460 wide window the notice wraps and shows its whole text.
+    page.resize(460, 740);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    TextBlock *notice = page.findChild<PortalNotice *>()->titleBlock();
+    QTRY_VERIFY(notice->lineCountFor(notice->width()) > 1);
+    QVERIFY(!notice->isElided());
+    QVERIFY2(notice->height() >= notice->heightForWidth(notice->width()),
+             qPrintable(u"%1 of %2"_s.arg(notice->height()).arg(notice->heightForWidth(notice->width()))));
     QVERIFY(pageShows(page, u"نسخهٔ تازه‌ای برای دریافت وجود ندارد"_s));
     QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(u"AppReleases/Latest"_s)), 0);
 }

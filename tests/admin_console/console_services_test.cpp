@@ -7,6 +7,7 @@
 #include "admin_console/recipient_lookup.h"
 #include "core/kit/chip.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/portal_notice.h"
 #include "core/kit/solar_date_field.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
@@ -244,6 +245,113 @@ private Q_SLOTS:
         page->search();
         QTRY_VERIFY(!page->isLoading());
         QVERIFY(page->rows().isEmpty());
+    }
+
+    void editorTimesReadInPersian_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("morning") << QTime(8, 0) << u"۰۸:۰۰"_s;
+        QTest::newRow("afternoon") << QTime(20, 5) << u"۲۰:۰۵"_s;
+        QTest::newRow("midnight") << QTime(0, 30) << u"۰۰:۳۰"_s;
+    }
+
+    // The time buttons read in Persian digits, hours of the day as elsewhere, never "AM 8:00".
+    void editorTimesReadInPersian()
+    {
+        QFETCH(QTime, time);
+        QFETCH(QString, shown);
+        m_fixture->signIn({1000});
+        QCOMPARE(EntryAnnouncementEditor::timeText(time), shown);
+        auto *editor = push(new EntryAnnouncementEditor(m_fixture->client.get(), std::nullopt));
+        editor->setStartTime(time);
+        editor->setEndTime(time);
+        QStringList texts;
+        for (QAbstractButton *button : editor->findChildren<QAbstractButton *>())
+            texts.append(button->text());
+        QVERIFY2(texts.contains(u"ساعت شروع: "_s + shown), qPrintable(texts.join(u" | "_s)));
+        QVERIFY(texts.contains(u"ساعت پایان: "_s + shown));
+        for (const QString &text : std::as_const(texts))
+            QVERIFY2(!text.contains(u"AM"_s) && !text.contains(u"PM"_s), qPrintable(text));
+    }
+
+    void listAsksOnlyWithItsRight_data()
+    {
+        QTest::addColumn<QSet<qint64>>("granted");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("the console without the list") << QSet<qint64>{1078, 1103} << false;
+        QTest::newRow("statistics only") << QSet<qint64>{1078, 1155} << true;
+        QTest::newRow("add only") << QSet<qint64>{1078, 1151} << true;
+    }
+
+    // The list is read only with one of its rights; without one the page says so, once, and
+    // sends nothing.
+    void listAsksOnlyWithItsRight()
+    {
+        QFETCH(QSet<qint64>, granted);
+        QFETCH(bool, asks);
+        m_fixture->signIn(granted);
+        AdminEntryAnnouncementsPage *page = announcements();
+        QTest::qWait(50);
+        QCOMPARE(m_fixture->server.requestCount(api(u"EntryAnnouncement/GetAll"_s)), asks ? 1 : 0);
+        QCOMPARE(page->showsDenied(), !asks);
+        QCOMPARE(page->showsList(), asks);
+        int denials = 0;
+        for (TextBlock *text : page->findChildren<TextBlock *>()) {
+            if (text->isVisibleTo(page) && text->text() == AdminEntryAnnouncementsPage::deniedMessage())
+                ++denials;
+        }
+        QCOMPARE(denials, asks ? 0 : 1);
+        // Asked again (a search) without the right: still nothing sent.
+        page->search();
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(m_fixture->server.requestCount(api(u"EntryAnnouncement/GetAll"_s)), asks ? 2 : 0);
+    }
+
+    // A failed read shows its failure alone, not the empty list's notice beside it.
+    void aFailedReadIsOneNotice()
+    {
+        m_fixture->signIn({1078, 1155});
+        m_fixture->server.reply("GET", api(u"EntryAnnouncement/GetAll"_s), DevReply::empty(500));
+        AdminEntryAnnouncementsPage *page = announcements();
+        QVERIFY(page->error().has_value());
+        QTest::qWait(20); // what a layout places is shown after the round of events
+        QStringList notices;
+        for (PortalNotice *notice : page->findChildren<PortalNotice *>()) {
+            if (notice->isVisibleTo(page))
+                notices.append(notice->titleBlock()->text());
+        }
+        QCOMPARE(notices, QStringList{*page->error()});
+    }
+
+    void centreAsksOnlyWithAPlatform_data()
+    {
+        QTest::addColumn<QSet<qint64>>("granted");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("the console without a platform") << QSet<qint64>{1078, 1155} << false;
+        QTest::newRow("web") << QSet<qint64>{1078, 1103} << true;
+        QTest::newRow("android audience") << QSet<qint64>{1078, 1139} << true;
+    }
+
+    void centreAsksOnlyWithAPlatform()
+    {
+        QFETCH(QSet<qint64>, granted);
+        QFETCH(bool, asks);
+        m_fixture->signIn(granted);
+        AdminNotificationsPage *page = centre();
+        QTest::qWait(50);
+        QCOMPARE(m_fixture->server.requestCount(api(u"WebPushAdmin/GetAudience"_s)), asks ? 1 : 0);
+        QCOMPARE(page->mayView(), asks);
+        int denials = 0;
+        for (TextBlock *text : page->findChildren<TextBlock *>()) {
+            if (text->isVisibleTo(page) && text->text() == AdminNotificationsPage::deniedMessage())
+                ++denials;
+        }
+        QCOMPARE(denials, asks ? 0 : 1);
+        QCOMPARE(page->sendButton()->isVisibleTo(page), asks);
+        // A destination chosen without a platform sends nothing either.
+        test::await(page->chooseTarget(u"latest"_s));
+        QCOMPARE(m_fixture->server.requestCount(api(u"WebPushAdmin/GetTarget"_s)), 0 + (asks ? 1 : 0));
     }
 
     void editorDefaults()

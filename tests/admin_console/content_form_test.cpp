@@ -6,6 +6,7 @@
 #include "admin_console/content_form_plugs.h"
 #include "admin_console/content_input.h"
 #include "admin_console/content_resource.h"
+#include "admin_console/survey_questions_page.h"
 #include "core/kit/chip.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/kit_buttons.h"
@@ -442,6 +443,64 @@ private Q_SLOTS:
         QLineEdit *code = fields->input(u"code"_s)->textField()->lineEdit();
         code->insert(u"1234567"_s);
         QCOMPARE(code->text(), u"12345"_s);
+    }
+
+    // Digits too many for a number the form can send are refused where they were typed,
+    // never sent as the field's default.
+    void numberThatDoesNotFit()
+    {
+        signIn();
+        const QList<ContentField> &questionFields = SurveyQuestionsPage::questionsField().fields;
+        ValueMap values = ValueMap::fromJson(QJsonObject{{u"questionText"_s, u"پرسش"_s}});
+        ContentFields *fields = form(questionFields, values);
+        ContentInput *order = fields->input(u"order"_s);
+        order->textField()->lineEdit()->clear();
+        typeText(order->textField()->lineEdit(), u"۱۲۳۴۵۶۷۸۹۰۱۲۳۴۵۶۷۸۹۰"_s);
+        QCOMPARE(order->textField()->text(), u"12345678901234567890"_s);
+        QVERIFY(!fields->validate());
+        QCOMPARE(order->errorText(), u"مقدار معتبر وارد کنید."_s);
+        // Shortened to a number that fits, it goes as typed.
+        order->textField()->lineEdit()->setText(u"9007199254740991"_s);
+        QVERIFY(fields->validate());
+        QCOMPARE(contentPayload(questionFields, values).value(u"order"_s), QJsonValue(qint64(9007199254740991)));
+    }
+
+    // A stored text longer than its field allows is shown whole and said to be so; edits may
+    // shorten it but never lengthen it, and the map holds what is shown.
+    void storedTextPastItsLimit_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("one line") << u"text"_s;
+        QTest::newRow("several lines") << u"long"_s;
+    }
+
+    void storedTextPastItsLimit()
+    {
+        QFETCH(QString, kind);
+        signIn();
+        const QString stored = u"تاروان قهرمان"_s;
+        ValueMap values = ValueMap::fromJson(QJsonObject{{u"title"_s, stored}});
+        ContentFields *fields = form({ContentField{.key = u"title"_s, .label = u"عنوان"_s, .kind = kind, .maxLength = 6}}, values);
+        ContentInput *input = fields->input(u"title"_s);
+        FormTextField *text = input->textField();
+        QWidget *editor = text->input();
+        QCOMPARE(text->text(), stored);
+        QVERIFY(!input->overLimitNote()->isHidden());
+        QCOMPARE(input->overLimitNote()->text(), u"این متن از سقف ۶ نویسه بلندتر است."_s);
+        QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+        typeText(editor, u"ی"_s);
+        QCOMPARE(text->text(), stored);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QCOMPARE(text->text(), stored.chopped(1));
+        QCOMPARE(values.value(u"title"_s).toJson(), QJsonValue(stored.chopped(1)));
+        typeText(editor, u"ن"_s);
+        QCOMPARE(text->text(), stored.chopped(1));
+        while (text->text().size() > 6)
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        QVERIFY(input->overLimitNote()->isHidden());
+        typeText(editor, u"ی"_s);
+        QCOMPARE(text->text(), stored.first(6));
+        QCOMPARE(values.value(u"title"_s).toJson(), QJsonValue(stored.first(6)));
     }
 
     void wrongTypes_data()

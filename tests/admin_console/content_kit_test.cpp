@@ -165,7 +165,21 @@ private Q_SLOTS:
         QTest::newRow("url control") << u"url"_s << false << u"/a\nb"_s << link;
         QTest::newRow("url javascript") << u"url"_s << false << u"javascript:alert(1)"_s << link;
         QTest::newRow("url no host") << u"url"_s << false << u"https:///x"_s << link;
+        // Format characters would make the address read other than it goes.
+        QTest::newRow("url right-to-left override") << u"url"_s << false << u"/files/\u202Egpj.exe"_s << link;
+        QTest::newRow("url left-to-right isolate") << u"url"_s << false << u"/a\u2066b"_s << link;
+        QTest::newRow("url right-to-left isolate") << u"url"_s << false << u"/a\u2067b"_s << link;
+        QTest::newRow("url first-strong isolate") << u"url"_s << false << u"/a\u2068b"_s << link;
+        QTest::newRow("url isolate end") << u"url"_s << false << u"https://x.example/a\u2069"_s << link;
+        QTest::newRow("url zero-width space") << u"url"_s << false << u"https://x.example/a\u200Bb"_s << link;
+        QTest::newRow("url tag character") << u"url"_s << false << u"/a"_s + QString::fromUcs4(U"\U000E0041") << link;
+        QTest::newRow("url Persian path") << u"url"_s << false << u"/اخبار/تیم"_s << QString();
         QTest::newRow("email unchecked") << u"email"_s << false << u"not an address"_s << QString();
+        // A number the form cannot send exactly is refused, never sent as its default.
+        QTest::newRow("number") << u"number"_s << false << u"42"_s << QString();
+        QTest::newRow("number 2^53 - 1") << u"number"_s << false << u"9007199254740991"_s << QString();
+        QTest::newRow("number 2^53") << u"number"_s << false << u"9007199254740992"_s << invalid;
+        QTest::newRow("number of 20 digits") << u"number"_s << false << u"12345678901234567890"_s << invalid;
     }
 
     void textRules()
@@ -244,6 +258,10 @@ private Q_SLOTS:
         QCOMPARE(items.at(1).toObject(), QJsonObject({{u"optionText"_s, u"b"_s}, {u"isCorrect"_s, true}, {u"order"_s, 1}}));
         QVERIFY(!items.at(2).toObject().contains(u"id"_s));
         QCOMPARE(items.at(2).toObject().value(u"order"_s), QJsonValue(2));
+        // On the wire each item reads "id", its fields in order, "order".
+        QCOMPARE(orderedJsonText(contentPayloadMap({options}, values).toOrderedJson()),
+                 QByteArray(R"({"options":[{"id":7,"optionText":"a","isCorrect":false,"order":0},)"
+                            R"({"optionText":"b","isCorrect":true,"order":1},{"optionText":"c","isCorrect":false,"order":2}]})"));
         // No list at all is an empty list.
         QCOMPARE(contentPayload({options}, ValueMap()).value(u"options"_s), QJsonValue(QJsonArray()));
     }

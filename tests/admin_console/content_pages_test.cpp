@@ -1,5 +1,6 @@
 // The content list, edit, questions and report pages against the stand-in.
 #include "admin_console/admin_content_page.h"
+#include "admin_console/collection_form.h"
 #include "admin_console/content_collection.h"
 #include "admin_console/content_edit_page.h"
 #include "admin_console/content_fields.h"
@@ -14,6 +15,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/solar_date_field.h"
 #include "core/kit/text_block.h"
+#include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
 #include "core/kit/form_text_field.h"
 #include "admin_fixture.h"
@@ -26,9 +28,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <ctime>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -56,6 +60,30 @@ QString api(const QString &action)
 {
     return PortalFixture::api(action);
 }
+
+// The machine's zone for a while (empty: left as it is).
+class ZoneScope
+{
+public:
+    explicit ZoneScope(const QByteArray &zone) : m_previous(qgetenv("TZ")), m_set(!zone.isEmpty())
+    {
+        if (!m_set)
+            return;
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneScope()
+    {
+        if (!m_set)
+            return;
+        qputenv("TZ", m_previous);
+        tzset();
+    }
+
+private:
+    QByteArray m_previous;
+    bool m_set;
+};
 
 } // namespace
 
@@ -314,13 +342,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("route");
         QTest::addColumn<QJsonObject>("values");
         QTest::addColumn<bool>("sent");
+        QTest::addColumn<QByteArray>("zone"); // the machine's; empty: as it is
         QTest::newRow("start equals end") << u"/panel/content/slider"_s
                                           << QJsonObject{{u"startDate"_s, u"2030-01-01T00:00:00.000Z"_s}, {u"endDate"_s, u"2030-01-01T00:00:00.000Z"_s}}
-                                          << false;
-        QTest::newRow("start alone") << u"/panel/content/slider"_s << QJsonObject{{u"startDate"_s, u"2030-01-01T00:00:00.000Z"_s}} << true;
+                                          << false << QByteArray();
+        QTest::newRow("start alone") << u"/panel/content/slider"_s << QJsonObject{{u"startDate"_s, u"2030-01-01T00:00:00.000Z"_s}} << true
+                                     << QByteArray();
         QTest::newRow("publish after expiry") << u"/panel/content/page"_s
                                               << QJsonObject{{u"publishDate"_s, u"2030-02-01T00:00:00Z"_s}, {u"expireDate"_s, u"2030-01-01T00:00:00Z"_s}}
-                                              << false;
+                                              << false << QByteArray();
+        // A time without a zone is the Tehran time the page shows, on any machine: 01:00 on
+        // 21 March in Tehran is 21:30 UTC on the 20th.
+        for (const char *zone : {"UTC", "Asia/Tehran", "America/New_York"}) {
+            QTest::addRow("%s: zone-less end before a zoned start", zone)
+                << u"/panel/content/slider"_s
+                << QJsonObject{{u"startDate"_s, u"2024-03-20T22:00:00Z"_s}, {u"endDate"_s, u"2024-03-21T01:00:00"_s}} << false
+                << QByteArray(zone);
+            QTest::addRow("%s: zoned end after a zone-less start", zone)
+                << u"/panel/content/slider"_s
+                << QJsonObject{{u"startDate"_s, u"2024-03-21T01:00:00"_s}, {u"endDate"_s, u"2024-03-20T21:45:00Z"_s}} << true
+                << QByteArray(zone);
+        }
     }
 
     void editDates()
@@ -328,6 +370,8 @@ private Q_SLOTS:
         QFETCH(QString, route);
         QFETCH(QJsonObject, values);
         QFETCH(bool, sent);
+        QFETCH(QByteArray, zone);
+        const ZoneScope machineZone(zone);
         const ContentResource &resource = resourceOf(route);
         auto *page = push(new ContentEditPage(m_fixture->client.get(), resource, std::nullopt));
         QCOMPARE(page->title(), u"افزودن "_s + resource.title);
@@ -354,7 +398,7 @@ private Q_SLOTS:
         const QJsonObject body = m_fixture->server.requestsTo(create).last().jsonBody();
         QVERIFY(!body.contains(u"id"_s));
         QVERIFY(!body.contains(u"rowVersion"_s));
-        QCOMPARE(body.value(u"endDate"_s), QJsonValue());
+        QCOMPARE(body.value(u"endDate"_s), values.contains(u"endDate"_s) ? values.value(u"endDate"_s) : QJsonValue());
         QCOMPARE(body.value(u"startDate"_s), values.value(u"startDate"_s));
     }
 
@@ -403,6 +447,62 @@ private Q_SLOTS:
         QVERIFY(!guard);
     }
 
+    // A new page goes out in field order, each block as "id", its fields, "order".
+    void pageBodyInFieldOrder()
+    {
+        auto *page = push(new ContentEditPage(m_fixture->client.get(), resourceOf(u"/panel/content/page"_s), std::nullopt));
+        ContentFields *form = page->form();
+        form->input(u"title"_s)->textField()->setText(u"درباره"_s);
+        form->input(u"slug"_s)->textField()->setText(u"about-club"_s);
+        ValueList blocks = form->input(u"blocks"_s)->collection()->items();
+        blocks.append(ContentValue(QJsonValue(QJsonObject{{u"surveyId"_s, QJsonValue()}, {u"dynamicFormId"_s, 5}, {u"blockType"_s, 2}, {u"id"_s, 7}})));
+        blocks.append(ContentValue(QJsonValue(QJsonObject{{u"htmlContent"_s, u"<p>الف</p>"_s}, {u"blockType"_s, 1}})));
+        test::await(page->save());
+        QCOMPARE(m_fixture->server.requestsTo(api(u"Page/Create"_s)).last().body,
+                 QByteArray(R"({"title":"درباره","slug":"about-club","layoutType":1,"status":1,"publishDate":null,)"
+                            R"("expireDate":null,"showInMenu":false,"menuOrder":0,"seoTitle":null,"seoDescription":null,)"
+                            R"("isActive":true,"blocks":[{"id":7,"blockType":2,"htmlContent":null,"dynamicFormId":5,)"
+                            R"("surveyId":null,"order":0},{"blockType":1,"htmlContent":"<p>الف</p>","dynamicFormId":null,)"
+                            R"("surveyId":null,"order":1}]})"));
+    }
+
+    // An update adds "id" and "rowVersion" behind the fields.
+    void updateBodyInFieldOrder()
+    {
+        m_fixture->server.reply("GET", api(u"Slider/Get"_s),
+                                DevReply::json(QJsonObject{{u"url"_s, u"/files/cms/a.jpg"_s}, {u"title"_s, u"اسلاید"_s}, {u"rowVersion"_s, u"AAAB"_s},
+                                                           {u"order"_s, 2}, {u"id"_s, 11}}));
+        m_fixture->server.reply("POST", api(u"Slider/Update"_s), DevReply::json(true));
+        auto *page = push(new ContentEditPage(m_fixture->client.get(), resourceOf(u"/panel/content/slider"_s), 11));
+        test::await(page->save());
+        QCOMPARE(m_fixture->server.requestsTo(api(u"Slider/Update"_s)).last().body,
+                 QByteArray(R"({"title":"اسلاید","subtitle":null,"description":null,"url":"/files/cms/a.jpg","link":null,)"
+                            R"("buttonText":null,"order":2,"startDate":null,"endDate":null,"id":11,"rowVersion":"AAAB"})"));
+    }
+
+    // Questions edited in their form keep the form's order; the others keep their own members.
+    void questionsBodyInOrder()
+    {
+        m_fixture->server.replyOnce(
+            "GET", api(u"Survey/GetQuestions"_s),
+            DevReply::json(QJsonArray{QJsonObject{{u"id"_s, 5}, {u"questionText"_s, u"الف"_s}, {u"order"_s, 3},
+                                                  {u"options"_s, QJsonArray{QJsonObject{{u"optionText"_s, u"بله"_s}, {u"id"_s, 51}}}}},
+                                      QJsonObject{{u"questionText"_s, u"ب"_s}, {u"order"_s, 9}}}));
+        auto *page = push(new SurveyQuestionsPage(m_fixture->client.get(), 41));
+        auto editing = test::start(page->collection()->edit(0));
+        QTRY_VERIFY(qobject_cast<CollectionForm *>(m_navigator->top()));
+        auto *itemForm = qobject_cast<CollectionForm *>(m_navigator->top());
+        QTRY_VERIFY(itemForm->form());
+        itemForm->submit();
+        editing.result();
+        test::await(page->save());
+        QCOMPARE(m_fixture->server.requestsTo(api(u"Survey/SaveQuestions"_s)).last().body,
+                 QByteArray(R"({"surveyId":41,"questions":[{"id":5,"questionText":"الف","questionType":1,)"
+                            R"("freeTextInputType":1,"order":0,"isRequired":false,"minSelect":null,"maxSelect":null,)"
+                            R"("correctAnswerText":null,"options":[{"id":51,"optionText":"بله","description":null,)"
+                            R"("order":0,"allowFreeText":false,"isCorrect":false}]},{"order":1,"questionText":"ب"}]})"));
+    }
+
     void questions()
     {
         auto *page = push(new SurveyQuestionsPage(m_fixture->client.get(), 41));
@@ -414,7 +514,7 @@ private Q_SLOTS:
         page->collection()->setFormEnabled(true);
         page->collection()->moveUp(2);
         page->collection()->moveUp(1);
-        const QJsonArray sent = page->saveBody().value(u"questions"_s).toArray();
+        const QJsonArray sent = QJsonDocument::fromJson(orderedJsonText(page->saveBody())).object().value(u"questions"_s).toArray();
         QCOMPARE(sent.at(0).toObject().value(u"questionText"_s), QJsonValue(u"سوم"_s));
         for (int i = 0; i < 3; ++i)
             QCOMPARE(sent.at(i).toObject().value(u"order"_s), QJsonValue(i));
@@ -438,7 +538,7 @@ private Q_SLOTS:
     {
         auto *empty = push(new SurveyQuestionsPage(m_fixture->client.get(), 42));
         QVERIFY(empty->saveButton()->isEnabled());
-        QCOMPARE(empty->saveBody(), QJsonObject({{u"surveyId"_s, 42}, {u"questions"_s, QJsonArray()}}));
+        QCOMPARE(orderedJsonText(empty->saveBody()), QByteArray(R"({"surveyId":42,"questions":[]})"));
         m_fixture->server.replyOnce("GET", api(u"Survey/GetQuestions"_s), DevReply::json(QJsonArray{QJsonObject{}, 3}));
         auto *failed = push(new SurveyQuestionsPage(m_fixture->client.get(), 41));
         QCOMPARE(failed->error().value_or(QString()), u"پرسش‌ها دریافت نشد."_s);
@@ -647,9 +747,15 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->isLoading() && !page->isBusy());
         QVERIFY2(!page->error(), qPrintable(page->error().value_or(QString())));
         QCOMPARE(page->totalCount(), 22);
-        const QJsonObject sent = m_fixture->server.requestsTo(api(u"DynamicForm/DeleteSubmission"_s)).last().jsonBody();
-        QCOMPARE(sent.value(u"id"_s), first.value(u"id"_s));
-        QVERIFY(sent.value(u"altchaToken"_s).isString());
+        // Both bodies in the order the server reads them.
+        const QByteArray id = QByteArray::number(first.value(u"id"_s).toInteger());
+        QCOMPARE(m_fixture->server.requestsTo(api(u"DynamicForm/CreateSubmissionDeleteChallenge"_s)).last().body,
+                 "{\"dynamicFormId\":81,\"id\":" + id + "}");
+        const QByteArray sent = m_fixture->server.requestsTo(api(u"DynamicForm/DeleteSubmission"_s)).last().body;
+        static const QRegularExpression shape(u"^\\{\"dynamicFormId\":81,\"id\":([0-9]+),\"altchaToken\":\"[^\"]+\"\\}\\z"_s);
+        const QRegularExpressionMatch match = shape.match(QString::fromUtf8(sent));
+        QVERIFY2(match.hasMatch(), sent.constData());
+        QCOMPARE(match.captured(1).toUtf8(), id);
     }
 
     void submissionDeleteRefused_data()

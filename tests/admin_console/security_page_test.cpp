@@ -202,6 +202,46 @@ private Q_SLOTS:
         }
     }
 
+    // The ordered body: the same guards and texts, the members in the order given.
+    void orderedMutate_data()
+    {
+        QTest::addColumn<DevReply>("reply");
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<bool>("uncertain");
+        QTest::newRow("done") << DevReply::json(true) << true << false;
+        QTest::newRow("data false") << DevReply::json(false) << false << false;
+        QTest::newRow("server error") << DevReply::empty(500) << false << true;
+    }
+
+    void orderedMutate()
+    {
+        QFETCH(DevReply, reply);
+        QFETCH(bool, done);
+        QFETCH(bool, uncertain);
+        m_fixture->signIn({1078, 1052});
+        m_fixture->server.reply("POST", writePath, reply);
+        ProbePage *page = open();
+        QTRY_VERIFY(!page->isLoading());
+        OrderedJson body = OrderedJson::object();
+        body["z"] = 1;
+        body["a"] = "ب";
+        QJsonValue answered;
+        const bool result = test::await(page->mutateOrdered(1052, u"Probe/Write"_s, body, SecurityState::then([&](const QJsonValue &data) {
+            answered = data;
+        })));
+        QCOMPARE(result, done);
+        QCOMPARE(answered, done ? QJsonValue(true) : QJsonValue());
+        QCOMPARE(m_fixture->server.requestsTo(writePath).first().body, QByteArray(R"({"z":1,"a":"ب"})"));
+        QCOMPARE(page->isUncertain(), uncertain);
+        if (!done)
+            QCOMPARE(page->error().value_or(QString()), uncertain ? SecurityState::uncertainMessage() : SecurityState::failedMessage());
+        // Refused, unsent, without the action's permission; and while uncertain.
+        QVERIFY(!test::await(page->mutateOrdered(1099, u"Probe/Write"_s, body)));
+        const bool again = test::await(page->mutateOrdered(1052, u"Probe/Write"_s, body));
+        QCOMPARE(writes(), uncertain ? 1 : 2);
+        QCOMPARE(again, done);
+    }
+
     void mutateTimeOut()
     {
         m_fixture->signIn({1078, 1052});

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QtTest>
 
 using namespace korvath;
@@ -24,6 +25,7 @@ using devserver::DevSyncStep;
 
 Q_DECLARE_METATYPE(DevConnectProxy::Mode)
 Q_DECLARE_METATYPE(devserver::DevSyncStep)
+Q_DECLARE_METATYPE(devserver::DevSyncPlan::ControlEnd)
 
 namespace {
 
@@ -103,6 +105,11 @@ private Q_SLOTS:
     void transferLimit();
     void fullTransferLimit();
     void textOnAStreamFails();
+    void refusedRelayEndsAtOnce_data();
+    void refusedRelayEndsAtOnce();
+    void stalledMessengerKeepsTheStream();
+    void controlSocketEnds_data();
+    void controlSocketEnds();
     void muteControlSocketTimesOut();
     void secondStartIsRefused();
     void soak();
@@ -490,6 +497,125 @@ void SyncOperationTest::textOnAStreamFails()
     plan.textOnStream = true;
     standIn.sync->setPlan(plan);
     QCOMPARE(outcomeOf(fixture.client->channelSync()->refreshQueue()), QStringLiteral("INVALID_RESPONSE"));
+}
+
+void SyncOperationTest::refusedRelayEndsAtOnce_data()
+{
+    QTest::addColumn<bool>("throughProxy");
+    QTest::newRow("the messenger host") << false;
+    QTest::newRow("the host's proxy") << true;
+}
+
+void SyncOperationTest::refusedRelayEndsAtOnce()
+{
+    QFETCH(bool, throughProxy);
+    PortalFixture fixture;
+    SyncStandIn standIn(fixture);
+    fixture.signIn({1138});
+    // A port that was just free: nothing listens there.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    if (throughProxy) {
+        fixture.localProxy = QStringLiteral("127.0.0.1:%1").arg(closedPort);
+    } else {
+        AppConfig config = AppConfig::current();
+        config.telegramPort = closedPort;
+        AppConfig::setCurrent(config);
+    }
+    // The control socket stays open: only the relay's failure can end the operation.
+    standIn.sync->setPlan(planOf({DevSyncStep::relay(), DevSyncStep::holdOpen()}));
+    SyncClient *sync = fixture.client->channelSync();
+    Started<void> running = start(sync->refreshQueue());
+    QString outcome;
+    try {
+        running.result(10000);
+    } catch (const SyncError &error) {
+        outcome = error.code();
+    } catch (const std::exception &error) {
+        outcome = QString::fromUtf8(error.what());
+    }
+    QCOMPARE(outcome, QStringLiteral("TELEGRAM_DEVICE_UNREACHABLE"));
+    QVERIFY(sync->isDisconnected());
+    QCOMPARE(sync->openSocketCount(), 0);
+    QCOMPARE(sync->relaySocketCount(), 0);
+    QTRY_COMPARE(standIn.sync->openSockets(), 0);
+}
+
+void SyncOperationTest::stalledMessengerKeepsTheStream()
+{
+    // The messenger host stops reading for longer than two keep-alive intervals: the relay holds
+    // the server's stream back, the pongs wait behind its data, and the connection stays.
+    PortalFixture fixture;
+    SyncStandIn standIn(fixture);
+    fixture.signIn({1138});
+    constexpr qint64 upload = 32 * 1024 * 1024;
+    DevSyncPlan plan = planOf({DevSyncStep::relay(), DevSyncStep::waitRelays(), DevSyncStep::close()},
+                              DevSyncPlan::StreamEnd::Upload);
+    plan.bytes = upload;
+    standIn.sync->setPlan(plan);
+    SyncClient *sync = fixture.client->channelSync();
+    standIn.bot.holdReading(true);
+    Started<void> running = start(sync->refreshQueue());
+    QTRY_COMPARE_WITH_TIMEOUT(sync->pausedStreamCount(), 1, 20000);
+    // Each tick waits until the control socket has its pong, so only the stream's can be missing.
+    for (int tick = 1; tick <= 3; ++tick) {
+        fixture.clock.advance(std::chrono::seconds(15));
+        QTRY_VERIFY_WITH_TIMEOUT(sync->unansweredPings() <= 1, 20000);
+        QVERIFY(!running.done());
+    }
+    QCOMPARE(sync->establishedSocketCount(), 2);
+    standIn.bot.holdReading(false);
+    QCOMPARE(outcomeOf(running), QString());
+    QCOMPARE(standIn.bot.bodyBytesRead(), upload);
+}
+
+void SyncOperationTest::controlSocketEnds_data()
+{
+    using End = DevSyncPlan::ControlEnd;
+    QTest::addColumn<End>("end");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QByteArray>("reply"); // the client's Close as the server read it; empty: none expected
+    const QByteArray normal("\x03\xe8", 2);
+    QTest::newRow("a normal close") << End::Close << QByteArray() << "" << normal;
+    QTest::newRow("going away") << End::CloseWith << QByteArray("\x03\xe9", 2) << "" << QByteArray("\x03\xe9", 2);
+    QTest::newRow("1005 on the wire") << End::CloseWith << QByteArray("\x03\xed", 2) << "other" << QByteArray("\x03\xea", 2);
+    QTest::newRow("a reason that is not UTF-8") << End::CloseWith << QByteArray("\x03\xe8\xc0\xaf", 4) << "other"
+                                                << QByteArray("\x03\xef", 2);
+    QTest::newRow("an orderly end inside a frame") << End::FinInsideFrame << QByteArray() << "other" << QByteArray();
+    QTest::newRow("a reset inside a frame") << End::ResetInsideFrame << QByteArray() << "other" << QByteArray();
+    QTest::newRow("an orderly end inside a message") << End::FinInsideMessage << QByteArray() << "other" << QByteArray();
+    QTest::newRow("an orderly end between frames") << End::FinBetweenFrames << QByteArray() << "" << QByteArray();
+}
+
+void SyncOperationTest::controlSocketEnds()
+{
+    QFETCH(DevSyncPlan::ControlEnd, end);
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, outcome);
+    QFETCH(QByteArray, reply);
+    PortalFixture fixture;
+    SyncStandIn standIn(fixture);
+    fixture.signIn({1138});
+    DevSyncPlan plan = planOf({DevSyncStep::relay(), DevSyncStep::waitRelays(), DevSyncStep::close()});
+    plan.ownFrames = true;
+    plan.controlEnd = end;
+    plan.closePayload = payload;
+    standIn.sync->setPlan(plan);
+    SyncClient *sync = fixture.client->channelSync();
+    QCOMPARE(outcomeOf(sync->refreshQueue()), outcome);
+    QCOMPARE(sync->openSocketCount(), 0);
+    QTRY_COMPARE(standIn.sync->openSockets(), 0);
+    QTRY_COMPARE(standIn.sync->controlLogs().size(), 1);
+    const devserver::DevFrameLog log = standIn.sync->controlLogs().first();
+    if (!reply.isEmpty()) {
+        // The client's Close reached the server before the connection ended: never 1006.
+        QVERIFY(log.clientClose);
+        QCOMPARE(*log.clientClose, reply);
+        QVERIFY(log.closedAfterClientClose);
+    }
 }
 
 void SyncOperationTest::muteControlSocketTimesOut()

@@ -22,6 +22,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -97,6 +98,8 @@ private Q_SLOTS:
     void cardWidths_data();
     void cardWidths();
     void stripIsAsTallAsItsTallestCard();
+    void modelledWidthsAreShapedWidths_data();
+    void modelledWidthsAreShapedWidths();
     void homeSectionStates();
     void archivePaging_data();
     void archivePaging();
@@ -230,6 +233,51 @@ void VantraTest::stripIsAsTallAsItsTallestCard()
     strip.resize(800, 10);
     QCOMPARE(strip.cardWidth(), 420);
     QCOMPARE(strip.measurements(), measured + 1);
+}
+
+void VantraTest::modelledWidthsAreShapedWidths_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("news") << QStringLiteral("کادر فنی ترکیب اصلی دیدار امشب را اعلام کرد؛ مهاجم جوان تیم برای نخستین بار از "
+                                            "ابتدا به میدان می‌رود و «کاپیتان» پس از مصدومیت بازمی‌گردد. هفتهٔ دوازدهم، ۱۴۰۳");
+    QTest::newRow("lam with alef, marks, non-joiners")
+        << QStringLiteral("لا لأ لإ لآ الله بالله سلام مُحَمَّد هٔ رأی مؤمن همه‌چیزشان ی‌ک ـــ");
+    QTest::newRow("latin, ligatures and digits") << QStringLiteral("Hello office affix waffle AVATAR 2024-03-31T05:35 #tag");
+    QTest::newRow("other scripts and emoji") << QStringLiteral("日本語 Ελληνικά 👨‍👩‍👧 ✌🏽 é");
+    QString random;
+    QRandomGenerator generator(5);
+    for (int word = 0; word < 1500; ++word) {
+        const int letters = 2 + int(generator.bounded(8));
+        for (int k = 0; k < letters; ++k) {
+            random += QChar(char16_t(0x0621 + generator.bounded(0x064A - 0x0621 + 1)));
+            // Now and then a mark, a non-joiner, a tatweel or a Persian letter.
+            static const char16_t extras[] = {0x064E, 0x0650, 0x0651, 0x0654, 0x200C, 0x0640, 0x067E, 0x0686, 0x0698, 0x06A9, 0x06AF, 0x06CC};
+            if (generator.bounded(4) == 0)
+                random += QChar(extras[generator.bounded(int(std::size(extras)))]);
+        }
+        random += QLatin1Char(' ');
+    }
+    QTest::newRow("random letters") << random;
+}
+
+void VantraTest::modelledWidthsAreShapedWidths()
+{
+    // The strip puts word widths together from kept parts; for the application's font they are
+    // the widths of the words shaped whole, in every style and scale the card uses.
+    QFETCH(QString, text);
+    const Theme &theme = currentTheme();
+    for (TextStyle style : {theme.bodySmall, theme.bodyMedium, theme.titleMedium, theme.labelMedium}) {
+        for (const qreal scale : {1.0, 1.3}) {
+            style.size *= scale;
+            for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const qreal modelled = vantraWordWidth(style.font(), word);
+                const qreal shaped = vantraWordWidth(style.font(), word, VantraWordWidths::Shaped);
+                QVERIFY2(modelled == shaped, qPrintable(QStringLiteral("%1: %2 against %3").arg(word).arg(modelled).arg(shaped)));
+            }
+            QCOMPARE(vantraTextHeight(text, style, 246), vantraTextHeight(text, style, 246, VantraWordWidths::Shaped));
+        }
+    }
 }
 
 void VantraTest::homeSectionStates()

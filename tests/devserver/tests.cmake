@@ -1,1 +1,2 @@
 korvath_add_test(devserver/dev_server_test)
+korvath_add_test(devserver/staff_routes_test)

@@ -548,6 +548,37 @@ private Q_SLOTS:
         QCOMPARE(body.value(u"content"_s), QJsonValue(u"<p>متن</p>"_s));
     }
 
+    // A body of only a video, a frame or a table is content: the title of such a post can be
+    // changed, and the body goes back as it was.
+    void embeddedBodyIsContent_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::newRow("a video") << u"<video src=\"https://x.example/v.mp4\" controls></video>"_s;
+        QTest::newRow("a frame") << u"<iframe src=\"https://www.aparat.example/video/video/embed/videohash/Tr4v9Kq/vt/frame\"></iframe>"_s;
+        QTest::newRow("a table") << u"<table border=\"1\"><tr><td>&nbsp;</td><td>&nbsp;</td></tr></table>"_s;
+    }
+
+    void embeddedBodyIsContent()
+    {
+        QFETCH(QString, content);
+        m_fixture->signIn(deskPermissions);
+        const QJsonObject post{{u"id"_s, 1001},
+                               {u"title"_s, u"عنوان"_s},
+                               {u"lead"_s, u"لید"_s},
+                               {u"content"_s, content},
+                               {u"imageUrl"_s, u"files/cms/news/1001.jpg"_s},
+                               {u"postCategories"_s, QJsonArray{QJsonObject{{u"id"_s, 11}, {u"title"_s, u"اخبار"_s}}}},
+                               {u"postHashtags"_s, QJsonArray{QJsonObject{{u"id"_s, 101}, {u"title"_s, u"تاروان"_s}}}}};
+        PostEditor editor(m_fixture->client.get(), post);
+        editor.field(u"title"_s)->setText(u"عنوان تازه"_s);
+        test::await(editor.save());
+        QVERIFY2(editor.error().isEmpty(), qPrintable(editor.error()));
+        QCOMPARE(server().requestCount(api(u"Post/Update"_s)), 1);
+        const QJsonObject sent = server().requestsTo(api(u"Post/Update"_s)).last().jsonBody();
+        QCOMPARE(sent.value(u"title"_s), QJsonValue(u"عنوان تازه"_s));
+        QCOMPARE(sent.value(u"content"_s), QJsonValue(content));
+    }
+
     void complexBody_data()
     {
         QTest::addColumn<bool>("touched");

@@ -93,6 +93,8 @@ private Q_SLOTS:
     void editedFieldIsSanitised();
     void emptiness_data();
     void emptiness();
+    void pictureWithoutLeadingSlash_data();
+    void pictureWithoutLeadingSlash();
     void insertImage_data();
     void insertImage();
     void importReadsTheDocument_data();
@@ -104,6 +106,8 @@ private Q_SLOTS:
     void typingShortcuts_data();
     void typingShortcuts();
     void pasteIsPlainText();
+    void pasteLeavesThePictureLine_data();
+    void pasteLeavesThePictureLine();
 };
 
 void RichTextTest::sanitiser_data()
@@ -450,22 +454,63 @@ void RichTextTest::editedFieldIsSanitised()
 void RichTextTest::emptiness_data()
 {
     QTest::addColumn<QString>("html");
+    QTest::addColumn<bool>("cleared"); // every character of the document deleted first
     QTest::addColumn<bool>("empty");
 
-    QTest::newRow("nothing") << QString() << true;
-    QTest::newRow("spaces only") << u"   "_s << true;
-    QTest::newRow("blank paragraphs") << u"<p> </p><p>&nbsp;</p><br>"_s << true;
-    QTest::newRow("an image alone") << u"<img src=\"/files/cms/a.jpg\">"_s << false;
-    QTest::newRow("a rule alone") << u"<hr>"_s << false;
-    QTest::newRow("text") << u"<p>ا</p>"_s << false;
+    QTest::newRow("nothing") << QString() << false << true;
+    QTest::newRow("spaces only") << u"   "_s << false << true;
+    QTest::newRow("blank paragraphs") << u"<p> </p><p>&nbsp;</p><br>"_s << false << true;
+    QTest::newRow("an image alone") << u"<img src=\"/files/cms/a.jpg\">"_s << false << false;
+    QTest::newRow("a rule alone") << u"<hr>"_s << false << false;
+    QTest::newRow("text") << u"<p>ا</p>"_s << false << false;
+    QTest::newRow("a script alone") << u"<script>x</script>"_s << false << true;
+    // What the document cannot carry goes back untouched with an unchanged field: content.
+    QTest::newRow("a video alone") << u"<video src=\"https://x.example/v.mp4\" controls></video>"_s << false << false;
+    QTest::newRow("a frame alone") << u"<iframe src=\"https://www.aparat.example/embed/a\"></iframe>"_s << false << false;
+    QTest::newRow("an empty table") << u"<table><tr><td> </td></tr></table>"_s << false << false;
+    // Once edited, the document is what is stored, and it holds nothing.
+    QTest::newRow("a frame, its text deleted") << u"<iframe src=\"https://x.example/f\"></iframe><p>ا</p>"_s << true << true;
 }
 
 void RichTextTest::emptiness()
 {
     QFETCH(QString, html);
+    QFETCH(bool, cleared);
     QFETCH(bool, empty);
     ArticleEditorController editor(html);
+    if (cleared) {
+        editor.controller()->deleteRange(0, editor.controller()->length() - 1);
+        QVERIFY(editor.changed());
+    }
     QCOMPARE(editor.isEmpty(), empty);
+}
+
+void RichTextTest::pictureWithoutLeadingSlash_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("kept"); // empty: no picture address
+
+    QTest::newRow("under files/cms") << u"files/cms/news/1001-goal.jpg"_s << u"/files/cms/news/1001-goal.jpg"_s;
+    QTest::newRow("in capitals") << u"FILES/CMS/a.JPG"_s << u"/FILES/CMS/a.JPG"_s;
+    QTest::newRow("a bare name") << u"news/a.jpg"_s << u"/files/cms/news/a.jpg"_s;
+    QTest::newRow("padded") << u" files/cms/a.jpg "_s << u"/files/cms/a.jpg"_s;
+    QTest::newRow("a space inside") << u"files/cms/a b.jpg"_s << QString();
+    QTest::newRow("two slashes") << u"//evil.example/a.jpg"_s << QString();
+    QTest::newRow("another scheme") << u"javascript:alert(1)"_s << QString();
+    QTest::newRow("a backslash") << u"files\\cms/a.jpg"_s << QString();
+}
+
+// A picture stored as the reader reads it, without its leading "/", survives the first edit.
+void RichTextTest::pictureWithoutLeadingSlash()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, kept);
+    ArticleEditorController editor(u"<p>شادی بازیکنان</p><img src=\""_s + source + u"\" alt=\"گل\">"_s);
+    editor.controller()->setSelection(0, 0);
+    editor.controller()->type(u"ن"_s);
+    QVERIFY(editor.changed());
+    const QString expected = kept.isEmpty() ? u"<img alt=\"گل\">"_s : u"<img src=\""_s + kept + u"\" alt=\"گل\">"_s;
+    QVERIFY2(editor.value().contains(expected), qPrintable(editor.value()));
 }
 
 void RichTextTest::insertImage_data()
@@ -655,6 +700,35 @@ void RichTextTest::pasteIsPlainText()
     QCOMPARE(controller.deltaText(),
              QByteArray(R"([{"attributes":{"bold":true},"insert":"ax y "},{"attributes":{"align":"right","direction":"rtl"},"insert":"\n"},)"
                         R"({"attributes":{"bold":true},"insert":"z<b>b"},{"attributes":{"align":"right","direction":"rtl"},"insert":"\n"}])"));
+}
+
+void RichTextTest::pasteLeavesThePictureLine_data()
+{
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QStringList>("texts");
+
+    const QString image(QChar::ObjectReplacementCharacter);
+    // "a", the picture at 2 with its line break at 3, "b".
+    QTest::newRow("before the picture") << 2 << QStringList{u"a"_s, u"x"_s, u"y"_s, image, u"b"_s};
+    QTest::newRow("behind the picture") << 3 << QStringList{u"a"_s, image, u"x"_s, u"y"_s, u"b"_s};
+}
+
+// Pasting on a picture's line goes to a line of its own, as typing does, and the saved body
+// reads back as the same document.
+void RichTextTest::pasteLeavesThePictureLine()
+{
+    QFETCH(int, caret);
+    QFETCH(QStringList, texts);
+    ArticleEditorController editor(u"<p>a</p><img src=\"/files/cms/a.jpg\"><p>b</p>"_s);
+    RichTextController *controller = editor.controller();
+    controller->setSelection(caret, caret);
+    controller->insertPlainText(u"x\ny"_s);
+    QStringList actual;
+    for (const EditorLine &line : controller->lines())
+        actual.append(lineText(line));
+    QCOMPARE(actual, texts);
+    ArticleEditorController reloaded(editor.value());
+    QCOMPARE(reloaded.controller()->deltaText(), controller->deltaText());
 }
 
 QTEST_MAIN(RichTextTest)

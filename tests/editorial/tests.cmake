@@ -1,4 +1,5 @@
 korvath_add_test(editorial/rich_text_test)
+korvath_add_test(editorial/safe_html_reading_test)
 korvath_add_test(editorial/rich_editor_view_test)
 korvath_add_test(editorial/media_library_test)
 korvath_add_test(editorial/editorial_desk_test)

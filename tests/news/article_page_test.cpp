@@ -426,6 +426,9 @@ void ArticlePageTest::likeStateAtStart()
     // Pressing where the button refuses (or calling the action directly) sends nothing.
     page->like();
     page->likeButton()->click();
+    // The one request may take a while to arrive on a busy machine; none follows it.
+    if (enabled)
+        QTRY_COMPARE(server().requestCount(likePath), 1);
     QTest::qWait(100);
     QCOMPARE(server().requestCount(likePath), enabled ? 1 : 0);
 }
@@ -547,7 +550,8 @@ void ArticlePageTest::likeKeepsTheReaderInPlace()
     QVERIFY(waitShown(page));
     QVERIFY(QTest::qWaitFor([&] { return page->likeButton()->isEnabled(); }, 10000));
     QScrollBar *bar = page->scrollArea()->verticalScrollBar();
-    QVERIFY(bar->maximum() > 0);
+    // The list's range follows its layout, which settles after the page shows.
+    QTRY_VERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), 0);
 
     page->likeButton()->setFocus(Qt::MouseFocusReason);
@@ -566,7 +570,8 @@ void ArticlePageTest::likeKeepsTheReaderInPlace()
 
 void ArticlePageTest::listEndsClearOfTheBottomBar()
 {
-    // Under the shell the bottom bar covers the last 80 of the page.
+    // Under the shell the bottom bar covers the last 80 of the content, but the shell ends the
+    // content where the bar begins: the page leaves no room of its own for the bar.
     QWidget shell;
     auto *chrome = new PortalPageChrome(&shell, [] {}, 80);
     Q_UNUSED(chrome);
@@ -578,20 +583,19 @@ void ArticlePageTest::listEndsClearOfTheBottomBar()
     shell.show();
     QVERIFY(waitShown(page));
     const QMargins margins = page->scrollArea()->widget()->layout()->contentsMargins();
-    QCOMPARE(margins.top(), 14);
-    QCOMPARE(margins.left(), 14);
-    QCOMPARE(margins.bottom(), PortalPageChrome::bottomPadding(page));
-    QCOMPARE(margins.bottom(), 80 + 24);
+    QCOMPARE(margins, QMargins(14, 14, 14, 14));
 
-    // Scrolled to the end, the comment form's send button stands above the bar.
+    // Scrolled to the end, the comment form's send button is inside the page's own bottom.
     QScrollBar *bar = page->scrollArea()->verticalScrollBar();
-    bar->setValue(bar->maximum());
-    QTest::qWait(20);
+    QTRY_VERIFY(bar->maximum() > 0);
     QWidget *send = page->comments()->sendButton();
-    const int sendBottom = send->mapTo(&shell, QPoint(0, send->height())).y();
-    QVERIFY2(sendBottom <= shell.height() - 80, qPrintable(QString::number(sendBottom)));
+    const auto sendBottom = [&] {
+        bar->setValue(bar->maximum());
+        return send->mapTo(page, QPoint(0, send->height())).y();
+    };
+    QTRY_VERIFY2(sendBottom() <= page->height() - 14, qPrintable(QString::number(sendBottom())));
 
-    // Outside the shell the list keeps 14 on every side.
+    // Outside the shell the list keeps 14 on every side too.
     ArticlePage *alone = openPage();
     QVERIFY(waitShown(alone));
     QCOMPARE(alone->scrollArea()->widget()->layout()->contentsMargins().bottom(), 14);

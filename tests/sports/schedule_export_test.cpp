@@ -136,6 +136,9 @@ private Q_SLOTS:
     void folding();
     void calendarStamps();
     void calendarEvents();
+    void calendarWithoutEvents_data();
+    void calendarWithoutEvents();
+    void calendarOneEventPerMatch();
     void calendarReadBack();
     void calendarSave_data();
     void calendarSave();
@@ -376,26 +379,63 @@ void ScheduleExportTest::calendarEvents()
     QVERIFY(lines.contains(u"DTSTART:20250301T143000Z"_s));
     QVERIFY(lines.contains(u"DTSTAMP:20250301T100000Z"_s));
     QVERIFY(lines.contains(u"SUMMARY:تاروان\\, تهران \u2212 الف\\;ب\\\\ج\\nد"_s));
+}
 
-    // A sport that is not plain lower-case letters: no event at all.
-    QJsonObject odd = scheduleReply(matches);
-    odd.insert(u"sport"_s, u"Foot"_s);
-    const std::optional<QString> none = buildClubCalendar(odd, scheduleNow);
-    QVERIFY(none);
-    QVERIFY(!none->contains(u"BEGIN:VEVENT"_s));
-    // Nor one that ends in a line break: it would break the identifier's line.
-    odd.insert(u"sport"_s, u"football\n"_s);
-    const std::optional<QString> broken = buildClubCalendar(odd, scheduleNow);
-    QVERIFY(broken);
-    QVERIFY(!broken->contains(u"BEGIN:VEVENT"_s));
-    QCOMPARE(broken->count(u"\n"_s), broken->count(u"\r\n"_s));
-    // Nothing qualifying: no calendar.
-    // A coming match with an odd id is skipped, the calendar stays.
-    const std::optional<QString> skipped = buildClubCalendar(scheduleReply(QJsonArray{matches.at(1)}), scheduleNow);
-    QVERIFY(skipped);
-    QVERIFY(!skipped->contains(u"BEGIN:VEVENT"_s));
-    QVERIFY(!buildClubCalendar(scheduleReply(QJsonArray{matches.at(2), matches.at(3), matches.at(4)}), scheduleNow));
-    QVERIFY(!buildClubCalendar(QJsonValue(u"x"_s), scheduleNow));
+void ScheduleExportTest::calendarWithoutEvents_data()
+{
+    QTest::addColumn<QJsonObject>("reply");
+    const QDateTime start(QDate(2025, 3, 1), QTime(14, 30), Qt::UTC);
+    const QJsonObject coming = scheduleMatch(5, start, 0);
+    auto withSport = [&](const QJsonValue &sport) {
+        QJsonObject reply = scheduleReply(QJsonArray{coming});
+        reply.insert(u"sport"_s, sport);
+        return reply;
+    };
+    QTest::newRow("a sport with capitals") << withSport(u"Foot"_s);
+    QTest::newRow("a sport ending in a line break") << withSport(u"football\n"_s);
+    QTest::newRow("no sport") << withSport(QJsonValue());
+    QTest::newRow("a fractional id") << scheduleReply(QJsonArray{scheduleMatch(6, start, 1, QJsonObject{{u"id"_s, 1.5}})});
+    QTest::newRow("an id as text") << scheduleReply(QJsonArray{scheduleMatch(6, start, 1, QJsonObject{{u"id"_s, u"6"_s}})});
+    QTest::newRow("live, played and past only")
+        << scheduleReply(QJsonArray{scheduleMatch(7, start, 0, QJsonObject{{u"isLive"_s, true}}), scheduleMatch(8, start, 3),
+                                    scheduleMatch(9, scheduleNow.addDays(-1), 0)});
+    QTest::newRow("no matches") << QJsonObject{{u"sport"_s, u"football"_s}};
+}
+
+void ScheduleExportTest::calendarWithoutEvents()
+{
+    // An empty VCALENDAR is invalid by RFC 5545: no calendar is offered at all.
+    QFETCH(QJsonObject, reply);
+    QVERIFY(!buildClubCalendar(reply, scheduleNow));
+    answerSave(true);
+    m_fixture->server.reply("POST", schedulePath, DevReply::json(reply));
+    auto *panel = new ClubSchedulePanel(m_fixture->client.get(), QJsonObject{{u"sport"_s, u"football"_s}, {u"leagueId"_s, 6}});
+    host(panel);
+    QTRY_COMPARE(panel->section()->phase(), DataSection::Phase::Loaded);
+    QApplication::processEvents();
+    QVERIFY(!panel->findChild<QAbstractButton *>(u"schedule-calendar"_s));
+    await(panel->calendar());
+    QVERIFY(m_saved.isEmpty());
+    QVERIFY(!panel->message());
+}
+
+void ScheduleExportTest::calendarOneEventPerMatch()
+{
+    const QDateTime start(QDate(2025, 3, 1), QTime(14, 30), Qt::UTC);
+    const QJsonArray matches{scheduleMatch(5, start, 0), scheduleMatch(6, start.addDays(1), 0),
+                             scheduleMatch(5, start.addDays(2), 1, QJsonObject{{u"away"_s, u"دوباره"_s}})};
+    const std::optional<QString> text = buildClubCalendar(scheduleReply(matches), scheduleNow);
+    QVERIFY(text);
+    const std::optional<QList<CalendarEvent>> events = readCalendar(*text);
+    QVERIFY(events);
+    QCOMPARE(events->size(), 2);
+    QSet<QString> uids;
+    for (const CalendarEvent &event : *events)
+        uids.insert(event.uid);
+    QCOMPARE(uids.size(), 2);
+    // The first of the repeated id is the one kept.
+    QCOMPARE(events->at(0).start, start);
+    QCOMPARE(events->at(0).summary, u"تاروان \u2212 حریف 5"_s);
 }
 
 void ScheduleExportTest::calendarReadBack()

@@ -27,6 +27,7 @@
 #include <QJsonArray>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QMouseEvent>
 #include <QtTest>
 
 using namespace korvath;
@@ -135,6 +136,8 @@ private Q_SLOTS:
     void clubRow_data();
     void clubRow();
     void statisticsColumns();
+    void statisticsFollowTheDrag_data();
+    void statisticsFollowTheDrag();
     void tableWithoutTeams();
     void frozenColumnSharesRowHeights();
     void asianPanelForItsLeagues_data();
@@ -315,6 +318,51 @@ void SportsTabTest::statisticsColumns()
     QCOMPARE(keys(volleyball), (QStringList{u"played"_s, u"points"_s, u"setWins"_s}));
     ScrollableLeagueTable table(volleyball);
     QCOMPARE(table.columns().size(), 3);
+}
+
+void SportsTabTest::statisticsFollowTheDrag_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("right to left") << Qt::RightToLeft;
+    QTest::newRow("left to right") << Qt::LeftToRight;
+}
+
+// Dragged with the mouse, the statistics move with the pointer, whichever way the page reads.
+void SportsTabTest::statisticsFollowTheDrag()
+{
+    QFETCH(Qt::LayoutDirection, direction);
+    const QJsonObject many{{u"wins"_s, 3}, {u"draws"_s, 1}, {u"losses"_s, 2}, {u"goalsFor"_s, 9},
+                           {u"goalsAgainst"_s, 7}, {u"goalDifference"_s, 2}};
+    ScrollableLeagueTable table({leagueTeam(1, u"الف"_s, many), leagueTeam(2, u"ب"_s, many)});
+    table.setLayoutDirection(direction);
+    table.resize(360, table.height());
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    QScrollArea *area = table.statisticsArea();
+    QWidget *grid = area->widget();
+    QVERIFY(grid->width() > area->viewport()->width());
+    QWidget *viewport = area->viewport();
+    auto gridX = [&] { return grid->mapTo(viewport, QPoint(0, 0)).x(); };
+    // The hidden columns lie at the reading end: the content is drawn from there towards the
+    // start (rightwards in right-to-left).
+    const int towardsStart = direction == Qt::RightToLeft ? 1 : -1;
+    auto drag = [&](int dx) {
+        const QPoint from(viewport->width() / 2, 20);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 6; ++step) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(dx * step / 6, 0)),
+                             QPointF(viewport->mapToGlobal(from + QPoint(dx * step / 6, 0))), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+        }
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(dx, 0));
+    };
+    const int before = gridX();
+    drag(towardsStart * 60);
+    const int after = gridX();
+    QCOMPARE(after - before, towardsStart * 60);
+    drag(-towardsStart * 40);
+    QCOMPARE(gridX() - after, -towardsStart * 40);
 }
 
 void SportsTabTest::tableWithoutTeams()

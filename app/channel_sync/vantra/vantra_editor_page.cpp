@@ -11,6 +11,7 @@
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
 #include "core/kit/form_text_field.h"
 #include "core/net/portal_client.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -187,6 +189,18 @@ VantraEditorPage::VantraEditorPage(PortalClient *client, std::optional<VantraNew
         return text.left(end);
     });
     showCounters();
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
+        // An edit counts from the moment its item is in the form.
+        if (m_opened && !m_loaded)
+            return QByteArray();
+        QJsonObject form = body();
+        form.insert(u"title"_s, m_title->text());
+        form.insert(u"text"_s, m_text->text());
+        return QJsonDocument(form).toJson(QJsonDocument::Compact);
+    });
+    // A picked picture, a status and hashtags change the form from code.
+    connect(this, &VantraEditorPage::changed, m_edits, &UnsavedEdits::check);
+    connect(m_hashtags, &IdSelection::changed, m_edits, &UnsavedEdits::check);
     load();
 }
 
@@ -319,6 +333,7 @@ QCoro::Task<> VantraEditorPage::load()
                 setHashtagIds(ids);
                 placeHashtagPicker(m_loaded->hashtags());
                 m_picture = m_loaded->image();
+                m_edits->reset();
             }
         }
     } catch (...) {
@@ -406,6 +421,7 @@ QCoro::Task<> VantraEditorPage::save()
         co_return;
     if (!m_opened && savedItem->published() && m_settings)
         VantraImmediateDispatch::of(m_client)->start(*savedItem, *m_settings);
+    m_edits->reset();
     Q_EMIT saved();
     if (navigator && navigator->isCurrent(this))
         navigator->pop();

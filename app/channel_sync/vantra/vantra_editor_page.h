@@ -22,6 +22,7 @@ class FormTextField;
 class IdSelection;
 class PortalClient;
 class TextBlock;
+class UnsavedEdits;
 
 // Writes a new short-news item or changes one: the text (required, at most the settings'
 // limit in user-perceived characters), the title, a picture from the media library, up to ten
@@ -102,6 +103,7 @@ private:
     QComboBox *m_statusChoice = nullptr;
     FilledButton *m_save;
     QScrollArea *m_scroll = nullptr;
+    UnsavedEdits *m_edits = nullptr;
 };
 
 } // namespace korvath

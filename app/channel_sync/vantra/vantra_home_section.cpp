@@ -8,6 +8,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/screen_metrics.h"
+#include "core/kit/sideways_strip.h"
 #include "core/net/portal_client.h"
 
 #include <QMouseEvent>
@@ -38,6 +39,7 @@ VantraStrip::VantraStrip(PortalClient *client, QList<VantraNews> items, QWidget 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::OpenHandCursor);
     setAttribute(Qt::WA_AcceptTouchEvents);
+    markSidewaysArea(this);
 }
 
 void VantraStrip::measure(int width) const

@@ -6,13 +6,10 @@
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
 
-#include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -27,65 +24,6 @@ constexpr int vantraCardPadding = 16;
 constexpr int vantraCardRadius = 20;
 constexpr int vantraMaxCardWidth = 420;
 const QString vantraPlaceholder = u":/assets/vantra-placeholder.webp"_s;
-
-// The width of one word in a font, kept: short news repeats its words, and the strip measures
-// every item's whole text.
-QHash<QString, qreal> &vantraWordWidths(const QFont &font)
-{
-    static QHash<QString, QHash<QString, qreal>> widths;
-    QHash<QString, qreal> &ofFont = widths[font.key()];
-    if (ofFont.size() > 50000)
-        ofFont.clear();
-    return ofFont;
-}
-
-qreal vantraWordWidth(QHash<QString, qreal> &ofFont, const QFontMetricsF &metrics, const QString &word)
-{
-    const auto found = ofFont.constFind(word);
-    if (found != ofFont.constEnd())
-        return *found;
-    const qreal width = metrics.horizontalAdvance(word);
-    ofFont.insert(word, width);
-    return width;
-}
-
-// The height of a text wrapped at word boundaries at a width in a style (the style's line
-// height per line); a word wider than the line breaks anywhere, as the card's text does.
-qreal vantraTextHeight(const QString &text, const TextStyle &style, qreal width)
-{
-    if (text.isEmpty() || width <= 0)
-        return 0;
-    const QFont font = style.font();
-    const QFontMetricsF metrics(font);
-    const qreal space = metrics.horizontalAdvance(QLatin1Char(' '));
-    QHash<QString, qreal> &widths = vantraWordWidths(font);
-    qint64 lines = 0;
-    for (QStringView paragraph : QStringView(text).split(u'\n')) {
-        qint64 paragraphLines = 1;
-        qreal used = 0;
-        for (QStringView word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
-            const qreal advance = vantraWordWidth(widths, metrics, word.toString());
-            if (advance > width) {
-                // Broken anywhere: it starts a line of its own and fills whole lines.
-                if (used > 0)
-                    ++paragraphLines;
-                const qint64 full = qint64(std::ceil(advance / width));
-                paragraphLines += full - 1;
-                used = advance - (full - 1) * width;
-                continue;
-            }
-            const qreal needed = used > 0 ? used + space + advance : advance;
-            if (needed > width) {
-                ++paragraphLines;
-                used = advance;
-            } else {
-                used = needed;
-            }
-        }
-        lines += paragraphLines;
-    }
-    return lines * style.lineSpacing();
-}
 
 TextStyle scaled(TextStyle style, qreal scale)
 {
@@ -114,17 +52,19 @@ int vantraCardWidth(int availableWidth)
     return qMin(int(0.94 * availableWidth), vantraMaxCardWidth);
 }
 
-int vantraCardHeight(const VantraNews &item, int cardWidth, qreal textScale)
+int vantraCardHeight(const VantraNews &item, int cardWidth, qreal textScale, VantraWordWidths widths)
 {
     const Theme &theme = currentTheme();
     const qreal width = cardWidth - 2 * 18;
     const qreal k = 12 * textScale;
-    const qreal stamp = qMax(vantraTextHeight(item.stamp(), scaled(theme.bodySmall, textScale), width), k * 1.6 + 6);
+    const qreal stamp = qMax(vantraTextHeight(item.stamp(), scaled(theme.bodySmall, textScale), width, widths), k * 1.6 + 6);
     const QString title = item.title();
-    const qreal titleHeight = title.isEmpty() ? 0 : vantraTextHeight(title, scaled(vantraTitleStyle(theme), textScale), width) + 8;
-    const qreal body = vantraTextHeight(item.text(), scaled(vantraTextStyle(theme), textScale), width);
+    const qreal titleHeight =
+        title.isEmpty() ? 0 : vantraTextHeight(title, scaled(vantraTitleStyle(theme), textScale), width, widths) + 8;
+    const qreal body = vantraTextHeight(item.text(), scaled(vantraTextStyle(theme), textScale), width, widths);
     const QString tags = item.hashtagText();
-    const qreal tagHeight = item.hashtags().isEmpty() ? 0 : vantraTextHeight(tags, scaled(theme.labelMedium, textScale), width) + 12;
+    const qreal tagHeight =
+        item.hashtags().isEmpty() ? 0 : vantraTextHeight(tags, scaled(theme.labelMedium, textScale), width, widths) + 12;
     return int(std::ceil(cardWidth + stamp + titleHeight + body + tagHeight + 72));
 }
 
@@ -145,6 +85,8 @@ VantraNewsCard::VantraNewsCard(PortalClient *client, VantraNews item, bool fill,
         auto *label = new QLabel;
         label->setPixmap(QPixmap(vantraPlaceholder));
         label->setScaledContents(true);
+        // Scaled to the card: the picture's own size never widens it.
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         label->setAccessibleName(QString());
         return label;
     };
@@ -158,6 +100,8 @@ VantraNewsCard::VantraNewsCard(PortalClient *client, VantraNews item, bool fill,
     } else {
         m_picture = placeholder();
     }
+    // As wide as the card, whatever the picture's size; its height follows the width.
+    m_picture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column->addWidget(m_picture);
 
     auto *content = new QVBoxLayout;

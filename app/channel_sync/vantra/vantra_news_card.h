@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channel_sync/vantra/vantra_text_measure.h"
 #include "channel_sync/vantra/vantra_vesk.h"
 
 #include <QPointer>
@@ -12,7 +13,8 @@ class PortalClient;
 // What one item's card needs in height at a card width: the square picture plus the measured
 // stamp, title, text and hashtags and the card's spacing. The home strip sizes every card of a
 // strip to the tallest of these, measured from the texts, never from laid-out cards.
-int vantraCardHeight(const VantraNews &item, int cardWidth, qreal textScale = 1.0);
+int vantraCardHeight(const VantraNews &item, int cardWidth, qreal textScale = 1.0,
+                     VantraWordWidths widths = VantraWordWidths::Modelled);
 // The strip's card width at an available width: 94 % of it, at most 420.
 int vantraCardWidth(int availableWidth);
 

@@ -9,6 +9,7 @@
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -123,6 +124,11 @@ VantraSettingsPage::VantraSettingsPage(PortalClient *client, QWidget *parent)
     m_formColumn->addWidget(m_save);
     m_formColumn->addStretch(1);
     m_form->hide();
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
+        if (!m_loaded)
+            return QByteArray();
+        return (m_maximum->text() + u'\n' + m_recent->text() + u'\n' + (m_immediate->isChecked() ? u'1' : u'0')).toUtf8();
+    });
     load();
 }
 
@@ -156,6 +162,7 @@ QCoro::Task<> VantraSettingsPage::load()
             m_recent->setText(jsonTextForm(settings.value(u"recentItemsCount"_s)));
             m_immediate->setChecked(settings.value(u"sendImmediatelyWhenTelegramAvailable"_s) == QJsonValue(true));
             m_loaded = true;
+            m_edits->reset();
         }
     } catch (...) {
         if (!self)
@@ -209,6 +216,7 @@ QCoro::Task<> VantraSettingsPage::save()
         navigator->setBusy(this, false);
     refresh();
     if (done) {
+        m_edits->reset();
         Q_EMIT saved();
         if (navigator && navigator->isCurrent(this))
             navigator->pop();

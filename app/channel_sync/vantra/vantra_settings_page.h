@@ -15,6 +15,7 @@ class FilledButton;
 class FormTextField;
 class PortalClient;
 class SwitchButton;
+class UnsavedEdits;
 
 // The three server settings of short news: the longest text, how many recent items the home
 // strip receives, and whether a newly published item goes to Telegram at once. Bound to the
@@ -55,6 +56,7 @@ private:
     QWidget *m_state = nullptr;
     QWidget *m_form;
     QScrollArea *m_scroll = nullptr;
+    UnsavedEdits *m_edits = nullptr;
     QWidget *m_notice = nullptr;
     QVBoxLayout *m_formColumn;
     FormTextField *m_maximum;

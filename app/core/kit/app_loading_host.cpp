@@ -2,6 +2,7 @@
 
 #include "core/kit/branded_loading.h"
 #include "core/kit/clock_animation.h"
+#include "core/state/heap_release.h"
 #include "core/state/motion.h"
 
 #include <QGraphicsOpacityEffect>
@@ -180,8 +181,11 @@ void AppLoadingHost::rebuild()
 
 void AppLoadingHost::fadeEnded()
 {
-    if (m_registry->isEmpty())
+    if (m_registry->isEmpty() && m_visible) {
         m_visible = false;
+        // The start-up is over: what it built and dropped on the way goes back to the system.
+        HeapRelease::instance().releaseSoon();
+    }
     rebuild();
 }
 

@@ -8,10 +8,13 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace korvath {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -30,6 +33,9 @@ BottomSheet::BottomSheet(const QString &title, const QList<SheetChoice> &choices
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 22 + 4 + 12, 0, 12);
     column->setSpacing(0);
+    // The sheet's size is set by place(), never by its content: a tall content scrolls instead
+    // of stretching the sheet past its window.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
     if (!title.isEmpty()) {
         auto *heading = new TextBlock(title, this);
         heading->setTextStyle(currentTheme().titleMedium);
@@ -39,11 +45,24 @@ BottomSheet::BottomSheet(const QString &title, const QList<SheetChoice> &choices
         holder->addWidget(heading);
         column->addLayout(holder);
     }
+    auto *content = new QWidget;
+    content->setAttribute(Qt::WA_TranslucentBackground);
+    m_content = new QVBoxLayout(content);
+    m_content->setContentsMargins(0, 0, 0, 0);
+    m_content->setSpacing(0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(u"sheet-content"_s);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setWidget(content);
+    column->addWidget(m_scroll, 1);
     for (qsizetype i = 0; i < choices.size(); ++i) {
         const SheetChoice &choice = choices.at(i);
-        auto *row = new ChoiceRow(choice.label, choice.iconName, choice.destructive, this);
+        auto *row = new ChoiceRow(choice.label, choice.iconName, choice.destructive, content);
         m_rows.append(row);
-        column->addWidget(row);
+        m_content->addWidget(row);
         connect(row, &QAbstractButton::clicked, this, [this, i] {
             m_chosen = int(i);
             accept();
@@ -61,11 +80,15 @@ BottomSheet::BottomSheet(const QString &title, const QList<SheetChoice> &choices
 
 void BottomSheet::place()
 {
-    // Across the bottom of the window it belongs to, at most 640 wide.
+    // Across the bottom of the window it belongs to, at most 640 wide and never taller than it.
     QWidget *host = parentWidget() ? parentWidget()->window() : nullptr;
     const QRect area = host ? QRect(host->mapToGlobal(QPoint(0, 0)), host->size()) : QRect(QPoint(0, 0), sizeHint());
     const int width = qMin(area.width(), sheetMaximumWidth);
-    const int height = qMin(area.height(), heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
+    // Everything but the scrolling content, then as much of the content as there is.
+    const int frame = layout()->sizeHint().height() - m_scroll->sizeHint().height();
+    QWidget *content = m_scroll->widget();
+    const int inside = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+    const int height = qMin(area.height(), frame + qMax(0, inside));
     setGeometry(area.left() + (area.width() - width) / 2, area.bottom() + 1 - height, width, height);
 }
 

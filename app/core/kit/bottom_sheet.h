@@ -4,6 +4,9 @@
 #include <QList>
 #include <QString>
 
+class QScrollArea;
+class QVBoxLayout;
+
 namespace korvath {
 
 class ChoiceRow;
@@ -17,7 +20,8 @@ struct SheetChoice
 
 // A modal sheet of choices that rises from the bottom of its window: a drag handle, the
 // optional title, one row per choice and a cancel button "انصراف". Open it through
-// DialogService; chosenIndex() tells which row was taken.
+// DialogService; chosenIndex() tells which row was taken. The sheet always lies inside its
+// window: content taller than the window scrolls between the title and the cancel button.
 class BottomSheet : public QDialog
 {
     Q_OBJECT
@@ -28,6 +32,9 @@ public:
     // The row taken, or -1.
     int chosenIndex() const { return m_chosen; }
     QList<ChoiceRow *> rows() const { return m_rows; }
+    // The scrolling column under the title that holds the rows (and a derived sheet's body).
+    QVBoxLayout *contentColumn() const { return m_content; }
+    QScrollArea *contentScroll() const { return m_scroll; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -37,6 +44,8 @@ private:
     void place();
 
     QList<ChoiceRow *> m_rows;
+    QScrollArea *m_scroll;
+    QVBoxLayout *m_content;
     int m_chosen = -1;
 };
 

@@ -90,10 +90,35 @@ QString FormTextField::text() const
 
 void FormTextField::setText(const QString &text)
 {
+    m_allowance = 0;
+    applyLineLimit();
     if (m_line)
         m_line->setText(text);
     else
         m_lines->setPlainText(text);
+}
+
+void FormTextField::showStoredText(const QString &text)
+{
+    // Stored text is not cut on the way in: what is shown is what a save sends back.
+    m_allowance = int(text.size());
+    applyLineLimit();
+    if (m_line)
+        m_line->setText(text);
+    else
+        m_lines->setPlainText(text);
+}
+
+int FormTextField::currentLimit() const
+{
+    return m_maxLength > 0 ? qMax(m_maxLength, m_allowance) : 0;
+}
+
+void FormTextField::applyLineLimit()
+{
+    // Without a limit of its own the line edit's is the caller's business.
+    if (m_line && m_maxLength > 0)
+        m_line->setMaxLength(currentLimit());
 }
 
 void FormTextField::setPlaceholder(const QString &text)
@@ -107,11 +132,11 @@ void FormTextField::setPlaceholder(const QString &text)
 void FormTextField::setMaxLength(int length)
 {
     m_maxLength = length;
-    if (m_line) {
+    m_allowance = 0;
+    if (m_line)
         m_line->setMaxLength(length > 0 ? length : 32767);
-    } else {
+    else
         edited();
-    }
 }
 
 void FormTextField::setInputFilter(std::function<QString(const QString &)> filter)
@@ -158,8 +183,8 @@ void FormTextField::edited()
         // The multi-line field has no validator: rewrite the document in place.
         QString text = m_lines->toPlainText();
         QString rewritten = m_filter ? m_filter(text) : text;
-        if (m_maxLength > 0 && rewritten.size() > m_maxLength)
-            rewritten.truncate(m_maxLength);
+        if (m_maxLength > 0 && rewritten.size() > currentLimit())
+            rewritten.truncate(currentLimit());
         if (rewritten != text) {
             m_rewriting = true;
             const int position = m_lines->textCursor().position();
@@ -169,6 +194,11 @@ void FormTextField::edited()
             m_lines->setTextCursor(cursor);
             m_rewriting = false;
         }
+    }
+    // Once shortened, a text past the limit may not grow back.
+    if (m_allowance > m_maxLength && text().size() < m_allowance) {
+        m_allowance = int(text().size());
+        applyLineLimit();
     }
     Q_EMIT textChanged(text());
 }

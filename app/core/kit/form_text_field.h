@@ -26,10 +26,14 @@ public:
 
     QString label() const { return m_label; }
     QString text() const;
+    // Cut to the limit.
     void setText(const QString &text);
+    // A stored text, shown whole even past the limit; edits may then shorten it, never
+    // lengthen it past the larger of the limit and its length.
+    void showStoredText(const QString &text);
 
     void setPlaceholder(const QString &text);
-    // At most this many characters (UTF-16 units); longer input is cut.
+    // At most this many characters (UTF-16 units) by typing or pasting; longer input is cut.
     void setMaxLength(int length);
     int maxLength() const { return m_maxLength; }
     // Rewrites every change the user makes (kept characters, converted digits…).
@@ -50,10 +54,15 @@ Q_SIGNALS:
 
 private:
     void edited();
+    // The limit edits meet now: the limit, or the length of a longer stored text as far as
+    // the user has shortened it; 0 for none.
+    int currentLimit() const;
+    void applyLineLimit();
 
     QString m_label;
     QString m_error;
     int m_maxLength = 0;
+    int m_allowance = 0;
     std::function<QString(const QString &)> m_filter;
     TextBlock *m_labelBlock;
     QLineEdit *m_line = nullptr;

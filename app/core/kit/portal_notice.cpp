@@ -27,8 +27,11 @@ PortalNotice::PortalNotice(const QString &icon, const QString &title, std::optio
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(14);
     row->addWidget(m_badge, 0, Qt::AlignVCenter);
+    // Centred beside the badge by stretches, not by the layout's alignment: an aligned layout
+    // keeps the height of its texts' one-line size and cuts every wrapped line after the first.
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
+    column->addStretch(1);
     column->addWidget(m_title);
     if (message) {
         m_message = new TextBlock(*message, this);
@@ -36,8 +39,8 @@ PortalNotice::PortalNotice(const QString &icon, const QString &title, std::optio
         m_message->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
         column->addWidget(m_message);
     }
+    column->addStretch(1);
     row->addLayout(column, 1);
-    row->setAlignment(column, Qt::AlignVCenter);
     if (action) {
         action->setParent(this);
         row->addWidget(action, 0, Qt::AlignVCenter);

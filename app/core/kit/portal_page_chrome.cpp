@@ -109,8 +109,7 @@ int PortalPageChrome::safeAreaBottom(const QWidget *)
 
 int PortalPageChrome::bottomPadding(const QWidget *place)
 {
-    const PortalPageChrome *chrome = maybeOf(place);
-    return qMax(safeAreaBottom(place), chrome ? chrome->bottomInset() : 0) + 24;
+    return safeAreaBottom(place) + 24;
 }
 
 void PortalPageChrome::watch(QWidget *reader, std::function<void()> onChange)

@@ -10,8 +10,9 @@ class QWidget;
 namespace korvath {
 
 // What the shell gives every page below it: the action that opens the main menu and the
-// height its bottom bar covers. Attached to the shell's content widget; pages find it by
-// walking up (maybeOf) and hear changes through watch().
+// height its floating bottom bar covers at the foot of the content. Attached to the shell's
+// content widget, which keeps every page above that height: no page leaves room for the bar
+// itself. Pages find the chrome by walking up (maybeOf) and hear changes through watch().
 class PortalPageChrome : public QObject
 {
     Q_OBJECT
@@ -29,8 +30,8 @@ public:
 
     // The nearest chrome above a place (the place itself included), or null outside the shell.
     static PortalPageChrome *maybeOf(const QWidget *place);
-    // The larger of the safe-area bottom padding and the chrome's bottom inset, plus 24: what
-    // scrolling pages leave below their last item.
+    // The safe-area bottom padding plus 24: what scrolling pages leave below their last item.
+    // The bar's own height is not in it: inside the shell the content already ends above it.
     static int bottomPadding(const QWidget *place);
     // The system's bottom safe area; desktops have none.
     static int safeAreaBottom(const QWidget *place);

@@ -10,10 +10,28 @@
 
 namespace korvath {
 
+namespace {
+
+const char *const sidewaysProperty = "korvathSidewaysArea";
+
+} // namespace
+
+void markSidewaysArea(QWidget *area)
+{
+    if (area)
+        area->setProperty(sidewaysProperty, true);
+}
+
+bool isSidewaysArea(const QWidget *widget)
+{
+    return widget && widget->property(sidewaysProperty).toBool();
+}
+
 SidewaysDrag::SidewaysDrag(QWidget *area, std::function<void()> onStart, std::function<void(int)> onMove,
                            std::function<void(int)> onEnd)
     : QObject(area), m_area(area), m_onStart(std::move(onStart)), m_onMove(std::move(onMove)), m_onEnd(std::move(onEnd))
 {
+    markSidewaysArea(area);
     qApp->installEventFilter(this);
 }
 
@@ -84,6 +102,25 @@ bool SidewaysDrag::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+void dragSideways(QScrollArea *area)
+{
+    QPointer<QScrollArea> guard(area);
+    auto startValue = std::make_shared<int>(0);
+    new SidewaysDrag(
+        area, [guard, startValue] {
+            if (guard)
+                *startValue = guard->horizontalScrollBar()->value();
+        },
+        [guard, startValue](int dx) {
+            if (!guard)
+                return;
+            // Content follows the pointer; in right-to-left the bar's values run the other way.
+            const int step = guard->isRightToLeft() ? dx : -dx;
+            guard->horizontalScrollBar()->setValue(*startValue + step);
+        },
+        {});
+}
+
 // ---- SidewaysStrip
 
 SidewaysStrip::SidewaysStrip(const QList<QWidget *> &items, int spacing, int trailingSpace, QWidget *parent)
@@ -113,21 +150,7 @@ SidewaysStrip::SidewaysStrip(const QList<QWidget *> &items, int spacing, int tra
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_area);
 
-    QPointer<QScrollArea> area(m_area);
-    auto startValue = std::make_shared<int>(0);
-    new SidewaysDrag(
-        m_area, [area, startValue] {
-            if (area)
-                *startValue = area->horizontalScrollBar()->value();
-        },
-        [area, startValue](int dx) {
-            if (!area)
-                return;
-            // Content follows the pointer; in right-to-left the bar's values run the other way.
-            const int step = area->isRightToLeft() ? dx : -dx;
-            area->horizontalScrollBar()->setValue(*startValue + step);
-        },
-        {});
+    dragSideways(m_area);
     refit();
 }
 

@@ -12,6 +12,11 @@ class QScrollArea;
 
 namespace korvath {
 
+// Marks an area whose content runs past its sides and is brought into view by dragging or
+// paging (a sideways strip): what lies beyond its sides is out of view, not cut off.
+void markSidewaysArea(QWidget *area);
+bool isSidewaysArea(const QWidget *widget);
+
 // Lets the mouse drag an area sideways. Buttons pressed at the start of a drag do not click.
 // onMove gets the horizontal distance since the press, onEnd the last one.
 class SidewaysDrag : public QObject
@@ -39,6 +44,11 @@ private:
     bool m_pressed = false;
     bool m_dragging = false;
 };
+
+// Lets the mouse drag a scrolling area's content sideways: the content follows the pointer in
+// either direction of writing (Qt's flick scroller moves it against the pointer in
+// right-to-left). Buttons pressed at the start of a drag do not click.
+void dragSideways(QScrollArea *area);
 
 // A sideways list of fixed-size items without scroll bars, draggable with the mouse; a
 // vertical wheel passes to the page around it.

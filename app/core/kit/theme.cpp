@@ -1,6 +1,7 @@
 #include "core/kit/theme.h"
 
 #include "core/kit/app_fonts.h"
+#include "core/kit/portal_style.h"
 #include "core/state/desktop_appearance.h"
 
 #include <QApplication>
@@ -110,7 +111,8 @@ QPalette paletteFor(const Theme &theme)
     return palette;
 }
 
-// One style sheet for the standard widgets; the kit's own widgets paint themselves.
+// One style sheet for the standard widgets that carry it (PortalStyle gives it to them); the
+// kit's own widgets paint themselves.
 QString styleSheetFor(const Theme &theme)
 {
     const ColorScheme &c = theme.colors;
@@ -342,12 +344,18 @@ void ThemeController::apply()
         return;
     m_applied = true;
     systemPrefersDark(); // remember the platform's choice before replacing its palette
-    registerAppFonts();
+    if (m_styleSheetHeld)
+        registerFirstFrameFonts();
+    else
+        registerAppFonts();
     QFont font = m_theme.bodyMedium.font();
     QApplication::setFont(font);
     QApplication::setPalette(paletteFor(m_theme));
-    if (!m_styleSheetHeld)
-        application->setStyleSheet(styleSheetFor(m_theme));
+    if (!m_style) {
+        m_style = new PortalStyle;
+        QApplication::setStyle(m_style); // the application owns it
+    }
+    m_style->setSheet(m_styleSheetHeld ? QString() : styleSheetFor(m_theme));
 }
 
 void ThemeController::holdStyleSheet()
@@ -360,8 +368,9 @@ void ThemeController::releaseStyleSheet()
     if (!m_styleSheetHeld)
         return;
     m_styleSheetHeld = false;
-    if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        application->setStyleSheet(styleSheetFor(m_theme));
+    registerAppFonts();
+    if (m_style)
+        m_style->setSheet(styleSheetFor(m_theme));
 }
 
 const Theme &currentTheme()

@@ -10,6 +10,8 @@
 
 namespace korvath {
 
+class PortalStyle;
+
 // The colour roles of the design system. Every widget takes its colours from here (through
 // the current Theme) except the fixed feedback tones and the branded surfaces.
 struct ColorScheme
@@ -105,8 +107,9 @@ struct Theme
 };
 
 // Owns the active theme and follows AppSettings' theme mode (system, light, dark). Applying a
-// theme updates the application palette, font and style sheet and emits themeChanged so that
-// every custom-painted widget repaints.
+// theme updates the application palette and font, the application's style and the style sheet
+// it gives the standard widgets that carry one, and emits themeChanged so that every
+// custom-painted widget repaints.
 class ThemeController : public QObject
 {
     Q_OBJECT
@@ -125,8 +128,9 @@ public:
     static bool systemPrefersDark();
 
     // At start-up the style sheet waits until the first frame is on screen: parsing it for the
-    // first widgets costs more than the whole loading view it would style.
-    // holdStyleSheet() must come before the controller is first used.
+    // first widgets costs more than the whole loading view it would style. So do the font faces
+    // that frame does not draw with. holdStyleSheet() must come before the controller is first
+    // used.
     static void holdStyleSheet();
     void releaseStyleSheet();
 
@@ -141,6 +145,7 @@ private:
     ThemeMode m_mode = ThemeMode::System;
     bool m_applied = false;
     bool m_styleSheetHeld = false;
+    QPointer<PortalStyle> m_style;
     QPointer<AppSettings> m_followed;
     QMetaObject::Connection m_following;
 };

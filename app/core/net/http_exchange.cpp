@@ -13,9 +13,10 @@ namespace {
 // sits in memory much beyond what the cap allows.
 constexpr qint64 readBufferSize = 256 * 1024;
 
-// The body of a write, readable once. Qt silently sends a request again when the connection
-// closes before the answer starts, which would apply a write twice; it cannot do that with a
-// body it cannot rewind.
+// A request body that cannot be rewound, empty for a read. Qt silently sends a request again
+// (up to three more times) when the connection closes before the answer starts, which would
+// apply a write twice and make one attempt of a read several; it rewinds the body first, and
+// this one refuses. Its size is known at once, so Qt's thread need not ask for it.
 class OneShotBody : public QIODevice
 {
 public:
@@ -24,25 +25,24 @@ public:
         open(QIODevice::ReadOnly);
     }
 
-    bool isSequential() const override { return true; }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_bytes.size(); }
     bool reset() override { return false; }
-    qint64 bytesAvailable() const override { return m_bytes.size() - m_offset + QIODevice::bytesAvailable(); }
+    bool seek(qint64 position) override { return position == pos() && QIODevice::seek(position); }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
-        const qint64 count = qMin(maxSize, qint64(m_bytes.size()) - m_offset);
+        const qint64 count = qMin(maxSize, qint64(m_bytes.size()) - pos());
         if (count <= 0)
-            return m_offset >= m_bytes.size() ? -1 : 0;
-        memcpy(data, m_bytes.constData() + m_offset, size_t(count));
-        m_offset += count;
+            return 0;
+        memcpy(data, m_bytes.constData() + pos(), size_t(count));
         return count;
     }
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
     QByteArray m_bytes;
-    qint64 m_offset = 0;
 };
 
 bool failsBeforeSending(QNetworkReply::NetworkError error)
@@ -119,11 +119,17 @@ HttpExchange::HttpExchange(QNetworkAccessManager *network, const QNetworkRequest
 
 HttpExchange::~HttpExchange()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
+    if (m_reply)
+        release(m_reply);
+}
+
+// Lets a reply go without aborting it: one that has failed already (its error may still be on
+// its way from Qt's network thread) would fail a second time. Deleting it stops whatever is left
+// of its transfer.
+void HttpExchange::release(QNetworkReply *reply)
+{
+    reply->disconnect(this);
+    reply->deleteLater();
 }
 
 void HttpExchange::setBodySink(std::function<bool(const QByteArray &piece)> sink)
@@ -137,15 +143,11 @@ void HttpExchange::start()
     // One request per connection round trip keeps the timing rules simple to reason about.
     m_request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     m_request.setTransferTimeout(0);
-    if (m_method == "GET" || m_method == "HEAD") {
-        m_reply = m_network->sendCustomRequest(m_request, m_method, m_payload);
-    } else {
+    if (m_method != "GET" && m_method != "HEAD")
         m_request.setHeader(QNetworkRequest::ContentLengthHeader, m_payload.size());
-        m_request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        auto *body = new OneShotBody(m_payload, nullptr);
-        m_reply = m_network->sendCustomRequest(m_request, m_method, body);
-        body->setParent(m_reply);
-    }
+    auto *body = new OneShotBody(m_payload, nullptr);
+    m_reply = m_network->sendCustomRequest(m_request, m_method, body);
+    body->setParent(m_reply);
     m_reply->setReadBufferSize(readBufferSize);
     connect(m_reply, &QNetworkReply::socketStartedConnecting, this, &HttpExchange::onConnecting);
     connect(m_reply, &QNetworkReply::encrypted, this, &HttpExchange::onConnected);
@@ -157,6 +159,8 @@ void HttpExchange::start()
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpExchange::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpExchange::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &HttpExchange::onFinished);
+    // Dropped by its manager's owner (PortalClient::dispose): the exchange ends with it.
+    connect(m_reply, &QObject::destroyed, this, [this] { fail(Failure::Aborted); });
     m_openTimer->start(std::chrono::milliseconds(m_limits.openMs));
 }
 
@@ -341,10 +345,7 @@ void HttpExchange::end()
     if (m_reply) {
         QNetworkReply *reply = m_reply;
         m_reply = nullptr;
-        reply->disconnect(this);
-        if (!reply->isFinished())
-            reply->abort();
-        reply->deleteLater();
+        release(reply);
     }
     Q_EMIT progressed();
 }

@@ -87,6 +87,7 @@ private:
     void onOpenLimit();
     void fail(Failure failure);
     void end();
+    void release(QNetworkReply *reply);
 
     QNetworkAccessManager *m_network;
     QNetworkRequest m_request;

@@ -84,10 +84,8 @@ LiveScoreReader::Problem LiveScoreReader::feed(QByteArrayView piece, std::vector
         return m_problem;
     }
     m_buffer += text;
-    if (m_buffer.size() > bufferBudget) {
-        m_problem = Problem::Budget;
-        return m_problem;
-    }
+    // The complete lines go first; the budget bounds what waits for its line feed, so a burst
+    // of whole frames in one read is read whatever its size.
     qsizetype from = 0;
     while (true) {
         const qsizetype end = m_buffer.indexOf(u'\n', from);
@@ -113,6 +111,8 @@ LiveScoreReader::Problem LiveScoreReader::feed(QByteArrayView piece, std::vector
         values.push_back(std::move(value));
     }
     m_buffer.remove(0, from);
+    if (m_problem == Problem::None && m_buffer.size() > bufferBudget)
+        m_problem = Problem::Budget;
     return m_problem;
 }
 

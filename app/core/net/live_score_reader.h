@@ -16,7 +16,8 @@ namespace korvath {
 // Reads the body of the portal's live-score event stream as it arrives: UTF-8 decoded across
 // piece boundaries, split into lines, each "data: " line one whole JSON frame. Every other
 // line (blank lines, ":" comments, "event:", "id:" and "retry:" fields, "data:" without its
-// blank) is skipped. Text waiting for its line feed and every line are bounded.
+// blank) is skipped. Text waiting for its line feed and every line are bounded; a read of many
+// whole lines is not.
 class LiveScoreReader
 {
 public:

@@ -5,13 +5,16 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScreen>
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <memory>
 
 namespace korvath {
@@ -42,7 +45,14 @@ NetworkImageLoader &NetworkImageLoader::instance()
 
 NetworkImageLoader::NetworkImageLoader(QObject *parent) : QObject(parent)
 {
-    m_cache.setMaxCost(defaultCacheBytes);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    m_cache.setMaxCost(defaultCacheBytes(screen ? screen->devicePixelRatio() : 1.0));
+}
+
+qint64 NetworkImageLoader::defaultCacheBytes(qreal devicePixelRatio)
+{
+    const qreal ratio = qMax<qreal>(1.0, devicePixelRatio);
+    return qint64(cachedScreens * 460 * 740 * 4 * ratio * ratio);
 }
 
 QNetworkAccessManager *NetworkImageLoader::network()
@@ -110,9 +120,13 @@ void NetworkImageLoader::request(const QUrl &url, std::optional<int> decodeWidth
     // Read as it arrives so that an oversize body is cut off early, whatever it claims.
     auto body = std::make_shared<QByteArray>();
     auto oversize = std::make_shared<bool>(false);
-    auto tooLarge = [reply, oversize] {
+    // Dropped rather than aborted, like every reply the client lets go: an abort after Qt's own
+    // failure would fail it twice.
+    auto tooLarge = [this, key, reply, oversize] {
         *oversize = true;
-        reply->abort();
+        reply->disconnect(this);
+        reply->deleteLater();
+        finish(key, QImage());
     };
     connect(reply, &QNetworkReply::metaDataChanged, this, [reply, tooLarge] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -180,7 +194,7 @@ void NetworkImageLoader::finish(const QString &key, const QImage &image)
 {
     const Pending pending = m_pending.take(key);
     if (!image.isNull())
-        m_cache.insert(key, new QImage(image), qMax<qint64>(1, image.sizeInBytes()));
+        m_cache.insert(key, new QImage(image), std::max<qint64>({1, image.sizeInBytes(), m_cache.maxCost() / maxCachedPictures}));
     for (const Waiter &waiter : pending.waiters) {
         if (waiter.context && waiter.done)
             waiter.done(image);

@@ -19,7 +19,7 @@ namespace korvath {
 // Fetches pictures for NetworkArtwork: one network manager with the client's TLS settings
 // (redirects are not followed and TLS errors are never ignored), downloads capped at 8 MiB,
 // decoding on a worker thread at the wanted width, and an in-memory cache bounded by bytes
-// and keyed by address and decode width. Loads of the same key share one download.
+// and by count and keyed by address and decode width. Loads of the same key share one download.
 class NetworkImageLoader : public QObject
 {
     Q_OBJECT
@@ -32,9 +32,15 @@ public:
     static constexpr qint64 maxDownloadBytes = 8 * 1024 * 1024;
     // Decoded pictures larger than this are refused (a small file can claim huge dimensions).
     static constexpr qint64 maxDecodedPixels = 40'000'000;
-    // Enough for the pictures of a few screens of a 460 × 740 window decoded at their shown
-    // size; more would only keep the client heavy for people who leave it open all day.
-    static constexpr qint64 defaultCacheBytes = 32 * 1024 * 1024;
+    // The pictures of eight screens of the 460 × 740 window at the screen's pixel ratio (10.4 MiB
+    // at ratio 1). Pictures on screen are held by their widgets whatever the cache keeps; the
+    // cache spares a download when a page comes back, and more would only keep the client
+    // heavy for people who leave it open all day.
+    static constexpr int cachedScreens = 8;
+    static qint64 defaultCacheBytes(qreal devicePixelRatio);
+    // However small, a picture takes at least this share of the budget: the cache holds at
+    // most this many pictures, and many small ones cost no more than their bytes say.
+    static constexpr int maxCachedPictures = 120;
     static constexpr int transferTimeoutMs = 30000;
 
     // The picture when it is already in memory.
@@ -45,7 +51,9 @@ public:
 
     void setCacheLimit(qint64 bytes);
     qint64 cacheLimit() const { return m_cache.maxCost(); }
+    // What the cached pictures count against the budget: their bytes, or the least share each.
     qint64 cachedBytes() const { return m_cache.totalCost(); }
+    int cachedCount() const { return int(m_cache.count()); }
     void clearCache();
     // Downloads started so far (for tests and diagnostics).
     int downloadCount() const { return m_downloads; }

@@ -71,9 +71,10 @@ void PortalClient::dispose()
         return;
     m_disposed = true;
     startRelayDisconnect();
-    // Closing the manager aborts every reply in flight; their exchanges end as failures.
+    // Every reply in flight is dropped, which stops it without failing a second time one that
+    // has failed already; their exchanges end as failures.
     for (QNetworkReply *reply : m_network->findChildren<QNetworkReply *>())
-        reply->abort();
+        reply->deleteLater();
     QObject::disconnect(this, &PortalGateway::changed, nullptr, nullptr);
 }
 
@@ -132,7 +133,9 @@ QCoro::Task<PortalClient::Reply> PortalClient::requestUnder(int noted, QByteArra
 // repeat of a signed-in GET answered 401.
 QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method, QString action, RequestOptions options)
 {
-    const bool isGet = method == "GET";
+    // A read sent as POST (its body says what to read) is a read like a GET: nothing it does
+    // can have been applied, and a 401 renews the session and repeats it once.
+    const bool reads = method == "GET" || options.reading;
 
     QString identity;
     if (isPredictionAction(action)) {
@@ -223,11 +226,11 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
     // Once the request has gone out, a write may have been applied whatever the session did.
     if (exchange->headersReceived() && options.authenticated && m_generation != noted) {
         exchange->abort();
-        throw PortalFailure(sessionChanged, !isGet);
+        throw PortalFailure(sessionChanged, !reads);
     }
     co_await exchange->untilFinished();
 
-    const bool unknownIfSent = !isGet && exchange->mayHaveBeenSent();
+    const bool unknownIfSent = !reads && exchange->mayHaveBeenSent();
     switch (exchange->failure()) {
     case HttpExchange::Failure::None:
         break;
@@ -242,10 +245,10 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
         throw PortalFailure(unreachable, unknownIfSent);
     }
     if (options.authenticated && m_generation != noted)
-        throw PortalFailure(sessionChanged, !isGet && exchange->mayHaveBeenSent());
+        throw PortalFailure(sessionChanged, !reads && exchange->mayHaveBeenSent());
 
     const int status = exchange->status();
-    if (status == 401 && options.authenticated && options.retry && isGet) {
+    if (status == 401 && options.authenticated && options.retry && reads) {
         if (m_session && m_session->accessToken() == tokenSent)
             co_await refresh();
         // The repeat belongs to the session that was answered 401: when another one took its
@@ -255,7 +258,9 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
         RequestOptions repeat;
         repeat.authenticated = true;
         repeat.binary = options.binary;
+        repeat.bodyText = options.bodyText;
         repeat.query = options.query;
+        repeat.reading = options.reading;
         repeat.retry = false;
         Reply repeated = co_await requestUnder(noted, method, action, repeat);
         co_return repeated;
@@ -267,7 +272,7 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
     if (status == 429)
         throw PortalFailure(tooManyRequests);
     if (status < 200 || status > 299)
-        throw PortalFailure(serverUnavailable, !isGet && status >= 500);
+        throw PortalFailure(serverUnavailable, !reads && status >= 500);
 
     Reply reply;
     const QByteArray &body = exchange->body();
@@ -291,7 +296,7 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
         throw PortalFailure(badFile);
     }
 
-    reply.data = readReplyEnvelope(body, action, isGet);
+    reply.data = readReplyEnvelope(body, action, reads);
     co_return reply;
 }
 
@@ -337,6 +342,15 @@ QCoro::Task<QJsonValue> PortalClient::submitOrdered(QString action, QByteArray j
     options.authenticated = authenticated;
     options.bodyText = std::move(jsonObjectText);
     options.retry = false;
+    return requestData(QByteArrayLiteral("POST"), std::move(action), std::move(options));
+}
+
+QCoro::Task<QJsonValue> PortalClient::readOrdered(QString action, QByteArray jsonObjectText, bool authenticated)
+{
+    RequestOptions options;
+    options.authenticated = authenticated;
+    options.bodyText = std::move(jsonObjectText);
+    options.reading = true;
     return requestData(QByteArrayLiteral("POST"), std::move(action), std::move(options));
 }
 

@@ -93,6 +93,9 @@ public:
     QCoro::Task<QJsonValue> submit(QString action, QJsonObject body, bool authenticated = true);
     // The same with a body whose member order matters (compact JSON text of an object).
     QCoro::Task<QJsonValue> submitOrdered(QString action, QByteArray jsonObjectText, bool authenticated = true);
+    // A read whose body's member order matters, sent as POST: a read all the same, so its
+    // failure never leaves an unknown outcome and a 401 renews and repeats it once.
+    QCoro::Task<QJsonValue> readOrdered(QString action, QByteArray jsonObjectText, bool authenticated = true);
     QCoro::Task<QJsonValue> updateResource(QString action, QJsonObject body);
     QCoro::Task<QJsonValue> deleteResource(QString action, QueryItems query);
     QCoro::Task<QJsonValue> submitQuery(QString action, QueryItems query);
@@ -156,6 +159,7 @@ private:
         bool browserLogout = false;
         std::optional<MultipartBody> multipart;
         std::optional<QueryItems> query;
+        bool reading = false; // a POST that only reads
         bool retry = true;
     };
 

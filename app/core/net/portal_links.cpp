@@ -45,6 +45,20 @@ QString slugOf(const QString &title)
 
 } // namespace
 
+std::optional<QString> contentImagePath(const QString &reference)
+{
+    if (reference.isEmpty() || reference.startsWith(QLatin1String("//")))
+        return std::nullopt;
+    const QUrl parsed(reference);
+    if (!parsed.isValid() || !parsed.scheme().isEmpty())
+        return std::nullopt;
+    if (reference.startsWith(u'/'))
+        return reference;
+    if (reference.toLower().startsWith(QLatin1String("files/cms/")))
+        return u'/' + reference;
+    return QLatin1String("/files/cms/") + reference;
+}
+
 std::optional<QUrl> contentImageUri(const QUrl &baseUri, const QString &reference)
 {
     if (reference.isEmpty() || reference.startsWith(QLatin1String("//")))
@@ -54,15 +68,8 @@ std::optional<QUrl> contentImageUri(const QUrl &baseUri, const QString &referenc
         return std::nullopt;
 
     QUrl address = parsed;
-    if (parsed.scheme().isEmpty()) {
-        QString path;
-        if (reference.startsWith(u'/'))
-            path = reference;
-        else if (reference.toLower().startsWith(QLatin1String("files/cms/")))
-            path = u'/' + reference;
-        else
-            path = QLatin1String("/files/cms/") + reference;
-        const QUrl relative(path);
+    if (const std::optional<QString> path = contentImagePath(reference)) {
+        const QUrl relative(*path);
         if (!relative.isValid())
             return std::nullopt;
         address = baseUri.resolved(relative);

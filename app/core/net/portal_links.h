@@ -12,6 +12,9 @@ namespace korvath {
 // "/files/cms/". Only an https address with a host and without user information comes back;
 // an empty or unparsable reference, one starting with "//" and any other scheme give none.
 std::optional<QUrl> contentImageUri(const QUrl &baseUri, const QString &reference);
+// The site path such a reference without a scheme stands for, by the same rule; none for an
+// empty or unparsable reference, one starting with "//" or one with a scheme.
+std::optional<QString> contentImagePath(const QString &reference);
 
 // The public web link of a post: the origin, "/post/", the id, "/" and a slug of the title
 // (ASCII letters and digits, the Arabic block U+0600–U+06FF and single hyphens between words;

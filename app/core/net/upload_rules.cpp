@@ -1,6 +1,71 @@
 #include "core/net/upload_rules.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+
+#include <cstring>
+
 namespace korvath {
+
+namespace {
+
+// Whether a JPEG's markers lead from its start to its end-of-image marker; bytes after that
+// marker (a camera's trailer) are not read.
+bool uploadJpegReachesItsEnd(QByteArrayView bytes)
+{
+    const qsizetype size = bytes.size();
+    const auto at = [&bytes](qsizetype i) { return quint8(bytes[i]); };
+    if (size < 4 || at(0) != 0xFF || at(1) != 0xD8)
+        return false;
+    qsizetype pos = 2;
+    while (pos < size) {
+        // Stray bytes before a marker are passed over, as the decoder does.
+        const void *mark = std::memchr(bytes.data() + pos, 0xFF, size_t(size - pos));
+        if (!mark)
+            return false;
+        pos = static_cast<const char *>(mark) - bytes.data();
+        while (pos < size && at(pos) == 0xFF)
+            ++pos;
+        if (pos >= size)
+            return false;
+        const quint8 marker = at(pos++);
+        if (marker == 0xD9)
+            return true;
+        if (marker == 0xD8)
+            return false;
+        // A stuffed zero is one more stray byte; restart markers and TEM stand alone.
+        if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
+            continue;
+        if (pos + 2 > size)
+            return false;
+        const qsizetype length = (qsizetype(at(pos)) << 8) | at(pos + 1);
+        if (length < 2 || length > size - pos)
+            return false;
+        pos += length;
+        if (marker != 0xDA)
+            continue;
+        // A scan's coded data runs to the next marker that is not a stuffed zero or a restart.
+        for (;;) {
+            const void *found = std::memchr(bytes.data() + pos, 0xFF, size_t(size - pos));
+            if (!found)
+                return false;
+            pos = static_cast<const char *>(found) - bytes.data();
+            if (pos + 1 >= size)
+                return false;
+            const quint8 next = at(pos + 1);
+            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7))
+                pos += 2;
+            else if (next == 0xFF)
+                ++pos;
+            else
+                break;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 bool profileImageSizeAllowed(qsizetype size)
 {
@@ -25,6 +90,22 @@ bool documentSizeAllowed(qsizetype size)
 bool documentMetadataAllowed(const QByteArray &metadataJsonUtf8)
 {
     return metadataJsonUtf8.size() <= kDocumentMetadataMaxBytes;
+}
+
+bool pictureDecodesWhole(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&buffer);
+    const QSize stated = reader.size();
+    if (!stated.isValid() || stated.isEmpty())
+        return false;
+    const QImage image = reader.read();
+    if (image.isNull() || image.size() != stated)
+        return false;
+    return !bytes.startsWith("\xFF\xD8") || uploadJpegReachesItsEnd(bytes);
 }
 
 std::optional<QByteArray> cmsImageContentType(const QString &extension)

@@ -16,6 +16,7 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -76,11 +77,12 @@ QCoro::Task<> AppBootstrap::load()
         co_return;
     }
     // The first frame shows the loading view alone; the application, its shell and the home
-    // page are built after it, not before. A bootstrap that is not on screen once the event
-    // loop comes round (one that is never shown) goes on without it.
+    // page are built after it, not before. A bootstrap that is a window of its own and not
+    // shown once the event loop comes round goes on without it; one inside a window that is
+    // still hidden (the host draws the view off screen before it shows its window) waits.
     if (!m_painted) {
         QTimer::singleShot(0, this, [this] {
-            if (!isVisible())
+            if (isWindow() && !isVisible())
                 frameDone();
         });
     }
@@ -104,14 +106,21 @@ QCoro::Task<> AppBootstrap::load()
 
 bool AppBootstrap::eventFilter(QObject *watched, QEvent *event)
 {
-    // The first piece of the loading view that is painted marks the first frame; told once the
-    // frame is done, not while it is being drawn.
+    // The first piece of the loading view that is painted on screen marks the first frame;
+    // told once the frame is done, not while it is being drawn. Drawing into an image (the
+    // host's off-screen frame before its window shows) is no frame.
     if (event->type() == QEvent::Paint && !m_painted && watched->isWidgetType()
-        && (watched == this || isAncestorOf(static_cast<QWidget *>(watched)))) {
+        && (watched == this || isAncestorOf(static_cast<QWidget *>(watched))) && onScreen()) {
         qApp->removeEventFilter(this);
         QTimer::singleShot(0, this, &AppBootstrap::frameDone);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool AppBootstrap::onScreen() const
+{
+    const QWindow *handle = window()->windowHandle();
+    return window()->isVisible() && handle && handle->isExposed();
 }
 
 void AppBootstrap::frameDone()

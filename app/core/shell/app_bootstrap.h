@@ -43,6 +43,7 @@ protected:
 
 private:
     QWidget *buildFailureView();
+    bool onScreen() const;
     void frameDone();
 
     AppSettings *m_settings;

@@ -9,6 +9,7 @@
 #include "core/kit/app_loading_host.h"
 #include "core/state/app_settings.h"
 #include "core/kit/brand_logo.h"
+#include "core/state/heap_release.h"
 #include "core/state/clock.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/loading_signal.h"
@@ -30,12 +31,9 @@
 #include "news/entry_announcements.h"
 #include "news/notification_presentation.h"
 
-#include <QAbstractScrollArea>
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -58,6 +56,17 @@ QString failureText(std::exception_ptr error)
     } catch (...) {
         return generalFailure;
     }
+}
+
+// Every page that leaves a navigator (popped, replaced, or a tab's root changed) leaves freed
+// memory behind, which goes back to the system once it has been deleted.
+void releaseMemoryOfClosedPages(PageNavigator *navigator)
+{
+    QObject::connect(navigator, &PageNavigator::topChanged, navigator, [](QWidget *top) {
+        if (top)
+            QObject::connect(top, &QObject::destroyed, &HeapRelease::instance(), &HeapRelease::releaseSoon,
+                             Qt::UniqueConnection);
+    });
 }
 
 // The shell's app bar: the brand surface, the logo tile, the product name and the menu button.
@@ -95,22 +104,39 @@ QWidget *makeAppBar(std::function<void()> openMenu)
     return bar;
 }
 
-// Holds one child and keeps it within the given width, centred.
+// Holds the content navigator: within the given width, centred, and ending where the floating
+// bottom bar begins (its chrome's bottom inset), so that no page's content, last line or
+// bottom control lies under the bar, whatever the page does or does not know of it.
 class CentredColumn : public QWidget
 {
 public:
     CentredColumn(QWidget *child, int maxWidth) : m_child(child), m_maxWidth(maxWidth) { child->setParent(this); }
 
-protected:
-    void resizeEvent(QResizeEvent *) override
+    void followChrome(PortalPageChrome *chrome)
     {
-        const int width = qMin(this->width(), m_maxWidth);
-        m_child->setGeometry((this->width() - width) / 2, 0, width, height());
+        connect(chrome, &PortalPageChrome::changed, this, [this, chrome] {
+            if (m_bottomInset == chrome->bottomInset())
+                return;
+            m_bottomInset = chrome->bottomInset();
+            place();
+        });
+        m_bottomInset = chrome->bottomInset();
+        place();
     }
 
+protected:
+    void resizeEvent(QResizeEvent *) override { place(); }
+
 private:
+    void place()
+    {
+        const int width = qMin(this->width(), m_maxWidth);
+        m_child->setGeometry((this->width() - width) / 2, 0, width, qMax(0, height() - m_bottomInset));
+    }
+
     QWidget *m_child;
     int m_maxWidth;
+    int m_bottomInset = 0;
 };
 
 } // namespace
@@ -139,8 +165,11 @@ PortalShell::PortalShell(PortalClient *client, AppSettings *settings, QWidget *p
 
     m_content = new PageNavigator;
     m_content->setObjectName(u"portal-content-navigator"_s);
-    m_contentArea = new CentredColumn(m_content, contentMaxWidth);
+    releaseMemoryOfClosedPages(m_content);
+    auto *contentArea = new CentredColumn(m_content, contentMaxWidth);
+    m_contentArea = contentArea;
     m_chrome = new PortalPageChrome(m_contentArea, [this] { openDrawer(); }, 0);
+    contentArea->followChrome(m_chrome);
     m_bodyColumn->addWidget(m_contentArea, 1);
     m_body = new VeskSurface(bodyContent, true);
     frameColumn->addWidget(m_body, 1);
@@ -181,7 +210,6 @@ PortalShell::PortalShell(PortalClient *client, AppSettings *settings, QWidget *p
         });
     });
     connect(m_drawer, &PortalDrawer::openChanged, this, [this] { rebuild(); });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { keepClearOfTheBar(now); });
     connect(client, &PortalClient::changed, this, &PortalShell::changed);
     connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this, &PortalShell::setLifecycle);
     connect(&AppUpdates::instance(), &AppUpdates::changed, this, &PortalShell::rebuild);
@@ -543,27 +571,6 @@ void PortalShell::placeBottomArea()
     }
 }
 
-void PortalShell::keepClearOfTheBar(QWidget *focused)
-{
-    if (!focused || !m_contentArea->isAncestorOf(focused) || !m_bottomArea->isVisible())
-        return;
-    const int barTop = m_bottomArea->geometry().top();
-    const int bottom = focused->mapTo(m_frame, QPoint(0, focused->height())).y();
-    if (bottom <= barTop)
-        return;
-    // The nearest list that can bring it up.
-    for (QWidget *up = focused->parentWidget(); up && up != m_contentArea; up = up->parentWidget()) {
-        auto *scroll = qobject_cast<QAbstractScrollArea *>(up);
-        if (!scroll)
-            continue;
-        QScrollBar *bar = scroll->verticalScrollBar();
-        if (bar->value() < bar->maximum()) {
-            bar->setValue(bar->value() + bottom - barTop + 8);
-            return;
-        }
-    }
-}
-
 PortalApp::PortalApp(PortalClient *client, AppSettings *settings, QWidget *parent)
     : QWidget(parent), m_navigator(new PageNavigator), m_shell(new PortalShell(client, settings))
 {
@@ -571,6 +578,7 @@ PortalApp::PortalApp(PortalClient *client, AppSettings *settings, QWidget *paren
     setLayoutDirection(Qt::RightToLeft);
     ThemeController::instance().follow(settings);
     m_navigator->setObjectName(u"application-navigator"_s);
+    releaseMemoryOfClosedPages(m_navigator);
     m_navigator->setRoot(m_shell, u"/"_s);
     // Entry announcements wait while anything covers the shell on this navigator.
     m_shell->entryAnnouncements()->setApplicationNavigator(m_navigator);

@@ -81,8 +81,6 @@ private:
     void rebuild();
     void applyTabRule();
     void placeBottomArea();
-    // Scrolls a control that takes the keyboard focus out from under the floating bottom bar.
-    void keepClearOfTheBar(QWidget *focused);
     QList<struct DrawerItem> drawerItems();
     QCoro::Task<> restore();
     QCoro::Task<> recheck();

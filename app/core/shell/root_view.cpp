@@ -21,7 +21,7 @@ QWidget *createRootView(const QStringList &arguments, BinaryMessenger *messenger
     setSessionMessenger(messenger);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
-    registerAppFonts();
+    registerFirstFrameFonts();
     Motion::followDesktop();
     DesktopAppearance::followDesktop();
     // The bootstrap screen follows the system's appearance until the settings are loaded; its

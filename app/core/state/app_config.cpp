@@ -2,7 +2,7 @@
 
 #include <korvath/build_settings.h>
 
-#include <QFile>
+#include <QMutexLocker>
 
 #include <optional>
 
@@ -16,11 +16,12 @@ std::optional<AppConfig> &currentConfig()
     return config;
 }
 
-QList<QSslCertificate> readAuthorities(const QString &path)
+std::shared_ptr<const AuthorityFiles> authorityFilesOf(QStringList paths)
 {
-    if (path.isEmpty())
-        return {};
-    return QSslCertificate::fromPath(path, QSsl::Pem);
+    paths.removeAll(QString());
+    if (paths.isEmpty())
+        return nullptr;
+    return std::make_shared<const AuthorityFiles>(std::move(paths));
 }
 
 // "host:port" of a development stand-in; false (and nothing changed) when it is not of that form.
@@ -71,16 +72,30 @@ AppConfig AppConfig::fromBuild()
             readHostAndPort(QString::fromUtf8(build::devTelegramBotApi), &config.telegramHost, &config.telegramPort);
         readHostAndPort(qEnvironmentVariable("KORVATH_DEV_GOOGLE_SIGN_IN"), &config.googleSignInHost, &config.googleSignInPort);
         readHostAndPort(qEnvironmentVariable("KORVATH_DEV_YAHOO_SIGN_IN"), &config.yahooSignInHost, &config.yahooSignInPort);
-        config.extraAuthorities = readAuthorities(QString::fromUtf8(build::extraCaFile));
+        QStringList authorityPaths{QString::fromUtf8(build::extraCaFile)};
         const QString origin = qEnvironmentVariable("KORVATH_DEV_API_ORIGIN");
         if (!origin.isEmpty()) {
             config.apiOrigin = origin;
             config.releaseDownloadUrl = origin + QStringLiteral("/app-releases/windows/x64/latest.exe");
             config.androidReleaseDownloadUrl = origin + QStringLiteral("/app-releases/android/arm64/latest.apk");
         }
-        config.extraAuthorities += readAuthorities(qEnvironmentVariable("KORVATH_DEV_CA_FILE"));
+        authorityPaths.append(qEnvironmentVariable("KORVATH_DEV_CA_FILE"));
+        config.authorityFiles = authorityFilesOf(authorityPaths);
     }
     return config;
+}
+
+AuthorityFiles::AuthorityFiles(QStringList paths) : m_paths(std::move(paths)) {}
+
+QList<QSslCertificate> AuthorityFiles::certificates() const
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_certificates) {
+        m_certificates.emplace();
+        for (const QString &path : m_paths)
+            *m_certificates += QSslCertificate::fromPath(path, QSsl::Pem);
+    }
+    return *m_certificates;
 }
 
 const AppConfig &AppConfig::current()
@@ -99,8 +114,11 @@ void AppConfig::setCurrent(const AppConfig &config)
 QSslConfiguration AppConfig::tlsConfiguration() const
 {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    if (!extraAuthorities.isEmpty())
-        tls.addCaCertificates(extraAuthorities);
+    QList<QSslCertificate> extra = extraAuthorities;
+    if (authorityFiles)
+        extra += authorityFiles->certificates();
+    if (!extra.isEmpty())
+        tls.addCaCertificates(extra);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     return tls;
 }

@@ -2,11 +2,17 @@
 
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QString>
 
+#include <memory>
+#include <optional>
+
 namespace korvath {
+
+class AuthorityFiles;
 
 // The client's fixed configuration: the build settings, plus, in development builds only,
 // a run-time server origin and one more trusted certificate authority for the local server.
@@ -37,6 +43,10 @@ struct AppConfig
     // "rubino", "instagram", "youtube", "aparat", "x").
     QHash<QString, QString> channelAddresses;
     QList<QSslCertificate> extraAuthorities;
+    // More authorities from PEM files (a development build's), read when the first TLS
+    // configuration is made and not at start-up: reading a certificate starts the TLS library,
+    // which the first frame does not need. Copies of the configuration share what was read.
+    std::shared_ptr<const AuthorityFiles> authorityFiles;
 
     // The build settings; in a development build KORVATH_DEV_API_ORIGIN and
     // KORVATH_DEV_CA_FILE from the environment take precedence, and the Telegram host is the
@@ -48,8 +58,23 @@ struct AppConfig
     static const AppConfig &current();
     static void setCurrent(const AppConfig &config);
 
-    // The system's trusted authorities plus the extra ones. TLS errors are never ignored.
+    // The system's trusted authorities plus the extra ones (and those of the files). TLS errors
+    // are never ignored.
     QSslConfiguration tlsConfiguration() const;
+};
+
+// The PEM files of AppConfig::authorityFiles, read once, on first use, from any thread.
+class AuthorityFiles
+{
+public:
+    explicit AuthorityFiles(QStringList paths);
+    QStringList paths() const { return m_paths; }
+    QList<QSslCertificate> certificates() const;
+
+private:
+    const QStringList m_paths;
+    mutable QMutex m_lock;
+    mutable std::optional<QList<QSslCertificate>> m_certificates;
 };
 
 } // namespace korvath

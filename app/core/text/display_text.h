@@ -13,4 +13,9 @@ QString boundedDisplayText(const QString &text, int maxChars = 1000);
 // a text is escaped (inside markup that keeps its line breaks) and reads as it was written.
 QString plainToolTip(const QString &text);
 
+// A left-to-right run (a version, a dialling code, a score) inside right-to-left text: wrapped
+// in a left-to-right isolate, so "+98" and "1.0.58" keep their order and nothing around them
+// moves.
+QString leftToRightIsolate(const QString &text);
+
 } // namespace korvath

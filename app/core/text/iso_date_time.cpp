@@ -1,6 +1,7 @@
 #include "core/text/iso_date_time.h"
 
 #include "core/text/json_values.h"
+#include "core/text/persian_format.h"
 
 #include <QDate>
 #include <QTime>
@@ -90,9 +91,15 @@ std::optional<int> isoZoneOffset(IsoScanner &in)
     return sign == u'-' ? -offset : offset;
 }
 
-} // namespace
+// The fields of an ISO 8601 text and its zone's offset, none when it names no zone.
+struct IsoFields
+{
+    QDate date;
+    QTime time;
+    std::optional<int> offset;
+};
 
-std::optional<QDateTime> parseIsoDateTime(const QString &text)
+std::optional<IsoFields> isoFields(const QString &text)
 {
     IsoScanner in(text);
     const auto year = in.number(4);
@@ -145,15 +152,32 @@ std::optional<QDateTime> parseIsoDateTime(const QString &text)
     }
     if (hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    const QTime time(hour, minute, second, millis);
+    return IsoFields{date, QTime(hour, minute, second, millis), offset};
+}
 
-    if (offset)
-        return QDateTime(date, time, Qt::UTC).addSecs(-*offset);
+} // namespace
+
+std::optional<QDateTime> parseIsoDateTime(const QString &text)
+{
+    const std::optional<IsoFields> fields = isoFields(text);
+    if (!fields)
+        return std::nullopt;
+    if (fields->offset)
+        return QDateTime(fields->date, fields->time, Qt::UTC).addSecs(-*fields->offset);
     // A wall-clock time the local zone skips (a daylight-saving gap) is not a date.
-    const QDateTime local(date, time, Qt::LocalTime);
-    if (!local.isValid() || local.time() != time)
+    const QDateTime local(fields->date, fields->time, Qt::LocalTime);
+    if (!local.isValid() || local.time() != fields->time)
         return std::nullopt;
     return local;
+}
+
+std::optional<QDateTime> tehranInstant(const QJsonValue &value)
+{
+    const std::optional<IsoFields> fields = isoFields(jsonTextForm(value).trimmed());
+    if (!fields)
+        return std::nullopt;
+    const qint64 offset = fields->offset ? *fields->offset : persian_detail::tehranOffsetSeconds;
+    return QDateTime(fields->date, fields->time, Qt::UTC).addSecs(-offset);
 }
 
 std::optional<QDateTime> utcInstant(const QJsonValue &value)

@@ -20,4 +20,9 @@ std::optional<QDateTime> parseIsoDateTime(const QString &text);
 // time. None when the text is not a date.
 std::optional<QDateTime> utcInstant(const QJsonValue &value);
 
+// The instant of a date-time value the pages show in Tehran time: read from its text form as
+// ISO 8601, a time without a zone is Tehran wall-clock time (UTC+03:30), never the device's
+// local time. UTC; none when the text is not a date.
+std::optional<QDateTime> tehranInstant(const QJsonValue &value);
+
 } // namespace korvath

@@ -3,7 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include <cmath>
+#include <limits>
 
 namespace korvath {
 
@@ -16,10 +16,11 @@ OrderedJson toOrderedJson(const QJsonValue &value)
     case QJsonValue::Bool:
         return value.toBool();
     case QJsonValue::Double: {
-        const double number = value.toDouble();
-        if (std::trunc(number) == number && std::fabs(number) < 9007199254740992.0)
-            return qint64(number);
-        return number;
+        // A whole number Qt holds exactly (past 2^53 too) goes out with the same digits.
+        constexpr qint64 notWhole = std::numeric_limits<qint64>::min();
+        if (const qint64 whole = value.toInteger(notWhole); whole != notWhole)
+            return whole;
+        return value.toDouble();
     }
     case QJsonValue::String:
         return value.toString().toStdString();

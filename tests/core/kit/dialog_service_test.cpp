@@ -1,3 +1,4 @@
+#include "admin_console/admin_sheet.h"
 #include "core/kit/bottom_sheet.h"
 #include "core/kit/choice_row.h"
 #include "core/kit/dialog_service.h"
@@ -10,6 +11,8 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -58,6 +61,8 @@ private Q_SLOTS:
     void confirmOpensWithoutModalLoop();
     void chooseAnswersIndexOrCancel();
     void sheetAnswersChoiceOrNothing();
+    void sheetsStayInsideTheirWindow_data();
+    void sheetsStayInsideTheirWindow();
     void informClosesWithItsButton();
     void showResolvesAnyDialogAndAdoptsWindow();
     void contextWindowClosingResolves();
@@ -170,6 +175,73 @@ void DialogServiceTest::sheetAnswersChoiceOrNothing()
     QVERIFY(sheet);
     QTest::keyClick(sheet, Qt::Key_Escape);
     QCOMPARE(dismissed.result(5000), std::nullopt);
+}
+
+void DialogServiceTest::sheetsStayInsideTheirWindow_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<int>("size"); // choices, or the body's least height
+    QTest::newRow("three choices") << QStringLiteral("choices") << 3;
+    QTest::newRow("forty choices") << QStringLiteral("choices") << 40;
+    QTest::newRow("a tall body at 85 % of the window") << QStringLiteral("fraction") << 900;
+    QTest::newRow("a short body at 85 % of the window") << QStringLiteral("fraction") << 120;
+    QTest::newRow("a tall body at its own height") << QStringLiteral("content") << 900;
+}
+
+// Whatever it holds, a sheet opens inside the client's window, along its bottom; what does not
+// fit scrolls, down to its last line.
+void DialogServiceTest::sheetsStayInsideTheirWindow()
+{
+    QFETCH(QString, sheet);
+    QFETCH(int, size);
+    m_window->resize(460, 740);
+    QTest::qWait(0);
+    WidgetDialogService service;
+    QWidget *last = nullptr;
+    std::optional<Started<int>> shown;
+    std::optional<Started<std::optional<int>>> picked;
+    if (sheet == QStringLiteral("choices")) {
+        QList<SheetChoice> choices;
+        for (int i = 0; i < size; ++i)
+            choices.append(SheetChoice{QStringLiteral("دسته %1").arg(i + 1), QStringLiteral("round/folder"), false});
+        picked.emplace(start(service.sheet(m_window, QStringLiteral("دسته‌بندی"), choices)));
+    } else {
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        auto *filler = new QWidget;
+        filler->setMinimumHeight(size);
+        column->addWidget(filler);
+        auto *confirm = new QPushButton(QStringLiteral("تأیید انتخاب‌ها"));
+        column->addWidget(confirm);
+        last = confirm;
+        auto *admin = new AdminSheet(QStringLiteral("انتخاب دسته‌بندی"), body,
+                                     sheet == QStringLiteral("fraction") ? std::optional<qreal>(0.85) : std::nullopt);
+        shown.emplace(start(service.show(m_window, admin)));
+    }
+    BottomSheet *open = openDialog<BottomSheet>();
+    QVERIFY(open);
+    QTest::qWait(20);
+    if (!last)
+        last = open->rows().last();
+    const QRect window(m_window->mapToGlobal(QPoint(0, 0)), m_window->size());
+    const QRect placed = open->frameGeometry();
+    QVERIFY2(window.contains(placed), qPrintable(QStringLiteral("sheet %1,%2 %3x%4 in window %5,%6 %7x%8")
+                                                     .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())
+                                                     .arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())));
+    QCOMPARE(placed.bottom(), window.bottom());
+    if (sheet == QStringLiteral("fraction"))
+        QCOMPARE(placed.height(), int(740 * 0.85));
+    // The last line can be brought into the sheet.
+    open->contentScroll()->ensureWidgetVisible(last, 0, 0);
+    QTest::qWait(20);
+    const QRect lastAt(last->mapTo(open, QPoint(0, 0)), last->size());
+    QVERIFY2(open->contentScroll()->geometry().contains(lastAt),
+             qPrintable(QStringLiteral("the last line at %1..%2").arg(lastAt.top()).arg(lastAt.bottom())));
+    open->reject();
+    if (picked)
+        QCOMPARE(picked->result(5000), std::nullopt);
+    if (shown)
+        shown->result(5000);
 }
 
 void DialogServiceTest::informClosesWithItsButton()

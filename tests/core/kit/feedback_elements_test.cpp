@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace korvath;
@@ -75,6 +76,8 @@ private Q_SLOTS:
     void textsArePlain();
     void noticeWithoutMessageOrAction();
     void noticeWithMessageAndActionLast();
+    void noticeShowsItsWholeText_data();
+    void noticeShowsItsWholeText();
     void skeletonCardsAndLabel_data();
     void skeletonCardsAndLabel();
     void skeletonReducedMotionIsOpaqueAtOnce();
@@ -272,6 +275,50 @@ void FeedbackElementsTest::noticeWithMessageAndActionLast()
     // The action comes last: at the end side (the left) of everything else.
     QVERIFY(action->geometry().right() < notice.titleBlock()->geometry().left());
     QVERIFY(action->geometry().right() < notice.messageBlock()->geometry().left());
+}
+
+void FeedbackElementsTest::noticeShowsItsWholeText_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message"); // empty: none
+    QTest::addColumn<bool>("action");
+    const QString longTitle = QStringLiteral("به‌روزرسانی مستقیم برای اندروید و ویندوز ۶۴ بیتی ارائه می‌شود.");
+    const QString longMessage = QStringLiteral("این پیام برای آزمودن شکستن خط است و باید به چند سطر برسد تا هیچ بخشی از متن بریده نشود و خواننده همه را ببیند.");
+    QTest::newRow("a long title alone") << longTitle << QString() << false;
+    QTest::newRow("a long title and message") << longTitle << longMessage << false;
+    QTest::newRow("a long message beside an action") << QStringLiteral("دریافت نشد") << longMessage << true;
+}
+
+// In a page's column at the window's width, every line of the notice is shown: the texts
+// wrap and the notice grows to hold them.
+void FeedbackElementsTest::noticeShowsItsWholeText()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    QFETCH(bool, action);
+    QWidget page;
+    auto *column = new QVBoxLayout(&page);
+    column->setContentsMargins(18, 18, 18, 18);
+    auto *notice = new PortalNotice(QStringLiteral("round/info"), title,
+                                    message.isEmpty() ? std::nullopt : std::optional<QString>(message),
+                                    action ? new TextButton(QStringLiteral("تلاش دوباره")) : nullptr);
+    column->addWidget(notice);
+    column->addStretch(1);
+    page.resize(460, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QList<TextBlock *> blocks{notice->titleBlock()};
+    if (notice->messageBlock())
+        blocks.append(notice->messageBlock());
+    for (TextBlock *block : blocks) {
+        QTRY_VERIFY(block->width() > 0);
+        QVERIFY(!block->isElided());
+        QVERIFY2(block->height() >= block->heightForWidth(block->width()),
+                 qPrintable(QStringLiteral("%1: %2 high, its text needs %3")
+                                .arg(block->text().left(20)).arg(block->height()).arg(block->heightForWidth(block->width()))));
+        QVERIFY(block->geometry().bottom() <= notice->height());
+    }
+    QVERIFY(notice->titleBlock()->lineCountFor(notice->titleBlock()->width()) > 1 || !message.isEmpty());
 }
 
 void FeedbackElementsTest::skeletonCardsAndLabel_data()

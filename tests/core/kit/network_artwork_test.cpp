@@ -230,9 +230,44 @@ private Q_SLOTS:
         QCOMPARE(artwork.decodeWidth(), decoded);
         QCOMPARE(artwork.image().width(), decoded);
         QVERIFY(artwork.image().width() < 1920);
-        // The cache holds what a small window needs, not a hundred megabytes.
-        QCOMPARE(NetworkImageLoader::defaultCacheBytes, 32 * 1024 * 1024);
         QVERIFY(NetworkImageLoader::instance().cachedBytes() <= NetworkImageLoader::instance().cacheLimit());
+    }
+
+    // The cache keeps at most its budget's bytes (eight screens of the window by default) and
+    // at most maxCachedPictures pictures however small they are; the least recently used go.
+    void cacheBoundedByBytesAndCount()
+    {
+        QCOMPARE(NetworkImageLoader::defaultCacheBytes(1.0), qint64(8) * 460 * 740 * 4);
+        QCOMPARE(NetworkImageLoader::defaultCacheBytes(2.0), qint64(8) * 920 * 1480 * 4);
+        NetworkImageLoader &loader = NetworkImageLoader::instance();
+        const qint64 limit = loader.cacheLimit();
+        const int decodeWidth = NetworkArtwork::decodeWidthFor(NetworkArtwork::widestShownWidth);
+        auto load = [this](const QString &path, const QImage &picture) {
+            m_server->reply("GET", path, DevReply::raw(200, encoded(picture, "PNG"), "image/png"));
+            NetworkArtwork artwork(address(path));
+            return settled(artwork) && artwork.state() == NetworkArtwork::State::Loaded;
+        };
+
+        QImage small(8, 8, QImage::Format_RGB32);
+        small.fill(Qt::darkCyan);
+        const int many = NetworkImageLoader::maxCachedPictures + 5;
+        for (int i = 0; i < many; ++i)
+            QVERIFY(load(u"/other/small-"_s + QString::number(i) + u".png"_s, small));
+        QCOMPARE(loader.cachedCount(), NetworkImageLoader::maxCachedPictures);
+        QVERIFY(loader.cachedBytes() <= limit);
+        QVERIFY(!loader.cached(QUrl(address(u"/other/small-0.png"_s)), decodeWidth));
+        QVERIFY(loader.cached(QUrl(address(u"/other/small-"_s + QString::number(many - 1) + u".png"_s)), decodeWidth));
+
+        // Large pictures: at most the budget's bytes.
+        loader.clearCache();
+        QImage large(200, 200, QImage::Format_RGB32);
+        large.fill(Qt::darkRed);
+        loader.setCacheLimit(3 * large.sizeInBytes());
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(load(u"/other/large-"_s + QString::number(i) + u".png"_s, large));
+        QCOMPARE(loader.cachedCount(), 3);
+        QCOMPARE(loader.cachedBytes(), 3 * large.sizeInBytes());
+        loader.setCacheLimit(limit);
     }
 
     void sharedDownloadForTheSameKey()

@@ -280,7 +280,9 @@ void PageChromeTest::bottomPadding()
     auto *inner = new QWidget(page);
     shell.layout->addWidget(page);
     QCOMPARE(PortalPageChrome::maybeOf(inner), shell.chrome);
-    QCOMPARE(PortalPageChrome::bottomPadding(inner), 94);
+    // The shell keeps its pages above the bar: the padding never grows by the bar's height.
+    QCOMPARE(shell.chrome->bottomInset(), 70);
+    QCOMPARE(PortalPageChrome::bottomPadding(inner), 24);
     shell.chrome->setBottomInset(0);
     QCOMPARE(PortalPageChrome::bottomPadding(inner), 24);
 }

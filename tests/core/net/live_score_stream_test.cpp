@@ -12,6 +12,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -81,6 +82,8 @@ private Q_SLOTS:
     void snapshotFeedsTheAcceptRule();
     void badStreamsFail_data();
     void badStreamsFail();
+    void aBurstOfFramesIsDelivered();
+    void oneAttemptIsOneRequest();
     void silenceTimesOut();
     void cancelDuringBackOffReturnsAtOnce();
     void droppingTheStreamStopsIt();
@@ -98,6 +101,8 @@ private:
 
 void LiveScoreStreamTest::init()
 {
+    // Answers the watch drops (a 503, a JSON body) are let go, never aborted after Qt failed them.
+    QTest::failOnWarning(QRegularExpression(u"must only be called once"_s));
     m_fixture = std::make_unique<PortalFixture>();
     m_random = std::make_unique<ScriptedRandom>(0);
     m_events = DevEventStream::create();
@@ -161,6 +166,20 @@ void LiveScoreStreamTest::readerLines_data()
                                             << QStringList{} << none;
     QTest::newRow("a line over budget") << QList<QByteArray>{QByteArray(LiveScoreReader::lineBudget + 1, 'x') + '\n'}
                                         << QStringList{} << int(LiveScoreReader::Problem::Budget);
+    // Whole lines go first, whatever the size of the read; only what waits for its line feed
+    // is held to the budget.
+    QByteArray burst;
+    QStringList burstNames;
+    for (int i = 0; i < 200; ++i) {
+        burst += "data: {\"n\":\"" + QByteArray::number(i) + "\",\"pad\":\"" + QByteArray(2500, 'p') + "\"}\n\n";
+        burstNames.append(QString::number(i));
+    }
+    QTest::newRow("200 frames of 2.5 KB in one read") << QList<QByteArray>{burst} << burstNames << none;
+    QTest::newRow("a burst, then a rest at the budget")
+        << QList<QByteArray>{burst + QByteArray(LiveScoreReader::bufferBudget, 'x')} << burstNames << none;
+    QTest::newRow("a burst, then a rest over the budget")
+        << QList<QByteArray>{burst + QByteArray(LiveScoreReader::bufferBudget + 1, 'x')} << burstNames
+        << int(LiveScoreReader::Problem::Budget);
     QTest::newRow("trailing blanks do not count")
         << QList<QByteArray>{QByteArray(LiveScoreReader::lineBudget, 'x') + "   \r\n"} << QStringList{} << none;
 }
@@ -450,6 +469,40 @@ void LiveScoreStreamTest::badStreamsFail()
     QTRY_COMPARE(m_events->openConnections(), 0);
     QTRY_VERIFY(stream->nextAttempt());
     QVERIFY(stream->isListening());
+}
+
+void LiveScoreStreamTest::aBurstOfFramesIsDelivered()
+{
+    LiveScoreStream *stream = listen();
+    QSignalSpy frames(stream, &LiveScoreStream::frameArrived);
+    QSignalSpy failures(stream, &LiveScoreStream::failed);
+    awaitConnection(1);
+    // 200 frames of about 2.5 KB sent at once: far more than the budget in one read.
+    QByteArray burst;
+    for (int revision = 1; revision <= 200; ++revision) {
+        QJsonObject next = frame(revision);
+        next.insert(u"pad"_s, QString(2500, u'p'));
+        burst += dataLine(next);
+    }
+    m_events->send(burst);
+    QTRY_COMPARE(frames.size(), 200);
+    QCOMPARE(frames.last().first().toJsonObject().value(u"revision"_s).toInteger(), 200);
+    QVERIFY(failures.isEmpty());
+    QCOMPARE(m_events->openConnections(), 1);
+}
+
+void LiveScoreStreamTest::oneAttemptIsOneRequest()
+{
+    // The server takes each request and closes without answering: Qt would send it again on
+    // its own up to three times.
+    m_fixture->server.reply("GET", eventsPath, DevReply::dropped());
+    m_fixture->server.reply("GET", snapshotPath, DevReply::dropped());
+    LiveScoreStream *stream = listen();
+    QSignalSpy failures(stream, &LiveScoreStream::failed);
+    QTRY_COMPARE(failures.size(), 1);
+    QTRY_VERIFY(stream->nextAttempt());
+    QCOMPARE(m_fixture->server.requestCount(eventsPath), 1);
+    QCOMPARE(m_fixture->server.requestCount(snapshotPath), 1);
 }
 
 void LiveScoreStreamTest::silenceTimesOut()

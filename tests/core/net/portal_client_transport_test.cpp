@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpServer>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace korvath;
@@ -66,7 +67,12 @@ class PortalClientTransportTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { m_fixture = std::make_unique<PortalFixture>(); }
+    void init()
+    {
+        // A reply that failed is never aborted on top of it (Qt warns when one is failed twice).
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("must only be called once")));
+        m_fixture = std::make_unique<PortalFixture>();
+    }
     void cleanup() { m_fixture.reset(); }
 
     void refusesAnOriginThatIsNotBareHttps_data();
@@ -80,6 +86,8 @@ private Q_SLOTS:
     void failuresBeforeSendingAreNotUncertain();
     void writesAreNeverSentTwice_data();
     void writesAreNeverSentTwice();
+    void readsAreSentOnce_data();
+    void readsAreSentOnce();
     void redirectsAreNotFollowed();
     void sendsTheClientHeaders();
     void headerValuesWithLineBreaksAreNeverSent();
@@ -96,6 +104,9 @@ private Q_SLOTS:
     void repeatsWithoutSecondRenewalWhenAlreadyRenewed();
     void repeatNeverRunsUnderAnotherAccount();
     void postAnswered401IsNotRepeated();
+    void orderedReadIsARead_data();
+    void orderedReadIsARead();
+    void orderedReadRenewsAndRepeatsAfter401();
     void twoRequestsNearExpiryShareOneRenewal();
     void signOutDuringARequestDropsItsReply();
     void generationIsComparedAfterEachWait_data();
@@ -455,6 +466,28 @@ void PortalClientTransportTest::writesAreNeverSentTwice()
     QCOMPARE(server().requestCount(api(QStringLiteral("Write/Once"))), 1);
 }
 
+void PortalClientTransportTest::readsAreSentOnce_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("anonymous") << false;
+    QTest::newRow("signed in") << true;
+}
+
+void PortalClientTransportTest::readsAreSentOnce()
+{
+    // The server takes the request and closes without answering: one attempt is one request,
+    // never the four Qt would send on its own.
+    QFETCH(bool, signedIn);
+    if (signedIn)
+        m_fixture->signIn();
+    server().reply("GET", api(QStringLiteral("Read/Once")), DevReply::dropped());
+    const auto failure = failureOf(client().read(QStringLiteral("Read/Once"), signedIn));
+    QVERIFY(failure);
+    QCOMPARE(failure->message, unreachable);
+    QVERIFY(!failure->outcomeUnknown);
+    QCOMPARE(server().requestCount(api(QStringLiteral("Read/Once"))), 1);
+}
+
 void PortalClientTransportTest::redirectsAreNotFollowed()
 {
     server().reply("GET", api(QStringLiteral("Moved/Here")),
@@ -724,6 +757,63 @@ void PortalClientTransportTest::postAnswered401IsNotRepeated()
     QVERIFY(failure->sessionEnded);
     QCOMPARE(server().requestCount(api(QStringLiteral("Comment/Create"))), 1);
     QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 0);
+}
+
+void PortalClientTransportTest::orderedReadIsARead_data()
+{
+    QTest::addColumn<DevReply>("reply");
+    QTest::addColumn<QString>("message"); // empty: success
+    QTest::addColumn<int>("seconds");     // fake time to let pass
+    QTest::newRow("answered") << DevReply::json(QJsonArray{1}) << QString() << 0;
+    QTest::newRow("server error") << DevReply::empty(500) << serverUnavailable << 0;
+    QTest::newRow("dropped after sending") << DevReply::dropped() << unreachable << 0;
+    QTest::newRow("cut in the body") << DevReply::ofSize(5000).withDropAfter(100) << unreachable << 0;
+    QTest::newRow("no headers") << DevReply::json(1).withGate(QStringLiteral("never")) << timedOut << 26;
+}
+
+// A read sent as POST with a body whose member order matters: whatever goes wrong, nothing
+// was applied, so no failure leaves an unknown outcome.
+void PortalClientTransportTest::orderedReadIsARead()
+{
+    QFETCH(DevReply, reply);
+    QFETCH(QString, message);
+    QFETCH(int, seconds);
+    m_fixture->signIn();
+    server().reply("POST", api(QStringLiteral("Logging/GetAllLogs")), reply);
+    const QByteArray body = R"({"pageIndex":0,"pageCount":20,"message":"C++"})";
+    Started<QJsonValue> started(client().readOrdered(QStringLiteral("Logging/GetAllLogs"), body));
+    QTRY_COMPARE(server().requestCount(api(QStringLiteral("Logging/GetAllLogs"))), 1);
+    if (seconds > 0)
+        m_fixture->clock.advance(std::chrono::seconds(seconds));
+    const auto failure = failureOf(started);
+    const RecordedRequest sent = server().requestsTo(api(QStringLiteral("Logging/GetAllLogs"))).first();
+    QCOMPARE(sent.method, QByteArray("POST"));
+    QCOMPARE(sent.body, body);
+    QCOMPARE(sent.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+    if (message.isEmpty()) {
+        QVERIFY(!failure);
+        QCOMPARE(started.result(), QJsonValue(QJsonArray{1}));
+        return;
+    }
+    QVERIFY(failure);
+    QCOMPARE(failure->message, message);
+    QVERIFY(!failure->outcomeUnknown);
+    server().releaseGate(QStringLiteral("never"));
+}
+
+void PortalClientTransportTest::orderedReadRenewsAndRepeatsAfter401()
+{
+    m_fixture->signIn();
+    serveRenewals();
+    server().replyOnce("POST", api(QStringLiteral("Logging/GetAllLogs")), DevReply::empty(401));
+    server().reply("POST", api(QStringLiteral("Logging/GetAllLogs")), DevReply::json(7));
+    const QByteArray body = R"({"b":1,"a":2})";
+    QCOMPARE(await(client().readOrdered(QStringLiteral("Logging/GetAllLogs"), body)), QJsonValue(7));
+    const auto attempts = server().requestsTo(api(QStringLiteral("Logging/GetAllLogs")));
+    QCOMPARE(attempts.size(), 2);
+    QCOMPARE(attempts.at(1).body, body);
+    QVERIFY(attempts.at(1).header("Authorization") != attempts.at(0).header("Authorization"));
+    QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
 }
 
 void PortalClientTransportTest::twoRequestsNearExpiryShareOneRenewal()

@@ -1,5 +1,8 @@
 #include "core/net/upload_rules.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
@@ -8,6 +11,27 @@
 
 using namespace Qt::StringLiterals;
 using namespace korvath;
+
+namespace {
+
+// A picture with detail enough that its coded data is most of the file.
+QByteArray encodedPicture(const char *format, bool progressive = false)
+{
+    QImage image(160, 120, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7 + y) % 256, (x * y) % 256, (y * 5) % 256));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
+} // namespace
 
 using SizeCheck = std::function<bool(qsizetype)>;
 Q_DECLARE_METATYPE(SizeCheck)
@@ -29,6 +53,8 @@ private Q_SLOTS:
     void documentTypes();
     void documentTypeFromMetadata_data();
     void documentTypeFromMetadata();
+    void wholePictures_data();
+    void wholePictures();
 };
 
 void UploadRulesTest::sizes_data()
@@ -174,6 +200,41 @@ void UploadRulesTest::documentTypeFromMetadata()
     const std::optional<QString> found = documentExtension(QJsonDocument::fromJson(metadata).object());
     QCOMPARE(found.value_or(QString()), extension);
     QCOMPARE(found.has_value(), !extension.isEmpty());
+}
+
+void UploadRulesTest::wholePictures_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("whole");
+
+    const QByteArray jpeg = encodedPicture("jpeg");
+    const QByteArray progressive = encodedPicture("jpeg", true);
+    const QByteArray png = encodedPicture("png");
+    const QByteArray webp = encodedPicture("webp");
+    QVERIFY(jpeg.size() > 2000 && progressive.size() > 2000 && png.size() > 2000 && webp.size() > 500);
+    QTest::newRow("jpeg") << jpeg << true;
+    QTest::newRow("progressive jpeg") << progressive << true;
+    QTest::newRow("png") << png << true;
+    QTest::newRow("webp") << webp << true;
+    QTest::newRow("jpeg with a trailer after its end") << jpeg + QByteArray("trailer\xFF\xD8", 9) << true;
+    // The JPEG decoder fills a missing tail with grey and only warns.
+    QTest::newRow("jpeg cut in half") << jpeg.first(jpeg.size() / 2) << false;
+    QTest::newRow("jpeg without its end marker") << jpeg.chopped(2) << false;
+    QTest::newRow("progressive jpeg cut short") << progressive.first(progressive.size() * 3 / 4) << false;
+    QTest::newRow("only the JPEG mark") << QByteArray("\xFF\xD8\xFF\xE0 and then anything", 23) << false;
+    QTest::newRow("jpeg header alone") << jpeg.first(600) << false;
+    QTest::newRow("png cut short") << png.first(png.size() / 2) << false;
+    QTest::newRow("webp cut short") << webp.chopped(20) << false;
+    QTest::newRow("png mark alone") << QByteArray("\x89PNG\r\n\x1A\n", 8) << false;
+    QTest::newRow("text") << QByteArray("<html>") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void UploadRulesTest::wholePictures()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, whole);
+    QCOMPARE(pictureDecodesWhole(bytes), whole);
 }
 
 QTEST_GUILESS_MAIN(UploadRulesTest)

@@ -1,6 +1,6 @@
 // The shell as a desktop user meets it: every pushed page can be left with the keyboard, the
-// bottom bar's labels are whole, the keyboard focus never hides under the bar or the drawer's
-// scrim, and "resumed" means a shown window, not a focused one.
+// bottom bar's labels are whole, nothing of a page lies under the bar, the open drawer holds the
+// keyboard focus, and "resumed" means a shown window, not a focused one.
 #include "channel_sync/hourly_sync.h"
 #include "core/kit/app_fonts.h"
 #include "core/kit/kit_buttons.h"
@@ -12,11 +12,18 @@
 #include "core/shell/portal_bottom_bar.h"
 #include "core/shell/portal_drawer.h"
 #include "core/state/app_lifecycle.h"
+#include "account/profile_photo_crop.h"
+#include "channel_sync/sync_queue_page.h"
 #include "sports/sports_page.h"
+
+#include "channel_sync/sync_stand_in.h"
 
 #include "portal_fixture.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
+#include <QScopeGuard>
+#include <QJsonArray>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPushButton>
@@ -55,8 +62,6 @@ public:
             rows->addWidget(button);
             m_buttons.append(button);
         }
-        // Room to scroll the last row above the bar, as pages keep with their bottom padding.
-        rows->addSpacing(120);
         m_scroll->setWidget(list);
         layout->addWidget(m_scroll);
     }
@@ -82,9 +87,11 @@ private Q_SLOTS:
     void everyPushedPageCanBeLeft();
     void theConsoleCanBeLeft();
     void theOpenDrawerHoldsTheFocus();
-    void focusIsKeptClearOfTheBar();
+    void nothingLiesUnderTheBar_data();
+    void nothingLiesUnderTheBar();
     void resumedMeansAShownWindow();
     void theFirstFrameIsTheLoadingViewAlone();
+    void aFrameDrawnOffScreenIsNotTheFirstFrame();
 
 private:
     PortalApp *startApp(const QSet<qint64> &permissions = {});
@@ -276,29 +283,107 @@ void ShellDesktopTest::theOpenDrawerHoldsTheFocus()
     QCOMPARE(QApplication::focusWidget(), menu);
 }
 
-// A control that takes the focus under the floating bar is scrolled out from under it.
-void ShellDesktopTest::focusIsKeptClearOfTheBar()
+// Nothing of a page lies under the floating bottom bar, whatever the page knows of it: its
+// fixed controls can be clicked (a click does not open a tab) and the end of a scrolling page
+// can be brought above the bar.
+void ShellDesktopTest::nothingLiesUnderTheBar_data()
 {
-    PortalApp *app = startApp();
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("a page that knows nothing of the bar") << u"plain"_s << u"تأیید"_s;
+    QTest::newRow("the end of a long list") << u"long"_s << u"ردیف 11"_s;
+    QTest::newRow("queue: send") << u"queue"_s << u"ارسال انتخاب‌شده‌ها"_s;
+    QTest::newRow("queue: remove") << u"queue"_s << u"حذف از صف"_s;
+    QTest::newRow("queue under review: back to the queue") << u"review"_s << u"بازگشت به صف"_s;
+    QTest::newRow("photo crop: choose") << u"crop"_s << u"انتخاب این کادر"_s;
+    QTest::newRow("messengers tab: its last section") << u"messengers"_s << u"جزئیات عملیات"_s;
+}
+
+void ShellDesktopTest::nothingLiesUnderTheBar()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, control);
+    SyncStandIn standIn(*m_fixture);
+    standIn.sync->setRoutes(QJsonArray{QJsonObject{{u"key"_s, u"telegram-bale"_s}, {u"source"_s, u"Telegram"_s},
+                                                   {u"target"_s, u"Bale"_s}, {u"isDefault"_s, true}}});
+    standIn.sync->setQueue(u"telegram-bale"_s, false,
+                           QJsonArray{QJsonObject{{u"id"_s, 1}, {u"sourceMessageId"_s, 9001}, {u"preview"_s, u"خبر"_s},
+                                                  {u"media"_s, u"text"_s}}});
+    standIn.sync->setLatest(QJsonObject{{u"id"_s, u"op-7f3a"_s},
+                                        {u"kind"_s, u"selected-messages"_s},
+                                        {u"state"_s, u"Succeeded"_s},
+                                        {u"received"_s, 3},
+                                        {u"delivered"_s, 3}});
+    PortalApp *app = startApp({1138});
+    // The client goes before its stand-ins.
+    auto closeFirst = qScopeGuard([this] { m_window.reset(); });
     PortalShell *shell = app->shell();
-    auto *page = new LongPage;
-    shell->contentNavigator()->push(page, u"/long"_s);
-    QTRY_VERIFY(shell->contentPushed());
-    QTest::qWait(20);
-    QWidget *frame = shell->bottomBar()->parentWidget()->parentWidget();
-    const int barTop = shell->bottomBar()->parentWidget()->geometry().top();
-    // The last row that is still fully on screen but under the bar.
-    QPushButton *hidden = nullptr;
-    for (QPushButton *button : std::as_const(page->m_buttons)) {
-        const int bottom = button->mapTo(frame, QPoint(0, button->height())).y();
-        if (bottom > barTop && bottom <= frame->height()) {
-            hidden = button;
-            break;
+    QWidget *shown = nullptr;
+    if (page == u"messengers"_s) {
+        shell->changeTab(PortalTab::Sync);
+        shown = shell->rootPage();
+    } else {
+        if (page == u"plain"_s) {
+            shown = new QWidget;
+            auto *column = new QVBoxLayout(shown);
+            column->addStretch(1);
+            column->addWidget(new QPushButton(control));
+        } else if (page == u"long"_s) {
+            shown = new LongPage;
+        } else if (page == u"queue"_s || page == u"review"_s) {
+            auto *queue = new SyncQueuePage(m_fixture->client->channelSync());
+            shown = queue;
+            QTRY_VERIFY_WITH_TIMEOUT(!queue->isBusy(), 10000);
+            if (page == u"review"_s) {
+                queue->setReview(true);
+                QTRY_VERIFY_WITH_TIMEOUT(!queue->isBusy(), 10000);
+            }
+        } else if (page == u"crop"_s) {
+            QImage photo(900, 600, QImage::Format_RGB32);
+            photo.fill(QColor(30, 90, 160));
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            photo.save(&buffer, "PNG");
+            shown = new ProfilePhotoCrop(png);
         }
+        shell->contentNavigator()->push(shown, u"/page"_s);
+        QTRY_VERIFY(shell->contentPushed());
     }
-    QVERIFY2(hidden, "no row lies under the bar");
-    hidden->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(hidden->mapTo(frame, QPoint(0, hidden->height())).y() <= barTop);
+    QVERIFY(shown);
+    QPointer<QWidget> guard(shown);
+    QWidget *target = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (QAbstractButton *button : guard->findChildren<QAbstractButton *>()) {
+                if (button->text() == control && button->isVisible())
+                    target = button;
+            }
+            return target != nullptr;
+        },
+        10000));
+    QWidget *bottomArea = shell->bottomBar()->parentWidget();
+    QVERIFY(bottomArea->isVisible());
+    const int barTop = bottomArea->mapTo(app, QPoint(0, 0)).y();
+    // A control at the end of a scrolling page is scrolled to, as far as its page goes (again
+    // while the page still grows).
+    auto scrolledToTheEnd = [&] {
+        for (QWidget *up = target->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(up))
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        }
+        return target->mapTo(app, QPoint(0, target->height())).y() <= barTop;
+    };
+    QTest::qWaitFor(scrolledToTheEnd, 2000);
+    const QRect at(target->mapTo(app, QPoint(0, 0)), target->size());
+    QVERIFY2(at.bottom() < barTop, qPrintable(u"%1 ends at %2, the bar begins at %3"_s.arg(control).arg(at.bottom()).arg(barTop)));
+    // The page itself ends above the bar.
+    QVERIFY(guard->mapTo(app, QPoint(0, guard->height())).y() <= barTop);
+    // A click on the control reaches the control.
+    QWidget *hit = app->childAt(at.center() - QPoint(0, 0));
+    QVERIFY2(hit == target || target->isAncestorOf(hit),
+             qPrintable(u"a click at its centre reaches %1"_s.arg(hit ? QString::fromLatin1(hit->metaObject()->className()) : u"nothing"_s)));
+    QVERIFY(!bottomArea->isAncestorOf(hit));
 }
 
 // Only showing and hiding the window changes the lifecycle: a minimised window pauses the
@@ -354,6 +439,32 @@ void ShellDesktopTest::theFirstFrameIsTheLoadingViewAlone()
     QTRY_VERIFY(bootstrap.ready());
     QVERIFY(bootstrap.portalApp());
     QVERIFY(!bootstrap.failed());
+}
+
+// The host draws its view into an image before it shows its window: that is not the first
+// frame on screen, so the application is not built before it (whose building the first
+// frame would wait for), only once the window has shown the loading view.
+void ShellDesktopTest::aFrameDrawnOffScreenIsNotTheFirstFrame()
+{
+    QWidget window;
+    window.resize(460, 740);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QSignalSpy loaded(m_fixture->settings.get(), &AppSettings::changed);
+    auto *bootstrap = new AppBootstrap(m_fixture->settings.get(), m_fixture->client.get());
+    layout->addWidget(bootstrap);
+    QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);
+    window.render(&frame);
+    QTRY_VERIFY(!loaded.isEmpty());
+    for (int turn = 0; turn < 10; ++turn)
+        QCoreApplication::processEvents();
+    QVERIFY(!bootstrap->ready());
+    QVERIFY(!bootstrap->portalApp());
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(bootstrap->ready());
+    QVERIFY(bootstrap->portalApp());
 }
 
 QTEST_MAIN(ShellDesktopTest)

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/state/clock.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace korvath {
+
+// Gives back to the system the memory the client has freed. The allocator keeps what a
+// closed page (its widgets, its pictures' pixels, its texts) leaves free inside its heaps and
+// hands it back only when asked; the client asks a moment after a page has gone and again
+// once the start-up is over, when there is most to give back and nothing is drawing.
+class HeapRelease : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int quietMs = 1000;
+
+    static HeapRelease &instance();
+
+    // Asks for a release once the client has been quiet for a second (long enough for a
+    // closed page to be deleted); requests close together make one release.
+    void releaseSoon();
+    bool isPending() const { return m_timer != nullptr; }
+    // Releases made so far.
+    int releases() const { return m_releases; }
+
+private:
+    explicit HeapRelease(QObject *parent);
+    void release();
+
+    QPointer<ClockTimer> m_timer;
+    int m_releases = 0;
+};
+
+} // namespace korvath

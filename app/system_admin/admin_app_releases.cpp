@@ -1,0 +1,429 @@
+#include "system_admin/admin_app_releases.h"
+
+#include "admin_console/admin_fact.h"
+#include "admin_console/security_surface.h"
+#include "core/kit/dialog_service.h"
+#include "core/kit/error_feedback.h"
+#include "core/kit/form_text_field.h"
+#include "core/kit/icon_view.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/kit_dialog.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/portal_notice.h"
+#include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/kit/vesk_surface.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+#include "core/text/persian_format.h"
+#include "system_admin/settings_rows.h"
+
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString releasesTitle = u"نسخه‌های اپلیکیشن"_s;
+
+// Takes every widget out of a slot of the list; they go once the current event is done.
+void releasesEmpty(QLayout *slot)
+{
+    while (QLayoutItem *item = slot->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+// The activation question: the text, and the two answers one under the other.
+QCoro::Task<bool> askActivation(QWidget *context, bool enable, QString version)
+{
+    const QString title = enable ? u"فعال‌سازی نسخه"_s : u"توقف ارائهٔ نسخه"_s;
+    const QString text = enable ? u"فایل همین پلتفرم و نسخه باید قبلاً در مسیر ثابت API جایگزین شده باشد. نسخهٔ "_s
+            + version + u" برای کاربران قابل دریافت شود؟"_s
+                                : u"این نسخه دیگر برای دانلود تازه پیشنهاد نمی‌شود. نصب‌های انجام‌شده تغییر نمی‌کنند."_s;
+    auto *dialog = new KitDialog(title);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto *message = new TextBlock(text);
+    column->addWidget(message);
+    auto *accept = new FilledButton(enable ? u"فعال‌کردن نسخه"_s : u"توقف ارائه"_s);
+    auto *cancel = new TonalButton(KitDialog::cancelLabel());
+    QObject::connect(accept, &QAbstractButton::clicked, dialog, [dialog] { dialog->done(QDialog::Accepted); });
+    QObject::connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { dialog->done(QDialog::Rejected); });
+    column->addWidget(accept);
+    column->addWidget(cancel);
+    dialog->setBody(body);
+    QPointer<QDialog> guard(dialog);
+    const int result = co_await DialogService::current().show(context, dialog);
+    if (guard)
+        guard->deleteLater();
+    co_return result == QDialog::Accepted;
+}
+
+} // namespace
+
+QString AdminAppReleasesPage::draftErrorText()
+{
+    return u"مشخصات فایل نسخه کامل یا معتبر نیست."_s;
+}
+
+QString AdminAppReleasesPage::changeFailedText()
+{
+    return u"نتیجهٔ عملیات تأیید نشد؛ فهرست را تازه کنید. پیش‌نویس تکراری با همان مشخصات، نسخهٔ دیگری ایجاد نمی‌کند."_s;
+}
+
+QString AdminAppReleasesPage::listFailedText()
+{
+    return u"فهرست نسخه‌ها دریافت نشد؛ دوباره تلاش کنید."_s;
+}
+
+QString AdminAppReleasesPage::draftWarningText()
+{
+    return u"بررسی به‌روزرسانی، نسخهٔ بدون یادداشت یا با شماره‌ای جز قالب \u2066۱.۲.۳\u2069 را به کاربران پیشنهاد نمی‌کند."_s;
+}
+
+AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent)
+    : QWidget(parent), m_client(client), m_owner(client ? client->currentOwnerKey() : std::nullopt)
+{
+    const Theme &theme = currentTheme();
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    PortalPageAppBarOptions bar;
+    bar.flexibleSpace = new VeskSurface;
+    page->addWidget(new PortalPageAppBar(releasesTitle, bar));
+
+    m_stack = new QStackedWidget;
+    auto *deniedPage = new QWidget;
+    auto *deniedColumn = new QVBoxLayout(deniedPage);
+    deniedColumn->setContentsMargins(24, 24, 24, 24);
+    m_denied = new TextBlock(u"دسترسی به نسخه‌های برنامه ندارید"_s);
+    m_denied->setAlignment(Qt::AlignCenter);
+    deniedColumn->addStretch(1);
+    deniedColumn->addWidget(m_denied);
+    deniedColumn->addStretch(1);
+    m_stack->addWidget(deniedPage);
+
+    auto *list = new QWidget;
+    auto *column = new QVBoxLayout(list);
+    // The list's end stays clear of the shell's floating bottom bar.
+    column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this));
+    column->setSpacing(12);
+
+    auto *intro = new SecuritySurface;
+    auto *introRow = new QHBoxLayout;
+    introRow->setSpacing(12);
+    introRow->addWidget(new IconView(u"round/verified_user"_s, 24, [](const Theme &t) { return t.colors.primary; }), 0,
+                        Qt::AlignTop);
+    m_intro = new TextBlock;
+    introRow->addWidget(m_intro, 1);
+    intro->column()->addLayout(introRow);
+    column->addWidget(intro);
+
+    m_draftSection = new QWidget;
+    auto *draftColumn = new QVBoxLayout(m_draftSection);
+    draftColumn->setContentsMargins(0, 0, 0, 0);
+    draftColumn->setSpacing(8);
+    draftColumn->addWidget(new SecurityHeading(u"ثبت پیش‌نویس"_s));
+    m_draft = new FormTextField(u"مشخصات فایل نسخه"_s, 6);
+    m_draft->setTextDirection(Qt::LeftToRight);
+    m_draft->setPlaceholder(u"{ \"build\": … }"_s);
+    m_draft->setMaxLength(releaseDraftLimit);
+    connect(m_draft, &FormTextField::textChanged, this, &AdminAppReleasesPage::draftEdited);
+    draftColumn->addWidget(m_draft);
+    m_counter = new TextBlock;
+    m_counter->setTextStyle(theme.bodySmall);
+    m_counter->setColor([](const Theme &t) { return t.colors.onSurfaceVariant; });
+    m_counter->setTextDirection(Qt::LeftToRight);
+    draftColumn->addWidget(m_counter);
+    m_draftErrorSlot = new QVBoxLayout;
+    m_draftErrorSlot->setContentsMargins(0, 0, 0, 0);
+    draftColumn->addLayout(m_draftErrorSlot);
+    auto *save = new FilledButton(u"ثبت پیش‌نویس نسخه"_s);
+    save->setIconName(u"round/add"_s);
+    connect(save, &QAbstractButton::clicked, this, [this] { this->save(); });
+    m_save = save;
+    draftColumn->addWidget(save);
+    m_warning = new TextBlock(draftWarningText());
+    m_warning->setTextStyle(theme.bodySmall);
+    m_warning->setColor([](const Theme &t) { return t.colors.tertiary; });
+    m_warning->hide();
+    draftColumn->addWidget(m_warning);
+    column->addWidget(m_draftSection);
+
+    auto *refresh = new TonalButton(u"تازه‌سازی نسخه‌ها"_s);
+    refresh->setIconName(u"round/refresh"_s);
+    connect(refresh, &QAbstractButton::clicked, this, [this] { load(); });
+    m_refresh = refresh;
+    column->addWidget(refresh);
+    m_progress = new QProgressBar;
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(4);
+    column->addWidget(m_progress);
+    m_dynamic = new QVBoxLayout;
+    m_dynamic->setSpacing(12);
+    column->addLayout(m_dynamic);
+    column->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(list);
+    m_stack->addWidget(scroll);
+    page->addWidget(new VeskSurface(m_stack, true), 1);
+
+    if (m_client)
+        connect(m_client, &PortalGateway::changed, this, &AdminAppReleasesPage::clientChanged);
+    draftEdited();
+    rebuild();
+    load();
+}
+
+AdminAppReleasesPage::~AdminAppReleasesPage()
+{
+    ++m_generation;
+}
+
+bool AdminAppReleasesPage::allowed() const
+{
+    return m_client && (m_client->adminAllows(managePermission) || m_client->adminAllows(viewPermission));
+}
+
+bool AdminAppReleasesPage::mayManage() const
+{
+    return m_client && m_client->adminAllows(managePermission);
+}
+
+bool AdminAppReleasesPage::showsList() const
+{
+    return m_stack->currentIndex() == 1;
+}
+
+QAbstractButton *AdminAppReleasesPage::cardButton(QWidget *card)
+{
+    return card ? card->findChild<QAbstractButton *>() : nullptr;
+}
+
+void AdminAppReleasesPage::clientChanged()
+{
+    const std::optional<QString> current = m_client ? m_client->currentOwnerKey() : std::nullopt;
+    if (current == m_owner && allowed()) {
+        rebuild();
+        return;
+    }
+    // Another account, or no access: nothing of the last one stays.
+    ++m_generation;
+    m_owner = current;
+    m_placingDraft = true;
+    m_draft->setText(QString());
+    m_placingDraft = false;
+    m_releases.clear();
+    m_busy = false;
+    m_error.reset();
+    m_notice.reset();
+    m_draftError.reset();
+    m_draftWarning = false;
+    draftEdited();
+    rebuild();
+    if (allowed())
+        load();
+}
+
+void AdminAppReleasesPage::draftEdited()
+{
+    m_counter->setText(persianNumber(m_draft->text().size()) + u" / "_s + persianNumber(releaseDraftLimit));
+    // A pasted draft is an edit that leaving the page would lose.
+    PageNavigator::setUnsavedChanges(this, !m_draft->text().isEmpty());
+    if (m_placingDraft || !m_draftError)
+        return;
+    m_draftError.reset();
+    rebuild();
+}
+
+void AdminAppReleasesPage::rebuild()
+{
+    const bool permitted = allowed();
+    m_stack->setCurrentIndex(permitted ? 1 : 0);
+    if (!permitted)
+        return;
+    const bool manager = mayManage();
+    m_intro->setText(manager
+                         ? u"فایل آخرین نسخهٔ اندروید یا نصاب ویندوز را روی API جایگزین کنید؛ سپس مشخصات همان فایل را ثبت و فعال کنید."_s
+                         : u"نسخه‌های ثبت‌شده و تغییرات برنامه را در این بخش ببینید."_s);
+    m_draftSection->setVisible(manager);
+    m_draft->setEnabled(!m_busy);
+    m_save->setEnabled(!m_busy);
+    m_refresh->setEnabled(!m_busy);
+    m_progress->setVisible(m_busy);
+    m_warning->setVisible(m_draftWarning);
+    releasesEmpty(m_draftErrorSlot);
+    if (m_draftError)
+        m_draftErrorSlot->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_draftError));
+
+    releasesEmpty(m_dynamic);
+    m_cards.clear();
+    if (m_error)
+        m_dynamic->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));
+    if (m_notice)
+        m_dynamic->addWidget(new PortalNotice(u"round/check_circle"_s, *m_notice));
+    m_dynamic->addWidget(new SecurityHeading(u"نسخه‌های ثبت‌شده"_s));
+    if (!m_busy && m_releases.isEmpty())
+        m_dynamic->addWidget(new PortalNotice(u"round/inventory"_s, u"هنوز نسخه‌ای ثبت نشده است"_s));
+    for (const QJsonObject &row : std::as_const(m_releases)) {
+        QWidget *made = card(row);
+        m_cards.append(made);
+        m_dynamic->addWidget(made);
+    }
+}
+
+QWidget *AdminAppReleasesPage::card(const QJsonObject &row)
+{
+    auto *card = new SecuritySurface;
+    card->column()->setSpacing(8);
+    card->column()->addWidget(new AdminFact(u"پلتفرم"_s, releasePlatformName(row.value(u"platform"_s))));
+    card->column()->addWidget(new AdminFact(u"نسخه / شمارهٔ ساخت"_s, releaseVersionText(row)));
+    const bool enabled = releaseEnabled(row);
+    card->column()->addWidget(new AdminFact(u"وضعیت ارائه"_s, enabled ? u"فعال برای دریافت"_s : u"غیرفعال برای دریافت"_s));
+    card->column()->addWidget(new AdminFact(u"حجم فایل"_s, releaseSizeText(row)));
+    // The notes keep their lines (the kit's text layout breaks at U+2028).
+    QString noteText = row.value(u"notes"_s).toString();
+    noteText.replace(u"\r\n"_s, QString(QChar::LineSeparator));
+    noteText.replace(u'\n', QChar::LineSeparator);
+    auto *notes = new TextBlock(noteText);
+    notes->setTextDirection(Qt::RightToLeft);
+    card->column()->addWidget(notes);
+    if (mayManage()) {
+        auto *button = new TonalButton(enabled ? u"توقف ارائهٔ نسخه"_s : u"فعال‌سازی نسخه"_s);
+        button->setIconName(enabled ? u"round/pause"_s : u"round/publish"_s);
+        button->setEnabled(!m_busy);
+        connect(button, &QAbstractButton::clicked, this, [this, row] { changeActivation(row); });
+        card->column()->addWidget(button);
+    }
+    return card;
+}
+
+QCoro::Task<> AdminAppReleasesPage::load(bool preserveFeedback)
+{
+    if (!allowed() || m_busy)
+        co_return;
+    const int mine = ++m_generation;
+    QPointer<AdminAppReleasesPage> self(this);
+    m_busy = true;
+    if (!preserveFeedback)
+        m_error.reset();
+    rebuild();
+    bool failed = false;
+    try {
+        if (!m_client)
+            throw PortalFailure(listFailedText());
+        const QString path = u"AppReleases/List"_s;
+        const QJsonValue reply = co_await m_client->read(path, true);
+        if (self && m_generation == mine && allowed())
+            m_releases = releaseRows(reply);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self || m_generation != mine)
+        co_return;
+    if (failed) {
+        m_releases.clear();
+        m_error = listFailedText();
+    }
+    m_busy = false;
+    rebuild();
+}
+
+QCoro::Task<> AdminAppReleasesPage::save()
+{
+    if (!mayManage() || m_busy)
+        co_return;
+    const std::optional<ReleaseDraft> draft = readReleaseDraft(m_draft->text());
+    if (!draft) {
+        m_draftError = draftErrorText();
+        m_draftWarning = false;
+        rebuild();
+        co_return;
+    }
+    m_draftError.reset();
+    m_draftWarning = draft->notOffered;
+    const QString path = u"AppReleases/Create"_s;
+    const QByteArray body = orderedJsonText(draft->body);
+    const QString success = u"پیش‌نویس ثبت شد؛ پس از قراردادن فایل روی API، نسخه را فعال کنید."_s;
+    co_await mutate(path, body, success);
+}
+
+QCoro::Task<> AdminAppReleasesPage::changeActivation(QJsonObject row)
+{
+    if (!mayManage() || m_busy)
+        co_return;
+    const std::optional<QString> owner = m_owner;
+    const bool enable = !releaseEnabled(row);
+    QPointer<AdminAppReleasesPage> self(this);
+    const QString version = row.value(u"version"_s).toString();
+    const bool confirmed = co_await askActivation(this, enable, version);
+    if (!confirmed || !self || !m_client || m_client->currentOwnerKey() != owner || !mayManage())
+        co_return;
+    m_draftWarning = false;
+    const QString path = u"AppReleases/Activate"_s;
+    const QByteArray body = orderedJsonText(releaseActivation(row, enable));
+    const QString success = enable ? u"نسخه فعال شد؛ دریافت تغییرات در اپ ممکن است تا یک ساعت زمان ببرد."_s
+                                   : u"ارائهٔ نسخه متوقف شد."_s;
+    co_await mutate(path, body, success);
+}
+
+QCoro::Task<> AdminAppReleasesPage::mutate(QString path, QByteArray body, QString success)
+{
+    const int mine = ++m_generation;
+    QPointer<AdminAppReleasesPage> self(this);
+    QPointer<PortalClient> client(m_client);
+    m_busy = true;
+    m_error.reset();
+    m_notice.reset();
+    rebuild();
+    bool failed = false;
+    try {
+        if (!client)
+            throw PortalFailure(changeFailedText());
+        const QJsonValue reply = co_await client->submitOrdered(path, body);
+        // The server answers false when it refuses the change.
+        if (reply == QJsonValue(false))
+            throw PortalFailure(changeFailedText());
+    } catch (...) {
+        failed = true;
+    }
+    if (!self || m_generation != mine)
+        co_return;
+    if (failed) {
+        m_error = changeFailedText();
+    } else if (mayManage()) {
+        m_notice = success;
+        if (path.endsWith(u"Create"_s)) {
+            m_placingDraft = true;
+            m_draft->setText(QString());
+            m_placingDraft = false;
+            draftEdited();
+        }
+    }
+    m_busy = false;
+    rebuild();
+    co_await load(true);
+}
+
+} // namespace korvath

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QAbstractButton;
+class QProgressBar;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace korvath {
+
+class FormTextField;
+class PortalClient;
+class TextBlock;
+
+// The registered releases of the application with their activation, and, for a release
+// manager (1143), the draft of a new release pasted as the description of the file already put
+// at the fixed download path. 1142 shows the list only. The page follows the signed-in user: a
+// change of account resets it and loads again when the new user may see it.
+class AdminAppReleasesPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AdminAppReleasesPage(PortalClient *client, QWidget *parent = nullptr);
+    ~AdminAppReleasesPage() override;
+
+    static constexpr qint64 viewPermission = 1142;
+    static constexpr qint64 managePermission = 1143;
+
+    bool allowed() const;
+    bool mayManage() const;
+
+    QCoro::Task<> load(bool preserveFeedback = false);
+    // Registers the pasted draft.
+    QCoro::Task<> save();
+    // Switches one release on or off for download, after asking.
+    QCoro::Task<> changeActivation(QJsonObject row);
+
+    const QList<QJsonObject> &releases() const { return m_releases; }
+    bool isBusy() const { return m_busy; }
+    std::optional<QString> error() const { return m_error; }
+    std::optional<QString> notice() const { return m_notice; }
+    std::optional<QString> draftError() const { return m_draftError; }
+    // Shown after a draft the update check would not offer (no notes, a version not like 1.2.3).
+    bool showsDraftWarning() const { return m_draftWarning; }
+
+    FormTextField *draftField() const { return m_draft; }
+    QAbstractButton *saveButton() const { return m_save; }
+    QAbstractButton *refreshButton() const { return m_refresh; }
+    QWidget *draftSection() const { return m_draftSection; }
+    TextBlock *deniedText() const { return m_denied; }
+    TextBlock *introText() const { return m_intro; }
+    // Whether the list (not the no-access text) is shown.
+    bool showsList() const;
+    // The cards of the releases, in order, and a card's activation button (null without 1143).
+    QList<QWidget *> cards() const { return m_cards; }
+    static QAbstractButton *cardButton(QWidget *card);
+
+    static QString draftErrorText();  // "مشخصات فایل نسخه کامل یا معتبر نیست."
+    static QString changeFailedText(); // "نتیجهٔ عملیات تأیید نشد؛ …"
+    static QString listFailedText();   // "فهرست نسخه‌ها دریافت نشد؛ دوباره تلاش کنید."
+    static QString draftWarningText(); // the update check offers no such release
+
+private:
+    void clientChanged();
+    void rebuild();
+    QWidget *card(const QJsonObject &row);
+    QCoro::Task<> mutate(QString path, QByteArray body, QString success);
+    void draftEdited();
+
+    PortalClient *m_client;
+    std::optional<QString> m_owner;
+    QList<QJsonObject> m_releases;
+    bool m_busy = false;
+    std::optional<QString> m_error;
+    std::optional<QString> m_notice;
+    std::optional<QString> m_draftError;
+    bool m_draftWarning = false;
+    int m_generation = 0;
+    bool m_placingDraft = false;
+
+    QStackedWidget *m_stack = nullptr;
+    TextBlock *m_denied = nullptr;
+    TextBlock *m_intro = nullptr;
+    QWidget *m_draftSection = nullptr;
+    FormTextField *m_draft = nullptr;
+    TextBlock *m_counter = nullptr;
+    QVBoxLayout *m_draftErrorSlot = nullptr;
+    TextBlock *m_warning = nullptr;
+    QAbstractButton *m_save = nullptr;
+    QAbstractButton *m_refresh = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QVBoxLayout *m_dynamic = nullptr;
+    QList<QWidget *> m_cards;
+};
+
+} // namespace korvath

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "admin_console/security_state.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace korvath {
+
+class AdminFact;
+
+// The incoming connection of one messenger bot: whether the server registered a webhook for
+// it, whether it points at this system, whether a webhook secret is stored and how many events
+// wait at the messenger. 1076 shows it; 1077 as well lets the webhook be registered or removed.
+class AdminBotWebhookPage : public ContentState
+{
+    Q_OBJECT
+
+public:
+    AdminBotWebhookPage(PortalClient *client, QString botKey, QWidget *parent = nullptr);
+
+    static constexpr qint64 viewPermission = 1076;
+    static constexpr qint64 changePermission = 1077;
+
+    qint64 permission() const override { return viewPermission; }
+    QString botKey() const { return m_botKey; }
+
+    void load() override;
+    // The load, awaitable.
+    QCoro::Task<> reload();
+    // Registers this system's address as the webhook, or removes the webhook.
+    QCoro::Task<> change(bool remove);
+
+    // The last status read; none at start, while a load runs and after a failed one.
+    std::optional<QJsonObject> info() const { return m_info; }
+
+    QList<AdminFact *> facts() const { return m_facts; }
+    QAbstractButton *registerButton() const { return m_register; }
+    QAbstractButton *removeButton() const { return m_remove; }
+    QAbstractButton *refreshButton() const { return m_refresh; }
+
+    static QString loadFailedText();   // "وضعیت وب‌هوک دریافت نشد. …"
+    static QString changeFailedText(); // "تغییر وب‌هوک انجام نشد. …"
+    static QString changeUnknownText(); // "نتیجه مشخص نیست؛ …"
+
+protected:
+    QWidget *createBody() override;
+    void refreshBody() override;
+
+private:
+    void placeStatus();
+
+    QString m_botKey;
+    std::optional<QJsonObject> m_info;
+    // Which status the shown facts were made from.
+    int m_infoGeneration = 0;
+    int m_shownGeneration = -1;
+
+    QVBoxLayout *m_column = nullptr;
+    QPointer<QWidget> m_status;
+    QList<AdminFact *> m_facts;
+    QAbstractButton *m_register = nullptr;
+    QAbstractButton *m_remove = nullptr;
+    QAbstractButton *m_refresh = nullptr;
+};
+
+} // namespace korvath

@@ -1,0 +1,278 @@
+#include "system_admin/admin_installations.h"
+
+#include "admin_console/admin_fact.h"
+#include "admin_console/security_replies.h"
+#include "admin_console/security_surface.h"
+#include "core/kit/error_feedback.h"
+#include "core/kit/icon_view.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/loading_feedback.h"
+#include "core/kit/portal_notice.h"
+#include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
+#include "core/kit/text_block.h"
+#include "core/kit/text_scale.h"
+#include "core/kit/theme.h"
+#include "core/kit/vesk_surface.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+#include "system_admin/settings_rows.h"
+
+#include <QGridLayout>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QWidget *installationCard(const QString &icon, const QString &count, const QString &label)
+{
+    const Theme &theme = currentTheme();
+    auto *card = new SecuritySurface;
+    card->column()->setSpacing(4);
+    card->column()->addWidget(new IconView(icon, 24, [](const Theme &t) { return t.colors.primary; }));
+    auto *number = new TextBlock(count);
+    TextStyle large = theme.headlineSmall;
+    large.weight = QFont::Bold;
+    number->setTextStyle(large);
+    card->column()->addWidget(number);
+    auto *caption = new TextBlock(label);
+    caption->setTextStyle(theme.bodySmall);
+    caption->setMaxLines(2);
+    card->column()->addWidget(caption);
+    return card;
+}
+
+} // namespace
+
+InstallationCards::InstallationCards(const QList<QWidget *> &cards, QWidget *parent)
+    : QWidget(parent), m_cards(cards), m_grid(new QGridLayout(this))
+{
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(12);
+    m_grid->setVerticalSpacing(0);
+    place(1);
+}
+
+int InstallationCards::columnsAt(int width)
+{
+    return width >= twoColumnWidth && textScaleFactor() < twoColumnScaleLimit ? 2 : 1;
+}
+
+void InstallationCards::place(int columns)
+{
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    for (QWidget *card : std::as_const(m_cards))
+        m_grid->removeWidget(card);
+    for (int column = 0; column < 2; ++column)
+        m_grid->setColumnStretch(column, column < columns ? 1 : 0);
+    for (qsizetype i = 0; i < m_cards.size(); ++i)
+        m_grid->addWidget(m_cards.at(i), int(i / columns), int(i % columns));
+}
+
+void InstallationCards::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place(columnsAt(event->size().width()));
+}
+
+QString AdminInstallationsPage::failedText()
+{
+    return u"دریافت آمار نصب انجام نشد؛ دوباره تلاش کنید."_s;
+}
+
+AdminInstallationsPage::AdminInstallationsPage(PortalClient *client, QWidget *parent)
+    : QWidget(parent), m_client(client), m_owner(client ? client->currentOwnerKey() : std::nullopt)
+{
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    PortalPageAppBarOptions bar;
+    bar.flexibleSpace = new VeskSurface;
+    page->addWidget(new PortalPageAppBar(u"آمار نصب اپلیکیشن"_s, bar));
+
+    m_stack = new QStackedWidget;
+    auto scrolling = [](QWidget *content) {
+        auto *scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(content);
+        return scroll;
+    };
+    auto *denied = new QWidget;
+    auto *deniedColumn = new QVBoxLayout(denied);
+    deniedColumn->setContentsMargins(16, 16, 16, 24);
+    deniedColumn->addWidget(new PortalNotice(u"round/lock"_s, u"دسترسی مشاهدهٔ آمار نصب ندارید"_s));
+    deniedColumn->addStretch(1);
+    m_stack->addWidget(scrolling(denied));
+
+    auto *report = new QWidget;
+    auto *column = new QVBoxLayout(report);
+    // The list's end stays clear of the shell's floating bottom bar.
+    column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this));
+    column->setSpacing(12);
+    auto *refresh = new TonalButton(u"تازه‌سازی آمار"_s);
+    refresh->setIconName(u"round/refresh"_s);
+    connect(refresh, &QAbstractButton::clicked, this, [this] { load(); });
+    m_refresh = refresh;
+    column->addWidget(refresh);
+    m_dynamic = new QVBoxLayout;
+    m_dynamic->setSpacing(12);
+    column->addLayout(m_dynamic);
+    column->addStretch(1);
+    m_stack->addWidget(scrolling(report));
+    page->addWidget(new VeskSurface(m_stack, true), 1);
+
+    if (m_client)
+        connect(m_client, &PortalGateway::changed, this, &AdminInstallationsPage::clientChanged);
+    rebuild();
+    load();
+}
+
+AdminInstallationsPage::~AdminInstallationsPage()
+{
+    ++m_generation;
+}
+
+bool AdminInstallationsPage::allowed() const
+{
+    return m_client && m_client->adminAllows(permission);
+}
+
+bool AdminInstallationsPage::showsReport() const
+{
+    return m_stack->currentIndex() == 1;
+}
+
+QStringList AdminInstallationsPage::reportTexts() const
+{
+    return m_reportTexts;
+}
+
+void AdminInstallationsPage::clientChanged()
+{
+    const std::optional<QString> current = m_client ? m_client->currentOwnerKey() : std::nullopt;
+    if (current == m_owner && allowed()) {
+        rebuild();
+        return;
+    }
+    // Another account or lost access: a pending reply is dropped and nothing stays. (The same
+    // account that regains access stops at the test above: it is not reloaded by itself.)
+    ++m_generation;
+    m_owner = current;
+    m_statistics.reset();
+    m_error.reset();
+    m_loading = false;
+    rebuild();
+    if (allowed())
+        load();
+}
+
+QCoro::Task<> AdminInstallationsPage::load()
+{
+    if (m_loading || !allowed())
+        co_return;
+    const int mine = ++m_generation;
+    const std::optional<QString> owner = m_client->currentOwnerKey();
+    QPointer<AdminInstallationsPage> self(this);
+    m_loading = true;
+    m_error.reset();
+    rebuild();
+    bool failed = false;
+    try {
+        const QString path = u"AppInstallations/Report"_s;
+        const QJsonValue reply = co_await m_client->read(path, true);
+        if (self && m_generation == mine && m_client->currentOwnerKey() == owner && allowed())
+            m_statistics = securityMap(reply);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self || m_generation != mine)
+        co_return;
+    if (failed) {
+        m_statistics.reset();
+        m_error = failedText();
+    }
+    m_loading = false;
+    rebuild();
+}
+
+void AdminInstallationsPage::rebuild()
+{
+    const bool permitted = allowed();
+    m_stack->setCurrentIndex(permitted ? 1 : 0);
+    m_refresh->setEnabled(!m_loading);
+    placeReport();
+}
+
+void AdminInstallationsPage::placeReport()
+{
+    while (QLayoutItem *item = m_dynamic->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_summary = nullptr;
+    m_platformFacts.clear();
+    m_versionFacts.clear();
+    m_dayFacts.clear();
+    m_reportTexts.clear();
+    if (m_loading)
+        m_dynamic->addWidget(new LoadingFeedback(u"در حال دریافت آمار نصب"_s));
+    if (m_error)
+        m_dynamic->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));
+    if (!m_statistics)
+        return;
+    const InstallationReport report = installationReport(*m_statistics);
+    const QList<QPair<QString, QString>> cards{{u"round/devices"_s, u"نصب ثبت‌شده"_s},
+                                               {u"round/download"_s, u"نصب جدید · ۳۰ روز"_s},
+                                               {u"round/visibility"_s, u"دیده‌شده · ۷ روز"_s},
+                                               {u"round/people"_s, u"دیده‌شده · ۳۰ روز"_s}};
+    QList<QWidget *> made;
+    for (qsizetype i = 0; i < cards.size(); ++i)
+        made.append(installationCard(cards.at(i).first, report.counts.at(size_t(i)), cards.at(i).second));
+    m_summary = new InstallationCards(made);
+    m_dynamic->addWidget(m_summary);
+    auto heading = [this](const QString &text) {
+        m_reportTexts.append(text);
+        m_dynamic->addWidget(new SecurityHeading(text));
+    };
+    auto facts = [this](const QList<InstallationFact> &rows, QList<AdminFact *> &into) {
+        for (const InstallationFact &row : rows) {
+            auto *fact = new AdminFact(row.label, row.value);
+            into.append(fact);
+            m_dynamic->addWidget(fact);
+        }
+    };
+    if (report.platforms) {
+        heading(u"نصب به تفکیک پلتفرم"_s);
+        facts(*report.platforms, m_platformFacts);
+    }
+    heading(u"نسخه‌های مورد استفاده"_s);
+    if (report.versions) {
+        facts(*report.versions, m_versionFacts);
+    } else {
+        m_reportTexts.append(u"هنوز نصبی ثبت نشده است"_s);
+        m_dynamic->addWidget(new PortalNotice(u"round/inventory"_s, u"هنوز نصبی ثبت نشده است"_s));
+    }
+    if (report.days) {
+        heading(u"نصب‌های جدید در ۳۰ روز اخیر"_s);
+        facts(*report.days, m_dayFacts);
+    }
+    m_reportTexts.append(u"دربارهٔ آمار نصب"_s);
+    m_dynamic->addWidget(new PortalNotice(
+        u"round/info"_s, u"دربارهٔ آمار نصب"_s,
+        u"نصب از اولین اجرای آنلاین ثبت می‌شود. دیده‌شده، اجرای اخیر برنامه است؛ حذف برنامه قابل تشخیص نیست."_s));
+}
+
+} // namespace korvath

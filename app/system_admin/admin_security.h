@@ -1,0 +1,129 @@
+#pragma once
+
+#include "admin_console/security_state.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+
+#include <optional>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace korvath {
+
+class Chip;
+class FormTextField;
+class SecurityExpansion;
+class SecuritySolarField;
+class TextBlock;
+
+// The four lists of the security administration, by the route table's section key.
+enum class SecuritySection { Users, Roles, Sessions, Logs };
+
+// "کاربران", "نقش‌ها", "نشست‌های فعال", "گزارش‌های سیستم".
+QString securitySectionTitle(SecuritySection section);
+// 1002, 1007, 1082, 1000.
+qint64 securitySectionPermission(SecuritySection section);
+// The section of a key of the route table ("users", "roles", "sessions", "logs").
+std::optional<SecuritySection> securitySectionOf(const QString &key);
+
+// One security list: accounts, roles, active sessions or the system log, 20 rows a page with
+// search, filters (accounts and the log), paging and each row's actions. Every change asks
+// first and goes through mutate; a status change reads the account again just before it is
+// sent and sends nothing when the account changed behind the list.
+class AdminSecurityPage : public SecurityState
+{
+    Q_OBJECT
+
+public:
+    AdminSecurityPage(PortalClient *client, SecuritySection section, QWidget *parent = nullptr);
+    ~AdminSecurityPage() override;
+
+    static constexpr int pageSize = 20;
+    // The log levels of the chips after "همه", in order.
+    static const QStringList &logLevels();
+
+    qint64 permission() const override { return securitySectionPermission(m_section); }
+    SecuritySection section() const { return m_section; }
+
+    void load() override;
+    QCoro::Task<> reload();
+    // A confirmed row change: "revoke", "status", "reset" or "delete".
+    QCoro::Task<> action(QString kind, QJsonObject row);
+    // Opens the editor for a row, or for a new record.
+    QCoro::Task<> edit(std::optional<QJsonObject> row);
+    QCoro::Task<> details(QJsonObject row);
+    QCoro::Task<> openLoggingTools();
+    void search();
+    void applyFilters();
+    void previousPage();
+    void nextPage();
+    // Chooses a log level chip (none is "همه"); the list is not read again by it.
+    void setLevel(std::optional<QString> level);
+
+    QString rowTitle(const QJsonObject &row) const;
+
+    const QList<QJsonObject> &rows() const { return m_rows; }
+    int pageIndex() const { return m_pageIndex; }
+    qint64 total() const { return m_total; }
+    std::optional<QString> level() const { return m_level; }
+
+    FormTextField *searchField() const { return m_search; }
+    // A filter input by key ("name" … "category"; the dates are dateField()).
+    FormTextField *filterField(const QString &key) const { return m_filters.value(key); }
+    SecuritySolarField *dateField(const QString &key) const { return m_dates.value(key); }
+    SecurityExpansion *filterPanel() const { return m_filterPanel; }
+    QList<Chip *> levelChips() const { return m_levelChips; }
+    QAbstractButton *addButton() const { return m_add; }
+    QAbstractButton *toolsButton() const { return m_tools; }
+    QAbstractButton *refreshButton() const { return m_refresh; }
+    QAbstractButton *previousButton() const { return m_previous; }
+    QAbstractButton *nextButton() const { return m_next; }
+    TextBlock *countText() const { return m_count; }
+    TextBlock *pageText() const { return m_pageText; }
+    QWidget *emptyNotice() const { return m_empty; }
+    // The cards of the rows, in order.
+    QList<QWidget *> cards() const { return m_cards; }
+    // A card's action button by its text, also one folded under "عملیات حساب".
+    static QAbstractButton *cardButton(QWidget *card, const QString &text);
+
+protected:
+    QWidget *createBody() override;
+    void refreshBody() override;
+
+private:
+    FormTextField *makeFilter(const QString &key, const QString &label, bool digits, bool ltr);
+    QWidget *filterPanelContent();
+    QWidget *card(const QJsonObject &row);
+    QList<QAbstractButton *> rowButtons(const QJsonObject &row);
+    QCoro::Task<bool> accountUnchanged(QJsonObject row, bool *failed);
+    QCoro::Task<> showTemporaryPassword(QString password);
+    QString searchLabel() const;
+
+    SecuritySection m_section;
+    QList<QJsonObject> m_rows;
+    int m_pageIndex = 0;
+    qint64 m_total = 0;
+    std::optional<QString> m_level;
+
+    FormTextField *m_search = nullptr;
+    QHash<QString, FormTextField *> m_filters;
+    QHash<QString, SecuritySolarField *> m_dates;
+    SecurityExpansion *m_filterPanel = nullptr;
+    QList<Chip *> m_levelChips;
+    QAbstractButton *m_add = nullptr;
+    QAbstractButton *m_tools = nullptr;
+    QAbstractButton *m_refresh = nullptr;
+    QAbstractButton *m_previous = nullptr;
+    QAbstractButton *m_next = nullptr;
+    TextBlock *m_count = nullptr;
+    TextBlock *m_pageText = nullptr;
+    QWidget *m_empty = nullptr;
+    QVBoxLayout *m_cardColumn = nullptr;
+    QList<QWidget *> m_cards;
+};
+
+} // namespace korvath

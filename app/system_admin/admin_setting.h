@@ -1,0 +1,45 @@
+#pragma once
+
+#include "admin_console/content_field.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace korvath {
+
+// One of the server's eleven site settings sections: its key (also its key in the
+// "Setting/GetSection" reply), the page title, the permissions to open and to change it, its
+// form, and where it is read from and written to.
+struct AdminSetting
+{
+    QString section;
+    QString title;
+    qint64 viewPermission = 0;
+    qint64 savePermission = 0;
+    QList<ContentField> fields;
+    // The path that answers the section object itself; none: "Setting/GetSection".
+    std::optional<QString> readPath;
+    std::optional<QString> ownSavePath;
+    // POST instead of PUT.
+    bool usesPost = false;
+
+    // The own save path, else "Setting/Update" and the key with its first letter upper-cased.
+    QString savePath() const;
+    // The menu route that opens the section.
+    QString route() const;
+};
+
+// The eleven sections, in the order the route lookup searches them: smtp, sms,
+// authentication, participation, socialAuthentication, system, sportsProvider, passwordPolicy,
+// webPush, site, bots.
+const QList<AdminSetting> &adminSettings();
+// The section of a key, else null.
+const AdminSetting *adminSettingOf(const QString &section);
+
+// The permission that lets anyone require every account to change its password; it also opens
+// the password policy.
+inline constexpr qint64 requirePasswordChangesPermission = 1081;
+
+} // namespace korvath

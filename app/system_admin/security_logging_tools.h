@@ -1,0 +1,65 @@
+#pragma once
+
+#include "admin_console/security_state.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+
+#include <optional>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace korvath {
+
+class AdminFact;
+class FormTextField;
+class SelectionOption;
+class TextBlock;
+
+// The health of the server's event logging and the clean-up of old events (1000 only). After
+// a clean-up whose outcome is unknown the button stays off until the page is opened anew.
+class SecurityLoggingTools : public SecurityState
+{
+    Q_OBJECT
+
+public:
+    explicit SecurityLoggingTools(PortalClient *client, QWidget *parent = nullptr);
+    ~SecurityLoggingTools() override;
+
+    qint64 permission() const override { return 1000; }
+    void load() override;
+    QCoro::Task<> clear();
+
+    const std::optional<QJsonObject> &health() const { return m_health; }
+    bool clearsAll() const { return m_clearAll; }
+
+    TextBlock *headline() const { return m_headline; }
+    QList<AdminFact *> facts() const { return m_facts; }
+    FormTextField *retentionField() const { return m_retention; }
+    SelectionOption *clearAllOption() const { return m_clearAllOption; }
+    QAbstractButton *clearButton() const { return m_clear; }
+
+protected:
+    QWidget *createBody() override;
+    void refreshBody() override;
+
+private:
+    void showHealth();
+
+    std::optional<QJsonObject> m_health;
+    bool m_healthStale = false;
+    bool m_clearAll = false;
+    // Set for the rest of the page's life once a clean-up's outcome is unknown.
+    bool m_clearUnknown = false;
+
+    FormTextField *m_retention = nullptr;
+    QWidget *m_healthCard = nullptr;
+    QVBoxLayout *m_healthColumn = nullptr;
+    TextBlock *m_headline = nullptr;
+    QList<AdminFact *> m_facts;
+    SelectionOption *m_clearAllOption = nullptr;
+    QAbstractButton *m_clear = nullptr;
+};
+
+} // namespace korvath

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "admin_console/security_state.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace korvath {
+
+class FormTextField;
+class SelectionOption;
+class TextBlock;
+
+// Role ids with their titles, in the order they were chosen.
+using RoleChoice = QList<QPair<qint64, QString>>;
+
+// Chooses the roles of a user account from the server's role list, 20 at a time. The marks
+// live apart from the rows, so they survive paging and searching; "تأیید" hands them back
+// through picked() and closes the page, leaving it any other way hands back nothing.
+class SecurityRolePicker : public SecurityState
+{
+    Q_OBJECT
+
+public:
+    // `permission`: the permission of the editor that opens it (adding or editing a user).
+    SecurityRolePicker(PortalClient *client, qint64 permission, RoleChoice initial, QWidget *parent = nullptr);
+    ~SecurityRolePicker() override;
+
+    static constexpr int pageSize = 20;
+
+    qint64 permission() const override { return m_permission; }
+    void load() override;
+
+    // Marks or unmarks a row of the current page, as tapping its option does.
+    void setMarked(const QJsonObject &row, bool marked);
+    void search();
+    void previousPage();
+    void nextPage();
+    // What "تأیید" does.
+    void accept();
+
+    const QList<QJsonObject> &rows() const { return m_rows; }
+    const RoleChoice &selected() const { return m_selected; }
+    int pageIndex() const { return m_pageIndex; }
+    qint64 totalCount() const { return m_total; }
+
+    FormTextField *searchField() const { return m_search; }
+    QList<SelectionOption *> options() const { return m_options; }
+    QAbstractButton *previousButton() const { return m_previous; }
+    QAbstractButton *nextButton() const { return m_next; }
+    QAbstractButton *acceptButton() const { return m_accept; }
+    TextBlock *pageText() const { return m_pageText; }
+
+Q_SIGNALS:
+    void picked(const RoleChoice &roles);
+
+protected:
+    QWidget *createBody() override;
+    void refreshBody() override;
+
+private:
+    bool isMarked(qint64 id) const;
+    void selectionChanged();
+
+    qint64 m_permission;
+    RoleChoice m_initial;
+    RoleChoice m_selected;
+    QList<QJsonObject> m_rows;
+    int m_pageIndex = 0;
+    qint64 m_total = 0;
+
+    FormTextField *m_search = nullptr;
+    QVBoxLayout *m_optionColumn = nullptr;
+    QList<SelectionOption *> m_options;
+    QAbstractButton *m_previous = nullptr;
+    QAbstractButton *m_next = nullptr;
+    QAbstractButton *m_accept = nullptr;
+    TextBlock *m_pageText = nullptr;
+};
+
+} // namespace korvath

@@ -1,0 +1,192 @@
+// Every page a user can reach fits the 460 wide window, at the normal text size and at 1.3:
+// the registered administration pages (whatever area registered them, now or later), the
+// shell's tab pages, the pages the drawer opens and the short-news archive, each laid out over
+// the stand-in's sample content. Nothing of a page lies past the window's edges, except inside
+// areas built to scroll sideways.
+#include "account/app_settings_page.h"
+#include "account/app_update_page.h"
+#include "admin_console/admin_routes.h"
+#include "channel_sync/vantra/vantra_archive_page.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/screen_metrics.h"
+#include "core/kit/sideways_strip.h"
+#include "core/kit/text_block.h"
+#include "core/shell/area_hooks.h"
+#include "core/shell/portal_tab.h"
+#include "core/shell/shell_pages.h"
+
+#include "demo_stand_in.h"
+#include "scripted_dialogs.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace korvath;
+using namespace korvath::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int windowWidth = 460;
+
+const QList<PortalTab> &everyTab()
+{
+    static const QList<PortalTab> tabs{PortalTab::Home,    PortalTab::Categories, PortalTab::Sports, PortalTab::Shareholding,
+                                       PortalTab::Sync,    PortalTab::Account,    PortalTab::Surveys, PortalTab::Videos,
+                                       PortalTab::Statistics, PortalTab::About};
+    return tabs;
+}
+
+// Inside an area that scrolls sideways by design (a sideways strip, or a scroll bar): its
+// content may run past the window and be brought in.
+bool scrollsSideways(const QWidget *widget, const QWidget *window)
+{
+    for (const QWidget *up = widget->parentWidget(); up && up != window; up = up->parentWidget()) {
+        if (isSidewaysArea(up))
+            return true;
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(up);
+        if (area && area->viewport()->isAncestorOf(widget) && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+            return true;
+    }
+    return false;
+}
+
+QString describe(const QWidget *widget, const QRect &at)
+{
+    QString text;
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+        text = button->text();
+    else if (const auto *block = qobject_cast<const TextBlock *>(widget))
+        text = block->text();
+    else if (const auto *label = qobject_cast<const QLabel *>(widget))
+        text = label->text();
+    return u"%1 \"%2\" %3 at %4..%5"_s.arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(),
+                                           text.left(40))
+        .arg(at.left())
+        .arg(at.right());
+}
+
+// Every shown widget that reaches past the window's left or right edge.
+QStringList pastTheEdges(QWidget *window)
+{
+    QStringList found;
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (const QWidget *widget : widgets) {
+        if (!widget->isVisibleTo(window) || widget->width() <= 0 || scrollsSideways(widget, window))
+            continue;
+        const QRect at(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        if (at.left() < 0 || at.right() >= window->width())
+            found.append(describe(widget, at));
+    }
+    return found;
+}
+
+} // namespace
+
+class PagesFitTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void everyPageFitsTheWindow_data();
+    void everyPageFitsTheWindow();
+
+private:
+    QWidget *makePage(const QString &page, PortalFixture &fixture);
+};
+
+void PagesFitTest::initTestCase()
+{
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    installAreaHooks();
+}
+
+void PagesFitTest::cleanup()
+{
+    setTextScale(1.0);
+}
+
+void PagesFitTest::everyPageFitsTheWindow_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<qreal>("scale");
+    QStringList pages;
+    for (const QString &route : registeredAdminRoutes())
+        pages.append(route);
+    for (PortalTab tab : everyTab())
+        pages.append(u"tab:"_s + portalTabName(tab));
+    pages += {u"drawer:settings"_s, u"drawer:update"_s, u"short-news archive"_s};
+    QVERIFY(registeredAdminRoutes().contains(u"/panel/content/entry-announcements"_s));
+    for (qreal scale : {1.0, 1.3}) {
+        for (const QString &page : std::as_const(pages))
+            QTest::addRow("%s at %.1f", qPrintable(page), scale) << page << scale;
+    }
+}
+
+QWidget *PagesFitTest::makePage(const QString &page, PortalFixture &fixture)
+{
+    PortalClient *client = fixture.client.get();
+    if (page.startsWith(u"tab:"_s)) {
+        for (PortalTab tab : everyTab()) {
+            if (u"tab:"_s + portalTabName(tab) == page)
+                return buildTabPage(tab, client, fixture.settings.get());
+        }
+        return nullptr;
+    }
+    if (page == u"drawer:settings"_s)
+        return new AppSettingsPage(fixture.settings.get(), client);
+    if (page == u"drawer:update"_s)
+        return new AppUpdatePage;
+    if (page == u"short-news archive"_s)
+        return new VantraArchivePage(client);
+    const AdminPageMaker maker = adminPageMaker(page);
+    return maker ? maker(client, page) : nullptr;
+}
+
+void PagesFitTest::everyPageFitsTheWindow()
+{
+    QFETCH(QString, page);
+    QFETCH(qreal, scale);
+    setTextScale(scale);
+    // The samples outlive the server, the short news goes before it.
+    std::optional<DemoStandIn> standIn;
+    PortalFixture fixture;
+    standIn.emplace(fixture);
+    auto stopped = qScopeGuard([&standIn] { standIn->vantra.reset(); });
+    ScriptedDialogs dialogs;
+    fixture.signIn({1000, 1078, 1138});
+
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *navigator = new PageNavigator;
+    column->addWidget(navigator);
+    QWidget *shown = makePage(page, fixture);
+    QVERIFY2(shown, qPrintable(u"no page for "_s + page));
+    navigator->setRoot(shown, page);
+    window.resize(windowWidth, 740);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Until the page's requests have settled: the count of requests stays put a while.
+    int seen = -1;
+    int quiet = 0;
+    for (int round = 0; round < 80 && quiet < 4; ++round) {
+        QTest::qWait(60);
+        const int now = int(fixture.server.requests().size());
+        quiet = now == seen ? quiet + 1 : 0;
+        seen = now;
+    }
+    QTest::qWait(60);
+    const QStringList outside = pastTheEdges(&window);
+    QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u"\n"_s)));
+}
+
+QTEST_MAIN(PagesFitTest)
+#include "pages_fit_test.moc"

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "dev_vantra.h"
+#include "portal_fixture.h"
+#include "sample_api.h"
+
+#include <memory>
+
+namespace korvath::test {
+
+// The stand-in as the demo runs it, beside a fixture's server: every area's sample content and
+// the short news, with tokens signed so that their permission checks apply. The short news
+// (`vantra`) goes before the fixture's server stops, the samples after it.
+class DemoStandIn
+{
+public:
+    explicit DemoStandIn(PortalFixture &fixture) : samples(QStringLiteral(KORVATH_SAMPLE_DIR))
+    {
+        QString error;
+        if (!samples.load(&error))
+            qFatal("samples: %s", qPrintable(error));
+        samples.install(fixture.server);
+        fixture.signer = &samples.tokens();
+        vantra = std::make_unique<devserver::DevVantra>(fixture.server, samples.tokens());
+        const auto shortNews = samples.readSample(QStringLiteral("vantra/items.json"), &error);
+        if (!shortNews)
+            qFatal("samples: %s", qPrintable(error));
+        vantra->loadSample(shortNews->object());
+    }
+
+    devserver::SampleApi samples;
+    std::unique_ptr<devserver::DevVantra> vantra;
+};
+
+} // namespace korvath::test

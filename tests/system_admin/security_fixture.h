@@ -1,0 +1,145 @@
+#pragma once
+
+#include "admin_console/security_state.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/portal_page_chrome.h"
+#include "sample_api.h"
+
+#include "await_task.h"
+#include "portal_fixture.h"
+#include "scripted_dialogs.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+
+namespace korvath::test {
+
+// The stand-in serving the security administration's sample records, tokens signed so that
+// its permission checks apply, scripted dialogs, and a shown navigator (460 wide) whose root
+// the pages are pushed above.
+struct SecurityFixture
+{
+    explicit SecurityFixture(int height = 1600)
+    {
+        portal = std::make_unique<PortalFixture>();
+        samples = std::make_unique<devserver::SampleApi>(QStringLiteral(KORVATH_SAMPLE_DIR));
+        QString error;
+        if (!devserver::installSystemAdminSamples(*samples, &error))
+            qFatal("security samples: %s", qPrintable(error));
+        samples->install(portal->server);
+        portal->signer = &samples->tokens();
+        dialogs = std::make_unique<ScriptedDialogs>();
+        navigator = std::make_unique<PageNavigator>();
+        navigator->setRoot(new QWidget);
+        navigator->resize(460, height);
+        navigator->show();
+    }
+
+    ~SecurityFixture()
+    {
+        navigator.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dialogs.reset();
+        portal.reset();
+        samples.reset();
+    }
+
+    // Signs in as a named account of the stand-in ("staff" is account 1 of its list) with
+    // these permissions; the console itself needs 1078 unless 1000 is among them.
+    QJsonObject signIn(const QSet<qint64> &permissions, const QString &userName = QStringLiteral("staff"))
+    {
+        portal->signIn(permissions);
+        const QJsonObject tokens = portal->issueTokens(permissions, 3600, userName);
+        portal->storedSession = PortalFixture::accountRecord(tokens);
+        await(portal->client->restore());
+        return tokens;
+    }
+
+    // Another account signs in while the pages stay open.
+    void switchAccount(const QSet<qint64> &permissions)
+    {
+        const QJsonObject tokens = portal->issueTokens(permissions, 3600, QStringLiteral("other"));
+        portal->storedSession = PortalFixture::accountRecord(tokens);
+        await(portal->client->restore());
+    }
+
+    template<typename Page>
+    Page *open(Page *page, const QString &route = QStringLiteral("/panel/security/test"))
+    {
+        navigator->push(page, route);
+        return page;
+    }
+
+    // The navigator as the shell holds it: 460 by 740 under a floating bottom bar of `inset`.
+    // As the shell lays out a 740-high window whose bottom bar covers `inset`: the content, here
+    // the navigator, ends where the bar begins.
+    void underTheBottomBar(int inset)
+    {
+        new PortalPageChrome(navigator.get(), [] {}, inset);
+        navigator->resize(460, 740 - inset);
+    }
+
+    // What of a shown page, scrolled to its end, lies past the window's width or under the
+    // bottom bar (empty when nothing does).
+    QString layoutProblem(SecurityState *page)
+    {
+        QScrollArea *scroll = page->scrollArea();
+        QWidget *list = scroll->widget();
+        QWidget *viewport = scroll->viewport();
+        QScrollBar *bar = scroll->verticalScrollBar();
+        // Layouts settle over a few rounds of events (nested lists resize their parents).
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QTest::qWait(5);
+        }
+        bar->setValue(bar->maximum());
+        QTest::qWait(5);
+        if (list->minimumSizeHint().width() > viewport->width())
+            return QStringLiteral("the list needs %1 of %2").arg(list->minimumSizeHint().width()).arg(viewport->width());
+        int lowest = 0;
+        QString lowestName;
+        for (QWidget *child : list->findChildren<QWidget *>()) {
+            if (!child->isVisibleTo(list) || child->width() == 0 || child->height() == 0)
+                continue;
+            // Only what the list itself lays out; inner views scroll their own rows.
+            bool inner = false;
+            for (QWidget *up = child->parentWidget(); up && up != list; up = up->parentWidget())
+                inner = inner || qobject_cast<QAbstractScrollArea *>(up);
+            if (inner)
+                continue;
+            const QRect shown(child->mapTo(viewport, QPoint(0, 0)), child->size());
+            if (shown.left() < 0 || shown.right() >= viewport->width())
+                return QStringLiteral("%1 \"%2\" spans %3..%4 of %5")
+                    .arg(QString::fromLatin1(child->metaObject()->className()), child->objectName())
+                    .arg(shown.left()).arg(shown.right()).arg(viewport->width());
+            const int bottom = child->mapTo(navigator.get(), QPoint(0, child->height())).y();
+            if (bottom > lowest) {
+                lowest = bottom;
+                lowestName = QString::fromLatin1(child->metaObject()->className());
+            }
+        }
+        if (lowest > navigator->height())
+            return QStringLiteral("%1 ends at %2, the bar starts at %3").arg(lowestName).arg(lowest).arg(navigator->height());
+        return {};
+    }
+
+    devserver::DevServer &server() { return portal->server; }
+    static QString api(const QString &action) { return PortalFixture::api(action); }
+    int count(const QString &action) { return server().requestCount(api(action)); }
+    // The raw body of the last request to an action.
+    QByteArray lastBody(const QString &action) { return server().requestsTo(api(action)).last().body; }
+    QJsonObject lastJson(const QString &action) { return server().requestsTo(api(action)).last().jsonBody(); }
+
+    std::unique_ptr<PortalFixture> portal;
+    std::unique_ptr<devserver::SampleApi> samples;
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<PageNavigator> navigator;
+};
+
+} // namespace korvath::test

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/kit/page_navigator.h"
+#include "core/net/portal_client.h"
+#include "sample_api.h"
+
+#include "await_task.h"
+#include "portal_fixture.h"
+#include "scripted_dialogs.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QTest>
+
+#include <memory>
+
+namespace korvath::test {
+
+// The stand-in serving the settings sections, the bots' webhooks, the releases (in the store the
+// update service reads) and the installation report, with the console's lookups; tokens signed
+// so that its permission checks apply; scripted dialogs and a shown navigator 460 wide.
+struct SettingsFixture
+{
+    explicit SettingsFixture(int height = 1600)
+    {
+        portal = std::make_unique<PortalFixture>();
+        samples = std::make_unique<devserver::SampleApi>(QStringLiteral(KORVATH_SAMPLE_DIR));
+        QString error;
+        if (!devserver::installAdminSamples(*samples, &error) || !devserver::installAccountSamples(*samples, &error)
+            || !devserver::installSystemSettingsSamples(*samples, &error))
+            qFatal("settings samples: %s", qPrintable(error));
+        samples->install(portal->server);
+        portal->signer = &samples->tokens();
+        dialogs = std::make_unique<ScriptedDialogs>();
+        navigator = std::make_unique<PageNavigator>();
+        navigator->resize(460, height);
+        navigator->setRoot(new QWidget);
+        navigator->show();
+    }
+
+    ~SettingsFixture()
+    {
+        navigator.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dialogs.reset();
+        portal.reset();
+        samples.reset();
+    }
+
+    // Pushes a page and waits until it is ready; widgets put into a shown layout are shown on
+    // the next turn of the event loop, which this takes too.
+    template<typename Page, typename Ready>
+    Page *push(Page *page, const QString &route, Ready ready)
+    {
+        navigator->push(page, route);
+        if (!QTest::qWaitFor([&] { return ready(page); }, 10000))
+            qWarning("the page did not load in time");
+        QCoreApplication::processEvents();
+        return page;
+    }
+
+    // Signs in again as the same account (the same session id) with other permissions.
+    void resign(const QSet<qint64> &permissions)
+    {
+        const QString sid = portal->client->currentOwnerKey().value_or(devserver::DevTokens::newSid());
+        const QDateTime expires = portal->clock.now().addSecs(3600);
+        const devserver::DevTokens::Claims claims{QStringLiteral("reader"), sid, permissions, expires};
+        const QJsonObject tokens{{QStringLiteral("accessToken"), samples->tokens().issue(claims)},
+                                 {QStringLiteral("refreshToken"), QString(QStringLiteral("refresh-") + devserver::DevTokens::newSid())},
+                                 {QStringLiteral("expiresAt"), expires.toSecsSinceEpoch()}};
+        portal->storedSession = PortalFixture::accountRecord(tokens);
+        await(portal->client->restore());
+    }
+
+    // The requests of an action, and the last one's body as sent.
+    QList<devserver::RecordedRequest> sent(const QString &action) const
+    {
+        return portal->server.requestsTo(PortalFixture::api(action));
+    }
+    int count(const QString &action) const { return portal->server.requestCount(PortalFixture::api(action)); }
+
+    std::unique_ptr<PortalFixture> portal;
+    std::unique_ptr<devserver::SampleApi> samples;
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<PageNavigator> navigator;
+};
+
+// The other test classes of this program.
+QObject *makeSectionsTest();
+QObject *makePagesTest();
+
+} // namespace korvath::test
