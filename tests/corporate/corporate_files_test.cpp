@@ -21,9 +21,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray corporateFilesPicture(const char *format)
+QByteArray corporateFilesPicture(const char *format, int width = 8, int height = 8)
 {
-    QImage image(8, 8, QImage::Format_RGB32);
+    QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor(0x07, 0x55, 0xAD));
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -115,6 +115,17 @@ void CorporateFilesTest::pickerRefusals_data()
     QTest::newRow("4-byte pdf") << QByteArray("%PDF") << u"short.pdf"_s << false << QString() << badStructure;
     QTest::newRow("no extension") << png << u"photo"_s << true << QString() << badType;
     QTest::newRow("png named jpg") << png << u"photo.jpg"_s << true << QString() << badStructure;
+    // A file that only begins like a JPEG, or one cut short (the decoder would fill the rest
+    // with grey), is no picture.
+    const QByteArray photo = corporateFilesPicture("JPG", 400, 300);
+    QTest::newRow("only the JPEG mark") << QByteArray("\xFF\xD8\xFF\xE0 and then text", 20) << u"photo.jpg"_s << true
+                                        << QString() << badStructure;
+    QTest::newRow("jpeg cut short") << photo.first(photo.size() * 3 / 4) << u"photo.jpg"_s << true << QString()
+                                    << badStructure;
+    QTest::newRow("jpeg cut short, as a document") << photo.first(photo.size() * 3 / 4) << u"scan.jpg"_s << false
+                                                   << QString() << badStructure;
+    QTest::newRow("png cut short") << corporateFilesPicture("PNG", 400, 300).chopped(30) << u"photo.png"_s << true
+                                   << QString() << badStructure;
     QTest::newRow("short webp") << QByteArray("RIFF1234WEB") << u"photo.webp"_s << true << QString() << badStructure;
     QTest::newRow("empty") << QByteArray() << u"photo.png"_s << true << QString() << badSize;
     QTest::newRow("image at 2 MiB") << png + QByteArray(2097152 - png.size(), 'x') << u"photo.png"_s << true << u"image/png"_s << QString();
