@@ -114,10 +114,13 @@ QCoro::Task<> AdminShareholderMessagesPage::removeMessage(QJsonObject row)
     if (!self || !confirmed || !allows(messagesDeletePermission))
         co_return;
     const QJsonObject body{{u"id"_s, row.value(u"id"_s)}};
-    co_await mutate(messagesDeletePermission, u"Shareholder/DeleteMessage"_s, body, then([self](const QJsonValue &) {
-                        if (self)
-                            self->reload();
-                    }));
+    // A named local: g++ 12 destroys a lambda made inside a co_await expression twice, and this
+    // one holds a QPointer, whose tracking count would then be released once too often.
+    Success reloadAfter = then([self](const QJsonValue &) {
+        if (self)
+            self->reload();
+    });
+    co_await mutate(messagesDeletePermission, u"Shareholder/DeleteMessage"_s, body, std::move(reloadAfter));
 }
 
 QWidget *AdminShareholderMessagesPage::createBody()
