@@ -157,7 +157,8 @@ private:
         std::optional<QJsonObject> body;
         std::optional<QByteArray> bodyText; // sent as it is, when the member order matters
         bool browserLogout = false;
-        std::optional<MultipartBody> multipart;
+        // Shared, never copied: the body (a private file, perhaps) has one owner.
+        std::shared_ptr<const MultipartBody> multipart;
         std::optional<QueryItems> query;
         bool reading = false; // a POST that only reads
         bool retry = true;
