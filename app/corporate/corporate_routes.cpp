@@ -2,6 +2,7 @@
 
 #include "admin_console/admin_routes.h"
 #include "admin_console/content_form_plugs.h"
+#include "corporate/admin_corporate_documents.h"
 #include "corporate/admin_corporate_lookup.h"
 #include "corporate/admin_corporate_policy.h"
 #include "corporate/admin_corporate_reports.h"
@@ -17,6 +18,8 @@ void registerCorporatePages()
     ContentFormPlugs plugs = contentFormPlugs();
     plugs.chooseCorporateRecord = &CorporateRecordLookup::open;
     setContentFormPlugs(std::move(plugs));
+    registerAdminPage(u"/panel/corporate/documents"_s,
+                      [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporateDocumentsPage(client); });
     registerAdminPage(u"/panel/corporate/reports"_s,
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporateReportsPage(client); });
     registerAdminPage(u"/panel/corporate/policies"_s,
