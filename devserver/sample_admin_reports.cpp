@@ -2,6 +2,7 @@
 // details, the survey report and its export as a real PDF (QPdfWriter) or spreadsheet
 // (libxlsxwriter), form submissions and their deletion behind a proof of work.
 #include "dev_altcha.h"
+#include "dev_spreadsheet.h"
 #include "sample_admin.h"
 
 #include <QBuffer>
@@ -146,32 +147,21 @@ QByteArray reportPdf(const QJsonObject &report)
 
 QByteArray reportSpreadsheet(const QJsonObject &report)
 {
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        return {};
-    const QByteArray path = QDir(folder.path()).filePath(QStringLiteral("report.xlsx")).toLocal8Bit();
-    lxw_workbook *workbook = workbook_new(path.constData());
-    if (!workbook)
-        return {};
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, "report");
-    worksheet_right_to_left(sheet);
-    worksheet_write_string(sheet, 0, 0, report.value(QStringLiteral("surveyTitle")).toString().toUtf8().constData(), nullptr);
-    lxw_row_t row = 2;
-    for (const QJsonValue &question : report.value(QStringLiteral("questions")).toArray()) {
-        worksheet_write_string(sheet, row++, 0, question.toObject().value(QStringLiteral("questionText")).toString().toUtf8().constData(), nullptr);
-        for (const QJsonValue &option : question.toObject().value(QStringLiteral("options")).toArray()) {
-            const QJsonObject counted = option.toObject();
-            worksheet_write_string(sheet, row, 1, counted.value(QStringLiteral("optionText")).toString().toUtf8().constData(), nullptr);
-            worksheet_write_number(sheet, row, 2, double(counted.value(QStringLiteral("selectedCount")).toInteger()), nullptr);
-            worksheet_write_number(sheet, row, 3, double(counted.value(QStringLiteral("percentage")).toInteger()), nullptr);
+    return spreadsheetBytes("report", [&report](lxw_worksheet *sheet) {
+        worksheet_write_string(sheet, 0, 0, report.value(QStringLiteral("surveyTitle")).toString().toUtf8().constData(), nullptr);
+        lxw_row_t row = 2;
+        for (const QJsonValue &question : report.value(QStringLiteral("questions")).toArray()) {
+            worksheet_write_string(sheet, row++, 0, question.toObject().value(QStringLiteral("questionText")).toString().toUtf8().constData(), nullptr);
+            for (const QJsonValue &option : question.toObject().value(QStringLiteral("options")).toArray()) {
+                const QJsonObject counted = option.toObject();
+                worksheet_write_string(sheet, row, 1, counted.value(QStringLiteral("optionText")).toString().toUtf8().constData(), nullptr);
+                worksheet_write_number(sheet, row, 2, double(counted.value(QStringLiteral("selectedCount")).toInteger()), nullptr);
+                worksheet_write_number(sheet, row, 3, double(counted.value(QStringLiteral("percentage")).toInteger()), nullptr);
+                ++row;
+            }
             ++row;
         }
-        ++row;
-    }
-    if (workbook_close(workbook) != LXW_NO_ERROR)
-        return {};
-    QFile file(QString::fromLocal8Bit(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    });
 }
 
 } // namespace

@@ -351,7 +351,8 @@ void addCorporateChange(SampleApi &api, const std::shared_ptr<CorporateStore> &s
             return *refused;
         if (const auto fault = store->takeFault(action, corporateEarlyFaults))
             return corporateEarlyFault(*fault);
-        const QJsonDocument document = QJsonDocument::fromJson(request.body);
+        const QByteArray text = rule.bodyText ? rule.bodyText(request).value_or(QByteArray()) : request.body;
+        const QJsonDocument document = QJsonDocument::fromJson(text);
         if (request.method != "POST" || !document.isObject())
             return DevReply::failure(QStringLiteral("درخواست معتبر نیست.")).withStatus(400);
         CorporateCall call{request, claims, document.object(), QString()};
@@ -360,7 +361,7 @@ void addCorporateChange(SampleApi &api, const std::shared_ptr<CorporateStore> &s
             return DevReply::failure(QStringLiteral("شناسهٔ درخواست لازم است.")).withStatus(400);
         QMutexLocker lock(&store->mutex());
         // The same request again: its outcome, not a second change.
-        if (const auto stored = store->replay(claims.userName, call.requestId, request.body)) {
+        if (const auto stored = store->replay(claims.userName, call.requestId, text)) {
             if (stored->conflict)
                 return DevReply::failure(QStringLiteral("این شناسهٔ درخواست با اطلاعات دیگری ثبت شده است.")).withStatus(409);
             return corporateLateFault(store->takeFault(action, corporateLateFaults), stored->data);
@@ -378,7 +379,7 @@ void addCorporateChange(SampleApi &api, const std::shared_ptr<CorporateStore> &s
         } catch (const CorporateRefusal &refusal) {
             return refusal.reply;
         }
-        store->remember(claims.userName, call.requestId, request.body, data);
+        store->remember(claims.userName, call.requestId, text, data);
         return corporateLateFault(store->takeFault(action, corporateLateFaults), data);
     });
 }
@@ -392,8 +393,14 @@ bool installCorporateSamples(SampleApi &api, QString *error)
     if (!installCorporatePeopleSamples(api, store, error))
         return false;
     api.setCorporate(store);
-    return installCorporateRegisterSamples(api, store, error) && installCorporateMetricSamples(api, store, error)
-        && installCorporateAssetSamples(api, store, error) && installCorporateGovernanceSamples(api, store, error);
+    if (!installCorporateRegisterSamples(api, store, error) || !installCorporateMetricSamples(api, store, error)
+        || !installCorporateAssetSamples(api, store, error) || !installCorporateGovernanceSamples(api, store, error))
+        return false;
+    installCorporateReportSamples(api, store);
+    installCorporateInboxSamples(api, store);
+    installCorporatePolicySamples(api, store);
+    installCorporateDocumentSamples(api, store);
+    return true;
 }
 
 } // namespace korvath::devserver

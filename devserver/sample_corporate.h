@@ -164,6 +164,10 @@ struct CorporateChangeRule
     // Applies it under the store's lock; false refuses it. CorporateRefusal for an answer that
     // is not its outcome.
     std::function<QJsonValue(CorporateCall &call)> apply;
+    // The change's JSON text when the request does not carry it as its body (the metadata part
+    // of a multipart upload); none is a malformed request. The text also stands for the
+    // request when its id comes again. Unset: the body itself.
+    std::function<std::optional<QByteArray>(const RecordedRequest &request)> bodyText;
 };
 void addCorporateChange(SampleApi &api, const std::shared_ptr<CorporateStore> &store, const QString &action,
                         CorporateChangeRule rule);
@@ -183,5 +187,16 @@ bool installCorporateAssetSamples(SampleApi &api, const std::shared_ptr<Corporat
 // "shareholders" and "shareholderAccounts" of the store): its search, the accounts to link,
 // saves and the protection of older files.
 bool installCorporatePeopleSamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store, QString *error);
+// The financial summary, its spreadsheet and the fixed reports' detail, generation and
+// publication.
+void installCorporateReportSamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store);
+// The shareholders' messages inbox: its list, opening (marks read) and deleting.
+void installCorporateInboxSamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store);
+// The company's rules: "Corporate/GetPolicy" and "Corporate/SavePolicy".
+void installCorporatePolicySamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store);
+// The private documents: per owner a PDF and a PNG made on first listing, their list, the
+// download under each one's own type, the multipart upload (size, digest and leading bytes
+// checked again) and publishing or archiving.
+void installCorporateDocumentSamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store);
 
 } // namespace korvath::devserver

@@ -280,6 +280,14 @@ bool installCorporateRegisterSamples(SampleApi &api, const std::shared_ptr<Corpo
         addCorporateRead(api, store, action, permissions, [store, key = key](CorporateCall &call) -> QJsonValue {
             QList<QJsonObject> rows = store->records(key);
             std::reverse(rows.begin(), rows.end());
+            // A fixed report's row names its title and range at the top level too.
+            for (QJsonObject &row : rows) {
+                const QJsonObject data = row.value(QStringLiteral("data")).toObject();
+                if (key == QLatin1String("reportSnapshots")) {
+                    for (const char *field : {"title", "from", "to"})
+                        row.insert(QLatin1String(field), data.value(QLatin1String(field)));
+                }
+            }
             return corporatePage(rows, call.request);
         });
     }

@@ -27,10 +27,24 @@
 //     none or one of its three texts; a row always offers "جزئیات" first, confirms only
 //     drafts and never offers an action twice;
 //   - governanceActionRequest gives none or a body that starts with "kind" and ends with a
-//     "record" of the four keys, on one of the five paths.
+//     "record" of the four keys, on one of the five paths;
+//   - the list readers of documents, reports and messages either fail with PortalFailure or
+//     give exactly the reply's items, and the messages list only with a numeric count;
+//   - a fixed report is accepted only with a "row" of the requested id, a policy only with text
+//     "id" and "version" and an object "data", an opened message only with its id and a text
+//     body; a complete upload receipt has a text "version";
+//   - a download matches only with as many bytes as "sizeBytes" says;
+//   - upload metadata keeps its seven keys in order, is internal whenever the kind is 1 and
+//     never both internal and published;
+//   - a valid fiscal start has a month from 1 to 12 and a day from 1 to 31;
+//   - a financial summary always shows five cards, the totals first with sixteen facts, and
+//     every shown amount fact is labelled.
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
+#include "admin_console/security_replies.h"
+#include "corporate/corporate_financial_summary.h"
 #include "corporate/corporate_lookup_reply.h"
+#include "corporate/corporate_page_replies.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_people_records.h"
 #include "corporate/corporate_resource.h"
@@ -42,6 +56,7 @@
 #include <QJsonDocument>
 #include <QStringList>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -312,6 +327,97 @@ void exerciseGovernanceRules(const QJsonValue &reply)
     }
 }
 
+void exerciseLists(const QJsonValue &reply)
+{
+    using Reader = CorporateListPage (*)(const QJsonValue &);
+    for (const Reader read : {Reader(documentListReply), Reader(reportListReply), Reader(messagesListReply)}) {
+        try {
+            const CorporateListPage page = read(reply);
+            const QJsonValue items = reply.toObject().value(u"items"_s);
+            check(reply.isObject());
+            check(page.rows.size() == items.toArray().size());
+            if (read == Reader(messagesListReply))
+                check(reply.toObject().value(u"totalCount"_s).isDouble());
+        } catch (const PortalFailure &) {
+        }
+    }
+}
+
+void exerciseDetails(const QByteArray &bytes, const QJsonValue &reply)
+{
+    const QJsonObject object = reply.toObject();
+    const QString id = securityValueText(object.value(u"row"_s).toObject().value(u"id"_s));
+    for (const QString &asked : {id, u"reports-1"_s}) {
+        try {
+            const QJsonObject detail = reportDetailReply(reply, asked);
+            check(securityValueText(detail.value(u"row"_s).toObject().value(u"id"_s)) == asked);
+        } catch (const PortalFailure &) {
+        }
+    }
+    try {
+        const QJsonObject record = policyRecordReply(reply);
+        check(record.value(u"id"_s).isString() && record.value(u"version"_s).isString() && record.value(u"data"_s).isObject());
+    } catch (const PortalFailure &) {
+    }
+    const double given = object.value(u"id"_s).toDouble();
+    for (const qint64 asked : {qint64(7), std::abs(given) < 1e15 ? qint64(given) : qint64(0)}) {
+        try {
+            const QJsonObject message = messageDetailReply(reply, asked);
+            check(message.value(u"body"_s).isString());
+        } catch (const PortalFailure &) {
+        }
+    }
+    if (documentReceiptComplete(reply, object.value(u"id"_s).toString()))
+        check(object.value(u"version"_s).isString());
+    if (documentDownloadMatches(bytes, object))
+        check(object.value(u"data"_s).toObject().value(u"sizeBytes"_s).toDouble() == double(bytes.size()));
+    (void)reportExportAccepted(bytes);
+    (void)reportRangeQuery(object);
+    (void)messagesQuery(1, object.value(u"search"_s).toString(), std::nullopt);
+}
+
+void exerciseRules(const QJsonValue &reply)
+{
+    const OrderedJson values = toOrderedJson(reply);
+    if (policyFiscalStartValid(values)) {
+        const auto month = values.find("fiscalStartMonth");
+        const auto day = values.find("fiscalStartDay");
+        check(month != values.end() && day != values.end() && month->is_number() && day->is_number());
+        check(month->get<double>() >= 1 && month->get<double>() <= 12 && day->get<double>() >= 1 && day->get<double>() <= 31);
+    }
+    (void)policyRulesDuplicated(values);
+    if (!values.is_object())
+        return;
+    const CorporatePickedFile file{QByteArray("%PDF-"), u"a.pdf"_s, u"application/pdf"_s};
+    const OrderedJson metadata = documentUploadMetadata(1, u"o"_s, values, u"r"_s, u"t"_s, file, documentDigest(file.bytes));
+    QStringList keys;
+    for (auto it = metadata.begin(); it != metadata.end(); ++it)
+        keys.append(QString::fromStdString(it.key()));
+    check(keys == (QStringList{u"ownerKind"_s, u"ownerId"_s, u"occurredOn"_s, u"requestId"_s, u"altchaToken"_s, u"internalOnly"_s, u"data"_s}));
+    const bool internal = metadata.at("internalOnly").get<bool>();
+    const bool published = metadata.at("data").at("disclosure").at("published").get<bool>();
+    check(!(internal && published));
+    const auto kind = values.find("documentKind");
+    if (kind != values.end() && *kind == OrderedJson(1))
+        check(internal);
+}
+
+void exerciseSummary(const QJsonValue &reply)
+{
+    const QList<FinancialSummaryCard> cards = financialSummaryCards(reply.toObject());
+    check(cards.size() == 5);
+    check(cards.first().facts.size() == 16);
+    for (const FinancialSummaryCard &card : cards) {
+        check(!card.heading.isEmpty());
+        if (&card != &cards.first())
+            check(card.empty == card.rows.isEmpty());
+        for (const FinancialSummaryRow &row : card.rows) {
+            for (const CorporateFact &fact : row.facts)
+                check(!fact.label.isEmpty() && !fact.value.isEmpty());
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -341,6 +447,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     exerciseGovernanceList(reply);
     exerciseElectionSource(reply);
     exerciseGovernanceRules(reply);
+    exerciseLists(reply);
+    exerciseDetails(bytes, reply);
+    exerciseRules(reply);
+    exerciseSummary(reply);
     if (reply.isArray()) {
         for (const QJsonValue &item : reply.toArray()) {
             exerciseRecord(item);

@@ -6,6 +6,7 @@
 #include "korvath/build_settings.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QSysInfo>
 #include <QUrl>
@@ -160,8 +161,14 @@ void SystemServices::saveFile(const QVariant &argument, const MethodResult &resu
     }
     // Written beside the target and moved over it: a failed write leaves an existing file
     // as it was.
+    // A replaced file keeps its own mode (QSaveFile carries it over); a new private paper is
+    // readable by its owner alone, set before the first byte is written. No folder is made.
+    const bool privatePaper = name.startsWith("korvath-corporate-"_L1) && !QFileInfo::exists(choice.path);
     QSaveFile file(choice.path);
-    const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    bool saved = file.open(QIODevice::WriteOnly);
+    if (saved && privatePaper)
+        saved = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    saved = saved && file.write(bytes) == bytes.size() && file.commit();
     if (saved)
         result.success(true);
     else

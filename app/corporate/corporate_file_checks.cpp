@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QVariantMap>
 
 namespace korvath {
@@ -50,7 +51,30 @@ bool corporateSignatureMatches(const QByteArray &bytes, const QString &contentTy
     return false;
 }
 
+std::optional<QString> corporateSaveExtension(const QString &mimeType)
+{
+    if (mimeType == u"application/pdf"_s)
+        return u"pdf"_s;
+    if (mimeType == u"image/png"_s)
+        return u"png"_s;
+    if (mimeType == u"image/jpeg"_s)
+        return u"jpg"_s;
+    if (mimeType == u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"_s)
+        return u"xlsx"_s;
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<QString> corporateSaveName(qint64 size, const QString &id, const QString &mimeType)
+{
+    // Ends at the text's very end: a final line break is no id character.
+    static const QRegularExpression idPattern(u"\\A[a-zA-Z0-9-]+\\z"_s);
+    const std::optional<QString> extension = corporateSaveExtension(mimeType);
+    if (!extension || size < 1 || size > corporateSavedLimit || !idPattern.match(id).hasMatch())
+        return std::nullopt;
+    return u"korvath-corporate-"_s + id + u'.' + *extension;
+}
 
 CorporatePickedFile checkedCorporateFile(QByteArray bytes, QString fileName, bool imageOnly)
 {
@@ -68,6 +92,22 @@ CorporatePickedFile checkedCorporateFile(QByteArray bytes, QString fileName, boo
     return CorporatePickedFile{std::move(bytes), std::move(fileName), *contentType};
 }
 
+CorporatePickedFile readCorporateFile(QIODevice &file, QString fileName, bool imageOnly)
+{
+    // Read no further than the limit allows, whatever the file became since it was measured.
+    const qint64 most = corporateLimit(imageOnly) + 1;
+    QByteArray bytes(most, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < most) {
+        const qint64 step = file.read(bytes.data() + got, most - got);
+        if (step <= 0)
+            break;
+        got += step;
+    }
+    bytes.truncate(got);
+    return checkedCorporateFile(std::move(bytes), std::move(fileName), imageOnly);
+}
+
 std::optional<CorporatePickedFile> corporateFileFromReply(const QVariant &reply, bool imageOnly)
 {
     if (!reply.isValid() || reply.isNull())
@@ -81,9 +121,7 @@ std::optional<CorporatePickedFile> corporateFileFromReply(const QVariant &reply,
             throw PortalFailure(overLimit);
         if (!file.open(QIODevice::ReadOnly))
             throw PortalFailure(badSize);
-        // Read no further than the limit allows, whatever the file became meanwhile.
-        QByteArray bytes = file.read(corporateLimit(imageOnly) + 1);
-        return checkedCorporateFile(std::move(bytes), info.fileName(), imageOnly);
+        return readCorporateFile(file, info.fileName(), imageOnly);
     }
     if (reply.typeId() == QMetaType::QVariantMap) {
         const QVariantMap map = reply.toMap();

@@ -73,7 +73,7 @@ void CorporateMutation::noteEdits()
         if (FormTextField *text = input->textField())
             connect(text, &FormTextField::textChanged, this, &CorporateMutation::noteEdits, Qt::UniqueConnection);
     }
-    const bool edited = mutationComparable(m_watched->values().toJson()).toObject() != m_untouched;
+    const bool edited = hasOtherEdits() || mutationComparable(m_watched->values().toJson()).toObject() != m_untouched;
     PageNavigator::setUnsavedChanges(this, !m_editsSpent && edited);
 }
 

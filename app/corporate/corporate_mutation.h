@@ -71,6 +71,8 @@ protected:
     void noteEdits();
     // Drops the mark for good: the change was confirmed and the form is spent.
     void forgetEdits();
+    // Edits the form does not hold (a picked file) that also count as unsaved.
+    virtual bool hasOtherEdits() const { return false; }
 
     // Puts the page in a state without sending (the gallery shows them).
     void holdPendingRequest(QString path, QByteArray body);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QCoroTask>
 #include <QString>
 #include <QVariant>
@@ -20,6 +21,7 @@ struct CorporatePickedFile
 
 inline constexpr qint64 corporateImageLimit = 2097152;
 inline constexpr qint64 corporateDocumentLimit = 8388608;
+inline constexpr qint64 corporateSavedLimit = 33554432;
 
 // Lets the user choose an image (PNG, JPEG, WebP) or a document (PDF, PNG, JPEG) through the
 // host's open dialog; nothing when the user cancels. A chosen path is measured before it is
@@ -32,8 +34,23 @@ QCoro::Task<std::optional<CorporatePickedFile>> pickCorporateFile(bool imageOnly
 // content): throws the PortalFailure of the first check that fails.
 CorporatePickedFile checkedCorporateFile(QByteArray bytes, QString fileName, bool imageOnly);
 
+// The bytes of an opened file, read no further than the use's limit plus one byte (so a file
+// that grew since it was measured fails the size check), then checked as above.
+CorporatePickedFile readCorporateFile(QIODevice &file, QString fileName, bool imageOnly);
+
 // The host's reply to "pickImage" / "pickDocument" turned into a checked file; none for a
 // cancelled dialog.
 std::optional<CorporatePickedFile> corporateFileFromReply(const QVariant &reply, bool imageOnly);
+
+// Hands received bytes (a private document, a financial report) to the host's save dialog as
+// "korvath-corporate-<id>.<extension>". True when the host saved them, false when the user
+// cancelled. A type outside PDF, PNG, JPEG and spreadsheet, 0 or more than 32 MiB of bytes,
+// or an id other than letters, digits and "-" fail with the PortalFailure
+// "فایل دریافتی معتبر نیست." before the host is asked; the host's own failures reach the
+// caller unchanged.
+QCoro::Task<bool> saveCorporateFile(QByteArray bytes, QString id, QString mimeType);
+
+// The file name saveCorporateFile offers, or none when the bytes, id or type are refused.
+std::optional<QString> corporateSaveName(qint64 size, const QString &id, const QString &mimeType);
 
 } // namespace korvath

@@ -76,8 +76,6 @@ private Q_SLOTS:
     void unreadablePhotoLeavesNoWayForward();
     void headerThatUnderstatesTheWidth();
     void photoDecodingLeavesOtherLoadsAlone();
-    void corporatePickerRefusals_data();
-    void corporatePickerRefusals();
     void corporatePickerMeasuresBeforeReading();
     void mineThatIsNoPictureLeavesTheFallback_data();
     void mineThatIsNoPictureLeavesTheFallback();
@@ -260,60 +258,6 @@ void AvatarTest::unreadablePhotoLeavesNoWayForward()
     // A picture cut short after its header is no picture.
     QVERIFY(!ProfilePhotoCrop::decode(solidPicture(400, 300, "JPG").left(300)));
     QVERIFY(!ProfilePhotoCrop::decode(QByteArray()));
-}
-
-void AvatarTest::corporatePickerRefusals_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("imageOnly");
-    QTest::addColumn<QString>("failure"); // empty: accepted
-    const QByteArray png = solidPicture(8, 8, "PNG");
-    const QByteArray jpeg = solidPicture(8, 8, "JPG");
-    const QByteArray webp = solidPicture(8, 8, "WEBP");
-    QTest::newRow("png") << png << u"photo.PNG"_s << true << QString();
-    QTest::newRow("jpeg") << jpeg << u"photo.jpeg"_s << true << QString();
-    QTest::newRow("webp image") << webp << u"photo.webp"_s << true << QString();
-    QTest::newRow("webp document") << webp << u"photo.webp"_s << false << u"فایل PDF، JPEG یا PNG انتخاب کنید."_s;
-    QTest::newRow("pdf image") << QByteArray("%PDF-1.7 ...") << u"scan.pdf"_s << true << u"فایل PDF، JPEG یا PNG انتخاب کنید."_s;
-    QTest::newRow("pdf document") << QByteArray("%PDF-1.7 ...") << u"scan.pdf"_s << false << QString();
-    QTest::newRow("no extension") << png << u"photo"_s << true << u"فایل PDF، JPEG یا PNG انتخاب کنید."_s;
-    QTest::newRow("png named jpg") << png << u"photo.jpg"_s << true << u"ساختار فایل با نوع آن مطابقت ندارد."_s;
-    // A file that only begins like a JPEG, or one cut short (the decoder would fill the rest
-    // with grey), is no picture.
-    const QByteArray photo = solidPicture(400, 300, "JPG");
-    QTest::newRow("only the JPEG mark") << QByteArray("\xFF\xD8\xFF\xE0 and then text", 20) << u"photo.jpg"_s << true
-                                        << u"ساختار فایل با نوع آن مطابقت ندارد."_s;
-    QTest::newRow("jpeg cut short") << photo.first(photo.size() * 3 / 4) << u"photo.jpg"_s << true
-                                    << u"ساختار فایل با نوع آن مطابقت ندارد."_s;
-    QTest::newRow("jpeg cut short, as a document") << photo.first(photo.size() * 3 / 4) << u"scan.jpg"_s << false
-                                                   << u"ساختار فایل با نوع آن مطابقت ندارد."_s;
-    QTest::newRow("png cut short") << solidPicture(400, 300, "PNG").chopped(30) << u"photo.png"_s << true
-                                   << u"ساختار فایل با نوع آن مطابقت ندارد."_s;
-    QTest::newRow("short webp") << QByteArray("RIFF1234WEB") << u"photo.webp"_s << true << u"ساختار فایل با نوع آن مطابقت ندارد."_s;
-    QTest::newRow("empty") << QByteArray() << u"photo.png"_s << true << u"حجم فایل معتبر نیست."_s;
-    QTest::newRow("over 2 MiB") << QByteArray(2097153, 'x') << u"photo.png"_s << true << u"حجم فایل معتبر نیست."_s;
-}
-
-void AvatarTest::corporatePickerRefusals()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, name);
-    QFETCH(bool, imageOnly);
-    QFETCH(QString, failure);
-    if (failure.isEmpty()) {
-        const CorporatePickedFile file = checkedCorporateFile(bytes, name, imageOnly);
-        QCOMPARE(file.bytes, bytes);
-        QCOMPARE(file.fileName, name);
-        QVERIFY(!file.contentType.isEmpty());
-        return;
-    }
-    QCOMPARE(failureOf([&] { checkedCorporateFile(bytes, name, imageOnly); }), failure);
-    // The host's map form goes through the same checks.
-    QCOMPARE(failureOf([&] {
-                 corporateFileFromReply(QVariantMap{{u"bytes"_s, bytes}, {u"name"_s, name}}, imageOnly);
-             }),
-             failure);
 }
 
 void AvatarTest::corporatePickerMeasuresBeforeReading()

@@ -4,8 +4,11 @@
 #include "host/system_services.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace korvath;
 using namespace korvath::test;
@@ -53,6 +56,8 @@ private Q_SLOTS:
     void saveFileOffersTheTypesOwnFilter();
     void saveFileCancelledIsFalse();
     void saveFileWritesTheChosenFile();
+    void saveFileModes_data();
+    void saveFileModes();
     void saveFileFailuresLeaveTheOldFile_data();
     void saveFileFailuresLeaveTheOldFile();
     void pickersAnswerThePathOrNull_data();
@@ -303,6 +308,61 @@ void SystemServicesTest::saveFileWritesTheChosenFile()
     QCOMPARE(readAll(target), bytes);
 }
 
+void SystemServicesTest::saveFileModes_data()
+{
+    using P = QFileDevice::Permissions;
+    const P owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const P shared = owner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const P group = owner | QFileDevice::ReadGroup;
+    // The mode an ordinary new file gets under this process's umask.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    P ordinary;
+    const mode_t plain = 0666 & ~mask;
+    if (plain & 0400) ordinary |= QFileDevice::ReadOwner;
+    if (plain & 0200) ordinary |= QFileDevice::WriteOwner;
+    if (plain & 0040) ordinary |= QFileDevice::ReadGroup;
+    if (plain & 0020) ordinary |= QFileDevice::WriteGroup;
+    if (plain & 0004) ordinary |= QFileDevice::ReadOther;
+    if (plain & 0002) ordinary |= QFileDevice::WriteOther;
+
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("oldMode");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("new private paper is the owner's alone") << QStringLiteral("korvath-corporate-d-1.pdf") << false << 0 << int(owner);
+    QTest::newRow("new spreadsheet of the company too") << QStringLiteral("korvath-corporate-finance.xlsx") << false << 0 << int(owner);
+    QTest::newRow("replaced private paper keeps its mode") << QStringLiteral("korvath-corporate-d-1.pdf") << true << int(shared) << int(shared);
+    QTest::newRow("replaced one of a group keeps it") << QStringLiteral("korvath-corporate-d-1.pdf") << true << int(group) << int(group);
+    QTest::newRow("other exports as before") << QStringLiteral("korvath-report.pdf") << false << 0 << int(ordinary);
+}
+
+void SystemServicesTest::saveFileModes()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, existing);
+    QFETCH(int, oldMode);
+    QFETCH(int, expected);
+    ChannelRig rig;
+    const QString target = rig.scratch(QStringLiteral("chosen.pdf"));
+    if (existing) {
+        QVERIFY(writeAll(target, "old"));
+        QVERIFY(QFile::setPermissions(target, QFileDevice::Permissions(oldMode)));
+    }
+    rig.platform().dialogs.nextSave = {FileDialogs::SaveChoice::Outcome::Chosen, target};
+    const QString mime = name.endsWith(QLatin1String(".xlsx"))
+        ? QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")
+        : QStringLiteral("application/pdf");
+    const Outcome save = rig.call(QStringLiteral("saveFile"), exportRequest(name, mime, "%PDF-1.7"));
+    QCOMPARE(save.value, QVariant(true));
+    QCOMPARE(readAll(target), QByteArray("%PDF-1.7"));
+    // Only the owner bits that Qt reports for the user, not the "user" aliases.
+    const QFileDevice::Permissions modeBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(int(QFile::permissions(target) & modeBits), expected);
+}
+
 void SystemServicesTest::saveFileFailuresLeaveTheOldFile_data()
 {
     QTest::addColumn<QString>("failure");
@@ -340,6 +400,8 @@ void SystemServicesTest::saveFileFailuresLeaveTheOldFile()
     // Nothing half-written is left beside it either.
     QCOMPARE(QDir(rig.scratch(QString())).entryList({QStringLiteral("report.pdf*")}, QDir::Files),
              QStringList{QStringLiteral("report.pdf")});
+    // The host makes no folder for a path that names a missing one.
+    QVERIFY(!QFileInfo::exists(rig.scratch(QStringLiteral("gone"))));
 }
 
 void SystemServicesTest::pickersAnswerThePathOrNull_data()

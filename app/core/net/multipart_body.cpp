@@ -1,5 +1,6 @@
 #include "core/net/multipart_body.h"
 
+#include "core/net/byte_wipe.h"
 #include "core/state/clock.h"
 
 #include <stdexcept>
@@ -44,6 +45,24 @@ MultipartBody::MultipartBody(QString boundary)
             throw std::invalid_argument("multipart: unusable boundary");
     }
     m_delimiter = "--" + m_boundary.toLatin1();
+}
+
+MultipartBody::~MultipartBody()
+{
+    for (QByteArray &part : m_parts)
+        wipeBytes(part);
+}
+
+MultipartBody &MultipartBody::operator=(MultipartBody &&other) noexcept
+{
+    if (this != &other) {
+        for (QByteArray &part : m_parts)
+            wipeBytes(part);
+        m_boundary = std::move(other.m_boundary);
+        m_delimiter = std::move(other.m_delimiter);
+        m_parts = std::move(other.m_parts);
+    }
+    return *this;
 }
 
 void MultipartBody::addText(const QString &name, const QString &value)

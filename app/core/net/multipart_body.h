@@ -15,12 +15,20 @@ namespace korvath {
 // or (for the quoted names) a double quote is refused with std::invalid_argument rather than
 // let a value forge a header. Content holding "--boundary" is refused too: it would end its
 // part early.
+//
+// The parts may hold a private file: the body has one owner (it moves, it is never copied)
+// and overwrites them with zeros when it goes; bytes() hands out a copy of its own.
 class MultipartBody
 {
 public:
     // Throws std::invalid_argument unless the boundary is 1 to 70 characters of the set
     // RFC 2046 allows, not ending in a space.
     explicit MultipartBody(QString boundary);
+    ~MultipartBody();
+    MultipartBody(const MultipartBody &) = delete;
+    MultipartBody &operator=(const MultipartBody &) = delete;
+    MultipartBody(MultipartBody &&) noexcept = default;
+    MultipartBody &operator=(MultipartBody &&other) noexcept;
 
     // A text field. It has no Content-Type line, so the receiver takes it as text/plain;
     // the value is written as UTF-8.

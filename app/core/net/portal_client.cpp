@@ -282,6 +282,12 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
             reply.bytes = body;
             co_return reply;
         }
+        // Private documents are also kept as pictures; no other download may be one.
+        if (action == u"CorporateDocument/Download"_s && !body.isEmpty()
+            && (mime == "image/png" || mime == "image/jpeg")) {
+            reply.bytes = body;
+            co_return reply;
+        }
         if (!body.isEmpty()
             && (mime == "application/pdf" || mime == "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")) {
             reply.bytes = body;

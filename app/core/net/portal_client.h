@@ -6,6 +6,7 @@
 #include "core/net/portal_gateway.h"
 #include "core/state/session_stores.h"
 #include "core/net/site_category.h"
+#include "core/text/ordered_json.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -141,7 +142,8 @@ public:
     QCoro::Task<> uploadProfileImage(QByteArray picture);
     QCoro::Task<> removeProfileImage();
     QCoro::Task<QString> uploadCmsImage(QString folderPath, QByteArray picture, QString extension);
-    QCoro::Task<QJsonValue> uploadCorporateDocument(QJsonObject metadata, QByteArray document);
+    // The metadata goes out with its members in the order they were added.
+    QCoro::Task<QJsonValue> uploadCorporateDocument(OrderedJson metadata, QByteArray document);
 
 protected:
     QCoro::Task<QJsonValue> gatewayPost(QString action, QJsonObject body, bool authenticated) override;
@@ -155,7 +157,8 @@ private:
         std::optional<QJsonObject> body;
         std::optional<QByteArray> bodyText; // sent as it is, when the member order matters
         bool browserLogout = false;
-        std::optional<MultipartBody> multipart;
+        // Shared, never copied: the body (a private file, perhaps) has one owner.
+        std::shared_ptr<const MultipartBody> multipart;
         std::optional<QueryItems> query;
         bool reading = false; // a POST that only reads
         bool retry = true;

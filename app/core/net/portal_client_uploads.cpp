@@ -1,6 +1,7 @@
 // Uploads of PortalClient: checked before anything is sent, sent once as signed-in multipart POSTs.
 #include "core/net/portal_client.h"
 
+#include "core/net/byte_wipe.h"
 #include "core/net/portal_failure.h"
 #include "core/net/multipart_body.h"
 #include "core/net/upload_rules.h"
@@ -11,6 +12,16 @@ namespace korvath {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+struct UploadDocumentWipe
+{
+    QByteArray &bytes;
+    ~UploadDocumentWipe() { wipeBytes(bytes); }
+};
+
+} // namespace
+
 QCoro::Task<> PortalClient::uploadProfileImage(QByteArray picture)
 {
     if (!profileImageSizeAllowed(picture.size()))
@@ -18,7 +29,7 @@ QCoro::Task<> PortalClient::uploadProfileImage(QByteArray picture)
     RequestOptions options;
     options.authenticated = true;
     options.retry = false;
-    options.multipart = profileImageBody(uploadBoundary(kProfileBoundaryPrefix), picture);
+    options.multipart = std::make_shared<const MultipartBody>(profileImageBody(uploadBoundary(kProfileBoundaryPrefix), picture));
     co_await request("POST", u"ProfileImage/Upload"_s, options);
     ++m_profileImageVersion;
     Q_EMIT changed();
@@ -43,7 +54,8 @@ QCoro::Task<QString> PortalClient::uploadCmsImage(QString folderPath, QByteArray
     RequestOptions options;
     options.authenticated = true;
     options.retry = false;
-    options.multipart = cmsImageBody(uploadBoundary(kCmsBoundaryPrefix), folderPath, picture, extension, *contentType);
+    options.multipart = std::make_shared<const MultipartBody>(
+        cmsImageBody(uploadBoundary(kCmsBoundaryPrefix), folderPath, picture, extension, *contentType));
     const Reply reply = co_await request("POST", u"FileManager/Upload"_s, options);
     const QJsonValue path = reply.data.toObject().value(u"path"_s);
     if (!reply.data.isObject() || !path.isString() || !path.toString().startsWith(u"/files/cms/"_s))
@@ -51,22 +63,32 @@ QCoro::Task<QString> PortalClient::uploadCmsImage(QString folderPath, QByteArray
     co_return path.toString();
 }
 
-QCoro::Task<QJsonValue> PortalClient::uploadCorporateDocument(QJsonObject metadata, QByteArray document)
+QCoro::Task<QJsonValue> PortalClient::uploadCorporateDocument(OrderedJson metadata, QByteArray document)
 {
-    const QByteArray metadataJson = QJsonDocument(metadata).toJson(QJsonDocument::Compact);
+    // This copy of the document is zeroed however the upload ends.
+    const UploadDocumentWipe wipe{document};
+    if (!metadata.is_object())
+        throw PortalFailure(u"فایل یا دسترسی بارگذاری معتبر نیست."_s);
+    const QByteArray metadataJson = orderedJsonText(metadata);
     if (!adminAllows(kDocumentUploadPermission) || !documentSizeAllowed(document.size())
         || !documentMetadataAllowed(metadataJson))
         throw PortalFailure(u"فایل یا دسترسی بارگذاری معتبر نیست."_s);
-    const QString contentType = metadata.value(u"data"_s).toObject().value(u"contentType"_s).toString();
+    QString contentType;
+    const auto data = metadata.find("data");
+    if (data != metadata.end() && data->is_object()) {
+        const auto type = data->find("contentType");
+        if (type != data->end() && type->is_string())
+            contentType = QString::fromStdString(type->get<std::string>());
+    }
     const std::optional<QString> extension = documentExtension(contentType);
     if (!extension)
         throw PortalFailure(u"نوع سند مجاز نیست."_s);
     RequestOptions options;
     options.authenticated = true;
     options.retry = false;
-    options.multipart = corporateDocumentBody(uploadBoundary(kDocumentBoundaryPrefix), metadataJson, document,
-                                              *extension, contentType.toUtf8());
-    const Reply reply = co_await request("POST", u"CorporateDocument/Upload"_s, options);
+    options.multipart = std::make_shared<const MultipartBody>(corporateDocumentBody(
+        uploadBoundary(kDocumentBoundaryPrefix), metadataJson, document, *extension, contentType.toUtf8()));
+    const Reply reply = co_await request("POST", u"CorporateDocument/Upload"_s, std::move(options));
     co_return reply.data;
 }
 

@@ -1,3 +1,4 @@
+#include "core/net/byte_wipe.h"
 #include "core/net/multipart_body.h"
 #include "core/net/upload_rules.h"
 
@@ -26,7 +27,46 @@ private Q_SLOTS:
     void boundaryCharacters_data();
     void boundaryCharacters();
     void uploadBoundaryFromClock();
+    void partsAreZeroedWhenTheBodyGoes();
 };
+
+namespace {
+
+// What the zeroing saw of each buffer, copied before it was freed.
+QList<QByteArray> multipartWiped;
+
+} // namespace
+
+void MultipartBodyTest::partsAreZeroedWhenTheBodyGoes()
+{
+    multipartWiped.clear();
+    wipeWatch() = [](const char *data, qsizetype size) { multipartWiped.append(QByteArray(data, size)); };
+    {
+        MultipartBody body = korvath::corporateDocumentBody(u"b-1"_s, "{}", "%PDF-secret", u"pdf"_s, "application/pdf");
+        // Moving hands the parts over without wiping them; the copy bytes() gives is the caller's.
+        MultipartBody moved = std::move(body);
+        const QByteArray sent = moved.bytes();
+        QVERIFY(sent.contains("%PDF-secret"));
+        QVERIFY(multipartWiped.isEmpty());
+        body = std::move(moved);
+        QVERIFY(multipartWiped.isEmpty());
+        QVERIFY(body.bytes().contains("%PDF-secret"));
+    }
+    wipeWatch() = nullptr;
+    // The metadata part and the file part, each all zeros by the time it was let go.
+    QCOMPARE(multipartWiped.size(), 2);
+    for (const QByteArray &part : std::as_const(multipartWiped)) {
+        QVERIFY(part.size() > 0);
+        QCOMPARE(part, QByteArray(part.size(), '\0'));
+    }
+
+    // A plain wipe zeroes its own buffer and leaves another holder's copy alone.
+    QByteArray held("private bytes");
+    const QByteArray other = held;
+    wipeBytes(held);
+    QVERIFY(held.isEmpty());
+    QCOMPARE(other, QByteArray("private bytes"));
+}
 
 void MultipartBodyTest::profileImageBody()
 {

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void mediaLibraryUploadChecks();
     void mediaLibraryAnswerMustBeACmsPath();
     void corporateDocumentChecks();
+    void corporateDocumentMetadataKeepsItsOrder();
     void contactFormSignedOutAndIn();
     void contactFormRefusals();
 
@@ -454,10 +455,10 @@ void PortalClientSignInTest::corporateDocumentChecks()
         if ((bytes - base) % 2)
             title += QLatin1Char('a');
         metadata.insert(QStringLiteral("title"), title);
-        return metadata;
+        return toOrderedJson(metadata);
     };
-    const QJsonObject atLimit = metadataOfBytes(16384, QStringLiteral("application/pdf"));
-    QCOMPARE(QJsonDocument(atLimit).toJson(QJsonDocument::Compact).size(), 16384);
+    const OrderedJson atLimit = metadataOfBytes(16384, QStringLiteral("application/pdf"));
+    QCOMPARE(orderedJsonText(atLimit).size(), 16384);
     QCOMPARE(await(client().uploadCorporateDocument(atLimit, QByteArray("%PDF"))), QJsonValue(QJsonObject{{QStringLiteral("id"), 8}}));
     const RecordedRequest upload = server().requestsTo(api(QStringLiteral("CorporateDocument/Upload"))).last();
     QVERIFY(upload.body.contains("filename=\"document.pdf\"\r\nContent-Type: application/pdf\r\n"));
@@ -465,9 +466,33 @@ void PortalClientSignInTest::corporateDocumentChecks()
     const QString refused = QStringLiteral("فایل یا دسترسی بارگذاری معتبر نیست.");
     QCOMPARE(failureText(client().uploadCorporateDocument(metadataOfBytes(16385, QStringLiteral("application/pdf")), QByteArray("%PDF"))), refused);
     QCOMPARE(failureText(client().uploadCorporateDocument(atLimit, QByteArray())), refused);
+    QCOMPARE(failureText(client().uploadCorporateDocument(OrderedJson::array(), QByteArray("%PDF"))), refused);
     QCOMPARE(failureText(client().uploadCorporateDocument(metadataOfBytes(200, QStringLiteral("text/html")), QByteArray("<x>"))),
              QStringLiteral("نوع سند مجاز نیست."));
     QCOMPARE(server().requestCount(api(QStringLiteral("CorporateDocument/Upload"))), 1);
+}
+
+void PortalClientSignInTest::corporateDocumentMetadataKeepsItsOrder()
+{
+    // The server reads the metadata's members in the order they were written, which a
+    // sorted JSON object would lose ("ownerKind" before "altchaToken" before "data").
+    m_fixture->signIn({1078, 1119});
+    server().reply("POST", api(QStringLiteral("CorporateDocument/Upload")), DevReply::json(QJsonObject{{QStringLiteral("id"), 8}}));
+    OrderedJson metadata = OrderedJson::object();
+    metadata["ownerKind"] = 4;
+    metadata["ownerId"] = "m-1";
+    metadata["requestId"] = "r-1";
+    metadata["altchaToken"] = "t";
+    metadata["data"] = OrderedJson::object();
+    metadata["data"]["title"] = "x";
+    metadata["data"]["contentType"] = "image/png";
+    await(client().uploadCorporateDocument(metadata, QByteArray("\x89PNG\r\n\x1a\n")));
+    const RecordedRequest upload = server().requestsTo(api(QStringLiteral("CorporateDocument/Upload"))).last();
+    QVERIFY(upload.body.contains(
+        "name=\"metadata\"\r\nContent-Type: application/json\r\n\r\n"
+        "{\"ownerKind\":4,\"ownerId\":\"m-1\",\"requestId\":\"r-1\",\"altchaToken\":\"t\","
+        "\"data\":{\"title\":\"x\",\"contentType\":\"image/png\"}}\r\n"));
+    QVERIFY(upload.body.contains("filename=\"document.png\"\r\nContent-Type: image/png\r\n"));
 }
 
 void PortalClientSignInTest::contactFormSignedOutAndIn()

@@ -573,6 +573,13 @@ void PortalClientTransportTest::binaryReplies_data()
                                  << DevReply::raw(200, "PK\x03\x04", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet") << true;
     QTest::newRow("empty PDF") << QStringLiteral("Report/Export") << DevReply::raw(200, QByteArray(), "application/pdf") << false;
     QTest::newRow("HTML instead") << QStringLiteral("Report/Export") << DevReply::raw(200, "<html>", "text/html") << false;
+    // Private documents may be pictures; only their download takes them.
+    QTest::newRow("document as PNG") << QStringLiteral("CorporateDocument/Download") << DevReply::raw(200, "\x89PNG", "image/png") << true;
+    QTest::newRow("document as JPEG") << QStringLiteral("CorporateDocument/Download") << DevReply::raw(200, "\xff\xd8\xff", "image/jpeg") << true;
+    QTest::newRow("document as PDF") << QStringLiteral("CorporateDocument/Download") << DevReply::raw(200, "%PDF-", "application/pdf") << true;
+    QTest::newRow("document as WebP") << QStringLiteral("CorporateDocument/Download") << DevReply::raw(200, "RIFF", "image/webp") << false;
+    QTest::newRow("empty PNG document") << QStringLiteral("CorporateDocument/Download") << DevReply::raw(200, QByteArray(), "image/png") << false;
+    QTest::newRow("report as PNG") << QStringLiteral("Report/Export") << DevReply::raw(200, "\x89PNG", "image/png") << false;
 }
 
 void PortalClientTransportTest::binaryReplies()

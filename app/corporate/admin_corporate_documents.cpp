@@ -1,0 +1,668 @@
+#include "corporate/admin_corporate_documents.h"
+
+#include "admin_console/admin_fact.h"
+#include "admin_console/content_fields.h"
+#include "admin_console/page_closing.h"
+#include "admin_console/security_replies.h"
+#include "admin_console/security_surface.h"
+#include "core/kit/dialog_service.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/net/byte_wipe.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+#include "core/text/persian_format.h"
+#include "corporate/admin_corporate_lookup.h"
+#include "corporate/corporate_page_parts.h"
+#include "corporate/corporate_page_replies.h"
+#include "corporate/corporate_payload.h"
+#include "corporate/corporate_resource.h"
+#include "corporate/corporate_scoped_action.h"
+
+#include <QCoroFuture>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 documentsUploadPermission = 1119;
+constexpr qint64 documentsDownloadPermission = 1120;
+constexpr qint64 documentsArchivePermission = 1121;
+constexpr qint64 documentsPublishPermission = 1124;
+constexpr int documentsPageSize = 20;
+constexpr int documentsPreviewHeight = 160;
+
+// The preview of a picked picture, scaled on a worker: decoding 8 MiB takes longer than a frame.
+QImage documentsPreviewImage(const QByteArray &bytes, qreal ratio)
+{
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull())
+        return image;
+    return image.scaledToHeight(qRound(documentsPreviewHeight * ratio), Qt::SmoothTransformation);
+}
+
+QString documentsOwnerTitle(const QJsonObject &owner)
+{
+    const QJsonObject data = owner.value(u"data"_s).toObject();
+    for (const QJsonValue &value : {data.value(u"title"_s), owner.value(u"title"_s), data.value(u"personNameAtAppointment"_s)}) {
+        if (!value.isUndefined() && !value.isNull())
+            return securityText(value);
+    }
+    return securityText(QJsonValue());
+}
+
+} // namespace
+
+const QList<QPair<int, QString>> &corporateDocumentOwnerKinds()
+{
+    static const QList<QPair<int, QString>> kinds{
+        {1, u"دورهٔ هیئت‌مدیره"_s}, {2, u"انتصاب"_s},      {3, u"انتخابات"_s}, {4, u"جلسه"_s},
+        {5, u"مصوبه"_s},            {8, u"حساب"_s},        {9, u"سند مالی"_s}, {10, u"پرداخت"_s},
+        {11, u"پروژه"_s},           {12, u"همکاری"_s},     {13, u"بودجه"_s},   {15, u"کارنامهٔ دوره"_s},
+        {16, u"آمار رسانه"_s},
+    };
+    return kinds;
+}
+
+QString corporateDocumentStateName(const QJsonValue &state)
+{
+    switch (corporateRecordState(state).value_or(CorporateRecordState(0))) {
+    case CorporateRecordState::Draft:
+        return u"پیش‌نویس"_s;
+    case CorporateRecordState::Confirmed:
+        return u"تأییدشده"_s;
+    case CorporateRecordState::Published:
+        return u"منتشرشده"_s;
+    case CorporateRecordState::Archived:
+        return u"بایگانی"_s;
+    }
+    return u"نامشخص"_s;
+}
+
+const QList<ContentField> &corporateDocumentUploadFields()
+{
+    static const QList<ContentField> fields{
+        ContentField{.key = u"title"_s, .label = u"عنوان سند"_s, .required = true, .maxLength = 200},
+        ContentField{.key = u"occurredOn"_s, .label = u"تاریخ سند"_s, .kind = u"dateOnly"_s, .required = true},
+        ContentField{.key = u"documentKind"_s, .label = u"نوع سند"_s, .kind = u"choice"_s,
+                     .choices = {{1, u"هویتی و محرمانه"_s}, {2, u"مالی"_s}, {3, u"سایر اسناد"_s}}, .defaultValue = 3},
+        ContentField{.key = u"internalOnly"_s, .label = u"فقط برای استفادهٔ داخلی"_s, .kind = u"bool"_s, .defaultValue = true},
+        ContentField{.key = u"published"_s, .label = u"در نظر گرفتن برای انتشار"_s, .kind = u"bool"_s},
+    };
+    return fields;
+}
+
+AdminCorporateDocumentsPage::AdminCorporateDocumentsPage(PortalClient *client, QWidget *parent)
+    : ContentState(client, u"اسناد خصوصی شرکت"_s, parent)
+{
+    setRetry([this] { reload(); });
+    // Ready at once: nothing is listed before an owner is chosen.
+    start();
+}
+
+QCoro::Task<> AdminCorporateDocumentsPage::reload()
+{
+    // Not a coroutine itself: the load's steps are handed to runLoad as they are.
+    if (!allows(permission()) || isBusy() || !m_owner)
+        return corporateNoLoad();
+    m_rows.clear();
+    m_stale = true;
+    const QueryItems query{{u"ownerKind"_s, QString::number(m_ownerKind)},
+                           {u"ownerId"_s, securityValueText(m_owner->value(u"id"_s))},
+                           {u"page"_s, QString::number(m_page)},
+                           {u"pageSize"_s, QString::number(documentsPageSize)}};
+    PortalClient *client = api();
+    QPointer<AdminCorporateDocumentsPage> self(this);
+    return runLoad(
+        [client, query] { return client->read(u"CorporateDocument/List"_s, true, std::nullopt, query); },
+        [self](const QJsonValue &data) {
+            const CorporateListPage list = documentListReply(data);
+            self->m_rows = list.rows;
+            self->m_total = list.total;
+            self->m_stale = true;
+        },
+        u"اسناد پرونده دریافت نشدند."_s, false);
+}
+
+QCoro::Task<> AdminCorporateDocumentsPage::chooseOwnerKind()
+{
+    if (!allows(permission()) || isBusy())
+        co_return;
+    QList<SheetChoice> choices;
+    for (const auto &[kind, name] : corporateDocumentOwnerKinds())
+        choices.append(SheetChoice{name, kind == m_ownerKind ? u"round/radio_button_checked"_s : u"round/radio_button_unchecked"_s});
+    QPointer<AdminCorporateDocumentsPage> self(this);
+    const std::optional<int> picked = co_await DialogService::current().sheet(this, u"نوع پرونده"_s, choices);
+    if (!self || !picked || *picked < 0 || *picked >= corporateDocumentOwnerKinds().size() || !allows(permission()))
+        co_return;
+    setOwnerKind(corporateDocumentOwnerKinds().at(*picked).first);
+}
+
+void AdminCorporateDocumentsPage::setOwnerKind(int kind)
+{
+    if (!allows(permission()))
+        return;
+    // Loads in flight belong to the old owner: they are dropped. The page number is kept.
+    dispose();
+    setLoading(false);
+    m_ownerKind = kind;
+    m_owner.reset();
+    m_rows.clear();
+    m_total = 0;
+    setError(std::nullopt);
+    m_stale = true;
+    rebuild();
+}
+
+QCoro::Task<> AdminCorporateDocumentsPage::chooseOwner()
+{
+    if (!allows(permission()) || isBusy())
+        co_return;
+    QPointer<AdminCorporateDocumentsPage> self(this);
+    const std::optional<QJsonObject> record = co_await CorporateRecordLookup::open(
+        this, api(), u"document-"_s + QString::number(m_ownerKind), u"انتخاب پرونده"_s);
+    if (self && record)
+        takeOwner(*record);
+}
+
+void AdminCorporateDocumentsPage::takeOwner(const QJsonObject &owner)
+{
+    if (!allows(permission()) || isBusy())
+        return;
+    m_owner = owner;
+    m_page = 1;
+    m_stale = true;
+    reload();
+}
+
+void AdminCorporateDocumentsPage::goToPage(int page)
+{
+    if (page < 1 || isBusy() || !m_owner)
+        return;
+    m_page = page;
+    reload();
+}
+
+QCoro::Task<> AdminCorporateDocumentsPage::download(QJsonObject row)
+{
+    if (!allows(permission()) || !allows(documentsDownloadPermission) || isBusy())
+        co_return;
+    QPointer<AdminCorporateDocumentsPage> self(this);
+    setBusy(true);
+    rebuild();
+    const QString id = securityValueText(row.value(u"id"_s));
+    const QueryItems query{{u"id"_s, id}};
+    const QString contentType = securityValueText(row.value(u"data"_s).toObject().value(u"contentType"_s));
+    bool failed = false;
+    bool saved = false;
+    bool stopped = false;
+    QByteArray bytes;
+    try {
+        bytes = co_await api()->downloadResource(u"CorporateDocument/Download"_s, query);
+        if (!self || !allows(permission()) || !allows(documentsDownloadPermission)) {
+            stopped = true;
+        } else {
+            // Hashing up to 32 MiB takes several frames: off the UI thread.
+            const bool matches = co_await QtConcurrent::run(documentDownloadMatches, bytes, row);
+            if (!self || !allows(permission()) || !allows(documentsDownloadPermission))
+                stopped = true;
+            else if (!matches)
+                throw PortalFailure(u"دانلود یا تمامیت فایل تأیید نشد."_s);
+            else
+                saved = co_await saveCorporateFile(bytes, id, contentType);
+        }
+    } catch (...) {
+        failed = true;
+    }
+    // Saved or not, this copy of the document is done with.
+    wipeBytes(bytes);
+    if (!self)
+        co_return;
+    if (!stopped && allows(permission())) {
+        if (failed)
+            setError(u"دانلود یا تمامیت فایل تأیید نشد."_s);
+        else if (saved)
+            setNotice(u"سند در محل انتخاب‌شده ذخیره شد."_s);
+    }
+    setBusy(false);
+    rebuild();
+}
+
+QCoro::Task<> AdminCorporateDocumentsPage::publish(QJsonObject row)
+{
+    if (!allows(permission()) || !allows(documentsPublishPermission) || isBusy())
+        co_return;
+    QPointer<AdminCorporateDocumentsPage> self(this);
+    co_await CorporateScopedAction::run(this, api(), documentPublishAction(row));
+    if (self && allows(permission()))
+        co_await reload();
+}
+
+QCoro::Task<> AdminCorporateDocumentsPage::archive(QJsonObject row)
+{
+    if (!allows(permission()) || !allows(documentsArchivePermission) || isBusy())
+        co_return;
+    QPointer<AdminCorporateDocumentsPage> self(this);
+    co_await CorporateScopedAction::run(this, api(), documentArchiveAction(row));
+    if (self && allows(permission()))
+        co_await reload();
+}
+
+QCoro::Task<> AdminCorporateDocumentsPage::upload()
+{
+    if (!allows(documentsUploadPermission) || isBusy() || !m_owner || m_owner->value(u"state"_s) == QJsonValue(4))
+        co_return;
+    QPointer<AdminCorporateDocumentsPage> self(this);
+    co_await pushAndWait(this,
+                         new CorporateDocumentUploadPage(api(), m_ownerKind, securityValueText(m_owner->value(u"id"_s))),
+                         u"/panel/corporate/documents/upload"_s);
+    if (self && allows(permission()))
+        co_await reload();
+}
+
+QWidget *AdminCorporateDocumentsPage::createBody()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *ownerCard = new SecuritySurface;
+    ownerCard->column()->addWidget(new SecurityHeading(u"پروندهٔ مالک سند"_s));
+    auto *kindButton = new TonalButton;
+    kindButton->setIconName(u"round/unfold_more"_s);
+    m_kindButton = kindButton;
+    connect(kindButton, &QAbstractButton::clicked, this, [this] { chooseOwnerKind(); });
+    ownerCard->column()->addWidget(kindButton);
+    m_ownerHolder = corporateHolder();
+    ownerCard->column()->addWidget(m_ownerHolder);
+    auto *chooseButton = new TonalButton(u"انتخاب پرونده"_s);
+    chooseButton->setIconName(u"round/search"_s);
+    m_chooseButton = chooseButton;
+    connect(chooseButton, &QAbstractButton::clicked, this, [this] { chooseOwner(); });
+    ownerCard->column()->addWidget(chooseButton);
+    column->addWidget(ownerCard);
+
+    m_listPart = new QWidget;
+    auto *list = new QVBoxLayout(m_listPart);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+    auto *uploadButton = new FilledButton(u"بارگذاری سند خصوصی"_s);
+    uploadButton->setIconName(u"round/upload"_s);
+    m_uploadButton = uploadButton;
+    connect(uploadButton, &QAbstractButton::clicked, this, [this] { upload(); });
+    list->addWidget(uploadButton);
+    list->addSpacing(12);
+    m_count = new TextBlock;
+    list->addWidget(m_count);
+    m_listHolder = corporateHolder();
+    list->addWidget(m_listHolder);
+    const CorporatePager pager = corporatePager();
+    m_pagerRow = pager.row;
+    m_previous = pager.previous;
+    m_next = pager.next;
+    m_pageNumber = pager.number;
+    connect(m_previous, &QAbstractButton::clicked, this, [this] { goToPage(m_page - 1); });
+    connect(m_next, &QAbstractButton::clicked, this, [this] { goToPage(m_page + 1); });
+    list->addWidget(pager.row);
+    column->addWidget(m_listPart);
+    return body;
+}
+
+void AdminCorporateDocumentsPage::refreshBody()
+{
+    if (m_stale) {
+        m_stale = false;
+        fillOwner();
+        fillRows();
+    }
+    QString kindName;
+    for (const auto &[kind, name] : corporateDocumentOwnerKinds()) {
+        if (kind == m_ownerKind)
+            kindName = name;
+    }
+    m_kindButton->setText(kindName);
+    m_kindButton->setEnabled(!isBusy());
+    m_chooseButton->setEnabled(!isBusy());
+    m_listPart->setVisible(m_owner.has_value());
+    m_uploadButton->setVisible(m_owner && allows(documentsUploadPermission) && m_owner->value(u"state"_s) != QJsonValue(4));
+    m_uploadButton->setEnabled(!isBusy());
+    m_count->setText(persianNumber(m_total) + u" سند"_s);
+    m_previous->setEnabled(m_page > 1 && !isBusy());
+    m_next->setEnabled(qint64(m_page) * documentsPageSize < m_total && !isBusy());
+    m_pageNumber->setText(persianDigits(QString::number(m_page)));
+    for (const QList<QAbstractButton *> *buttons : {&m_downloads, &m_publishes, &m_archives}) {
+        for (QAbstractButton *button : *buttons) {
+            if (button)
+                button->setEnabled(!isBusy());
+        }
+    }
+}
+
+void AdminCorporateDocumentsPage::fillOwner()
+{
+    QList<QWidget *> facts;
+    if (m_owner)
+        facts.append(new AdminFact(u"پرونده"_s, documentsOwnerTitle(*m_owner)));
+    corporateRefill(m_ownerHolder, facts);
+}
+
+void AdminCorporateDocumentsPage::fillRows()
+{
+    m_downloads.clear();
+    m_publishes.clear();
+    m_archives.clear();
+    QList<QWidget *> cards;
+    if (m_owner && m_rows.isEmpty() && !isLoading()) {
+        auto *empty = new SecuritySurface;
+        empty->column()->addWidget(new TextBlock(u"سندی در این پرونده ثبت نشده است."_s));
+        cards.append(empty);
+    }
+    const bool downloads = allows(documentsDownloadPermission);
+    const bool publishes = allows(documentsPublishPermission);
+    const bool archives = allows(documentsArchivePermission);
+    for (const QJsonObject &row : std::as_const(m_rows)) {
+        const QJsonObject data = row.value(u"data"_s).toObject();
+        const QJsonValue state = row.value(u"state"_s);
+        const bool internalOnly = data.value(u"internalOnly"_s) == QJsonValue(true);
+        auto *card = new SecuritySurface;
+        card->column()->addWidget(corporateTitle(securityText(data.value(u"title"_s)), currentTheme().titleSmall));
+        const QString fileName = securityValueText(data.value(u"fileName"_s));
+        card->column()->addWidget(new AdminFact(u"نام فایل"_s, fileName.isEmpty() ? u"—"_s : fileName));
+        card->column()->addWidget(new AdminFact(u"حجم"_s, persianNumber(data.value(u"sizeBytes"_s).toVariant()) + u" بایت"_s));
+        card->column()->addWidget(
+            new AdminFact(u"دسترسی"_s, internalOnly ? u"فقط داخلی"_s : u"قابل بررسی برای انتشار"_s));
+        card->column()->addWidget(new AdminFact(u"وضعیت"_s, corporateDocumentStateName(state)));
+        auto *actions = new QHBoxLayout;
+        actions->setContentsMargins(0, 0, 0, 0);
+        QAbstractButton *download = nullptr;
+        if (downloads) {
+            auto *button = new TonalButton(u"دانلود سند"_s);
+            button->setIconName(u"round/download"_s);
+            connect(button, &QAbstractButton::clicked, this, [this, row] { this->download(row); });
+            actions->addWidget(button);
+            download = button;
+        }
+        QAbstractButton *publish = nullptr;
+        if (publishes && state != QJsonValue(3) && state != QJsonValue(4) && !internalOnly) {
+            auto *button = new TonalButton(u"انتشار سند"_s);
+            connect(button, &QAbstractButton::clicked, this, [this, row] { this->publish(row); });
+            actions->addWidget(button);
+            publish = button;
+        }
+        QAbstractButton *archive = nullptr;
+        if (archives && state != QJsonValue(4)) {
+            auto *button = new TonalButton(u"بایگانی سند"_s);
+            connect(button, &QAbstractButton::clicked, this, [this, row] { this->archive(row); });
+            actions->addWidget(button);
+            archive = button;
+        }
+        m_downloads.append(download);
+        m_publishes.append(publish);
+        m_archives.append(archive);
+        card->column()->addLayout(actions);
+        cards.append(card);
+    }
+    corporateRefill(m_listHolder, cards);
+}
+
+CorporateDocumentUploadPage::CorporateDocumentUploadPage(PortalClient *client, int ownerKind, QString ownerId,
+                                                         QWidget *parent)
+    : CorporateMutation(client, u"بارگذاری سند خصوصی"_s, parent), m_ownerKind(ownerKind), m_ownerId(std::move(ownerId)),
+      m_requestId(corporateRequestId())
+{
+    start();
+}
+
+CorporateDocumentUploadPage::~CorporateDocumentUploadPage()
+{
+    dropFile();
+}
+
+QString CorporateDocumentUploadPage::refusedUploadText()
+{
+    return u"سند ثبت نشد. اطلاعات و دسترسی را بررسی کنید."_s;
+}
+
+QString CorporateDocumentUploadPage::uncertainUploadText()
+{
+    return u"نتیجه مشخص نیست. همین فایل و درخواست را پیگیری کنید."_s;
+}
+
+void CorporateDocumentUploadPage::dropFile()
+{
+    if (m_file)
+        wipeBytes(m_file->bytes);
+    m_file.reset();
+}
+
+QCoro::Task<> CorporateDocumentUploadPage::pickFile()
+{
+    if (!allows(permission()) || isBusy() || isUncertain())
+        co_return;
+    QPointer<CorporateDocumentUploadPage> self(this);
+    setBusy(true);
+    rebuild();
+    bool failed = false;
+    std::optional<CorporatePickedFile> picked;
+    QImage preview;
+    try {
+        picked = co_await pickCorporateFile(false);
+        if (self && picked && picked->contentType.startsWith(u"image/"_s))
+            preview = co_await QtConcurrent::run(documentsPreviewImage, picked->bytes, self->devicePixelRatioF());
+    } catch (...) {
+        failed = true;
+    }
+    if (!self) {
+        if (picked)
+            wipeBytes(picked->bytes);
+        co_return;
+    }
+    if (picked && allows(permission())) {
+        takeFile(std::move(*picked));
+        if (m_preview && !preview.isNull()) {
+            QPixmap pixmap = QPixmap::fromImage(preview);
+            pixmap.setDevicePixelRatio(devicePixelRatioF());
+            m_preview->setPixmap(pixmap);
+            m_preview->show();
+        }
+    } else if (picked) {
+        wipeBytes(picked->bytes);
+    }
+    if (failed && allows(permission()))
+        setError(u"فایل PDF، JPEG یا PNG تا هشت مگابایت انتخاب کنید."_s);
+    setBusy(false);
+    rebuild();
+}
+
+void CorporateDocumentUploadPage::takeFile(CorporatePickedFile file)
+{
+    dropFile();
+    m_file = std::move(file);
+    // Another file is another request.
+    m_requestId = corporateRequestId();
+    m_fileStale = true;
+    setError(std::nullopt);
+    noteEdits();
+    rebuild();
+}
+
+QCoro::Task<> CorporateDocumentUploadPage::submit()
+{
+    if (!allows(permission()) || isBusy() || !m_file || !m_form)
+        co_return;
+    if (!m_pending && !m_form->validate())
+        co_return;
+    QPointer<CorporateDocumentUploadPage> self(this);
+    setBusy(true);
+    setError(std::nullopt);
+    setNotice(std::nullopt);
+    rebuild();
+    if (!m_pending) {
+        OrderedJson values;
+        bool unreadable = false;
+        try {
+            values = governancePayload(corporateDocumentUploadFields(), m_form->values());
+        } catch (...) {
+            unreadable = true;
+        }
+        if (unreadable) {
+            setError(refusedUploadText());
+            setBusy(false);
+            rebuild();
+            co_return;
+        }
+        // Hashing 8 MiB takes longer than a frame: off the UI thread.
+        const QString digest = co_await QtConcurrent::run(documentDigest, m_file->bytes);
+        if (!self)
+            co_return;
+        QString token;
+        const TokenStep step = co_await obtainActionToken(permission(), u"documents.upload"_s, m_requestId, &token);
+        if (step == TokenStep::Closed || !self)
+            co_return;
+        if (step == TokenStep::Stopped)
+            co_return;
+        if (step == TokenStep::Failed) {
+            // Nothing was sent: a definite failure. The form stays editable and the next press
+            // asks for a token again under the same request id.
+            setUncertain(false);
+            setError(refusedUploadText());
+            rebuild();
+            co_return;
+        }
+        m_pending = documentUploadMetadata(m_ownerKind, m_ownerId, values, m_requestId, token, *m_file, digest);
+        setBusy(true);
+        rebuild();
+    }
+    bool done = false;
+    bool uncertain = false;
+    try {
+        const QJsonValue reply = co_await api()->uploadCorporateDocument(*m_pending, m_file->bytes);
+        if (self && allows(permission())) {
+            if (!documentReceiptComplete(reply, m_requestId))
+                throw PortalFailure(u"رسید ناقص"_s, true);
+            done = true;
+        }
+    } catch (const PortalFailure &failure) {
+        uncertain = failure.outcomeUnknown();
+    } catch (...) {
+        uncertain = false;
+    }
+    if (!self)
+        co_return;
+    if (!allows(permission())) {
+        setBusy(false);
+        rebuild();
+        co_return;
+    }
+    if (done) {
+        m_pending.reset();
+        setUncertain(false);
+        forgetEdits();
+        dropFile();
+        setBusy(false);
+        closePage(this);
+        co_return;
+    }
+    setUncertain(uncertain);
+    if (!uncertain) {
+        m_pending.reset();
+        m_requestId = corporateRequestId();
+    }
+    setError(uncertain ? uncertainUploadText() : refusedUploadText());
+    setBusy(false);
+    rebuild();
+}
+
+QWidget *CorporateDocumentUploadPage::createBody()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    QPointer<CorporateDocumentUploadPage> self(this);
+    m_form = new ContentFields(api(), corporateDocumentUploadFields(), m_values, true, [self] {
+        if (self) {
+            self->m_values = self->m_form->values();
+            self->noteEdits();
+        }
+    });
+    column->addWidget(m_form);
+    watchEdits(m_form);
+
+    auto *fileCard = new SecuritySurface;
+    fileCard->column()->addWidget(new SecurityHeading(u"فایل سند"_s));
+    m_fileHolder = corporateHolder();
+    fileCard->column()->addWidget(m_fileHolder);
+    m_preview = new QLabel;
+    m_preview->setFixedHeight(documentsPreviewHeight);
+    m_preview->setAlignment(Qt::AlignCenter);
+    m_preview->hide();
+    fileCard->column()->addWidget(m_preview);
+    auto *pick = new TonalButton(u"انتخاب فایل"_s);
+    pick->setIconName(u"round/insert_drive_file"_s);
+    m_pick = pick;
+    connect(pick, &QAbstractButton::clicked, this, [this] { pickFile(); });
+    fileCard->column()->addWidget(pick);
+    column->addWidget(fileCard);
+
+    auto *submitButton = new FilledButton;
+    submitButton->setIconName(u"round/upload"_s);
+    m_submit = submitButton;
+    connect(submitButton, &QAbstractButton::clicked, this, [this] { submit(); });
+    column->addWidget(submitButton);
+    auto *cancel = new TonalButton(u"انصراف"_s);
+    m_cancel = cancel;
+    connect(cancel, &QAbstractButton::clicked, this, [this] {
+        if (isBusy())
+            return;
+        // The user's own way out: unsaved edits are asked about first.
+        PageNavigator *navigator = PageNavigator::of(this);
+        if (navigator && navigator->top() == this)
+            navigator->goBack();
+        else
+            closePage(this);
+    });
+    column->addWidget(cancel);
+    return body;
+}
+
+void CorporateDocumentUploadPage::refreshBody()
+{
+    if (m_fileStale)
+        fillFile();
+    const bool editable = !isBusy() && !isUncertain();
+    m_form->setFormEnabled(editable);
+    m_pick->setEnabled(editable);
+    m_submit->setText(isUncertain() ? followUpLabel() : u"ثبت سند در مخزن خصوصی"_s);
+    m_submit->setEnabled(!isBusy() && m_file.has_value());
+    m_cancel->setEnabled(!isBusy());
+}
+
+void CorporateDocumentUploadPage::fillFile()
+{
+    m_fileStale = false;
+    QList<QWidget *> facts;
+    if (m_file) {
+        facts.append(new AdminFact(u"نام فایل"_s, m_file->fileName));
+        facts.append(new AdminFact(u"حجم"_s, persianNumber(m_file->bytes.size()) + u" بایت"_s));
+    }
+    if (!m_file || !m_file->contentType.startsWith(u"image/"_s)) {
+        m_preview->clear();
+        m_preview->hide();
+    }
+    corporateRefill(m_fileHolder, facts);
+}
+
+} // namespace korvath

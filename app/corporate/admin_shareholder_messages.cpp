@@ -1,0 +1,323 @@
+#include "corporate/admin_shareholder_messages.h"
+
+#include "admin_console/admin_fact.h"
+#include "admin_console/page_closing.h"
+#include "admin_console/security_replies.h"
+#include "admin_console/security_surface.h"
+#include "core/kit/chip.h"
+#include "core/kit/form_text_field.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+#include "core/text/persian_format.h"
+#include "corporate/corporate_page_parts.h"
+#include "corporate/corporate_page_replies.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 messagesDeletePermission = 1099;
+constexpr int messagesPageSize = 20;
+
+} // namespace
+
+AdminShareholderMessagesPage::AdminShareholderMessagesPage(PortalClient *client, QWidget *parent)
+    : ContentState(client, u"پیام‌های سهامداران"_s, parent)
+{
+    setRetry([this] { reload(); });
+    start();
+}
+
+void AdminShareholderMessagesPage::load()
+{
+    reload();
+}
+
+QCoro::Task<> AdminShareholderMessagesPage::reload()
+{
+    // Not a coroutine itself: the load's steps are handed to runLoad as they are.
+    if (!allows(permission()))
+        return corporateNoLoad();
+    m_rows.clear();
+    m_rowsStale = true;
+    const CorporateQuery query = messagesQuery(m_page, m_search ? m_search->text() : QString(), m_readFilter);
+    PortalClient *client = api();
+    QPointer<AdminShareholderMessagesPage> self(this);
+    return runLoad(
+        [client, query] { return client->read(u"Shareholder/GetMessages"_s, true, std::nullopt, query); },
+        [self](const QJsonValue &data) {
+            const CorporateListPage page = messagesListReply(data);
+            self->m_rows = page.rows;
+            self->m_total = page.total;
+            self->m_rowsStale = true;
+        },
+        u"پیام‌ها دریافت نشدند. دوباره تلاش کنید."_s, true);
+}
+
+void AdminShareholderMessagesPage::setReadFilter(std::optional<bool> filter)
+{
+    if (isBusy())
+        return;
+    m_readFilter = filter;
+    m_page = 1;
+    reload();
+}
+
+void AdminShareholderMessagesPage::search()
+{
+    if (isBusy())
+        return;
+    m_page = 1;
+    reload();
+}
+
+void AdminShareholderMessagesPage::goToPage(int page)
+{
+    if (page < 1 || isBusy())
+        return;
+    m_page = page;
+    reload();
+}
+
+QCoro::Task<> AdminShareholderMessagesPage::openMessage(QJsonObject row)
+{
+    if (!allows(permission()) || isBusy())
+        co_return;
+    const QJsonValue id = row.value(u"id"_s);
+    // Only a whole number names a message.
+    if (!id.isDouble() || id.toDouble() != double(id.toInteger()))
+        co_return;
+    QPointer<AdminShareholderMessagesPage> self(this);
+    co_await pushAndWait(this, new ShareholderMessageDetail(api(), id.toInteger()), u"/panel/corporate/messages/detail"_s);
+    if (self && allows(permission()))
+        co_await reload();
+}
+
+QCoro::Task<> AdminShareholderMessagesPage::removeMessage(QJsonObject row)
+{
+    if (!allows(messagesDeletePermission) || isBusy() || isUncertain())
+        co_return;
+    QPointer<AdminShareholderMessagesPage> self(this);
+    const bool confirmed =
+        co_await confirm(u"حذف پیام"_s, u"پیام «"_s + securityValueText(row.value(u"subject"_s)) + u"» حذف شود؟"_s);
+    if (!self || !confirmed || !allows(messagesDeletePermission))
+        co_return;
+    const QJsonObject body{{u"id"_s, row.value(u"id"_s)}};
+    // A named local: g++ 12 destroys a lambda made inside a co_await expression twice, and this
+    // one holds a QPointer, whose tracking count would then be released once too often.
+    Success reloadAfter = then([self](const QJsonValue &) {
+        if (self)
+            self->reload();
+    });
+    co_await mutate(messagesDeletePermission, u"Shareholder/DeleteMessage"_s, body, std::move(reloadAfter));
+}
+
+QWidget *AdminShareholderMessagesPage::createBody()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto *searchRow = new QHBoxLayout;
+    m_search = new FormTextField(u"جست‌وجوی پیام‌ها"_s);
+    m_search->setMaxLength(200);
+    m_search->setTextDirection(Qt::RightToLeft);
+    connect(m_search->lineEdit(), &QLineEdit::returnPressed, this, [this] { search(); });
+    auto *searchButton = new IconButton(u"round/search"_s, u"جست‌وجو"_s);
+    m_searchButton = searchButton;
+    connect(searchButton, &QAbstractButton::clicked, this, [this] { search(); });
+    searchRow->addWidget(m_search, 1);
+    searchRow->addWidget(searchButton, 0, Qt::AlignBottom);
+    column->addLayout(searchRow);
+
+    auto *chips = new QHBoxLayout;
+    const QList<std::pair<QString, std::optional<bool>>> filters{
+        {u"همه"_s, std::nullopt}, {u"خوانده نشده"_s, false}, {u"خوانده شده"_s, true}};
+    for (const auto &[label, filter] : filters) {
+        auto *chip = new Chip(label);
+        chip->setCheckable(true);
+        connect(chip, &QAbstractButton::clicked, this, [this, filter = filter] {
+            setReadFilter(filter);
+            rebuild();
+        });
+        m_chips.append(chip);
+        chips->addWidget(chip);
+    }
+    chips->addStretch(1);
+    column->addLayout(chips);
+
+    auto *countRow = new QHBoxLayout;
+    m_count = new TextBlock;
+    auto *refresh = new TonalButton(u"تازه‌سازی"_s);
+    refresh->setIconName(u"round/refresh"_s);
+    m_refresh = refresh;
+    connect(refresh, &QAbstractButton::clicked, this, [this] { reload(); });
+    countRow->addWidget(m_count, 1);
+    countRow->addWidget(refresh);
+    column->addLayout(countRow);
+
+    m_list = corporateHolder();
+    column->addWidget(m_list);
+
+    const CorporatePager pager = corporatePager();
+    m_previous = pager.previous;
+    m_next = pager.next;
+    m_pageNumber = pager.number;
+    connect(m_previous, &QAbstractButton::clicked, this, [this] { goToPage(m_page - 1); });
+    connect(m_next, &QAbstractButton::clicked, this, [this] { goToPage(m_page + 1); });
+    column->addWidget(pager.row);
+    return body;
+}
+
+void AdminShareholderMessagesPage::refreshBody()
+{
+    if (m_rowsStale)
+        fillRows();
+    const bool busy = isBusy();
+    m_searchButton->setEnabled(!busy);
+    const std::optional<bool> choices[] = {std::nullopt, false, true};
+    for (qsizetype index = 0; index < m_chips.size(); ++index) {
+        m_chips.at(index)->setChecked(choices[index] == m_readFilter);
+        m_chips.at(index)->setEnabled(!busy);
+    }
+    m_count->setText(persianNumber(m_total) + u" پیام"_s);
+    m_refresh->setEnabled(!busy);
+    for (QAbstractButton *open : std::as_const(m_openButtons))
+        open->setEnabled(!busy);
+    const bool deletes = allows(messagesDeletePermission);
+    for (QAbstractButton *remove : std::as_const(m_deleteButtons)) {
+        if (remove) {
+            remove->setVisible(deletes);
+            remove->setEnabled(!busy && !isUncertain());
+        }
+    }
+    m_previous->setEnabled(m_page > 1 && !busy);
+    m_next->setEnabled(qint64(m_page) * messagesPageSize < m_total && !busy);
+    m_pageNumber->setText(persianDigits(QString::number(m_page)));
+}
+
+void AdminShareholderMessagesPage::fillRows()
+{
+    m_rowsStale = false;
+    m_openButtons.clear();
+    m_deleteButtons.clear();
+    QList<QWidget *> cards;
+    if (m_rows.isEmpty()) {
+        auto *empty = new SecuritySurface;
+        empty->column()->addWidget(new TextBlock(u"پیامی مطابق این فیلتر وجود ندارد."_s));
+        cards.append(empty);
+    }
+    const bool deletes = allows(messagesDeletePermission);
+    for (const QJsonObject &row : m_rows) {
+        auto *card = new SecuritySurface;
+        card->column()->addWidget(corporateTitle(securityValueText(row.value(u"subject"_s)), currentTheme().titleSmall));
+        card->column()->addWidget(securityFact(u"فرستنده"_s, row.value(u"senderName"_s)));
+        card->column()->addWidget(new AdminFact(u"تاریخ"_s, securityDate(row.value(u"createdAt"_s))));
+        const bool unread = row.value(u"readAt"_s).isNull() || row.value(u"readAt"_s).isUndefined();
+        card->column()->addWidget(new AdminFact(u"وضعیت"_s, unread ? u"خوانده نشده"_s : u"خوانده شده"_s));
+        auto *actions = new QHBoxLayout;
+        auto *open = new FilledButton(u"بازکردن پیام"_s);
+        open->setIconName(unread ? u"round/mark_email_unread"_s : u"round/mail"_s);
+        connect(open, &QAbstractButton::clicked, this, [this, row] { openMessage(row); });
+        actions->addWidget(open);
+        m_openButtons.append(open);
+        QAbstractButton *remove = nullptr;
+        if (deletes) {
+            auto *button = new TonalButton(u"حذف پیام"_s);
+            button->setIconName(u"round/delete"_s);
+            connect(button, &QAbstractButton::clicked, this, [this, row] { removeMessage(row); });
+            actions->addWidget(button);
+            remove = button;
+        }
+        m_deleteButtons.append(remove);
+        card->column()->addLayout(actions);
+        cards.append(card);
+    }
+    corporateRefill(m_list, cards);
+}
+
+ShareholderMessageDetail::ShareholderMessageDetail(PortalClient *client, qint64 id, QWidget *parent)
+    : ContentState(client, u"متن پیام"_s, parent), m_id(id)
+{
+    setRetry([this] { reload(); });
+    start();
+}
+
+void ShareholderMessageDetail::load()
+{
+    reload();
+}
+
+QCoro::Task<> ShareholderMessageDetail::reload()
+{
+    if (!allows(permission()))
+        return corporateNoLoad();
+    m_detail.reset();
+    m_stale = true;
+    PortalClient *client = api();
+    const qint64 id = m_id;
+    QPointer<ShareholderMessageDetail> self(this);
+    return runLoad(
+        [client, id] { return client->submit(u"Shareholder/OpenMessage"_s, QJsonObject{{u"id"_s, id}}); },
+        [self, id](const QJsonValue &data) {
+            self->m_detail = messageDetailReply(data, id);
+            self->m_stale = true;
+        },
+        u"متن پیام دریافت نشد. دوباره تلاش کنید."_s, false);
+}
+
+QWidget *ShareholderMessageDetail::createBody()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_card = corporateHolder();
+    column->addWidget(m_card);
+    auto *back = new TonalButton(u"بازگشت به پیام‌ها"_s);
+    m_back = back;
+    connect(back, &QAbstractButton::clicked, this, [this] {
+        if (!isBusy())
+            closePage(this);
+    });
+    column->addWidget(back);
+    return body;
+}
+
+void ShareholderMessageDetail::refreshBody()
+{
+    if (!m_stale)
+        return;
+    m_stale = false;
+    if (!m_detail) {
+        corporateRefill(m_card, {});
+        return;
+    }
+    auto *card = new SecuritySurface;
+    card->column()->addWidget(corporateTitle(securityValueText(m_detail->value(u"subject"_s)), currentTheme().titleLarge));
+    card->column()->addWidget(securityFact(u"فرستنده"_s, m_detail->value(u"senderName"_s)));
+    card->column()->addWidget(new AdminFact(u"تاریخ"_s, securityDate(m_detail->value(u"createdAt"_s))));
+    card->column()->addWidget(new SecurityHeading(u"متن پیام"_s));
+    // Server text, shown as plain text and selectable.
+    auto *text = new QLabel(m_detail->value(u"body"_s).toString());
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setLayoutDirection(Qt::RightToLeft);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    card->column()->addWidget(text);
+    corporateRefill(m_card, {card});
+}
+
+} // namespace korvath

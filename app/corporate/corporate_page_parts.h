@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/kit/theme.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+class QAbstractButton;
+class QWidget;
+
+namespace korvath {
+
+class TextBlock;
+
+// Small parts the corporate list and detail pages share.
+
+// An empty column whose content corporateRefill replaces.
+QWidget *corporateHolder();
+// Drops the holder's old content (deleted later) and lays the new in its place.
+void corporateRefill(QWidget *holder, const QList<QWidget *> &children);
+// A bold title in a text style.
+TextBlock *corporateTitle(const QString &text, TextStyle style);
+// A load that had nothing to do.
+QCoro::Task<> corporateNoLoad();
+
+// The pager row: "قبلی", the page number, "بعدی".
+struct CorporatePager
+{
+    QWidget *row = nullptr;
+    QAbstractButton *previous = nullptr;
+    TextBlock *number = nullptr;
+    QAbstractButton *next = nullptr;
+};
+CorporatePager corporatePager();
+
+} // namespace korvath
