@@ -119,6 +119,12 @@ std::optional<DevReply> corporateAuthorize(const SampleApi &api, const RecordedR
     for (qint64 permission : permissions) {
         if (claims->permissions.contains(permission))
             return std::nullopt;
+        if (permission == corporateShareholders) {
+            QMutexLocker lock(&api.stateLock());
+            const SampleMember *member = api.accounts().find(claims->userName);
+            if (member && member->profile.value(QStringLiteral("isShareholder")) == QJsonValue(true))
+                return std::nullopt;
+        }
     }
     return DevReply::raw(403, "{}", "application/json");
 }
@@ -390,6 +396,7 @@ bool installCorporateSamples(SampleApi &api, QString *error)
         return false;
     auto store = std::make_shared<CorporateStore>(sample->object());
     api.setCorporate(store);
+    installCorporateMemberSamples(api, store);
     return installCorporateRegisterSamples(api, store, error) && installCorporateMetricSamples(api, store, error)
         && installCorporateAssetSamples(api, store, error);
 }
