@@ -13,7 +13,6 @@
 //   or of more than 16,000,000 pixels.
 #include "core/kit/bounded_photo.h"
 #include "corporate/asset_photo_bytes.h"
-#include "corporate/corporate_pages.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>

@@ -1,5 +1,9 @@
 #include "corporate/asset_photo_bytes.h"
 
+#include "core/kit/bounded_photo.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -47,6 +51,16 @@ const QStringList &memberPhotoTypes()
 std::optional<QByteArray> memberPhotoBytes(const QJsonValue &value)
 {
     return photoDataUrlBytes(value, memberPhotoTypes());
+}
+
+QList<QImage> decodeMemberPhotos(const QJsonValue &reply, int width)
+{
+    QList<QImage> photos;
+    for (const QJsonValue &item : reply.toArray()) {
+        const std::optional<QByteArray> bytes = memberPhotoBytes(item.toObject().value(u"dataUrl"_s));
+        photos.append(bytes ? decodeBoundedPhoto(*bytes, width).value_or(QImage()) : QImage());
+    }
+    return photos;
 }
 
 } // namespace korvath

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QJsonValue>
+#include <QList>
 #include <QStringList>
 
 #include <optional>
@@ -19,5 +21,9 @@ std::optional<QByteArray> assetPhotoBytes(const QJsonValue &value);
 // The photo types a shareholder's asset page shows: JPEG, PNG and WebP.
 const QStringList &memberPhotoTypes();
 std::optional<QByteArray> memberPhotoBytes(const QJsonValue &value);
+// The photos of a members' asset reply (a list of {"dataUrl"}), each decoded with the bounded
+// decoder at `width`: a null image where the data URL or its bytes cannot be shown. Safe off
+// the UI thread.
+QList<QImage> decodeMemberPhotos(const QJsonValue &reply, int width);
 
 } // namespace korvath

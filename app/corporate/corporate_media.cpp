@@ -18,7 +18,6 @@
 #include <QJsonArray>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -37,74 +36,11 @@ constexpr int mediaStatsTwoColumnsFrom = 600;
 constexpr int mediaStatsCardGap = 16;
 constexpr int mediaStatsRowGap = 12;
 
-struct MediaStatsRow
-{
-    const char16_t *title;
-    const char16_t *asset;
-    const char16_t *noun;
-};
-
-// The medium table, 1 to 9.
-const MediaStatsRow mediaStatsTable[] = {
-    {u"وب‌سایت کوروات", u"rss", u"دنبال‌کننده"},
-    {u"آپارات", u"aparat", u"دنبال‌کننده"},
-    {u"اینستاگرام", u"instagram", u"دنبال‌کننده"},
-    {u"یوتیوب", u"youtube", u"دنبال‌کننده"},
-    {u"بله", u"bale", u"عضو"},
-    {u"روبیکا", u"rubika", u"عضو"},
-    {u"روبینو", u"rubino", u"دنبال‌کننده"},
-    {u"تلگرام", u"telegram", u"عضو"},
-    {u"ایکس", u"x", u"دنبال‌کننده"},
-};
-
 TextBlock *mediaStatsBlock(const QString &text, const TextStyle &style)
 {
     auto *block = new TextBlock(text);
     block->setTextStyle(style);
     return block;
-}
-
-// A year and a month of 1 to 12, both digits to the text's end.
-std::optional<std::pair<QString, int>> mediaStatsMonth(const QString &text)
-{
-    static const QRegularExpression form(uR"(\A([0-9]+)/([0-9]{1,2})\z)"_s);
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const int month = match.captured(2).toInt();
-    if (month < 1 || month > 12)
-        return std::nullopt;
-    QString year = match.captured(1);
-    while (year.size() > 1 && year.startsWith(u'0'))
-        year.remove(0, 1);
-    return std::pair{year, month};
-}
-
-// Compares two digit texts without leading zeros by value.
-int mediaStatsCompareDigits(const QString &a, const QString &b)
-{
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    return a.compare(b);
-}
-
-// a − b for digit texts with a ≥ b, as digits without leading zeros.
-QString mediaStatsSubtract(const QString &a, const QString &b)
-{
-    QString result(a.size(), u'0');
-    int borrow = 0;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const qsizetype ai = a.size() - 1 - i;
-        const qsizetype bi = b.size() - 1 - i;
-        int digit = (a.at(ai).unicode() - u'0') - borrow - (bi >= 0 ? b.at(bi).unicode() - u'0' : 0);
-        borrow = digit < 0 ? 1 : 0;
-        if (digit < 0)
-            digit += 10;
-        result[ai] = QChar(char16_t(u'0' + digit));
-    }
-    while (result.size() > 1 && result.startsWith(u'0'))
-        result.remove(0, 1);
-    return result;
 }
 
 QString mediaStatsMembers(const QJsonValue &members)
@@ -188,108 +124,13 @@ private:
 
 } // namespace
 
-std::optional<MemberMedium> memberMedium(const QJsonValue &number)
-{
-    const std::optional<qint64> whole = jsonWholeNumber(number);
-    if (!whole)
-        return std::nullopt;
-    MemberMedium medium;
-    medium.number = *whole;
-    if (*whole >= 1 && *whole <= 9) {
-        const MediaStatsRow &row = mediaStatsTable[*whole - 1];
-        medium.known = true;
-        medium.title = QString::fromUtf16(row.title);
-        medium.asset = QString::fromUtf16(row.asset);
-        medium.noun = QString::fromUtf16(row.noun);
-    } else {
-        medium.asset = u"rss"_s;
-        medium.noun = QString::fromUtf16(mediaStatsTable[0].noun);
-    }
-    return medium;
-}
-
 QColor memberMediumAccent(qint64 number)
 {
     if (number >= 2 && number <= 9) {
-        if (const std::optional<QColor> colour = socialBadgeColor(QString::fromUtf16(mediaStatsTable[number - 1].asset)))
+        if (const std::optional<QColor> colour = socialBadgeColor(memberMedium(QJsonValue(double(number)))->asset))
             return *colour;
     }
     return currentTheme().colors.primary;
-}
-
-bool memberMonthBefore(const QString &a, const QString &b)
-{
-    const auto left = mediaStatsMonth(a);
-    const auto right = mediaStatsMonth(b);
-    if (left && right) {
-        if (const int years = mediaStatsCompareDigits(left->first, right->first))
-            return years < 0;
-        return left->second < right->second;
-    }
-    if (left || right)
-        return bool(left);
-    return a < b;
-}
-
-QList<MemberMediaSeries> memberMediaTrend(const QJsonValue &trend)
-{
-    QList<MemberMediaSeries> media;
-    for (const QJsonValue &item : trend.toArray()) {
-        if (!item.isObject())
-            continue;
-        const QJsonObject point = item.toObject();
-        const std::optional<qint64> channel = jsonWholeNumber(point.value(u"channel"_s));
-        if (!channel)
-            continue;
-        auto found = std::find_if(media.begin(), media.end(), [&](const MemberMediaSeries &s) { return s.channel == *channel; });
-        if (found == media.end()) {
-            media.append(MemberMediaSeries{*channel, {}});
-            found = media.end() - 1;
-        }
-        found->points.append(point);
-    }
-    for (MemberMediaSeries &series : media) {
-        std::stable_sort(series.points.begin(), series.points.end(), [](const QJsonObject &a, const QJsonObject &b) {
-            return memberMonthBefore(jsonTextForm(a.value(u"month"_s)), jsonTextForm(b.value(u"month"_s)));
-        });
-    }
-    return media;
-}
-
-std::optional<QString> memberWholeCount(const QJsonValue &value)
-{
-    QString text;
-    if (value.isDouble()) {
-        if (!jsonWholeNumber(value))
-            return std::nullopt;
-        text = jsonTextForm(value);
-    } else if (value.isString()) {
-        text = value.toString();
-    } else {
-        return std::nullopt;
-    }
-    static const QRegularExpression digits(uR"(\A[0-9]+\z)"_s);
-    if (!digits.match(text).hasMatch())
-        return std::nullopt;
-    while (text.size() > 1 && text.startsWith(u'0'))
-        text.remove(0, 1);
-    return text;
-}
-
-QString memberCountChange(const QJsonValue &newer, const QJsonValue &older, bool history)
-{
-    const std::optional<QString> now = memberWholeCount(newer);
-    if (!now)
-        return u"آمار ثبت نشده است"_s;
-    const std::optional<QString> before = memberWholeCount(older);
-    if (!before)
-        return u"اولین آمار ثبت‌شده"_s;
-    const int order = mediaStatsCompareDigits(*now, *before);
-    const QString tail = history ? u" نسبت به ماه قبل"_s : QString();
-    if (order == 0)
-        return u"بدون تغییر"_s + tail;
-    const QString difference = order > 0 ? mediaStatsSubtract(*now, *before) : mediaStatsSubtract(*before, *now);
-    return persianNumber(difference) + u" نفر "_s + (order > 0 ? u"افزایش"_s : u"کاهش"_s) + tail;
 }
 
 MemberMediaHistory::MemberMediaHistory(QList<QJsonObject> history, QColor color, QWidget *parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "corporate/member_records.h"
+
 #include <QColor>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -17,40 +19,8 @@ namespace korvath {
 class ClockAnimation;
 class TextBlock;
 
-// One medium of the member numbering ("channel" of a trend point, "entryKind" of a record).
-struct MemberMedium
-{
-    qint64 number = 0;
-    // In the medium table (1 to 9).
-    bool known = false;
-    QString title;
-    // The channel's picture key ("telegram", …; "rss" for the site and unknown numbers).
-    QString asset;
-    // What its count counts: "عضو" or "دنبال‌کننده".
-    QString noun;
-};
-// The medium of a number; none when the value is not an integer.
-std::optional<MemberMedium> memberMedium(const QJsonValue &number);
 // The accent colour of a medium: its channel colour for 2 to 9, the theme's primary otherwise.
 QColor memberMediumAccent(qint64 number);
-
-// The trend points of one medium, oldest month first.
-struct MemberMediaSeries
-{
-    qint64 channel = 0;
-    QList<QJsonObject> points;
-};
-// The media of "mediaTrend" in the order they first appear, each with its points sorted by
-// year and month as numbers; an unreadable month sorts by its text after the readable ones.
-// Points without an integer "channel" are left out.
-QList<MemberMediaSeries> memberMediaTrend(const QJsonValue &trend);
-// Whether month text `a` sorts before `b` in that order.
-bool memberMonthBefore(const QString &a, const QString &b);
-// A count read as a whole number of any size (a JSON whole number, or a text of ASCII digits
-// to its very end): its decimal digits without leading zeros; none for anything else.
-std::optional<QString> memberWholeCount(const QJsonValue &value);
-// The change line between two counts: on a card, or in the history (with " نسبت به ماه قبل").
-QString memberCountChange(const QJsonValue &newer, const QJsonValue &older, bool history);
 
 // The month-by-month history of one medium.
 class MemberMediaHistory : public QWidget

@@ -4,7 +4,6 @@
 #include "corporate/asset_photo_bytes.h"
 #include "corporate/corporate_media.h"
 #include "core/kit/account_boundary.h"
-#include "core/kit/bounded_photo.h"
 #include "core/kit/data_section.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
@@ -25,12 +24,10 @@
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
-#include <cmath>
 #include <stdexcept>
 
 namespace korvath {
@@ -39,72 +36,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Assets come 12 to a page.
-constexpr int memberPageAssetsPerPage = 12;
 // The width photos are decoded at: the widest the 460 px window shows them.
 constexpr int memberPagePhotoWidth = 460;
-
-const QList<QPair<QString, QString>> &memberPageLabels()
-{
-    static const QList<QPair<QString, QString>> labels{
-        {u"summary"_s, u"شرح"_s},
-        {u"name"_s, u"نام"_s},
-        {u"date"_s, u"تاریخ"_s},
-        {u"endsOn"_s, u"پایان دوره"_s},
-        {u"amount"_s, u"مبلغ"_s},
-        {u"progress"_s, u"پیشرفت"_s},
-        {u"assetNumber"_s, u"شمارهٔ اموال"_s},
-        {u"brand"_s, u"برند"_s},
-        {u"model"_s, u"مدل"_s},
-        {u"purchasedOn"_s, u"تاریخ خرید"_s},
-        {u"purchasePrice"_s, u"مبلغ خرید"_s},
-        {u"custodianName"_s, u"تحویل‌گیرنده"_s},
-        {u"from"_s, u"از تاریخ"_s},
-        {u"to"_s, u"تا تاریخ"_s},
-        {u"income"_s, u"درآمد"_s},
-        {u"expense"_s, u"هزینه"_s},
-        {u"operatingDifference"_s, u"تفاوت عملیاتی"_s},
-        {u"cashCapital"_s, u"سرمایهٔ نقدی"_s},
-        {u"nonCashCapital"_s, u"سرمایهٔ غیرنقدی"_s},
-        {u"fundingDebt"_s, u"بدهی تأمین مالی"_s},
-        {u"cashIn"_s, u"دریافت نقدی"_s},
-        {u"cashOut"_s, u"پرداخت نقدی"_s},
-        {u"netCash"_s, u"خالص نقدی"_s},
-        {u"sourceTitle"_s, u"عنوان انتخابات"_s},
-        {u"responseCount"_s, u"تعداد مشارکت"_s},
-        {u"ownSharesAtVote"_s, u"سهام شما هنگام رأی‌دادن"_s},
-        {u"observedUtc"_s, u"تاریخ مشاهده"_s},
-        {u"sourceUpdatedUtc"_s, u"آخرین به‌روزرسانی"_s},
-        {u"followersAtEnd"_s, u"تعداد اعضا / دنبال‌کنندگان"_s},
-        {u"contentCount"_s, u"تعداد محتوا"_s},
-        {u"views"_s, u"بازدید"_s},
-        {u"likes"_s, u"پسندها"_s},
-        {u"comments"_s, u"دیدگاه‌ها"_s},
-        {u"shares"_s, u"اشتراک‌گذاری‌ها"_s},
-        {u"producedSeconds"_s, u"مدت محتوای تولیدشده (ثانیه)"_s},
-    };
-    return labels;
-}
-
-bool memberPageDateKey(const QString &key)
-{
-    static const QStringList keys{u"date"_s,        u"endsOn"_s,      u"purchasedOn"_s, u"from"_s,
-                                  u"to"_s,          u"observedUtc"_s, u"sourceUpdatedUtc"_s};
-    return keys.contains(key);
-}
 
 QString memberPageText(const QJsonValue &value)
 {
     return value.isString() ? value.toString() : QString();
-}
-
-// "title", else "name", as text (a non-text value counts as missing).
-QString memberPageHeading(const QJsonObject &record)
-{
-    const QJsonValue title = record.value(u"title"_s);
-    if (title.isString())
-        return title.toString();
-    return memberPageText(record.value(u"name"_s));
 }
 
 QList<QJsonObject> memberPageObjects(const QJsonValue &list)
@@ -315,7 +252,7 @@ QWidget *memberPageRecordCard(PortalClient *client, int kind, const QJsonObject 
     auto *card = new SecuritySurface;
     card->setObjectName(u"recordCard"_s);
     const Theme &theme = currentTheme();
-    TextBlock *heading = memberPageBlock(memberPageHeading(record), theme.titleMedium);
+    TextBlock *heading = memberPageBlock(memberRecordHeading(record), theme.titleMedium);
     heading->setObjectName(u"cardTitle"_s);
     card->column()->addWidget(heading);
     card->column()->addWidget(memberPageFieldRows(recordFields(record)));
@@ -356,62 +293,6 @@ QWidget *memberPageRecordCard(PortalClient *client, int kind, const QJsonObject 
 
 } // namespace
 
-QString memberFieldValue(const QString &key, const QJsonValue &value)
-{
-    const QString text = jsonTextForm(value);
-    if (memberPageDateKey(key))
-        return persianDateValue(text);
-    // An identifier: its digits, never grouped.
-    if (key == u"assetNumber"_s)
-        return persianDigits(text);
-    static const QRegularExpression digits(uR"(\A[0-9]+\z)"_s);
-    if (value.isDouble() || digits.match(text).hasMatch())
-        return persianNumber(text);
-    return text;
-}
-
-QList<MemberFieldRow> recordFields(const QJsonObject &record)
-{
-    QList<MemberFieldRow> rows;
-    for (const auto &[key, label] : memberPageLabels()) {
-        const QJsonValue value = record.value(key);
-        if (value.isUndefined() || value.isNull() || jsonTextForm(value).isEmpty())
-            continue;
-        rows.append({key, label, memberFieldValue(key, value)});
-    }
-    return rows;
-}
-
-std::optional<int> memberPageCount(int kind, int page, const QJsonObject &reply)
-{
-    const bool hasMore = reply.value(u"hasMore"_s) == QJsonValue(true);
-    const double total = kind == 18 ? reply.value(u"totalCount"_s).toDouble(0) : 0;
-    if (page <= 1 && !hasMore && (kind != 18 || !(double(page) * memberPageAssetsPerPage < total)))
-        return std::nullopt;
-    if (kind == 18) {
-        const double pages = std::ceil(total / memberPageAssetsPerPage);
-        return int(std::clamp(pages, double(page), 99999.0));
-    }
-    return hasMore ? page + 1 : page;
-}
-
-QString mediaSourceTitle(const QJsonObject &record)
-{
-    const QString text = memberPageHeading(record);
-    if (text == u"***"_s)
-        return text;
-    static const QHash<QString, QString> sources{
-        {u"aparat-local-catalog"_s, u"آپارات"_s},   {u"bale-bot"_s, u"بله"_s},
-        {u"telegram-bot"_s, u"تلگرام"_s},           {u"site-database"_s, u"وب‌سایت کوروات"_s},
-        {u"automatic-observation"_s, u"آمار رسانه"_s},
-    };
-    if (const auto found = sources.constFind(text); found != sources.constEnd())
-        return *found;
-    if (const std::optional<MemberMedium> medium = memberMedium(record.value(u"entryKind"_s)); medium && medium->known)
-        return medium->title;
-    return text.isEmpty() ? u"آمار رسانه"_s : text;
-}
-
 QScrollArea *memberScrollArea(QWidget *content, int margin)
 {
     auto *scroll = new QScrollArea;
@@ -446,16 +327,6 @@ QWidget *memberAreaPage(PortalClient *client, QWidget *title, std::function<QWid
     boundary->setKeepsContentForOwner(true);
     column->addWidget(new VeskSurface(boundary, true), 1);
     return page;
-}
-
-QList<QImage> decodeMemberPhotos(const QJsonValue &reply, int width)
-{
-    QList<QImage> photos;
-    for (const QJsonValue &item : reply.toArray()) {
-        const std::optional<QByteArray> bytes = memberPhotoBytes(item.toObject().value(u"dataUrl"_s));
-        photos.append(bytes ? decodeBoundedPhoto(*bytes, width).value_or(QImage()) : QImage());
-    }
-    return photos;
 }
 
 CorporatePage::CorporatePage(PortalClient *client, int kind, QWidget *parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "corporate/member_records.h"
 #include "core/kit/news_pagination.h"
 
 #include <QCoroTask>
@@ -22,27 +23,6 @@ namespace korvath {
 class DataSection;
 class PortalClient;
 class SwitchButton;
-
-// One labelled value of a published record.
-struct MemberFieldRow
-{
-    QString key;
-    QString label;
-    QString value;
-};
-
-// The rows members see of a record: the known keys in the label table's order, whatever the
-// record's own order; null, missing and empty values left out.
-QList<MemberFieldRow> recordFields(const QJsonObject &record);
-// The display text of one value: dates as Solar dates, numbers and digit texts grouped in
-// Persian digits, the asset number (an identifier) in Persian digits without grouping, any
-// other text as it is.
-QString memberFieldValue(const QString &key, const QJsonValue &value);
-// The number of pages the page row offers for a list reply, none when no row is shown; pages
-// hold 12 assets (kind 18), the other kinds only say whether a next page exists.
-std::optional<int> memberPageCount(int kind, int page, const QJsonObject &reply);
-// The display name of a media record's source or medium.
-QString mediaSourceTitle(const QJsonObject &record);
 
 // A pushed page of the shareholders' area: the app bar with `title` over a boundary for
 // shareholders that keeps its content across a renewal of the same owner's session.
@@ -102,9 +82,5 @@ public:
 private:
     QList<QWidget *> m_cards;
 };
-
-// The photos of one asset as decoded off the UI thread: a null image where the data URL or
-// its bytes cannot be shown.
-QList<QImage> decodeMemberPhotos(const QJsonValue &reply, int width);
 
 } // namespace korvath
