@@ -291,6 +291,22 @@ QWidget *memberPageRecordCard(PortalClient *client, int kind, const QJsonObject 
     return card;
 }
 
+// The page around a member body: the bar over a boundary for shareholders that keeps its
+// content across a renewal of the same owner's session.
+QWidget *memberPageShell(PortalClient *client, PortalPageAppBar *bar, std::function<QWidget *()> body)
+{
+    auto *page = new QWidget;
+    page->setObjectName(u"memberAreaPage"_s);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(bar);
+    auto *boundary = new AccountBoundary(client, std::move(body), true);
+    boundary->setKeepsContentForOwner(true);
+    column->addWidget(new VeskSurface(boundary, true), 1);
+    return page;
+}
+
 } // namespace
 
 QScrollArea *memberScrollArea(QWidget *content, int margin)
@@ -315,18 +331,16 @@ QScrollArea *memberScrollArea(QWidget *content, int margin)
 
 QWidget *memberAreaPage(PortalClient *client, QWidget *title, std::function<QWidget *()> body)
 {
-    auto *page = new QWidget;
-    page->setObjectName(u"memberAreaPage"_s);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     PortalPageAppBarOptions bar;
     bar.flexibleSpace = new VeskSurface;
-    column->addWidget(new PortalPageAppBar(title, bar));
-    auto *boundary = new AccountBoundary(client, std::move(body), true);
-    boundary->setKeepsContentForOwner(true);
-    column->addWidget(new VeskSurface(boundary, true), 1);
-    return page;
+    return memberPageShell(client, new PortalPageAppBar(title, bar), std::move(body));
+}
+
+QWidget *memberAreaPage(PortalClient *client, const QString &title, std::function<QWidget *()> body)
+{
+    PortalPageAppBarOptions bar;
+    bar.flexibleSpace = new VeskSurface;
+    return memberPageShell(client, new PortalPageAppBar(title, bar), std::move(body));
 }
 
 CorporatePage::CorporatePage(PortalClient *client, int kind, QWidget *parent)

@@ -27,6 +27,7 @@ class SwitchButton;
 // A pushed page of the shareholders' area: the app bar with `title` over a boundary for
 // shareholders that keeps its content across a renewal of the same owner's session.
 QWidget *memberAreaPage(PortalClient *client, QWidget *title, std::function<QWidget *()> body);
+QWidget *memberAreaPage(PortalClient *client, const QString &title, std::function<QWidget *()> body);
 // A page-surface scroll area holding `content` with the given side margins; the bottom margin
 // clears the shell's bars.
 QScrollArea *memberScrollArea(QWidget *content, int margin);

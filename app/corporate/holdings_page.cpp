@@ -71,8 +71,7 @@ CorporateMenu::CorporateMenu(PortalClient *client, QWidget *parent) : QWidget(pa
         if (!navigator)
             return;
         QPointer<PortalClient> client = m_client;
-        auto *title = new TextBlock(u"پیام خصوصی سهامدار"_s);
-        navigator->push(memberAreaPage(client, title, [client] { return new ShareholderMessage(client); }));
+        navigator->push(memberAreaPage(client, u"پیام خصوصی سهامدار"_s, [client] { return new ShareholderMessage(client); }));
     });
     column->addSpacing(8);
     column->addWidget(new HomeSectionHeading(u"گزارش‌ها و امور شرکت"_s, u"round/business"_s));
