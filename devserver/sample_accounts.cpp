@@ -88,33 +88,41 @@ SampleMember &SampleAccounts::create(const QString &userName)
     return member;
 }
 
-QJsonObject SampleAccounts::issueSession(const QString &userName)
+QJsonObject SampleAccounts::issueSession(const QString &userName, const QString &sid)
 {
     const QDateTime expires = QDateTime::currentDateTimeUtc().addSecs(sampleSessionSeconds);
     const SampleMember *member = find(userName);
-    const QString access = m_tokens.issue({userName, DevTokens::newSid(), member ? member->permissions : QSet<qint64>(), expires});
+    const QString session = sid.isEmpty() ? DevTokens::newSid() : sid;
+    const QString access = m_tokens.issue({userName, session, member ? member->permissions : QSet<qint64>(), expires});
     const QString refresh = QStringLiteral("refresh-") + DevTokens::newSid();
     m_refreshTokens.insert(refresh, userName);
+    m_refreshSids.insert(refresh, session);
     return QJsonObject{{QStringLiteral("accessToken"), access},
                        {QStringLiteral("refreshToken"), refresh},
                        {QStringLiteral("expiresAt"), expires.toSecsSinceEpoch()}};
 }
 
-QString SampleAccounts::takeRefresh(const QString &refreshToken)
+QString SampleAccounts::takeRefresh(const QString &refreshToken, QString *sid)
 {
+    const QString session = m_refreshSids.take(refreshToken);
+    if (sid)
+        *sid = session;
     return m_refreshTokens.take(refreshToken);
 }
 
 void SampleAccounts::revoke(const QString &refreshToken)
 {
     m_refreshTokens.remove(refreshToken);
+    m_refreshSids.remove(refreshToken);
 }
 
 void SampleAccounts::revokeAll(const QString &userName)
 {
     for (auto token = m_refreshTokens.begin(); token != m_refreshTokens.end();) {
-        if (token.value() == userName)
+        if (token.value() == userName) {
+            m_refreshSids.remove(token.key());
             token = m_refreshTokens.erase(token);
+        }
         else
             ++token;
     }

@@ -44,10 +44,12 @@ public:
     SampleMember *findByContact(const QString &email, const QString &mobile);
     SampleMember &create(const QString &userName);
 
-    // {"accessToken", "refreshToken", "expiresAt"} of a new session of the member.
-    QJsonObject issueSession(const QString &userName);
-    // The member of a refresh token, which is used up; empty when unknown.
-    QString takeRefresh(const QString &refreshToken);
+    // {"accessToken", "refreshToken", "expiresAt"} of a new session of the member; a renewal
+    // passes the session id ("sid") it keeps, a sign-in none for a new one.
+    QJsonObject issueSession(const QString &userName, const QString &sid = {});
+    // The member of a refresh token, which is used up; empty when unknown. `sid` receives the
+    // session id the token belongs to.
+    QString takeRefresh(const QString &refreshToken, QString *sid = nullptr);
     void revoke(const QString &refreshToken);
     // Ends every session of the member (a changed password).
     void revokeAll(const QString &userName);
@@ -56,6 +58,7 @@ private:
     const DevTokens &m_tokens;
     QHash<QString, SampleMember> m_members;
     QHash<QString, QString> m_refreshTokens; // refresh token → user name
+    QHash<QString, QString> m_refreshSids;   // refresh token → session id
 };
 
 } // namespace korvath::devserver

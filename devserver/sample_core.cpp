@@ -86,10 +86,12 @@ bool installCoreSamples(SampleApi &api, QString *)
     api.addAction(QStringLiteral("Authentication/RefreshToken"), [state, constApi](const RecordedRequest &request) {
         QMutexLocker lock(&constApi->stateLock());
         const QString refresh = request.jsonBody().value(QStringLiteral("refreshToken")).toString();
-        const QString user = constApi->accounts().takeRefresh(refresh);
+        // A renewal continues the same session: its "sid" stays.
+        QString sid;
+        const QString user = constApi->accounts().takeRefresh(refresh, &sid);
         if (user.isEmpty())
             return DevReply::failure(QStringLiteral("توکن تازه‌سازی نامعتبر یا منقضی شده است"));
-        return DevReply::json(constApi->accounts().issueSession(user));
+        return DevReply::json(constApi->accounts().issueSession(user, sid));
     });
 
     api.addAction(QStringLiteral("BrowserSession/Logout"), [state, constApi](const RecordedRequest &request) {

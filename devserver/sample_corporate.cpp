@@ -119,6 +119,12 @@ std::optional<DevReply> corporateAuthorize(const SampleApi &api, const RecordedR
     for (qint64 permission : permissions) {
         if (claims->permissions.contains(permission))
             return std::nullopt;
+        if (permission == corporateShareholders) {
+            QMutexLocker lock(&api.stateLock());
+            const SampleMember *member = api.accounts().find(claims->userName);
+            if (member && member->profile.value(QStringLiteral("isShareholder")) == QJsonValue(true))
+                return std::nullopt;
+        }
     }
     return DevReply::raw(403, "{}", "application/json");
 }
@@ -393,6 +399,7 @@ bool installCorporateSamples(SampleApi &api, QString *error)
     if (!installCorporatePeopleSamples(api, store, error))
         return false;
     api.setCorporate(store);
+    installCorporateMemberSamples(api, store);
     if (!installCorporateRegisterSamples(api, store, error) || !installCorporateMetricSamples(api, store, error)
         || !installCorporateAssetSamples(api, store, error) || !installCorporateGovernanceSamples(api, store, error))
         return false;

@@ -141,6 +141,10 @@ private:
     QHash<QString, std::deque<CorporateFault>> m_faults;
 };
 
+// In a permission list: any signed-in account whose profile says "isShareholder" true (the
+// member routes of the shareholders' area).
+inline constexpr qint64 corporateShareholders = -1;
+
 // A page of rows for the "page" and "pageSize" texts of a request (1 and 20 when absent):
 // {"items", "totalCount"}; 400 for texts that are not whole numbers in range.
 QJsonObject corporatePage(const QList<QJsonObject> &rows, const RecordedRequest &request);
@@ -198,5 +202,8 @@ void installCorporatePolicySamples(SampleApi &api, const std::shared_ptr<Corpora
 // download under each one's own type, the multipart upload (size, digest and leading bytes
 // checked again) and publishing or archiving.
 void installCorporateDocumentSamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store);
+// The shareholders' area: "Shareholder/Mine", the "CorporateMember" reads and the private
+// message form, whose messages join the staff inbox (the store's "messages").
+void installCorporateMemberSamples(SampleApi &api, const std::shared_ptr<CorporateStore> &store);
 
 } // namespace korvath::devserver

@@ -38,18 +38,26 @@
 //     never both internal and published;
 //   - a valid fiscal start has a month from 1 to 12 and a day from 1 to 31;
 //   - a financial summary always shows five cards, the totals first with sixteen facts, and
-//     every shown amount fact is labelled.
+//     every shown amount fact is labelled;
+//   - the members' readers: recordFields gives each known key at most once, only keys the record
+//     holds with a value, each with a label and a value text; memberPageCount is none or a page
+//     count from the current page to 99999 (the next page at most for kinds without a total);
+//     mediaSourceTitle is never empty; memberMediaTrend gives each integer channel once, with
+//     only its own points, sorted by month, and no more points than the trend holds;
+//     memberWholeCount is none or digits without leading zeros; a change line is never empty.
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
 #include "admin_console/security_replies.h"
 #include "corporate/corporate_financial_summary.h"
 #include "corporate/corporate_lookup_reply.h"
+#include "corporate/member_records.h"
 #include "corporate/corporate_page_replies.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_people_records.h"
 #include "corporate/corporate_resource.h"
 #include "corporate/governance_rules.h"
 #include "core/net/portal_failure.h"
+#include "core/text/json_values.h"
 #include "core/text/ordered_json.h"
 
 #include <QJsonArray>
@@ -418,6 +426,54 @@ void exerciseSummary(const QJsonValue &reply)
     }
 }
 
+void exerciseMember(const QJsonValue &reply, int page)
+{
+    const QJsonObject record = reply.toObject();
+    QStringList seen;
+    for (const MemberFieldRow &row : recordFields(record)) {
+        check(!seen.contains(row.key));
+        seen.append(row.key);
+        check(record.contains(row.key) && !record.value(row.key).isNull());
+        check(!row.label.isEmpty() && !row.value.isEmpty());
+    }
+    for (const int kind : {2, 16, 18}) {
+        if (const std::optional<int> pages = memberPageCount(kind, page, record)) {
+            check(*pages >= page && *pages <= 99999);
+            if (kind != 18)
+                check(*pages <= page + 1);
+        }
+    }
+    check(!mediaSourceTitle(record).isEmpty());
+    const QJsonValue trend = record.contains(u"mediaTrend"_s) ? record.value(u"mediaTrend"_s) : reply;
+    const QList<MemberMediaSeries> media = memberMediaTrend(trend);
+    QList<qint64> channels;
+    qsizetype points = 0;
+    for (const MemberMediaSeries &series : media) {
+        check(!channels.contains(series.channel));
+        channels.append(series.channel);
+        check(!series.points.isEmpty());
+        points += series.points.size();
+        for (qsizetype index = 0; index < series.points.size(); ++index) {
+            check(series.points.at(index).value(u"channel"_s).toDouble() == double(series.channel));
+            if (index > 0)
+                check(!memberMonthBefore(jsonTextForm(series.points.at(index).value(u"month"_s)),
+                                         jsonTextForm(series.points.at(index - 1).value(u"month"_s))));
+        }
+        const QJsonValue newest = series.points.last().value(u"members"_s);
+        const QJsonValue older = series.points.first().value(u"members"_s);
+        check(!memberCountChange(newest, older, false).isEmpty());
+        check(!memberCountChange(newest, older, true).isEmpty());
+    }
+    check(points <= trend.toArray().size());
+    for (const QJsonValue &value : {record.value(u"members"_s), reply}) {
+        if (const std::optional<QString> count = memberWholeCount(value)) {
+            check(!count->isEmpty() && (count->size() == 1 || !count->startsWith(u'0')));
+            for (const QChar c : *count)
+                check(c >= u'0' && c <= u'9');
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -451,11 +507,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     exerciseDetails(bytes, reply);
     exerciseRules(reply);
     exerciseSummary(reply);
+    exerciseMember(reply, page);
     if (reply.isArray()) {
         for (const QJsonValue &item : reply.toArray()) {
             exerciseRecord(item);
             exercisePayload(item);
             exercisePeople(item);
+            exerciseMember(item, page);
         }
     }
     return 0;

@@ -1,18 +1,28 @@
 #include "corporate/asset_photo_bytes.h"
 
+#include "core/kit/bounded_photo.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace korvath {
 
 using namespace Qt::StringLiterals;
 
-std::optional<QByteArray> assetPhotoBytes(const QJsonValue &value)
+std::optional<QByteArray> photoDataUrlBytes(const QJsonValue &value, const QStringList &mediaTypes)
 {
-    static const QString prefix = u"data:image/jpeg;base64,"_s;
     if (!value.isString())
         return std::nullopt;
     const QString text = value.toString();
-    if (text.size() > 720000 || !text.startsWith(prefix))
+    if (text.size() > 720000)
+        return std::nullopt;
+    const bool typed = std::any_of(mediaTypes.cbegin(), mediaTypes.cend(), [&text](const QString &type) {
+        return text.startsWith(u"data:"_s + type + u";base64,"_s);
+    });
+    if (!typed)
         return std::nullopt;
     // Only the alphabet and the final padding, to the text's very end.
     static const QRegularExpression base64(uR"(\A[A-Za-z0-9+/]*={0,2}\z)"_s);
@@ -24,6 +34,33 @@ std::optional<QByteArray> assetPhotoBytes(const QJsonValue &value)
     if (!decoded || decoded.decoded.isEmpty() || decoded.decoded.size() > 524288)
         return std::nullopt;
     return decoded.decoded;
+}
+
+std::optional<QByteArray> assetPhotoBytes(const QJsonValue &value)
+{
+    static const QStringList jpeg{u"image/jpeg"_s};
+    return photoDataUrlBytes(value, jpeg);
+}
+
+const QStringList &memberPhotoTypes()
+{
+    static const QStringList types{u"image/jpeg"_s, u"image/png"_s, u"image/webp"_s};
+    return types;
+}
+
+std::optional<QByteArray> memberPhotoBytes(const QJsonValue &value)
+{
+    return photoDataUrlBytes(value, memberPhotoTypes());
+}
+
+QList<QImage> decodeMemberPhotos(const QJsonValue &reply, int width)
+{
+    QList<QImage> photos;
+    for (const QJsonValue &item : reply.toArray()) {
+        const std::optional<QByteArray> bytes = memberPhotoBytes(item.toObject().value(u"dataUrl"_s));
+        photos.append(bytes ? decodeBoundedPhoto(*bytes, width).value_or(QImage()) : QImage());
+    }
+    return photos;
 }
 
 } // namespace korvath

@@ -8,6 +8,7 @@
 #include "core/kit/vesk_surface.h"
 #include "core/kit/round_corners.h"
 #include "core/kit/public_link.h"
+#include "core/kit/social_pictures.h"
 #include "news/social_links.h"
 
 #include <QAbstractButton>

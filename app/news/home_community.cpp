@@ -15,6 +15,7 @@
 #include "news/contact_page.h"
 #include "core/kit/round_corners.h"
 #include "core/kit/public_link.h"
+#include "core/kit/social_pictures.h"
 #include "news/social_links.h"
 
 

@@ -6,6 +6,7 @@
 #include "core/channel/method_channel.h"
 #include "core/channel/session_channel.h"
 #include "core/kit/snack_bar_host.h"
+#include "core/kit/social_pictures.h"
 #include "core/kit/theme.h"
 #include "news/social_links.h"
 #include "host/host_messenger.h"

@@ -62,10 +62,14 @@ void AccountBoundary::refresh()
         m_notice->setText(state == State::SignInNeeded ? u"برای مشاهدهٔ این بخش وارد حساب شوید."_s
                                                        : u"این بخش ویژهٔ سهامداران است."_s);
         m_noticeBox->show();
+    } else if (m_content && session != m_session && m_keepForOwner && session->ownerKey() == m_owner) {
+        // The same owner's renewed session: the content stays as it is.
+        m_session = session;
     } else if (!m_content || session != m_session) {
         // A new session object: the content starts over with fresh state and loads.
         clearContent();
         m_session = session;
+        m_owner = session->ownerKey();
         m_noticeBox->hide();
         QWidget *content = m_builder ? m_builder() : nullptr;
         m_content = content ? content : new QWidget;
@@ -82,6 +86,7 @@ void AccountBoundary::refresh()
 void AccountBoundary::clearContent()
 {
     m_session.reset();
+    m_owner.clear();
     if (!m_content)
         return;
     m_content->hide();

@@ -1,5 +1,7 @@
 #include "core/kit/account_boundary.h"
+#include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
+#include "core/net/portal_session.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"
@@ -142,6 +144,60 @@ private Q_SLOTS:
         QVERIFY(boundary->content() != first.data());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!first);
+    }
+
+    // With the option, a renewed session of the same owner keeps the content; a renewal that
+    // names another session owner, another sign-in and a sign-out still replace or drop it.
+    void renewalOfTheSameOwnerKeepsTheContent_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<bool>("sameSid");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("kept, same owner") << true << true << true;
+        QTest::newRow("kept, other owner") << true << false << false;
+        QTest::newRow("not kept, same owner") << false << true << false;
+    }
+
+    void renewalOfTheSameOwnerKeepsTheContent()
+    {
+        QFETCH(bool, keep);
+        QFETCH(bool, sameSid);
+        QFETCH(bool, kept);
+        const QJsonObject issued = m_fixture->signIn({}, 3600);
+        const auto claims = m_fixture->tokens.verify(issued.value(u"accessToken"_s).toString());
+        QVERIFY(claims);
+        const QString sid = claims->sid;
+        const devserver::DevTokens *tokens = &m_fixture->tokens;
+        m_fixture->server.route("POST", PortalFixture::api(u"Authentication/RefreshToken"_s),
+                                [tokens, sid, sameSid](const devserver::RecordedRequest &) {
+                                    const QDateTime expires = QDateTime::currentDateTimeUtc().addSecs(3600);
+                                    const QString session = sameSid ? sid : devserver::DevTokens::newSid();
+                                    return DevReply::json(QJsonObject{
+                                        {u"accessToken"_s, tokens->issue({u"reader"_s, session, {}, expires})},
+                                        {u"refreshToken"_s, u"refresh-renewed"_s},
+                                        {u"expiresAt"_s, expires.toSecsSinceEpoch()}});
+                                });
+        auto boundary = makeBoundary(false);
+        boundary->setKeepsContentForOwner(keep);
+        QPointer<QWidget> first = boundary->content();
+        const std::shared_ptr<const PortalSession> before = m_fixture->client->currentSession();
+
+        // Near its expiry the next signed-in request renews the session first.
+        m_fixture->clock.advance(std::chrono::seconds(3600 - 20));
+        await(m_fixture->client->refreshProfile());
+        QVERIFY(m_fixture->client->currentSession() != before);
+        QCOMPARE(m_fixture->client->currentSession()->ownerKey() == before->ownerKey(), sameSid);
+        QCOMPARE(boundary->content() == first.data(), kept);
+        QCOMPARE(m_builds, kept ? 1 : 2);
+
+        // Another sign-in is another owner: the content starts over even when kept.
+        QPointer<QWidget> renewed = boundary->content();
+        m_fixture->signIn();
+        QVERIFY(boundary->content() != renewed.data());
+        QCOMPARE(m_builds, kept ? 2 : 3);
+        await(m_fixture->client->endLocalSession());
+        QVERIFY(!boundary->content());
+        QCOMPARE(boundary->state(), AccountBoundary::State::SignInNeeded);
     }
 
     void signOutDropsTheContent()
