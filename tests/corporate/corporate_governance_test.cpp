@@ -687,6 +687,8 @@ private Q_SLOTS:
         signIn({1106, 1107});
         GovernanceEditor *page = openEditor(u"elections"_s, stored(u"elections"_s, u"elections-4"_s));
         QVERIFY(page->importButton()->isEnabled());
+        QCoreApplication::processEvents();
+        QCOMPARE(CorporateFixture::spills(page), QStringList());
         const int generation = page->formGeneration();
         test::await(page->importSource());
         QCOMPARE(page->notice(), std::optional<QString>(GovernanceEditor::importedText()));
@@ -947,6 +949,9 @@ private Q_SLOTS:
         for (QAbstractButton *button : page->rowList()->findChildren<QAbstractButton *>(u"rowAction"_s))
             publish = button->text() == u"انتشار"_s ? button : publish;
         QVERIFY(publish);
+        // Nothing of the list reaches past the window's width.
+        QCoreApplication::processEvents();
+        QCOMPARE(CorporateFixture::spills(page), QStringList());
         publish->click();
         auto *action = qobject_cast<GovernanceActionPage *>(fixture().navigator->top());
         QVERIFY(action);
