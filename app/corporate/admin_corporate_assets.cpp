@@ -655,7 +655,7 @@ QImage CorporateAssetEditor::decodePhoto(const QJsonValue &dataUrl, bool *hadByt
         *hadBytes = bytes.has_value();
     if (!bytes)
         return {};
-    return decodeBoundedPhoto(*bytes, photoDecodeWidth).value_or(QImage());
+    return decodeBoundedPhoto(*bytes, photoDecodeWidth, QByteArrayLiteral("jpeg")).value_or(QImage());
 }
 
 QCoro::Task<> CorporateAssetEditor::decodePhotos(int generation, QList<QJsonObject> photos)

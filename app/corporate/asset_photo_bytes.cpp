@@ -53,12 +53,21 @@ std::optional<QByteArray> memberPhotoBytes(const QJsonValue &value)
     return photoDataUrlBytes(value, memberPhotoTypes());
 }
 
+QByteArray photoDataUrlFormat(const QJsonValue &value)
+{
+    const QString text = value.toString();
+    if (!text.startsWith(u"data:image/"_s))
+        return {};
+    return text.mid(11, text.indexOf(u';') - 11).toLatin1();
+}
+
 QList<QImage> decodeMemberPhotos(const QJsonValue &reply, int width)
 {
     QList<QImage> photos;
     for (const QJsonValue &item : reply.toArray()) {
-        const std::optional<QByteArray> bytes = memberPhotoBytes(item.toObject().value(u"dataUrl"_s));
-        photos.append(bytes ? decodeBoundedPhoto(*bytes, width).value_or(QImage()) : QImage());
+        const QJsonValue dataUrl = item.toObject().value(u"dataUrl"_s);
+        const std::optional<QByteArray> bytes = memberPhotoBytes(dataUrl);
+        photos.append(bytes ? decodeBoundedPhoto(*bytes, width, photoDataUrlFormat(dataUrl)).value_or(QImage()) : QImage());
     }
     return photos;
 }

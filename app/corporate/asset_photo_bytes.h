@@ -15,6 +15,10 @@ namespace korvath {
 // decodes to 1 to 524,288 bytes. None for anything else. Safe off the UI thread.
 std::optional<QByteArray> photoDataUrlBytes(const QJsonValue &value, const QStringList &mediaTypes);
 
+// The image format a data URL declares ("jpeg" for "data:image/jpeg;…"), for the decoder to
+// read the bytes as; empty for a text that declares none.
+QByteArray photoDataUrlFormat(const QJsonValue &value);
+
 // An asset photo of the staff file: JPEG only.
 std::optional<QByteArray> assetPhotoBytes(const QJsonValue &value);
 

@@ -183,7 +183,7 @@ void CorporateDocumentsTest::uploadBytesMatchTheGoldenFile()
     const QJsonValue reply = test::await(fixture().client()->uploadCorporateDocument(metadata, file.bytes));
     QVERIFY(documentReceiptComplete(reply, u"r-1"_s));
 
-    QFile golden(QFINDTESTDATA("data/document_upload.multipart"));
+    QFile golden(QStringLiteral(KORVATH_TEST_DATA_DIR "/corporate/data/document_upload.multipart"));
     QVERIFY(golden.open(QIODevice::ReadOnly));
     const devserver::RecordedRequest sent = uploads().last();
     QCOMPARE(sent.body, golden.readAll());

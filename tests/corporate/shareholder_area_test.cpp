@@ -537,6 +537,12 @@ private Q_SLOTS:
         QTest::newRow("png") << dataUrl("PNG", u"image/png"_s) << true;
         QTest::newRow("webp") << dataUrl("WEBP", u"image/webp"_s) << true;
         QTest::newRow("gif refused") << dataUrl("PNG", u"image/gif"_s) << false;
+        // The declared type is the one decoded: other bytes under it are not handed to their
+        // own format's decoder.
+        QTest::newRow("gif bytes as jpeg") << u"data:image/jpeg;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7"_s
+                                           << false;
+        QTest::newRow("bmp bytes as png") << dataUrl("BMP", u"image/png"_s) << false;
+        QTest::newRow("png bytes as jpeg") << dataUrl("PNG", u"image/jpeg"_s) << false;
         QTest::newRow("bad base64") << u"data:image/png;base64,@@@@"_s << false;
         QTest::newRow("no comma") << u"data:image/png;base64"_s << false;
         QTest::newRow("empty bytes") << u"data:image/png;base64,"_s << false;

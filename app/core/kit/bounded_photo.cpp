@@ -7,7 +7,7 @@
 
 namespace korvath {
 
-std::optional<QImage> decodeBoundedPhoto(const QByteArray &bytes, int width)
+std::optional<QImage> decodeBoundedPhoto(const QByteArray &bytes, int width, const QByteArray &format)
 {
     if (width < 1)
         return std::nullopt;
@@ -15,6 +15,12 @@ std::optional<QImage> decodeBoundedPhoto(const QByteArray &bytes, int width)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    if (!format.isEmpty()) {
+        // The type the sender declared is the one read: bytes of another format are refused,
+        // not handed to that format's decoder.
+        reader.setFormat(format);
+        reader.setAutoDetectImageFormat(false);
+    }
     // The size comes from the header; nothing is decoded before it is checked. That check is
     // this decoder's bound: Qt's allocation limit belongs to the whole program (and to the
     // threads decoding other pictures meanwhile), so it is left as the program has it.
