@@ -308,7 +308,7 @@ QWidget *AdminCorporateDocumentsPage::createBody()
     list->addWidget(m_count);
     m_listHolder = corporateHolder();
     list->addWidget(m_listHolder);
-    const CorporatePager pager = corporatePager();
+    const CorporatePagerParts pager = corporatePagerParts();
     m_pagerRow = pager.row;
     m_previous = pager.previous;
     m_next = pager.next;

@@ -239,7 +239,7 @@ QWidget *AdminCorporateReportsPage::createBody()
     m_listHolder = corporateHolder();
     m_column->addWidget(m_listHolder);
 
-    const CorporatePager pager = corporatePager();
+    const CorporatePagerParts pager = corporatePagerParts();
     m_previous = pager.previous;
     m_next = pager.next;
     m_pageNumber = pager.number;

@@ -171,7 +171,7 @@ QWidget *AdminShareholderMessagesPage::createBody()
     m_list = corporateHolder();
     column->addWidget(m_list);
 
-    const CorporatePager pager = corporatePager();
+    const CorporatePagerParts pager = corporatePagerParts();
     m_previous = pager.previous;
     m_next = pager.next;
     m_pageNumber = pager.number;

@@ -44,9 +44,9 @@ QCoro::Task<> corporateNoLoad()
     co_return;
 }
 
-CorporatePager corporatePager()
+CorporatePagerParts corporatePagerParts()
 {
-    CorporatePager pager;
+    CorporatePagerParts pager;
     pager.row = new QWidget;
     auto *row = new QHBoxLayout(pager.row);
     row->setContentsMargins(0, 0, 0, 0);

@@ -25,13 +25,13 @@ TextBlock *corporateTitle(const QString &text, TextStyle style);
 QCoro::Task<> corporateNoLoad();
 
 // The pager row: "قبلی", the page number, "بعدی".
-struct CorporatePager
+struct CorporatePagerParts
 {
     QWidget *row = nullptr;
     QAbstractButton *previous = nullptr;
     TextBlock *number = nullptr;
     QAbstractButton *next = nullptr;
 };
-CorporatePager corporatePager();
+CorporatePagerParts corporatePagerParts();
 
 } // namespace korvath
