@@ -211,24 +211,15 @@ QString AdminCorporateAssetsPage::emptyText()
 }
 
 AdminCorporateAssetsPage::AdminCorporateAssetsPage(PortalClient *client, QWidget *parent)
-    : ContentState(client, u"اموال شرکت"_s, parent)
+    : CorporateListState(client, u"اموال شرکت"_s,
+                         CorporateListSpec::forRegister(failureText(), emptyText()), parent)
 {
-    setRetry([this] { reload(); });
     start();
 }
 
-void AdminCorporateAssetsPage::load()
+std::function<QCoro::Task<QJsonValue>()> AdminCorporateAssetsPage::pageRead()
 {
-    reload();
-}
-
-void AdminCorporateAssetsPage::reload()
-{
-    if (!allows(permission()) || isBusy())
-        return;
-    m_rows.clear();
-    m_rowsChanged = true;
-    QueryItems query{{u"page"_s, QString::number(m_page)}, {u"pageSize"_s, QString::number(pageSize)}};
+    QueryItems query{{u"page"_s, QString::number(page())}, {u"pageSize"_s, QString::number(pageSize)}};
     const QJsonValue number = m_filters.value(u"assetNumber"_s).scalar();
     if (!number.isNull() && !securityValueText(number).isEmpty())
         query.append({u"assetNumber"_s, securityValueText(number)});
@@ -242,45 +233,26 @@ void AdminCorporateAssetsPage::reload()
     if (publication && *publication > 0)
         query.append({u"published"_s, *publication == 2 ? u"true"_s : u"false"_s});
     QPointer<PortalClient> client = api();
-    // Not awaited here: the load runs on, ordered by its generation.
-    runLoad(
-        [client, query]() -> QCoro::Task<QJsonValue> {
-            if (!client)
-                throw std::runtime_error("no client");
-            co_return co_await client->read(u"CorporateAssets/List"_s, true, std::nullopt, query);
-        },
-        [this](const QJsonValue &data) {
-            const QJsonObject page = securityMap(data);
-            QList<QJsonObject> rows = securityRows(page.value(u"items"_s));
-            const QJsonValue total = page.value(u"totalCount"_s);
-            if (!total.isDouble() || !std::isfinite(total.toDouble()))
-                securityMap(QJsonValue()); // raises the malformed-reply failure
-            m_rows = std::move(rows);
-            m_total = qint64(std::trunc(total.toDouble()));
-            m_rowsChanged = true;
-        },
-        failureText(), true);
+    return [client, query]() -> QCoro::Task<QJsonValue> {
+        if (!client)
+            throw std::runtime_error("no client");
+        co_return co_await client->read(u"CorporateAssets/List"_s, true, std::nullopt, query);
+    };
+}
+
+CorporateListPage AdminCorporateAssetsPage::readPage(const QJsonValue &data)
+{
+    const QJsonObject page = securityMap(data);
+    QList<QJsonObject> rows = securityRows(page.value(u"items"_s));
+    const QJsonValue total = page.value(u"totalCount"_s);
+    if (!total.isDouble() || !std::isfinite(total.toDouble()))
+        securityMap(QJsonValue()); // raises the malformed-reply failure
+    return CorporateListPage{std::move(rows), qint64(std::trunc(total.toDouble()))};
 }
 
 void AdminCorporateAssetsPage::search()
 {
-    m_page = 1;
-    reload();
-}
-
-void AdminCorporateAssetsPage::previousPage()
-{
-    if (m_page <= 1 || isLoading())
-        return;
-    --m_page;
-    reload();
-}
-
-void AdminCorporateAssetsPage::nextPage()
-{
-    if (qint64(m_page) * pageSize >= m_total || isLoading())
-        return;
-    ++m_page;
+    setPage(1);
     reload();
 }
 
@@ -309,7 +281,7 @@ QCoro::Task<> AdminCorporateAssetsPage::openFilters()
         co_return;
     for (const QString &key : copy.keys())
         m_filters.insert(key, copy.value(key));
-    m_page = 1;
+    setPage(1);
     reload();
 }
 
@@ -333,16 +305,6 @@ QCoro::Task<> AdminCorporateAssetsPage::deleteAsset(QJsonObject row)
     co_await CorporateScopedAction::run(this, api(), std::move(spec));
     if (self && allows(permission()))
         self->reload();
-}
-
-QAbstractButton *AdminCorporateAssetsPage::previousButton() const
-{
-    return m_pager->previousButton();
-}
-
-QAbstractButton *AdminCorporateAssetsPage::nextButton() const
-{
-    return m_pager->nextButton();
 }
 
 QWidget *AdminCorporateAssetsPage::createBody()
@@ -377,17 +339,8 @@ QWidget *AdminCorporateAssetsPage::createBody()
     m_count = new TextBlock;
     column->addWidget(m_count);
 
-    m_rowList = new QWidget;
-    m_rowColumn = new QVBoxLayout(m_rowList);
-    m_rowColumn->setContentsMargins(0, 0, 0, 0);
-    m_rowColumn->setSpacing(0);
-    column->addWidget(m_rowList);
-
-    auto *pager = new CorporatePager;
-    m_pager = pager;
-    connect(pager, &CorporatePager::previousRequested, this, &AdminCorporateAssetsPage::previousPage);
-    connect(pager, &CorporatePager::nextRequested, this, &AdminCorporateAssetsPage::nextPage);
-    column->addWidget(pager);
+    column->addWidget(createRowList());
+    column->addWidget(createPager());
     return body;
 }
 
@@ -397,22 +350,8 @@ void AdminCorporateAssetsPage::refreshBody()
     m_new->setEnabled(!isBusy());
     m_search->setEnabled(!isBusy());
     m_filter->setEnabled(!isBusy());
-    m_count->setText(persianNumber(m_total) + u" قلم"_s);
-    m_pager->showPage(m_page, m_total, pageSize);
-    if (m_rowsChanged || m_drawnLoading != isLoading() || m_drawnBusy != isBusy())
-        fillRows();
-}
-
-void AdminCorporateAssetsPage::fillRows()
-{
-    m_rowsChanged = false;
-    m_drawnLoading = isLoading();
-    m_drawnBusy = isBusy();
-    clearCorporateColumn(m_rowColumn);
-    if (m_rows.isEmpty() && !isLoading())
-        m_rowColumn->addWidget(new SecuritySurface(new TextBlock(emptyText())));
-    for (const QJsonObject &row : std::as_const(m_rows))
-        m_rowColumn->addWidget(rowCard(row));
+    m_count->setText(persianNumber(total()) + u" قلم"_s);
+    refreshList();
 }
 
 QWidget *AdminCorporateAssetsPage::rowCard(const QJsonObject &row)

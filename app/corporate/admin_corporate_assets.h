@@ -4,6 +4,7 @@
 #include "admin_console/content_value.h"
 #include "admin_console/security_state.h"
 #include "corporate/asset_photo_bytes.h"
+#include "corporate/corporate_list_state.h"
 #include "corporate/corporate_mutation.h"
 
 #include <QByteArray>
@@ -22,7 +23,6 @@ class QVBoxLayout;
 namespace korvath {
 
 class Chip;
-class CorporatePager;
 class ContentFields;
 class TextBlock;
 
@@ -40,26 +40,22 @@ QList<ContentField> assetFields(AssetCustodianMode mode, bool disclosure);
 
 // "/panel/corporate/assets": the company's equipment, searched by exact asset number and
 // filtered by category, condition and publication.
-class AdminCorporateAssetsPage : public ContentState
+class AdminCorporateAssetsPage : public CorporateListState
 {
     Q_OBJECT
 
 public:
-    static constexpr int pageSize = 20;
+    static constexpr int pageSize = CorporateListSpec::registerPageSize;
 
     explicit AdminCorporateAssetsPage(PortalClient *client, QWidget *parent = nullptr);
 
     qint64 permission() const override { return 1130; }
 
-    int pageNumber() const { return m_page; }
-    qint64 totalCount() const { return m_total; }
+    int pageNumber() const { return page(); }
+    qint64 totalCount() const { return total(); }
     ValueMap filters() const { return m_filters; }
-    const QList<QJsonObject> &rows() const { return m_rows; }
 
-    void reload();
     void search();
-    void previousPage();
-    void nextPage();
     // The filter sheet over a copy of the filters; applied (page 1, a load) when confirmed.
     QCoro::Task<> openFilters();
     QCoro::Task<> openAsset(std::optional<QJsonObject> row);
@@ -70,9 +66,6 @@ public:
     QAbstractButton *searchButton() const { return m_search; }
     QAbstractButton *filterButton() const { return m_filter; }
     TextBlock *countLine() const { return m_count; }
-    QWidget *rowList() const { return m_rowList; }
-    QAbstractButton *previousButton() const;
-    QAbstractButton *nextButton() const;
 
     static QString failureText(); // "فهرست اموال دریافت نشد."
     static QString emptyText();   // "اموالی با این مشخصات پیدا نشد."
@@ -80,28 +73,18 @@ public:
 protected:
     QWidget *createBody() override;
     void refreshBody() override;
-    void load() override;
+    std::function<QCoro::Task<QJsonValue>()> pageRead() override;
+    CorporateListPage readPage(const QJsonValue &data) override;
+    QWidget *rowCard(const QJsonObject &row) override;
 
 private:
-    QWidget *rowCard(const QJsonObject &row);
-    void fillRows();
-
-    int m_page = 1;
-    qint64 m_total = 0;
     ValueMap m_filters;
-    QList<QJsonObject> m_rows;
-    bool m_rowsChanged = true;
-    bool m_drawnLoading = false;
-    bool m_drawnBusy = false;
 
     QAbstractButton *m_new = nullptr;
     ContentFields *m_searchForm = nullptr;
     QAbstractButton *m_search = nullptr;
     QAbstractButton *m_filter = nullptr;
     TextBlock *m_count = nullptr;
-    QWidget *m_rowList = nullptr;
-    QVBoxLayout *m_rowColumn = nullptr;
-    CorporatePager *m_pager = nullptr;
 };
 
 // "پروندهٔ اموال": one asset's form, its custodian and its private photos. Photos are decoded

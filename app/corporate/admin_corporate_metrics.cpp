@@ -228,34 +228,25 @@ QString AdminCorporateMetricsPage::emptyText()
 }
 
 AdminCorporateMetricsPage::AdminCorporateMetricsPage(PortalClient *client, QWidget *parent)
-    : ContentState(client, u"شاخص‌ها و آمار رسانه"_s, parent)
+    : CorporateListState(client, u"شاخص‌ها و آمار رسانه"_s,
+                         CorporateListSpec::forRegister(failureText(), emptyText()), parent)
 {
-    setRetry([this] { reload(); });
     start();
 }
 
-void AdminCorporateMetricsPage::load()
+std::function<QCoro::Task<QJsonValue>()> AdminCorporateMetricsPage::pageRead()
 {
-    reload();
-}
-
-void AdminCorporateMetricsPage::reload()
-{
-    if (!allows(permission()) || isBusy())
-        return;
-    m_records.clear();
     m_observations.clear();
     m_production.clear();
-    m_listsChanged = true;
     const std::optional<QString> from = metricRangeDay(m_range, u"from"_s);
     const std::optional<QString> to = metricRangeDay(m_range, u"to"_s);
-    QueryItems query{{u"page"_s, QString::number(m_page)}, {u"pageSize"_s, QString::number(pageSize)}};
+    QueryItems query{{u"page"_s, QString::number(page())}, {u"pageSize"_s, QString::number(pageSize)}};
     if (from)
         query.append({u"from"_s, *from});
     if (to)
         query.append({u"to"_s, *to});
     QPointer<PortalClient> client = api();
-    auto read = [client, query, from, to]() -> QCoro::Task<QJsonValue> {
+    return [client, query, from, to]() -> QCoro::Task<QJsonValue> {
         if (!client)
             throw std::runtime_error("no client");
         // The two or three reads go out together and are awaited together.
@@ -287,46 +278,26 @@ void AdminCorporateMetricsPage::reload()
             std::rethrow_exception(failure);
         co_return all;
     };
-    // Not awaited here: the load runs on, ordered by its generation.
-    runLoad(
-        read,
-        [this](const QJsonValue &data) {
-            const QJsonObject all = data.toObject();
-            const QJsonObject page = securityMap(all.value(u"page"_s));
-            QList<QJsonObject> records = securityRows(page.value(u"items"_s));
-            const QJsonValue total = page.value(u"totalCount"_s);
-            if (!total.isDouble() || !std::isfinite(total.toDouble()))
-                securityMap(QJsonValue()); // raises the malformed-reply failure
-            QList<QJsonObject> latest = securityRows(all.value(u"latest"_s));
-            QList<QJsonObject> produced = all.contains(u"produced"_s) ? securityRows(all.value(u"produced"_s)) : QList<QJsonObject>();
-            m_records = std::move(records);
-            m_observations = std::move(latest);
-            m_production = std::move(produced);
-            m_total = qint64(std::trunc(total.toDouble()));
-            m_listsChanged = true;
-        },
-        failureText(), true);
+}
+
+CorporateListPage AdminCorporateMetricsPage::readPage(const QJsonValue &data)
+{
+    const QJsonObject all = data.toObject();
+    const QJsonObject page = securityMap(all.value(u"page"_s));
+    QList<QJsonObject> records = securityRows(page.value(u"items"_s));
+    const QJsonValue total = page.value(u"totalCount"_s);
+    if (!total.isDouble() || !std::isfinite(total.toDouble()))
+        securityMap(QJsonValue()); // raises the malformed-reply failure
+    QList<QJsonObject> latest = securityRows(all.value(u"latest"_s));
+    QList<QJsonObject> produced = all.contains(u"produced"_s) ? securityRows(all.value(u"produced"_s)) : QList<QJsonObject>();
+    m_observations = std::move(latest);
+    m_production = std::move(produced);
+    return CorporateListPage{std::move(records), qint64(std::trunc(total.toDouble()))};
 }
 
 void AdminCorporateMetricsPage::showRange()
 {
-    m_page = 1;
-    reload();
-}
-
-void AdminCorporateMetricsPage::previousPage()
-{
-    if (m_page <= 1 || isLoading())
-        return;
-    --m_page;
-    reload();
-}
-
-void AdminCorporateMetricsPage::nextPage()
-{
-    if (qint64(m_page) * pageSize >= m_total || isLoading())
-        return;
-    ++m_page;
+    setPage(1);
     reload();
 }
 
@@ -367,16 +338,6 @@ QCoro::Task<> AdminCorporateMetricsPage::changeState(QJsonObject record, MetricO
     co_await CorporateScopedAction::run(this, api(), std::move(spec));
     if (self && allows(permission()))
         self->reload();
-}
-
-QAbstractButton *AdminCorporateMetricsPage::previousButton() const
-{
-    return m_pager->previousButton();
-}
-
-QAbstractButton *AdminCorporateMetricsPage::nextButton() const
-{
-    return m_pager->nextButton();
 }
 
 QWidget *AdminCorporateMetricsPage::createBody()
@@ -420,17 +381,8 @@ QWidget *AdminCorporateMetricsPage::createBody()
     column->addWidget(m_productionSection);
 
     column->addWidget(new SecurityHeading(u"سوابق ثبت‌شده"_s));
-    m_recordList = new QWidget;
-    m_recordColumn = new QVBoxLayout(m_recordList);
-    m_recordColumn->setContentsMargins(0, 0, 0, 0);
-    m_recordColumn->setSpacing(0);
-    column->addWidget(m_recordList);
-
-    auto *pager = new CorporatePager;
-    m_pager = pager;
-    connect(pager, &CorporatePager::previousRequested, this, &AdminCorporateMetricsPage::previousPage);
-    connect(pager, &CorporatePager::nextRequested, this, &AdminCorporateMetricsPage::nextPage);
-    column->addWidget(pager);
+    column->addWidget(createRowList());
+    column->addWidget(createPager());
     return body;
 }
 
@@ -439,16 +391,11 @@ void AdminCorporateMetricsPage::refreshBody()
     m_new->setVisible(allows(1126));
     m_new->setEnabled(!isBusy());
     m_show->setEnabled(!isBusy());
-    m_pager->showPage(m_page, m_total, pageSize);
-    if (m_listsChanged || m_drawnLoading != isLoading() || m_drawnBusy != isBusy())
-        fillLists();
+    refreshList();
 }
 
-void AdminCorporateMetricsPage::fillLists()
+void AdminCorporateMetricsPage::drawBesideRows()
 {
-    m_listsChanged = false;
-    m_drawnLoading = isLoading();
-    m_drawnBusy = isBusy();
     clearCorporateColumn(m_observationColumn);
     for (const QJsonObject &row : std::as_const(m_observations))
         m_observationColumn->addWidget(metricObservationCard(row));
@@ -460,15 +407,9 @@ void AdminCorporateMetricsPage::fillLists()
         for (const QJsonObject &row : std::as_const(m_production))
             m_productionColumn->addWidget(metricObservationCard(row));
     }
-
-    clearCorporateColumn(m_recordColumn);
-    if (m_records.isEmpty() && !isLoading())
-        m_recordColumn->addWidget(new SecuritySurface(new TextBlock(emptyText())));
-    for (const QJsonObject &record : std::as_const(m_records))
-        m_recordColumn->addWidget(recordCard(record));
 }
 
-QWidget *AdminCorporateMetricsPage::recordCard(const QJsonObject &record)
+QWidget *AdminCorporateMetricsPage::rowCard(const QJsonObject &record)
 {
     const QJsonObject data = record.value(u"data"_s).toObject();
     auto *card = new SecuritySurface;

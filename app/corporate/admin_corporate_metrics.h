@@ -3,6 +3,7 @@
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
 #include "admin_console/security_state.h"
+#include "corporate/corporate_list_state.h"
 #include "corporate/corporate_mutation.h"
 #include "corporate/corporate_scoped_action.h"
 
@@ -19,7 +20,6 @@ class QVBoxLayout;
 namespace korvath {
 
 class Chip;
-class CorporatePager;
 class ContentFields;
 class SecurityExpansion;
 class SecuritySurface;
@@ -35,30 +35,27 @@ QString metricChannelLabel(const QJsonValue &code);
 
 // "/panel/corporate/metrics": the audience figures of the club's media, the latest observation
 // of every source and the content produced in a chosen range. Its three reads start together.
-class AdminCorporateMetricsPage : public ContentState
+class AdminCorporateMetricsPage : public CorporateListState
 {
     Q_OBJECT
 
 public:
-    static constexpr int pageSize = 20;
+    static constexpr int pageSize = CorporateListSpec::registerPageSize;
 
     explicit AdminCorporateMetricsPage(PortalClient *client, QWidget *parent = nullptr);
 
     qint64 permission() const override { return 1125; }
 
-    int pageNumber() const { return m_page; }
-    qint64 totalCount() const { return m_total; }
+    int pageNumber() const { return page(); }
+    qint64 totalCount() const { return total(); }
     // The range form's values ("from", "to").
     ValueMap range() const { return m_range; }
-    const QList<QJsonObject> &records() const { return m_records; }
+    const QList<QJsonObject> &records() const { return rows(); }
     const QList<QJsonObject> &observations() const { return m_observations; }
     const QList<QJsonObject> &production() const { return m_production; }
 
-    void reload();
     // The pager and the range button.
     void showRange();
-    void previousPage();
-    void nextPage();
     // Opens the record page (none: a new record) and loads again once it is gone.
     QCoro::Task<> openRecord(std::optional<QJsonObject> record);
     // Opens the action page of a state change and loads again once it is gone.
@@ -72,9 +69,7 @@ public:
     ContentFields *rangeForm() const { return m_rangeForm; }
     QAbstractButton *showButton() const { return m_show; }
     QWidget *productionSection() const { return m_productionSection; }
-    QWidget *recordList() const { return m_recordList; }
-    QAbstractButton *previousButton() const;
-    QAbstractButton *nextButton() const;
+    QWidget *recordList() const { return rowList(); }
 
     static QString failureText(); // "آمار کامل دریافت نشد. دوباره تلاش کنید."
     static QString emptyText();   // "آماری برای این بازه ثبت نشده است."
@@ -82,22 +77,17 @@ public:
 protected:
     QWidget *createBody() override;
     void refreshBody() override;
-    void load() override;
+    // Also drops the observations and the production.
+    std::function<QCoro::Task<QJsonValue>()> pageRead() override;
+    CorporateListPage readPage(const QJsonValue &data) override;
+    QWidget *rowCard(const QJsonObject &record) override;
+    // The observations and the production.
+    void drawBesideRows() override;
 
 private:
-    QWidget *recordCard(const QJsonObject &record);
-    void fillLists();
-
-    int m_page = 1;
-    qint64 m_total = 0;
     ValueMap m_range;
-    QList<QJsonObject> m_records;
     QList<QJsonObject> m_observations;
     QList<QJsonObject> m_production;
-    // The cards are drawn again only when the lists, loading or busy changed.
-    bool m_listsChanged = true;
-    bool m_drawnLoading = false;
-    bool m_drawnBusy = false;
 
     QAbstractButton *m_new = nullptr;
     SecurityExpansion *m_observationSection = nullptr;
@@ -106,9 +96,6 @@ private:
     QAbstractButton *m_show = nullptr;
     QWidget *m_productionSection = nullptr;
     QVBoxLayout *m_productionColumn = nullptr;
-    QWidget *m_recordList = nullptr;
-    QVBoxLayout *m_recordColumn = nullptr;
-    CorporatePager *m_pager = nullptr;
 };
 
 // "ثبت و ویرایش آمار": one metric record typed by hand, daily or monthly, saved as a draft

@@ -7,7 +7,6 @@
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
 #include "corporate/corporate_command_page.h"
-#include "corporate/corporate_list_pager.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_people_records.h"
 #include "core/kit/choice_row.h"
@@ -48,63 +47,35 @@ QString AdminCorporatePeoplePage::emptyText()
 }
 
 AdminCorporatePeoplePage::AdminCorporatePeoplePage(PortalClient *client, QWidget *parent)
-    : ContentState(client, u"اشخاص و سهامداران"_s, parent)
+    : CorporateListState(client, u"اشخاص و سهامداران"_s,
+                         CorporateListSpec::forRegister(failureText(), emptyText()), parent)
 {
-    setRetry([this] { reload(); });
     start();
 }
 
-void AdminCorporatePeoplePage::load()
+std::function<QCoro::Task<QJsonValue>()> AdminCorporatePeoplePage::pageRead()
 {
-    reload();
-}
-
-void AdminCorporatePeoplePage::reload()
-{
-    if (!allows(permission()) || isBusy())
-        return;
-    m_rows.clear();
-    m_rowsChanged = true;
     OrderedJson body = OrderedJson::object();
-    body["page"] = m_page;
+    body["page"] = page();
     body["pageSize"] = pageSize;
     body["search"] = (m_search ? m_search->text().trimmed() : QString()).toStdString();
     QPointer<PortalClient> client = api();
-    // Not awaited here: the load runs on, ordered by its generation.
-    runLoad(
-        [client, text = orderedJsonText(body)]() -> QCoro::Task<QJsonValue> {
-            if (!client)
-                throw std::runtime_error("no client");
-            co_return co_await client->readOrdered(u"Shareholder/Search"_s, text);
-        },
-        [this](const QJsonValue &data) {
-            CorporatePeoplePage page = readCorporatePeoplePage(data);
-            m_rows = std::move(page.rows);
-            m_total = page.total;
-            m_rowsChanged = true;
-        },
-        failureText(), true);
+    return [client, text = orderedJsonText(body)]() -> QCoro::Task<QJsonValue> {
+        if (!client)
+            throw std::runtime_error("no client");
+        co_return co_await client->readOrdered(u"Shareholder/Search"_s, text);
+    };
+}
+
+CorporateListPage AdminCorporatePeoplePage::readPage(const QJsonValue &data)
+{
+    CorporatePeoplePage read = readCorporatePeoplePage(data);
+    return CorporateListPage{std::move(read.rows), read.total};
 }
 
 void AdminCorporatePeoplePage::search()
 {
-    m_page = 1;
-    reload();
-}
-
-void AdminCorporatePeoplePage::previousPage()
-{
-    if (m_page <= 1 || isLoading())
-        return;
-    --m_page;
-    reload();
-}
-
-void AdminCorporatePeoplePage::nextPage()
-{
-    if (qint64(m_page) * pageSize >= m_total || isLoading())
-        return;
-    ++m_page;
+    setPage(1);
     reload();
 }
 
@@ -124,16 +95,6 @@ QCoro::Task<> AdminCorporatePeoplePage::protectOlderFiles()
     if (!allows(1127) || isBusy())
         co_return;
     co_await CorporateCommandPage::run(this, api(), protectPeopleCommand());
-}
-
-QAbstractButton *AdminCorporatePeoplePage::previousButton() const
-{
-    return m_pager->previousButton();
-}
-
-QAbstractButton *AdminCorporatePeoplePage::nextButton() const
-{
-    return m_pager->nextButton();
 }
 
 QWidget *AdminCorporatePeoplePage::createBody()
@@ -163,17 +124,8 @@ QWidget *AdminCorporatePeoplePage::createBody()
     m_count = new TextBlock;
     column->addWidget(m_count);
 
-    m_rowList = new QWidget;
-    m_rowColumn = new QVBoxLayout(m_rowList);
-    m_rowColumn->setContentsMargins(0, 0, 0, 0);
-    m_rowColumn->setSpacing(0);
-    column->addWidget(m_rowList);
-
-    auto *pager = new CorporatePager;
-    m_pager = pager;
-    connect(pager, &CorporatePager::previousRequested, this, &AdminCorporatePeoplePage::previousPage);
-    connect(pager, &CorporatePager::nextRequested, this, &AdminCorporatePeoplePage::nextPage);
-    column->addWidget(pager);
+    column->addWidget(createRowList());
+    column->addWidget(createPager());
 
     auto *protect = new TonalButton(u"حفاظت از پرونده‌های قدیمی"_s);
     protect->setIconName(u"round/lock"_s);
@@ -188,26 +140,10 @@ void AdminCorporatePeoplePage::refreshBody()
     m_new->setVisible(allows(1085));
     m_new->setEnabled(!isBusy());
     m_searchButton->setEnabled(!isBusy());
-    m_count->setText(persianNumber(m_total) + u" پرونده"_s);
-    m_pager->showPage(m_page, m_total, pageSize);
+    m_count->setText(persianNumber(total()) + u" پرونده"_s);
     m_protect->setVisible(allows(1127));
     m_protect->setEnabled(!isBusy());
-    const bool editing = allows(1085);
-    if (m_rowsChanged || m_drawnLoading != isLoading() || m_drawnBusy != isBusy() || m_drawnEditing != editing)
-        fillRows();
-}
-
-void AdminCorporatePeoplePage::fillRows()
-{
-    m_rowsChanged = false;
-    m_drawnLoading = isLoading();
-    m_drawnBusy = isBusy();
-    m_drawnEditing = allows(1085);
-    clearCorporateColumn(m_rowColumn);
-    if (m_rows.isEmpty() && !isLoading())
-        m_rowColumn->addWidget(new SecuritySurface(new TextBlock(emptyText())));
-    for (const QJsonObject &row : std::as_const(m_rows))
-        m_rowColumn->addWidget(rowCard(row));
+    refreshList();
 }
 
 QWidget *AdminCorporatePeoplePage::rowCard(const QJsonObject &row)

@@ -2,6 +2,7 @@
 
 #include "admin_console/content_value.h"
 #include "admin_console/security_state.h"
+#include "corporate/corporate_list_state.h"
 #include "corporate/corporate_mutation.h"
 
 #include <QCoroTask>
@@ -20,7 +21,6 @@ namespace korvath {
 
 class AdminFact;
 class ContentFields;
-class CorporatePager;
 class FormTextField;
 class PortalClient;
 class TextBlock;
@@ -28,26 +28,22 @@ class TextBlock;
 // "/panel/corporate": the company's people and legal entities with their shares and linked
 // site accounts, searched by name, twenty to a page. Holders of 1085 open the person files,
 // holders of 1127 run the protection of older files.
-class AdminCorporatePeoplePage : public ContentState
+class AdminCorporatePeoplePage : public CorporateListState
 {
     Q_OBJECT
 
 public:
-    static constexpr int pageSize = 20;
+    static constexpr int pageSize = CorporateListSpec::registerPageSize;
 
     explicit AdminCorporatePeoplePage(PortalClient *client, QWidget *parent = nullptr);
 
     qint64 permission() const override { return 1084; }
 
-    int pageNumber() const { return m_page; }
-    qint64 totalCount() const { return m_total; }
-    const QList<QJsonObject> &rows() const { return m_rows; }
+    int pageNumber() const { return page(); }
+    qint64 totalCount() const { return total(); }
 
-    void reload();
     // The search button and the field's Enter: page 1, then a load.
     void search();
-    void previousPage();
-    void nextPage();
     // Opens a person file (none: a new one) and loads again once it is gone.
     QCoro::Task<> openPerson(std::optional<QJsonObject> row);
     // The protection batch; the list stays as it is afterwards.
@@ -57,9 +53,6 @@ public:
     FormTextField *searchField() const { return m_search; }
     QAbstractButton *searchButton() const { return m_searchButton; }
     TextBlock *countLine() const { return m_count; }
-    QWidget *rowList() const { return m_rowList; }
-    QAbstractButton *previousButton() const;
-    QAbstractButton *nextButton() const;
     QAbstractButton *protectButton() const { return m_protect; }
 
     static QString failureText(); // "پرونده‌ها دریافت نشدند. دوباره تلاش کنید."
@@ -68,27 +61,17 @@ public:
 protected:
     QWidget *createBody() override;
     void refreshBody() override;
-    void load() override;
+    std::function<QCoro::Task<QJsonValue>()> pageRead() override;
+    CorporateListPage readPage(const QJsonValue &data) override;
+    QWidget *rowCard(const QJsonObject &row) override;
+    // Whether the cards offer editing.
+    int cardState() override { return allows(1085); }
 
 private:
-    QWidget *rowCard(const QJsonObject &row);
-    void fillRows();
-
-    int m_page = 1;
-    qint64 m_total = 0;
-    QList<QJsonObject> m_rows;
-    bool m_rowsChanged = true;
-    bool m_drawnLoading = false;
-    bool m_drawnBusy = false;
-    bool m_drawnEditing = false;
-
     QAbstractButton *m_new = nullptr;
     FormTextField *m_search = nullptr;
     QAbstractButton *m_searchButton = nullptr;
     TextBlock *m_count = nullptr;
-    QWidget *m_rowList = nullptr;
-    QVBoxLayout *m_rowColumn = nullptr;
-    CorporatePager *m_pager = nullptr;
     QAbstractButton *m_protect = nullptr;
 };
 

@@ -11,7 +11,6 @@
 #include "corporate/admin_finance_sections.h"
 #include "corporate/corporate_action_grid.h"
 #include "corporate/corporate_command_page.h"
-#include "corporate/corporate_list_pager.h"
 #include "corporate/governance_action_page.h"
 #include "corporate/governance_editor.h"
 #include "core/kit/chip.h"
@@ -310,9 +309,10 @@ QString AdminGovernancePage::rangeErrorText()
 }
 
 AdminGovernancePage::AdminGovernancePage(PortalClient *client, GovernanceSection section, QWidget *parent)
-    : ContentState(client, section.title, parent), m_section(std::move(section))
+    : CorporateListState(client, section.title,
+                         CorporateListSpec::forRegister(failureText(), emptyText()), parent),
+      m_section(std::move(section))
 {
-    setRetry([this] { reload(); });
     start();
 }
 
@@ -321,18 +321,9 @@ bool AdminGovernancePage::filtersActive() const
     return m_stateFilter.has_value() || !m_from.isEmpty() || !m_to.isEmpty();
 }
 
-void AdminGovernancePage::load()
+std::function<QCoro::Task<QJsonValue>()> AdminGovernancePage::pageRead()
 {
-    reload();
-}
-
-void AdminGovernancePage::reload()
-{
-    if (!allows(permission()) || isBusy())
-        return;
-    m_rows.clear();
-    m_rowsChanged = true;
-    QueryItems query{{u"page"_s, QString::number(m_page)}, {u"pageSize"_s, QString::number(pageSize)}};
+    QueryItems query{{u"page"_s, QString::number(page())}, {u"pageSize"_s, QString::number(pageSize)}};
     if (m_stateFilter)
         query.append({u"state"_s, QString::number(*m_stateFilter)});
     for (const auto &[key, text] : {std::pair{u"from"_s, m_from}, std::pair{u"to"_s, m_to}}) {
@@ -341,36 +332,17 @@ void AdminGovernancePage::reload()
     }
     QPointer<PortalClient> client = api();
     const QString path = m_section.listPath();
-    // Not awaited here: the load runs on, ordered by its generation.
-    runLoad(
-        [client, path, query]() -> QCoro::Task<QJsonValue> {
-            if (!client)
-                throw std::runtime_error("no client");
-            co_return co_await client->read(path, true, std::nullopt, query);
-        },
-        [this](const QJsonValue &data) {
-            GovernanceListPage page = readGovernanceListPage(data);
-            m_rows = std::move(page.rows);
-            m_total = page.total;
-            m_rowsChanged = true;
-        },
-        failureText(), true);
+    return [client, path, query]() -> QCoro::Task<QJsonValue> {
+        if (!client)
+            throw std::runtime_error("no client");
+        co_return co_await client->read(path, true, std::nullopt, query);
+    };
 }
 
-void AdminGovernancePage::previousPage()
+CorporateListPage AdminGovernancePage::readPage(const QJsonValue &data)
 {
-    if (m_page <= 1 || isLoading() || isBusy())
-        return;
-    --m_page;
-    reload();
-}
-
-void AdminGovernancePage::nextPage()
-{
-    if (qint64(m_page) * pageSize >= m_total || isLoading() || isBusy())
-        return;
-    ++m_page;
-    reload();
+    GovernanceListPage read = readGovernanceListPage(data);
+    return CorporateListPage{std::move(read.rows), read.total};
 }
 
 QCoro::Task<> AdminGovernancePage::openFilters()
@@ -442,7 +414,7 @@ QCoro::Task<> AdminGovernancePage::openFilters()
     m_stateFilter = *working;
     m_from = from;
     m_to = to;
-    m_page = 1;
+    setPage(1);
     reload();
 }
 
@@ -494,16 +466,6 @@ QList<GovernanceRowAction> AdminGovernancePage::rowActions(const QJsonObject &ro
                                                                         .history = allows(1129)});
 }
 
-QAbstractButton *AdminGovernancePage::previousButton() const
-{
-    return m_pager->previousButton();
-}
-
-QAbstractButton *AdminGovernancePage::nextButton() const
-{
-    return m_pager->nextButton();
-}
-
 QWidget *AdminGovernancePage::createBody()
 {
     auto *body = new QWidget;
@@ -537,21 +499,12 @@ QWidget *AdminGovernancePage::createBody()
     auto *refresh = new TonalButton(u"تازه‌سازی"_s);
     refresh->setIconName(u"round/refresh"_s);
     m_refresh = refresh;
-    connect(refresh, &QAbstractButton::clicked, this, &AdminGovernancePage::reload);
+    connect(refresh, &QAbstractButton::clicked, this, [this] { reload(); });
     countLayout->addWidget(refresh);
     column->addWidget(countRow);
 
-    m_rowList = new QWidget;
-    m_rowColumn = new QVBoxLayout(m_rowList);
-    m_rowColumn->setContentsMargins(0, 0, 0, 0);
-    m_rowColumn->setSpacing(0);
-    column->addWidget(m_rowList);
-
-    auto *pager = new CorporatePager;
-    m_pager = pager;
-    connect(pager, &CorporatePager::previousRequested, this, &AdminGovernancePage::previousPage);
-    connect(pager, &CorporatePager::nextRequested, this, &AdminGovernancePage::nextPage);
-    column->addWidget(pager);
+    column->addWidget(createRowList());
+    column->addWidget(createPager());
     return body;
 }
 
@@ -564,22 +517,8 @@ void AdminGovernancePage::refreshBody()
     m_filter->setText(filtersActive() ? u"فیلترها • فعال"_s : u"فیلترها"_s);
     m_filter->setEnabled(!isBusy());
     m_refresh->setEnabled(!isBusy());
-    m_count->setText(persianNumber(m_total) + u" رکورد"_s);
-    m_pager->showPage(m_page, m_total, pageSize);
-    if (m_rowsChanged || m_drawnLoading != isLoading() || m_drawnBusy != isBusy())
-        fillRows();
-}
-
-void AdminGovernancePage::fillRows()
-{
-    m_rowsChanged = false;
-    m_drawnLoading = isLoading();
-    m_drawnBusy = isBusy();
-    clearCorporateColumn(m_rowColumn);
-    if (m_rows.isEmpty() && !isLoading())
-        m_rowColumn->addWidget(new SecuritySurface(new TextBlock(emptyText())));
-    for (const QJsonObject &row : std::as_const(m_rows))
-        m_rowColumn->addWidget(rowCard(row));
+    m_count->setText(persianNumber(total()) + u" رکورد"_s);
+    refreshList();
 }
 
 QWidget *AdminGovernancePage::rowCard(const QJsonObject &row)

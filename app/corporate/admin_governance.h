@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin_console/security_state.h"
+#include "corporate/corporate_list_state.h"
 #include "corporate/corporate_resource.h"
 #include "corporate/governance_rules.h"
 
@@ -16,7 +17,6 @@ class QVBoxLayout;
 
 namespace korvath {
 
-class CorporatePager;
 class TextBlock;
 
 // The eleven registers: the five governance registers (board terms, appointments,
@@ -40,29 +40,25 @@ void registerGovernancePages();
 // The list of one register, a page of 20 at a time, filtered by state and date range, with
 // the actions each record's state and the viewer's permissions allow; the engagements
 // register also generates the monthly payroll.
-class AdminGovernancePage : public ContentState
+class AdminGovernancePage : public CorporateListState
 {
     Q_OBJECT
 
 public:
-    static constexpr int pageSize = 20;
+    static constexpr int pageSize = CorporateListSpec::registerPageSize;
 
     AdminGovernancePage(PortalClient *client, GovernanceSection section, QWidget *parent = nullptr);
 
     qint64 permission() const override { return m_section.viewPermission; }
     const GovernanceSection &section() const { return m_section; }
 
-    int pageNumber() const { return m_page; }
-    qint64 totalCount() const { return m_total; }
-    const QList<QJsonObject> &rows() const { return m_rows; }
+    int pageNumber() const { return page(); }
+    qint64 totalCount() const { return total(); }
     std::optional<int> stateFilter() const { return m_stateFilter; }
     QString fromText() const { return m_from; }
     QString toText() const { return m_to; }
     bool filtersActive() const;
 
-    void reload();
-    void previousPage();
-    void nextPage();
     // The filter sheet over copies of the filters; applied (page 1, a load) when confirmed
     // with a range whose end is not before its start.
     QCoro::Task<> openFilters();
@@ -82,9 +78,6 @@ public:
     QAbstractButton *filterButton() const { return m_filter; }
     QAbstractButton *refreshButton() const { return m_refresh; }
     TextBlock *countLine() const { return m_count; }
-    QWidget *rowList() const { return m_rowList; }
-    QAbstractButton *previousButton() const;
-    QAbstractButton *nextButton() const;
 
     static QString failureText();    // "فهرست دریافت نشد. دوباره تلاش کنید."
     static QString emptyText();      // "رکوردی در این بازه وجود ندارد."
@@ -93,32 +86,21 @@ public:
 protected:
     QWidget *createBody() override;
     void refreshBody() override;
-    void load() override;
+    std::function<QCoro::Task<QJsonValue>()> pageRead() override;
+    CorporateListPage readPage(const QJsonValue &data) override;
+    QWidget *rowCard(const QJsonObject &row) override;
 
 private:
-    QWidget *rowCard(const QJsonObject &row);
-    void fillRows();
-
     GovernanceSection m_section;
-    QList<QJsonObject> m_rows;
-    int m_page = 1;
-    qint64 m_total = 0;
     std::optional<int> m_stateFilter;
     QString m_from;
     QString m_to;
-    // The cards are drawn again only when the rows, loading or busy changed.
-    bool m_rowsChanged = true;
-    bool m_drawnLoading = false;
-    bool m_drawnBusy = false;
 
     QAbstractButton *m_new = nullptr;
     QAbstractButton *m_payroll = nullptr;
     QAbstractButton *m_filter = nullptr;
     QAbstractButton *m_refresh = nullptr;
     TextBlock *m_count = nullptr;
-    QWidget *m_rowList = nullptr;
-    QVBoxLayout *m_rowColumn = nullptr;
-    CorporatePager *m_pager = nullptr;
 };
 
 } // namespace korvath

@@ -24,10 +24,10 @@ CorporatePager::CorporatePager(QWidget *parent)
     connect(m_next, &QAbstractButton::clicked, this, &CorporatePager::nextRequested);
 }
 
-void CorporatePager::showPage(int page, qint64 total, int pageSize)
+void CorporatePager::showPage(int page, qint64 total, int pageSize, bool enabled)
 {
-    m_previous->setEnabled(page > 1);
-    m_next->setEnabled(qint64(page) * pageSize < total);
+    m_previous->setEnabled(page > 1 && enabled);
+    m_next->setEnabled(qint64(page) * pageSize < total && enabled);
     m_page->setText(persianDigits(page));
 }
 

@@ -9,8 +9,8 @@ namespace korvath {
 
 class TextBlock;
 
-// The pager row under a corporate register list: "قبلی", the page number in Persian digits and
-// "بعدی". The owner moves its page and loads when a button asks.
+// The pager row under a corporate list: "قبلی", the page number in Persian digits and "بعدی".
+// The owner moves its page and loads when a button asks.
 class CorporatePager : public QWidget
 {
     Q_OBJECT
@@ -18,11 +18,13 @@ class CorporatePager : public QWidget
 public:
     explicit CorporatePager(QWidget *parent = nullptr);
 
-    // "قبلی" is enabled from page 2, "بعدی" while page × page size is less than the total.
-    void showPage(int page, qint64 total, int pageSize);
+    // "قبلی" is enabled from page 2, "بعدی" while page × page size is less than the total;
+    // neither while the page is busy (enabled false).
+    void showPage(int page, qint64 total, int pageSize, bool enabled);
 
     QAbstractButton *previousButton() const { return m_previous; }
     QAbstractButton *nextButton() const { return m_next; }
+    TextBlock *pageNumber() const { return m_page; }
 
 Q_SIGNALS:
     void previousRequested();
