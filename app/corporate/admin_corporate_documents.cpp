@@ -104,35 +104,30 @@ const QList<ContentField> &corporateDocumentUploadFields()
 }
 
 AdminCorporateDocumentsPage::AdminCorporateDocumentsPage(PortalClient *client, QWidget *parent)
-    : ContentState(client, u"اسناد خصوصی شرکت"_s, parent)
+    : CorporateListState(client, u"اسناد خصوصی شرکت"_s,
+                         CorporateListSpec{.pageSize = documentsPageSize,
+                                           .failureText = u"اسناد پرونده دریافت نشدند."_s,
+                                           .emptyText = u"سندی در این پرونده ثبت نشده است."_s,
+                                           .clearsUncertain = false},
+                         parent)
 {
-    setRetry([this] { reload(); });
     // Ready at once: nothing is listed before an owner is chosen.
     start();
 }
 
-QCoro::Task<> AdminCorporateDocumentsPage::reload()
+std::function<QCoro::Task<QJsonValue>()> AdminCorporateDocumentsPage::pageRead()
 {
-    // Not a coroutine itself: the load's steps are handed to runLoad as they are.
-    if (!allows(permission()) || isBusy() || !m_owner)
-        return corporateNoLoad();
-    m_rows.clear();
-    m_stale = true;
     const QueryItems query{{u"ownerKind"_s, QString::number(m_ownerKind)},
                            {u"ownerId"_s, securityValueText(m_owner->value(u"id"_s))},
-                           {u"page"_s, QString::number(m_page)},
+                           {u"page"_s, QString::number(page())},
                            {u"pageSize"_s, QString::number(documentsPageSize)}};
     PortalClient *client = api();
-    QPointer<AdminCorporateDocumentsPage> self(this);
-    return runLoad(
-        [client, query] { return client->read(u"CorporateDocument/List"_s, true, std::nullopt, query); },
-        [self](const QJsonValue &data) {
-            const CorporateListPage list = documentListReply(data);
-            self->m_rows = list.rows;
-            self->m_total = list.total;
-            self->m_stale = true;
-        },
-        u"اسناد پرونده دریافت نشدند."_s, false);
+    return [client, query] { return client->read(u"CorporateDocument/List"_s, true, std::nullopt, query); };
+}
+
+CorporateListPage AdminCorporateDocumentsPage::readPage(const QJsonValue &data)
+{
+    return documentListReply(data);
 }
 
 QCoro::Task<> AdminCorporateDocumentsPage::chooseOwnerKind()
@@ -158,10 +153,8 @@ void AdminCorporateDocumentsPage::setOwnerKind(int kind)
     setLoading(false);
     m_ownerKind = kind;
     m_owner.reset();
-    m_rows.clear();
-    m_total = 0;
+    dropRows();
     setError(std::nullopt);
-    m_stale = true;
     rebuild();
 }
 
@@ -181,16 +174,8 @@ void AdminCorporateDocumentsPage::takeOwner(const QJsonObject &owner)
     if (!allows(permission()) || isBusy())
         return;
     m_owner = owner;
-    m_page = 1;
-    m_stale = true;
-    reload();
-}
-
-void AdminCorporateDocumentsPage::goToPage(int page)
-{
-    if (page < 1 || isBusy() || !m_owner)
-        return;
-    m_page = page;
+    setPage(1);
+    markRowsChanged();
     reload();
 }
 
@@ -306,27 +291,15 @@ QWidget *AdminCorporateDocumentsPage::createBody()
     list->addSpacing(12);
     m_count = new TextBlock;
     list->addWidget(m_count);
-    m_listHolder = corporateHolder();
-    list->addWidget(m_listHolder);
-    const CorporatePagerParts pager = corporatePagerParts();
-    m_pagerRow = pager.row;
-    m_previous = pager.previous;
-    m_next = pager.next;
-    m_pageNumber = pager.number;
-    connect(m_previous, &QAbstractButton::clicked, this, [this] { goToPage(m_page - 1); });
-    connect(m_next, &QAbstractButton::clicked, this, [this] { goToPage(m_page + 1); });
-    list->addWidget(pager.row);
+    list->addWidget(createRowList());
+    list->addWidget(createPager());
     column->addWidget(m_listPart);
     return body;
 }
 
 void AdminCorporateDocumentsPage::refreshBody()
 {
-    if (m_stale) {
-        m_stale = false;
-        fillOwner();
-        fillRows();
-    }
+    refreshList();
     QString kindName;
     for (const auto &[kind, name] : corporateDocumentOwnerKinds()) {
         if (kind == m_ownerKind)
@@ -338,10 +311,7 @@ void AdminCorporateDocumentsPage::refreshBody()
     m_listPart->setVisible(m_owner.has_value());
     m_uploadButton->setVisible(m_owner && allows(documentsUploadPermission) && m_owner->value(u"state"_s) != QJsonValue(4));
     m_uploadButton->setEnabled(!isBusy());
-    m_count->setText(persianNumber(m_total) + u" سند"_s);
-    m_previous->setEnabled(m_page > 1 && !isBusy());
-    m_next->setEnabled(qint64(m_page) * documentsPageSize < m_total && !isBusy());
-    m_pageNumber->setText(persianDigits(QString::number(m_page)));
+    m_count->setText(persianNumber(total()) + u" سند"_s);
     for (const QList<QAbstractButton *> *buttons : {&m_downloads, &m_publishes, &m_archives}) {
         for (QAbstractButton *button : *buttons) {
             if (button)
@@ -350,71 +320,62 @@ void AdminCorporateDocumentsPage::refreshBody()
     }
 }
 
-void AdminCorporateDocumentsPage::fillOwner()
+void AdminCorporateDocumentsPage::drawBesideRows()
 {
     QList<QWidget *> facts;
     if (m_owner)
         facts.append(new AdminFact(u"پرونده"_s, documentsOwnerTitle(*m_owner)));
     corporateRefill(m_ownerHolder, facts);
-}
-
-void AdminCorporateDocumentsPage::fillRows()
-{
     m_downloads.clear();
     m_publishes.clear();
     m_archives.clear();
-    QList<QWidget *> cards;
-    if (m_owner && m_rows.isEmpty() && !isLoading()) {
-        auto *empty = new SecuritySurface;
-        empty->column()->addWidget(new TextBlock(u"سندی در این پرونده ثبت نشده است."_s));
-        cards.append(empty);
-    }
+}
+
+QWidget *AdminCorporateDocumentsPage::rowCard(const QJsonObject &row)
+{
     const bool downloads = allows(documentsDownloadPermission);
     const bool publishes = allows(documentsPublishPermission);
     const bool archives = allows(documentsArchivePermission);
-    for (const QJsonObject &row : std::as_const(m_rows)) {
-        const QJsonObject data = row.value(u"data"_s).toObject();
-        const QJsonValue state = row.value(u"state"_s);
-        const bool internalOnly = data.value(u"internalOnly"_s) == QJsonValue(true);
-        auto *card = new SecuritySurface;
-        card->column()->addWidget(corporateTitle(securityText(data.value(u"title"_s)), currentTheme().titleSmall));
-        const QString fileName = securityValueText(data.value(u"fileName"_s));
-        card->column()->addWidget(new AdminFact(u"نام فایل"_s, fileName.isEmpty() ? u"—"_s : fileName));
-        card->column()->addWidget(new AdminFact(u"حجم"_s, persianNumber(data.value(u"sizeBytes"_s).toVariant()) + u" بایت"_s));
-        card->column()->addWidget(
-            new AdminFact(u"دسترسی"_s, internalOnly ? u"فقط داخلی"_s : u"قابل بررسی برای انتشار"_s));
-        card->column()->addWidget(new AdminFact(u"وضعیت"_s, corporateDocumentStateName(state)));
-        auto *actions = new QHBoxLayout;
-        actions->setContentsMargins(0, 0, 0, 0);
-        QAbstractButton *download = nullptr;
-        if (downloads) {
-            auto *button = new TonalButton(u"دانلود سند"_s);
-            button->setIconName(u"round/download"_s);
-            connect(button, &QAbstractButton::clicked, this, [this, row] { this->download(row); });
-            actions->addWidget(button);
-            download = button;
-        }
-        QAbstractButton *publish = nullptr;
-        if (publishes && state != QJsonValue(3) && state != QJsonValue(4) && !internalOnly) {
-            auto *button = new TonalButton(u"انتشار سند"_s);
-            connect(button, &QAbstractButton::clicked, this, [this, row] { this->publish(row); });
-            actions->addWidget(button);
-            publish = button;
-        }
-        QAbstractButton *archive = nullptr;
-        if (archives && state != QJsonValue(4)) {
-            auto *button = new TonalButton(u"بایگانی سند"_s);
-            connect(button, &QAbstractButton::clicked, this, [this, row] { this->archive(row); });
-            actions->addWidget(button);
-            archive = button;
-        }
-        m_downloads.append(download);
-        m_publishes.append(publish);
-        m_archives.append(archive);
-        card->column()->addLayout(actions);
-        cards.append(card);
+    const QJsonObject data = row.value(u"data"_s).toObject();
+    const QJsonValue state = row.value(u"state"_s);
+    const bool internalOnly = data.value(u"internalOnly"_s) == QJsonValue(true);
+    auto *card = new SecuritySurface;
+    card->column()->addWidget(corporateTitle(securityText(data.value(u"title"_s)), currentTheme().titleSmall));
+    const QString fileName = securityValueText(data.value(u"fileName"_s));
+    card->column()->addWidget(new AdminFact(u"نام فایل"_s, fileName.isEmpty() ? u"—"_s : fileName));
+    card->column()->addWidget(new AdminFact(u"حجم"_s, persianNumber(data.value(u"sizeBytes"_s).toVariant()) + u" بایت"_s));
+    card->column()->addWidget(
+        new AdminFact(u"دسترسی"_s, internalOnly ? u"فقط داخلی"_s : u"قابل بررسی برای انتشار"_s));
+    card->column()->addWidget(new AdminFact(u"وضعیت"_s, corporateDocumentStateName(state)));
+    auto *actions = new QHBoxLayout;
+    actions->setContentsMargins(0, 0, 0, 0);
+    QAbstractButton *download = nullptr;
+    if (downloads) {
+        auto *button = new TonalButton(u"دانلود سند"_s);
+        button->setIconName(u"round/download"_s);
+        connect(button, &QAbstractButton::clicked, this, [this, row] { this->download(row); });
+        actions->addWidget(button);
+        download = button;
     }
-    corporateRefill(m_listHolder, cards);
+    QAbstractButton *publish = nullptr;
+    if (publishes && state != QJsonValue(3) && state != QJsonValue(4) && !internalOnly) {
+        auto *button = new TonalButton(u"انتشار سند"_s);
+        connect(button, &QAbstractButton::clicked, this, [this, row] { this->publish(row); });
+        actions->addWidget(button);
+        publish = button;
+    }
+    QAbstractButton *archive = nullptr;
+    if (archives && state != QJsonValue(4)) {
+        auto *button = new TonalButton(u"بایگانی سند"_s);
+        connect(button, &QAbstractButton::clicked, this, [this, row] { this->archive(row); });
+        actions->addWidget(button);
+        archive = button;
+    }
+    m_downloads.append(download);
+    m_publishes.append(publish);
+    m_archives.append(archive);
+    card->column()->addLayout(actions);
+    return card;
 }
 
 CorporateDocumentUploadPage::CorporateDocumentUploadPage(PortalClient *client, int ownerKind, QString ownerId,

@@ -3,6 +3,7 @@
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
 #include "admin_console/security_state.h"
+#include "corporate/corporate_list_state.h"
 #include "core/text/ordered_json.h"
 #include "corporate/corporate_mutation.h"
 #include "corporate/corporate_private_files.h"
@@ -34,7 +35,7 @@ const QList<ContentField> &corporateDocumentUploadFields();
 // The private documents of one owner record: choose the owner's kind and record, page through
 // its documents twenty at a time, download one (checked against its size and digest before it
 // is saved), publish or archive one, and upload a new one.
-class AdminCorporateDocumentsPage : public ContentState
+class AdminCorporateDocumentsPage : public CorporateListState
 {
     Q_OBJECT
 
@@ -43,14 +44,12 @@ public:
 
     qint64 permission() const override { return 1118; }
 
-    QCoro::Task<> reload();
     // The sheet of owner kinds; a chosen kind drops the owner and its list.
     QCoro::Task<> chooseOwnerKind();
     void setOwnerKind(int kind);
     // The record picker for the current kind; a chosen record is listed from page 1.
     QCoro::Task<> chooseOwner();
     void takeOwner(const QJsonObject &owner);
-    void goToPage(int page);
     QCoro::Task<> download(QJsonObject row);
     QCoro::Task<> publish(QJsonObject row);
     QCoro::Task<> archive(QJsonObject row);
@@ -59,15 +58,10 @@ public:
 
     int ownerKind() const { return m_ownerKind; }
     std::optional<QJsonObject> owner() const { return m_owner; }
-    int page() const { return m_page; }
-    qint64 total() const { return m_total; }
-    QList<QJsonObject> rows() const { return m_rows; }
 
     QAbstractButton *kindButton() const { return m_kindButton; }
     QAbstractButton *chooseButton() const { return m_chooseButton; }
     QAbstractButton *uploadButton() const { return m_uploadButton; }
-    QAbstractButton *previousButton() const { return m_previous; }
-    QAbstractButton *nextButton() const { return m_next; }
     // Per row, in order; null where the row offers no such button.
     QList<QAbstractButton *> downloadButtons() const { return m_downloads; }
     QList<QAbstractButton *> publishButtons() const { return m_publishes; }
@@ -76,17 +70,17 @@ public:
 protected:
     QWidget *createBody() override;
     void refreshBody() override;
+    std::function<QCoro::Task<QJsonValue>()> pageRead() override;
+    CorporateListPage readPage(const QJsonValue &data) override;
+    QWidget *rowCard(const QJsonObject &row) override;
+    // The owner, and drops the old cards' buttons.
+    void drawBesideRows() override;
+    // Nothing is listed before an owner is chosen.
+    bool listReady() const override { return m_owner.has_value(); }
 
 private:
-    void fillOwner();
-    void fillRows();
-
     int m_ownerKind = 1;
-    int m_page = 1;
-    qint64 m_total = 0;
     std::optional<QJsonObject> m_owner;
-    QList<QJsonObject> m_rows;
-    bool m_stale = true;
 
     QAbstractButton *m_kindButton = nullptr;
     QWidget *m_ownerHolder = nullptr;
@@ -94,14 +88,9 @@ private:
     QWidget *m_listPart = nullptr;
     QAbstractButton *m_uploadButton = nullptr;
     TextBlock *m_count = nullptr;
-    QWidget *m_listHolder = nullptr;
     QList<QAbstractButton *> m_downloads;
     QList<QAbstractButton *> m_publishes;
     QList<QAbstractButton *> m_archives;
-    QWidget *m_pagerRow = nullptr;
-    QAbstractButton *m_previous = nullptr;
-    TextBlock *m_pageNumber = nullptr;
-    QAbstractButton *m_next = nullptr;
 };
 
 // The upload of one private document to an owner record. The file's digest is computed off

@@ -101,48 +101,32 @@ CorporateFinancialSummary::CorporateFinancialSummary(const QJsonObject &summary,
 }
 
 AdminCorporateReportsPage::AdminCorporateReportsPage(PortalClient *client, QWidget *parent)
-    : ContentState(client, u"گزارش‌های مالی"_s, parent)
+    : CorporateListState(client, u"گزارش‌های مالی"_s,
+                         CorporateListSpec{.pageSize = reportsPageSize,
+                                           .failureText = u"گزارش کامل دریافت نشد. بازه و دسترسی را بررسی کنید."_s,
+                                           .emptyText = u"گزارش ثابتی ثبت نشده است."_s,
+                                           .clearsUncertain = false,
+                                           .emptyWhileLoading = true},
+                         parent)
 {
-    setRetry([this] { reload(); });
     start();
 }
 
-void AdminCorporateReportsPage::load()
+std::function<QCoro::Task<QJsonValue>()> AdminCorporateReportsPage::pageRead()
 {
-    reload();
-}
-
-QCoro::Task<> AdminCorporateReportsPage::reload()
-{
-    // Not a coroutine itself: the load's steps are handed to runLoad as they are.
-    if (!allows(permission()) || isBusy())
-        return corporateNoLoad();
     m_summary.reset();
-    m_rows.clear();
-    m_contentStale = true;
     const QueryItems range = reportRangeQuery(m_range.toJson());
-    const QueryItems listQuery{{u"page"_s, QString::number(m_page)}, {u"pageSize"_s, QString::number(reportsPageSize)}};
+    const QueryItems listQuery{{u"page"_s, QString::number(page())}, {u"pageSize"_s, QString::number(reportsPageSize)}};
     PortalClient *client = api();
-    QPointer<AdminCorporateReportsPage> self(this);
-    return runLoad(
-        [client, range, listQuery] { return reportsSummaryAndList(client, range, listQuery); },
-        [self](const QJsonValue &data) {
-            const QJsonObject summary = securityMap(data.toArray().at(0));
-            const CorporateListPage list = reportListReply(data.toArray().at(1));
-            self->m_summary = summary;
-            self->m_rows = list.rows;
-            self->m_total = list.total;
-            self->m_contentStale = true;
-        },
-        u"گزارش کامل دریافت نشد. بازه و دسترسی را بررسی کنید."_s, false);
+    return [client, range, listQuery] { return reportsSummaryAndList(client, range, listQuery); };
 }
 
-void AdminCorporateReportsPage::goToPage(int page)
+CorporateListPage AdminCorporateReportsPage::readPage(const QJsonValue &data)
 {
-    if (page < 1 || isBusy())
-        return;
-    m_page = page;
-    reload();
+    const QJsonObject summary = securityMap(data.toArray().at(0));
+    CorporateListPage list = reportListReply(data.toArray().at(1));
+    m_summary = summary;
+    return list;
 }
 
 QCoro::Task<> AdminCorporateReportsPage::exportSummary()
@@ -236,62 +220,43 @@ QWidget *AdminCorporateReportsPage::createBody()
     m_column->addWidget(generateButton);
     m_column->addSpacing(20);
     m_column->addWidget(new SecurityHeading(u"گزارش‌های ثبت‌شده"_s));
-    m_listHolder = corporateHolder();
-    m_column->addWidget(m_listHolder);
-
-    const CorporatePagerParts pager = corporatePagerParts();
-    m_previous = pager.previous;
-    m_next = pager.next;
-    m_pageNumber = pager.number;
-    connect(m_previous, &QAbstractButton::clicked, this, [this] { goToPage(m_page - 1); });
-    connect(m_next, &QAbstractButton::clicked, this, [this] { goToPage(m_page + 1); });
-    m_column->addWidget(pager.row);
+    m_column->addWidget(createRowList());
+    m_column->addWidget(createPager());
     return body;
 }
 
 void AdminCorporateReportsPage::refreshBody()
 {
-    if (m_contentStale)
-        fillContent();
+    refreshList();
     m_show->setEnabled(!isBusy());
     m_export->setVisible(allows(reportsExportPermission));
     m_export->setEnabled(m_summary.has_value() && !isBusy());
     m_generate->setVisible(allows(reportsGeneratePermission));
     m_generate->setEnabled(m_summary.has_value() && !isBusy());
-    m_previous->setEnabled(m_page > 1 && !isBusy());
-    m_next->setEnabled(qint64(m_page) * reportsPageSize < m_total && !isBusy());
-    m_pageNumber->setText(persianDigits(QString::number(m_page)));
 }
 
-void AdminCorporateReportsPage::fillContent()
+void AdminCorporateReportsPage::drawBesideRows()
 {
-    m_contentStale = false;
     QList<QWidget *> summary;
     if (m_summary)
         summary.append(new CorporateFinancialSummary(*m_summary));
     corporateRefill(m_summaryHolder, summary);
-
     m_details.clear();
-    QList<QWidget *> cards;
-    if (m_rows.isEmpty()) {
-        auto *empty = new SecuritySurface;
-        empty->column()->addWidget(new TextBlock(u"گزارش ثابتی ثبت نشده است."_s));
-        cards.append(empty);
-    }
-    for (const QJsonObject &row : m_rows) {
-        auto *card = new SecuritySurface;
-        card->column()->addWidget(corporateTitle(securityValueText(row.value(u"title"_s)), currentTheme().titleSmall));
-        card->column()->addWidget(new AdminFact(u"وضعیت"_s, corporateRecordStateLabel(row.value(u"state"_s))));
-        card->column()->addWidget(new AdminFact(u"بازه"_s, persianDateValue(securityValueText(row.value(u"from"_s))) + u" تا "_s
-                                                            + persianDateValue(securityValueText(row.value(u"to"_s)))));
-        auto *open = new TonalButton(u"جزئیات گزارش"_s);
-        const QString id = securityValueText(row.value(u"id"_s));
-        connect(open, &QAbstractButton::clicked, this, [this, id] { openReport(id); });
-        m_details.append(open);
-        card->column()->addWidget(open);
-        cards.append(card);
-    }
-    corporateRefill(m_listHolder, cards);
+}
+
+QWidget *AdminCorporateReportsPage::rowCard(const QJsonObject &row)
+{
+    auto *card = new SecuritySurface;
+    card->column()->addWidget(corporateTitle(securityValueText(row.value(u"title"_s)), currentTheme().titleSmall));
+    card->column()->addWidget(new AdminFact(u"وضعیت"_s, corporateRecordStateLabel(row.value(u"state"_s))));
+    card->column()->addWidget(new AdminFact(u"بازه"_s, persianDateValue(securityValueText(row.value(u"from"_s))) + u" تا "_s
+                                                        + persianDateValue(securityValueText(row.value(u"to"_s)))));
+    auto *open = new TonalButton(u"جزئیات گزارش"_s);
+    const QString id = securityValueText(row.value(u"id"_s));
+    connect(open, &QAbstractButton::clicked, this, [this, id] { openReport(id); });
+    m_details.append(open);
+    card->column()->addWidget(open);
+    return card;
 }
 
 CorporateReportDetailPage::CorporateReportDetailPage(PortalClient *client, QString id, QWidget *parent)

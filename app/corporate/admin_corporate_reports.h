@@ -2,6 +2,7 @@
 
 #include "admin_console/content_value.h"
 #include "admin_console/security_state.h"
+#include "corporate/corporate_list_state.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -31,7 +32,7 @@ public:
 
 // The financial reports: the live summary of a chosen range, its spreadsheet, fixed reports
 // generated from it and their list, ten a page.
-class AdminCorporateReportsPage : public ContentState
+class AdminCorporateReportsPage : public CorporateListState
 {
     Q_OBJECT
 
@@ -40,45 +41,36 @@ public:
 
     qint64 permission() const override { return 1122; }
 
-    // Loads the summary and the current page of fixed reports together.
-    QCoro::Task<> reload();
     // Saves the loaded summary's range as "korvath-corporate-finance.xlsx".
     QCoro::Task<> exportSummary();
     // Opens the command page that freezes a fixed report; reloads once it closes.
     QCoro::Task<> generate();
     // Opens one fixed report; reloads once it closes.
     QCoro::Task<> openReport(QString id);
-    void goToPage(int page);
 
-    int page() const { return m_page; }
-    qint64 total() const { return m_total; }
     ValueMap range() const { return m_range; }
     std::optional<QJsonObject> summary() const { return m_summary; }
-    QList<QJsonObject> rows() const { return m_rows; }
 
     ContentFields *rangeForm() const { return m_rangeForm; }
     QAbstractButton *showButton() const { return m_show; }
     QAbstractButton *exportButton() const { return m_export; }
     QAbstractButton *generateButton() const { return m_generate; }
-    QAbstractButton *previousButton() const { return m_previous; }
-    QAbstractButton *nextButton() const { return m_next; }
     // The "جزئیات گزارش" buttons, one per row in order.
     QList<QAbstractButton *> detailButtons() const { return m_details; }
 
 protected:
     QWidget *createBody() override;
     void refreshBody() override;
-    void load() override;
+    // Loads the summary and the current page of fixed reports together; drops the summary.
+    std::function<QCoro::Task<QJsonValue>()> pageRead() override;
+    CorporateListPage readPage(const QJsonValue &data) override;
+    QWidget *rowCard(const QJsonObject &row) override;
+    // The summary.
+    void drawBesideRows() override;
 
 private:
-    void fillContent();
-
-    int m_page = 1;
-    qint64 m_total = 0;
     ValueMap m_range;
     std::optional<QJsonObject> m_summary;
-    QList<QJsonObject> m_rows;
-    bool m_contentStale = true;
 
     QVBoxLayout *m_column = nullptr;
     ContentFields *m_rangeForm = nullptr;
@@ -86,11 +78,7 @@ private:
     QWidget *m_summaryHolder = nullptr;
     QAbstractButton *m_export = nullptr;
     QAbstractButton *m_generate = nullptr;
-    QWidget *m_listHolder = nullptr;
     QList<QAbstractButton *> m_details;
-    QAbstractButton *m_previous = nullptr;
-    TextBlock *m_pageNumber = nullptr;
-    QAbstractButton *m_next = nullptr;
 };
 
 // One fixed report: its facts, its internal computation or the publishable preview, and

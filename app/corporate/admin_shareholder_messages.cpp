@@ -33,36 +33,27 @@ constexpr int messagesPageSize = 20;
 } // namespace
 
 AdminShareholderMessagesPage::AdminShareholderMessagesPage(PortalClient *client, QWidget *parent)
-    : ContentState(client, u"پیام‌های سهامداران"_s, parent)
+    : CorporateListState(client, u"پیام‌های سهامداران"_s,
+                         CorporateListSpec{.pageSize = messagesPageSize,
+                                           .failureText = u"پیام‌ها دریافت نشدند. دوباره تلاش کنید."_s,
+                                           .emptyText = u"پیامی مطابق این فیلتر وجود ندارد."_s,
+                                           .loadsWhileBusy = true,
+                                           .emptyWhileLoading = true},
+                         parent)
 {
-    setRetry([this] { reload(); });
     start();
 }
 
-void AdminShareholderMessagesPage::load()
+std::function<QCoro::Task<QJsonValue>()> AdminShareholderMessagesPage::pageRead()
 {
-    reload();
+    const CorporateQuery query = messagesQuery(page(), m_search ? m_search->text() : QString(), m_readFilter);
+    PortalClient *client = api();
+    return [client, query] { return client->read(u"Shareholder/GetMessages"_s, true, std::nullopt, query); };
 }
 
-QCoro::Task<> AdminShareholderMessagesPage::reload()
+CorporateListPage AdminShareholderMessagesPage::readPage(const QJsonValue &data)
 {
-    // Not a coroutine itself: the load's steps are handed to runLoad as they are.
-    if (!allows(permission()))
-        return corporateNoLoad();
-    m_rows.clear();
-    m_rowsStale = true;
-    const CorporateQuery query = messagesQuery(m_page, m_search ? m_search->text() : QString(), m_readFilter);
-    PortalClient *client = api();
-    QPointer<AdminShareholderMessagesPage> self(this);
-    return runLoad(
-        [client, query] { return client->read(u"Shareholder/GetMessages"_s, true, std::nullopt, query); },
-        [self](const QJsonValue &data) {
-            const CorporateListPage page = messagesListReply(data);
-            self->m_rows = page.rows;
-            self->m_total = page.total;
-            self->m_rowsStale = true;
-        },
-        u"پیام‌ها دریافت نشدند. دوباره تلاش کنید."_s, true);
+    return messagesListReply(data);
 }
 
 void AdminShareholderMessagesPage::setReadFilter(std::optional<bool> filter)
@@ -70,7 +61,7 @@ void AdminShareholderMessagesPage::setReadFilter(std::optional<bool> filter)
     if (isBusy())
         return;
     m_readFilter = filter;
-    m_page = 1;
+    setPage(1);
     reload();
 }
 
@@ -78,15 +69,7 @@ void AdminShareholderMessagesPage::search()
 {
     if (isBusy())
         return;
-    m_page = 1;
-    reload();
-}
-
-void AdminShareholderMessagesPage::goToPage(int page)
-{
-    if (page < 1 || isBusy())
-        return;
-    m_page = page;
+    setPage(1);
     reload();
 }
 
@@ -168,23 +151,14 @@ QWidget *AdminShareholderMessagesPage::createBody()
     countRow->addWidget(refresh);
     column->addLayout(countRow);
 
-    m_list = corporateHolder();
-    column->addWidget(m_list);
-
-    const CorporatePagerParts pager = corporatePagerParts();
-    m_previous = pager.previous;
-    m_next = pager.next;
-    m_pageNumber = pager.number;
-    connect(m_previous, &QAbstractButton::clicked, this, [this] { goToPage(m_page - 1); });
-    connect(m_next, &QAbstractButton::clicked, this, [this] { goToPage(m_page + 1); });
-    column->addWidget(pager.row);
+    column->addWidget(createRowList());
+    column->addWidget(createPager());
     return body;
 }
 
 void AdminShareholderMessagesPage::refreshBody()
 {
-    if (m_rowsStale)
-        fillRows();
+    refreshList();
     const bool busy = isBusy();
     m_searchButton->setEnabled(!busy);
     const std::optional<bool> choices[] = {std::nullopt, false, true};
@@ -192,7 +166,7 @@ void AdminShareholderMessagesPage::refreshBody()
         m_chips.at(index)->setChecked(choices[index] == m_readFilter);
         m_chips.at(index)->setEnabled(!busy);
     }
-    m_count->setText(persianNumber(m_total) + u" پیام"_s);
+    m_count->setText(persianNumber(total()) + u" پیام"_s);
     m_refresh->setEnabled(!busy);
     for (QAbstractButton *open : std::as_const(m_openButtons))
         open->setEnabled(!busy);
@@ -203,49 +177,39 @@ void AdminShareholderMessagesPage::refreshBody()
             remove->setEnabled(!busy && !isUncertain());
         }
     }
-    m_previous->setEnabled(m_page > 1 && !busy);
-    m_next->setEnabled(qint64(m_page) * messagesPageSize < m_total && !busy);
-    m_pageNumber->setText(persianDigits(QString::number(m_page)));
 }
 
-void AdminShareholderMessagesPage::fillRows()
+void AdminShareholderMessagesPage::drawBesideRows()
 {
-    m_rowsStale = false;
     m_openButtons.clear();
     m_deleteButtons.clear();
-    QList<QWidget *> cards;
-    if (m_rows.isEmpty()) {
-        auto *empty = new SecuritySurface;
-        empty->column()->addWidget(new TextBlock(u"پیامی مطابق این فیلتر وجود ندارد."_s));
-        cards.append(empty);
+}
+
+QWidget *AdminShareholderMessagesPage::rowCard(const QJsonObject &row)
+{
+    auto *card = new SecuritySurface;
+    card->column()->addWidget(corporateTitle(securityValueText(row.value(u"subject"_s)), currentTheme().titleSmall));
+    card->column()->addWidget(securityFact(u"فرستنده"_s, row.value(u"senderName"_s)));
+    card->column()->addWidget(new AdminFact(u"تاریخ"_s, securityDate(row.value(u"createdAt"_s))));
+    const bool unread = row.value(u"readAt"_s).isNull() || row.value(u"readAt"_s).isUndefined();
+    card->column()->addWidget(new AdminFact(u"وضعیت"_s, unread ? u"خوانده نشده"_s : u"خوانده شده"_s));
+    auto *actions = new QHBoxLayout;
+    auto *open = new FilledButton(u"بازکردن پیام"_s);
+    open->setIconName(unread ? u"round/mark_email_unread"_s : u"round/mail"_s);
+    connect(open, &QAbstractButton::clicked, this, [this, row] { openMessage(row); });
+    actions->addWidget(open);
+    m_openButtons.append(open);
+    QAbstractButton *remove = nullptr;
+    if (allows(messagesDeletePermission)) {
+        auto *button = new TonalButton(u"حذف پیام"_s);
+        button->setIconName(u"round/delete"_s);
+        connect(button, &QAbstractButton::clicked, this, [this, row] { removeMessage(row); });
+        actions->addWidget(button);
+        remove = button;
     }
-    const bool deletes = allows(messagesDeletePermission);
-    for (const QJsonObject &row : m_rows) {
-        auto *card = new SecuritySurface;
-        card->column()->addWidget(corporateTitle(securityValueText(row.value(u"subject"_s)), currentTheme().titleSmall));
-        card->column()->addWidget(securityFact(u"فرستنده"_s, row.value(u"senderName"_s)));
-        card->column()->addWidget(new AdminFact(u"تاریخ"_s, securityDate(row.value(u"createdAt"_s))));
-        const bool unread = row.value(u"readAt"_s).isNull() || row.value(u"readAt"_s).isUndefined();
-        card->column()->addWidget(new AdminFact(u"وضعیت"_s, unread ? u"خوانده نشده"_s : u"خوانده شده"_s));
-        auto *actions = new QHBoxLayout;
-        auto *open = new FilledButton(u"بازکردن پیام"_s);
-        open->setIconName(unread ? u"round/mark_email_unread"_s : u"round/mail"_s);
-        connect(open, &QAbstractButton::clicked, this, [this, row] { openMessage(row); });
-        actions->addWidget(open);
-        m_openButtons.append(open);
-        QAbstractButton *remove = nullptr;
-        if (deletes) {
-            auto *button = new TonalButton(u"حذف پیام"_s);
-            button->setIconName(u"round/delete"_s);
-            connect(button, &QAbstractButton::clicked, this, [this, row] { removeMessage(row); });
-            actions->addWidget(button);
-            remove = button;
-        }
-        m_deleteButtons.append(remove);
-        card->column()->addLayout(actions);
-        cards.append(card);
-    }
-    corporateRefill(m_list, cards);
+    m_deleteButtons.append(remove);
+    card->column()->addLayout(actions);
+    return card;
 }
 
 ShareholderMessageDetail::ShareholderMessageDetail(PortalClient *client, qint64 id, QWidget *parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin_console/security_state.h"
+#include "corporate/corporate_list_state.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -20,7 +21,7 @@ class TextBlock;
 
 // The staff inbox of the shareholders' private messages: searched, filtered by read state,
 // twenty a page; a message opens on a page of its own (which marks it read) or is deleted.
-class AdminShareholderMessagesPage : public ContentState
+class AdminShareholderMessagesPage : public CorporateListState
 {
     Q_OBJECT
 
@@ -29,7 +30,6 @@ public:
 
     qint64 permission() const override { return 1098; }
 
-    QCoro::Task<> reload();
     // Opens the message on its own page and reloads the list once that page closes.
     QCoro::Task<> openMessage(QJsonObject row);
     // Asks, then deletes the message (1099).
@@ -37,18 +37,12 @@ public:
     // none: all; false: unread only; true: read only. Back to page 1.
     void setReadFilter(std::optional<bool> filter);
     void search();
-    void goToPage(int page);
 
-    int page() const { return m_page; }
-    qint64 total() const { return m_total; }
     std::optional<bool> readFilter() const { return m_readFilter; }
-    QList<QJsonObject> rows() const { return m_rows; }
 
     FormTextField *searchField() const { return m_search; }
     QList<Chip *> filterChips() const { return m_chips; }
     QAbstractButton *refreshButton() const { return m_refresh; }
-    QAbstractButton *previousButton() const { return m_previous; }
-    QAbstractButton *nextButton() const { return m_next; }
     // Per row, in order: "بازکردن پیام" and, with 1099, "حذف پیام" (else null).
     QList<QAbstractButton *> openButtons() const { return m_openButtons; }
     QList<QAbstractButton *> deleteButtons() const { return m_deleteButtons; }
@@ -56,28 +50,22 @@ public:
 protected:
     QWidget *createBody() override;
     void refreshBody() override;
-    void load() override;
+    std::function<QCoro::Task<QJsonValue>()> pageRead() override;
+    CorporateListPage readPage(const QJsonValue &data) override;
+    QWidget *rowCard(const QJsonObject &row) override;
+    // Drops the old cards' buttons.
+    void drawBesideRows() override;
 
 private:
-    void fillRows();
-
-    int m_page = 1;
-    qint64 m_total = 0;
     std::optional<bool> m_readFilter;
-    QList<QJsonObject> m_rows;
-    bool m_rowsStale = true;
 
     FormTextField *m_search = nullptr;
     QAbstractButton *m_searchButton = nullptr;
     QList<Chip *> m_chips;
     TextBlock *m_count = nullptr;
     QAbstractButton *m_refresh = nullptr;
-    QWidget *m_list = nullptr;
     QList<QAbstractButton *> m_openButtons;
     QList<QAbstractButton *> m_deleteButtons;
-    QAbstractButton *m_previous = nullptr;
-    TextBlock *m_pageNumber = nullptr;
-    QAbstractButton *m_next = nullptr;
 };
 
 // One opened message: its subject, sender, date and body. Opening is a write on the server

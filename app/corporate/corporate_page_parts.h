@@ -6,7 +6,6 @@
 #include <QList>
 #include <QString>
 
-class QAbstractButton;
 class QWidget;
 
 namespace korvath {
@@ -23,15 +22,5 @@ void corporateRefill(QWidget *holder, const QList<QWidget *> &children);
 TextBlock *corporateTitle(const QString &text, TextStyle style);
 // A load that had nothing to do.
 QCoro::Task<> corporateNoLoad();
-
-// The pager row: "قبلی", the page number, "بعدی".
-struct CorporatePagerParts
-{
-    QWidget *row = nullptr;
-    QAbstractButton *previous = nullptr;
-    TextBlock *number = nullptr;
-    QAbstractButton *next = nullptr;
-};
-CorporatePagerParts corporatePagerParts();
 
 } // namespace korvath
