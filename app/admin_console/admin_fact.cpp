@@ -120,7 +120,9 @@ QSize AdminFact::sizeHint() const
 
 QSize AdminFact::minimumSizeHint() const
 {
-    return QSize(120, heightForWidth(120));
+    // The height it takes when widest: layouts size it by heightForWidth, and a scrolling
+    // list sized by the sum of its facts at 120 px would end a screen below its content.
+    return QSize(120, heightForWidth(QWIDGETSIZE_MAX / 2));
 }
 
 void AdminFact::resizeEvent(QResizeEvent *event)

@@ -270,6 +270,8 @@ QCoro::Task<> AdminCorporateAssetsPage::openFilters()
     apply->setIconName(u"round/check"_s);
     apply->setObjectName(u"applyFilters"_s);
     column->addWidget(apply);
+    // The sheet is taller than its filters: the spare space goes below them.
+    column->addStretch(1);
     auto *sheet = new AdminSheet(u"فیلتر اموال"_s, body, 1.0);
     connect(apply, &QAbstractButton::clicked, sheet, &QDialog::accept);
     QPointer<AdminSheet> guard(sheet);

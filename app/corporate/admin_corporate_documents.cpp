@@ -75,21 +75,6 @@ const QList<QPair<int, QString>> &corporateDocumentOwnerKinds()
     return kinds;
 }
 
-QString corporateDocumentStateName(const QJsonValue &state)
-{
-    switch (corporateRecordState(state).value_or(CorporateRecordState(0))) {
-    case CorporateRecordState::Draft:
-        return u"پیش‌نویس"_s;
-    case CorporateRecordState::Confirmed:
-        return u"تأییدشده"_s;
-    case CorporateRecordState::Published:
-        return u"منتشرشده"_s;
-    case CorporateRecordState::Archived:
-        return u"بایگانی"_s;
-    }
-    return u"نامشخص"_s;
-}
-
 const QList<ContentField> &corporateDocumentUploadFields()
 {
     static const QList<ContentField> fields{
@@ -346,7 +331,7 @@ QWidget *AdminCorporateDocumentsPage::rowCard(const QJsonObject &row)
     card->column()->addWidget(new AdminFact(u"حجم"_s, persianNumber(data.value(u"sizeBytes"_s).toVariant()) + u" بایت"_s));
     card->column()->addWidget(
         new AdminFact(u"دسترسی"_s, internalOnly ? u"فقط داخلی"_s : u"قابل بررسی برای انتشار"_s));
-    card->column()->addWidget(new AdminFact(u"وضعیت"_s, corporateDocumentStateName(state)));
+    card->column()->addWidget(new AdminFact(u"وضعیت"_s, corporatePaperStateLabel(state)));
     auto *actions = new QHBoxLayout;
     actions->setContentsMargins(0, 0, 0, 0);
     QAbstractButton *download = nullptr;

@@ -27,8 +27,6 @@ class TextBlock;
 
 // The record kinds private documents belong to, in the order the sheet offers them.
 const QList<QPair<int, QString>> &corporateDocumentOwnerKinds();
-// "پیش‌نویس", "تأییدشده", "منتشرشده", "بایگانی"; "نامشخص" for anything else.
-QString corporateDocumentStateName(const QJsonValue &state);
 // The upload form: title, date, kind, internal use and publication.
 const QList<ContentField> &corporateDocumentUploadFields();
 

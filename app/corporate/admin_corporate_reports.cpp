@@ -248,7 +248,7 @@ QWidget *AdminCorporateReportsPage::rowCard(const QJsonObject &row)
 {
     auto *card = new SecuritySurface;
     card->column()->addWidget(corporateTitle(securityValueText(row.value(u"title"_s)), currentTheme().titleSmall));
-    card->column()->addWidget(new AdminFact(u"وضعیت"_s, corporateRecordStateLabel(row.value(u"state"_s))));
+    card->column()->addWidget(new AdminFact(u"وضعیت"_s, corporatePaperStateLabel(row.value(u"state"_s))));
     card->column()->addWidget(new AdminFact(u"بازه"_s, persianDateValue(securityValueText(row.value(u"from"_s))) + u" تا "_s
                                                         + persianDateValue(securityValueText(row.value(u"to"_s)))));
     auto *open = new TonalButton(u"جزئیات گزارش"_s);

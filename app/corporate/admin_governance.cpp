@@ -388,6 +388,8 @@ QCoro::Task<> AdminGovernancePage::openFilters()
     apply->setIconName(u"round/check"_s);
     apply->setObjectName(u"applyFilters"_s);
     column->addWidget(apply);
+    // The sheet is taller than its filters: the spare space goes below them.
+    column->addStretch(1);
     // The sheet's own "انصراف" (and Escape) close it without applying.
     auto *sheet = new AdminSheet(u"فیلتر رکوردها"_s, body, 0.9);
     connect(apply, &QAbstractButton::clicked, sheet, &QDialog::accept);

@@ -48,6 +48,21 @@ QString corporateRecordStateLabel(const QJsonValue &state)
     return u"نامشخص"_s;
 }
 
+QString corporatePaperStateLabel(const QJsonValue &state)
+{
+    switch (corporateRecordState(state).value_or(CorporateRecordState(0))) {
+    case CorporateRecordState::Draft:
+        return u"پیش‌نویس"_s;
+    case CorporateRecordState::Confirmed:
+        return u"تأییدشده"_s;
+    case CorporateRecordState::Published:
+        return u"منتشرشده"_s;
+    case CorporateRecordState::Archived:
+        return u"بایگانی"_s;
+    }
+    return u"نامشخص"_s;
+}
+
 QList<ContentField> GovernanceSection::fieldsFor(const ValueMap &values) const
 {
     if (fieldsBuilder) {

@@ -46,6 +46,9 @@ enum class CorporateRecordState : int {
 // The label of a state value: "پیش‌نویس", "تأیید شده", "منتشر شده", "بایگانی"; "نامشخص" for any
 // other value or none.
 QString corporateRecordStateLabel(const QJsonValue &state);
+// The same states as private documents and fixed reports write them: "پیش‌نویس", "تأییدشده",
+// "منتشرشده", "بایگانی"; "نامشخص" for any other value or none.
+QString corporatePaperStateLabel(const QJsonValue &state);
 // The state of a record's value; none for anything but the whole numbers 1 to 4.
 std::optional<CorporateRecordState> corporateRecordState(const QJsonValue &state);
 

@@ -9,6 +9,7 @@
 #include "core/kit/loading_feedback.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/status_feedback.h"
 #include "core/kit/text_block.h"
 #include "core/kit/text_scale.h"
@@ -18,6 +19,9 @@
 #include "scripted_dialogs.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QScrollArea>
 #include <QtTest>
 
 #include <memory>
@@ -65,6 +69,24 @@ protected:
 
 private:
     qint64 m_permission;
+};
+
+// The probe with a body of many label and value rows, as the record pages have.
+class FactsPage : public ProbePage
+{
+public:
+    using ProbePage::ProbePage;
+
+protected:
+    QWidget *createBody() override
+    {
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        for (int i = 0; i < 30; ++i)
+            column->addWidget(new AdminFact(u"وضعیت"_s, u"پیش‌نویس"_s));
+        return body;
+    }
 };
 
 } // namespace
@@ -144,6 +166,31 @@ private Q_SLOTS:
         QVERIFY(!page->showsDenied());
         QVERIFY(!early->allowed());
         QCOMPARE(writes(), 0);
+    }
+
+    void aListOfFactsEndsWithItsContent()
+    {
+        // Facts wrap when narrow, but the list is as tall as its facts at its own width, not a
+        // screen of empty space below them.
+        m_fixture->signIn({1078, 1052});
+        auto *page = new FactsPage(m_fixture->client.get(), 1052);
+        m_navigator->push(page, u"/probe"_s);
+        QTRY_VERIFY(!page->isLoading());
+        QScrollArea *scroll = page->findChild<QScrollArea *>();
+        QVERIFY(scroll && scroll->widget());
+        QTRY_VERIFY(page->body()->isVisible());
+        QCoreApplication::processEvents();
+        QWidget *list = scroll->widget();
+        const QList<AdminFact *> facts = page->body()->findChildren<AdminFact *>();
+        QCOMPARE(facts.size(), 30);
+        int contentEnd = 0;
+        for (AdminFact *fact : facts) {
+            QCOMPARE(fact->height(), fact->heightForWidth(fact->width()));
+            contentEnd = qMax(contentEnd, fact->mapTo(list, QPoint(0, fact->height())).y());
+        }
+        QVERIFY(list->height() > scroll->viewport()->height());
+        QVERIFY2(list->height() <= contentEnd + PortalPageChrome::bottomPadding(page) + 1,
+                 qPrintable(u"%1 > %2"_s.arg(list->height()).arg(contentEnd)));
     }
 
     void mutateOutcomes_data()

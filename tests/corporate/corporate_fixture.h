@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin_console/admin_sheet.h"
 #include "core/kit/page_navigator.h"
 #include "core/text/ordered_json.h"
 #include "sample_api.h"
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QLayout>
 #include <QScrollBar>
 #include <QStringList>
 
@@ -93,6 +95,24 @@ struct CorporateFixture
                                  .arg(area.right()));
         }
         return found;
+    }
+
+    // Lays a sheet's body out taller than it needs and answers the height left below its last
+    // widget: a body that keeps its widgets at their own heights leaves the spare space at its
+    // end, one that spreads them over the sheet (tall headings, wide gaps) leaves none.
+    static int spareBelowSheetBody(QDialog *dialog, int height = 1400)
+    {
+        auto *sheet = qobject_cast<AdminSheet *>(dialog);
+        if (!sheet || !sheet->body() || !sheet->body()->layout())
+            return -1;
+        QLayout *column = sheet->body()->layout();
+        column->setGeometry(QRect(0, 0, 428, height));
+        int bottom = 0;
+        for (int i = 0; i < column->count(); ++i) {
+            if (QWidget *widget = column->itemAt(i)->widget(); widget && !widget->isHidden())
+                bottom = qMax(bottom, widget->geometry().bottom() + 1);
+        }
+        return height - bottom;
     }
 
     std::unique_ptr<PortalFixture> portal;

@@ -219,10 +219,15 @@ private Q_SLOTS:
         QVERIFY(!page->stateFilter());
         QVERIFY(page->fromText().isEmpty());
         QVERIFY(page->toText().isEmpty());
-        // Closing the sheet without applying changes nothing either.
+        // Closing the sheet without applying changes nothing either. The sheet is taller than
+        // its filters: they stay at their heights, the space below them.
+        int spare = -1;
+        dialogs().onShow = [&spare](QDialog *dialog) { spare = CorporateFixture::spareBelowSheetBody(dialog); };
         dialogs().answer(int(QDialog::Rejected));
         test::await(page->openFilters());
+        dialogs().onShow = {};
         QCOMPARE(requestsTo(u"Corporate/GetTerms"_s).size(), 1);
+        QVERIFY2(spare > 0, qPrintable(QString::number(spare)));
     }
 
     void pagerFollowsTheTotal_data()

@@ -310,6 +310,13 @@ private Q_SLOTS:
         QTRY_COMPARE(fixture().requestsTo(assetList).size(), 2);
         QCOMPARE(fixture().requestsTo(assetList).last().query.toString(QUrl::FullyDecoded),
                  u"page=1&pageSize=20&assetNumber=RS-1001&published=true"_s);
+        // The sheet is taller than its filters: they stay at their heights, the space below.
+        int spare = -1;
+        dialogs().onShow = [&spare](QDialog *dialog) { spare = CorporateFixture::spareBelowSheetBody(dialog); };
+        dialogs().answer(int(QDialog::Rejected));
+        test::await(page->openFilters());
+        dialogs().onShow = {};
+        QVERIFY2(spare > 0, qPrintable(QString::number(spare)));
     }
 
     void assetSaveBodies_data()

@@ -258,6 +258,14 @@ void CorporateReportsTest::reportsPageLoadsTheSummaryAndTheList()
     QVERIFY(!page->generateButton()->isVisibleTo(page));
     QCOMPARE(page->detailButtons().size(), 2);
     QVERIFY(CorporateFixture::spills(page).isEmpty());
+    // Fixed reports write their states joined, as documents do, not as the registers do.
+    QStringList states;
+    for (const AdminFact *fact : page->findChildren<AdminFact *>()) {
+        if (fact->label() == u"وضعیت"_s)
+            states.append(fact->value());
+    }
+    states.sort();
+    QCOMPARE(states, (QStringList{u"تأییدشده"_s, u"منتشرشده"_s}));
 
     // A malformed summary is the page's error.
     fixture().server().replyOnce("GET", PortalFixture::api(u"Corporate/FinancialReport"_s), DevReply::json(QJsonArray{1}));
