@@ -6,6 +6,8 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <algorithm>
+
 namespace korvath::devserver {
 
 namespace {
@@ -22,6 +24,14 @@ public:
         m_held = held;
         if (!held)
             onReadable();
+    }
+
+    // Held, with both of the socket's buffers full (what TLS decrypted and what waits for it),
+    // so that it takes nothing more from TCP.
+    bool takesNothing() const
+    {
+        return m_held && m_socket->bytesAvailable() >= m_socket->readBufferSize()
+               && m_socket->encryptedBytesAvailable() >= m_socket->readBufferSize();
     }
 
     BotApiConnection(QSslSocket *socket, DevBotApi *owner) : QObject(socket), m_socket(socket), m_owner(owner)
@@ -153,6 +163,12 @@ public:
         }
     }
 
+    bool anyTakesNothing() const
+    {
+        return std::any_of(m_connections.begin(), m_connections.end(),
+                           [](const QPointer<BotApiConnection> &connection) { return connection && connection->takesNothing(); });
+    }
+
 private:
     QList<QPointer<BotApiConnection>> m_connections;
     bool m_held = false;
@@ -252,6 +268,14 @@ void DevBotApi::holdReading(bool hold)
 {
     if (BotApiCore *core = m_core)
         QMetaObject::invokeMethod(core, [core, hold] { core->setHeld(hold); }, Qt::BlockingQueuedConnection);
+}
+
+bool DevBotApi::readingStalled() const
+{
+    bool stalled = false;
+    if (BotApiCore *core = m_core)
+        QMetaObject::invokeMethod(core, [core, &stalled] { stalled = core->anyTakesNothing(); }, Qt::BlockingQueuedConnection);
+    return stalled;
 }
 
 void DevBotApi::record(const BotApiRequest &request)

@@ -46,6 +46,8 @@ public:
     void clear();
     // A stalled messenger host: while held it reads nothing, so what the relay writes backs up.
     void holdReading(bool hold);
+    // Held, and a connection's buffers are full: it takes nothing more from TCP.
+    bool readingStalled() const;
 
     // Called by the serving thread.
     void record(const BotApiRequest &request);

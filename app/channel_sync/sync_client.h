@@ -81,9 +81,10 @@ public:
     int openSocketCount() const { return int(m_openSockets.size() + m_openingSockets.size()); }
     int relaySocketCount() const { return int(m_relaySockets.size()); }
     int keepAliveReplies() const { return m_keepAliveReplies; }
-    // Stream sockets whose data waits for the messenger side to catch up, and sockets whose
-    // last ping has no answer yet.
+    // Stream sockets whose data waits for the messenger side to catch up, those of them that
+    // read no more meanwhile, and sockets whose last ping has no answer yet.
     int pausedStreamCount() const;
+    int stalledStreamCount() const;
     int unansweredPings() const;
     // Sockets past their handshake, and relays the running operation counts as open.
     int establishedSocketCount() const { return int(m_openSockets.size()); }

@@ -347,6 +347,11 @@ int SyncClient::pausedStreamCount() const
     return int(std::count_if(m_openSockets.begin(), m_openSockets.end(), [](const SyncSocket *socket) { return socket->readingPaused(); }));
 }
 
+int SyncClient::stalledStreamCount() const
+{
+    return int(std::count_if(m_openSockets.begin(), m_openSockets.end(), [](const SyncSocket *socket) { return socket->readAheadFull(); }));
+}
+
 int SyncClient::unansweredPings() const
 {
     return int(std::count_if(m_openSockets.begin(), m_openSockets.end(), [](const SyncSocket *socket) { return socket->awaitingPong(); }));

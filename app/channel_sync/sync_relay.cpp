@@ -14,8 +14,11 @@ namespace korvath {
 
 namespace {
 
-// What one relay direction may hold unsent before it stops reading its source.
+// What one relay direction may hold unsent before it stops reading its source, and what it
+// waits to fall below before it reads again (a peer that takes a few bytes now and then does
+// not wake the source each time).
 constexpr qint64 relayBacklog = 1024 * 1024;
+constexpr qint64 relayResume = relayBacklog / 2;
 constexpr qint64 relayPiece = 256 * 1024;
 constexpr int relayMaxOpen = 8;
 constexpr int relayMaxFrames = 64;
@@ -113,7 +116,7 @@ void RelayPipe::onStreamData(const QByteArray &piece)
 
 void RelayPipe::onTcpWritten()
 {
-    if (m_stream && m_tcp && m_stream->readingPaused() && m_tcp->bytesToWrite() < relayBacklog)
+    if (m_stream && m_tcp && m_stream->readingPaused() && m_tcp->bytesToWrite() < relayResume)
         m_stream->setReadingPaused(false);
 }
 

@@ -55,8 +55,10 @@ SyncSocket::SyncSocket(QObject *parent)
             return;
         if (m_awaitingPong) {
             // The pong may wait behind data this end has not read yet (the relay holds reading
-            // back): the peer is not judged until it has been read.
-            if (m_socket->bytesAvailable() > 0)
+            // back): the peer is not judged while this end reads no more, nor while bytes wait
+            // in the socket, decrypted or not (a stalled socket can have none of the first and
+            // its buffer full of the second).
+            if (readAheadFull() || m_socket->bytesAvailable() > 0 || m_socket->encryptedBytesAvailable() > 0)
                 return;
             finish(u"keep-alive lost"_s);
             m_socket->abort();
@@ -195,7 +197,7 @@ void SyncSocket::onReadyRead()
         }
         if (m_state != State::Open && m_state != State::Closing)
             return;
-        if (m_paused && m_heldBytes >= syncHoldLimit)
+        if (readAheadFull())
             return;
         const QByteArray bytes = m_socket->read(syncReadPiece);
         QList<WebSocketEvent> events;
@@ -321,6 +323,11 @@ void SyncSocket::failConnection(const QString &failure, quint16 code)
     finish(failure);
     if (m_socket)
         m_socket->disconnectFromHost();
+}
+
+bool SyncSocket::readAheadFull() const
+{
+    return m_paused && m_heldBytes >= syncHoldLimit;
 }
 
 void SyncSocket::startKeepAlive(std::chrono::milliseconds interval)

@@ -54,8 +54,10 @@ public:
     // pongs and a Close, keeping at most a bounded amount of data until it resumes.
     void setReadingPaused(bool paused);
     bool readingPaused() const { return m_paused; }
-    // Data read while paused and not yet handed on.
+    // Data read while paused and not yet handed on; once it reaches the bound, the socket
+    // reads no more until it resumes.
     qint64 heldBytes() const { return m_heldBytes; }
+    bool readAheadFull() const;
 
     // Sends the closing frame and completes when the closing handshake is over and the TCP
     // connection has closed after the last frame left; callers bound the wait.

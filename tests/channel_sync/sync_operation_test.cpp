@@ -42,6 +42,19 @@ QString outcomeOf(QCoro::Task<> task)
     }
 }
 
+// How a finished operation ended, with the text of a failure that is not a SyncError.
+QString endingOf(Started<void> &started)
+{
+    try {
+        started.result(0);
+        return QStringLiteral("success");
+    } catch (const SyncError &error) {
+        return error.code();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
 QString outcomeOf(Started<void> &started)
 {
     try {
@@ -558,12 +571,19 @@ void SyncOperationTest::stalledMessengerKeepsTheStream()
     SyncClient *sync = fixture.client->channelSync();
     standIn.bot.holdReading(true);
     Started<void> running = start(sync->refreshQueue());
-    QTRY_COMPARE_WITH_TIMEOUT(sync->pausedStreamCount(), 1, 20000);
-    // Each tick waits until the control socket has its pong, so only the stream's can be missing.
+    // The stall is complete once the messenger host takes nothing more from TCP: before that, a
+    // messenger host that catches up on what is buffered lets the stream read on, and its pong
+    // may come.
+    QTRY_VERIFY_WITH_TIMEOUT(standIn.bot.readingStalled(), 20000);
+    // Each tick comes while the stream holds all it reads ahead and reads no more, and waits
+    // until the control socket has its pong, so only the stream's can be missing.
     for (int tick = 1; tick <= 3; ++tick) {
+        QTRY_COMPARE_WITH_TIMEOUT(sync->stalledStreamCount(), 1, 20000);
         fixture.clock.advance(std::chrono::seconds(15));
         QTRY_VERIFY_WITH_TIMEOUT(sync->unansweredPings() <= 1, 20000);
-        QVERIFY2(!running.done(), qPrintable(QStringLiteral("ended with \"%1\" at tick %2").arg(outcomeOf(running)).arg(tick)));
+        // How it ended is read only when it has: a running operation is not waited for.
+        if (running.done())
+            QFAIL(qPrintable(QStringLiteral("ended with \"%1\" at tick %2").arg(endingOf(running)).arg(tick)));
     }
     QCOMPARE(sync->establishedSocketCount(), 2);
     standIn.bot.holdReading(false);

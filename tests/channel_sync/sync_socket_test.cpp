@@ -121,6 +121,7 @@ private Q_SLOTS:
     void pausedSocketStillAnswersPings();
     void pausedSocketHoldsABoundedAmount();
     void keepAliveWaitsForWhatIsUnread();
+    void stalledSocketIsJudgedOnceItReadsAgain();
     void silentPeerLosesTheConnection();
 };
 
@@ -291,6 +292,34 @@ void SyncSocketTest::keepAliveWaitsForWhatIsUnread()
         QTRY_COMPARE(peer.log().pingsAnswered, tick + 2);
     }
     QVERIFY(!watch.ended);
+}
+
+void SyncSocketTest::stalledSocketIsJudgedOnceItReadsAgain()
+{
+    // Exactly what the socket reads ahead: it holds it all, reads no more, and nothing is left in
+    // the socket. It cannot know whether a pong waits behind it, so the stall is not judged; once
+    // it reads again, a peer that never answers loses the connection.
+    OpenSocket open;
+    auto &[fixture, peer, socket, watch] = open;
+    socket.startKeepAlive(std::chrono::seconds(15));
+    socket.setReadingPaused(true);
+    constexpr qsizetype readAhead = 256 * 1024;
+    peer.run([](DevFrameSocket *end) {
+        end->setAnswerPings(false);
+        end->sendBinary(QByteArray(readAhead, 'x'));
+    });
+    QTRY_VERIFY(socket.readAheadFull());
+    QCOMPARE(socket.heldBytes(), readAhead);
+    for (int tick = 0; tick < 4; ++tick) {
+        fixture.clock.advance(std::chrono::seconds(15));
+        QVERIFY2(!watch.ended, qPrintable(watch.failure));
+    }
+    socket.setReadingPaused(false);
+    QCOMPARE(watch.data.size(), readAhead);
+    QVERIFY(socket.awaitingPong());
+    fixture.clock.advance(std::chrono::seconds(15));
+    QTRY_VERIFY(watch.ended);
+    QCOMPARE(watch.failure, QStringLiteral("keep-alive lost"));
 }
 
 void SyncSocketTest::silentPeerLosesTheConnection()
