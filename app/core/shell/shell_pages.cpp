@@ -41,8 +41,12 @@ QWidget *buildTabPage(PortalTab tab, PortalClient *client, AppSettings *settings
         return new NewsPage(client);
     case PortalTab::Sports:
         return new SportsPage(client);
-    case PortalTab::Shareholding:
-        return new AccountBoundary(client, [client] { return new HoldingsPage(client); }, true);
+    case PortalTab::Shareholding: {
+        // A renewed token of the same owner keeps the loaded holdings.
+        auto *boundary = new AccountBoundary(client, [client] { return new HoldingsPage(client); }, true);
+        boundary->setKeepsContentForOwner(true);
+        return boundary;
+    }
     case PortalTab::Sync:
         return new SyncScreen(client->channelSync(), userLabel(client), false);
     case PortalTab::Account:

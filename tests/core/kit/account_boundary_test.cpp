@@ -6,8 +6,10 @@
 #include "await_task.h"
 #include "portal_fixture.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -54,6 +56,33 @@ private:
     void answerProfile(const QJsonObject &profile)
     {
         m_fixture->server.reply("GET", PortalFixture::api(u"Authentication/GetProfile"_s), DevReply::json(profile));
+    }
+
+    // Signs in for an hour; the renewals the server then answers keep the session id, or name
+    // another one.
+    void signInRenewing(bool sameSid)
+    {
+        const QJsonObject issued = m_fixture->signIn({}, 3600);
+        const auto claims = m_fixture->tokens.verify(issued.value(u"accessToken"_s).toString());
+        QVERIFY(claims);
+        const QString sid = claims->sid;
+        const devserver::DevTokens *tokens = &m_fixture->tokens;
+        m_fixture->server.route("POST", PortalFixture::api(u"Authentication/RefreshToken"_s),
+                                [tokens, sid, sameSid](const devserver::RecordedRequest &) {
+                                    const QDateTime expires = QDateTime::currentDateTimeUtc().addSecs(3600);
+                                    const QString session = sameSid ? sid : devserver::DevTokens::newSid();
+                                    return DevReply::json(QJsonObject{
+                                        {u"accessToken"_s, tokens->issue({u"reader"_s, session, {}, expires})},
+                                        {u"refreshToken"_s, u"refresh-renewed"_s},
+                                        {u"expiresAt"_s, expires.toSecsSinceEpoch()}});
+                                });
+    }
+
+    // Near its expiry the next signed-in request renews the session first.
+    void renew()
+    {
+        m_fixture->clock.advance(std::chrono::seconds(3600 - 20));
+        await(m_fixture->client->refreshProfile());
     }
 
     std::unique_ptr<PortalFixture> m_fixture;
@@ -163,28 +192,13 @@ private Q_SLOTS:
         QFETCH(bool, keep);
         QFETCH(bool, sameSid);
         QFETCH(bool, kept);
-        const QJsonObject issued = m_fixture->signIn({}, 3600);
-        const auto claims = m_fixture->tokens.verify(issued.value(u"accessToken"_s).toString());
-        QVERIFY(claims);
-        const QString sid = claims->sid;
-        const devserver::DevTokens *tokens = &m_fixture->tokens;
-        m_fixture->server.route("POST", PortalFixture::api(u"Authentication/RefreshToken"_s),
-                                [tokens, sid, sameSid](const devserver::RecordedRequest &) {
-                                    const QDateTime expires = QDateTime::currentDateTimeUtc().addSecs(3600);
-                                    const QString session = sameSid ? sid : devserver::DevTokens::newSid();
-                                    return DevReply::json(QJsonObject{
-                                        {u"accessToken"_s, tokens->issue({u"reader"_s, session, {}, expires})},
-                                        {u"refreshToken"_s, u"refresh-renewed"_s},
-                                        {u"expiresAt"_s, expires.toSecsSinceEpoch()}});
-                                });
+        signInRenewing(sameSid);
         auto boundary = makeBoundary(false);
         boundary->setKeepsContentForOwner(keep);
         QPointer<QWidget> first = boundary->content();
         const std::shared_ptr<const PortalSession> before = m_fixture->client->currentSession();
 
-        // Near its expiry the next signed-in request renews the session first.
-        m_fixture->clock.advance(std::chrono::seconds(3600 - 20));
-        await(m_fixture->client->refreshProfile());
+        renew();
         QVERIFY(m_fixture->client->currentSession() != before);
         QCOMPARE(m_fixture->client->currentSession()->ownerKey() == before->ownerKey(), sameSid);
         QCOMPARE(boundary->content() == first.data(), kept);
@@ -210,6 +224,71 @@ private Q_SLOTS:
         QVERIFY(!boundary->content());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!content);
+    }
+
+    // Content kept across a renewal is still dropped at the sign-out, with the pages it laid
+    // out, also when the boundary's own page is discarded in the same round (as a tab change
+    // does); the next sign-in builds it afresh.
+    void signOutAfterAKeptRenewal_data()
+    {
+        QTest::addColumn<bool>("boundaryDiscarded");
+        QTest::newRow("the boundary stays") << false;
+        QTest::newRow("the boundary discarded with it") << true;
+    }
+
+    void signOutAfterAKeptRenewal()
+    {
+        QFETCH(bool, boundaryDiscarded);
+        signInRenewing(true);
+        QWidget host;
+        auto *hostLayout = new QVBoxLayout(&host);
+        AccountBoundary *boundary = nullptr;
+        bool discardArmed = false;
+        // Connected before the boundary, like the shell that owns a tab's page: the page goes
+        // first, then the boundary hears of the sign-out.
+        QObject::connect(m_fixture->client.get(), &PortalGateway::changed, &host, [&] {
+            if (!std::exchange(discardArmed, false))
+                return;
+            hostLayout->removeWidget(boundary);
+            boundary->hide();
+            boundary->deleteLater();
+        });
+        QPointer<QWidget> inner;
+        boundary = new AccountBoundary(m_fixture->client.get(), [this, &inner] {
+            ++m_builds;
+            // Nested layouts, as a real page has them.
+            auto *page = new QWidget;
+            auto *column = new QVBoxLayout(page);
+            auto *row = new QHBoxLayout;
+            column->addLayout(row);
+            inner = new QLabel(u"guarded"_s);
+            row->addWidget(inner);
+            return page;
+        });
+        boundary->setKeepsContentForOwner(true);
+        hostLayout->addWidget(boundary);
+        host.show();
+        QPointer<QWidget> content = boundary->content();
+        QVERIFY(content && inner);
+
+        renew();
+        QCOMPARE(boundary->content(), content.data());
+        QCOMPARE(m_builds, 1);
+
+        QPointer<AccountBoundary> guard = boundary;
+        discardArmed = boundaryDiscarded;
+        await(m_fixture->client->endLocalSession());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!content && !inner);
+        QCOMPARE(guard.isNull(), boundaryDiscarded);
+        if (boundaryDiscarded)
+            return;
+        QCOMPARE(boundary->state(), AccountBoundary::State::SignInNeeded);
+        QVERIFY(!boundary->content());
+
+        m_fixture->signIn();
+        QVERIFY(boundary->content());
+        QCOMPARE(m_builds, 2);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "core/state/app_lifecycle.h"
 #include "core/kit/app_loading_host.h"
 #include "core/shell/app_services.h"
+#include "core/kit/account_boundary.h"
 #include "core/kit/branded_loading.h"
 #include "core/channel/channel_names.h"
 #include "core/channel/method_channel.h"
@@ -20,6 +21,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/transient_session_banner.h"
 #include "core/kit/unavailable_page.h"
+#include "corporate/holdings_page.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"
@@ -90,6 +92,8 @@ private Q_SLOTS:
     void drawerEntriesByState();
     void signOutFromAnyTabEndsOnTheAccountTab_data();
     void signOutFromAnyTabEndsOnTheAccountTab();
+    void shareholdingTabFollowsTheOwner_data();
+    void shareholdingTabFollowsTheOwner();
     void failedSignOutShowsASnackBar();
     void losingARightMovesToTheAccountTab_data();
     void losingARightMovesToTheAccountTab();
@@ -386,6 +390,75 @@ void PortalShellTest::signOutFromAnyTabEndsOnTheAccountTab()
     QCOMPARE(shell->bottomBar()->markerTarget(), 1.0);
     QVERIFY(shell->drawer()->titles().contains(QStringLiteral("ورود به حساب")));
     QVERIFY(!shell->drawer()->titles().contains(QStringLiteral("خروج از حساب")));
+}
+
+// A renewed token of the same owner keeps the shareholding tab's holdings page; a renewal that
+// names another owner builds it afresh. Signing out afterwards, from the kept page or over a
+// page opened from its menu, ends on the account tab with the old pages gone.
+void PortalShellTest::shareholdingTabFollowsTheOwner_data()
+{
+    QTest::addColumn<bool>("sameOwner");
+    QTest::addColumn<bool>("memberPage");
+    QTest::newRow("same owner") << true << false;
+    QTest::newRow("same owner, a member page open") << true << true;
+    QTest::newRow("another owner") << false << false;
+}
+
+void PortalShellTest::shareholdingTabFollowsTheOwner()
+{
+    QFETCH(bool, sameOwner);
+    QFETCH(bool, memberPage);
+    serveProfile(profile(QStringLiteral("رضا"), true));
+    server().reply("GET", api(QStringLiteral("Shareholder/Mine")), DevReply::json(QJsonArray()));
+    const QJsonObject issued = m_fixture->issueTokens();
+    const QString sid = m_fixture->tokens.verify(issued.value(QStringLiteral("accessToken")).toString())->sid;
+    const devserver::DevTokens *signer = &m_fixture->tokens;
+    server().route("POST", api(QStringLiteral("Authentication/RefreshToken")), [signer, sid, sameOwner](const devserver::RecordedRequest &) {
+        const QDateTime expires = QDateTime::currentDateTimeUtc().addSecs(7200);
+        const QString renewed = sameOwner ? sid : devserver::DevTokens::newSid();
+        return DevReply::json(QJsonObject{{QStringLiteral("accessToken"), signer->issue({QStringLiteral("reader"), renewed, {}, expires})},
+                                          {QStringLiteral("refreshToken"), QStringLiteral("refresh-renewed")},
+                                          {QStringLiteral("expiresAt"), expires.toSecsSinceEpoch()}});
+    });
+    PortalApp *app = startApp(PortalFixture::accountRecord(issued));
+    QTRY_VERIFY(m_fixture->client->signedIn());
+    QTRY_VERIFY(!app->shell()->restoring());
+    PortalShell *shell = app->shell();
+    shell->changeTab(PortalTab::Shareholding);
+    auto *boundary = qobject_cast<AccountBoundary *>(shell->rootPage());
+    QVERIFY(boundary);
+    QPointer<HoldingsPage> first = qobject_cast<HoldingsPage *>(boundary->content());
+    QVERIFY(first);
+    QTRY_VERIFY(first->menu());
+
+    // Near its end the next signed-in read renews the session first.
+    const auto before = m_fixture->client->currentSession();
+    m_fixture->clock.advance(std::chrono::seconds(3600 - 20));
+    await(m_fixture->client->refreshProfile());
+    QVERIFY(m_fixture->client->currentSession() != before);
+    QCOMPARE(shell->currentTab(), PortalTab::Shareholding);
+    QCOMPARE(shell->rootPage(), boundary);
+    auto *shown = qobject_cast<HoldingsPage *>(boundary->content());
+    QVERIFY(shown);
+    QCOMPARE(shown == first.data(), sameOwner);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(first.isNull(), !sameOwner);
+
+    QPointer<QWidget> opened;
+    if (memberPage) {
+        shown->menu()->messageButton()->click();
+        QCOMPARE(shell->contentNavigator()->depth(), 2);
+        opened = shell->contentNavigator()->top();
+        QVERIFY(opened->findChild<AccountBoundary *>()->content());
+    }
+    QPointer<QWidget> kept = shown;
+    QPointer<AccountBoundary> keptBoundary = boundary;
+    QVERIFY(shell->drawer()->trigger(QStringLiteral("خروج از حساب")));
+    QTRY_VERIFY(!m_fixture->client->signedIn());
+    QTRY_COMPARE(shell->currentTab(), PortalTab::Account);
+    QCOMPARE(shell->contentNavigator()->depth(), 1);
+    QVERIFY(qobject_cast<AccountPage *>(shell->rootPage()));
+    QTRY_VERIFY(!kept && !keptBoundary && !opened);
 }
 
 void PortalShellTest::failedSignOutShowsASnackBar()
