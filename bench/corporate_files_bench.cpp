@@ -2,8 +2,9 @@
 // 8 MiB upload is hashed. Two sides take turns over the same bytes in every round:
 //   - "worker": as the documents pages do it, the digests on a worker thread;
 //   - "inline": the same work all on the UI thread.
-// Both hand the download to the host's "saveFile" (its own write of the file, 0600, through
-// QSaveFile), which is the same on both sides. A 1 ms heartbeat on the UI thread notes the
+// Both hand the download to the host's "saveFile" as the pages do, through saveCorporateFile over
+// the session channel (its encoding, the host's decoding, checks and write of the file, 0600),
+// which is the same on both sides. A 1 ms heartbeat on the UI thread notes the
 // longest gap between its ticks; a frame is 16 ms. Both sides must reach the same verdict,
 // digest and saved bytes; generating the bytes and reading the file back stay outside the
 // timed path.
@@ -12,11 +13,13 @@
 
 #include "bench_report.h"
 
-#include "core/channel/method_channel.h"
+#include "core/channel/session_channel.h"
 #include "corporate/corporate_page_replies.h"
+#include "corporate/corporate_private_files.h"
+#include "host/host_messenger.h"
 #include "host/platform/file_dialogs.h"
 #include "host/platform/linux_host_platform.h"
-#include "host/system_services.h"
+#include "host/secure_session.h"
 
 #include <QApplication>
 #include <QCoroFuture>
@@ -120,7 +123,7 @@ QByteArray benchBytes(qsizetype size, quint32 seed)
 }
 
 QCoro::Task<SideOutcome> runSide(bool worker, const QByteArray &download, const QJsonObject &row, const QByteArray &upload,
-                                 const SystemServices &services, Heartbeat &heartbeat)
+                                 Heartbeat &heartbeat)
 {
     SideOutcome outcome;
     // The loop settles before the clock starts.
@@ -132,15 +135,14 @@ QCoro::Task<SideOutcome> runSide(bool worker, const QByteArray &download, const 
         outcome.matches = co_await QtConcurrent::run(documentDownloadMatches, download, row);
     else
         outcome.matches = documentDownloadMatches(download, row);
+    // Whether it was written whole is read back after the clock stops. A refusal counts as not
+    // saved (QCoro::waitFor would lose the exception).
     if (outcome.matches) {
-        bool answered = false;
-        // Whether it was written whole is read back after the clock stops.
-        const MethodResult result([&answered](const QByteArray &) { answered = true; });
-        services.serve(MethodCall{u"saveFile"_s, QVariantMap{{u"bytes"_s, download},
-                                                               {u"filename"_s, u"korvath-corporate-d-1.pdf"_s},
-                                                               {u"mime"_s, u"application/pdf"_s}}},
-                       result);
-        outcome.saved = answered;
+        try {
+            outcome.saved = co_await saveCorporateFile(download, u"d-1"_s, u"application/pdf"_s);
+        } catch (const std::exception &) {
+            outcome.saved = false;
+        }
     }
     if (worker)
         outcome.digest = co_await QtConcurrent::run(documentDigest, upload);
@@ -171,8 +173,10 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString target = scratch.filePath(u"korvath-corporate-d-1.pdf"_s);
-    auto platform = std::make_shared<BenchPlatform>(target);
-    const SystemServices services(platform, nullptr);
+    // The host's end of the session channel as the program builds it.
+    HostMessenger messenger;
+    const SecureSessionChannel host(&messenger, nullptr, std::make_unique<BenchPlatform>(target));
+    setSessionMessenger(&messenger);
 
     const QByteArray download = benchBytes(kDownloadBytes, 37);
     const QByteArray upload = benchBytes(kUploadBytes, 38);
@@ -191,7 +195,7 @@ int main(int argc, char **argv)
         for (int turn = 0; turn < 2; ++turn) {
             const int side = (round + turn) % 2;
             QFile::remove(target);
-            outcomes[side] = QCoro::waitFor(runSide(side == 0, download, row, upload, services, heartbeat));
+            outcomes[side] = QCoro::waitFor(runSide(side == 0, download, row, upload, heartbeat));
             QFile written(target);
             const bool same = written.open(QIODevice::ReadOnly) && written.readAll() == download;
             if (!outcomes[side].matches || !outcomes[side].saved || !same) {
@@ -208,6 +212,7 @@ int main(int argc, char **argv)
         }
     }
     printMachineLoad("after");
+    setSessionMessenger(nullptr);
 
     std::printf("32 MiB download checked and saved, 8 MiB upload hashed; %d rounds\n", rounds);
     const char *names[2] = {"worker", "inline"};

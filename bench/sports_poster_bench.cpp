@@ -4,15 +4,13 @@
 // answers with a path in a temporary folder). 20 runs after 3 to warm up; median, worst, the
 // image's size, and the process's peak resident memory before and after.
 //   bench_sports_poster
-#include "core/channel/channel_names.h"
-#include "core/channel/method_channel.h"
 #include "core/channel/session_channel.h"
 #include "core/kit/app_fonts.h"
 #include "core/kit/theme.h"
 #include "host/host_messenger.h"
 #include "host/platform/file_dialogs.h"
 #include "host/platform/linux_host_platform.h"
-#include "host/system_services.h"
+#include "host/secure_session.h"
 #include "sports/league_export_table.h"
 #include "sports/sports_export.h"
 
@@ -107,16 +105,11 @@ int main(int argc, char *argv[])
     if (!folder.isValid())
         return 1;
     const QString target = folder.filePath(u"korvath-standing-6.png"_s);
-    auto platform = std::make_shared<BenchHostPlatform>(target);
     QWidget window;
-    SystemServices services(platform, &window);
     HostMessenger messenger;
     setSessionMessenger(&messenger);
-    MethodChannel channel(QString::fromLatin1(sessionChannelName), &messenger);
-    channel.setMethodCallHandler([&services](const MethodCall &call, const MethodResult &result) {
-        if (!services.serve(call, result))
-            result.notImplemented();
-    });
+    // The host's end of the session channel as the program builds it.
+    const SecureSessionChannel host(&messenger, &window, std::make_unique<BenchHostPlatform>(target));
 
     auto *preview = new SportsImagePreview(u"لیگ برتر فصل ۱۴۰۴-۱۴۰۵"_s, u"korvath-standing-6.png"_s,
                                            new LeagueExportTable(benchTeams()), 960.0);

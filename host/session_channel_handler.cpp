@@ -64,7 +64,9 @@ QCoro::Task<> SessionChannelHandler::serveQueue()
 
 QCoro::Task<> SessionChannelHandler::serve(MethodCall call, MethodResult result)
 {
-    if (m_services.serve(call, result))
+    // A save's write may end after this object is gone: nothing of it is touched once it has.
+    auto servicing = m_services.serve(call, result);
+    if (co_await servicing)
         co_return;
 
     // Looked up again for every call: nothing is cached between calls.

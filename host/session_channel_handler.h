@@ -22,7 +22,8 @@ class HostPlatform;
 // "predictionIdentity", "clear", "read" and "write"; any other name is not implemented.
 //
 // Calls are served one at a time in arrival order. A storage call may wait for the user's key
-// store; calls that arrive meanwhile wait behind it. Every call is answered exactly once.
+// store, a save for its write on a worker thread; calls that arrive meanwhile wait behind it.
+// Every call is answered exactly once.
 class SessionChannelHandler : public QObject
 {
     Q_OBJECT

@@ -6,10 +6,12 @@
 #include "korvath/build_settings.h"
 
 #include <QApplication>
+#include <QCoroFuture>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSysInfo>
 #include <QUrl>
+#include <QtConcurrent>
 
 namespace korvath {
 
@@ -60,6 +62,20 @@ std::optional<QString> linkText(const QVariant &argument, qsizetype minBytes)
     return link;
 }
 
+// Written beside the target and moved over it: a failed write leaves an existing file as it was.
+// A replaced file keeps its own mode (QSaveFile carries it over); a new private paper is
+// readable by its owner alone, set before the first byte is written. No folder is made.
+// Runs on a worker thread: it touches nothing but its arguments.
+bool writeExport(const QString &path, const QByteArray &bytes, bool privatePaper)
+{
+    const bool ownerOnly = privatePaper && !QFileInfo::exists(path);
+    QSaveFile file(path);
+    bool saved = file.open(QIODevice::WriteOnly);
+    if (saved && ownerOnly)
+        saved = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return saved && file.write(bytes) == bytes.size() && file.commit();
+}
+
 } // namespace
 
 SystemServices::SystemServices(std::shared_ptr<HostPlatform> platform, QWidget *window)
@@ -67,28 +83,31 @@ SystemServices::SystemServices(std::shared_ptr<HostPlatform> platform, QWidget *
 {
 }
 
-bool SystemServices::serve(const MethodCall &call, const MethodResult &result) const
+QCoro::Task<bool> SystemServices::serve(MethodCall call, MethodResult result) const
 {
     const QString &method = call.method;
-    if (method == "share"_L1)
+    if (method == "saveFile"_L1) {
+        // Nothing of this object is touched once the save is under way.
+        auto saving = saveFile(std::move(call.arguments), std::move(result));
+        co_await saving;
+    } else if (method == "share"_L1) {
         share(call.arguments, result);
-    else if (method == "activateWindow"_L1)
+    } else if (method == "activateWindow"_L1) {
         activateWindow(result);
-    else if (method == "appInfo"_L1)
+    } else if (method == "appInfo"_L1) {
         appInfo(result);
-    else if (method == "saveFile"_L1)
-        saveFile(call.arguments, result);
-    else if (method == "pickImage"_L1)
+    } else if (method == "pickImage"_L1) {
         pickImage(result);
-    else if (method == "pickDocument"_L1)
+    } else if (method == "pickDocument"_L1) {
         pickDocument(result);
-    else if (method == "localNetworkProxy"_L1)
+    } else if (method == "localNetworkProxy"_L1) {
         localNetworkProxy(result);
-    else if (method == "openLink"_L1)
+    } else if (method == "openLink"_L1) {
         openLink(call.arguments, result);
-    else
-        return false;
-    return true;
+    } else {
+        co_return false;
+    }
+    co_return true;
 }
 
 void SystemServices::share(const QVariant &argument, const MethodResult &result) const
@@ -121,11 +140,11 @@ void SystemServices::appInfo(const MethodResult &result) const
     result.success(identity);
 }
 
-void SystemServices::saveFile(const QVariant &argument, const MethodResult &result) const
+QCoro::Task<> SystemServices::saveFile(QVariant argument, MethodResult result) const
 {
     if (argument.typeId() != QMetaType::QVariantMap) {
         answerError(result, invalidExport);
-        return;
+        co_return;
     }
     const QVariantMap request = argument.toMap();
     const QVariant nameValue = request.value(u"filename"_s);
@@ -134,41 +153,38 @@ void SystemServices::saveFile(const QVariant &argument, const MethodResult &resu
     if (nameValue.typeId() != QMetaType::QString || mimeValue.typeId() != QMetaType::QString
         || bytesValue.typeId() != QMetaType::QByteArray) {
         answerError(result, invalidExport);
-        return;
+        co_return;
     }
     const QString name = nameValue.toString();
-    const QByteArray bytes = bytesValue.toByteArray();
+    QByteArray bytes = bytesValue.toByteArray();
     const ExportType *type = exportTypeOf(mimeValue.toString());
     const bool nameFits = name.toUtf8().size() <= maxExportNameBytes && name.startsWith("korvath-"_L1)
         && std::all_of(name.cbegin(), name.cend(), isExportNameCharacter);
     if (!nameFits || bytes.isEmpty() || bytes.size() > maxExportBytes || !type
         || !name.endsWith(u'.' + QString(type->extension))) {
         answerError(result, invalidExport);
-        return;
+        co_return;
     }
 
+    // The frame keeps the platform: the window may close, and the channel go, while the dialog
+    // is up.
+    const std::shared_ptr<HostPlatform> platform = m_platform;
     const FileFilter filter{QString(type->description), {u"*."_s + type->extension}};
-    const auto choice = m_platform->fileDialogs().chooseSavePath(dialogOwner(), name, filter, QString(type->extension));
+    const auto choice = platform->fileDialogs().chooseSavePath(dialogOwner(), name, filter, QString(type->extension));
     switch (choice.outcome) {
     case FileDialogs::SaveChoice::Outcome::Cancelled:
         result.success(false);
-        return;
+        co_return;
     case FileDialogs::SaveChoice::Outcome::Failed:
         answerError(result, saveUnavailable);
-        return;
+        co_return;
     case FileDialogs::SaveChoice::Outcome::Chosen:
         break;
     }
-    // Written beside the target and moved over it: a failed write leaves an existing file
-    // as it was.
-    // A replaced file keeps its own mode (QSaveFile carries it over); a new private paper is
-    // readable by its owner alone, set before the first byte is written. No folder is made.
-    const bool privatePaper = name.startsWith("korvath-corporate-"_L1) && !QFileInfo::exists(choice.path);
-    QSaveFile file(choice.path);
-    bool saved = file.open(QIODevice::WriteOnly);
-    if (saved && privatePaper)
-        saved = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    saved = saved && file.write(bytes) == bytes.size() && file.commit();
+    // Writing and syncing up to 32 MiB takes many frames: on a worker, answered back here.
+    const bool privatePaper = name.startsWith("korvath-corporate-"_L1);
+    QFuture<bool> writing = QtConcurrent::run(writeExport, choice.path, std::move(bytes), privatePaper);
+    const bool saved = co_await writing;
     if (saved)
         result.success(true);
     else

@@ -2,6 +2,7 @@
 
 #include "core/channel/method_channel.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -26,9 +27,11 @@ public:
 
     SystemServices(std::shared_ptr<HostPlatform> platform, QWidget *window);
 
-    // Serves the call when it names one of the eight services; false (and nothing answered)
-    // for any other name. The file services show modal dialogs and return when they close.
-    bool serve(const MethodCall &call, const MethodResult &result) const;
+    // Serves the call when it names one of the eight services and ends once it is answered;
+    // false (and nothing answered) for any other name. The file services show modal dialogs
+    // and go on when they close. A file to save is written on a worker thread and answered
+    // back on this one; the object may go meanwhile.
+    QCoro::Task<bool> serve(MethodCall call, MethodResult result) const;
 
     // "127.0.0.1:<port>" from a proxy setting such as "http://127.0.0.1:3128/" or
     // "http=127.0.0.1:8080;https=127.0.0.1:3128"; nothing for any other proxy.
@@ -38,7 +41,7 @@ private:
     void share(const QVariant &argument, const MethodResult &result) const;
     void activateWindow(const MethodResult &result) const;
     void appInfo(const MethodResult &result) const;
-    void saveFile(const QVariant &argument, const MethodResult &result) const;
+    QCoro::Task<> saveFile(QVariant argument, MethodResult result) const;
     void pickImage(const MethodResult &result) const;
     void pickDocument(const MethodResult &result) const;
     void localNetworkProxy(const MethodResult &result) const;

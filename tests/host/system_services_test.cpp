@@ -1,4 +1,5 @@
 #include "channel_rig.h"
+#include "held_workers.h"
 
 #include "host/platform/host_platform.h"
 #include "host/system_services.h"
@@ -6,6 +7,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -21,6 +23,15 @@ QVariantMap exportRequest(const QString &name, const QString &mime, const QByteA
 }
 
 const QString calendar = QStringLiteral("text/calendar");
+
+// The file's mode: only the owner bits that Qt reports for the user, not the "user" aliases.
+int modeOf(const QString &path)
+{
+    const QFileDevice::Permissions modeBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return int(QFile::permissions(path) & modeBits);
+}
 
 } // namespace
 
@@ -60,6 +71,8 @@ private Q_SLOTS:
     void saveFileModes();
     void saveFileFailuresLeaveTheOldFile_data();
     void saveFileFailuresLeaveTheOldFile();
+    void saveFileOutlivesTheChannel_data();
+    void saveFileOutlivesTheChannel();
     void pickersAnswerThePathOrNull_data();
     void pickersAnswerThePathOrNull();
     void localNetworkProxy_data();
@@ -356,17 +369,14 @@ void SystemServicesTest::saveFileModes()
     const Outcome save = rig.call(QStringLiteral("saveFile"), exportRequest(name, mime, "%PDF-1.7"));
     QCOMPARE(save.value, QVariant(true));
     QCOMPARE(readAll(target), QByteArray("%PDF-1.7"));
-    // Only the owner bits that Qt reports for the user, not the "user" aliases.
-    const QFileDevice::Permissions modeBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-        | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-        | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    QCOMPARE(int(QFile::permissions(target) & modeBits), expected);
+    QCOMPARE(modeOf(target), expected);
 }
 
 void SystemServicesTest::saveFileFailuresLeaveTheOldFile_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::newRow("folder does not exist") << QStringLiteral("folder");
+    QTest::newRow("folder takes no new files") << QStringLiteral("unwritable");
     QTest::newRow("disk limit reached while writing") << QStringLiteral("limit");
     QTest::newRow("dialog failed") << QStringLiteral("dialog");
 }
@@ -379,6 +389,8 @@ void SystemServicesTest::saveFileFailuresLeaveTheOldFile()
     QVERIFY(writeAll(target, "old report"));
     if (failure == QLatin1String("folder"))
         rig.platform().dialogs.nextSave = {FileDialogs::SaveChoice::Outcome::Chosen, rig.scratch(QStringLiteral("gone/report.pdf"))};
+    else if (failure == QLatin1String("unwritable")) // procfs refuses new files even to root
+        rig.platform().dialogs.nextSave = {FileDialogs::SaveChoice::Outcome::Chosen, QStringLiteral("/proc/korvath-report.pdf")};
     else if (failure == QLatin1String("dialog"))
         rig.platform().dialogs.nextSave = {FileDialogs::SaveChoice::Outcome::Failed, {}};
     else
@@ -402,6 +414,53 @@ void SystemServicesTest::saveFileFailuresLeaveTheOldFile()
              QStringList{QStringLiteral("report.pdf")});
     // The host makes no folder for a path that names a missing one.
     QVERIFY(!QFileInfo::exists(rig.scratch(QStringLiteral("gone"))));
+}
+
+void SystemServicesTest::saveFileOutlivesTheChannel_data()
+{
+    QTest::addColumn<bool>("wholeHost");
+    QTest::newRow("the channel goes, the messenger stays") << false;
+    QTest::newRow("the whole host goes") << true;
+}
+
+// The window closes while a chosen file is still being written: the write ends whole and the
+// late answer goes to whoever is left, or nowhere.
+void SystemServicesTest::saveFileOutlivesTheChannel()
+{
+    QFETCH(bool, wholeHost);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString target = folder.filePath(QStringLiteral("korvath-corporate-d-1.pdf"));
+    // Under the channel's bulk size, so that the write alone needs a worker.
+    QByteArray bytes(MethodChannel::bulkBytes / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 13 + i / 4096);
+    HeldWorkers workers;
+    auto rig = std::make_unique<ChannelRig>();
+    rig->platform().dialogs.nextSave = {FileDialogs::SaveChoice::Outcome::Chosen, target};
+    auto saving = test::start(rig->app().invokeMethod(
+        QStringLiteral("saveFile"), exportRequest(QStringLiteral("korvath-corporate-d-1.pdf"), QStringLiteral("application/pdf"), bytes)));
+    QTRY_COMPARE(rig->platform().dialogs.saveRequests.size(), 1);
+    // The dialog has closed and the write waits for the held worker.
+    QVERIFY(!QFileInfo::exists(target));
+    if (wholeHost)
+        rig.reset();
+    else
+        rig->dropChannel();
+    QCoreApplication::processEvents();
+    QVERIFY(!saving.done());
+
+    workers.release();
+    if (wholeHost) {
+        // No one is left to take the answer: the write ends and its answer back on this thread
+        // goes nowhere.
+        QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        QCoreApplication::sendPostedEvents();
+    } else {
+        QCOMPARE(saving.result(), QVariant(true));
+    }
+    QCOMPARE(readAll(target), bytes);
+    QCOMPARE(modeOf(target), int(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 }
 
 void SystemServicesTest::pickersAnswerThePathOrNull_data()

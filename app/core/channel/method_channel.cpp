@@ -1,6 +1,10 @@
 #include "core/channel/method_channel.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent>
+
 #include <coroutine>
+#include <deque>
 #include <optional>
 #include <utility>
 
@@ -132,11 +136,83 @@ struct ReplyAwaiter
     QByteArray await_resume() const { return *state->reply; }
 };
 
+// The calls that reached one handler, handed to it one after another in arrival order.
+struct CallInbox
+{
+    struct Incoming
+    {
+        QByteArray message;
+        MethodResult result;
+    };
+
+    explicit CallInbox(MethodCallHandler handler) : handler(std::move(handler)) {}
+
+    MethodCallHandler handler;
+    std::deque<Incoming> waiting;
+    bool handing = false;
+};
+
+void answerFailure(const MethodResult &result)
+{
+    result.error(QStringLiteral("INTERNAL_ERROR"), QStringLiteral("The call failed."));
+}
+
+// Nothing keeps the inbox while a bulk message is decoded: a handler removed meanwhile is never
+// called, and the calls left to it are answered "NO_REPLY" as their results go.
+QCoro::Task<> handOverWaiting(std::weak_ptr<CallInbox> weakInbox)
+{
+    while (std::shared_ptr<CallInbox> inbox = weakInbox.lock()) {
+        if (inbox->waiting.empty()) {
+            inbox->handing = false;
+            co_return;
+        }
+        CallInbox::Incoming next = std::move(inbox->waiting.front());
+        inbox->waiting.pop_front();
+        std::optional<MethodCall> call;
+        if (next.message.size() > MethodChannel::bulkBytes) {
+            inbox.reset();
+            // The message goes with the work, so it is freed on the worker too.
+            QFuture<std::optional<MethodCall>> decoding = QtConcurrent::run(MethodCodec::decodeCall, std::move(next.message));
+            bool decoded = true;
+            try {
+                call = co_await decoding;
+            } catch (...) {
+                decoded = false;
+            }
+            inbox = weakInbox.lock();
+            if (!inbox)
+                co_return;
+            if (!decoded) {
+                answerFailure(next.result);
+                continue;
+            }
+        } else {
+            call = MethodCodec::decodeCall(next.message);
+        }
+        if (!call) {
+            next.result.error(QStringLiteral("MALFORMED_MESSAGE"), QStringLiteral("The call could not be decoded."));
+            continue;
+        }
+        try {
+            inbox->handler(*call, next.result);
+        } catch (...) {
+            // Whatever it was, the calls behind it still go on.
+            answerFailure(next.result);
+        }
+    }
+}
+
 } // namespace
 
 QCoro::Task<QVariant> MethodChannel::invokeMethod(QString method, QVariant arguments) const
 {
-    const QByteArray message = MethodCodec::encodeCall({method, arguments});
+    QByteArray message;
+    if (!method.isEmpty() && MethodCodec::isChannelValue(arguments) && MethodCodec::bulkOf(arguments) > bulkBytes) {
+        QFuture<QByteArray> encoding = QtConcurrent::run(MethodCodec::encodeCall, MethodCall{method, arguments});
+        message = co_await encoding;
+    } else {
+        message = MethodCodec::encodeCall({method, arguments});
+    }
     if (!m_messenger)
         throw MissingPluginException(method);
     // A named awaiter: g++ 12 mishandles temporaries with destructors inside co_await.
@@ -164,17 +240,12 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const
         m_messenger->setMessageHandler(m_name, nullptr);
         return;
     }
-    m_messenger->setMessageHandler(m_name, [handler = std::move(handler)](const QByteArray &message, BinaryReply reply) {
-        const MethodResult result(std::move(reply));
-        const auto call = MethodCodec::decodeCall(message);
-        if (!call) {
-            result.error(QStringLiteral("MALFORMED_MESSAGE"), QStringLiteral("The call could not be decoded."));
-            return;
-        }
-        try {
-            handler(*call, result);
-        } catch (const std::exception &) {
-            result.error(QStringLiteral("INTERNAL_ERROR"), QStringLiteral("The call failed."));
+    auto inbox = std::make_shared<CallInbox>(std::move(handler));
+    m_messenger->setMessageHandler(m_name, [inbox](const QByteArray &message, BinaryReply reply) {
+        inbox->waiting.push_back({message, MethodResult(std::move(reply))});
+        if (!inbox->handing) {
+            inbox->handing = true;
+            handOverWaiting(inbox);
         }
     });
 }

@@ -63,9 +63,17 @@ using MethodCallHandler = std::function<void(const MethodCall &call, const Metho
 
 // A named method channel over a binary messenger. The application calls the host with
 // invokeMethod; the host answers through setMethodCallHandler.
+//
+// A message of more than bulkBytes (a file to save) is encoded, and decoded, on a worker
+// thread: copying it takes frames. Such a call leaves once it is encoded, so calls made
+// meanwhile may arrive first, and the channel must outlive its encoding; the host still hands
+// the calls it receives to its handler in arrival order, those behind one being decoded
+// waiting for it.
 class MethodChannel
 {
 public:
+    static constexpr qint64 bulkBytes = 1024 * 1024;
+
     MethodChannel(QString name, BinaryMessenger *messenger);
 
     const QString &name() const { return m_name; }

@@ -173,6 +173,25 @@ bool MethodCodec::isChannelValue(const QVariant &value)
     return isAllowed(value, 0);
 }
 
+qint64 MethodCodec::bulkOf(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return qint64(sizeof(QChar)) * value.toString().size();
+    case QMetaType::QByteArray:
+        return value.toByteArray().size();
+    case QMetaType::QVariantMap: {
+        qint64 bulk = 0;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            bulk += qint64(sizeof(QChar)) * it.key().size() + bulkOf(it.value());
+        return bulk;
+    }
+    default:
+        return 0;
+    }
+}
+
 QByteArray MethodCodec::encodeCall(const MethodCall &call)
 {
     requireChannelValue(call.arguments);

@@ -43,6 +43,9 @@ public:
     // True when the value is made only of the kinds a channel carries.
     static bool isChannelValue(const QVariant &value);
 
+    // The bytes of text and byte arrays a channel value carries: what its encoding copies.
+    static qint64 bulkOf(const QVariant &value);
+
     // Throw std::invalid_argument when a value is not a channel value.
     static QByteArray encodeCall(const MethodCall &call);
     static QByteArray encodeSuccess(const QVariant &value);

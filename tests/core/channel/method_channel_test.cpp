@@ -2,13 +2,17 @@
 #include "host/host_messenger.h"
 
 #include "await_task.h"
+#include "held_workers.h"
 
 #include <QCoroTask>
 #include <QDataStream>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <climits>
+#include <optional>
+#include <utility>
 
 using namespace korvath;
 
@@ -64,6 +68,8 @@ private Q_SLOTS:
     void malformedMessagesGetAnErrorReply();
     void malformedReplyIsAnError();
     void mutatedMessagesNeverCrash();
+    void bulkCallsKeepTheirPlace();
+    void aHandlerRemovedWhileABulkCallIsDecoded();
 };
 
 void MethodChannelTest::valuesRoundTrip_data()
@@ -92,6 +98,14 @@ void MethodChannelTest::valuesRoundTrip_data()
         {QStringLiteral("none"), QVariant()},
         {QStringLiteral("نام"), QVariantMap{{QStringLiteral("inner"), -7}}}});
     QTest::newRow("31 levels") << QVariant(nestedMaps(30));
+    // Past the bulk size the call is encoded and decoded on workers.
+    QByteArray document(32 * 1024 * 1024, 'd');
+    for (qsizetype i = 0; i < document.size(); i += 4093)
+        document[i] = char(i / 4093);
+    QTest::newRow("32 MiB of bytes") << QVariant(document);
+    QTest::newRow("bulk bytes in a map") << QVariant(QVariantMap{{QStringLiteral("bytes"), document.left(MethodChannel::bulkBytes + 1)},
+                                                                   {QStringLiteral("filename"), QStringLiteral("korvath-a.pdf")}});
+    QTest::newRow("bulk text") << QVariant(QString(MethodChannel::bulkBytes, QChar(0x06A9)));
 }
 
 void MethodChannelTest::valuesRoundTrip()
@@ -120,6 +134,8 @@ void MethodChannelTest::refusesValuesThatCannotCross_data()
     QTest::newRow("date") << QVariant(QDateTime::currentDateTimeUtc());
     QTest::newRow("list inside map") << QVariant(QVariantMap{{QStringLiteral("a"), QVariantList{}}});
     QTest::newRow("too deep") << QVariant(nestedMaps(40));
+    QTest::newRow("list beside bulk bytes") << QVariant(QVariantMap{{QStringLiteral("bytes"), QByteArray(2 * MethodChannel::bulkBytes, 'x')},
+                                                                    {QStringLiteral("a"), QVariantList{}}});
 }
 
 void MethodChannelTest::refusesValuesThatCannotCross()
@@ -329,6 +345,64 @@ void MethodChannelTest::mutatedMessagesNeverCrash()
     }
     // Some mutations (inside the byte payload) keep the message well formed.
     QVERIFY(decoded > 0);
+}
+
+void MethodChannelTest::bulkCallsKeepTheirPlace()
+{
+    // A bulk call is decoded on a worker; the small ones that arrived after it wait for it.
+    HostMessenger messenger;
+    MethodChannel host(channelName, &messenger);
+    QStringList handled;
+    host.setMethodCallHandler([&](const MethodCall &call, const MethodResult &result) {
+        handled.append(call.method);
+        result.success(int(call.arguments.toMap().value(QStringLiteral("bytes")).toByteArray().size()));
+    });
+    const QVariantMap bulk{{QStringLiteral("bytes"), QByteArray(4 * MethodChannel::bulkBytes, 'b')}};
+    const QVariantMap small{{QStringLiteral("bytes"), QByteArray(16, 's')}};
+    QList<QVariant> replies;
+    for (const auto &[method, arguments] : {std::pair{QStringLiteral("first"), bulk}, std::pair{QStringLiteral("second"), small},
+                                            std::pair{QStringLiteral("third"), bulk}, std::pair{QStringLiteral("fourth"), small}}) {
+        messenger.send(channelName, MethodCodec::encodeCall({method, arguments}),
+                       [&](const QByteArray &reply) { replies.append(MethodCodec::decodeReply(reply)->value); });
+    }
+    QTRY_COMPARE(replies.size(), 4);
+    QCOMPARE(handled, (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third"), QStringLiteral("fourth")}));
+    const int bulkSize = int(4 * MethodChannel::bulkBytes);
+    QCOMPARE(replies, (QList<QVariant>{bulkSize, 16, bulkSize, 16}));
+}
+
+void MethodChannelTest::aHandlerRemovedWhileABulkCallIsDecoded()
+{
+    test::HeldWorkers workers;
+    HostMessenger messenger;
+    MethodChannel host(channelName, &messenger);
+    int calls = 0;
+    host.setMethodCallHandler([&](const MethodCall &, const MethodResult &result) {
+        ++calls;
+        result.success();
+    });
+    QList<std::optional<MethodReply>> replies;
+    const auto keep = [&](const QByteArray &reply) { replies.append(MethodCodec::decodeReply(reply)); };
+    messenger.send(channelName, MethodCodec::encodeCall({QStringLiteral("bulk"), QByteArray(2 * MethodChannel::bulkBytes, 'b')}), keep);
+    messenger.send(channelName, MethodCodec::encodeCall({QStringLiteral("small"), QByteArray("s")}), keep);
+    // Both arrive; the bulk one waits for the held worker, the small one behind it.
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(calls, 0);
+    QVERIFY(replies.isEmpty());
+    host.setMethodCallHandler(nullptr);
+    workers.release();
+
+    // Neither reaches the handler that went; each still gets its one reply.
+    QTRY_COMPARE(replies.size(), 2);
+    QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(calls, 0);
+    QCOMPARE(replies.size(), 2);
+    for (const auto &reply : replies) {
+        QVERIFY(reply.has_value());
+        QCOMPARE(reply->kind, MethodReply::Kind::Error);
+        QCOMPARE(reply->error.code, QStringLiteral("NO_REPLY"));
+    }
 }
 
 QTEST_GUILESS_MAIN(MethodChannelTest)
