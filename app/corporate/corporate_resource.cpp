@@ -4,6 +4,8 @@
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
 
+#include <array>
+
 namespace korvath {
 
 using namespace Qt::StringLiterals;
@@ -13,6 +15,13 @@ namespace {
 bool corporateValuePresent(const QJsonValue &value)
 {
     return !value.isNull() && !value.isUndefined();
+}
+
+// A state's word from a table in state order (draft first); "نامشخص" for any other value.
+QString corporateStateWord(const QJsonValue &state, const std::array<QString, 4> &words)
+{
+    const std::optional<CorporateRecordState> known = corporateRecordState(state);
+    return known ? words[std::size_t(*known) - 1] : u"نامشخص"_s;
 }
 
 } // namespace
@@ -32,35 +41,14 @@ std::optional<CorporateRecordState> corporateRecordState(const QJsonValue &state
 
 QString corporateRecordStateLabel(const QJsonValue &state)
 {
-    const std::optional<CorporateRecordState> known = corporateRecordState(state);
-    if (!known)
-        return u"نامشخص"_s;
-    switch (*known) {
-    case CorporateRecordState::Draft:
-        return u"پیش‌نویس"_s;
-    case CorporateRecordState::Confirmed:
-        return u"تأیید شده"_s;
-    case CorporateRecordState::Published:
-        return u"منتشر شده"_s;
-    case CorporateRecordState::Archived:
-        return u"بایگانی"_s;
-    }
-    return u"نامشخص"_s;
+    static const std::array<QString, 4> words{u"پیش‌نویس"_s, u"تأیید شده"_s, u"منتشر شده"_s, u"بایگانی"_s};
+    return corporateStateWord(state, words);
 }
 
 QString corporatePaperStateLabel(const QJsonValue &state)
 {
-    switch (corporateRecordState(state).value_or(CorporateRecordState(0))) {
-    case CorporateRecordState::Draft:
-        return u"پیش‌نویس"_s;
-    case CorporateRecordState::Confirmed:
-        return u"تأییدشده"_s;
-    case CorporateRecordState::Published:
-        return u"منتشرشده"_s;
-    case CorporateRecordState::Archived:
-        return u"بایگانی"_s;
-    }
-    return u"نامشخص"_s;
+    static const std::array<QString, 4> words{u"پیش‌نویس"_s, u"تأییدشده"_s, u"منتشرشده"_s, u"بایگانی"_s};
+    return corporateStateWord(state, words);
 }
 
 QList<ContentField> GovernanceSection::fieldsFor(const ValueMap &values) const
