@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/kit/theme.h"
 #include "core/state/pending_result.h"
+#include "news/home_slides.h"
+#include "news/slide_pager.h"
 
 #include <QAbstractButton>
 #include <QCoroTask>
@@ -19,63 +20,6 @@ namespace korvath {
 
 class ClockTimer;
 class PortalClient;
-class SlidePager;
-
-// The slider's two sources: the urgent posts and the site's slider entries, each none when
-// its fetch failed.
-struct SlideSources
-{
-    std::optional<QList<QJsonObject>> urgent;
-    std::optional<QList<QJsonObject>> entries;
-};
-
-// The slides built from the sources, and whether the load got nothing at all.
-struct SlideSet
-{
-    QList<QJsonObject> slides;
-    bool failed = false;
-
-    static constexpr int maxSlides = 16;
-    // Urgent posts with an integer id become slides of their own; the slider entries follow as
-    // they are; only the first 16 are kept.
-    static SlideSet build(const SlideSources &sources);
-};
-
-// Both sources fetched at once; never fails.
-QCoro::Task<SlideSources> fetchSlideSources(PortalClient *client);
-
-// Where a slide's link leads.
-struct SlideTarget
-{
-    enum Kind { Ignored, Article, Outside };
-    Kind kind = Ignored;
-    qint64 articleId = 0;
-    QString address;
-
-    // Resolves the link against the public site: an https link (port 443, no user
-    // information) to a post of the site opens its article, any other https link goes
-    // outside, anything else is ignored.
-    static SlideTarget resolve(const QString &link);
-};
-
-// The slider's measures for one available width.
-struct SlideLayout
-{
-    bool wide = false;
-    TextStyle titleStyle;
-    TextStyle labelStyle;
-    TextStyle descriptionStyle;
-    qreal titleHeight = 0;
-    qreal labelHeight = 0;
-    qreal descriptionHeight = 0;
-    qreal buttonHeight = 0;
-    qreal captionHeight = 0;
-    qreal imageWidth = 0;
-    qreal height = 0;
-    qreal imageHeight = 0;
-
-    static SlideLayout make(const Theme &theme, bool anyDescription, qreal width, qreal textScale = 1.0);
-};
 
 // The home page's slider: one large card at a time from the urgent posts and the slider
 // entries, advancing by itself every 6 s while the reader can see it. A slide's button opens
@@ -90,7 +34,7 @@ public:
     ~HomeCarousel() override;
 
     static constexpr std::chrono::milliseconds advanceInterval{6000};
-    static constexpr std::chrono::milliseconds loadLimit{30000};
+    static constexpr std::chrono::milliseconds loadLimit = slideLoadLimit;
     static constexpr int slideMs = 320;
 
     bool isLoading() const { return m_loading; }
