@@ -95,7 +95,6 @@ private:
 
     void showState();
     void showArticle();
-    QWidget *buildContent(const NewsArticle &article);
     void refreshLike();
     void setNotice(const QString &notice);
     void arrangeActions();
