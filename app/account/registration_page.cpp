@@ -2,6 +2,8 @@
 
 #include "account/account_replies.h"
 #include "account/account_text_field.h"
+#include "account/registration_contact_form.h"
+#include "account/registration_step_bar.h"
 #include "core/kit/busy_button_label.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/icon_view.h"
@@ -19,15 +21,11 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/state/clock.h"
-#include "core/text/account_form_values.h"
 #include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPainter>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -50,50 +48,6 @@ QString registrationFailureText(std::exception_ptr error)
         return registrationFailure;
     }
 }
-
-// Three equal segments: contact, code, password; those reached so far in the primary colour.
-class RegistrationStepBar : public QWidget
-{
-public:
-    explicit RegistrationStepBar(int step) : m_step(step)
-    {
-        setAccessibleName(QStringList{u"اطلاعات تماس"_s, u"تأیید کد"_s, u"انتخاب رمز عبور"_s}.at(step));
-        setFixedHeight(40);
-        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Theme &theme = currentTheme();
-        const QStringList labels{u"تماس"_s, u"تأیید کد"_s, u"رمز عبور"_s};
-        const qreal gap = 8;
-        const qreal segment = (width() - 2 * gap) / 3.0;
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        for (int i = 0; i < 3; ++i) {
-            const qreal start = i * (segment + gap);
-            const qreal x = rtl ? width() - start - segment : start;
-            QColor colour = theme.colors.primary;
-            if (i > m_step)
-                colour.setAlphaF(0.25);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(colour);
-            painter.drawRoundedRect(QRectF(x, 0, segment, 5), 2.5, 2.5);
-            QFont font = (i == m_step ? theme.labelMedium : theme.bodySmall).font();
-            font.setBold(i == m_step);
-            painter.setFont(font);
-            painter.setPen(i <= m_step ? theme.colors.onSurface : theme.colors.onSurfaceVariant);
-            const QRectF box(x, 10, segment, height() - 10);
-            painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop,
-                             painter.fontMetrics().elidedText(labels.at(i), Qt::ElideRight, int(segment)));
-        }
-    }
-
-private:
-    int m_step;
-};
 
 TextBlock *registrationTitle(const QString &text)
 {
@@ -351,51 +305,14 @@ QWidget *RegistrationPage::buildContactStep()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     column->addWidget(registrationTitle(u"حساب هواداری بسازید"_s));
-    if (m_emailAllowed || m_mobileAllowed) {
-        auto *methods = new QHBoxLayout;
-        methods->setSpacing(10);
-        auto makeMethod = [this](bool mobile) -> KitButton * {
-            const bool chosen = mobile == m_mobileChosen;
-            KitButton *button = chosen ? static_cast<KitButton *>(new FilledButton) : static_cast<KitButton *>(new OutlinedButton);
-            button->setText(mobile ? u"موبایل"_s : u"ایمیل"_s);
-            button->setIconName(mobile ? u"round/phone_android"_s : u"round/alternate_email"_s);
-            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            button->setMinimumHeight(52);
-            connect(button, &QAbstractButton::clicked, this, [this, mobile] { chooseMobile(mobile); });
-            return button;
-        };
-        m_emailButton = makeMethod(false);
-        m_mobileButton = makeMethod(true);
-        methods->addWidget(m_emailButton);
-        methods->addWidget(m_mobileButton);
-        column->addLayout(methods);
-    }
-    m_contact = new AccountTextField(m_mobileChosen ? u"شمارهٔ موبایل"_s : u"ایمیل"_s);
-    m_contact->setLeftToRight();
-    if (m_mobileChosen) {
-        m_contact->setIconName(u"round/phone_android"_s);
-        m_contact->setSuffix(u"+98"_s);
-        m_contact->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-        AccountDigitsFormatter::attach(m_contact->lineEdit());
-        m_contact->setValidator([](const QString &text) {
-            static const QRegularExpression number(QRegularExpression::anchoredPattern(u"0?9[0-9]{9}"_s));
-            return number.match(text).hasMatch() ? QString() : u"شمارهٔ موبایل معتبر وارد کنید."_s;
-        });
-    } else {
-        m_contact->setIconName(u"round/alternate_email"_s);
-        m_contact->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-        m_contact->setValidator([](const QString &text) {
-            static const QRegularExpression address(QRegularExpression::anchoredPattern(u"[^\\s@]+@[^\\s@]+\\.[^\\s@]+"_s));
-            return text.size() <= maxEmailLength && address.match(text.trimmed()).hasMatch() ? QString()
-                                                                                             : u"ایمیل معتبر وارد کنید."_s;
-        });
-    }
-    m_contact->setText(m_contactText);
-    connect(m_contact, &AccountTextField::submitted, this, [this] { send(); });
-    column->addWidget(m_contact);
-    m_primary = new FilledButton(u"دریافت کد تأیید"_s);
-    connect(m_primary, &QAbstractButton::clicked, this, [this] { send(); });
-    column->addWidget(m_primary);
+    auto *contact = new RegistrationContactForm(m_emailAllowed, m_mobileAllowed, m_mobileChosen, m_contactText);
+    m_emailButton = contact->emailButton();
+    m_mobileButton = contact->mobileButton();
+    m_contact = contact->contactField();
+    m_primary = contact->sendButton();
+    connect(contact, &RegistrationContactForm::methodChosen, this, &RegistrationPage::chooseMobile);
+    connect(contact, &RegistrationContactForm::sendRequested, this, [this] { send(); });
+    column->addWidget(contact);
     return form;
 }
 

@@ -33,7 +33,6 @@ class RegistrationPage : public QWidget
 
 public:
     static constexpr qint64 longestWait = 86400;
-    static constexpr int maxEmailLength = 200;
     static constexpr int minPasswordLength = 8;
     static constexpr int maxPasswordLength = 200;
 
