@@ -510,6 +510,10 @@ void LiveScoreStreamTest::silenceTimesOut()
     LiveScoreStream *stream = listen();
     QSignalSpy failures(stream, &LiveScoreStream::failed);
     awaitConnection(1);
+    // The server has written the head, but the client may not have read it yet: moving the
+    // clock before then would run out the limits on opening and on the reply's start instead.
+    // Once the head is in, only the 45 s of silence run.
+    QTRY_COMPARE(m_fixture->clock.dueTimes(), QList<QDateTime>{m_fixture->clock.now().addSecs(45)});
     // A keep-alive is a piece like any other: the 45 s start again from it.
     m_fixture->clock.advance(std::chrono::seconds(30));
     m_events->sendKeepAlive();
