@@ -602,6 +602,10 @@ void SyncOperationTest::controlSocketEnds_data()
     QTest::newRow("a normal close") << End::Close << QByteArray() << "" << normal;
     QTest::newRow("going away") << End::CloseWith << QByteArray("\x03\xe9", 2) << "" << QByteArray("\x03\xe9", 2);
     QTest::newRow("1005 on the wire") << End::CloseWith << QByteArray("\x03\xed", 2) << "other" << QByteArray("\x03\xea", 2);
+    QTest::newRow("a private code") << End::CloseWith << QByteArray("\x0f\xa0", 2) << "" << QByteArray("\x0f\xa0", 2);
+    // Past the private codes nothing is defined: a protocol fault, never a clean end.
+    QTest::newRow("5000") << End::CloseWith << QByteArray("\x13\x88", 2) << "other" << QByteArray("\x03\xea", 2);
+    QTest::newRow("65535") << End::CloseWith << QByteArray("\xff\xff", 2) << "other" << QByteArray("\x03\xea", 2);
     QTest::newRow("a reason that is not UTF-8") << End::CloseWith << QByteArray("\x03\xe8\xc0\xaf", 4) << "other"
                                                 << QByteArray("\x03\xef", 2);
     QTest::newRow("an orderly end inside a frame") << End::FinInsideFrame << QByteArray() << "other" << QByteArray();
