@@ -576,11 +576,14 @@ void SyncOperationTest::stalledMessengerKeepsTheStream()
     // may come.
     QTRY_VERIFY_WITH_TIMEOUT(standIn.bot.readingStalled(), 20000);
     // Each tick comes while the stream holds all it reads ahead and reads no more, and waits
-    // until the control socket has its pong, so only the stream's can be missing.
+    // until the control socket has its own pong, so only the stream's can be missing. The
+    // stream may answer first (its relay can move on for a moment after the tick); a count of
+    // unanswered pings then took that answer for the control socket's, and the next tick judged
+    // the control socket, whose pong was still on its way.
     for (int tick = 1; tick <= 3; ++tick) {
         QTRY_COMPARE_WITH_TIMEOUT(sync->stalledStreamCount(), 1, 20000);
         fixture.clock.advance(std::chrono::seconds(15));
-        QTRY_VERIFY_WITH_TIMEOUT(sync->unansweredPings() <= 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->controlAwaitingPong(), 20000);
         // How it ended is read only when it has: a running operation is not waited for.
         if (running.done())
             QFAIL(qPrintable(QStringLiteral("ended with \"%1\" at tick %2").arg(endingOf(running)).arg(tick)));
