@@ -5,7 +5,7 @@
 //      nest (data and end only inside a started message, no start inside one); a control
 //      payload is at most 125 bytes; the data it hands on never exceeds the bytes fed; every
 //      Close it hands on is empty or carries a code that may appear on the wire (1000–1003,
-//      1007–1014, 3000 and above) and a UTF-8 reason; a fault is answered with 1002, or 1007
+//      1007–1014, 3000–4999) and a UTF-8 reason; a fault is answered with 1002, or 1007
 //      for a reason that is not UTF-8.
 //   1: the proxy's CONNECT reply head. Invariants: a complete head ends with CR LF CR LF, is at
 //      most 8,192 bytes and contains that sequence nowhere earlier; head plus leftover is what
@@ -66,7 +66,8 @@ void fuzzFrames(QByteArrayView input, QByteArrayView sizes)
                 check(korvath::webSocketCloseAllowed(event.payload));
                 if (event.payload.size() >= 2) {
                     const int code = quint8(event.payload[0]) << 8 | quint8(event.payload[1]);
-                    check((code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || code >= 3000);
+                    check((code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014)
+                          || (code >= 3000 && code <= 4999));
                 }
                 break;
             default:

@@ -81,11 +81,13 @@ public:
     int openSocketCount() const { return int(m_openSockets.size() + m_openingSockets.size()); }
     int relaySocketCount() const { return int(m_relaySockets.size()); }
     int keepAliveReplies() const { return m_keepAliveReplies; }
-    // Stream sockets whose data waits for the messenger side to catch up, those of them that
-    // read no more meanwhile, and sockets whose last ping has no answer yet.
+    // Stream sockets whose data waits for the messenger side to catch up, and those of them
+    // that read no more meanwhile.
     int pausedStreamCount() const;
     int stalledStreamCount() const;
-    int unansweredPings() const;
+    // Whether the running operation's control socket waits for the answer to its last ping
+    // (a stream's answer says nothing about it).
+    bool controlAwaitingPong() const;
     // Sockets past their handshake, and relays the running operation counts as open.
     int establishedSocketCount() const { return int(m_openSockets.size()); }
     int openRelayCount() const;

@@ -352,9 +352,9 @@ int SyncClient::stalledStreamCount() const
     return int(std::count_if(m_openSockets.begin(), m_openSockets.end(), [](const SyncSocket *socket) { return socket->readAheadFull(); }));
 }
 
-int SyncClient::unansweredPings() const
+bool SyncClient::controlAwaitingPong() const
 {
-    return int(std::count_if(m_openSockets.begin(), m_openSockets.end(), [](const SyncSocket *socket) { return socket->awaitingPong(); }));
+    return m_operation && m_operation->controlAwaitingPong();
 }
 
 int SyncClient::openRelayCount() const

@@ -156,6 +156,11 @@ void SyncOperation::attach(SyncSocket *control)
     m_frameLimit->start(std::chrono::seconds(600));
 }
 
+bool SyncOperation::controlAwaitingPong() const
+{
+    return m_control && m_control->awaitingPong();
+}
+
 void SyncOperation::onMessageStarted(bool binary)
 {
     if (m_controlOver)

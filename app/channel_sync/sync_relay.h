@@ -73,6 +73,7 @@ public:
     void attach(SyncSocket *control);
 
     bool controlOver() const { return m_controlOver; }
+    bool controlAwaitingPong() const;
     std::exception_ptr controlFailure() const { return m_controlFailure; }
     std::exception_ptr relayFailure() const { return m_relayFailure; }
     int openRelays() const { return m_openRelays; }

@@ -149,8 +149,8 @@ bool webSocketCloseAllowed(QByteArrayView payload, quint16 *faultCode)
         return false;
     const quint16 code = quint16(quint8(payload[0]) << 8 | quint8(payload[1]));
     // 1004 is reserved, 1005, 1006 and 1015 only stand for what a peer saw, 1016–2999 belong to
-    // the protocol's future.
-    const bool known = (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || code >= 3000;
+    // the protocol's future, 3000–3999 are registered and 4000–4999 private; nothing lies beyond.
+    const bool known = (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
     if (!known)
         return false;
     auto decode = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

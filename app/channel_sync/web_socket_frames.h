@@ -57,7 +57,7 @@ private:
 };
 
 // Whether a Close frame's payload may come from a peer: empty, or a status code that may appear
-// on the wire (1000–1003, 1007–1014, 3000 and above) followed by a UTF-8 reason. Sets code to
+// on the wire (1000–1003, 1007–1014, 3000–4999) followed by a UTF-8 reason. Sets code to
 // 1007 when only the reason is at fault, 1002 otherwise.
 bool webSocketCloseAllowed(QByteArrayView payload, quint16 *faultCode = nullptr);
 

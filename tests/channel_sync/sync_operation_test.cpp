@@ -576,11 +576,14 @@ void SyncOperationTest::stalledMessengerKeepsTheStream()
     // may come.
     QTRY_VERIFY_WITH_TIMEOUT(standIn.bot.readingStalled(), 20000);
     // Each tick comes while the stream holds all it reads ahead and reads no more, and waits
-    // until the control socket has its pong, so only the stream's can be missing.
+    // until the control socket has its own pong, so only the stream's can be missing. The
+    // stream may answer first (its relay can move on for a moment after the tick); a count of
+    // unanswered pings then took that answer for the control socket's, and the next tick judged
+    // the control socket, whose pong was still on its way.
     for (int tick = 1; tick <= 3; ++tick) {
         QTRY_COMPARE_WITH_TIMEOUT(sync->stalledStreamCount(), 1, 20000);
         fixture.clock.advance(std::chrono::seconds(15));
-        QTRY_VERIFY_WITH_TIMEOUT(sync->unansweredPings() <= 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->controlAwaitingPong(), 20000);
         // How it ended is read only when it has: a running operation is not waited for.
         if (running.done())
             QFAIL(qPrintable(QStringLiteral("ended with \"%1\" at tick %2").arg(endingOf(running)).arg(tick)));
@@ -602,6 +605,10 @@ void SyncOperationTest::controlSocketEnds_data()
     QTest::newRow("a normal close") << End::Close << QByteArray() << "" << normal;
     QTest::newRow("going away") << End::CloseWith << QByteArray("\x03\xe9", 2) << "" << QByteArray("\x03\xe9", 2);
     QTest::newRow("1005 on the wire") << End::CloseWith << QByteArray("\x03\xed", 2) << "other" << QByteArray("\x03\xea", 2);
+    QTest::newRow("a private code") << End::CloseWith << QByteArray("\x0f\xa0", 2) << "" << QByteArray("\x0f\xa0", 2);
+    // Past the private codes nothing is defined: a protocol fault, never a clean end.
+    QTest::newRow("5000") << End::CloseWith << QByteArray("\x13\x88", 2) << "other" << QByteArray("\x03\xea", 2);
+    QTest::newRow("65535") << End::CloseWith << QByteArray("\xff\xff", 2) << "other" << QByteArray("\x03\xea", 2);
     QTest::newRow("a reason that is not UTF-8") << End::CloseWith << QByteArray("\x03\xe8\xc0\xaf", 4) << "other"
                                                 << QByteArray("\x03\xef", 2);
     QTest::newRow("an orderly end inside a frame") << End::FinInsideFrame << QByteArray() << "other" << QByteArray();

@@ -1,6 +1,7 @@
 // The relay's WebSocket client against a server end that writes its frames itself over TLS:
 // the closing handshake as RFC 6455 asks for it (the reply reaches the wire before TCP ends,
-// codes that may not appear on the wire and reasons that are not UTF-8 fail the connection),
+// codes that may not appear on the wire, those past 4999 among them, and reasons that are not
+// UTF-8 fail the connection),
 // connections that end inside a frame, and control frames read while data is held back.
 #include "channel_sync/sync_socket.h"
 #include "core/state/app_config.h"
@@ -139,6 +140,8 @@ void SyncSocketTest::serverCloseIsAnswered_data()
     QTest::newRow("1007") << closePayload(1007) << true << closePayload(1007);
     QTest::newRow("1014") << closePayload(1014) << true << closePayload(1014);
     QTest::newRow("3000") << closePayload(3000) << true << closePayload(3000);
+    QTest::newRow("3999") << closePayload(3999) << true << closePayload(3999);
+    QTest::newRow("4000 with a reason") << closePayload(4000, "private") << true << closePayload(4000);
     QTest::newRow("4999") << closePayload(4999) << true << closePayload(4999);
     QTest::newRow("0") << closePayload(0) << false << protocolError;
     QTest::newRow("999") << closePayload(999) << false << protocolError;
@@ -148,6 +151,9 @@ void SyncSocketTest::serverCloseIsAnswered_data()
     QTest::newRow("1015") << closePayload(1015) << false << protocolError;
     QTest::newRow("1016") << closePayload(1016) << false << protocolError;
     QTest::newRow("2999") << closePayload(2999) << false << protocolError;
+    QTest::newRow("5000") << closePayload(5000) << false << protocolError;
+    QTest::newRow("5000 with a reason") << closePayload(5000, "beyond") << false << protocolError;
+    QTest::newRow("65535") << closePayload(65535) << false << protocolError;
     QTest::newRow("one byte") << QByteArray(1, char(3)) << false << protocolError;
     QTest::newRow("reason not UTF-8") << closePayload(1000, "\xff") << false << closePayload(1007);
     QTest::newRow("reason cut inside a letter") << closePayload(1000, "\xd8") << false << closePayload(1007);

@@ -75,6 +75,13 @@ PortalFixture::PortalFixture()
 
 PortalFixture::~PortalFixture()
 {
+    // What is still in flight ends now, while all it may touch still lives: dispose() drops the
+    // replies, and the requests waiting on them resume and fail before the client goes.
+    if (client) {
+        client->dispose();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+    }
     client.reset();
     settings.reset();
     vault.reset();

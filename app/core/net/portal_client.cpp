@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <stdexcept>
@@ -123,7 +124,10 @@ QCoro::Task<PortalClient::Reply> PortalClient::requestUnder(int noted, QByteArra
         throw PortalFailure(signInFirst);
     if (options.authenticated && !options.browserLogout
         && m_session->expiresAt() < Clock::current().now().addSecs(30)) {
+        QPointer<PortalClient> self(this);
         co_await refresh();
+        if (!self)
+            throw PortalFailure(unreachable);
     }
     Reply reply = co_await send(noted, method, action, options);
     co_return reply;
@@ -136,6 +140,9 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
     // A read sent as POST (its body says what to read) is a read like a GET: nothing it does
     // can have been applied, and a 401 renews the session and repeats it once.
     const bool reads = method == "GET" || options.reading;
+    // A client destroyed while this waits (its owner went without dispose()) leaves nothing of
+    // itself to read: every wait below is followed by this check before any member is touched.
+    QPointer<PortalClient> self(this);
 
     QString identity;
     if (isPredictionAction(action)) {
@@ -148,7 +155,7 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
         } catch (const std::exception &) {
             refused = true;
         }
-        if (refused)
+        if (refused || !self)
             throw PortalFailure(unreachable);
         static const QRegularExpression identityForm(u"^[a-fA-F0-9-]{36}\\z"_s);
         if (answer.typeId() != QMetaType::QString || !identityForm.match(answer.toString()).hasMatch())
@@ -223,12 +230,16 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
     auto exchange = std::make_unique<HttpExchange>(m_network, networkRequest, method, payload, limits);
     exchange->start();
     co_await exchange->untilHeaders();
+    if (!self)
+        throw PortalFailure(unreachable, !reads && exchange->mayHaveBeenSent());
     // Once the request has gone out, a write may have been applied whatever the session did.
     if (exchange->headersReceived() && options.authenticated && m_generation != noted) {
         exchange->abort();
         throw PortalFailure(sessionChanged, !reads);
     }
     co_await exchange->untilFinished();
+    if (!self)
+        throw PortalFailure(unreachable, !reads && exchange->mayHaveBeenSent());
 
     const bool unknownIfSent = !reads && exchange->mayHaveBeenSent();
     switch (exchange->failure()) {
@@ -251,6 +262,8 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
     if (status == 401 && options.authenticated && options.retry && reads) {
         if (m_session && m_session->accessToken() == tokenSent)
             co_await refresh();
+        if (!self)
+            throw PortalFailure(unreachable);
         // The repeat belongs to the session that was answered 401: when another one took its
         // place meanwhile (the renewal was then dropped), it never goes out under that one.
         if (m_generation != noted || !m_session)

@@ -8,6 +8,7 @@
 #include "core/net/portal_failure.h"
 #include "core/state/shared_operation.h"
 
+#include <QPointer>
 
 #include <stdexcept>
 #include <utility>
@@ -40,13 +41,15 @@ QCoro::Task<> PortalClient::refresh()
 
 QCoro::Task<> PortalClient::rotate(std::shared_ptr<SharedOperation> operation)
 {
+    // The client may be destroyed while the renewal waits; its waiters still hear the outcome.
+    QPointer<PortalClient> self(this);
     std::exception_ptr error;
     try {
         co_await rotateOnce();
     } catch (...) {
         error = std::current_exception();
     }
-    if (m_refreshing == operation)
+    if (self && m_refreshing == operation)
         m_refreshing.reset();
     operation->complete(error);
 }

@@ -112,6 +112,8 @@ private Q_SLOTS:
     void generationIsComparedAfterEachWait_data();
     void generationIsComparedAfterEachWait();
     void disposeAbortsAndLetsGo();
+    void destroyedClientIsNotReadAgain_data();
+    void destroyedClientIsNotReadAgain();
     void serverAuthorisesEveryActionItself();
 
 private:
@@ -938,6 +940,78 @@ void PortalClientTransportTest::disposeAbortsAndLetsGo()
     await(client().endLocalSession());
     QCOMPARE(notified, 0);
     server().releaseGate(QStringLiteral("held"));
+}
+
+void PortalClientTransportTest::destroyedClientIsNotReadAgain_data()
+{
+    // Where the request waits when its owner destroys the client without dispose(): the host
+    // or the server holds it there. A sanitiser or valgrind sees a read of the freed client.
+    QTest::addColumn<QString>("waiting");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("outcomeUnknown");
+    QTest::newRow("for the identity") << QStringLiteral("identity") << QByteArray("GET") << false;
+    QTest::newRow("for the headers, GET") << QStringLiteral("headers") << QByteArray("GET") << false;
+    QTest::newRow("for the headers, POST") << QStringLiteral("headers") << QByteArray("POST") << true;
+    QTest::newRow("for the rest of the body, GET") << QStringLiteral("body") << QByteArray("GET") << false;
+    QTest::newRow("for the rest of the body, POST") << QStringLiteral("body") << QByteArray("POST") << true;
+    // The renewal that fails is itself a write that went out: its failure is passed on as it is.
+    QTest::newRow("for the renewal after 401") << QStringLiteral("renewal after 401") << QByteArray("GET") << true;
+    QTest::newRow("for the renewal before sending") << QStringLiteral("renewal first") << QByteArray("GET") << true;
+}
+
+void PortalClientTransportTest::destroyedClientIsNotReadAgain()
+{
+    QFETCH(QString, waiting);
+    QFETCH(QByteArray, method);
+    QFETCH(bool, outcomeUnknown);
+    const QString refresh = QStringLiteral("Authentication/RefreshToken");
+    m_fixture->signIn();
+    std::optional<MethodResult> identityAnswer;
+    m_fixture->hostMethods[QStringLiteral("predictionIdentity")] = [&identityAnswer](const MethodCall &, const MethodResult &result) {
+        identityAnswer = result;
+    };
+    const QString action = waiting == QLatin1String("identity") ? QStringLiteral("MatchPrediction/GetMyPrediction")
+                                                                : QStringLiteral("Held/Action");
+    server().reply("POST", api(refresh), DevReply::json(QJsonObject()).withGate(QStringLiteral("held")));
+    if (waiting == QLatin1String("renewal after 401"))
+        server().reply(method, api(action), DevReply::empty(401));
+    else if (waiting == QLatin1String("body"))
+        server().reply(method, api(action),
+                       DevReply::ofSize(4096).withGate(QStringLiteral("headers")).withStallUntil(1000, QStringLiteral("held")));
+    else
+        server().reply(method, api(action), DevReply::ofSize(4096).withGate(QStringLiteral("held")));
+    if (waiting == QLatin1String("renewal first")) // the session now ends within 30 s
+        m_fixture->clock.setNow(m_fixture->clock.now().addSecs(3580));
+    Started<QJsonValue> started(method == "GET" ? client().read(action, true)
+                                                : client().submit(action, QJsonObject{{QStringLiteral("n"), 1}}));
+    if (waiting == QLatin1String("identity")) {
+        QTRY_VERIFY(identityAnswer);
+    } else if (waiting.startsWith(QLatin1String("renewal"))) {
+        QTRY_COMPARE(server().requestCount(api(refresh)), 1);
+    } else {
+        QTRY_COMPARE(server().requestCount(api(action)), 1);
+        if (waiting == QLatin1String("body")) {
+            // The headers are in once only the pause limit runs, from a second later.
+            const QDateTime sent = m_fixture->clock.now();
+            QTRY_COMPARE(m_fixture->clock.dueTimes().size(), 1);
+            m_fixture->clock.advance(std::chrono::seconds(1));
+            server().releaseGate(QStringLiteral("headers"));
+            QTRY_COMPARE(m_fixture->clock.dueTimes(), QList<QDateTime>{sent.addSecs(26)});
+        }
+    }
+    QVERIFY(!started.done());
+
+    m_fixture->client.reset();
+    if (identityAnswer)
+        identityAnswer->success(m_fixture->predictionIdentity);
+    server().releaseGate(QStringLiteral("held"));
+    const auto failure = failureOf(started);
+    QVERIFY(failure);
+    QCOMPARE(failure->message, unreachable);
+    QCOMPARE(failure->outcomeUnknown, outcomeUnknown);
+    QVERIFY(!failure->sessionEnded);
+    const bool sent = waiting != QLatin1String("identity") && waiting != QLatin1String("renewal first");
+    QCOMPARE(server().requestCount(api(action)), sent ? 1 : 0);
 }
 
 void PortalClientTransportTest::serverAuthorisesEveryActionItself()
