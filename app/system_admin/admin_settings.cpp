@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QJsonDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -346,15 +345,9 @@ QCoro::Task<> AdminSettingsPage::save()
             body["altchaToken"] = toOrderedJson(token);
         }
         if (!stopped) {
-            const QByteArray text = orderedJsonText(body);
-            const QString path = setting.savePath();
-            QJsonValue reply;
-            if (setting.usesPost) {
-                reply = co_await client->submitOrdered(path, text);
-            } else {
-                const QJsonObject object = QJsonDocument::fromJson(text).object();
-                reply = co_await client->updateResource(path, object);
-            }
+            // The body goes out in the fields' order, whichever the method.
+            const WriteMethod method = setting.usesPost ? WriteMethod::Post : WriteMethod::Put;
+            const QJsonValue reply = co_await client->writeOrdered(method, setting.savePath(), orderedJsonText(body));
             if (reply == QJsonValue(false))
                 throw PortalFailure(u"ذخیره تأیید نشد."_s);
             saved = true;
