@@ -98,10 +98,10 @@ ContentFields *AdminSettingsPage::form() const
 qint64 AdminSettingsPage::permission() const
 {
     PortalClient *client = api();
-    if (client && client->adminAllows(m_setting.viewPermission))
-        return m_setting.viewPermission;
-    if (m_setting.section == settingsPolicySection && client && client->adminAllows(requirePasswordChangesPermission))
-        return requirePasswordChangesPermission;
+    for (qint64 opening : m_setting.openingPermissions()) {
+        if (client && client->adminAllows(opening))
+            return opening;
+    }
     return m_setting.savePermission;
 }
 
