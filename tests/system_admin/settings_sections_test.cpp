@@ -7,12 +7,16 @@
 #include "admin_console/collection_form.h"
 #include "admin_console/content_collection.h"
 #include "admin_console/content_fields.h"
+#include "admin_console/content_form_plugs.h"
 #include "admin_console/content_input.h"
 #include "core/kit/chip.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/selection_option.h"
 #include "core/kit/text_block.h"
+#include "core/shell/area_hooks.h"
+#include "editorial/article_rich_editor.h"
+#include "editorial/form_rich_editor.h"
 #include "system_admin/admin_app_releases.h"
 #include "system_admin/admin_bot_webhook.h"
 #include "system_admin/admin_installations.h"
@@ -27,6 +31,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -509,6 +514,22 @@ private Q_SLOTS:
         QCOMPARE(page->error().value_or(QString()), AdminSettingsPage::saveFailedText());
         QVERIFY(!page->isUncertain());
         QVERIFY(page->saveButton()->isEnabled());
+    }
+
+    // The site's "about us" editor is headed by its own label, as every rich field of a form is,
+    // not by the post editor's heading.
+    void richFieldHeading()
+    {
+        const ContentFormPlugs before = contentFormPlugs();
+        const auto restore = qScopeGuard([before] { setContentFormPlugs(before); });
+        installAreaHooks();
+        AdminSettingsPage *page = open(u"site"_s);
+        auto *rich = qobject_cast<FormRichEditor *>(input(page, u"aboutUs"_s)->richEditor());
+        QVERIFY(rich);
+        QCOMPARE(rich->editor()->heading()->text(), u"دربارهٔ ما"_s);
+        QVERIFY(rich->editor()->heading()->isVisible());
+        for (const TextBlock *text : page->findChildren<TextBlock *>())
+            QVERIFY2(text->text() != u"متن مطلب"_s, "the post editor's heading");
     }
 
     void webhookButtons()
