@@ -159,11 +159,16 @@ QString AdminEntryAnnouncementsPage::deniedMessage()
     return u"دسترسی به این بخش فعال نیست."_s;
 }
 
+QList<qint64> AdminEntryAnnouncementsPage::viewPermissions()
+{
+    return {1151, 1152, 1153, 1154, 1155};
+}
+
 bool AdminEntryAnnouncementsPage::mayView() const
 {
     if (!ownerHolds())
         return false;
-    for (qint64 permission : {1151, 1152, 1153, 1154, 1155}) {
+    for (qint64 permission : viewPermissions()) {
         if (m_client->adminAllows(permission))
             return true;
     }

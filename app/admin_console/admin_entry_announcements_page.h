@@ -62,8 +62,10 @@ public:
     bool showsList() const;
     // The page shows only "دسترسی به این بخش فعال نیست." (another account, or none of 1151–1155).
     bool showsDenied() const;
-    // Whether the account the page opened for may see the list (any of 1151–1155).
+    // Whether the account the page opened for may see the list (any of viewPermissions()).
     bool mayView() const;
+    // 1151 to 1155: adding, editing, deleting, publishing or the statistics each show the list.
+    static QList<qint64> viewPermissions();
     static QString deniedMessage();
 
 private:

@@ -197,9 +197,20 @@ QString AdminNotificationsPage::deniedMessage()
     return u"دسترسی به این بخش فعال نیست."_s;
 }
 
+QList<qint64> AdminNotificationsPage::viewPermissions()
+{
+    return {1103, 1139, 1140};
+}
+
 bool AdminNotificationsPage::mayView() const
 {
-    return m_client && (m_client->adminAllows(1103) || m_client->adminAllows(1139) || m_client->adminAllows(1140));
+    if (!m_client)
+        return false;
+    for (qint64 permission : viewPermissions()) {
+        if (m_client->adminAllows(permission))
+            return true;
+    }
+    return false;
 }
 
 AdminNotificationsPage::~AdminNotificationsPage() = default;

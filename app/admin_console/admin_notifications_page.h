@@ -44,9 +44,11 @@ public:
     void startNew();
 
     bool canSend() const;
-    // Whether any platform may be seen (1103, 1139 or 1140); without one the page shows only
-    // "دسترسی به این بخش فعال نیست." and sends nothing.
+    // Whether any platform may be seen (any of viewPermissions()); without one the page shows
+    // only "دسترسی به این بخش فعال نیست." and sends nothing.
     bool mayView() const;
+    // 1103 (web browsers), 1139 and 1140 (the Android application).
+    static QList<qint64> viewPermissions();
     static QString deniedMessage();
     // The queue request's body for the values as they stand (keys in the server's order).
     QByteArray queueBody();

@@ -21,6 +21,12 @@ QHash<QString, AdminPageMaker> &registeredAdminPages()
     return pages;
 }
 
+QHash<QString, QList<qint64>> &registeredRoutePermissions()
+{
+    static QHash<QString, QList<qint64>> permissions;
+    return permissions;
+}
+
 std::function<void(QWidget *, PortalClient *)> &registeredMediaLibrary()
 {
     static std::function<void(QWidget *, PortalClient *)> opener;
@@ -122,14 +128,25 @@ bool adminRouteOpens(const std::optional<QString> &route, const std::optional<QS
     return match.row != AdminRouteRow::None && match.opens;
 }
 
-void registerAdminPage(const QString &route, AdminPageMaker maker)
+void registerAdminPage(const QString &route, QList<qint64> permissions, AdminPageMaker maker)
 {
+    registerAdminRoutePermissions(route, std::move(permissions));
     registeredAdminPages().insert(route, std::move(maker));
+}
+
+void registerAdminRoutePermissions(const QString &route, QList<qint64> permissions)
+{
+    registeredRoutePermissions().insert(route, std::move(permissions));
 }
 
 AdminPageMaker adminPageMaker(const QString &route)
 {
     return registeredAdminPages().value(route);
+}
+
+QList<qint64> adminRoutePermissions(const QString &route)
+{
+    return registeredRoutePermissions().value(route);
 }
 
 QStringList registeredAdminRoutes()
@@ -157,16 +174,19 @@ QWidget *unavailableAdminPage(const QString &title)
 void registerAdminConsolePages()
 {
     for (const ContentResource &resource : contentResources()) {
-        registerAdminPage(resource.route, [](PortalClient *client, const QString &route) -> QWidget * {
-            return new AdminContentPage(client, *contentResource(route));
-        });
+        registerAdminPage(resource.route, {resource.viewPermission},
+                          [](PortalClient *client, const QString &route) -> QWidget * {
+                              return new AdminContentPage(client, *contentResource(route));
+                          });
     }
-    registerAdminPage(u"/panel/content/entry-announcements"_s, [](PortalClient *client, const QString &) -> QWidget * {
-        return new AdminEntryAnnouncementsPage(client);
-    });
-    registerAdminPage(u"/panel/settings/notifications"_s, [](PortalClient *client, const QString &) -> QWidget * {
-        return new AdminNotificationsPage(client);
-    });
+    registerAdminPage(u"/panel/content/entry-announcements"_s, AdminEntryAnnouncementsPage::viewPermissions(),
+                      [](PortalClient *client, const QString &) -> QWidget * {
+                          return new AdminEntryAnnouncementsPage(client);
+                      });
+    registerAdminPage(u"/panel/settings/notifications"_s, AdminNotificationsPage::viewPermissions(),
+                      [](PortalClient *client, const QString &) -> QWidget * {
+                          return new AdminNotificationsPage(client);
+                      });
 }
 
 } // namespace korvath

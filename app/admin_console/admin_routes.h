@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,10 +14,11 @@ namespace korvath {
 class PortalClient;
 
 // The administration route table: which menu routes open something, in the order they are
-// tested, and a registry of the pages behind them. Each area registers its own pages (this
-// area's through registerAdminConsolePages); the composition root calls the registrations.
-// A route the table knows but whose page no area registered opens the "not available in this
-// version" page.
+// tested, and a registry of the pages behind them with the permissions that open each. Each
+// area registers its own pages (this area's through registerAdminConsolePages); the
+// composition root calls the registrations. A route the table knows but whose page no area
+// registered opens the "not available in this version" page. The menu's asset lists, for each
+// destination, exactly the permissions registered for its route.
 enum class AdminRouteRow {
     None,
     CorporatePeople,
@@ -63,10 +65,16 @@ std::optional<QString> securitySection(const QString &route);
 
 // A page of a route, made with the shared client.
 using AdminPageMaker = std::function<QWidget *(PortalClient *client, const QString &route)>;
-// Registers the page of a route (replacing an earlier one).
-void registerAdminPage(const QString &route, AdminPageMaker maker);
+// Registers the page of a route and the permissions any one of which opens it (replacing an
+// earlier registration).
+void registerAdminPage(const QString &route, QList<qint64> permissions, AdminPageMaker maker);
+// The permissions that open what a route opens when that is not a registered page (the posts
+// list, the media library).
+void registerAdminRoutePermissions(const QString &route, QList<qint64> permissions);
 // The registered page of a route; empty when none.
 AdminPageMaker adminPageMaker(const QString &route);
+// The permissions registered for a route, in registration order; empty when none.
+QList<qint64> adminRoutePermissions(const QString &route);
 // Every route with a registered page, sorted.
 QStringList registeredAdminRoutes();
 // Opens the media library from a place (registered by the editorial area).

@@ -17,6 +17,8 @@ class PortalClient;
 struct RichEditorRequest
 {
     PortalClient *client = nullptr;
+    // The heading above the editor (the field's label); empty: the editor's own.
+    QString label;
     // The HTML the editor starts from.
     QString html;
     // Whether the editor offers its image button (the media library may be browsed).

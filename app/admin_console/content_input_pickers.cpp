@@ -225,6 +225,7 @@ void ContentInput::buildRich()
     QPointer<ContentInput> self(this);
     RichEditorRequest request;
     request.client = m_client;
+    request.label = m_field.label;
     request.html = html;
     request.allowImages = m_client && m_client->adminAllows(1011);
     request.onHtml = [self](const QString &edited) {

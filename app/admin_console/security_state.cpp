@@ -345,13 +345,14 @@ QCoro::Task<bool> SecurityState::mutate(qint64 permission, QString path, QJsonOb
     return mutateBody(permission, std::move(path), std::move(body), std::move(success));
 }
 
-QCoro::Task<bool> SecurityState::mutateOrdered(qint64 permission, QString path, OrderedJson body, Success success)
+QCoro::Task<bool> SecurityState::mutateOrdered(qint64 permission, QString path, OrderedJson body, Success success,
+                                               WriteMethod method)
 {
-    return mutateBody(permission, std::move(path), orderedJsonText(body), std::move(success));
+    return mutateBody(permission, std::move(path), OrderedBody{method, orderedJsonText(body)}, std::move(success));
 }
 
-QCoro::Task<bool> SecurityState::mutateBody(qint64 permission, QString path, std::variant<QJsonObject, QByteArray> body,
-                                            Success success)
+QCoro::Task<bool> SecurityState::mutateBody(qint64 permission, QString path,
+                                            std::variant<QJsonObject, OrderedBody> body, Success success)
 {
     if (!allows(this->permission()) || !allows(permission) || m_busy || m_uncertain)
         co_return false;
@@ -370,8 +371,8 @@ QCoro::Task<bool> SecurityState::mutateBody(qint64 permission, QString path, std
         QJsonValue data;
         if (const QJsonObject *object = std::get_if<QJsonObject>(&body))
             data = co_await m_api->submit(path, *object);
-        else
-            data = co_await m_api->submitOrdered(path, std::get<QByteArray>(body));
+        else if (const OrderedBody *ordered = std::get_if<OrderedBody>(&body))
+            data = co_await m_api->writeOrdered(ordered->method, path, ordered->text);
         if (data == QJsonValue(false))
             throw PortalFailure(u"عملیات تأیید نشد."_s);
         if (!self || !allows(this->permission()) || !allows(permission)) {

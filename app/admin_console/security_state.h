@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/net/write_method.h"
 #include "core/text/ordered_json.h"
 
 #include <QCoroTask>
@@ -77,8 +78,10 @@ public:
     // texts; one whose outcome is unknown (or a failing success step, after the server
     // applied the write) also sets uncertain, which only a successful reload clears.
     QCoro::Task<bool> mutate(qint64 permission, QString path, QJsonObject body, Success success = {});
-    // The same for a body whose member order is part of the request.
-    QCoro::Task<bool> mutateOrdered(qint64 permission, QString path, OrderedJson body, Success success = {});
+    // The same for a body whose member order is part of the request, sent with the method
+    // given (POST unless asked otherwise).
+    QCoro::Task<bool> mutateOrdered(qint64 permission, QString path, OrderedJson body, Success success = {},
+                                    WriteMethod method = WriteMethod::Post);
 
     // Brings the frame and the body up to date with the state.
     void rebuild();
@@ -141,8 +144,14 @@ protected:
     void closeAfterWrite();
 
 private:
-    // The one write path of mutate and mutateOrdered: a QJsonObject or compact JSON text.
-    QCoro::Task<bool> mutateBody(qint64 permission, QString path, std::variant<QJsonObject, QByteArray> body,
+    // Compact JSON text of an ordered body and the method it goes with.
+    struct OrderedBody
+    {
+        WriteMethod method;
+        QByteArray text;
+    };
+    // The one write path of mutate and mutateOrdered.
+    QCoro::Task<bool> mutateBody(qint64 permission, QString path, std::variant<QJsonObject, OrderedBody> body,
                                  Success success);
     void buildFrame();
     void scrollToTop();

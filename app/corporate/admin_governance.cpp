@@ -285,9 +285,10 @@ const GovernanceSection *governanceSectionOfRoute(const QString &route)
 void registerGovernancePages()
 {
     for (const GovernanceSection &section : governanceRegisters()) {
-        registerAdminPage(section.route, [&section](PortalClient *client, const QString &) -> QWidget * {
-            return new AdminGovernancePage(client, section);
-        });
+        registerAdminPage(section.route, {section.viewPermission},
+                          [&section](PortalClient *client, const QString &) -> QWidget * {
+                              return new AdminGovernancePage(client, section);
+                          });
     }
 }
 

@@ -23,20 +23,21 @@ void registerCorporatePages()
     plugs.chooseCorporateRecord = &CorporateRecordLookup::open;
     setContentFormPlugs(std::move(plugs));
 
-    registerAdminPage(QStringLiteral("/panel/corporate"),
+    // Each page with the one permission that shows it.
+    registerAdminPage(QStringLiteral("/panel/corporate"), {1084},
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporatePeoplePage(client); });
-    registerAdminPage(QStringLiteral("/panel/corporate/assets"),
+    registerAdminPage(QStringLiteral("/panel/corporate/assets"), {1130},
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporateAssetsPage(client); });
-    registerAdminPage(QStringLiteral("/panel/corporate/metrics"),
+    registerAdminPage(QStringLiteral("/panel/corporate/metrics"), {1125},
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporateMetricsPage(client); });
     registerGovernancePages();
-    registerAdminPage(u"/panel/corporate/documents"_s,
+    registerAdminPage(u"/panel/corporate/documents"_s, {1118},
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporateDocumentsPage(client); });
-    registerAdminPage(u"/panel/corporate/reports"_s,
+    registerAdminPage(u"/panel/corporate/reports"_s, {1122},
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporateReportsPage(client); });
-    registerAdminPage(u"/panel/corporate/policies"_s,
+    registerAdminPage(u"/panel/corporate/policies"_s, {1128},
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporatePolicyPage(client); });
-    registerAdminPage(u"/panel/corporate/messages"_s,
+    registerAdminPage(u"/panel/corporate/messages"_s, {1098},
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminShareholderMessagesPage(client); });
 }
 

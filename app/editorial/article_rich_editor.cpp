@@ -96,11 +96,11 @@ ArticleRichEditor::ArticleRichEditor(ArticleEditorController *controller, Portal
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    auto *heading = new TextBlock(u"متن مطلب"_s);
+    m_heading = new TextBlock(m_options.heading);
     TextStyle headingStyle = currentTheme().titleSmall;
     headingStyle.weight = QFont::Bold;
-    heading->setTextStyle(headingStyle);
-    column->addWidget(heading);
+    m_heading->setTextStyle(headingStyle);
+    column->addWidget(m_heading);
 
     auto *box = new EditorBox;
     auto *inside = new QVBoxLayout(box);

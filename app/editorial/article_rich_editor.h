@@ -27,12 +27,14 @@ using ChooseImage = std::function<QCoro::Task<std::optional<QString>>()>;
 
 struct ArticleRichEditorOptions
 {
+    // The heading above the box: the post's body unless the field has a label of its own.
+    QString heading = QStringLiteral("متن مطلب");
     bool enabled = true;
     bool allowImages = false;
     ChooseImage chooseImage;
 };
 
-// The editor of one HTML rich-text field: the heading "متن مطلب", a rounded box with the
+// The editor of one HTML rich-text field: its heading, a rounded box with the
 // formatting toolbar (while editing is allowed), the button that inserts a server picture
 // (when pictures are allowed), and a right-to-left editing area 320 high; below the box, the
 // last failure of a link or picture. It edits through an ArticleEditorController that its user
@@ -63,6 +65,7 @@ public:
     // The message under the box; empty when none.
     QString error() const { return m_error; }
 
+    TextBlock *heading() const { return m_heading; }
     EditorToolbar *toolbar() const { return m_toolbar; }
     EditorTextArea *area() const { return m_area; }
     KitButton *imageButton() const { return m_imageButton; }
@@ -88,6 +91,7 @@ private:
     Options m_options;
     bool m_picking = false;
     QString m_error;
+    TextBlock *m_heading = nullptr;
     EditorToolbar *m_toolbar = nullptr;
     KitButton *m_imageButton = nullptr;
     QWidget *m_divider = nullptr;

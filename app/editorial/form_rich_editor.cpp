@@ -11,13 +11,15 @@
 
 namespace korvath {
 
-FormRichEditor::FormRichEditor(PortalClient *client, const QString &html, bool allowImages,
+FormRichEditor::FormRichEditor(PortalClient *client, const QString &label, const QString &html, bool allowImages,
                                std::function<void(const QString &html)> onHtml, QWidget *parent)
     : QWidget(parent), m_controller(new ArticleEditorController(html, this))
 {
     QPointer<FormRichEditor> self(this);
     QPointer<PortalClient> guard(client);
     ArticleRichEditorOptions options;
+    if (!label.isEmpty())
+        options.heading = label;
     options.enabled = isEnabled();
     options.allowImages = allowImages;
     options.chooseImage = [self, guard]() -> QCoro::Task<std::optional<QString>> {

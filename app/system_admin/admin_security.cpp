@@ -546,8 +546,9 @@ QAbstractButton *AdminSecurityPage::cardButton(QWidget *card, const QString &tex
 
 QCoro::Task<bool> AdminSecurityPage::accountUnchanged(QJsonObject row, bool *failed)
 {
-    // "User/ChangeStatus" names no target state: it is sent only while the account is still
-    // in the state the row shows.
+    // "User/ChangeStatus" names no target state: it is held back when the account is seen in
+    // another state than the row shows. The reply need not carry the state; without it the
+    // change goes as it would without the re-read.
     *failed = true;
     const std::optional<qint64> id = jsonWholeNumber(row.value(u"id"_s));
     QPointer<PortalClient> client(api());
@@ -564,10 +565,12 @@ QCoro::Task<bool> AdminSecurityPage::accountUnchanged(QJsonObject row, bool *fai
     if (!reply.isObject())
         co_return false;
     const QJsonObject account = reply.toObject();
-    const QJsonValue active = account.value(u"isActive"_s);
-    if (jsonWholeNumber(account.value(u"id"_s)) != id || !active.isBool())
+    if (jsonWholeNumber(account.value(u"id"_s)) != id)
         co_return false;
     *failed = false;
+    const QJsonValue active = account.value(u"isActive"_s);
+    if (!active.isBool())
+        co_return true;
     co_return active.toBool() == (row.value(u"isActive"_s) == QJsonValue(true));
 }
 

@@ -99,6 +99,8 @@ private:
     QWidget *filterPanelContent();
     QWidget *card(const QJsonObject &row);
     QList<QAbstractButton *> rowButtons(const QJsonObject &row);
+    // Re-reads the row's account: false only when it shows another state than the row (or,
+    // with *failed set, when it could not be read).
     QCoro::Task<bool> accountUnchanged(QJsonObject row, bool *failed);
     QCoro::Task<> showTemporaryPassword(QString password);
     QString searchLabel() const;

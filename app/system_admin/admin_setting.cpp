@@ -281,6 +281,16 @@ QString AdminSetting::route() const
     return u"/panel/settings/application-settings/"_s + section;
 }
 
+QList<qint64> AdminSetting::openingPermissions() const
+{
+    QList<qint64> permissions{viewPermission};
+    if (section == u"passwordPolicy"_s)
+        permissions.append(requirePasswordChangesPermission);
+    if (!permissions.contains(savePermission))
+        permissions.append(savePermission);
+    return permissions;
+}
+
 const QList<AdminSetting> &adminSettings()
 {
     static const QList<AdminSetting> settings = buildAdminSettings();

@@ -29,6 +29,10 @@ struct AdminSetting
     QString savePath() const;
     // The menu route that opens the section.
     QString route() const;
+    // The permissions any one of which opens the section, in the order the page takes its own
+    // from them: the view permission, for the password policy the command's, then the save
+    // permission (so the save permission alone opens a section).
+    QList<qint64> openingPermissions() const;
 };
 
 // The eleven sections, in the order the route lookup searches them: smtp, sms,

@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QJsonDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -99,10 +98,10 @@ ContentFields *AdminSettingsPage::form() const
 qint64 AdminSettingsPage::permission() const
 {
     PortalClient *client = api();
-    if (client && client->adminAllows(m_setting.viewPermission))
-        return m_setting.viewPermission;
-    if (m_setting.section == settingsPolicySection && client && client->adminAllows(requirePasswordChangesPermission))
-        return requirePasswordChangesPermission;
+    for (qint64 opening : m_setting.openingPermissions()) {
+        if (client && client->adminAllows(opening))
+            return opening;
+    }
     return m_setting.savePermission;
 }
 
@@ -346,15 +345,9 @@ QCoro::Task<> AdminSettingsPage::save()
             body["altchaToken"] = toOrderedJson(token);
         }
         if (!stopped) {
-            const QByteArray text = orderedJsonText(body);
-            const QString path = setting.savePath();
-            QJsonValue reply;
-            if (setting.usesPost) {
-                reply = co_await client->submitOrdered(path, text);
-            } else {
-                const QJsonObject object = QJsonDocument::fromJson(text).object();
-                reply = co_await client->updateResource(path, object);
-            }
+            // The body goes out in the fields' order, whichever the method.
+            const WriteMethod method = setting.usesPost ? WriteMethod::Post : WriteMethod::Put;
+            const QJsonValue reply = co_await client->writeOrdered(method, setting.savePath(), orderedJsonText(body));
             if (reply == QJsonValue(false))
                 throw PortalFailure(u"ذخیره تأیید نشد."_s);
             saved = true;

@@ -16,11 +16,13 @@ void registerSecurityPages()
         const std::optional<SecuritySection> section = securitySectionOf(securitySection(route).value_or(QString()));
         if (!section)
             continue;
-        registerAdminPage(route, [section = *section](PortalClient *client, const QString &) -> QWidget * {
-            return new AdminSecurityPage(client, section);
-        });
+        registerAdminPage(route, {securitySectionPermission(*section)},
+                          [section = *section](PortalClient *client, const QString &) -> QWidget * {
+                              return new AdminSecurityPage(client, section);
+                          });
     }
-    registerAdminPage(u"/panel/security/permission/permission-activation"_s,
+    // Only a full administrator activates permissions.
+    registerAdminPage(u"/panel/security/permission/permission-activation"_s, {1000},
                       [](PortalClient *client, const QString &) -> QWidget * { return new SecurityPermissionsPage(client); });
 }
 

@@ -13,16 +13,19 @@ using namespace Qt::StringLiterals;
 void registerSettingsPages()
 {
     for (const AdminSetting &setting : adminSettings()) {
-        registerAdminPage(setting.route(), [](PortalClient *client, const QString &route) -> QWidget * {
-            // The route table names the section; the record is found by its key.
-            const std::optional<QString> section = adminSetting(route);
-            const AdminSetting *record = section ? adminSettingOf(*section) : nullptr;
-            return record ? new AdminSettingsPage(client, *record) : unavailableAdminPage(route);
-        });
+        registerAdminPage(setting.route(), setting.openingPermissions(),
+                          [](PortalClient *client, const QString &route) -> QWidget * {
+                              // The route table names the section; the record is found by its key.
+                              const std::optional<QString> section = adminSetting(route);
+                              const AdminSetting *record = section ? adminSettingOf(*section) : nullptr;
+                              return record ? new AdminSettingsPage(client, *record) : unavailableAdminPage(route);
+                          });
     }
+    // Seeing the releases or managing them opens the page.
     registerAdminPage(u"/panel/settings/application-settings/releases"_s,
+                      {AdminAppReleasesPage::viewPermission, AdminAppReleasesPage::managePermission},
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminAppReleasesPage(client); });
-    registerAdminPage(u"/panel/settings/application-settings/installations"_s,
+    registerAdminPage(u"/panel/settings/application-settings/installations"_s, {AdminInstallationsPage::permission},
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminInstallationsPage(client); });
 }
 

@@ -4,7 +4,9 @@
 #include "admin_console/admin_navigation_page.h"
 #include "admin_console/admin_routes.h"
 #include "admin_console/content_resource.h"
+#include "admin_console/security_state.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/text_block.h"
 #include "core/shell/area_hooks.h"
 #include "editorial/open_editorial.h"
 
@@ -16,6 +18,7 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -54,6 +57,39 @@ QStringList tableRoutes()
     for (const ContentResource &resource : contentResources())
         routes.append(resource.route);
     return routes;
+}
+
+// The packaged menu's destinations that have a route.
+QList<AdminDestination> routedDestinations()
+{
+    QList<AdminDestination> destinations;
+    for (const AdminDestination &group : AdminDestination::listFromJson(AdminNavigationPage::menuDocument())) {
+        for (const AdminDestination &child : group.children) {
+            if (child.route)
+                destinations.append(child);
+        }
+    }
+    return destinations;
+}
+
+QList<qint64> sortedPermissions(QList<qint64> permissions)
+{
+    std::sort(permissions.begin(), permissions.end());
+    return permissions;
+}
+
+// Whether a shown page says its account may not use it, in any page's words.
+bool showsNoAccess(QWidget *page)
+{
+    if (auto *secured = qobject_cast<SecurityState *>(page))
+        return secured->showsDenied();
+    static const QStringList texts{u"دسترسی به این بخش فعال نیست."_s, u"دسترسی به نسخه‌های برنامه ندارید"_s,
+                                   u"دسترسی مشاهدهٔ آمار نصب ندارید"_s};
+    for (const TextBlock *text : page->findChildren<TextBlock *>()) {
+        if (text->isVisibleTo(page) && texts.contains(text->text()))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -265,6 +301,78 @@ private Q_SLOTS:
         // Posts run the action the menu was given.
         test::await(page->open(leaf(u"x"_s, {1000}, u"/panel/content/post"_s)));
         QCOMPARE(m_postsOpened, 1);
+    }
+
+    // One source for who sees a tile: each destination lists exactly the permissions the route
+    // table registers for what its route opens, and a group the permissions of its destinations.
+    void menuListsTheRoutesPermissions_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QList<qint64>>("listed");
+        for (const AdminDestination &node : routedDestinations())
+            QTest::newRow(qPrintable(*node.route)) << *node.route << node.permissions;
+    }
+
+    void menuListsTheRoutesPermissions()
+    {
+        QFETCH(QString, route);
+        QFETCH(QList<qint64>, listed);
+        const QList<qint64> registered = adminRoutePermissions(route);
+        QVERIFY(!registered.isEmpty());
+        QCOMPARE(sortedPermissions(listed), sortedPermissions(registered));
+    }
+
+    void groupsListTheirDestinations()
+    {
+        for (const AdminDestination &group : AdminDestination::listFromJson(AdminNavigationPage::menuDocument())) {
+            QSet<qint64> destinations;
+            for (const AdminDestination &child : group.children)
+                destinations.unite(QSet<qint64>(child.permissions.cbegin(), child.permissions.cend()));
+            QCOMPARE(QSet<qint64>(group.permissions.cbegin(), group.permissions.cend()), destinations);
+        }
+    }
+
+    // What the route table registers is what the page itself lets in: each number alone opens
+    // it, and every other number of the menu together does not.
+    void registeredPermissionsOpenThePage_data()
+    {
+        QTest::addColumn<QString>("route");
+        for (const AdminDestination &node : routedDestinations()) {
+            if (adminPageMaker(*node.route))
+                QTest::newRow(qPrintable(*node.route)) << *node.route;
+        }
+    }
+
+    void registeredPermissionsOpenThePage()
+    {
+        QFETCH(QString, route);
+        const QList<qint64> opening = adminRoutePermissions(route);
+        QSet<qint64> others;
+        for (const AdminDestination &node : routedDestinations())
+            others.unite(QSet<qint64>(node.permissions.cbegin(), node.permissions.cend()));
+        for (qint64 permission : opening)
+            others.remove(permission);
+        others.remove(1000);
+        const auto shown = [&] {
+            QWidget *page = adminPageMaker(route)(m_fixture->client.get(), route);
+            m_navigator->push(page, route);
+            QCoreApplication::processEvents();
+            return page;
+        };
+        for (qint64 permission : opening) {
+            m_fixture->signIn({1078, permission});
+            QWidget *page = shown();
+            QVERIFY2(!showsNoAccess(page), qPrintable(QString::number(permission)));
+            m_navigator->pop();
+        }
+        // The short-news page opens for anyone in the console; its list and buttons each follow
+        // their own number.
+        if (route == u"/panel/content/vantra-vesk"_s)
+            return;
+        m_fixture->signIn(others + QSet<qint64>{1078});
+        QWidget *page = shown();
+        QTRY_VERIFY(showsNoAccess(page));
+        m_navigator->pop();
     }
 
     void clearCache_data()

@@ -249,42 +249,51 @@ private Q_SLOTS:
         }
     }
 
-    // The ordered body: the same guards and texts, the members in the order given.
+    // The ordered body: the same guards and texts, the members in the order given, with
+    // either method.
     void orderedMutate_data()
     {
+        QTest::addColumn<WriteMethod>("method");
+        QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<DevReply>("reply");
         QTest::addColumn<bool>("done");
         QTest::addColumn<bool>("uncertain");
-        QTest::newRow("done") << DevReply::json(true) << true << false;
-        QTest::newRow("data false") << DevReply::json(false) << false << false;
-        QTest::newRow("server error") << DevReply::empty(500) << false << true;
+        QTest::newRow("done") << WriteMethod::Post << QByteArray("POST") << DevReply::json(true) << true << false;
+        QTest::newRow("data false") << WriteMethod::Post << QByteArray("POST") << DevReply::json(false) << false << false;
+        QTest::newRow("server error") << WriteMethod::Post << QByteArray("POST") << DevReply::empty(500) << false << true;
+        QTest::newRow("PUT done") << WriteMethod::Put << QByteArray("PUT") << DevReply::json(true) << true << false;
+        QTest::newRow("PUT data false") << WriteMethod::Put << QByteArray("PUT") << DevReply::json(false) << false << false;
+        QTest::newRow("PUT server error") << WriteMethod::Put << QByteArray("PUT") << DevReply::empty(500) << false << true;
     }
 
     void orderedMutate()
     {
+        QFETCH(WriteMethod, method);
+        QFETCH(QByteArray, sent);
         QFETCH(DevReply, reply);
         QFETCH(bool, done);
         QFETCH(bool, uncertain);
         m_fixture->signIn({1078, 1052});
-        m_fixture->server.reply("POST", writePath, reply);
+        m_fixture->server.reply(sent, writePath, reply);
         ProbePage *page = open();
         QTRY_VERIFY(!page->isLoading());
         OrderedJson body = OrderedJson::object();
         body["z"] = 1;
-        body["a"] = "ب";
+        body["a"] = OrderedJson::object({{"y", 2}, {"b", "ب"}});
         QJsonValue answered;
-        const bool result = test::await(page->mutateOrdered(1052, u"Probe/Write"_s, body, SecurityState::then([&](const QJsonValue &data) {
-            answered = data;
-        })));
+        const auto noted = SecurityState::then([&](const QJsonValue &data) { answered = data; });
+        const bool result = test::await(page->mutateOrdered(1052, u"Probe/Write"_s, body, noted, method));
         QCOMPARE(result, done);
         QCOMPARE(answered, done ? QJsonValue(true) : QJsonValue());
-        QCOMPARE(m_fixture->server.requestsTo(writePath).first().body, QByteArray(R"({"z":1,"a":"ب"})"));
+        const devserver::RecordedRequest first = m_fixture->server.requestsTo(writePath).first();
+        QCOMPARE(first.method, sent);
+        QCOMPARE(first.body, QByteArray(R"({"z":1,"a":{"y":2,"b":"ب"}})"));
         QCOMPARE(page->isUncertain(), uncertain);
         if (!done)
             QCOMPARE(page->error().value_or(QString()), uncertain ? SecurityState::uncertainMessage() : SecurityState::failedMessage());
         // Refused, unsent, without the action's permission; and while uncertain.
-        QVERIFY(!test::await(page->mutateOrdered(1099, u"Probe/Write"_s, body)));
-        const bool again = test::await(page->mutateOrdered(1052, u"Probe/Write"_s, body));
+        QVERIFY(!test::await(page->mutateOrdered(1099, u"Probe/Write"_s, body, {}, method)));
+        const bool again = test::await(page->mutateOrdered(1052, u"Probe/Write"_s, body, {}, method));
         QCOMPARE(writes(), uncertain ? 1 : 2);
         QCOMPARE(again, done);
     }

@@ -361,6 +361,8 @@ private Q_SLOTS:
         std::unique_ptr<QWidget> widget(plugs.richEditor(request));
         auto *field = qobject_cast<FormRichEditor *>(widget.get());
         QVERIFY(field);
+        // Without a label of its own, the editor keeps its heading.
+        QCOMPARE(field->editor()->heading()->text(), u"متن مطلب"_s);
         QVERIFY(field->editor()->imageButton()->isHidden());
         RichTextController *controller = field->controller()->controller();
         controller->setSelection(0, 0);

@@ -180,38 +180,60 @@ private Q_SLOTS:
         QVERIFY(AdminSecurityPage::cardButton(cardOf(page, 2), u"فعال کردن"_s));
     }
 
-    // Mended: "User/ChangeStatus" names no target, so it goes only while the account is still
-    // what the row shows; otherwise nothing is sent and the list is read again.
+    // Mended: "User/ChangeStatus" names no target, so it is held back when the re-read shows the
+    // account in another state than the row (nothing is sent and the list is read again). A
+    // re-read without the state (the editor's reply need not carry it) sends as before.
     void accountChangedBehindTheList_data()
     {
         QTest::addColumn<DevReply>("account");
+        QTest::addColumn<bool>("sends");
         QTest::addColumn<bool>("reloads");
         QTest::addColumn<QString>("error");
         const QString changed = u"وضعیت این حساب در این فاصله تغییر کرده است؛ فهرست دوباره خوانده شد و تغییری ارسال نشد."_s;
+        const QJsonObject editorReply{{u"id"_s, 2},
+                                      {u"userName"_s, u"ali"_s},
+                                      {u"userProfile"_s, QJsonObject{{u"name"_s, u"علی"_s}, {u"family"_s, u"احمدی"_s}}},
+                                      {u"userRoles"_s, QJsonArray()},
+                                      {u"userTypeIds"_s, QJsonArray()}};
+        QJsonObject nullState = editorReply;
+        nullState.insert(u"isActive"_s, QJsonValue());
+        QJsonObject sameState = editorReply;
+        sameState.insert(u"isActive"_s, true);
         QTest::newRow("deactivated meanwhile")
-            << DevReply::json(QJsonObject{{u"id"_s, 2}, {u"isActive"_s, false}, {u"userProfile"_s, QJsonObject()}}) << true << changed;
+            << DevReply::json(QJsonObject{{u"id"_s, 2}, {u"isActive"_s, false}, {u"userProfile"_s, QJsonObject()}}) << false
+            << true << changed;
+        QTest::newRow("the editor's reply, no state") << DevReply::json(editorReply) << true << true << QString();
+        QTest::newRow("state null") << DevReply::json(nullState) << true << true << QString();
+        QTest::newRow("the same state") << DevReply::json(sameState) << true << true << QString();
         QTest::newRow("another account's reply")
-            << DevReply::json(QJsonObject{{u"id"_s, 3}, {u"isActive"_s, true}}) << false << SecurityState::failedMessage();
-        QTest::newRow("no state in the reply") << DevReply::json(QJsonObject{{u"id"_s, 2}}) << false << SecurityState::failedMessage();
-        QTest::newRow("not an object") << DevReply::json(u"x"_s) << false << SecurityState::failedMessage();
-        QTest::newRow("read failed") << DevReply::empty(500) << false << SecurityState::failedMessage();
+            << DevReply::json(QJsonObject{{u"id"_s, 3}, {u"isActive"_s, true}}) << false << false << SecurityState::failedMessage();
+        QTest::newRow("not an object") << DevReply::json(u"x"_s) << false << false << SecurityState::failedMessage();
+        QTest::newRow("read failed") << DevReply::empty(500) << false << false << SecurityState::failedMessage();
     }
 
     void accountChangedBehindTheList()
     {
         QFETCH(DevReply, account);
+        QFETCH(bool, sends);
         QFETCH(bool, reloads);
         QFETCH(QString, error);
         fixture().signIn({1000});
         AdminSecurityPage *page = openList(SecuritySection::Users);
+        QCOMPARE(rowWithId(page->rows(), 2).value(u"isActive"_s), QJsonValue(true));
         fixture().server().replyOnce("GET", SecurityFixture::api(u"User/Get"_s), account);
         fixture().dialogs->answer(true);
         test::await(page->action(u"status"_s, rowWithId(page->rows(), 2)));
-        QCOMPARE(fixture().count(u"User/ChangeStatus"_s), 0);
-        QCOMPARE(fixture().count(u"User/GetAll"_s), reloads ? 2 : 1);
+        QCOMPARE(fixture().count(u"User/Get"_s), 1);
+        QCOMPARE(fixture().count(u"User/ChangeStatus"_s), sends ? 1 : 0);
+        if (sends)
+            QCOMPARE(fixture().lastBody(u"User/ChangeStatus"_s), QByteArray(R"({"id":2})"));
+        QTRY_COMPARE(fixture().count(u"User/GetAll"_s), reloads ? 2 : 1);
+        QTRY_VERIFY(!page->isLoading());
         QCOMPARE(page->error().value_or(QString()), error);
         QVERIFY(!page->isUncertain());
         QVERIFY(!page->isBusy());
+        // The stand-in applied the change that went.
+        QCOMPARE(rowWithId(page->rows(), 2).value(u"isActive"_s), QJsonValue(!sends));
     }
 
     void ownAccountCannotBeDeactivated()

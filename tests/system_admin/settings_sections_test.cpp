@@ -7,12 +7,16 @@
 #include "admin_console/collection_form.h"
 #include "admin_console/content_collection.h"
 #include "admin_console/content_fields.h"
+#include "admin_console/content_form_plugs.h"
 #include "admin_console/content_input.h"
 #include "core/kit/chip.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/selection_option.h"
 #include "core/kit/text_block.h"
+#include "core/shell/area_hooks.h"
+#include "editorial/article_rich_editor.h"
+#include "editorial/form_rich_editor.h"
 #include "system_admin/admin_app_releases.h"
 #include "system_admin/admin_bot_webhook.h"
 #include "system_admin/admin_installations.h"
@@ -27,6 +31,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -173,6 +178,64 @@ private Q_SLOTS:
         // The stand-in takes a save only over the revision it was read at.
         QCOMPARE(page->error().has_value(), !revision);
         QVERIFY(!page->isUncertain());
+    }
+
+    // What goes on the wire, byte for byte: every section's body in its fields' order, nested
+    // members too, whatever the method; the web-push save adds its revision, then its token.
+    void orderedBodies_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("smtp")
+            << u"smtp"_s
+            << uR"({"host":"mail.taravan.test","port":587,"userName":"noreply","password":"","from":"noreply@taravan.test","useSsl":true,"isBodyHtml":true})"_s.toUtf8();
+        QTest::newRow("sms")
+            << u"sms"_s
+            << uR"({"enabled":true,"apiKey":"","sender":"10004346","otpTemplate":"taravan-otp","otpLength":6,"otpLifetimeMinutes":2,"resendDelaySeconds":60})"_s.toUtf8();
+        QTest::newRow("authentication")
+            << u"authentication"_s
+            << uR"({"loginMethod":3,"requireVerifiedContact":true})"_s.toUtf8();
+        QTest::newRow("participation")
+            << u"participation"_s
+            << uR"({"requirePlayerVoteLogin":true,"requireCommentLogin":false})"_s.toUtf8();
+        QTest::newRow("socialAuthentication")
+            << u"socialAuthentication"_s
+            << uR"({"yahoo":{"enabled":true,"clientId":"taravan-yahoo-client","clientSecret":""},"google":{"enabled":true,"clientId":"taravan-google-client.apps.test","clientSecret":""},"facebook":{"enabled":false,"clientId":"","clientSecret":""},"apple":{"enabled":false,"clientId":"","teamId":"","keyId":"","privateKey":""}})"_s.toUtf8();
+        QTest::newRow("system")
+            << u"system"_s
+            << uR"({"displayPaging":{"mobileHomeLatest":10,"mobileHomeFeatured":6,"mobileHomeVisited":6,"mobileHomePopular":6,"admin":20,"latest":20,"category":12,"hashtag":12,"homeLatest":8,"homeFeatured":5,"homeVisited":5,"homePopular":5,"latestVisited":6,"postRelated":4,"matchPreviewNews":4},"paging":{"pageIndex":0,"pageCount":20},"hmacSecret":""})"_s.toUtf8();
+        QTest::newRow("sportsProvider")
+            << u"sportsProvider"_s
+            << uR"({"websiteOrigin":"https://sports.taravan.test","apiOrigin":"https://api.sports.taravan.test","mediaOrigin":"https://media.sports.taravan.test"})"_s.toUtf8();
+        QTest::newRow("passwordPolicy")
+            << u"passwordPolicy"_s
+            << uR"({"enabled":true,"interval":90,"unit":1})"_s.toUtf8();
+        QTest::newRow("webPush")
+            << u"webPush"_s
+            << uR"({"enabled":true,"siteOrigin":"https://taravan.test","subject":"mailto:push@taravan.test","batchSize":500,"maximumSubscriptions":200000,"revision":4,"altchaToken":"%TOKEN%"})"_s.toUtf8();
+        QTest::newRow("site")
+            << u"site"_s
+            << uR"({"logoUrl":"/files/cms/site/logo.png","aboutUs":"<p>پایگاه هواداری باشگاه تاروان؛ خبر، ورزش و گفت‌وگوی هواداران در یک جا.</p>","address":"تهران، خیابان ورزش، ساختمان تاروان","phone":"021-88001234","mobile":"09120001234","email":"info@taravan.test","fax":"021-88001235","location":"https://maps.taravan.test/club","copyrightText":"همهٔ حقوق برای تاروان محفوظ است.","socialNetworks":[{"id":1,"name":"تلگرام","url":"https://t.me/taravan_test","iconType":2,"iconUrl":"","iconClass":"fa-telegram","displayMode":3,"order":0},{"id":2,"name":"اینستاگرام","url":"https://instagram.test/taravan","iconType":2,"iconUrl":"","iconClass":"fa-instagram","displayMode":1,"order":1}]})"_s.toUtf8();
+        QTest::newRow("bots")
+            << u"bots"_s
+            << uR"({"config":{"webAppUrl":"https://taravan.test/app","uploadPath":"/files/bots"},"channelSync":{"enabled":true,"bridgeKey":"telegram-to-bale","sourceBotKey":"telegram-main","pollUpdates":false,"maximumMinutes":10,"cooldownSeconds":3600,"maximumConnections":2},"bots":[{"key":"telegram-main","implementKey":1,"platform":"telegram","baseUrl":"https://api.telegram.org","token":"","webhookSecret":"","channels":"@taravan_test","adminId":"100200300","tokenSignature":"bot{token}"},{"key":"bale-main","implementKey":2,"platform":"bale","baseUrl":"https://tapi.bale.ai","token":"","webhookSecret":"","channels":"taravan_bale","adminId":"400500600","tokenSignature":"bot{token}"}],"channelBridges":[{"key":"telegram-to-bale","title":"تلگرام به بله","isActive":true,"sourceBotKey":"telegram-main","sourceChannelId":"@taravan_test","targetBotKey":"bale-main","targetChannelId":"taravan_bale","isBidirectional":false,"mirrorEdits":true}]})"_s.toUtf8();
+    }
+
+    void orderedBodies()
+    {
+        QFETCH(QString, section);
+        QFETCH(QByteArray, body);
+        AdminSettingsPage *page = open(section);
+        save(page);
+        const AdminSetting &setting = page->setting();
+        const QList<devserver::RecordedRequest> sent = m_settings->sent(setting.savePath());
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.last().method, QByteArray(setting.usesPost ? "POST" : "PUT"));
+        if (section == u"webPush"_s)
+            body.replace("%TOKEN%", sent.last().jsonBody().value(u"altchaToken"_s).toString().toUtf8());
+        QCOMPARE(sent.last().body, body);
+        // The stand-in took it as the section it stores.
+        QCOMPARE(page->notice().value_or(QString()), u"تنظیمات ذخیره شد."_s);
     }
 
     void webPushTokenFailure()
@@ -451,6 +514,22 @@ private Q_SLOTS:
         QCOMPARE(page->error().value_or(QString()), AdminSettingsPage::saveFailedText());
         QVERIFY(!page->isUncertain());
         QVERIFY(page->saveButton()->isEnabled());
+    }
+
+    // The site's "about us" editor is headed by its own label, as every rich field of a form is,
+    // not by the post editor's heading.
+    void richFieldHeading()
+    {
+        const ContentFormPlugs before = contentFormPlugs();
+        const auto restore = qScopeGuard([before] { setContentFormPlugs(before); });
+        installAreaHooks();
+        AdminSettingsPage *page = open(u"site"_s);
+        auto *rich = qobject_cast<FormRichEditor *>(input(page, u"aboutUs"_s)->richEditor());
+        QVERIFY(rich);
+        QCOMPARE(rich->editor()->heading()->text(), u"دربارهٔ ما"_s);
+        QVERIFY(rich->editor()->heading()->isVisible());
+        for (const TextBlock *text : page->findChildren<TextBlock *>())
+            QVERIFY2(text->text() != u"متن مطلب"_s, "the post editor's heading");
     }
 
     void webhookButtons()

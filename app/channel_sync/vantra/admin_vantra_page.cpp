@@ -107,6 +107,11 @@ TextBlock *vantraLine(const QString &text, const TextStyle &style, ThemeColor co
 
 } // namespace
 
+QList<qint64> AdminVantraPage::openingPermissions()
+{
+    return {vantraListPermission, vantraCreatePermission, vantraSettingsItemPermission};
+}
+
 AdminVantraPage::AdminVantraPage(PortalClient *client, QWidget *parent)
     : QWidget(parent), m_client(client), m_owner(client ? client->currentOwnerKey() : std::nullopt)
 {

@@ -3,6 +3,7 @@
 #include "channel_sync/vantra/vantra_vesk.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -25,6 +26,10 @@ class AdminVantraPage : public QWidget
 
 public:
     explicit AdminVantraPage(PortalClient *client, QWidget *parent = nullptr);
+
+    // The permissions that give the page something to do on their own: the list, a new item,
+    // the settings (editing, publishing and sending act on the listed items).
+    static QList<qint64> openingPermissions();
 
     enum class State { Loading, Failed, Loaded };
     bool owns() const;

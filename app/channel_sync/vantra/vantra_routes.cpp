@@ -9,7 +9,7 @@ namespace korvath {
 
 void registerVantraPages()
 {
-    registerAdminPage(u"/panel/content/vantra-vesk"_s,
+    registerAdminPage(u"/panel/content/vantra-vesk"_s, AdminVantraPage::openingPermissions(),
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminVantraPage(client); });
 }
 

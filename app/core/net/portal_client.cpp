@@ -349,13 +349,21 @@ QCoro::Task<QJsonValue> PortalClient::submit(QString action, QJsonObject body, b
     return requestData(QByteArrayLiteral("POST"), std::move(action), std::move(options));
 }
 
-QCoro::Task<QJsonValue> PortalClient::submitOrdered(QString action, QByteArray jsonObjectText, bool authenticated)
+QCoro::Task<QJsonValue> PortalClient::writeOrdered(WriteMethod method, QString action, QByteArray jsonObjectText,
+                                                   bool authenticated)
 {
+    const bool put = method == WriteMethod::Put;
     RequestOptions options;
-    options.authenticated = authenticated;
+    options.authenticated = authenticated || put;
     options.bodyText = std::move(jsonObjectText);
     options.retry = false;
-    return requestData(QByteArrayLiteral("POST"), std::move(action), std::move(options));
+    const QByteArray verb = put ? QByteArrayLiteral("PUT") : QByteArrayLiteral("POST");
+    return requestData(verb, std::move(action), std::move(options));
+}
+
+QCoro::Task<QJsonValue> PortalClient::submitOrdered(QString action, QByteArray jsonObjectText, bool authenticated)
+{
+    return writeOrdered(WriteMethod::Post, std::move(action), std::move(jsonObjectText), authenticated);
 }
 
 QCoro::Task<QJsonValue> PortalClient::readOrdered(QString action, QByteArray jsonObjectText, bool authenticated)

@@ -6,6 +6,7 @@
 #include "core/net/portal_gateway.h"
 #include "core/state/session_stores.h"
 #include "core/net/site_category.h"
+#include "core/net/write_method.h"
 #include "core/text/ordered_json.h"
 
 #include <QByteArray>
@@ -91,7 +92,12 @@ public:
     QCoro::Task<QJsonValue> read(QString action, bool authenticated = false, std::optional<QJsonObject> body = std::nullopt,
                                  std::optional<QueryItems> query = std::nullopt);
     QCoro::Task<QJsonValue> submit(QString action, QJsonObject body, bool authenticated = true);
-    // The same with a body whose member order matters (compact JSON text of an object).
+    // The one write whose body's member order matters (compact JSON text of an object, sent
+    // as it is), never repeated: a POST signed in as the caller says, or a PUT, always signed
+    // in as updateResource is.
+    QCoro::Task<QJsonValue> writeOrdered(WriteMethod method, QString action, QByteArray jsonObjectText,
+                                         bool authenticated = true);
+    // writeOrdered's POST.
     QCoro::Task<QJsonValue> submitOrdered(QString action, QByteArray jsonObjectText, bool authenticated = true);
     // A read whose body's member order matters, sent as POST: a read all the same, so its
     // failure never leaves an unknown outcome and a 401 renews and repeats it once.

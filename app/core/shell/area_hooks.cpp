@@ -30,7 +30,7 @@ void installAreaHooks()
     // library; the other plugs stay as they are.
     ContentFormPlugs plugs = contentFormPlugs();
     plugs.richEditor = [](const RichEditorRequest &request) -> QWidget * {
-        return new FormRichEditor(request.client, request.html, request.allowImages, request.onHtml);
+        return new FormRichEditor(request.client, request.label, request.html, request.allowImages, request.onHtml);
     };
     plugs.chooseImage = [](QWidget *context, PortalClient *client) { return chooseCmsImage(context, client); };
     setContentFormPlugs(std::move(plugs));

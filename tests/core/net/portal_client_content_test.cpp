@@ -41,6 +41,8 @@ private Q_SLOTS:
     void categoriesAreTrees();
     void accountSettingsNameThePlatform();
     void wrappersUseTheirMethods();
+    void orderedWritesGoAsTheyAre_data();
+    void orderedWritesGoAsTheyAre();
 
 private:
     PortalClient &client() { return *m_fixture->client; }
@@ -213,6 +215,43 @@ void PortalClientContentTest::wrappersUseTheirMethods()
     QCOMPARE(seen[2].query.queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded), QStringLiteral("https://x.example/h"));
     for (const auto &request : seen)
         QVERIFY(request.header("Authorization").startsWith("Bearer "));
+}
+
+void PortalClientContentTest::orderedWritesGoAsTheyAre_data()
+{
+    QTest::addColumn<WriteMethod>("method");
+    QTest::addColumn<bool>("authenticated");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("bearer");
+    QTest::newRow("POST signed in") << WriteMethod::Post << true << QByteArray("POST") << true;
+    QTest::newRow("POST anonymous") << WriteMethod::Post << false << QByteArray("POST") << false;
+    QTest::newRow("PUT") << WriteMethod::Put << true << QByteArray("PUT") << true;
+    QTest::newRow("PUT is always signed in") << WriteMethod::Put << false << QByteArray("PUT") << true;
+}
+
+void PortalClientContentTest::orderedWritesGoAsTheyAre()
+{
+    QFETCH(WriteMethod, method);
+    QFETCH(bool, authenticated);
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, bearer);
+    m_fixture->signIn();
+    const QString action = QStringLiteral("Thing/Write");
+    server().reply("*", api(action), DevReply::json(true));
+    // Members out of alphabetical order at every depth, and text that a re-encoding would change.
+    const QByteArray text(R"({"z":1,"a":{"y":[2,{"c":"\u0041é","b":4.50}],"x":null}})");
+    QCOMPARE(await(client().writeOrdered(method, action, text, authenticated)), QJsonValue(true));
+    auto seen = server().requestsTo(api(action));
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.last().method, sent);
+    QCOMPARE(seen.last().body, text);
+    QCOMPARE(seen.last().header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+    QCOMPARE(seen.last().header("Authorization").startsWith("Bearer "), bearer);
+
+    // A write is never sent twice: a 401 ends it.
+    server().replyOnce("*", api(action), DevReply::empty(401));
+    QVERIFY_THROWS_EXCEPTION(PortalFailure, await(client().writeOrdered(method, action, text, authenticated)));
+    QCOMPARE(server().requestsTo(api(action)).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(PortalClientContentTest)
