@@ -28,7 +28,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
-#include <QTest>
+#include <QElapsedTimer>
 #include <QTextStream>
 
 #include <exception>
@@ -94,10 +94,23 @@ struct Host
     HostMessenger messenger;
 };
 
+// Runs the event loop until the condition holds or the time is up.
 template<typename Condition>
 bool waitFor(Condition condition, int ms = 60000)
 {
-    return QTest::qWaitFor(condition, ms);
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void pause(int ms)
+{
+    waitFor([] { return false; }, ms);
 }
 
 bool settled(DataSection *section)
@@ -177,7 +190,7 @@ int main(int argc, char **argv)
         out << "no asset with photos\n";
         return 1;
     }
-    QTest::qWait(200);
+    pause(200);
     window.grab();
     const double before = statusMiB("VmRSS");
     if (!resetPeak()) {
@@ -192,7 +205,7 @@ int main(int argc, char **argv)
     }
     // Drawn as the user sees them.
     window.grab();
-    QTest::qWait(200);
+    pause(200);
     const double peak = statusMiB("VmHWM");
     const double after = statusMiB("VmRSS");
     const qsizetype shown = section->current()->findChildren<QWidget *>(u"memberPhoto"_s).size();
