@@ -98,7 +98,7 @@ void ByteWipeTest::theLastHolderZeroesWhereTheBytesLie()
     wipeBytes(second);
     QVERIFY(second.isEmpty());
     QCOMPARE(wipedBuffers.size(), 1);
-    QCOMPARE(wipedBuffers.first().data, where);
+    QVERIFY(wipedBuffers.first().data == where);
     QVERIFY(wipedBuffers.first().zero);
 }
 
@@ -169,7 +169,7 @@ void ByteWipeTest::downloadsLeaveNoCopyBehind()
     wipedBuffers.clear();
     wipeBytes(received);
     QCOMPARE(wipedBuffers.size(), 1);
-    QCOMPARE(wipedBuffers.first().data, where);
+    QVERIFY(wipedBuffers.first().data == where);
     QCOMPARE(wipedBuffers.first().size, reply.body.size());
 }
 
