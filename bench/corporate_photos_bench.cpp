@@ -1,15 +1,15 @@
 // Times an asset file's photos from the reply in hand to every picture ready to show: a
 // photos reply near the 6 MiB limit (eight JPEG data URLs of about 512 KiB each, 3,000 pixels
 // wide), read as the page reads it (the reply's list on the UI thread, then each photo's
-// Base64 and pixels on the thread pool, at 800 pixels wide), against the same decoding done
-// on the UI thread one photo after another. The two sides take turns; each run checks that
+// Base64 and pixels on the thread pool, one after another within the reply's budget, to the
+// box it is drawn in), against the same decoding done on the UI thread one photo after another. The two sides take turns; each run checks that
 // both produced the same pictures. Reported per side: the median and worst time to the last
 // picture, and the longest stretch the UI thread was busy without handling a 1 ms tick (what
 // a frame would have waited for).
 //   bench_corporate_photos [--runs N]
 
 #include "admin_console/security_replies.h"
-#include "corporate/admin_corporate_assets.h"
+#include "corporate/asset_photo_bytes.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -25,6 +25,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 using namespace korvath;
@@ -124,21 +125,26 @@ Outcome offThread(const QByteArray &reply, TickWatch &watch)
     watch.start();
     QElapsedTimer timer;
     timer.start();
-    QList<QFuture<QImage>> decodings;
-    QTimer::singleShot(0, [&] {
-        const QList<QJsonObject> rows = securityRows(QJsonDocument::fromJson(reply).array());
-        for (const QJsonObject &row : rows) {
-            const QJsonValue dataUrl = row.value(u"dataUrl"_s);
-            decodings.append(QtConcurrent::run([dataUrl] { return CorporateAssetEditor::decodePhoto(dataUrl); }));
+    QList<QJsonObject> rows;
+    QFuture<QImage> decoding;
+    auto budget = std::make_shared<PhotoBudget>();
+    const PhotoBox box = assetPhotoBox(1);
+    QTimer::singleShot(0, [&] { rows = securityRows(QJsonDocument::fromJson(reply).array()); });
+    // The UI thread keeps handling events; each photo starts on the pool when the one before
+    // it is in, as the page has it.
+    while (outcome.images.size() < 8) {
+        if (decoding.isValid() && decoding.isFinished()) {
+            outcome.images.append(decoding.result());
+            decoding = QFuture<QImage>();
         }
-    });
-    // The UI thread keeps handling events until every picture is in.
-    while (decodings.size() < 8 || !std::all_of(decodings.cbegin(), decodings.cend(), [](const QFuture<QImage> &f) { return f.isFinished(); }))
+        if (!decoding.isValid() && outcome.images.size() < rows.size()) {
+            const QJsonValue dataUrl = rows.at(outcome.images.size()).value(u"dataUrl"_s);
+            decoding = QtConcurrent::run([dataUrl, box, budget] { return decodeAssetPhoto(dataUrl, box, budget.get()); });
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
     outcome.ms = timer.nsecsElapsed() / 1e6;
     outcome.longestStall = watch.stop();
-    for (const QFuture<QImage> &decoding : decodings)
-        outcome.images.append(decoding.result());
     return outcome;
 }
 
@@ -152,8 +158,9 @@ Outcome onThread(const QByteArray &reply, TickWatch &watch)
     bool done = false;
     QTimer::singleShot(0, [&] {
         const QList<QJsonObject> rows = securityRows(QJsonDocument::fromJson(reply).array());
+        PhotoBudget budget;
         for (const QJsonObject &row : rows)
-            outcome.images.append(CorporateAssetEditor::decodePhoto(row.value(u"dataUrl"_s)));
+            outcome.images.append(decodeAssetPhoto(row.value(u"dataUrl"_s), assetPhotoBox(1), &budget));
         done = true;
     });
     while (!done)
@@ -198,7 +205,7 @@ int main(int argc, char **argv)
         Outcome second = offFirst ? onThread(reply, watch) : offThread(reply, watch);
         const Outcome &off = offFirst ? first : second;
         const Outcome &on = offFirst ? second : first;
-        if (off.images.size() != 8 || off.images != on.images || std::any_of(off.images.cbegin(), off.images.cend(), [](const QImage &i) { return i.isNull() || i.width() != 800; })) {
+        if (off.images.size() != 8 || off.images != on.images || std::any_of(off.images.cbegin(), off.images.cend(), [](const QImage &i) { return i.isNull() || i.size() != QSize(255, 170); })) {
             out << "the two sides decoded different pictures\n";
             return 1;
         }

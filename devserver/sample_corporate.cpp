@@ -1,6 +1,9 @@
 // The corporate back office of the stand-in: its store and the rules its routes share.
 #include "sample_corporate.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
 #include <QRandomGenerator>
@@ -23,6 +26,7 @@ const QHash<QString, CorporateFault> &corporateFaultNames()
         {QStringLiteral("bad-version"), CorporateFault::BadVersion},
         {QStringLiteral("object-for-list"), CorporateFault::ObjectForList},
         {QStringLiteral("no-total-count"), CorporateFault::NoTotalCount},
+        {QStringLiteral("tall-photos"), CorporateFault::TallPhotos},
     };
     return names;
 }
@@ -50,6 +54,26 @@ DevReply corporateEarlyFault(CorporateFault fault)
     default:
         return DevReply::raw(500, "{}", "application/json");
     }
+}
+
+// Sixteen data URLs of one PNG 460 × 34,782 pixels large, about 1.9 MB of JSON: a photo list
+// under the client's 2 MiB reply cap that asks for a gigabyte if decoded whole.
+QJsonArray corporateTallPhotos()
+{
+    static const QJsonArray photos = [] {
+        QImage image(460, 34782, QImage::Format_RGB32);
+        image.fill(QColor(0x16, 0x81, 0x4a));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG", 0);
+        const QString dataUrl = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+        QJsonArray list;
+        for (int index = 0; index < 16; ++index)
+            list.append(QJsonObject{{QStringLiteral("dataUrl"), dataUrl}});
+        return list;
+    }();
+    return photos;
 }
 
 // The faults that bend a reply already made.
@@ -93,6 +117,8 @@ DevReply corporateLateFault(std::optional<CorporateFault> fault, QJsonValue data
             data = page;
         }
         return DevReply::json(data);
+    case CorporateFault::TallPhotos:
+        return DevReply::json(data.isArray() ? QJsonValue(corporateTallPhotos()) : data);
     default:
         return DevReply::json(data);
     }
@@ -103,7 +129,8 @@ const QList<CorporateFault> corporateEarlyFaults{CorporateFault::ServerErrorBefo
                                                 CorporateFault::TooManyRequests};
 const QList<CorporateFault> corporateLateFaults{CorporateFault::ServerErrorAfterApply, CorporateFault::DelayPastLimit,
                                                CorporateFault::WrongId, CorporateFault::BadVersion,
-                                               CorporateFault::ObjectForList, CorporateFault::NoTotalCount};
+                                               CorporateFault::ObjectForList, CorporateFault::NoTotalCount,
+                                               CorporateFault::TallPhotos};
 
 // The token's claims, or the refusal: 401 without a valid token, 403 without any of the
 // permissions.

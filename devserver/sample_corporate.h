@@ -43,6 +43,7 @@ enum class CorporateFault {
     BadVersion,             // "bad-version": applied, the receipt's version is empty
     ObjectForList,          // "object-for-list": a list answers an object in its place
     NoTotalCount,           // "no-total-count": a page answers without "totalCount"
+    TallPhotos,             // "tall-photos": a photo list answers 16 PNGs of 460 × 34,782 pixels
 };
 std::optional<CorporateFault> corporateFaultNamed(const QString &name);
 

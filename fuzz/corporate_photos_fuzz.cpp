@@ -1,17 +1,21 @@
-// Any bytes as an asset photo of the corporate register: the first byte chooses whether the
-// rest is the reply's "dataUrl" text itself or the bytes inside a data URL of one of the
-// members' types (JPEG, PNG, WebP, picked by the first byte too); the bytes are also decoded as
-// a picture the way the file page, the members' asset photos and the profile photo decode them.
+// Any bytes as the photos of the corporate area, decoded as the pages decode them. The first
+// byte chooses whether the rest is a reply's "dataUrl" text itself or the bytes inside a data
+// URL of one of the members' types (JPEG, PNG, WebP), the screen's pixel ratio, and how the
+// bytes are also read straight through the one photo decoder (declared type and fit).
 // Invariants:
 // - assetPhotoBytes gives none for a text over 720,000 characters or without the JPEG data
 //   URL prefix, and otherwise 1 to 524,288 bytes; for a data URL made from bytes within the
 //   limits it gives exactly those bytes back;
-// - memberPhotoBytes keeps the same limits for the JPEG, PNG and WebP prefixes only, gives
-//   every JPEG data URL's bytes that assetPhotoBytes gives, and the member photo list holds
-//   one entry per photo, each null or a picture within the width;
-// - decodeBoundedPhoto never crashes, never returns an image wider than the width asked for
-//   or of more than 16,000,000 pixels.
-#include "core/kit/bounded_photo.h"
+// - memberPhotoBytes keeps the same limits for the JPEG, PNG and WebP prefixes only, and gives
+//   every JPEG data URL's bytes that assetPhotoBytes gives;
+// - the staff file's photo (decodeAssetPhoto) is null or within its box (800 device pixels
+//   wide, 170 logical high) and carries the ratio;
+// - a members' reply gives one entry per photo, each null or within the 460 × 220 box at the
+//   ratio, and all of them together hold no more pixels than one reply's budget allows;
+// - decodePhoto never crashes; what it gives fits the box as its fit says, holds at most
+//   16,000,000 pixels and carries the ratio; bytes without the declared type's signature give
+//   none.
+#include "core/net/photo_decoder.h"
 #include "corporate/asset_photo_bytes.h"
 
 #include <QGuiApplication>
@@ -21,6 +25,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -34,13 +39,15 @@ void check(bool condition)
         std::abort();
 }
 
-void checkDecoded(const QByteArray &bytes, int width)
+// Whether a decoded picture fits its box as the fit says.
+void checkFits(const QImage &image, const korvath::PhotoBox &box)
 {
-    if (const std::optional<QImage> image = korvath::decodeBoundedPhoto(bytes, width)) {
-        check(!image->isNull());
-        check(image->width() <= width);
-        check(qint64(image->width()) * image->height() <= korvath::boundedPhotoMaxPixels);
-    }
+    check(!image.isNull());
+    check(image.devicePixelRatio() == box.ratio);
+    check(qint64(image.width()) * image.height() <= korvath::photoMaxStatedPixels);
+    check(image.width() <= std::ceil(box.size.width() * box.ratio));
+    if (box.fit != korvath::PhotoFit::Width)
+        check(image.height() <= std::ceil(box.size.height() * box.ratio));
 }
 
 } // namespace
@@ -56,12 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
+    const quint8 choice = data[0];
     const QByteArray rest(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     const QString prefix = u"data:image/jpeg;base64,"_s;
     const QStringList &types = korvath::memberPhotoTypes();
-    const QString memberPrefix = u"data:"_s + types.at((data[0] >> 2) % types.size()) + u";base64,"_s;
+    const QString memberPrefix = u"data:"_s + types.at((choice >> 2) % types.size()) + u";base64,"_s;
+    const qreal ratio = (choice & 0x10) ? 2.0 : 1.0;
     QString text;
-    if (data[0] & 0x01) {
+    if (choice & 0x01) {
         text = memberPrefix + QString::fromLatin1(rest.toBase64());
     } else {
         text = QString::fromUtf8(rest);
@@ -70,7 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (bytes) {
         check(text.size() <= 720000 && text.startsWith(prefix));
         check(!bytes->isEmpty() && bytes->size() <= 524288);
-        checkDecoded(*bytes, 800);
     }
     const std::optional<QByteArray> memberBytes = korvath::memberPhotoBytes(QJsonValue(text));
     if (memberBytes) {
@@ -81,15 +89,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (bytes)
         check(memberBytes && *memberBytes == *bytes);
-    if ((data[0] & 0x01) && !rest.isEmpty() && text.size() <= 720000) {
+    if ((choice & 0x01) && !rest.isEmpty() && text.size() <= 720000) {
         check(memberBytes && *memberBytes == rest);
         check(bool(bytes) == (memberPrefix == prefix));
     }
+
+    // The staff file's photo.
+    const korvath::PhotoBox assetBox = korvath::assetPhotoBox(ratio);
+    bool hadBytes = false;
+    const QImage asset = korvath::decodeAssetPhoto(QJsonValue(text), assetBox, nullptr, &hadBytes);
+    check(hadBytes == bool(bytes));
+    if (!asset.isNull())
+        checkFits(asset, assetBox);
+
+    // A members' reply: the photo four times over, beside entries that hold none.
+    const korvath::PhotoBox memberBox{QSizeF(460, 220), ratio, korvath::PhotoFit::Contain};
+    const QJsonObject photo{{u"dataUrl"_s, text}};
     const QList<QImage> photos = korvath::decodeMemberPhotos(
-        QJsonArray{QJsonObject{{u"dataUrl"_s, text}}, QJsonObject{}, QJsonObject{{u"dataUrl"_s, 7}}}, 460);
-    check(photos.size() == 3 && photos.at(1).isNull() && photos.at(2).isNull());
-    if (!photos.at(0).isNull())
-        check(memberBytes && photos.at(0).width() <= 460);
-    checkDecoded(rest, (data[0] & 0x02) ? 1600 : 800);
+        QJsonArray{photo, QJsonObject{}, photo, QJsonObject{{u"dataUrl"_s, 7}}, photo, photo}, memberBox);
+    check(photos.size() == 6 && photos.at(1).isNull() && photos.at(3).isNull());
+    qint64 decodedPixels = 0;
+    for (const QImage &decoded : photos) {
+        if (decoded.isNull())
+            continue;
+        check(bool(memberBytes));
+        checkFits(decoded, memberBox);
+        decodedPixels += qint64(decoded.width()) * decoded.height();
+    }
+    check(decodedPixels <= korvath::PhotoBudget::replyDecodedPixels);
+
+    // The bytes straight through the decoder, as one declared type, in one fit.
+    const korvath::PhotoType type = korvath::PhotoType((choice >> 5) & 0x03);
+    const korvath::PhotoFit fits[] = {korvath::PhotoFit::Contain, korvath::PhotoFit::Cover, korvath::PhotoFit::Width};
+    const korvath::PhotoBox box{QSizeF(120, 90), ratio, fits[(choice >> 1) % 3]};
+    if (const std::optional<QImage> image = korvath::decodePhoto(rest, type, box)) {
+        check(korvath::photoTypeOfBytes(rest) == type);
+        checkFits(*image, box);
+    }
     return 0;
 }

@@ -26,12 +26,14 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/themed_box.h"
+#include "core/net/photo_decoder.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/state/app_settings.h"
 #include "core/state/biometric_session_vault.h"
 #include "core/state/clock.h"
 
+#include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -491,15 +493,24 @@ QCoro::Task<> AccountPage::loadCaptcha()
     }
     if (!self)
         co_return;
+    std::optional<QImage> picture;
+    if (!error) {
+        // The server names no type: the picture's own signature picks the one decoder that
+        // reads it, off the UI thread, to the box it is shown in.
+        if (const std::optional<PhotoType> type = photoTypeOfBytes(challenge->image)) {
+            const PhotoBox box{QSizeF(m_captchaImage->size()), devicePixelRatioF(), PhotoFit::Contain};
+            QFuture<std::optional<QImage>> decoding = decodePhotoInBackground(challenge->image, *type, box);
+            picture = co_await decoding;
+            if (!self)
+                co_return;
+        }
+    }
     if (error) {
         setMessage(accountFailureText(error));
     } else {
         m_captcha = challenge;
-        QPixmap picture;
-        picture.loadFromData(challenge->image);
         m_captchaImage->setText(QString());
-        m_captchaImage->setPixmap(picture.isNull() ? QPixmap() : picture.scaled(m_captchaImage->size(), Qt::KeepAspectRatio,
-                                                                                Qt::SmoothTransformation));
+        m_captchaImage->setPixmap(picture ? QPixmap::fromImage(*picture) : QPixmap());
     }
     m_captchaLoading = false;
     refresh();

@@ -1,14 +1,18 @@
 #pragma once
 
-#include "core/kit/bounded_photo.h"
+#include "core/net/photo_decoder.h"
 
 namespace korvath {
 
-// A picked photo decoded for framing: the guarded decoding with the profile's width of 1,600
-// pixels (and its limit of 16,000,000 pixels in the header).
+// A picked photo decoded for framing: as the JPEG, PNG or WebP its signature names (the picker
+// found it to agree with the file's name), at most 1,600 pixels wide, within the decoder's
+// limit of 16,000,000 pixels in the header.
 inline std::optional<QImage> decodeProfilePhoto(const QByteArray &bytes)
 {
-    return decodeBoundedPhoto(bytes, 1600);
+    const std::optional<PhotoType> type = photoTypeOfBytes(bytes);
+    if (!type || *type == PhotoType::Gif)
+        return std::nullopt;
+    return decodePhoto(bytes, *type, PhotoBox{QSizeF(1600, 0), 1, PhotoFit::Width});
 }
 
 } // namespace korvath

@@ -6,12 +6,15 @@
 #include "core/kit/icons.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/private_files.h"
 #include "core/kit/snack_bar_host.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/byte_wipe.h"
+#include "core/net/photo_decoder.h"
 #include "core/net/portal_client.h"
-#include "corporate/corporate_private_files.h"
 
+#include <QCoroFuture>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
@@ -60,7 +63,8 @@ protected:
         const QImage &picture = m_avatar->m_picture;
         if (!picture.isNull()) {
             painter.setClipPath(circle);
-            const QSizeF shown = picture.deviceIndependentSize();
+            // Decoded to cover the circle, or smaller when the picture is: drawn to cover it.
+            const QSizeF shown = picture.deviceIndependentSize().scaled(box.size(), Qt::KeepAspectRatioByExpanding);
             painter.drawImage(QRectF((diameter - shown.width()) / 2, (diameter - shown.height()) / 2, shown.width(), shown.height()),
                               picture);
             return;
@@ -208,13 +212,13 @@ QCoro::Task<> PrivateProfileAvatar::load(int generation, std::optional<QString> 
     }
     if (!self || generation != m_generation || !client || client->currentOwnerKey() != owner)
         co_return;
-    QImage picture = QImage::fromData(bytes, "WEBP");
-    if (picture.isNull())
+    // Read as the WebP it was served as, to the circle it covers, off the UI thread.
+    const PhotoBox circle{QSizeF(m_diameter, m_diameter), devicePixelRatioF(), PhotoFit::Cover};
+    QFuture<std::optional<QImage>> decoding = decodePhotoInBackground(std::move(bytes), PhotoType::Webp, circle);
+    const std::optional<QImage> picture = co_await decoding;
+    if (!self || generation != m_generation || !client || client->currentOwnerKey() != owner || !picture)
         co_return;
-    const qreal ratio = devicePixelRatioF();
-    const int side = qRound(m_diameter * ratio);
-    m_picture = picture.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    m_picture.setDevicePixelRatio(ratio);
+    m_picture = *picture;
     refresh();
 }
 
@@ -232,17 +236,23 @@ QCoro::Task<> PrivateProfileAvatar::upload()
     refresh();
     bool failed = false;
     try {
-        const std::optional<CorporatePickedFile> file = co_await pickCorporateFile(true);
+        std::optional<CorporatePickedFile> file = co_await pickCorporateFile(true);
+        // The member's own photo, picked and framed: zeroed however this ends.
+        QByteArray picked = file ? std::move(file->bytes) : QByteArray();
+        const WipedOnExit pickedWipe(picked);
         if (file && self && client && client->currentOwnerKey() == owner && navigator) {
-            auto *crop = new ProfilePhotoCrop(file->bytes);
+            auto *crop = new ProfilePhotoCrop(picked);
             auto cropped = std::make_shared<std::optional<QByteArray>>();
             connect(crop, &ProfilePhotoCrop::chosen, crop, [cropped](const QByteArray &png) { *cropped = png; });
             navigator->push(crop, u"/profile/photo"_s);
             // Ends when the page goes, chosen or left.
             NextSignal closed(crop, &QObject::destroyed);
             co_await closed;
-            if (*cropped && self && client && client->currentOwnerKey() == owner)
-                co_await client->uploadProfileImage(**cropped);
+            QByteArray framed = cropped->value_or(QByteArray());
+            cropped->reset();
+            const WipedOnExit framedWipe(framed);
+            if (!framed.isEmpty() && self && client && client->currentOwnerKey() == owner)
+                co_await client->uploadProfileImage(framed);
         }
     } catch (...) {
         failed = true;

@@ -31,6 +31,8 @@ public:
     ~PrivateProfileAvatar() override;
 
     bool hasPicture() const { return !m_picture.isNull(); }
+    // The picture as decoded for the circle (none while there is none).
+    const QImage &picture() const { return m_picture; }
     int loads() const { return m_loads; }
     bool isBusy() const { return m_busy; }
     bool isConfirming() const { return m_confirming; }

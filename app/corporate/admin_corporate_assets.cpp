@@ -12,12 +12,13 @@
 #include "corporate/corporate_private_files.h"
 #include "corporate/corporate_resource.h"
 #include "corporate/corporate_scoped_action.h"
-#include "core/kit/bounded_photo.h"
 #include "core/kit/chip.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/flow_layout.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/fitted_photo.h"
 #include "core/kit/text_block.h"
+#include "core/kit/theme.h"
 #include "core/net/portal_client.h"
 #include "core/text/persian_format.h"
 
@@ -26,7 +27,6 @@
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -120,36 +120,6 @@ QList<ContentField> assetFilterFields()
 
     return {category, condition, publication};
 }
-
-// One photo as the file page shows it: the decoded picture fitted inside the width and
-// 170 high.
-class AssetPhotoView : public QWidget
-{
-public:
-    explicit AssetPhotoView(QImage image, QWidget *parent = nullptr) : QWidget(parent), m_image(std::move(image))
-    {
-        setFixedHeight(CorporateAssetEditor::photoHeight);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    }
-
-    const QImage &image() const { return m_image; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (m_image.isNull())
-            return;
-        const QSize fitted = m_image.size().scaled(size(), Qt::KeepAspectRatio);
-        if (m_scaled.size() != fitted)
-            m_scaled = QPixmap::fromImage(m_image.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        QPainter painter(this);
-        painter.drawPixmap(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), m_scaled);
-    }
-
-private:
-    QImage m_image;
-    QPixmap m_scaled;
-};
 
 // What the worker made of one photo.
 struct AssetPhotoDecoding
@@ -576,6 +546,9 @@ QCoro::Task<> CorporateAssetEditor::reloadPhotos()
         photos = securityRows(reply);
     } catch (...) {
         if (self && mine == m_photoGeneration && allows(permission())) {
+            // The photos shown so far stay; with none, the failure shows in their place.
+            m_photosFailed = true;
+            m_photosChanged = true;
             setError(photoFailureText());
             rebuild();
         }
@@ -584,36 +557,28 @@ QCoro::Task<> CorporateAssetEditor::reloadPhotos()
     m_photos = photos;
     m_images = QList<QImage>(photos.size());
     m_undecodable = QList<bool>(photos.size(), false);
+    m_photosLoaded = true;
+    m_photosFailed = false;
     m_photosChanged = true;
     rebuild();
     decodePhotos(mine, photos);
 }
 
-QImage CorporateAssetEditor::decodePhoto(const QJsonValue &dataUrl, bool *hadBytes)
-{
-    const std::optional<QByteArray> bytes = assetPhotoBytes(dataUrl);
-    if (hadBytes)
-        *hadBytes = bytes.has_value();
-    if (!bytes)
-        return {};
-    return decodeBoundedPhoto(*bytes, photoDecodeWidth, QByteArrayLiteral("jpeg")).value_or(QImage());
-}
-
 QCoro::Task<> CorporateAssetEditor::decodePhotos(int generation, QList<QJsonObject> photos)
 {
     QPointer<CorporateAssetEditor> self(this);
-    // Every photo's Base64 and pixels are read off the UI thread, all at once.
-    QList<QFuture<AssetPhotoDecoding>> decodings;
-    for (const QJsonObject &photo : photos) {
-        const QJsonValue dataUrl = photo.value(u"dataUrl"_s);
-        decodings.append(QtConcurrent::run([dataUrl] {
-            AssetPhotoDecoding result;
-            result.image = decodePhoto(dataUrl, &result.hasBytes);
-            return result;
-        }));
-    }
-    for (qsizetype index = 0; index < decodings.size(); ++index) {
-        const AssetPhotoDecoding result = co_await decodings[index];
+    // One photo after another off the UI thread, each to the box it is drawn in, the whole
+    // reply within one budget; each shows as soon as it is decoded.
+    const PhotoBox box = assetPhotoBox(devicePixelRatioF());
+    const auto budget = std::make_shared<PhotoBudget>();
+    for (qsizetype index = 0; index < photos.size(); ++index) {
+        const QJsonValue dataUrl = photos.at(index).value(u"dataUrl"_s);
+        QFuture<AssetPhotoDecoding> decoding = QtConcurrent::run([dataUrl, box, budget] {
+            AssetPhotoDecoding photo;
+            photo.image = decodeAssetPhoto(dataUrl, box, budget.get(), &photo.hasBytes);
+            return photo;
+        });
+        const AssetPhotoDecoding result = co_await decoding;
         if (!self || generation != m_photoGeneration)
             co_return;
         m_images[index] = result.image;
@@ -631,14 +596,24 @@ void CorporateAssetEditor::fillPhotos()
     m_photosChanged = false;
     m_photosBusy = isBusy();
     clearCorporateColumn(m_photoColumn);
-    if (m_photos.isEmpty())
-        m_photoColumn->addWidget(new SecuritySurface(new TextBlock(u"تصویری ثبت نشده است."_s)));
+    // "None" only once a list has said so: before it arrives nothing is claimed, and a failed
+    // load shows its failure alone.
+    if (m_photos.isEmpty() && m_photosFailed) {
+        auto *failure = new TextBlock(photoFailureText());
+        failure->setObjectName(u"photoFailure"_s);
+        failure->setColor([](const Theme &theme) { return theme.colors.error; });
+        m_photoColumn->addWidget(new SecuritySurface(failure));
+    } else if (m_photos.isEmpty() && m_photosLoaded) {
+        auto *none = new TextBlock(u"تصویری ثبت نشده است."_s);
+        none->setObjectName(u"noPhotos"_s);
+        m_photoColumn->addWidget(new SecuritySurface(none));
+    }
     for (qsizetype index = 0; index < m_photos.size(); ++index) {
         const QJsonObject photo = m_photos.at(index);
         auto *card = new SecuritySurface;
         card->setObjectName(u"assetPhoto"_s);
         if (!m_images.at(index).isNull())
-            card->column()->addWidget(new AssetPhotoView(m_images.at(index)));
+            card->column()->addWidget(new FittedPhoto(m_images.at(index), photoHeight));
         else if (m_undecodable.value(index))
             card->column()->addWidget(new TextBlock(undecodableText()));
         if (allows(1131)) {

@@ -88,14 +88,13 @@ private:
 };
 
 // "پروندهٔ اموال": one asset's form, its custodian and its private photos. Photos are decoded
-// off the UI thread at 800 pixels; of two photo loads the newer one wins.
+// off the UI thread to the box they are drawn in; of two photo loads the newer one wins.
 class CorporateAssetEditor : public CorporateMutation
 {
     Q_OBJECT
 
 public:
-    static constexpr int photoDecodeWidth = 800;
-    static constexpr int photoHeight = 170;
+    static constexpr int photoHeight = assetPhotoHeight;
 
     CorporateAssetEditor(PortalClient *client, std::optional<QJsonObject> record, QWidget *parent = nullptr);
 
@@ -129,11 +128,6 @@ public:
     QAbstractButton *backButton() const { return m_back; }
     QWidget *photoList() const { return m_photoList; }
 
-    // One photo's data URL as the page decodes it, off the UI thread: the picture at 800
-    // pixels wide at most; a null picture when there is none, with `hadBytes` telling whether
-    // the data URL gave bytes at all.
-    static QImage decodePhoto(const QJsonValue &dataUrl, bool *hadBytes = nullptr);
-
     static QString photoFailureText();   // "تصاویر خصوصی دریافت نشدند."
     static QString uploadFailureText();  // "بارگذاری تصویر انجام نشد. …"
     static QString undecodableText();    // "تصویر قابل نمایش نیست."
@@ -162,6 +156,8 @@ private:
     QList<QJsonObject> m_photos;
     QList<QImage> m_images;
     QList<bool> m_undecodable; // bytes there, but no picture in them
+    bool m_photosLoaded = false; // a photo list has arrived
+    bool m_photosFailed = false; // the last photo load failed
     int m_photoGeneration = 0;
     bool m_photosChanged = true;
     bool m_photosBusy = false;

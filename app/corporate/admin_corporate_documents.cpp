@@ -11,6 +11,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/byte_wipe.h"
+#include "core/net/photo_decoder.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/persian_format.h"
@@ -43,13 +44,16 @@ constexpr qint64 documentsPublishPermission = 1124;
 constexpr int documentsPageSize = 20;
 constexpr int documentsPreviewHeight = 160;
 
-// The preview of a picked picture, scaled on a worker: decoding 8 MiB takes longer than a frame.
-QImage documentsPreviewImage(const QByteArray &bytes, qreal ratio)
+// The box a picked picture's preview is drawn in: the preview's row, 160 high.
+PhotoBox documentsPreviewBox(const QLabel *preview, qreal ratio)
 {
-    const QImage image = QImage::fromData(bytes);
-    if (image.isNull())
-        return image;
-    return image.scaledToHeight(qRound(documentsPreviewHeight * ratio), Qt::SmoothTransformation);
+    const QWidget *holder = preview ? preview->parentWidget() : nullptr;
+    int across = holder ? holder->contentsRect().width() : 0;
+    if (holder && holder->layout())
+        across -= holder->layout()->contentsMargins().left() + holder->layout()->contentsMargins().right();
+    if (across <= 0)
+        across = 460;
+    return PhotoBox{QSizeF(across, documentsPreviewHeight), ratio, PhotoFit::Contain};
 }
 
 QString documentsOwnerTitle(const QJsonObject &owner)
@@ -405,8 +409,14 @@ QCoro::Task<> CorporateDocumentUploadPage::pickFile()
     QImage preview;
     try {
         picked = co_await pickCorporateFile(false);
-        if (self && picked && picked->contentType.startsWith(u"image/"_s))
-            preview = co_await QtConcurrent::run(documentsPreviewImage, picked->bytes, self->devicePixelRatioF());
+        // Decoded off the UI thread as the picture type the file was picked as: 8 MiB takes
+        // longer than a frame.
+        const std::optional<PhotoType> type = picked ? photoTypeOfMime(picked->contentType.toLatin1()) : std::nullopt;
+        if (self && type) {
+            const PhotoBox box = documentsPreviewBox(m_preview, devicePixelRatioF());
+            QFuture<std::optional<QImage>> decoding = decodePhotoInBackground(picked->bytes, *type, box);
+            preview = (co_await decoding).value_or(QImage());
+        }
     } catch (...) {
         failed = true;
     }
@@ -418,9 +428,7 @@ QCoro::Task<> CorporateDocumentUploadPage::pickFile()
     if (picked && allows(permission())) {
         takeFile(std::move(*picked));
         if (m_preview && !preview.isNull()) {
-            QPixmap pixmap = QPixmap::fromImage(preview);
-            pixmap.setDevicePixelRatio(devicePixelRatioF());
-            m_preview->setPixmap(pixmap);
+            m_preview->setPixmap(QPixmap::fromImage(preview));
             m_preview->show();
         }
     } else if (picked) {

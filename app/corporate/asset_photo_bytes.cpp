@@ -1,6 +1,5 @@
 #include "corporate/asset_photo_bytes.h"
 
-#include "core/kit/bounded_photo.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -42,6 +41,22 @@ std::optional<QByteArray> assetPhotoBytes(const QJsonValue &value)
     return photoDataUrlBytes(value, jpeg);
 }
 
+PhotoBox assetPhotoBox(qreal ratio)
+{
+    const qreal device = ratio > 0 ? ratio : 1.0;
+    return PhotoBox{QSizeF(assetPhotoWidth / device, assetPhotoHeight), device, PhotoFit::Contain};
+}
+
+QImage decodeAssetPhoto(const QJsonValue &dataUrl, const PhotoBox &box, PhotoBudget *budget, bool *hadBytes)
+{
+    const std::optional<QByteArray> bytes = assetPhotoBytes(dataUrl);
+    if (hadBytes)
+        *hadBytes = bytes.has_value();
+    if (!bytes)
+        return {};
+    return decodePhoto(*bytes, PhotoType::Jpeg, box, budget).value_or(QImage());
+}
+
 const QStringList &memberPhotoTypes()
 {
     static const QStringList types{u"image/jpeg"_s, u"image/png"_s, u"image/webp"_s};
@@ -53,21 +68,29 @@ std::optional<QByteArray> memberPhotoBytes(const QJsonValue &value)
     return photoDataUrlBytes(value, memberPhotoTypes());
 }
 
-QByteArray photoDataUrlFormat(const QJsonValue &value)
+std::optional<PhotoType> photoDataUrlType(const QJsonValue &value)
 {
     const QString text = value.toString();
-    if (!text.startsWith(u"data:image/"_s))
-        return {};
-    return text.mid(11, text.indexOf(u';') - 11).toLatin1();
+    if (!text.startsWith(u"data:"_s))
+        return std::nullopt;
+    const qsizetype end = text.indexOf(u';');
+    if (end < 0)
+        return std::nullopt;
+    return photoTypeOfMime(text.sliced(5, end - 5).toLatin1());
 }
 
-QList<QImage> decodeMemberPhotos(const QJsonValue &reply, int width)
+QList<QImage> decodeMemberPhotos(const QJsonValue &reply, const PhotoBox &box)
 {
     QList<QImage> photos;
+    PhotoBudget budget;
     for (const QJsonValue &item : reply.toArray()) {
         const QJsonValue dataUrl = item.toObject().value(u"dataUrl"_s);
         const std::optional<QByteArray> bytes = memberPhotoBytes(dataUrl);
-        photos.append(bytes ? decodeBoundedPhoto(*bytes, width, photoDataUrlFormat(dataUrl)).value_or(QImage()) : QImage());
+        const std::optional<PhotoType> type = photoDataUrlType(dataUrl);
+        std::optional<QImage> photo;
+        if (bytes && type)
+            photo = decodePhoto(*bytes, *type, box, &budget);
+        photos.append(photo.value_or(QImage()));
     }
     return photos;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/net/photo_decoder.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QJsonValue>
@@ -15,19 +17,30 @@ namespace korvath {
 // decodes to 1 to 524,288 bytes. None for anything else. Safe off the UI thread.
 std::optional<QByteArray> photoDataUrlBytes(const QJsonValue &value, const QStringList &mediaTypes);
 
-// The image format a data URL declares ("jpeg" for "data:image/jpeg;…"), for the decoder to
-// read the bytes as; empty for a text that declares none.
-QByteArray photoDataUrlFormat(const QJsonValue &value);
+// The picture type a data URL declares ("data:image/jpeg;…" is JPEG), the one its bytes are
+// read as; none for a text that declares none the client reads.
+std::optional<PhotoType> photoDataUrlType(const QJsonValue &value);
 
 // An asset photo of the staff file: JPEG only.
 std::optional<QByteArray> assetPhotoBytes(const QJsonValue &value);
+// The box the staff file draws an asset photo in at a device pixel ratio: 800 device pixels
+// wide at most and 170 high.
+inline constexpr int assetPhotoWidth = 800;
+inline constexpr int assetPhotoHeight = 170;
+PhotoBox assetPhotoBox(qreal ratio);
+// One staff asset photo's data URL decoded as JPEG to `box`, within the reply's budget when
+// given: a null picture when there is none, with `hadBytes` telling whether the data URL gave
+// bytes at all. Safe off the UI thread.
+QImage decodeAssetPhoto(const QJsonValue &dataUrl, const PhotoBox &box, PhotoBudget *budget = nullptr,
+                        bool *hadBytes = nullptr);
 
 // The photo types a shareholder's asset page shows: JPEG, PNG and WebP.
 const QStringList &memberPhotoTypes();
 std::optional<QByteArray> memberPhotoBytes(const QJsonValue &value);
-// The photos of a members' asset reply (a list of {"dataUrl"}), each decoded with the bounded
-// decoder at `width`: a null image where the data URL or its bytes cannot be shown. Safe off
-// the UI thread.
-QList<QImage> decodeMemberPhotos(const QJsonValue &reply, int width);
+// The photos of a members' asset reply (a list of {"dataUrl"}), each decoded as its declared
+// type to the box it is drawn in, the whole reply within one PhotoBudget: a null image where
+// the data URL or its bytes cannot be shown, or the reply's budget is spent. Safe off the UI
+// thread.
+QList<QImage> decodeMemberPhotos(const QJsonValue &reply, const PhotoBox &box);
 
 } // namespace korvath

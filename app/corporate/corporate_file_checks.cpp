@@ -1,55 +1,13 @@
-// The checks of a picked private file, apart from the host call so they can be fuzzed alone.
+// The checks of a file to save, apart from the host call so they can be fuzzed alone.
 #include "corporate/corporate_private_files.h"
 
-#include "core/net/portal_failure.h"
-#include "core/net/upload_rules.h"
-
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QVariantMap>
 
 namespace korvath {
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString overLimit = u"حجم فایل بیش از سقف مجاز است."_s;
-const QString badSize = u"حجم فایل معتبر نیست."_s;
-const QString badType = u"فایل PDF، JPEG یا PNG انتخاب کنید."_s;
-const QString badSignature = u"ساختار فایل با نوع آن مطابقت ندارد."_s;
-
-qint64 corporateLimit(bool imageOnly)
-{
-    return imageOnly ? corporateImageLimit : corporateDocumentLimit;
-}
-
-std::optional<QString> corporateContentType(const QString &extension, bool imageOnly)
-{
-    if (extension == u"pdf"_s)
-        return imageOnly ? std::nullopt : std::optional<QString>(u"application/pdf"_s);
-    if (extension == u"png"_s)
-        return u"image/png"_s;
-    if (extension == u"jpg"_s || extension == u"jpeg"_s)
-        return u"image/jpeg"_s;
-    if (extension == u"webp"_s)
-        return imageOnly ? std::optional<QString>(u"image/webp"_s) : std::nullopt;
-    return std::nullopt;
-}
-
-bool corporateSignatureMatches(const QByteArray &bytes, const QString &contentType)
-{
-    if (contentType == u"application/pdf"_s)
-        return bytes.startsWith("%PDF-");
-    if (contentType == u"image/png"_s)
-        return bytes.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8));
-    if (contentType == u"image/webp"_s)
-        return bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP";
-    if (contentType == u"image/jpeg"_s)
-        return bytes.startsWith(QByteArrayView("\xff\xd8\xff", 3));
-    return false;
-}
 
 std::optional<QString> corporateSaveExtension(const QString &mimeType)
 {
@@ -74,63 +32,6 @@ std::optional<QString> corporateSaveName(qint64 size, const QString &id, const Q
     if (!extension || size < 1 || size > corporateSavedLimit || !idPattern.match(id).hasMatch())
         return std::nullopt;
     return u"korvath-corporate-"_s + id + u'.' + *extension;
-}
-
-CorporatePickedFile checkedCorporateFile(QByteArray bytes, QString fileName, bool imageOnly)
-{
-    if (bytes.isEmpty() || bytes.size() > corporateLimit(imageOnly))
-        throw PortalFailure(badSize);
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    const QString extension = (dot >= 0 ? fileName.mid(dot + 1) : fileName).toLower();
-    const std::optional<QString> contentType = corporateContentType(extension, imageOnly);
-    if (!contentType)
-        throw PortalFailure(badType);
-    if (!corporateSignatureMatches(bytes, *contentType))
-        throw PortalFailure(badSignature);
-    if (contentType->startsWith(u"image/"_s) && !pictureDecodesWhole(bytes))
-        throw PortalFailure(badSignature);
-    return CorporatePickedFile{std::move(bytes), std::move(fileName), *contentType};
-}
-
-CorporatePickedFile readCorporateFile(QIODevice &file, QString fileName, bool imageOnly)
-{
-    // Read no further than the limit allows, whatever the file became since it was measured.
-    const qint64 most = corporateLimit(imageOnly) + 1;
-    QByteArray bytes(most, Qt::Uninitialized);
-    qint64 got = 0;
-    while (got < most) {
-        const qint64 step = file.read(bytes.data() + got, most - got);
-        if (step <= 0)
-            break;
-        got += step;
-    }
-    bytes.truncate(got);
-    return checkedCorporateFile(std::move(bytes), std::move(fileName), imageOnly);
-}
-
-std::optional<CorporatePickedFile> corporateFileFromReply(const QVariant &reply, bool imageOnly)
-{
-    if (!reply.isValid() || reply.isNull())
-        return std::nullopt;
-    if (reply.typeId() == QMetaType::QString) {
-        const QString path = reply.toString();
-        QFile file(path);
-        // Measured first: an oversized file is never read.
-        const QFileInfo info(path);
-        if (info.size() > corporateLimit(imageOnly))
-            throw PortalFailure(overLimit);
-        if (!file.open(QIODevice::ReadOnly))
-            throw PortalFailure(badSize);
-        return readCorporateFile(file, info.fileName(), imageOnly);
-    }
-    if (reply.typeId() == QMetaType::QVariantMap) {
-        const QVariantMap map = reply.toMap();
-        const QString name = map.value(u"name"_s).typeId() == QMetaType::QString
-            ? map.value(u"name"_s).toString()
-            : u"image."_s + map.value(u"extension"_s).toString();
-        return checkedCorporateFile(map.value(u"bytes"_s).toByteArray(), name, imageOnly);
-    }
-    throw PortalFailure(badSize);
 }
 
 } // namespace korvath

@@ -5,6 +5,7 @@
 #include "corporate/corporate_media.h"
 #include "core/kit/account_boundary.h"
 #include "core/kit/data_section.h"
+#include "core/kit/fitted_photo.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/news_pagination.h"
@@ -23,7 +24,6 @@
 #include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QJsonArray>
-#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -36,8 +36,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The width photos are decoded at: the widest the 460 px window shows them.
-constexpr int memberPagePhotoWidth = 460;
+// The box a photo is drawn in: the widest the 460 px window shows it, 220 high.
+constexpr QSize memberPagePhotoBox(460, 220);
 
 QString memberPageText(const QJsonValue &value)
 {
@@ -109,41 +109,16 @@ QWidget *memberPageTitleRow(const QString &icon, const QString &title)
     return row;
 }
 
-// One decoded photo fitted inside the width, at most 220 high.
-class MemberPagePhotoView : public QWidget
-{
-public:
-    explicit MemberPagePhotoView(QImage image, QWidget *parent = nullptr) : QWidget(parent), m_image(std::move(image))
-    {
-        setObjectName(u"memberPhoto"_s);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setFixedHeight(220);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const QSize fitted = m_image.size().scaled(size(), Qt::KeepAspectRatio);
-        if (m_scaled.size() != fitted)
-            m_scaled = QPixmap::fromImage(m_image.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        QPainter painter(this);
-        painter.drawPixmap(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), m_scaled);
-    }
-
-private:
-    QImage m_image;
-    QPixmap m_scaled;
-};
-
-QCoro::Task<QList<QImage>> memberPageLoadPhotos(QPointer<PortalClient> client, QString id)
+QCoro::Task<QList<QImage>> memberPageLoadPhotos(QPointer<PortalClient> client, QString id, qreal ratio)
 {
     if (!client)
         throw std::runtime_error("no client");
     QueryItems query;
     query.append({u"id"_s, id});
     const QJsonValue reply = co_await client->read(u"CorporateMember/AssetPhotos"_s, true, std::nullopt, query);
-    // Base64 and pixels are read off the UI thread.
-    QFuture<QList<QImage>> decoding = QtConcurrent::run([reply] { return decodeMemberPhotos(reply, memberPagePhotoWidth); });
+    // Base64 and pixels are read off the UI thread, each photo to the box it is drawn in.
+    const PhotoBox box{QSizeF(memberPagePhotoBox), ratio, PhotoFit::Contain};
+    QFuture<QList<QImage>> decoding = QtConcurrent::run([reply, box] { return decodeMemberPhotos(reply, box); });
     QList<QImage> photos = co_await decoding;
     co_return photos;
 }
@@ -160,7 +135,9 @@ QWidget *memberPagePhotoColumn(const QList<QImage> &photos)
             broken->setObjectName(u"brokenPhoto"_s);
             column->addWidget(broken);
         } else {
-            column->addWidget(new MemberPagePhotoView(photo));
+            auto *view = new FittedPhoto(photo, memberPagePhotoBox.height());
+            view->setObjectName(u"memberPhoto"_s);
+            column->addWidget(view);
         }
     }
     return holder;
@@ -197,8 +174,9 @@ public:
         m_toggle->setIconName(u"round/expand_less"_s);
         QPointer<PortalClient> client = m_client;
         const QString id = m_id;
+        const qreal ratio = devicePixelRatioF();
         m_section = new DataSection(DataSection::Options<QList<QImage>>{
-            .loader = [client, id] { return memberPageLoadPhotos(client, id); },
+            .loader = [client, id, ratio] { return memberPageLoadPhotos(client, id, ratio); },
             .builder = [](const QList<QImage> &photos) { return memberPagePhotoColumn(photos); },
         });
         m_column->addWidget(m_section);

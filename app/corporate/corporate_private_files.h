@@ -1,46 +1,16 @@
 #pragma once
 
+#include "core/kit/private_files.h"
+
 #include <QByteArray>
-#include <QIODevice>
 #include <QCoroTask>
 #include <QString>
-#include <QVariant>
 
 #include <optional>
 
 namespace korvath {
 
-// A private file the user picked: its bytes, its name and the content type its extension
-// gives ("application/pdf", "image/png", "image/jpeg" or "image/webp").
-struct CorporatePickedFile
-{
-    QByteArray bytes;
-    QString fileName;
-    QString contentType;
-};
-
-inline constexpr qint64 corporateImageLimit = 2097152;
-inline constexpr qint64 corporateDocumentLimit = 8388608;
 inline constexpr qint64 corporateSavedLimit = 33554432;
-
-// Lets the user choose an image (PNG, JPEG, WebP) or a document (PDF, PNG, JPEG) through the
-// host's open dialog; nothing when the user cancels. A chosen path is measured before it is
-// read, so an oversized file is never loaded. Size, extension and leading bytes are checked;
-// every refusal is a PortalFailure with its text; a failure of the host's call reaches the
-// caller unchanged.
-QCoro::Task<std::optional<CorporatePickedFile>> pickCorporateFile(bool imageOnly = false);
-
-// The checks of a picked file, on bytes already read (the host's map reply, or a path's
-// content): throws the PortalFailure of the first check that fails.
-CorporatePickedFile checkedCorporateFile(QByteArray bytes, QString fileName, bool imageOnly);
-
-// The bytes of an opened file, read no further than the use's limit plus one byte (so a file
-// that grew since it was measured fails the size check), then checked as above.
-CorporatePickedFile readCorporateFile(QIODevice &file, QString fileName, bool imageOnly);
-
-// The host's reply to "pickImage" / "pickDocument" turned into a checked file; none for a
-// cancelled dialog.
-std::optional<CorporatePickedFile> corporateFileFromReply(const QVariant &reply, bool imageOnly);
 
 // Hands received bytes (a private document, a financial report) to the host's save dialog as
 // "korvath-corporate-<id>.<extension>". True when the host saved them, false when the user

@@ -8,8 +8,10 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/snack_bar_host.h"
+#include "core/net/byte_wipe.h"
+#include "core/net/photo_decoder.h"
 #include "core/net/portal_failure.h"
-#include "corporate/corporate_private_files.h"
+#include "core/kit/private_files.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"
@@ -17,11 +19,14 @@
 #include "scripted_dialogs.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace korvath;
 using namespace korvath::test;
@@ -44,6 +49,14 @@ QByteArray solidPicture(int width, int height, const char *format)
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor(0x07, 0x55, 0xAD));
     return encoded(image, format, 40);
+}
+
+// What the wipe saw of each buffer it zeroed: its size and whether it was all zeros.
+QList<QPair<qsizetype, bool>> avatarWiped;
+
+void avatarWatchWipes(const char *data, qsizetype size)
+{
+    avatarWiped.append({size, std::all_of(data, data + size, [](char c) { return c == 0; })});
 }
 
 QString failureOf(const std::function<void()> &step)
@@ -79,6 +92,8 @@ private Q_SLOTS:
     void corporatePickerMeasuresBeforeReading();
     void mineThatIsNoPictureLeavesTheFallback_data();
     void mineThatIsNoPictureLeavesTheFallback();
+    void mineIsDecodedToItsCircle_data();
+    void mineIsDecodedToItsCircle();
     void downloadForAnEarlierOwnerIsDropped();
     void uploadFromAPickedPhotoReloadsEveryAvatar();
     void deleteAsksAndRespectsOtherChanges();
@@ -110,6 +125,7 @@ void AvatarTest::init()
 
 void AvatarTest::cleanup()
 {
+    wipeWatch() = nullptr;
     m_dialogs.reset();
     m_fixture.reset();
     m_samples.reset();
@@ -220,13 +236,14 @@ void AvatarTest::squarePhotoAtZoomOne()
 
 void AvatarTest::headerThatUnderstatesTheWidth()
 {
-    // A GIF whose frame says 44 pixels wide on a screen of 17,993: it decodes at the screen's
-    // width, so the decoded picture is what must stay within 1,600.
+    // A GIF whose frame says 44 pixels wide on a screen of 17,993. The picker hands over only
+    // JPEG, PNG and WebP, and the crop reads nothing else; as a GIF, the decoder keeps what it
+    // decodes within 1,600 pixels (its own test checks the height).
     const QByteArray gif = QByteArray::fromHex("47494638376149460303652c2c2c2c" + QByteArray(96, '0') + "2b2c2cd3d3d32c2c");
-    const std::optional<QImage> image = ProfilePhotoCrop::decode(gif);
+    QVERIFY(!ProfilePhotoCrop::decode(gif));
+    const std::optional<QImage> image = decodePhoto(gif, PhotoType::Gif, PhotoBox{QSizeF(1600, 0), 1, PhotoFit::Width});
     QVERIFY(image);
     QCOMPARE(image->width(), 1600);
-    QVERIFY(image->height() >= 1 && image->height() <= 771);
 }
 
 // The crop's decoding keeps its bound to its own reads: Qt's allocation limit is the whole
@@ -310,6 +327,43 @@ void AvatarTest::mineThatIsNoPictureLeavesTheFallback()
     QCOMPARE(avatar.accessibleName(), u"تصویر حساب کاربری"_s);
 }
 
+// However the picture is shaped, it is decoded off the UI thread to the circle it covers.
+void AvatarTest::mineIsDecodedToItsCircle_data()
+{
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<int>("diameter");
+    QTest::addColumn<QSize>("decoded"); // at a pixel ratio of 1
+    QTest::newRow("wide, large avatar") << QSize(300, 150) << 96 << QSize(96, 96);
+    QTest::newRow("tall, bar avatar") << QSize(40, 400) << 25 << QSize(25, 25);
+    // Never enlarged when decoded; drawn to cover the circle all the same.
+    QTest::newRow("smaller than its circle") << QSize(20, 30) << 104 << QSize(20, 30);
+}
+
+void AvatarTest::mineIsDecodedToItsCircle()
+{
+    QFETCH(QSize, stored);
+    QFETCH(int, diameter);
+    QFETCH(QSize, decoded);
+    m_fixture->signIn();
+    m_fixture->server.reply("GET", api(u"ProfileImage/Mine"_s),
+                            DevReply::raw(200, solidPicture(stored.width(), stored.height(), "WEBP"), "image/webp"));
+    PrivateProfileAvatar avatar(m_fixture->client.get(), diameter, false);
+    QTRY_VERIFY(avatar.hasPicture());
+    QCOMPARE(avatar.devicePixelRatioF(), 1.0);
+    QCOMPARE(avatar.picture().size(), decoded);
+    // The circle is covered to its edge: near its top and its side, the picture's own colour
+    // (within what lossy WebP and smoothing move it), not the fallback's.
+    const QImage drawn = avatar.grab().toImage();
+    const QColor middle = drawn.pixelColor(diameter / 2, diameter / 2);
+    const auto near = [&middle](const QColor &colour) {
+        return qAbs(colour.red() - middle.red()) <= 8 && qAbs(colour.green() - middle.green()) <= 8
+            && qAbs(colour.blue() - middle.blue()) <= 8;
+    };
+    QVERIFY(near(QColor(0x07, 0x55, 0xAD)));
+    QVERIFY(near(drawn.pixelColor(diameter / 2, 3)));
+    QVERIFY(near(drawn.pixelColor(3, diameter / 2)));
+}
+
 void AvatarTest::downloadForAnEarlierOwnerIsDropped()
 {
     m_fixture->signIn();
@@ -346,6 +400,8 @@ void AvatarTest::uploadFromAPickedPhotoReloadsEveryAvatar()
     PrivateProfileAvatar bar(m_fixture->client.get(), 25, false);
     QTRY_VERIFY(!editable->isBusy());
     QVERIFY(!editable->deleteButton()->isVisibleTo(editable));
+    avatarWiped.clear();
+    wipeWatch() = avatarWatchWipes;
     editable->cameraButton()->click();
     QTRY_VERIFY(qobject_cast<ProfilePhotoCrop *>(navigator->top()));
     auto *crop = qobject_cast<ProfilePhotoCrop *>(navigator->top());
@@ -356,6 +412,11 @@ void AvatarTest::uploadFromAPickedPhotoReloadsEveryAvatar()
     crop->chooseButton()->click();
     QTRY_VERIFY(!editable->isBusy());
     QCOMPARE(m_fixture->server.requestCount(api(u"ProfileImage/Upload"_s)), 1);
+    // The picked photo, framed and sent, is zeroed.
+    const qsizetype pickedSize = QFileInfo(path).size();
+    QVERIFY(std::any_of(avatarWiped.cbegin(), avatarWiped.cend(),
+                        [pickedSize](const QPair<qsizetype, bool> &wiped) { return wiped.first == pickedSize && wiped.second; }));
+    wipeWatch() = nullptr;
     QTRY_VERIFY(editable->hasPicture() && bar.hasPicture());
     QVERIFY(editable->deleteButton()->isVisibleTo(editable));
 

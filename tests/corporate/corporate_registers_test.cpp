@@ -468,8 +468,9 @@ private Q_SLOTS:
         signIn({1130, 1131, 1132});
         CorporateAssetEditor *page = openAsset(storedAsset(u"asset-1"_s));
         QCOMPARE(page->photos().size(), 3);
+        // Decoded to the box it is drawn in: at most 800 pixels wide and 170 high.
         const QList<QImage> images = page->decodedPhotos();
-        QCOMPARE(images.at(0).size(), QSize(800, 200));
+        QCOMPARE(images.at(0).size(), QSize(680, 170));
         QVERIFY(images.at(1).isNull());
         QVERIFY(images.at(2).isNull());
         const QList<SecuritySurface *> cards = page->photoList()->findChildren<SecuritySurface *>(u"assetPhoto"_s);
@@ -480,6 +481,63 @@ private Q_SLOTS:
         QCOMPARE(cards.at(2)->findChildren<TextBlock *>().first()->text(), CorporateAssetEditor::undecodableText());
         for (SecuritySurface *card : cards)
             QCOMPARE(buttonTexts(card, QString()).size(), 2);
+    }
+
+    // The photo section says "none" only once a list has said so: before the first list it
+    // claims nothing, and a failed load shows its failure alone; a later failure keeps the
+    // photos shown.
+    void photoSectionShowsOnlyWhatIsKnown_data()
+    {
+        QTest::addColumn<QString>("reply"); // "failure", "empty", "held" or "failure after photos"
+        QTest::addColumn<bool>("failure");
+        QTest::addColumn<bool>("none");
+        QTest::addColumn<int>("photos");
+        QTest::newRow("failed first load") << u"failure"_s << true << false << 0;
+        QTest::newRow("no photos") << u"empty"_s << false << true << 0;
+        QTest::newRow("still loading") << u"held"_s << false << false << 0;
+        QTest::newRow("failure after photos") << u"failure after photos"_s << false << false << 1;
+    }
+
+    void photoSectionShowsOnlyWhatIsKnown()
+    {
+        QFETCH(QString, reply);
+        QFETCH(bool, failure);
+        QFETCH(bool, none);
+        QFETCH(int, photos);
+        const QString path = test::PortalFixture::api(assetPhotos);
+        if (reply == u"failure"_s)
+            fixture().server().replyOnce("GET", path, devserver::DevReply::failure(u"خطا"_s).withStatus(500));
+        else if (reply == u"empty"_s)
+            fixture().server().replyOnce("GET", path, devserver::DevReply::json(QJsonArray()));
+        else if (reply == u"held"_s)
+            fixture().server().replyOnce("GET", path, devserver::DevReply::json(QJsonArray()).withGate(u"photos"_s));
+        signIn({1130, 1131});
+        const int before = fixture().requestsTo(assetPhotos).size();
+        auto *page = new CorporateAssetEditor(client(), storedAsset(u"asset-2"_s));
+        QSignalSpy decoded(page, &CorporateAssetEditor::photosDecoded);
+        m_corporate->navigator->push(page);
+        QTRY_COMPARE(fixture().requestsTo(assetPhotos).size(), before + 1);
+        if (reply == u"failure after photos"_s) {
+            QTRY_COMPARE(decoded.size(), 1);
+            QCOMPARE(page->photos().size(), 1);
+            fixture().server().replyOnce("GET", path, devserver::DevReply::failure(u"خطا"_s).withStatus(500));
+            test::await(page->reloadPhotos());
+        } else if (reply == u"held"_s) {
+            QCoreApplication::processEvents();
+        } else {
+            QTRY_VERIFY(decoded.size() == 1 || page->error());
+        }
+        const QList<TextBlock *> failures = page->photoList()->findChildren<TextBlock *>(u"photoFailure"_s);
+        const QList<TextBlock *> nones = page->photoList()->findChildren<TextBlock *>(u"noPhotos"_s);
+        QCOMPARE(!failures.isEmpty(), failure);
+        if (failure)
+            QCOMPARE(failures.first()->text(), CorporateAssetEditor::photoFailureText());
+        QCOMPARE(!nones.isEmpty(), none);
+        if (none)
+            QCOMPARE(nones.first()->text(), u"تصویری ثبت نشده است."_s);
+        QCOMPARE(page->photoList()->findChildren<SecuritySurface *>(u"assetPhoto"_s).size(), photos);
+        QCOMPARE(page->error().has_value(), reply.startsWith(u"failure"_s));
+        fixture().server().releaseGate(u"photos"_s);
     }
 
     void theNewestPhotoLoadWins()
@@ -574,7 +632,7 @@ private Q_SLOTS:
         QTRY_COMPARE(decoded.size(), 1);
         QCOMPARE(page->photos().size(), 2);
         QVERIFY(assetPhotoBytes(page->photos().last().value(u"dataUrl"_s)));
-        QCOMPARE(page->decodedPhotos().last().size(), QSize(800, 533));
+        QCOMPARE(page->decodedPhotos().last().size(), QSize(255, 170));
         const QJsonObject body = fixture().requestsTo(u"CorporateAssets/UploadPhoto"_s).last().jsonBody();
         QCOMPARE(body.keys(), (QStringList{u"assetId"_s, u"base64"_s, u"requestId"_s}));
         // A refused file is said so, and nothing is sent.

@@ -9,6 +9,7 @@
 #include "corporate/shareholding_identity.h"
 #include "core/kit/account_boundary.h"
 #include "core/kit/data_section.h"
+#include "core/kit/fitted_photo.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/news_pagination.h"
 #include "core/kit/portal_notice.h"
@@ -25,6 +26,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -59,14 +61,14 @@ QJsonObject parsed(const QString &json)
     return QJsonDocument::fromJson(json.toUtf8()).object();
 }
 
-QString dataUrl(const char *format, const QString &type)
+QString dataUrl(const char *format, const QString &type, QSize size = QSize(40, 30), int quality = -1)
 {
-    QImage image(40, 30, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
+    image.save(&buffer, format, quality);
     return u"data:"_s + type + u";base64,"_s + QString::fromLatin1(bytes.toBase64());
 }
 
@@ -555,9 +557,36 @@ private Q_SLOTS:
     {
         QFETCH(QString, url);
         QFETCH(bool, shown);
-        const QList<QImage> decoded = decodeMemberPhotos(QJsonArray{QJsonObject{{u"dataUrl"_s, url}}}, 460);
+        const QList<QImage> decoded = decodeMemberPhotos(QJsonArray{QJsonObject{{u"dataUrl"_s, url}}}, PhotoBox{QSizeF(460, 220)});
         QCOMPARE(decoded.size(), 1);
         QCOMPARE(!decoded.first().isNull(), shown);
+    }
+
+    // Sixteen PNG photos 75 times as tall as they are wide, under the reply cap: each decodes
+    // to the 460 × 220 box it is drawn in, and the reply's budget stops decoding after four.
+    void aTallReplyStaysInItsBoxAndBudget()
+    {
+        // Compressed hardest: sixteen fit under the cap.
+        const QString tall = dataUrl("PNG", u"image/png"_s, QSize(460, 34782), 0);
+        QJsonArray photos;
+        for (int photo = 0; photo < 16; ++photo)
+            photos.append(QJsonObject{{u"dataUrl"_s, tall}});
+        QVERIFY(QJsonDocument(photos).toJson(QJsonDocument::Compact).size() < 2097152);
+        CorporatePage *page = openKind(18);
+        QVERIFY(loaded(page->section()));
+        QWidget *assetPhotos = page->section()->current()->findChildren<QWidget *>(u"recordCard"_s).at(1)->findChild<QWidget *>(u"assetPhotos"_s);
+        QVERIFY(assetPhotos);
+        server().replyOnce("GET", PortalFixture::api(u"CorporateMember/AssetPhotos"_s), DevReply::json(photos));
+        assetPhotos->findChild<QAbstractButton *>(u"assetPhotosToggle"_s)->click();
+        auto *section = assetPhotos->findChild<DataSection *>();
+        QVERIFY(section && loaded(section));
+        const QList<FittedPhoto *> shown = section->current()->findChildren<FittedPhoto *>(u"memberPhoto"_s);
+        QCOMPARE(shown.size(), int(PhotoBudget::replyStatedPixels / (460 * 34782)));
+        for (FittedPhoto *photo : shown) {
+            QCOMPARE(photo->image().deviceIndependentSize().toSize(), QSize(3, 220));
+            QVERIFY(photo->height() <= 220);
+        }
+        QCOMPARE(section->current()->findChildren<TextBlock *>(u"brokenPhoto"_s).size(), 16 - int(shown.size()));
     }
 
     void aBrokenPhotoLeavesTheOthersShown()

@@ -1,5 +1,6 @@
 #include "core/net/http_exchange.h"
 
+#include "core/net/byte_wipe.h"
 #include "core/state/clock.h"
 
 #include "core/channel/next_signal.h"
@@ -20,9 +21,15 @@ constexpr qint64 readBufferSize = 256 * 1024;
 class OneShotBody : public QIODevice
 {
 public:
-    OneShotBody(QByteArray bytes, QObject *parent) : QIODevice(parent), m_bytes(std::move(bytes))
+    OneShotBody(QByteArray bytes, bool wipe, QObject *parent) : QIODevice(parent), m_bytes(std::move(bytes)), m_wipe(wipe)
     {
         open(QIODevice::ReadOnly);
+    }
+    // Goes with its reply, once Qt has read what it sends: mostly the last holder of the body.
+    ~OneShotBody() override
+    {
+        if (m_wipe)
+            wipeBytes(m_bytes);
     }
 
     bool isSequential() const override { return false; }
@@ -43,6 +50,7 @@ protected:
 
 private:
     QByteArray m_bytes;
+    bool m_wipe;
 };
 
 bool failsBeforeSending(QNetworkReply::NetworkError error)
@@ -121,6 +129,10 @@ HttpExchange::~HttpExchange()
 {
     if (m_reply)
         release(m_reply);
+    if (m_limits.wipe) {
+        wipeBytes(m_payload);
+        wipeBytes(m_body);
+    }
 }
 
 // Lets a reply go without aborting it: one that has failed already (its error may still be on
@@ -145,7 +157,7 @@ void HttpExchange::start()
     m_request.setTransferTimeout(0);
     if (m_method != "GET" && m_method != "HEAD")
         m_request.setHeader(QNetworkRequest::ContentLengthHeader, m_payload.size());
-    auto *body = new OneShotBody(m_payload, nullptr);
+    auto *body = new OneShotBody(m_payload, m_limits.wipe, nullptr);
     m_reply = m_network->sendCustomRequest(m_request, m_method, body);
     body->setParent(m_reply);
     m_reply->setReadBufferSize(readBufferSize);
@@ -267,6 +279,10 @@ void HttpExchange::onMetaData()
     const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid())
         m_contentLength = length.toLongLong();
+    // A private body is read into room made once for the length it declares, so that it need
+    // not grow; a declared length past the cap is refused when the body passes it.
+    if (m_limits.wipe && !m_sink && m_contentLength && *m_contentLength > 0 && *m_contentLength <= m_limits.cap)
+        m_body.reserve(qsizetype(*m_contentLength));
     m_idleTimer->start(std::chrono::milliseconds(m_limits.idleMs));
     Q_EMIT progressed();
 }
@@ -277,6 +293,11 @@ void HttpExchange::onReadyRead()
         return;
     if (!m_headersReceived)
         onMetaData();
+    if (m_limits.wipe && !m_sink) {
+        if (readPrivately())
+            m_idleTimer->start(std::chrono::milliseconds(m_limits.idleMs));
+        return;
+    }
     const QByteArray piece = m_reply->readAll();
     if (piece.isEmpty())
         return;
@@ -301,6 +322,36 @@ void HttpExchange::onReadyRead()
         m_body += piece;
     }
     m_idleTimer->start(std::chrono::milliseconds(m_limits.idleMs));
+}
+
+// Reads what has arrived straight into the body. When the body needs more room, it moves into
+// a larger buffer and the one it leaves is zeroed; nothing else holds its bytes. False when the
+// exchange failed or nothing arrived.
+bool HttpExchange::readPrivately()
+{
+    bool progressed = false;
+    for (qint64 available = m_reply->bytesAvailable(); available > 0; available = m_reply->bytesAvailable()) {
+        const qint64 wanted = qint64(m_body.size()) + available;
+        if (wanted > m_limits.cap) {
+            fail(Failure::TooLarge);
+            return false;
+        }
+        if (wanted > roomFromStart(m_body)) {
+            QByteArray larger;
+            larger.reserve(qsizetype(qMin(qMax(wanted, 2 * qint64(roomFromStart(m_body))), m_limits.cap)));
+            larger.append(QByteArrayView(m_body));
+            wipeBytes(m_body);
+            m_body = std::move(larger);
+        }
+        const qsizetype at = m_body.size();
+        m_body.resize(qsizetype(wanted));
+        const qint64 got = m_reply->read(m_body.data() + at, available);
+        m_body.resize(at + qsizetype(qMax<qint64>(0, got)));
+        if (got <= 0)
+            break;
+        progressed = true;
+    }
+    return progressed;
 }
 
 void HttpExchange::onFinished()

@@ -39,6 +39,10 @@ public:
         int replyStartMs = 25000;
         int idleMs = 25000;
         qint64 cap = 2097152;
+        // The request's body or the reply's is a private file: the exchange zeroes every copy
+        // of it that it makes or holds when it lets go of it, and the reply's body grows
+        // without leaving a copy behind.
+        bool wipe = false;
     };
 
     HttpExchange(QNetworkAccessManager *network, const QNetworkRequest &request, QByteArray method, QByteArray body,
@@ -88,6 +92,7 @@ private:
     void fail(Failure failure);
     void end();
     void release(QNetworkReply *reply);
+    bool readPrivately();
 
     QNetworkAccessManager *m_network;
     QNetworkRequest m_request;

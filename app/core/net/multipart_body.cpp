@@ -112,10 +112,21 @@ QByteArray MultipartBody::contentType() const
 
 QByteArray MultipartBody::bytes() const
 {
-    QByteArray body = m_parts.join(kCrLf);
-    if (!m_parts.isEmpty())
-        body += kCrLf;
-    body += m_delimiter + "--" + kCrLf;
+    // Written into one buffer of the exact size: a buffer that grew would leave the parts it
+    // held so far behind in the one it left, where nothing zeroes them.
+    constexpr qsizetype lineEnd = sizeof(kCrLf) - 1;
+    qsizetype size = m_delimiter.size() + 2 + lineEnd;
+    for (const QByteArray &part : m_parts)
+        size += part.size() + lineEnd;
+    QByteArray body;
+    body.reserve(size);
+    for (const QByteArray &part : m_parts) {
+        body.append(QByteArrayView(part));
+        body.append(kCrLf);
+    }
+    body.append(QByteArrayView(m_delimiter));
+    body.append("--");
+    body.append(kCrLf);
     return body;
 }
 

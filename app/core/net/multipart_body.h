@@ -17,7 +17,8 @@ namespace korvath {
 // part early.
 //
 // The parts may hold a private file: the body has one owner (it moves, it is never copied)
-// and overwrites them with zeros when it goes; bytes() hands out a copy of its own.
+// and overwrites them with zeros when it goes; bytes() hands out a copy of its own, in one
+// buffer of the exact size, which its taker zeroes in turn.
 class MultipartBody
 {
 public:

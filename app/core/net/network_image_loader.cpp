@@ -1,12 +1,11 @@
 #include "core/net/network_image_loader.h"
 
+#include "core/net/photo_decoder.h"
 #include "core/state/app_config.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -15,6 +14,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace korvath {
@@ -154,40 +154,26 @@ void NetworkImageLoader::request(const QUrl &url, std::optional<int> decodeWidth
             return;
         }
         body->append(reply->readAll());
+        const QByteArray mimeType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         auto *watcher = new QFutureWatcher<QImage>(this);
         connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, key, watcher] {
             watcher->deleteLater();
             finish(key, watcher->result());
         });
-        watcher->setFuture(QtConcurrent::run(&NetworkImageLoader::decode, *body, decodeWidth));
+        watcher->setFuture(QtConcurrent::run(&NetworkImageLoader::decode, *body, mimeType, decodeWidth));
     });
 }
 
-QImage NetworkImageLoader::decode(const QByteArray &bytes, std::optional<int> decodeWidth)
+QImage NetworkImageLoader::decode(const QByteArray &bytes, const QByteArray &mimeType, std::optional<int> decodeWidth)
 {
-    if (bytes.isEmpty())
+    // Read as the type the reply declares, and as nothing else.
+    const std::optional<PhotoType> type = photoTypeOfMime(mimeType);
+    if (!type)
         return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > maxDecodedPixels)
-        return {};
-    if (decodeWidth && *decodeWidth > 0 && *decodeWidth < size.width()) {
-        // Decoded at the wanted width, never enlarged; the height keeps the proportions.
-        const int height = qMax(1, int(qRound64(qint64(size.height()) * *decodeWidth / qreal(size.width()))));
-        reader.setScaledSize(QSize(*decodeWidth, height));
-    }
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.hasAlphaChannel())
-        image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    return image;
+    // Decoded at the wanted width, never enlarged; the height keeps the proportions.
+    const int width = decodeWidth && *decodeWidth > 0 ? *decodeWidth : std::numeric_limits<int>::max() / 2;
+    return decodePhoto(bytes, *type, PhotoBox{QSizeF(width, 0), 1, PhotoFit::Width}, nullptr, maxDecodedPixels)
+        .value_or(QImage());
 }
 
 void NetworkImageLoader::finish(const QString &key, const QImage &image)

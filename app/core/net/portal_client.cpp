@@ -4,6 +4,7 @@
 #include "core/state/app_settings.h"
 #include "core/state/biometric_session_vault.h"
 #include "core/state/clock.h"
+#include "core/net/byte_wipe.h"
 #include "core/net/http_exchange.h"
 #include "core/net/portal_failure.h"
 #include "core/net/portal_links.h"
@@ -199,6 +200,12 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
         networkRequest.setRawHeader("Origin", AppConfig::current().publicSiteOrigin.toUtf8());
     }
     QByteArray payload;
+    // An upload's body and a download hold a private file: every copy made of it here is
+    // zeroed when it goes (the exchange zeroes its own).
+    const bool privateBytes = options.multipart || options.binary;
+    std::optional<WipedOnExit> payloadWipe;
+    if (privateBytes)
+        payloadWipe.emplace(payload);
     if (options.body) {
         networkRequest.setRawHeader("Content-Type", "application/json; charset=utf-8");
         payload = QJsonDocument(*options.body).toJson(QJsonDocument::Compact);
@@ -220,6 +227,7 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
     }
 
     HttpExchange::Limits limits;
+    limits.wipe = privateBytes;
     if (options.binary)
         limits.cap = binaryCap;
     else if (options.authenticated && action == u"CorporateAssets/Photos"_s)

@@ -12,18 +12,10 @@ namespace korvath {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-struct UploadDocumentWipe
-{
-    QByteArray &bytes;
-    ~UploadDocumentWipe() { wipeBytes(bytes); }
-};
-
-} // namespace
-
 QCoro::Task<> PortalClient::uploadProfileImage(QByteArray picture)
 {
+    // The member's own picture: this copy is zeroed however the upload ends.
+    const WipedOnExit wipe(picture);
     if (!profileImageSizeAllowed(picture.size()))
         throw PortalFailure(u"تصویر باید کمتر از دو مگابایت باشد."_s);
     RequestOptions options;
@@ -66,7 +58,7 @@ QCoro::Task<QString> PortalClient::uploadCmsImage(QString folderPath, QByteArray
 QCoro::Task<QJsonValue> PortalClient::uploadCorporateDocument(OrderedJson metadata, QByteArray document)
 {
     // This copy of the document is zeroed however the upload ends.
-    const UploadDocumentWipe wipe{document};
+    const WipedOnExit wipe(document);
     if (!metadata.is_object())
         throw PortalFailure(u"فایل یا دسترسی بارگذاری معتبر نیست."_s);
     const QByteArray metadataJson = orderedJsonText(metadata);

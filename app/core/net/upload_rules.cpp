@@ -1,10 +1,11 @@
 #include "core/net/upload_rules.h"
 
-#include <QBuffer>
-#include <QImage>
+#include "core/net/photo_decoder.h"
+
 #include <QImageReader>
 
 #include <cstring>
+#include <limits>
 
 namespace korvath {
 
@@ -94,18 +95,16 @@ bool documentMetadataAllowed(const QByteArray &metadataJsonUtf8)
 
 bool pictureDecodesWhole(const QByteArray &bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
+    const std::optional<PhotoType> type = photoTypeOfBytes(bytes);
+    if (!type)
         return false;
-    QImageReader reader(&buffer);
-    const QSize stated = reader.size();
-    if (!stated.isValid() || stated.isEmpty())
+    // The whole picture is decoded: as large as the program's allocation limit lets Qt decode
+    // one at four bytes a pixel.
+    const int limitMegabytes = QImageReader::allocationLimit();
+    const qint64 most = limitMegabytes > 0 ? qint64(limitMegabytes) * 1024 * 1024 / 4 : std::numeric_limits<qint64>::max();
+    if (!photoDecodesWhole(bytes, *type, most))
         return false;
-    const QImage image = reader.read();
-    if (image.isNull() || image.size() != stated)
-        return false;
-    return !bytes.startsWith("\xFF\xD8") || uploadJpegReachesItsEnd(bytes);
+    return *type != PhotoType::Jpeg || uploadJpegReachesItsEnd(bytes);
 }
 
 std::optional<QByteArray> cmsImageContentType(const QString &extension)

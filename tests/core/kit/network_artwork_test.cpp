@@ -297,6 +297,10 @@ private Q_SLOTS:
         unannounced.omitContentLength = true;
         QTest::newRow("oversize body without length") << unannounced;
         QTest::newRow("huge dimensions") << DevReply::raw(200, pngClaiming(60000, 60000), "image/png");
+        // A picture is read only as the type its reply declares.
+        QTest::newRow("JPEG served as PNG") << DevReply::raw(200, devserver::samplePicture(u"h"_s, 64), "image/png");
+        QTest::newRow("JPEG served as bytes")
+            << DevReply::raw(200, devserver::samplePicture(u"i"_s, 64), "application/octet-stream");
         QTest::newRow("redirect not followed")
             << DevReply::empty(302).withHeader("Location", "/other/picture.jpg");
         QTest::newRow("dropped connection") << DevReply::dropped();

@@ -60,7 +60,7 @@ void MultipartBodyTest::partsAreZeroedWhenTheBodyGoes()
         QCOMPARE(part, QByteArray(part.size(), '\0'));
     }
 
-    // A plain wipe zeroes its own buffer and leaves another holder's copy alone.
+    // A wipe of a buffer another holder still shares lets go of it and leaves that copy alone.
     QByteArray held("private bytes");
     const QByteArray other = held;
     wipeBytes(held);

@@ -1,0 +1,65 @@
+#include "core/kit/private_files.h"
+
+#include "core/channel/session_channel.h"
+#include "core/net/byte_wipe.h"
+#include "core/net/portal_failure.h"
+
+#include <QCoroFuture>
+#include <QVariantMap>
+#include <QtConcurrent>
+
+#include <variant>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A checked file, or the text of the check that refused it (a PortalFailure does not cross
+// threads by itself).
+using PrivateFileCheck = std::variant<std::optional<CorporatePickedFile>, QString>;
+
+// Lets go of a host's reply, zeroing the bytes a map reply carries.
+void wipeReplyBytes(QVariant &reply)
+{
+    if (reply.typeId() != QMetaType::QVariantMap) {
+        reply = QVariant();
+        return;
+    }
+    QVariantMap map = reply.toMap();
+    reply = QVariant();
+    QByteArray bytes = map.take(u"bytes"_s).toByteArray();
+    wipeBytes(bytes);
+}
+
+// The reply is the caller's only copy, so that refused bytes have no other holder and are
+// zeroed where they lie.
+PrivateFileCheck privateFileChecked(QVariant &reply, bool imageOnly)
+{
+    try {
+        return corporateFileFromReply(reply, imageOnly);
+    } catch (const PortalFailure &failure) {
+        wipeReplyBytes(reply);
+        return failure.userMessage();
+    }
+}
+
+} // namespace
+
+QCoro::Task<std::optional<CorporatePickedFile>> pickCorporateFile(bool imageOnly)
+{
+    QVariant reply = co_await sessionChannel().invokeMethod(imageOnly ? u"pickImage"_s : u"pickDocument"_s);
+    // Reading up to 8 MiB and decoding a picture whole take longer than a frame: off the UI thread.
+    // The reply moves into the task whole: an argument would be copied once more on the way.
+    // (A named future: g++ 12 mishandles temporaries with destructors inside co_await.)
+    QFuture<PrivateFileCheck> checking = QtConcurrent::run([reply = std::move(reply), imageOnly]() mutable {
+        return privateFileChecked(reply, imageOnly);
+    });
+    PrivateFileCheck checked = co_await checking;
+    if (const QString *refusal = std::get_if<QString>(&checked))
+        throw PortalFailure(*refusal);
+    co_return std::move(std::get<std::optional<CorporatePickedFile>>(checked));
+}
+
+} // namespace korvath

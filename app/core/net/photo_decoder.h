@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFuture>
+#include <QImage>
+#include <QSizeF>
+
+#include <optional>
+
+namespace korvath {
+
+// The picture types the client shows. Bytes are read only by the decoder of the type they are
+// declared as (and must begin with that type's signature): a file of another format under the
+// name is refused, never handed to its own format's decoder.
+enum class PhotoType { Jpeg, Png, Webp, Gif };
+
+// The type a MIME type names ("image/jpeg", "image/png", "image/webp", "image/gif"; "image/jpg"
+// and "image/pjpeg" too), parameters and case aside; none for any other.
+std::optional<PhotoType> photoTypeOfMime(QByteArrayView mime);
+// The type whose signature the bytes begin with: for bytes whose sender declares no type (a
+// captcha), and for a picked file whose name and signature were found to agree.
+std::optional<PhotoType> photoTypeOfBytes(QByteArrayView bytes);
+
+// How a picture fills the box it is drawn in. A picture is never enlarged.
+enum class PhotoFit {
+    Contain, // whole, inside the box
+    Cover,   // covering the box, cut to it about the centre
+    Width,   // at most the box's width, the height following the picture
+};
+
+struct PhotoBox
+{
+    QSizeF size;     // logical pixels; Width reads only the width
+    qreal ratio = 1; // device pixels per logical pixel: decoded at size × ratio, the picture carries it
+    PhotoFit fit = PhotoFit::Contain;
+};
+
+// A photo's header may state at most this many pixels; more is refused before any pixel is
+// decoded. (A decoder that cannot scale while it reads, such as PNG's, holds the whole
+// picture for a moment: 64 MB at this bound.)
+inline constexpr qint64 photoMaxStatedPixels = 16'000'000;
+
+// What the photos of one reply may take together: the pixels their headers state (what their
+// decoding costs) and the pixels decoded (what is kept). Each photo takes its share before it
+// is decoded, in the reply's order; a photo that would pass either bound is refused, so the
+// memory and time a reply costs stay bounded whatever it holds.
+class PhotoBudget
+{
+public:
+    static constexpr qint64 replyStatedPixels = 64'000'000;
+    static constexpr qint64 replyDecodedPixels = 8'000'000;
+
+    PhotoBudget(qint64 statedPixels = replyStatedPixels, qint64 decodedPixels = replyDecodedPixels)
+        : m_stated(statedPixels), m_decoded(decodedPixels)
+    {
+    }
+
+    // Takes both shares, or neither when either is more than what is left.
+    bool take(qint64 stated, qint64 decoded);
+    qint64 statedLeft() const { return m_stated; }
+    qint64 decodedLeft() const { return m_decoded; }
+
+private:
+    qint64 m_stated;
+    qint64 m_decoded;
+};
+
+// The one way the client decodes a photo from outside (a server's reply, a data URL, a picked
+// file). Read as `type` only; the size its header states is checked against `maxStatedPixels`
+// (and the budget, when given) before anything is decoded; decoded at the size it is drawn at
+// in `box` (turned as its EXIF orientation says), checked again after decoding since some
+// headers understate, and carrying the box's ratio. None for a refused or unreadable file.
+// Safe off the UI thread; call it there (decodePhotoInBackground, or a worker of the caller's).
+std::optional<QImage> decodePhoto(const QByteArray &bytes, PhotoType type, const PhotoBox &box,
+                                  PhotoBudget *budget = nullptr, qint64 maxStatedPixels = photoMaxStatedPixels);
+QFuture<std::optional<QImage>> decodePhotoInBackground(QByteArray bytes, PhotoType type, PhotoBox box);
+
+// Whether the bytes decode as `type` to the very size their header states, with no error: a
+// file that only begins like a picture, or one cut short, does not. The check of a file before
+// it is uploaded; it decodes the whole picture, so the header may state at most
+// `maxStatedPixels`.
+bool photoDecodesWhole(const QByteArray &bytes, PhotoType type, qint64 maxStatedPixels);
+
+} // namespace korvath

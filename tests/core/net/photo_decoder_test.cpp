@@ -1,0 +1,242 @@
+// The one photo decoder: the size each fit decodes to, the declared type as the only reader,
+// the header checked before decoding, and one reply's budget.
+#include "core/net/photo_decoder.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QtTest>
+
+using namespace korvath;
+
+namespace {
+
+QByteArray encodedPhoto(QSize size, const char *format, QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(0x16, 0x81, 0x4a));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setTransformation(turn);
+    writer.write(image);
+    return bytes;
+}
+
+// A one-pixel PNG whose header claims another size.
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    QByteArray bytes = encodedPhoto(QSize(1, 1), "png");
+    auto put = [&bytes](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((value >> (24 - 8 * i)) & 0xFF);
+    };
+    put(16, width);
+    put(20, height);
+    const QByteArray chunk = bytes.mid(12, 17);
+    // CRC-32 of the IHDR chunk, as PNG computes it.
+    quint32 crc = 0xFFFFFFFF;
+    for (const char byte : chunk) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
+    }
+    put(29, ~crc);
+    return bytes;
+}
+
+} // namespace
+
+class PhotoDecoderTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fits_data();
+    void fits();
+    void onlyTheDeclaredTypeReads_data();
+    void onlyTheDeclaredTypeReads();
+    void typesByName_data();
+    void typesByName();
+    void aHeaderThatUnderstatesIsCheckedAgain();
+    void aReplyStaysWithinItsBudget();
+    void decodesWhole_data();
+    void decodesWhole();
+};
+
+void PhotoDecoderTest::fits_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QSizeF>("box");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<int>("fit");
+    QTest::addColumn<QSize>("decoded");
+    const int contain = int(PhotoFit::Contain);
+    const int cover = int(PhotoFit::Cover);
+    const int width = int(PhotoFit::Width);
+    const int png = int(PhotoType::Png);
+    const int jpeg = int(PhotoType::Jpeg);
+    const int webp = int(PhotoType::Webp);
+    // A photo 75 times as tall as it is wide, drawn in a 460 × 220 box: 3 pixels wide.
+    QTest::newRow("tall PNG in its box") << encodedPhoto(QSize(460, 34782), "png") << png << QSizeF(460, 220) << 1.0
+                                         << contain << QSize(3, 220);
+    QTest::newRow("wide JPEG in its box") << encodedPhoto(QSize(1200, 300), "jpeg") << jpeg << QSizeF(800, 170) << 1.0
+                                          << contain << QSize(680, 170);
+    QTest::newRow("at twice the pixels") << encodedPhoto(QSize(1000, 1000), "png") << png << QSizeF(100, 100) << 2.0
+                                         << contain << QSize(200, 200);
+    QTest::newRow("smaller than its box") << encodedPhoto(QSize(40, 30), "webp") << webp << QSizeF(460, 220) << 1.0
+                                          << contain << QSize(40, 30);
+    QTest::newRow("covering a circle") << encodedPhoto(QSize(300, 200), "webp") << webp << QSizeF(96, 96) << 1.0 << cover
+                                       << QSize(96, 96);
+    QTest::newRow("covering, at 1.5") << encodedPhoto(QSize(900, 300), "jpeg") << jpeg << QSizeF(25, 25) << 1.5 << cover
+                                      << QSize(38, 38);
+    QTest::newRow("covering, never enlarged") << encodedPhoto(QSize(40, 30), "png") << png << QSizeF(96, 96) << 1.0
+                                              << cover << QSize(40, 30);
+    QTest::newRow("to a width") << encodedPhoto(QSize(4000, 3000), "jpeg") << jpeg << QSizeF(1600, 0) << 1.0 << width
+                                << QSize(1600, 1200);
+    QTest::newRow("to a width, tall") << encodedPhoto(QSize(400, 4000), "png") << png << QSizeF(200, 0) << 1.0 << width
+                                      << QSize(200, 2000);
+    // Stored 400 × 100 and turned a quarter by its EXIF orientation: shown 100 × 400.
+    QTest::newRow("turned by its orientation") << encodedPhoto(QSize(400, 100), "jpeg", QImageIOHandler::TransformationRotate90)
+                                               << jpeg << QSizeF(100, 100) << 1.0 << contain << QSize(25, 100);
+}
+
+void PhotoDecoderTest::fits()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, type);
+    QFETCH(QSizeF, box);
+    QFETCH(qreal, ratio);
+    QFETCH(int, fit);
+    QFETCH(QSize, decoded);
+    const std::optional<QImage> image = decodePhoto(bytes, PhotoType(type), PhotoBox{box, ratio, PhotoFit(fit)});
+    QVERIFY(image);
+    QCOMPARE(image->size(), decoded);
+    QCOMPARE(image->devicePixelRatio(), ratio);
+    // Off the UI thread, the same.
+    const std::optional<QImage> later = decodePhotoInBackground(bytes, PhotoType(type), PhotoBox{box, ratio, PhotoFit(fit)}).result();
+    QVERIFY(later);
+    QCOMPARE(later->size(), decoded);
+}
+
+void PhotoDecoderTest::onlyTheDeclaredTypeReads_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("decoded");
+    const QByteArray png = encodedPhoto(QSize(64, 48), "png");
+    const QByteArray jpeg = encodedPhoto(QSize(64, 48), "jpeg");
+    const QByteArray webp = encodedPhoto(QSize(64, 48), "webp");
+    const QByteArray gif = QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
+    QTest::newRow("png") << png << int(PhotoType::Png) << true;
+    QTest::newRow("jpeg") << jpeg << int(PhotoType::Jpeg) << true;
+    QTest::newRow("webp") << webp << int(PhotoType::Webp) << true;
+    QTest::newRow("gif") << gif << int(PhotoType::Gif) << true;
+    QTest::newRow("png as jpeg") << png << int(PhotoType::Jpeg) << false;
+    QTest::newRow("jpeg as png") << jpeg << int(PhotoType::Png) << false;
+    QTest::newRow("gif as webp") << gif << int(PhotoType::Webp) << false;
+    QTest::newRow("bmp as png") << encodedPhoto(QSize(8, 8), "bmp") << int(PhotoType::Png) << false;
+    QTest::newRow("png cut after its header") << png.first(40) << int(PhotoType::Png) << false;
+    QTest::newRow("empty") << QByteArray() << int(PhotoType::Png) << false;
+    // Refused from the header alone, before a pixel is decoded: 4,001 × 4,000 is past 16,000,000.
+    QTest::newRow("header past the limit") << pngClaiming(4001, 4000) << int(PhotoType::Png) << false;
+}
+
+void PhotoDecoderTest::onlyTheDeclaredTypeReads()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, type);
+    QFETCH(bool, decoded);
+    const std::optional<QImage> image = decodePhoto(bytes, PhotoType(type), PhotoBox{QSizeF(460, 220)});
+    QCOMPARE(image.has_value(), decoded);
+    if (image)
+        QVERIFY(!image->isNull());
+}
+
+void PhotoDecoderTest::typesByName_data()
+{
+    QTest::addColumn<QByteArray>("mime");
+    QTest::addColumn<int>("type"); // -1: none
+    QTest::newRow("jpeg") << QByteArray("image/jpeg") << int(PhotoType::Jpeg);
+    QTest::newRow("jpg") << QByteArray("image/jpg") << int(PhotoType::Jpeg);
+    QTest::newRow("with a parameter, in capitals") << QByteArray("Image/PNG; charset=binary") << int(PhotoType::Png);
+    QTest::newRow("webp") << QByteArray("image/webp") << int(PhotoType::Webp);
+    QTest::newRow("gif") << QByteArray("image/gif") << int(PhotoType::Gif);
+    QTest::newRow("svg") << QByteArray("image/svg+xml") << -1;
+    QTest::newRow("bytes") << QByteArray("application/octet-stream") << -1;
+    QTest::newRow("none") << QByteArray() << -1;
+}
+
+void PhotoDecoderTest::typesByName()
+{
+    QFETCH(QByteArray, mime);
+    QFETCH(int, type);
+    const std::optional<PhotoType> found = photoTypeOfMime(mime);
+    QCOMPARE(found ? int(*found) : -1, type);
+}
+
+// A GIF whose frame says 44 pixels wide on a screen of 17,993: it decodes at the screen's
+// width, so the decoded picture is what must stay within the box.
+void PhotoDecoderTest::aHeaderThatUnderstatesIsCheckedAgain()
+{
+    const QByteArray gif = QByteArray::fromHex("47494638376149460303652c2c2c2c" + QByteArray(96, '0') + "2b2c2cd3d3d32c2c");
+    const std::optional<QImage> image = decodePhoto(gif, PhotoType::Gif, PhotoBox{QSizeF(1600, 0), 1, PhotoFit::Width});
+    QVERIFY(image);
+    QCOMPARE(image->width(), 1600);
+    QVERIFY(image->height() >= 1 && image->height() <= 771);
+    // Inside a box, within the box.
+    const std::optional<QImage> boxed = decodePhoto(gif, PhotoType::Gif, PhotoBox{QSizeF(460, 220)});
+    QVERIFY(boxed);
+    QVERIFY(boxed->width() <= 460 && boxed->height() <= 220);
+}
+
+// Sixteen tall photos in one reply: each takes its share of the pixels stated and decoded
+// before it is decoded; once either share is spent, the rest are refused unread.
+void PhotoDecoderTest::aReplyStaysWithinItsBudget()
+{
+    const QByteArray tall = encodedPhoto(QSize(460, 34782), "png");
+    PhotoBudget budget;
+    int shown = 0;
+    for (int photo = 0; photo < 16; ++photo) {
+        if (const std::optional<QImage> image = decodePhoto(tall, PhotoType::Png, PhotoBox{QSizeF(460, 220)}, &budget)) {
+            QCOMPARE(image->size(), QSize(3, 220));
+            ++shown;
+        }
+    }
+    QCOMPARE(shown, int(PhotoBudget::replyStatedPixels / (460 * 34782)));
+    QVERIFY(budget.statedLeft() < 460 * 34782);
+    // The pixels kept run out as well: small photos, each its whole box.
+    PhotoBudget kept(PhotoBudget::replyStatedPixels, 3 * 460 * 220);
+    const QByteArray box = encodedPhoto(QSize(460, 220), "jpeg");
+    QVERIFY(decodePhoto(box, PhotoType::Jpeg, PhotoBox{QSizeF(460, 220)}, &kept));
+    QVERIFY(decodePhoto(box, PhotoType::Jpeg, PhotoBox{QSizeF(460, 220)}, &kept));
+    QVERIFY(decodePhoto(box, PhotoType::Jpeg, PhotoBox{QSizeF(460, 220)}, &kept));
+    QVERIFY(!decodePhoto(box, PhotoType::Jpeg, PhotoBox{QSizeF(460, 220)}, &kept));
+    QCOMPARE(kept.decodedLeft(), 0);
+}
+
+void PhotoDecoderTest::decodesWhole_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<qint64>("most");
+    QTest::addColumn<bool>("whole");
+    const QByteArray png = encodedPhoto(QSize(400, 300), "png");
+    QTest::newRow("whole") << png << int(PhotoType::Png) << qint64(120000) << true;
+    QTest::newRow("past the pixels allowed") << png << int(PhotoType::Png) << qint64(119999) << false;
+    QTest::newRow("cut short") << png.first(png.size() / 2) << int(PhotoType::Png) << qint64(120000) << false;
+    QTest::newRow("another type") << png << int(PhotoType::Webp) << qint64(120000) << false;
+}
+
+void PhotoDecoderTest::decodesWhole()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, type);
+    QFETCH(qint64, most);
+    QFETCH(bool, whole);
+    QCOMPARE(photoDecodesWhole(bytes, PhotoType(type), most), whole);
+}
+
+QTEST_MAIN(PhotoDecoderTest)
+#include "photo_decoder_test.moc"
