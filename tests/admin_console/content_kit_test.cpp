@@ -390,7 +390,9 @@ private Q_SLOTS:
         QTest::newRow("empty") << 1 << 20 << qint64(0) << false;
         QTest::newRow("pages counted: 3 of 3") << 3 << 1 << qint64(3) << false;
         QTest::newRow("pages counted: 2 of 3") << 2 << 1 << qint64(3) << true;
-        QTest::newRow("no overflow") << INT_MAX << INT_MAX << largestListCount << true;
+        // Multiplied in 32 bits the product wraps to 1 and a next page would show.
+        QTest::newRow("no overflow") << INT_MAX << INT_MAX << largestListCount << false;
+        QTest::newRow("largest count, not last") << INT_MAX << 1 << largestListCount << true;
     }
 
     void nextPageRule()

@@ -159,8 +159,13 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("total");
         QTest::addColumn<bool>("nextOnFirst");
         QTest::newRow("40 records") << QJsonValue(QJsonObject{{u"items"_s, numberedRows(20)}, {u"totalCount"_s, 40}}) << qint64(40) << true;
+        // Counts no list holds fail the load (-1) instead of being truncated or cast unchecked.
         QTest::newRow("fractional total") << QJsonValue(QJsonObject{{u"items"_s, numberedRows(20)}, {u"totalCount"_s, 20.7}})
-                                          << qint64(20) << false;
+                                          << qint64(-1) << false;
+        QTest::newRow("total 1e300") << QJsonValue(QJsonObject{{u"items"_s, numberedRows(20)}, {u"totalCount"_s, 1e300}})
+                                     << qint64(-1) << false;
+        QTest::newRow("total 2^53") << QJsonValue(QJsonObject{{u"items"_s, numberedRows(20)}, {u"totalCount"_s, 9007199254740992.0}})
+                                    << qint64(-1) << false;
         QTest::newRow("bare full page") << QJsonValue(numberedRows(20)) << qint64(20) << false;
         QTest::newRow("no items") << QJsonValue(QJsonObject{{u"totalCount"_s, 0}}) << qint64(0) << false;
     }
@@ -172,6 +177,15 @@ private Q_SLOTS:
         QFETCH(bool, nextOnFirst);
         m_fixture->server.reply("GET", api(u"Slider/GetAll"_s), DevReply::json(reply));
         AdminContentPage *page = list(u"/panel/content/slider"_s);
+        if (total < 0) {
+            QCOMPARE(page->error().value_or(QString()).isEmpty(), false);
+            QCOMPARE(page->totalCount(), qint64(0));
+            QVERIFY(!page->nextButton()->isEnabled());
+            // The failure stands alone: no card says the list is empty.
+            for (QWidget *card : page->cards())
+                QVERIFY(!card->isVisibleTo(page));
+            return;
+        }
         QCOMPARE(page->totalCount(), total);
         QCOMPARE(page->nextButton()->isEnabled(), nextOnFirst);
         QVERIFY(!page->previousButton()->isEnabled());
