@@ -7,19 +7,20 @@
 //     a confirmation; a confirmed receipt is an object with a non-empty text "version";
 //   - corporateCommandRows gives at most one row per label, in label order, none for a reply
 //     that is not an object, and booleans as "بله"/"خیر";
+//   - readListReply, as every list page calls it (the registers letting "items" out), either
+//     fails with PortalFailure "پاسخ سرور معتبر نیست." or, exactly for an object with a list of
+//     objects (or, for the registers, no "items") and a whole "totalCount" from 0 to 2^53 − 1,
+//     gives the items unchanged and in order and that count; listHasNext never overflows;
 //   - readCorporateLookupReply either fails with PortalFailure or gives only the server's items
 //     (as they were, in order), a total of at least 0 and a span of at least 20; a plain list's
 //     total is never below the rows before and on its page;
 //   - every row text and state label is made and never empty; captions and summary facts are
 //     made (at most seven facts, each labelled);
-//   - readCorporatePeoplePage either fails with PortalFailure or gives the reply's items as they
-//     were, in order, and a whole total; each row's facts are three to five, labelled, in order
+//   - each people row's facts are three to five, labelled, in order
 //     (kind, shares, account, then e-mail and Telegram only when present), never empty;
 //   - corporatePersonPayload either fails with PortalFailure or gives the form's keys in field
 //     order followed by the seven fixed keys, "id" 0 and the three "expected" values null for a
 //     new file;
-//   - readGovernanceListPage either fails with PortalFailure or gives every item of "items",
-//     unchanged and in order, and a total of at least 0;
 //   - readElectionSource either fails with PortalFailure or gives one candidate per option with
 //     the seven keys, a person only for an option with exactly one match, and a "heldOn"
 //     without "T";
@@ -28,8 +29,6 @@
 //     drafts and never offers an action twice;
 //   - governanceActionRequest gives none or a body that starts with "kind" and ends with a
 //     "record" of the four keys, on one of the five paths;
-//   - the list readers of documents, reports and messages either fail with PortalFailure or
-//     give exactly the reply's items, and the messages list only with a numeric count;
 //   - a fixed report is accepted only with a "row" of the requested id, a policy only with text
 //     "id" and "version" and an object "data", an opened message only with its id and a text
 //     body; a complete upload receipt has a text "version";
@@ -47,6 +46,7 @@
 //     memberWholeCount is none or digits without leading zeros; a change line is never empty.
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
+#include "admin_console/list_reply.h"
 #include "admin_console/security_replies.h"
 #include "corporate/corporate_financial_summary.h"
 #include "corporate/corporate_lookup_reply.h"
@@ -67,6 +67,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace korvath;
@@ -200,7 +201,7 @@ void exerciseLookup(const QJsonValue &reply, int page, int span)
             }
             if (reply.isArray())
                 check(read.total >= qint64(page - 1) * read.span + list.size());
-            (void)corporateLookupHasNext(page, read.span, read.total);
+            (void)listHasNext(page, read.span, read.total);
         } catch (const PortalFailure &) {
         }
     }
@@ -221,14 +222,6 @@ void exerciseRecord(const QJsonValue &reply)
 
 void exercisePeople(const QJsonValue &reply)
 {
-    try {
-        const CorporatePeoplePage read = readCorporatePeoplePage(reply);
-        const QJsonArray items = reply.toObject().value(u"items"_s).toArray();
-        check(read.rows.size() == items.size());
-        for (qsizetype index = 0; index < read.rows.size(); ++index)
-            check(read.rows.at(index) == items.at(index).toObject());
-    } catch (const PortalFailure &) {
-    }
     const QJsonObject row = reply.toObject();
     const QList<QPair<QString, QString>> facts = corporatePersonFacts(row);
     const auto present = [&row](const QString &key) { return !row.value(key).isNull() && !row.value(key).isUndefined(); };
@@ -257,19 +250,6 @@ void exercisePeople(const QJsonValue &reply)
         }
     }
     check(values.toJson() == before);
-}
-
-void exerciseGovernanceList(const QJsonValue &reply)
-{
-    try {
-        const GovernanceListPage page = readGovernanceListPage(reply);
-        check(page.total >= 0);
-        const QJsonArray items = reply.toObject().value(u"items"_s).toArray();
-        check(page.rows.size() == items.size());
-        for (qsizetype index = 0; index < page.rows.size(); ++index)
-            check(page.rows.at(index) == items.at(index).toObject());
-    } catch (const PortalFailure &) {
-    }
 }
 
 void exerciseElectionSource(const QJsonValue &reply)
@@ -335,19 +315,36 @@ void exerciseGovernanceRules(const QJsonValue &reply)
     }
 }
 
-void exerciseLists(const QJsonValue &reply)
+// The list pages read their replies as the pages do: the registers letting "items" out, every
+// other list with both members.
+void exerciseLists(const QJsonValue &reply, int page)
 {
-    using Reader = CorporateListPage (*)(const QJsonValue &);
-    for (const Reader read : {Reader(documentListReply), Reader(reportListReply), Reader(messagesListReply)}) {
+    const QJsonObject object = reply.toObject();
+    const QJsonValue items = object.value(u"items"_s);
+    const QJsonValue count = object.value(u"totalCount"_s);
+    for (const ListItems rule : {ListItems::Required, ListItems::AbsentMeansNone}) {
+        std::optional<ListPage> list;
         try {
-            const CorporateListPage page = read(reply);
-            const QJsonValue items = reply.toObject().value(u"items"_s);
-            check(reply.isObject());
-            check(page.rows.size() == items.toArray().size());
-            if (read == Reader(messagesListReply))
-                check(reply.toObject().value(u"totalCount"_s).isDouble());
-        } catch (const PortalFailure &) {
+            list = readListReply(reply, rule);
+        } catch (const PortalFailure &failure) {
+            check(failure.userMessage() == invalidReplyText());
         }
+        const bool itemsLeftOut = items.isUndefined() || items.isNull();
+        const bool rowsRead = items.isArray() || (itemsLeftOut && rule == ListItems::AbsentMeansNone);
+        bool allObjects = true;
+        for (const QJsonValue &item : items.toArray())
+            allObjects = allObjects && item.isObject();
+        // Read exactly when the reply is an object with readable rows and a count.
+        check(list.has_value() == (reply.isObject() && rowsRead && allObjects && listCount(count).has_value()));
+        if (!list)
+            continue;
+        check(list->rows.size() == items.toArray().size());
+        for (qsizetype index = 0; index < list->rows.size(); ++index)
+            check(list->rows.at(index) == items.toArray().at(index).toObject());
+        check(list->total >= 0 && list->total <= largestListCount);
+        check(double(list->total) == count.toDouble());
+        for (const int size : {10, 20, 100})
+            check(listHasNext(page, size, list->total) == (qint64(page) * size < list->total));
     }
 }
 
@@ -500,10 +497,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     exerciseLookup(reply, page, span);
     exerciseRecord(reply);
     exercisePeople(reply);
-    exerciseGovernanceList(reply);
     exerciseElectionSource(reply);
     exerciseGovernanceRules(reply);
-    exerciseLists(reply);
+    exerciseLists(reply, page);
     exerciseDetails(bytes, reply);
     exerciseRules(reply);
     exerciseSummary(reply);

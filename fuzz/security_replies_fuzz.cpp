@@ -2,8 +2,9 @@
 // pages, the permission tree, the account and role forms, a log event, the logging health, the
 // log request and the clean-up must neither crash, leak nor stall, and must keep their
 // promises:
-//   - a list page either fails with PortalFailure or has one object row per item, in order,
-//     and a total that is the count's integer part, not below 0;
+//   - a list page, read as the lists and the role picker read it, either fails with
+//     PortalFailure or has one object row per item, in order, and a total that is the count
+//     itself, a whole number from 0 to 2^53 − 1;
 //   - the permission tree lists only ids of 1000 and up, each path ends with its own title
 //     and holds at most 16 titles' worth of separators beyond what the titles hold, and the
 //     groups of an empty search hold every listed entry once, in list order within a group;
@@ -16,6 +17,7 @@
 //   - a day's end is "yyyy-MM-ddTHH:mm:ss.zzz999Z" or none; the log body either fails with
 //     PortalFailure or begins "pageIndex", "pageCount", "message"; a clean-up is all events or
 //     1 to 3650 days.
+#include "admin_console/list_reply.h"
 #include "core/net/portal_failure.h"
 #include "system_admin/security_rows.h"
 
@@ -51,13 +53,13 @@ QList<QJsonObject> objectsOf(const QJsonValue &value)
 void exerciseList(const QJsonValue &reply)
 {
     try {
-        const SecurityListPage page = securityListPage(reply);
+        const ListPage page = readListReply(reply);
         const QJsonArray items = reply.toObject().value(u"items"_s).toArray();
         check(page.rows.size() == items.size());
         for (qsizetype i = 0; i < items.size(); ++i)
             check(items.at(i).toObject() == page.rows.at(i));
-        check(page.total >= 0);
-        check(double(page.total) <= reply.toObject().value(u"totalCount"_s).toDouble());
+        check(page.total >= 0 && page.total <= largestListCount);
+        check(double(page.total) == reply.toObject().value(u"totalCount"_s).toDouble());
     } catch (const PortalFailure &) {
     }
 }

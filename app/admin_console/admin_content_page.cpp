@@ -3,6 +3,8 @@
 #include "admin_console/admin_fact.h"
 #include "admin_console/content_edit_page.h"
 #include "admin_console/content_report_page.h"
+#include "admin_console/list_pager.h"
+#include "admin_console/list_reply.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
@@ -98,10 +100,10 @@ void AdminContentPage::apply(const QJsonValue &reply)
         total = kept.size();
         rows = kept.mid(qsizetype(m_pageIndex) * pageSize, pageSize);
     } else if (reply.isObject() && reply.toObject().contains(u"totalCount"_s)) {
-        const QJsonValue count = reply.toObject().value(u"totalCount"_s);
-        if (!count.isDouble() || !std::isfinite(count.toDouble()) || std::abs(count.toDouble()) > 9.0e15)
+        const std::optional<qint64> count = listCount(reply.toObject().value(u"totalCount"_s));
+        if (!count)
             throw PortalFailure(invalidReplyText());
-        total = qint64(std::trunc(count.toDouble()));
+        total = *count;
     }
     m_rows = rows;
     m_total = total;
@@ -121,9 +123,19 @@ void AdminContentPage::previousPage()
     load();
 }
 
+QAbstractButton *AdminContentPage::previousButton() const
+{
+    return m_pager->previousButton();
+}
+
+QAbstractButton *AdminContentPage::nextButton() const
+{
+    return m_pager->nextButton();
+}
+
 void AdminContentPage::nextPage()
 {
-    if (qint64(m_pageIndex + 1) * pageSize >= m_total)
+    if (!listHasNext(m_pageIndex + 1, pageSize, m_total))
         return;
     ++m_pageIndex;
     load();
@@ -166,19 +178,10 @@ QWidget *AdminContentPage::createBody()
     m_cardColumn->setSpacing(0);
     column->addLayout(m_cardColumn);
 
-    auto *pager = new QHBoxLayout;
-    auto *previous = listButton(new TonalButton(u"قبلی"_s));
-    auto *next = listButton(new TonalButton(u"بعدی"_s));
-    m_previous = previous;
-    m_next = next;
-    m_pageNumber = new TextBlock;
-    m_pageNumber->setAlignment(Qt::AlignCenter);
-    connect(previous, &QAbstractButton::clicked, this, &AdminContentPage::previousPage);
-    connect(next, &QAbstractButton::clicked, this, &AdminContentPage::nextPage);
-    pager->addWidget(previous);
-    pager->addWidget(m_pageNumber, 1);
-    pager->addWidget(next);
-    column->addLayout(pager);
+    m_pager = new ListPager;
+    connect(m_pager, &ListPager::previousRequested, this, &AdminContentPage::previousPage);
+    connect(m_pager, &ListPager::nextRequested, this, &AdminContentPage::nextPage);
+    column->addWidget(m_pager);
     return body;
 }
 
@@ -189,9 +192,7 @@ void AdminContentPage::refreshBody()
     m_add->setEnabled(!busy);
     m_refresh->setEnabled(!busy);
     m_count->setText(persianNumber(m_total) + u" مورد"_s);
-    m_pageNumber->setText(persianNumber(m_pageIndex + 1));
-    m_previous->setEnabled(m_pageIndex >= 1);
-    m_next->setEnabled(qint64(m_pageIndex + 1) * pageSize < m_total);
+    m_pager->showPage(m_pageIndex + 1, pageSize, m_total);
 
     for (QWidget *old : std::as_const(m_cards)) {
         m_cardColumn->removeWidget(old);

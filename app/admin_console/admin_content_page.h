@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace korvath {
 
 class FormTextField;
+class ListPager;
 class TextBlock;
 
 // The list of one content resource: one page of 20 records with search, paging, adding,
@@ -51,8 +52,8 @@ public:
     FormTextField *searchField() const { return m_search; }
     QAbstractButton *addButton() const { return m_add; }
     QAbstractButton *refreshButton() const { return m_refresh; }
-    QAbstractButton *previousButton() const { return m_previous; }
-    QAbstractButton *nextButton() const { return m_next; }
+    QAbstractButton *previousButton() const;
+    QAbstractButton *nextButton() const;
     TextBlock *countText() const { return m_count; }
     // The cards of the rows, in order; each card's buttons are its children.
     QList<QWidget *> cards() const { return m_cards; }
@@ -83,10 +84,8 @@ private:
     FormTextField *m_search = nullptr;
     QAbstractButton *m_add = nullptr;
     QAbstractButton *m_refresh = nullptr;
-    QAbstractButton *m_previous = nullptr;
-    QAbstractButton *m_next = nullptr;
+    ListPager *m_pager = nullptr;
     TextBlock *m_count = nullptr;
-    TextBlock *m_pageNumber = nullptr;
     QVBoxLayout *m_cardColumn = nullptr;
     QList<QWidget *> m_cards;
 };

@@ -1,6 +1,8 @@
 #include "admin_console/content_report_page.h"
 
 #include "admin_console/content_resource.h"
+#include "admin_console/list_pager.h"
+#include "admin_console/list_reply.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/report_facts.h"
 #include "admin_console/security_replies.h"
@@ -85,12 +87,19 @@ void ContentReportPage::apply(const QJsonValue &reply)
     // Rows the page acts on must all be objects; anything else is a failed read.
     if (listsRows(m_path))
         contentRows(reply);
-    qint64 total = 0;
-    const QJsonValue count = reply.isObject() ? reply.toObject().value(u"totalCount"_s) : QJsonValue();
-    if (count.isDouble() && std::isfinite(count.toDouble()) && std::abs(count.toDouble()) < 9.0e15)
-        total = qint64(std::trunc(count.toDouble()));
+    // A report without a count, or with one that is none, has no next page.
+    m_total = listCount(reply.toObject().value(u"totalCount"_s)).value_or(0);
     m_reply = reply;
-    m_total = total;
+}
+
+QAbstractButton *ContentReportPage::previousButton() const
+{
+    return m_pager->previousButton();
+}
+
+QAbstractButton *ContentReportPage::nextButton() const
+{
+    return m_pager->nextButton();
 }
 
 void ContentReportPage::previousPage()
@@ -103,7 +112,7 @@ void ContentReportPage::previousPage()
 
 void ContentReportPage::nextPage()
 {
-    if (qint64(m_pageIndex + 1) * pageSize >= m_total)
+    if (!listHasNext(m_pageIndex + 1, pageSize, m_total))
         return;
     ++m_pageIndex;
     load();
@@ -132,17 +141,9 @@ QWidget *ContentReportPage::createBody()
     exportRow->addWidget(sheet, 1);
     m_column->addWidget(m_exports);
 
-    m_pager = new QWidget;
-    auto *pagerRow = new QHBoxLayout(m_pager);
-    pagerRow->setContentsMargins(0, 0, 0, 0);
-    auto *previous = new TonalButton(u"قبلی"_s);
-    auto *next = new TonalButton(u"بعدی"_s);
-    m_previous = previous;
-    m_next = next;
-    connect(previous, &QAbstractButton::clicked, this, &ContentReportPage::previousPage);
-    connect(next, &QAbstractButton::clicked, this, &ContentReportPage::nextPage);
-    pagerRow->addWidget(previous, 1);
-    pagerRow->addWidget(next, 1);
+    m_pager = new ListPager(PagerLook::withoutNumber());
+    connect(m_pager, &ListPager::previousRequested, this, &ContentReportPage::previousPage);
+    connect(m_pager, &ListPager::nextRequested, this, &ContentReportPage::nextPage);
     m_column->addWidget(m_pager);
     return body;
 }
@@ -154,8 +155,7 @@ void ContentReportPage::refreshBody()
     m_pdf->setEnabled(!busy);
     m_spreadsheet->setEnabled(!busy);
     m_pager->setVisible(paged());
-    m_previous->setEnabled(m_pageIndex >= 1);
-    m_next->setEnabled(qint64(m_pageIndex + 1) * pageSize < m_total);
+    m_pager->showPage(m_pageIndex + 1, pageSize, m_total);
 
     // The facts are made again only when the reply or the row buttons' state changed.
     const bool contentBusy = busy || isUncertain();

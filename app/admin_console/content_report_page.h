@@ -15,6 +15,8 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class ListPager;
+
 // The options of one survey report export.
 struct ReportExportOptions
 {
@@ -61,8 +63,8 @@ public:
     int pageIndex() const { return m_pageIndex; }
     qint64 totalCount() const { return m_total; }
     bool paged() const;
-    QAbstractButton *previousButton() const { return m_previous; }
-    QAbstractButton *nextButton() const { return m_next; }
+    QAbstractButton *previousButton() const;
+    QAbstractButton *nextButton() const;
     QAbstractButton *pdfButton() const { return m_pdf; }
     QAbstractButton *spreadsheetButton() const { return m_spreadsheet; }
     // What the body shows now (facts, headings, cards).
@@ -89,9 +91,7 @@ private:
     QAbstractButton *m_pdf = nullptr;
     QAbstractButton *m_spreadsheet = nullptr;
     QWidget *m_content = nullptr;
-    QWidget *m_pager = nullptr;
-    QAbstractButton *m_previous = nullptr;
-    QAbstractButton *m_next = nullptr;
+    ListPager *m_pager = nullptr;
     QJsonValue m_shownReply;
     bool m_contentBusy = false;
 };

@@ -7,7 +7,7 @@
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
 #include "corporate/asset_photo_bytes.h"
-#include "corporate/corporate_list_pager.h"
+#include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_private_files.h"
 #include "corporate/corporate_resource.h"
@@ -210,14 +210,9 @@ std::function<QCoro::Task<QJsonValue>()> AdminCorporateAssetsPage::pageRead()
     };
 }
 
-CorporateListPage AdminCorporateAssetsPage::readPage(const QJsonValue &data)
+ListPage AdminCorporateAssetsPage::readPage(const QJsonValue &data)
 {
-    const QJsonObject page = securityMap(data);
-    QList<QJsonObject> rows = securityRows(page.value(u"items"_s));
-    const QJsonValue total = page.value(u"totalCount"_s);
-    if (!total.isDouble() || !std::isfinite(total.toDouble()))
-        securityMap(QJsonValue()); // raises the malformed-reply failure
-    return CorporateListPage{std::move(rows), qint64(std::trunc(total.toDouble()))};
+    return readListReply(data);
 }
 
 void AdminCorporateAssetsPage::search()
@@ -342,16 +337,14 @@ QWidget *AdminCorporateAssetsPage::rowCard(const QJsonObject &row)
     auto *details = new TonalButton(u"جزئیات و تصاویر"_s);
     details->setIconName(u"round/inventory"_s);
     details->setObjectName(u"assetDetails"_s);
-    details->setEnabled(!isBusy());
     connect(details, &QAbstractButton::clicked, this, [this, row] { openAsset(row); });
-    card->column()->addWidget(details);
+    card->column()->addWidget(rowButton(details));
     if (allows(1132)) {
         auto *remove = new TonalButton(u"حذف اموال"_s);
         remove->setIconName(u"round/delete"_s);
         remove->setObjectName(u"assetDelete"_s);
-        remove->setEnabled(!isBusy());
         connect(remove, &QAbstractButton::clicked, this, [this, row] { deleteAsset(row); });
-        card->column()->addWidget(remove);
+        card->column()->addWidget(rowButton(remove, {.permission = 1132}));
     }
     return card;
 }

@@ -96,8 +96,7 @@ AdminCorporateDocumentsPage::AdminCorporateDocumentsPage(PortalClient *client, Q
     : CorporateListState(client, u"اسناد خصوصی شرکت"_s,
                          CorporateListSpec{.pageSize = documentsPageSize,
                                            .failureText = u"اسناد پرونده دریافت نشدند."_s,
-                                           .emptyText = u"سندی در این پرونده ثبت نشده است."_s,
-                                           .clearsUncertain = false},
+                                           .emptyText = u"سندی در این پرونده ثبت نشده است."_s},
                          parent)
 {
     // Ready at once: nothing is listed before an owner is chosen.
@@ -114,9 +113,9 @@ std::function<QCoro::Task<QJsonValue>()> AdminCorporateDocumentsPage::pageRead()
     return [client, query] { return client->read(u"CorporateDocument/List"_s, true, std::nullopt, query); };
 }
 
-CorporateListPage AdminCorporateDocumentsPage::readPage(const QJsonValue &data)
+ListPage AdminCorporateDocumentsPage::readPage(const QJsonValue &data)
 {
-    return documentListReply(data);
+    return readListReply(data);
 }
 
 QCoro::Task<> AdminCorporateDocumentsPage::chooseOwnerKind()
@@ -301,12 +300,6 @@ void AdminCorporateDocumentsPage::refreshBody()
     m_uploadButton->setVisible(m_owner && allows(documentsUploadPermission) && m_owner->value(u"state"_s) != QJsonValue(4));
     m_uploadButton->setEnabled(!isBusy());
     m_count->setText(persianNumber(total()) + u" سند"_s);
-    for (const QList<QAbstractButton *> *buttons : {&m_downloads, &m_publishes, &m_archives}) {
-        for (QAbstractButton *button : *buttons) {
-            if (button)
-                button->setEnabled(!isBusy());
-        }
-    }
 }
 
 void AdminCorporateDocumentsPage::drawBesideRows()
@@ -343,21 +336,21 @@ QWidget *AdminCorporateDocumentsPage::rowCard(const QJsonObject &row)
         auto *button = new TonalButton(u"دانلود سند"_s);
         button->setIconName(u"round/download"_s);
         connect(button, &QAbstractButton::clicked, this, [this, row] { this->download(row); });
-        actions->addWidget(button);
+        actions->addWidget(rowButton(button));
         download = button;
     }
     QAbstractButton *publish = nullptr;
     if (publishes && state != QJsonValue(3) && state != QJsonValue(4) && !internalOnly) {
         auto *button = new TonalButton(u"انتشار سند"_s);
         connect(button, &QAbstractButton::clicked, this, [this, row] { this->publish(row); });
-        actions->addWidget(button);
+        actions->addWidget(rowButton(button));
         publish = button;
     }
     QAbstractButton *archive = nullptr;
     if (archives && state != QJsonValue(4)) {
         auto *button = new TonalButton(u"بایگانی سند"_s);
         connect(button, &QAbstractButton::clicked, this, [this, row] { this->archive(row); });
-        actions->addWidget(button);
+        actions->addWidget(rowButton(button));
         archive = button;
     }
     m_downloads.append(download);

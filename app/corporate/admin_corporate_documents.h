@@ -69,7 +69,7 @@ protected:
     QWidget *createBody() override;
     void refreshBody() override;
     std::function<QCoro::Task<QJsonValue>()> pageRead() override;
-    CorporateListPage readPage(const QJsonValue &data) override;
+    ListPage readPage(const QJsonValue &data) override;
     QWidget *rowCard(const QJsonObject &row) override;
     // The owner, and drops the old cards' buttons.
     void drawBesideRows() override;

@@ -1,6 +1,8 @@
 #include "corporate/admin_corporate_lookup.h"
 
 #include "admin_console/admin_sheet.h"
+#include "admin_console/list_pager.h"
+#include "admin_console/list_reply.h"
 #include "corporate/corporate_lookup_reply.h"
 #include "core/kit/choice_row.h"
 #include "core/kit/content_skeleton.h"
@@ -85,23 +87,10 @@ CorporateRecordLookup::CorporateRecordLookup(PortalClient *client, QString kind,
     m_scroll->setWidget(list);
     m_column->addWidget(m_scroll, 1);
 
-    auto *pager = new QHBoxLayout;
-    auto *previous = new TonalButton(u"قبلی"_s);
-    previous->setMinimumHeight(48);
-    auto *next = new TonalButton(u"بعدی"_s);
-    next->setMinimumHeight(48);
-    m_previous = previous;
-    m_next = next;
-    m_pageNumber = new TextBlock;
-    m_pageNumber->setAlignment(Qt::AlignCenter);
-    m_pageNumber->setTextStyle(currentTheme().titleMedium);
-    m_pageNumber->setContentsMargins(12, 0, 12, 0);
-    connect(previous, &QAbstractButton::clicked, this, &CorporateRecordLookup::previousPage);
-    connect(next, &QAbstractButton::clicked, this, &CorporateRecordLookup::nextPage);
-    pager->addWidget(previous, 1);
-    pager->addWidget(m_pageNumber, 0, Qt::AlignVCenter);
-    pager->addWidget(next, 1);
-    m_column->addLayout(pager);
+    m_pager = new ListPager;
+    connect(m_pager, &ListPager::previousRequested, this, &CorporateRecordLookup::previousPage);
+    connect(m_pager, &ListPager::nextRequested, this, &CorporateRecordLookup::nextPage);
+    m_column->addWidget(m_pager);
 
     auto *retry = new TonalButton(u"دوباره تلاش کنید"_s);
     retry->setIconName(u"round/refresh"_s);
@@ -119,6 +108,21 @@ CorporateRecordLookup::CorporateRecordLookup(PortalClient *client, QString kind,
 CorporateRecordLookup::~CorporateRecordLookup()
 {
     ++m_generation;
+}
+
+QAbstractButton *CorporateRecordLookup::previousButton() const
+{
+    return m_pager->previousButton();
+}
+
+QAbstractButton *CorporateRecordLookup::nextButton() const
+{
+    return m_pager->nextButton();
+}
+
+TextBlock *CorporateRecordLookup::pageNumber() const
+{
+    return m_pager->pageNumber();
 }
 
 bool CorporateRecordLookup::hasAccess() const
@@ -211,7 +215,7 @@ void CorporateRecordLookup::previousPage()
 
 void CorporateRecordLookup::nextPage()
 {
-    if (m_loading || !corporateLookupHasNext(m_page, m_span, m_total))
+    if (m_loading || !listHasNext(m_page, m_span, m_total))
         return;
     ++m_page;
     load();
@@ -260,10 +264,9 @@ void CorporateRecordLookup::rebuild()
     }
     m_skeleton->setVisible(m_loading);
     m_scroll->setVisible(!m_loading);
-    m_empty->setVisible(!m_loading && m_items.isEmpty());
-    m_previous->setEnabled(!m_loading && m_page != 1);
-    m_next->setEnabled(!m_loading && corporateLookupHasNext(m_page, m_span, m_total));
-    m_pageNumber->setText(persianNumber(m_page));
+    // A failure shows its error only, not the text of an empty list.
+    m_empty->setVisible(!m_loading && !m_error && m_items.isEmpty());
+    m_pager->showPage(m_page, m_span, m_total, !m_loading);
     m_retry->setVisible(m_error.has_value());
 }
 

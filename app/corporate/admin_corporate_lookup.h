@@ -20,6 +20,7 @@ class ContentSkeleton;
 class ErrorFeedback;
 class FormTextField;
 class PortalClient;
+class ListPager;
 class TextBlock;
 
 // The corporate record picker: one page of a server list of a lookup kind ("people",
@@ -67,9 +68,10 @@ public:
     // Null for the kinds that do not search.
     FormTextField *searchField() const { return m_search; }
     QAbstractButton *searchButton() const { return m_searchButton; }
-    QAbstractButton *previousButton() const { return m_previous; }
-    QAbstractButton *nextButton() const { return m_next; }
-    TextBlock *pageNumber() const { return m_pageNumber; }
+    ListPager *pager() const { return m_pager; }
+    QAbstractButton *previousButton() const;
+    QAbstractButton *nextButton() const;
+    TextBlock *pageNumber() const;
     QAbstractButton *retryButton() const { return m_retry; }
     ErrorFeedback *errorFeedback() const { return m_errorFeedback; }
     ContentSkeleton *skeleton() const { return m_skeleton; }
@@ -118,9 +120,7 @@ private:
     QVBoxLayout *m_rows = nullptr;
     QList<QAbstractButton *> m_rowButtons;
     TextBlock *m_empty = nullptr;
-    QAbstractButton *m_previous = nullptr;
-    QAbstractButton *m_next = nullptr;
-    TextBlock *m_pageNumber = nullptr;
+    ListPager *m_pager = nullptr;
     QAbstractButton *m_retry = nullptr;
 };
 

@@ -6,7 +6,7 @@
 #include "admin_console/security_expansion.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
-#include "corporate/corporate_list_pager.h"
+#include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_resource.h"
 #include "core/kit/chip.h"
@@ -280,19 +280,15 @@ std::function<QCoro::Task<QJsonValue>()> AdminCorporateMetricsPage::pageRead()
     };
 }
 
-CorporateListPage AdminCorporateMetricsPage::readPage(const QJsonValue &data)
+ListPage AdminCorporateMetricsPage::readPage(const QJsonValue &data)
 {
     const QJsonObject all = data.toObject();
-    const QJsonObject page = securityMap(all.value(u"page"_s));
-    QList<QJsonObject> records = securityRows(page.value(u"items"_s));
-    const QJsonValue total = page.value(u"totalCount"_s);
-    if (!total.isDouble() || !std::isfinite(total.toDouble()))
-        securityMap(QJsonValue()); // raises the malformed-reply failure
+    ListPage page = readListReply(all.value(u"page"_s));
     QList<QJsonObject> latest = securityRows(all.value(u"latest"_s));
     QList<QJsonObject> produced = all.contains(u"produced"_s) ? securityRows(all.value(u"produced"_s)) : QList<QJsonObject>();
     m_observations = std::move(latest);
     m_production = std::move(produced);
-    return CorporateListPage{std::move(records), qint64(std::trunc(total.toDouble()))};
+    return page;
 }
 
 void AdminCorporateMetricsPage::showRange()
@@ -425,17 +421,15 @@ QWidget *AdminCorporateMetricsPage::rowCard(const QJsonObject &record)
     }
     auto *details = new TonalButton(u"جزئیات آمار"_s);
     details->setObjectName(u"metricDetails"_s);
-    details->setEnabled(!isBusy());
     connect(details, &QAbstractButton::clicked, this, [this, record] { openRecord(record); });
-    card->column()->addWidget(details);
+    card->column()->addWidget(rowButton(details));
     for (const MetricOperation operation : operationsFor(record)) {
         card->column()->addSpacing(12);
         auto *button = new OutlinedButton(metricOperationLabel(operation));
         button->setObjectName(u"metricOperation"_s);
         button->setProperty("metricOperation", int(operation));
-        button->setEnabled(!isBusy());
         connect(button, &QAbstractButton::clicked, this, [this, record, operation] { changeState(record, operation); });
-        card->column()->addWidget(button);
+        card->column()->addWidget(rowButton(button));
     }
     return card;
 }

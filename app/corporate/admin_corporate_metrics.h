@@ -79,7 +79,7 @@ protected:
     void refreshBody() override;
     // Also drops the observations and the production.
     std::function<QCoro::Task<QJsonValue>()> pageRead() override;
-    CorporateListPage readPage(const QJsonValue &data) override;
+    ListPage readPage(const QJsonValue &data) override;
     QWidget *rowCard(const QJsonObject &record) override;
     // The observations and the production.
     void drawBesideRows() override;

@@ -67,10 +67,9 @@ std::function<QCoro::Task<QJsonValue>()> AdminCorporatePeoplePage::pageRead()
     };
 }
 
-CorporateListPage AdminCorporatePeoplePage::readPage(const QJsonValue &data)
+ListPage AdminCorporatePeoplePage::readPage(const QJsonValue &data)
 {
-    CorporatePeoplePage read = readCorporatePeoplePage(data);
-    return CorporateListPage{std::move(read.rows), read.total};
+    return readListReply(data);
 }
 
 void AdminCorporatePeoplePage::search()
@@ -157,9 +156,8 @@ QWidget *AdminCorporatePeoplePage::rowCard(const QJsonObject &row)
         auto *edit = new TonalButton(u"ویرایش پرونده"_s);
         edit->setIconName(u"round/edit"_s);
         edit->setObjectName(u"personEdit"_s);
-        edit->setEnabled(!isBusy());
         connect(edit, &QAbstractButton::clicked, this, [this, row] { openPerson(row); });
-        card->column()->addWidget(edit);
+        card->column()->addWidget(rowButton(edit, {.permission = 1085}));
     }
     return card;
 }

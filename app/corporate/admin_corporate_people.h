@@ -62,10 +62,8 @@ protected:
     QWidget *createBody() override;
     void refreshBody() override;
     std::function<QCoro::Task<QJsonValue>()> pageRead() override;
-    CorporateListPage readPage(const QJsonValue &data) override;
+    ListPage readPage(const QJsonValue &data) override;
     QWidget *rowCard(const QJsonObject &row) override;
-    // Whether the cards offer editing.
-    int cardState() override { return allows(1085); }
 
 private:
     QAbstractButton *m_new = nullptr;

@@ -104,9 +104,7 @@ AdminCorporateReportsPage::AdminCorporateReportsPage(PortalClient *client, QWidg
     : CorporateListState(client, u"گزارش‌های مالی"_s,
                          CorporateListSpec{.pageSize = reportsPageSize,
                                            .failureText = u"گزارش کامل دریافت نشد. بازه و دسترسی را بررسی کنید."_s,
-                                           .emptyText = u"گزارش ثابتی ثبت نشده است."_s,
-                                           .clearsUncertain = false,
-                                           .emptyWhileLoading = true},
+                                           .emptyText = u"گزارش ثابتی ثبت نشده است."_s},
                          parent)
 {
     start();
@@ -121,10 +119,10 @@ std::function<QCoro::Task<QJsonValue>()> AdminCorporateReportsPage::pageRead()
     return [client, range, listQuery] { return reportsSummaryAndList(client, range, listQuery); };
 }
 
-CorporateListPage AdminCorporateReportsPage::readPage(const QJsonValue &data)
+ListPage AdminCorporateReportsPage::readPage(const QJsonValue &data)
 {
     const QJsonObject summary = securityMap(data.toArray().at(0));
-    CorporateListPage list = reportListReply(data.toArray().at(1));
+    ListPage list = readListReply(data.toArray().at(1));
     m_summary = summary;
     return list;
 }
@@ -255,7 +253,7 @@ QWidget *AdminCorporateReportsPage::rowCard(const QJsonObject &row)
     const QString id = securityValueText(row.value(u"id"_s));
     connect(open, &QAbstractButton::clicked, this, [this, id] { openReport(id); });
     m_details.append(open);
-    card->column()->addWidget(open);
+    card->column()->addWidget(rowButton(open));
     return card;
 }
 

@@ -63,7 +63,7 @@ protected:
     void refreshBody() override;
     // Loads the summary and the current page of fixed reports together; drops the summary.
     std::function<QCoro::Task<QJsonValue>()> pageRead() override;
-    CorporateListPage readPage(const QJsonValue &data) override;
+    ListPage readPage(const QJsonValue &data) override;
     QWidget *rowCard(const QJsonObject &row) override;
     // The summary.
     void drawBesideRows() override;

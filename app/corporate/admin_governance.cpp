@@ -340,10 +340,9 @@ std::function<QCoro::Task<QJsonValue>()> AdminGovernancePage::pageRead()
     };
 }
 
-CorporateListPage AdminGovernancePage::readPage(const QJsonValue &data)
+ListPage AdminGovernancePage::readPage(const QJsonValue &data)
 {
-    GovernanceListPage read = readGovernanceListPage(data);
-    return CorporateListPage{std::move(read.rows), read.total};
+    return readListReply(data, ListItems::AbsentMeansNone);
 }
 
 QCoro::Task<> AdminGovernancePage::openFilters()
@@ -575,8 +574,7 @@ QWidget *AdminGovernancePage::rowCard(const QJsonObject &row)
             break;
         }
         button->setObjectName(u"rowAction"_s);
-        button->setEnabled(!isBusy());
-        buttons.append(button);
+        buttons.append(rowButton(button));
     }
     card->column()->addWidget(new CorporateActionGrid(buttons));
     return card;

@@ -87,7 +87,7 @@ protected:
     QWidget *createBody() override;
     void refreshBody() override;
     std::function<QCoro::Task<QJsonValue>()> pageRead() override;
-    CorporateListPage readPage(const QJsonValue &data) override;
+    ListPage readPage(const QJsonValue &data) override;
     QWidget *rowCard(const QJsonObject &row) override;
 
 private:

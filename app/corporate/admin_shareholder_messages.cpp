@@ -37,8 +37,7 @@ AdminShareholderMessagesPage::AdminShareholderMessagesPage(PortalClient *client,
                          CorporateListSpec{.pageSize = messagesPageSize,
                                            .failureText = u"پیام‌ها دریافت نشدند. دوباره تلاش کنید."_s,
                                            .emptyText = u"پیامی مطابق این فیلتر وجود ندارد."_s,
-                                           .loadsWhileBusy = true,
-                                           .emptyWhileLoading = true},
+                                           .loadsWhileBusy = true},
                          parent)
 {
     start();
@@ -51,9 +50,9 @@ std::function<QCoro::Task<QJsonValue>()> AdminShareholderMessagesPage::pageRead(
     return [client, query] { return client->read(u"Shareholder/GetMessages"_s, true, std::nullopt, query); };
 }
 
-CorporateListPage AdminShareholderMessagesPage::readPage(const QJsonValue &data)
+ListPage AdminShareholderMessagesPage::readPage(const QJsonValue &data)
 {
-    return messagesListReply(data);
+    return readListReply(data);
 }
 
 void AdminShareholderMessagesPage::setReadFilter(std::optional<bool> filter)
@@ -168,15 +167,6 @@ void AdminShareholderMessagesPage::refreshBody()
     }
     m_count->setText(persianNumber(total()) + u" پیام"_s);
     m_refresh->setEnabled(!busy);
-    for (QAbstractButton *open : std::as_const(m_openButtons))
-        open->setEnabled(!busy);
-    const bool deletes = allows(messagesDeletePermission);
-    for (QAbstractButton *remove : std::as_const(m_deleteButtons)) {
-        if (remove) {
-            remove->setVisible(deletes);
-            remove->setEnabled(!busy && !isUncertain());
-        }
-    }
 }
 
 void AdminShareholderMessagesPage::drawBesideRows()
@@ -197,14 +187,14 @@ QWidget *AdminShareholderMessagesPage::rowCard(const QJsonObject &row)
     auto *open = new FilledButton(u"بازکردن پیام"_s);
     open->setIconName(unread ? u"round/mark_email_unread"_s : u"round/mail"_s);
     connect(open, &QAbstractButton::clicked, this, [this, row] { openMessage(row); });
-    actions->addWidget(open);
+    actions->addWidget(rowButton(open));
     m_openButtons.append(open);
     QAbstractButton *remove = nullptr;
     if (allows(messagesDeletePermission)) {
         auto *button = new TonalButton(u"حذف پیام"_s);
         button->setIconName(u"round/delete"_s);
         connect(button, &QAbstractButton::clicked, this, [this, row] { removeMessage(row); });
-        actions->addWidget(button);
+        actions->addWidget(rowButton(button, {.permission = messagesDeletePermission, .refusedWhileUncertain = true}));
         remove = button;
     }
     m_deleteButtons.append(remove);

@@ -51,7 +51,7 @@ protected:
     QWidget *createBody() override;
     void refreshBody() override;
     std::function<QCoro::Task<QJsonValue>()> pageRead() override;
-    CorporateListPage readPage(const QJsonValue &data) override;
+    ListPage readPage(const QJsonValue &data) override;
     QWidget *rowCard(const QJsonObject &row) override;
     // Drops the old cards' buttons.
     void drawBesideRows() override;

@@ -1,10 +1,11 @@
 #include "corporate/corporate_list_state.h"
 
+#include "admin_console/list_pager.h"
 #include "admin_console/security_surface.h"
 #include "core/kit/text_block.h"
-#include "corporate/corporate_list_pager.h"
 #include "corporate/corporate_page_parts.h"
 
+#include <QAbstractButton>
 #include <QVBoxLayout>
 
 namespace korvath {
@@ -13,9 +14,7 @@ CorporateListSpec CorporateListSpec::forRegister(QString failureText, QString em
 {
     return CorporateListSpec{.pageSize = registerPageSize,
                              .failureText = std::move(failureText),
-                             .emptyText = std::move(emptyText),
-                             .pagingWaitsForLoad = true,
-                             .cardsFollowState = true};
+                             .emptyText = std::move(emptyText)};
 }
 
 CorporateListState::CorporateListState(PortalClient *client, const QString &title, CorporateListSpec spec, QWidget *parent)
@@ -39,22 +38,24 @@ QCoro::Task<> CorporateListState::reload()
     if (!allows(permission()) || (isBusy() && !m_spec.loadsWhileBusy) || !listReady())
         return corporateNoLoad();
     m_rows.clear();
+    m_rowsRead = false;
     m_rowsChanged = true;
     std::function<QCoro::Task<QJsonValue>()> read = pageRead();
     return runLoad(
         std::move(read),
         [this](const QJsonValue &data) {
-            CorporateListPage read = readPage(data);
+            ListPage read = readPage(data);
             m_rows = std::move(read.rows);
             m_total = read.total;
+            m_rowsRead = true;
             m_rowsChanged = true;
         },
-        m_spec.failureText, m_spec.clearsUncertain);
+        m_spec.failureText, true);
 }
 
 void CorporateListState::goToPage(int page)
 {
-    if (page < 1 || isBusy() || !listReady() || (m_spec.pagingWaitsForLoad && isLoading()))
+    if (page < 1 || isBusy() || !listReady())
         return;
     m_page = page;
     reload();
@@ -67,7 +68,7 @@ void CorporateListState::previousPage()
 
 void CorporateListState::nextPage()
 {
-    if (qint64(m_page) * m_spec.pageSize < m_total)
+    if (listHasNext(m_page, m_spec.pageSize, m_total))
         goToPage(m_page + 1);
 }
 
@@ -90,24 +91,40 @@ QWidget *CorporateListState::createRowList()
 
 QWidget *CorporateListState::createPager()
 {
-    m_pager = new CorporatePager;
-    connect(m_pager, &CorporatePager::previousRequested, this, &CorporateListState::previousPage);
-    connect(m_pager, &CorporatePager::nextRequested, this, &CorporateListState::nextPage);
+    m_pager = new ListPager;
+    connect(m_pager, &ListPager::previousRequested, this, &CorporateListState::previousPage);
+    connect(m_pager, &ListPager::nextRequested, this, &CorporateListState::nextPage);
     return m_pager;
+}
+
+QAbstractButton *CorporateListState::rowButton(QAbstractButton *button, RowButtonRule rule)
+{
+    m_rowButtons.append(RowButton{button, rule});
+    return button;
 }
 
 void CorporateListState::refreshList()
 {
-    m_pager->showPage(m_page, m_total, m_spec.pageSize, !isBusy());
-    if (m_rowsChanged
-        || (m_spec.cardsFollowState
-            && (m_drawnLoading != isLoading() || m_drawnBusy != isBusy() || m_drawnState != cardState())))
+    m_pager->showPage(m_page, m_spec.pageSize, m_total, !isBusy());
+    if (m_rowsChanged)
         fillRows();
+    refreshRowButtons();
+}
+
+void CorporateListState::refreshRowButtons()
+{
+    for (const RowButton &marked : std::as_const(m_rowButtons)) {
+        if (!marked.button)
+            continue;
+        marked.button->setVisible(!marked.rule.permission || allows(*marked.rule.permission));
+        marked.button->setEnabled(!isBusy() && !(marked.rule.refusedWhileUncertain && isUncertain()));
+    }
 }
 
 void CorporateListState::dropRows()
 {
     m_rows.clear();
+    m_rowsRead = false;
     m_total = 0;
     m_rowsChanged = true;
 }
@@ -115,13 +132,15 @@ void CorporateListState::dropRows()
 void CorporateListState::fillRows()
 {
     m_rowsChanged = false;
-    m_drawnLoading = isLoading();
-    m_drawnBusy = isBusy();
-    m_drawnState = m_spec.cardsFollowState ? cardState() : 0;
+    m_rowButtons.clear();
     drawBesideRows();
     clearCorporateColumn(m_rowColumn);
-    if (m_rows.isEmpty() && listReady() && (m_spec.emptyWhileLoading || !isLoading()))
-        m_rowColumn->addWidget(new SecuritySurface(new TextBlock(m_spec.emptyText)));
+    m_emptyCard = nullptr;
+    // A failed load read nothing: its error stands alone, without the card of an empty list.
+    if (m_rows.isEmpty() && m_rowsRead && listReady()) {
+        m_emptyCard = new SecuritySurface(new TextBlock(m_spec.emptyText));
+        m_rowColumn->addWidget(m_emptyCard);
+    }
     for (const QJsonObject &row : std::as_const(m_rows))
         m_rowColumn->addWidget(rowCard(row));
 }

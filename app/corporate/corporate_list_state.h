@@ -1,51 +1,56 @@
 #pragma once
 
+#include "admin_console/list_reply.h"
 #include "admin_console/security_state.h"
-#include "corporate/corporate_page_replies.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QVBoxLayout;
 
 namespace korvath {
 
-class CorporatePager;
+class ListPager;
 
-// How one corporate list page loads, turns its pages and draws its cards.
+// How one corporate list page loads and what it says.
 struct CorporateListSpec
 {
     int pageSize = 20;
     // The error a failed load shows.
     QString failureText;
-    // The card that stands in for no rows.
+    // The card that stands in for no rows, once a load has read that there are none.
     QString emptyText;
-    // A successful load clears an unknown write outcome.
-    bool clearsUncertain = true;
-    // A load starts even while a write runs: the write's own success step reloads.
+    // A load starts even while a write runs: the inbox reloads from its delete's success step,
+    // with the delete still holding the page.
     bool loadsWhileBusy = false;
-    // The pager does nothing while a load is in flight.
-    bool pagingWaitsForLoad = false;
-    // The cards show busy and loading themselves, so they are drawn again when either changes;
-    // otherwise only new rows draw them (the page updates their buttons in place).
-    bool cardsFollowState = false;
-    // The empty card stands while a load runs too.
-    bool emptyWhileLoading = false;
 
-    // The registers': twenty a page, paging waits for loads, the cards show busy and loading.
+    // The registers': twenty a page.
     static constexpr int registerPageSize = 20;
     static CorporateListSpec forRegister(QString failureText, QString emptyText);
+};
+
+// When a row's action button shows and works: only while a permission is allowed (none:
+// always), and never while busy or, where it asks, while an outcome is unknown.
+struct RowButtonRule
+{
+    std::optional<qint64> permission;
+    bool refusedWhileUncertain = false;
 };
 
 // The base of the corporate staff list pages: a page of rows at a time from one read, guarded
 // by the frame's load generation, a column of cards with the empty card, and the pager under
 // it. A page supplies the read of its current page, how the reply reads and a row's card.
+// Every load clears an unknown outcome, a newer one overtakes an older, and the cards are
+// drawn only for new rows: their action buttons follow busy and the permissions in place, so
+// nothing is drawn again under the pointer.
 class CorporateListState : public ContentState
 {
     Q_OBJECT
@@ -58,16 +63,19 @@ public:
     // Loads the current page: nothing while not allowed, while busy (unless the page loads
     // while busy) or before the page has anything to list.
     QCoro::Task<> reload();
-    // Moves to a page and loads it: nothing below page 1, while busy, before the page has
-    // anything to list, or, where paging waits for loads, while one is in flight.
+    // Moves to a page and loads it: nothing below page 1, while busy or before the page has
+    // anything to list.
     void goToPage(int page);
     void previousPage();
     // Also nothing on the last page.
     void nextPage();
 
     QWidget *rowList() const { return m_rowList; }
+    ListPager *pager() const { return m_pager; }
     QAbstractButton *previousButton() const;
     QAbstractButton *nextButton() const;
+    // Whether the card that stands for no rows is shown.
+    bool showsEmptyCard() const { return m_emptyCard != nullptr; }
 
 protected:
     CorporateListState(PortalClient *client, const QString &title, CorporateListSpec spec, QWidget *parent = nullptr);
@@ -78,16 +86,21 @@ protected:
     // The read of the current page, made as a load starts (after the rows were dropped: a
     // page that shows more than its rows drops the rest here).
     virtual std::function<QCoro::Task<QJsonValue>()> pageRead() = 0;
-    // The rows and total of a reply; throws when it is malformed. May keep more of the reply.
-    virtual CorporateListPage readPage(const QJsonValue &data) = 0;
+    // The rows and total of a reply (readListReply); throws when it is malformed. May keep
+    // more of the reply.
+    virtual ListPage readPage(const QJsonValue &data) = 0;
+    // A row's card; its action buttons go through rowButton.
     virtual QWidget *rowCard(const QJsonObject &row) = 0;
     // Called each time before the cards are drawn: what stands beside them is drawn again and
     // what the page kept of the old cards is dropped.
     virtual void drawBesideRows() {}
     // Whether the page has anything to list.
     virtual bool listReady() const { return true; }
-    // A further state the cards show, where they follow state.
-    virtual int cardState() { return 0; }
+
+    // Marks a card's action button: from now until the cards are drawn again, every refresh
+    // shows and enables it by the rule (a card leaves out what the viewer may not do when it is
+    // drawn; the rule hides it once the permission is lost). Returns the button.
+    QAbstractButton *rowButton(QAbstractButton *button, RowButtonRule rule = {});
 
     // The column of cards and the pager, made once for the body.
     QWidget *createRowList();
@@ -101,20 +114,28 @@ protected:
     void markRowsChanged() { m_rowsChanged = true; }
 
 private:
+    struct RowButton
+    {
+        QPointer<QAbstractButton> button;
+        RowButtonRule rule;
+    };
+
     void fillRows();
+    void refreshRowButtons();
 
     CorporateListSpec m_spec;
     int m_page = 1;
     qint64 m_total = 0;
     QList<QJsonObject> m_rows;
+    // The rows are a reply's: a failed or dropped load leaves none read, and no empty card.
+    bool m_rowsRead = false;
     bool m_rowsChanged = true;
-    bool m_drawnLoading = false;
-    bool m_drawnBusy = false;
-    int m_drawnState = 0;
+    QList<RowButton> m_rowButtons;
 
     QWidget *m_rowList = nullptr;
     QVBoxLayout *m_rowColumn = nullptr;
-    CorporatePager *m_pager = nullptr;
+    QWidget *m_emptyCard = nullptr;
+    ListPager *m_pager = nullptr;
 };
 
 } // namespace korvath

@@ -1,5 +1,6 @@
 #include "corporate/corporate_lookup_reply.h"
 
+#include "admin_console/list_reply.h"
 #include "admin_console/security_replies.h"
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
@@ -111,11 +112,10 @@ std::optional<CorporateLookupRequest> corporateLookupRequest(const QString &kind
 CorporateLookupPage readCorporateLookupReply(const QString &kind, const QJsonValue &reply, int page, int span)
 {
     const bool plain = reply.isArray();
-    const QJsonValue list = reply.isObject() ? reply.toObject().value(u"items"_s) : reply;
-    if (!list.isArray())
-        throw PortalFailure(invalidReplyText());
-    const QList<QJsonObject> rows = securityRows(list);
-    const qsizetype count = rows.size();
+    // An object is a list page like any other, whose count may be left out.
+    const ListPage read =
+        plain ? ListPage{securityRows(reply), 0} : readListReply(reply, ListItems::Required, ListTotal::AbsentMeansRows);
+    const qsizetype count = read.rows.size();
 
     CorporateLookupPage result;
     result.span = int(std::clamp<qint64>(std::max<qint64>(span, count), corporateLookupPageSize, 1 << 20));
@@ -123,19 +123,13 @@ CorporateLookupPage readCorporateLookupReply(const QString &kind, const QJsonVal
         const qint64 before = qint64(std::max(page, 1) - 1) * result.span;
         result.total = before + count + (count == result.span ? 1 : 0);
     } else {
-        const std::optional<qint64> total = jsonWholeNumber(reply.toObject().value(u"totalCount"_s));
-        result.total = total && *total >= 0 ? *total : count;
+        result.total = read.total;
     }
-    for (const QJsonObject &row : rows) {
+    for (const QJsonObject &row : read.rows) {
         if (lookupKeepsRow(kind, row))
             result.items.append(row);
     }
     return result;
-}
-
-bool corporateLookupHasNext(int page, int span, qint64 total)
-{
-    return qint64(page) * span < total;
 }
 
 QString corporateLookupRowText(const QJsonObject &row)

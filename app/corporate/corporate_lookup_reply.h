@@ -47,16 +47,14 @@ struct CorporateLookupPage
 };
 
 // Reads the reply to page `page` (from 1) of a kind, given the span so far. The reply must be
-// a list of objects or an object whose "items" is one; anything else raises the PortalFailure
-// "پاسخ سرور معتبر نیست.". A list counts (page − 1) × span + n rows, and one more when the page
-// was full (n equal to the span); an object its whole-number "totalCount", else n. The
+// a list of objects or a list page (readListReply) whose "totalCount" may be absent; anything
+// else raises the PortalFailure "پاسخ سرور معتبر نیست.". A list counts (page − 1) × span + n
+// rows, and one more when the page was full (n equal to the span); an object its "totalCount",
+// else n. A next page follows by listHasNext with the span as the page size. The
 // accounts and the finance entries keep only confirmed and published rows (state 2 or 3); the
 // incoming entries ("entries") only the kinds 1, 3 and 5, the outgoing ones ("entriesOut")
 // only 2 and 5.
 CorporateLookupPage readCorporateLookupReply(const QString &kind, const QJsonValue &reply, int page, int span);
-
-// Whether a next page may exist: page × span below the total.
-bool corporateLookupHasNext(int page, int span, qint64 total);
 
 // A row's text: its "name", else its "title", else its data's "title", else its data's
 // "personNameAtAppointment" (the first present and not empty, written as text), else "رکورد".

@@ -1,7 +1,6 @@
 #include "corporate/corporate_page_parts.h"
 
 #include "core/kit/text_block.h"
-#include "corporate/corporate_list_pager.h"
 
 #include <QVBoxLayout>
 
@@ -14,6 +13,18 @@ QWidget *corporateHolder()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     return holder;
+}
+
+void clearCorporateColumn(QVBoxLayout *column)
+{
+    while (QLayoutItem *item = column->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
 }
 
 void corporateRefill(QWidget *holder, const QList<QWidget *> &children)

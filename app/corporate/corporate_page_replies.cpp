@@ -16,22 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Rows and a count; `countRequired` makes a missing or non-numeric count a failure.
-CorporateListPage pageRepliesList(const QJsonValue &reply, bool countRequired)
-{
-    const QJsonObject object = securityMap(reply);
-    const QJsonValue items = object.value(u"items"_s);
-    CorporateListPage page;
-    page.rows = securityRows(items.isUndefined() ? QJsonValue(QJsonArray()) : items);
-    const QJsonValue total = object.value(u"totalCount"_s);
-    if (countRequired && !total.isDouble())
-        throw PortalFailure(invalidReplyText());
-    // A count no list can reach is read as none rather than cast out of range.
-    const double count = total.toDouble();
-    page.total = total.isDouble() && std::abs(count) < 9007199254740992.0 ? qint64(count) : 0;
-    return page;
-}
-
 QString pageRepliesCut(const QJsonValue &value)
 {
     const QString text = value.isString() ? value.toString() : QString();
@@ -64,11 +48,6 @@ std::string pageRepliesRuleText(const OrderedJson &rule, const char *key)
 }
 
 } // namespace
-
-CorporateListPage documentListReply(const QJsonValue &reply)
-{
-    return pageRepliesList(reply, false);
-}
 
 QString documentDigest(const QByteArray &bytes)
 {
@@ -126,11 +105,6 @@ bool documentReceiptComplete(const QJsonValue &reply, const QString &requestId)
 {
     const QJsonObject receipt = reply.toObject();
     return reply.isObject() && receipt.value(u"id"_s) == QJsonValue(requestId) && receipt.value(u"version"_s).isString();
-}
-
-CorporateListPage reportListReply(const QJsonValue &reply)
-{
-    return pageRepliesList(reply, false);
 }
 
 QJsonObject reportDetailReply(const QJsonValue &reply, const QString &id)
@@ -193,11 +167,6 @@ bool policyRulesDuplicated(const OrderedJson &data)
             return true;
     }
     return false;
-}
-
-CorporateListPage messagesListReply(const QJsonValue &reply)
-{
-    return pageRepliesList(reply, true);
 }
 
 QJsonObject messageDetailReply(const QJsonValue &reply, qint64 id)

@@ -21,17 +21,7 @@ using CorporateQuery = QList<QPair<QString, QString>>;
 // reply must hold, what a request carries. Nothing here touches the network or a widget;
 // every malformed reply is a PortalFailure with the text named.
 
-// One page of a list reply: its rows and "totalCount".
-struct CorporateListPage
-{
-    QList<QJsonObject> rows;
-    qint64 total = 0;
-};
-
-// Documents. The list reply: an object whose "items" are objects; "totalCount" as a whole
-// number. Malformed: "پاسخ سرور معتبر نیست.".
-CorporateListPage documentListReply(const QJsonValue &reply);
-// Lower-case hexadecimal SHA-256 of the bytes.
+// Documents. Lower-case hexadecimal SHA-256 of the bytes.
 QString documentDigest(const QByteArray &bytes);
 // A downloaded document is the row's: as many bytes as its "data"."sizeBytes" and the digest
 // of its "data"."sha256", letter case aside.
@@ -46,10 +36,7 @@ OrderedJson documentUploadMetadata(int ownerKind, const QString &ownerId, const 
 // text (empty allowed).
 bool documentReceiptComplete(const QJsonValue &reply, const QString &requestId);
 
-// Reports. The summary must be an object, the list an object whose "items" are objects.
-// Malformed: "پاسخ سرور معتبر نیست.".
-CorporateListPage reportListReply(const QJsonValue &reply);
-// A fixed report: an object whose "row" is an object with the requested "id" (as text).
+// Reports. A fixed report: an object whose "row" is an object with the requested "id" (as text).
 // Anything else: "جزئیات گزارش دریافت نشد.".
 QJsonObject reportDetailReply(const QJsonValue &reply, const QString &id);
 // The range of a summary request: "from" and "to" when not empty, cut before their "T".
@@ -67,10 +54,7 @@ bool policyFiscalStartValid(const OrderedJson &data);
 // counts as null).
 bool policyRulesDuplicated(const OrderedJson &data);
 
-// Messages. The list: an object whose "items" are objects and whose "totalCount" is a number;
-// malformed: "پاسخ سرور معتبر نیست.".
-CorporateListPage messagesListReply(const QJsonValue &reply);
-// The opened message: an object with the requested whole-number "id" and a text "body";
+// Messages. The opened message: an object with the requested whole-number "id" and a text "body";
 // anything else: "پیام معتبر دریافت نشد.".
 QJsonObject messageDetailReply(const QJsonValue &reply, qint64 id);
 // The list query: "page", "pageSize" "20", "search" when not blank (trimmed), "isRead" when a

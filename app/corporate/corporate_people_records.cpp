@@ -45,21 +45,6 @@ QList<ContentField> corporatePeopleFields()
     };
 }
 
-CorporatePeoplePage readCorporatePeoplePage(const QJsonValue &reply)
-{
-    const QJsonObject page = securityMap(reply);
-    CorporatePeoplePage read;
-    read.rows = securityRows(page.value(u"items"_s));
-    const QJsonValue total = page.value(u"totalCount"_s);
-    if (!total.isDouble() || !std::isfinite(total.toDouble()))
-        securityMap(QJsonValue()); // raises the malformed-reply failure
-    // Beyond what a count can be, it is no count.
-    if (std::abs(total.toDouble()) > 9e15)
-        securityMap(QJsonValue());
-    read.total = qint64(std::trunc(total.toDouble()));
-    return read;
-}
-
 QList<QPair<QString, QString>> corporatePersonFacts(const QJsonObject &row)
 {
     QList<QPair<QString, QString>> facts;

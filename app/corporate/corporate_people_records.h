@@ -14,24 +14,12 @@
 
 namespace korvath {
 
-// The pure side of the people and shareholders register: its form, what a list reply holds,
-// what a row shows and the body a person file saves. Nothing here touches the network or a
-// widget.
+// The pure side of the people and shareholders register: its form, what a row shows and the
+// body a person file saves. Nothing here touches the network or a widget.
 
 // The person file's form: name, kind (natural by default), shares (0 by default), Telegram
 // handle and e-mail.
 QList<ContentField> corporatePeopleFields();
-
-// One page of the register.
-struct CorporatePeoplePage
-{
-    QList<QJsonObject> rows;
-    qint64 total = 0;
-};
-
-// The list reply {"items", "totalCount"}: every item an object and the count a finite number
-// (cut to a whole one); anything else raises the PortalFailure "پاسخ سرور معتبر نیست.".
-CorporatePeoplePage readCorporatePeoplePage(const QJsonValue &reply);
 
 // The facts a row's card shows, label and value in order: the kind, the shares, the linked
 // account ("—" when none), then the e-mail and the Telegram handle only when the row has a

@@ -5,7 +5,7 @@
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
-#include "corporate/corporate_list_pager.h"
+#include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/governance_rules.h"
 #include "core/kit/kit_buttons.h"

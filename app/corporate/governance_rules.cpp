@@ -19,11 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-[[noreturn]] void governanceRulesMalformed()
-{
-    throw PortalFailure(invalidReplyText());
-}
-
 // The rows of an optional list member: absent or null is none, else securityRows.
 QList<QJsonObject> governanceRulesRows(const QJsonObject &object, const QString &key)
 {
@@ -66,19 +61,6 @@ std::optional<QDateTime> governanceRulesDate(const OrderedJson &data, const char
 }
 
 } // namespace
-
-GovernanceListPage readGovernanceListPage(const QJsonValue &reply)
-{
-    const QJsonObject page = securityMap(reply);
-    GovernanceListPage read;
-    read.rows = governanceRulesRows(page, u"items"_s);
-    const QJsonValue total = page.value(u"totalCount"_s);
-    if (!total.isDouble() || !std::isfinite(total.toDouble()))
-        governanceRulesMalformed();
-    const double number = std::trunc(total.toDouble());
-    read.total = number < 0 ? 0 : number > 9e15 ? qint64(9e15) : qint64(number);
-    return read;
-}
 
 ElectionSourceImport readElectionSource(const QJsonValue &reply)
 {

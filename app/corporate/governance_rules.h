@@ -15,21 +15,9 @@
 
 namespace korvath {
 
-// The pure side of the register pages: what a list reply and an election source reply give,
+// The pure side of the register pages: what an election source reply gives,
 // the checks a draft passes before it is sent, and which actions a record's row offers.
 // Nothing here touches the network or a widget.
-
-// One page of a register's list.
-struct GovernanceListPage
-{
-    QList<QJsonObject> rows;
-    qint64 total = 0;
-};
-
-// The reply of a register list: an object whose "items" is a list of objects (absent or null:
-// none) and whose "totalCount" is a number (read as a whole number, at least 0). Anything else
-// raises the PortalFailure "پاسخ سرور معتبر نیست.".
-GovernanceListPage readGovernanceListPage(const QJsonValue &reply);
 
 // What an election source gives the election's draft.
 struct ElectionSourceImport

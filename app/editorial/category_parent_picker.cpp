@@ -1,5 +1,6 @@
 #include "editorial/category_parent_picker.h"
 
+#include "admin_console/list_pager.h"
 #include "admin_console/page_closing.h"
 #include "core/kit/card_button.h"
 #include "core/kit/icon_view.h"
@@ -141,12 +142,21 @@ void CategoryParentPicker::pick(const QJsonObject &parent)
     closePage(this);
 }
 
+QAbstractButton *CategoryParentPicker::previousButton() const
+{
+    return m_pager ? m_pager->previousButton() : nullptr;
+}
+
+QAbstractButton *CategoryParentPicker::nextButton() const
+{
+    return m_pager ? m_pager->nextButton() : nullptr;
+}
+
 void CategoryParentPicker::render()
 {
     m_search->setParent(nullptr);
     delete m_content;
-    m_previous = nullptr;
-    m_next = nullptr;
+    m_pager = nullptr;
     auto *content = new QWidget;
     m_content = content;
     m_host->layout()->addWidget(content);
@@ -188,26 +198,17 @@ void CategoryParentPicker::render()
         int objects = 0;
         for (const QJsonValue &value : m_shown.value().toArray())
             objects += value.isObject();
-        auto *pager = new QHBoxLayout;
-        auto *previous = new TextButton(u"قبلی"_s);
-        previous->setEnabled(m_pageIndex > 0);
-        connect(previous, &QAbstractButton::clicked, this, [self] {
+        // The answer has no count: the rows before and on this page, and one more after a full
+        // page, which may have more after it even when the next turns out empty.
+        const qint64 counted = qint64(m_pageIndex) * pageSize + objects + (objects >= pageSize ? 1 : 0);
+        auto *pager = new ListPager(PagerLook::ends());
+        pager->showPage(m_pageIndex + 1, pageSize, counted);
+        connect(pager, &ListPager::pageRequested, this, [self](int page) {
             if (self)
-                self->setPageIndex(self->m_pageIndex - 1);
+                self->setPageIndex(page - 1);
         });
-        auto *next = new TextButton(u"بعدی"_s);
-        // A full page may have more after it, even when the next turns out empty.
-        next->setEnabled(objects >= 20);
-        connect(next, &QAbstractButton::clicked, this, [self] {
-            if (self)
-                self->setPageIndex(self->m_pageIndex + 1);
-        });
-        pager->addWidget(previous);
-        pager->addStretch(1);
-        pager->addWidget(next);
-        column->addLayout(pager);
-        m_previous = previous;
-        m_next = next;
+        column->addWidget(pager);
+        m_pager = pager;
     }
     column->addStretch(1);
 }

@@ -13,9 +13,12 @@
 
 #include <optional>
 
+class QAbstractButton;
+
 namespace korvath {
 
 class KitButton;
+class ListPager;
 class PortalClient;
 class SearchRow;
 
@@ -37,8 +40,10 @@ public:
     SearchRow *searchRow() const { return m_search; }
     // The rows offered by the answer shown now.
     QList<QJsonObject> offered() const;
-    KitButton *previousButton() const { return m_previous; }
-    KitButton *nextButton() const { return m_next; }
+    // Pages of 20.
+    static constexpr int pageSize = 20;
+    QAbstractButton *previousButton() const;
+    QAbstractButton *nextButton() const;
     bool answered() const { return m_shown.isValid() && m_shown.isDone(); }
 
     void load();
@@ -65,8 +70,7 @@ private:
     QWidget *m_host;
     SearchRow *m_search;
     QPointer<QWidget> m_content;
-    QPointer<KitButton> m_previous;
-    QPointer<KitButton> m_next;
+    QPointer<ListPager> m_pager;
 };
 
 } // namespace korvath

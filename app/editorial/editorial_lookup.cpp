@@ -1,6 +1,8 @@
 #include "editorial/editorial_lookup.h"
 
 #include "admin_console/admin_sheet.h"
+#include "admin_console/list_pager.h"
+#include "admin_console/list_reply.h"
 #include "core/kit/card_button.h"
 #include "core/kit/data_section.h"
 #include "core/kit/dialog_service.h"
@@ -14,7 +16,6 @@
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
 #include "editorial/editorial_rows.h"
-#include "editorial/pager.h"
 #include "editorial/search_row.h"
 
 #include <QHBoxLayout>
@@ -207,11 +208,15 @@ QWidget *LookupOptions::build(const QJsonValue &reply)
         column->addWidget(none);
     }
     if (reply.isObject()) {
-        const qint64 pages = qint64(reply.toObject().value(u"totalPages"_s).toDouble(0));
-        column->addWidget(new Pager(m_pageIndex, pages > m_pageIndex + 1, [self](int index) {
+        // The reply counts pages, not rows: a list of one-row pages. No count reads as none.
+        const qint64 pages = listCount(reply.toObject().value(u"totalPages"_s)).value_or(0);
+        auto *pager = new ListPager(PagerLook::ends());
+        pager->showPage(m_pageIndex + 1, 1, pages);
+        connect(pager, &ListPager::pageRequested, this, [self](int page) {
             if (self)
-                self->setPageIndex(index);
-        }));
+                self->setPageIndex(page - 1);
+        });
+        column->addWidget(pager);
     }
     return list;
 }

@@ -1,6 +1,8 @@
 #include "editorial/editorial_page.h"
 
 #include "admin_console/admin_fact.h"
+#include "admin_console/list_pager.h"
+#include "admin_console/list_reply.h"
 #include "admin_console/page_closing.h"
 #include "core/kit/data_section.h"
 #include "core/kit/dialog_service.h"
@@ -18,7 +20,6 @@
 #include "core/state/app_config.h"
 #include "core/text/json_values.h"
 #include "editorial/editorial_rows.h"
-#include "editorial/pager.h"
 #include "editorial/post_editor.h"
 #include "editorial/post_publish_panel.h"
 #include "editorial/search_row.h"
@@ -208,11 +209,15 @@ QWidget *EditorialPage::buildRows(const QJsonValue &reply)
         cardLayout->addWidget(menu, 0, Qt::AlignTop);
         column->addWidget(card);
     }
-    const qint64 pages = reply.isObject() ? qint64(reply.toObject().value(u"totalPages"_s).toDouble(0)) : 0;
-    column->addWidget(new Pager(m_pageIndex, pages > m_pageIndex + 1, [self](int index) {
+    // The reply counts pages, not rows: a list of one-row pages. No count reads as none.
+    const qint64 pages = listCount(reply.toObject().value(u"totalPages"_s)).value_or(0);
+    auto *pager = new ListPager(PagerLook::ends());
+    pager->showPage(m_pageIndex + 1, 1, pages);
+    connect(pager, &ListPager::pageRequested, this, [self](int page) {
         if (self)
-            self->setPageIndex(index);
-    }));
+            self->setPageIndex(page - 1);
+    });
+    column->addWidget(pager);
     Q_EMIT listed();
     return list;
 }

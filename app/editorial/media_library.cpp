@@ -1,5 +1,7 @@
 #include "editorial/media_library.h"
 
+#include "admin_console/list_pager.h"
+#include "admin_console/list_reply.h"
 #include "core/channel/method_channel.h"
 #include "core/channel/session_channel.h"
 #include "core/kit/card_button.h"
@@ -20,7 +22,6 @@
 #include "editorial/media_grid.h"
 #include "editorial/media_paths.h"
 #include "editorial/media_preview.h"
-#include "editorial/pager.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -208,12 +209,15 @@ QWidget *MediaLibrary::buildListing(const QJsonValue &reply)
         });
         column->addWidget(grid);
     }
-    const qint64 total = reply.isObject() ? qint64(reply.toObject().value(u"totalCount"_s).toDouble(0)) : 0;
-    const bool hasNext = total > qint64(m_pageIndex + 1) * pageSize;
-    column->addWidget(new Pager(m_pageIndex, hasNext, [self](int index) {
+    // No count reads as none, so the pager offers no next page.
+    const qint64 total = listCount(reply.toObject().value(u"totalCount"_s)).value_or(0);
+    auto *pager = new ListPager(PagerLook::ends());
+    pager->showPage(m_pageIndex + 1, pageSize, total);
+    connect(pager, &ListPager::pageRequested, this, [self](int page) {
         if (self)
-            self->setPageIndex(index);
-    }));
+            self->setPageIndex(page - 1);
+    });
+    column->addWidget(pager);
     Q_EMIT listed();
     return listing;
 }

@@ -1,6 +1,7 @@
 #include "editorial/taxonomy_list_page.h"
 
 #include "admin_console/admin_fact.h"
+#include "admin_console/list_pager.h"
 #include "admin_console/page_closing.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/icon_view.h"
@@ -281,6 +282,16 @@ QWidget *TaxonomyListPage::rowCard(const QJsonObject &row)
     return card;
 }
 
+QAbstractButton *TaxonomyListPage::previousButton() const
+{
+    return m_pager ? m_pager->previousButton() : nullptr;
+}
+
+QAbstractButton *TaxonomyListPage::nextButton() const
+{
+    return m_pager ? m_pager->nextButton() : nullptr;
+}
+
 void TaxonomyListPage::render()
 {
     const bool listing = allows(m_spec.listPermission);
@@ -289,8 +300,7 @@ void TaxonomyListPage::render()
     m_search->setParent(nullptr);
     m_new->setParent(nullptr);
     delete m_content;
-    m_previous = nullptr;
-    m_next = nullptr;
+    m_pager = nullptr;
     auto *content = new QWidget;
     m_content = content;
     m_surfaceHost->layout()->addWidget(content);
@@ -332,29 +342,16 @@ void TaxonomyListPage::render()
         for (const QJsonObject &row : std::as_const(m_rows))
             column->addWidget(rowCard(row));
     }
-    if (m_total > 20) {
-        auto *pager = new QHBoxLayout;
-        auto *previous = new TextButton(u"قبلی"_s);
-        previous->setEnabled(idle && m_pageIndex > 0);
-        connect(previous, &QAbstractButton::clicked, this, [self] {
+    if (showsPager()) {
+        auto *pager = new ListPager(PagerLook::endsWithPage());
+        pager->pageNumber()->setObjectName(u"taxonomy-page"_s);
+        pager->showPage(m_pageIndex + 1, pageSize, m_total, idle);
+        connect(pager, &ListPager::pageRequested, this, [self](int page) {
             if (self)
-                self->setPageIndex(self->m_pageIndex - 1);
+                self->setPageIndex(page - 1);
         });
-        auto *label = new TextBlock(u"صفحهٔ "_s + persianNumber(m_pageIndex + 1));
-        label->setObjectName(u"taxonomy-page"_s);
-        label->setAlignment(Qt::AlignCenter);
-        auto *next = new TextButton(u"بعدی"_s);
-        next->setEnabled(idle && qint64(m_pageIndex + 1) * 20 < m_total);
-        connect(next, &QAbstractButton::clicked, this, [self] {
-            if (self)
-                self->setPageIndex(self->m_pageIndex + 1);
-        });
-        pager->addWidget(previous);
-        pager->addWidget(label, 1);
-        pager->addWidget(next);
-        column->addLayout(pager);
-        m_previous = previous;
-        m_next = next;
+        column->addWidget(pager);
+        m_pager = pager;
     }
     column->addStretch(1);
 }

@@ -12,11 +12,13 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QVBoxLayout;
 
 namespace korvath {
 
 class KitButton;
+class ListPager;
 class PageLoadingGate;
 class PortalClient;
 class SearchRow;
@@ -96,12 +98,14 @@ public:
     bool loading() const { return m_loading; }
     bool deleting() const { return m_deleting; }
     const std::optional<QString> &error() const { return m_error; }
-    bool showsPager() const { return m_total > 20; }
+    // Pages of 20; the pager shows only when there is more than one.
+    static constexpr int pageSize = 20;
+    bool showsPager() const { return m_total > pageSize; }
 
     SearchRow *searchRow() const { return m_search; }
     KitButton *newButton() const { return m_new; }
-    KitButton *previousButton() const { return m_previous; }
-    KitButton *nextButton() const { return m_next; }
+    QAbstractButton *previousButton() const;
+    QAbstractButton *nextButton() const;
     // The body below the app bar: the list, or the no-access text without the list permission.
     QWidget *content() const { return m_content; }
 
@@ -135,8 +139,7 @@ private:
     SearchRow *m_search;
     KitButton *m_new;
     QPointer<QWidget> m_content;
-    QPointer<KitButton> m_previous;
-    QPointer<KitButton> m_next;
+    QPointer<ListPager> m_pager;
 };
 
 // Deletes the widgets that have no parent now (a form's widgets kept out of its rebuilt column).

@@ -1,6 +1,8 @@
 #include "system_admin/admin_security.h"
 
 #include "admin_console/admin_fact.h"
+#include "admin_console/list_pager.h"
+#include "admin_console/list_reply.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/security_actions.h"
 #include "admin_console/security_expansion.h"
@@ -247,11 +249,26 @@ QCoro::Task<> AdminSecurityPage::reload()
     }
     }
     const std::function<void(const QJsonValue &)> apply = [this](const QJsonValue &reply) {
-        const SecurityListPage page = securityListPage(reply);
-        m_rows = page.rows;
+        ListPage page = readListReply(reply);
+        m_rows = std::move(page.rows);
         m_total = page.total;
     };
     return runLoad(read, apply, securityListFailure, true);
+}
+
+QAbstractButton *AdminSecurityPage::previousButton() const
+{
+    return m_pager->previousButton();
+}
+
+QAbstractButton *AdminSecurityPage::nextButton() const
+{
+    return m_pager->nextButton();
+}
+
+TextBlock *AdminSecurityPage::pageText() const
+{
+    return m_pager->pageNumber();
 }
 
 void AdminSecurityPage::search()
@@ -276,7 +293,7 @@ void AdminSecurityPage::previousPage()
 
 void AdminSecurityPage::nextPage()
 {
-    if (qint64(m_pageIndex + 1) * pageSize >= m_total)
+    if (!listHasNext(m_pageIndex + 1, pageSize, m_total))
         return;
     ++m_pageIndex;
     load();
@@ -365,21 +382,10 @@ QWidget *AdminSecurityPage::createBody()
     m_cardColumn->setSpacing(0);
     column->addLayout(m_cardColumn);
 
-    auto *pager = new QHBoxLayout;
-    auto *previous = new TonalButton(u"صفحهٔ قبل"_s);
-    auto *next = new TonalButton(u"صفحهٔ بعد"_s);
-    for (auto *button : {previous, next})
-        button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    m_previous = previous;
-    m_next = next;
-    m_pageText = new TextBlock;
-    m_pageText->setAlignment(Qt::AlignCenter);
-    connect(previous, &QAbstractButton::clicked, this, &AdminSecurityPage::previousPage);
-    connect(next, &QAbstractButton::clicked, this, &AdminSecurityPage::nextPage);
-    pager->addWidget(previous);
-    pager->addWidget(m_pageText, 1);
-    pager->addWidget(next);
-    column->addLayout(pager);
+    m_pager = new ListPager(PagerLook::pageWords());
+    connect(m_pager, &ListPager::previousRequested, this, &AdminSecurityPage::previousPage);
+    connect(m_pager, &ListPager::nextRequested, this, &AdminSecurityPage::nextPage);
+    column->addWidget(m_pager);
     return body;
 }
 
@@ -425,9 +431,7 @@ void AdminSecurityPage::refreshBody()
         m_add->setVisible(allows(adding));
     }
     m_count->setText(persianNumber(m_total) + u" مورد"_s);
-    m_pageText->setText(persianNumber(m_pageIndex + 1));
-    m_previous->setEnabled(m_pageIndex >= 1);
-    m_next->setEnabled(qint64(m_pageIndex + 1) * pageSize < m_total);
+    m_pager->showPage(m_pageIndex + 1, pageSize, m_total);
     m_empty->setVisible(!error() && m_rows.isEmpty());
 
     for (QWidget *old : std::as_const(m_cards)) {

@@ -16,6 +16,7 @@ namespace korvath {
 
 class Chip;
 class FormTextField;
+class ListPager;
 class SecurityExpansion;
 class SecuritySolarField;
 class TextBlock;
@@ -80,10 +81,11 @@ public:
     QAbstractButton *addButton() const { return m_add; }
     QAbstractButton *toolsButton() const { return m_tools; }
     QAbstractButton *refreshButton() const { return m_refresh; }
-    QAbstractButton *previousButton() const { return m_previous; }
-    QAbstractButton *nextButton() const { return m_next; }
+    ListPager *pager() const { return m_pager; }
+    QAbstractButton *previousButton() const;
+    QAbstractButton *nextButton() const;
     TextBlock *countText() const { return m_count; }
-    TextBlock *pageText() const { return m_pageText; }
+    TextBlock *pageText() const;
     QWidget *emptyNotice() const { return m_empty; }
     // The cards of the rows, in order.
     QList<QWidget *> cards() const { return m_cards; }
@@ -119,10 +121,8 @@ private:
     QAbstractButton *m_add = nullptr;
     QAbstractButton *m_tools = nullptr;
     QAbstractButton *m_refresh = nullptr;
-    QAbstractButton *m_previous = nullptr;
-    QAbstractButton *m_next = nullptr;
+    ListPager *m_pager = nullptr;
     TextBlock *m_count = nullptr;
-    TextBlock *m_pageText = nullptr;
     QWidget *m_empty = nullptr;
     QVBoxLayout *m_cardColumn = nullptr;
     QList<QWidget *> m_cards;

@@ -1,5 +1,7 @@
 #include "system_admin/security_role_picker.h"
 
+#include "admin_console/list_pager.h"
+#include "admin_console/list_reply.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
 #include "core/kit/form_text_field.h"
@@ -49,11 +51,26 @@ void SecurityRolePicker::load()
             co_return co_await client->read(action, true, std::nullopt, query);
         },
         [this](const QJsonValue &reply) {
-            const SecurityListPage page = securityListPage(reply);
-            m_rows = page.rows;
+            ListPage page = readListReply(reply);
+            m_rows = std::move(page.rows);
             m_total = page.total;
         },
         u"نقش‌ها دریافت نشد."_s, true);
+}
+
+QAbstractButton *SecurityRolePicker::previousButton() const
+{
+    return m_pager->previousButton();
+}
+
+QAbstractButton *SecurityRolePicker::nextButton() const
+{
+    return m_pager->nextButton();
+}
+
+TextBlock *SecurityRolePicker::pageText() const
+{
+    return m_pager->pageNumber();
 }
 
 void SecurityRolePicker::search()
@@ -72,7 +89,7 @@ void SecurityRolePicker::previousPage()
 
 void SecurityRolePicker::nextPage()
 {
-    if (qint64(m_pageIndex + 1) * pageSize >= m_total)
+    if (!listHasNext(m_pageIndex + 1, pageSize, m_total))
         return;
     ++m_pageIndex;
     load();
@@ -137,20 +154,10 @@ QWidget *SecurityRolePicker::createBody()
     m_optionColumn->setSpacing(8);
     column->addLayout(m_optionColumn);
 
-    auto *pager = new QHBoxLayout;
-    // The start side holds "before": in right-to-left the arrow to the right.
-    auto *previous = new IconButton(u"round/chevron_right"_s, u"قبل"_s);
-    auto *next = new IconButton(u"round/chevron_left"_s, u"بعد"_s);
-    m_previous = previous;
-    m_next = next;
-    m_pageText = new TextBlock;
-    m_pageText->setAlignment(Qt::AlignCenter);
-    connect(previous, &QAbstractButton::clicked, this, &SecurityRolePicker::previousPage);
-    connect(next, &QAbstractButton::clicked, this, &SecurityRolePicker::nextPage);
-    pager->addWidget(previous);
-    pager->addWidget(m_pageText, 1);
-    pager->addWidget(next);
-    column->addLayout(pager);
+    m_pager = new ListPager(PagerLook::arrows());
+    connect(m_pager, &ListPager::previousRequested, this, &SecurityRolePicker::previousPage);
+    connect(m_pager, &ListPager::nextRequested, this, &SecurityRolePicker::nextPage);
+    column->addWidget(m_pager);
 
     auto *accept = new FilledButton(QString());
     accept->setIconName(u"round/check"_s);
@@ -178,9 +185,7 @@ void SecurityRolePicker::refreshBody()
         m_optionColumn->addWidget(option);
         m_options.append(option);
     }
-    m_previous->setEnabled(m_pageIndex >= 1);
-    m_next->setEnabled(qint64(m_pageIndex + 1) * pageSize < m_total);
-    m_pageText->setText(u"صفحهٔ "_s + persianDigits(m_pageIndex + 1));
+    m_pager->showPage(m_pageIndex + 1, pageSize, m_total);
     m_accept->setText(u"تأیید "_s + persianDigits(qint64(m_selected.size())) + u" نقش"_s);
 }
 

@@ -13,6 +13,7 @@ class QVBoxLayout;
 namespace korvath {
 
 class FormTextField;
+class ListPager;
 class SelectionOption;
 class TextBlock;
 
@@ -51,10 +52,11 @@ public:
 
     FormTextField *searchField() const { return m_search; }
     QList<SelectionOption *> options() const { return m_options; }
-    QAbstractButton *previousButton() const { return m_previous; }
-    QAbstractButton *nextButton() const { return m_next; }
+    ListPager *pager() const { return m_pager; }
+    QAbstractButton *previousButton() const;
+    QAbstractButton *nextButton() const;
     QAbstractButton *acceptButton() const { return m_accept; }
-    TextBlock *pageText() const { return m_pageText; }
+    TextBlock *pageText() const;
 
 Q_SIGNALS:
     void picked(const RoleChoice &roles);
@@ -77,10 +79,8 @@ private:
     FormTextField *m_search = nullptr;
     QVBoxLayout *m_optionColumn = nullptr;
     QList<SelectionOption *> m_options;
-    QAbstractButton *m_previous = nullptr;
-    QAbstractButton *m_next = nullptr;
+    ListPager *m_pager = nullptr;
     QAbstractButton *m_accept = nullptr;
-    TextBlock *m_pageText = nullptr;
 };
 
 } // namespace korvath

@@ -61,22 +61,6 @@ const QString permissionPathSeparator = u" / "_s;
 
 } // namespace
 
-SecurityListPage securityListPage(const QJsonValue &reply)
-{
-    const QJsonObject object = securityMap(reply);
-    SecurityListPage page;
-    page.rows = securityRows(object.value(u"items"_s));
-    const QJsonValue count = object.value(u"totalCount"_s);
-    if (!count.isDouble())
-        failSecurityReply();
-    const double number = count.toDouble();
-    // Beyond 2^53 a count is no longer a whole number anyone could page through.
-    if (!std::isfinite(number) || number < 0 || number > 9007199254740992.0)
-        failSecurityReply();
-    page.total = qint64(std::trunc(number));
-    return page;
-}
-
 std::optional<QString> securityDayEnd(const QString &isoText)
 {
     const std::optional<QDateTime> start = parseIsoDateTime(isoText);

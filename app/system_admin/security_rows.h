@@ -19,15 +19,6 @@ namespace korvath {
 // was read, without any widget: every reader either answers or throws the PortalFailure
 // "پاسخ سرور معتبر نیست.".
 
-// One page of a security list: {"items": objects, "totalCount": a number not below 0}; the
-// total is the count's integer part.
-struct SecurityListPage
-{
-    QList<QJsonObject> rows;
-    qint64 total = 0;
-};
-SecurityListPage securityListPage(const QJsonValue &reply);
-
 // The last microsecond of the day an ISO 8601 date-time begins ("2024-03-20T00:00:00.000Z"
 // gives "2024-03-20T23:59:59.999999Z"), written by hand since QDateTime stops at
 // milliseconds; none when the text is not a date.

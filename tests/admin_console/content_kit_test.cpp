@@ -3,6 +3,7 @@
 #include "admin_console/content_field.h"
 #include "admin_console/content_resource.h"
 #include "admin_console/content_value.h"
+#include "admin_console/list_reply.h"
 #include "admin_console/security_replies.h"
 #include "core/net/portal_failure.h"
 #include "core/text/persian_format.h"
@@ -11,6 +12,7 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <climits>
 #include <ctime>
 
 using namespace Qt::StringLiterals;
@@ -306,6 +308,100 @@ private Q_SLOTS:
             return;
         }
         QVERIFY_THROWS_EXCEPTION(PortalFailure, contentRows(reply));
+    }
+
+    // Every paged list reads its reply here: a count is a whole number from 0 to 2^53 − 1,
+    // anything else fails the load instead of reaching a cast (1e300 once showed a negative
+    // count); only the registers may leave "items" out and only the record picker the count.
+    void listReplies_data()
+    {
+        QTest::addColumn<QJsonValue>("reply");
+        QTest::addColumn<ListItems>("items");
+        QTest::addColumn<ListTotal>("count");
+        QTest::addColumn<int>("rows"); // -1: the reply fails
+        QTest::addColumn<qint64>("total");
+        constexpr auto required = ListItems::Required;
+        constexpr auto absentNone = ListItems::AbsentMeansNone;
+        constexpr auto counted = ListTotal::Required;
+        constexpr auto absentRows = ListTotal::AbsentMeansRows;
+        QTest::newRow("rows and count") << json(R"({"items":[{"id":1},{"id":2}],"totalCount":21})") << required << counted << 2 << qint64(21);
+        QTest::newRow("zero") << json(R"({"items":[],"totalCount":0})") << required << counted << 0 << qint64(0);
+        QTest::newRow("minus zero") << json(R"({"items":[],"totalCount":-0.0})") << required << counted << 0 << qint64(0);
+        QTest::newRow("whole written as fraction") << json(R"({"items":[],"totalCount":40.0})") << required << counted << 0 << qint64(40);
+        QTest::newRow("largest count") << json(R"({"items":[],"totalCount":9007199254740991})") << required << counted << 0
+                                       << qint64(9007199254740991);
+        QTest::newRow("2^53") << json(R"({"items":[],"totalCount":9007199254740992})") << required << counted << -1 << qint64(0);
+        QTest::newRow("past 2^53") << json(R"({"items":[],"totalCount":9007199254740993})") << required << counted << -1 << qint64(0);
+        QTest::newRow("1e300") << json(R"({"items":[],"totalCount":1e300})") << required << counted << -1 << qint64(0);
+        QTest::newRow("-1e300") << json(R"({"items":[],"totalCount":-1e300})") << required << counted << -1 << qint64(0);
+        QTest::newRow("negative") << json(R"({"items":[],"totalCount":-1})") << required << counted << -1 << qint64(0);
+        QTest::newRow("fraction") << json(R"({"items":[],"totalCount":20.5})") << required << counted << -1 << qint64(0);
+        QTest::newRow("count as text") << json(R"({"items":[],"totalCount":"3"})") << required << counted << -1 << qint64(0);
+        QTest::newRow("count true") << json(R"({"items":[],"totalCount":true})") << required << counted << -1 << qint64(0);
+        QTest::newRow("count null") << json(R"({"items":[],"totalCount":null})") << required << absentRows << -1 << qint64(0);
+        QTest::newRow("no count") << json(R"({"items":[{"id":1}]})") << required << counted << -1 << qint64(0);
+        QTest::newRow("no count, rows counted") << json(R"({"items":[{"id":1},{"id":2}]})") << required << absentRows << 2 << qint64(2);
+        QTest::newRow("bad count, rows counted") << json(R"({"items":[{"id":1}],"totalCount":-3})") << required << absentRows << -1
+                                                 << qint64(0);
+        QTest::newRow("no items") << json(R"({"totalCount":0})") << required << counted << -1 << qint64(0);
+        QTest::newRow("no items, none") << json(R"({"totalCount":4})") << absentNone << counted << 0 << qint64(4);
+        QTest::newRow("items null, none") << json(R"({"items":null,"totalCount":0})") << absentNone << counted << 0 << qint64(0);
+        QTest::newRow("items object, none") << json(R"({"items":{"id":1},"totalCount":1})") << absentNone << counted << -1 << qint64(0);
+        QTest::newRow("element no object") << json(R"({"items":[{"id":1},2],"totalCount":2})") << required << counted << -1 << qint64(0);
+        QTest::newRow("bare list") << json(R"([{"id":1}])") << required << absentRows << -1 << qint64(0);
+        QTest::newRow("null") << QJsonValue() << absentNone << absentRows << -1 << qint64(0);
+    }
+
+    void listReplies()
+    {
+        QFETCH(QJsonValue, reply);
+        QFETCH(ListItems, items);
+        QFETCH(ListTotal, count);
+        QFETCH(int, rows);
+        QFETCH(qint64, total);
+        if (rows < 0) {
+            try {
+                readListReply(reply, items, count);
+                QFAIL("the reply was read");
+            } catch (const PortalFailure &failure) {
+                QCOMPARE(failure.userMessage(), invalidReplyText());
+            }
+            return;
+        }
+        const ListPage page = readListReply(reply, items, count);
+        QCOMPARE(page.rows.size(), rows);
+        for (qsizetype i = 0; i < page.rows.size(); ++i)
+            QCOMPARE(QJsonValue(page.rows.at(i)), reply.toObject().value(u"items"_s).toArray().at(i));
+        QCOMPARE(page.total, total);
+    }
+
+    // One rule for every pager: a next page while page × page size lies below the total.
+    void nextPageRule_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<bool>("next");
+        QTest::newRow("20 of 20") << 1 << 20 << qint64(20) << false;
+        QTest::newRow("20 of 21") << 1 << 20 << qint64(21) << true;
+        QTest::newRow("page 2 of 21") << 2 << 20 << qint64(21) << false;
+        QTest::newRow("ten a page, 10") << 1 << 10 << qint64(10) << false;
+        QTest::newRow("ten a page, 11") << 1 << 10 << qint64(11) << true;
+        QTest::newRow("empty") << 1 << 20 << qint64(0) << false;
+        QTest::newRow("pages counted: 3 of 3") << 3 << 1 << qint64(3) << false;
+        QTest::newRow("pages counted: 2 of 3") << 2 << 1 << qint64(3) << true;
+        // Multiplied in 32 bits the product wraps to 1 and a next page would show.
+        QTest::newRow("no overflow") << INT_MAX << INT_MAX << largestListCount << false;
+        QTest::newRow("largest count, not last") << INT_MAX << 1 << largestListCount << true;
+    }
+
+    void nextPageRule()
+    {
+        QFETCH(int, page);
+        QFETCH(int, pageSize);
+        QFETCH(qint64, total);
+        QFETCH(bool, next);
+        QCOMPARE(listHasNext(page, pageSize, total), next);
     }
 
     void resourceLookup_data()

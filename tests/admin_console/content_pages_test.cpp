@@ -6,6 +6,7 @@
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/content_report_page.h"
+#include "admin_console/list_pager.h"
 #include "admin_console/report_facts.h"
 #include "admin_console/security_surface.h"
 #include "admin_console/admin_fact.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QUrlQuery>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <ctime>
@@ -157,8 +159,13 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("total");
         QTest::addColumn<bool>("nextOnFirst");
         QTest::newRow("40 records") << QJsonValue(QJsonObject{{u"items"_s, numberedRows(20)}, {u"totalCount"_s, 40}}) << qint64(40) << true;
+        // Counts no list holds fail the load (-1) instead of being truncated or cast unchecked.
         QTest::newRow("fractional total") << QJsonValue(QJsonObject{{u"items"_s, numberedRows(20)}, {u"totalCount"_s, 20.7}})
-                                          << qint64(20) << false;
+                                          << qint64(-1) << false;
+        QTest::newRow("total 1e300") << QJsonValue(QJsonObject{{u"items"_s, numberedRows(20)}, {u"totalCount"_s, 1e300}})
+                                     << qint64(-1) << false;
+        QTest::newRow("total 2^53") << QJsonValue(QJsonObject{{u"items"_s, numberedRows(20)}, {u"totalCount"_s, 9007199254740992.0}})
+                                    << qint64(-1) << false;
         QTest::newRow("bare full page") << QJsonValue(numberedRows(20)) << qint64(20) << false;
         QTest::newRow("no items") << QJsonValue(QJsonObject{{u"totalCount"_s, 0}}) << qint64(0) << false;
     }
@@ -170,6 +177,15 @@ private Q_SLOTS:
         QFETCH(bool, nextOnFirst);
         m_fixture->server.reply("GET", api(u"Slider/GetAll"_s), DevReply::json(reply));
         AdminContentPage *page = list(u"/panel/content/slider"_s);
+        if (total < 0) {
+            QCOMPARE(page->error().value_or(QString()).isEmpty(), false);
+            QCOMPARE(page->totalCount(), qint64(0));
+            QVERIFY(!page->nextButton()->isEnabled());
+            // The failure stands alone: no card says the list is empty.
+            for (QWidget *card : page->cards())
+                QVERIFY(!card->isVisibleTo(page));
+            return;
+        }
         QCOMPARE(page->totalCount(), total);
         QCOMPARE(page->nextButton()->isEnabled(), nextOnFirst);
         QVERIFY(!page->previousButton()->isEnabled());
@@ -574,6 +590,110 @@ private Q_SLOTS:
         QCOMPARE(lastQuery(u"Corporate/History"_s).queryItemValue(u"pageSize"_s), u"20"_s);
         QCOMPARE(page->nextButton()->isEnabled(), next);
         QCOMPARE(page->previousButton()->isEnabled(), index > 0);
+    }
+
+    void pagerEdges_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("previous");
+        QTest::addColumn<bool>("next");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("nothing listed") << 1 << qint64(0) << 20 << true << false << false << u"۱"_s;
+        QTest::newRow("exactly one page") << 1 << qint64(20) << 20 << true << false << false << u"۱"_s;
+        QTest::newRow("one row over") << 1 << qint64(21) << 20 << true << false << true << u"۱"_s;
+        QTest::newRow("last page") << 2 << qint64(21) << 20 << true << true << false << u"۲"_s;
+        QTest::newRow("middle page of ten") << 2 << qint64(30) << 10 << true << true << true << u"۲"_s;
+        QTest::newRow("middle page, busy") << 2 << qint64(30) << 10 << false << false << false << u"۲"_s;
+        QTest::newRow("two digits") << 12 << qint64(500) << 20 << true << true << true << u"۱۲"_s;
+    }
+
+    // "قبلی" from page 2, "بعدی" while rows lie beyond this page, neither while busy; a
+    // button asks only while it is enabled, for the page before or after this one.
+    void pagerEdges()
+    {
+        QFETCH(int, page);
+        QFETCH(qint64, total);
+        QFETCH(int, pageSize);
+        QFETCH(bool, enabled);
+        QFETCH(bool, previous);
+        QFETCH(bool, next);
+        QFETCH(QString, number);
+        ListPager pager;
+        QSignalSpy previousAsked(&pager, &ListPager::previousRequested);
+        QSignalSpy nextAsked(&pager, &ListPager::nextRequested);
+        QSignalSpy pageAsked(&pager, &ListPager::pageRequested);
+        pager.showPage(page, pageSize, total, enabled);
+        QCOMPARE(pager.previousButton()->isEnabled(), previous);
+        QCOMPARE(pager.nextButton()->isEnabled(), next);
+        QCOMPARE(pager.pageNumber()->text(), number);
+        pager.previousButton()->click();
+        pager.nextButton()->click();
+        QCOMPARE(previousAsked.size(), previous ? 1 : 0);
+        QCOMPARE(nextAsked.size(), next ? 1 : 0);
+        QList<int> asked;
+        for (const QList<QVariant> &signal : std::as_const(pageAsked))
+            asked.append(signal.first().toInt());
+        QList<int> expected;
+        if (previous)
+            expected.append(page - 1);
+        if (next)
+            expected.append(page + 1);
+        QCOMPARE(asked, expected);
+    }
+
+    void pagerLooks_data()
+    {
+        QTest::addColumn<PagerLook>("look");
+        QTest::addColumn<QString>("previous");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("number"); // empty: no number shown
+        QTest::newRow("console") << PagerLook::plain() << u"قبلی"_s << u"بعدی"_s << u"۳"_s;
+        QTest::newRow("security lists") << PagerLook::pageWords() << u"صفحهٔ قبل"_s << u"صفحهٔ بعد"_s << u"۳"_s;
+        QTest::newRow("role picker") << PagerLook::arrows() << u"قبل"_s << u"بعد"_s << u"صفحهٔ ۳"_s;
+        QTest::newRow("reports") << PagerLook::withoutNumber() << u"قبلی"_s << u"بعدی"_s << QString();
+        QTest::newRow("editorial desk") << PagerLook::ends() << u"قبلی"_s << u"بعدی"_s << QString();
+    }
+
+    // Each list's words, and a number drawn centred on the buttons' line: its box keeps the
+    // text's own height (a box stretched to the row draws its text at the top) and shares the
+    // buttons' middle, between them.
+    void pagerLooks()
+    {
+        QFETCH(PagerLook, look);
+        QFETCH(QString, previous);
+        QFETCH(QString, next);
+        QFETCH(QString, number);
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        auto *column = new QVBoxLayout(&window);
+        auto *pager = new ListPager(look);
+        column->addWidget(pager);
+        column->addStretch(1);
+        pager->showPage(3, 20, 100);
+        window.resize(420, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const bool arrows = look.buttons == PagerLook::Buttons::Arrows;
+        QCOMPARE(arrows ? pager->previousButton()->toolTip() : pager->previousButton()->text(), previous);
+        QCOMPARE(arrows ? pager->nextButton()->toolTip() : pager->nextButton()->text(), next);
+        QCOMPARE(pager->pageNumber()->isVisible(), !number.isEmpty());
+        const QRect before = pager->previousButton()->geometry();
+        const QRect after = pager->nextButton()->geometry();
+        // Right to left: the previous page's button stands at the start, on the right.
+        QVERIFY(before.left() > after.right());
+        QCOMPARE(before.center().y(), after.center().y());
+        if (number.isEmpty())
+            return;
+        TextBlock *text = pager->pageNumber();
+        QCOMPARE(text->text(), number);
+        const QRect box = text->geometry();
+        QCOMPARE(box.height(), text->heightForWidth(box.width()));
+        QVERIFY2(qAbs(box.center().y() - before.center().y()) <= 1,
+                 qPrintable(u"number %1, buttons %2"_s.arg(box.center().y()).arg(before.center().y())));
+        QVERIFY(box.left() > after.right() && box.right() < before.left());
     }
 
     void factTexts_data()

@@ -2,6 +2,7 @@
 // registers and their finance forms, what a reply says about a change, command results and
 // the record picker's requests and counts.
 #include "admin_console/admin_routes.h"
+#include "admin_console/list_reply.h"
 #include "corporate/admin_finance_sections.h"
 #include "corporate/admin_governance.h"
 #include "corporate/corporate_lookup_reply.h"
@@ -556,9 +557,13 @@ private Q_SLOTS:
         QTest::newRow("the last page of a total")
             << u"terms"_s << QJsonValue(QJsonObject{{u"items"_s, rowsOf(5)}, {u"totalCount"_s, 45}}) << 3 << 20 << qint64(45) << 20 << false;
         QTest::newRow("no totalCount") << u"terms"_s << QJsonValue(QJsonObject{{u"items"_s, rowsOf(4)}}) << 1 << 20 << qint64(4) << 20 << false;
+        // A count that is there must be one, as in every list.
         QTest::newRow("a totalCount that is text") << u"terms"_s
                                                    << QJsonValue(QJsonObject{{u"items"_s, rowsOf(4)}, {u"totalCount"_s, u"80"_s}}) << 1
-                                                   << 20 << qint64(4) << 20 << false;
+                                                   << 20 << qint64(-1) << 20 << false;
+        QTest::newRow("a totalCount of 1e300") << u"terms"_s
+                                               << QJsonValue(QJsonObject{{u"items"_s, rowsOf(4)}, {u"totalCount"_s, 1e300}}) << 1
+                                               << 20 << qint64(-1) << 20 << false;
         QTest::newRow("an object without items") << u"terms"_s << QJsonValue(QJsonObject{{u"totalCount"_s, 3}}) << 1 << 20
                                                  << qint64(-1) << 20 << false;
     }
@@ -579,7 +584,7 @@ private Q_SLOTS:
         const CorporateLookupPage read = readCorporateLookupReply(kind, reply, page, spanBefore);
         QCOMPARE(read.total, total);
         QCOMPARE(read.span, span);
-        QCOMPARE(corporateLookupHasNext(page, read.span, read.total), next);
+        QCOMPARE(listHasNext(page, read.span, read.total), next);
     }
 
     void lookupFiltersAndShapes()

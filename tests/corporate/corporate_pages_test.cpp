@@ -5,7 +5,6 @@
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "corporate/corporate_command_page.h"
-#include "corporate/corporate_list_pager.h"
 #include "corporate/corporate_mutation.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_scoped_action.h"
@@ -519,48 +518,6 @@ private Q_SLOTS:
         QCOMPARE(page->width(), 460);
         const QStringList spills = CorporateFixture::spills(page);
         QVERIFY2(spills.isEmpty(), qPrintable(spills.join(u"; "_s)));
-    }
-
-    void pagerEdges_data()
-    {
-        QTest::addColumn<int>("page");
-        QTest::addColumn<qint64>("total");
-        QTest::addColumn<int>("pageSize");
-        QTest::addColumn<bool>("enabled");
-        QTest::addColumn<bool>("previous");
-        QTest::addColumn<bool>("next");
-        QTest::addColumn<QString>("number");
-        QTest::newRow("nothing listed") << 1 << qint64(0) << 20 << true << false << false << u"۱"_s;
-        QTest::newRow("exactly one page") << 1 << qint64(20) << 20 << true << false << false << u"۱"_s;
-        QTest::newRow("one row over") << 1 << qint64(21) << 20 << true << false << true << u"۱"_s;
-        QTest::newRow("last page") << 2 << qint64(21) << 20 << true << true << false << u"۲"_s;
-        QTest::newRow("middle page of ten") << 2 << qint64(30) << 10 << true << true << true << u"۲"_s;
-        QTest::newRow("middle page, busy") << 2 << qint64(30) << 10 << false << false << false << u"۲"_s;
-        QTest::newRow("two digits") << 12 << qint64(500) << 20 << true << true << true << u"۱۲"_s;
-    }
-
-    // "قبلی" from page 2, "بعدی" while rows lie beyond this page, neither while busy; a
-    // button asks only while it is enabled.
-    void pagerEdges()
-    {
-        QFETCH(int, page);
-        QFETCH(qint64, total);
-        QFETCH(int, pageSize);
-        QFETCH(bool, enabled);
-        QFETCH(bool, previous);
-        QFETCH(bool, next);
-        QFETCH(QString, number);
-        CorporatePager pager;
-        QSignalSpy previousAsked(&pager, &CorporatePager::previousRequested);
-        QSignalSpy nextAsked(&pager, &CorporatePager::nextRequested);
-        pager.showPage(page, total, pageSize, enabled);
-        QCOMPARE(pager.previousButton()->isEnabled(), previous);
-        QCOMPARE(pager.nextButton()->isEnabled(), next);
-        QCOMPARE(pager.pageNumber()->text(), number);
-        pager.previousButton()->click();
-        pager.nextButton()->click();
-        QCOMPARE(previousAsked.size(), previous ? 1 : 0);
-        QCOMPARE(nextAsked.size(), next ? 1 : 0);
     }
 
     void commandResults_data()

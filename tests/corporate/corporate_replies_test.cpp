@@ -45,8 +45,6 @@ class CorporateRepliesTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void listReplies_data();
-    void listReplies();
     void downloadCheck_data();
     void downloadCheck();
     void uploadMetadata_data();
@@ -67,44 +65,6 @@ private Q_SLOTS:
     void messagesQuery_data();
     void messagesQuery();
 };
-
-void CorporateRepliesTest::listReplies_data()
-{
-    QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<int>("rows"); // -1: refused
-    QTest::addColumn<qint64>("total");
-    QTest::addColumn<bool>("countRequired"); // the messages list needs its count
-    QTest::newRow("rows and count") << QByteArray(R"({"items":[{"id":1},{"id":2}],"totalCount":21})") << 2 << qint64(21) << true;
-    QTest::newRow("no items") << QByteArray(R"({"totalCount":0})") << 0 << qint64(0) << true;
-    QTest::newRow("no count") << QByteArray(R"({"items":[]})") << 0 << qint64(0) << false;
-    QTest::newRow("count as text") << QByteArray(R"({"items":[],"totalCount":"3"})") << 0 << qint64(0) << false;
-    QTest::newRow("element no object") << QByteArray(R"({"items":[{"id":1},2],"totalCount":2})") << -1 << qint64(0) << true;
-    QTest::newRow("items no list") << QByteArray(R"({"items":{"id":1},"totalCount":1})") << -1 << qint64(0) << true;
-    QTest::newRow("a list") << QByteArray(R"([{"id":1}])") << -1 << qint64(0) << true;
-    QTest::newRow("null") << QByteArray("null") << -1 << qint64(0) << true;
-}
-
-void CorporateRepliesTest::listReplies()
-{
-    QFETCH(QByteArray, reply);
-    QFETCH(int, rows);
-    QFETCH(qint64, total);
-    QFETCH(bool, countRequired);
-    const QJsonValue value = repliesJson(reply);
-    using Reader = CorporateListPage (*)(const QJsonValue &);
-    for (const Reader read : {Reader(documentListReply), Reader(reportListReply), Reader(messagesListReply)}) {
-        const bool strict = read == Reader(messagesListReply);
-        CorporateListPage page;
-        const QString failure = repliesFailure([&] { page = read(value); });
-        if (rows < 0 || (strict && !countRequired)) {
-            QCOMPARE(failure, u"پاسخ سرور معتبر نیست."_s);
-            continue;
-        }
-        QCOMPARE(failure, QString());
-        QCOMPARE(page.rows.size(), rows);
-        QCOMPARE(page.total, total);
-    }
-}
 
 void CorporateRepliesTest::downloadCheck_data()
 {

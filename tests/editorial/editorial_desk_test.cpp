@@ -5,7 +5,7 @@
 #include "editorial/editorial_lookup.h"
 #include "editorial/editorial_page.h"
 #include "editorial/open_editorial.h"
-#include "editorial/pager.h"
+#include "admin_console/list_pager.h"
 #include "editorial/post_editor.h"
 #include "editorial/rich_text_controller.h"
 #include "editorial/search_row.h"
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(first.query.queryItemValue(u"pageIndex"_s), u"0"_s);
         QCOMPARE(first.query.queryItemValue(u"pageCount"_s), u"20"_s);
         // The stand-in's 46 posts fill three pages.
-        Pager *pager = page->list()->current()->findChild<Pager *>();
+        ListPager *pager = page->list()->current()->findChild<ListPager *>();
         QVERIFY(pager);
         QVERIFY(pager->nextButton()->isEnabled());
         QVERIFY(!pager->previousButton()->isEnabled());
@@ -254,7 +254,7 @@ private Q_SLOTS:
         QCOMPARE(listRequests().size(), 1);
 
         // The list is built again from what it holds; the pager with it.
-        pager = page->list()->current()->findChild<Pager *>();
+        pager = page->list()->current()->findChild<ListPager *>();
         pager->nextButton()->click();
         QTRY_COMPARE(listRequests().size(), 2);
         waitListed(page);
@@ -299,7 +299,7 @@ private Q_SLOTS:
         server().replyOnce("GET", api(u"Post/GetAll"_s), DevReply::json(reply));
         EditorialPage *page = openPage();
         waitListed(page);
-        Pager *pager = page->list()->current()->findChild<Pager *>();
+        ListPager *pager = page->list()->current()->findChild<ListPager *>();
         QVERIFY(pager);
         QCOMPARE(pager->nextButton()->isEnabled(), next);
         QCOMPARE(page->list()->current()->findChildren<QWidget *>(u"post-row"_s).size(), rows);
@@ -693,7 +693,7 @@ private Q_SLOTS:
         QCOMPARE(first.query.queryItemValue(u"pageCount"_s), u"20"_s);
         QCOMPARE(first.query.queryItemValue(u"pageIndex"_s), u"0"_s);
         QVERIFY(option(options, u"تاروان"_s)->isSelected());
-        Pager *pager = options->section()->current()->findChild<Pager *>();
+        ListPager *pager = options->section()->current()->findChild<ListPager *>();
         QVERIFY(pager && pager->nextButton()->isEnabled());
         options->submitSearch(u"دربی"_s);
         QTRY_COMPARE(server().requestCount(api(u"Hashtag/GetAllLookUp"_s)), 2);

@@ -4,7 +4,7 @@
 #include "editorial/media_library.h"
 #include "editorial/media_paths.h"
 #include "editorial/media_preview.h"
-#include "editorial/pager.h"
+#include "admin_console/list_pager.h"
 #include "editorial/staff_screen.h"
 
 #include "core/kit/data_section.h"
@@ -137,9 +137,9 @@ private:
         return names;
     }
 
-    static Pager *pagerOf(MediaLibrary *library)
+    static ListPager *pagerOf(MediaLibrary *library)
     {
-        Pager *pager = library->listing()->current()->findChild<Pager *>();
+        ListPager *pager = library->listing()->current()->findChild<ListPager *>();
         if (!pager)
             qFatal("no pager under the listing");
         return pager;
@@ -283,18 +283,26 @@ private Q_SLOTS:
         QCOMPARE(sniffedPictureExtension(bytes).value_or(QString()), extension);
     }
 
+    // The desk's pager: text buttons at the two ends, no number, asking for a page by number.
     void pager()
     {
         QList<int> asked;
-        Pager first(0, true, [&asked](int index) { asked.append(index); });
+        const auto note = [&asked](int page) { asked.append(page); };
+        ListPager first(PagerLook::ends());
+        connect(&first, &ListPager::pageRequested, this, note);
+        first.showPage(1, 1, 2); // two pages, counted as one-row pages
         QVERIFY(!first.previousButton()->isEnabled());
         QVERIFY(first.nextButton()->isEnabled());
+        QVERIFY(qobject_cast<TextButton *>(first.nextButton()));
+        QVERIFY(first.pageNumber()->isHidden());
         first.nextButton()->click();
-        Pager third(2, false, [&asked](int index) { asked.append(index); });
+        ListPager third(PagerLook::ends());
+        connect(&third, &ListPager::pageRequested, this, note);
+        third.showPage(3, 1, 3);
         QVERIFY(third.previousButton()->isEnabled());
         QVERIFY(!third.nextButton()->isEnabled());
         third.previousButton()->click();
-        QCOMPARE(asked, (QList<int>{1, 1}));
+        QCOMPARE(asked, (QList<int>{2, 2}));
     }
 
     void staffScreenKeepsToItsOwner()
