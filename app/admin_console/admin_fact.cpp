@@ -157,4 +157,10 @@ AdminFact *securityFact(const QString &label, const QJsonValue &value, bool ltr)
     return new AdminFact(label, securityText(value), ltr);
 }
 
+AdminFact *presentFact(const QString &label, const QJsonValue &value, bool ltr)
+{
+    const std::optional<QString> text = securityFactText(value);
+    return text ? new AdminFact(label, *text, ltr) : nullptr;
+}
+
 } // namespace korvath

@@ -57,5 +57,8 @@ private:
 
 // An AdminFact of a label and the display text (securityText) of a value.
 AdminFact *securityFact(const QString &label, const QJsonValue &value, bool ltr = false);
+// An AdminFact of a label and a value as facts read it (securityFactText), or null when the
+// value has nothing to show and the row is left out.
+AdminFact *presentFact(const QString &label, const QJsonValue &value, bool ltr = false);
 
 } // namespace korvath
