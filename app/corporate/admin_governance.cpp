@@ -356,7 +356,7 @@ QCoro::Task<> AdminGovernancePage::openFilters()
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(AdminSheet::formMargins());
     column->setSpacing(12);
     auto *chips = new QWidget;
     chips->setObjectName(u"stateChips"_s);

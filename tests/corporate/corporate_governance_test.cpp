@@ -223,12 +223,18 @@ private Q_SLOTS:
         // Closing the sheet without applying changes nothing either. The sheet is taller than
         // its filters: they stay at their heights, the space below them.
         int spare = -1;
-        dialogs().onShow = [&spare](QDialog *dialog) { spare = CorporateFixture::spareBelowSheetBody(dialog); };
+        // Its chips and fields keep the sheets' side margins, clear of the edges.
+        int sideRoom = -1;
+        dialogs().onShow = [&spare, &sideRoom](QDialog *dialog) {
+            spare = CorporateFixture::spareBelowSheetBody(dialog);
+            sideRoom = CorporateFixture::sheetBodySideRoom(dialog);
+        };
         dialogs().answer(int(QDialog::Rejected));
         test::await(page->openFilters());
         dialogs().onShow = {};
         QCOMPARE(requestsTo(u"Corporate/GetTerms"_s).size(), 1);
         QVERIFY2(spare > 0, qPrintable(QString::number(spare)));
+        QVERIFY2(sideRoom >= AdminSheet::formMargins().left(), qPrintable(QString::number(sideRoom)));
     }
 
     void pagerFollowsTheTotal_data()
