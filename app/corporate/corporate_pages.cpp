@@ -480,6 +480,7 @@ CorporateDetail::CorporateDetail(const QJsonObject &detail, QWidget *parent) : Q
             const bool chosen = option.value(u"chosenByCurrentUser"_s) == QJsonValue(true);
             auto *box = new SecuritySurface;
             box->setObjectName(chosen ? u"chosenOption"_s : u"option"_s);
+            box->setHighlighted(chosen);
             if (chosen) {
                 auto *mark = new QHBoxLayout;
                 mark->addWidget(new IconView(u"round/check"_s, 18, [](const Theme &t) { return t.colors.primary; }));
