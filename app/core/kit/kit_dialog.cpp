@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -175,17 +176,30 @@ void KitDialog::fitToWindow()
     const int width = qBound(qMin(minimumDialogWidth, widest), wish, widest);
     const int inner = width - sides;
     // The height each part takes at that width: wrapped texts grow taller as the dialog narrows.
-    QList<int> parts;
-    if (!m_title->isHidden())
-        parts.append(m_title->heightForWidth(inner));
-    if (m_body && !m_scroll->isHidden())
-        parts.append(m_body->hasHeightForWidth() ? m_body->heightForWidth(inner) : m_body->sizeHint().height());
-    if (shown > 0)
-        parts.append(m_actionRow->hasHeightForWidth() ? m_actionRow->heightForWidth(inner) : m_actionRow->sizeHint().height());
     int height = margins.top() + margins.bottom();
-    for (int part : std::as_const(parts))
-        height += part;
-    height += qMax(0, int(parts.size()) - 1) * layout()->spacing();
+    int parts = 0;
+    if (!m_title->isHidden()) {
+        height += m_title->heightForWidth(inner);
+        ++parts;
+    }
+    if (shown > 0) {
+        height += m_actionRow->hasHeightForWidth() ? m_actionRow->heightForWidth(inner) : m_actionRow->sizeHint().height();
+        ++parts;
+    }
+    if (m_body && !m_scroll->isHidden()) {
+        ++parts;
+        const auto bodyHeight = [this](int bodyWidth) {
+            return m_body->hasHeightForWidth() ? m_body->heightForWidth(bodyWidth) : m_body->sizeHint().height();
+        };
+        const int spacing = (parts - 1) * layout()->spacing();
+        const int whole = bodyHeight(inner);
+        // A body that fits shows whole with no scroll bar; a taller one scrolls, measured as
+        // narrow as the bar leaves it.
+        const bool scrolls = height + spacing + whole > room.height();
+        m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        height += scrolls ? bodyHeight(inner - m_scroll->verticalScrollBar()->sizeHint().width()) : whole;
+    }
+    height += qMax(0, parts - 1) * layout()->spacing();
     // Taller than the window: the body scrolls.
     height = qMin(height, qMax(1, room.height()));
     if (size() != QSize(width, height))

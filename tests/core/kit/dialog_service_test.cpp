@@ -344,9 +344,13 @@ void DialogServiceTest::dialogsFitTheirWindow()
         QVERIFY(text->lineCountFor(text->width()) >= 2);
     auto *scroll = dialog->findChild<QScrollArea *>();
     QVERIFY(scroll);
-    if (scroll->verticalScrollBar()->maximum() == 0)
-        QVERIFY(text->height() <= scroll->viewport()->height());
-    else
+    if (scroll->verticalScrollBar()->maximum() == 0) {
+        // Whole, with no bar narrowing it and no line lost below the view.
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+        const QMargins sides = dialog->layout()->contentsMargins();
+        QCOMPARE(text->width(), dialog->width() - sides.left() - sides.right());
+        QVERIFY(text->heightForWidth(text->width()) <= scroll->viewport()->height());
+    } else
         QCOMPARE(scroll->verticalScrollBar()->maximum(), text->height() - scroll->viewport()->height());
 
     QTest::mouseClick(cancel, Qt::LeftButton);
