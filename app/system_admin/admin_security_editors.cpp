@@ -15,6 +15,7 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/account_form_values.h"
+#include "core/text/display_text.h"
 #include "core/text/persian_format.h"
 #include "system_admin/security_permission_picker.h"
 #include "system_admin/security_role_picker.h"
@@ -283,7 +284,7 @@ QWidget *SecurityIdentityEditor::userForm()
     // The country code stands fixed before the number, on the number's line, both left to
     // right; the field's label and error stay with the form's.
     FormTextField *mobile = m_fields.value(u"mobile"_s);
-    mobile->setLeadingText(m_countryCode);
+    mobile->setLeadingText(shownDigits(m_countryCode));
     details->column()->addWidget(mobile);
     details->column()->addWidget(m_fields.value(u"nationalCode"_s));
     details->column()->addWidget(m_birthDate);
@@ -383,7 +384,7 @@ void SecurityIdentityEditor::refreshBody()
 {
     m_content->setVisible(m_ready);
     if (m_isUser) {
-        m_fields.value(u"mobile"_s)->setLeadingText(m_countryCode);
+        m_fields.value(u"mobile"_s)->setLeadingText(shownDigits(m_countryCode));
         m_genderChoice->setSelectedIndex(m_gender >= -1 && m_gender <= 1 ? m_gender + 1 : -1);
         for (qsizetype i = 0; i < m_userTypeOptions.size(); ++i)
             m_userTypeOptions.at(i)->setSelected(m_userTypeIds.contains(editorUserTypes().at(i).first));

@@ -173,7 +173,9 @@ void CorporateReportsTest::rowTitles_data()
     QTest::newRow("loan") << QByteArray(R"({"kind":5,"category":25})") << u"وام و بدهی · وام یا بدهی"_s;
     QTest::newRow("codes as texts") << QByteArray(R"({"kind":"2","category":"13"})") << u" · سایر"_s;
     QTest::newRow("name wins over kind") << QByteArray(R"({"name":"پروژهٔ الف","kind":2,"category":13})") << u"پروژهٔ الف"_s;
-    QTest::newRow("month") << QByteArray(R"({"month":"1403/02"})") << u"1403/02"_s;
+    QTest::newRow("month") << QByteArray(R"({"month":"1403/02"})") << u"۱۴۰۳/۰۲"_s;
+    QTest::newRow("month as a Gregorian text") << QByteArray(R"({"month":"2024-03"})") << u"۲۰۲۴-۰۳"_s;
+    QTest::newRow("a name that is code") << QByteArray(R"({"name":"Server R2"})") << u"Server R2"_s;
 }
 
 void CorporateReportsTest::rowTitles()

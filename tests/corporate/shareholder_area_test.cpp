@@ -508,6 +508,9 @@ private Q_SLOTS:
                 {"text":"الف","options":[{"text":"یک","chosenByCurrentUser":true,"selections":3}]},
                 {"text":"ب","options":[{"text":"دو","weightedVotes":1200}]}]})"_s
             << QStringList{u"summary"_s, u"questionCard"_s, u"questionCard"_s} << u"انتخابات ۱۴۰۳"_s;
+        QTest::newRow("a heading's digits read in Persian")
+            << uR"({"election":{"sourceTitle":"انتخابات سالانه 1401"},"questions":[{"text":"الف","options":[]}]})"_s
+            << QStringList{u"summary"_s, u"questionCard"_s} << u"انتخابات سالانه ۱۴۰۱"_s;
         QTest::newRow("report with empty payroll") << uR"({"title":"کارنامه","payroll":[],"months":[{"income":5}]})"_s
                                                    << QStringList{u"summary"_s, u"monthsCard"_s} << u"کارنامه"_s;
         QTest::newRow("nothing known") << uR"({"questions":"x","payroll":{}})"_s << QStringList{u"summary"_s}

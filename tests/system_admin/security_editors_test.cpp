@@ -218,7 +218,7 @@ private Q_SLOTS:
         QVERIFY(!texts.isEmpty());
         // The country code stands on the number's line, before it, even under an error.
         QVERIFY(mobile->leadingText());
-        QCOMPARE(mobile->leadingText()->text(), u"+98"_s);
+        QCOMPARE(mobile->leadingText()->text(), u"+۹۸"_s);
         mobile->setText(u"12"_s);
         editor->validate();
         QVERIFY(!mobile->errorText().isEmpty());

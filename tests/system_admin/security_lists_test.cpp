@@ -586,9 +586,9 @@ private Q_SLOTS:
             return row;
         };
         QTest::newRow("roles joined") << with({{"roles", QJsonArray{u"مدیر کل"_s, u"ویراستار"_s}}, {"mobile", u"09120000000"_s}})
-                                      << QStringList{u"نقش‌ها=مدیر کل، ویراستار"_s, u"موبایل=09120000000"_s};
+                                      << QStringList{u"نقش‌ها=مدیر کل، ویراستار"_s, u"موبایل=۰۹۱۲۰۰۰۰۰۰۰"_s};
         QTest::newRow("no roles, no row") << with({{"roles", QJsonArray()}, {"nationalCode", u"0012345679"_s}})
-                                          << QStringList{u"کد ملی=0012345679"_s};
+                                          << QStringList{u"کد ملی=۰۰۱۲۳۴۵۶۷۹"_s};
         QTest::newRow("nulls are left out")
             << with({{"roles", QJsonValue::Null}, {"mobile", QJsonValue::Null}, {"creationSourceTitle", u"پیامک"_s}})
             << QStringList{u"روش ثبت‌نام=پیامک"_s};
