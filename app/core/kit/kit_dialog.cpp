@@ -49,6 +49,9 @@ KitDialog::KitDialog(const QString &title, QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    // A body that grows or shrinks asks its parent, the viewport, for a new layout; the
+    // dialog's own layout does not hear of it.
+    m_scroll->viewport()->installEventFilter(this);
     m_scroll->hide();
 
     auto *column = new QVBoxLayout(this);
@@ -131,6 +134,13 @@ bool KitDialog::event(QEvent *event)
     if (event->type() == QEvent::LayoutRequest && isVisible())
         fitToWindow();
     return handled;
+}
+
+bool KitDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::LayoutRequest && isVisible() && !m_fitting)
+        fitToWindow();
+    return QDialog::eventFilter(watched, event);
 }
 
 void KitDialog::fitToWindow()

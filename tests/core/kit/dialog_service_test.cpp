@@ -87,6 +87,7 @@ private Q_SLOTS:
     void sheetsStayInsideTheirWindow();
     void dialogsFitTheirWindow_data();
     void dialogsFitTheirWindow();
+    void shrunkBodyShowsWhole();
     void informClosesWithItsButton();
     void showResolvesAnyDialogAndAdoptsWindow();
     void contextWindowClosingResolves();
@@ -355,6 +356,35 @@ void DialogServiceTest::dialogsFitTheirWindow()
 
     QTest::mouseClick(cancel, Qt::LeftButton);
     QCOMPARE(answered.result(5000), false);
+}
+
+// A body that grew past the room and then shrank back (an error shown, then gone) shows whole
+// again: no scroll bar left over from the long text narrows it and pushes a line below the view.
+void DialogServiceTest::shrunkBodyShowsWhole()
+{
+    m_window->resize(460, 740);
+    QTest::qWait(0);
+    const QString shortText = QStringLiteral("مدیر نمونه\nاین عملیات روی حساب یا دسترسی واقعی اثر می‌گذارد.");
+    auto *dialog = new KitDialog(QStringLiteral("حذف کاربر"), m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    TextBlock *text = dialog->setMessage(shortText);
+    dialog->addCancel();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto *scroll = dialog->findChild<QScrollArea *>();
+    QVERIFY(scroll);
+
+    text->setText(shortText.repeated(40));
+    QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+
+    text->setText(shortText);
+    QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    QTest::qWait(20);
+    QVERIFY(!scroll->verticalScrollBar()->isVisible());
+    const QMargins sides = dialog->layout()->contentsMargins();
+    QCOMPARE(text->width(), dialog->width() - sides.left() - sides.right());
+    QVERIFY(text->heightForWidth(text->width()) <= scroll->viewport()->height());
+    dialog->close();
 }
 
 void DialogServiceTest::informClosesWithItsButton()
