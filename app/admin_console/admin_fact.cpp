@@ -4,6 +4,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/text_scale.h"
 #include "core/kit/theme.h"
+#include "core/text/display_text.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -154,7 +155,13 @@ void AdminFact::paintEvent(QPaintEvent *)
 
 AdminFact *securityFact(const QString &label, const QJsonValue &value, bool ltr)
 {
-    return new AdminFact(label, securityText(value), ltr);
+    return new AdminFact(label, shownDigits(securityText(value)), ltr);
+}
+
+AdminFact *presentFact(const QString &label, const QJsonValue &value, bool ltr)
+{
+    const std::optional<QString> text = securityFactText(value);
+    return text ? new AdminFact(label, shownDigits(*text), ltr) : nullptr;
 }
 
 } // namespace korvath

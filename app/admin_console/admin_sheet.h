@@ -2,6 +2,8 @@
 
 #include "core/kit/bottom_sheet.h"
 
+#include <QMargins>
+
 #include <optional>
 
 namespace korvath {
@@ -19,6 +21,9 @@ public:
                         QWidget *parent = nullptr);
 
     QWidget *body() const { return m_body; }
+    // The room a body of fields and chips keeps from the sheet's sides (a list of rows, which
+    // carry their own, keeps none).
+    static QMargins formMargins() { return QMargins(16, 0, 16, 8); }
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -5,6 +5,7 @@
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
 #include "core/kit/dialog_service.h"
+#include "core/kit/digit_spin_box.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
 #include "core/kit/portal_notice.h"
@@ -19,6 +20,7 @@
 #include "core/net/portal_failure.h"
 #include "core/net/request_id.h"
 #include "core/state/time_limit.h"
+#include "core/text/account_form_values.h"
 #include "core/text/json_values.h"
 #include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
@@ -30,7 +32,6 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QSpinBox>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -165,7 +166,9 @@ EntryAnnouncementEditor::EntryAnnouncementEditor(PortalClient *client, std::opti
     m_priority = new FormTextField(u"اولویت ۰ تا ۱۰۰"_s);
     m_priority->setTextDirection(Qt::LeftToRight);
     m_priority->setInputHints(Qt::ImhDigitsOnly);
-    m_priority->setText(QString::number(editorInteger(values.value(u"priority"_s), 0)));
+    // Shown in Persian digits, however typed; read back as ASCII.
+    m_priority->setInputFilter([](const QString &text) { return persianDigits(accountDigits(text)); });
+    m_priority->setText(persianDigits(editorInteger(values.value(u"priority"_s), 0)));
     m_column->addWidget(m_priority);
 
     m_column->addWidget(new SecurityHeading(u"محتوای پیام"_s));
@@ -210,7 +213,7 @@ EntryAnnouncementEditor::EntryAnnouncementEditor(PortalClient *client, std::opti
         // The texts as typed: a priority of "07" differs from "7" to the one who typed it.
         QJsonObject form = this->body();
         form.insert(u"title"_s, m_title->text());
-        form.insert(u"priority"_s, m_priority->text());
+        form.insert(u"priority"_s, priorityText());
         return QJsonDocument(form).toJson(QJsonDocument::Compact);
     });
 }
@@ -239,6 +242,11 @@ void EntryAnnouncementEditor::setEndTime(QTime time)
     m_endTime = time;
     refresh();
     m_edits->check();
+}
+
+QString EntryAnnouncementEditor::priorityText() const
+{
+    return accountDigits(m_priority->text());
 }
 
 QString EntryAnnouncementEditor::timeText(QTime time)
@@ -283,12 +291,10 @@ QCoro::Task<> EntryAnnouncementEditor::pickTime(bool start)
     auto *fields = new QWidget;
     auto *row = new QHBoxLayout(fields);
     row->setDirection(QBoxLayout::LeftToRight);
-    auto *hour = new QSpinBox;
-    hour->setRange(0, 23);
+    auto *hour = new DigitSpinBox(0, 23, 2);
     hour->setValue(current.hour());
     hour->setAccessibleName(u"ساعت"_s);
-    auto *minute = new QSpinBox;
-    minute->setRange(0, 59);
+    auto *minute = new DigitSpinBox(0, 59, 2);
     minute->setValue(current.minute());
     minute->setAccessibleName(u"دقیقه"_s);
     row->addWidget(hour);
@@ -326,9 +332,9 @@ bool EntryAnnouncementEditor::validate()
     valid = m_start->validate() && valid;
     valid = m_end->validate() && valid;
     bool ok = false;
-    const int priority = m_priority->text().toInt(&ok);
+    const int priority = priorityText().toInt(&ok);
     static const QRegularExpression asciiDigits(u"^[0-9]+\\z"_s);
-    if (!ok || priority < 0 || priority > 100 || !asciiDigits.match(m_priority->text()).hasMatch()) {
+    if (!ok || priority < 0 || priority > 100 || !asciiDigits.match(priorityText()).hasMatch()) {
         m_priority->setErrorText(u"عدد ۰ تا ۱۰۰ وارد کنید."_s);
         valid = false;
     } else {
@@ -341,7 +347,7 @@ QJsonObject EntryAnnouncementEditor::body() const
 {
     const QJsonObject values = m_record.value_or(QJsonObject());
     bool ok = false;
-    const int priority = m_priority->text().toInt(&ok);
+    const int priority = priorityText().toInt(&ok);
     return QJsonObject{{u"id"_s, m_record ? values.value(u"id"_s) : QJsonValue(0)},
                        {u"rowVersion"_s, m_record ? values.value(u"rowVersion"_s) : QJsonValue(QString())},
                        {u"title"_s, m_title->text().trimmed()},

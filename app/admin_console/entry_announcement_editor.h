@@ -74,6 +74,8 @@ public:
 private:
     bool validate();
     void refresh();
+    // The priority as typed, in ASCII digits.
+    QString priorityText() const;
     QCoro::Task<> pickTime(bool start);
     bool permitted() const;
 

@@ -68,7 +68,8 @@ SecurityExpansion::SecurityExpansion(QWidget *title, const QList<QWidget *> &chi
     if (title) {
         title->setParent(m_header);
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(title, 1);
+        // On the icons' line, however tall the header grows.
+        row->addWidget(title, 1, Qt::AlignVCenter);
         m_header->setAccessibleName(title->accessibleName());
     }
     // Drawn left to right: the chevron does not flip in right-to-left text.

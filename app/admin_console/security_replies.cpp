@@ -97,6 +97,26 @@ QString securityText(const QJsonValue &value)
     return text.isEmpty() ? u"—"_s : text;
 }
 
+std::optional<QString> securityFactText(const QJsonValue &value)
+{
+    if (value.isNull() || value.isUndefined())
+        return std::nullopt;
+    if (value.isArray()) {
+        QStringList items;
+        for (const QJsonValue &item : value.toArray()) {
+            if (const std::optional<QString> text = securityFactText(item))
+                items.append(*text);
+        }
+        if (items.isEmpty())
+            return std::nullopt;
+        return items.join(u"، "_s);
+    }
+    const QString text = securityValueText(value);
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    return text;
+}
+
 QString securityDate(const QJsonValue &value)
 {
     if (value.isNull() || value.isUndefined() || value.isArray() || value.isObject())

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace korvath {
 
 // Checks and display texts for the replies of the administration pages. The two checks are
@@ -22,6 +24,10 @@ QList<QJsonObject> securityRows(const QJsonValue &value);
 QString securityText(const QJsonValue &value);
 // A value's text form as the display texts build it (null inside a list reads "null").
 QString securityValueText(const QJsonValue &value);
+// A value as a fact row reads it: none for null, a missing key, a blank text or a list with
+// nothing to show, so that the row is left out; a list as its items' texts joined by "، " (null
+// and blank items left out); anything else as securityText.
+std::optional<QString> securityFactText(const QJsonValue &value);
 
 // A date-time value as "<Solar date> • HH:MM:SS" in Tehran time (UTC+03:30) and Persian
 // digits; a time without a zone is read as Tehran time. "—" for anything that is not a date.

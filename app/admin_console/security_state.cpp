@@ -329,7 +329,8 @@ void SecurityState::scrollToTop()
 
 QCoro::Task<bool> SecurityState::confirm(QString title, QString text)
 {
-    co_return co_await DialogService::current().confirm(this, title, text, title);
+    co_return co_await DialogService::current().confirm(this, title, text, title, false, QString(),
+                                                        ConfirmButtons::TonalAndFilled);
 }
 
 SecurityState::Success SecurityState::then(std::function<void(const QJsonValue &)> step)

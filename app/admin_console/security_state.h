@@ -64,7 +64,8 @@ public:
     std::optional<QString> notice() const { return m_notice; }
     int generation() const { return m_generation; }
 
-    // A question with "انصراف" and a button labelled with the title; true only when confirmed.
+    // A question with the tonal "انصراف" and a filled button labelled with the title; true only
+    // when confirmed.
     QCoro::Task<bool> confirm(QString title, QString text);
 
     // What runs with the reply's data after a successful write (a reload, a notice, a close).

@@ -1,5 +1,6 @@
 #include "admin_console/security_surface.h"
 
+#include "core/kit/screen_metrics.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 
@@ -33,11 +34,21 @@ void SecuritySurface::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const ColorScheme &colors = currentTheme().colors;
     QColor border = colors.primary;
-    border.setAlphaF(0.18f);
-    const QRectF card = QRectF(0, 0, width(), height() - surfaceGapBelow).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(border, 1));
-    painter.setBrush(colors.surface);
+    border.setAlphaF(m_highlighted ? 1.0f : 0.18f);
+    const qreal stroke = m_highlighted ? 2 : 1;
+    const QRectF card = QRectF(0, 0, width(), height() - surfaceGapBelow)
+                            .adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
+    painter.setPen(QPen(border, stroke));
+    painter.setBrush(m_highlighted ? blendOver(colors.surface, colors.primary, 0.10) : colors.surface);
     painter.drawRoundedRect(card, 16, 16);
+}
+
+void SecuritySurface::setHighlighted(bool highlighted)
+{
+    if (m_highlighted == highlighted)
+        return;
+    m_highlighted = highlighted;
+    update();
 }
 
 SecurityHeading::SecurityHeading(const QString &text, QWidget *parent) : QWidget(parent), m_text(new TextBlock(text, this))

@@ -21,11 +21,16 @@ public:
     // The column inside the card, for pages that fill it piece by piece.
     QVBoxLayout *column() const { return m_column; }
 
+    // A card that stands for the user's own choice: a primary border, a primary-tinted fill.
+    void setHighlighted(bool highlighted);
+    bool isHighlighted() const { return m_highlighted; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QVBoxLayout *m_column;
+    bool m_highlighted = false;
 };
 
 // A section heading of a form or a report: bold text on a rounded primary-container band,

@@ -228,7 +228,7 @@ QCoro::Task<> AdminCorporateAssetsPage::openFilters()
     ValueMap copy = m_filters.deepCopy();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(AdminSheet::formMargins());
     column->setSpacing(12);
     column->addWidget(new ContentFields(api(), assetFilterFields(), copy, true));
     auto *apply = new FilledButton(u"اعمال فیلتر"_s);

@@ -11,6 +11,7 @@
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
+#include "core/text/display_text.h"
 #include "core/text/persian_format.h"
 #include "corporate/corporate_command_page.h"
 #include "corporate/corporate_financial_summary.h"
@@ -368,7 +369,8 @@ void CorporateReportDetailPage::fillDetail()
     card->column()->addWidget(new AdminFact(u"تطابق منابع"_s, m_detail->value(u"sourcesCurrent"_s) == QJsonValue(true)
                                                                   ? u"منابع به‌روز هستند"_s
                                                                   : u"منابع پس از تولید این گزارش تغییر کرده‌اند"_s));
-    card->column()->addWidget(new AdminFact(u"نسخهٔ محاسبه"_s, persianDigits(securityValueText(m_detail->value(u"reportVersion"_s)))));
+    if (const std::optional<QString> version = securityFactText(m_detail->value(u"reportVersion"_s)))
+        card->column()->addWidget(new AdminFact(u"نسخهٔ محاسبه"_s, leftToRightValue(*version)));
     auto *chips = new QWidget;
     auto *chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);

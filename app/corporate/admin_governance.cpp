@@ -356,7 +356,7 @@ QCoro::Task<> AdminGovernancePage::openFilters()
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(AdminSheet::formMargins());
     column->setSpacing(12);
     auto *chips = new QWidget;
     chips->setObjectName(u"stateChips"_s);
@@ -533,9 +533,10 @@ QWidget *AdminGovernancePage::rowCard(const QJsonObject &row)
     card->column()->addWidget(new AdminFact(u"وضعیت"_s, corporateRecordStateLabel(row.value(u"state"_s))));
     for (const CorporateFact &fact : corporateSummaryFacts(data))
         card->column()->addWidget(new AdminFact(fact.label, fact.value));
+    // A date the record leaves null has no row.
     for (const auto &[key, label] : {std::pair{u"heldOn"_s, u"تاریخ"_s}, std::pair{u"startsOn"_s, u"شروع"_s}}) {
-        if (data.contains(key))
-            card->column()->addWidget(new AdminFact(label, persianDateValue(securityValueText(data.value(key)))));
+        if (const QJsonValue value = data.value(key); !value.isNull() && !value.isUndefined())
+            card->column()->addWidget(new AdminFact(label, persianDateValue(securityValueText(value))));
     }
     QList<QAbstractButton *> buttons;
     for (const GovernanceRowAction rowAction : rowActions(row)) {

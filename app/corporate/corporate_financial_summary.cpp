@@ -1,6 +1,7 @@
 #include "corporate/corporate_financial_summary.h"
 
 #include "admin_console/security_replies.h"
+#include "core/text/display_text.h"
 #include "core/text/persian_format.h"
 
 #include <QJsonArray>
@@ -110,9 +111,9 @@ QString summaryAmount(const QJsonValue &value)
 QString financialRowTitle(const QJsonObject &row)
 {
     if (row.contains(u"name"_s))
-        return securityValueText(row.value(u"name"_s));
+        return shownDigits(securityValueText(row.value(u"name"_s)));
     if (row.contains(u"month"_s))
-        return securityValueText(row.value(u"month"_s));
+        return shownDigits(securityValueText(row.value(u"month"_s)));
     const int kind = summaryCode(row.value(u"kind"_s));
     return summaryKindLabel(kind) + u" · "_s + summaryCategoryLabel(kind, summaryCode(row.value(u"category"_s)));
 }

@@ -31,7 +31,8 @@ struct FinancialSummaryCard
 QList<FinancialSummaryCard> financialSummaryCards(const QJsonObject &summary);
 
 // The title of a breakdown row: its "name", else its "month", else its kind and category
-// labels ("هزینه · بازاریابی"; "سایر" for a category its kind does not hold).
+// labels ("هزینه · بازاریابی"; "سایر" for a category its kind does not hold); digits Persian
+// unless the text is code.
 QString financialRowTitle(const QJsonObject &row);
 
 } // namespace korvath

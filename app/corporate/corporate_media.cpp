@@ -208,11 +208,14 @@ MemberMediaRecord::MemberMediaRecord(const QJsonObject &record, QWidget *parent)
     const QString asset = medium ? medium->asset : u"rss"_s;
     const QColor accent = memberMediumAccent(medium ? medium->number : 0);
 
+    // The record is one card: the header row and, once open, its divider and rows inside it.
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
     auto *header = new CardButton;
     header->setObjectName(u"mediaRecordHeader"_s);
+    header->setBackground({});
+    header->setBorder({});
     m_header = header;
     auto *line = new QHBoxLayout(header);
     line->setContentsMargins(12, 10, 12, 10);
@@ -234,7 +237,9 @@ MemberMediaRecord::MemberMediaRecord(const QJsonObject &record, QWidget *parent)
     m_subtitle = mediaStatsBlock(subtitle, theme.bodySmall);
     texts->addWidget(m_subtitle);
     line->addLayout(texts, 1);
-    line->addWidget(new IconView(u"round/expand_more"_s, 22, [](const Theme &t) { return t.colors.onSurfaceVariant; }));
+    m_chevron = new IconView(u"round/expand_more"_s, 22, [](const Theme &t) { return t.colors.onSurfaceVariant; });
+    m_chevron->setObjectName(u"mediaRecordChevron"_s);
+    line->addWidget(m_chevron);
     column->addWidget(header);
     connect(header, &QAbstractButton::clicked, this, [this] { setExpanded(!isExpanded()); });
 }
@@ -251,6 +256,8 @@ QString MemberMediaRecord::subtitle() const
 
 void MemberMediaRecord::setExpanded(bool expanded)
 {
+    // The chevron points the way the record will go: down to open, up to close.
+    m_chevron->setIconName(expanded ? u"round/expand_less"_s : u"round/expand_more"_s);
     if (!expanded) {
         if (m_details)
             m_details->hide();
@@ -260,9 +267,12 @@ void MemberMediaRecord::setExpanded(bool expanded)
         auto *details = new QWidget;
         details->setObjectName(u"mediaRecordDetails"_s);
         auto *column = new QVBoxLayout(details);
-        column->setContentsMargins(12, 0, 12, 8);
+        column->setContentsMargins(12, 0, 12, 12);
+        column->setSpacing(8);
         auto *divider = new QFrame;
+        divider->setObjectName(u"mediaRecordDivider"_s);
         divider->setFrameShape(QFrame::HLine);
+        divider->setFixedHeight(1);
         column->addWidget(divider);
         QList<MemberFieldRow> rows = recordFields(m_record);
         const QJsonValue metrics = m_record.value(u"metrics"_s);
@@ -283,6 +293,16 @@ void MemberMediaRecord::setExpanded(bool expanded)
         m_details = details;
     }
     m_details->show();
+}
+
+void MemberMediaRecord::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Theme &theme = currentTheme();
+    painter.setPen(QPen(theme.colors.outlineVariant, 1));
+    painter.setBrush(theme.colors.surface);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 }
 
 CorporateMedia::CorporateMedia(const QJsonObject &reply, QWidget *parent)

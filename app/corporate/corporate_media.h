@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace korvath {
 
 class ClockAnimation;
+class IconView;
 class TextBlock;
 
 // The accent colour of a medium: its channel colour for 2 to 9, the theme's primary otherwise.
@@ -57,11 +58,18 @@ public:
     bool isExpanded() const { return m_details && !m_details->isHidden(); }
     void setExpanded(bool expanded);
     QWidget *header() const { return m_header; }
+    IconView *chevron() const { return m_chevron; }
+    // The open record's divider and rows, once opened.
+    QWidget *details() const { return m_details; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QJsonObject m_record;
     QString m_key;
     QWidget *m_header;
+    IconView *m_chevron = nullptr;
     TextBlock *m_title;
     TextBlock *m_subtitle;
     QPointer<QWidget> m_details;

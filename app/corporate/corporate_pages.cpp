@@ -18,6 +18,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
+#include "core/text/display_text.h"
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
 
@@ -210,7 +211,7 @@ void memberPageOpenDetail(QWidget *from, PortalClient *client, int kind, const Q
         return;
     QPointer<PortalClient> guarded = client;
     const QString id = jsonTextForm(record.value(u"id"_s));
-    auto *title = new ScrollingTitle(memberPageText(record.value(u"title"_s)));
+    auto *title = new ScrollingTitle(shownDigits(memberPageText(record.value(u"title"_s))));
     navigator->push(memberAreaPage(client, title, [guarded, kind, id] {
         auto *holder = new QWidget;
         auto *column = new QVBoxLayout(holder);
@@ -230,7 +231,7 @@ QWidget *memberPageRecordCard(PortalClient *client, int kind, const QJsonObject 
     auto *card = new SecuritySurface;
     card->setObjectName(u"recordCard"_s);
     const Theme &theme = currentTheme();
-    TextBlock *heading = memberPageBlock(memberRecordHeading(record), theme.titleMedium);
+    TextBlock *heading = memberPageBlock(shownDigits(memberRecordHeading(record)), theme.titleMedium);
     heading->setObjectName(u"cardTitle"_s);
     card->column()->addWidget(heading);
     card->column()->addWidget(memberPageFieldRows(recordFields(record)));
@@ -435,9 +436,9 @@ CorporateDetail::CorporateDetail(const QJsonObject &detail, QWidget *parent) : Q
 
     QString heading = u"اطلاعات گزارش"_s;
     if (source.value(u"sourceTitle"_s).isString())
-        heading = source.value(u"sourceTitle"_s).toString();
+        heading = shownDigits(source.value(u"sourceTitle"_s).toString());
     else if (source.value(u"title"_s).isString())
-        heading = source.value(u"title"_s).toString();
+        heading = shownDigits(source.value(u"title"_s).toString());
     QJsonObject overlaid = detail;
     for (auto it = source.constBegin(); it != source.constEnd(); ++it)
         overlaid.insert(it.key(), it.value());
@@ -458,6 +459,7 @@ CorporateDetail::CorporateDetail(const QJsonObject &detail, QWidget *parent) : Q
             const bool chosen = option.value(u"chosenByCurrentUser"_s) == QJsonValue(true);
             auto *box = new SecuritySurface;
             box->setObjectName(chosen ? u"chosenOption"_s : u"option"_s);
+            box->setHighlighted(chosen);
             if (chosen) {
                 auto *mark = new QHBoxLayout;
                 mark->addWidget(new IconView(u"round/check"_s, 18, [](const Theme &t) { return t.colors.primary; }));

@@ -3,6 +3,7 @@
 #include "admin_console/security_replies.h"
 #include "core/net/portal_failure.h"
 #include "core/net/request_id.h"
+#include "core/text/display_text.h"
 #include "core/text/persian_format.h"
 #include "system_admin/setting_payload.h"
 
@@ -102,10 +103,13 @@ QList<QPair<QString, QString>> corporateCommandRows(const QList<QPair<QString, Q
         const QJsonValue value = values.value(key);
         if (value.isNull() || value.isUndefined())
             continue;
+        const QString text = securityValueText(value);
         if (value.isBool())
             rows.append({label, value.toBool() ? u"بله"_s : u"خیر"_s});
+        else if (isCodeText(text))
+            rows.append({label, leftToRightIsolate(text)});
         else
-            rows.append({label, persianNumber(securityValueText(value))});
+            rows.append({label, persianNumber(text)});
     }
     return rows;
 }

@@ -44,8 +44,9 @@ enum class CorporateReplyOutcome {
 CorporateReplyOutcome corporateReplyOutcome(const QString &path, const QByteArray &sent, const QJsonValue &reply);
 
 // The rows of a command's result: for each (key, label) in order whose value in the receipt
-// is present and not null, the label and the value ("بله"/"خیر" for a boolean, else its text
-// through persianNumber). Nothing when the receipt is not an object.
+// is present and not null, the label and the value ("بله"/"خیر" for a boolean; an id or a
+// version that is code, such as "reports-3", as written in a left-to-right isolate; else its
+// text through persianNumber). Nothing when the receipt is not an object.
 QList<QPair<QString, QString>> corporateCommandRows(const QList<QPair<QString, QString>> &labels,
                                                     const QJsonValue &receipt);
 

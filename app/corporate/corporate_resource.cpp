@@ -1,6 +1,7 @@
 #include "corporate/corporate_resource.h"
 
 #include "admin_console/security_replies.h"
+#include "core/text/display_text.h"
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
 
@@ -85,7 +86,7 @@ QString corporateRecordCaption(const QJsonObject &record, const QString &registe
     for (const char *key : {"title", "personNameAtAppointment"}) {
         const QJsonValue value = data.value(QLatin1String(key));
         if (corporateValuePresent(value))
-            return securityValueText(value);
+            return shownDigits(securityValueText(value));
     }
     return registerTitle;
 }

@@ -87,7 +87,8 @@ QList<ContentField> disclosureFields();
 ContentField disclosureField();
 
 // The caption of a register record: its data's "title", else its data's
-// "personNameAtAppointment", else the register's title; written as text.
+// "personNameAtAppointment", else the register's title; written as text, its digits Persian
+// unless it is code (shownDigits).
 QString corporateRecordCaption(const QJsonObject &record, const QString &registerTitle);
 
 // One label and value of a record's summary.

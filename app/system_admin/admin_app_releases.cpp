@@ -17,6 +17,7 @@
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
+#include "core/text/display_text.h"
 #include "core/text/persian_format.h"
 #include "system_admin/settings_rows.h"
 
@@ -52,7 +53,7 @@ QCoro::Task<bool> askActivation(QWidget *context, bool enable, QString version)
 {
     const QString title = enable ? u"فعال‌سازی نسخه"_s : u"توقف ارائهٔ نسخه"_s;
     const QString text = enable ? u"فایل همین پلتفرم و نسخه باید قبلاً در مسیر ثابت API جایگزین شده باشد. نسخهٔ "_s
-            + version + u" برای کاربران قابل دریافت شود؟"_s
+            + leftToRightValue(version) + u" برای کاربران قابل دریافت شود؟"_s
                                 : u"این نسخه دیگر برای دانلود تازه پیشنهاد نمی‌شود. نصب‌های انجام‌شده تغییر نمی‌کنند."_s;
     auto *dialog = new KitDialog(title);
     auto *body = new QWidget;
@@ -302,13 +303,14 @@ QWidget *AdminAppReleasesPage::card(const QJsonObject &row)
     const bool enabled = releaseEnabled(row);
     card->column()->addWidget(new AdminFact(u"وضعیت ارائه"_s, enabled ? u"فعال برای دریافت"_s : u"غیرفعال برای دریافت"_s));
     card->column()->addWidget(new AdminFact(u"حجم فایل"_s, releaseSizeText(row)));
-    // The notes keep their lines (the kit's text layout breaks at U+2028).
-    QString noteText = row.value(u"notes"_s).toString();
-    noteText.replace(u"\r\n"_s, QString(QChar::LineSeparator));
-    noteText.replace(u'\n', QChar::LineSeparator);
-    auto *notes = new TextBlock(noteText);
-    notes->setTextDirection(Qt::RightToLeft);
-    card->column()->addWidget(notes);
+    // The notes keep their lines; without notes there is no line for them.
+    const QString noteText = row.value(u"notes"_s).toString();
+    if (!noteText.trimmed().isEmpty()) {
+        auto *notes = new TextBlock(noteText);
+        notes->setObjectName(u"releaseNotes"_s);
+        notes->setTextDirection(Qt::RightToLeft);
+        card->column()->addWidget(notes);
+    }
     if (mayManage()) {
         auto *button = new TonalButton(enabled ? u"توقف ارائهٔ نسخه"_s : u"فعال‌سازی نسخه"_s);
         button->setIconName(enabled ? u"round/pause"_s : u"round/publish"_s);

@@ -479,9 +479,10 @@ QWidget *AdminSecurityPage::card(const QJsonObject &row)
                                                               {u"mobile"_s, u"موبایل"_s, true},
                                                               {u"nationalCode"_s, u"کد ملی"_s, true},
                                                               {u"creationSourceTitle"_s, u"روش ثبت‌نام"_s, false}};
+        // Absent, null or empty facts are left out; roles read as one joined text.
         for (const auto &[key, label, ltr] : facts) {
-            if (!securityListAbsent(row.value(key)))
-                surface->column()->addWidget(securityFact(label, row.value(key), ltr));
+            if (AdminFact *fact = presentFact(label, row.value(key), ltr))
+                surface->column()->addWidget(fact);
         }
         break;
     }

@@ -15,6 +15,7 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/account_form_values.h"
+#include "core/text/display_text.h"
 #include "core/text/persian_format.h"
 #include "system_admin/security_permission_picker.h"
 #include "system_admin/security_role_picker.h"
@@ -280,21 +281,11 @@ QWidget *SecurityIdentityEditor::userForm()
     details->column()->setSpacing(12);
     for (const char *key : {"userName", "name", "family", "email"})
         details->column()->addWidget(m_fields.value(QLatin1String(key)));
-    // The country code stands fixed before the number, both left to right.
-    auto *phone = new QWidget;
-    phone->setLayoutDirection(Qt::LeftToRight);
-    auto *phoneRow = new QHBoxLayout(phone);
-    phoneRow->setContentsMargins(0, 0, 0, 0);
-    phoneRow->setSpacing(8);
-    m_countryText = new TextBlock;
-    m_countryText->setTextDirection(Qt::LeftToRight);
-    m_countryText->setTextStyle(currentTheme().bodyLarge);
-    phoneRow->addWidget(m_countryText, 0, Qt::AlignBottom);
-    // Only the number reads left to right: the field's label and error stay with the form's.
+    // The country code stands fixed before the number, on the number's line, both left to
+    // right; the field's label and error stay with the form's.
     FormTextField *mobile = m_fields.value(u"mobile"_s);
-    mobile->setLayoutDirection(Qt::RightToLeft);
-    phoneRow->addWidget(mobile, 1);
-    details->column()->addWidget(phone);
+    mobile->setLeadingText(shownDigits(m_countryCode));
+    details->column()->addWidget(mobile);
     details->column()->addWidget(m_fields.value(u"nationalCode"_s));
     details->column()->addWidget(m_birthDate);
     m_genderChoice = new SegmentedButton;
@@ -393,7 +384,7 @@ void SecurityIdentityEditor::refreshBody()
 {
     m_content->setVisible(m_ready);
     if (m_isUser) {
-        m_countryText->setText(m_countryCode);
+        m_fields.value(u"mobile"_s)->setLeadingText(shownDigits(m_countryCode));
         m_genderChoice->setSelectedIndex(m_gender >= -1 && m_gender <= 1 ? m_gender + 1 : -1);
         for (qsizetype i = 0; i < m_userTypeOptions.size(); ++i)
             m_userTypeOptions.at(i)->setSelected(m_userTypeIds.contains(editorUserTypes().at(i).first));

@@ -115,7 +115,6 @@ private:
 
     QWidget *m_content = nullptr;
     SegmentedButton *m_genderChoice = nullptr;
-    TextBlock *m_countryText = nullptr;
     SelectionOption *m_passwordChange = nullptr;
     QWidget *m_shareholderSection = nullptr;
     SelectionOption *m_shareholder = nullptr;

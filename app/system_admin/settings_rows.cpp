@@ -2,6 +2,7 @@
 
 #include "admin_console/security_replies.h"
 #include "core/net/portal_failure.h"
+#include "core/text/display_text.h"
 #include "core/text/iso_date_time.h"
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
@@ -157,8 +158,8 @@ bool releaseEnabled(const QJsonObject &row)
 
 QString releaseVersionText(const QJsonObject &row)
 {
-    return rowsLeftToRight + jsonTextForm(row.value(u"version"_s)) + u" / "_s + jsonTextForm(row.value(u"build"_s))
-        + rowsPopIsolate;
+    return leftToRightIsolate(shownDigits(jsonTextForm(row.value(u"version"_s))) + u" / "_s
+                              + shownDigits(jsonTextForm(row.value(u"build"_s))));
 }
 
 QString releaseSizeText(const QJsonObject &row)

@@ -61,7 +61,8 @@ QList<QJsonObject> releaseRows(const QJsonValue &reply);
 QString releasePlatformName(const QJsonValue &platform);
 // Only the value true counts.
 bool releaseEnabled(const QJsonObject &row);
-// The version and build isolated left to right: U+2066, version, " / ", build, U+2069.
+// The version, " / " and the build in one left-to-right isolate, each in Persian digits unless
+// it is code ("v12").
 QString releaseVersionText(const QJsonObject &row);
 // The size in megabytes with one decimal, Persian digits, then " مگابایت"; none counts as 0.
 QString releaseSizeText(const QJsonObject &row);

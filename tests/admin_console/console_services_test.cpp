@@ -6,6 +6,8 @@
 #include "admin_console/entry_announcement_editor.h"
 #include "admin_console/recipient_lookup.h"
 #include "core/kit/chip.h"
+#include "core/kit/digit_spin_box.h"
+#include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/solar_date_field.h"
@@ -36,6 +38,17 @@ using korvath::devserver::DevReply;
 using korvath::test::PortalFixture;
 
 namespace {
+
+// Types characters one key event each, whatever their script (QTest's keys are Latin only).
+void typeText(QWidget *target, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(target, &release);
+    }
+}
 
 QString api(const QString &action)
 {
@@ -275,6 +288,71 @@ private Q_SLOTS:
             QVERIFY2(!text.contains(u"AM"_s) && !text.contains(u"PM"_s), qPrintable(text));
     }
 
+    // The time picker shows the time in Persian digits and takes them typed.
+    void editorTimePickerReadsInPersian()
+    {
+        m_fixture->signIn({1000});
+        auto *editor = push(new EntryAnnouncementEditor(m_fixture->client.get(), std::nullopt));
+        editor->setStartTime(QTime(20, 30));
+        KitButton *startButton = nullptr;
+        for (KitButton *button : editor->findChildren<KitButton *>()) {
+            if (button->text().startsWith(u"ساعت شروع"_s))
+                startButton = button;
+        }
+        QVERIFY(startButton);
+        QStringList shown;
+        m_admin->dialogs->onShow = [&shown](QDialog *dialog) {
+            const QList<DigitSpinBox *> spins = dialog->findChildren<DigitSpinBox *>();
+            for (DigitSpinBox *spin : spins)
+                shown.append(spin->text());
+            if (spins.size() == 2) {
+                spins.first()->selectAll();
+                typeText(spins.first(), u"۰۸"_s);
+                spins.last()->selectAll();
+                typeText(spins.last(), u"5"_s);
+            }
+        };
+        m_admin->dialogs->answer(int(QDialog::Accepted));
+        startButton->click();
+        QTRY_COMPARE(editor->startTime(), QTime(8, 5));
+        QCOMPARE(shown, QStringList({u"۲۰"_s, u"۳۰"_s}));
+        QCOMPARE(startButton->text(), u"ساعت شروع: ۰۸:۰۵"_s);
+    }
+
+    void editorPriorityReadsInPersian_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("ASCII digits") << u"50"_s << u"۵۰"_s << 50;
+        QTest::newRow("Persian digits") << u"۵۰"_s << u"۵۰"_s << 50;
+        QTest::newRow("Arabic-Indic digits") << u"٥٠"_s << u"۵۰"_s << 50;
+        QTest::newRow("the highest") << u"100"_s << u"۱۰۰"_s << 100;
+    }
+
+    // The priority reads in Persian digits however it is typed, and goes out as a number.
+    void editorPriorityReadsInPersian()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(int, sent);
+        m_fixture->signIn({1000});
+        const QJsonObject record{{u"id"_s, 2}, {u"rowVersion"_s, u"1"_s}, {u"title"_s, u"بلیت‌فروشی"_s},
+                                 {u"html"_s, u"<p>متن</p>"_s}, {u"startsUtc"_s, u"2030-02-10T06:30:00.000Z"_s},
+                                 {u"endsUtc"_s, u"2030-02-14T12:00:00.000Z"_s}, {u"platforms"_s, 2}, {u"size"_s, 3},
+                                 {u"priority"_s, 80}, {u"showOnce"_s, false}};
+        auto *editor = push(new EntryAnnouncementEditor(m_fixture->client.get(), record));
+        QLineEdit *line = editor->priorityField()->lineEdit();
+        QCOMPARE(line->text(), u"۸۰"_s);
+        line->selectAll();
+        typeText(line, typed);
+        QCOMPARE(line->text(), shown);
+        test::await(editor->save(false));
+        const QList<QJsonObject> updates = bodies(u"EntryAnnouncement/Update"_s);
+        QCOMPARE(updates.size(), 1);
+        QCOMPARE(updates.last().value(u"priority"_s), QJsonValue(sent));
+    }
+
     void listAsksOnlyWithItsRight_data()
     {
         QTest::addColumn<QSet<qint64>>("granted");
@@ -386,7 +464,7 @@ private Q_SLOTS:
         QTest::newRow("end equals start") << u"0"_s << true << u"پایان باید پس از شروع باشد."_s;
         QTest::newRow("priority 101") << u"101"_s << false << QString();
         QTest::newRow("priority empty") << u""_s << false << QString();
-        QTest::newRow("priority Persian digits") << u"۵۰"_s << false << QString();
+        QTest::newRow("priority with a sign") << u"+50"_s << false << QString();
     }
 
     void editorRefusals()

@@ -95,6 +95,29 @@ private Q_SLOTS:
         QCOMPARE(securityText(value), text);
     }
 
+    void factTexts_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("text"); // empty: the row is left out
+        QTest::newRow("null") << QJsonValue() << QString();
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << QString();
+        QTest::newRow("blank text") << json(R"("  ")") << QString();
+        QTest::newRow("empty list") << json("[]") << QString();
+        QTest::newRow("list of nothing") << json(R"([null,""])") << QString();
+        QTest::newRow("one role") << json(R"(["مدیر کل"])") << u"مدیر کل"_s;
+        QTest::newRow("roles joined") << json(R"(["مدیر کل",null,"ویراستار"])") << u"مدیر کل، ویراستار"_s;
+        QTest::newRow("number") << json("0") << u"0"_s;
+        QTest::newRow("text") << json(R"("سلام")") << u"سلام"_s;
+    }
+
+    void factTexts()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, text);
+        QCOMPARE(securityFactText(value).has_value(), !text.isEmpty());
+        QCOMPARE(securityFactText(value).value_or(QString()), text);
+    }
+
     void dates_data()
     {
         QTest::addColumn<QString>("zone");

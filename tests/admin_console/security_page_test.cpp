@@ -2,9 +2,11 @@
 // pattern; and the layout rules of the fact row and the action group.
 #include "admin_console/admin_fact.h"
 #include "admin_console/security_actions.h"
+#include "admin_console/security_expansion.h"
 #include "admin_console/security_record_header.h"
 #include "admin_console/security_state.h"
 #include "core/kit/error_feedback.h"
+#include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"
 #include "core/kit/page_loading_gate.h"
@@ -427,6 +429,9 @@ private Q_SLOTS:
         QVERIFY(!test::await(page->confirm(u"حذف"_s, u"حذف شود؟"_s)));
         QCOMPARE(m_dialogs->requests.first().title, u"حذف"_s);
         QCOMPARE(m_dialogs->requests.first().options, QStringList({u"حذف"_s}));
+        // The tonal "انصراف" beside a filled button labelled with the title.
+        QCOMPARE(m_dialogs->requests.first().cancelLabel, QString());
+        QCOMPARE(m_dialogs->requests.first().buttons, ConfirmButtons::TonalAndFilled);
     }
 
     void factLayout_data()
@@ -453,6 +458,36 @@ private Q_SLOTS:
         QCOMPARE(fact.valueLabel()->textFormat(), Qt::PlainText);
         QVERIFY(fact.valueLabel()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
         QCOMPARE(fact.valueLabel()->layoutDirection(), Qt::LeftToRight);
+    }
+
+    void expansionTitleOnItsLine_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("width");
+        QTest::newRow("one line") << u"فیلترهای بیشتر"_s << 400;
+        QTest::newRow("a title that wraps") << u"فیلترهای بیشتر برای جست‌وجوی دقیق‌تر در فهرست کاربران"_s << 200;
+    }
+
+    // The panel's title stands on the line of its icons, centred with them.
+    void expansionTitleOnItsLine()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, width);
+        QWidget holder;
+        holder.setLayoutDirection(Qt::RightToLeft);
+        auto *column = new QVBoxLayout(&holder);
+        auto *text = new TextBlock(title);
+        auto *panel = new SecurityExpansion(text, {new QLabel(u"فیلد"_s)}, false);
+        column->addWidget(panel);
+        column->addStretch(1);
+        holder.resize(width, 400);
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        const int textMiddle = text->mapTo(&holder, QPoint(0, text->height() / 2)).y();
+        const int chevronMiddle = panel->chevron()->mapTo(&holder, QPoint(0, panel->chevron()->height() / 2)).y();
+        QVERIFY2(qAbs(textMiddle - chevronMiddle) <= 1, qPrintable(u"%1 / %2"_s.arg(textMiddle).arg(chevronMiddle)));
+        // The text takes the height its lines need, not the whole header.
+        QCOMPARE(text->height(), text->heightForWidth(text->width()));
     }
 
     void actionColumns_data()

@@ -333,7 +333,10 @@ private Q_SLOTS:
                  u"مدیرعامل"_s);
         QCOMPARE(corporateRecordCaption(json(R"({"data":{"personNameAtAppointment":"نرگس فلاحی"}})").toObject(), title),
                  u"نرگس فلاحی"_s);
-        QCOMPARE(corporateRecordCaption(json(R"({"data":{"title":12}})").toObject(), title), u"12"_s);
+        // Numbers read in Persian digits; code keeps its own.
+        QCOMPARE(corporateRecordCaption(json(R"({"data":{"title":12345}})").toObject(), title), u"۱۲۳۴۵"_s);
+        QCOMPARE(corporateRecordCaption(json(R"({"data":{"title":"جلسهٔ 12"}})").toObject(), title), u"جلسهٔ ۱۲"_s);
+        QCOMPARE(corporateRecordCaption(json(R"({"data":{"title":"IR12"}})").toObject(), title), u"IR12"_s);
         QCOMPARE(corporateRecordCaption(json(R"({"data":{}})").toObject(), title), title);
         QCOMPARE(corporateRecordCaption(json(R"({"data":"broken"})").toObject(), title), title);
 
@@ -414,6 +417,13 @@ private Q_SLOTS:
         QTest::newRow("null data") << protect << QByteArray("null") << Rows{};
         QTest::newRow("true") << protect << QByteArray("true") << Rows{};
         QTest::newRow("a list") << protect << QByteArray(R"([{"converted":1}])") << Rows{};
+        // Ids and versions that are code keep their digits, in their own left-to-right run.
+        const Rows report{{u"id"_s, u"شناسهٔ گزارش"_s}, {u"version"_s, u"نسخهٔ ثبت‌شده"_s}};
+        QTest::newRow("a code id") << report << QByteArray(R"({"id":"reports-3","version":"v12"})")
+                                   << Rows{{u"شناسهٔ گزارش"_s, u"\u2066reports-3\u2069"_s},
+                                           {u"نسخهٔ ثبت‌شده"_s, u"\u2066v12\u2069"_s}};
+        QTest::newRow("a number id") << report << QByteArray(R"({"id":1234,"version":"7"})")
+                                     << Rows{{u"شناسهٔ گزارش"_s, u"۱,۲۳۴"_s}, {u"نسخهٔ ثبت‌شده"_s, u"۷"_s}};
     }
 
     void commandRows()

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QStringList>
 
+#include <limits>
 #include <memory>
 
 namespace korvath::test {
@@ -113,6 +114,29 @@ struct CorporateFixture
                 bottom = qMax(bottom, widget->geometry().bottom() + 1);
         }
         return height - bottom;
+    }
+
+    // The least room between a sheet's sides and anything its body shows, the sheet laid out
+    // 460 wide; -1 for a dialog that is not a sheet with a body.
+    static int sheetBodySideRoom(QDialog *dialog)
+    {
+        auto *sheet = qobject_cast<AdminSheet *>(dialog);
+        if (!sheet || !sheet->body())
+            return -1;
+        sheet->setAttribute(Qt::WA_DontShowOnScreen);
+        sheet->show();
+        sheet->resize(460, 740);
+        sheet->layout()->activate();
+        QCoreApplication::processEvents();
+        int room = std::numeric_limits<int>::max();
+        for (const QWidget *widget : sheet->body()->findChildren<QWidget *>()) {
+            if (!widget->isVisibleTo(sheet) || widget->width() <= 0)
+                continue;
+            const QRect at(widget->mapTo(sheet, QPoint(0, 0)), widget->size());
+            room = qMin(room, qMin(at.left(), sheet->width() - 1 - at.right()));
+        }
+        sheet->hide();
+        return room;
     }
 
     std::unique_ptr<PortalFixture> portal;

@@ -2,6 +2,7 @@
 // filter sheet, the pager, the actions a row offers, the payroll command, the history, the
 // action grid's layout) and the two pages on one record: the draft editor (the body it saves,
 // its checks, who may edit, the election import) and the action page (paths, tokens, bodies).
+#include "admin_console/admin_fact.h"
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/content_report_page.h"
@@ -222,12 +223,18 @@ private Q_SLOTS:
         // Closing the sheet without applying changes nothing either. The sheet is taller than
         // its filters: they stay at their heights, the space below them.
         int spare = -1;
-        dialogs().onShow = [&spare](QDialog *dialog) { spare = CorporateFixture::spareBelowSheetBody(dialog); };
+        // Its chips and fields keep the sheets' side margins, clear of the edges.
+        int sideRoom = -1;
+        dialogs().onShow = [&spare, &sideRoom](QDialog *dialog) {
+            spare = CorporateFixture::spareBelowSheetBody(dialog);
+            sideRoom = CorporateFixture::sheetBodySideRoom(dialog);
+        };
         dialogs().answer(int(QDialog::Rejected));
         test::await(page->openFilters());
         dialogs().onShow = {};
         QCOMPARE(requestsTo(u"Corporate/GetTerms"_s).size(), 1);
         QVERIFY2(spare > 0, qPrintable(QString::number(spare)));
+        QVERIFY2(sideRoom >= AdminSheet::formMargins().left(), qPrintable(QString::number(sideRoom)));
     }
 
     void pagerFollowsTheTotal_data()
@@ -292,6 +299,50 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->isLoading());
         QVERIFY(!page->error());
         QCOMPARE(page->rows().size(), 4);
+    }
+
+    void rowFactsLeaveOutWhatIsNull_data()
+    {
+        QTest::addColumn<QString>("segment");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QStringList>("dates"); // the "تاریخ" and "شروع" facts, label=value
+        QTest::newRow("a meeting without its day") << u"meetings"_s << u"heldOn"_s << QJsonValue() << QStringList{};
+        QTest::newRow("a meeting on its day") << u"meetings"_s << u"heldOn"_s << QJsonValue(u"2024-03-20"_s)
+                                              << QStringList{u"تاریخ=۱ فروردین ۱۴۰۳"_s};
+        QTest::newRow("a term without its start") << u"board-terms"_s << u"startsOn"_s << QJsonValue() << QStringList{};
+        QTest::newRow("a term with its start") << u"board-terms"_s << u"startsOn"_s << QJsonValue(u"2024-03-20"_s)
+                                               << QStringList{u"شروع=۱ فروردین ۱۴۰۳"_s};
+    }
+
+    // A date the record leaves null has no row: never "null" on the card.
+    void rowFactsLeaveOutWhatIsNull()
+    {
+        QFETCH(QString, segment);
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(QStringList, dates);
+        const QString storeKey = registerOf(segment).key;
+        {
+            QMutexLocker lock(&fixture().store().mutex());
+            QList<QJsonObject> &rows = fixture().store().records(storeKey);
+            rows = {rows.first()};
+            QJsonObject data = rows.first().value(u"data"_s).toObject();
+            data.remove(u"heldOn"_s);
+            data.remove(u"startsOn"_s);
+            data.insert(key, value);
+            rows.first().insert(u"data"_s, data);
+        }
+        signIn({1106});
+        AdminGovernancePage *page = openList(segment);
+        QCOMPARE(page->rows().size(), 1);
+        QStringList shown;
+        for (const AdminFact *fact : page->rowList()->findChildren<AdminFact *>()) {
+            QVERIFY2(!fact->value().contains(u"null"_s), qPrintable(fact->value()));
+            if (fact->label() == u"تاریخ"_s || fact->label() == u"شروع"_s)
+                shown.append(fact->label() + u'=' + fact->value());
+        }
+        QCOMPARE(shown, dates);
     }
 
     void rowActionsFollowStateAndPermissions_data()

@@ -312,11 +312,17 @@ private Q_SLOTS:
                  u"page=1&pageSize=20&assetNumber=RS-1001&published=true"_s);
         // The sheet is taller than its filters: they stay at their heights, the space below.
         int spare = -1;
-        dialogs().onShow = [&spare](QDialog *dialog) { spare = CorporateFixture::spareBelowSheetBody(dialog); };
+        // Its chips and fields keep the sheets' side margins, clear of the edges.
+        int sideRoom = -1;
+        dialogs().onShow = [&spare, &sideRoom](QDialog *dialog) {
+            spare = CorporateFixture::spareBelowSheetBody(dialog);
+            sideRoom = CorporateFixture::sheetBodySideRoom(dialog);
+        };
         dialogs().answer(int(QDialog::Rejected));
         test::await(page->openFilters());
         dialogs().onShow = {};
         QVERIFY2(spare > 0, qPrintable(QString::number(spare)));
+        QVERIFY2(sideRoom >= AdminSheet::formMargins().left(), qPrintable(QString::number(sideRoom)));
     }
 
     void assetSaveBodies_data()

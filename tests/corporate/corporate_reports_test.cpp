@@ -96,6 +96,8 @@ private Q_SLOTS:
     void exportRefusals_data();
     void exportRefusals();
     void detailForAnotherIdIsItsError();
+    void calculationVersionReadsInItsOwnOrder_data();
+    void calculationVersionReadsInItsOwnOrder();
     void publishOnlyWhenConfirmedWithdrawOnlyWhenPublished_data();
     void publishOnlyWhenConfirmedWithdrawOnlyWhenPublished();
     void publishingThroughTheScopedPage();
@@ -171,7 +173,9 @@ void CorporateReportsTest::rowTitles_data()
     QTest::newRow("loan") << QByteArray(R"({"kind":5,"category":25})") << u"وام و بدهی · وام یا بدهی"_s;
     QTest::newRow("codes as texts") << QByteArray(R"({"kind":"2","category":"13"})") << u" · سایر"_s;
     QTest::newRow("name wins over kind") << QByteArray(R"({"name":"پروژهٔ الف","kind":2,"category":13})") << u"پروژهٔ الف"_s;
-    QTest::newRow("month") << QByteArray(R"({"month":"1403/02"})") << u"1403/02"_s;
+    QTest::newRow("month") << QByteArray(R"({"month":"1403/02"})") << u"۱۴۰۳/۰۲"_s;
+    QTest::newRow("month as a Gregorian text") << QByteArray(R"({"month":"2024-03"})") << u"۲۰۲۴-۰۳"_s;
+    QTest::newRow("a name that is code") << QByteArray(R"({"name":"Server R2"})") << u"Server R2"_s;
 }
 
 void CorporateReportsTest::rowTitles()
@@ -386,6 +390,40 @@ void CorporateReportsTest::detailForAnotherIdIsItsError()
     test::await(page->reload());
     QVERIFY(!page->error());
     QCOMPARE(page->detail()->value(u"row"_s).toObject().value(u"id"_s).toString(), u"reports-1"_s);
+}
+
+void CorporateReportsTest::calculationVersionReadsInItsOwnOrder_data()
+{
+    QTest::addColumn<QJsonValue>("version");
+    QTest::addColumn<QString>("shown"); // empty: no fact
+    QTest::newRow("a number") << QJsonValue(12) << u"\u2066۱۲\u2069"_s;
+    QTest::newRow("code keeps its digits") << QJsonValue(u"v12"_s) << u"\u2066v12\u2069"_s;
+    QTest::newRow("null is left out") << QJsonValue() << QString();
+}
+
+void CorporateReportsTest::calculationVersionReadsInItsOwnOrder()
+{
+    QFETCH(QJsonValue, version);
+    QFETCH(QString, shown);
+    signIn({1122});
+    QJsonObject detail{{u"row"_s, QJsonObject{{u"id"_s, u"reports-1"_s}, {u"state"_s, 1},
+                                              {u"data"_s, QJsonObject{{u"title"_s, u"گزارش فصل"_s}}}}},
+                       {u"sourcesCurrent"_s, true}};
+    if (!version.isNull())
+        detail.insert(u"reportVersion"_s, version);
+    else
+        detail.insert(u"reportVersion"_s, QJsonValue::Null);
+    fixture().server().replyOnce("GET", PortalFixture::api(u"Corporate/GetReportSnapshot"_s), DevReply::json(detail));
+    auto *page = new CorporateReportDetailPage(fixture().client(), u"reports-1"_s);
+    m_corporate->navigator->push(page);
+    QTRY_VERIFY(page->detail());
+    QTRY_VERIFY(!page->isLoading());
+    QStringList versions;
+    for (const AdminFact *fact : page->findChildren<AdminFact *>()) {
+        if (fact->label() == u"نسخهٔ محاسبه"_s)
+            versions.append(fact->value());
+    }
+    QCOMPARE(versions, shown.isEmpty() ? QStringList() : QStringList{shown});
 }
 
 void CorporateReportsTest::publishOnlyWhenConfirmedWithdrawOnlyWhenPublished_data()

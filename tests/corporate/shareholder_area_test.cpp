@@ -1,6 +1,7 @@
 // The shareholders' area against the stand-in: the holdings tab and its cards, the menu and the
 // pages it opens, the published records with their rows, details and photos, the media
 // statistics, and the private message form with its request id.
+#include "admin_console/security_surface.h"
 #include "corporate/asset_photo_bytes.h"
 #include "corporate/corporate_media.h"
 #include "corporate/corporate_pages.h"
@@ -11,6 +12,8 @@
 #include "core/kit/data_section.h"
 #include "core/kit/fitted_photo.h"
 #include "core/kit/form_text_field.h"
+#include "core/kit/icon_view.h"
+#include "core/kit/theme.h"
 #include "core/kit/news_pagination.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
@@ -507,6 +510,9 @@ private Q_SLOTS:
                 {"text":"الف","options":[{"text":"یک","chosenByCurrentUser":true,"selections":3}]},
                 {"text":"ب","options":[{"text":"دو","weightedVotes":1200}]}]})"_s
             << QStringList{u"summary"_s, u"questionCard"_s, u"questionCard"_s} << u"انتخابات ۱۴۰۳"_s;
+        QTest::newRow("a heading's digits read in Persian")
+            << uR"({"election":{"sourceTitle":"انتخابات سالانه 1401"},"questions":[{"text":"الف","options":[]}]})"_s
+            << QStringList{u"summary"_s, u"questionCard"_s} << u"انتخابات سالانه ۱۴۰۱"_s;
         QTest::newRow("report with empty payroll") << uR"({"title":"کارنامه","payroll":[],"months":[{"income":5}]})"_s
                                                    << QStringList{u"summary"_s, u"monthsCard"_s} << u"کارنامه"_s;
         QTest::newRow("nothing known") << uR"({"questions":"x","payroll":{}})"_s << QStringList{u"summary"_s}
@@ -529,6 +535,21 @@ private Q_SLOTS:
         const QList<QWidget *> chosen = detail.findChildren<QWidget *>(u"chosenOption"_s);
         for (QWidget *option : chosen)
             QVERIFY(textsOf(option).contains(u"انتخاب شما"_s));
+        // The chosen option's box is marked, and drawn unlike the others.
+        detail.resize(420, 900);
+        detail.layout()->activate();
+        QImage chosenBox;
+        QImage otherBox;
+        for (SecuritySurface *box : detail.findChildren<SecuritySurface *>()) {
+            if (box->objectName() != u"chosenOption"_s && box->objectName() != u"option"_s)
+                continue;
+            QCOMPARE(box->isHighlighted(), box->objectName() == u"chosenOption"_s);
+            (box->isHighlighted() ? chosenBox : otherBox) = box->grab().toImage();
+        }
+        if (!chosenBox.isNull() && !otherBox.isNull()) {
+            const auto edge = [](const QImage &image) { return image.pixelColor(1, image.height() / 3); };
+            QVERIFY(edge(chosenBox) != edge(otherBox));
+        }
     }
 
     void photos_data()
@@ -732,9 +753,44 @@ private Q_SLOTS:
         QCOMPARE(records.at(1)->title(), u"بله"_s);
         QVERIFY(records.at(1)->subtitle().endsWith(u" · ۸۳۰ عضو"_s));
         QVERIFY(!records.at(0)->isExpanded());
+        QCOMPARE(records.at(0)->chevron()->iconName(), u"round/expand_more"_s);
         static_cast<QAbstractButton *>(records.at(0)->header())->click();
         QVERIFY(records.at(0)->isExpanded());
         QVERIFY(textsOf(records.at(0)).contains(u"۴۸,۲۰۰"_s));
+        // Open: the chevron turns, a divider parts the header from the rows, and the rows lie
+        // inside the record's card, below its header.
+        QCOMPARE(records.at(0)->chevron()->iconName(), u"round/expand_less"_s);
+        MemberMediaRecord *record = records.at(0);
+        record->resize(400, qMax(record->heightForWidth(400), record->sizeHint().height()));
+        QCoreApplication::processEvents();
+        record->layout()->activate();
+        record->details()->layout()->activate();
+        QWidget *divider = record->findChild<QWidget *>(u"mediaRecordDivider"_s);
+        QVERIFY(divider && divider->isVisibleTo(record));
+        QCOMPARE(divider->height(), 1);
+        const QRect card = record->rect();
+        const QRect header = record->header()->geometry();
+        QVERIFY(card.contains(header));
+        QVERIFY(divider->mapTo(record, QPoint(0, 0)).y() >= header.bottom());
+        for (const TextBlock *row : record->details()->findChildren<TextBlock *>()) {
+            const QRect at(row->mapTo(record, QPoint(0, 0)), row->size());
+            QVERIFY2(card.adjusted(1, 1, -1, -1).contains(at),
+                     qPrintable(row->text() + u" at "_s + QString::number(at.x()) + u","_s + QString::number(at.y()) + u" "_s
+                                + QString::number(at.width()) + u"x"_s + QString::number(at.height()) + u" in "_s
+                                + QString::number(card.width()) + u"x"_s + QString::number(card.height())));
+            QVERIFY(at.top() > header.bottom());
+        }
+        // The card itself is drawn around the rows: its border runs down beside them.
+        const QImage drawn = record->grab().toImage();
+        const int rowY = record->details()->mapTo(record, QPoint(0, record->details()->height() / 2)).y();
+        const QColor edge = drawn.pixelColor(0, rowY);
+        const QColor border = currentTheme().colors.outlineVariant;
+        QVERIFY2(qAbs(edge.red() - border.red()) + qAbs(edge.green() - border.green()) + qAbs(edge.blue() - border.blue()) < 60
+                     && edge.alpha() > 200,
+                 qPrintable(edge.name(QColor::HexArgb)));
+        static_cast<QAbstractButton *>(record->header())->click();
+        QVERIFY(!record->isExpanded());
+        QCOMPARE(record->chevron()->iconName(), u"round/expand_more"_s);
     }
 
     void cardsStackBelowSixHundred_data()

@@ -78,10 +78,11 @@ QCoro::Task<QVariant> ScriptedDialogs::nextAnswer()
 }
 
 QCoro::Task<bool> ScriptedDialogs::confirm(QWidget *, QString title, QString message, QString confirmLabel,
-                                           bool destructive, QString cancelLabel)
+                                           bool destructive, QString cancelLabel, ConfirmButtons buttons)
 {
     record(u"confirm"_s, title, message, QStringList(confirmLabel), destructive, nullptr);
     requests.last().cancelLabel = cancelLabel;
+    requests.last().buttons = buttons;
     const QVariant answer = co_await nextAnswer();
     co_return answer.isValid() && answer.toBool();
 }

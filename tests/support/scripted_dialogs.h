@@ -22,6 +22,7 @@ struct DialogRequest
     QString message;
     QStringList options; // choose: the options; sheet: the labels; confirm: the confirm label
     QString cancelLabel; // confirm: the cancel button's own label, empty for "انصراف"
+    ConfirmButtons buttons = ConfirmButtons::Text; // confirm: the buttons' look
     bool destructive = false;
     QPointer<QDialog> dialog; // show: the dialog handed over
 };
@@ -51,7 +52,7 @@ public:
 
     using DialogService::confirm;
     QCoro::Task<bool> confirm(QWidget *context, QString title, QString message, QString confirmLabel,
-                              bool destructive, QString cancelLabel) override;
+                              bool destructive, QString cancelLabel, ConfirmButtons buttons) override;
     QCoro::Task<int> choose(QWidget *context, QString title, QString message, QStringList options) override;
     QCoro::Task<> inform(QWidget *context, QString title, QString message, QString closeLabel = {}) override;
     QCoro::Task<std::optional<int>> sheet(QWidget *context, QString title, QList<SheetChoice> choices) override;

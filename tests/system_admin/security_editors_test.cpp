@@ -211,9 +211,23 @@ private Q_SLOTS:
         QCOMPARE(mobile->layoutDirection(), Qt::RightToLeft);
         QCOMPARE(mobile->lineEdit()->layoutDirection(), Qt::LeftToRight);
         const QList<TextBlock *> texts = mobile->findChildren<TextBlock *>();
-        for (TextBlock *text : texts)
-            QCOMPARE(text->layoutDirection(), Qt::RightToLeft);
+        for (TextBlock *text : texts) {
+            if (text != mobile->leadingText())
+                QCOMPARE(text->layoutDirection(), Qt::RightToLeft);
+        }
         QVERIFY(!texts.isEmpty());
+        // The country code stands on the number's line, before it, even under an error.
+        QVERIFY(mobile->leadingText());
+        QCOMPARE(mobile->leadingText()->text(), u"+۹۸"_s);
+        mobile->setText(u"12"_s);
+        editor->validate();
+        QVERIFY(!mobile->errorText().isEmpty());
+        QTRY_VERIFY(mobile->leadingText()->isVisible());
+        QCoreApplication::processEvents();
+        const QRect line(mobile->lineEdit()->mapTo(mobile, QPoint(0, 0)), mobile->lineEdit()->size());
+        const QRect code(mobile->leadingText()->mapTo(mobile, QPoint(0, 0)), mobile->leadingText()->size());
+        QVERIFY(code.right() < line.left());
+        QVERIFY(qAbs(code.center().y() - line.center().y()) <= 1);
     }
 
     void panelsOpenWithASearchAndFoldWhenCleared()

@@ -592,7 +592,45 @@ private Q_SLOTS:
         auto *header = card->findChild<SecurityRecordHeader *>();
         QCOMPARE(header->titleBlock()->text(), u"علی احمدی"_s);
         QCOMPARE(header->chip()->text(), u"حساب فعال"_s);
-        QCOMPARE(factLabels(card->findChildren<AdminFact *>()), QStringList({u"نقش‌ها"_s, u"موبایل"_s, u"روش ثبت‌نام"_s}));
+        // The account holds no role: no roles row (never "[]").
+        QCOMPARE(factLabels(card->findChildren<AdminFact *>()), QStringList({u"موبایل"_s, u"روش ثبت‌نام"_s}));
+    }
+
+    void accountFacts_data()
+    {
+        QTest::addColumn<QJsonObject>("row");
+        QTest::addColumn<QStringList>("facts");
+        const QJsonObject base{{u"id"_s, 9}, {u"fullName"_s, u"سارا"_s}, {u"userName"_s, u"sara"_s}, {u"isActive"_s, true}};
+        auto with = [base](std::initializer_list<std::pair<const char *, QJsonValue>> values) {
+            QJsonObject row = base;
+            for (const auto &[key, value] : values)
+                row.insert(QLatin1String(key), value);
+            return row;
+        };
+        QTest::newRow("roles joined") << with({{"roles", QJsonArray{u"مدیر کل"_s, u"ویراستار"_s}}, {"mobile", u"09120000000"_s}})
+                                      << QStringList{u"نقش‌ها=مدیر کل، ویراستار"_s, u"موبایل=۰۹۱۲۰۰۰۰۰۰۰"_s};
+        QTest::newRow("no roles, no row") << with({{"roles", QJsonArray()}, {"nationalCode", u"0012345679"_s}})
+                                          << QStringList{u"کد ملی=۰۰۱۲۳۴۵۶۷۹"_s};
+        QTest::newRow("nulls are left out")
+            << with({{"roles", QJsonValue::Null}, {"mobile", QJsonValue::Null}, {"creationSourceTitle", u"پیامک"_s}})
+            << QStringList{u"روش ثبت‌نام=پیامک"_s};
+    }
+
+    // A fact with nothing to show is left out, never "null", "[]" or "[a]".
+    void accountFacts()
+    {
+        QFETCH(QJsonObject, row);
+        QFETCH(QStringList, facts);
+        fixture().signIn({1000});
+        fixture().server().replyOnce("GET", SecurityFixture::api(u"User/GetAll"_s),
+                                     DevReply::json(QJsonObject{{u"items"_s, QJsonArray{row}}, {u"totalCount"_s, 1}}));
+        AdminSecurityPage *page = openList(SecuritySection::Users);
+        QWidget *card = cardOf(page, 9);
+        QVERIFY(card);
+        QStringList shown;
+        for (const AdminFact *fact : card->findChildren<AdminFact *>())
+            shown.append(fact->label() + u'=' + fact->value());
+        QCOMPARE(shown, facts);
     }
 
     void rowTitles_data()

@@ -274,7 +274,7 @@ private Q_SLOTS:
         QVERIFY(page->draftSection()->isVisible());
         QCOMPARE(page->cards().size(), 2);
         QCOMPARE(pagesCardTexts(page->cards().at(0)).mid(0, 3),
-                 QStringList({u"ویندوز"_s, u"\u20661.0.58 / 59\u2069"_s, u"غیرفعال برای دریافت"_s}));
+                 QStringList({u"ویندوز"_s, u"\u2066۱.۰.۵۸ / ۵۹\u2069"_s, u"غیرفعال برای دریافت"_s}));
         QCOMPARE(AdminAppReleasesPage::cardButton(page->cards().at(0))->text(), u"فعال‌سازی نسخه"_s);
         QCOMPARE(pagesCardTexts(page->cards().at(1)).mid(2), QStringList({u"فعال برای دریافت"_s, u"۱.۵ مگابایت"_s}));
         QCOMPARE(AdminAppReleasesPage::cardButton(page->cards().at(1))->text(), u"توقف ارائهٔ نسخه"_s);
@@ -307,7 +307,12 @@ private Q_SLOTS:
 
         // The activation asks with both answers one under the other; Escape dismisses it.
         bool stacked = false;
-        m_dialogs->onShow = [&stacked](QDialog *dialog) {
+        QString question;
+        m_dialogs->onShow = [&stacked, &question](QDialog *dialog) {
+            for (const TextBlock *text : dialog->findChildren<TextBlock *>()) {
+                if (text->text().contains(u"نسخهٔ "_s))
+                    question = text->text();
+            }
             auto *accept = dialog->findChild<FilledButton *>();
             auto *cancel = dialog->findChild<TonalButton *>();
             stacked = accept && cancel && accept->text() == u"فعال‌کردن نسخه"_s && cancel->text() == u"انصراف"_s;
@@ -322,6 +327,8 @@ private Q_SLOTS:
         m_dialogs->answer(QDialog::Rejected);
         test::await(page->changeActivation(page->releases().at(2)));
         QVERIFY(stacked);
+        // The version reads in its own order, in Persian digits.
+        QVERIFY2(question.contains(u"نسخهٔ \u2066۱.۰.۶۰\u2069 برای"_s), qPrintable(question));
         QCOMPARE(m_dialogs->requests.last().title, u"فعال‌سازی نسخه"_s);
         QCOMPARE(m_settings->count(u"AppReleases/Activate"_s), 0);
         m_dialogs->onShow = nullptr;
@@ -447,13 +454,19 @@ private Q_SLOTS:
             "GET", pagesApi(u"AppReleases/List"_s),
             DevReply::json(QJsonArray{QJsonObject{{u"version"_s, u"2.0.0"_s}, {u"build"_s, 7}, {u"enabled"_s, u"true"_s}}, 3,
                                       QJsonObject{{u"platform"_s, u"windows"_s}, {u"build"_s, 8}, {u"bytes"_s, 5242880},
-                                                  {u"notes"_s, u"یادداشت"_s}, {u"enabled"_s, true}}}));
+                                                  {u"notes"_s, u"یادداشت\nبهبود صفحهٔ مسابقه"_s}, {u"enabled"_s, true}}}));
         AdminAppReleasesPage *page = releases();
         QCOMPARE(page->cards().size(), 2);
         QCOMPARE(pagesCardTexts(page->cards().at(0)),
-                 QStringList({u"اندروید"_s, u"\u20662.0.0 / 7\u2069"_s, u"غیرفعال برای دریافت"_s, u"۰.۰ مگابایت"_s}));
+                 QStringList({u"اندروید"_s, u"\u2066۲.۰.۰ / ۷\u2069"_s, u"غیرفعال برای دریافت"_s, u"۰.۰ مگابایت"_s}));
         QCOMPARE(AdminAppReleasesPage::cardButton(page->cards().at(0))->text(), u"فعال‌سازی نسخه"_s);
         QCOMPARE(pagesCardTexts(page->cards().at(1)).at(3), u"۵.۰ مگابایت"_s);
+        // Notes take their own lines; a release without notes leaves no line for them.
+        QVERIFY(!page->cards().at(0)->findChild<TextBlock *>(u"releaseNotes"_s));
+        const TextBlock *notes = page->cards().at(1)->findChild<TextBlock *>(u"releaseNotes"_s);
+        QVERIFY(notes);
+        QCOMPARE(notes->text(), u"یادداشت\nبهبود صفحهٔ مسابقه"_s);
+        QCOMPARE(notes->lineCountFor(400), 2);
         // A row without a platform is activated as Android.
         m_dialogs->answer(QDialog::Accepted);
         test::await(page->changeActivation(page->releases().at(0)));

@@ -273,16 +273,20 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("enable");
         QTest::newRow("windows, enabled, 5 MiB")
             << QByteArray(R"({"platform":"windows","version":"1.0.59","build":60,"enabled":true,"bytes":5242880})")
-            << QStringList{u"ویندوز"_s, u"\u20661.0.59 / 60\u2069"_s, u"۵.۰ مگابایت"_s, u"on"_s}
+            << QStringList{u"ویندوز"_s, u"\u2066۱.۰.۵۹ / ۶۰\u2069"_s, u"۵.۰ مگابایت"_s, u"on"_s}
             << QByteArray(R"({"build":60,"enabled":false,"platform":"windows"})");
         QTest::newRow("enabled as a text, no size, no platform")
             << QByteArray(R"({"version":"2.0.0","build":7,"enabled":"true"})")
-            << QStringList{u"اندروید"_s, u"\u20662.0.0 / 7\u2069"_s, u"۰.۰ مگابایت"_s, u"off"_s}
+            << QStringList{u"اندروید"_s, u"\u2066۲.۰.۰ / ۷\u2069"_s, u"۰.۰ مگابایت"_s, u"off"_s}
             << QByteArray(R"({"build":7,"enabled":true,"platform":"android"})");
         QTest::newRow("other platform reads android")
             << QByteArray(R"({"platform":"ios","build":1,"bytes":1572864})")
-            << QStringList{u"اندروید"_s, u"\u2066 / 1\u2069"_s, u"۱.۵ مگابایت"_s, u"off"_s}
+            << QStringList{u"اندروید"_s, u"\u2066 / ۱\u2069"_s, u"۱.۵ مگابایت"_s, u"off"_s}
             << QByteArray(R"({"build":1,"enabled":true,"platform":"ios"})");
+        QTest::newRow("a version that is code keeps its digits")
+            << QByteArray(R"({"platform":"windows","version":"v12","build":12,"enabled":true})")
+            << QStringList{u"ویندوز"_s, u"\u2066v12 / ۱۲\u2069"_s, u"۰.۰ مگابایت"_s, u"on"_s}
+            << QByteArray(R"({"build":12,"enabled":false,"platform":"windows"})");
     }
 
     void releaseTexts()

@@ -60,12 +60,18 @@ QCoro::Task<int> WidgetDialogService::show(QWidget *context, QDialog *dialog)
 }
 
 QCoro::Task<bool> WidgetDialogService::confirm(QWidget *context, QString title, QString message, QString confirmLabel,
-                                               bool destructive, QString cancelLabel)
+                                               bool destructive, QString cancelLabel, ConfirmButtons buttons)
 {
     auto *dialog = new KitDialog(title, windowOf(context));
     dialog->setMessage(message);
-    dialog->addCancel(cancelLabel);
-    auto *confirmButton = new TextButton(confirmLabel);
+    KitButton *confirmButton = nullptr;
+    if (buttons == ConfirmButtons::TonalAndFilled) {
+        dialog->addCancel(new TonalButton(cancelLabel.isEmpty() ? KitDialog::cancelLabel() : cancelLabel));
+        confirmButton = new FilledButton(confirmLabel);
+    } else {
+        dialog->addCancel(cancelLabel);
+        confirmButton = new TextButton(confirmLabel);
+    }
     confirmButton->setDestructive(destructive);
     dialog->addAction(confirmButton, QDialog::Accepted);
     QPointer<QDialog> guard(dialog);

@@ -15,6 +15,10 @@ class QWidget;
 
 namespace korvath {
 
+// How a question's two buttons look: two text buttons (the kit's plain question), or the tonal
+// cancel beside a filled confirm (the administration pages' questions).
+enum class ConfirmButtons { Text, TonalAndFilled };
+
 // The one way screens open dialogs, sheets and pickers. The application's service opens real
 // window-modal dialogs with QDialog::open() and completes when they finish; tests install one
 // that answers from a script without any modal loop.
@@ -29,11 +33,19 @@ public:
     {
         // Not a coroutine: GCC 12 destroys a defaulted class-type argument of an awaited call
         // twice, so the cancel label is made here rather than as a default argument.
-        return confirm(context, std::move(title), std::move(message), std::move(confirmLabel), destructive, QString());
+        return confirm(context, std::move(title), std::move(message), std::move(confirmLabel), destructive, QString(),
+                       ConfirmButtons::Text);
     }
     // The same with the cancel button's own label ("انصراف" when empty).
+    QCoro::Task<bool> confirm(QWidget *context, QString title, QString message, QString confirmLabel, bool destructive,
+                              QString cancelLabel)
+    {
+        return confirm(context, std::move(title), std::move(message), std::move(confirmLabel), destructive,
+                       std::move(cancelLabel), ConfirmButtons::Text);
+    }
+    // The same with the buttons' look.
     virtual QCoro::Task<bool> confirm(QWidget *context, QString title, QString message, QString confirmLabel,
-                                      bool destructive, QString cancelLabel) = 0;
+                                      bool destructive, QString cancelLabel, ConfirmButtons buttons) = 0;
     // One of the options, or -1 when cancelled.
     virtual QCoro::Task<int> choose(QWidget *context, QString title, QString message, QStringList options) = 0;
     // A message with one closing button ("بستن" unless another label is given).
@@ -56,7 +68,7 @@ class WidgetDialogService : public DialogService
 public:
     using DialogService::confirm;
     QCoro::Task<bool> confirm(QWidget *context, QString title, QString message, QString confirmLabel,
-                              bool destructive, QString cancelLabel) override;
+                              bool destructive, QString cancelLabel, ConfirmButtons buttons) override;
     QCoro::Task<int> choose(QWidget *context, QString title, QString message, QStringList options) override;
     QCoro::Task<> inform(QWidget *context, QString title, QString message, QString closeLabel = {}) override;
     QCoro::Task<std::optional<int>> sheet(QWidget *context, QString title, QList<SheetChoice> choices) override;

@@ -2,8 +2,10 @@
 
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/text/display_text.h"
 
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -123,10 +125,20 @@ void FormTextField::applyLineLimit()
 
 void FormTextField::setPlaceholder(const QString &text)
 {
+    m_placeholder = text;
+    applyPlaceholder();
+}
+
+void FormTextField::applyPlaceholder()
+{
+    // The multi-line field draws its placeholder in the application's direction: a left to
+    // right one (a JSON sample) keeps its order only in an isolate of its own.
+    const bool isolate = !m_placeholder.isEmpty() && input()->layoutDirection() == Qt::LeftToRight;
+    const QString shown = isolate ? leftToRightIsolate(m_placeholder) : m_placeholder;
     if (m_line)
-        m_line->setPlaceholderText(text);
+        m_line->setPlaceholderText(shown);
     else
-        m_lines->setPlaceholderText(text);
+        m_lines->setPlaceholderText(shown);
 }
 
 void FormTextField::setMaxLength(int length)
@@ -150,17 +162,46 @@ void FormTextField::setInputFilter(std::function<QString(const QString &)> filte
     }
 }
 
+void FormTextField::setLeadingText(const QString &text)
+{
+    if (!m_leading) {
+        // The input moves into a row of its own, the text before it.
+        auto *column = static_cast<QVBoxLayout *>(layout());
+        const int at = column->indexOf(input());
+        m_inputRow = new QWidget(this);
+        m_inputRow->setLayoutDirection(input()->layoutDirection());
+        auto *row = new QHBoxLayout(m_inputRow);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        m_leading = new TextBlock(QString(), m_inputRow);
+        m_leading->setTextStyle(currentTheme().bodyLarge);
+        m_leading->setTextDirection(Qt::LeftToRight);
+        m_leading->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        row->addWidget(m_leading, 0, Qt::AlignVCenter);
+        column->removeWidget(input());
+        row->addWidget(input(), 1);
+        column->insertWidget(at, m_inputRow);
+    }
+    m_leading->setText(text);
+    m_leading->setFixedWidth(m_leading->sizeHint().width());
+}
+
 void FormTextField::setTextDirection(Qt::LayoutDirection direction)
 {
     input()->setLayoutDirection(direction);
+    if (m_inputRow)
+        m_inputRow->setLayoutDirection(direction);
     if (m_lines) {
         // The plain-text layout does not mirror a leading alignment: right to left text must
-        // be aligned to the right explicitly.
+        // be aligned to the right explicitly. In a right to left field each paragraph still
+        // reads in the direction of its first letter, so a Latin line keeps its order ("When
+        // …?"); a left to right field holds code and reads left to right throughout.
         QTextOption option = m_lines->document()->defaultTextOption();
-        option.setTextDirection(direction);
+        option.setTextDirection(direction == Qt::RightToLeft ? Qt::LayoutDirectionAuto : direction);
         option.setAlignment((direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute);
         m_lines->document()->setDefaultTextOption(option);
     }
+    applyPlaceholder();
 }
 
 void FormTextField::setInputHints(Qt::InputMethodHints hints)

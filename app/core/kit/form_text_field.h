@@ -40,6 +40,10 @@ public:
     void setInputFilter(std::function<QString(const QString &)> filter);
     void setTextDirection(Qt::LayoutDirection direction);
     void setInputHints(Qt::InputMethodHints hints);
+    // A fixed text on the input's own line, before what is typed in the input's direction (a
+    // dialling code before a number); it stays beside the input whatever shows below it.
+    void setLeadingText(const QString &text);
+    TextBlock *leadingText() const { return m_leading; }
 
     void setErrorText(const QString &text);
     QString errorText() const { return m_error; }
@@ -58,13 +62,17 @@ private:
     // the user has shortened it; 0 for none.
     int currentLimit() const;
     void applyLineLimit();
+    void applyPlaceholder();
 
     QString m_label;
     QString m_error;
+    QString m_placeholder;
     int m_maxLength = 0;
     int m_allowance = 0;
     std::function<QString(const QString &)> m_filter;
     TextBlock *m_labelBlock;
+    QWidget *m_inputRow = nullptr;
+    TextBlock *m_leading = nullptr;
     QLineEdit *m_line = nullptr;
     QPlainTextEdit *m_lines = nullptr;
     TextBlock *m_errorBlock;

@@ -4,11 +4,14 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 
+#include <QBoxLayout>
+#include <QEvent>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace korvath {
@@ -16,6 +19,9 @@ namespace korvath {
 namespace {
 
 using namespace Qt::StringLiterals;
+
+constexpr int minimumDialogWidth = 300;
+constexpr int maximumDialogWidth = 560;
 
 } // namespace
 
@@ -25,13 +31,15 @@ QString KitDialog::cancelLabel()
 }
 
 KitDialog::KitDialog(const QString &title, QWidget *parent)
-    : QDialog(parent), m_title(new TextBlock(title, this)), m_scroll(new QScrollArea(this)),
-      m_actionRow(new QHBoxLayout)
+    // Drawn whole by the kit, title included: no window frame of the desktop's around it, which
+    // would reach past the client's window.
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_title(new TextBlock(title, this)),
+      m_scroll(new QScrollArea(this)),
+      m_actionRow(new QBoxLayout(QBoxLayout::LeftToRight))
 {
+    setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(title);
     setAccessibleName(title);
-    setMinimumWidth(300);
-    setMaximumWidth(560);
     setSizeGripEnabled(false);
 
     m_title->setTextStyle(currentTheme().headlineSmall);
@@ -41,14 +49,16 @@ KitDialog::KitDialog(const QString &title, QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        m_scroll->setMaximumHeight(qMax(200, screen->availableGeometry().height() * 6 / 10));
+    // A body that grows or shrinks asks its parent, the viewport, for a new layout; the
+    // dialog's own layout does not hear of it.
+    m_scroll->viewport()->installEventFilter(this);
     m_scroll->hide();
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(16);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    // The size is the window's business (fitToWindow), not the content's alone.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
     column->addWidget(m_title);
     column->addWidget(m_scroll, 1);
     m_actionRow->setSpacing(8);
@@ -87,17 +97,140 @@ KitButton *KitDialog::addAction(KitButton *button, int result)
 
 KitButton *KitDialog::addCancel(const QString &label)
 {
-    auto *cancel = new TextButton(label.isEmpty() ? cancelLabel() : label);
+    return addCancel(new TextButton(label.isEmpty() ? cancelLabel() : label));
+}
+
+KitButton *KitDialog::addCancel(KitButton *cancel)
+{
+    cancel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_actionRow->insertWidget(1, cancel);
     m_actions.prepend(cancel);
     connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     return cancel;
 }
 
+bool KitDialog::stacksActions() const
+{
+    return m_actionRow->direction() == QBoxLayout::BottomToTop;
+}
+
+QWidget *KitDialog::hostWindow() const
+{
+    return parentWidget() ? parentWidget()->window() : nullptr;
+}
+
+void KitDialog::setVisible(bool visible)
+{
+    // Sized before it shows, so that it opens centred over its window at its final size.
+    if (visible)
+        fitToWindow();
+    QDialog::setVisible(visible);
+}
+
+bool KitDialog::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    // A body that changes (a picker's rows arrive, an error appears) is fitted again.
+    if (event->type() == QEvent::LayoutRequest && isVisible())
+        fitToWindow();
+    return handled;
+}
+
+bool KitDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::LayoutRequest && isVisible() && !m_fitting)
+        fitToWindow();
+    return QDialog::eventFilter(watched, event);
+}
+
+void KitDialog::fitToWindow()
+{
+    if (m_fitting)
+        return;
+    m_fitting = true;
+    ensurePolished();
+    QRect room;
+    if (const QWidget *host = hostWindow())
+        room = QRect(QPoint(0, 0), host->size());
+    else if (const QScreen *screen = QGuiApplication::primaryScreen())
+        room = screen->availableGeometry();
+    else
+        room = QRect(0, 0, 460, 740);
+    room.adjust(windowMargin, windowMargin, -windowMargin, -windowMargin);
+    const int widest = qMax(1, qMin(maximumDialogWidth, room.width()));
+    const QMargins margins = layout()->contentsMargins();
+    const int sides = margins.left() + margins.right();
+
+    // The actions side by side when they fit the widest dialog, else one under the other with
+    // the main (last) action on top.
+    int rowWidth = 0;
+    int shown = 0;
+    for (KitButton *button : std::as_const(m_actions)) {
+        if (button->isHidden())
+            continue;
+        rowWidth += button->sizeHint().width();
+        ++shown;
+    }
+    rowWidth += qMax(0, shown - 1) * m_actionRow->spacing();
+    const bool stack = rowWidth > widest - sides;
+    if (stack != stacksActions()) {
+        m_actionRow->setDirection(stack ? QBoxLayout::BottomToTop : QBoxLayout::LeftToRight);
+        m_actionRow->setSpacing(stack ? 12 : 8);
+        if (QSpacerItem *spacer = m_actionRow->itemAt(0)->spacerItem())
+            spacer->changeSize(0, 0, stack ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // Once per change: a fit never invalidates an unchanged layout, or it would run again.
+        layout()->invalidate();
+    }
+
+    const int wish = layout()->sizeHint().width();
+    const int width = qBound(qMin(minimumDialogWidth, widest), wish, widest);
+    const int inner = width - sides;
+    // The height each part takes at that width: wrapped texts grow taller as the dialog narrows.
+    int height = margins.top() + margins.bottom();
+    int parts = 0;
+    if (!m_title->isHidden()) {
+        height += m_title->heightForWidth(inner);
+        ++parts;
+    }
+    if (shown > 0) {
+        height += m_actionRow->hasHeightForWidth() ? m_actionRow->heightForWidth(inner) : m_actionRow->sizeHint().height();
+        ++parts;
+    }
+    if (m_body && !m_scroll->isHidden()) {
+        ++parts;
+        const auto bodyHeight = [this](int bodyWidth) {
+            return m_body->hasHeightForWidth() ? m_body->heightForWidth(bodyWidth) : m_body->sizeHint().height();
+        };
+        const int spacing = (parts - 1) * layout()->spacing();
+        const int whole = bodyHeight(inner);
+        // A body that fits shows whole with no scroll bar; a taller one scrolls, measured as
+        // narrow as the bar leaves it.
+        const bool scrolls = height + spacing + whole > room.height();
+        m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        height += scrolls ? bodyHeight(inner - m_scroll->verticalScrollBar()->sizeHint().width()) : whole;
+    }
+    height += qMax(0, parts - 1) * layout()->spacing();
+    // Taller than the window: the body scrolls.
+    height = qMin(height, qMax(1, room.height()));
+    if (size() != QSize(width, height))
+        setFixedSize(width, height);
+    // Centred over the window's own area (Qt would centre it over the window's frame, and keep
+    // a tall one below the screen's top instead).
+    if (const QWidget *host = hostWindow()) {
+        const QPoint middle = host->mapToGlobal(QPoint(host->width() / 2, host->height() / 2));
+        move(middle.x() - width / 2, middle.y() - height / 2);
+    }
+    m_fitting = false;
+}
+
 void KitDialog::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), currentTheme().colors.surfaceContainerHigh);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme &colors = currentTheme().colors;
+    painter.setPen(QPen(colors.outlineVariant, 1));
+    painter.setBrush(colors.surfaceContainerHigh);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 28, 28);
 }
 
 } // namespace korvath

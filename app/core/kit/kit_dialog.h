@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QString>
 
-class QHBoxLayout;
+class QBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -14,6 +14,9 @@ class TextBlock;
 
 // A modal dialog of the kit: the title, a body (a message or any widget, scrolling when it is
 // long) and a row of actions at the end. Open it through DialogService, never with exec().
+// It always fits inside the window it opens over, 16 clear of each edge: as wide as its
+// content asks, at most 560; a body taller than the room scrolls; actions that do not fit side
+// by side stack, 12 apart, each as wide as the dialog.
 class KitDialog : public QDialog
 {
     Q_OBJECT
@@ -22,6 +25,8 @@ public:
     explicit KitDialog(const QString &title, QWidget *parent = nullptr);
 
     static QString cancelLabel(); // "انصراف"
+    // The room kept between the dialog and each edge of its window.
+    static constexpr int windowMargin = 16;
 
     TextBlock *titleBlock() const { return m_title; }
     // A message in the body style.
@@ -33,17 +38,30 @@ public:
     KitButton *addAction(KitButton *button, int result);
     // A text button that rejects the dialog, labelled "انصراف" unless another label is given.
     KitButton *addCancel(const QString &label = {});
+    // The given button rejects the dialog, as the first action.
+    KitButton *addCancel(KitButton *button);
     QList<KitButton *> actions() const { return m_actions; }
+    // Whether the actions stand one under the other.
+    bool stacksActions() const;
+
+    void setVisible(bool visible) override;
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Sizes the dialog for the window it opens over (see the class comment).
+    void fitToWindow();
+    QWidget *hostWindow() const;
+
     TextBlock *m_title;
     QScrollArea *m_scroll;
     QWidget *m_body = nullptr;
-    QHBoxLayout *m_actionRow;
+    QBoxLayout *m_actionRow;
     QList<KitButton *> m_actions;
+    bool m_fitting = false;
 };
 
 } // namespace korvath

@@ -2,9 +2,10 @@
 
 #include "core/kit/clock_animation.h"
 #include "core/kit/icons.h"
-#include "core/state/motion.h"
+#include "core/kit/screen_metrics.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/state/motion.h"
 
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
@@ -13,6 +14,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace korvath {
 
@@ -36,11 +39,18 @@ QColor selectedBackground(const Theme &theme)
     return mix(theme.colors.surface, QColor(tint.red(), tint.green(), tint.blue()), 0.08);
 }
 
-// The 24 × 24 check box at the end of the tile.
+// The colour a disabled tile draws in place of an accent: the text colour, faint.
+QColor disabledInk(const Theme &theme, qreal opacity)
+{
+    return blendOver(theme.colors.surface, theme.colors.onSurface, opacity);
+}
+
+// The 24 × 24 check box at the end of the tile, drawn faint while the tile does not react.
 class CheckMark : public QWidget
 {
 public:
-    CheckMark(ClockAnimation *progress, QWidget *parent) : QWidget(parent), m_progress(progress)
+    CheckMark(ClockAnimation *progress, std::function<bool()> interactive, QWidget *parent)
+        : QWidget(parent), m_progress(progress), m_interactive(std::move(interactive))
     {
         setFixedSize(24, 24);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -51,24 +61,28 @@ protected:
     {
         const Theme &theme = currentTheme();
         const qreal p = m_progress->value();
+        const bool live = m_interactive();
+        const QColor accent = live ? theme.colors.primary : disabledInk(theme, 0.38);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
         QPainterPath shape;
         shape.addRoundedRect(box, 6, 6);
-        painter.fillPath(shape, mix(theme.colors.surface, theme.colors.primary, p));
-        painter.setPen(QPen(mix(theme.colors.outline, theme.colors.primary, p), 1.5));
+        painter.fillPath(shape, mix(theme.colors.surface, accent, p));
+        painter.setPen(QPen(mix(live ? theme.colors.outline : disabledInk(theme, 0.38), accent, p), 1.5));
         painter.drawPath(shape);
         if (p > 0.0) {
             painter.setOpacity(p);
             const qreal ratio = devicePixelRatioF();
-            painter.drawPixmap(QRectF(3, 3, 18, 18), iconPixmap(u"round/check"_s, theme.colors.onPrimary, 18, ratio),
+            painter.drawPixmap(QRectF(3, 3, 18, 18),
+                               iconPixmap(u"round/check"_s, live ? theme.colors.onPrimary : theme.colors.surface, 18, ratio),
                                QRectF());
         }
     }
 
 private:
     ClockAnimation *m_progress;
+    std::function<bool()> m_interactive;
 };
 
 } // namespace
@@ -167,7 +181,8 @@ SelectionOption::SelectionOption(const QString &title, bool selected, std::funct
     }
     row->addLayout(texts, 1);
 
-    m_check = new CheckMark(m_checkAnimation, this);
+    m_check = new CheckMark(m_checkAnimation, [this] { return isInteractive(); }, this);
+    m_check->setObjectName(u"checkBox"_s);
     row->addWidget(m_check, 0, Qt::AlignVCenter);
 
     connect(m_tile, &ClockAnimation::valueChanged, this, qOverload<>(&QWidget::update));
@@ -198,6 +213,8 @@ void SelectionOption::setOnChanged(std::function<void(bool)> onChanged)
 {
     m_onChanged = std::move(onChanged);
     restyle();
+    update();
+    m_check->update();
 }
 
 qreal SelectionOption::tileProgress() const
@@ -233,21 +250,26 @@ void SelectionOption::restyle()
 void SelectionOption::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange)
+    if (event->type() == QEvent::EnabledChange) {
         restyle();
+        update();
+        m_check->update();
+    }
 }
 
 void SelectionOption::paintEvent(QPaintEvent *)
 {
     const Theme &theme = currentTheme();
     const qreal p = m_tile->value();
+    const bool live = isInteractive();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(box, 12, 12);
-    painter.fillPath(shape, mix(theme.colors.surface, selectedBackground(theme), p));
-    painter.setPen(QPen(mix(theme.colors.outlineVariant, theme.colors.primary, p), 1));
+    // A tile that does not react keeps no accent: a plain fill and a faint border.
+    painter.fillPath(shape, live ? mix(theme.colors.surface, selectedBackground(theme), p) : theme.colors.surface);
+    painter.setPen(QPen(live ? mix(theme.colors.outlineVariant, theme.colors.primary, p) : disabledInk(theme, 0.12), 1));
     painter.drawPath(shape);
     if (hasFocus() && isInteractive()) {
         QColor ring = theme.colors.primary;

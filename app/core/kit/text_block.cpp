@@ -18,10 +18,20 @@ using namespace Qt::StringLiterals;
 // Texts longer than this are measured on their first part only: no screen shows more.
 constexpr int measuredLength = 20000;
 
+// QTextLayout starts a new line only at U+2028: a "\n" would be drawn as nothing and the
+// lines around it run together.
+QString withLineSeparators(QString text)
+{
+    text.replace(u"\r\n"_s, QString(QChar::LineSeparator));
+    for (const QChar breaking : {QChar(u'\n'), QChar(u'\r'), QChar(QChar::ParagraphSeparator)})
+        text.replace(breaking, QChar::LineSeparator);
+    return text;
+}
+
 } // namespace
 
 TextBlock::TextBlock(const QString &text, QWidget *parent)
-    : QWidget(parent), m_text(text), m_style(currentTheme().bodyMedium),
+    : QWidget(parent), m_text(text), m_shown(withLineSeparators(text)), m_style(currentTheme().bodyMedium),
       m_color([](const Theme &theme) { return theme.colors.onSurface; })
 {
     setAccessibleRole(this, QAccessible::StaticText);
@@ -40,6 +50,7 @@ void TextBlock::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
+    m_shown = withLineSeparators(text);
     setAccessibleName(m_text);
     invalidate();
 }
@@ -106,7 +117,7 @@ QTextLayout *TextBlock::layoutFor(int width) const
     width = qMax(1, width);
     if (m_layout && m_layoutWidth == width)
         return m_layout.get();
-    m_layout = std::make_unique<QTextLayout>(m_text.left(measuredLength), m_style.font());
+    m_layout = std::make_unique<QTextLayout>(m_shown.left(measuredLength), m_style.font());
     QTextOption option;
     option.setTextDirection(textDirection());
     // QTextLayout does not mirror "leading" by itself.
@@ -136,7 +147,7 @@ QTextLayout *TextBlock::layoutFor(int width) const
 int TextBlock::lineCountFor(int width) const
 {
     width = qMax(1, width);
-    if (m_text.isEmpty())
+    if (m_shown.isEmpty())
         return 0;
     const auto known = m_lineCounts.constFind(width);
     if (known != m_lineCounts.constEnd())
@@ -163,7 +174,7 @@ int TextBlock::naturalWidth() const
         // Measured the way the text is laid out (its direction, its shaping): a width taken
         // from the font's advances alone can fall short of one line and wrap the last word.
         qreal widest = 0;
-        const QStringList paragraphs = m_text.left(measuredLength).split(u'\n');
+        const QStringList paragraphs = m_shown.left(measuredLength).split(QChar::LineSeparator);
         QTextOption option;
         option.setTextDirection(textDirection());
         option.setWrapMode(QTextOption::NoWrap);
@@ -232,8 +243,8 @@ void TextBlock::paintEvent(QPaintEvent *event)
     if (elide) {
         // The last shown line holds the rest of the text, cut with an ellipsis.
         const QTextLine last = layout->lineAt(shown - 1);
-        QString rest = m_text.mid(last.textStart()).left(measuredLength);
-        rest.replace(u'\n', u' ');
+        QString rest = m_shown.mid(last.textStart()).left(measuredLength);
+        rest.replace(QChar::LineSeparator, u' ');
         const QFontMetricsF metrics(m_style.font());
         const QString cut = metrics.elidedText(rest, Qt::ElideRight, width());
         QTextLayout tail(cut, m_style.font());

@@ -13,8 +13,8 @@
 namespace korvath {
 
 // Plain text in one of the theme's text styles, wrapped to the width it gets, with the style's
-// line height. Never interprets markup: server texts are safe to show. Screen readers read it
-// as static text.
+// line height. Never interprets markup: server texts are safe to show. A line break ("\n",
+// "\r\n", "\r", U+2028 or U+2029) starts a new line. Screen readers read it as static text.
 class TextBlock : public QWidget
 {
     Q_OBJECT
@@ -66,6 +66,8 @@ private:
     int naturalWidth() const;
 
     QString m_text;
+    // The text as laid out: every kind of line break made U+2028, the one QTextLayout breaks at.
+    QString m_shown;
     TextStyle m_style;
     ThemeColor m_color;
     int m_maxLines = 0;

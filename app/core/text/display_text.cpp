@@ -1,6 +1,10 @@
 #include "core/text/display_text.h"
 
+#include "core/text/persian_format.h"
+
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace korvath {
 
@@ -26,6 +30,21 @@ QString plainToolTip(const QString &text)
 QString leftToRightIsolate(const QString &text)
 {
     return QChar(0x2066) + text + QChar(0x2069);
+}
+
+bool isCodeText(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter() && c.script() == QChar::Script_Latin; });
+}
+
+QString shownDigits(const QString &text)
+{
+    return isCodeText(text) ? text : persianDigits(text);
+}
+
+QString leftToRightValue(const QString &text)
+{
+    return leftToRightIsolate(shownDigits(text));
 }
 
 } // namespace korvath

@@ -18,4 +18,17 @@ QString plainToolTip(const QString &text);
 // moves.
 QString leftToRightIsolate(const QString &text);
 
+// Whether the text is code: it holds a Latin letter, as an id, a key or a version such as
+// "v12" or "reports-3" does. Its digits belong to it and are shown as written.
+bool isCodeText(const QString &text);
+
+// The digits of a shown text: ASCII digits become Persian, except in code (isCodeText), which
+// keeps its own.
+QString shownDigits(const QString &text);
+
+// A version, build, id or code inside right-to-left text: shownDigits in a left-to-right
+// isolate, so "1.0.58 / 59" reads "۱.۰.۵۸ / ۵۹" and "v12" stays "v12" (never "v۱۲", which
+// reads as ۷۱۲), each in its own order.
+QString leftToRightValue(const QString &text);
+
 } // namespace korvath

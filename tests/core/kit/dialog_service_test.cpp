@@ -1,5 +1,6 @@
 #include "admin_console/admin_sheet.h"
 #include "core/kit/bottom_sheet.h"
+#include "core/kit/button_styles.h"
 #include "core/kit/choice_row.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/kit_buttons.h"
@@ -36,6 +37,27 @@ Dialog *openDialog()
     return shown ? found : nullptr;
 }
 
+// Makes the dialog's texts and buttons as large as a text scale would (the desktop kit draws
+// them at fixed sizes).
+void scaleTexts(KitDialog *dialog, qreal factor)
+{
+    for (TextBlock *text : dialog->findChildren<TextBlock *>()) {
+        TextStyle style = text->textStyle();
+        style.size *= factor;
+        text->setTextStyle(style);
+    }
+    for (KitButton *button : dialog->actions()) {
+        QFont font = button->font();
+        font.setPixelSize(qRound(font.pixelSize() * factor));
+        button->setFont(font);
+    }
+}
+
+QString rectText(const QRect &rect)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
 KitButton *actionLabelled(KitDialog *dialog, const QString &label)
 {
     for (KitButton *button : dialog->actions()) {
@@ -63,6 +85,9 @@ private Q_SLOTS:
     void sheetAnswersChoiceOrNothing();
     void sheetsStayInsideTheirWindow_data();
     void sheetsStayInsideTheirWindow();
+    void dialogsFitTheirWindow_data();
+    void dialogsFitTheirWindow();
+    void shrunkBodyShowsWhole();
     void informClosesWithItsButton();
     void showResolvesAnyDialogAndAdoptsWindow();
     void contextWindowClosingResolves();
@@ -242,6 +267,124 @@ void DialogServiceTest::sheetsStayInsideTheirWindow()
         QCOMPARE(picked->result(5000), std::nullopt);
     if (shown)
         shown->result(5000);
+}
+
+void DialogServiceTest::dialogsFitTheirWindow_data()
+{
+    QTest::addColumn<bool>("administration"); // the tonal cancel beside a filled confirm
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<bool>("stacked");
+    const QString row = QStringLiteral("مدیر نمونه\nاین عملیات روی حساب یا دسترسی واقعی اثر می‌گذارد.");
+    const QString reset = QStringLiteral("بازنشانی رمز عبور و پایان همهٔ نشست‌های این حساب");
+    QTest::newRow("a plain question") << false << QStringLiteral("خروج") << QStringLiteral("خارج می‌شوید؟") << 1.0 << 460
+                                      << false;
+    QTest::newRow("a row's action") << true << QStringLiteral("حذف کاربر") << row << 1.0 << 460 << false;
+    QTest::newRow("a row's action at text scale 1.5") << true << QStringLiteral("حذف کاربر") << row << 1.5 << 460 << false;
+    QTest::newRow("a long title at text scale 1.5") << true << reset << row << 1.5 << 460 << true;
+    QTest::newRow("a long title in a narrow window") << true << reset << row << 1.0 << 320 << true;
+    QTest::newRow("a long message scrolls") << false << QStringLiteral("خروج") << row.repeated(40) << 1.0 << 460 << false;
+}
+
+// Whatever it says and however large its text, a dialog opens inside the window, 16 clear of
+// its edges, with every action in reach; actions that do not fit side by side stack, the main
+// one on top.
+void DialogServiceTest::dialogsFitTheirWindow()
+{
+    QFETCH(bool, administration);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    QFETCH(qreal, scale);
+    QFETCH(int, windowWidth);
+    QFETCH(bool, stacked);
+    m_window->resize(windowWidth, 740);
+    QTest::qWait(0);
+    WidgetDialogService service;
+    auto answered = start(service.confirm(m_window, title, message, title, false, QString(),
+                                          administration ? ConfirmButtons::TonalAndFilled : ConfirmButtons::Text));
+    KitDialog *dialog = openDialog<KitDialog>();
+    QVERIFY(dialog);
+    if (scale != 1.0)
+        scaleTexts(dialog, scale);
+    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents();
+
+    const QRect room = QRect(m_window->mapToGlobal(QPoint(0, 0)), m_window->size())
+                           .adjusted(KitDialog::windowMargin, KitDialog::windowMargin, -KitDialog::windowMargin,
+                                     -KitDialog::windowMargin);
+    const QRect placed = dialog->frameGeometry();
+    QVERIFY2(room.contains(placed), qPrintable(rectText(placed) + QStringLiteral(" in ") + rectText(room)));
+
+    KitButton *cancel = actionLabelled(dialog, QStringLiteral("انصراف"));
+    KitButton *confirm = actionLabelled(dialog, title);
+    QVERIFY(cancel && confirm);
+    QCOMPARE(cancel->variant(), administration ? ButtonVariant::Tonal : ButtonVariant::Text);
+    QCOMPARE(confirm->variant(), administration ? ButtonVariant::Filled : ButtonVariant::Text);
+    QCOMPARE(dialog->stacksActions(), stacked);
+    for (KitButton *button : {cancel, confirm}) {
+        const QRect at(button->mapTo(dialog, QPoint(0, 0)), button->size());
+        QVERIFY2(dialog->rect().contains(at), qPrintable(button->text() + QStringLiteral(" at ") + rectText(at)));
+        // Each shows its whole label.
+        QVERIFY(button->width() >= button->sizeHint().width() || stacked);
+    }
+    const QRect cancelAt(cancel->mapTo(dialog, QPoint(0, 0)), cancel->size());
+    const QRect confirmAt(confirm->mapTo(dialog, QPoint(0, 0)), confirm->size());
+    QVERIFY(!cancelAt.intersects(confirmAt));
+    if (stacked) {
+        QVERIFY(confirmAt.bottom() < cancelAt.top());
+        QCOMPARE(cancelAt.top() - confirmAt.bottom() - 1, 12);
+        QCOMPARE(confirm->width(), cancel->width());
+    }
+    // The title is whole; the message is whole or scrolls to its end.
+    QCOMPARE(dialog->titleBlock()->height(), dialog->titleBlock()->heightForWidth(dialog->titleBlock()->width()));
+    auto *text = qobject_cast<TextBlock *>(dialog->body());
+    QVERIFY(text);
+    if (message.contains(QLatin1Char('\n')))
+        QVERIFY(text->lineCountFor(text->width()) >= 2);
+    auto *scroll = dialog->findChild<QScrollArea *>();
+    QVERIFY(scroll);
+    if (scroll->verticalScrollBar()->maximum() == 0) {
+        // Whole, with no bar narrowing it and no line lost below the view.
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+        const QMargins sides = dialog->layout()->contentsMargins();
+        QCOMPARE(text->width(), dialog->width() - sides.left() - sides.right());
+        QVERIFY(text->heightForWidth(text->width()) <= scroll->viewport()->height());
+    } else
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), text->height() - scroll->viewport()->height());
+
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QCOMPARE(answered.result(5000), false);
+}
+
+// A body that grew past the room and then shrank back (an error shown, then gone) shows whole
+// again: no scroll bar left over from the long text narrows it and pushes a line below the view.
+void DialogServiceTest::shrunkBodyShowsWhole()
+{
+    m_window->resize(460, 740);
+    QTest::qWait(0);
+    const QString shortText = QStringLiteral("مدیر نمونه\nاین عملیات روی حساب یا دسترسی واقعی اثر می‌گذارد.");
+    auto *dialog = new KitDialog(QStringLiteral("حذف کاربر"), m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    TextBlock *text = dialog->setMessage(shortText);
+    dialog->addCancel();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto *scroll = dialog->findChild<QScrollArea *>();
+    QVERIFY(scroll);
+
+    text->setText(shortText.repeated(40));
+    QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+
+    text->setText(shortText);
+    QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    QTest::qWait(20);
+    QVERIFY(!scroll->verticalScrollBar()->isVisible());
+    const QMargins sides = dialog->layout()->contentsMargins();
+    QCOMPARE(text->width(), dialog->width() - sides.left() - sides.right());
+    QVERIFY(text->heightForWidth(text->width()) <= scroll->viewport()->height());
+    dialog->close();
 }
 
 void DialogServiceTest::informClosesWithItsButton()

@@ -1,5 +1,6 @@
 #include "core/kit/chip.h"
 #include "core/kit/flow_layout.h"
+#include "core/kit/form_text_field.h"
 #include "core/kit/icons.h"
 #include "core/kit/kit_buttons.h"
 #include "core/state/motion.h"
@@ -11,6 +12,9 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -40,7 +44,13 @@ private Q_SLOTS:
     void flowLayoutWrapsFromStart_data();
     void flowLayoutWrapsFromStart();
     void textBlockLinesAndLimit();
+    void textBlockBreaksAtEveryLineBreak_data();
+    void textBlockBreaksAtEveryLineBreak();
     void textBlockFollowsThemeColour();
+    void multiLineParagraphsKeepTheirOrder_data();
+    void multiLineParagraphsKeepTheirOrder();
+    void leadingTextStaysOnTheInputsLine_data();
+    void leadingTextStaysOnTheInputsLine();
 };
 
 void KitWidgetsTest::iconsRenderTintedAndCached()
@@ -373,6 +383,36 @@ void KitWidgetsTest::textBlockLinesAndLimit()
     QCOMPARE(empty.heightForWidth(100), qCeil(style.size * style.lineHeight));
 }
 
+void KitWidgetsTest::textBlockBreaksAtEveryLineBreak_data()
+{
+    QTest::addColumn<QString>("lineBreak");
+    QTest::newRow("line feed") << QStringLiteral("\n");
+    QTest::newRow("carriage return and line feed") << QStringLiteral("\r\n");
+    QTest::newRow("carriage return") << QStringLiteral("\r");
+    QTest::newRow("line separator") << QString(QChar(QChar::LineSeparator));
+    QTest::newRow("paragraph separator") << QString(QChar(QChar::ParagraphSeparator));
+}
+
+void KitWidgetsTest::textBlockBreaksAtEveryLineBreak()
+{
+    QFETCH(QString, lineBreak);
+    // A row's title above the confirmation's sentence: two lines however wide the block is.
+    const QString title = QStringLiteral("مدیر نمونه");
+    const QString sentence = QStringLiteral("این عملیات روی حساب اثر می‌گذارد.");
+    TextBlock block(title + lineBreak + sentence);
+    QCOMPARE(block.text(), title + lineBreak + sentence);
+    QCOMPARE(block.lineCountFor(2000), 2);
+    const TextStyle style = currentTheme().bodyMedium;
+    QCOMPARE(block.heightForWidth(2000), qCeil(2 * style.size * style.lineHeight));
+    // The natural width is the longer line's, not the two side by side.
+    TextBlock single(sentence);
+    QCOMPARE(block.sizeHint().width(), single.sizeHint().width());
+    // Cut to one line, the rest runs on after the ellipsis instead of vanishing.
+    block.setMaxLines(1);
+    block.resize(2000, block.heightForWidth(2000));
+    QVERIFY(block.isElided());
+}
+
 void KitWidgetsTest::textBlockFollowsThemeColour()
 {
     TextBlock block(QStringLiteral("متن"));
@@ -382,6 +422,97 @@ void KitWidgetsTest::textBlockFollowsThemeColour()
     QCOMPARE(block.color(), Theme::darkTheme().colors.onSurfaceVariant);
     block.setColor(QColor(Qt::green));
     QCOMPARE(block.color(), QColor(Qt::green));
+}
+
+void KitWidgetsTest::multiLineParagraphsKeepTheirOrder_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("leftToRight"); // the order the paragraph's letters read in
+    QTest::newRow("a Latin line in a Persian field") << Qt::RightToLeft << QStringLiteral("When is it?") << true;
+    QTest::newRow("a Persian line in a Persian field") << Qt::RightToLeft << QStringLiteral("کی برگزار می‌شود؟") << false;
+    QTest::newRow("code in a code field") << Qt::LeftToRight << QStringLiteral("{ \"build\": 61 }") << true;
+}
+
+// Each paragraph of a multi-line field reads in its own order: "When is it?" never turns into
+// "?When is it"; both kinds end at the field's side.
+void KitWidgetsTest::multiLineParagraphsKeepTheirOrder()
+{
+    QFETCH(Qt::LayoutDirection, direction);
+    QFETCH(QString, text);
+    QFETCH(bool, leftToRight);
+    QWidget form;
+    form.setLayoutDirection(Qt::RightToLeft);
+    auto *column = new QVBoxLayout(&form);
+    auto *field = new FormTextField(QStringLiteral("متن"), 4);
+    field->setTextDirection(direction);
+    field->setPlaceholder(QStringLiteral("{ \"build\": … }"));
+    column->addWidget(field);
+    form.resize(400, 200);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // A left-to-right placeholder (a sample of code) keeps its order in its own isolate.
+    QCOMPARE(field->textEdit()->placeholderText().startsWith(QChar(0x2066)), direction == Qt::LeftToRight);
+    field->setText(text + QStringLiteral("\nسطر دوم"));
+    QCoreApplication::processEvents();
+    QPlainTextEdit *edit = field->textEdit();
+    QTextCursor cursor(edit->document()->firstBlock());
+    const int first = edit->cursorRect(cursor).x();
+    cursor.setPosition(1);
+    const int second = edit->cursorRect(cursor).x();
+    QCOMPARE(second > first, leftToRight);
+    // The line ends at the field's side.
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    const int end = edit->cursorRect(cursor).x();
+    const int start = first;
+    const int nearSide = direction == Qt::RightToLeft ? qMax(start, end) : qMin(start, end);
+    const int viewport = edit->viewport()->width();
+    QVERIFY2(direction == Qt::RightToLeft ? nearSide > viewport - 20 : nearSide < 20, qPrintable(QString::number(nearSide)));
+}
+
+void KitWidgetsTest::leadingTextStaysOnTheInputsLine_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a number, no error") << Qt::LeftToRight << QString();
+    QTest::newRow("a number with an error") << Qt::LeftToRight << QStringLiteral("شمارهٔ موبایل معتبر نیست.");
+    QTest::newRow("a word with an error") << Qt::RightToLeft << QStringLiteral("این فیلد الزامی است.");
+}
+
+// A dialling code stays beside the input, on its line and before what is typed, whether or
+// not an error shows under the field.
+void KitWidgetsTest::leadingTextStaysOnTheInputsLine()
+{
+    QFETCH(Qt::LayoutDirection, direction);
+    QFETCH(QString, error);
+    QWidget form;
+    form.setLayoutDirection(Qt::RightToLeft);
+    auto *column = new QVBoxLayout(&form);
+    auto *field = new FormTextField(QStringLiteral("شماره موبایل"));
+    field->setTextDirection(direction);
+    field->setLeadingText(QStringLiteral("+98"));
+    column->addWidget(field);
+    column->addStretch(1);
+    field->setErrorText(error);
+    form.resize(400, 300);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(field->leadingText());
+    QCOMPARE(field->leadingText()->text(), QStringLiteral("+98"));
+    const QRect input(field->lineEdit()->mapTo(&form, QPoint(0, 0)), field->lineEdit()->size());
+    const QRect code(field->leadingText()->mapTo(&form, QPoint(0, 0)), field->leadingText()->size());
+    QVERIFY2(qAbs(code.center().y() - input.center().y()) <= 1,
+             qPrintable(QStringLiteral("%1 / %2").arg(code.center().y()).arg(input.center().y())));
+    // Before the typed text: left of a left-to-right input, right of a right-to-left one.
+    if (direction == Qt::LeftToRight)
+        QVERIFY(code.right() < input.left());
+    else
+        QVERIFY(code.left() > input.right());
+    // The label keeps the form's side.
+    const QRect label(field->findChild<TextBlock *>()->mapTo(&form, QPoint(0, 0)), field->findChild<TextBlock *>()->size());
+    QVERIFY(label.bottom() < input.top());
+    field->setLeadingText(QStringLiteral("+44"));
+    QCOMPARE(field->leadingText()->text(), QStringLiteral("+44"));
 }
 
 QTEST_MAIN(KitWidgetsTest)

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -63,6 +64,51 @@ private Q_SLOTS:
         option.setEnabled(false);
         QTest::mouseClick(&option, Qt::LeftButton, {}, QPoint(150, 30));
         QCOMPARE(calls, 1);
+    }
+
+    void disabledTilesLookDisabled_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("formDisabled"); // the tile's form, else the tile itself
+        QTest::newRow("selected, in a disabled form") << true << true;
+        QTest::newRow("selected, disabled itself") << true << false;
+        QTest::newRow("not selected, in a disabled form") << false << true;
+        QTest::newRow("not selected, disabled itself") << false << false;
+    }
+
+    // A tile that does not react is drawn so: no accent on its border or its check box.
+    void disabledTilesLookDisabled()
+    {
+        QFETCH(bool, selected);
+        QFETCH(bool, formDisabled);
+        QWidget form;
+        auto *column = new QVBoxLayout(&form);
+        auto *option = new SelectionOption(u"انتشار در سایت"_s, selected, [](bool) {});
+        column->addWidget(option);
+        form.resize(320, 90);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QWidget *box = option->findChild<QWidget *>(u"checkBox"_s);
+        QVERIFY(box);
+        const QPoint fill = box->geometry().topLeft() + QPoint(3, box->height() / 2);
+        const QImage live = option->grab().toImage();
+        if (formDisabled)
+            form.setEnabled(false);
+        else
+            option->setEnabled(false);
+        QVERIFY(!option->isInteractive());
+        const QImage dead = option->grab().toImage();
+        QVERIFY(live != dead);
+        const QColor primary = currentTheme().colors.primary;
+        const auto near = [](const QColor &a, const QColor &b) {
+            return qAbs(a.red() - b.red()) <= 8 && qAbs(a.green() - b.green()) <= 8 && qAbs(a.blue() - b.blue()) <= 8;
+        };
+        QCOMPARE(near(live.pixelColor(fill), primary), selected);
+        QVERIFY(!near(dead.pixelColor(fill), primary));
+        // The border of a selected tile loses its accent too.
+        const QPoint border(0, option->height() / 2);
+        if (selected)
+            QVERIFY(dead.pixelColor(border) != live.pixelColor(border));
     }
 
     void screenReadersSeeOneCheckBox()
