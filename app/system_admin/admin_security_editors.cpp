@@ -334,7 +334,8 @@ QWidget *SecurityIdentityEditor::userForm()
     new FlowLayout(m_roleChips, 8, 8);
     roles->column()->addWidget(m_roleChips);
     for (const auto &[typeId, label] : editorUserTypes()) {
-        auto *option = new SelectionOption(label, false, [this, typeId](bool on) {
+        // A copy made in the capture: clang before 16 cannot capture a structured binding.
+        auto *option = new SelectionOption(label, false, [this, typeId = typeId](bool on) {
             if (on)
                 m_userTypeIds.insert(typeId);
             else
