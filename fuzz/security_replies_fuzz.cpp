@@ -17,6 +17,7 @@
 //     PortalFailure or begins "pageIndex", "pageCount", "message"; a clean-up is all events or
 //     1 to 3650 days.
 #include "core/net/portal_failure.h"
+#include "core/text/ordered_json.h"
 #include "system_admin/security_rows.h"
 
 #include <QJsonArray>

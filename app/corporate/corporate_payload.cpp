@@ -3,6 +3,7 @@
 #include "admin_console/security_replies.h"
 #include "core/net/portal_failure.h"
 #include "core/net/request_id.h"
+#include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
 #include "system_admin/setting_payload.h"
 

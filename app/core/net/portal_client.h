@@ -6,7 +6,7 @@
 #include "core/net/portal_gateway.h"
 #include "core/state/session_stores.h"
 #include "core/net/site_category.h"
-#include "core/text/ordered_json.h"
+#include "core/text/ordered_json_fwd.h"
 
 #include <QByteArray>
 #include <QCoroTask>
