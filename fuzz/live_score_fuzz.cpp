@@ -17,6 +17,8 @@
 
 #include <QJsonArray>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <cstdlib>
 

@@ -19,6 +19,7 @@
 //     1 to 3650 days.
 #include "admin_console/list_reply.h"
 #include "core/net/portal_failure.h"
+#include "core/text/ordered_json.h"
 #include "system_admin/security_rows.h"
 
 #include <QJsonArray>

@@ -10,6 +10,7 @@
 #include "core/net/portal_failure.h"
 #include "core/text/iso_date_time.h"
 #include "core/text/json_values.h"
+#include "core/text/ordered_json.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

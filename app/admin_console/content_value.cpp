@@ -1,5 +1,7 @@
 #include "admin_console/content_value.h"
 
+#include "core/text/ordered_json.h"
+
 namespace korvath {
 
 struct ValueMap::Entries : std::vector<std::pair<QString, ContentValue>>

@@ -18,6 +18,7 @@
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
+#include "core/text/ordered_json.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -7,6 +7,7 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "admin_console/security_replies.h"
+#include "core/text/ordered_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

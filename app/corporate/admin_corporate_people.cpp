@@ -6,6 +6,7 @@
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
+#include "core/text/ordered_json.h"
 #include "corporate/corporate_command_page.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_people_records.h"

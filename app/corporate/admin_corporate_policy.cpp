@@ -5,6 +5,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/net/portal_client.h"
+#include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
 #include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_page_replies.h"

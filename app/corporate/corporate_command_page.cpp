@@ -4,6 +4,7 @@
 #include "admin_console/content_fields.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/security_surface.h"
+#include "core/text/ordered_json.h"
 #include "corporate/corporate_payload.h"
 #include "core/kit/kit_buttons.h"
 #include "core/text/persian_format.h"

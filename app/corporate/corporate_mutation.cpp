@@ -2,6 +2,7 @@
 
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
+#include "core/text/ordered_json.h"
 #include "corporate/corporate_payload.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/page_navigator.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "admin_console/security_state.h"
-#include "core/text/ordered_json.h"
+#include "core/text/ordered_json_fwd.h"
 
 #include <QByteArray>
 #include <QCoroTask>

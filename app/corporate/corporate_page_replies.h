@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/text/ordered_json.h"
+#include "core/text/ordered_json_fwd.h"
 #include "corporate/corporate_private_files.h"
 
 #include <QByteArray>

@@ -4,6 +4,7 @@
 #include "core/net/portal_failure.h"
 #include "core/net/request_id.h"
 #include "core/text/display_text.h"
+#include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
 #include "system_admin/setting_payload.h"
 

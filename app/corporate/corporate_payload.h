@@ -2,7 +2,7 @@
 
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
-#include "core/text/ordered_json.h"
+#include "core/text/ordered_json_fwd.h"
 
 #include <QByteArray>
 #include <QJsonValue>

@@ -1,6 +1,7 @@
 #include "corporate/corporate_people_records.h"
 
 #include "admin_console/security_replies.h"
+#include "core/text/ordered_json.h"
 #include "corporate/corporate_payload.h"
 #include "core/text/persian_format.h"
 

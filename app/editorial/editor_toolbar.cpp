@@ -106,7 +106,8 @@ EditorToolbar::EditorToolbar(RichTextController *controller, QWidget *parent)
         {u"متن عادی"_s, QJsonValue::Null}, {u"تیتر اصلی"_s, 2}, {u"تیتر فرعی"_s, 3}};
     for (const auto &[label, value] : headings) {
         QAction *action = m_headingMenu->addAction(label);
-        connect(action, &QAction::triggered, this, [this, value] {
+        // A copy made in the capture: clang before 16 cannot capture a structured binding.
+        connect(action, &QAction::triggered, this, [this, value = value] {
             if (m_controller)
                 m_controller->formatSelection(EditorKey::header, value);
         });

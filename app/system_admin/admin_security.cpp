@@ -21,6 +21,7 @@
 #include "core/net/portal_failure.h"
 #include "core/text/account_form_values.h"
 #include "core/text/json_values.h"
+#include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
 #include "system_admin/admin_security_editors.h"
 #include "system_admin/security_log_details.h"

@@ -16,6 +16,7 @@
 #include "core/net/portal_failure.h"
 #include "core/text/account_form_values.h"
 #include "core/text/display_text.h"
+#include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
 #include "system_admin/security_permission_picker.h"
 #include "system_admin/security_role_picker.h"
@@ -325,7 +326,8 @@ QWidget *SecurityIdentityEditor::userForm()
     new FlowLayout(m_roleChips, 8, 8);
     roles->column()->addWidget(m_roleChips);
     for (const auto &[typeId, label] : editorUserTypes()) {
-        auto *option = new SelectionOption(label, false, [this, typeId](bool on) {
+        // A copy made in the capture: clang before 16 cannot capture a structured binding.
+        auto *option = new SelectionOption(label, false, [this, typeId = typeId](bool on) {
             if (on)
                 m_userTypeIds.insert(typeId);
             else

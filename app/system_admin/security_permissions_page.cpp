@@ -8,6 +8,7 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
+#include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
 #include "system_admin/security_permission_picker.h"
 

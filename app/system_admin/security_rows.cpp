@@ -4,6 +4,7 @@
 #include "core/net/portal_failure.h"
 #include "core/text/iso_date_time.h"
 #include "core/text/json_values.h"
+#include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
 
 #include <QJsonArray>

@@ -2,6 +2,7 @@
 
 #include "admin_console/security_replies.h"
 #include "core/net/portal_failure.h"
+#include "core/text/ordered_json.h"
 
 namespace korvath {
 

@@ -6,6 +6,7 @@
 #include "admin_console/list_reply.h"
 #include "admin_console/security_replies.h"
 #include "core/net/portal_failure.h"
+#include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
 
 #include <QJsonArray>

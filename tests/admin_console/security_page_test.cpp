@@ -15,6 +15,7 @@
 #include "core/kit/status_feedback.h"
 #include "core/kit/text_block.h"
 #include "core/kit/text_scale.h"
+#include "core/text/ordered_json.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"

@@ -1,6 +1,7 @@
 // The readers and checks behind the documents, reports, rules and messages pages: what a reply
 // must hold to be shown, what a request carries.
 #include "core/net/portal_failure.h"
+#include "core/text/ordered_json.h"
 #include "corporate/corporate_page_replies.h"
 
 #include <QJsonArray>

@@ -132,6 +132,35 @@ private Q_SLOTS:
         QVERIFY(!error.isEmpty());
     }
 
+    // Floors stack only when no unit can reach itself through the units it may use.
+    void circlesAreRefused_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("circle"); // empty: the table holds no circle
+        QTest::newRow("two areas use each other")
+            << u"core/text:\nnews: core sports\nsports: core news\n"_s << u"news -> sports -> news"_s;
+        QTest::newRow("three areas round") << u"core/text:\na: core b\nb: core c\nc: a\n"_s << u"a -> b -> c -> a"_s;
+        QTest::newRow("a floor uses an area on it")
+            << u"core/text: news\ncore/net: core/text\nnews: core\n"_s << u"core/net -> core/text -> news -> core/net"_s;
+        QTest::newRow("two areas on one") << u"core/text:\nsports: core\nnews: core sports\naccount: news sports\n"_s
+                                         << QString();
+        QTest::newRow("core names a floor's own unit") << u"core/text:\ncore/net: core\nnews: core news\n"_s << QString();
+    }
+
+    void circlesAreRefused()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, circle);
+        QString error;
+        const auto layering = LayeringTable::parse(text, &error);
+        if (circle.isEmpty()) {
+            QVERIFY2(layering, qPrintable(error));
+        } else {
+            QVERIFY(!layering);
+            QCOMPARE(error, u"the table goes round in a circle: "_s + circle);
+        }
+    }
+
     void coreMeansTheFloorsBelowTheShell()
     {
         const LayeringTable layering = parsed(QString::fromUtf8(table));

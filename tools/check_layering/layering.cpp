@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 
 namespace korvath::tools {
 
@@ -17,6 +18,45 @@ const QStringList topUnits{QStringLiteral("host"), QStringLiteral("devserver")};
 bool under(const QString &path, const QString &folder)
 {
     return path.startsWith(folder + QLatin1Char('/'));
+}
+
+// The first circle of units that may use one another ("a", "b", "a"), or nothing: floors stack
+// only when no unit can reach itself. A unit may always use itself, so that is no circle.
+QStringList firstCycle(const QHash<QString, QSet<QString>> &allowed)
+{
+    enum class Mark { Open, Done };
+    QHash<QString, Mark> marks;
+    QStringList path;
+    const auto sorted = [](const auto &units) {
+        QStringList list(units.cbegin(), units.cend());
+        list.sort();
+        return list;
+    };
+    const std::function<QStringList(const QString &)> visit = [&](const QString &unit) -> QStringList {
+        marks.insert(unit, Mark::Open);
+        path.append(unit);
+        for (const QString &next : sorted(allowed.value(unit))) {
+            if (next == unit)
+                continue;
+            const auto mark = marks.constFind(next);
+            if (mark == marks.cend()) {
+                if (QStringList cycle = visit(next); !cycle.isEmpty())
+                    return cycle;
+            } else if (*mark == Mark::Open) {
+                return path.mid(path.indexOf(next)) << next;
+            }
+        }
+        path.removeLast();
+        marks.insert(unit, Mark::Done);
+        return {};
+    };
+    for (const QString &unit : sorted(allowed.keys())) {
+        if (marks.contains(unit))
+            continue;
+        if (QStringList cycle = visit(unit); !cycle.isEmpty())
+            return cycle;
+    }
+    return {};
 }
 
 } // namespace
@@ -72,6 +112,11 @@ std::optional<LayeringTable> LayeringTable::parse(const QString &text, QString *
             }
         }
         table.m_allowed.insert(it.key(), allowed);
+    }
+    if (const QStringList cycle = firstCycle(table.m_allowed); !cycle.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the table goes round in a circle: %1").arg(cycle.join(QStringLiteral(" -> ")));
+        return std::nullopt;
     }
     std::sort(table.m_appUnits.begin(), table.m_appUnits.end(),
               [](const QString &a, const QString &b) { return a.size() > b.size(); });

@@ -1,6 +1,7 @@
 #include "core/kit/app_fonts.h"
 
 #include <QFontDatabase>
+#include <QStringList>
 
 #include <initializer_list>
 

@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonValue>
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 
 namespace korvath {

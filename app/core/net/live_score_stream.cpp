@@ -10,6 +10,8 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <limits>
 

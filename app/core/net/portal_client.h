@@ -7,7 +7,7 @@
 #include "core/state/session_stores.h"
 #include "core/net/site_category.h"
 #include "core/net/write_method.h"
-#include "core/text/ordered_json.h"
+#include "core/text/ordered_json_fwd.h"
 
 #include <QByteArray>
 #include <QCoroTask>

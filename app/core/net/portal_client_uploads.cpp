@@ -5,6 +5,7 @@
 #include "core/net/portal_failure.h"
 #include "core/net/multipart_body.h"
 #include "core/net/upload_rules.h"
+#include "core/text/ordered_json.h"
 
 #include <QJsonDocument>
 

@@ -4,6 +4,7 @@
 #include "core/net/invisible_proof.h"
 #include "core/net/portal_failure.h"
 #include "core/net/article_like_history.h"
+#include "core/text/ordered_json.h"
 
 #include <QPointer>
 

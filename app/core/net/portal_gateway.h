@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/net/portal_session.h"
-#include "core/text/ordered_json.h"
+#include "core/text/ordered_json_fwd.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <nlohmann/json.hpp>
+
 using namespace korvath;
 using namespace korvath::test;
 using namespace Qt::StringLiterals;

@@ -4,6 +4,7 @@
 #include "core/net/portal_failure.h"
 
 #include "await_task.h"
+#include "core/text/ordered_json.h"
 #include "dev_altcha.h"
 #include "host/channel_rig.h"
 #include "host/secure_session.h"

@@ -91,13 +91,21 @@ class PagesFitTest : public QObject
 {
     Q_OBJECT
 
+// The pages come in three groups of about the same length, so that the groups can run side by
+// side: the administration pages at each text size, and the shell's own pages at both.
 private Q_SLOTS:
     void initTestCase();
     void cleanup();
-    void everyPageFitsTheWindow_data();
-    void everyPageFitsTheWindow();
+    void consolePagesFit_data() { addRows(registeredAdminRoutes(), {1.0}); }
+    void consolePagesFit() { checkPageFits(); }
+    void consolePagesFitLargerText_data() { addRows(registeredAdminRoutes(), {1.3}); }
+    void consolePagesFitLargerText() { checkPageFits(); }
+    void shellPagesFit_data();
+    void shellPagesFit() { checkPageFits(); }
 
 private:
+    static void addRows(const QStringList &pages, std::initializer_list<qreal> scales);
+    void checkPageFits();
     QWidget *makePage(const QString &page, PortalFixture &fixture);
 };
 
@@ -105,6 +113,7 @@ void PagesFitTest::initTestCase()
 {
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     installAreaHooks();
+    QVERIFY(registeredAdminRoutes().contains(u"/panel/content/entry-announcements"_s));
 }
 
 void PagesFitTest::cleanup()
@@ -112,21 +121,23 @@ void PagesFitTest::cleanup()
     setTextScale(1.0);
 }
 
-void PagesFitTest::everyPageFitsTheWindow_data()
+void PagesFitTest::addRows(const QStringList &pages, std::initializer_list<qreal> scales)
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<qreal>("scale");
+    for (qreal scale : scales) {
+        for (const QString &page : pages)
+            QTest::addRow("%s at %.1f", qPrintable(page), scale) << page << scale;
+    }
+}
+
+void PagesFitTest::shellPagesFit_data()
+{
     QStringList pages;
-    for (const QString &route : registeredAdminRoutes())
-        pages.append(route);
     for (PortalTab tab : everyTab())
         pages.append(u"tab:"_s + portalTabName(tab));
     pages += {u"drawer:settings"_s, u"drawer:update"_s, u"short-news archive"_s};
-    QVERIFY(registeredAdminRoutes().contains(u"/panel/content/entry-announcements"_s));
-    for (qreal scale : {1.0, 1.3}) {
-        for (const QString &page : std::as_const(pages))
-            QTest::addRow("%s at %.1f", qPrintable(page), scale) << page << scale;
-    }
+    addRows(pages, {1.0, 1.3});
 }
 
 QWidget *PagesFitTest::makePage(const QString &page, PortalFixture &fixture)
@@ -149,7 +160,7 @@ QWidget *PagesFitTest::makePage(const QString &page, PortalFixture &fixture)
     return maker ? maker(client, page) : nullptr;
 }
 
-void PagesFitTest::everyPageFitsTheWindow()
+void PagesFitTest::checkPageFits()
 {
     QFETCH(QString, page);
     QFETCH(qreal, scale);
