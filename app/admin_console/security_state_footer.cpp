@@ -105,8 +105,13 @@ void SecurityState::refuseAt(QWidget *field)
         return;
     // Out of view: brought into it, which is a move of the user's list, so the footer is free.
     m_pinnedFooter.reset();
-    QWidget *shown = field->height() + 48 <= viewport->height() ? field : target;
-    m_scroll->ensureWidgetVisible(shown, 0, 24);
+    if (field->height() + 48 <= viewport->height()) {
+        m_scroll->ensureWidgetVisible(field, 0, 24);
+        return;
+    }
+    // Taller than the view: its top comes first, where its message stands above its controls.
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    bar->setValue(qBound(0, field->mapTo(m_scroll->widget(), QPoint(0, 0)).y() - 24, bar->maximum()));
 }
 
 void SecurityState::layOutNow()
@@ -153,6 +158,11 @@ void SecurityState::holdFooter()
     const int room = qMax(0, wanted + m_scroll->viewport()->height() - (natural - m_room->height()));
     if (room != m_room->height())
         m_room->setFixedHeight(room);
+    // Run from the list's resize, this comes before the scroll area widens its range to the
+    // new height: the range it will take is taken now, or the value would be cut to the old.
+    const int reach = qMax(0, list->height() - m_scroll->viewport()->height());
+    if (bar->maximum() < reach)
+        bar->setMaximum(reach);
     // The range may grow only once the list is laid out with its room: then this runs again.
     bar->setValue(qBound(0, wanted, bar->maximum()));
     m_holding = false;

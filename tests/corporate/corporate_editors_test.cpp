@@ -480,6 +480,12 @@ private Q_SLOTS:
             form->input(u"followersAtEnd"_s)->textField()->setText(QString());
         else if (refusal == u"no name"_s)
             form->input(u"fullName"_s)->textField()->setText(QString());
+        // Layouts settle over a few rounds of events; a form made anew is shown by then.
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QTest::qWait(5);
+        }
+
         // The page's own form (not one nested in an input), made anew for another custodian.
         for (ContentFields *each : page->findChildren<ContentFields *>()) {
             bool nested = false;
@@ -487,11 +493,6 @@ private Q_SLOTS:
                 nested = nested || qobject_cast<ContentInput *>(up);
             if (!each->isHidden() && !nested)
                 form = each;
-        }
-        // Layouts settle over a few rounds of events.
-        for (int round = 0; round < 5; ++round) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QTest::qWait(5);
         }
 
         // The user has scrolled to the end of the long form and presses its main button.
@@ -510,12 +511,6 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->isBusy());
         QTRY_VERIFY(page->error() || (field && !field->errorText().isEmpty()));
         QCoreApplication::processEvents();
-        if (!key.isEmpty() && !field)
-            qWarning("DBG field gone");
-        if (page->errorFeedback())
-            qWarning("DBG pressed %d main %d error %d+%d bar %d/%d view %d", pressedAt, viewTop(scroll, main), viewTop(scroll, page->errorFeedback()),
-                     page->errorFeedback()->height(), scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum(), scroll->viewport()->height());
-
         if (field) {
             // The field says why, and has the keyboard.
             if (!message.isEmpty())
