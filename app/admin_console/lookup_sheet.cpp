@@ -70,7 +70,9 @@ QCoro::Task<int> showAdminSheet(QWidget *context, AdminSheet *sheet)
 QCoro::Task<std::optional<QJsonObject>> waitForSheetRow(QWidget *context, AdminSheet *sheet,
                                                        std::shared_ptr<std::optional<QJsonObject>> taken)
 {
-    if (co_await showAdminSheet(context, sheet) != 1)
+    // Awaited outside the condition: g++ 12 miscompiles a co_await inside one.
+    const int answer = co_await showAdminSheet(context, sheet);
+    if (answer != 1)
         co_return std::nullopt;
     co_return *taken;
 }

@@ -3,7 +3,9 @@
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
+#include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/solar_date_field.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -48,6 +50,16 @@ void CorporateMutation::trackEdits(ContentFields *form, bool keepBaseline)
     }
     // The form may not be in the page yet.
     m_edits->watch(form);
+    // Typing writes the form's map without a report: the mark follows each keystroke at
+    // once, the map being written by then (its input heard the change first).
+    if (form) {
+        for (ContentInput *input : form->inputs()) {
+            if (input->textField())
+                connect(input->textField(), &FormTextField::textChanged, m_edits, &UnsavedEdits::check, Qt::UniqueConnection);
+            if (input->dateField())
+                connect(input->dateField(), &SolarDateField::textChanged, m_edits, &UnsavedEdits::check, Qt::UniqueConnection);
+        }
+    }
     if (keepBaseline)
         m_edits->check();
     else
