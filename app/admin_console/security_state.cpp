@@ -218,6 +218,8 @@ void SecurityState::buildFrame()
     // Room below the list, only ever taken so that a footer can stay where it was pressed.
     m_room = new QWidget;
     m_room->setFixedHeight(0);
+    // Hidden while it holds nothing, so that it takes no spacing either.
+    m_room->hide();
     m_column->addWidget(m_room);
     m_scroll->setWidget(list);
     // The user scrolled: the footer need not stay where it was pressed any more.

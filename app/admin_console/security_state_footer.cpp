@@ -155,9 +155,17 @@ void SecurityState::holdFooter()
     QWidget *list = m_scroll->widget();
     const int natural = list->layout()->hasHeightForWidth() ? list->layout()->totalHeightForWidth(list->width())
                                                             : list->minimumSizeHint().height();
-    const int room = qMax(0, wanted + m_scroll->viewport()->height() - (natural - m_room->height()));
-    if (room != m_room->height())
-        m_room->setFixedHeight(room);
+    // Shown, the room also brings the column's spacing before it.
+    const int spacing = qMax(0, m_column->spacing());
+    const int taken = m_room->isHidden() ? 0 : m_room->height() + spacing;
+    const int lacking = wanted + m_scroll->viewport()->height() - (natural - taken);
+    if (lacking <= 0) {
+        m_room->setFixedHeight(0);
+        m_room->hide();
+    } else {
+        m_room->setFixedHeight(qMax(0, lacking - spacing));
+        m_room->show();
+    }
     // Run from the list's resize, this comes before the scroll area widens its range to the
     // new height: the range it will take is taken now, or the value would be cut to the old.
     const int reach = qMax(0, list->height() - m_scroll->viewport()->height());
