@@ -297,6 +297,18 @@ bool CorporateStore::holdsOutcome(const QString &user, const QString &requestId)
     return m_outcomes.contains(corporateOutcomeKey(user, requestId));
 }
 
+void CorporateStore::setKeepsRefusals(bool keeps)
+{
+    QMutexLocker lock(&m_mutex);
+    m_keepsRefusals = keeps;
+}
+
+bool CorporateStore::keepsRefusals() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_keepsRefusals;
+}
+
 void CorporateStore::setFault(const QString &action, CorporateFault fault)
 {
     QMutexLocker lock(&m_mutex);
@@ -382,9 +394,15 @@ void addCorporateChange(SampleApi &api, const std::shared_ptr<CorporateStore> &s
         DevTokens::Claims claims;
         if (auto refused = corporateAuthorize(api, request, rule.permissions, &claims))
             return *refused;
-        if (const auto fault = store->takeFault(action, corporateEarlyFaults))
-            return corporateEarlyFault(*fault);
         const QByteArray text = rule.bodyText ? rule.bodyText(request).value_or(QByteArray()) : request.body;
+        if (const auto fault = store->takeFault(action, corporateEarlyFaults)) {
+            if (*fault == CorporateFault::ReplyFalse && store->keepsRefusals()) {
+                const QString refusedId = corporateRequestIdOf(QJsonDocument::fromJson(text).object(), "requestId");
+                if (!refusedId.isEmpty() && !store->holdsOutcome(claims.userName, refusedId))
+                    store->remember(claims.userName, refusedId, text, QJsonValue(false));
+            }
+            return corporateEarlyFault(*fault);
+        }
         const QJsonDocument document = QJsonDocument::fromJson(text);
         if (request.method != "POST" || !document.isObject())
             return DevReply::failure(QStringLiteral("درخواست معتبر نیست.")).withStatus(400);

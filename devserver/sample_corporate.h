@@ -115,6 +115,10 @@ public:
     // Takes the next fault of the action when it is one of `kinds`.
     std::optional<CorporateFault> takeFault(const QString &action, const QList<CorporateFault> &kinds);
     int pendingFaults(const QString &action) const;
+    // Plays a server that keeps a refusal ("false") under its request id as it keeps an applied
+    // change: the same id with another body is then a conflict (409) for good.
+    void setKeepsRefusals(bool keeps);
+    bool keepsRefusals() const;
 
 private:
     struct Outcome
@@ -130,6 +134,7 @@ private:
     };
 
     mutable QRecursiveMutex m_mutex;
+    bool m_keepsRefusals = false;
     QHash<QString, QList<QJsonObject>> m_records;
     QList<QJsonObject> m_people;
     QJsonArray m_surveys;

@@ -282,8 +282,8 @@ void exerciseGovernanceRules(const QJsonValue &reply)
     static const QStringList errors{u"حساب مبدأ و مقصد نباید یکسان باشند."_s, u"سال مالی بین ۱۳۰۰ تا ۱۶۰۰ و ماه بین صفر تا ۱۲ باشد."_s,
                                     u"تاریخ پایان باید پس از تاریخ آغاز باشد."_s};
     for (int kind : {1, 2, 5, 9, 10, 13}) {
-        if (const std::optional<QString> error = governanceDraftError(kind, data))
-            check(errors.contains(*error));
+        if (const std::optional<GovernanceDraftRefusal> error = governanceDraftError(kind, data))
+            check(errors.contains(error->text) && !error->key.isEmpty());
     }
     for (int bits = 0; bits < 8; ++bits) {
         const QList<GovernanceRowAction> actions = governanceRowActions(object.value(u"state"_s), {bool(bits & 1), bool(bits & 2), bool(bits & 4)});

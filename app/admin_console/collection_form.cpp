@@ -1,6 +1,8 @@
 #include "admin_console/collection_form.h"
 
 #include "admin_console/content_fields.h"
+#include "admin_console/content_input.h"
+#include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/unsaved_edits.h"
@@ -41,21 +43,22 @@ QWidget *CollectionForm::createBody()
             m_edits->check();
     });
     column->addWidget(m_form);
-    auto *submit = new FilledButton(u"ثبت در فرم"_s);
-    auto *cancel = new TonalButton(u"انصراف"_s);
-    m_submit = submit;
-    m_cancel = cancel;
-    connect(submit, &QAbstractButton::clicked, this, &CollectionForm::submit);
-    connect(cancel, &QAbstractButton::clicked, this, &CollectionForm::cancel);
-    column->addWidget(submit);
-    column->addWidget(cancel);
+    EditorFooter *footer = makeFooter(u"ثبت در فرم"_s, QString(), EditorFooter::cancelText());
+    m_submit = footer->mainButton();
+    m_cancel = footer->backButton();
+    connect(footer, &EditorFooter::mainClicked, this, &CollectionForm::submit);
+    column->addWidget(footer);
     return body;
 }
 
 void CollectionForm::submit()
 {
-    if (!m_form || !allowed() || !m_form->validate())
+    if (!m_form || !allowed())
         return;
+    if (!m_form->validate()) {
+        refuseAt(m_form->firstInvalid());
+        return;
+    }
     ValueMap item;
     const ContentValue id = m_values.value(u"id"_s);
     if (!id.isNull())
@@ -78,7 +81,7 @@ void CollectionForm::submit()
 
 void CollectionForm::cancel()
 {
-    closePage(this);
+    leavePage(this);
 }
 
 } // namespace korvath

@@ -2,6 +2,8 @@
 
 #include "admin_console/admin_fact.h"
 #include "admin_console/content_fields.h"
+#include "admin_console/content_input.h"
+#include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
 #include "core/kit/kit_buttons.h"
@@ -82,18 +84,11 @@ QWidget *ContentEditPage::createBody()
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
     column->addLayout(m_column);
-    auto *save = new FilledButton(u"ذخیرهٔ تغییرات"_s);
-    save->setIconName(u"round/check"_s);
-    auto *cancel = new TonalButton(u"انصراف"_s);
-    m_save = save;
-    m_cancel = cancel;
-    connect(save, &QAbstractButton::clicked, this, [this] { this->save(); });
-    connect(cancel, &QAbstractButton::clicked, this, [this] {
-        if (!isBusy())
-            closePage(this);
-    });
-    column->addWidget(save);
-    column->addWidget(cancel);
+    EditorFooter *footer = makeFooter(u"ذخیرهٔ تغییرات"_s, u"round/check"_s, EditorFooter::cancelText());
+    m_save = footer->mainButton();
+    m_cancel = footer->backButton();
+    connect(footer, &EditorFooter::mainClicked, this, [this] { save(); });
+    column->addWidget(footer);
     return body;
 }
 
@@ -130,8 +125,10 @@ QCoro::Task<> ContentEditPage::save()
 {
     if (isBusy() || !allows(permission()) || !holdsRecord() || !m_form)
         co_return;
-    if (!m_form->validate())
+    if (!m_form->validate()) {
+        refuseAt(m_form->firstInvalid());
         co_return;
+    }
     ValueMap body = contentPayloadMap(m_resource.fields, m_values);
     if (m_id) {
         body.insert(u"id"_s, ContentValue(QJsonValue(*m_id)));
@@ -144,7 +141,7 @@ QCoro::Task<> ContentEditPage::save()
         const std::optional<QDateTime> to = tehranInstant(body.value(end).toJson());
         if (from && to && *to <= *from) {
             setError(dateOrderText());
-            rebuild();
+            refuseAt(m_form->refuse(end, dateOrderText()));
             co_return;
         }
     }

@@ -3,6 +3,9 @@
 #include "admin_console/content_input.h"
 #include "admin_console/security_replies.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QVBoxLayout>
 
 namespace korvath {
@@ -108,12 +111,56 @@ void ContentFields::setFormEnabled(bool enabled)
 
 bool ContentFields::validate()
 {
-    bool valid = true;
+    m_firstInvalid = nullptr;
     for (const auto &[identity, input] : std::as_const(m_inputs)) {
-        if (input && !input->validate())
-            valid = false;
+        if (input && !input->validate() && !m_firstInvalid)
+            m_firstInvalid = input;
     }
-    return valid;
+    return !m_firstInvalid;
+}
+
+ContentInput *ContentFields::firstInvalid() const
+{
+    return m_firstInvalid;
+}
+
+ContentInput *ContentFields::refuse(const QString &key, const QString &message)
+{
+    ContentInput *refused = input(key);
+    if (refused) {
+        refused->showError(message);
+        m_firstInvalid = refused;
+    }
+    return refused;
+}
+
+namespace {
+
+QJsonValue editComparable(const QJsonValue &value)
+{
+    if (value.isString() && value.toString().isEmpty())
+        return QJsonValue();
+    if (value.isArray()) {
+        QJsonArray items;
+        for (const QJsonValue &item : value.toArray())
+            items.append(editComparable(item));
+        return items;
+    }
+    if (value.isObject()) {
+        QJsonObject members;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            members.insert(it.key(), editComparable(it.value()));
+        return members;
+    }
+    return value;
+}
+
+} // namespace
+
+QByteArray ContentFields::editSnapshot() const
+{
+    return QJsonDocument(editComparable(m_values.toJson()).toObject()).toJson(QJsonDocument::Compact);
 }
 
 QList<ContentInput *> ContentFields::inputs() const

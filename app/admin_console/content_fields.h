@@ -37,6 +37,14 @@ public:
 
     // Validates every shown input (each shows its own message); true when all pass.
     bool validate();
+    // The first input that did not pass the last validation, else null.
+    ContentInput *firstInvalid() const;
+    // A check of the page's refused the value of a key: its input (null when not shown) shows
+    // the message and counts as the first that did not pass.
+    ContentInput *refuse(const QString &key, const QString &message);
+    // What the form holds as an edit is judged, for the page's unsaved-edits tracker: the
+    // map's values, with an emptied text the same as one never typed.
+    QByteArray editSnapshot() const;
     // Brings the inputs up to date with the map and the rules.
     void rebuild();
 
@@ -56,6 +64,7 @@ private:
     std::function<void()> m_onChanged;
     QVBoxLayout *m_column;
     QList<QPair<QString, QPointer<ContentInput>>> m_inputs;
+    QPointer<ContentInput> m_firstInvalid;
 };
 
 } // namespace korvath

@@ -65,6 +65,9 @@ public:
     // Runs the kind's validation and shows its message; true when it passes.
     bool validate();
     QString errorText() const { return m_error; }
+    // Shows a message where the kind shows its own (a check of the page's that concerns this
+    // input); an empty one takes it away.
+    void showError(const QString &message);
 
     // The controls, for tests and the gallery; null when the kind has none of them.
     FormTextField *textField() const { return m_text; }
@@ -101,7 +104,6 @@ private:
     void refresh();
     void textEdited(const QString &text);
     void showOverLimit();
-    void showError(const QString &message);
     // The text the text field starts with.
     QString startText() const;
     // The caption of a picker button: the label, then " • " and what is chosen.

@@ -52,13 +52,29 @@ QCoro::Task<std::optional<QJsonObject>> chooseLookupRow(QWidget *context, QStrin
     auto *sheet = new AdminSheet(title, scroll, 0.65);
     for (qsizetype i = 0; i < buttons.size(); ++i)
         QObject::connect(buttons.at(i), &QAbstractButton::clicked, sheet, [sheet, i] { sheet->done(int(i) + 1); });
+    const int answer = co_await showAdminSheet(context, sheet);
+    if (answer < 1 || answer > rows.size())
+        co_return std::nullopt;
+    co_return rows.at(answer - 1);
+}
+
+QCoro::Task<int> showAdminSheet(QWidget *context, AdminSheet *sheet)
+{
     QPointer<AdminSheet> guard(sheet);
     const int answer = co_await DialogService::current().show(context, sheet);
     if (guard)
         guard->deleteLater();
-    if (answer < 1 || answer > rows.size())
+    co_return answer;
+}
+
+QCoro::Task<std::optional<QJsonObject>> waitForSheetRow(QWidget *context, AdminSheet *sheet,
+                                                       std::shared_ptr<std::optional<QJsonObject>> taken)
+{
+    // Awaited outside the condition: g++ 12 miscompiles a co_await inside one.
+    const int answer = co_await showAdminSheet(context, sheet);
+    if (answer != 1)
         co_return std::nullopt;
-    co_return rows.at(answer - 1);
+    co_return *taken;
 }
 
 } // namespace korvath

@@ -33,4 +33,17 @@ void closePage(QWidget *page)
     page->deleteLater();
 }
 
+void leavePage(QWidget *page)
+{
+    if (!page)
+        return;
+    PageNavigator *navigator = PageNavigator::of(page->parentWidget());
+    if (!navigator) {
+        closePage(page);
+        return;
+    }
+    if (navigator->top() == page)
+        navigator->goBack();
+}
+
 } // namespace korvath

@@ -1,10 +1,9 @@
 #include "admin_console/recipient_lookup.h"
 
-#include "admin_console/admin_sheet.h"
+#include "admin_console/lookup_sheet.h"
 #include "admin_console/security_replies.h"
 #include "core/kit/choice_row.h"
 #include "core/kit/content_skeleton.h"
-#include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
@@ -18,7 +17,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <memory>
 
 namespace korvath {
 
@@ -157,20 +155,7 @@ void RecipientLookup::rebuild()
 
 QCoro::Task<std::optional<QJsonObject>> chooseNotificationRecipient(QWidget *context, PortalClient *client, int platforms)
 {
-    auto *lookup = new RecipientLookup(client, platforms);
-    auto *sheet = new AdminSheet(u"انتخاب دستگاه دریافت‌کننده"_s, lookup, 0.65);
-    auto result = std::make_shared<std::optional<QJsonObject>>();
-    QObject::connect(lookup, &RecipientLookup::chosen, sheet, [sheet, result](const QJsonObject &row) {
-        *result = row;
-        sheet->done(1);
-    });
-    QPointer<AdminSheet> guard(sheet);
-    const int answer = co_await DialogService::current().show(context, sheet);
-    if (guard)
-        guard->deleteLater();
-    if (answer != 1)
-        co_return std::nullopt;
-    co_return *result;
+    return chooseInSheet(context, u"انتخاب دستگاه دریافت‌کننده"_s, new RecipientLookup(client, platforms), 0.65);
 }
 
 } // namespace korvath

@@ -1,11 +1,14 @@
 #include "admin_console/security_state.h"
 
+#include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 
+#include "core/kit/brand_busy_indicator.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"
+#include "core/kit/loading_signal.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_chrome.h"
@@ -22,6 +25,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -71,6 +75,25 @@ protected:
         }
     }
 };
+
+// What the frame shows while a write runs: the small spinner beside its label, in words
+// rather than as placeholder cards.
+QWidget *securityBusyLine(const QString &label)
+{
+    auto *line = new QWidget;
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(10);
+    auto *indicator = new BrandBusyIndicator(3, label);
+    indicator->setFixedSize(19, 19);
+    row->addWidget(indicator, 0, Qt::AlignVCenter);
+    auto *text = new TextBlock(label);
+    text->setObjectName(u"busyText"_s);
+    text->setTextStyle(currentTheme().bodyMedium);
+    text->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
+    row->addWidget(text, 1, Qt::AlignVCenter);
+    return line;
+}
 
 } // namespace
 
@@ -177,6 +200,7 @@ void SecurityState::buildFrame()
     m_column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this));
     m_column->setSpacing(12);
     m_busyFeedback = new LoadingFeedback(u"در حال ثبت عملیات…"_s);
+    m_busyFeedback->loadingSignal()->setChild(securityBusyLine(m_busyFeedback->label()));
     m_loadingFeedback = new LoadingFeedback(u"در حال دریافت اطلاعات…"_s);
     auto *retry = new TonalButton(u"بررسی دوبارهٔ وضعیت"_s);
     retry->setIconName(u"round/refresh"_s);
@@ -192,7 +216,15 @@ void SecurityState::buildFrame()
     m_column->addWidget(m_retryButton);
     m_column->addWidget(m_noticeGap);
     m_column->addStretch(1);
+    // Room below the list, only ever taken so that a footer can stay where it was pressed.
+    m_room = new QWidget;
+    m_room->setFixedHeight(0);
+    // Hidden while it holds nothing, so that it takes no spacing either.
+    m_room->hide();
+    m_column->addWidget(m_room);
     m_scroll->setWidget(list);
+    // The user scrolled: the footer need not stay where it was pressed any more.
+    connect(m_scroll->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_pinnedFooter.reset(); });
     m_content->addWidget(m_scroll);
     m_shield = new PointerShield(m_scroll);
 
@@ -238,27 +270,56 @@ void SecurityState::load()
 
 void SecurityState::replaceFeedback()
 {
+    // The answer to an action taken at the footer stands there, above its buttons; any other
+    // (a load's) stands at the top of the list.
+    const bool atFooter = m_footer && m_answerAtFooter;
+    if (atFooter != m_answerInFooter) {
+        m_answerInFooter = atFooter;
+        QBoxLayout *from = atFooter ? m_column : static_cast<QBoxLayout *>(m_footer->answerColumn());
+        from->removeWidget(m_retryButton);
+        if (atFooter)
+            m_footer->answerColumn()->addWidget(m_retryButton);
+        else
+            m_column->insertWidget(m_column->indexOf(m_noticeGap), m_retryButton);
+        // Made anew in their new place.
+        for (QWidget *shown : {static_cast<QWidget *>(m_errorFeedback), static_cast<QWidget *>(m_noticeFeedback)}) {
+            if (shown) {
+                shown->hide();
+                shown->deleteLater();
+            }
+        }
+        m_errorFeedback = nullptr;
+        m_noticeFeedback = nullptr;
+    }
+    QBoxLayout *place = atFooter ? static_cast<QBoxLayout *>(m_footer->answerColumn()) : m_column;
     // The error and the notice are made anew whenever their text changes, so a screen reader
     // hears the new one.
     const QString errorText = m_error.value_or(QString());
     if (errorText != m_shownError || (m_error.has_value() != bool(m_errorFeedback))) {
-        if (m_errorFeedback)
+        if (m_errorFeedback) {
+            m_errorFeedback->hide();
             m_errorFeedback->deleteLater();
+        }
         m_errorFeedback = nullptr;
         if (m_error) {
             m_errorFeedback = new ErrorFeedback(failureTitle(), *m_error);
-            m_column->insertWidget(m_column->indexOf(m_retryButton), m_errorFeedback);
+            place->insertWidget(place->indexOf(m_retryButton), m_errorFeedback);
         }
         m_shownError = errorText;
     }
     const QString noticeText = m_notice.value_or(QString());
     if (noticeText != m_shownNotice || (m_notice.has_value() != bool(m_noticeFeedback))) {
-        if (m_noticeFeedback)
+        if (m_noticeFeedback) {
+            m_noticeFeedback->hide();
             m_noticeFeedback->deleteLater();
+        }
         m_noticeFeedback = nullptr;
         if (m_notice) {
             m_noticeFeedback = new StatusFeedback(doneTitle(), *m_notice, FeedbackTone::Success);
-            m_column->insertWidget(m_column->indexOf(m_noticeGap), m_noticeFeedback);
+            if (atFooter)
+                place->addWidget(m_noticeFeedback);
+            else
+                place->insertWidget(place->indexOf(m_noticeGap), m_noticeFeedback);
         }
         m_shownNotice = noticeText;
     }
@@ -281,10 +342,11 @@ void SecurityState::rebuild()
     replaceFeedback();
     m_retryButton->setVisible(m_error.has_value() && bool(m_retry) && !m_busy);
     // 12 between the notice and the body, on top of the column's spacing.
-    m_noticeGap->setVisible(m_notice.has_value());
+    m_noticeGap->setVisible(m_notice.has_value() && !m_answerInFooter);
     if (!m_loading && !m_body && m_started) {
         m_body = createBody();
-        m_column->insertWidget(m_column->count() - 1, m_body);
+        // Before the list's closing stretch and the footer's room.
+        m_column->insertWidget(m_column->indexOf(m_room) - 1, m_body);
     }
     if (m_body) {
         m_body->setVisible(!m_loading);
@@ -295,6 +357,14 @@ void SecurityState::rebuild()
     m_shield->setVisible(m_busy);
     if (m_busy)
         m_shield->raise();
+    // A busy page cannot be left.
+    if (m_footer && m_footer->backButton())
+        m_footer->backButton()->setEnabled(!m_busy);
+    for (const QPointer<QAbstractButton> &back : std::as_const(m_backButtons)) {
+        if (back)
+            back->setEnabled(!m_busy);
+    }
+    holdFooter();
 }
 
 void SecurityState::setBusy(bool busy)
@@ -362,10 +432,16 @@ QCoro::Task<bool> SecurityState::mutateBody(qint64 permission, QString path,
     m_busy = true;
     m_error.reset();
     m_notice.reset();
-    rebuild();
-    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+    // The control leaves the keyboard's focus; the page keeps it, so Escape still reaches it.
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
         focused->clearFocus();
-    scrollToTop();
+        setFocus(Qt::OtherFocusReason);
+    }
+    rebuild();
+    // A write started at a footer is answered there, and the footer stays where it was pressed;
+    // any other goes to the top, where its answer will stand.
+    if (!m_answerAtFooter)
+        scrollToTop();
 
     bool applied = false;
     bool uncertain = false;
@@ -419,6 +495,8 @@ QCoro::Task<> SecurityState::runLoad(std::function<QCoro::Task<QJsonValue>()> re
     QPointer<SecurityState> self(this);
     m_loading = true;
     m_error.reset();
+    // What a load has to say stands at the top, where its retry is.
+    m_answerAtFooter = false;
     rebuild();
     try {
         const QJsonValue data = co_await read();

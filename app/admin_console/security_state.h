@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -21,6 +22,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class EditorFooter;
 class ErrorFeedback;
 class LoadingFeedback;
 class PageLoadingGate;
@@ -103,6 +105,11 @@ public:
     QWidget *body() const { return m_body; }
     // Whether pointer input to the list is held back (while busy).
     bool absorbsInput() const;
+    // The editing page's foot (makeFooter), else null; its main button and its way back (null
+    // without a footer, or a footer without one).
+    EditorFooter *footer() const;
+    QAbstractButton *footerMainButton() const;
+    QAbstractButton *footerBackButton() const;
 
     static QString deniedMessage();       // "دسترسی به این بخش فعال نیست."
     static QString uncertainMessage();    // "نتیجهٔ عملیات مشخص نیست. …"
@@ -138,8 +145,27 @@ protected:
     QCoro::Task<> runLoad(std::function<QCoro::Task<QJsonValue>()> read, std::function<void(const QJsonValue &)> apply,
                           QString failureText, bool clearsUncertain);
 
+    // The foot of an editing page, for the page to put at the end of its body: the main button
+    // (connect to its mainClicked) and, with a label, the way back, which leaves through the
+    // navigator's goBack. From then on the frame shows its error, retry and notice there, above
+    // the buttons, where the user acted; and once the main button is pressed the buttons stay
+    // where they were on screen while answers come and go, until the user scrolls.
+    EditorFooter *makeFooter(const QString &mainLabel, const QString &mainIcon, const QString &backLabel);
+    // The way back of a page whose footer does not end it (more follows below its main
+    // button): the same tonal button, leaving through goBack, held back while busy.
+    QAbstractButton *makeBackButton(const QString &label);
+    // Starts an action of the user's that is not a write through mutate (a download, an
+    // export, a pick): busy, and the answer to the last action goes, as a write's does.
+    void beginAction();
+    // After a save the page refused itself, with its messages already set: the frame is
+    // brought up to date, and the keyboard focus goes to the field that did not pass (its first
+    // control), which is scrolled into view only when it is out of view.
+    void refuseAt(QWidget *field);
+
     // Raises the generation, so results that arrive later are dropped.
     void dispose();
+    // Keeps a pinned footer in place whenever the list lays it out again.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Leaves the page once a write succeeded (from its success step): the write no longer
     // holds the page, so it may be popped.
     void closeAfterWrite();
@@ -157,6 +183,14 @@ private:
     void buildFrame();
     void scrollToTop();
     void replaceFeedback();
+    // The page's own back or cancel button was pressed.
+    void leaveByUser();
+    // The layouts that the next frame would run, now.
+    void layOutNow();
+    int footerTop() const;
+    // Scrolls so that the footer stands where it was pinned, with room added below the list
+    // where it is too short to scroll that far.
+    void holdFooter();
 
     PortalClient *m_api;
     QString m_title;
@@ -187,6 +221,16 @@ private:
     QPointer<QWidget> m_body;
     QString m_shownError;
     QString m_shownNotice;
+    QPointer<EditorFooter> m_footer;
+    QList<QPointer<QAbstractButton>> m_backButtons;
+    // Where the footer's main button stood in the list's view when it was pressed.
+    std::optional<int> m_pinnedFooter;
+    // The last action was taken at the footer: its answer is shown there.
+    bool m_answerAtFooter = false;
+    bool m_answerInFooter = false;
+    QWidget *m_room = nullptr;
+    bool m_layingOut = false;
+    bool m_holding = false;
 };
 
 // The form-style secured pages (lists, edits, questions, reports, item forms, settings and

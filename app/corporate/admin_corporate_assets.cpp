@@ -3,6 +3,8 @@
 #include "admin_console/admin_fact.h"
 #include "admin_console/admin_sheet.h"
 #include "admin_console/content_fields.h"
+#include "admin_console/content_input.h"
+#include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
@@ -384,7 +386,6 @@ CorporateAssetEditor::CorporateAssetEditor(PortalClient *client, std::optional<Q
     m_mode = present(u"custodianId"_s) ? AssetCustodianMode::Registered
         : present(u"externalCustodian"_s) ? AssetCustodianMode::External
                                            : AssetCustodianMode::None;
-    m_requestId = corporateRequestId();
     start();
 }
 
@@ -427,11 +428,8 @@ QWidget *CorporateAssetEditor::createBody()
     }
     m_column->addWidget(modes);
 
-    auto *save = new FilledButton(u"ذخیرهٔ اموال"_s);
-    save->setIconName(u"round/save"_s);
-    m_save = save;
-    connect(save, &QAbstractButton::clicked, this, [this] { this->save(); });
-    m_column->addWidget(save);
+    // The photos follow the save: the way back ends the page below them.
+    m_column->addWidget(makeWriteFooter(u"ذخیرهٔ اموال"_s, u"round/save"_s, QString()));
 
     if (m_existed) {
         m_photoSection = new QWidget;
@@ -457,13 +455,8 @@ QWidget *CorporateAssetEditor::createBody()
     connect(followUp, &QAbstractButton::clicked, this, [this] { followUpPhoto(); });
     m_column->addWidget(followUp);
 
-    auto *back = new TonalButton(u"بازگشت"_s);
-    m_back = back;
-    connect(back, &QAbstractButton::clicked, this, [this] {
-        if (!isBusy())
-            closePage(this);
-    });
-    m_column->addWidget(back);
+    m_back = makeBackButton(EditorFooter::backText());
+    m_column->addWidget(m_back);
     buildForm();
     return body;
 }
@@ -478,15 +471,11 @@ void CorporateAssetEditor::buildForm()
         m_form->hide();
         m_form->deleteLater();
     }
-    QPointer<CorporateAssetEditor> self(this);
-    m_form = new ContentFields(api(), assetFields(m_mode, allows(1133)), m_data, isEditable(), [self] {
-        if (self)
-            self->noteEdits();
-    });
+    m_form = new ContentFields(api(), assetFields(m_mode, allows(1133)), m_data, isEditable(), editsChanged());
     m_column->insertWidget(place, m_form);
     // The mark keeps comparing with the values the page opened with, across mode changes.
-    watchEdits(m_form, m_watching);
-    m_watching = true;
+    trackEdits(m_form, m_tracking);
+    m_tracking = true;
 }
 
 void CorporateAssetEditor::refreshBody()
@@ -499,16 +488,13 @@ void CorporateAssetEditor::refreshBody()
         m_chips.at(index)->setChecked(index == int(m_mode));
         m_chips.at(index)->setEnabled(canChoose);
     }
-    m_save->setVisible(allows(1131));
-    m_save->setText(hasPending() ? followUpLabel() : u"ذخیرهٔ اموال"_s);
-    m_save->setEnabled(!isBusy() && (editable || hasPending()));
+    showMainButton(editable, allows(1131));
     if (m_addPhoto) {
         m_addPhoto->setVisible(allows(1131));
         m_addPhoto->setEnabled(editable);
     }
     m_photoFollowUp->setVisible(isUncertain() && hasPending());
     m_photoFollowUp->setEnabled(!isBusy());
-    m_back->setEnabled(!isBusy());
     fillPhotos();
 }
 
@@ -627,28 +613,24 @@ void CorporateAssetEditor::fillPhotos()
     }
 }
 
-QCoro::Task<> CorporateAssetEditor::save()
+bool CorporateAssetEditor::maySubmit()
 {
-    if (!allows(1130) || !allows(1131) || isBusy())
-        co_return;
-    QPointer<CorporateAssetEditor> self(this);
-    if (hasPending()) {
-        const bool done = co_await followUp(1131);
-        if (self && done) {
-            forgetEdits();
-            closePage(this);
-        }
-        co_return;
-    }
-    if (!isEditable() || !m_form || !m_form->validate())
-        co_return;
+    return allows(1130) && allows(1131) && !isBusy();
+}
+
+QCoro::Task<std::optional<CorporateWrite>> CorporateAssetEditor::prepareWrite()
+{
+    if (!isEditable() || !m_form)
+        co_return std::nullopt;
+    if (!formPasses(m_form))
+        co_return std::nullopt;
     OrderedJson data;
     try {
         data = governancePayload(assetFields(m_mode, allows(1133)), m_data);
     } catch (...) {
         setError(CorporateMutation::refusedText());
-        rebuild();
-        co_return;
+        refuseAt(nullptr);
+        co_return std::nullopt;
     }
     for (const std::string &key : assetOptionalTexts()) {
         if (!data.contains(key) || data[key].is_null())
@@ -667,22 +649,19 @@ QCoro::Task<> CorporateAssetEditor::save()
         const QJsonValue showImages = m_received.value(u"showImages"_s);
         data["showImages"] = showImages.isUndefined() || showImages.isNull() ? OrderedJson(false) : toOrderedJson(showImages);
     }
-    OrderedJson body = OrderedJson::object();
-    body["id"] = toOrderedJson(m_row.value(u"id"_s));
-    body["version"] = toOrderedJson(m_row.value(u"version"_s));
-    body["requestId"] = m_requestId.toStdString();
-    body["data"] = std::move(data);
-    const bool done = co_await sendCorporate(1131, u"CorporateAssets/Save"_s, std::move(body));
-    if (!self)
-        co_return;
-    if (done) {
-        forgetEdits();
-        closePage(this);
-        co_return;
-    }
-    if (!hasPending() && !isUncertain())
-        m_requestId = corporateRequestId();
-    rebuild();
+    // Asset changes go without an action token.
+    co_return CorporateWrite{.permission = 1131,
+                             .path = u"CorporateAssets/Save"_s,
+                             .action = std::nullopt,
+                             .body = [this, data = std::move(data)](const std::optional<QString> &) {
+                                 OrderedJson body = OrderedJson::object();
+                                 body["id"] = toOrderedJson(m_row.value(u"id"_s));
+                                 body["version"] = toOrderedJson(m_row.value(u"version"_s));
+                                 body["requestId"] = requestId().toStdString();
+                                 body["data"] = data;
+                                 return body;
+                             },
+                             .startFailure = CorporateMutation::refusedText()};
 }
 
 QCoro::Task<> CorporateAssetEditor::addPhoto()
@@ -690,7 +669,7 @@ QCoro::Task<> CorporateAssetEditor::addPhoto()
     if (!m_existed || !isEditable())
         co_return;
     QPointer<CorporateAssetEditor> self(this);
-    setBusy(true);
+    beginAction();
     bool failed = false;
     try {
         const std::optional<CorporatePickedFile> picked = co_await pickCorporateFile(true);

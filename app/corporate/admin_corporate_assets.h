@@ -102,7 +102,6 @@ public:
 
     QJsonObject row() const { return m_row; }
     ValueMap values() const { return m_data; }
-    QString requestId() const { return m_requestId; }
     AssetCustodianMode custodianMode() const { return m_mode; }
     bool existed() const { return m_existed; }
     bool isEditable();
@@ -113,7 +112,7 @@ public:
     int photoGeneration() const { return m_photoGeneration; }
 
     void setCustodianMode(AssetCustodianMode mode);
-    QCoro::Task<> save();
+    QCoro::Task<> save() { co_await submitWrite(); }
     QCoro::Task<> reloadPhotos();
     QCoro::Task<> addPhoto();
     QCoro::Task<> choosePhoto(QJsonObject photo);
@@ -122,7 +121,7 @@ public:
 
     ContentFields *form() const { return m_form; }
     QList<Chip *> custodianChips() const { return m_chips; }
-    QAbstractButton *saveButton() const { return m_save; }
+    QAbstractButton *saveButton() const { return footerMainButton(); }
     QAbstractButton *addPhotoButton() const { return m_addPhoto; }
     QAbstractButton *photoFollowUpButton() const { return m_photoFollowUp; }
     QAbstractButton *backButton() const { return m_back; }
@@ -140,6 +139,8 @@ protected:
     QWidget *createBody() override;
     void refreshBody() override;
     void showEvent(QShowEvent *event) override;
+    bool maySubmit() override;
+    QCoro::Task<std::optional<CorporateWrite>> prepareWrite() override;
 
 private:
     void buildForm();
@@ -152,7 +153,6 @@ private:
     AssetCustodianMode m_mode = AssetCustodianMode::None;
     bool m_existed = false;
     bool m_photosRequested = false;
-    QString m_requestId;
     QList<QJsonObject> m_photos;
     QList<QImage> m_images;
     QList<bool> m_undecodable; // bytes there, but no picture in them
@@ -161,12 +161,11 @@ private:
     int m_photoGeneration = 0;
     bool m_photosChanged = true;
     bool m_photosBusy = false;
-    bool m_watching = false;
+    bool m_tracking = false;
 
     QVBoxLayout *m_column = nullptr;
     ContentFields *m_form = nullptr;
     QList<Chip *> m_chips;
-    QAbstractButton *m_save = nullptr;
     QWidget *m_photoSection = nullptr;
     QAbstractButton *m_addPhoto = nullptr;
     QWidget *m_photoList = nullptr;

@@ -2,14 +2,16 @@
 
 #include "admin_console/admin_fact.h"
 #include "admin_console/content_fields.h"
+#include "admin_console/content_input.h"
+#include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/kit_buttons.h"
-#include "core/kit/page_navigator.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/net/byte_wipe.h"
 #include "core/net/photo_decoder.h"
 #include "core/net/portal_client.h"
@@ -172,8 +174,7 @@ QCoro::Task<> AdminCorporateDocumentsPage::download(QJsonObject row)
     if (!allows(permission()) || !allows(documentsDownloadPermission) || isBusy())
         co_return;
     QPointer<AdminCorporateDocumentsPage> self(this);
-    setBusy(true);
-    rebuild();
+    beginAction();
     const QString id = securityValueText(row.value(u"id"_s));
     const QueryItems query{{u"id"_s, id}};
     const QString contentType = securityValueText(row.value(u"data"_s).toObject().value(u"contentType"_s));
@@ -362,8 +363,7 @@ QWidget *AdminCorporateDocumentsPage::rowCard(const QJsonObject &row)
 
 CorporateDocumentUploadPage::CorporateDocumentUploadPage(PortalClient *client, int ownerKind, QString ownerId,
                                                          QWidget *parent)
-    : CorporateMutation(client, u"بارگذاری سند خصوصی"_s, parent), m_ownerKind(ownerKind), m_ownerId(std::move(ownerId)),
-      m_requestId(corporateRequestId())
+    : CorporateMutation(client, u"بارگذاری سند خصوصی"_s, parent), m_ownerKind(ownerKind), m_ownerId(std::move(ownerId))
 {
     start();
 }
@@ -395,8 +395,7 @@ QCoro::Task<> CorporateDocumentUploadPage::pickFile()
     if (!allows(permission()) || isBusy() || isUncertain())
         co_return;
     QPointer<CorporateDocumentUploadPage> self(this);
-    setBusy(true);
-    rebuild();
+    beginAction();
     bool failed = false;
     std::optional<CorporatePickedFile> picked;
     QImage preview;
@@ -438,98 +437,86 @@ void CorporateDocumentUploadPage::takeFile(CorporatePickedFile file)
     dropFile();
     m_file = std::move(file);
     // Another file is another request.
-    m_requestId = corporateRequestId();
+    renewRequestId();
     m_fileStale = true;
     setError(std::nullopt);
-    noteEdits();
+    if (edits())
+        edits()->check();
     rebuild();
 }
 
-QCoro::Task<> CorporateDocumentUploadPage::submit()
+std::optional<OrderedJson> CorporateDocumentUploadPage::pendingMetadata() const
 {
-    if (!allows(permission()) || isBusy() || !m_file || !m_form)
-        co_return;
-    if (!m_pending && !m_form->validate())
-        co_return;
+    if (!pendingPayload())
+        return std::nullopt;
+    return OrderedJson::parse(pendingPayload()->toStdString());
+}
+
+QByteArray CorporateDocumentUploadPage::otherEdits() const
+{
+    if (!m_file)
+        return {};
+    return "\nfile:" + m_file->fileName.toUtf8() + ':' + QByteArray::number(m_file->bytes.size());
+}
+
+bool CorporateDocumentUploadPage::maySubmit()
+{
+    return allows(permission()) && !isBusy() && m_file && m_form;
+}
+
+QCoro::Task<std::optional<CorporateWrite>> CorporateDocumentUploadPage::prepareWrite()
+{
+    if (!formPasses(m_form))
+        co_return std::nullopt;
+    OrderedJson values;
+    try {
+        values = governancePayload(corporateDocumentUploadFields(), m_form->values());
+    } catch (...) {
+        setError(refusedUploadText());
+        refuseAt(nullptr);
+        co_return std::nullopt;
+    }
     QPointer<CorporateDocumentUploadPage> self(this);
     setBusy(true);
-    setError(std::nullopt);
-    setNotice(std::nullopt);
     rebuild();
-    if (!m_pending) {
-        OrderedJson values;
-        bool unreadable = false;
-        try {
-            values = governancePayload(corporateDocumentUploadFields(), m_form->values());
-        } catch (...) {
-            unreadable = true;
-        }
-        if (unreadable) {
-            setError(refusedUploadText());
-            setBusy(false);
-            rebuild();
-            co_return;
-        }
-        // Hashing 8 MiB takes longer than a frame: off the UI thread.
-        const QString digest = co_await QtConcurrent::run(documentDigest, m_file->bytes);
-        if (!self)
-            co_return;
-        QString token;
-        const TokenStep step = co_await obtainActionToken(permission(), u"documents.upload"_s, m_requestId, &token);
-        if (step == TokenStep::Closed || !self)
-            co_return;
-        if (step == TokenStep::Stopped)
-            co_return;
-        if (step == TokenStep::Failed) {
-            // Nothing was sent: a definite failure. The form stays editable and the next press
-            // asks for a token again under the same request id.
-            setUncertain(false);
-            setError(refusedUploadText());
-            rebuild();
-            co_return;
-        }
-        m_pending = documentUploadMetadata(m_ownerKind, m_ownerId, values, m_requestId, token, *m_file, digest);
-        setBusy(true);
-        rebuild();
-    }
-    bool done = false;
-    bool uncertain = false;
-    try {
-        const QJsonValue reply = co_await api()->uploadCorporateDocument(*m_pending, m_file->bytes);
-        if (self && allows(permission())) {
-            if (!documentReceiptComplete(reply, m_requestId))
-                throw PortalFailure(u"رسید ناقص"_s, true);
-            done = true;
-        }
-    } catch (const PortalFailure &failure) {
-        uncertain = failure.outcomeUnknown();
-    } catch (...) {
-        uncertain = false;
-    }
+    // Hashing 8 MiB takes longer than a frame: off the UI thread.
+    const QString digest = co_await QtConcurrent::run(documentDigest, m_file->bytes);
     if (!self)
-        co_return;
-    if (!allows(permission())) {
-        setBusy(false);
-        rebuild();
-        co_return;
-    }
-    if (done) {
-        m_pending.reset();
-        setUncertain(false);
-        forgetEdits();
-        dropFile();
-        setBusy(false);
-        closePage(this);
-        co_return;
-    }
-    setUncertain(uncertain);
-    if (!uncertain) {
-        m_pending.reset();
-        m_requestId = corporateRequestId();
-    }
-    setError(uncertain ? uncertainUploadText() : refusedUploadText());
+        co_return std::nullopt;
     setBusy(false);
-    rebuild();
+    co_return CorporateWrite{.permission = permission(),
+                             .path = u"CorporateDocument/Upload"_s,
+                             .action = u"documents.upload"_s,
+                             .body = [this, values = std::move(values), digest](const std::optional<QString> &token) {
+                                 return documentUploadMetadata(m_ownerKind, m_ownerId, values, requestId(),
+                                                               token.value_or(QString()), *m_file, digest);
+                             },
+                             .startFailure = refusedUploadText()};
+}
+
+QCoro::Task<QJsonValue> CorporateDocumentUploadPage::transmit(QString, QByteArray body)
+{
+    if (!m_file)
+        throw PortalFailure(refusedUploadText());
+    co_return co_await api()->uploadCorporateDocument(OrderedJson::parse(body.toStdString()), m_file->bytes);
+}
+
+CorporateReplyOutcome CorporateDocumentUploadPage::readReply(const QString &, const QByteArray &, const QJsonValue &reply) const
+{
+    // Anything but the receipt of this very request leaves the outcome open.
+    return documentReceiptComplete(reply, requestId()) ? CorporateReplyOutcome::Confirmed : CorporateReplyOutcome::Unknown;
+}
+
+QString CorporateDocumentUploadPage::failureText(bool uncertain) const
+{
+    return uncertain ? uncertainUploadText() : refusedUploadText();
+}
+
+QCoro::Task<> CorporateDocumentUploadPage::writeConfirmed(bool)
+{
+    dropFile();
+    closeAfterWrite();
+    co_return;
 }
 
 QWidget *CorporateDocumentUploadPage::createBody()
@@ -538,15 +525,8 @@ QWidget *CorporateDocumentUploadPage::createBody()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    QPointer<CorporateDocumentUploadPage> self(this);
-    m_form = new ContentFields(api(), corporateDocumentUploadFields(), m_values, true, [self] {
-        if (self) {
-            self->m_values = self->m_form->values();
-            self->noteEdits();
-        }
-    });
+    m_form = makeTrackedForm(corporateDocumentUploadFields(), m_values, true);
     column->addWidget(m_form);
-    watchEdits(m_form);
 
     auto *fileCard = new SecuritySurface;
     fileCard->column()->addWidget(new SecurityHeading(u"فایل سند"_s));
@@ -564,24 +544,7 @@ QWidget *CorporateDocumentUploadPage::createBody()
     fileCard->column()->addWidget(pick);
     column->addWidget(fileCard);
 
-    auto *submitButton = new FilledButton;
-    submitButton->setIconName(u"round/upload"_s);
-    m_submit = submitButton;
-    connect(submitButton, &QAbstractButton::clicked, this, [this] { submit(); });
-    column->addWidget(submitButton);
-    auto *cancel = new TonalButton(u"انصراف"_s);
-    m_cancel = cancel;
-    connect(cancel, &QAbstractButton::clicked, this, [this] {
-        if (isBusy())
-            return;
-        // The user's own way out: unsaved edits are asked about first.
-        PageNavigator *navigator = PageNavigator::of(this);
-        if (navigator && navigator->top() == this)
-            navigator->goBack();
-        else
-            closePage(this);
-    });
-    column->addWidget(cancel);
+    column->addWidget(makeWriteFooter(u"ثبت سند در مخزن خصوصی"_s, u"round/upload"_s, EditorFooter::cancelText()));
     return body;
 }
 
@@ -592,9 +555,7 @@ void CorporateDocumentUploadPage::refreshBody()
     const bool editable = !isBusy() && !isUncertain();
     m_form->setFormEnabled(editable);
     m_pick->setEnabled(editable);
-    m_submit->setText(isUncertain() ? followUpLabel() : u"ثبت سند در مخزن خصوصی"_s);
-    m_submit->setEnabled(!isBusy() && m_file.has_value());
-    m_cancel->setEnabled(!isBusy());
+    showMainButton(m_file.has_value());
 }
 
 void CorporateDocumentUploadPage::fillFile()

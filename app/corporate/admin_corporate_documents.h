@@ -111,19 +111,19 @@ public:
     // Takes a checked file as the page's own (the earlier file's bytes are zeroed).
     void takeFile(CorporatePickedFile file);
     // Sends the upload, or the pending one again.
-    QCoro::Task<> submit();
+    QCoro::Task<> submit() { co_await submitWrite(); }
 
     int ownerKind() const { return m_ownerKind; }
     QString ownerId() const { return m_ownerId; }
-    QString requestId() const { return m_requestId; }
-    const std::optional<OrderedJson> &pendingMetadata() const { return m_pending; }
+    // The metadata of the upload waiting for its follow-up, if any.
+    std::optional<OrderedJson> pendingMetadata() const;
     const std::optional<CorporatePickedFile> &file() const { return m_file; }
     ValueMap values() const { return m_values; }
 
     ContentFields *form() const { return m_form; }
     QAbstractButton *pickButton() const { return m_pick; }
-    QAbstractButton *submitButton() const { return m_submit; }
-    QAbstractButton *cancelButton() const { return m_cancel; }
+    QAbstractButton *submitButton() const { return footerMainButton(); }
+    QAbstractButton *cancelButton() const { return footerBackButton(); }
     QLabel *preview() const { return m_preview; }
 
     static QString refusedUploadText();   // "سند ثبت نشد. اطلاعات و دسترسی را بررسی کنید."
@@ -132,7 +132,14 @@ public:
 protected:
     QWidget *createBody() override;
     void refreshBody() override;
-    bool hasOtherEdits() const override { return m_file.has_value(); }
+    QByteArray otherEdits() const override;
+    bool maySubmit() override;
+    QCoro::Task<std::optional<CorporateWrite>> prepareWrite() override;
+    QCoro::Task<> writeConfirmed(bool followedUp) override;
+    // The upload goes out with its file; its receipt names the request.
+    QCoro::Task<QJsonValue> transmit(QString path, QByteArray body) override;
+    CorporateReplyOutcome readReply(const QString &path, const QByteArray &body, const QJsonValue &reply) const override;
+    QString failureText(bool uncertain) const override;
 
 private:
     void fillFile();
@@ -140,9 +147,7 @@ private:
 
     int m_ownerKind;
     QString m_ownerId;
-    QString m_requestId;
     ValueMap m_values;
-    std::optional<OrderedJson> m_pending;
     std::optional<CorporatePickedFile> m_file;
     bool m_fileStale = true;
 
@@ -150,8 +155,6 @@ private:
     QWidget *m_fileHolder = nullptr;
     QLabel *m_preview = nullptr;
     QAbstractButton *m_pick = nullptr;
-    QAbstractButton *m_submit = nullptr;
-    QAbstractButton *m_cancel = nullptr;
 };
 
 } // namespace korvath

@@ -3,10 +3,10 @@
 #include "admin_console/admin_sheet.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/list_reply.h"
+#include "admin_console/lookup_sheet.h"
 #include "corporate/corporate_lookup_reply.h"
 #include "core/kit/choice_row.h"
 #include "core/kit/content_skeleton.h"
-#include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
@@ -22,8 +22,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace korvath {
 
@@ -273,20 +271,7 @@ void CorporateRecordLookup::rebuild()
 QCoro::Task<std::optional<QJsonObject>> CorporateRecordLookup::open(QWidget *context, PortalClient *client, QString kind,
                                                                     QString title)
 {
-    auto *lookup = new CorporateRecordLookup(client, kind, title);
-    auto *sheet = new AdminSheet(title, lookup, 0.75);
-    auto taken = std::make_shared<std::optional<QJsonObject>>();
-    connect(lookup, &CorporateRecordLookup::chosen, sheet, [sheet, taken](const QJsonObject &row) {
-        *taken = row;
-        sheet->accept();
-    });
-    QPointer<AdminSheet> guard(sheet);
-    const int answer = co_await DialogService::current().show(context, sheet);
-    if (guard)
-        guard->deleteLater();
-    if (answer != QDialog::Accepted)
-        co_return std::nullopt;
-    co_return *taken;
+    return chooseInSheet(context, title, new CorporateRecordLookup(client, kind, title), 0.75);
 }
 
 } // namespace korvath

@@ -2,6 +2,8 @@
 
 #include "admin_console/admin_fact.h"
 #include "admin_console/content_fields.h"
+#include "admin_console/content_input.h"
+#include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/security_expansion.h"
 #include "admin_console/security_replies.h"
@@ -463,7 +465,6 @@ CorporateMetricEditor::CorporateMetricEditor(PortalClient *client, std::optional
     } else {
         m_id = corporateRequestId();
     }
-    m_requestId = corporateRequestId();
     start();
 }
 
@@ -526,18 +527,7 @@ QWidget *CorporateMetricEditor::createBody()
         }
         m_column->addWidget(card);
     }
-    auto *save = new FilledButton(u"ذخیرهٔ پیش‌نویس"_s);
-    save->setIconName(u"round/save"_s);
-    auto *back = new TonalButton(u"بازگشت"_s);
-    m_save = save;
-    m_back = back;
-    connect(save, &QAbstractButton::clicked, this, [this] { this->save(); });
-    connect(back, &QAbstractButton::clicked, this, [this] {
-        if (!isBusy())
-            closePage(this);
-    });
-    m_column->addWidget(save);
-    m_column->addWidget(back);
+    m_column->addWidget(makeWriteFooter(u"ذخیرهٔ پیش‌نویس"_s, u"round/save"_s, EditorFooter::backText()));
     buildForm();
     return body;
 }
@@ -546,20 +536,15 @@ void CorporateMetricEditor::buildForm()
 {
     if (!m_column)
         return;
-    int place = m_column->count() - 2;
+    int place = m_column->indexOf(footer());
     if (m_form) {
         place = m_column->indexOf(m_form);
         m_form->hide();
         m_form->deleteLater();
     }
-    QPointer<CorporateMetricEditor> self(this);
-    m_form = new ContentFields(api(), metricFields(m_monthly), m_data, isEditable(), [self] {
-        if (self)
-            self->noteEdits();
-    });
-    m_column->insertWidget(place, m_form);
     // A new kind starts a new form: what it shows now is the untouched state.
-    watchEdits(m_form);
+    m_form = makeTrackedForm(metricFields(m_monthly), m_data, isEditable());
+    m_column->insertWidget(place, m_form);
 }
 
 void CorporateMetricEditor::refreshBody()
@@ -573,10 +558,7 @@ void CorporateMetricEditor::refreshBody()
     }
     if (m_form && m_form->isFormEnabled() != editable)
         m_form->setFormEnabled(editable);
-    m_save->setVisible(allows(1126));
-    m_save->setText(hasPending() ? followUpLabel() : u"ذخیرهٔ پیش‌نویس"_s);
-    m_save->setEnabled(!isBusy() && (editable || hasPending()));
-    m_back->setEnabled(!isBusy());
+    showMainButton(editable, allows(1126));
 }
 
 std::optional<OrderedJson> CorporateMetricEditor::bodyData()
@@ -598,6 +580,7 @@ std::optional<OrderedJson> CorporateMetricEditor::bodyData()
         const auto days = metricSolarMonthDays(year, month);
         if (!days) {
             setError(yearError());
+            refuseAt(m_form->refuse(u"year"_s, yearError()));
             return std::nullopt;
         }
         data["to"] = days->second.toString(Qt::ISODate).toStdString();
@@ -614,73 +597,55 @@ std::optional<OrderedJson> CorporateMetricEditor::bodyData()
     }
     if (!anyMetric) {
         setError(noMetricError());
+        refuseAt(m_form->refuse(QLatin1String(metricKeys().front().key), noMetricError()));
         return std::nullopt;
     }
     return data;
 }
 
-QCoro::Task<> CorporateMetricEditor::save()
+bool CorporateMetricEditor::maySubmit()
 {
-    if (!allows(1125) || !allows(1126) || isBusy())
-        co_return;
-    QPointer<CorporateMetricEditor> self(this);
-    if (hasPending()) {
-        const bool done = co_await followUp(1126);
-        if (self && done) {
-            forgetEdits();
-            closePage(this);
-        }
-        co_return;
-    }
-    if (!isEditable() || !m_form || !m_form->validate())
-        co_return;
-    setError(std::nullopt);
+    return allows(1125) && allows(1126) && !isBusy();
+}
+
+QCoro::Task<std::optional<CorporateWrite>> CorporateMetricEditor::prepareWrite()
+{
+    if (!isEditable() || !m_form)
+        co_return std::nullopt;
+    if (!formPasses(m_form))
+        co_return std::nullopt;
     std::optional<OrderedJson> data;
     try {
         data = bodyData();
     } catch (...) {
         setError(startFailureText());
+        refuseAt(nullptr);
     }
-    if (!data) {
-        rebuild();
-        co_return;
-    }
-    QString token;
-    const TokenStep step = co_await obtainActionToken(1126, u"metrics.save"_s, m_requestId, &token);
-    if (step == TokenStep::Closed || !self)
-        co_return;
-    if (step == TokenStep::Stopped || !allows(1125) || !allows(1126)) {
-        rebuild();
-        co_return;
-    }
-    if (step == TokenStep::Failed) {
-        if (allows(1125))
-            setError(startFailureText());
-        rebuild();
-        co_return;
-    }
+    if (!data)
+        co_return std::nullopt;
+    co_return CorporateWrite{.permission = 1126,
+                             .path = u"Corporate/SaveMetric"_s,
+                             .action = u"metrics.save"_s,
+                             .body = [this, data = std::move(*data)](const std::optional<QString> &token) {
+                                 return saveBody(data, token.value_or(QString()));
+                             },
+                             .startFailure = startFailureText()};
+}
+
+OrderedJson CorporateMetricEditor::saveBody(const OrderedJson &data, const QString &token) const
+{
     OrderedJson record = OrderedJson::object();
     record["id"] = m_id.toStdString();
     record["version"] = m_record ? securityValueText(m_record->value(u"version"_s)).toStdString() : std::string();
     if (m_record && !m_record->value(u"version"_s).isString())
         record["version"] = "";
-    record["requestId"] = m_requestId.toStdString();
+    record["requestId"] = requestId().toStdString();
     record["altchaToken"] = token.toStdString();
     record["editConfirmed"] = m_record && metricState(*m_record) > 1;
-    record["data"] = std::move(*data);
+    record["data"] = data;
     OrderedJson body = OrderedJson::object();
     body["record"] = std::move(record);
-    const bool done = co_await sendCorporate(1126, u"Corporate/SaveMetric"_s, std::move(body));
-    if (!self)
-        co_return;
-    if (done) {
-        forgetEdits();
-        closePage(this);
-        co_return;
-    }
-    if (!hasPending() && !isUncertain())
-        m_requestId = corporateRequestId();
-    rebuild();
+    return body;
 }
 
 } // namespace korvath

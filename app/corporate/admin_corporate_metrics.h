@@ -110,7 +110,6 @@ public:
     qint64 permission() const override { return 1125; }
 
     QString id() const { return m_id; }
-    QString requestId() const { return m_requestId; }
     bool isMonthly() const { return m_monthly; }
     bool isNew() const { return !m_record.has_value(); }
     // The value map the form edits.
@@ -119,14 +118,14 @@ public:
 
     // The kind of a new record: empties the map, so the form starts again from its defaults.
     void setMonthly(bool monthly);
-    QCoro::Task<> save();
+    QCoro::Task<> save() { co_await submitWrite(); }
 
     Chip *dailyChip() const { return m_daily; }
     Chip *monthlyChip() const { return m_monthlyChip; }
     ContentFields *form() const { return m_form; }
     QWidget *readOnlyLine() const { return m_readOnlyLine; }
-    QAbstractButton *saveButton() const { return m_save; }
-    QAbstractButton *backButton() const { return m_back; }
+    QAbstractButton *saveButton() const { return footerMainButton(); }
+    QAbstractButton *backButton() const { return footerBackButton(); }
 
     static QString yearError();         // "سال شمسی معتبر وارد کنید."
     static QString noMetricError();     // "حداقل یک شاخص وارد کنید."
@@ -135,25 +134,26 @@ public:
 protected:
     QWidget *createBody() override;
     void refreshBody() override;
+    bool maySubmit() override;
+    QCoro::Task<std::optional<CorporateWrite>> prepareWrite() override;
 
 private:
     void buildForm();
-    // The record's data as sent; none (with the error shown) when a check refuses it.
+    // The record's data as sent; none (with the error shown, also at the field it concerns)
+    // when a check refuses it.
     std::optional<OrderedJson> bodyData();
+    OrderedJson saveBody(const OrderedJson &data, const QString &token) const;
 
     std::optional<QJsonObject> m_record;
     QString m_id;
     ValueMap m_data;
     bool m_monthly = false;
-    QString m_requestId;
 
     QVBoxLayout *m_column = nullptr;
     Chip *m_daily = nullptr;
     Chip *m_monthlyChip = nullptr;
     QWidget *m_readOnlyLine = nullptr;
     ContentFields *m_form = nullptr;
-    QAbstractButton *m_save = nullptr;
-    QAbstractButton *m_back = nullptr;
 };
 
 } // namespace korvath

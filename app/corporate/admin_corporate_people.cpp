@@ -1,17 +1,19 @@
 #include "corporate/admin_corporate_people.h"
 
 #include "admin_console/admin_fact.h"
-#include "admin_console/admin_sheet.h"
 #include "admin_console/content_fields.h"
+#include "admin_console/content_input.h"
+#include "admin_console/editor_footer.h"
+#include "admin_console/lookup_sheet.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/text/ordered_json.h"
 #include "corporate/corporate_command_page.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_people_records.h"
 #include "core/kit/choice_row.h"
-#include "core/kit/dialog_service.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
@@ -19,7 +21,6 @@
 #include "core/net/portal_client.h"
 #include "core/text/persian_format.h"
 
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -28,7 +29,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <memory>
 #include <stdexcept>
 
 namespace korvath {
@@ -171,7 +171,7 @@ QString CorporatePeopleEditor::startFailureText()
 }
 
 CorporatePeopleEditor::CorporatePeopleEditor(PortalClient *client, std::optional<QJsonObject> record, QWidget *parent)
-    : CorporateMutation(client, u"پروندهٔ شخص"_s, parent), m_record(std::move(record)), m_requestId(corporateRequestId())
+    : CorporateMutation(client, u"پروندهٔ شخص"_s, parent), m_record(std::move(record))
 {
     // A deep copy: the form never writes into the row the list holds.
     m_data = m_record ? ValueMap::fromJson(QJsonDocument::fromJson(QJsonDocument(*m_record).toJson(QJsonDocument::Compact)).object())
@@ -191,11 +191,7 @@ QWidget *CorporatePeopleEditor::createBody()
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
 
-    QPointer<CorporatePeopleEditor> self(this);
-    m_form = new ContentFields(api(), corporatePeopleFields(), m_data, canChange(), [self] {
-        if (self)
-            self->noteEdits();
-    });
+    m_form = makeTrackedForm(corporatePeopleFields(), m_data, canChange());
     m_column->addWidget(m_form);
 
     auto *account = new SecuritySurface;
@@ -214,20 +210,7 @@ QWidget *CorporatePeopleEditor::createBody()
     account->column()->addWidget(unlink);
     m_column->addWidget(account);
 
-    auto *save = new FilledButton(u"ذخیرهٔ پرونده"_s);
-    save->setIconName(u"round/save"_s);
-    auto *cancel = new TonalButton(u"انصراف"_s);
-    m_save = save;
-    m_cancel = cancel;
-    connect(save, &QAbstractButton::clicked, this, [this] { this->save(); });
-    connect(cancel, &QAbstractButton::clicked, this, [this] {
-        if (!isBusy())
-            closePage(this);
-    });
-    m_column->addWidget(save);
-    m_column->addWidget(cancel);
-    // The inputs have written their defaults: what the form shows now is the untouched state.
-    watchEdits(m_form);
+    m_column->addWidget(makeWriteFooter(u"ذخیرهٔ پرونده"_s, u"round/save"_s, EditorFooter::cancelText()));
     return body;
 }
 
@@ -256,10 +239,7 @@ void CorporatePeopleEditor::refreshBody()
     showAccount();
     m_choose->setEnabled(changeable);
     m_unlink->setEnabled(changeable);
-    m_save->setVisible(allows(1085));
-    m_save->setText(hasPending() ? followUpLabel() : u"ذخیرهٔ پرونده"_s);
-    m_save->setEnabled(!isBusy());
-    m_cancel->setEnabled(!isBusy());
+    showMainButton(true, allows(1085));
 }
 
 void CorporatePeopleEditor::linkAccount(const QJsonObject &account)
@@ -268,7 +248,7 @@ void CorporatePeopleEditor::linkAccount(const QJsonObject &account)
         return;
     m_data.insert(u"userId"_s, ContentValue(account.value(u"id"_s)));
     m_data.insert(u"userName"_s, ContentValue(account.value(u"userName"_s)));
-    noteEdits();
+    edits()->check();
     rebuild();
 }
 
@@ -278,7 +258,7 @@ void CorporatePeopleEditor::unlinkAccount()
         return;
     m_data.insert(u"userId"_s, ContentValue());
     m_data.insert(u"userName"_s, ContentValue());
-    noteEdits();
+    edits()->check();
     rebuild();
 }
 
@@ -292,62 +272,26 @@ QCoro::Task<> CorporatePeopleEditor::chooseAccount()
         self->linkAccount(*account);
 }
 
-QCoro::Task<> CorporatePeopleEditor::save()
+bool CorporatePeopleEditor::maySubmit()
 {
-    if (!allows(1085) || isBusy())
-        co_return;
+    return allows(1085) && !isBusy();
+}
+
+QCoro::Task<std::optional<CorporateWrite>> CorporatePeopleEditor::prepareWrite()
+{
+    if (!formPasses(m_form))
+        co_return std::nullopt;
     QPointer<CorporatePeopleEditor> self(this);
-    if (hasPending()) {
-        // The frozen request again, token and all, without asking.
-        const bool done = co_await followUp(1085);
-        if (self && done) {
-            forgetEdits();
-            closePage(this);
-        }
-        co_return;
-    }
-    if (!m_form->validate())
-        co_return;
-    const QString question = u"ذخیرهٔ پرونده"_s;
-    const QString text = u"اطلاعات و اتصال حساب بررسی و ذخیره شود؟"_s;
-    const bool confirmed = co_await confirm(question, text);
+    const bool confirmed = co_await confirm(u"ذخیرهٔ پرونده"_s, u"اطلاعات و اتصال حساب بررسی و ذخیره شود؟"_s);
     if (!self || !confirmed || !allows(1085) || isBusy())
-        co_return;
-    setError(std::nullopt);
-    QString token;
-    const TokenStep step = co_await obtainActionToken(1085, u"shareholders.save"_s, m_requestId, &token);
-    if (step == TokenStep::Closed || !self)
-        co_return;
-    if (step == TokenStep::Stopped) {
-        rebuild();
-        co_return;
-    }
-    std::optional<OrderedJson> payload;
-    if (step == TokenStep::Ready) {
-        try {
-            payload = corporatePersonPayload(m_data, m_record, m_requestId, token);
-        } catch (...) {
-            payload.reset();
-        }
-    }
-    if (!payload) {
-        // Nothing was sent: the request id stays for the next attempt.
-        if (allows(1085))
-            setError(startFailureText());
-        rebuild();
-        co_return;
-    }
-    const bool done = co_await sendCorporate(1085, u"Shareholder/Save"_s, std::move(*payload));
-    if (!self)
-        co_return;
-    if (done) {
-        forgetEdits();
-        closePage(this);
-        co_return;
-    }
-    if (!hasPending() && !isUncertain())
-        m_requestId = corporateRequestId();
-    rebuild();
+        co_return std::nullopt;
+    co_return CorporateWrite{.permission = 1085,
+                             .path = u"Shareholder/Save"_s,
+                             .action = u"shareholders.save"_s,
+                             .body = [this](const std::optional<QString> &token) {
+                                 return corporatePersonPayload(m_data, m_record, requestId(), token.value_or(QString()));
+                             },
+                             .startFailure = startFailureText()};
 }
 
 // ---- the account picker ----
@@ -481,20 +425,7 @@ void CorporateAccountPicker::rebuild()
 
 QCoro::Task<std::optional<QJsonObject>> CorporateAccountPicker::open(QWidget *context, PortalClient *client)
 {
-    auto *picker = new CorporateAccountPicker(client);
-    auto *sheet = new AdminSheet(u"انتخاب حساب موجود"_s, picker, 0.6);
-    auto taken = std::make_shared<std::optional<QJsonObject>>();
-    connect(picker, &CorporateAccountPicker::chosen, sheet, [sheet, taken](const QJsonObject &account) {
-        *taken = account;
-        sheet->accept();
-    });
-    QPointer<AdminSheet> guard(sheet);
-    const int answer = co_await DialogService::current().show(context, sheet);
-    if (guard)
-        guard->deleteLater();
-    if (answer != QDialog::Accepted)
-        co_return std::nullopt;
-    co_return *taken;
+    return chooseInSheet(context, u"انتخاب حساب موجود"_s, new CorporateAccountPicker(client), 0.6);
 }
 
 } // namespace korvath

@@ -86,10 +86,9 @@ public:
 
     // The values the form edits, the account link included.
     ValueMap values() const { return m_data; }
-    QString requestId() const { return m_requestId; }
     bool isNew() const { return !m_record.has_value(); }
 
-    QCoro::Task<> save();
+    QCoro::Task<> save() { co_await submitWrite(); }
     // Opens the account picker; links the chosen account when the page may still change.
     QCoro::Task<> chooseAccount();
     // Links an account as the picker's answer does.
@@ -100,14 +99,16 @@ public:
     AdminFact *accountFact() const { return m_accountFact; }
     QAbstractButton *chooseAccountButton() const { return m_choose; }
     QAbstractButton *unlinkButton() const { return m_unlink; }
-    QAbstractButton *saveButton() const { return m_save; }
-    QAbstractButton *cancelButton() const { return m_cancel; }
+    QAbstractButton *saveButton() const { return footerMainButton(); }
+    QAbstractButton *cancelButton() const { return footerBackButton(); }
 
     static QString startFailureText(); // "ثبت آغاز نشد. دوباره تلاش کنید."
 
 protected:
     QWidget *createBody() override;
     void refreshBody() override;
+    bool maySubmit() override;
+    QCoro::Task<std::optional<CorporateWrite>> prepareWrite() override;
 
 private:
     bool canChange();
@@ -115,7 +116,6 @@ private:
 
     std::optional<QJsonObject> m_record;
     ValueMap m_data;
-    QString m_requestId;
     QString m_shownAccount;
 
     QVBoxLayout *m_column = nullptr;
@@ -124,8 +124,6 @@ private:
     AdminFact *m_accountFact = nullptr;
     QAbstractButton *m_choose = nullptr;
     QAbstractButton *m_unlink = nullptr;
-    QAbstractButton *m_save = nullptr;
-    QAbstractButton *m_cancel = nullptr;
 };
 
 // "انتخاب حساب موجود": finds site accounts by at least two letters of the user name, one

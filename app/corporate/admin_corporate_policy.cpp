@@ -1,6 +1,8 @@
 #include "corporate/admin_corporate_policy.h"
 
 #include "admin_console/content_fields.h"
+#include "admin_console/content_input.h"
+#include "admin_console/editor_footer.h"
 #include "admin_console/security_surface.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
@@ -65,7 +67,7 @@ QString AdminCorporatePolicyPage::confirmText()
 }
 
 AdminCorporatePolicyPage::AdminCorporatePolicyPage(PortalClient *client, QWidget *parent)
-    : CorporateMutation(client, u"قواعد و تقویم مالی"_s, parent), m_requestId(corporateRequestId())
+    : CorporateMutation(client, u"قواعد و تقویم مالی"_s, parent)
 {
     holdRetry();
     start();
@@ -100,73 +102,65 @@ QCoro::Task<> AdminCorporatePolicyPage::reload()
 
 QCoro::Task<> AdminCorporatePolicyPage::save()
 {
-    if (!allows(permission()) || !allows(policySavePermission) || isBusy() || !m_record || !m_values || !m_form)
-        co_return;
     QPointer<AdminCorporatePolicyPage> self(this);
-    if (hasPending()) {
-        const bool done = co_await followUp(policySavePermission);
-        if (!self)
-            co_return;
+    const bool done = co_await submitWrite();
+    if (self && !done) {
         holdRetry();
-        if (done)
-            co_await accepted();
-        else
-            rebuild();
-        co_return;
+        rebuild();
     }
-    if (!m_form->validate())
-        co_return;
+}
+
+bool AdminCorporatePolicyPage::maySubmit()
+{
+    return allows(permission()) && allows(policySavePermission) && !isBusy() && m_record && m_values && m_form;
+}
+
+void AdminCorporatePolicyPage::refuse(const QString &key, const QString &text)
+{
+    setError(text);
+    refuseAt(m_form->refuse(key, text));
+}
+
+QCoro::Task<std::optional<CorporateWrite>> AdminCorporatePolicyPage::prepareWrite()
+{
+    if (!formPasses(m_form))
+        co_return std::nullopt;
     OrderedJson data;
     try {
         data = governancePayload(corporatePolicyFields(), *m_values);
     } catch (...) {
         setError(u"ذخیره آغاز نشد. دوباره تلاش کنید."_s);
-        rebuild();
-        co_return;
+        refuseAt(nullptr);
+        co_return std::nullopt;
     }
     if (!policyFiscalStartValid(data)) {
-        setError(u"روز آغاز برای ماه انتخاب‌شده معتبر نیست."_s);
-        rebuild();
-        co_return;
+        refuse(u"fiscalStartDay"_s, u"روز آغاز برای ماه انتخاب‌شده معتبر نیست."_s);
+        co_return std::nullopt;
     }
     if (policyRulesDuplicated(data)) {
-        setError(u"برای یک حوزه، مرحله و نوع سند، قاعدهٔ تکراری ثبت نکنید."_s);
-        rebuild();
-        co_return;
+        refuse(u"attachmentRules"_s, u"برای یک حوزه، مرحله و نوع سند، قاعدهٔ تکراری ثبت نکنید."_s);
+        co_return std::nullopt;
     }
+    QPointer<AdminCorporatePolicyPage> self(this);
     const bool confirmed = co_await confirm(u"ذخیرهٔ قواعد شرکت"_s, confirmText());
     if (!self || !confirmed || !allows(permission()) || !allows(policySavePermission))
-        co_return;
-    QString token;
-    const TokenStep step = co_await obtainActionToken(policySavePermission, u"policies.save"_s, m_requestId, &token);
-    if (step == TokenStep::Closed || !self)
-        co_return;
-    if (step != TokenStep::Ready) {
-        // Nothing went out: the same request id serves the next attempt.
-        if (allows(permission()))
-            setError(u"ذخیره آغاز نشد. دوباره تلاش کنید."_s);
-        rebuild();
-        co_return;
-    }
-    OrderedJson record = OrderedJson::object();
-    record["id"] = m_record->value(u"id"_s).toString().toStdString();
-    record["version"] = m_record->value(u"version"_s).toString().toStdString();
-    record["data"] = std::move(data);
-    record["requestId"] = m_requestId.toStdString();
-    record["altchaToken"] = token.toStdString();
-    OrderedJson body = OrderedJson::object();
-    body["record"] = std::move(record);
-    const bool done = co_await sendCorporate(policySavePermission, u"Corporate/SavePolicy"_s, std::move(body));
-    if (!self)
-        co_return;
-    holdRetry();
-    rebuild();
-    if (done) {
-        co_await accepted();
-        co_return;
-    }
-    if (!isUncertain() && !hasPending())
-        m_requestId = corporateRequestId();
+        co_return std::nullopt;
+    const QJsonObject record = *m_record;
+    co_return CorporateWrite{.permission = policySavePermission,
+                             .path = u"Corporate/SavePolicy"_s,
+                             .action = u"policies.save"_s,
+                             .body = [this, record, data = std::move(data)](const std::optional<QString> &token) {
+                                 OrderedJson saved = OrderedJson::object();
+                                 saved["id"] = record.value(u"id"_s).toString().toStdString();
+                                 saved["version"] = record.value(u"version"_s).toString().toStdString();
+                                 saved["data"] = data;
+                                 saved["requestId"] = requestId().toStdString();
+                                 saved["altchaToken"] = token.value_or(QString()).toStdString();
+                                 OrderedJson body = OrderedJson::object();
+                                 body["record"] = std::move(saved);
+                                 return body;
+                             },
+                             .startFailure = u"ذخیره آغاز نشد. دوباره تلاش کنید."_s};
 }
 
 void AdminCorporatePolicyPage::holdRetry()
@@ -178,9 +172,11 @@ void AdminCorporatePolicyPage::holdRetry()
         setRetry([this] { reload(); });
 }
 
-QCoro::Task<> AdminCorporatePolicyPage::accepted()
+QCoro::Task<> AdminCorporatePolicyPage::writeConfirmed(bool)
 {
-    m_requestId = corporateRequestId();
+    holdRetry();
+    // The saved record is read again, under a new request id for the next change.
+    renewRequestId();
     QPointer<AdminCorporatePolicyPage> self(this);
     co_await reload();
     if (self && allows(permission())) {
@@ -202,11 +198,9 @@ QWidget *AdminCorporatePolicyPage::createBody()
     auto *holderColumn = new QVBoxLayout(m_formHolder);
     holderColumn->setContentsMargins(0, 0, 0, 0);
     m_column->addWidget(m_formHolder);
-    auto *saveButton = new FilledButton(u"ذخیرهٔ قواعد"_s);
-    saveButton->setIconName(u"round/save"_s);
-    m_save = saveButton;
-    connect(saveButton, &QAbstractButton::clicked, this, [this] { save(); });
-    m_column->addWidget(saveButton);
+    EditorFooter *footer = makeFooter(u"ذخیرهٔ قواعد"_s, u"round/save"_s, QString());
+    connect(footer, &EditorFooter::mainClicked, this, [this] { save(); });
+    m_column->addWidget(footer);
     auto *reloadButton = new TonalButton(u"دریافت دوبارهٔ قواعد"_s);
     reloadButton->setIconName(u"round/refresh"_s);
     m_reload = reloadButton;
@@ -225,13 +219,8 @@ void AdminCorporatePolicyPage::fillForm()
     }
     if (!m_values)
         return;
-    QPointer<AdminCorporatePolicyPage> self(this);
-    m_form = new ContentFields(api(), corporatePolicyFields(), *m_values, true, [self] {
-        if (self)
-            self->noteEdits();
-    });
+    m_form = makeTrackedForm(corporatePolicyFields(), *m_values, true);
     m_formHolder->layout()->addWidget(m_form);
-    watchEdits(m_form);
 }
 
 void AdminCorporatePolicyPage::refreshBody()
@@ -241,9 +230,7 @@ void AdminCorporatePolicyPage::refreshBody()
     const bool saves = allows(policySavePermission);
     if (m_form)
         m_form->setFormEnabled(saves && !isBusy() && !isUncertain());
-    m_save->setVisible(saves && m_values.has_value());
-    m_save->setText(hasPending() ? followUpLabel() : u"ذخیرهٔ قواعد"_s);
-    m_save->setEnabled(!isBusy());
+    showMainButton(true, saves && m_values.has_value());
     m_reload->setEnabled(!isBusy() && !hasPending());
 }
 

@@ -38,10 +38,9 @@ public:
 
     std::optional<QJsonObject> record() const { return m_record; }
     std::optional<ValueMap> values() const { return m_values; }
-    QString requestId() const { return m_requestId; }
 
     ContentFields *form() const { return m_form; }
-    QAbstractButton *saveButton() const { return m_save; }
+    QAbstractButton *saveButton() const { return footerMainButton(); }
     QAbstractButton *reloadButton() const { return m_reload; }
 
     static QString introText();
@@ -51,21 +50,23 @@ protected:
     QWidget *createBody() override;
     void refreshBody() override;
     void load() override;
+    bool maySubmit() override;
+    QCoro::Task<std::optional<CorporateWrite>> prepareWrite() override;
+    QCoro::Task<> writeConfirmed(bool followedUp) override;
 
 private:
-    QCoro::Task<> accepted();
     void fillForm();
     void holdRetry();
+    // A check of the page's refused the rules: its text, shown at the field it concerns.
+    void refuse(const QString &key, const QString &text);
 
     std::optional<QJsonObject> m_record;
     std::optional<ValueMap> m_values;
-    QString m_requestId;
     bool m_formStale = true;
 
     QVBoxLayout *m_column = nullptr;
     QWidget *m_formHolder = nullptr;
     ContentFields *m_form = nullptr;
-    QAbstractButton *m_save = nullptr;
     QAbstractButton *m_reload = nullptr;
 };
 

@@ -133,8 +133,7 @@ QCoro::Task<> AdminCorporateReportsPage::exportSummary()
     if (!allows(reportsExportPermission) || isBusy() || !m_summary)
         co_return;
     QPointer<AdminCorporateReportsPage> self(this);
-    setBusy(true);
-    rebuild();
+    beginAction();
     const QueryItems query{{u"from"_s, securityValueText(m_summary->value(u"from"_s))},
                            {u"to"_s, securityValueText(m_summary->value(u"to"_s))}};
     bool failed = false;

@@ -240,13 +240,8 @@ QWidget *ShareholderMessageDetail::createBody()
     column->setSpacing(12);
     m_card = corporateHolder();
     column->addWidget(m_card);
-    auto *back = new TonalButton(u"بازگشت به پیام‌ها"_s);
-    m_back = back;
-    connect(back, &QAbstractButton::clicked, this, [this] {
-        if (!isBusy())
-            closePage(this);
-    });
-    column->addWidget(back);
+    m_back = makeBackButton(u"بازگشت به پیام‌ها"_s);
+    column->addWidget(m_back);
     return body;
 }
 

@@ -2,8 +2,11 @@
 
 #include "admin_console/admin_fact.h"
 #include "admin_console/content_fields.h"
+#include "admin_console/content_input.h"
+#include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/security_surface.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/text/ordered_json.h"
 #include "corporate/corporate_payload.h"
 #include "core/kit/kit_buttons.h"
@@ -74,7 +77,7 @@ QString CorporateCommandPage::noDetailsText()
 }
 
 CorporateCommandPage::CorporateCommandPage(PortalClient *client, CorporateCommandSpec spec, QWidget *parent)
-    : CorporateMutation(client, spec.title, parent), m_spec(std::move(spec)), m_requestId(corporateRequestId())
+    : CorporateMutation(client, spec.title, parent), m_spec(std::move(spec))
 {
     start();
 }
@@ -90,25 +93,9 @@ QWidget *CorporateCommandPage::createBody()
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
-    QPointer<CorporateCommandPage> self(this);
-    m_form = new ContentFields(api(), m_spec.fields, m_values, true, [self] {
-        if (self)
-            self->noteEdits();
-    });
-    watchEdits(m_form);
+    m_form = makeTrackedForm(m_spec.fields, m_values, true);
     m_column->addWidget(m_form);
-    auto *submit = new FilledButton(u"ثبت عملیات"_s);
-    submit->setIconName(u"round/check"_s);
-    auto *back = new TonalButton(u"بازگشت"_s);
-    m_submit = submit;
-    m_back = back;
-    connect(submit, &QAbstractButton::clicked, this, [this] { this->submit(); });
-    connect(back, &QAbstractButton::clicked, this, [this] {
-        if (!isBusy())
-            closePage(this);
-    });
-    m_column->addWidget(submit);
-    m_column->addWidget(back);
+    m_column->addWidget(makeWriteFooter(u"ثبت عملیات"_s, u"round/check"_s, EditorFooter::backText()));
     return body;
 }
 
@@ -117,9 +104,7 @@ void CorporateCommandPage::refreshBody()
     const bool held = receipt().has_value();
     m_form->setFormEnabled(!isBusy() && !isUncertain() && !held);
     fillResult();
-    m_submit->setText(hasPending() ? followUpLabel() : u"ثبت عملیات"_s);
-    m_submit->setEnabled(!isBusy() && !held);
-    m_back->setEnabled(!isBusy());
+    showMainButton(!held);
 }
 
 void CorporateCommandPage::fillResult()
@@ -145,59 +130,52 @@ void CorporateCommandPage::showResult(QJsonValue receipt)
     rebuild();
 }
 
-QCoro::Task<> CorporateCommandPage::submit()
+bool CorporateCommandPage::maySubmit()
 {
-    if (!allows(m_spec.permission) || isBusy() || receipt() || !m_form)
-        co_return;
-    QPointer<CorporateCommandPage> self(this);
-    bool done = false;
-    if (hasPending()) {
-        done = co_await followUp(m_spec.permission);
-        if (!self || !done)
-            co_return;
-    } else {
-        if (!m_form->validate())
-            co_return;
-        OrderedJson body;
-        try {
-            body = governancePayload(m_spec.fields, m_values);
-        } catch (...) {
-            setError(startFailureText());
-            rebuild();
-            co_return;
-        }
-        const bool confirmed = co_await confirm(m_spec.title, confirmText());
-        if (!self || !confirmed || !allows(m_spec.permission))
-            co_return;
-        QString token;
-        const TokenStep step = co_await obtainActionToken(m_spec.permission, m_spec.action, m_requestId, &token);
-        if (step == TokenStep::Closed || !self || step == TokenStep::Stopped)
-            co_return;
-        if (step == TokenStep::Failed) {
-            // Nothing went out: the next attempt keeps the request id.
-            setError(startFailureText());
-            rebuild();
-            co_return;
-        }
-        body["requestId"] = m_requestId.toStdString();
-        body["altchaToken"] = token.toStdString();
-        done = co_await sendCorporate(m_spec.permission, m_spec.path, std::move(body));
-        if (!self)
-            co_return;
-        if (!done) {
-            if (!hasPending() && !isUncertain())
-                m_requestId = corporateRequestId();
-            co_return;
-        }
-        if (receipt() && receipt()->isObject())
-            setNotice(doneText());
+    // The command runs once per page.
+    return CorporateMutation::maySubmit() && !receipt() && m_form;
+}
+
+QCoro::Task<std::optional<CorporateWrite>> CorporateCommandPage::prepareWrite()
+{
+    if (!formPasses(m_form))
+        co_return std::nullopt;
+    OrderedJson payload;
+    try {
+        payload = governancePayload(m_spec.fields, m_values);
+    } catch (...) {
+        setError(startFailureText());
+        rebuild();
+        co_return std::nullopt;
     }
-    forgetEdits();
+    QPointer<CorporateCommandPage> self(this);
+    const bool confirmed = co_await confirm(m_spec.title, confirmText());
+    if (!self || !confirmed || !allows(m_spec.permission))
+        co_return std::nullopt;
+    co_return CorporateWrite{.permission = m_spec.permission,
+                             .path = m_spec.path,
+                             .action = m_spec.action,
+                             .body = [this, payload](const std::optional<QString> &token) {
+                                 OrderedJson body = payload;
+                                 body["requestId"] = requestId().toStdString();
+                                 body["altchaToken"] = token.value_or(QString()).toStdString();
+                                 return body;
+                             },
+                             .startFailure = startFailureText()};
+}
+
+QCoro::Task<> CorporateCommandPage::writeConfirmed(bool followedUp)
+{
+    // A confirmed follow-up shows the result but says nothing more.
+    if (!followedUp && receipt() && receipt()->isObject())
+        setNotice(doneText());
+    edits()->reset();
     // A confirmation without a result object still counts as done: the command is not run
     // again from this page.
     if (!receipt() || !receipt()->isObject())
         setError(noDetailsText());
     rebuild();
+    co_return;
 }
 
 } // namespace korvath

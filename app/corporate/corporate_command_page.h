@@ -51,14 +51,13 @@ public:
 
     qint64 permission() const override { return m_spec.permission; }
     const CorporateCommandSpec &spec() const { return m_spec; }
-    QString requestId() const { return m_requestId; }
     ValueMap values() const { return m_values; }
 
-    QCoro::Task<> submit();
+    QCoro::Task<> submit() { co_await submitWrite(); }
 
     ContentFields *form() const { return m_form; }
-    QAbstractButton *submitButton() const { return m_submit; }
-    QAbstractButton *backButton() const { return m_back; }
+    QAbstractButton *submitButton() const { return footerMainButton(); }
+    QAbstractButton *backButton() const { return footerBackButton(); }
     // The result card, shown once a result object is held.
     SecuritySurface *resultCard() const { return m_result; }
     QList<AdminFact *> resultRows() const;
@@ -71,6 +70,9 @@ public:
 protected:
     QWidget *createBody() override;
     void refreshBody() override;
+    bool maySubmit() override;
+    QCoro::Task<std::optional<CorporateWrite>> prepareWrite() override;
+    QCoro::Task<> writeConfirmed(bool followedUp) override;
 
     // The gallery shows a page holding a result.
     void showResult(QJsonValue receipt);
@@ -79,14 +81,11 @@ private:
     void fillResult();
 
     CorporateCommandSpec m_spec;
-    QString m_requestId;
     ValueMap m_values;
 
     QVBoxLayout *m_column = nullptr;
     ContentFields *m_form = nullptr;
     SecuritySurface *m_result = nullptr;
-    QAbstractButton *m_submit = nullptr;
-    QAbstractButton *m_back = nullptr;
 };
 
 } // namespace korvath

@@ -2,44 +2,21 @@
 
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
+#include "admin_console/editor_footer.h"
 #include "core/text/ordered_json.h"
 #include "corporate/corporate_payload.h"
 #include "core/kit/form_text_field.h"
-#include "core/kit/page_navigator.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/solar_date_field.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 
-#include <QJsonArray>
 #include <QPointer>
 
 namespace korvath {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// A form's values as an edit is judged: an emptied text is the same as one never typed.
-QJsonValue mutationComparable(const QJsonValue &value)
-{
-    if (value.isString() && value.toString().isEmpty())
-        return QJsonValue();
-    if (value.isArray()) {
-        QJsonArray items;
-        for (const QJsonValue &item : value.toArray())
-            items.append(mutationComparable(item));
-        return items;
-    }
-    if (value.isObject()) {
-        QJsonObject members;
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            members.insert(it.key(), mutationComparable(it.value()));
-        return members;
-    }
-    return value;
-}
-
-} // namespace
 
 QString CorporateMutation::followUpLabel()
 {
@@ -56,38 +33,133 @@ QString CorporateMutation::refusedText()
     return u"عملیات تأیید نشد؛ اطلاعات، دسترسی و نسخهٔ رکورد را بررسی کنید."_s;
 }
 
-void CorporateMutation::watchEdits(ContentFields *form, bool keepBaseline)
+CorporateMutation::CorporateMutation(PortalClient *api, const QString &title, QWidget *parent)
+    : ContentState(api, title, parent), m_requestId(corporateRequestId())
 {
-    m_watched = form;
-    if (!keepBaseline)
-        m_untouched = mutationComparable(form->values().toJson()).toObject();
-    noteEdits();
 }
 
-void CorporateMutation::noteEdits()
+void CorporateMutation::renewRequestId()
 {
-    if (!m_watched)
-        return;
-    // Typing writes the map without a report: every text field tells the page itself. The
-    // form may have made new inputs since the last look.
-    for (ContentInput *input : m_watched->inputs()) {
-        if (FormTextField *text = input->textField())
-            connect(text, &FormTextField::textChanged, this, &CorporateMutation::noteEdits, Qt::UniqueConnection);
+    m_requestId = corporateRequestId();
+}
+
+void CorporateMutation::trackEdits(ContentFields *form, bool keepBaseline)
+{
+    m_tracked = form;
+    if (!m_edits) {
+        m_edits = new UnsavedEdits(this, [this] { return editSnapshot(); });
+        keepBaseline = false;
     }
-    const bool edited = hasOtherEdits() || mutationComparable(m_watched->values().toJson()).toObject() != m_untouched;
-    PageNavigator::setUnsavedChanges(this, !m_editsSpent && edited);
+    // The form may not be in the page yet.
+    m_edits->watch(form);
+    // Typing writes the form's map without a report: the mark follows each keystroke at
+    // once, the map being written by then (its input heard the change first).
+    if (form) {
+        for (ContentInput *input : form->inputs()) {
+            if (input->textField())
+                connect(input->textField(), &FormTextField::textChanged, m_edits, &UnsavedEdits::check, Qt::UniqueConnection);
+            if (input->dateField())
+                connect(input->dateField(), &SolarDateField::textChanged, m_edits, &UnsavedEdits::check, Qt::UniqueConnection);
+        }
+    }
+    if (keepBaseline)
+        m_edits->check();
+    else
+        m_edits->reset();
 }
 
-void CorporateMutation::forgetEdits()
+bool CorporateMutation::formPasses(ContentFields *form)
 {
-    m_editsSpent = true;
-    PageNavigator::setUnsavedChanges(this, false);
+    if (!form)
+        return false;
+    if (form->validate())
+        return true;
+    refuseAt(form->firstInvalid());
+    return false;
+}
+
+ContentFields *CorporateMutation::makeTrackedForm(const QList<ContentField> &fields, const ValueMap &values, bool enabled)
+{
+    auto *form = new ContentFields(api(), fields, values, enabled, editsChanged());
+    trackEdits(form);
+    return form;
+}
+
+EditorFooter *CorporateMutation::makeWriteFooter(const QString &mainLabel, const QString &mainIcon, const QString &backLabel)
+{
+    EditorFooter *footer = makeFooter(mainLabel, mainIcon, backLabel);
+    connect(footer, &EditorFooter::mainClicked, this, [this] { submitWrite(); });
+    return footer;
+}
+
+std::function<void()> CorporateMutation::editsChanged()
+{
+    QPointer<CorporateMutation> self(this);
+    return [self] {
+        if (self && self->m_edits)
+            self->m_edits->check();
+    };
+}
+
+void CorporateMutation::showMainButton(bool enabled, bool shown)
+{
+    EditorFooter *foot = footer();
+    if (!foot)
+        return;
+    foot->mainButton()->setVisible(shown);
+    if (followsUp())
+        foot->setMain(followUpLabel(), u"round/search"_s);
+    else
+        foot->setMain(foot->ownLabel(), foot->ownIcon());
+    foot->setState(isBusy(), enabled || hasPending());
+}
+
+QByteArray CorporateMutation::editSnapshot() const
+{
+    if (!m_tracked)
+        return {};
+    QByteArray snapshot = m_tracked->editSnapshot() + otherEdits();
+    // Leaving drops a request that waits for its follow-up: that counts as an edit too.
+    if (followsUp())
+        snapshot += "\nfollow-up";
+    return snapshot;
 }
 
 void CorporateMutation::holdPendingRequest(QString path, QByteArray body)
 {
     m_pendingPath = std::move(path);
     m_pendingPayload = std::move(body);
+}
+
+bool CorporateMutation::maySubmit()
+{
+    return allows(permission()) && !isBusy();
+}
+
+QCoro::Task<std::optional<CorporateWrite>> CorporateMutation::prepareWrite()
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<> CorporateMutation::writeConfirmed(bool)
+{
+    closeAfterWrite();
+    co_return;
+}
+
+QCoro::Task<QJsonValue> CorporateMutation::transmit(QString path, QByteArray body)
+{
+    co_return co_await api()->submitOrdered(path, body);
+}
+
+CorporateReplyOutcome CorporateMutation::readReply(const QString &path, const QByteArray &body, const QJsonValue &reply) const
+{
+    return corporateReplyOutcome(path, body, reply);
+}
+
+QString CorporateMutation::failureText(bool uncertain) const
+{
+    return uncertain ? uncertainText() : refusedText();
 }
 
 QCoro::Task<bool> CorporateMutation::followUp(qint64 permission)
@@ -98,12 +170,73 @@ QCoro::Task<bool> CorporateMutation::followUp(qint64 permission)
     co_return co_await sendCorporate(permission, *m_pendingPath, OrderedJson::object());
 }
 
+QCoro::Task<bool> CorporateMutation::submitWrite()
+{
+    if (!maySubmit())
+        co_return false;
+    QPointer<CorporateMutation> self(this);
+    // Whatever the last press left on the page goes: this one answers for itself.
+    setError(std::nullopt);
+    setNotice(std::nullopt);
+    rebuild();
+    if (hasPending()) {
+        const bool followed = co_await followUp(m_pendingPermission.value_or(permission()));
+        if (!self || !followed)
+            co_return false;
+        co_await writeConfirmed(true);
+        co_return true;
+    }
+    const std::optional<CorporateWrite> write = co_await prepareWrite();
+    if (!self || !write)
+        co_return false;
+    std::optional<QString> token;
+    if (write->action) {
+        QString received;
+        const TokenStep step = co_await obtainActionToken(write->permission, *write->action, m_requestId, &received);
+        if (step == TokenStep::Closed || !self)
+            co_return false;
+        if (step != TokenStep::Ready) {
+            // Nothing went out: the next press asks for a token again under the same id.
+            if (step == TokenStep::Failed && allows(permission()))
+                setError(write->startFailure);
+            rebuild();
+            co_return false;
+        }
+        token = received;
+    }
+    OrderedJson body;
+    try {
+        body = write->body(token);
+    } catch (...) {
+        if (allows(permission()))
+            setError(write->startFailure);
+        rebuild();
+        co_return false;
+    }
+    const bool done = co_await sendCorporate(write->permission, write->path, std::move(body));
+    if (!self)
+        co_return false;
+    if (done) {
+        co_await writeConfirmed(false);
+        co_return true;
+    }
+    // A definite refusal: the server may keep this id as refused, so the next attempt is
+    // another request under another id. An unknown outcome keeps its id and frozen body.
+    if (!hasPending() && !isUncertain())
+        renewRequestId();
+    rebuild();
+    co_return false;
+}
+
 QCoro::Task<bool> CorporateMutation::sendCorporate(qint64 permission, QString path, OrderedJson payload)
 {
     if (!allows(this->permission()) || !allows(permission) || isBusy())
         co_return false;
-    if (!m_pendingPayload)
+    m_firstSend = !m_pendingPayload;
+    if (!m_pendingPayload) {
         m_pendingPayload = orderedJsonText(payload);
+        m_pendingPermission = permission;
+    }
     if (!m_pendingPath)
         m_pendingPath = path;
     const QByteArray sent = *m_pendingPayload;
@@ -118,9 +251,9 @@ QCoro::Task<bool> CorporateMutation::sendCorporate(qint64 permission, QString pa
     Ending ending = Ending::Failed;
     QJsonValue reply;
     try {
-        reply = co_await api()->submitOrdered(sentPath, sent);
+        reply = co_await transmit(sentPath, sent);
         // The receipt is read against what was actually sent.
-        switch (corporateReplyOutcome(sentPath, sent, reply)) {
+        switch (readReply(sentPath, sent, reply)) {
         case CorporateReplyOutcome::Confirmed:
             ending = Ending::Confirmed;
             break;
@@ -138,6 +271,7 @@ QCoro::Task<bool> CorporateMutation::sendCorporate(qint64 permission, QString pa
     }
     if (!self)
         co_return false;
+    m_firstSend = false;
     if (!allows(this->permission()) || !allows(permission)) {
         // Another account, or none: the request stays as it was and nothing is said.
         setBusy(false);
@@ -148,6 +282,7 @@ QCoro::Task<bool> CorporateMutation::sendCorporate(qint64 permission, QString pa
         m_receipt = reply.isNull() || reply.isUndefined() ? QJsonValue(true) : reply;
         m_pendingPayload.reset();
         m_pendingPath.reset();
+        m_pendingPermission.reset();
         setUncertain(false);
         setBusy(false);
         rebuild();
@@ -162,10 +297,13 @@ QCoro::Task<bool> CorporateMutation::sendCorporate(qint64 permission, QString pa
         m_receipt.reset();
         m_pendingPayload.reset();
         m_pendingPath.reset();
+        m_pendingPermission.reset();
     }
-    setError(unknown ? uncertainText() : refusedText());
+    setError(failureText(unknown));
     setBusy(false);
     rebuild();
+    if (m_edits)
+        m_edits->check();
     co_return false;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "admin_console/content_field.h"
+#include "admin_console/content_value.h"
 #include "admin_console/security_state.h"
 #include "core/text/ordered_json_fwd.h"
+#include "corporate/corporate_payload.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -10,11 +13,28 @@
 #include <QPointer>
 #include <QString>
 
+#include <QList>
+
+#include <functional>
 #include <optional>
 
 namespace korvath {
 
 class ContentFields;
+class UnsavedEdits;
+
+// A new request of a page's main button, as the page's checks and question leave it.
+struct CorporateWrite
+{
+    qint64 permission = 0;         // under which the change is sent
+    QString path;                  // the change's API path
+    std::optional<QString> action; // the action token's name; none sends no token
+    // The body, for the page's current request id and the token (none without one). It may
+    // throw: the form holds what cannot be sent.
+    std::function<OrderedJson(const std::optional<QString> &token)> body;
+    // Shown when the token or the body fails; nothing went out then.
+    QString startFailure;
+};
 
 // The write discipline of every corporate editor, action and command page, on top of the
 // secured page frame. The first time a change goes out its body (as JSON text, in the order
@@ -23,6 +43,11 @@ class ContentFields;
 // frozen request, with its request id and action token. An unknown outcome makes the page
 // uncertain and its main button "پیگیری همین درخواست"; a later failure that says nothing about
 // the request (401, 403, 429, a failure before sending) leaves it frozen and uncertain.
+//
+// A page's main button runs submitWrite: the follow-up of the frozen request, or the page's
+// checks and question (prepareWrite), the action token, the body and the send; after a
+// definite refusal the page takes a new request id. Its edits are marked through the kit's
+// UnsavedEdits, a request waiting for its follow-up included.
 class CorporateMutation : public ContentState
 {
     Q_OBJECT
@@ -32,8 +57,13 @@ public:
     const std::optional<QByteArray> &pendingPayload() const { return m_pendingPayload; }
     const std::optional<QString> &pendingPath() const { return m_pendingPath; }
     bool hasPending() const { return m_pendingPayload.has_value(); }
+    // A frozen request that went out and whose outcome is unknown: the next press follows it
+    // up. Not while it goes out the first time.
+    bool followsUp() const { return hasPending() && !m_firstSend; }
     // The data of the last confirmed request; true when its reply carried none.
     const std::optional<QJsonValue> &receipt() const { return m_receipt; }
+    // The id of the page's next new request (and of the one frozen).
+    QString requestId() const { return m_requestId; }
 
     // Sends a change: false at once, sending nothing, unless the page's and the change's
     // permissions are allowed (same owner, granted) and the page is not busy. While a request
@@ -44,12 +74,35 @@ public:
     // Sends the frozen request again (nothing without one).
     QCoro::Task<bool> followUp(qint64 permission);
 
+    // The page's main button: while a request is frozen its follow-up, without checks,
+    // question or token; otherwise prepareWrite, the action token, the body and the send.
+    // Every press starts by clearing the answer to the last one. True when the server
+    // confirmed the change (writeConfirmed has run then).
+    QCoro::Task<bool> submitWrite();
+
     static QString followUpLabel();   // "پیگیری همین درخواست"
     static QString uncertainText();   // "نتیجه مشخص نیست. با پیگیری همین درخواست، وضعیت را بررسی کنید."
     static QString refusedText();     // "عملیات تأیید نشد؛ اطلاعات، دسترسی و نسخهٔ رکورد را بررسی کنید."
 
 protected:
-    using ContentState::ContentState;
+    CorporateMutation(PortalClient *api, const QString &title, QWidget *parent = nullptr);
+
+    // Another request id for the next new request (a refusal, another file, a new record).
+    void renewRequestId();
+
+    // Whether the main button may start: by default the page's permission and not busy.
+    virtual bool maySubmit();
+    // The page's checks and question for a new request (each check shows its own text, a
+    // failed one through refuseAt); none stops. By default the page writes nothing.
+    virtual QCoro::Task<std::optional<CorporateWrite>> prepareWrite();
+    // What follows a confirmation: by default the page closes.
+    virtual QCoro::Task<> writeConfirmed(bool followedUp);
+
+    // How a frozen request goes out and how its reply is read, with the texts of the two
+    // failures; the private document upload sends its file along.
+    virtual QCoro::Task<QJsonValue> transmit(QString path, QByteArray body);
+    virtual CorporateReplyOutcome readReply(const QString &path, const QByteArray &body, const QJsonValue &reply) const;
+    virtual QString failureText(bool uncertain) const;
 
     // How the action token step of a new request ended.
     enum class TokenStep {
@@ -59,31 +112,47 @@ protected:
         Closed,  // the page is gone: touch nothing
     };
     // Sets busy and asks "Corporate/Challenge" {"action", "requestId"} for a single-use token
-    // (a POST that is never repeated). The caller shows its own start-failure text on Failed.
+    // (a POST that is never repeated).
     QCoro::Task<TokenStep> obtainActionToken(qint64 permission, QString action, QString requestId, QString *token);
 
-    // Keeps the page's unsaved-edits mark in step with its form: marked while the form's values
-    // differ from what they were when it was first watched, typing included. The inputs have
-    // written their defaults by then, so an untouched form is not an edit. A form made again
-    // over the same values (another set of fields) may keep the earlier baseline.
-    void watchEdits(ContentFields *form, bool keepBaseline = false);
-    // Compares again; the form calls it after every change it reports.
-    void noteEdits();
-    // Drops the mark for good: the change was confirmed and the form is spent.
-    void forgetEdits();
+    // The form whose edits leaving the page would lose, for the kit's tracker: compared from
+    // what it shows now (its inputs have written their defaults by then), or, with
+    // keepBaseline, still from what the page's form showed first (another set of fields over
+    // the same values).
+    void trackEdits(ContentFields *form, bool keepBaseline = false);
+    // Validates the form; a refusal sends the user to its first field that did not pass.
+    bool formPasses(ContentFields *form);
+    // A form over the values whose edits the tracker follows from now on.
+    ContentFields *makeTrackedForm(const QList<ContentField> &fields, const ValueMap &values, bool enabled);
+    // The page's footer whose main button runs submitWrite.
+    EditorFooter *makeWriteFooter(const QString &mainLabel, const QString &mainIcon, const QString &backLabel);
+
+    // The tracker, once a form is tracked; pages call its check() after changes made in code.
+    UnsavedEdits *edits() const { return m_edits; }
+    // The change action for a tracked form: the tracker looks again.
+    std::function<void()> editsChanged();
+
+    // Brings the footer's main button up to date: shown as given, with its own caption and
+    // icon or the follow-up's while a request waits for it; held back while busy, else enabled
+    // as given or to follow a request up.
+    void showMainButton(bool enabled, bool shown = true);
     // Edits the form does not hold (a picked file) that also count as unsaved.
-    virtual bool hasOtherEdits() const { return false; }
+    virtual QByteArray otherEdits() const { return {}; }
 
     // Puts the page in a state without sending (the gallery shows them).
     void holdPendingRequest(QString path, QByteArray body);
     void holdReceipt(QJsonValue receipt) { m_receipt = std::move(receipt); }
 
 private:
-    QPointer<ContentFields> m_watched;
-    QJsonObject m_untouched;
-    bool m_editsSpent = false;
+    QByteArray editSnapshot() const;
+
+    QString m_requestId;
+    QPointer<ContentFields> m_tracked;
+    UnsavedEdits *m_edits = nullptr;
     std::optional<QByteArray> m_pendingPayload;
     std::optional<QString> m_pendingPath;
+    std::optional<qint64> m_pendingPermission;
+    bool m_firstSend = false;
     std::optional<QJsonValue> m_receipt;
 };
 

@@ -1,6 +1,8 @@
 #include "corporate/corporate_scoped_action.h"
 
 #include "admin_console/content_fields.h"
+#include "admin_console/content_input.h"
+#include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
@@ -151,7 +153,7 @@ QString CorporateScopedAction::startFailureText()
 }
 
 CorporateScopedAction::CorporateScopedAction(PortalClient *client, CorporateScopedActionSpec spec, QWidget *parent)
-    : CorporateMutation(client, spec.title, parent), m_spec(std::move(spec)), m_requestId(corporateRequestId())
+    : CorporateMutation(client, spec.title, parent), m_spec(std::move(spec))
 {
     if (!m_spec.basePayload.is_object())
         m_spec.basePayload = OrderedJson::object();
@@ -176,34 +178,16 @@ QWidget *CorporateScopedAction::createBody()
     m_recordLine = new TextBlock(scopedRecordTitle(m_spec.record, m_spec.title));
     m_recordLine->setTextStyle(currentTheme().titleSmall);
     column->addWidget(new SecuritySurface(m_recordLine));
-    QPointer<CorporateScopedAction> self(this);
-    m_form = new ContentFields(api(), m_spec.fields, m_values, true, [self] {
-        if (self)
-            self->noteEdits();
-    });
-    watchEdits(m_form);
+    m_form = makeTrackedForm(m_spec.fields, m_values, true);
     column->addWidget(m_form);
-    auto *submit = new FilledButton(u"تأیید اقدام"_s);
-    submit->setIconName(u"round/check"_s);
-    auto *cancel = new TonalButton(u"انصراف"_s);
-    m_submit = submit;
-    m_cancel = cancel;
-    connect(submit, &QAbstractButton::clicked, this, [this] { this->submit(); });
-    connect(cancel, &QAbstractButton::clicked, this, [this] {
-        if (!isBusy())
-            closePage(this);
-    });
-    column->addWidget(submit);
-    column->addWidget(cancel);
+    column->addWidget(makeWriteFooter(u"تأیید اقدام"_s, u"round/check"_s, EditorFooter::cancelText()));
     return body;
 }
 
 void CorporateScopedAction::refreshBody()
 {
     m_form->setFormEnabled(!isBusy() && !isUncertain());
-    m_submit->setText(hasPending() ? followUpLabel() : u"تأیید اقدام"_s);
-    m_submit->setEnabled(!isBusy());
-    m_cancel->setEnabled(!isBusy());
+    showMainButton(true);
 }
 
 OrderedJson CorporateScopedAction::body(const std::optional<QString> &token) const
@@ -217,7 +201,7 @@ OrderedJson CorporateScopedAction::body(const std::optional<QString> &token) con
         part["id"] = toOrderedJson(m_spec.record->value(u"id"_s));
         part["version"] = toOrderedJson(m_spec.record->value(u"version"_s));
     }
-    part["requestId"] = m_requestId.toStdString();
+    part["requestId"] = requestId().toStdString();
     if (token)
         part["altchaToken"] = token->toStdString();
     if (m_spec.wrapInRecord && m_spec.record) {
@@ -229,64 +213,26 @@ OrderedJson CorporateScopedAction::body(const std::optional<QString> &token) con
     return body;
 }
 
-void CorporateScopedAction::finish()
+QCoro::Task<std::optional<CorporateWrite>> CorporateScopedAction::prepareWrite()
 {
-    forgetEdits();
-    Q_EMIT confirmed();
-    closeAfterWrite();
-}
-
-QCoro::Task<> CorporateScopedAction::submit()
-{
-    if (!allows(m_spec.permission) || isBusy() || !m_form)
-        co_return;
+    if (!formPasses(m_form))
+        co_return std::nullopt;
     QPointer<CorporateScopedAction> self(this);
-    if (hasPending()) {
-        const bool done = co_await followUp(m_spec.permission);
-        if (self && done)
-            finish();
-        co_return;
-    }
-    if (!m_form->validate())
-        co_return;
     const bool confirmed = co_await confirm(m_spec.title, confirmText());
     if (!self || !confirmed || !allows(m_spec.permission))
-        co_return;
+        co_return std::nullopt;
+    co_return CorporateWrite{.permission = m_spec.permission,
+                             .path = m_spec.path,
+                             .action = m_spec.action,
+                             .body = [this](const std::optional<QString> &token) { return body(token); },
+                             .startFailure = startFailureText()};
+}
 
-    std::optional<QString> token;
-    if (m_spec.action) {
-        QString received;
-        const TokenStep step = co_await obtainActionToken(m_spec.permission, *m_spec.action, m_requestId, &received);
-        if (step == TokenStep::Closed || !self)
-            co_return;
-        if (step == TokenStep::Stopped)
-            co_return;
-        if (step == TokenStep::Failed) {
-            setError(startFailureText());
-            rebuild();
-            co_return;
-        }
-        token = received;
-    }
-    OrderedJson payload;
-    try {
-        payload = body(token);
-    } catch (...) {
-        setError(startFailureText());
-        rebuild();
-        co_return;
-    }
-    const bool done = co_await sendCorporate(m_spec.permission, m_spec.path, std::move(payload));
-    if (!self)
-        co_return;
-    if (done) {
-        finish();
-        co_return;
-    }
-    // After a definite refusal the next attempt goes out under a new id: the server may hold
-    // this one as refused, and an edited reason must not travel under it.
-    if (!hasPending())
-        m_requestId = corporateRequestId();
+QCoro::Task<> CorporateScopedAction::writeConfirmed(bool)
+{
+    Q_EMIT confirmed();
+    closeAfterWrite();
+    co_return;
 }
 
 } // namespace korvath

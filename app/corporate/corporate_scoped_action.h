@@ -73,17 +73,16 @@ public:
 
     qint64 permission() const override { return m_spec.permission; }
     const CorporateScopedActionSpec &spec() const { return m_spec; }
-    QString requestId() const { return m_requestId; }
     ValueMap values() const { return m_values; }
 
     // The main button: after checks and the question a new request, or the follow-up of
     // the frozen one.
-    QCoro::Task<> submit();
+    QCoro::Task<> submit() { co_await submitWrite(); }
 
     TextBlock *recordLine() const { return m_recordLine; }
     ContentFields *form() const { return m_form; }
-    QAbstractButton *submitButton() const { return m_submit; }
-    QAbstractButton *cancelButton() const { return m_cancel; }
+    QAbstractButton *submitButton() const { return footerMainButton(); }
+    QAbstractButton *cancelButton() const { return footerBackButton(); }
 
     static QString confirmText(); // "این اقدام برای همین نسخه از رکورد ثبت شود؟"
     static QString startFailureText(); // "اقدام آغاز نشد. دوباره تلاش کنید."
@@ -95,19 +94,17 @@ Q_SIGNALS:
 protected:
     QWidget *createBody() override;
     void refreshBody() override;
+    QCoro::Task<std::optional<CorporateWrite>> prepareWrite() override;
+    QCoro::Task<> writeConfirmed(bool followedUp) override;
 
 private:
     OrderedJson body(const std::optional<QString> &token) const;
-    void finish();
 
     CorporateScopedActionSpec m_spec;
-    QString m_requestId;
     ValueMap m_values;
 
     TextBlock *m_recordLine = nullptr;
     ContentFields *m_form = nullptr;
-    QAbstractButton *m_submit = nullptr;
-    QAbstractButton *m_cancel = nullptr;
 };
 
 } // namespace korvath

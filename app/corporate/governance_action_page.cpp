@@ -2,7 +2,8 @@
 
 #include "admin_console/admin_fact.h"
 #include "admin_console/content_fields.h"
-#include "admin_console/page_closing.h"
+#include "admin_console/content_input.h"
+#include "admin_console/editor_footer.h"
 #include "admin_console/security_surface.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/governance_rules.h"
@@ -11,8 +12,9 @@
 #include "core/kit/theme.h"
 
 #include <QJsonDocument>
-#include <QPointer>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 namespace korvath {
 
@@ -41,8 +43,7 @@ GovernanceActionPage::GovernanceActionPage(PortalClient *client, GovernanceSecti
     : CorporateMutation(client, governanceActionTitle(action), parent),
       m_section(std::move(section)),
       m_record(std::move(record)),
-      m_action(std::move(action)),
-      m_requestId(corporateRequestId())
+      m_action(std::move(action))
 {
     const QJsonObject data = m_record.value(u"data"_s).toObject();
     m_values.insert(u"reason"_s, ContentValue(QJsonValue(u""_s)));
@@ -76,25 +77,9 @@ QWidget *GovernanceActionPage::createBody()
     card->column()->addWidget(
         new TextBlock(u"عملیات برای همین نسخه از رکورد ثبت می‌شود. نتیجه فقط پس از تأیید سرور نمایش داده می‌شود."_s));
     column->addWidget(card);
-    QPointer<GovernanceActionPage> self(this);
-    m_form = new ContentFields(api(), governanceActionFields(m_section, m_action), m_values, true, [self] {
-        if (self)
-            self->noteEdits();
-    });
+    m_form = makeTrackedForm(governanceActionFields(m_section, m_action), m_values, true);
     column->addWidget(m_form);
-    watchEdits(m_form);
-    auto *submit = new FilledButton(u"ثبت اقدام"_s);
-    submit->setIconName(u"round/check"_s);
-    auto *cancel = new TonalButton(u"انصراف"_s);
-    m_submit = submit;
-    m_cancel = cancel;
-    connect(submit, &QAbstractButton::clicked, this, [this] { this->submit(); });
-    connect(cancel, &QAbstractButton::clicked, this, [this] {
-        if (!isBusy())
-            closePage(this);
-    });
-    column->addWidget(submit);
-    column->addWidget(cancel);
+    column->addWidget(makeWriteFooter(u"ثبت اقدام"_s, u"round/check"_s, EditorFooter::cancelText()));
     return body;
 }
 
@@ -103,56 +88,28 @@ void GovernanceActionPage::refreshBody()
     const bool enabled = !isBusy() && !isUncertain();
     if (m_form->isFormEnabled() != enabled)
         m_form->setFormEnabled(enabled);
-    m_submit->setText(hasPending() ? followUpLabel() : u"ثبت اقدام"_s);
-    m_submit->setEnabled(!isBusy());
-    m_cancel->setEnabled(!isBusy());
+    showMainButton(true);
 }
 
-QCoro::Task<> GovernanceActionPage::submit()
+QCoro::Task<std::optional<CorporateWrite>> GovernanceActionPage::prepareWrite()
 {
-    if (!allows(permission()) || isBusy())
-        co_return;
-    QPointer<GovernanceActionPage> self(this);
-    if (hasPending()) {
-        const bool done = co_await followUp(permission());
-        if (self && done) {
-            forgetEdits();
-            closePage(this);
-        }
-        co_return;
-    }
-    if (!m_form->validate())
-        co_return;
-    setError(std::nullopt);
-    QString token;
-    const TokenStep step = co_await obtainActionToken(permission(), governanceActionToken(m_section, m_action), m_requestId, &token);
-    if (step == TokenStep::Closed || !self)
-        co_return;
-    if (step == TokenStep::Stopped) {
-        rebuild();
-        co_return;
-    }
-    std::optional<GovernanceActionRequest> request;
-    if (step == TokenStep::Ready) {
-        try {
-            request = governanceActionRequest(m_section, m_action, m_record, m_values, m_requestId, token);
-        } catch (...) {
-        }
-    }
-    if (!request) {
-        setError(startFailureText());
-        rebuild();
-        co_return;
-    }
-    const bool done = co_await sendCorporate(permission(), request->path, std::move(request->body));
-    if (!self)
-        co_return;
-    if (done) {
-        forgetEdits();
-        closePage(this);
-        co_return;
-    }
-    rebuild();
+    if (!formPasses(m_form))
+        co_return std::nullopt;
+    // The path follows the action alone; the body is made once the token is in hand.
+    const std::optional<GovernanceActionRequest> shape =
+        governanceActionRequest(m_section, m_action, m_record, m_values, requestId(), QString());
+    co_return CorporateWrite{
+        .permission = permission(),
+        .path = shape ? shape->path : QString(),
+        .action = governanceActionToken(m_section, m_action),
+        .body = [this](const std::optional<QString> &token) {
+            std::optional<GovernanceActionRequest> request =
+                governanceActionRequest(m_section, m_action, m_record, m_values, requestId(), token.value_or(QString()));
+            if (!request)
+                throw std::invalid_argument("no body for this action");
+            return std::move(request->body);
+        },
+        .startFailure = startFailureText()};
 }
 
 } // namespace korvath

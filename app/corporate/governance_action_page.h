@@ -31,31 +31,28 @@ public:
     qint64 permission() const override;
     const GovernanceSection &section() const { return m_section; }
     QString action() const { return m_action; }
-    QString requestId() const { return m_requestId; }
     ValueMap values() const { return m_values; }
 
-    QCoro::Task<> submit();
+    QCoro::Task<> submit() { co_await submitWrite(); }
 
     ContentFields *form() const { return m_form; }
-    QAbstractButton *submitButton() const { return m_submit; }
-    QAbstractButton *cancelButton() const { return m_cancel; }
+    QAbstractButton *submitButton() const { return footerMainButton(); }
+    QAbstractButton *cancelButton() const { return footerBackButton(); }
 
     static QString startFailureText(); // "اقدام آغاز نشد؛ دوباره تلاش کنید."
 
 protected:
     QWidget *createBody() override;
     void refreshBody() override;
+    QCoro::Task<std::optional<CorporateWrite>> prepareWrite() override;
 
 private:
     GovernanceSection m_section;
     QJsonObject m_record;
     QString m_action;
-    QString m_requestId;
     ValueMap m_values;
 
     ContentFields *m_form = nullptr;
-    QAbstractButton *m_submit = nullptr;
-    QAbstractButton *m_cancel = nullptr;
 };
 
 } // namespace korvath

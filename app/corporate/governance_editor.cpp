@@ -2,9 +2,11 @@
 
 #include "admin_console/admin_fact.h"
 #include "admin_console/content_fields.h"
-#include "admin_console/page_closing.h"
+#include "admin_console/content_input.h"
+#include "admin_console/editor_footer.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
+#include "core/kit/unsaved_edits.h"
 #include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/governance_rules.h"
@@ -64,7 +66,6 @@ GovernanceEditor::GovernanceEditor(PortalClient *client, GovernanceSection secti
                                    QWidget *parent)
     : CorporateMutation(client, section.title, parent), m_section(std::move(section)), m_given(std::move(record))
 {
-    m_requestId = corporateRequestId();
     if (m_given) {
         // A copy of its own: the form never writes into the row the list holds.
         const QJsonObject copy = QJsonDocument::fromJson(QJsonDocument(*m_given).toJson()).object();
@@ -76,7 +77,7 @@ GovernanceEditor::GovernanceEditor(PortalClient *client, GovernanceSection secti
         m_data = ValueMap::fromJson(data.toObject());
     } else {
         // A new draft is known by the first request id of its editor, for good.
-        m_id = m_requestId;
+        m_id = requestId();
         m_version = u""_s;
         m_state = 1;
     }
@@ -117,17 +118,7 @@ QWidget *GovernanceEditor::createBody()
         connect(import, &QAbstractButton::clicked, this, [this] { importSource(); });
         m_column->addWidget(import);
     }
-    auto *save = new FilledButton(u"ذخیرهٔ پیش‌نویس"_s);
-    auto *back = new TonalButton(u"بازگشت"_s);
-    m_save = save;
-    m_back = back;
-    connect(save, &QAbstractButton::clicked, this, [this] { this->save(); });
-    connect(back, &QAbstractButton::clicked, this, [this] {
-        if (!isBusy())
-            closePage(this);
-    });
-    m_column->addWidget(save);
-    m_column->addWidget(back);
+    m_column->addWidget(makeWriteFooter(u"ذخیرهٔ پیش‌نویس"_s, u"round/save"_s, EditorFooter::backText()));
     buildForm(false);
     return body;
 }
@@ -136,7 +127,7 @@ void GovernanceEditor::buildForm(bool keepBaseline)
 {
     if (!m_column)
         return;
-    int place = m_column->indexOf(m_save);
+    int place = m_column->indexOf(footer());
     if (m_form) {
         place = m_column->indexOf(m_form);
         m_form->hide();
@@ -146,18 +137,18 @@ void GovernanceEditor::buildForm(bool keepBaseline)
     const QList<ContentField> fields = m_section.fieldsFor(m_data);
     QPointer<GovernanceEditor> self(this);
     const QString shape = governanceEditorFormShape(fields);
-    m_form = new ContentFields(api(), fields, m_data, isEditable(), [self, shape] {
+    m_form = new ContentFields(api(), fields, m_data, isEditable(), [self, shape, changed = editsChanged()] {
         if (!self)
             return;
         // The finance forms follow "kind" and "category"; the summary follows the amounts.
         if (governanceEditorFormShape(self->m_section.fieldsFor(self->m_data)) != shape)
             ++self->m_formGeneration;
         self->rebuild();
-        self->noteEdits();
+        changed();
     });
     m_column->insertWidget(place, m_form);
     // Another set of fields over the same map keeps comparing with what the page opened with.
-    watchEdits(m_form, keepBaseline);
+    trackEdits(m_form, keepBaseline);
 }
 
 void GovernanceEditor::fillSummary()
@@ -182,11 +173,7 @@ void GovernanceEditor::refreshBody()
         const ContentValue survey = m_data.value(u"surveyId"_s);
         m_import->setEnabled(editable && m_data.value(u"resultBasisLocked"_s).scalar() != QJsonValue(true) && !survey.isNull());
     }
-    m_save->setVisible(allows(m_section.savePermission));
-    m_save->setText(hasPending() ? followUpLabel() : u"ذخیرهٔ پیش‌نویس"_s);
-    static_cast<KitButton *>(m_save)->setIconName(hasPending() ? u"round/search"_s : u"round/save"_s);
-    m_save->setEnabled(!isBusy() && (editable || hasPending()));
-    m_back->setEnabled(!isBusy());
+    showMainButton(editable, allows(m_section.savePermission));
 }
 
 std::optional<OrderedJson> GovernanceEditor::payloadData()
@@ -201,82 +188,65 @@ std::optional<OrderedJson> GovernanceEditor::payloadData()
                 data[key.toStdString()] = toOrderedJson(value);
         }
     }
-    if (const std::optional<QString> error = governanceDraftError(m_section.kind, data)) {
-        setError(*error);
+    if (const std::optional<GovernanceDraftRefusal> refusal = governanceDraftError(m_section.kind, data)) {
+        setError(refusal->text);
+        refuseAt(m_form->refuse(refusal->key, refusal->text));
         return std::nullopt;
     }
     return data;
 }
 
-QCoro::Task<> GovernanceEditor::save()
+bool GovernanceEditor::maySubmit()
 {
-    if (!allows(m_section.viewPermission) || !allows(m_section.savePermission) || isBusy())
-        co_return;
+    return allows(m_section.viewPermission) && allows(m_section.savePermission) && !isBusy();
+}
+
+QCoro::Task<std::optional<CorporateWrite>> GovernanceEditor::prepareWrite()
+{
+    if (!isEditable() || !m_form)
+        co_return std::nullopt;
+    if (!formPasses(m_form))
+        co_return std::nullopt;
     QPointer<GovernanceEditor> self(this);
-    if (hasPending()) {
-        const bool done = co_await followUp(m_section.savePermission);
-        if (self && done) {
-            forgetEdits();
-            closePage(this);
-        }
-        co_return;
-    }
-    if (!isEditable() || !m_form || !m_form->validate())
-        co_return;
     if (state() > 1) {
         const bool confirmed = co_await confirm(
             u"اصلاح رکورد تأییدشده"_s, u"نسخهٔ جدید به پیش‌نویس برمی‌گردد و دوباره به تأیید و انتشار نیاز دارد. ادامه می‌دهید؟"_s);
         if (!self || !confirmed)
-            co_return;
+            co_return std::nullopt;
     }
     if (!isEditable())
-        co_return;
-    setError(std::nullopt);
+        co_return std::nullopt;
     std::optional<OrderedJson> data;
     try {
         data = payloadData();
     } catch (...) {
         // A map the form cannot send (an object or an item that is not one).
         setError(startFailureText());
+        refuseAt(nullptr);
     }
-    if (!data) {
-        rebuild();
-        co_return;
-    }
-    QString token;
-    const TokenStep step = co_await obtainActionToken(m_section.savePermission, m_section.saveChallenge(), m_requestId, &token);
-    if (step == TokenStep::Closed || !self)
-        co_return;
-    if (step == TokenStep::Stopped || !allows(m_section.viewPermission) || !allows(m_section.savePermission)) {
-        rebuild();
-        co_return;
-    }
-    if (step == TokenStep::Failed) {
-        setError(startFailureText());
-        rebuild();
-        co_return;
-    }
+    if (!data)
+        co_return std::nullopt;
+    co_return CorporateWrite{.permission = m_section.savePermission,
+                             .path = m_section.savePath(),
+                             .action = m_section.saveChallenge(),
+                             .body = [this, data = std::move(*data)](const std::optional<QString> &token) {
+                                 return saveBody(data, token.value_or(QString()));
+                             },
+                             .startFailure = startFailureText()};
+}
+
+OrderedJson GovernanceEditor::saveBody(const OrderedJson &data, const QString &token) const
+{
     OrderedJson record = OrderedJson::object();
     record["id"] = toOrderedJson(m_id);
     record["version"] = toOrderedJson(m_version);
-    record["requestId"] = m_requestId.toStdString();
+    record["requestId"] = requestId().toStdString();
     record["altchaToken"] = token.toStdString();
     record["editConfirmed"] = state() > 1;
-    record["data"] = std::move(*data);
+    record["data"] = data;
     OrderedJson body = OrderedJson::object();
     body["record"] = std::move(record);
-    const bool done = co_await sendCorporate(m_section.savePermission, m_section.savePath(), std::move(body));
-    if (!self)
-        co_return;
-    if (done) {
-        forgetEdits();
-        closePage(this);
-        co_return;
-    }
-    // A refusal: the next attempt is a new request for the same record.
-    if (!hasPending() && !isUncertain())
-        m_requestId = corporateRequestId();
-    rebuild();
+    return body;
 }
 
 QCoro::Task<> GovernanceEditor::importSource()
@@ -323,7 +293,8 @@ QCoro::Task<> GovernanceEditor::importSource()
         }
     }
     rebuild();
-    noteEdits();
+    if (edits())
+        edits()->check();
 }
 
 } // namespace korvath

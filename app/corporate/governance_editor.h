@@ -32,7 +32,6 @@ public:
     qint64 permission() const override { return m_section.viewPermission; }
     const GovernanceSection &section() const { return m_section; }
 
-    QString requestId() const { return m_requestId; }
     // The record as edited: its "data" is the map the form edits.
     QJsonObject row() const;
     QJsonValue id() const { return m_id; }
@@ -41,14 +40,14 @@ public:
     int formGeneration() const { return m_formGeneration; }
     bool isEditable();
 
-    QCoro::Task<> save();
+    QCoro::Task<> save() { co_await submitWrite(); }
     QCoro::Task<> importSource();
 
     ContentFields *form() const { return m_form; }
     SecuritySurface *summary() const { return m_summary; }
     QAbstractButton *importButton() const { return m_import; }
-    QAbstractButton *saveButton() const { return m_save; }
-    QAbstractButton *backButton() const { return m_back; }
+    QAbstractButton *saveButton() const { return footerMainButton(); }
+    QAbstractButton *backButton() const { return footerBackButton(); }
 
     static QString startFailureText();   // "ذخیره آغاز نشد؛ دوباره تلاش کنید."
     static QString importedText();       // "نامزدها دریافت شدند. …"
@@ -58,13 +57,17 @@ public:
 protected:
     QWidget *createBody() override;
     void refreshBody() override;
+    bool maySubmit() override;
+    QCoro::Task<std::optional<CorporateWrite>> prepareWrite() override;
 
 private:
     int state() const;
     void buildForm(bool keepBaseline);
     void fillSummary();
-    // The payload's data; none (with the error shown) when a check refuses it.
+    // The payload's data; none (with the error shown, also at the field the check concerns)
+    // when a check refuses it.
     std::optional<OrderedJson> payloadData();
+    OrderedJson saveBody(const OrderedJson &data, const QString &token) const;
 
     GovernanceSection m_section;
     std::optional<QJsonObject> m_given;
@@ -74,7 +77,6 @@ private:
     // A record whose "data" is not an object is shown, never saved over.
     bool m_dataReadable = true;
     ValueMap m_data;
-    QString m_requestId;
     int m_formGeneration = 0;
     int m_builtGeneration = -1;
 
@@ -82,8 +84,6 @@ private:
     SecuritySurface *m_summary = nullptr;
     QAbstractButton *m_import = nullptr;
     ContentFields *m_form = nullptr;
-    QAbstractButton *m_save = nullptr;
-    QAbstractButton *m_back = nullptr;
 };
 
 } // namespace korvath

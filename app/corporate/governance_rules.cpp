@@ -117,7 +117,7 @@ std::optional<QDateTime> governanceDateTime(const QJsonValue &value)
     return QDateTime(date, time, QTimeZone(offset));
 }
 
-std::optional<QString> governanceDraftError(int kind, const OrderedJson &data)
+std::optional<GovernanceDraftRefusal> governanceDraftError(int kind, const OrderedJson &data)
 {
     if (!data.is_object())
         return std::nullopt;
@@ -125,19 +125,21 @@ std::optional<QString> governanceDraftError(int kind, const OrderedJson &data)
         const auto from = data.find("fromAccountId");
         const auto to = data.find("toAccountId");
         if (from != data.end() && to != data.end() && *from == *to)
-            return u"حساب مبدأ و مقصد نباید یکسان باشند."_s;
+            return GovernanceDraftRefusal{u"حساب مبدأ و مقصد نباید یکسان باشند."_s, u"toAccountId"_s};
     }
     if (kind == 13) {
         const std::optional<qint64> year = governanceRulesWhole(data, "fiscalYear");
         const std::optional<qint64> month = governanceRulesWhole(data, "fiscalMonth");
-        if (!year || *year < 1300 || *year > 1600 || !month || *month < 0 || *month > 12)
-            return u"سال مالی بین ۱۳۰۰ تا ۱۶۰۰ و ماه بین صفر تا ۱۲ باشد."_s;
+        const bool yearFits = year && *year >= 1300 && *year <= 1600;
+        if (!yearFits || !month || *month < 0 || *month > 12)
+            return GovernanceDraftRefusal{u"سال مالی بین ۱۳۰۰ تا ۱۶۰۰ و ماه بین صفر تا ۱۲ باشد."_s,
+                                          yearFits ? u"fiscalMonth"_s : u"fiscalYear"_s};
     }
     for (const auto &[first, second] : {std::pair{"startsOn", "endsOn"}, std::pair{"adoptedOn", "dueOn"}}) {
         const std::optional<QDateTime> start = governanceRulesDate(data, first);
         const std::optional<QDateTime> end = governanceRulesDate(data, second);
         if (start && end && *end < *start)
-            return u"تاریخ پایان باید پس از تاریخ آغاز باشد."_s;
+            return GovernanceDraftRefusal{u"تاریخ پایان باید پس از تاریخ آغاز باشد."_s, QString::fromLatin1(second)};
     }
     return std::nullopt;
 }

@@ -40,10 +40,16 @@ ElectionSourceImport readElectionSource(const QJsonValue &reply);
 // time of day and zone after "T"); none for anything else, a trailing line break included.
 std::optional<QDateTime> governanceDateTime(const QJsonValue &value);
 
+// A draft that a check refused: its text, and the key of the field the user is sent to.
+struct GovernanceDraftRefusal
+{
+    QString text;
+    QString key;
+};
 // The checks of a draft's payload data before any request, by the register's kind: a
 // transfer between one account and itself (payments), the fiscal year and month (budgets)
-// and, for every register, an end date before its start. The error text, or none.
-std::optional<QString> governanceDraftError(int kind, const OrderedJson &data);
+// and, for every register, an end date before its start. The refusal, or none.
+std::optional<GovernanceDraftRefusal> governanceDraftError(int kind, const OrderedJson &data);
 
 // The row actions a record may offer, in display order.
 enum class GovernanceRowAction {

@@ -4,9 +4,9 @@
 #include "core/kit/accessibility.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
-#include "core/kit/page_navigator.h"
 #include "core/kit/request_state.h"
 #include "core/kit/text_block.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/net/request_id.h"
@@ -91,6 +91,8 @@ ShareholderMessage::ShareholderMessage(PortalClient *client, QWidget *parent)
     column->addWidget(m_noticeBlock);
     column->addStretch(1);
     outer->addWidget(memberScrollArea(content, 22));
+    // A message begun is an edit that leaving would lose; the form opens empty.
+    m_edits = new UnsavedEdits(this, [this] { return QString(u"message:"_s + m_subject->text() + u'\n' + m_body->text()).toUtf8(); });
     fitBody();
     refresh();
 }
@@ -209,7 +211,8 @@ void ShareholderMessage::markUnsaved()
 {
     m_subjectCount->setText(messageFormCount(int(m_subject->text().size()), subjectLimit));
     m_bodyCount->setText(messageFormCount(int(m_body->text().size()), bodyLimit));
-    PageNavigator::setUnsavedChanges(this, !m_subject->text().isEmpty() || !m_body->text().isEmpty());
+    if (m_edits)
+        m_edits->check();
 }
 
 } // namespace korvath

@@ -16,6 +16,7 @@ class FilledButton;
 class FormTextField;
 class PortalClient;
 class TextBlock;
+class UnsavedEdits;
 
 // The shareholder's private message to the people who run the system. It is sent once under a
 // request id; when the outcome is uncertain the message freezes and the same request can be
@@ -64,6 +65,7 @@ private:
     QString m_requestId;
     bool m_busy = false;
     bool m_uncertain = false;
+    UnsavedEdits *m_edits = nullptr;
     QString m_notice;
     // The trimmed texts the server refused with a certain outcome under m_requestId: the id
     // is kept only for the same message.

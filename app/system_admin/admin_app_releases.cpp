@@ -8,12 +8,12 @@
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
-#include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -192,6 +192,8 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
 
     if (m_client)
         connect(m_client, &PortalGateway::changed, this, &AdminAppReleasesPage::clientChanged);
+    // A pasted draft is an edit that leaving the page would lose; the page opens with none.
+    m_edits = new UnsavedEdits(this, [this] { return "draft:" + m_draft->text().toUtf8(); });
     draftEdited();
     rebuild();
     load();
@@ -250,8 +252,8 @@ void AdminAppReleasesPage::clientChanged()
 void AdminAppReleasesPage::draftEdited()
 {
     m_counter->setText(persianNumber(m_draft->text().size()) + u" / "_s + persianNumber(releaseDraftLimit));
-    // A pasted draft is an edit that leaving the page would lose.
-    PageNavigator::setUnsavedChanges(this, !m_draft->text().isEmpty());
+    if (m_edits)
+        m_edits->check();
     if (m_placingDraft || !m_draftError)
         return;
     m_draftError.reset();

@@ -19,6 +19,7 @@ namespace korvath {
 class FormTextField;
 class PortalClient;
 class TextBlock;
+class UnsavedEdits;
 
 // The registered releases of the application with their activation, and, for a release
 // manager (1143), the draft of a new release pasted as the description of the file already put
@@ -86,6 +87,7 @@ private:
     bool m_draftWarning = false;
     int m_generation = 0;
     bool m_placingDraft = false;
+    UnsavedEdits *m_edits = nullptr;
 
     QStackedWidget *m_stack = nullptr;
     TextBlock *m_denied = nullptr;

@@ -619,8 +619,7 @@ QCoro::Task<> AdminSecurityPage::action(QString kind, QJsonObject row)
         co_return;
 
     if (kind == u"status"_s) {
-        setBusy(true);
-        rebuild();
+        beginAction();
         bool failed = false;
         const bool unchanged = co_await accountUnchanged(row, &failed);
         if (!self)

@@ -1,5 +1,6 @@
 #include "system_admin/admin_security_editors.h"
 
+#include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_solar_field.h"
@@ -7,11 +8,11 @@
 #include "core/kit/flow_layout.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
-#include "core/kit/page_navigator.h"
 #include "core/kit/segmented_button.h"
 #include "core/kit/selection_option.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/account_form_values.h"
@@ -38,8 +39,6 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString editorRequiredText = u"این فیلد الزامی است."_s;
 
 // The user types an account can have, in the form's order.
 const QList<QPair<qint64, QString>> &editorUserTypes()
@@ -126,6 +125,8 @@ SecurityIdentityEditor::SecurityIdentityEditor(PortalClient *client, bool isUser
     } else {
         makeField(u"title"_s, u"عنوان نقش"_s, 50, false, false, false);
     }
+    // Nothing counts before the first load has filled the form.
+    m_edits = new UnsavedEdits(this, [this] { return m_ready ? formState() : QByteArray(); });
     setRetry([this] { load(); });
     start();
 }
@@ -196,11 +197,12 @@ void SecurityIdentityEditor::apply(const QJsonValue &replies)
 {
     const QJsonArray both = replies.toArray();
     if (m_isUser && !m_id) {
-        // Nothing to read for a new account: what was typed stays.
+        // Nothing to read for a new account: what was typed stays, and still counts as typed.
+        const bool first = !m_ready;
         m_ready = true;
         m_formStale = true;
-        if (m_loadedState.isEmpty())
-            m_loadedState = formState();
+        if (first)
+            m_edits->reset();
         return;
     }
     QList<QJsonObject> active;
@@ -230,8 +232,7 @@ void SecurityIdentityEditor::apply(const QJsonValue &replies)
     m_filling = false;
     m_ready = true;
     m_formStale = true;
-    m_loadedState = formState();
-    PageNavigator::setUnsavedChanges(this, false);
+    m_edits->reset();
 }
 
 void SecurityIdentityEditor::fill(const UserFormValues &values)
@@ -262,11 +263,9 @@ QWidget *SecurityIdentityEditor::createBody()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     column->addWidget(m_isUser ? userForm() : roleForm());
-    auto *save = new FilledButton(u"ذخیرهٔ تغییرات"_s);
-    save->setIconName(u"round/check"_s);
-    m_save = save;
-    connect(save, &QAbstractButton::clicked, this, [this] { this->save(); });
-    column->addWidget(save);
+    EditorFooter *footer = makeFooter(u"ذخیرهٔ تغییرات"_s, u"round/check"_s, QString());
+    connect(footer, &EditorFooter::mainClicked, this, [this] { save(); });
+    column->addWidget(footer);
     return m_content;
 }
 
@@ -373,12 +372,23 @@ QWidget *SecurityIdentityEditor::roleForm()
     note->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
     column->addWidget(note);
     column->addSpacing(12);
+    // A save that finds no permission chosen says so here, above the list it sends the user to.
+    m_permissions = new QWidget;
+    auto *permissions = new QVBoxLayout(m_permissions);
+    permissions->setContentsMargins(0, 0, 0, 0);
+    permissions->setSpacing(8);
+    m_permissionsMessage = new TextBlock;
+    m_permissionsMessage->setColor([](const Theme &theme) { return theme.colors.error; });
+    m_permissionsMessage->hide();
+    permissions->addWidget(m_permissionsMessage);
     m_picker = new SecurityPermissionPicker(api(), true);
     connect(m_picker, &SecurityPermissionPicker::changed, this, [this] {
+        m_permissionsMessage->hide();
         formChanged();
         rebuild();
     });
-    column->addWidget(m_picker);
+    permissions->addWidget(m_picker);
+    column->addWidget(m_permissions);
     return form;
 }
 
@@ -402,7 +412,7 @@ void SecurityIdentityEditor::refreshBody()
         m_formStale = false;
         m_picker->setPermissions(m_activePermissions, &m_selectedIds);
     }
-    m_save->setEnabled(!isUncertain() && !isBusy());
+    footer()->setState(isBusy(), !isUncertain());
 }
 
 void SecurityIdentityEditor::refreshRoles()
@@ -457,76 +467,7 @@ void SecurityIdentityEditor::formChanged()
 {
     if (m_filling || !m_ready)
         return;
-    PageNavigator::setUnsavedChanges(this, formState() != m_loadedState);
-}
-
-QString SecurityIdentityEditor::mobileError(const QString &text, const QString &countryCode)
-{
-    const QString invalid = u"شماره موبایل معتبر وارد کنید."_s;
-    if (text.trimmed().isEmpty())
-        return invalid;
-    static const QRegularExpression iranian(u"^0?9[0-9]{9}\\z"_s);
-    if (countryCode == u"+98"_s && !iranian.match(text).hasMatch())
-        return invalid;
-    return {};
-}
-
-QString SecurityIdentityEditor::emailError(const QString &text)
-{
-    static const QRegularExpression address(u"^[^\\s@]+@[^\\s@]+\\.[^\\s@]+\\z"_s);
-    return address.match(text.trimmed()).hasMatch() ? QString() : u"ایمیل معتبر وارد کنید."_s;
-}
-
-bool SecurityIdentityEditor::validate()
-{
-    bool valid = true;
-    auto check = [&](const QString &key, const QString &error) {
-        if (FormTextField *field = m_fields.value(key)) {
-            field->setErrorText(error);
-            valid = valid && error.isEmpty();
-        }
-    };
-    auto required = [&](const QString &key) {
-        return m_fields.value(key)->text().trimmed().isEmpty() ? editorRequiredText : QString();
-    };
-    if (!m_isUser) {
-        check(u"title"_s, required(u"title"_s));
-        return valid;
-    }
-    check(u"userName"_s, required(u"userName"_s));
-    check(u"name"_s, required(u"name"_s));
-    check(u"family"_s, required(u"family"_s));
-    // An edited account's e-mail cannot be changed here: accounts made with a mobile number
-    // alone have none, and must stay editable.
-    if (!m_id) {
-        const QString missing = required(u"email"_s);
-        check(u"email"_s, missing.isEmpty() ? emailError(m_fields.value(u"email"_s)->text()) : missing);
-    } else {
-        check(u"email"_s, QString());
-    }
-    check(u"mobile"_s, mobileError(m_fields.value(u"mobile"_s)->text(), m_countryCode));
-    check(u"nationalCode"_s, validAccountNationalCode(m_fields.value(u"nationalCode"_s)->text().trimmed())
-                                 ? QString()
-                                 : u"کد ملی معتبر نیست."_s);
-    if (!m_id) {
-        check(u"password"_s, required(u"password"_s));
-        const QString missing = required(u"rePassword"_s);
-        const bool same = m_fields.value(u"rePassword"_s)->text() == m_fields.value(u"password"_s)->text();
-        check(u"rePassword"_s, !missing.isEmpty() ? missing : same ? QString() : u"تکرار رمز یکسان نیست."_s);
-        QString sharesError;
-        if (m_createShareholder && allows(1085)) {
-            static const QRegularExpression digits(u"^[0-9]{1,10}\\z"_s);
-            const QString shares = m_fields.value(u"initialShares"_s)->text().trimmed();
-            const bool whole = digits.match(shares).hasMatch();
-            const qint64 count = whole ? shares.toLongLong() : 0;
-            if (shares.isEmpty())
-                sharesError = editorRequiredText;
-            else if (!whole || count < 1 || count > 2147483647)
-                sharesError = u"تعداد سهام معتبر وارد کنید."_s;
-        }
-        check(u"initialShares"_s, sharesError);
-    }
-    return valid;
+    m_edits->check();
 }
 
 OrderedJson SecurityIdentityEditor::saveBody()
@@ -583,13 +524,18 @@ QCoro::Task<> SecurityIdentityEditor::save()
 {
     if (!m_ready || !allows(permission()) || isBusy() || isUncertain())
         co_return;
-    if (!validate())
+    if (!validate()) {
+        refuseAt(firstInvalidField());
         co_return;
+    }
     if (!m_isUser) {
         const QList<qint64> &ids = m_selectedIds.values();
         if (std::none_of(ids.cbegin(), ids.cend(), [](qint64 id) { return id >= firstPermissionId; })) {
-            setError(u"حداقل یک دسترسی را انتخاب کنید."_s);
-            rebuild();
+            const QString missing = u"حداقل یک دسترسی را انتخاب کنید."_s;
+            setError(missing);
+            m_permissionsMessage->setText(missing);
+            m_permissionsMessage->show();
+            refuseAt(m_permissions);
             co_return;
         }
     }
@@ -614,9 +560,8 @@ QCoro::Task<> SecurityIdentityEditor::save()
     }
     if (!allows(permission()))
         co_return;
-    PageNavigator::setUnsavedChanges(this, false);
     Q_EMIT saved();
-    closePage(this);
+    closeAfterWrite();
 }
 
 QCoro::Task<> SecurityIdentityEditor::pickRoles()

@@ -21,6 +21,7 @@ class SecuritySolarField;
 class SegmentedButton;
 class SelectionOption;
 class TextBlock;
+class UnsavedEdits;
 
 // The one page that creates and edits both user accounts and roles; which of the two is fixed
 // when it opens. A user form: the account's details, its roles (chosen on the role picker),
@@ -74,7 +75,9 @@ public:
     // Removes a role as its chip's delete action does.
     void removeRole(qint64 id);
     SecurityPermissionPicker *permissionPicker() const { return m_picker; }
-    QAbstractButton *saveButton() const { return m_save; }
+    // The role form's line above the permissions, shown when a save finds none chosen.
+    TextBlock *permissionsMessage() const { return m_permissionsMessage; }
+    QAbstractButton *saveButton() const { return footerMainButton(); }
 
 Q_SIGNALS:
     // The server took the save; the page is closing.
@@ -94,6 +97,8 @@ private:
     void formChanged();
     QByteArray formState();
     void withdrawAfterUnknownOutcome();
+    // The first text input that shows an error, in the form's order.
+    QWidget *firstInvalidField() const;
 
     bool m_isUser;
     std::optional<qint64> m_id;
@@ -109,8 +114,8 @@ private:
     bool m_createShareholder = false;
     int m_gender = -1;
     QString m_countryCode = QStringLiteral("+98");
-    // What the form held after the last load, to tell edits from it.
-    QByteArray m_loadedState;
+    // Tells edits from what the form held after the last load.
+    UnsavedEdits *m_edits = nullptr;
     bool m_filling = false;
 
     QWidget *m_content = nullptr;
@@ -122,8 +127,9 @@ private:
     QAbstractButton *m_rolesButton = nullptr;
     QWidget *m_roleChips = nullptr;
     QList<QWidget *> m_roleChipList;
+    QWidget *m_permissions = nullptr;
+    TextBlock *m_permissionsMessage = nullptr;
     SecurityPermissionPicker *m_picker = nullptr;
-    QAbstractButton *m_save = nullptr;
 };
 
 } // namespace korvath

@@ -5,9 +5,9 @@
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
 #include "core/kit/kit_buttons.h"
-#include "core/kit/page_navigator.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "system_admin/admin_bot_webhook.h"
@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QJsonDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -79,16 +80,14 @@ AdminSettingsPage::AdminSettingsPage(PortalClient *client, const AdminSetting &s
     : ContentState(client, setting.title, parent), m_setting(setting)
 {
     setRetry([this] { load(); });
-    // Any typing, click or drop inside the page may change the form: it is compared once the
-    // event has been handled.
-    qApp->installEventFilter(this);
+    // The form against what was loaded; nothing while no form is shown.
+    m_edits = new UnsavedEdits(this, [this] {
+        return m_values && m_loaded ? orderedJsonText(m_values->toOrderedJson()) : QByteArray();
+    });
     start();
 }
 
-AdminSettingsPage::~AdminSettingsPage()
-{
-    qApp->removeEventFilter(this);
-}
+AdminSettingsPage::~AdminSettingsPage() = default;
 
 ContentFields *AdminSettingsPage::form() const
 {
@@ -170,9 +169,8 @@ void AdminSettingsPage::placeLoaded()
     m_webhookButtons.clear();
     m_shownGeneration = m_values ? m_valuesGeneration : -1;
     if (!m_values) {
-        m_loadedText.clear();
         m_snapshotGeneration = -1;
-        PageNavigator::setUnsavedChanges(this, false);
+        m_edits->reset();
         return;
     }
 
@@ -200,7 +198,7 @@ void AdminSettingsPage::placeLoaded()
     }
     column->addWidget(card);
 
-    m_form = new ContentFields(api(), m_setting.fields, *m_values, false, [this] { noteEdits(); });
+    m_form = new ContentFields(api(), m_setting.fields, *m_values, false, [this] { m_edits->check(); });
     column->addWidget(m_form);
 
     auto *save = new FilledButton(u"ذخیرهٔ تنظیمات"_s);
@@ -226,9 +224,9 @@ void AdminSettingsPage::placeLoaded()
     if (m_snapshotGeneration != m_valuesGeneration) {
         // The inputs have put their start values in the map: this is the form as loaded.
         m_snapshotGeneration = m_valuesGeneration;
-        m_loadedText = orderedJsonText(m_values->toOrderedJson());
+        m_edits->reset();
     }
-    noteEdits();
+    m_edits->check();
 }
 
 void AdminSettingsPage::refreshBody()
@@ -256,36 +254,8 @@ void AdminSettingsPage::refreshBody()
 
 bool AdminSettingsPage::hasUnsavedEdits() const
 {
-    return m_values && m_loaded && orderedJsonText(m_values->toOrderedJson()) != m_loadedText;
-}
-
-void AdminSettingsPage::noteEdits()
-{
-    m_checkQueued = false;
-    if (m_loaded)
-        PageNavigator::setUnsavedChanges(this, hasUnsavedEdits());
-}
-
-bool AdminSettingsPage::eventFilter(QObject *watched, QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::KeyRelease:
-    case QEvent::MouseButtonRelease:
-    case QEvent::InputMethod:
-    case QEvent::Drop:
-    // A collection redraws its cards after its item page answered (or it moved or removed
-    // one): that change comes from outside the page, with no input inside it.
-    case QEvent::ChildAdded:
-    case QEvent::ChildRemoved:
-        if (!m_checkQueued && m_loaded && watched->isWidgetType() && isAncestorOf(static_cast<QWidget *>(watched))) {
-            m_checkQueued = true;
-            QTimer::singleShot(0, this, [this] { noteEdits(); });
-        }
-        break;
-    default:
-        break;
-    }
-    return ContentState::eventFilter(watched, event);
+    m_edits->check();
+    return m_edits->differs();
 }
 
 void AdminSettingsPage::openWebhook(const QString &key)
@@ -365,7 +335,7 @@ QCoro::Task<> AdminSettingsPage::save()
         if (saved) {
             setBusy(false);
             setNotice(u"تنظیمات ذخیره شد."_s);
-            PageNavigator::setUnsavedChanges(this, false);
+            m_edits->reset();
             rebuild();
             load();
             co_return;
@@ -374,11 +344,10 @@ QCoro::Task<> AdminSettingsPage::save()
         setError(uncertain ? saveUnknownText() : saveFailedText());
         // The form is made again over the kept edits, without the secrets.
         m_shownGeneration = -2;
-        m_checkQueued = false;
     }
     setBusy(false);
     rebuild();
-    noteEdits();
+    m_edits->check();
 }
 
 QCoro::Task<> AdminSettingsPage::requirePasswordChanges()

@@ -19,6 +19,7 @@ namespace korvath {
 
 class ContentFields;
 class TextBlock;
+class UnsavedEdits;
 
 // One site settings section as a form: loads the section, shows a copy of it (every secret
 // blank) through the form kit, and writes the whole section back with the section's own path
@@ -67,12 +68,10 @@ public:
 protected:
     QWidget *createBody() override;
     void refreshBody() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool saveAllowed();
     void placeLoaded();
-    void noteEdits();
     void openWebhook(const QString &key);
 
     AdminSetting m_setting;
@@ -82,8 +81,7 @@ private:
     int m_valuesGeneration = -1;
     int m_shownGeneration = -1;
     int m_snapshotGeneration = -1;
-    QByteArray m_loadedText;
-    bool m_checkQueued = false;
+    UnsavedEdits *m_edits = nullptr;
 
     QVBoxLayout *m_column = nullptr;
     QPointer<QWidget> m_loaded;

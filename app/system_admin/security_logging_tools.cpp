@@ -1,6 +1,7 @@
 #include "system_admin/security_logging_tools.h"
 
 #include "admin_console/admin_fact.h"
+#include "admin_console/editor_footer.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
 #include "core/kit/form_text_field.h"
@@ -83,12 +84,11 @@ QWidget *SecurityLoggingTools::createBody()
                                            },
                                            SelectionOptionExtras{.description = u"تمام سابقهٔ گزارش‌ها پاک می‌شود."_s});
     cleanUp->column()->addWidget(m_clearAllOption);
-    auto *clear = new FilledButton(u"پاک‌سازی رویدادها"_s);
-    clear->setIconName(u"round/delete_forever"_s);
-    clear->setDestructive(true);
-    m_clear = clear;
-    connect(clear, &QAbstractButton::clicked, this, [this] { this->clear(); });
-    cleanUp->column()->addWidget(clear);
+    // The clean-up's answer stands in the card, above its button, beside the period it names.
+    EditorFooter *footer = makeFooter(u"پاک‌سازی رویدادها"_s, u"round/delete_forever"_s, QString());
+    footer->mainButton()->setDestructive(true);
+    connect(footer, &EditorFooter::mainClicked, this, [this] { clear(); });
+    cleanUp->column()->addWidget(footer);
     column->addWidget(cleanUp);
     return body;
 }
@@ -103,7 +103,7 @@ void SecurityLoggingTools::refreshBody()
     // Disabled, the field keeps its text.
     m_retention->setEnabled(!m_clearAll);
     m_clearAllOption->setSelected(m_clearAll);
-    m_clear->setEnabled(!m_clearUnknown && !isUncertain() && !isBusy());
+    footer()->setState(isBusy(), !m_clearUnknown && !isUncertain());
 }
 
 void SecurityLoggingTools::showHealth()
@@ -131,7 +131,7 @@ QCoro::Task<> SecurityLoggingTools::clear()
     if (!clearance) {
         // The notice of an earlier clean-up stays.
         setError(u"مدت نگهداری باید بین ۱ و ۳۶۵۰ روز باشد."_s);
-        rebuild();
+        refuseAt(m_retention);
         co_return;
     }
     QPointer<SecurityLoggingTools> self(this);

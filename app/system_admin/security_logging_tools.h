@@ -38,7 +38,7 @@ public:
     QList<AdminFact *> facts() const { return m_facts; }
     FormTextField *retentionField() const { return m_retention; }
     SelectionOption *clearAllOption() const { return m_clearAllOption; }
-    QAbstractButton *clearButton() const { return m_clear; }
+    QAbstractButton *clearButton() const { return footerMainButton(); }
 
 protected:
     QWidget *createBody() override;
@@ -59,7 +59,6 @@ private:
     TextBlock *m_headline = nullptr;
     QList<AdminFact *> m_facts;
     SelectionOption *m_clearAllOption = nullptr;
-    QAbstractButton *m_clear = nullptr;
 };
 
 } // namespace korvath

@@ -1,10 +1,11 @@
 #include "system_admin/security_permissions_page.h"
 
+#include "admin_console/editor_footer.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
 #include "core/kit/kit_buttons.h"
-#include "core/kit/page_navigator.h"
 #include "core/kit/text_block.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
@@ -33,6 +34,8 @@ QCoro::Task<> permissionsNothing()
 SecurityPermissionsPage::SecurityPermissionsPage(PortalClient *client, QWidget *parent)
     : SecurityState(client, u"فعال‌سازی دسترسی‌ها"_s, parent)
 {
+    // The marks as a set, against the active ones loaded; nothing before the first load.
+    m_edits = new UnsavedEdits(this, [this] { return m_ready ? UnsavedEdits::idSetSnapshot(m_selection.set().values()) : QByteArray(); });
     setRetry([this] { load(); });
     start();
 }
@@ -85,7 +88,7 @@ void SecurityPermissionsPage::apply(const QJsonValue &replies)
         m_selection.insert(id);
     m_ready = true;
     m_pickerStale = true;
-    PageNavigator::setUnsavedChanges(this, false);
+    m_edits->reset();
 }
 
 QWidget *SecurityPermissionsPage::createBody()
@@ -99,11 +102,9 @@ QWidget *SecurityPermissionsPage::createBody()
     m_picker = new SecurityPermissionPicker(api(), false);
     connect(m_picker, &SecurityPermissionPicker::changed, this, &SecurityPermissionsPage::selectionChanged);
     column->addWidget(m_picker);
-    auto *save = new FilledButton(u"ذخیرهٔ وضعیت دسترسی‌ها"_s);
-    save->setIconName(u"round/save"_s);
-    m_save = save;
-    connect(save, &QAbstractButton::clicked, this, [this] { this->save(); });
-    column->addWidget(save);
+    EditorFooter *footer = makeFooter(u"ذخیرهٔ وضعیت دسترسی‌ها"_s, u"round/save"_s, QString());
+    connect(footer, &EditorFooter::mainClicked, this, [this] { save(); });
+    column->addWidget(footer);
     return m_content;
 }
 
@@ -114,12 +115,12 @@ void SecurityPermissionsPage::refreshBody()
         m_pickerStale = false;
         m_picker->setPermissions(m_permissions, &m_selection);
     }
-    m_save->setEnabled(!isUncertain() && !isBusy());
+    footer()->setState(isBusy(), !isUncertain());
 }
 
 void SecurityPermissionsPage::selectionChanged()
 {
-    PageNavigator::setUnsavedChanges(this, m_selection.set() != m_active);
+    m_edits->check();
 }
 
 QCoro::Task<> SecurityPermissionsPage::save()

@@ -13,6 +13,7 @@ class QAbstractButton;
 namespace korvath {
 
 class SecurityPermissionPicker;
+class UnsavedEdits;
 
 // Switches permissions on and off for the whole system (1000 only): every permission with
 // the active ones marked; saving sends only the entries whose mark differs from what was
@@ -38,7 +39,7 @@ public:
     const OrderedIdSet &selection() const { return m_selection; }
 
     SecurityPermissionPicker *picker() const { return m_picker; }
-    QAbstractButton *saveButton() const { return m_save; }
+    QAbstractButton *saveButton() const { return footerMainButton(); }
 
 protected:
     QWidget *createBody() override;
@@ -56,7 +57,7 @@ private:
 
     QWidget *m_content = nullptr;
     SecurityPermissionPicker *m_picker = nullptr;
-    QAbstractButton *m_save = nullptr;
+    UnsavedEdits *m_edits = nullptr;
 };
 
 } // namespace korvath

@@ -6,9 +6,9 @@
 #include "admin_console/security_replies.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
-#include "core/kit/page_navigator.h"
 #include "core/kit/selection_option.h"
 #include "core/kit/text_block.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
@@ -25,12 +25,18 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 SecurityRolePicker::SecurityRolePicker(PortalClient *client, qint64 permission, RoleChoice initial, QWidget *parent)
-    : SecurityState(client, u"انتخاب نقش‌های کاربر"_s, parent), m_permission(permission), m_initial(initial),
-      m_selected(std::move(initial))
+    : SecurityState(client, u"انتخاب نقش‌های کاربر"_s, parent), m_permission(permission), m_selected(std::move(initial))
 {
     m_search = new FormTextField(u"جست‌وجوی نقش"_s);
     m_search->setTextDirection(Qt::RightToLeft);
     m_search->setMaxLength(200);
+    // The marks as a set: marking a role off and on again is no edit. The search text is none.
+    m_edits = new UnsavedEdits(this, [this] {
+        QList<qint64> ids;
+        for (const auto &role : std::as_const(m_selected))
+            ids.append(role.first);
+        return UnsavedEdits::idSetSnapshot(ids);
+    });
     setRetry([this] { load(); });
     start();
 }
@@ -114,22 +120,15 @@ void SecurityRolePicker::setMarked(const QJsonObject &row, bool marked)
 
 void SecurityRolePicker::selectionChanged()
 {
-    QList<qint64> now;
-    QList<qint64> before;
-    for (const auto &role : std::as_const(m_selected))
-        now.append(role.first);
-    for (const auto &role : std::as_const(m_initial))
-        before.append(role.first);
-    std::sort(now.begin(), now.end());
-    std::sort(before.begin(), before.end());
-    PageNavigator::setUnsavedChanges(this, now != before);
+    m_edits->check();
 }
 
 void SecurityRolePicker::accept()
 {
     if (isBusy())
         return;
-    PageNavigator::setUnsavedChanges(this, false);
+    // Handed back: nothing is lost by leaving now.
+    m_edits->reset();
     Q_EMIT picked(m_selected);
     closePage(this);
 }

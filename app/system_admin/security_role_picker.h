@@ -16,6 +16,7 @@ class FormTextField;
 class ListPager;
 class SelectionOption;
 class TextBlock;
+class UnsavedEdits;
 
 // Role ids with their titles, in the order they were chosen.
 using RoleChoice = QList<QPair<qint64, QString>>;
@@ -70,8 +71,8 @@ private:
     void selectionChanged();
 
     qint64 m_permission;
-    RoleChoice m_initial;
     RoleChoice m_selected;
+    UnsavedEdits *m_edits = nullptr;
     QList<QJsonObject> m_rows;
     int m_pageIndex = 0;
     qint64 m_total = 0;

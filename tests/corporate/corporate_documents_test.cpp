@@ -14,9 +14,12 @@
 #include "corporate_fixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace korvath;
@@ -156,6 +159,7 @@ private Q_SLOTS:
     void buttonsFollowStateAndAccess();
     void downloadsAreCheckedBeforeSaving_data();
     void downloadsAreCheckedBeforeSaving();
+    void aDownloadKeepsTheListWhereItWas();
     void uploadMetadataFollowsTheForm_data();
     void uploadMetadataFollowsTheForm();
     void timeOutFollowsUpTheSameUpload();
@@ -329,6 +333,37 @@ void CorporateDocumentsTest::downloadsAreCheckedBeforeSaving()
     QCOMPARE(m_saved.value(u"mime"_s).toString(), type);
     QCOMPARE(m_saved.value(u"bytes"_s).toByteArray(), bytes);
     QCOMPARE(page->notice(), std::optional<QString>(u"سند در محل انتخاب‌شده ذخیره شد."_s));
+}
+
+void CorporateDocumentsTest::aDownloadKeepsTheListWhereItWas()
+{
+    // The window the user has, its list longer than it.
+    m_corporate.reset();
+    m_corporate = std::make_unique<CorporateFixture>(740);
+    signIn({1118, 1120});
+    for (int i = 0; i < 6; ++i)
+        addDocument(u"d-%1"_s.arg(i), documentsPdfFile().bytes, u"application/pdf"_s);
+    AdminCorporateDocumentsPage *page = openRegister();
+    QVERIFY(page);
+    m_corporate->navigator->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_corporate->navigator.get()));
+    QCoreApplication::processEvents();
+    QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QAbstractButton *download = page->downloadButtons().at(2);
+    QVERIFY(download);
+    page->scrollArea()->ensureWidgetVisible(download);
+    QCoreApplication::processEvents();
+    const int before = bar->value();
+    hostSaves(true);
+    // Pressed, the button has the keyboard's focus when the page goes busy.
+    QTest::mouseClick(download, Qt::LeftButton);
+    QTRY_VERIFY(page->notice());
+    QTRY_VERIFY(!page->isBusy());
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->value(), before);
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused && (focused == page || page->isAncestorOf(focused)));
 }
 
 void CorporateDocumentsTest::uploadMetadataFollowsTheForm_data()

@@ -365,14 +365,19 @@ void CorporateReportsTest::exportRefusals()
     QFETCH(bool, offered);
     QFETCH(QString, error);
     signIn({1122, 1123});
-    hostSaves(hostAnswer);
     AdminCorporateReportsPage *page = openReports();
     QVERIFY(page);
+    // An earlier export was saved: its notice is the answer to that one, not to the next.
+    hostSaves(true);
+    test::await(page->exportSummary());
+    QVERIFY(page->notice());
+    hostSaves(hostAnswer);
     fixture().server().replyOnce("GET", PortalFixture::api(u"Corporate/FinancialExport"_s), DevReply::raw(200, body, type));
     test::await(page->exportSummary());
     QCOMPARE(!m_saved.isEmpty(), offered);
     QCOMPARE(page->error().value_or(QString()), error);
     QVERIFY(!page->notice());
+    QVERIFY(!page->noticeFeedback());
     QVERIFY(!page->isBusy());
 }
 

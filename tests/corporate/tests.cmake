@@ -1,5 +1,6 @@
 korvath_add_test(corporate/corporate_core_test)
 korvath_add_test(corporate/corporate_pages_test)
+korvath_add_test(corporate/corporate_editors_test)
 korvath_add_test(corporate/corporate_lookup_test)
 korvath_add_test(corporate/corporate_registers_test)
 korvath_add_test(corporate/corporate_governance_test)

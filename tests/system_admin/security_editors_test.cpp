@@ -1,12 +1,15 @@
 // The permission tree and its picker, permission activation, the user and role editor and the
 // role picker, against the stand-in's security records.
+#include "admin_console/editor_footer.h"
 #include "admin_console/security_replies.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/form_text_field.h"
+#include "core/kit/kit_buttons.h"
 #include "core/kit/selection_option.h"
 #include "core/kit/text_block.h"
 #include "core/net/portal_failure.h"
 #include "system_admin/admin_security_editors.h"
+#include "system_admin/security_logging_tools.h"
 #include "system_admin/security_permission_picker.h"
 #include "system_admin/security_permissions_page.h"
 #include "system_admin/security_role_picker.h"
@@ -15,8 +18,10 @@
 #include "security_fixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -878,6 +883,75 @@ private Q_SLOTS:
         test::await(editor->save());
         QCOMPARE(fixture().count(u"User/Update"_s), 0);
         QVERIFY(fixture().dialogs->requests.isEmpty());
+    }
+
+    // A save refused before it went out answers where the user pressed, in a 740-high window
+    // scrolled to the form's end: the message on screen, the focus on what did not pass, and
+    // the button pressed where it was.
+    void aRefusedSaveAnswersWherePressed_data()
+    {
+        QTest::addColumn<bool>("role"); // else the logging tools' clean-up
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a role without a permission") << true << u"حداقل یک دسترسی را انتخاب کنید."_s;
+        QTest::newRow("a retention out of range") << false << u"مدت نگهداری باید بین ۱ و ۳۶۵۰ روز باشد."_s;
+    }
+
+    void aRefusedSaveAnswersWherePressed()
+    {
+        QFETCH(bool, role);
+        QFETCH(QString, message);
+        m_fixture.reset();
+        m_fixture = std::make_unique<SecurityFixture>(740);
+        fixture().signIn({1000});
+        SecurityState *page = nullptr;
+        QWidget *field = nullptr;
+        QWidget *fieldMessage = nullptr;
+        if (role) {
+            fixture().server().reply("GET", SecurityFixture::api(u"Role/Get"_s),
+                                     DevReply::json(QJsonObject{{u"id"_s, 3}, {u"title"_s, u"خبرنگار"_s}, {u"permissionIds"_s, QJsonArray{}}}));
+            SecurityIdentityEditor *editor = openEditor(false, 3);
+            page = editor;
+            field = editor->permissionPicker();
+            fieldMessage = editor->permissionsMessage();
+        } else {
+            auto *tools = fixture().open(new SecurityLoggingTools(fixture().portal->client.get()));
+            [&] { QTRY_VERIFY(!tools->isLoading()); }();
+            tools->retentionField()->setText(u"0"_s);
+            page = tools;
+            field = tools->retentionField();
+        }
+        QCoreApplication::processEvents();
+        QScrollArea *scroll = page->scrollArea();
+        QScrollBar *bar = scroll->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        QAbstractButton *main = page->footer()->mainButton();
+        auto top = [scroll](const QWidget *widget) { return widget->mapTo(scroll->viewport(), QPoint(0, 0)).y(); };
+        auto inView = [scroll, top](const QWidget *widget) {
+            return widget && widget->isVisible() && top(widget) >= 0 && top(widget) + widget->height() <= scroll->viewport()->height();
+        };
+        QVERIFY(inView(main));
+        const int pressedAt = top(main);
+        QTest::mouseClick(main, Qt::LeftButton);
+        QTRY_COMPARE(page->error().value_or(QString()), message);
+        QCoreApplication::processEvents();
+        // Nothing was asked or sent.
+        QVERIFY(fixture().dialogs->requests.isEmpty());
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QVERIFY(focused == field || field->isAncestorOf(focused));
+        if (role) {
+            // The permissions are far above: brought into view with their own line on top.
+            QVERIFY(inView(fieldMessage));
+            QCOMPARE(static_cast<TextBlock *>(fieldMessage)->text(), message);
+        } else {
+            // The period is just above: the answer stands between it and the button, which
+            // stays under the pointer.
+            QVERIFY(inView(field));
+            QVERIFY(page->footer()->isAncestorOf(page->errorFeedback()));
+            QVERIFY(inView(page->errorFeedback()));
+            QCOMPARE(top(main), pressedAt);
+        }
     }
 };
 

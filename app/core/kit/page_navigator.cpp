@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStackedLayout>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -58,6 +59,7 @@ PageNavigator::PageNavigator(QWidget *parent) : QWidget(parent), m_stack(new QSt
         return true;
     }();
     Q_UNUSED(installed);
+    connect(qApp, &QApplication::focusChanged, this, &PageNavigator::focusLeft);
 }
 
 PageNavigator::~PageNavigator()
@@ -350,6 +352,37 @@ void PageNavigator::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool PageNavigator::focusNextPrevChild(bool next)
+{
+    // Asked for by a focused widget that was just hidden (its card went) or disabled (its
+    // page went busy): the page keeps the focus instead of handing it to the next widget in
+    // the chain, which may lie far down the list (a scroll area would jump there) or outside
+    // this navigator (where Escape no longer reaches it).
+    QWidget *focused = QApplication::focusWidget();
+    QWidget *page = top();
+    if (focused && page && focused != page && page->isAncestorOf(focused) && of(focused->parentWidget()) == this
+        && (!focused->isVisible() || !focused->isEnabled())) {
+        // Cleared first, so that no scroll area in between still takes it for its focus child.
+        focused->clearFocus();
+        page->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void PageNavigator::focusLeft(QWidget *old, QWidget *now)
+{
+    // A widget deleted with its card takes the focus with it. A window that is no longer
+    // the active one keeps its focus widget for its return: left alone below.
+    if (now || !old || !isCurrent(old) || of(old->parentWidget()) != this)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        QWidget *page = top();
+        if (page && isVisible() && !QApplication::focusWidget() && window()->isActiveWindow())
+            page->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void PageNavigator::mousePressEvent(QMouseEvent *event)

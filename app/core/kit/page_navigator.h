@@ -17,7 +17,9 @@ namespace korvath {
 // Alt+Left, the mouse's back button and the app bar's back leave the top page (goBack); when
 // this navigator has nothing to leave they pass to the one around it. A page that holds
 // unsaved edits is left only once the user agrees to lose them. The keyboard focus follows the
-// top page.
+// top page, and stays on it when the focused widget goes (hidden or deleted with its card,
+// disabled while the page is busy), so Escape still leaves it and the list does not scroll
+// to some next widget.
 class PageNavigator : public QWidget
 {
     Q_OBJECT
@@ -75,6 +77,7 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Entry
@@ -87,6 +90,9 @@ private:
     // Whether the keyboard focus is in this navigator, or nowhere at all.
     bool holdsFocus() const;
     void announce(bool moveFocus = false);
+    // The focus left a widget of the top page for nowhere: the page takes it, once the window
+    // is still the active one.
+    void focusLeft(QWidget *old, QWidget *now);
     QCoro::Task<> askToLeave(QPointer<QWidget> page);
 
     QStackedLayout *m_stack;

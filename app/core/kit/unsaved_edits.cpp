@@ -94,6 +94,15 @@ UnsavedEdits *UnsavedEdits::of(const QWidget *page)
     return page ? page->findChild<UnsavedEdits *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+QByteArray UnsavedEdits::idSetSnapshot(QList<qint64> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    QByteArray snapshot("ids:");
+    for (qint64 id : ids)
+        snapshot += QByteArray::number(id) + ',';
+    return snapshot;
+}
+
 void UnsavedEdits::reset()
 {
     m_saved = m_snapshot ? m_snapshot() : QByteArray();
@@ -121,6 +130,16 @@ void UnsavedEdits::checkSoon()
         m_checkQueued = false;
         check();
     });
+}
+
+void UnsavedEdits::watch(QWidget *part)
+{
+    if (!part)
+        return;
+    hook(part);
+    const QList<QWidget *> inside = part->findChildren<QWidget *>();
+    for (QWidget *widget : inside)
+        hook(widget);
 }
 
 void UnsavedEdits::hookInside()

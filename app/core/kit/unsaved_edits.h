@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -30,10 +31,15 @@ public:
     void reset();
     // Compares the form with what was loaded or saved and sets or clears the mark.
     void check();
+    // Listens to the inputs inside a part of the form made before it is placed in the page
+    // (inputs made inside the page are heard on their own).
+    void watch(QWidget *part);
     bool differs() const { return m_differs; }
 
     // The tracker of a page (a direct child), or null.
     static UnsavedEdits *of(const QWidget *page);
+    // A snapshot of chosen ids as a set: marking one off and on again is no edit.
+    static QByteArray idSetSnapshot(QList<qint64> ids);
 
 private:
     friend class UnsavedEditsEvents;

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -55,6 +57,8 @@ private Q_SLOTS:
     void leavingUnsavedEditsAsks_data();
     void leavingUnsavedEditsAsks();
     void unsavedEditsQuestionIsAskedOnce();
+    void focusStaysOnThePageWhenItsWidgetGoes_data();
+    void focusStaysOnThePageWhenItsWidgetGoes();
 };
 
 void PageNavigatorTest::pushPopAnnounceEveryChange()
@@ -340,6 +344,91 @@ void PageNavigatorTest::unsavedEditsQuestionIsAskedOnce()
     dialogs.answer(true);
     QVERIFY(QTest::qWaitFor([&] { return navigator.top() != guard.data(); }, 5000));
     QCOMPARE(navigator.depth(), 1);
+}
+
+void PageNavigatorTest::focusStaysOnThePageWhenItsWidgetGoes_data()
+{
+    QTest::addColumn<QByteArray>("how");
+    QTest::newRow("hidden with its card") << QByteArray("hide");
+    QTest::newRow("deleted with its card") << QByteArray("delete");
+    QTest::newRow("disabled while busy") << QByteArray("disable");
+}
+
+void PageNavigatorTest::focusStaysOnThePageWhenItsWidgetGoes()
+{
+    QFETCH(QByteArray, how);
+    // A list of cards, each with a button, in a scrolling page, with a field on the window
+    // outside the navigator (the shell's bar, say) next in the keyboard's order.
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *navigator = new PageNavigator;
+    layout->addWidget(navigator);
+    auto *outside = new QLineEdit;
+    layout->addWidget(outside);
+    navigator->setRoot(page(QStringLiteral("list")));
+    auto *cards = new QWidget;
+    cards->setObjectName(QStringLiteral("cards"));
+    auto *pageColumn = new QVBoxLayout(cards);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto *inside = new QWidget;
+    auto *column = new QVBoxLayout(inside);
+    QList<QWidget *> cardList;
+    for (int i = 0; i < 30; ++i) {
+        auto *card = new QWidget;
+        auto *cardColumn = new QVBoxLayout(card);
+        cardColumn->addWidget(new QLabel(QString::number(i)));
+        cardColumn->addWidget(new TonalButton(QStringLiteral("پایان نشست")));
+        column->addWidget(card);
+        cardList.append(card);
+    }
+    // While the page works its list's buttons go off, the pager at the end does not.
+    if (how == "disable")
+        column->addWidget(new TonalButton(QStringLiteral("صفحهٔ بعد")));
+    scroll->setWidget(inside);
+    pageColumn->addWidget(scroll);
+    navigator->push(cards);
+    window.resize(460, 600);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QWidget *card = cardList.at(12);
+    scroll->ensureWidgetVisible(card);
+    const int before = scroll->verticalScrollBar()->value();
+    QVERIFY(before > 0);
+    auto *button = card->findChild<QAbstractButton *>();
+    button->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(QApplication::focusWidget(), button);
+
+    if (how == "hide") {
+        // The list is drawn anew: every card goes, the focused one with them.
+        for (QWidget *each : std::as_const(cardList)) {
+            each->hide();
+            each->deleteLater();
+        }
+        flushDeletions();
+    } else if (how == "delete") {
+        qDeleteAll(cardList);
+    } else {
+        // Every button of the list goes off while the page works.
+        for (QWidget *each : std::as_const(cardList))
+            each->findChild<QAbstractButton *>()->setEnabled(false);
+    }
+    QCoreApplication::processEvents();
+    // The focus is on the page, neither on a widget far down the list nor outside.
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QVERIFY(focused == cards || cards->isAncestorOf(focused));
+    // A list that keeps its cards stays where it was.
+    if (how == "disable")
+        QCOMPARE(scroll->verticalScrollBar()->value(), before);
+
+    // Escape goes back.
+    QPointer<QWidget> guard(cards);
+    QTest::keyClick(focused, Qt::Key_Escape);
+    QTRY_COMPARE(navigator->depth(), 1);
+    QVERIFY(navigator->top() != guard.data());
 }
 
 QTEST_MAIN(PageNavigatorTest)
