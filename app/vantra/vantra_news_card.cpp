@@ -1,4 +1,4 @@
-#include "channel_sync/vantra/vantra_news_card.h"
+#include "vantra/vantra_news_card.h"
 
 #include "core/kit/network_artwork.h"
 #include "core/kit/screen_metrics.h"

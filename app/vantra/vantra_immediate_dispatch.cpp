@@ -1,4 +1,4 @@
-#include "channel_sync/vantra/vantra_immediate_dispatch.h"
+#include "vantra/vantra_immediate_dispatch.h"
 
 #include "channel_sync/hourly_sync.h"
 #include "channel_sync/sync_client.h"

@@ -1,4 +1,4 @@
-#include "channel_sync/vantra/vantra_text_measure.h"
+#include "vantra/vantra_text_measure.h"
 
 #include <QFontMetricsF>
 #include <QHash>

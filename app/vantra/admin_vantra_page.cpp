@@ -1,8 +1,5 @@
-#include "channel_sync/vantra/admin_vantra_page.h"
+#include "vantra/admin_vantra_page.h"
 
-#include "channel_sync/vantra/vantra_editor_page.h"
-#include "channel_sync/vantra/vantra_immediate_dispatch.h"
-#include "channel_sync/vantra/vantra_settings_page.h"
 #include "admin_console/admin_sheet.h"
 #include "admin_console/page_closing.h"
 #include "core/kit/content_skeleton.h"
@@ -21,6 +18,9 @@
 #include "core/net/portal_failure.h"
 #include "core/text/persian_format.h"
 #include "editorial/post_publish_panel.h"
+#include "vantra/vantra_editor_page.h"
+#include "vantra/vantra_immediate_dispatch.h"
+#include "vantra/vantra_settings_page.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,6 +1,5 @@
-#include "channel_sync/vantra/vantra_editor_page.h"
+#include "vantra/vantra_editor_page.h"
 
-#include "channel_sync/vantra/vantra_immediate_dispatch.h"
 #include "core/kit/aspect_box.h"
 #include "core/kit/busy_button_label.h"
 #include "core/kit/content_skeleton.h"
@@ -20,6 +19,7 @@
 #include "core/text/persian_format.h"
 #include "editorial/editorial_lookup.h"
 #include "editorial/media_library.h"
+#include "vantra/vantra_immediate_dispatch.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,6 +1,5 @@
-#include "channel_sync/vantra/vantra_archive_page.h"
+#include "vantra/vantra_archive_page.h"
 
-#include "channel_sync/vantra/vantra_news_card.h"
 #include "core/kit/content_skeleton.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/news_pagination.h"
@@ -9,6 +8,7 @@
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
+#include "vantra/vantra_news_card.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>

@@ -1,7 +1,5 @@
-#include "channel_sync/vantra/vantra_home_section.h"
+#include "vantra/vantra_home_section.h"
 
-#include "channel_sync/vantra/vantra_archive_page.h"
-#include "channel_sync/vantra/vantra_news_card.h"
 #include "core/kit/content_skeleton.h"
 #include "core/kit/home_section_heading.h"
 #include "core/kit/kit_buttons.h"
@@ -10,6 +8,8 @@
 #include "core/kit/screen_metrics.h"
 #include "core/kit/sideways_strip.h"
 #include "core/net/portal_client.h"
+#include "vantra/vantra_archive_page.h"
+#include "vantra/vantra_news_card.h"
 
 #include <QMouseEvent>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
-#include "channel_sync/vantra/vantra_routes.h"
+#include "vantra/vantra_routes.h"
 
 #include "admin_console/admin_routes.h"
-#include "channel_sync/vantra/admin_vantra_page.h"
+#include "vantra/admin_vantra_page.h"
 
 using namespace Qt::StringLiterals;
 

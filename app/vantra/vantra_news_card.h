@@ -1,7 +1,7 @@
 #pragma once
 
-#include "channel_sync/vantra/vantra_text_measure.h"
-#include "channel_sync/vantra/vantra_vesk.h"
+#include "vantra/vantra_text_measure.h"
+#include "vantra/vantra_vesk.h"
 
 #include <QPointer>
 #include <QWidget>

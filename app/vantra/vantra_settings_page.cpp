@@ -1,4 +1,4 @@
-#include "channel_sync/vantra/vantra_settings_page.h"
+#include "vantra/vantra_settings_page.h"
 
 #include "core/kit/busy_button_label.h"
 #include "core/kit/content_skeleton.h"

@@ -2,23 +2,23 @@
 // measured heights, the archive's paging, the settings page and the immediate dispatch,
 // against the stand-in over TLS.
 #include "channel_sync/sync_client.h"
-#include "channel_sync/vantra/vantra_archive_page.h"
-#include "channel_sync/vantra/vantra_home_section.h"
-#include "channel_sync/vantra/vantra_immediate_dispatch.h"
-#include "channel_sync/vantra/vantra_news_card.h"
-#include "channel_sync/vantra/vantra_settings_page.h"
-#include "channel_sync/vantra/vantra_vesk.h"
 #include "core/kit/news_pagination.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/kit/form_text_field.h"
+#include "vantra/vantra_archive_page.h"
+#include "vantra/vantra_home_section.h"
+#include "vantra/vantra_immediate_dispatch.h"
+#include "vantra/vantra_news_card.h"
+#include "vantra/vantra_settings_page.h"
+#include "vantra/vantra_vesk.h"
 
 #include "await_task.h"
+#include "channel_sync/sync_stand_in.h"
 #include "dev_vantra.h"
 #include "portal_fixture.h"
-#include "sync_stand_in.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

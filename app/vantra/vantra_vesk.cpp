@@ -1,4 +1,4 @@
-#include "channel_sync/vantra/vantra_vesk.h"
+#include "vantra/vantra_vesk.h"
 
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "channel_sync/vantra/vantra_vesk.h"
+#include "vantra/vantra_vesk.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
