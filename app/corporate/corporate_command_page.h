@@ -16,7 +16,7 @@ namespace korvath {
 
 class AdminFact;
 class ContentFields;
-class SecuritySurface;
+class CardSurface;
 
 // What one server command is: protect old person files, generate a fixed report, generate
 // the monthly payroll.
@@ -60,7 +60,7 @@ public:
     QAbstractButton *submitButton() const { return m_submit; }
     QAbstractButton *backButton() const { return m_back; }
     // The result card, shown once a result object is held.
-    SecuritySurface *resultCard() const { return m_result; }
+    CardSurface *resultCard() const { return m_result; }
     QList<AdminFact *> resultRows() const;
 
     static QString confirmText();       // "این عملیات با اطلاعات انتخاب‌شده ثبت شود؟"
@@ -84,7 +84,7 @@ private:
 
     QVBoxLayout *m_column = nullptr;
     ContentFields *m_form = nullptr;
-    SecuritySurface *m_result = nullptr;
+    CardSurface *m_result = nullptr;
     QAbstractButton *m_submit = nullptr;
     QAbstractButton *m_back = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "corporate/corporate_list_state.h"
 
-#include "admin_console/security_surface.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/text_block.h"
 #include "corporate/corporate_list_pager.h"
 #include "corporate/corporate_page_parts.h"
@@ -121,7 +121,7 @@ void CorporateListState::fillRows()
     drawBesideRows();
     clearCorporateColumn(m_rowColumn);
     if (m_rows.isEmpty() && listReady() && (m_spec.emptyWhileLoading || !isLoading()))
-        m_rowColumn->addWidget(new SecuritySurface(new TextBlock(m_spec.emptyText)));
+        m_rowColumn->addWidget(new CardSurface(new TextBlock(m_spec.emptyText)));
     for (const QJsonObject &row : std::as_const(m_rows))
         m_rowColumn->addWidget(rowCard(row));
 }

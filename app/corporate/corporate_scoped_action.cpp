@@ -3,8 +3,8 @@
 #include "admin_console/content_fields.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
 #include "corporate/corporate_payload.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -175,7 +175,7 @@ QWidget *CorporateScopedAction::createBody()
     column->setSpacing(12);
     m_recordLine = new TextBlock(scopedRecordTitle(m_spec.record, m_spec.title));
     m_recordLine->setTextStyle(currentTheme().titleSmall);
-    column->addWidget(new SecuritySurface(m_recordLine));
+    column->addWidget(new CardSurface(m_recordLine));
     QPointer<CorporateScopedAction> self(this);
     m_form = new ContentFields(api(), m_spec.fields, m_values, true, [self] {
         if (self)

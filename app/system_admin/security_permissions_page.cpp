@@ -1,7 +1,7 @@
 #include "system_admin/security_permissions_page.h"
 
 #include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/text_block.h"
@@ -94,7 +94,7 @@ QWidget *SecurityPermissionsPage::createBody()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto *intro = new TextBlock(u"این تنظیمات سراسری است. برای تخصیص دسترسی به اشخاص از بخش نقش‌ها استفاده کنید."_s);
-    column->addWidget(new SecuritySurface(intro));
+    column->addWidget(new CardSurface(intro));
     m_picker = new SecurityPermissionPicker(api(), false);
     connect(m_picker, &SecurityPermissionPicker::changed, this, &SecurityPermissionsPage::selectionChanged);
     column->addWidget(m_picker);

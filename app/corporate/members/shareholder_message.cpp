@@ -1,6 +1,5 @@
-#include "corporate/shareholder_message.h"
+#include "corporate/members/shareholder_message.h"
 
-#include "corporate/corporate_pages.h"
 #include "core/kit/accessibility.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
@@ -12,6 +11,7 @@
 #include "core/net/request_id.h"
 #include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
+#include "corporate/members/corporate_pages.h"
 
 #include <QPlainTextEdit>
 #include <QScrollArea>

@@ -1,8 +1,5 @@
-#include "corporate/holdings_page.h"
+#include "corporate/members/holdings_page.h"
 
-#include "corporate/corporate_pages.h"
-#include "corporate/shareholder_message.h"
-#include "corporate/shareholding_identity.h"
 #include "core/kit/card_button.h"
 #include "core/kit/home_section_heading.h"
 #include "core/kit/icon_view.h"
@@ -13,6 +10,9 @@
 #include "core/kit/scrolling_title.h"
 #include "core/kit/text_block.h"
 #include "core/net/portal_client.h"
+#include "corporate/members/corporate_pages.h"
+#include "corporate/members/shareholder_message.h"
+#include "corporate/members/shareholding_identity.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

@@ -1,4 +1,4 @@
-#include "corporate/asset_photo_bytes.h"
+#include "corporate/members/asset_photo_bytes.h"
 
 
 #include <QJsonArray>

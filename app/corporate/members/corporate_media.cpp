@@ -1,6 +1,5 @@
-#include "corporate/corporate_media.h"
+#include "corporate/members/corporate_media.h"
 
-#include "corporate/corporate_pages.h"
 #include "core/kit/card_button.h"
 #include "core/kit/clock_animation.h"
 #include "core/kit/flow_layout.h"
@@ -11,6 +10,7 @@
 #include "core/state/motion.h"
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
+#include "corporate/members/corporate_pages.h"
 
 #include <QAbstractButton>
 #include <QFrame>

@@ -1,12 +1,6 @@
 // The shareholders' area against the stand-in: the holdings tab and its cards, the menu and the
 // pages it opens, the published records with their rows, details and photos, the media
 // statistics, and the private message form with its request id.
-#include "corporate/asset_photo_bytes.h"
-#include "corporate/corporate_media.h"
-#include "corporate/corporate_pages.h"
-#include "corporate/holdings_page.h"
-#include "corporate/shareholder_message.h"
-#include "corporate/shareholding_identity.h"
 #include "core/kit/account_boundary.h"
 #include "core/kit/data_section.h"
 #include "core/kit/fitted_photo.h"
@@ -20,8 +14,14 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/net/portal_session.h"
+#include "corporate/members/asset_photo_bytes.h"
+#include "corporate/members/corporate_media.h"
+#include "corporate/members/corporate_pages.h"
+#include "corporate/members/holdings_page.h"
+#include "corporate/members/shareholder_message.h"
+#include "corporate/members/shareholding_identity.h"
 
-#include "corporate_fixture.h"
+#include "corporate/corporate_fixture.h"
 
 #include <QBuffer>
 #include <QImage>

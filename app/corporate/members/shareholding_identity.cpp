@@ -1,4 +1,4 @@
-#include "corporate/shareholding_identity.h"
+#include "corporate/members/shareholding_identity.h"
 
 #include "core/kit/icon_view.h"
 #include "core/kit/text_block.h"

@@ -1,9 +1,7 @@
-#include "corporate/corporate_pages.h"
+#include "corporate/members/corporate_pages.h"
 
-#include "admin_console/security_surface.h"
-#include "corporate/asset_photo_bytes.h"
-#include "corporate/corporate_media.h"
 #include "core/kit/account_boundary.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/data_section.h"
 #include "core/kit/fitted_photo.h"
 #include "core/kit/icon_view.h"
@@ -20,6 +18,8 @@
 #include "core/net/portal_client.h"
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
+#include "corporate/members/asset_photo_bytes.h"
+#include "corporate/members/corporate_media.h"
 
 #include <QCoroFuture>
 #include <QHBoxLayout>
@@ -227,7 +227,7 @@ void memberPageOpenDetail(QWidget *from, PortalClient *client, int kind, const Q
 // One published record: heading, rows, people, and the detail button or the photos.
 QWidget *memberPageRecordCard(PortalClient *client, int kind, const QJsonObject &record)
 {
-    auto *card = new SecuritySurface;
+    auto *card = new CardSurface;
     card->setObjectName(u"recordCard"_s);
     const Theme &theme = currentTheme();
     TextBlock *heading = memberPageBlock(memberRecordHeading(record), theme.titleMedium);
@@ -442,7 +442,7 @@ CorporateDetail::CorporateDetail(const QJsonObject &detail, QWidget *parent) : Q
     for (auto it = source.constBegin(); it != source.constEnd(); ++it)
         overlaid.insert(it.key(), it.value());
     overlaid.remove(u"sourceTitle"_s);
-    auto *first = new SecuritySurface;
+    auto *first = new CardSurface;
     first->column()->addWidget(memberPageTitleRow(questions.isEmpty() ? u"round/description"_s : u"round/how_to_vote"_s, heading));
     first->column()->addWidget(memberPageFieldRows(recordFields(overlaid)));
     column->addWidget(first);
@@ -450,13 +450,13 @@ CorporateDetail::CorporateDetail(const QJsonObject &detail, QWidget *parent) : Q
 
     for (qsizetype index = 0; index < questions.size(); ++index) {
         const QJsonObject &question = questions.at(index);
-        auto *card = new SecuritySurface;
+        auto *card = new CardSurface;
         card->setObjectName(u"questionCard"_s);
         card->column()->addWidget(memberPageBlock(u"پرسش "_s + persianDigits(QString::number(index + 1)), theme.labelLarge));
         card->column()->addWidget(memberPageBlock(memberPageText(question.value(u"text"_s)), theme.bodyLarge));
         for (const QJsonObject &option : memberPageObjects(question.value(u"options"_s))) {
             const bool chosen = option.value(u"chosenByCurrentUser"_s) == QJsonValue(true);
-            auto *box = new SecuritySurface;
+            auto *box = new CardSurface;
             box->setObjectName(chosen ? u"chosenOption"_s : u"option"_s);
             if (chosen) {
                 auto *mark = new QHBoxLayout;
@@ -487,7 +487,7 @@ CorporateDetail::CorporateDetail(const QJsonObject &detail, QWidget *parent) : Q
         const QList<QJsonObject> rows = memberPageObjects(detail.value(key));
         if (rows.isEmpty())
             continue;
-        auto *card = new SecuritySurface;
+        auto *card = new CardSurface;
         card->setObjectName(key + u"Card"_s);
         card->column()->addWidget(memberPageBlock(title, theme.titleMedium));
         for (const QJsonObject &row : rows)

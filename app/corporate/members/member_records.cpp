@@ -1,4 +1,4 @@
-#include "corporate/member_records.h"
+#include "corporate/members/member_records.h"
 
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "corporate/member_records.h"
+#include "corporate/members/member_records.h"
 
 #include <QColor>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "corporate/member_records.h"
 #include "core/kit/news_pagination.h"
+#include "corporate/members/member_records.h"
 
 #include <QCoroTask>
 #include <QImage>
