@@ -9,7 +9,7 @@
 //   bench_corporate_photos [--runs N]
 
 #include "admin_console/security_replies.h"
-#include "corporate/asset_photo_bytes.h"
+#include "corporate/members/asset_photo_bytes.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -21,7 +21,7 @@
 #include "core/state/biometric_session_vault.h"
 #include "core/state/native_session_vault.h"
 #include "core/state/preference_store.h"
-#include "corporate/corporate_pages.h"
+#include "corporate/members/corporate_pages.h"
 #include "host/host_messenger.h"
 
 #include <QAbstractButton>

@@ -16,9 +16,9 @@
 
 #include "bench_report.h"
 
-#include "channel_sync/vantra/vantra_home_section.h"
-#include "channel_sync/vantra/vantra_news_card.h"
 #include "core/kit/theme.h"
+#include "vantra/vantra_home_section.h"
+#include "vantra/vantra_news_card.h"
 
 #include <QApplication>
 #include <QDirIterator>

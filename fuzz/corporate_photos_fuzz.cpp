@@ -16,7 +16,7 @@
 //   16,000,000 pixels and carries the ratio; bytes without the declared type's signature give
 //   none.
 #include "core/net/photo_decoder.h"
-#include "corporate/asset_photo_bytes.h"
+#include "corporate/members/asset_photo_bytes.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>

@@ -4,8 +4,8 @@
 // string of at most 16,000 UTF-16 units; at most 10 hashtags; a stamp only with a date, and
 // then in Persian digits; the hashtag line has one "#" per counted hashtag; nothing throws but
 // PortalFailure.
-#include "channel_sync/vantra/vantra_vesk.h"
 #include "core/net/portal_failure.h"
+#include "vantra/vantra_vesk.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -7,8 +7,8 @@
 #include "admin_console/list_reply.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
 #include "admin_console/survey_questions_page.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/flow_layout.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
@@ -201,7 +201,7 @@ void AdminContentPage::refreshBody()
     }
     m_cards.clear();
     if (m_rows.isEmpty()) {
-        auto *empty = new SecuritySurface(new TextBlock(u"موردی ثبت نشده است."_s));
+        auto *empty = new CardSurface(new TextBlock(u"موردی ثبت نشده است."_s));
         m_cardColumn->addWidget(empty);
         m_cards.append(empty);
         return;
@@ -246,7 +246,7 @@ QAbstractButton *AdminContentPage::cardButton(QWidget *card, const QString &text
 QWidget *AdminContentPage::card(const QJsonObject &row)
 {
     const QString &api = m_resource.api;
-    auto *surface = new SecuritySurface;
+    auto *surface = new CardSurface;
     auto *title = new TextBlock(headline(row));
     TextStyle style = currentTheme().titleSmall;
     style.weight = QFont::Bold;

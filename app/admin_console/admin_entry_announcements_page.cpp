@@ -3,7 +3,7 @@
 #include "admin_console/entry_announcement_editor.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/content_skeleton.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/flow_layout.h"
@@ -299,7 +299,7 @@ void AdminEntryAnnouncementsPage::rebuild()
 QWidget *AdminEntryAnnouncementsPage::card(const QJsonObject &row)
 {
     const auto allowed = [this](qint64 permission) { return ownerHolds() && m_client->adminAllows(permission); };
-    auto *surface = new SecuritySurface;
+    auto *surface = new CardSurface;
     auto *title = new TextBlock(row.value(u"title"_s).isString() ? row.value(u"title"_s).toString()
                                                                   : securityValueText(row.value(u"title"_s)));
     TextStyle style = currentTheme().titleSmall;

@@ -4,6 +4,7 @@
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -78,7 +79,7 @@ void ContentCollection::rebuild()
     m_upButtons.clear();
     m_removeButtons.clear();
     for (qsizetype position = 0; position < m_items.size(); ++position) {
-        auto *surface = new SecuritySurface;
+        auto *surface = new CardSurface;
         auto *title = new TextBlock(cardTitle(m_items.at(position), position));
         TextStyle style = currentTheme().titleSmall;
         style.weight = QFont::DemiBold;

@@ -5,6 +5,7 @@
 #include "admin_console/content_form_plugs.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/chip.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/flow_layout.h"
@@ -322,7 +323,7 @@ void ContentInput::buildObject()
         m_column->addWidget(m_note);
         return;
     }
-    auto *surface = new SecuritySurface;
+    auto *surface = new CardSurface;
     surface->column()->addWidget(new SecurityHeading(m_field.label));
     m_nested = new ContentFields(m_client, m_field.fields, *nested, isActive());
     surface->column()->addWidget(m_nested);

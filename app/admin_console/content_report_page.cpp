@@ -6,7 +6,7 @@
 #include "admin_console/page_closing.h"
 #include "admin_console/report_facts.h"
 #include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
 #include "core/net/portal_failure.h"
 
@@ -190,7 +190,7 @@ void ContentReportPage::refreshBody()
 
 QWidget *ContentReportPage::rowCard(const QJsonObject &row)
 {
-    auto *card = new SecuritySurface;
+    auto *card = new CardSurface;
     for (QWidget *fact : reportFacts(row))
         card->column()->addWidget(fact);
     if (m_path == reportResponsesPath && allows(1056)) {

@@ -3,6 +3,7 @@
 #include "admin_console/admin_fact.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/text_block.h"
 #include "core/text/display_text.h"
 
@@ -64,7 +65,7 @@ struct ReportBuilder
             for (const QJsonValue &element : array) {
                 if (!room())
                     return;
-                auto *card = new SecuritySurface;
+                auto *card = new CardSurface;
                 ++made;
                 QList<QWidget *> inner;
                 build(element, depth + 1, inner);

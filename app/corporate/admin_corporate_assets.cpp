@@ -8,12 +8,13 @@
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
-#include "corporate/asset_photo_bytes.h"
 #include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_private_files.h"
 #include "corporate/corporate_resource.h"
 #include "corporate/corporate_scoped_action.h"
+#include "corporate/members/asset_photo_bytes.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/chip.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/flow_layout.h"
@@ -289,7 +290,7 @@ QWidget *AdminCorporateAssetsPage::createBody()
     connect(add, &QAbstractButton::clicked, this, [this] { openAsset(std::nullopt); });
     column->addWidget(add);
 
-    auto *searchCard = new SecuritySurface;
+    auto *searchCard = new CardSurface;
     m_searchForm = new ContentFields(api(), {ContentField{.key = u"assetNumber"_s, .label = u"شماره دقیق اموال"_s, .maxLength = 100}},
                                      m_filters, true);
     searchCard->column()->addWidget(m_searchForm);
@@ -326,7 +327,7 @@ void AdminCorporateAssetsPage::refreshBody()
 QWidget *AdminCorporateAssetsPage::rowCard(const QJsonObject &row)
 {
     const QJsonObject data = row.value(u"data"_s).toObject();
-    auto *card = new SecuritySurface;
+    auto *card = new CardSurface;
     const QJsonValue title = data.value(u"title"_s);
     card->column()->addWidget(new SecurityHeading(title.isUndefined() || title.isNull() ? QString() : securityValueText(title)));
     card->column()->addWidget(new AdminFact(u"شماره اموال"_s, assetPresentText(data.value(u"assetNumber"_s)), true));
@@ -581,15 +582,15 @@ void CorporateAssetEditor::fillPhotos()
         auto *failure = new TextBlock(photoFailureText());
         failure->setObjectName(u"photoFailure"_s);
         failure->setColor([](const Theme &theme) { return theme.colors.error; });
-        m_photoColumn->addWidget(new SecuritySurface(failure));
+        m_photoColumn->addWidget(new CardSurface(failure));
     } else if (m_photos.isEmpty() && m_photosLoaded) {
         auto *none = new TextBlock(u"تصویری ثبت نشده است."_s);
         none->setObjectName(u"noPhotos"_s);
-        m_photoColumn->addWidget(new SecuritySurface(none));
+        m_photoColumn->addWidget(new CardSurface(none));
     }
     for (qsizetype index = 0; index < m_photos.size(); ++index) {
         const QJsonObject photo = m_photos.at(index);
-        auto *card = new SecuritySurface;
+        auto *card = new CardSurface;
         card->setObjectName(u"assetPhoto"_s);
         if (!m_images.at(index).isNull())
             card->column()->addWidget(new FittedPhoto(m_images.at(index), photoHeight));

@@ -7,6 +7,7 @@
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
@@ -252,7 +253,7 @@ QWidget *AdminCorporateDocumentsPage::createBody()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *ownerCard = new SecuritySurface;
+    auto *ownerCard = new CardSurface;
     ownerCard->column()->addWidget(new SecurityHeading(u"پروندهٔ مالک سند"_s));
     auto *kindButton = new TonalButton;
     kindButton->setIconName(u"round/unfold_more"_s);
@@ -322,7 +323,7 @@ QWidget *AdminCorporateDocumentsPage::rowCard(const QJsonObject &row)
     const QJsonObject data = row.value(u"data"_s).toObject();
     const QJsonValue state = row.value(u"state"_s);
     const bool internalOnly = data.value(u"internalOnly"_s) == QJsonValue(true);
-    auto *card = new SecuritySurface;
+    auto *card = new CardSurface;
     card->column()->addWidget(corporateTitle(securityText(data.value(u"title"_s)), currentTheme().titleSmall));
     const QString fileName = securityValueText(data.value(u"fileName"_s));
     card->column()->addWidget(new AdminFact(u"نام فایل"_s, fileName.isEmpty() ? u"—"_s : fileName));
@@ -528,7 +529,7 @@ QWidget *CorporateDocumentUploadPage::createBody()
     m_form = makeTrackedForm(corporateDocumentUploadFields(), m_values, true);
     column->addWidget(m_form);
 
-    auto *fileCard = new SecuritySurface;
+    auto *fileCard = new CardSurface;
     fileCard->column()->addWidget(new SecurityHeading(u"فایل سند"_s));
     m_fileHolder = corporateHolder();
     fileCard->column()->addWidget(m_fileHolder);

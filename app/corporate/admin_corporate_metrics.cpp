@@ -11,6 +11,7 @@
 #include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_resource.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/chip.h"
 #include "core/kit/flow_layout.h"
 #include "core/kit/kit_buttons.h"
@@ -136,9 +137,9 @@ std::optional<QString> metricRangeDay(const ValueMap &range, const QString &key)
     return t < 0 ? text : text.left(t);
 }
 
-SecuritySurface *metricObservationCard(const QJsonObject &row)
+CardSurface *metricObservationCard(const QJsonObject &row)
 {
-    auto *card = new SecuritySurface;
+    auto *card = new CardSurface;
     card->column()->addWidget(new SecurityHeading(metricChannelLabel(row.value(u"channel"_s))));
     card->column()->addWidget(new AdminFact(u"وضعیت منبع"_s, row.value(u"available"_s) == QJsonValue(true)
                                                                      ? u"داده موجود است"_s
@@ -359,7 +360,7 @@ QWidget *AdminCorporateMetricsPage::createBody()
     m_observationSection = new SecurityExpansion(observationTitle, {observationArea}, false);
     column->addWidget(m_observationSection);
 
-    auto *range = new SecuritySurface;
+    auto *range = new CardSurface;
     range->column()->addWidget(new SecurityHeading(u"بازهٔ سوابق و تولید"_s));
     m_rangeForm = new ContentFields(api(),
                                     {ContentField{.key = u"from"_s, .label = u"از تاریخ"_s, .kind = u"dateOnly"_s},
@@ -410,7 +411,7 @@ void AdminCorporateMetricsPage::drawBesideRows()
 QWidget *AdminCorporateMetricsPage::rowCard(const QJsonObject &record)
 {
     const QJsonObject data = record.value(u"data"_s).toObject();
-    auto *card = new SecuritySurface;
+    auto *card = new CardSurface;
     card->column()->addWidget(new SecurityHeading(metricChannelLabel(data.value(u"channel"_s))));
     const QJsonValue source = data.value(u"source"_s);
     card->column()->addWidget(new AdminFact(u"منبع"_s, source.isString() && !source.toString().isEmpty() ? source.toString() : u"—"_s));
@@ -515,7 +516,7 @@ QWidget *CorporateMetricEditor::createBody()
     } else {
         const QJsonObject data = m_record->value(u"data"_s).toObject();
         const bool observed = data.value(u"basis"_s) == QJsonValue(u"daily-observation"_s);
-        auto *card = new SecuritySurface;
+        auto *card = new CardSurface;
         card->column()->addWidget(new AdminFact(u"نوع آمار"_s, observed ? u"مشاهدهٔ خودکار"_s
                                                             : m_monthly ? u"دستی ماهانه"_s
                                                                         : u"دستی روزانه"_s));

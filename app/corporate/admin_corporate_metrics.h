@@ -22,7 +22,7 @@ namespace korvath {
 class Chip;
 class ContentFields;
 class SecurityExpansion;
-class SecuritySurface;
+class CardSurface;
 class TextBlock;
 
 // The record form of a media metric: the monthly form (Instagram or YouTube, a Solar year and

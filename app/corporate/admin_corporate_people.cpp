@@ -13,6 +13,7 @@
 #include "corporate/corporate_command_page.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_people_records.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/choice_row.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
@@ -148,7 +149,7 @@ void AdminCorporatePeoplePage::refreshBody()
 
 QWidget *AdminCorporatePeoplePage::rowCard(const QJsonObject &row)
 {
-    auto *card = new SecuritySurface;
+    auto *card = new CardSurface;
     card->setObjectName(u"personCard"_s);
     card->column()->addWidget(new SecurityHeading(securityValueText(row.value(u"fullName"_s))));
     for (const auto &[label, value] : corporatePersonFacts(row))
@@ -194,7 +195,7 @@ QWidget *CorporatePeopleEditor::createBody()
     m_form = makeTrackedForm(corporatePeopleFields(), m_data, canChange());
     m_column->addWidget(m_form);
 
-    auto *account = new SecuritySurface;
+    auto *account = new CardSurface;
     account->column()->addWidget(new SecurityHeading(u"اتصال به حساب سایت"_s));
     m_accountColumn = account->column();
     showAccount();

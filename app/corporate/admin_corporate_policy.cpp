@@ -3,7 +3,7 @@
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
-#include "admin_console/security_surface.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/net/portal_client.h"
@@ -191,7 +191,7 @@ QWidget *AdminCorporatePolicyPage::createBody()
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
-    auto *intro = new SecuritySurface;
+    auto *intro = new CardSurface;
     intro->column()->addWidget(new TextBlock(introText()));
     m_column->addWidget(intro);
     m_formHolder = new QWidget;

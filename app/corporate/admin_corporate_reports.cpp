@@ -5,6 +5,7 @@
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/chip.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
@@ -85,7 +86,7 @@ CorporateFinancialSummary::CorporateFinancialSummary(const QJsonObject &summary,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     for (const FinancialSummaryCard &card : financialSummaryCards(summary)) {
-        auto *surface = new SecuritySurface;
+        auto *surface = new CardSurface;
         surface->column()->addWidget(new SecurityHeading(card.heading));
         for (const CorporateFact &fact : card.facts)
             surface->column()->addWidget(new AdminFact(fact.label, fact.value));
@@ -193,7 +194,7 @@ QWidget *AdminCorporateReportsPage::createBody()
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
 
-    auto *rangeCard = new SecuritySurface;
+    auto *rangeCard = new CardSurface;
     rangeCard->column()->addWidget(new SecurityHeading(u"بازهٔ گزارش"_s));
     m_rangeForm = new ContentFields(api(), reportsRangeFields(), m_range, true);
     rangeCard->column()->addWidget(m_rangeForm);
@@ -244,7 +245,7 @@ void AdminCorporateReportsPage::drawBesideRows()
 
 QWidget *AdminCorporateReportsPage::rowCard(const QJsonObject &row)
 {
-    auto *card = new SecuritySurface;
+    auto *card = new CardSurface;
     card->column()->addWidget(corporateTitle(securityValueText(row.value(u"title"_s)), currentTheme().titleSmall));
     card->column()->addWidget(new AdminFact(u"وضعیت"_s, corporatePaperStateLabel(row.value(u"state"_s))));
     card->column()->addWidget(new AdminFact(u"بازه"_s, persianDateValue(securityValueText(row.value(u"from"_s))) + u" تا "_s
@@ -363,7 +364,7 @@ void CorporateReportDetailPage::fillDetail()
     }
     const QJsonObject row = m_detail->value(u"row"_s).toObject();
     const QJsonObject data = row.value(u"data"_s).toObject();
-    auto *card = new SecuritySurface;
+    auto *card = new CardSurface;
     card->column()->addWidget(corporateTitle(securityValueText(data.value(u"title"_s)), currentTheme().titleSmall));
     card->column()->addWidget(new AdminFact(u"تطابق منابع"_s, m_detail->value(u"sourcesCurrent"_s) == QJsonValue(true)
                                                                   ? u"منابع به‌روز هستند"_s

@@ -7,12 +7,12 @@
 #include "admin_console/content_report_page.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
 #include "corporate/admin_finance_sections.h"
 #include "corporate/corporate_action_grid.h"
 #include "corporate/corporate_command_page.h"
 #include "corporate/governance_action_page.h"
 #include "corporate/governance_editor.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/chip.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/flow_layout.h"
@@ -526,7 +526,7 @@ void AdminGovernancePage::refreshBody()
 QWidget *AdminGovernancePage::rowCard(const QJsonObject &row)
 {
     const QJsonObject data = row.value(u"data"_s).toObject();
-    auto *card = new SecuritySurface;
+    auto *card = new CardSurface;
     auto *caption = new TextBlock(corporateRecordCaption(row, m_section.title));
     caption->setTextStyle(currentTheme().titleSmall);
     card->column()->addWidget(caption);

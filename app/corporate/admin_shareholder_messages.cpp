@@ -4,6 +4,7 @@
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/chip.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
@@ -177,7 +178,7 @@ void AdminShareholderMessagesPage::drawBesideRows()
 
 QWidget *AdminShareholderMessagesPage::rowCard(const QJsonObject &row)
 {
-    auto *card = new SecuritySurface;
+    auto *card = new CardSurface;
     card->column()->addWidget(corporateTitle(securityValueText(row.value(u"subject"_s)), currentTheme().titleSmall));
     card->column()->addWidget(securityFact(u"فرستنده"_s, row.value(u"senderName"_s)));
     card->column()->addWidget(new AdminFact(u"تاریخ"_s, securityDate(row.value(u"createdAt"_s))));
@@ -254,7 +255,7 @@ void ShareholderMessageDetail::refreshBody()
         corporateRefill(m_card, {});
         return;
     }
-    auto *card = new SecuritySurface;
+    auto *card = new CardSurface;
     card->column()->addWidget(corporateTitle(securityValueText(m_detail->value(u"subject"_s)), currentTheme().titleLarge));
     card->column()->addWidget(securityFact(u"فرستنده"_s, m_detail->value(u"senderName"_s)));
     card->column()->addWidget(new AdminFact(u"تاریخ"_s, securityDate(m_detail->value(u"createdAt"_s))));

@@ -9,6 +9,7 @@
 #include "core/kit/unsaved_edits.h"
 #include "core/text/ordered_json.h"
 #include "corporate/corporate_payload.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
 #include "core/text/persian_format.h"
 
@@ -111,7 +112,7 @@ void CorporateCommandPage::fillResult()
 {
     if (m_result || !receipt() || !receipt()->isObject())
         return;
-    m_result = new SecuritySurface;
+    m_result = new CardSurface;
     m_result->column()->addWidget(new SecurityHeading(u"نتیجهٔ عملیات"_s));
     for (const auto &[label, value] : corporateCommandRows(m_spec.resultLabels, *receipt()))
         m_result->column()->addWidget(new AdminFact(label, value));

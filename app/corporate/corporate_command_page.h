@@ -16,7 +16,7 @@ namespace korvath {
 
 class AdminFact;
 class ContentFields;
-class SecuritySurface;
+class CardSurface;
 
 // What one server command is: protect old person files, generate a fixed report, generate
 // the monthly payroll.
@@ -59,7 +59,7 @@ public:
     QAbstractButton *submitButton() const { return footerMainButton(); }
     QAbstractButton *backButton() const { return footerBackButton(); }
     // The result card, shown once a result object is held.
-    SecuritySurface *resultCard() const { return m_result; }
+    CardSurface *resultCard() const { return m_result; }
     QList<AdminFact *> resultRows() const;
 
     static QString confirmText();       // "این عملیات با اطلاعات انتخاب‌شده ثبت شود؟"
@@ -85,7 +85,7 @@ private:
 
     QVBoxLayout *m_column = nullptr;
     ContentFields *m_form = nullptr;
-    SecuritySurface *m_result = nullptr;
+    CardSurface *m_result = nullptr;
 };
 
 } // namespace korvath

@@ -1,7 +1,7 @@
 #include "corporate/corporate_list_state.h"
 
 #include "admin_console/list_pager.h"
-#include "admin_console/security_surface.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/text_block.h"
 #include "corporate/corporate_page_parts.h"
 
@@ -138,7 +138,7 @@ void CorporateListState::fillRows()
     m_emptyCard = nullptr;
     // A failed load read nothing: its error stands alone, without the card of an empty list.
     if (m_rows.isEmpty() && m_rowsRead && listReady()) {
-        m_emptyCard = new SecuritySurface(new TextBlock(m_spec.emptyText));
+        m_emptyCard = new CardSurface(new TextBlock(m_spec.emptyText));
         m_rowColumn->addWidget(m_emptyCard);
     }
     for (const QJsonObject &row : std::as_const(m_rows))

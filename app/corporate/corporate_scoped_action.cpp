@@ -5,8 +5,8 @@
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
 #include "corporate/corporate_payload.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -177,7 +177,7 @@ QWidget *CorporateScopedAction::createBody()
     column->setSpacing(12);
     m_recordLine = new TextBlock(scopedRecordTitle(m_spec.record, m_spec.title));
     m_recordLine->setTextStyle(currentTheme().titleSmall);
-    column->addWidget(new SecuritySurface(m_recordLine));
+    column->addWidget(new CardSurface(m_recordLine));
     m_form = makeTrackedForm(m_spec.fields, m_values, true);
     column->addWidget(m_form);
     column->addWidget(makeWriteFooter(u"تأیید اقدام"_s, u"round/check"_s, EditorFooter::cancelText()));

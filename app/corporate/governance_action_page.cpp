@@ -4,9 +4,9 @@
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
-#include "admin_console/security_surface.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/governance_rules.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -69,7 +69,7 @@ QWidget *GovernanceActionPage::createBody()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto *card = new SecuritySurface;
+    auto *card = new CardSurface;
     auto *caption = new TextBlock(corporateRecordCaption(m_record, m_section.title));
     caption->setTextStyle(currentTheme().titleSmall);
     card->column()->addWidget(caption);

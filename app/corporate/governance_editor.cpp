@@ -5,11 +5,11 @@
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
 #include "core/kit/unsaved_edits.h"
 #include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/governance_rules.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/net/portal_client.h"
@@ -109,7 +109,7 @@ QWidget *GovernanceEditor::createBody()
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
-    m_summary = new SecuritySurface;
+    m_summary = new CardSurface;
     m_column->addWidget(m_summary);
     if (m_section.kind == int(CorporateRecordKind::Elections)) {
         auto *import = new TonalButton(u"دریافت نامزدها از پرسش‌نامه"_s);

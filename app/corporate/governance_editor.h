@@ -16,7 +16,7 @@ class QVBoxLayout;
 namespace korvath {
 
 class ContentFields;
-class SecuritySurface;
+class CardSurface;
 
 // One record of a register with its form: a new draft, or a record opened from the list. A
 // save sends the draft; an edit of a confirmed or published record returns it to draft on
@@ -44,7 +44,7 @@ public:
     QCoro::Task<> importSource();
 
     ContentFields *form() const { return m_form; }
-    SecuritySurface *summary() const { return m_summary; }
+    CardSurface *summary() const { return m_summary; }
     QAbstractButton *importButton() const { return m_import; }
     QAbstractButton *saveButton() const { return footerMainButton(); }
     QAbstractButton *backButton() const { return footerBackButton(); }
@@ -81,7 +81,7 @@ private:
     int m_builtGeneration = -1;
 
     QVBoxLayout *m_column = nullptr;
-    SecuritySurface *m_summary = nullptr;
+    CardSurface *m_summary = nullptr;
     QAbstractButton *m_import = nullptr;
     ContentFields *m_form = nullptr;
 };

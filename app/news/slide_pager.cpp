@@ -55,10 +55,10 @@ private:
 };
 
 // A card's own surface.
-class CardSurface : public QWidget
+class SlideCardSurface : public QWidget
 {
 public:
-    CardSurface()
+    SlideCardSurface()
     {
         connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     }
@@ -185,7 +185,7 @@ QWidget *SlidePager::buildCard(int index)
     const QJsonObject &slide = m_slides.at(index);
     const SlideLayout &layout = m_layout;
     const QString title = slideText(slide.value(u"title"_s));
-    auto *card = new CardSurface;
+    auto *card = new SlideCardSurface;
     card->setParent(this);
     card->setObjectName(u"slide-"_s + QString::number(index));
     auto *box = layout.wide ? static_cast<QBoxLayout *>(new QHBoxLayout(card)) : new QVBoxLayout(card);

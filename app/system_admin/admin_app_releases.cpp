@@ -2,6 +2,7 @@
 
 #include "admin_console/admin_fact.h"
 #include "admin_console/security_surface.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/form_text_field.h"
@@ -126,7 +127,7 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
     column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this));
     column->setSpacing(12);
 
-    auto *intro = new SecuritySurface;
+    auto *intro = new CardSurface;
     auto *introRow = new QHBoxLayout;
     introRow->setSpacing(12);
     introRow->addWidget(new IconView(u"round/verified_user"_s, 24, [](const Theme &t) { return t.colors.primary; }), 0,
@@ -298,7 +299,7 @@ void AdminAppReleasesPage::rebuild()
 
 QWidget *AdminAppReleasesPage::card(const QJsonObject &row)
 {
-    auto *card = new SecuritySurface;
+    auto *card = new CardSurface;
     card->column()->setSpacing(8);
     card->column()->addWidget(new AdminFact(u"پلتفرم"_s, releasePlatformName(row.value(u"platform"_s))));
     card->column()->addWidget(new AdminFact(u"نسخه / شمارهٔ ساخت"_s, releaseVersionText(row)));

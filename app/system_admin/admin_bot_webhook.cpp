@@ -3,6 +3,7 @@
 #include "admin_console/admin_fact.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -113,7 +114,7 @@ void AdminBotWebhookPage::placeStatus()
     auto *column = new QVBoxLayout(status);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto *card = new SecuritySurface;
+    auto *card = new CardSurface;
     card->column()->addWidget(new SecurityHeading(u"اتصال ورودی ربات"_s));
     const WebhookFacts facts = webhookFacts(*m_info);
     m_facts = {new AdminFact(u"پلتفرم"_s, facts.platform), new AdminFact(u"وب‌هوک"_s, facts.webhook),

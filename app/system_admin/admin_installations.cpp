@@ -3,6 +3,7 @@
 #include "admin_console/admin_fact.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
@@ -33,7 +34,7 @@ namespace {
 QWidget *installationCard(const QString &icon, const QString &count, const QString &label)
 {
     const Theme &theme = currentTheme();
-    auto *card = new SecuritySurface;
+    auto *card = new CardSurface;
     card->column()->setSpacing(4);
     card->column()->addWidget(new IconView(icon, 24, [](const Theme &t) { return t.colors.primary; }));
     auto *number = new TextBlock(count);

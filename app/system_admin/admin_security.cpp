@@ -9,7 +9,7 @@
 #include "admin_console/security_record_header.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_solar_field.h"
-#include "admin_console/security_surface.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/chip.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/flow_layout.h"
@@ -376,7 +376,7 @@ QWidget *AdminSecurityPage::createBody()
     countRow->addWidget(refresh);
     column->addLayout(countRow);
 
-    m_empty = new SecuritySurface(new TextBlock(u"موردی مطابق جست‌وجو پیدا نشد."_s));
+    m_empty = new CardSurface(new TextBlock(u"موردی مطابق جست‌وجو پیدا نشد."_s));
     column->addWidget(m_empty);
     m_cardColumn = new QVBoxLayout;
     m_cardColumn->setContentsMargins(0, 0, 0, 0);
@@ -450,7 +450,7 @@ void AdminSecurityPage::refreshBody()
 
 QWidget *AdminSecurityPage::card(const QJsonObject &row)
 {
-    auto *surface = new SecuritySurface;
+    auto *surface = new CardSurface;
     QString icon;
     std::optional<QString> subtitle;
     std::optional<bool> active;

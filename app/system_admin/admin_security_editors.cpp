@@ -5,6 +5,7 @@
 #include "admin_console/security_replies.h"
 #include "admin_console/security_solar_field.h"
 #include "admin_console/security_surface.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/flow_layout.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
@@ -277,7 +278,7 @@ QWidget *SecurityIdentityEditor::userForm()
     column->setSpacing(0);
 
     column->addWidget(new SecurityHeading(u"مشخصات حساب"_s));
-    auto *details = new SecuritySurface;
+    auto *details = new CardSurface;
     details->column()->setSpacing(12);
     for (const char *key : {"userName", "name", "family", "email"})
         details->column()->addWidget(m_fields.value(QLatin1String(key)));
@@ -300,7 +301,7 @@ QWidget *SecurityIdentityEditor::userForm()
 
     if (!m_id) {
         column->addWidget(new SecurityHeading(u"امنیت حساب"_s));
-        auto *security = new SecuritySurface;
+        auto *security = new CardSurface;
         security->column()->setSpacing(12);
         security->column()->addWidget(m_fields.value(u"password"_s));
         security->column()->addWidget(m_fields.value(u"rePassword"_s));
@@ -314,7 +315,7 @@ QWidget *SecurityIdentityEditor::userForm()
     }
 
     column->addWidget(new SecurityHeading(u"نقش‌ها و فعالیت تحریریه"_s));
-    auto *roles = new SecuritySurface;
+    auto *roles = new CardSurface;
     roles->column()->setSpacing(12);
     auto *pick = new TonalButton(QString());
     pick->setIconName(u"round/manage_accounts"_s);
@@ -345,7 +346,7 @@ QWidget *SecurityIdentityEditor::userForm()
         section->setContentsMargins(0, 0, 0, 0);
         section->setSpacing(0);
         section->addWidget(new SecurityHeading(u"پروندهٔ سهامداری"_s));
-        auto *file = new SecuritySurface;
+        auto *file = new CardSurface;
         file->column()->setSpacing(12);
         m_shareholder = new SelectionOption(u"ایجاد پروندهٔ سهامداری"_s, false, [this](bool on) {
             m_createShareholder = on;
@@ -366,7 +367,7 @@ QWidget *SecurityIdentityEditor::roleForm()
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new SecuritySurface(m_fields.value(u"title"_s)));
+    column->addWidget(new CardSurface(m_fields.value(u"title"_s)));
     column->addWidget(new SecurityHeading(u"دسترسی‌های نقش"_s));
     auto *note = new TextBlock(u"فقط دسترسی‌های مجاز را انتخاب کنید. نقش مدیر کل قابل واگذاری از این فرم نیست."_s);
     note->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });

@@ -4,6 +4,7 @@
 #include "admin_console/page_closing.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -187,7 +188,7 @@ void AdminSettingsPage::placeLoaded()
         column->addWidget(button);
     }
 
-    auto *card = new SecuritySurface;
+    auto *card = new CardSurface;
     m_access = new TextBlock;
     card->column()->addWidget(m_access);
     if (settingsHoldSecrets(m_setting)) {
@@ -208,7 +209,7 @@ void AdminSettingsPage::placeLoaded()
     column->addWidget(save);
 
     if (m_setting.section == settingsPolicySection) {
-        auto *command = new SecuritySurface;
+        auto *command = new CardSurface;
         command->column()->addWidget(new SecurityHeading(u"الزام همگانی تغییر رمز"_s));
         command->column()->addWidget(new TextBlock(u"همهٔ کاربران، از جمله حساب شما، باید رمز خود را تغییر دهند."_s));
         auto *button = new TonalButton(u"الزام تغییر رمز همه"_s);

@@ -2,7 +2,7 @@
 
 #include "admin_console/admin_fact.h"
 #include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
@@ -47,8 +47,8 @@ void SecurityLogDetails::load()
 
 QWidget *SecurityLogDetails::createBody()
 {
-    m_content = new SecuritySurface;
-    m_column = static_cast<SecuritySurface *>(m_content)->column();
+    m_content = new CardSurface;
+    m_column = static_cast<CardSurface *>(m_content)->column();
     m_column->setSpacing(8);
     return m_content;
 }

@@ -4,6 +4,7 @@
 #include "admin_console/editor_footer.h"
 #include "admin_console/security_replies.h"
 #include "admin_console/security_surface.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/selection_option.h"
@@ -63,7 +64,7 @@ QWidget *SecurityLoggingTools::createBody()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *card = new SecuritySurface;
+    auto *card = new CardSurface;
     m_healthCard = card;
     m_healthColumn = card->column();
     m_headline = new TextBlock;
@@ -74,7 +75,7 @@ QWidget *SecurityLoggingTools::createBody()
     column->addWidget(card);
 
     column->addWidget(new SecurityHeading(u"پاک‌سازی گزارش‌ها"_s));
-    auto *cleanUp = new SecuritySurface;
+    auto *cleanUp = new CardSurface;
     cleanUp->column()->setSpacing(12);
     cleanUp->column()->addWidget(m_retention);
     m_clearAllOption = new SelectionOption(u"حذف تمام رویدادها"_s, false,

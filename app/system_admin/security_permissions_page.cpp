@@ -2,7 +2,7 @@
 
 #include "admin_console/editor_footer.h"
 #include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/unsaved_edits.h"
@@ -98,7 +98,7 @@ QWidget *SecurityPermissionsPage::createBody()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto *intro = new TextBlock(u"این تنظیمات سراسری است. برای تخصیص دسترسی به اشخاص از بخش نقش‌ها استفاده کنید."_s);
-    column->addWidget(new SecuritySurface(intro));
+    column->addWidget(new CardSurface(intro));
     m_picker = new SecurityPermissionPicker(api(), false);
     connect(m_picker, &SecurityPermissionPicker::changed, this, &SecurityPermissionsPage::selectionChanged);
     column->addWidget(m_picker);

@@ -13,6 +13,7 @@
 #include "admin_console/survey_questions_page.h"
 #include "core/channel/channel_names.h"
 #include "core/channel/method_channel.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/solar_date_field.h"
 #include "core/kit/text_block.h"
@@ -737,7 +738,7 @@ private Q_SLOTS:
         for (QWidget *fact : facts) {
             if (auto *row = qobject_cast<AdminFact *>(fact))
                 labels.append(row->label() + u"="_s + row->value());
-            cards += qobject_cast<SecuritySurface *>(fact) ? 1 : 0;
+            cards += qobject_cast<CardSurface *>(fact) ? 1 : 0;
             QVERIFY(!qobject_cast<SecurityHeading *>(fact));
         }
         QCOMPARE(cards, 2);

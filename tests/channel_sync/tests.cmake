@@ -12,5 +12,3 @@ korvath_add_test(channel_sync/sync_operation_test TIMEOUT 300 PARTS
 korvath_add_test(channel_sync/sync_queue_test)
 korvath_add_test(channel_sync/sync_socket_test)
 korvath_add_test(channel_sync/sync_screen_test)
-korvath_add_test(channel_sync/vantra_test)
-korvath_add_test(channel_sync/vantra_admin_test)

@@ -10,7 +10,6 @@
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/security_expansion.h"
-#include "admin_console/security_surface.h"
 #include "core/channel/method_channel.h"
 #include "core/channel/method_codec.h"
 #include "corporate/admin_corporate_assets.h"
@@ -21,6 +20,7 @@
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_routes.h"
 #include "corporate/corporate_scoped_action.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/chip.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/page_navigator.h"
@@ -217,7 +217,7 @@ private:
     static QList<QStringList> personCardFacts(AdminCorporatePeoplePage *page)
     {
         QList<QStringList> cards;
-        for (SecuritySurface *card : page->rowList()->findChildren<SecuritySurface *>(u"personCard"_s)) {
+        for (CardSurface *card : page->rowList()->findChildren<CardSurface *>(u"personCard"_s)) {
             QStringList facts;
             for (AdminFact *fact : card->findChildren<AdminFact *>())
                 facts.append(fact->label() + u": "_s + fact->value());
@@ -479,13 +479,13 @@ private Q_SLOTS:
         QCOMPARE(images.at(0).size(), QSize(680, 170));
         QVERIFY(images.at(1).isNull());
         QVERIFY(images.at(2).isNull());
-        const QList<SecuritySurface *> cards = page->photoList()->findChildren<SecuritySurface *>(u"assetPhoto"_s);
+        const QList<CardSurface *> cards = page->photoList()->findChildren<CardSurface *>(u"assetPhoto"_s);
         QCOMPARE(cards.size(), 3);
         // A refused data URL shows nothing; bytes that are no picture say so; every card keeps its buttons.
         QCOMPARE(cards.at(1)->findChildren<TextBlock *>().size(), 0);
         QCOMPARE(cards.at(2)->findChildren<TextBlock *>().size(), 1);
         QCOMPARE(cards.at(2)->findChildren<TextBlock *>().first()->text(), CorporateAssetEditor::undecodableText());
-        for (SecuritySurface *card : cards)
+        for (CardSurface *card : cards)
             QCOMPARE(buttonTexts(card, QString()).size(), 2);
     }
 
@@ -541,7 +541,7 @@ private Q_SLOTS:
         QCOMPARE(!nones.isEmpty(), none);
         if (none)
             QCOMPARE(nones.first()->text(), u"تصویری ثبت نشده است."_s);
-        QCOMPARE(page->photoList()->findChildren<SecuritySurface *>(u"assetPhoto"_s).size(), photos);
+        QCOMPARE(page->photoList()->findChildren<CardSurface *>(u"assetPhoto"_s).size(), photos);
         QCOMPARE(page->error().has_value(), reply.startsWith(u"failure"_s));
         fixture().server().releaseGate(u"photos"_s);
     }
@@ -792,7 +792,7 @@ private Q_SLOTS:
         AdminCorporateMetricsPage *page = openRegister();
         QCOMPARE(page->newButton()->isVisibleTo(page), permissions.contains(1126));
         // Newest first: metrics-4 … metrics-1, one card each.
-        const QList<SecuritySurface *> cards = page->recordList()->findChildren<SecuritySurface *>(Qt::FindDirectChildrenOnly);
+        const QList<CardSurface *> cards = page->recordList()->findChildren<CardSurface *>(Qt::FindDirectChildrenOnly);
         QCOMPARE(cards.size(), 4);
         const int index = 4 - QStringView(id).mid(8).toInt();
         QCOMPARE(buttonTexts(cards.at(index), u"metricOperation"_s), buttons);

@@ -9,6 +9,7 @@
 #include "admin_console/security_solar_field.h"
 #include "admin_console/security_state.h"
 #include "admin_console/security_surface.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 
@@ -78,7 +79,7 @@ void addAdminSamples(GalleryBook &book)
     });
     book.add(u"Administration"_s, u"Narrow fact row"_s, [] { return new AdminFact(u"عنوان"_s, u"کوتاه"_s); }, QSize(280, 0));
     book.add(u"Administration"_s, u"Surface and heading"_s, [] {
-        auto *surface = new SecuritySurface;
+        auto *surface = new CardSurface;
         surface->column()->addWidget(new SecurityRecordHeader(u"مینا کاظمی"_s, u"round/person"_s, u"mina.kazemi"_s, true));
         surface->column()->addWidget(new AdminFact(u"نقش"_s, u"دبیر خبر"_s));
         return column({new SecurityHeading(u"مشخصات حساب"_s), surface,

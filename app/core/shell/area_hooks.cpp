@@ -2,8 +2,6 @@
 
 #include "admin_console/admin_routes.h"
 #include "admin_console/content_form_plugs.h"
-#include "channel_sync/vantra/vantra_home_section.h"
-#include "channel_sync/vantra/vantra_routes.h"
 #include "core/kit/home_article_tile.h"
 #include "corporate/corporate_routes.h"
 #include "editorial/editorial_routes.h"
@@ -12,6 +10,8 @@
 #include "news/article_links.h"
 #include "news/news_page.h"
 #include "system_admin/system_admin_routes.h"
+#include "vantra/vantra_home_section.h"
+#include "vantra/vantra_routes.h"
 
 namespace korvath {
 

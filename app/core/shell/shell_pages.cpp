@@ -5,7 +5,7 @@
 #include "core/kit/account_boundary.h"
 #include "core/net/portal_client.h"
 #include "core/kit/unavailable_page.h"
-#include "corporate/holdings_page.h"
+#include "corporate/members/holdings_page.h"
 #include "news/about_page.h"
 #include "news/category_page.h"
 #include "news/news_page.h"

@@ -10,8 +10,6 @@
 #include "admin_console/content_resource.h"
 #include "admin_console/entry_announcement_editor.h"
 #include "admin_console/survey_questions_page.h"
-#include "channel_sync/vantra/vantra_editor_page.h"
-#include "channel_sync/vantra/vantra_settings_page.h"
 #include "account/account_text_field.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/form_text_field.h"
@@ -24,6 +22,8 @@
 #include "editorial/taxonomy_list_page.h"
 #include "news/contact_page.h"
 #include "news/native_contact_form.h"
+#include "vantra/vantra_editor_page.h"
+#include "vantra/vantra_settings_page.h"
 
 #include "demo_stand_in.h"
 #include "portal_fixture.h"

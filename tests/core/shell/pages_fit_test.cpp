@@ -6,7 +6,6 @@
 #include "account/app_settings_page.h"
 #include "account/app_update_page.h"
 #include "admin_console/admin_routes.h"
-#include "channel_sync/vantra/vantra_archive_page.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/screen_metrics.h"
 #include "core/kit/sideways_strip.h"
@@ -14,6 +13,7 @@
 #include "core/shell/area_hooks.h"
 #include "core/shell/portal_tab.h"
 #include "core/shell/shell_pages.h"
+#include "vantra/vantra_archive_page.h"
 
 #include "demo_stand_in.h"
 #include "scripted_dialogs.h"

@@ -21,7 +21,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/transient_session_banner.h"
 #include "core/kit/unavailable_page.h"
-#include "corporate/holdings_page.h"
+#include "corporate/members/holdings_page.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"

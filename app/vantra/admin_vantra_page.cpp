@@ -1,0 +1,459 @@
+#include "vantra/admin_vantra_page.h"
+
+#include "admin_console/admin_sheet.h"
+#include "admin_console/page_closing.h"
+#include "core/kit/content_skeleton.h"
+#include "core/kit/dialog_service.h"
+#include "core/kit/flow_layout.h"
+#include "core/kit/form_text_field.h"
+#include "core/kit/icons.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/portal_notice.h"
+#include "core/kit/portal_page_app_bar.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/kit/vesk_surface.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+#include "core/text/persian_format.h"
+#include "editorial/post_publish_panel.h"
+#include "vantra/vantra_editor_page.h"
+#include "vantra/vantra_immediate_dispatch.h"
+#include "vantra/vantra_settings_page.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace korvath {
+
+namespace {
+
+constexpr qint64 vantraListPermission = 1144;
+constexpr qint64 vantraCreatePermission = 1145;
+constexpr qint64 vantraEditPermission = 1146;
+constexpr qint64 vantraPublishPermission = 1147;
+constexpr qint64 vantraSendItemPermission = 1148;
+constexpr qint64 vantraSettingsItemPermission = 1149;
+
+QCoro::Task<QJsonValue> vantraAdminList(QPointer<PortalClient> client, int index, QString search)
+{
+    if (!client)
+        throw std::runtime_error("no client");
+    const QueryItems query{{u"pageIndex"_s, QString::number(index)}, {u"pageCount"_s, u"20"_s}, {u"search"_s, search}};
+    co_return co_await client->read(u"VantraVesk/GetAll"_s, true, std::nullopt, query);
+}
+
+QCoro::Task<QJsonValue> vantraAdminPost(QPointer<PortalClient> client, QString action, QJsonObject body)
+{
+    if (!client)
+        throw std::runtime_error("no client");
+    co_return co_await client->submit(action, body);
+}
+
+// A draft just published may go to Telegram at once: the settings, then the client's
+// dispatcher, which tells its own progress. Failures here are the dispatcher's to show, or
+// nobody's: the publish change itself has succeeded.
+QCoro::Task<> vantraDispatchPublished(QPointer<PortalClient> client, std::optional<QString> owner, QJsonObject changed)
+{
+    try {
+        if (!client || client->currentOwnerKey() != owner)
+            co_return;
+        const QJsonValue settings = co_await client->read(u"VantraVesk/GetSettings"_s, true);
+        if (!client || client->currentOwnerKey() != owner || !settings.isObject())
+            co_return;
+        co_await VantraImmediateDispatch::of(client)->start(VantraNews(changed), settings.toObject());
+    } catch (...) {
+    }
+}
+
+// An item's box: surface colour, the primary at 25 % as its border, corner radius 16.
+class VantraItemBox : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Theme &theme = currentTheme();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        painter.fillPath(path, theme.colors.surface);
+        QColor border = theme.colors.primary;
+        border.setAlphaF(0.25);
+        painter.setPen(QPen(border, 1));
+        painter.drawPath(path);
+    }
+};
+
+TextBlock *vantraLine(const QString &text, const TextStyle &style, ThemeColor color = {})
+{
+    auto *block = new TextBlock(text);
+    block->setTextStyle(style);
+    if (color)
+        block->setColor(std::move(color));
+    return block;
+}
+
+} // namespace
+
+QList<qint64> AdminVantraPage::openingPermissions()
+{
+    return {vantraListPermission, vantraCreatePermission, vantraSettingsItemPermission};
+}
+
+AdminVantraPage::AdminVantraPage(PortalClient *client, QWidget *parent)
+    : QWidget(parent), m_client(client), m_owner(client ? client->currentOwnerKey() : std::nullopt)
+{
+    setLayoutDirection(Qt::RightToLeft);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    auto *settings = new IconButton(u"round/settings"_s, u"تنظیمات ونترا وسک"_s);
+    m_settingsAction = settings;
+    connect(settings, &QAbstractButton::clicked, this, &AdminVantraPage::openSettings);
+    page->addWidget(new PortalPageAppBar(u"مدیریت ونترا وسک"_s, PortalPageAppBarOptions{.actions = {settings}}));
+    auto *holder = new QWidget;
+    m_body = new QVBoxLayout(holder);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(new VeskSurface(holder, true), 1);
+
+    m_search = new FormTextField(u"جستجو در متن و عنوان"_s, 1, this);
+    m_search->hide();
+    m_search->setMaxLength(150);
+    m_search->lineEdit()->addAction(themedIcon(u"round/search"_s, currentTheme().colors.onSurfaceVariant),
+                                    QLineEdit::LeadingPosition);
+    connect(m_search->lineEdit(), &QLineEdit::returnPressed, this, &AdminVantraPage::search);
+
+    if (client)
+        connect(client, &PortalGateway::changed, this, &AdminVantraPage::rebuild);
+    m_dispatch = VantraImmediateDispatch::of(client);
+    if (m_dispatch)
+        connect(m_dispatch, &VantraImmediateDispatch::statusTextChanged, this, &AdminVantraPage::rebuild);
+    load();
+}
+
+bool AdminVantraPage::owns() const
+{
+    return m_owner && m_client && m_client->currentOwnerKey() == m_owner;
+}
+
+QCoro::Task<> AdminVantraPage::load()
+{
+    QPointer<AdminVantraPage> self(this);
+    const int noted = ++m_loads;
+    m_state = State::Loading;
+    rebuild();
+    try {
+        QJsonValue reply = QJsonObject{{u"items"_s, QJsonArray()}, {u"hasMore"_s, false}};
+        if (owns() && m_client->adminAllows(vantraListPermission))
+            reply = co_await vantraAdminList(m_client, m_index, m_search->text().trimmed());
+        if (!self || noted != m_loads || !owns())
+            co_return;
+        m_items = vantraItems(reply);
+        m_hasMore = reply.toObject().value(u"hasMore"_s) == QJsonValue(true);
+        m_state = State::Loaded;
+    } catch (...) {
+        if (!self || noted != m_loads)
+            co_return;
+        m_state = State::Failed;
+    }
+    rebuild();
+}
+
+QCoro::Task<> AdminVantraPage::reload()
+{
+    if (!owns())
+        co_return;
+    co_await load();
+}
+
+void AdminVantraPage::search()
+{
+    m_index = 0;
+    reload();
+}
+
+void AdminVantraPage::nextPage()
+{
+    if (!m_hasMore || m_busy)
+        return;
+    ++m_index;
+    reload();
+}
+
+void AdminVantraPage::previousPage()
+{
+    if (m_index < 1 || m_busy)
+        return;
+    --m_index;
+    reload();
+}
+
+AdminVantraPage::ItemActions AdminVantraPage::actionsFor(const VantraNews &item) const
+{
+    ItemActions actions;
+    if (!m_client)
+        return actions;
+    actions.edit = m_client->adminAllows(vantraEditPermission);
+    actions.toggle = m_client->adminAllows(vantraPublishPermission);
+    actions.send = m_client->adminAllows(vantraSendItemPermission);
+    actions.sendEnabled = actions.send && item.published() && !m_busy;
+    return actions;
+}
+
+QCoro::Task<> AdminVantraPage::publish(VantraNews item)
+{
+    if (!owns() || m_busy || !m_client->adminAllows(vantraPublishPermission))
+        co_return;
+    QPointer<AdminVantraPage> self(this);
+    const bool withdraw = item.published();
+    const bool confirmed = co_await DialogService::current().confirm(
+        this, withdraw ? u"توقف انتشار ونترا وسک"_s : u"انتشار ونترا وسک"_s,
+        withdraw ? u"خبر از سایت و اپ مخفی شود؟ پیام قبلی در پیام‌رسان حذف نمی‌شود."_s : u"این خبر در سایت و اپ منتشر شود؟"_s,
+        withdraw ? u"توقف انتشار"_s : u"انتشار"_s);
+    if (!self || !confirmed || !owns())
+        co_return;
+    m_busy = true;
+    m_notice.reset();
+    rebuild();
+    try {
+        const QJsonObject body{{u"id"_s, item.id()}, {u"rowVersion"_s, item.version()}, {u"published"_s, !withdraw}};
+        const QJsonValue changed = co_await vantraAdminPost(m_client, u"VantraVesk/Publish"_s, body);
+        if (self && owns()) {
+            m_notice = u"وضعیت انتشار تأیید شد."_s;
+            reload();
+            if (item.draft() && changed.isObject())
+                vantraDispatchPublished(m_client, m_owner, changed.toObject());
+        }
+    } catch (const PortalFailure &failure) {
+        if (self && owns())
+            m_notice = failure.userMessage();
+    } catch (...) {
+        if (self && owns())
+            m_notice = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    rebuild();
+}
+
+QCoro::Task<> AdminVantraPage::editor(std::optional<VantraNews> item)
+{
+    if (!owns())
+        co_return;
+    QPointer<AdminVantraPage> self(this);
+    co_await pushAndWait(this, new VantraEditorPage(m_client, std::move(item)), u"/panel/content/vantra-vesk/editor"_s);
+    // Whatever the editor did, the list is read again.
+    if (self)
+        co_await reload();
+}
+
+QCoro::Task<> AdminVantraPage::send(VantraNews item)
+{
+    if (!owns())
+        co_return;
+    QPointer<AdminVantraPage> self(this);
+    auto *panel = new PostPublishPanel(true, m_client, item.map());
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->addWidget(panel);
+    column->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(holder);
+    QPointer<AdminSheet> shown(new AdminSheet(QString(), scroll, 0.9));
+    co_await DialogService::current().show(this, shown);
+    if (shown)
+        shown->deleteLater();
+    if (self)
+        co_await reload();
+}
+
+void AdminVantraPage::openSettings()
+{
+    if (PageNavigator *navigator = PageNavigator::of(this))
+        navigator->push(new VantraSettingsPage(m_client), u"vantra/settings"_s);
+}
+
+void AdminVantraPage::rebuild()
+{
+    m_settingsAction->setVisible(m_client && m_client->adminAllows(vantraSettingsItemPermission));
+    // The list keeps its place across rebuilds (busy, a notice, the dispatcher's text).
+    int scrolled = 0;
+    if (m_content) {
+        if (auto *previous = m_content->findChild<QScrollArea *>())
+            scrolled = previous->verticalScrollBar()->value();
+        m_body->removeWidget(m_content);
+        m_search->hide();
+        m_search->setParent(this);
+        m_content->deleteLater();
+        m_content = nullptr;
+    }
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    if (!owns()) {
+        column->setContentsMargins(18, 18, 18, 18);
+        column->addWidget(new PortalNotice(u"round/lock"_s, u"حساب تغییر کرده است؛ این صفحه را دوباره باز کنید"_s));
+        column->addStretch(1);
+    } else if (m_state == State::Loading) {
+        column->setContentsMargins(18, 18, 18, 18);
+        column->addWidget(new ContentSkeleton(u"فهرست ونترا وسک"_s, true));
+        column->addStretch(1);
+    } else if (m_state == State::Failed) {
+        column->setContentsMargins(18, 18, 18, 18);
+        auto *retry = new OutlinedButton(u"تلاش دوباره"_s);
+        connect(retry, &QAbstractButton::clicked, this, [this] { reload(); });
+        column->addWidget(new PortalNotice(u"round/error"_s, u"دریافت فهرست ممکن نشد"_s, std::nullopt, retry));
+        column->addStretch(1);
+    } else {
+        auto *list = new QWidget;
+        auto *items = new QVBoxLayout(list);
+        items->setContentsMargins(18, 18, 18, 18);
+        items->setSpacing(0);
+        items->addWidget(m_search);
+        m_search->show();
+        items->addSpacing(12);
+        auto *row = new QHBoxLayout;
+        if (m_client->adminAllows(vantraCreatePermission)) {
+            auto *create = new FilledButton(u"خبر کوتاه تازه"_s);
+            create->setIconName(u"round/add"_s);
+            create->setEnabled(!m_busy);
+            connect(create, &QAbstractButton::clicked, this, [this] { editor(std::nullopt); });
+            row->addWidget(create, 1);
+            row->addSpacing(8);
+        }
+        auto *refresh = new TonalButton;
+        refresh->setIconName(u"round/refresh"_s);
+        refresh->setToolTip(u"جستجو و تازه‌سازی"_s);
+        refresh->setAccessibleName(u"جستجو و تازه‌سازی"_s);
+        refresh->setEnabled(!m_busy);
+        connect(refresh, &QAbstractButton::clicked, this, &AdminVantraPage::search);
+        row->addWidget(refresh);
+        items->addLayout(row);
+        items->addSpacing(18);
+        if (m_notice) {
+            items->addWidget(new PortalNotice(u"round/info"_s, *m_notice));
+            items->addSpacing(12);
+        }
+        if (m_dispatch && !m_dispatch->statusText().isEmpty()) {
+            items->addWidget(new PortalNotice(u"round/send"_s, m_dispatch->statusText()));
+            items->addSpacing(12);
+        }
+        if (m_items.isEmpty())
+            items->addWidget(new PortalNotice(u"round/monitor_heart"_s, u"خبری ثبت نشده است"_s));
+        for (const VantraNews &item : std::as_const(m_items)) {
+            items->addWidget(itemBox(item));
+            items->addSpacing(14);
+        }
+        items->addSpacing(10);
+        auto *pager = new QHBoxLayout;
+        auto *previous = new OutlinedButton(u"صفحهٔ قبل"_s);
+        previous->setEnabled(m_index >= 1 && !m_busy);
+        connect(previous, &QAbstractButton::clicked, this, &AdminVantraPage::previousPage);
+        auto *next = new OutlinedButton(u"صفحهٔ بعد"_s);
+        next->setEnabled(m_hasMore && !m_busy);
+        connect(next, &QAbstractButton::clicked, this, &AdminVantraPage::nextPage);
+        pager->addWidget(previous, 1);
+        pager->addSpacing(10);
+        pager->addWidget(vantraLine(persianDigits(QString::number(m_index + 1)), currentTheme().titleSmall));
+        pager->addSpacing(10);
+        pager->addWidget(next, 1);
+        items->addLayout(pager);
+        items->addStretch(1);
+        auto *scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(list);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(scroll);
+        QPointer<QScrollArea> placed(scroll);
+        QMetaObject::invokeMethod(scroll, [placed, scrolled] {
+            if (placed)
+                placed->verticalScrollBar()->setValue(scrolled);
+        }, Qt::QueuedConnection);
+    }
+    m_content = box;
+    m_body->addWidget(m_content);
+    Q_EMIT changed();
+}
+
+QWidget *AdminVantraPage::itemBox(const VantraNews &item)
+{
+    const Theme &theme = currentTheme();
+    auto *box = new VantraItemBox;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(0);
+    column->addWidget(vantraLine(item.stamp(), theme.bodySmall, [](const Theme &t) { return t.colors.onSurfaceVariant; }));
+    column->addSpacing(8);
+    if (!item.title().isEmpty())
+        column->addWidget(vantraLine(item.title(), theme.titleMedium));
+    auto *text = vantraLine(item.text().left(1000), theme.bodyMedium);
+    text->setMaxLines(3);
+    text->setTextDirection(Qt::RightToLeft);
+    column->addWidget(text);
+    column->addSpacing(12);
+    column->addWidget(vantraLine(item.published() ? u"منتشرشده"_s : u"پیش‌نویس"_s, theme.labelLarge,
+                                 [](const Theme &t) { return t.colors.primary; }));
+    const QJsonValue delivery = item.map().value(u"deliveryState"_s);
+    if (!delivery.isUndefined() && !delivery.isNull()) {
+        const QString deliveryText = delivery.isString() ? delivery.toString() : QString::number(delivery.toDouble());
+        if (!deliveryText.isEmpty())
+            column->addWidget(vantraLine(deliveryText, theme.bodySmall));
+    }
+    auto *divider = new QWidget;
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette palette = divider->palette();
+    QColor line = theme.colors.primary;
+    line.setAlphaF(0.22);
+    palette.setColor(QPalette::Window, line);
+    divider->setPalette(palette);
+    column->addSpacing(10);
+    column->addWidget(divider);
+    column->addSpacing(10);
+    auto *actions = new QWidget;
+    auto *flow = new FlowLayout(actions, 8, 8);
+    const ItemActions allowed = actionsFor(item);
+    if (allowed.edit) {
+        auto *edit = new OutlinedButton(u"ویرایش"_s);
+        edit->setIconName(u"round/edit"_s);
+        edit->setEnabled(!m_busy);
+        connect(edit, &QAbstractButton::clicked, this, [this, item] { editor(item); });
+        flow->addWidget(edit);
+    }
+    if (allowed.toggle) {
+        auto *toggle = new TonalButton(item.published() ? u"توقف انتشار"_s : u"انتشار"_s);
+        toggle->setIconName(item.published() ? u"round/visibility_off"_s : u"round/done"_s);
+        toggle->setEnabled(!m_busy);
+        connect(toggle, &QAbstractButton::clicked, this, [this, item] { publish(item); });
+        flow->addWidget(toggle);
+    }
+    if (allowed.send) {
+        auto *send = new TonalButton(u"ارسال"_s);
+        send->setIconName(u"round/send"_s);
+        send->setEnabled(allowed.sendEnabled);
+        connect(send, &QAbstractButton::clicked, this, [this, item] { this->send(item); });
+        flow->addWidget(send);
+    }
+    column->addWidget(actions);
+    return box;
+}
+
+} // namespace korvath

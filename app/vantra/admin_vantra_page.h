@@ -1,0 +1,87 @@
+#pragma once
+
+#include "vantra/vantra_vesk.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace korvath {
+
+class FormTextField;
+class PortalClient;
+class VantraImmediateDispatch;
+
+// The staff page of short news: every item, drafts included, searched and paged by twenty,
+// with writing, editing, publishing or withdrawing, sending by hand and the settings, each
+// behind its permission (1144 to 1149). Bound to the session owner it opened for.
+class AdminVantraPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AdminVantraPage(PortalClient *client, QWidget *parent = nullptr);
+
+    // The permissions that give the page something to do on their own: the list, a new item,
+    // the settings (editing, publishing and sending act on the listed items).
+    static QList<qint64> openingPermissions();
+
+    enum class State { Loading, Failed, Loaded };
+    bool owns() const;
+    State state() const { return m_state; }
+    bool isBusy() const { return m_busy; }
+    int pageIndex() const { return m_index; }
+    bool hasMore() const { return m_hasMore; }
+    QString notice() const { return m_notice.value_or(QString()); }
+    const QList<VantraNews> &items() const { return m_items; }
+    FormTextField *searchField() const { return m_search; }
+
+    QCoro::Task<> reload();
+    void search();
+    void nextPage();
+    void previousPage();
+    QCoro::Task<> publish(VantraNews item);
+    QCoro::Task<> editor(std::optional<VantraNews> item);
+    QCoro::Task<> send(VantraNews item);
+    void openSettings();
+
+    // The item actions shown for the signed-in staff member: edit, publish toggle, send.
+    struct ItemActions
+    {
+        bool edit = false;
+        bool toggle = false;
+        bool send = false;
+        bool sendEnabled = false;
+    };
+    ItemActions actionsFor(const VantraNews &item) const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<> load();
+    void rebuild();
+    QWidget *itemBox(const VantraNews &item);
+
+    QPointer<PortalClient> m_client;
+    std::optional<QString> m_owner;
+    State m_state = State::Loading;
+    bool m_busy = false;
+    int m_index = 0;
+    bool m_hasMore = false;
+    int m_loads = 0;
+    QList<VantraNews> m_items;
+    std::optional<QString> m_notice;
+    QPointer<VantraImmediateDispatch> m_dispatch;
+    FormTextField *m_search;
+    QWidget *m_settingsAction;
+    QVBoxLayout *m_body;
+    QWidget *m_content = nullptr;
+};
+
+} // namespace korvath

@@ -1,0 +1,131 @@
+#include "vantra/vantra_archive_page.h"
+
+#include "core/kit/content_skeleton.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/news_pagination.h"
+#include "core/kit/portal_notice.h"
+#include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
+#include "core/kit/vesk_surface.h"
+#include "core/net/portal_client.h"
+#include "vantra/vantra_news_card.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace korvath {
+
+namespace {
+
+constexpr int vantraArchivePageSize = 20;
+
+QCoro::Task<QJsonValue> vantraArchive(QPointer<PortalClient> client, int index)
+{
+    if (!client)
+        throw std::runtime_error("no client");
+    const QueryItems query{{u"pageIndex"_s, QString::number(index)}, {u"pageCount"_s, u"20"_s}};
+    co_return co_await client->read(u"VantraVesk/GetArchive"_s, false, std::nullopt, query);
+}
+
+} // namespace
+
+VantraArchivePage::VantraArchivePage(PortalClient *client, QWidget *parent) : QWidget(parent), m_client(client)
+{
+    setLayoutDirection(Qt::RightToLeft);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(new PortalPageAppBar(u"ونترا وسک"_s));
+    auto *holder = new QWidget;
+    m_body = new QVBoxLayout(holder);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(new VeskSurface(holder, true), 1);
+    move(0);
+}
+
+int VantraArchivePage::pageCount(const QJsonObject &reply, int index)
+{
+    const QJsonValue total = reply.value(u"totalCount"_s);
+    if (total.isDouble()) {
+        const double whole = std::trunc(total.toDouble());
+        if (!std::isfinite(whole) || whole <= 0)
+            return 1;
+        return int(qBound(1.0, std::ceil(whole / vantraArchivePageSize), 1000000.0));
+    }
+    return index + 1 + (reply.value(u"hasMore"_s) == QJsonValue(true) ? 1 : 0);
+}
+
+QCoro::Task<> VantraArchivePage::move(int index)
+{
+    QPointer<VantraArchivePage> self(this);
+    m_index = qMax(0, index);
+    const int noted = ++m_loads;
+    present(State::Loading);
+    try {
+        const QJsonValue reply = co_await vantraArchive(m_client, m_index);
+        if (!self || noted != m_loads)
+            co_return;
+        const QList<VantraNews> items = vantraItems(reply);
+        m_pages = pageCount(reply.toObject(), m_index);
+        present(State::Loaded, items);
+    } catch (...) {
+        if (!self || noted != m_loads)
+            co_return;
+        present(State::Failed);
+    }
+}
+
+void VantraArchivePage::present(State state, const QList<VantraNews> &items)
+{
+    m_state = state;
+    m_pagination = nullptr;
+    m_shown = 0;
+    if (m_content) {
+        m_body->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    if (state == State::Loading) {
+        auto *box = new QWidget;
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(20, 20, 20, 20);
+        column->addWidget(new ContentSkeleton(u"ونترا وسک"_s, false));
+        column->addStretch(1);
+        m_content = box;
+    } else if (state == State::Failed) {
+        auto *box = new QWidget;
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(20, 20, 20, 20);
+        auto *retry = new OutlinedButton(u"تلاش دوباره"_s);
+        connect(retry, &QAbstractButton::clicked, this, [this] { move(m_index); });
+        column->addWidget(new PortalNotice(u"round/info"_s, u"دریافت آرشیو ممکن نشد"_s, std::nullopt, retry));
+        column->addStretch(1);
+        m_content = box;
+    } else {
+        auto *list = new QWidget;
+        auto *column = new QVBoxLayout(list);
+        column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
+        column->setSpacing(14);
+        for (const VantraNews &item : items)
+            column->addWidget(new VantraNewsCard(m_client, item, false));
+        m_shown = int(items.size());
+        if (items.isEmpty())
+            column->addWidget(new PortalNotice(u"round/monitor_heart"_s, u"هنوز خبری منتشر نشده است"_s));
+        m_pagination = new NewsPagination(m_index + 1, m_pages);
+        connect(m_pagination, &NewsPagination::pageRequested, this, [this](int page) { move(page - 1); });
+        column->addWidget(m_pagination);
+        column->addStretch(1);
+        auto *scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(list);
+        m_content = scroll;
+    }
+    m_body->addWidget(m_content);
+}
+
+} // namespace korvath

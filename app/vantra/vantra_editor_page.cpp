@@ -1,0 +1,548 @@
+#include "vantra/vantra_editor_page.h"
+
+#include "core/kit/aspect_box.h"
+#include "core/kit/busy_button_label.h"
+#include "core/kit/content_skeleton.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/network_artwork.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/portal_notice.h"
+#include "core/kit/portal_page_app_bar.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/kit/unsaved_edits.h"
+#include "core/kit/vesk_surface.h"
+#include "core/kit/form_text_field.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+#include "core/net/request_id.h"
+#include "core/text/persian_format.h"
+#include "editorial/editorial_lookup.h"
+#include "editorial/media_library.h"
+#include "vantra/vantra_immediate_dispatch.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTextBoundaryFinder>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace korvath {
+
+namespace {
+
+constexpr qint64 vantraStatusPermission = 1147;
+constexpr qint64 vantraMediaPermission = 1011;
+constexpr int vantraDefaultMaximum = 300;
+constexpr int vantraTitleLimit = 200;
+constexpr int vantraMaxHashtags = 10;
+const QString vantraEditorFailure = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
+
+QString vantraEditorFailureText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PortalFailure &portal) {
+        return portal.userMessage();
+    } catch (...) {
+        return vantraEditorFailure;
+    }
+}
+
+QCoro::Task<QJsonValue> vantraEditorRead(QPointer<PortalClient> client, QString action, std::optional<QueryItems> query)
+{
+    if (!client)
+        throw std::runtime_error("no client");
+    co_return co_await client->read(action, true, std::nullopt, query);
+}
+
+QCoro::Task<QJsonValue> vantraEditorSubmit(QPointer<PortalClient> client, QString action, QJsonObject body)
+{
+    if (!client)
+        throw std::runtime_error("no client");
+    co_return co_await client->submit(action, body);
+}
+
+// The picture box: surface colour, the primary at 30 % as border, corner radius 16.
+class VantraPictureBox : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Theme &theme = currentTheme();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        painter.fillPath(path, theme.colors.surface);
+        QColor border = theme.colors.primary;
+        border.setAlphaF(0.3);
+        painter.setPen(QPen(border, 1));
+        painter.drawPath(path);
+    }
+};
+
+// The picture's square preview, its corners rounded by 12.
+class VantraRoundedPreview : public AspectBox
+{
+public:
+    explicit VantraRoundedPreview(QWidget *child) : AspectBox(child, 1.0) {}
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        AspectBox::resizeEvent(event);
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(rect()), 12, 12);
+        setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    }
+};
+
+} // namespace
+
+VantraEditorPage::VantraEditorPage(PortalClient *client, std::optional<VantraNews> item, QWidget *parent)
+    : QWidget(parent), m_client(client), m_owner(client ? client->currentOwnerKey() : std::nullopt), m_opened(std::move(item)),
+      m_hashtags(new IdSelection({}, this))
+{
+    setLayoutDirection(Qt::RightToLeft);
+    m_status = m_client && m_client->adminAllows(vantraStatusPermission) ? 2 : 1;
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(new PortalPageAppBar(m_opened ? u"ویرایش ونترا وسک"_s : u"ونترا تازه"_s));
+    auto *holder = new QWidget;
+    m_body = new QVBoxLayout(holder);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(new VeskSurface(holder, true), 1);
+
+    const Theme &theme = currentTheme();
+    m_form = new QWidget;
+    m_formColumn = new QVBoxLayout(m_form);
+    m_formColumn->setContentsMargins(18, 18, 18, 18);
+    m_formColumn->setSpacing(0);
+    m_text = new FormTextField(u"متن خبر *"_s, 6);
+    m_text->setTextDirection(Qt::RightToLeft);
+    m_formColumn->addWidget(m_text);
+    m_textCounter = new TextBlock;
+    m_textCounter->setTextStyle(theme.bodySmall);
+    m_textCounter->setColor([](const Theme &t) { return t.colors.onSurfaceVariant; });
+    m_formColumn->addWidget(m_textCounter);
+    m_formColumn->addSpacing(16);
+    m_title = new FormTextField(u"عنوان"_s);
+    m_title->setMaxLength(vantraTitleLimit);
+    m_formColumn->addWidget(m_title);
+    m_titleCounter = new TextBlock;
+    m_titleCounter->setTextStyle(theme.bodySmall);
+    m_titleCounter->setColor([](const Theme &t) { return t.colors.onSurfaceVariant; });
+    m_formColumn->addWidget(m_titleCounter);
+    m_formColumn->addSpacing(12);
+    m_pictureBox = new VantraPictureBox;
+    new QVBoxLayout(m_pictureBox);
+    m_formColumn->addWidget(m_pictureBox);
+    m_formColumn->addSpacing(12);
+    placeHashtagPicker(m_opened ? m_opened->hashtags() : QList<QJsonObject>());
+    if (m_client && m_client->adminAllows(vantraStatusPermission)) {
+        m_formColumn->addSpacing(16);
+        auto *label = new TextBlock(u"وضعیت"_s);
+        label->setTextStyle(theme.labelLarge);
+        m_formColumn->addWidget(label);
+        m_formColumn->addSpacing(6);
+        auto *choice = new QComboBox;
+        choice->setAccessibleName(u"وضعیت"_s);
+        choice->addItem(u"پیش‌نویس"_s, 1);
+        choice->addItem(u"منتشرشده"_s, 2);
+        connect(choice, &QComboBox::activated, this, [this, choice](int index) { setStatus(choice->itemData(index).toInt()); });
+        m_statusChoice = choice;
+        m_formColumn->addWidget(choice);
+    }
+    m_formColumn->addSpacing(20);
+    m_save = new FilledButton(u"ذخیره"_s);
+    m_save->setIconName(u"round/save"_s);
+    connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
+    m_formColumn->addWidget(m_save);
+    m_formColumn->addSpacing(20);
+    m_formColumn->addStretch(1);
+
+    connect(m_text, &FormTextField::textChanged, this, &VantraEditorPage::showCounters);
+    connect(m_title, &FormTextField::textChanged, this, &VantraEditorPage::showCounters);
+    // The text keeps within the limit as it is typed, counted in user-perceived characters.
+    m_text->setInputFilter([this](const QString &text) {
+        if (m_placingText || graphemeCount(text) <= maximum())
+            return text;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        int kept = 0;
+        qsizetype end = 0;
+        while (kept < maximum() && finder.toNextBoundary() >= 0) {
+            end = finder.position();
+            ++kept;
+        }
+        return text.left(end);
+    });
+    showCounters();
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
+        // An edit counts from the moment its item is in the form.
+        if (m_opened && !m_loaded)
+            return QByteArray();
+        QJsonObject form = body();
+        form.insert(u"title"_s, m_title->text());
+        form.insert(u"text"_s, m_text->text());
+        return QJsonDocument(form).toJson(QJsonDocument::Compact);
+    });
+    // A picked picture, a status and hashtags change the form from code.
+    connect(this, &VantraEditorPage::changed, m_edits, &UnsavedEdits::check);
+    connect(m_hashtags, &IdSelection::changed, m_edits, &UnsavedEdits::check);
+    load();
+}
+
+void VantraEditorPage::showCounters()
+{
+    m_textCounter->setText(persianDigits(QString::number(graphemeCount(m_text->text()))) + u" / "_s
+                           + persianDigits(QString::number(maximum())));
+    m_titleCounter->setText(persianDigits(QString::number(m_title->text().size())) + u" / "_s
+                            + persianDigits(QString::number(vantraTitleLimit)));
+}
+
+bool VantraEditorPage::owns() const
+{
+    return m_owner && m_client && m_client->currentOwnerKey() == m_owner;
+}
+
+int VantraEditorPage::maximum() const
+{
+    if (!m_settings)
+        return vantraDefaultMaximum;
+    const QJsonValue value = m_settings->value(u"maximumTextCharacters"_s);
+    return vantraWholeNumber(value) && value.toInteger() > 0 && value.toInteger() <= 100000 ? int(value.toInteger())
+                                                                                               : vantraDefaultMaximum;
+}
+
+int VantraEditorPage::graphemeCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() >= 0 && finder.position() > 0)
+        ++count;
+    return count;
+}
+
+void VantraEditorPage::setStatus(int status)
+{
+    if (m_saving || !owns())
+        return;
+    m_status = status == 2 ? 2 : 1;
+    refresh();
+}
+
+void VantraEditorPage::setPicture(const QString &reference)
+{
+    m_picture = reference;
+    refresh();
+}
+
+QList<qint64> VantraEditorPage::hashtagIds() const
+{
+    return m_hashtags->ids();
+}
+
+void VantraEditorPage::setHashtagIds(const QList<qint64> &ids)
+{
+    m_hashtags->setIds(ids);
+}
+
+void VantraEditorPage::placeHashtagPicker(const QList<QJsonObject> &known)
+{
+    QJsonArray rows;
+    for (const QJsonObject &tag : known)
+        rows.append(tag);
+    auto *picker = new EditorialHashtagLookup(m_client, m_hashtags, !m_saving && owns(), rows);
+    if (m_hashtagPicker) {
+        const int at = m_formColumn->indexOf(m_hashtagPicker);
+        m_formColumn->removeWidget(m_hashtagPicker);
+        m_hashtagPicker->deleteLater();
+        m_formColumn->insertWidget(at, picker);
+    } else {
+        m_formColumn->addWidget(picker);
+    }
+    m_hashtagPicker = picker;
+}
+
+QCoro::Task<> VantraEditorPage::load()
+{
+    QPointer<VantraEditorPage> self(this);
+    m_loading = m_opened.has_value();
+    m_error.reset();
+    refresh();
+    try {
+        // The settings and, for an edit, the item as it is now, side by side.
+        QCoro::Task<QJsonValue> settingsLoad = vantraEditorRead(m_client, u"VantraVesk/GetSettings"_s, std::nullopt);
+        std::optional<QCoro::Task<QJsonValue>> itemLoad;
+        if (m_opened)
+            itemLoad.emplace(vantraEditorRead(m_client, u"VantraVesk/GetAll"_s,
+                                        QueryItems{{u"id"_s, QString::number(m_opened->id())}, {u"pageCount"_s, u"1"_s}}));
+        // Both are awaited whatever the first one did, so neither outlives the page unwatched.
+        std::exception_ptr failed;
+        QJsonValue settings;
+        QJsonValue item;
+        try {
+            settings = co_await settingsLoad;
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        if (itemLoad) {
+            try {
+                item = co_await *itemLoad;
+            } catch (...) {
+                if (!failed)
+                    failed = std::current_exception();
+            }
+        }
+        if (!self)
+            co_return;
+        if (failed)
+            std::rethrow_exception(failed);
+        if (owns()) {
+            if (!settings.isObject())
+                throw std::runtime_error("settings are not an object");
+            m_settings = settings.toObject();
+            if (m_opened) {
+                const QList<VantraNews> items = vantraItems(item);
+                if (items.size() != 1)
+                    throw PortalFailure(vantraEditorFailure);
+                m_loaded = items.first();
+                m_status = m_loaded->published() ? 2 : 1;
+                m_title->setText(m_loaded->title());
+                // A stored text over a since lowered limit is shown whole; saving tells it.
+                m_placingText = true;
+                m_text->setText(m_loaded->text());
+                m_placingText = false;
+                QList<qint64> ids;
+                for (const QJsonObject &tag : m_loaded->hashtags()) {
+                    if (vantraWholeNumber(tag.value(u"id"_s)))
+                        ids.append(tag.value(u"id"_s).toInteger());
+                }
+                setHashtagIds(ids);
+                placeHashtagPicker(m_loaded->hashtags());
+                m_picture = m_loaded->image();
+                m_edits->reset();
+            }
+        }
+    } catch (...) {
+        if (!self)
+            co_return;
+        if (owns())
+            m_error = vantraEditorFailureText(std::current_exception());
+    }
+    m_loading = false;
+    refresh();
+}
+
+QJsonObject VantraEditorPage::body() const
+{
+    QJsonArray tags;
+    for (qint64 id : m_hashtags->ids())
+        tags.append(id);
+    return QJsonObject{{u"id"_s, m_loaded ? m_loaded->id() : 0},
+                       {u"rowVersion"_s, m_loaded ? m_loaded->version() : QString()},
+                       {u"title"_s, m_title->text().trimmed()},
+                       {u"text"_s, m_text->text().trimmed()},
+                       {u"hashtagIds"_s, tags},
+                       {u"imageUrl"_s, m_picture},
+                       {u"status"_s, m_status}};
+}
+
+bool VantraEditorPage::canSave() const
+{
+    // An edit whose item did not load is never saved over it.
+    return !m_saving && owns() && m_settings && (!m_opened || m_loaded);
+}
+
+QCoro::Task<> VantraEditorPage::save()
+{
+    if (m_saving || m_loading || !canSave())
+        co_return;
+    const QString trimmed = m_text->text().trimmed();
+    if (trimmed.isEmpty() || graphemeCount(trimmed) > maximum()) {
+        m_text->setErrorText(u"متن خبر را در سقف مجاز وارد کنید."_s);
+        co_return;
+    }
+    m_text->setErrorText({});
+    if (m_hashtags->ids().size() > vantraMaxHashtags) {
+        m_error = u"حداکثر ده هشتگ انتخاب کنید."_s;
+        refresh();
+        co_return;
+    }
+    QPointer<VantraEditorPage> self(this);
+    m_saving = true;
+    m_error.reset();
+    if (PageNavigator *navigator = PageNavigator::of(this))
+        navigator->setBusy(this, true);
+    refresh();
+    // One request id per body: kept while the same body is sent again, renewed once it changed.
+    QJsonObject request = body();
+    QJsonObject sent = request;
+    if (m_requestId.isEmpty() || sent != m_sentBody)
+        m_requestId = newRequestId();
+    m_sentBody = sent;
+    request.insert(u"requestId"_s, m_requestId);
+    bool done = false;
+    std::optional<VantraNews> savedItem;
+    try {
+        const QJsonValue reply = co_await vantraEditorSubmit(m_client, m_opened ? u"VantraVesk/Update"_s : u"VantraVesk/Create"_s, request);
+        if (!self)
+            co_return;
+        if (owns()) {
+            if (!reply.isObject())
+                throw std::runtime_error("saved item is not an object");
+            savedItem = VantraNews(reply.toObject());
+            done = true;
+        }
+    } catch (...) {
+        if (!self)
+            co_return;
+        if (owns())
+            m_error = vantraEditorFailureText(std::current_exception()) + u" اطلاعات فرم حفظ شده است."_s;
+    }
+    m_saving = false;
+    PageNavigator *navigator = PageNavigator::of(this);
+    if (navigator)
+        navigator->setBusy(this, false);
+    refresh();
+    if (!done)
+        co_return;
+    if (!m_opened && savedItem->published() && m_settings)
+        VantraImmediateDispatch::of(m_client)->start(*savedItem, *m_settings);
+    m_edits->reset();
+    Q_EMIT saved();
+    if (navigator && navigator->isCurrent(this))
+        navigator->pop();
+}
+
+QCoro::Task<> VantraEditorPage::choosePicture()
+{
+    if (m_saving || !owns() || !m_client->adminAllows(vantraMediaPermission))
+        co_return;
+    QPointer<VantraEditorPage> self(this);
+    const std::optional<QString> chosen = co_await chooseCmsImage(this, m_client);
+    if (self && chosen && owns())
+        setPicture(*chosen);
+}
+
+void VantraEditorPage::refresh()
+{
+    const bool editable = !m_saving && owns();
+    m_text->setEnabled(editable);
+    m_title->setEnabled(editable);
+    m_hashtagPicker->setEnabledChoice(editable);
+    if (m_statusChoice) {
+        m_statusChoice->setEnabled(editable);
+        m_statusChoice->setCurrentIndex(m_status == 2 ? 1 : 0);
+    }
+    m_save->setEnabled(canSave());
+    showCounters();
+    m_save->setContent(m_saving ? new BusyButtonLabel(u"ذخیره"_s) : nullptr);
+
+    // The picture box anew.
+    auto *pictureLayout = static_cast<QVBoxLayout *>(m_pictureBox->layout());
+    while (QLayoutItem *child = pictureLayout->takeAt(0)) {
+        if (child->widget())
+            child->widget()->deleteLater();
+        delete child;
+    }
+    pictureLayout->setContentsMargins(14, 14, 14, 14);
+    auto *heading = new TextBlock(u"تصویر خبر"_s);
+    heading->setTextStyle(currentTheme().titleSmall);
+    pictureLayout->addWidget(heading);
+    const std::optional<QUrl> address = m_client && !m_picture.isEmpty() ? m_client->imageUri(m_picture) : std::nullopt;
+    if (address) {
+        NetworkArtwork::Options options;
+        options.decorative = true;
+        options.fit = ArtworkFit::Contain;
+        options.errorBuilder = [] { return new QWidget; };
+        auto *preview = new NetworkArtwork(address->toString(), options);
+        preview->setObjectName(u"vantra-picture"_s);
+        pictureLayout->addSpacing(12);
+        pictureLayout->addWidget(new VantraRoundedPreview(preview));
+    }
+    auto *buttons = new QWidget;
+    auto *row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 12, 0, 0);
+    row->setSpacing(8);
+    auto *choose = new OutlinedButton(u"انتخاب تصویر"_s);
+    choose->setIconName(u"round/add_photo_alternate"_s);
+    choose->setEnabled(editable && m_client && m_client->adminAllows(vantraMediaPermission));
+    connect(choose, &QAbstractButton::clicked, this, [this] { choosePicture(); });
+    row->addWidget(choose);
+    if (!m_picture.isEmpty()) {
+        auto *remove = new TextButton(u"حذف تصویر"_s);
+        remove->setIconName(u"round/close"_s);
+        remove->setEnabled(!m_saving);
+        connect(remove, &QAbstractButton::clicked, this, [this] { setPicture({}); });
+        row->addWidget(remove);
+    }
+    row->addStretch(1);
+    pictureLayout->addWidget(buttons);
+
+    // The error above the form, with the retry while the settings are missing.
+    if (m_errorNotice) {
+        m_formColumn->removeWidget(m_errorNotice);
+        m_errorNotice->deleteLater();
+        m_errorNotice = nullptr;
+    }
+    if (m_error) {
+        QWidget *retry = nullptr;
+        if (!m_settings) {
+            auto *button = new OutlinedButton(u"تلاش دوباره"_s);
+            connect(button, &QAbstractButton::clicked, this, [this] { load(); });
+            retry = button;
+        }
+        m_errorNotice = new PortalNotice(u"round/info"_s, *m_error, std::nullopt, retry);
+        m_formColumn->insertWidget(0, m_errorNotice);
+    }
+
+    if (m_state) {
+        m_body->removeWidget(m_state);
+        m_state->deleteLater();
+        m_state = nullptr;
+    }
+    const bool showForm = !m_loading && (m_settings || !m_opened);
+    if (showForm) {
+        if (!m_scroll) {
+            m_scroll = new QScrollArea;
+            m_scroll->setWidgetResizable(true);
+            m_scroll->setFrameShape(QFrame::NoFrame);
+            m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            m_scroll->setWidget(m_form);
+            m_body->addWidget(m_scroll);
+        }
+        m_scroll->show();
+    } else {
+        if (m_scroll)
+            m_scroll->hide();
+        auto *box = new QWidget;
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(20, 20, 20, 20);
+        if (m_loading) {
+            column->addWidget(new ContentSkeleton(u"ویرایش ونترا وسک"_s, true));
+        } else {
+            auto *retry = new OutlinedButton(u"تلاش دوباره"_s);
+            connect(retry, &QAbstractButton::clicked, this, [this] { load(); });
+            column->addWidget(new PortalNotice(u"round/error"_s, m_error.value_or(u"دریافت اطلاعات ممکن نشد."_s), std::nullopt, retry));
+        }
+        column->addStretch(1);
+        m_state = box;
+        m_body->addWidget(m_state);
+    }
+    Q_EMIT changed();
+}
+
+} // namespace korvath

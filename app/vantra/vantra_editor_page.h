@@ -1,0 +1,109 @@
+#pragma once
+
+#include "vantra/vantra_vesk.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QComboBox;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace korvath {
+
+class EditorialHashtagLookup;
+class FilledButton;
+class FormTextField;
+class IdSelection;
+class PortalClient;
+class TextBlock;
+class UnsavedEdits;
+
+// Writes a new short-news item or changes one: the text (required, at most the settings'
+// limit in user-perceived characters), the title, a picture from the media library, up to ten
+// hashtags and, with permission 1147, the status. One request id per body: a failed save
+// repeated unchanged is applied once by the server.
+class VantraEditorPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    VantraEditorPage(PortalClient *client, std::optional<VantraNews> item, QWidget *parent = nullptr);
+
+    bool owns() const;
+    bool isLoading() const { return m_loading; }
+    bool isSaving() const { return m_saving; }
+    bool settingsLoaded() const { return m_settings.has_value(); }
+    int maximum() const;
+    int status() const { return m_status; }
+    void setStatus(int status);
+    QString errorText() const { return m_error.value_or(QString()); }
+    QString requestId() const { return m_requestId; }
+    QString picture() const { return m_picture; }
+    void setPicture(const QString &reference);
+    QList<qint64> hashtagIds() const;
+    void setHashtagIds(const QList<qint64> &ids);
+    bool canSave() const;
+    FormTextField *textField() const { return m_text; }
+    FormTextField *titleField() const { return m_title; }
+    QComboBox *statusChoice() const { return m_statusChoice; }
+    EditorialHashtagLookup *hashtagPicker() const { return m_hashtagPicker; }
+
+    // The number of user-perceived characters (grapheme clusters) of a text.
+    static int graphemeCount(const QString &text);
+
+    QCoro::Task<> load();
+    QCoro::Task<> save();
+    QCoro::Task<> choosePicture();
+
+Q_SIGNALS:
+    // The save succeeded; the page closes with the result true.
+    void saved();
+    void changed();
+
+private:
+    QJsonObject body() const;
+    void refresh();
+    // "typed / limit" under the text, and the title's.
+    void showCounters();
+    // The hashtag picker anew, knowing these hashtags by title.
+    void placeHashtagPicker(const QList<QJsonObject> &known);
+
+    QPointer<PortalClient> m_client;
+    std::optional<QString> m_owner;
+    std::optional<VantraNews> m_opened;
+    std::optional<VantraNews> m_loaded;
+    std::optional<QJsonObject> m_settings;
+    bool m_loading = true;
+    bool m_saving = false;
+    QString m_picture;
+    IdSelection *m_hashtags;
+    int m_status = 1;
+    std::optional<QString> m_error;
+    QString m_requestId;
+    QJsonObject m_sentBody;
+    bool m_placingText = false;
+
+    QVBoxLayout *m_body;
+    QWidget *m_form;
+    QWidget *m_state = nullptr;
+    QVBoxLayout *m_formColumn;
+    QWidget *m_errorNotice = nullptr;
+    FormTextField *m_text;
+    TextBlock *m_textCounter;
+    FormTextField *m_title;
+    TextBlock *m_titleCounter;
+    QWidget *m_pictureBox;
+    EditorialHashtagLookup *m_hashtagPicker = nullptr;
+    QComboBox *m_statusChoice = nullptr;
+    FilledButton *m_save;
+    QScrollArea *m_scroll = nullptr;
+    UnsavedEdits *m_edits = nullptr;
+};
+
+} // namespace korvath

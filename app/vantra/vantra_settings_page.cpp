@@ -1,0 +1,274 @@
+#include "vantra/vantra_settings_page.h"
+
+#include "core/kit/busy_button_label.h"
+#include "core/kit/content_skeleton.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/portal_notice.h"
+#include "core/kit/portal_page_app_bar.h"
+#include "core/kit/switch_button.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/kit/unsaved_edits.h"
+#include "core/kit/vesk_surface.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+#include "core/text/account_form_values.h"
+#include "core/text/json_values.h"
+#include "core/kit/form_text_field.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace korvath {
+
+namespace {
+
+constexpr qint64 vantraSettingsPermission = 1149;
+const QString vantraGenericFailure = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
+
+QString vantraFailureText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PortalFailure &portal) {
+        return portal.userMessage();
+    } catch (...) {
+        return vantraGenericFailure;
+    }
+}
+
+// A field's whole number; no number counts as 0.
+qint64 settingsNumber(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+QCoro::Task<QJsonValue> vantraSettingsRead(QPointer<PortalClient> client)
+{
+    if (!client)
+        throw std::runtime_error("no client");
+    co_return co_await client->read(u"VantraVesk/GetSettings"_s, true);
+}
+
+QCoro::Task<QJsonValue> vantraSettingsWrite(QPointer<PortalClient> client, QJsonObject body)
+{
+    if (!client)
+        throw std::runtime_error("no client");
+    co_return co_await client->submit(u"VantraVesk/UpdateSettings"_s, body);
+}
+
+FormTextField *settingsField(const QString &label)
+{
+    auto *field = new FormTextField(label);
+    AccountDigitsFormatter::attach(field->lineEdit());
+    field->setInputHints(Qt::ImhDigitsOnly);
+    return field;
+}
+
+TextBlock *settingsGuidance(const QString &text)
+{
+    auto *guidance = new TextBlock(text);
+    guidance->setTextStyle(currentTheme().bodySmall);
+    guidance->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
+    return guidance;
+}
+
+} // namespace
+
+VantraSettingsPage::VantraSettingsPage(PortalClient *client, QWidget *parent)
+    : QWidget(parent), m_client(client), m_owner(client ? client->currentOwnerKey() : std::nullopt)
+{
+    setLayoutDirection(Qt::RightToLeft);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(new PortalPageAppBar(u"تنظیمات ونترا وسک"_s));
+    auto *holder = new QWidget;
+    m_body = new QVBoxLayout(holder);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(new VeskSurface(holder, true), 1);
+
+    m_form = new QWidget;
+    m_formColumn = new QVBoxLayout(m_form);
+    m_formColumn->setContentsMargins(18, 18, 18, 18);
+    m_formColumn->setSpacing(0);
+    m_maximum = settingsField(u"حداکثر نویسهٔ متن"_s);
+    m_formColumn->addWidget(m_maximum);
+    m_formColumn->addWidget(settingsGuidance(u"۱ تا ۱۰۰۰ نویسه"_s));
+    m_formColumn->addSpacing(18);
+    m_recent = settingsField(u"تعداد نمایش خبرهای روز"_s);
+    m_formColumn->addWidget(m_recent);
+    m_formColumn->addWidget(settingsGuidance(u"۱ تا ۳۰ خبر"_s));
+    m_formColumn->addSpacing(18);
+    auto *row = new QHBoxLayout;
+    auto *texts = new QVBoxLayout;
+    auto *title = new TextBlock(u"ارسال فوری تلگرام"_s);
+    title->setTextStyle(currentTheme().titleSmall);
+    texts->addWidget(title);
+    texts->addWidget(settingsGuidance(u"با دسترسی دستگاه به تلگرام، پس از ثبت خبر منتشرشده؛ بدون انتظار در فرم"_s));
+    row->addLayout(texts, 1);
+    m_immediate = new SwitchButton(u"ارسال فوری تلگرام"_s);
+    row->addWidget(m_immediate, 0, Qt::AlignVCenter);
+    m_formColumn->addLayout(row);
+    m_formColumn->addSpacing(20);
+    m_save = new FilledButton(u"ذخیره"_s);
+    m_save->setIconName(u"round/save"_s);
+    connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
+    m_formColumn->addWidget(m_save);
+    m_formColumn->addStretch(1);
+    m_form->hide();
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
+        if (!m_loaded)
+            return QByteArray();
+        return (m_maximum->text() + u'\n' + m_recent->text() + u'\n' + (m_immediate->isChecked() ? u'1' : u'0')).toUtf8();
+    });
+    load();
+}
+
+bool VantraSettingsPage::owns() const
+{
+    return m_owner && m_client && m_client->currentOwnerKey() == m_owner;
+}
+
+bool VantraSettingsPage::allowed() const
+{
+    return owns() && m_client->adminAllows(vantraSettingsPermission);
+}
+
+QCoro::Task<> VantraSettingsPage::load()
+{
+    QPointer<VantraSettingsPage> self(this);
+    m_loading = true;
+    m_error.reset();
+    refresh();
+    try {
+        if (!allowed())
+            throw PortalFailure(u"اجازهٔ مشاهدهٔ این بخش را ندارید."_s);
+        const QJsonValue reply = co_await vantraSettingsRead(m_client);
+        if (!self)
+            co_return;
+        if (!reply.isObject())
+            throw std::runtime_error("settings are not an object");
+        if (owns()) {
+            const QJsonObject settings = reply.toObject();
+            m_maximum->setText(jsonTextForm(settings.value(u"maximumTextCharacters"_s)));
+            m_recent->setText(jsonTextForm(settings.value(u"recentItemsCount"_s)));
+            m_immediate->setChecked(settings.value(u"sendImmediatelyWhenTelegramAvailable"_s) == QJsonValue(true));
+            m_loaded = true;
+            m_edits->reset();
+        }
+    } catch (...) {
+        if (!self)
+            co_return;
+        if (owns())
+            m_error = vantraFailureText(std::current_exception());
+    }
+    m_loading = false;
+    refresh();
+}
+
+QCoro::Task<> VantraSettingsPage::save()
+{
+    if (m_saving || !m_loaded || !owns())
+        co_return;
+    const qint64 maximum = settingsNumber(m_maximum->text());
+    const qint64 recent = settingsNumber(m_recent->text());
+    m_maximum->setErrorText(maximum >= 1 && maximum <= 1000 ? QString() : u"عدد ۱ تا ۱۰۰۰ وارد کنید."_s);
+    m_recent->setErrorText(recent >= 1 && recent <= 30 ? QString() : u"عدد ۱ تا ۳۰ وارد کنید."_s);
+    if (!m_maximum->errorText().isEmpty() || !m_recent->errorText().isEmpty())
+        co_return;
+    QPointer<VantraSettingsPage> self(this);
+    m_saving = true;
+    m_error.reset();
+    if (PageNavigator *navigator = PageNavigator::of(this))
+        navigator->setBusy(this, true);
+    refresh();
+    bool done = false;
+    try {
+        if (!allowed())
+            throw PortalFailure(u"اجازهٔ مشاهدهٔ این بخش را ندارید."_s);
+        QJsonObject settings;
+        settings.insert(u"maximumTextCharacters"_s, maximum);
+        settings.insert(u"recentItemsCount"_s, recent);
+        settings.insert(u"sendImmediatelyWhenTelegramAvailable"_s, m_immediate->isChecked());
+        QJsonObject body;
+        body.insert(u"settings"_s, settings);
+        co_await vantraSettingsWrite(m_client, body);
+        if (!self)
+            co_return;
+        done = owns();
+    } catch (...) {
+        if (!self)
+            co_return;
+        if (owns())
+            m_error = vantraFailureText(std::current_exception());
+    }
+    m_saving = false;
+    PageNavigator *navigator = PageNavigator::of(this);
+    if (navigator)
+        navigator->setBusy(this, false);
+    refresh();
+    if (done) {
+        m_edits->reset();
+        Q_EMIT saved();
+        if (navigator && navigator->isCurrent(this))
+            navigator->pop();
+    }
+}
+
+void VantraSettingsPage::refresh()
+{
+    const bool controls = !m_saving && owns();
+    m_maximum->setEnabled(controls);
+    m_recent->setEnabled(controls);
+    m_immediate->setEnabled(controls);
+    m_save->setEnabled(!m_saving && m_loaded && owns());
+    m_save->setContent(m_saving ? new BusyButtonLabel(u"ذخیره"_s) : nullptr);
+    if (m_notice) {
+        m_formColumn->removeWidget(m_notice);
+        m_notice->deleteLater();
+        m_notice = nullptr;
+    }
+    if (m_error && m_loaded) {
+        m_notice = new PortalNotice(u"round/info"_s, *m_error);
+        m_formColumn->insertWidget(0, m_notice);
+    }
+    if (m_state) {
+        m_body->removeWidget(m_state);
+        m_state->deleteLater();
+        m_state = nullptr;
+    }
+    if (m_loaded) {
+        if (!m_scroll) {
+            m_scroll = new QScrollArea;
+            m_scroll->setWidgetResizable(true);
+            m_scroll->setFrameShape(QFrame::NoFrame);
+            m_scroll->setWidget(m_form);
+            m_form->show();
+            m_body->addWidget(m_scroll);
+        }
+        return;
+    }
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(20, 20, 20, 20);
+    if (m_loading) {
+        column->addWidget(new ContentSkeleton(u"تنظیمات ونترا وسک"_s, true));
+    } else {
+        auto *retry = new OutlinedButton(u"تلاش دوباره"_s);
+        connect(retry, &QAbstractButton::clicked, this, [this] { load(); });
+        column->addWidget(new PortalNotice(u"round/error"_s, m_error.value_or(u"دریافت تنظیمات ممکن نشد."_s), std::nullopt, retry));
+    }
+    column->addStretch(1);
+    m_state = box;
+    m_body->addWidget(m_state);
+}
+
+} // namespace korvath

@@ -1,0 +1,1 @@
+korvath_add_test(corporate/members/shareholder_area_test)

@@ -1,0 +1,2 @@
+korvath_add_test(vantra/vantra_test)
+korvath_add_test(vantra/vantra_admin_test)

@@ -1,0 +1,534 @@
+// Short-news administration and editor against the stand-in: the page's route in the menu,
+// the list's requests and permissions, publishing and withdrawing with the dispatch, the send
+// sheet, the owner lock, and the editor's limit, hashtags, status, picture, request ids and
+// loading rules.
+#include "admin_console/admin_destination.h"
+#include "admin_console/admin_navigation_page.h"
+#include "admin_console/admin_routes.h"
+#include "admin_console/admin_sheet.h"
+#include "core/kit/dialog_service.h"
+#include "core/kit/form_text_field.h"
+#include "core/kit/network_artwork.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/theme.h"
+#include "core/net/portal_client.h"
+#include "core/shell/area_hooks.h"
+#include "editorial/editorial_lookup.h"
+#include "editorial/post_publish_panel.h"
+#include "vantra/admin_vantra_page.h"
+#include "vantra/vantra_editor_page.h"
+#include "vantra/vantra_immediate_dispatch.h"
+
+#include "await_task.h"
+#include "dev_vantra.h"
+#include "portal_fixture.h"
+#include "sample_api.h"
+#include "scripted_dialogs.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+using namespace korvath;
+using namespace korvath::test;
+using devserver::DevReply;
+using devserver::DevVantra;
+
+namespace {
+
+const QSet<qint64> allVantra{1078, 1011, 1144, 1145, 1146, 1147, 1148, 1149};
+
+QJsonObject storedItem(qint64 id, int status, const QString &version = QStringLiteral("v1"))
+{
+    QJsonObject item{{QStringLiteral("id"), id}, {QStringLiteral("text"), QStringLiteral("خبر %1").arg(id)},
+                     {QStringLiteral("rowVersion"), version}};
+    if (status > 0)
+        item.insert(QStringLiteral("status"), status);
+    return item;
+}
+
+struct AdminRig
+{
+    PortalFixture fixture;
+    DevVantra vantra{fixture.server, fixture.tokens};
+    ScriptedDialogs dialogs;
+    int probes = 0;
+
+    explicit AdminRig(const QSet<qint64> &permissions = allVantra)
+    {
+        ThemeController::instance();
+        fixture.signIn(permissions);
+        VantraImmediateDispatch::setProbe([this]() -> QCoro::Task<bool> {
+            ++probes;
+            co_return false;
+        });
+    }
+    ~AdminRig() { VantraImmediateDispatch::setProbe({}); }
+
+    // Items in the stand-in and their settings with the immediate dispatch on.
+    void dispatchOn() { vantra.setSettings(QJsonObject{{QStringLiteral("sendImmediatelyWhenTelegramAvailable"), true}}); }
+
+    QList<devserver::RecordedRequest> sent(const QString &action) const
+    {
+        return fixture.server.requestsTo(PortalFixture::api(QStringLiteral("VantraVesk/") + action));
+    }
+};
+
+} // namespace
+
+class VantraAdminTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { ThemeController::instance(); }
+    void reachableFromTheMenu();
+    void listRequests();
+    void withoutListPermission();
+    void itemActions();
+    void publishAndWithdraw_data();
+    void publishAndWithdraw();
+    void cancelSendsNothing();
+    void publishFailureKeepsTheList();
+    void reloadsAfterEditorAndSendSheet();
+    void ownerChangeLocks();
+    void editorLimits();
+    void editorSavesOncePerBody();
+    void editorNewItemDefaults();
+    void editorFailedLoadKeepsSaveOff();
+    void editorTooManyHashtags();
+    void editorSendsTheItemAsLoaded();
+    void editorDispatch_data();
+    void editorDispatch();
+    void snapshots();
+};
+
+void VantraAdminTest::reachableFromTheMenu()
+{
+    AdminRig rig;
+    installAreaHooks();
+    const QString route = QStringLiteral("/panel/content/vantra-vesk");
+    PageNavigator navigator;
+    navigator.resize(800, 700);
+    navigator.show();
+    auto *menu = new AdminNavigationPage(rig.fixture.client.get(), [] {});
+    navigator.setRoot(menu, QStringLiteral("/panel"));
+    // The packaged menu's node for short news, visible to staff.
+    std::optional<AdminDestination> node;
+    QVERIFY(menu->menu());
+    for (const AdminDestination &group : *menu->menu()) {
+        for (const AdminDestination &child : group.children) {
+            if (child.route == route)
+                node = child;
+        }
+    }
+    QVERIFY(node);
+    QVERIFY(node->visible(rig.fixture.client.get()));
+    QVERIFY(node->native());
+    // The menu's opening lasts as long as the page.
+    auto opening = start(menu->open(*node));
+    QCOMPARE(navigator.depth(), 2);
+    QCOMPARE(navigator.topRoute(), route);
+    auto *page = qobject_cast<AdminVantraPage *>(navigator.top());
+    QVERIFY(page);
+    QTRY_COMPARE(page->state(), AdminVantraPage::State::Loaded);
+    QTest::keyClick(page, Qt::Key_Escape);
+    QTRY_COMPARE(navigator.depth(), 1);
+    QCOMPARE(navigator.top(), menu);
+    opening.result();
+}
+
+void VantraAdminTest::listRequests()
+{
+    AdminRig rig;
+    QJsonArray items;
+    for (int i = 0; i < 45; ++i)
+        items.append(storedItem(100 - i, 2));
+    rig.vantra.setItems(items);
+    AdminVantraPage page(rig.fixture.client.get());
+    QTRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
+    auto first = rig.sent(QStringLiteral("GetAll")).first().query;
+    QCOMPARE(first.queryItemValue(QStringLiteral("pageIndex")), QStringLiteral("0"));
+    QCOMPARE(first.queryItemValue(QStringLiteral("pageCount")), QStringLiteral("20"));
+    QVERIFY(first.hasQueryItem(QStringLiteral("search")));
+    QCOMPARE(first.queryItemValue(QStringLiteral("search")), QString());
+    QVERIFY(rig.sent(QStringLiteral("GetAll")).first().hasHeader("authorization"));
+    QVERIFY(page.hasMore());
+    page.nextPage();
+    QTRY_COMPARE(page.pageIndex(), 1);
+    page.nextPage();
+    QTRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
+    QCOMPARE(page.pageIndex(), 2);
+    // Searching goes back to the first page with the trimmed text.
+    page.searchField()->setText(QStringLiteral("  خبر  "));
+    page.search();
+    QTRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
+    const auto last = rig.sent(QStringLiteral("GetAll")).last().query;
+    QCOMPARE(last.queryItemValue(QStringLiteral("pageIndex")), QStringLiteral("0"));
+    QCOMPARE(last.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded), QStringLiteral("خبر"));
+}
+
+void VantraAdminTest::withoutListPermission()
+{
+    AdminRig rig({1078, 1145});
+    AdminVantraPage page(rig.fixture.client.get());
+    QTRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
+    QVERIFY(page.items().isEmpty());
+    QVERIFY(!page.hasMore());
+    QCOMPARE(page.pageIndex(), 0);
+    QVERIFY(rig.sent(QStringLiteral("GetAll")).isEmpty());
+}
+
+void VantraAdminTest::itemActions()
+{
+    AdminRig rig;
+    AdminVantraPage page(rig.fixture.client.get());
+    QTRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
+    const auto draft = page.actionsFor(VantraNews(storedItem(1, 1)));
+    QVERIFY(draft.send && !draft.sendEnabled);
+    const auto noStatus = page.actionsFor(VantraNews(storedItem(2, 0)));
+    QVERIFY(noStatus.sendEnabled);
+    AdminRig limited({1078, 1144, 1146});
+    AdminVantraPage other(limited.fixture.client.get());
+    const auto actions = other.actionsFor(VantraNews(storedItem(1, 2)));
+    QVERIFY(actions.edit && !actions.toggle && !actions.send);
+}
+
+void VantraAdminTest::publishAndWithdraw_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("published");
+    QTest::addColumn<bool>("dispatches");
+    QTest::newRow("withdraw published") << 2 << false << false;
+    QTest::newRow("withdraw without status") << 0 << false << false;
+    QTest::newRow("publish draft") << 1 << true << true;
+}
+
+void VantraAdminTest::publishAndWithdraw()
+{
+    QFETCH(int, status);
+    QFETCH(bool, published);
+    QFETCH(bool, dispatches);
+    AdminRig rig;
+    rig.vantra.setItems(QJsonArray{storedItem(5, status, QStringLiteral("v7"))});
+    rig.vantra.setSettings(QJsonObject{{QStringLiteral("sendImmediatelyWhenTelegramAvailable"), true}});
+    AdminVantraPage page(rig.fixture.client.get());
+    QTRY_COMPARE(page.items().size(), 1);
+    rig.dialogs.answer(true);
+    await(page.publish(page.items().first()));
+    QCOMPARE(rig.dialogs.requests.last().title, published ? QStringLiteral("انتشار ونترا وسک") : QStringLiteral("توقف انتشار ونترا وسک"));
+    const QJsonObject body = rig.sent(QStringLiteral("Publish")).first().jsonBody();
+    QCOMPARE(body.value(QStringLiteral("published")).toBool(), published);
+    QCOMPARE(body.value(QStringLiteral("rowVersion")).toString(), QStringLiteral("v7"));
+    QCOMPARE(body.value(QStringLiteral("id")).toInteger(), 5);
+    QCOMPARE(page.notice(), QStringLiteral("وضعیت انتشار تأیید شد."));
+    QTRY_COMPARE(rig.probes, dispatches ? 1 : 0);
+    QVERIFY(!page.isBusy());
+}
+
+void VantraAdminTest::cancelSendsNothing()
+{
+    AdminRig rig;
+    rig.vantra.setItems(QJsonArray{storedItem(5, 2)});
+    AdminVantraPage page(rig.fixture.client.get());
+    QTRY_COMPARE(page.items().size(), 1);
+    rig.dialogs.answer(false);
+    await(page.publish(page.items().first()));
+    QVERIFY(rig.sent(QStringLiteral("Publish")).isEmpty());
+    QVERIFY(!page.isBusy());
+}
+
+void VantraAdminTest::publishFailureKeepsTheList()
+{
+    AdminRig rig;
+    rig.vantra.setItems(QJsonArray{storedItem(5, 1)});
+    rig.dispatchOn();
+    AdminVantraPage page(rig.fixture.client.get());
+    QTRY_COMPARE(page.items().size(), 1);
+    const int lists = int(rig.sent(QStringLiteral("GetAll")).size());
+    rig.fixture.server.replyOnce("POST", PortalFixture::api(QStringLiteral("VantraVesk/Publish")),
+                                 DevReply::failure(QStringLiteral("نسخهٔ خبر تغییر کرده است.")));
+    rig.dialogs.answer(true);
+    await(page.publish(page.items().first()));
+    QCOMPARE(page.notice(), QStringLiteral("نسخهٔ خبر تغییر کرده است."));
+    QCOMPARE(int(rig.sent(QStringLiteral("GetAll")).size()), lists);
+    QVERIFY(!page.items().first().published());
+    QVERIFY(!page.isBusy());
+    QCOMPARE(rig.probes, 0);
+}
+
+void VantraAdminTest::reloadsAfterEditorAndSendSheet()
+{
+    AdminRig rig;
+    rig.vantra.setItems(QJsonArray{storedItem(5, 2)});
+    PageNavigator navigator;
+    auto *page = new AdminVantraPage(rig.fixture.client.get());
+    navigator.setRoot(page);
+    QTRY_COMPARE(page->items().size(), 1);
+    int lists = int(rig.sent(QStringLiteral("GetAll")).size());
+
+    // The editor is closed without saving: the list is read again all the same.
+    auto editing = start(page->editor(page->items().first()));
+    QCOMPARE(navigator.depth(), 2);
+    QVERIFY(qobject_cast<VantraEditorPage *>(navigator.top()));
+    QTRY_VERIFY(!qobject_cast<VantraEditorPage *>(navigator.top())->isLoading());
+    QVERIFY(navigator.pop());
+    editing.result();
+    QCOMPARE(navigator.depth(), 1);
+    QTRY_COMPARE(int(rig.sent(QStringLiteral("GetAll")).size()), lists + 2); // the editor's item, then the list
+    lists += 2;
+
+    // The send sheet holds the publish panel in short-news mode over the item; closing it
+    // reloads.
+    int panels = 0;
+    rig.dialogs.onShow = [&panels](QDialog *dialog) {
+        if (qobject_cast<AdminSheet *>(dialog))
+            panels = int(dialog->findChildren<PostPublishPanel *>().size());
+    };
+    rig.dialogs.answer(0);
+    await(page->send(page->items().first()));
+    QCOMPARE(panels, 1);
+    QCOMPARE(rig.dialogs.requests.last().kind, QStringLiteral("show"));
+    QTRY_COMPARE(int(rig.sent(QStringLiteral("GetAll")).size()), lists + 1);
+    QTRY_VERIFY(!rig.sent(QStringLiteral("GetTargets")).isEmpty());
+}
+
+void VantraAdminTest::ownerChangeLocks()
+{
+    AdminRig rig;
+    AdminVantraPage page(rig.fixture.client.get());
+    QTRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
+    await(rig.fixture.client->endLocalSession());
+    rig.fixture.signIn(allVantra);
+    QVERIFY(!page.owns());
+    const int before = int(rig.sent(QStringLiteral("GetAll")).size());
+    await(page.reload());
+    QCOMPARE(int(rig.sent(QStringLiteral("GetAll")).size()), before);
+}
+
+void VantraAdminTest::editorLimits()
+{
+    AdminRig rig;
+    {
+        VantraEditorPage editor(rig.fixture.client.get(), std::nullopt);
+        QCOMPARE(editor.maximum(), 300);
+        QTRY_VERIFY(editor.settingsLoaded());
+    }
+    rig.vantra.setSettings(QJsonObject{{QStringLiteral("maximumTextCharacters"), 120}});
+    VantraEditorPage editor(rig.fixture.client.get(), std::nullopt);
+    QTRY_VERIFY(editor.settingsLoaded());
+    QCOMPARE(editor.maximum(), 120);
+    // 120 user-perceived characters pass, each a letter with a combining mark.
+    QString text;
+    for (int i = 0; i < 125; ++i)
+        text += QStringLiteral("بِ");
+    editor.textField()->setText(QStringLiteral("   "));
+    await(editor.save());
+    QCOMPARE(editor.textField()->errorText(), QStringLiteral("متن خبر را در سقف مجاز وارد کنید."));
+    QVERIFY(rig.sent(QStringLiteral("Create")).isEmpty());
+    editor.textField()->setText(text);
+    QCOMPARE(VantraEditorPage::graphemeCount(editor.textField()->text()), 120);
+    await(editor.save());
+    QCOMPARE(editor.textField()->errorText(), QString());
+    const auto sent = rig.sent(QStringLiteral("Create"));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(VantraEditorPage::graphemeCount(sent.first().jsonBody().value(QStringLiteral("text")).toString()), 120);
+}
+
+void VantraAdminTest::editorSavesOncePerBody()
+{
+    AdminRig rig;
+    VantraEditorPage editor(rig.fixture.client.get(), std::nullopt);
+    QTRY_VERIFY(editor.settingsLoaded());
+    editor.textField()->setText(QStringLiteral("  متن تازه  "));
+    for (int attempt = 0; attempt < 2; ++attempt)
+        rig.fixture.server.replyOnce("POST", PortalFixture::api(QStringLiteral("VantraVesk/Create")), DevReply::empty(503));
+    await(editor.save());
+    QVERIFY(editor.errorText().endsWith(QStringLiteral(" اطلاعات فرم حفظ شده است.")));
+    await(editor.save());
+    await(editor.save());
+    const auto sent = rig.sent(QStringLiteral("Create"));
+    QCOMPARE(sent.size(), 3);
+    const QString id = sent.first().jsonBody().value(QStringLiteral("requestId")).toString();
+    QVERIFY(!id.isEmpty());
+    for (const auto &request : sent)
+        QCOMPARE(request.jsonBody().value(QStringLiteral("requestId")).toString(), id);
+    QCOMPARE(sent.first().jsonBody().value(QStringLiteral("text")).toString(), QStringLiteral("متن تازه"));
+    // A changed body gets a new id.
+    AdminRig second;
+    VantraEditorPage other(second.fixture.client.get(), std::nullopt);
+    QTRY_VERIFY(other.settingsLoaded());
+    other.textField()->setText(QStringLiteral("یک"));
+    second.fixture.server.replyOnce("POST", PortalFixture::api(QStringLiteral("VantraVesk/Create")), DevReply::empty(503));
+    await(other.save());
+    other.textField()->setText(QStringLiteral("دو"));
+    await(other.save());
+    const auto both = second.sent(QStringLiteral("Create"));
+    QCOMPARE(both.size(), 2);
+    QVERIFY(both.at(0).jsonBody().value(QStringLiteral("requestId")) != both.at(1).jsonBody().value(QStringLiteral("requestId")));
+}
+
+void VantraAdminTest::editorNewItemDefaults()
+{
+    AdminRig rig({1078, 1144, 1145});
+    VantraEditorPage editor(rig.fixture.client.get(), std::nullopt);
+    QTRY_VERIFY(editor.settingsLoaded());
+    QVERIFY(!editor.statusChoice());
+    QCOMPARE(editor.status(), 1);
+    editor.textField()->setText(QStringLiteral("خبر"));
+    await(editor.save());
+    const QJsonObject body = rig.sent(QStringLiteral("Create")).first().jsonBody();
+    QCOMPARE(body.value(QStringLiteral("id")).toInteger(), 0);
+    QCOMPARE(body.value(QStringLiteral("rowVersion")).toString(), QString());
+    QCOMPARE(body.value(QStringLiteral("status")).toInt(), 1);
+    QCOMPARE(body.value(QStringLiteral("imageUrl")).toString(), QString());
+    QCOMPARE(body.value(QStringLiteral("hashtagIds")).toArray(), QJsonArray());
+}
+
+void VantraAdminTest::editorFailedLoadKeepsSaveOff()
+{
+    AdminRig rig;
+    rig.vantra.setItems(QJsonArray{storedItem(5, 2)});
+    rig.fixture.server.replyOnce("GET", PortalFixture::api(QStringLiteral("VantraVesk/GetAll")),
+                                 DevReply::json(QJsonObject{{QStringLiteral("items"), QJsonArray()}}));
+    VantraEditorPage editor(rig.fixture.client.get(), VantraNews(storedItem(5, 2)));
+    QTRY_VERIFY(!editor.isLoading());
+    QVERIFY(editor.settingsLoaded());
+    QVERIFY(!editor.canSave());
+    editor.textField()->setText(QStringLiteral("خبر"));
+    await(editor.save());
+    QVERIFY(rig.sent(QStringLiteral("Update")).isEmpty());
+}
+
+void VantraAdminTest::editorSendsTheItemAsLoaded()
+{
+    AdminRig rig;
+    QJsonObject stored = storedItem(9, 1, QStringLiteral("v4"));
+    stored.insert(QStringLiteral("title"), QStringLiteral("تمرین"));
+    stored.insert(QStringLiteral("imageUrl"), QStringLiteral("/uploads/vantra/a.webp"));
+    stored.insert(QStringLiteral("hashtags"), QJsonArray{QJsonObject{{QStringLiteral("id"), 3}, {QStringLiteral("title"), QStringLiteral("تمرین")}},
+                                                       QJsonObject{{QStringLiteral("id"), 4.5}, {QStringLiteral("title"), QStringLiteral("x")}},
+                                                       QJsonObject{{QStringLiteral("id"), 8}, {QStringLiteral("title"), QStringLiteral("اردو")}}});
+    rig.vantra.setItems(QJsonArray{stored});
+    // The list's copy is older than the stored item.
+    VantraEditorPage editor(rig.fixture.client.get(), VantraNews(storedItem(9, 2, QStringLiteral("v3"))));
+    QTRY_VERIFY(!editor.isLoading());
+    QVERIFY(editor.canSave());
+    QCOMPARE(editor.status(), 1);
+    QCOMPARE(editor.titleField()->text(), QStringLiteral("تمرین"));
+    QCOMPARE(editor.hashtagIds(), (QList<qint64>{3, 8}));
+    QCOMPARE(editor.hashtagPicker()->chipTexts(), (QStringList{QStringLiteral("تمرین"), QStringLiteral("اردو")}));
+    QCOMPARE(editor.picture(), QStringLiteral("/uploads/vantra/a.webp"));
+    const auto loads = rig.sent(QStringLiteral("GetAll"));
+    QCOMPARE(loads.size(), 1);
+    QCOMPARE(loads.first().query.queryItemValue(QStringLiteral("id")), QStringLiteral("9"));
+    QCOMPARE(loads.first().query.queryItemValue(QStringLiteral("pageCount")), QStringLiteral("1"));
+    editor.setPicture({});
+    await(editor.save());
+    const auto updates = rig.sent(QStringLiteral("Update"));
+    QCOMPARE(updates.size(), 1);
+    const QJsonObject body = updates.first().jsonBody();
+    QCOMPARE(body.value(QStringLiteral("id")).toInteger(), 9);
+    QCOMPARE(body.value(QStringLiteral("rowVersion")).toString(), QStringLiteral("v4"));
+    QCOMPARE(body.value(QStringLiteral("imageUrl")).toString(), QString());
+    QCOMPARE(body.value(QStringLiteral("hashtagIds")).toArray(), (QJsonArray{3, 8}));
+    QCOMPARE(body.value(QStringLiteral("status")).toInt(), 1);
+    QVERIFY(rig.sent(QStringLiteral("Create")).isEmpty());
+}
+
+void VantraAdminTest::editorDispatch_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("probes");
+    QTest::newRow("new item published") << false << 2 << 1;
+    QTest::newRow("new draft") << false << 1 << 0;
+    QTest::newRow("edit published") << true << 2 << 0;
+}
+
+void VantraAdminTest::editorDispatch()
+{
+    QFETCH(bool, edit);
+    QFETCH(int, status);
+    QFETCH(int, probes);
+    AdminRig rig;
+    rig.dispatchOn();
+    rig.vantra.setItems(QJsonArray{storedItem(5, 1)});
+    VantraEditorPage editor(rig.fixture.client.get(), edit ? std::optional(VantraNews(storedItem(5, 1))) : std::nullopt);
+    QTRY_VERIFY(editor.settingsLoaded() && !editor.isLoading());
+    QSignalSpy saved(&editor, &VantraEditorPage::saved);
+    editor.textField()->setText(QStringLiteral("بازگشت کاپیتان به تمرین"));
+    editor.setStatus(status);
+    await(editor.save());
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(rig.sent(edit ? QStringLiteral("Update") : QStringLiteral("Create")).size(), 1);
+    // A dispatch that starts asks the probe before its first wait.
+    QCOMPARE(rig.probes, probes);
+}
+
+void VantraAdminTest::editorTooManyHashtags()
+{
+    AdminRig rig;
+    VantraEditorPage editor(rig.fixture.client.get(), std::nullopt);
+    QTRY_VERIFY(editor.settingsLoaded());
+    editor.textField()->setText(QStringLiteral("خبر"));
+    QList<qint64> ids;
+    for (int i = 1; i <= 11; ++i)
+        ids.append(i);
+    editor.setHashtagIds(ids);
+    await(editor.save());
+    QCOMPARE(editor.errorText(), QStringLiteral("حداکثر ده هشتگ انتخاب کنید."));
+    QVERIFY(rig.sent(QStringLiteral("Create")).isEmpty());
+}
+
+
+// The demo's items on the page and in the editor, in both themes. With KORVATH_SNAPSHOT_DIR
+// set the pictures are kept there for looking at.
+void VantraAdminTest::snapshots()
+{
+    AdminRig rig;
+    // The demo's pictures come from the sample store.
+    devserver::SampleApi store(QStringLiteral(KORVATH_SAMPLE_DIR));
+    QString error;
+    QVERIFY2(store.load(&error), qPrintable(error));
+    store.install(rig.fixture.server);
+    QFile sample(QStringLiteral(KORVATH_SAMPLE_DIR "/vantra/items.json"));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    rig.vantra.loadSample(QJsonDocument::fromJson(sample.readAll()).object());
+    const QString folder = qEnvironmentVariable("KORVATH_SNAPSHOT_DIR");
+    QList<int> lightness;
+    for (const bool dark : {false, true}) {
+        ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light);
+        PageNavigator navigator;
+        navigator.resize(480, 960);
+        auto *page = new AdminVantraPage(rig.fixture.client.get());
+        navigator.setRoot(page, QStringLiteral("/panel/content/vantra-vesk"));
+        navigator.show();
+        QTRY_COMPARE(page->state(), AdminVantraPage::State::Loaded);
+        QCOMPARE(page->items().size(), 7);
+        const QImage list = navigator.grab().toImage();
+        lightness.append(list.pixelColor(list.width() / 2, list.height() - 4).lightness());
+        if (!folder.isEmpty())
+            list.save(QDir(folder).filePath(dark ? QStringLiteral("vantra-admin-dark.png") : QStringLiteral("vantra-admin-light.png")));
+        auto *editor = new VantraEditorPage(rig.fixture.client.get(), page->items().first());
+        navigator.push(editor);
+        QTRY_VERIFY(!editor->isLoading());
+        QVERIFY(editor->canSave());
+        QCOMPARE(editor->hashtagPicker()->chipTexts().size(), 2);
+        auto *picture = editor->findChild<NetworkArtwork *>(QStringLiteral("vantra-picture"));
+        QVERIFY(picture);
+        QTRY_COMPARE(picture->state(), NetworkArtwork::State::Loaded);
+        if (!folder.isEmpty())
+            navigator.grab().save(QDir(folder).filePath(dark ? QStringLiteral("vantra-editor-dark.png") : QStringLiteral("vantra-editor-light.png")));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTRY_COMPARE(navigator.depth(), 1);
+    }
+    ThemeController::instance().setMode(ThemeMode::Light);
+    QVERIFY2(lightness.at(1) < lightness.at(0), "the dark page is darker than the light one");
+}
+
+QTEST_MAIN(VantraAdminTest)
+#include "vantra_admin_test.moc"
