@@ -8,7 +8,7 @@
 // a frame would have waited for).
 //   bench_corporate_photos [--runs N]
 
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "corporate/members/asset_photo_bytes.h"
 
 #include <QApplication>
@@ -129,7 +129,7 @@ Outcome offThread(const QByteArray &reply, TickWatch &watch)
     QFuture<QImage> decoding;
     auto budget = std::make_shared<PhotoBudget>();
     const PhotoBox box = assetPhotoBox(1);
-    QTimer::singleShot(0, [&] { rows = securityRows(QJsonDocument::fromJson(reply).array()); });
+    QTimer::singleShot(0, [&] { rows = replyRows(QJsonDocument::fromJson(reply).array()); });
     // The UI thread keeps handling events; each photo starts on the pool when the one before
     // it is in, as the page has it.
     while (outcome.images.size() < 8) {
@@ -157,7 +157,7 @@ Outcome onThread(const QByteArray &reply, TickWatch &watch)
     timer.start();
     bool done = false;
     QTimer::singleShot(0, [&] {
-        const QList<QJsonObject> rows = securityRows(QJsonDocument::fromJson(reply).array());
+        const QList<QJsonObject> rows = replyRows(QJsonDocument::fromJson(reply).array());
         PhotoBudget budget;
         for (const QJsonObject &row : rows)
             outcome.images.append(decodeAssetPhoto(row.value(u"dataUrl"_s), assetPhotoBox(1), &budget));

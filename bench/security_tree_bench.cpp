@@ -7,7 +7,7 @@
 // against the targets: shown within 300 ms of the replies, a keystroke within a 16 ms frame.
 //   QT_QPA_PLATFORM=offscreen bench_security_tree
 
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/theme.h"
 #include "core/net/portal_failure.h"
@@ -119,10 +119,10 @@ int main(int argc, char *argv[])
         layout->addWidget(picker);
         QCoreApplication::processEvents();
         shown.push_back(timed([&] {
-            const QList<QJsonObject> entries = securityRows(QJsonDocument::fromJson(full).array());
+            const QList<QJsonObject> entries = replyRows(QJsonDocument::fromJson(full).array());
             if (entries.size() > permissionListCap)
                 throw PortalFailure(invalidReplyText());
-            const QSet<qint64> on = activePermissionIds(securityRows(QJsonDocument::fromJson(active).array()));
+            const QSet<qint64> on = activePermissionIds(replyRows(QJsonDocument::fromJson(active).array()));
             selection.clear();
             for (qint64 id : on)
                 selection.insert(id);

@@ -1,9 +1,9 @@
 // Any bytes as a reply of an administration page: the reply checks, the display texts, the
 // value tree and the payload must neither crash, leak nor stall, and must keep their promises:
-//   - securityRows and contentRows either fail with PortalFailure or give only objects, one
+//   - replyRows and contentRows either fail with PortalFailure or give only objects, one
 //     per element of the list they read, in order;
-//   - securityMap either fails with PortalFailure or gives the object itself;
-//   - securityText is never empty; securityDate is "—" or "<date> • HH:MM:SS";
+//   - replyObject either fails with PortalFailure or gives the object itself;
+//   - replyText is never empty; replyDate is "—" or "<date> • HH:MM:SS";
 //   - a value tree made from the reply gives the same JSON back, and a deep copy too;
 //   - contentPayload over the dynamic-page form has exactly the form's keys; its ordered form
 //     has them in field order, each block as "id" (when it has one), its fields, "order", and
@@ -17,7 +17,7 @@
 #include "admin_console/content_resource.h"
 #include "admin_console/content_value.h"
 #include "admin_console/report_facts.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/net/portal_failure.h"
 #include "core/text/iso_date_time.h"
 #include "core/text/json_values.h"
@@ -51,7 +51,7 @@ void checkRows(const QJsonValue &list, const QList<QJsonObject> &rows)
 void exercise(const QJsonValue &value)
 {
     try {
-        checkRows(value, korvath::securityRows(value));
+        checkRows(value, korvath::replyRows(value));
         check(value.isArray());
     } catch (const korvath::PortalFailure &) {
     }
@@ -65,11 +65,11 @@ void exercise(const QJsonValue &value)
     } catch (const korvath::PortalFailure &) {
     }
     try {
-        check(korvath::securityMap(value) == value.toObject() && value.isObject());
+        check(korvath::replyObject(value) == value.toObject() && value.isObject());
     } catch (const korvath::PortalFailure &) {
     }
-    check(!korvath::securityText(value).isEmpty());
-    const QString date = korvath::securityDate(value);
+    check(!korvath::replyText(value).isEmpty());
+    const QString date = korvath::replyDate(value);
     check(date == u"—"_s || date.contains(u" • "_s));
 
     if (const std::optional<QDateTime> instant = korvath::tehranInstant(value)) {

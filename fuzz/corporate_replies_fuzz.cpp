@@ -47,7 +47,7 @@
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
 #include "admin_console/list_reply.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "corporate/corporate_financial_summary.h"
 #include "corporate/corporate_lookup_reply.h"
 #include "corporate/corporate_page_replies.h"
@@ -351,11 +351,11 @@ void exerciseLists(const QJsonValue &reply, int page)
 void exerciseDetails(const QByteArray &bytes, const QJsonValue &reply)
 {
     const QJsonObject object = reply.toObject();
-    const QString id = securityValueText(object.value(u"row"_s).toObject().value(u"id"_s));
+    const QString id = replyValueText(object.value(u"row"_s).toObject().value(u"id"_s));
     for (const QString &asked : {id, u"reports-1"_s}) {
         try {
             const QJsonObject detail = reportDetailReply(reply, asked);
-            check(securityValueText(detail.value(u"row"_s).toObject().value(u"id"_s)) == asked);
+            check(replyValueText(detail.value(u"row"_s).toObject().value(u"id"_s)) == asked);
         } catch (const PortalFailure &) {
         }
     }

@@ -6,7 +6,7 @@
 #include "admin_console/list_pager.h"
 #include "admin_console/list_reply.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "admin_console/survey_questions_page.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/flow_layout.h"
@@ -35,7 +35,7 @@ const QString callingCodes = u"CountryCallingCode"_s;
 
 QString listValueText(const QJsonValue &value)
 {
-    return value.isString() ? value.toString() : securityValueText(value);
+    return value.isString() ? value.toString() : replyValueText(value);
 }
 
 KitButton *listButton(KitButton *button, const QString &icon = {})
@@ -259,7 +259,7 @@ QWidget *AdminContentPage::card(const QJsonObject &row)
     if (api == u"MatchPreview"_s) {
         const QJsonValue league = row.value(u"league"_s);
         const QString leagueText = league.isNull() || league.isUndefined() ? QString() : listValueText(league);
-        surface->column()->addWidget(new AdminFact(u"مسابقه"_s, leagueText + u" • "_s + securityDate(row.value(u"kickoffUtc"_s))));
+        surface->column()->addWidget(new AdminFact(u"مسابقه"_s, leagueText + u" • "_s + replyDate(row.value(u"kickoffUtc"_s))));
     }
     if (api == callingCodes)
         surface->column()->addWidget(new AdminFact(u"پیش‌شماره"_s, listValueText(row.value(u"dialCode"_s)), true));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "admin_console/content_resource.h"
-#include "admin_console/security_state.h"
+#include "admin_console/console_page.h"
 #include "core/net/portal_client.h"
 
 #include <QCoroTask>

@@ -2,7 +2,7 @@
 
 #include "admin_console/entry_announcement_editor.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/content_skeleton.h"
 #include "core/kit/dialog_service.h"
@@ -50,7 +50,7 @@ QCoro::Task<> fetchAnnouncementsInto(QPointer<PortalClient> client, QueryItems q
 QString announcementIdText(const QJsonObject &row)
 {
     const QJsonValue id = row.value(u"id"_s);
-    return id.isString() ? id.toString() : securityValueText(id);
+    return id.isString() ? id.toString() : replyValueText(id);
 }
 
 // A statistic in Persian digits; "—" when the reply has none.
@@ -59,7 +59,7 @@ QString announcementStatistic(const QJsonObject &reply, const QString &key)
     const QJsonValue value = reply.value(key);
     if (value.isUndefined() || value.isNull())
         return u"—"_s;
-    return persianDigits(value.isString() ? value.toString() : securityValueText(value));
+    return persianDigits(value.isString() ? value.toString() : replyValueText(value));
 }
 
 } // namespace
@@ -216,7 +216,7 @@ QCoro::Task<> AdminEntryAnnouncementsPage::load()
         const bool inTime = co_await finishesWithin(fetchAnnouncementsInto(m_client, query, reply), std::chrono::seconds(15));
         if (!inTime)
             throw std::runtime_error("list timed out");
-        const QJsonObject object = securityMap(*reply);
+        const QJsonObject object = replyObject(*reply);
         const QJsonValue items = object.value(u"items"_s);
         const std::optional<qint64> total = jsonWholeNumber(object.value(u"totalCount"_s));
         if (!items.isArray() || !total)
@@ -301,7 +301,7 @@ QWidget *AdminEntryAnnouncementsPage::card(const QJsonObject &row)
     const auto allowed = [this](qint64 permission) { return ownerHolds() && m_client->adminAllows(permission); };
     auto *surface = new CardSurface;
     auto *title = new TextBlock(row.value(u"title"_s).isString() ? row.value(u"title"_s).toString()
-                                                                  : securityValueText(row.value(u"title"_s)));
+                                                                  : replyValueText(row.value(u"title"_s)));
     TextStyle style = currentTheme().titleSmall;
     style.weight = QFont::Bold;
     title->setTextStyle(style);
@@ -395,7 +395,7 @@ QCoro::Task<> AdminEntryAnnouncementsPage::stats(QJsonObject row)
         const QString path = u"EntryAnnouncement/Statistics"_s;
         const QueryItems query{{u"id"_s, announcementIdText(row)}};
         const QJsonValue data = co_await m_client->read(path, true, std::nullopt, query);
-        const QJsonObject reply = securityMap(data);
+        const QJsonObject reply = replyObject(data);
         message = u"نمایش: "_s + announcementStatistic(reply, u"views"_s) + u"\nمرورگر / نصب متمایز: "_s
             + announcementStatistic(reply, u"uniqueViewers"_s) + u"\nعدم نمایش: "_s + announcementStatistic(reply, u"suppressions"_s);
     } catch (...) {

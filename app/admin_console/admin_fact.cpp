@@ -1,6 +1,6 @@
 #include "admin_console/admin_fact.h"
 
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/kit/text_block.h"
 #include "core/kit/text_scale.h"
 #include "core/kit/theme.h"
@@ -155,12 +155,12 @@ void AdminFact::paintEvent(QPaintEvent *)
 
 AdminFact *securityFact(const QString &label, const QJsonValue &value, bool ltr)
 {
-    return new AdminFact(label, shownDigits(securityText(value)), ltr);
+    return new AdminFact(label, shownDigits(replyText(value)), ltr);
 }
 
 AdminFact *presentFact(const QString &label, const QJsonValue &value, bool ltr)
 {
-    const std::optional<QString> text = securityFactText(value);
+    const std::optional<QString> text = replyFactText(value);
     return text ? new AdminFact(label, shownDigits(*text), ltr) : nullptr;
 }
 

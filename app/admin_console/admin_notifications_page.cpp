@@ -1,7 +1,7 @@
 #include "admin_console/admin_notifications_page.h"
 
 #include "admin_console/recipient_lookup.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/kit/chip.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
@@ -48,7 +48,7 @@ QString notificationText(const QJsonValue &value)
 {
     if (value.isUndefined() || value.isNull())
         return {};
-    return value.isString() ? value.toString() : securityValueText(value);
+    return value.isString() ? value.toString() : replyValueText(value);
 }
 
 TextBlock *notificationHeading(const QString &text, bool large)
@@ -376,7 +376,7 @@ QCoro::Task<> AdminNotificationsPage::load()
         const QueryItems query{{u"platforms"_s, QString::number(m_platforms)}};
         const QJsonValue reply = co_await m_client->read(path, true, std::nullopt, query);
         if (self && sameSession(session))
-            m_audience = securityMap(reply);
+            m_audience = replyObject(reply);
     } catch (...) {
         if (self)
             m_error = u"دریافت دستگاه‌های عضو انجام نشد؛ دوباره تلاش کنید."_s;
@@ -404,7 +404,7 @@ QCoro::Task<> AdminNotificationsPage::chooseTarget(QString kind)
         if (!self)
             co_return;
         if (sameSession(session)) {
-            const QJsonObject content = securityMap(reply);
+            const QJsonObject content = replyObject(reply);
             m_title->setText(notificationText(content.value(u"title"_s)));
             m_text->setText(notificationText(content.value(u"body"_s)));
             m_path->setText(notificationText(content.value(u"path"_s)));

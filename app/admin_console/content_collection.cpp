@@ -2,8 +2,8 @@
 
 #include "admin_console/collection_form.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
+#include "admin_console/reply_values.h"
+#include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
@@ -25,7 +25,7 @@ ContentCollection::ContentCollection(PortalClient *client, ContentField field, V
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(new SecurityHeading(m_field.label));
+    column->addWidget(new SectionHeading(m_field.label));
     m_cards->setContentsMargins(0, 0, 0, 0);
     m_cards->setSpacing(0);
     column->addLayout(m_cards);
@@ -51,7 +51,7 @@ QString ContentCollection::cardTitle(const ContentValue &item, qsizetype positio
                                 "optionText"}) {
             const ContentValue caption = map->value(QLatin1String(key));
             if (!caption.isNull())
-                return caption.isString() ? caption.scalar().toString() : securityValueText(caption.toJson());
+                return caption.isString() ? caption.scalar().toString() : replyValueText(caption.toJson());
         }
     }
     return u"بخش "_s + persianNumber(qint64(position + 1));

@@ -5,7 +5,7 @@
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/net/portal_client.h"
@@ -57,7 +57,7 @@ void ContentEditPage::load()
             const QueryItems query{{u"id"_s, QString::number(*id)}};
             co_return co_await client->read(path, true, std::nullopt, query);
         },
-        [this](const QJsonValue &reply) { m_values = ValueMap::fromJson(securityMap(reply)); },
+        [this](const QJsonValue &reply) { m_values = ValueMap::fromJson(replyObject(reply)); },
         u"اطلاعات ویرایش دریافت نشد."_s, false);
 }
 
@@ -108,7 +108,7 @@ void ContentEditPage::refreshBody()
         if (locked()) {
             const ContentValue reason = m_values.value(u"lockReason"_s);
             m_lock = new AdminFact(u"ویرایش بسته است"_s, reason.isNull() ? u"زمان ویرایش گذشته است."_s
-                                                                          : securityValueText(reason.toJson()));
+                                                                          : replyValueText(reason.toJson()));
             m_column->addWidget(m_lock);
         }
         m_form = new ContentFields(api(), m_resource.fields, m_values, !isBusy() && !locked(), [this] { m_edits->check(); });

@@ -2,7 +2,7 @@
 
 #include "admin_console/content_resource.h"
 #include "admin_console/content_value.h"
-#include "admin_console/security_state.h"
+#include "admin_console/console_page.h"
 
 #include <QCoroTask>
 

@@ -1,7 +1,7 @@
 #include "admin_console/content_fields.h"
 
 #include "admin_console/content_input.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,7 +27,7 @@ QString ContentFields::identityOf(const ContentField &field) const
 {
     // A new platform written by a lookup replaces the platform input with a fresh one.
     if (field.key == u"platform"_s)
-        return field.key + u":"_s + securityValueText(m_values.value(u"platform"_s).toJson());
+        return field.key + u":"_s + replyValueText(m_values.value(u"platform"_s).toJson());
     return field.key;
 }
 

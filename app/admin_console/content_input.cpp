@@ -3,8 +3,8 @@
 #include "admin_console/content_collection.h"
 #include "admin_console/content_fields.h"
 #include "admin_console/content_form_plugs.h"
-#include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
+#include "admin_console/reply_values.h"
+#include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/chip.h"
 #include "core/kit/error_feedback.h"
@@ -38,7 +38,7 @@ QString inputTextForm(const ContentValue &value)
         return {};
     if (value.isString())
         return value.scalar().toString();
-    return securityValueText(value.toJson());
+    return replyValueText(value.toJson());
 }
 
 std::optional<qint64> inputWholeNumber(const ContentValue &value)
@@ -291,7 +291,7 @@ void ContentInput::textEdited(const QString &text)
 
 void ContentInput::buildChoice()
 {
-    m_column->addWidget(new SecurityHeading(m_field.label));
+    m_column->addWidget(new SectionHeading(m_field.label));
     auto *chips = new QWidget;
     auto *flow = new FlowLayout(chips, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -319,12 +319,12 @@ void ContentInput::buildObject()
     const std::optional<ValueMap> nested = m_values.value(m_field.key).map();
     if (!nested) {
         m_note = new TextBlock(content_texts::invalidValue());
-        m_column->addWidget(new SecurityHeading(m_field.label));
+        m_column->addWidget(new SectionHeading(m_field.label));
         m_column->addWidget(m_note);
         return;
     }
     auto *surface = new CardSurface;
-    surface->column()->addWidget(new SecurityHeading(m_field.label));
+    surface->column()->addWidget(new SectionHeading(m_field.label));
     m_nested = new ContentFields(m_client, m_field.fields, *nested, isActive());
     surface->column()->addWidget(m_nested);
     m_column->addWidget(surface);
@@ -337,7 +337,7 @@ void ContentInput::buildCollection()
     const std::optional<ValueList> items = m_values.value(m_field.key).list();
     if (!items) {
         m_note = new TextBlock(content_texts::invalidValue());
-        m_column->addWidget(new SecurityHeading(m_field.label));
+        m_column->addWidget(new SectionHeading(m_field.label));
         m_column->addWidget(m_note);
         return;
     }

@@ -5,7 +5,7 @@
 #include "admin_console/content_form_plugs.h"
 #include "admin_console/content_resource.h"
 #include "admin_console/lookup_sheet.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/network_artwork.h"
 #include "core/kit/snack_bar_host.h"
@@ -66,13 +66,13 @@ QString ContentInput::pickerCaption() const
         if (current.isNull() || current.scalar() == QJsonValue(QString()))
             return m_field.label;
         const ContentValue caption = m_values.value(m_field.key + u"Label"_s);
-        return m_field.label + u" • "_s + (caption.isNull() ? u"انتخاب شده"_s : securityValueText(caption.toJson()));
+        return m_field.label + u" • "_s + (caption.isNull() ? u"انتخاب شده"_s : replyValueText(caption.toJson()));
     }
     if (m_field.kind == u"image"_s)
         return m_field.label;
     if (current.isNull())
         return m_field.label;
-    const QString shown = current.isNumber() ? persianNumber(current.scalar().toVariant()) : securityValueText(current.toJson());
+    const QString shown = current.isNumber() ? persianNumber(current.scalar().toVariant()) : replyValueText(current.toJson());
     return m_field.label + u" • "_s + shown;
 }
 
@@ -151,7 +151,7 @@ void ContentInput::buildImage()
 
     m_text = new FormTextField(m_field.label);
     m_text->setTextDirection(Qt::LeftToRight);
-    m_text->setText(value().isString() ? value().scalar().toString() : securityValueText(value().toJson()));
+    m_text->setText(value().isString() ? value().scalar().toString() : replyValueText(value().toJson()));
     if (m_text->lineEdit())
         m_text->lineEdit()->setReadOnly(true);
     auto showPreview = [this](const QString &path) {

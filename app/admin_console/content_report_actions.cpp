@@ -2,7 +2,7 @@
 #include "admin_console/content_report_page.h"
 
 #include "admin_console/admin_sheet.h"
-#include "admin_console/security_surface.h"
+#include "admin_console/section_heading.h"
 #include "core/kit/chip.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/flow_layout.h"
@@ -67,7 +67,7 @@ QCoro::Task<std::optional<ReportExportOptions>> chooseReportExport(QWidget *cont
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 0, 16, 8);
     column->setSpacing(12);
-    column->addWidget(new SecurityHeading(u"محتوای خروجی"_s));
+    column->addWidget(new SectionHeading(u"محتوای خروجی"_s));
     column->addWidget(exportChoiceChips({{1, u"شرکت‌کنندگان"_s}, {2, u"پاسخ‌ها"_s}, {3, u"گزارش کامل"_s}}, reportType));
     QWidget *chartChips = exportChoiceChips({{1, u"میله‌ای"_s}, {2, u"دایره‌ای"_s}, {3, u"حلقه‌ای"_s}}, chartType);
     auto *withCharts = new SelectionOption(u"همراه نمودار"_s, true, {});

@@ -5,7 +5,7 @@
 #include "admin_console/list_reply.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/report_facts.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
 #include "core/net/portal_failure.h"
@@ -214,7 +214,7 @@ void ContentReportPage::responseDetail(const QJsonObject &row)
     if (!allows(1056))
         return;
     const QJsonValue id = row.value(u"id"_s);
-    const QString text = id.isString() ? id.toString() : securityValueText(id);
+    const QString text = id.isString() ? id.toString() : replyValueText(id);
     pushAndWait(this, new ContentReportPage(api(), u"جزئیات پاسخ"_s, u"Survey/GetResponseDetail"_s, 1056, {{u"id"_s, text}}),
                 u"/panel/report/detail"_s);
 }

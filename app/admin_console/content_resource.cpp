@@ -1,6 +1,6 @@
 #include "admin_console/content_resource.h"
 
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 
 namespace korvath {
 
@@ -166,7 +166,7 @@ QList<QJsonObject> contentRows(const QJsonValue &reply)
     const QJsonValue rows = reply.isObject() ? reply.toObject().value(u"items"_s) : reply;
     if (rows.isNull() || rows.isUndefined())
         return {};
-    return securityRows(rows);
+    return replyRows(rows);
 }
 
 } // namespace korvath

@@ -31,7 +31,7 @@ const QList<ContentResource> &contentResources();
 const ContentResource *contentResource(const QString &route);
 
 // The rows of a list reply: an object's "items" (missing or null: none), else the value
-// itself, which must be a list of objects (securityRows).
+// itself, which must be a list of objects (replyRows).
 QList<QJsonObject> contentRows(const QJsonValue &reply);
 
 } // namespace korvath

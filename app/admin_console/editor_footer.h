@@ -13,7 +13,7 @@ class KitButton;
 // The foot of every editing page: the place where the page's frame answers the last action
 // (its error, its retry and its notice, next to where the user acted), then the filled main
 // button with its icon, then the tonal way back ("بازگشت" or "انصراف"). Pages get it from
-// SecurityState::makeFooter, which leaves through the navigator's goBack and keeps the
+// ConsolePage::makeFooter, which leaves through the navigator's goBack and keeps the
 // buttons where they stand when an answer comes or goes.
 class EditorFooter : public QWidget
 {

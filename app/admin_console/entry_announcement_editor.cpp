@@ -2,8 +2,8 @@
 
 #include "admin_console/content_form_plugs.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
+#include "admin_console/reply_values.h"
+#include "admin_console/section_heading.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/digit_spin_box.h"
 #include "core/kit/kit_buttons.h"
@@ -171,7 +171,7 @@ EntryAnnouncementEditor::EntryAnnouncementEditor(PortalClient *client, std::opti
     m_priority->setText(persianDigits(editorInteger(values.value(u"priority"_s), 0)));
     m_column->addWidget(m_priority);
 
-    m_column->addWidget(new SecurityHeading(u"محتوای پیام"_s));
+    m_column->addWidget(new SectionHeading(u"محتوای پیام"_s));
     if (const auto &maker = contentFormPlugs().richEditor) {
         QPointer<EntryAnnouncementEditor> self(this);
         RichEditorRequest request;
@@ -402,7 +402,7 @@ QCoro::Task<> EntryAnnouncementEditor::save(bool preview)
         if (!self)
             co_return;
         if (preview) {
-            auto *dialog = new EntryMessageDialog(m_client, securityMap(*reply), true);
+            auto *dialog = new EntryMessageDialog(m_client, replyObject(*reply), true);
             QPointer<EntryMessageDialog> shown(dialog);
             co_await DialogService::current().show(this, dialog);
             if (shown)

@@ -1,6 +1,6 @@
 #include "admin_console/list_reply.h"
 
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
 
@@ -20,11 +20,11 @@ std::optional<qint64> listCount(const QJsonValue &value)
 
 ListPage readListReply(const QJsonValue &reply, ListItems items, ListTotal total)
 {
-    const QJsonObject object = securityMap(reply);
+    const QJsonObject object = replyObject(reply);
     const QJsonValue list = object.value(u"items"_s);
     ListPage page;
     if (items == ListItems::Required || !(list.isUndefined() || list.isNull()))
-        page.rows = securityRows(list);
+        page.rows = replyRows(list);
     const QJsonValue count = object.value(u"totalCount"_s);
     if (count.isUndefined() && total == ListTotal::AbsentMeansRows) {
         page.total = page.rows.size();

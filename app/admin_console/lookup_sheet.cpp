@@ -1,7 +1,7 @@
 #include "admin_console/lookup_sheet.h"
 
 #include "admin_console/admin_sheet.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/kit/choice_row.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/text_block.h"
@@ -20,7 +20,7 @@ QString lookupRowText(const QJsonObject &row)
         const QJsonValue value = row.value(QLatin1String(key));
         if (value.isNull() || value.isUndefined())
             continue;
-        return value.isString() ? value.toString() : securityValueText(value);
+        return value.isString() ? value.toString() : replyValueText(value);
     }
     return {};
 }

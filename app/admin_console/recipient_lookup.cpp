@@ -1,7 +1,7 @@
 #include "admin_console/recipient_lookup.h"
 
 #include "admin_console/lookup_sheet.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/kit/choice_row.h"
 #include "core/kit/content_skeleton.h"
 #include "core/kit/error_feedback.h"
@@ -69,7 +69,7 @@ QString RecipientLookup::rowTitle(const QJsonObject &row)
     if (name.isString() && !name.toString().isEmpty())
         return name.toString();
     const QJsonValue id = row.value(u"id"_s);
-    return u"دستگاه "_s + (id.isString() ? id.toString() : securityValueText(id));
+    return u"دستگاه "_s + (id.isString() ? id.toString() : replyValueText(id));
 }
 
 QCoro::Task<> RecipientLookup::load(bool more)
@@ -88,7 +88,7 @@ QCoro::Task<> RecipientLookup::load(bool more)
     try {
         const QString path = u"WebPushAdmin/GetAudience"_s;
         const QJsonValue reply = co_await m_client->read(path, true, std::nullopt, query);
-        const QJsonObject object = securityMap(reply);
+        const QJsonObject object = replyObject(reply);
         const QJsonValue items = object.value(u"items"_s);
         const QJsonValue next = object.value(u"nextId"_s);
         if (!items.isArray() || !(next.isDouble() || next.isNull() || next.isUndefined()))

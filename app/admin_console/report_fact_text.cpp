@@ -1,6 +1,6 @@
 #include "admin_console/report_facts.h"
 
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/text/persian_format.h"
 
 #include <QHash>
@@ -60,7 +60,7 @@ const QSet<QString> &reportMoneyKeys()
 
 QString reportValueText(const QJsonValue &value)
 {
-    return value.isString() ? value.toString() : securityValueText(value);
+    return value.isString() ? value.toString() : replyValueText(value);
 }
 
 QString reportStateText(const QJsonValue &value)

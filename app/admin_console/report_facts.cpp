@@ -1,8 +1,8 @@
 #include "admin_console/report_facts.h"
 
 #include "admin_console/admin_fact.h"
-#include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
+#include "admin_console/reply_values.h"
+#include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/text_block.h"
 #include "core/text/display_text.h"
@@ -24,7 +24,7 @@ constexpr int reportMaxElements = 400;
 
 QString reportShownText(const QJsonValue &value)
 {
-    return value.isString() ? value.toString() : securityValueText(value);
+    return value.isString() ? value.toString() : replyValueText(value);
 }
 
 // Builds the facts of a value into `out`, counting what it makes against the limit.
@@ -53,7 +53,7 @@ struct ReportBuilder
         if (!room())
             return;
         if (depth > reportMaxDepth) {
-            into.append(textLine(securityText(value)));
+            into.append(textLine(replyText(value)));
             return;
         }
         if (value.isArray()) {
@@ -86,7 +86,7 @@ struct ReportBuilder
             const QString label = reportFactLabel(it.key());
             if (it.value().isObject() || it.value().isArray()) {
                 if (!label.isEmpty()) {
-                    into.append(new SecurityHeading(label));
+                    into.append(new SectionHeading(label));
                     ++made;
                 }
                 build(it.value(), depth + 1, into);

@@ -6,7 +6,7 @@
 #include "core/kit/unsaved_edits.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/text/ordered_json.h"
 
 #include <QJsonArray>

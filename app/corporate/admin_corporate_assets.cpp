@@ -6,8 +6,8 @@
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
+#include "admin_console/reply_values.h"
+#include "admin_console/section_heading.h"
 #include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_private_files.h"
@@ -88,7 +88,7 @@ QString assetPresentText(const QJsonValue &value)
 {
     if (value.isUndefined() || value.isNull() || (value.isString() && value.toString().isEmpty()))
         return u"—"_s;
-    return securityValueText(value);
+    return replyValueText(value);
 }
 
 // The texts a save sends as "" when they are missing.
@@ -194,8 +194,8 @@ std::function<QCoro::Task<QJsonValue>()> AdminCorporateAssetsPage::pageRead()
 {
     QueryItems query{{u"page"_s, QString::number(page())}, {u"pageSize"_s, QString::number(pageSize)}};
     const QJsonValue number = m_filters.value(u"assetNumber"_s).scalar();
-    if (!number.isNull() && !securityValueText(number).isEmpty())
-        query.append({u"assetNumber"_s, securityValueText(number)});
+    if (!number.isNull() && !replyValueText(number).isEmpty())
+        query.append({u"assetNumber"_s, replyValueText(number)});
     const QStringList codes{u"category"_s, u"condition"_s};
     for (const QString &key : codes) {
         const std::optional<qint64> code = assetWholeNumber(m_filters.value(key).scalar());
@@ -329,13 +329,13 @@ QWidget *AdminCorporateAssetsPage::rowCard(const QJsonObject &row)
     const QJsonObject data = row.value(u"data"_s).toObject();
     auto *card = new CardSurface;
     const QJsonValue title = data.value(u"title"_s);
-    card->column()->addWidget(new SecurityHeading(title.isUndefined() || title.isNull() ? QString() : securityValueText(title)));
+    card->column()->addWidget(new SectionHeading(title.isUndefined() || title.isNull() ? QString() : replyValueText(title)));
     card->column()->addWidget(new AdminFact(u"شماره اموال"_s, assetPresentText(data.value(u"assetNumber"_s)), true));
     card->column()->addWidget(new AdminFact(u"وضعیت"_s, assetConditionLabel(data.value(u"condition"_s))));
     const QJsonValue price = data.value(u"purchasePrice"_s);
     card->column()->addWidget(new AdminFact(u"قیمت خرید"_s, price.isUndefined() || price.isNull()
                                                               ? u"—"_s
-                                                              : persianNumber(securityValueText(price)) + u" ریال"_s));
+                                                              : persianNumber(replyValueText(price)) + u" ریال"_s));
     card->column()->addWidget(new AdminFact(u"تحویل‌گیرنده"_s, assetPresentText(data.value(u"custodianName"_s))));
     auto *details = new TonalButton(u"جزئیات و تصاویر"_s);
     details->setIconName(u"round/inventory"_s);
@@ -412,7 +412,7 @@ QWidget *CorporateAssetEditor::createBody()
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
 
-    m_column->addWidget(new SecurityHeading(u"تحویل‌گیرنده"_s));
+    m_column->addWidget(new SectionHeading(u"تحویل‌گیرنده"_s));
     auto *modes = new QWidget;
     auto *flow = new FlowLayout(modes, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -437,7 +437,7 @@ QWidget *CorporateAssetEditor::createBody()
         auto *photos = new QVBoxLayout(m_photoSection);
         photos->setContentsMargins(0, 0, 0, 0);
         photos->setSpacing(12);
-        photos->addWidget(new SecurityHeading(u"تصاویر خصوصی اموال"_s));
+        photos->addWidget(new SectionHeading(u"تصاویر خصوصی اموال"_s));
         auto *add = new TonalButton(u"افزودن تصویر"_s);
         add->setIconName(u"round/add_photo_alternate"_s);
         m_addPhoto = add;
@@ -519,11 +519,11 @@ QCoro::Task<> CorporateAssetEditor::reloadPhotos()
     QList<QJsonObject> photos;
     try {
         QueryItems query;
-        query.append({u"id"_s, securityValueText(m_row.value(u"id"_s))});
+        query.append({u"id"_s, replyValueText(m_row.value(u"id"_s))});
         const QJsonValue reply = co_await client->read(u"CorporateAssets/Photos"_s, true, std::nullopt, query);
         if (!self || mine != m_photoGeneration || !allows(permission()))
             co_return;
-        photos = securityRows(reply);
+        photos = replyRows(reply);
     } catch (...) {
         if (self && mine == m_photoGeneration && allows(permission())) {
             // The photos shown so far stay; with none, the failure shows in their place.

@@ -2,7 +2,7 @@
 
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
-#include "admin_console/security_state.h"
+#include "admin_console/console_page.h"
 #include "corporate/corporate_list_state.h"
 #include "corporate/corporate_mutation.h"
 #include "corporate/members/asset_photo_bytes.h"

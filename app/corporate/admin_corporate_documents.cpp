@@ -5,8 +5,8 @@
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
+#include "admin_console/reply_values.h"
+#include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/kit_buttons.h"
@@ -64,9 +64,9 @@ QString documentsOwnerTitle(const QJsonObject &owner)
     const QJsonObject data = owner.value(u"data"_s).toObject();
     for (const QJsonValue &value : {data.value(u"title"_s), owner.value(u"title"_s), data.value(u"personNameAtAppointment"_s)}) {
         if (!value.isUndefined() && !value.isNull())
-            return securityText(value);
+            return replyText(value);
     }
-    return securityText(QJsonValue());
+    return replyText(QJsonValue());
 }
 
 } // namespace
@@ -109,7 +109,7 @@ AdminCorporateDocumentsPage::AdminCorporateDocumentsPage(PortalClient *client, Q
 std::function<QCoro::Task<QJsonValue>()> AdminCorporateDocumentsPage::pageRead()
 {
     const QueryItems query{{u"ownerKind"_s, QString::number(m_ownerKind)},
-                           {u"ownerId"_s, securityValueText(m_owner->value(u"id"_s))},
+                           {u"ownerId"_s, replyValueText(m_owner->value(u"id"_s))},
                            {u"page"_s, QString::number(page())},
                            {u"pageSize"_s, QString::number(documentsPageSize)}};
     PortalClient *client = api();
@@ -176,9 +176,9 @@ QCoro::Task<> AdminCorporateDocumentsPage::download(QJsonObject row)
         co_return;
     QPointer<AdminCorporateDocumentsPage> self(this);
     beginAction();
-    const QString id = securityValueText(row.value(u"id"_s));
+    const QString id = replyValueText(row.value(u"id"_s));
     const QueryItems query{{u"id"_s, id}};
-    const QString contentType = securityValueText(row.value(u"data"_s).toObject().value(u"contentType"_s));
+    const QString contentType = replyValueText(row.value(u"data"_s).toObject().value(u"contentType"_s));
     bool failed = false;
     bool saved = false;
     bool stopped = false;
@@ -240,7 +240,7 @@ QCoro::Task<> AdminCorporateDocumentsPage::upload()
         co_return;
     QPointer<AdminCorporateDocumentsPage> self(this);
     co_await pushAndWait(this,
-                         new CorporateDocumentUploadPage(api(), m_ownerKind, securityValueText(m_owner->value(u"id"_s))),
+                         new CorporateDocumentUploadPage(api(), m_ownerKind, replyValueText(m_owner->value(u"id"_s))),
                          u"/panel/corporate/documents/upload"_s);
     if (self && allows(permission()))
         co_await reload();
@@ -254,7 +254,7 @@ QWidget *AdminCorporateDocumentsPage::createBody()
     column->setSpacing(0);
 
     auto *ownerCard = new CardSurface;
-    ownerCard->column()->addWidget(new SecurityHeading(u"پروندهٔ مالک سند"_s));
+    ownerCard->column()->addWidget(new SectionHeading(u"پروندهٔ مالک سند"_s));
     auto *kindButton = new TonalButton;
     kindButton->setIconName(u"round/unfold_more"_s);
     m_kindButton = kindButton;
@@ -324,8 +324,8 @@ QWidget *AdminCorporateDocumentsPage::rowCard(const QJsonObject &row)
     const QJsonValue state = row.value(u"state"_s);
     const bool internalOnly = data.value(u"internalOnly"_s) == QJsonValue(true);
     auto *card = new CardSurface;
-    card->column()->addWidget(corporateTitle(securityText(data.value(u"title"_s)), currentTheme().titleSmall));
-    const QString fileName = securityValueText(data.value(u"fileName"_s));
+    card->column()->addWidget(corporateTitle(replyText(data.value(u"title"_s)), currentTheme().titleSmall));
+    const QString fileName = replyValueText(data.value(u"fileName"_s));
     card->column()->addWidget(new AdminFact(u"نام فایل"_s, fileName.isEmpty() ? u"—"_s : fileName));
     card->column()->addWidget(new AdminFact(u"حجم"_s, persianNumber(data.value(u"sizeBytes"_s).toVariant()) + u" بایت"_s));
     card->column()->addWidget(
@@ -530,7 +530,7 @@ QWidget *CorporateDocumentUploadPage::createBody()
     column->addWidget(m_form);
 
     auto *fileCard = new CardSurface;
-    fileCard->column()->addWidget(new SecurityHeading(u"فایل سند"_s));
+    fileCard->column()->addWidget(new SectionHeading(u"فایل سند"_s));
     m_fileHolder = corporateHolder();
     fileCard->column()->addWidget(m_fileHolder);
     m_preview = new QLabel;

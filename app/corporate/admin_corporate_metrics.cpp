@@ -6,8 +6,8 @@
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/security_expansion.h"
-#include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
+#include "admin_console/reply_values.h"
+#include "admin_console/section_heading.h"
 #include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_resource.h"
@@ -93,12 +93,12 @@ QString metricNumberText(const QJsonValue &value)
         return u"—"_s;
     if (value.isDouble())
         return persianNumber(value.toDouble());
-    return persianNumber(securityValueText(value));
+    return persianNumber(replyValueText(value));
 }
 
 QString metricDateText(const QJsonValue &value)
 {
-    return value.isString() ? persianDateValue(value.toString()) : persianDateValue(securityValueText(value));
+    return value.isString() ? persianDateValue(value.toString()) : persianDateValue(replyValueText(value));
 }
 
 // The first and the last Gregorian day of a Solar month; none outside the years 1300 to 1600.
@@ -140,7 +140,7 @@ std::optional<QString> metricRangeDay(const ValueMap &range, const QString &key)
 CardSurface *metricObservationCard(const QJsonObject &row)
 {
     auto *card = new CardSurface;
-    card->column()->addWidget(new SecurityHeading(metricChannelLabel(row.value(u"channel"_s))));
+    card->column()->addWidget(new SectionHeading(metricChannelLabel(row.value(u"channel"_s))));
     card->column()->addWidget(new AdminFact(u"وضعیت منبع"_s, row.value(u"available"_s) == QJsonValue(true)
                                                                      ? u"داده موجود است"_s
                                                                      : u"داده در دسترس نیست"_s));
@@ -150,9 +150,9 @@ CardSurface *metricObservationCard(const QJsonObject &row)
             card->column()->addWidget(new AdminFact(metric.label, metricNumberText(row.value(key)), true));
     }
     if (row.contains(u"observedUtc"_s))
-        card->column()->addWidget(new AdminFact(u"زمان مشاهده"_s, securityDate(row.value(u"observedUtc"_s))));
+        card->column()->addWidget(new AdminFact(u"زمان مشاهده"_s, replyDate(row.value(u"observedUtc"_s))));
     if (row.contains(u"sourceUpdatedUtc"_s))
-        card->column()->addWidget(new AdminFact(u"به‌روزرسانی منبع"_s, securityDate(row.value(u"sourceUpdatedUtc"_s))));
+        card->column()->addWidget(new AdminFact(u"به‌روزرسانی منبع"_s, replyDate(row.value(u"sourceUpdatedUtc"_s))));
     return card;
 }
 
@@ -287,8 +287,8 @@ ListPage AdminCorporateMetricsPage::readPage(const QJsonValue &data)
 {
     const QJsonObject all = data.toObject();
     ListPage page = readListReply(all.value(u"page"_s));
-    QList<QJsonObject> latest = securityRows(all.value(u"latest"_s));
-    QList<QJsonObject> produced = all.contains(u"produced"_s) ? securityRows(all.value(u"produced"_s)) : QList<QJsonObject>();
+    QList<QJsonObject> latest = replyRows(all.value(u"latest"_s));
+    QList<QJsonObject> produced = all.contains(u"produced"_s) ? replyRows(all.value(u"produced"_s)) : QList<QJsonObject>();
     m_observations = std::move(latest);
     m_production = std::move(produced);
     return page;
@@ -361,7 +361,7 @@ QWidget *AdminCorporateMetricsPage::createBody()
     column->addWidget(m_observationSection);
 
     auto *range = new CardSurface;
-    range->column()->addWidget(new SecurityHeading(u"بازهٔ سوابق و تولید"_s));
+    range->column()->addWidget(new SectionHeading(u"بازهٔ سوابق و تولید"_s));
     m_rangeForm = new ContentFields(api(),
                                     {ContentField{.key = u"from"_s, .label = u"از تاریخ"_s, .kind = u"dateOnly"_s},
                                      ContentField{.key = u"to"_s, .label = u"تا تاریخ"_s, .kind = u"dateOnly"_s}},
@@ -379,7 +379,7 @@ QWidget *AdminCorporateMetricsPage::createBody()
     m_productionColumn->setSpacing(0);
     column->addWidget(m_productionSection);
 
-    column->addWidget(new SecurityHeading(u"سوابق ثبت‌شده"_s));
+    column->addWidget(new SectionHeading(u"سوابق ثبت‌شده"_s));
     column->addWidget(createRowList());
     column->addWidget(createPager());
     return body;
@@ -402,7 +402,7 @@ void AdminCorporateMetricsPage::drawBesideRows()
     clearCorporateColumn(m_productionColumn);
     m_productionSection->setVisible(!m_production.isEmpty());
     if (!m_production.isEmpty()) {
-        m_productionColumn->addWidget(new SecurityHeading(u"تولید محتوا در بازه"_s));
+        m_productionColumn->addWidget(new SectionHeading(u"تولید محتوا در بازه"_s));
         for (const QJsonObject &row : std::as_const(m_production))
             m_productionColumn->addWidget(metricObservationCard(row));
     }
@@ -412,7 +412,7 @@ QWidget *AdminCorporateMetricsPage::rowCard(const QJsonObject &record)
 {
     const QJsonObject data = record.value(u"data"_s).toObject();
     auto *card = new CardSurface;
-    card->column()->addWidget(new SecurityHeading(metricChannelLabel(data.value(u"channel"_s))));
+    card->column()->addWidget(new SectionHeading(metricChannelLabel(data.value(u"channel"_s))));
     const QJsonValue source = data.value(u"source"_s);
     card->column()->addWidget(new AdminFact(u"منبع"_s, source.isString() && !source.toString().isEmpty() ? source.toString() : u"—"_s));
     card->column()->addWidget(new AdminFact(u"بازه"_s, metricDateText(data.value(u"from"_s)) + u" تا "_s + metricDateText(data.value(u"to"_s))));
@@ -458,7 +458,7 @@ CorporateMetricEditor::CorporateMetricEditor(PortalClient *client, std::optional
     : CorporateMutation(client, u"ثبت و ویرایش آمار"_s, parent), m_record(std::move(record))
 {
     if (m_record) {
-        m_id = securityValueText(m_record->value(u"id"_s));
+        m_id = replyValueText(m_record->value(u"id"_s));
         const QJsonValue data = m_record->value(u"data"_s);
         // A deep copy: the form never writes into the row the list holds.
         m_data = ValueMap::fromJson(QJsonDocument::fromJson(QJsonDocument(data.toObject()).toJson()).object());
@@ -637,7 +637,7 @@ OrderedJson CorporateMetricEditor::saveBody(const OrderedJson &data, const QStri
 {
     OrderedJson record = OrderedJson::object();
     record["id"] = m_id.toStdString();
-    record["version"] = m_record ? securityValueText(m_record->value(u"version"_s)).toStdString() : std::string();
+    record["version"] = m_record ? replyValueText(m_record->value(u"version"_s)).toStdString() : std::string();
     if (m_record && !m_record->value(u"version"_s).isString())
         record["version"] = "";
     record["requestId"] = requestId().toStdString();

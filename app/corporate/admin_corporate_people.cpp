@@ -6,8 +6,8 @@
 #include "admin_console/editor_footer.h"
 #include "admin_console/lookup_sheet.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
+#include "admin_console/reply_values.h"
+#include "admin_console/section_heading.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/text/ordered_json.h"
 #include "corporate/corporate_command_page.h"
@@ -151,7 +151,7 @@ QWidget *AdminCorporatePeoplePage::rowCard(const QJsonObject &row)
 {
     auto *card = new CardSurface;
     card->setObjectName(u"personCard"_s);
-    card->column()->addWidget(new SecurityHeading(securityValueText(row.value(u"fullName"_s))));
+    card->column()->addWidget(new SectionHeading(replyValueText(row.value(u"fullName"_s))));
     for (const auto &[label, value] : corporatePersonFacts(row))
         card->column()->addWidget(new AdminFact(label, value, label != u"نوع پرونده"_s));
     if (allows(1085)) {
@@ -196,7 +196,7 @@ QWidget *CorporatePeopleEditor::createBody()
     m_column->addWidget(m_form);
 
     auto *account = new CardSurface;
-    account->column()->addWidget(new SecurityHeading(u"اتصال به حساب سایت"_s));
+    account->column()->addWidget(new SectionHeading(u"اتصال به حساب سایت"_s));
     m_accountColumn = account->column();
     showAccount();
     auto *choose = new TonalButton(u"انتخاب حساب"_s);
@@ -217,7 +217,7 @@ QWidget *CorporatePeopleEditor::createBody()
 
 void CorporatePeopleEditor::showAccount()
 {
-    const QString shown = securityText(m_data.value(u"userName"_s).toJson());
+    const QString shown = replyText(m_data.value(u"userName"_s).toJson());
     if (m_accountFact && shown == m_shownAccount)
         return;
     // A new row, so a screen reader hears the change.
@@ -375,7 +375,7 @@ QCoro::Task<> CorporateAccountPicker::find()
         query.append({u"search"_s, text});
         const QString path = u"Shareholder/FindUsers"_s;
         const QJsonValue reply = co_await m_client->read(path, true, std::nullopt, query);
-        found = securityRows(reply);
+        found = replyRows(reply);
     } catch (...) {
         found.reset();
     }
@@ -406,7 +406,7 @@ void CorporateAccountPicker::fillResults()
     }
     m_resultButtons.clear();
     for (const QJsonObject &account : std::as_const(m_results)) {
-        auto *row = new ChoiceRow(securityValueText(account.value(u"userName"_s)), u"round/person"_s);
+        auto *row = new ChoiceRow(replyValueText(account.value(u"userName"_s)), u"round/person"_s);
         connect(row, &QAbstractButton::clicked, this, [this, account] { take(account); });
         m_resultColumn->insertWidget(m_resultColumn->count() - 1, row);
         m_resultButtons.append(row);

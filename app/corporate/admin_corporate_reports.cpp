@@ -3,8 +3,8 @@
 #include "admin_console/admin_fact.h"
 #include "admin_console/content_fields.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
+#include "admin_console/reply_values.h"
+#include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/chip.h"
 #include "core/kit/kit_buttons.h"
@@ -87,7 +87,7 @@ CorporateFinancialSummary::CorporateFinancialSummary(const QJsonObject &summary,
     column->setSpacing(0);
     for (const FinancialSummaryCard &card : financialSummaryCards(summary)) {
         auto *surface = new CardSurface;
-        surface->column()->addWidget(new SecurityHeading(card.heading));
+        surface->column()->addWidget(new SectionHeading(card.heading));
         for (const CorporateFact &fact : card.facts)
             surface->column()->addWidget(new AdminFact(fact.label, fact.value));
         if (card.empty)
@@ -123,7 +123,7 @@ std::function<QCoro::Task<QJsonValue>()> AdminCorporateReportsPage::pageRead()
 
 ListPage AdminCorporateReportsPage::readPage(const QJsonValue &data)
 {
-    const QJsonObject summary = securityMap(data.toArray().at(0));
+    const QJsonObject summary = replyObject(data.toArray().at(0));
     ListPage list = readListReply(data.toArray().at(1));
     m_summary = summary;
     return list;
@@ -135,8 +135,8 @@ QCoro::Task<> AdminCorporateReportsPage::exportSummary()
         co_return;
     QPointer<AdminCorporateReportsPage> self(this);
     beginAction();
-    const QueryItems query{{u"from"_s, securityValueText(m_summary->value(u"from"_s))},
-                           {u"to"_s, securityValueText(m_summary->value(u"to"_s))}};
+    const QueryItems query{{u"from"_s, replyValueText(m_summary->value(u"from"_s))},
+                           {u"to"_s, replyValueText(m_summary->value(u"to"_s))}};
     bool failed = false;
     bool saved = false;
     try {
@@ -195,7 +195,7 @@ QWidget *AdminCorporateReportsPage::createBody()
     m_column->setSpacing(0);
 
     auto *rangeCard = new CardSurface;
-    rangeCard->column()->addWidget(new SecurityHeading(u"بازهٔ گزارش"_s));
+    rangeCard->column()->addWidget(new SectionHeading(u"بازهٔ گزارش"_s));
     m_rangeForm = new ContentFields(api(), reportsRangeFields(), m_range, true);
     rangeCard->column()->addWidget(m_rangeForm);
     auto *show = new FilledButton(u"نمایش گزارش"_s);
@@ -218,7 +218,7 @@ QWidget *AdminCorporateReportsPage::createBody()
     connect(generateButton, &QAbstractButton::clicked, this, [this] { generate(); });
     m_column->addWidget(generateButton);
     m_column->addSpacing(20);
-    m_column->addWidget(new SecurityHeading(u"گزارش‌های ثبت‌شده"_s));
+    m_column->addWidget(new SectionHeading(u"گزارش‌های ثبت‌شده"_s));
     m_column->addWidget(createRowList());
     m_column->addWidget(createPager());
     return body;
@@ -246,12 +246,12 @@ void AdminCorporateReportsPage::drawBesideRows()
 QWidget *AdminCorporateReportsPage::rowCard(const QJsonObject &row)
 {
     auto *card = new CardSurface;
-    card->column()->addWidget(corporateTitle(securityValueText(row.value(u"title"_s)), currentTheme().titleSmall));
+    card->column()->addWidget(corporateTitle(replyValueText(row.value(u"title"_s)), currentTheme().titleSmall));
     card->column()->addWidget(new AdminFact(u"وضعیت"_s, corporatePaperStateLabel(row.value(u"state"_s))));
-    card->column()->addWidget(new AdminFact(u"بازه"_s, persianDateValue(securityValueText(row.value(u"from"_s))) + u" تا "_s
-                                                        + persianDateValue(securityValueText(row.value(u"to"_s)))));
+    card->column()->addWidget(new AdminFact(u"بازه"_s, persianDateValue(replyValueText(row.value(u"from"_s))) + u" تا "_s
+                                                        + persianDateValue(replyValueText(row.value(u"to"_s)))));
     auto *open = new TonalButton(u"جزئیات گزارش"_s);
-    const QString id = securityValueText(row.value(u"id"_s));
+    const QString id = replyValueText(row.value(u"id"_s));
     connect(open, &QAbstractButton::clicked, this, [this, id] { openReport(id); });
     m_details.append(open);
     card->column()->addWidget(rowButton(open));
@@ -365,11 +365,11 @@ void CorporateReportDetailPage::fillDetail()
     const QJsonObject row = m_detail->value(u"row"_s).toObject();
     const QJsonObject data = row.value(u"data"_s).toObject();
     auto *card = new CardSurface;
-    card->column()->addWidget(corporateTitle(securityValueText(data.value(u"title"_s)), currentTheme().titleSmall));
+    card->column()->addWidget(corporateTitle(replyValueText(data.value(u"title"_s)), currentTheme().titleSmall));
     card->column()->addWidget(new AdminFact(u"تطابق منابع"_s, m_detail->value(u"sourcesCurrent"_s) == QJsonValue(true)
                                                                   ? u"منابع به‌روز هستند"_s
                                                                   : u"منابع پس از تولید این گزارش تغییر کرده‌اند"_s));
-    if (const std::optional<QString> version = securityFactText(m_detail->value(u"reportVersion"_s)))
+    if (const std::optional<QString> version = replyFactText(m_detail->value(u"reportVersion"_s)))
         card->column()->addWidget(new AdminFact(u"نسخهٔ محاسبه"_s, leftToRightValue(*version)));
     auto *chips = new QWidget;
     auto *chipRow = new QHBoxLayout(chips);

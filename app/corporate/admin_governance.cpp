@@ -6,7 +6,7 @@
 #include "admin_console/content_fields.h"
 #include "admin_console/content_report_page.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "corporate/admin_finance_sections.h"
 #include "corporate/corporate_action_grid.h"
 #include "corporate/corporate_command_page.h"
@@ -447,7 +447,7 @@ QCoro::Task<> AdminGovernancePage::history(QJsonObject row)
     if (!allows(1129) || isBusy())
         co_return;
     const QueryItems query{{u"kind"_s, QString::number(m_section.kind)},
-                           {u"id"_s, securityValueText(row.value(u"id"_s))},
+                           {u"id"_s, replyValueText(row.value(u"id"_s))},
                            {u"page"_s, u"1"_s},
                            {u"pageSize"_s, u"20"_s}};
     QWidget *page = new ContentReportPage(api(), u"تاریخچهٔ تغییرات"_s, u"Corporate/History"_s, 1129, query);
@@ -536,7 +536,7 @@ QWidget *AdminGovernancePage::rowCard(const QJsonObject &row)
     // A date the record leaves null has no row.
     for (const auto &[key, label] : {std::pair{u"heldOn"_s, u"تاریخ"_s}, std::pair{u"startsOn"_s, u"شروع"_s}}) {
         if (const QJsonValue value = data.value(key); !value.isNull() && !value.isUndefined())
-            card->column()->addWidget(new AdminFact(label, persianDateValue(securityValueText(value))));
+            card->column()->addWidget(new AdminFact(label, persianDateValue(replyValueText(value))));
     }
     QList<QAbstractButton *> buttons;
     for (const GovernanceRowAction rowAction : rowActions(row)) {

@@ -2,8 +2,8 @@
 
 #include "admin_console/admin_fact.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
+#include "admin_console/reply_values.h"
+#include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/chip.h"
 #include "core/kit/form_text_field.h"
@@ -93,7 +93,7 @@ QCoro::Task<> AdminShareholderMessagesPage::removeMessage(QJsonObject row)
         co_return;
     QPointer<AdminShareholderMessagesPage> self(this);
     const bool confirmed =
-        co_await confirm(u"حذف پیام"_s, u"پیام «"_s + securityValueText(row.value(u"subject"_s)) + u"» حذف شود؟"_s);
+        co_await confirm(u"حذف پیام"_s, u"پیام «"_s + replyValueText(row.value(u"subject"_s)) + u"» حذف شود؟"_s);
     if (!self || !confirmed || !allows(messagesDeletePermission))
         co_return;
     const QJsonObject body{{u"id"_s, row.value(u"id"_s)}};
@@ -179,9 +179,9 @@ void AdminShareholderMessagesPage::drawBesideRows()
 QWidget *AdminShareholderMessagesPage::rowCard(const QJsonObject &row)
 {
     auto *card = new CardSurface;
-    card->column()->addWidget(corporateTitle(securityValueText(row.value(u"subject"_s)), currentTheme().titleSmall));
+    card->column()->addWidget(corporateTitle(replyValueText(row.value(u"subject"_s)), currentTheme().titleSmall));
     card->column()->addWidget(securityFact(u"فرستنده"_s, row.value(u"senderName"_s)));
-    card->column()->addWidget(new AdminFact(u"تاریخ"_s, securityDate(row.value(u"createdAt"_s))));
+    card->column()->addWidget(new AdminFact(u"تاریخ"_s, replyDate(row.value(u"createdAt"_s))));
     const bool unread = row.value(u"readAt"_s).isNull() || row.value(u"readAt"_s).isUndefined();
     card->column()->addWidget(new AdminFact(u"وضعیت"_s, unread ? u"خوانده نشده"_s : u"خوانده شده"_s));
     auto *actions = new QHBoxLayout;
@@ -256,10 +256,10 @@ void ShareholderMessageDetail::refreshBody()
         return;
     }
     auto *card = new CardSurface;
-    card->column()->addWidget(corporateTitle(securityValueText(m_detail->value(u"subject"_s)), currentTheme().titleLarge));
+    card->column()->addWidget(corporateTitle(replyValueText(m_detail->value(u"subject"_s)), currentTheme().titleLarge));
     card->column()->addWidget(securityFact(u"فرستنده"_s, m_detail->value(u"senderName"_s)));
-    card->column()->addWidget(new AdminFact(u"تاریخ"_s, securityDate(m_detail->value(u"createdAt"_s))));
-    card->column()->addWidget(new SecurityHeading(u"متن پیام"_s));
+    card->column()->addWidget(new AdminFact(u"تاریخ"_s, replyDate(m_detail->value(u"createdAt"_s))));
+    card->column()->addWidget(new SectionHeading(u"متن پیام"_s));
     // Server text, shown as plain text and selectable.
     auto *text = new QLabel(m_detail->value(u"body"_s).toString());
     text->setTextFormat(Qt::PlainText);

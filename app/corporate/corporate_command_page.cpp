@@ -5,7 +5,7 @@
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/security_surface.h"
+#include "admin_console/section_heading.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/text/ordered_json.h"
 #include "corporate/corporate_payload.h"
@@ -113,7 +113,7 @@ void CorporateCommandPage::fillResult()
     if (m_result || !receipt() || !receipt()->isObject())
         return;
     m_result = new CardSurface;
-    m_result->column()->addWidget(new SecurityHeading(u"نتیجهٔ عملیات"_s));
+    m_result->column()->addWidget(new SectionHeading(u"نتیجهٔ عملیات"_s));
     for (const auto &[label, value] : corporateCommandRows(m_spec.resultLabels, *receipt()))
         m_result->column()->addWidget(new AdminFact(label, value));
     m_column->insertWidget(m_column->indexOf(m_form) + 1, m_result);

@@ -1,6 +1,6 @@
 #include "corporate/corporate_financial_summary.h"
 
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/text/display_text.h"
 #include "core/text/persian_format.h"
 
@@ -103,7 +103,7 @@ int summaryCode(const QJsonValue &value)
 
 QString summaryAmount(const QJsonValue &value)
 {
-    return persianNumber(securityValueText(value)) + u" ریال"_s;
+    return persianNumber(replyValueText(value)) + u" ریال"_s;
 }
 
 } // namespace
@@ -111,9 +111,9 @@ QString summaryAmount(const QJsonValue &value)
 QString financialRowTitle(const QJsonObject &row)
 {
     if (row.contains(u"name"_s))
-        return shownDigits(securityValueText(row.value(u"name"_s)));
+        return shownDigits(replyValueText(row.value(u"name"_s)));
     if (row.contains(u"month"_s))
-        return shownDigits(securityValueText(row.value(u"month"_s)));
+        return shownDigits(replyValueText(row.value(u"month"_s)));
     const int kind = summaryCode(row.value(u"kind"_s));
     return summaryKindLabel(kind) + u" · "_s + summaryCategoryLabel(kind, summaryCode(row.value(u"category"_s)));
 }
@@ -123,8 +123,8 @@ QList<FinancialSummaryCard> financialSummaryCards(const QJsonObject &summary)
     QList<FinancialSummaryCard> cards;
     FinancialSummaryCard totals;
     totals.heading = u"خلاصهٔ مالی"_s;
-    totals.facts.append({u"از تاریخ"_s, persianDateValue(securityValueText(summary.value(u"from"_s)))});
-    totals.facts.append({u"تا تاریخ"_s, persianDateValue(securityValueText(summary.value(u"to"_s)))});
+    totals.facts.append({u"از تاریخ"_s, persianDateValue(replyValueText(summary.value(u"from"_s)))});
+    totals.facts.append({u"تا تاریخ"_s, persianDateValue(replyValueText(summary.value(u"to"_s)))});
     totals.facts.append({u"مبنای گزارش"_s, summary.value(u"basis"_s) == QJsonValue(u"approved-records"_s)
                                                 ? u"رکوردهای تأییدشده"_s
                                                 : u"رکوردهای قابل انتشار"_s});
@@ -134,7 +134,7 @@ QList<FinancialSummaryCard> financialSummaryCards(const QJsonObject &summary)
     }
     for (const auto &[key, label] : {std::pair{u"entryCount"_s, u"تعداد اسناد"_s}, std::pair{u"paymentCount"_s, u"تعداد پرداخت‌ها"_s}}) {
         const QJsonValue value = summary.value(key);
-        totals.facts.append({label, value.isDouble() ? persianNumber(securityValueText(value)) : u"—"_s});
+        totals.facts.append({label, value.isDouble() ? persianNumber(replyValueText(value)) : u"—"_s});
     }
     cards.append(totals);
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "admin_console/list_reply.h"
-#include "admin_console/security_state.h"
+#include "admin_console/console_page.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "corporate/corporate_lookup_reply.h"
 
 #include "admin_console/list_reply.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
 #include "core/text/ordered_json.h"
@@ -67,7 +67,7 @@ std::optional<QString> lookupCaptionOf(const QJsonValue &value)
 {
     if (value.isNull() || value.isUndefined())
         return std::nullopt;
-    const QString text = value.isString() ? value.toString() : securityValueText(value);
+    const QString text = value.isString() ? value.toString() : replyValueText(value);
     if (text.trimmed().isEmpty())
         return std::nullopt;
     return text;
@@ -114,7 +114,7 @@ CorporateLookupPage readCorporateLookupReply(const QString &kind, const QJsonVal
     const bool plain = reply.isArray();
     // An object is a list page like any other, whose count may be left out.
     const ListPage read =
-        plain ? ListPage{securityRows(reply), 0} : readListReply(reply, ListItems::Required, ListTotal::AbsentMeansRows);
+        plain ? ListPage{replyRows(reply), 0} : readListReply(reply, ListItems::Required, ListTotal::AbsentMeansRows);
     const qsizetype count = read.rows.size();
 
     CorporateLookupPage result;

@@ -2,7 +2,7 @@
 
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
-#include "admin_console/security_state.h"
+#include "admin_console/console_page.h"
 #include "core/text/ordered_json_fwd.h"
 #include "corporate/corporate_payload.h"
 

@@ -1,6 +1,6 @@
 #include "corporate/corporate_page_replies.h"
 
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/net/portal_failure.h"
 #include "core/text/ordered_json.h"
 
@@ -111,7 +111,7 @@ bool documentReceiptComplete(const QJsonValue &reply, const QString &requestId)
 QJsonObject reportDetailReply(const QJsonValue &reply, const QString &id)
 {
     const QJsonValue row = reply.toObject().value(u"row"_s);
-    if (!reply.isObject() || !row.isObject() || securityValueText(row.toObject().value(u"id"_s)) != id)
+    if (!reply.isObject() || !row.isObject() || replyValueText(row.toObject().value(u"id"_s)) != id)
         throw PortalFailure(u"جزئیات گزارش دریافت نشد."_s);
     return reply.toObject();
 }

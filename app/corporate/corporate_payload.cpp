@@ -1,6 +1,6 @@
 #include "corporate/corporate_payload.h"
 
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/net/portal_failure.h"
 #include "core/net/request_id.h"
 #include "core/text/display_text.h"
@@ -104,7 +104,7 @@ QList<QPair<QString, QString>> corporateCommandRows(const QList<QPair<QString, Q
         const QJsonValue value = values.value(key);
         if (value.isNull() || value.isUndefined())
             continue;
-        const QString text = securityValueText(value);
+        const QString text = replyValueText(value);
         if (value.isBool())
             rows.append({label, value.toBool() ? u"بله"_s : u"خیر"_s});
         else if (isCodeText(text))

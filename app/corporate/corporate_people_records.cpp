@@ -1,6 +1,6 @@
 #include "corporate/corporate_people_records.h"
 
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/text/ordered_json.h"
 #include "corporate/corporate_payload.h"
 #include "core/text/persian_format.h"
@@ -25,7 +25,7 @@ QString peopleRecordShares(const QJsonValue &shares)
         return u"—"_s;
     if (shares.isDouble())
         return persianNumber(shares.toDouble());
-    return persianNumber(securityValueText(shares));
+    return persianNumber(replyValueText(shares));
 }
 
 } // namespace
@@ -52,11 +52,11 @@ QList<QPair<QString, QString>> corporatePersonFacts(const QJsonObject &row)
     const bool legal = row.value(u"recordKind"_s).isDouble() && row.value(u"recordKind"_s).toDouble() == 2;
     facts.append({u"نوع پرونده"_s, legal ? u"شخص حقوقی"_s : u"شخص حقیقی"_s});
     facts.append({u"سهام"_s, peopleRecordShares(row.value(u"shares"_s))});
-    facts.append({u"حساب متصل"_s, securityText(row.value(u"userName"_s))});
+    facts.append({u"حساب متصل"_s, replyText(row.value(u"userName"_s))});
     if (peopleRecordHasValue(row, u"email"_s))
-        facts.append({u"ایمیل"_s, securityText(row.value(u"email"_s))});
+        facts.append({u"ایمیل"_s, replyText(row.value(u"email"_s))});
     if (peopleRecordHasValue(row, u"telegramHandle"_s))
-        facts.append({u"تلگرام"_s, securityText(row.value(u"telegramHandle"_s))});
+        facts.append({u"تلگرام"_s, replyText(row.value(u"telegramHandle"_s))});
     return facts;
 }
 

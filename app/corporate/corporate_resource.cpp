@@ -1,6 +1,6 @@
 #include "corporate/corporate_resource.h"
 
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/text/display_text.h"
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
@@ -86,7 +86,7 @@ QString corporateRecordCaption(const QJsonObject &record, const QString &registe
     for (const char *key : {"title", "personNameAtAppointment"}) {
         const QJsonValue value = data.value(QLatin1String(key));
         if (corporateValuePresent(value))
-            return shownDigits(securityValueText(value));
+            return shownDigits(replyValueText(value));
     }
     return registerTitle;
 }
@@ -101,12 +101,12 @@ QList<CorporateFact> corporateSummaryFacts(const QJsonObject &data)
     for (const auto &[key, label] : amounts) {
         const QJsonValue value = data.value(key);
         if (corporateValuePresent(value))
-            facts.append({label, persianNumber(securityValueText(value)) + u" ریال"_s});
+            facts.append({label, persianNumber(replyValueText(value)) + u" ریال"_s});
     }
     for (const char *key : {"openedOn", "recognizedOn", "paidOn"}) {
         const QJsonValue value = data.value(QLatin1String(key));
         if (corporateValuePresent(value))
-            facts.append({u"تاریخ"_s, persianDateValue(securityValueText(value))});
+            facts.append({u"تاریخ"_s, persianDateValue(replyValueText(value))});
     }
     return facts;
 }

@@ -4,7 +4,7 @@
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "corporate/corporate_payload.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
@@ -29,7 +29,7 @@ QString scopedRecordTitle(const std::optional<QJsonObject> &record, const QStrin
         return fallback;
     for (const QJsonValue &value : {record->value(u"data"_s).toObject().value(u"title"_s), record->value(u"title"_s)}) {
         if (!value.isNull() && !value.isUndefined())
-            return value.isString() ? value.toString() : securityValueText(value);
+            return value.isString() ? value.toString() : replyValueText(value);
     }
     return fallback;
 }

@@ -4,7 +4,7 @@
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/kit/unsaved_edits.h"
 #include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_payload.h"
@@ -265,7 +265,7 @@ QCoro::Task<> GovernanceEditor::importSource()
     setNotice(std::nullopt);
     setBusy(true);
     rebuild();
-    const QueryItems query{{u"surveyId"_s, securityValueText(survey)}};
+    const QueryItems query{{u"surveyId"_s, replyValueText(survey)}};
     std::optional<ElectionSourceImport> source;
     try {
         const QJsonValue reply = co_await api()->read(u"Corporate/ElectionSource"_s, true, std::nullopt, query);

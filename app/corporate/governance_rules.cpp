@@ -1,6 +1,6 @@
 #include "corporate/governance_rules.h"
 
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
 #include "system_admin/setting_payload.h"
@@ -19,13 +19,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The rows of an optional list member: absent or null is none, else securityRows.
+// The rows of an optional list member: absent or null is none, else replyRows.
 QList<QJsonObject> governanceRulesRows(const QJsonObject &object, const QString &key)
 {
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull())
         return {};
-    return securityRows(value);
+    return replyRows(value);
 }
 
 // A whole number from the payload: an integer, a float without a fraction, or a text of
@@ -64,7 +64,7 @@ std::optional<QDateTime> governanceRulesDate(const OrderedJson &data, const char
 
 ElectionSourceImport readElectionSource(const QJsonValue &reply)
 {
-    const QJsonObject source = securityMap(reply);
+    const QJsonObject source = replyObject(reply);
     ElectionSourceImport read;
     read.title = source.value(u"title"_s);
     read.surveyId = source.value(u"surveyId"_s);

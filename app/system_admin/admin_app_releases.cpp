@@ -1,7 +1,7 @@
 #include "system_admin/admin_app_releases.h"
 
 #include "admin_console/admin_fact.h"
-#include "admin_console/security_surface.h"
+#include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
@@ -141,7 +141,7 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
     auto *draftColumn = new QVBoxLayout(m_draftSection);
     draftColumn->setContentsMargins(0, 0, 0, 0);
     draftColumn->setSpacing(8);
-    draftColumn->addWidget(new SecurityHeading(u"ثبت پیش‌نویس"_s));
+    draftColumn->addWidget(new SectionHeading(u"ثبت پیش‌نویس"_s));
     m_draft = new FormTextField(u"مشخصات فایل نسخه"_s, 6);
     m_draft->setTextDirection(Qt::LeftToRight);
     m_draft->setPlaceholder(u"{ \"build\": … }"_s);
@@ -287,7 +287,7 @@ void AdminAppReleasesPage::rebuild()
         m_dynamic->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));
     if (m_notice)
         m_dynamic->addWidget(new PortalNotice(u"round/check_circle"_s, *m_notice));
-    m_dynamic->addWidget(new SecurityHeading(u"نسخه‌های ثبت‌شده"_s));
+    m_dynamic->addWidget(new SectionHeading(u"نسخه‌های ثبت‌شده"_s));
     if (!m_busy && m_releases.isEmpty())
         m_dynamic->addWidget(new PortalNotice(u"round/inventory"_s, u"هنوز نسخه‌ای ثبت نشده است"_s));
     for (const QJsonObject &row : std::as_const(m_releases)) {

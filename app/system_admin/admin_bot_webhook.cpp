@@ -1,8 +1,8 @@
 #include "system_admin/admin_bot_webhook.h"
 
 #include "admin_console/admin_fact.h"
-#include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
+#include "admin_console/reply_values.h"
+#include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
 #include "core/net/portal_client.h"
@@ -25,7 +25,7 @@ QCoro::Task<QJsonValue> readWebhookStatus(QPointer<PortalClient> client, QString
     const QueryItems query{{u"key"_s, key}};
     const QString path = u"Bot/GetWebhookInfo"_s;
     const QJsonValue reply = co_await client->read(path, true, std::nullopt, query);
-    co_return QJsonValue(securityMap(reply));
+    co_return QJsonValue(replyObject(reply));
 }
 
 } // namespace
@@ -115,7 +115,7 @@ void AdminBotWebhookPage::placeStatus()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto *card = new CardSurface;
-    card->column()->addWidget(new SecurityHeading(u"اتصال ورودی ربات"_s));
+    card->column()->addWidget(new SectionHeading(u"اتصال ورودی ربات"_s));
     const WebhookFacts facts = webhookFacts(*m_info);
     m_facts = {new AdminFact(u"پلتفرم"_s, facts.platform), new AdminFact(u"وب‌هوک"_s, facts.webhook),
                new AdminFact(u"مقصد سامانه"_s, facts.target), new AdminFact(u"راز وب‌هوک"_s, facts.secret)};

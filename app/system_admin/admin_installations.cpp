@@ -1,8 +1,8 @@
 #include "system_admin/admin_installations.h"
 
 #include "admin_console/admin_fact.h"
-#include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
+#include "admin_console/reply_values.h"
+#include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/icon_view.h"
@@ -192,7 +192,7 @@ QCoro::Task<> AdminInstallationsPage::load()
         const QString path = u"AppInstallations/Report"_s;
         const QJsonValue reply = co_await m_client->read(path, true);
         if (self && m_generation == mine && m_client->currentOwnerKey() == owner && allowed())
-            m_statistics = securityMap(reply);
+            m_statistics = replyObject(reply);
     } catch (...) {
         failed = true;
     }
@@ -246,7 +246,7 @@ void AdminInstallationsPage::placeReport()
     m_dynamic->addWidget(m_summary);
     auto heading = [this](const QString &text) {
         m_reportTexts.append(text);
-        m_dynamic->addWidget(new SecurityHeading(text));
+        m_dynamic->addWidget(new SectionHeading(text));
     };
     auto facts = [this](const QList<InstallationFact> &rows, QList<AdminFact *> &into) {
         for (const InstallationFact &row : rows) {

@@ -7,7 +7,7 @@
 #include "admin_console/security_actions.h"
 #include "admin_console/security_expansion.h"
 #include "admin_console/security_record_header.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "admin_console/security_solar_field.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/chip.h"
@@ -125,7 +125,7 @@ const QStringList &AdminSecurityPage::logLevels()
 }
 
 AdminSecurityPage::AdminSecurityPage(PortalClient *client, SecuritySection section, QWidget *parent)
-    : SecurityState(client, securitySectionTitle(section), parent), m_section(section)
+    : ConsolePage(client, securitySectionTitle(section), parent), m_section(section)
 {
     m_search = new FormTextField(searchLabel());
     m_search->setTextDirection(Qt::RightToLeft);
@@ -322,7 +322,7 @@ QString AdminSecurityPage::rowTitle(const QJsonObject &row) const
         break;
     }
     const QJsonValue value = row.value(key);
-    return securityText(securityListAbsent(value) ? row.value(u"userName"_s) : value);
+    return replyText(securityListAbsent(value) ? row.value(u"userName"_s) : value);
 }
 
 QWidget *AdminSecurityPage::createBody()
@@ -458,7 +458,7 @@ QWidget *AdminSecurityPage::card(const QJsonObject &row)
     switch (m_section) {
     case SecuritySection::Users:
         icon = u"round/person"_s;
-        subtitle = securityText(row.value(u"userName"_s));
+        subtitle = replyText(row.value(u"userName"_s));
         active = row.value(u"isActive"_s) == QJsonValue(true);
         break;
     case SecuritySection::Roles:
@@ -491,13 +491,13 @@ QWidget *AdminSecurityPage::card(const QJsonObject &row)
         surface->column()->addWidget(securityFact(u"نام کاربری"_s, row.value(u"userName"_s), true));
         surface->column()->addWidget(securityFact(u"مرورگر / دستگاه"_s, row.value(u"browser"_s)));
         surface->column()->addWidget(securityFact(u"آدرس IP"_s, row.value(u"ipAddress"_s), true));
-        surface->column()->addWidget(new AdminFact(u"شروع نشست"_s, securityDate(row.value(u"startedAtUtc"_s))));
-        surface->column()->addWidget(new AdminFact(u"پایان اعتبار"_s, securityDate(row.value(u"expiresAtUtc"_s))));
+        surface->column()->addWidget(new AdminFact(u"شروع نشست"_s, replyDate(row.value(u"startedAtUtc"_s))));
+        surface->column()->addWidget(new AdminFact(u"پایان اعتبار"_s, replyDate(row.value(u"expiresAtUtc"_s))));
         break;
     case SecuritySection::Logs:
         surface->column()->addWidget(new AdminFact(
-            u"سطح / دسته"_s, securityText(row.value(u"level"_s)) + u" • "_s + securityText(row.value(u"category"_s))));
-        surface->column()->addWidget(new AdminFact(u"زمان رویداد"_s, securityDate(row.value(u"timeStamp"_s))));
+            u"سطح / دسته"_s, replyText(row.value(u"level"_s)) + u" • "_s + replyText(row.value(u"category"_s))));
+        surface->column()->addWidget(new AdminFact(u"زمان رویداد"_s, replyDate(row.value(u"timeStamp"_s))));
         break;
     case SecuritySection::Roles:
         break;

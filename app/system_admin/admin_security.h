@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin_console/security_state.h"
+#include "admin_console/console_page.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -35,7 +35,7 @@ std::optional<SecuritySection> securitySectionOf(const QString &key);
 // search, filters (accounts and the log), paging and each row's actions. Every change asks
 // first and goes through mutate; a status change reads the account again just before it is
 // sent and sends nothing when the account changed behind the list.
-class AdminSecurityPage : public SecurityState
+class AdminSecurityPage : public ConsolePage
 {
     Q_OBJECT
 

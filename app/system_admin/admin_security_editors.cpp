@@ -2,9 +2,9 @@
 
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "admin_console/security_solar_field.h"
-#include "admin_console/security_surface.h"
+#include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/flow_layout.h"
 #include "core/kit/form_text_field.h"
@@ -102,7 +102,7 @@ private:
 } // namespace
 
 SecurityIdentityEditor::SecurityIdentityEditor(PortalClient *client, bool isUser, std::optional<qint64> id, QWidget *parent)
-    : SecurityState(client,
+    : ConsolePage(client,
                     (id ? u"ویرایش"_s : u"افزودن"_s) + u' ' + (isUser ? u"کاربر"_s : u"نقش"_s), parent),
       m_isUser(isUser), m_id(id)
 {
@@ -208,7 +208,7 @@ void SecurityIdentityEditor::apply(const QJsonValue &replies)
     }
     QList<QJsonObject> active;
     if (!m_isUser) {
-        active = securityRows(both.at(0));
+        active = replyRows(both.at(0));
         if (active.size() > permissionListCap)
             throw PortalFailure(invalidReplyText());
     }
@@ -277,7 +277,7 @@ QWidget *SecurityIdentityEditor::userForm()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    column->addWidget(new SecurityHeading(u"مشخصات حساب"_s));
+    column->addWidget(new SectionHeading(u"مشخصات حساب"_s));
     auto *details = new CardSurface;
     details->column()->setSpacing(12);
     for (const char *key : {"userName", "name", "family", "email"})
@@ -300,7 +300,7 @@ QWidget *SecurityIdentityEditor::userForm()
     column->addWidget(details);
 
     if (!m_id) {
-        column->addWidget(new SecurityHeading(u"امنیت حساب"_s));
+        column->addWidget(new SectionHeading(u"امنیت حساب"_s));
         auto *security = new CardSurface;
         security->column()->setSpacing(12);
         security->column()->addWidget(m_fields.value(u"password"_s));
@@ -314,7 +314,7 @@ QWidget *SecurityIdentityEditor::userForm()
         column->addWidget(security);
     }
 
-    column->addWidget(new SecurityHeading(u"نقش‌ها و فعالیت تحریریه"_s));
+    column->addWidget(new SectionHeading(u"نقش‌ها و فعالیت تحریریه"_s));
     auto *roles = new CardSurface;
     roles->column()->setSpacing(12);
     auto *pick = new TonalButton(QString());
@@ -345,7 +345,7 @@ QWidget *SecurityIdentityEditor::userForm()
         auto *section = new QVBoxLayout(m_shareholderSection);
         section->setContentsMargins(0, 0, 0, 0);
         section->setSpacing(0);
-        section->addWidget(new SecurityHeading(u"پروندهٔ سهامداری"_s));
+        section->addWidget(new SectionHeading(u"پروندهٔ سهامداری"_s));
         auto *file = new CardSurface;
         file->column()->setSpacing(12);
         m_shareholder = new SelectionOption(u"ایجاد پروندهٔ سهامداری"_s, false, [this](bool on) {
@@ -368,7 +368,7 @@ QWidget *SecurityIdentityEditor::roleForm()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(new CardSurface(m_fields.value(u"title"_s)));
-    column->addWidget(new SecurityHeading(u"دسترسی‌های نقش"_s));
+    column->addWidget(new SectionHeading(u"دسترسی‌های نقش"_s));
     auto *note = new TextBlock(u"فقط دسترسی‌های مجاز را انتخاب کنید. نقش مدیر کل قابل واگذاری از این فرم نیست."_s);
     note->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
     column->addWidget(note);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin_console/security_state.h"
+#include "admin_console/console_page.h"
 #include "system_admin/security_rows.h"
 
 #include <QCoroTask>
@@ -28,7 +28,7 @@ class UnsavedEdits;
 // its user types and, when creating, its password and shareholder file. A role form: the
 // title and the permissions the administrator may hand on. Saving asks first, sends the body
 // with its members in the server's order, and closes the page with saved().
-class SecurityIdentityEditor : public SecurityState
+class SecurityIdentityEditor : public ConsolePage
 {
     Q_OBJECT
 

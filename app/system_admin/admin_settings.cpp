@@ -2,8 +2,8 @@
 
 #include "admin_console/content_fields.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
+#include "admin_console/reply_values.h"
+#include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
@@ -47,12 +47,12 @@ QCoro::Task<QJsonValue> readSettingSection(QPointer<PortalClient> client, AdminS
         throw PortalFailure(invalidReplyText());
     if (setting.readPath) {
         const QJsonValue section = co_await client->read(*setting.readPath, true);
-        co_return QJsonValue(securityMap(section));
+        co_return QJsonValue(replyObject(section));
     }
     const QueryItems query{{u"section"_s, setting.section}};
     const QString path = u"Setting/GetSection"_s;
     const QJsonValue reply = co_await client->read(path, true, std::nullopt, query);
-    co_return QJsonValue(securityMap(securityMap(reply).value(setting.section)));
+    co_return QJsonValue(replyObject(replyObject(reply).value(setting.section)));
 }
 
 } // namespace
@@ -210,7 +210,7 @@ void AdminSettingsPage::placeLoaded()
 
     if (m_setting.section == settingsPolicySection) {
         auto *command = new CardSurface;
-        command->column()->addWidget(new SecurityHeading(u"الزام همگانی تغییر رمز"_s));
+        command->column()->addWidget(new SectionHeading(u"الزام همگانی تغییر رمز"_s));
         command->column()->addWidget(new TextBlock(u"همهٔ کاربران، از جمله حساب شما، باید رمز خود را تغییر دهند."_s));
         auto *button = new TonalButton(u"الزام تغییر رمز همه"_s);
         button->setIconName(u"round/lock_reset"_s);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "admin_console/content_value.h"
-#include "admin_console/security_state.h"
+#include "admin_console/console_page.h"
 #include "system_admin/admin_setting.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "system_admin/security_log_details.h"
 
 #include "admin_console/admin_fact.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -19,7 +19,7 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 SecurityLogDetails::SecurityLogDetails(PortalClient *client, qint64 id, QWidget *parent)
-    : SecurityState(client, u"جزئیات رویداد"_s, parent), m_id(id)
+    : ConsolePage(client, u"جزئیات رویداد"_s, parent), m_id(id)
 {
     setRetry([this] { load(); });
     start();
@@ -39,7 +39,7 @@ void SecurityLogDetails::load()
             co_return co_await client->read(action, true, std::nullopt, query);
         },
         [this](const QJsonValue &reply) {
-            m_entry = securityMap(reply);
+            m_entry = replyObject(reply);
             m_stale = true;
         },
         u"جزئیات رویداد دریافت نشد."_s, false);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin_console/security_state.h"
+#include "admin_console/console_page.h"
 
 #include <QJsonObject>
 
@@ -15,7 +15,7 @@ class AdminFact;
 
 // Every field of one system log event (1000 only): one fact per field present, the stack
 // trace in a read-only box of its own, and last the event's time.
-class SecurityLogDetails : public SecurityState
+class SecurityLogDetails : public ConsolePage
 {
     Q_OBJECT
 

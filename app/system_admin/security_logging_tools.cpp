@@ -2,8 +2,8 @@
 
 #include "admin_console/admin_fact.h"
 #include "admin_console/editor_footer.h"
-#include "admin_console/security_replies.h"
-#include "admin_console/security_surface.h"
+#include "admin_console/reply_values.h"
+#include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
@@ -26,7 +26,7 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 SecurityLoggingTools::SecurityLoggingTools(PortalClient *client, QWidget *parent)
-    : SecurityState(client, u"سلامت و نگهداری رویدادها"_s, parent)
+    : ConsolePage(client, u"سلامت و نگهداری رویدادها"_s, parent)
 {
     m_retention = new FormTextField(u"مدت نگهداری (روز)"_s);
     m_retention->setTextDirection(Qt::LeftToRight);
@@ -51,7 +51,7 @@ void SecurityLoggingTools::load()
             co_return co_await client->read(action, true);
         },
         [this](const QJsonValue &reply) {
-            m_health = securityMap(reply);
+            m_health = replyObject(reply);
             m_healthStale = true;
         },
         u"وضعیت سرویس دریافت نشد."_s, true);
@@ -74,7 +74,7 @@ QWidget *SecurityLoggingTools::createBody()
     m_healthColumn->addWidget(m_headline);
     column->addWidget(card);
 
-    column->addWidget(new SecurityHeading(u"پاک‌سازی گزارش‌ها"_s));
+    column->addWidget(new SectionHeading(u"پاک‌سازی گزارش‌ها"_s));
     auto *cleanUp = new CardSurface;
     cleanUp->column()->setSpacing(12);
     cleanUp->column()->addWidget(m_retention);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin_console/security_state.h"
+#include "admin_console/console_page.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -19,7 +19,7 @@ class TextBlock;
 
 // The health of the server's event logging and the clean-up of old events (1000 only). After
 // a clean-up whose outcome is unknown the button stays off until the page is opened anew.
-class SecurityLoggingTools : public SecurityState
+class SecurityLoggingTools : public ConsolePage
 {
     Q_OBJECT
 

@@ -1,7 +1,7 @@
 #include "system_admin/security_permissions_page.h"
 
 #include "admin_console/editor_footer.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
@@ -32,7 +32,7 @@ QCoro::Task<> permissionsNothing()
 } // namespace
 
 SecurityPermissionsPage::SecurityPermissionsPage(PortalClient *client, QWidget *parent)
-    : SecurityState(client, u"فعال‌سازی دسترسی‌ها"_s, parent)
+    : ConsolePage(client, u"فعال‌سازی دسترسی‌ها"_s, parent)
 {
     // The marks as a set, against the active ones loaded; nothing before the first load.
     m_edits = new UnsavedEdits(this, [this] { return m_ready ? UnsavedEdits::idSetSnapshot(m_selection.set().values()) : QByteArray(); });
@@ -72,10 +72,10 @@ QCoro::Task<> SecurityPermissionsPage::reload()
 void SecurityPermissionsPage::apply(const QJsonValue &replies)
 {
     const QJsonArray both = replies.toArray();
-    const QList<QJsonObject> permissions = securityRows(both.at(0));
+    const QList<QJsonObject> permissions = replyRows(both.at(0));
     if (permissions.size() > permissionListCap)
         throw PortalFailure(invalidReplyText());
-    const QSet<qint64> active = activePermissionIds(securityRows(both.at(1)));
+    const QSet<qint64> active = activePermissionIds(replyRows(both.at(1)));
     m_permissions = permissions;
     m_active = active;
     m_selection.clear();

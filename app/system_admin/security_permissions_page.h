@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin_console/security_state.h"
+#include "admin_console/console_page.h"
 #include "system_admin/security_rows.h"
 
 #include <QCoroTask>
@@ -18,7 +18,7 @@ class UnsavedEdits;
 // Switches permissions on and off for the whole system (1000 only): every permission with
 // the active ones marked; saving sends only the entries whose mark differs from what was
 // loaded, after a confirmation, and reads both lists again.
-class SecurityPermissionsPage : public SecurityState
+class SecurityPermissionsPage : public ConsolePage
 {
     Q_OBJECT
 

@@ -3,7 +3,7 @@
 #include "admin_console/list_pager.h"
 #include "admin_console/list_reply.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/selection_option.h"
@@ -25,7 +25,7 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 SecurityRolePicker::SecurityRolePicker(PortalClient *client, qint64 permission, RoleChoice initial, QWidget *parent)
-    : SecurityState(client, u"انتخاب نقش‌های کاربر"_s, parent), m_permission(permission), m_selected(std::move(initial))
+    : ConsolePage(client, u"انتخاب نقش‌های کاربر"_s, parent), m_permission(permission), m_selected(std::move(initial))
 {
     m_search = new FormTextField(u"جست‌وجوی نقش"_s);
     m_search->setTextDirection(Qt::RightToLeft);
@@ -113,7 +113,7 @@ void SecurityRolePicker::setMarked(const QJsonObject &row, bool marked)
         return;
     m_selected.removeIf([&](const auto &role) { return role.first == *id; });
     if (marked)
-        m_selected.append({*id, securityText(row.value(u"title"_s))});
+        m_selected.append({*id, replyText(row.value(u"title"_s))});
     selectionChanged();
     rebuild();
 }
@@ -180,7 +180,7 @@ void SecurityRolePicker::refreshBody()
         std::function<void(bool)> onChanged;
         if (id)
             onChanged = [this, row](bool mark) { setMarked(row, mark); };
-        auto *option = new SelectionOption(securityText(row.value(u"title"_s)), marked, onChanged);
+        auto *option = new SelectionOption(replyText(row.value(u"title"_s)), marked, onChanged);
         m_optionColumn->addWidget(option);
         m_options.append(option);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin_console/security_state.h"
+#include "admin_console/console_page.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -24,7 +24,7 @@ using RoleChoice = QList<QPair<qint64, QString>>;
 // Chooses the roles of a user account from the server's role list, 20 at a time. The marks
 // live apart from the rows, so they survive paging and searching; "تأیید" hands them back
 // through picked() and closes the page, leaving it any other way hands back nothing.
-class SecurityRolePicker : public SecurityState
+class SecurityRolePicker : public ConsolePage
 {
     Q_OBJECT
 

@@ -1,6 +1,6 @@
 #include "system_admin/security_rows.h"
 
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/net/portal_failure.h"
 #include "core/text/iso_date_time.h"
 #include "core/text/json_values.h"
@@ -134,7 +134,7 @@ void OrderedIdSet::clear()
 QString permissionTitle(const QJsonObject &entry)
 {
     const QJsonValue label = entry.value(u"label"_s);
-    return securityText(securityAbsent(label) ? entry.value(u"title"_s) : label);
+    return replyText(securityAbsent(label) ? entry.value(u"title"_s) : label);
 }
 
 QString PermissionTree::searchText(const QString &text)
@@ -246,13 +246,13 @@ QSet<qint64> activePermissionIds(const QList<QJsonObject> &rows)
 
 UserFormValues readUserForm(const QJsonValue &reply, qint64 id)
 {
-    const QJsonObject account = securityMap(reply);
+    const QJsonObject account = replyObject(reply);
     if (jsonWholeNumber(account.value(u"id"_s)) != id)
         failSecurityReply();
     UserFormValues values;
     // A missing name stays empty: an em dash here would be saved as the name.
     values.userName = securityFieldText(account.value(u"userName"_s));
-    const QJsonObject profile = securityMap(account.value(u"userProfile"_s));
+    const QJsonObject profile = replyObject(account.value(u"userProfile"_s));
     values.name = securityFieldText(profile.value(u"name"_s));
     values.family = securityFieldText(profile.value(u"family"_s));
     values.email = securityFieldText(profile.value(u"email"_s));
@@ -272,7 +272,7 @@ UserFormValues readUserForm(const QJsonValue &reply, qint64 id)
     values.countryCode = securityAbsent(country) ? u"+98"_s : securityFieldText(country);
     const QJsonValue roles = account.value(u"userRoles"_s);
     if (!securityAbsent(roles)) {
-        for (const QJsonObject &role : securityRows(roles)) {
+        for (const QJsonObject &role : replyRows(roles)) {
             const qint64 roleId = securityWholeId(role.value(u"id"_s));
             values.roleIds.insert(roleId);
             const QString title = securityFieldText(role.value(u"title"_s));
@@ -285,7 +285,7 @@ UserFormValues readUserForm(const QJsonValue &reply, qint64 id)
 
 RoleFormValues readRoleForm(const QJsonValue &reply, qint64 id)
 {
-    const QJsonObject role = securityMap(reply);
+    const QJsonObject role = replyObject(reply);
     if (jsonWholeNumber(role.value(u"id"_s)) != id)
         failSecurityReply();
     RoleFormValues values;
@@ -331,9 +331,9 @@ QList<SecurityFactText> logDetailFacts(const QJsonObject &entry)
         if (securityAbsent(value))
             continue;
         const bool pageDirection = key == u"message"_s || key == u"exceptionMessage"_s;
-        facts.append(SecurityFactText{key, label, securityText(value), !pageDirection});
+        facts.append(SecurityFactText{key, label, replyText(value), !pageDirection});
     }
-    facts.append(SecurityFactText{u"timeStamp"_s, u"زمان"_s, securityDate(entry.value(u"timeStamp"_s)), true});
+    facts.append(SecurityFactText{u"timeStamp"_s, u"زمان"_s, replyDate(entry.value(u"timeStamp"_s)), true});
     return facts;
 }
 
@@ -370,12 +370,12 @@ QList<SecurityFactText> loggingHealthFacts(const QJsonObject &health)
         else if (value.isDouble())
             text = persianNumber(value.toVariant());
         else
-            text = securityText(value);
+            text = replyText(value);
         facts.append(SecurityFactText{key, label, text, false});
     }
     const QJsonValue lastError = health.value(u"lastInternalErrorTimeUtc"_s);
     if (!securityAbsent(lastError))
-        facts.append(SecurityFactText{u"lastInternalErrorTimeUtc"_s, u"زمان آخرین خطا"_s, securityDate(lastError), false});
+        facts.append(SecurityFactText{u"lastInternalErrorTimeUtc"_s, u"زمان آخرین خطا"_s, replyDate(lastError), false});
     return facts;
 }
 

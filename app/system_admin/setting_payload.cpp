@@ -1,6 +1,6 @@
 #include "system_admin/setting_payload.h"
 
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/net/portal_failure.h"
 #include "core/text/ordered_json.h"
 

@@ -1,6 +1,6 @@
 #include "system_admin/settings_rows.h"
 
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/net/portal_failure.h"
 #include "core/text/display_text.h"
 #include "core/text/iso_date_time.h"
@@ -84,7 +84,7 @@ QStringList settingBotKeys(const QJsonObject &section)
 WebhookFacts webhookFacts(const QJsonObject &status)
 {
     WebhookFacts facts;
-    facts.platform = securityText(status.value(u"platform"_s));
+    facts.platform = replyText(status.value(u"platform"_s));
     facts.webhook = rowsExactlyTrue(status.value(u"isConfigured"_s)) ? u"ثبت شده"_s : u"ثبت نشده"_s;
     facts.target = rowsExactlyTrue(status.value(u"matchesTarget"_s)) ? u"مطابق سامانه"_s : u"نیازمند بررسی"_s;
     facts.secret = rowsExactlyTrue(status.value(u"hasWebhookSecret"_s)) ? u"ذخیره شده"_s : u"ثبت نشده"_s;

@@ -30,7 +30,7 @@ QStringList settingBotKeys(const QJsonObject &section);
 // What the webhook page shows of a status reply. A flag counts only when it is exactly true.
 struct WebhookFacts
 {
-    QString platform;   // securityText of "platform"
+    QString platform;   // replyText of "platform"
     QString webhook;    // "ثبت شده" / "ثبت نشده"
     QString target;     // "مطابق سامانه" / "نیازمند بررسی"
     QString secret;     // "ذخیره شده" / "ثبت نشده"

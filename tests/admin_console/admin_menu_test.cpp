@@ -4,7 +4,7 @@
 #include "admin_console/admin_navigation_page.h"
 #include "admin_console/admin_routes.h"
 #include "admin_console/content_resource.h"
-#include "admin_console/security_state.h"
+#include "admin_console/console_page.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/text_block.h"
 #include "core/shell/area_hooks.h"
@@ -81,7 +81,7 @@ QList<qint64> sortedPermissions(QList<qint64> permissions)
 // Whether a shown page says its account may not use it, in any page's words.
 bool showsNoAccess(QWidget *page)
 {
-    if (auto *secured = qobject_cast<SecurityState *>(page))
+    if (auto *secured = qobject_cast<ConsolePage *>(page))
         return secured->showsDenied();
     static const QStringList texts{u"دسترسی به این بخش فعال نیست."_s, u"دسترسی به نسخه‌های برنامه ندارید"_s,
                                    u"دسترسی مشاهدهٔ آمار نصب ندارید"_s};

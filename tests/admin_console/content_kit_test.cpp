@@ -4,7 +4,7 @@
 #include "admin_console/content_resource.h"
 #include "admin_console/content_value.h"
 #include "admin_console/list_reply.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/net/portal_failure.h"
 #include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
@@ -66,13 +66,13 @@ private Q_SLOTS:
             return false;
         };
         if (rowsPass)
-            QCOMPARE(securityRows(reply).size(), reply.toArray().size());
+            QCOMPARE(replyRows(reply).size(), reply.toArray().size());
         else
-            QVERIFY(failsInvalid([&] { securityRows(reply); }));
+            QVERIFY(failsInvalid([&] { replyRows(reply); }));
         if (mapPasses)
-            QCOMPARE(securityMap(reply), reply.toObject());
+            QCOMPARE(replyObject(reply), reply.toObject());
         else
-            QVERIFY(failsInvalid([&] { securityMap(reply); }));
+            QVERIFY(failsInvalid([&] { replyObject(reply); }));
     }
 
     void displayTexts_data()
@@ -93,7 +93,7 @@ private Q_SLOTS:
     {
         QFETCH(QJsonValue, value);
         QFETCH(QString, text);
-        QCOMPARE(securityText(value), text);
+        QCOMPARE(replyText(value), text);
     }
 
     void factTexts_data()
@@ -115,8 +115,8 @@ private Q_SLOTS:
     {
         QFETCH(QJsonValue, value);
         QFETCH(QString, text);
-        QCOMPARE(securityFactText(value).has_value(), !text.isEmpty());
-        QCOMPARE(securityFactText(value).value_or(QString()), text);
+        QCOMPARE(replyFactText(value).has_value(), !text.isEmpty());
+        QCOMPARE(replyFactText(value).value_or(QString()), text);
     }
 
     void dates_data()
@@ -146,7 +146,7 @@ private Q_SLOTS:
         const QByteArray previous = qgetenv("TZ");
         qputenv("TZ", zone.toLatin1());
         tzset();
-        const QString shown = securityDate(value);
+        const QString shown = replyDate(value);
         qputenv("TZ", previous);
         tzset();
         QCOMPARE(shown, text);

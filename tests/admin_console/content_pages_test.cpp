@@ -8,7 +8,7 @@
 #include "admin_console/content_report_page.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/report_facts.h"
-#include "admin_console/security_surface.h"
+#include "admin_console/section_heading.h"
 #include "admin_console/admin_fact.h"
 #include "admin_console/survey_questions_page.h"
 #include "core/channel/channel_names.h"
@@ -739,7 +739,7 @@ private Q_SLOTS:
             if (auto *row = qobject_cast<AdminFact *>(fact))
                 labels.append(row->label() + u"="_s + row->value());
             cards += qobject_cast<CardSurface *>(fact) ? 1 : 0;
-            QVERIFY(!qobject_cast<SecurityHeading *>(fact));
+            QVERIFY(!qobject_cast<SectionHeading *>(fact));
         }
         QCOMPARE(cards, 2);
         QVERIFY(labels.contains(u"عنوان=گزارش"_s));

@@ -4,7 +4,7 @@
 #include "admin_console/security_actions.h"
 #include "admin_console/security_expansion.h"
 #include "admin_console/security_record_header.h"
-#include "admin_console/security_state.h"
+#include "admin_console/console_page.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
@@ -201,7 +201,7 @@ private Q_SLOTS:
         QTest::addColumn<DevReply>("reply");
         QTest::addColumn<bool>("done");
         QTest::addColumn<bool>("uncertain");
-        const QString failed = SecurityState::failedMessage();
+        const QString failed = ConsolePage::failedMessage();
         QTest::newRow("done") << DevReply::json(true) << true << false;
         QTest::newRow("data false") << DevReply::json(false) << false << false;
         QTest::newRow("refused") << DevReply::failure(u"اجازه نیست"_s) << false << false;
@@ -220,7 +220,7 @@ private Q_SLOTS:
         ProbePage *page = open();
         QTRY_VERIFY(!page->isLoading());
         bool succeeded = false;
-        const bool result = test::await(page->mutate(1053, u"Probe/Write"_s, {{u"id"_s, 5}}, SecurityState::then([&](const QJsonValue &) {
+        const bool result = test::await(page->mutate(1053, u"Probe/Write"_s, {{u"id"_s, 5}}, ConsolePage::then([&](const QJsonValue &) {
             succeeded = true;
         })));
         QCOMPARE(result, done);
@@ -234,7 +234,7 @@ private Q_SLOTS:
             QVERIFY(!page->errorFeedback());
             return;
         }
-        const QString text = uncertain ? SecurityState::uncertainMessage() : SecurityState::failedMessage();
+        const QString text = uncertain ? ConsolePage::uncertainMessage() : ConsolePage::failedMessage();
         QCOMPARE(page->error().value_or(QString()), text);
         QCOMPARE(page->errorFeedback()->message(), text);
         QCOMPARE(page->errorFeedback()->title(), u"عملیات انجام نشد"_s);
@@ -284,7 +284,7 @@ private Q_SLOTS:
         body["z"] = 1;
         body["a"] = OrderedJson::object({{"y", 2}, {"b", "ب"}});
         QJsonValue answered;
-        const auto noted = SecurityState::then([&](const QJsonValue &data) { answered = data; });
+        const auto noted = ConsolePage::then([&](const QJsonValue &data) { answered = data; });
         const bool result = test::await(page->mutateOrdered(1052, u"Probe/Write"_s, body, noted, method));
         QCOMPARE(result, done);
         QCOMPARE(answered, done ? QJsonValue(true) : QJsonValue());
@@ -293,7 +293,7 @@ private Q_SLOTS:
         QCOMPARE(first.body, QByteArray(R"({"z":1,"a":{"y":2,"b":"ب"}})"));
         QCOMPARE(page->isUncertain(), uncertain);
         if (!done)
-            QCOMPARE(page->error().value_or(QString()), uncertain ? SecurityState::uncertainMessage() : SecurityState::failedMessage());
+            QCOMPARE(page->error().value_or(QString()), uncertain ? ConsolePage::uncertainMessage() : ConsolePage::failedMessage());
         // Refused, unsent, without the action's permission; and while uncertain.
         QVERIFY(!test::await(page->mutateOrdered(1099, u"Probe/Write"_s, body, {}, method)));
         const bool again = test::await(page->mutateOrdered(1052, u"Probe/Write"_s, body, {}, method));
@@ -316,7 +316,7 @@ private Q_SLOTS:
         m_fixture->clock.advance(std::chrono::seconds(40));
         QCOMPARE(running.result(), false);
         QVERIFY(page->isUncertain());
-        QCOMPARE(page->error().value_or(QString()), SecurityState::uncertainMessage());
+        QCOMPARE(page->error().value_or(QString()), ConsolePage::uncertainMessage());
         QVERIFY(!m_navigator->isBusy(page));
         QVERIFY(!page->absorbsInput());
         m_fixture->server.releaseGate(u"never"_s);
@@ -357,7 +357,7 @@ private Q_SLOTS:
         ProbePage *page = open();
         QTRY_VERIFY(!page->isLoading());
         bool succeeded = false;
-        auto running = test::start(page->mutate(1052, u"Probe/Write"_s, {}, SecurityState::then([&](const QJsonValue &) {
+        auto running = test::start(page->mutate(1052, u"Probe/Write"_s, {}, ConsolePage::then([&](const QJsonValue &) {
             succeeded = true;
         })));
         QTRY_COMPARE(writes(), 1);
@@ -383,7 +383,7 @@ private Q_SLOTS:
         QVERIFY(!result);
         // The server applied the write: the page can only tell after a reload.
         QVERIFY(page->isUncertain());
-        QCOMPARE(page->error().value_or(QString()), SecurityState::uncertainMessage());
+        QCOMPARE(page->error().value_or(QString()), ConsolePage::uncertainMessage());
     }
 
     void overtakenLoad()

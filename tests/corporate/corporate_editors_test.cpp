@@ -225,7 +225,7 @@ private:
     }
 
     // The page's own way back: the footer's, or the one below the asset's photos.
-    static QAbstractButton *backOf(SecurityState *page)
+    static QAbstractButton *backOf(ConsolePage *page)
     {
         if (page->footer() && page->footer()->backButton())
             return page->footer()->backButton();

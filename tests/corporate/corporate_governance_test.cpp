@@ -6,7 +6,7 @@
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/content_report_page.h"
-#include "admin_console/security_surface.h"
+#include "admin_console/section_heading.h"
 #include "corporate/admin_governance.h"
 #include "corporate/corporate_action_grid.h"
 #include "corporate/corporate_command_page.h"

@@ -1,7 +1,7 @@
 // The permission tree and its picker, permission activation, the user and role editor and the
 // role picker, against the stand-in's security records.
 #include "admin_console/editor_footer.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
@@ -352,7 +352,7 @@ private Q_SLOTS:
         fixture().dialogs->answer(true);
         test::await(page->save());
         QCOMPARE(fixture().count(u"Permission/ChangeActivation"_s), 1);
-        QCOMPARE(page->error().value_or(QString()), SecurityState::failedMessage());
+        QCOMPARE(page->error().value_or(QString()), ConsolePage::failedMessage());
         QVERIFY(!page->isUncertain());
         QVERIFY(page->saveButton()->isEnabled());
     }
@@ -494,7 +494,7 @@ private Q_SLOTS:
         fixture().dialogs->answer(true);
         test::await(editor->save());
         QCOMPARE(fixture().count(u"User/Update"_s), 1);
-        QCOMPARE(editor->error().value_or(QString()), SecurityState::failedMessage());
+        QCOMPARE(editor->error().value_or(QString()), ConsolePage::failedMessage());
         QVERIFY(!editor->isUncertain());
         QVERIFY(editor->saveButton()->isEnabled());
     }
@@ -790,7 +790,7 @@ private Q_SLOTS:
         fixture().dialogs->answer(true);
         test::await(editor->save());
         QVERIFY(editor->isUncertain());
-        QCOMPARE(editor->error().value_or(QString()), SecurityState::uncertainMessage());
+        QCOMPARE(editor->error().value_or(QString()), ConsolePage::uncertainMessage());
         QVERIFY(!editor->saveButton()->isEnabled());
         QVERIFY(!editor->retryButton()->isVisible());
         editor->load();
@@ -838,7 +838,7 @@ private Q_SLOTS:
         constexpr int inset = 88;
         fixture().underTheBottomBar(inset);
         fixture().signIn({1000});
-        SecurityState *shown = nullptr;
+        ConsolePage *shown = nullptr;
         QAbstractButton *last = nullptr;
         if (page == 0) {
             SecurityPermissionsPage *activation = openActivation();
@@ -872,9 +872,9 @@ private Q_SLOTS:
     void ownerChangeClosesThePages()
     {
         fixture().signIn({1000});
-        QList<SecurityState *> pages{openActivation(), openEditor(true, 2), openEditor(false, 2), openEditor(true, std::nullopt)};
+        QList<ConsolePage *> pages{openActivation(), openEditor(true, 2), openEditor(false, 2), openEditor(true, std::nullopt)};
         fixture().switchAccount({1000});
-        for (SecurityState *page : pages) {
+        for (ConsolePage *page : pages) {
             QVERIFY(page->showsDenied());
             QCOMPARE(page->deniedText()->text(), u"دسترسی به این بخش فعال نیست."_s);
         }
@@ -903,7 +903,7 @@ private Q_SLOTS:
         m_fixture.reset();
         m_fixture = std::make_unique<SecurityFixture>(740);
         fixture().signIn({1000});
-        SecurityState *page = nullptr;
+        ConsolePage *page = nullptr;
         QWidget *field = nullptr;
         QWidget *fieldMessage = nullptr;
         if (role) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin_console/security_state.h"
+#include "admin_console/console_page.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_chrome.h"
 #include "sample_api.h"
@@ -87,7 +87,7 @@ struct SecurityFixture
 
     // What of a shown page, scrolled to its end, lies past the window's width or under the
     // bottom bar (empty when nothing does).
-    QString layoutProblem(SecurityState *page)
+    QString layoutProblem(ConsolePage *page)
     {
         QScrollArea *scroll = page->scrollArea();
         QWidget *list = scroll->widget();

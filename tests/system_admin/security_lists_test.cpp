@@ -5,7 +5,7 @@
 #include "admin_console/security_actions.h"
 #include "admin_console/security_expansion.h"
 #include "admin_console/security_record_header.h"
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 #include "admin_console/security_solar_field.h"
 #include "core/kit/chip.h"
 #include "core/kit/form_text_field.h"
@@ -155,8 +155,8 @@ private Q_SLOTS:
             QVERIFY(list);
             QCOMPARE(int(list->section()), section);
         }
-        QTRY_VERIFY(!static_cast<SecurityState *>(page)->isLoading());
-        QVERIFY(!static_cast<SecurityState *>(page)->showsDenied());
+        QTRY_VERIFY(!static_cast<ConsolePage *>(page)->isLoading());
+        QVERIFY(!static_cast<ConsolePage *>(page)->showsDenied());
         QVERIFY(!adminPageMaker(u"/panel/security/other"_s));
     }
 
@@ -206,9 +206,9 @@ private Q_SLOTS:
         QTest::newRow("state null") << DevReply::json(nullState) << true << true << QString();
         QTest::newRow("the same state") << DevReply::json(sameState) << true << true << QString();
         QTest::newRow("another account's reply")
-            << DevReply::json(QJsonObject{{u"id"_s, 3}, {u"isActive"_s, true}}) << false << false << SecurityState::failedMessage();
-        QTest::newRow("not an object") << DevReply::json(u"x"_s) << false << false << SecurityState::failedMessage();
-        QTest::newRow("read failed") << DevReply::empty(500) << false << false << SecurityState::failedMessage();
+            << DevReply::json(QJsonObject{{u"id"_s, 3}, {u"isActive"_s, true}}) << false << false << ConsolePage::failedMessage();
+        QTest::newRow("not an object") << DevReply::json(u"x"_s) << false << false << ConsolePage::failedMessage();
+        QTest::newRow("read failed") << DevReply::empty(500) << false << false << ConsolePage::failedMessage();
     }
 
     void accountChangedBehindTheList()
@@ -243,12 +243,12 @@ private Q_SLOTS:
         fixture().dialogs->answer(true);
         test::await(page->action(u"status"_s, rowWithId(page->rows(), 1)));
         QCOMPARE(fixture().count(u"User/ChangeStatus"_s), 1);
-        QCOMPARE(page->error().value_or(QString()), SecurityState::failedMessage());
+        QCOMPARE(page->error().value_or(QString()), ConsolePage::failedMessage());
         QVERIFY(!page->isUncertain());
         fixture().dialogs->answer(true);
         test::await(page->action(u"delete"_s, rowWithId(page->rows(), 1)));
         QCOMPARE(fixture().count(u"User/Delete"_s), 1);
-        QCOMPARE(page->error().value_or(QString()), SecurityState::failedMessage());
+        QCOMPARE(page->error().value_or(QString()), ConsolePage::failedMessage());
     }
 
     void accountQuery_data()
@@ -780,7 +780,7 @@ private Q_SLOTS:
         QTest::newRow("healthy as text is not healthy") << QJsonObject{{u"isHealthy"_s, u"true"_s}} << attention << QStringList{};
         QTest::newRow("last error and its time")
             << QJsonObject{{u"lastInternalError"_s, QJsonValue::Null}, {u"lastInternalErrorTimeUtc"_s, u"2024-03-20T08:30:00Z"_s}}
-            << attention << QStringList{QString(u"زمان آخرین خطا: "_s + securityDate(QJsonValue(u"2024-03-20T08:30:00Z"_s)))};
+            << attention << QStringList{QString(u"زمان آخرین خطا: "_s + replyDate(QJsonValue(u"2024-03-20T08:30:00Z"_s)))};
     }
 
     void healthFacts()
@@ -875,14 +875,14 @@ private Q_SLOTS:
     void ownerChangeClosesEveryPage()
     {
         fixture().signIn({1000});
-        QList<SecurityState *> pages;
+        QList<ConsolePage *> pages;
         for (SecuritySection section : {SecuritySection::Users, SecuritySection::Roles, SecuritySection::Sessions, SecuritySection::Logs})
             pages.append(openList(section));
         pages.append(openTool(new SecurityLogDetails(fixture().portal->client.get(), 5001)));
         pages.append(openTool(new SecurityLoggingTools(fixture().portal->client.get())));
         const QJsonObject row = static_cast<AdminSecurityPage *>(pages.at(0))->rows().at(1);
         fixture().switchAccount({1000});
-        for (SecurityState *page : pages) {
+        for (ConsolePage *page : pages) {
             QVERIFY(page->showsDenied());
             QCOMPARE(page->deniedText()->text(), u"دسترسی به این بخش فعال نیست."_s);
         }
@@ -918,7 +918,7 @@ private Q_SLOTS:
         fixture().underTheBottomBar(inset);
         fixture().signIn({1000});
         PortalClient *client = fixture().portal->client.get();
-        SecurityState *shown = nullptr;
+        ConsolePage *shown = nullptr;
         if (page < 4) {
             const SecuritySection sections[] = {SecuritySection::Users, SecuritySection::Roles, SecuritySection::Sessions, SecuritySection::Logs};
             auto *list = openList(sections[page]);

@@ -7,8 +7,8 @@
 #include "admin_console/security_expansion.h"
 #include "admin_console/security_record_header.h"
 #include "admin_console/security_solar_field.h"
-#include "admin_console/security_state.h"
-#include "admin_console/security_surface.h"
+#include "admin_console/console_page.h"
+#include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
@@ -82,7 +82,7 @@ void addAdminSamples(GalleryBook &book)
         auto *surface = new CardSurface;
         surface->column()->addWidget(new SecurityRecordHeader(u"مینا کاظمی"_s, u"round/person"_s, u"mina.kazemi"_s, true));
         surface->column()->addWidget(new AdminFact(u"نقش"_s, u"دبیر خبر"_s));
-        return column({new SecurityHeading(u"مشخصات حساب"_s), surface,
+        return column({new SectionHeading(u"مشخصات حساب"_s), surface,
                        new SecurityRecordHeader(u"حساب بسته‌شده"_s, u"round/person"_s, std::nullopt, false, 1)});
     });
     book.add(u"Administration"_s, u"Expansion"_s, [] {
@@ -100,7 +100,7 @@ void addAdminSamples(GalleryBook &book)
     addPageState(book, u"First load"_s, {.loading = true});
     addPageState(book, u"Loaded"_s, {});
     addPageState(book, u"Busy"_s, {.busy = true});
-    addPageState(book, u"Failed"_s, {.error = SecurityState::uncertainMessage()});
+    addPageState(book, u"Failed"_s, {.error = ConsolePage::uncertainMessage()});
     addPageState(book, u"Done"_s, {.notice = u"تغییرات ذخیره شد."_s});
     addPageState(book, u"Not allowed"_s, {.denied = true});
 }

@@ -9,12 +9,12 @@ class TextBlock;
 
 // A section heading of a form or a report: bold text on a rounded primary-container band,
 // more space above than below.
-class SecurityHeading : public QWidget
+class SectionHeading : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit SecurityHeading(const QString &text, QWidget *parent = nullptr);
+    explicit SectionHeading(const QString &text, QWidget *parent = nullptr);
 
     QString text() const;
     TextBlock *textBlock() const { return m_text; }

@@ -1,4 +1,4 @@
-#include "admin_console/security_state.h"
+#include "admin_console/console_page.h"
 
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
@@ -38,7 +38,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor securityBarBlue = QColor::fromRgba(0xFF0859B9);
+const QColor consoleBarBlue = QColor::fromRgba(0xFF0859B9);
 
 // Lies over the list while a write runs and takes every pointer event, so nothing below can
 // be pressed or scrolled; the keyboard is not held back.
@@ -78,7 +78,7 @@ protected:
 
 // What the frame shows while a write runs: the small spinner beside its label, in words
 // rather than as placeholder cards.
-QWidget *securityBusyLine(const QString &label)
+QWidget *consoleBusyLine(const QString &label)
 {
     auto *line = new QWidget;
     auto *row = new QHBoxLayout(line);
@@ -97,47 +97,47 @@ QWidget *securityBusyLine(const QString &label)
 
 } // namespace
 
-QString SecurityState::deniedMessage()
+QString ConsolePage::deniedMessage()
 {
     return u"دسترسی به این بخش فعال نیست."_s;
 }
 
-QString SecurityState::uncertainMessage()
+QString ConsolePage::uncertainMessage()
 {
     return u"نتیجهٔ عملیات مشخص نیست. پیش از تکرار، وضعیت را از فهرست بررسی کنید."_s;
 }
 
-QString SecurityState::failedMessage()
+QString ConsolePage::failedMessage()
 {
     return u"عملیات انجام نشد. دسترسی و اطلاعات را بررسی کنید و دوباره تلاش کنید."_s;
 }
 
-QString SecurityState::failureTitle()
+QString ConsolePage::failureTitle()
 {
     return u"عملیات انجام نشد"_s;
 }
 
-QString SecurityState::doneTitle()
+QString ConsolePage::doneTitle()
 {
     return u"عملیات انجام شد"_s;
 }
 
-SecurityState::SecurityState(PortalClient *api, const QString &title, QWidget *parent)
+ConsolePage::ConsolePage(PortalClient *api, const QString &title, QWidget *parent)
     : QWidget(parent), m_api(api), m_title(title)
 {
     // The page belongs to the session in force when it opens.
     owner();
     buildFrame();
     if (m_api)
-        connect(m_api, &PortalGateway::changed, this, &SecurityState::rebuild);
+        connect(m_api, &PortalGateway::changed, this, &ConsolePage::rebuild);
 }
 
-SecurityState::~SecurityState()
+ConsolePage::~ConsolePage()
 {
     dispose();
 }
 
-std::optional<QString> SecurityState::owner()
+std::optional<QString> ConsolePage::owner()
 {
     if (!m_ownerRead) {
         m_ownerRead = true;
@@ -146,7 +146,7 @@ std::optional<QString> SecurityState::owner()
     return m_owner;
 }
 
-bool SecurityState::allows(qint64 permission)
+bool ConsolePage::allows(qint64 permission)
 {
     const std::optional<QString> bound = owner();
     if (!m_api || m_api->currentOwnerKey() != bound || !bound)
@@ -154,12 +154,12 @@ bool SecurityState::allows(qint64 permission)
     return m_api->adminAllows(permission);
 }
 
-bool SecurityState::allowed()
+bool ConsolePage::allowed()
 {
     return allows(permission());
 }
 
-void SecurityState::buildFrame()
+void ConsolePage::buildFrame()
 {
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -170,7 +170,7 @@ void SecurityState::buildFrame()
     titleStyle.size = 18;
     titleStyle.weight = QFont::Bold;
     PortalPageAppBarOptions bar;
-    bar.backgroundColor = securityBarBlue;
+    bar.backgroundColor = consoleBarBlue;
     bar.foregroundColor = QColor(Qt::white);
     bar.flexibleSpace = new VeskSurface;
     auto *appBar = new PortalPageAppBar(m_titleWidget, bar, this);
@@ -200,7 +200,7 @@ void SecurityState::buildFrame()
     m_column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this));
     m_column->setSpacing(12);
     m_busyFeedback = new LoadingFeedback(u"در حال ثبت عملیات…"_s);
-    m_busyFeedback->loadingSignal()->setChild(securityBusyLine(m_busyFeedback->label()));
+    m_busyFeedback->loadingSignal()->setChild(consoleBusyLine(m_busyFeedback->label()));
     m_loadingFeedback = new LoadingFeedback(u"در حال دریافت اطلاعات…"_s);
     auto *retry = new TonalButton(u"بررسی دوبارهٔ وضعیت"_s);
     retry->setIconName(u"round/refresh"_s);
@@ -235,40 +235,40 @@ void SecurityState::buildFrame()
         banner->hide();
 }
 
-ErrorFeedback *SecurityState::errorFeedback() const
+ErrorFeedback *ConsolePage::errorFeedback() const
 {
     return m_errorFeedback;
 }
 
-StatusFeedback *SecurityState::noticeFeedback() const
+StatusFeedback *ConsolePage::noticeFeedback() const
 {
     return m_noticeFeedback;
 }
 
-bool SecurityState::showsDenied() const
+bool ConsolePage::showsDenied() const
 {
     return m_content->currentIndex() == 0;
 }
 
-bool SecurityState::absorbsInput() const
+bool ConsolePage::absorbsInput() const
 {
     return m_shield->isVisible();
 }
 
-void SecurityState::start()
+void ConsolePage::start()
 {
     m_started = true;
     rebuild();
     load();
 }
 
-void SecurityState::load()
+void ConsolePage::load()
 {
     m_loading = false;
     rebuild();
 }
 
-void SecurityState::replaceFeedback()
+void ConsolePage::replaceFeedback()
 {
     // The answer to an action taken at the footer stands there, above its buttons; any other
     // (a load's) stands at the top of the list.
@@ -325,7 +325,7 @@ void SecurityState::replaceFeedback()
     }
 }
 
-void SecurityState::rebuild()
+void ConsolePage::rebuild()
 {
     const bool permitted = allowed();
     m_gate->setLoading(m_loading && permitted);
@@ -367,17 +367,17 @@ void SecurityState::rebuild()
     holdFooter();
 }
 
-void SecurityState::setBusy(bool busy)
+void ConsolePage::setBusy(bool busy)
 {
     m_busy = busy;
 }
 
-void SecurityState::dispose()
+void ConsolePage::dispose()
 {
     ++m_generation;
 }
 
-void SecurityState::closeAfterWrite()
+void ConsolePage::closeAfterWrite()
 {
     // What was written is saved: leaving asks nothing now.
     if (UnsavedEdits *edits = UnsavedEdits::of(this))
@@ -388,7 +388,7 @@ void SecurityState::closeAfterWrite()
     closePage(this);
 }
 
-void SecurityState::scrollToTop()
+void ConsolePage::scrollToTop()
 {
     m_scroll->verticalScrollBar()->setValue(0);
     // Once more after the next frame, when the busy banner has been laid out.
@@ -398,13 +398,13 @@ void SecurityState::scrollToTop()
     });
 }
 
-QCoro::Task<bool> SecurityState::confirm(QString title, QString text)
+QCoro::Task<bool> ConsolePage::confirm(QString title, QString text)
 {
     co_return co_await DialogService::current().confirm(this, title, text, title, false, QString(),
                                                         ConfirmButtons::TonalAndFilled);
 }
 
-SecurityState::Success SecurityState::then(std::function<void(const QJsonValue &)> step)
+ConsolePage::Success ConsolePage::then(std::function<void(const QJsonValue &)> step)
 {
     return [step = std::move(step)](QJsonValue data) -> QCoro::Task<> {
         step(data);
@@ -412,23 +412,23 @@ SecurityState::Success SecurityState::then(std::function<void(const QJsonValue &
     };
 }
 
-QCoro::Task<bool> SecurityState::mutate(qint64 permission, QString path, QJsonObject body, Success success)
+QCoro::Task<bool> ConsolePage::mutate(qint64 permission, QString path, QJsonObject body, Success success)
 {
     return mutateBody(permission, std::move(path), std::move(body), std::move(success));
 }
 
-QCoro::Task<bool> SecurityState::mutateOrdered(qint64 permission, QString path, OrderedJson body, Success success,
+QCoro::Task<bool> ConsolePage::mutateOrdered(qint64 permission, QString path, OrderedJson body, Success success,
                                                WriteMethod method)
 {
     return mutateBody(permission, std::move(path), OrderedBody{method, orderedJsonText(body)}, std::move(success));
 }
 
-QCoro::Task<bool> SecurityState::mutateBody(qint64 permission, QString path,
+QCoro::Task<bool> ConsolePage::mutateBody(qint64 permission, QString path,
                                             std::variant<QJsonObject, OrderedBody> body, Success success)
 {
     if (!allows(this->permission()) || !allows(permission) || m_busy || m_uncertain)
         co_return false;
-    QPointer<SecurityState> self(this);
+    QPointer<ConsolePage> self(this);
     m_busy = true;
     m_error.reset();
     m_notice.reset();
@@ -485,14 +485,14 @@ QCoro::Task<bool> SecurityState::mutateBody(qint64 permission, QString path,
     co_return false;
 }
 
-QCoro::Task<> SecurityState::runLoad(std::function<QCoro::Task<QJsonValue>()> read,
+QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read,
                                      std::function<void(const QJsonValue &)> apply, QString failureText,
                                      bool clearsUncertain)
 {
     const int mine = ++m_generation;
     if (!allows(permission()))
         co_return;
-    QPointer<SecurityState> self(this);
+    QPointer<ConsolePage> self(this);
     m_loading = true;
     m_error.reset();
     // What a load has to say stands at the top, where its retry is.

@@ -1,4 +1,4 @@
-#include "admin_console/security_replies.h"
+#include "admin_console/reply_values.h"
 
 #include "core/net/portal_failure.h"
 #include "core/text/persian_format.h"
@@ -49,14 +49,14 @@ const QString &invalidReplyText()
     return text;
 }
 
-QJsonObject securityMap(const QJsonValue &value)
+QJsonObject replyObject(const QJsonValue &value)
 {
     if (!value.isObject())
         throw PortalFailure(invalidReplyText());
     return value.toObject();
 }
 
-QList<QJsonObject> securityRows(const QJsonValue &value)
+QList<QJsonObject> replyRows(const QJsonValue &value)
 {
     if (!value.isArray())
         throw PortalFailure(invalidReplyText());
@@ -71,53 +71,53 @@ QList<QJsonObject> securityRows(const QJsonValue &value)
     return rows;
 }
 
-QString securityValueText(const QJsonValue &value)
+QString replyValueText(const QJsonValue &value)
 {
     if (value.isArray()) {
         QStringList items;
         for (const QJsonValue &item : value.toArray())
-            items.append(securityValueText(item));
+            items.append(replyValueText(item));
         return u"["_s + items.join(u", "_s) + u"]"_s;
     }
     if (value.isObject()) {
         const QJsonObject object = value.toObject();
         QStringList pairs;
         for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-            pairs.append(it.key() + u": "_s + securityValueText(it.value()));
+            pairs.append(it.key() + u": "_s + replyValueText(it.value()));
         return u"{"_s + pairs.join(u", "_s) + u"}"_s;
     }
     return scalarText(value);
 }
 
-QString securityText(const QJsonValue &value)
+QString replyText(const QJsonValue &value)
 {
     if (value.isNull() || value.isUndefined())
         return u"—"_s;
-    const QString text = securityValueText(value);
+    const QString text = replyValueText(value);
     return text.isEmpty() ? u"—"_s : text;
 }
 
-std::optional<QString> securityFactText(const QJsonValue &value)
+std::optional<QString> replyFactText(const QJsonValue &value)
 {
     if (value.isNull() || value.isUndefined())
         return std::nullopt;
     if (value.isArray()) {
         QStringList items;
         for (const QJsonValue &item : value.toArray()) {
-            if (const std::optional<QString> text = securityFactText(item))
+            if (const std::optional<QString> text = replyFactText(item))
                 items.append(*text);
         }
         if (items.isEmpty())
             return std::nullopt;
         return items.join(u"، "_s);
     }
-    const QString text = securityValueText(value);
+    const QString text = replyValueText(value);
     if (text.trimmed().isEmpty())
         return std::nullopt;
     return text;
 }
 
-QString securityDate(const QJsonValue &value)
+QString replyDate(const QJsonValue &value)
 {
     if (value.isNull() || value.isUndefined() || value.isArray() || value.isObject())
         return u"—"_s;

@@ -1,4 +1,4 @@
-#include "admin_console/security_surface.h"
+#include "admin_console/section_heading.h"
 
 #include "core/kit/screen_metrics.h"
 #include "core/kit/text_block.h"
@@ -17,7 +17,7 @@ constexpr int headingSpaceBelow = 4;
 
 } // namespace
 
-SecurityHeading::SecurityHeading(const QString &text, QWidget *parent) : QWidget(parent), m_text(new TextBlock(text, this))
+SectionHeading::SectionHeading(const QString &text, QWidget *parent) : QWidget(parent), m_text(new TextBlock(text, this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(this);
@@ -32,12 +32,12 @@ SecurityHeading::SecurityHeading(const QString &text, QWidget *parent) : QWidget
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
 }
 
-QString SecurityHeading::text() const
+QString SectionHeading::text() const
 {
     return m_text->text();
 }
 
-void SecurityHeading::paintEvent(QPaintEvent *)
+void SectionHeading::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

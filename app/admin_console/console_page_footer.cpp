@@ -1,4 +1,4 @@
-#include "admin_console/security_state.h"
+#include "admin_console/console_page.h"
 
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
@@ -14,7 +14,7 @@
 // answers come and go, and a refused save's field brought to the user.
 namespace korvath {
 
-EditorFooter *SecurityState::makeFooter(const QString &mainLabel, const QString &mainIcon, const QString &backLabel)
+EditorFooter *ConsolePage::makeFooter(const QString &mainLabel, const QString &mainIcon, const QString &backLabel)
 {
     auto *footer = new EditorFooter(mainLabel, mainIcon, backLabel);
     m_footer = footer;
@@ -26,7 +26,7 @@ EditorFooter *SecurityState::makeFooter(const QString &mainLabel, const QString 
             m_pinnedFooter = footerTop();
         }
     });
-    connect(footer, &EditorFooter::backClicked, this, &SecurityState::leaveByUser);
+    connect(footer, &EditorFooter::backClicked, this, &ConsolePage::leaveByUser);
     // A banner or a message that comes or goes moves the footer, or the list's size, when the
     // layout runs: that is when it is put back.
     footer->installEventFilter(this);
@@ -35,36 +35,36 @@ EditorFooter *SecurityState::makeFooter(const QString &mainLabel, const QString 
     return footer;
 }
 
-EditorFooter *SecurityState::footer() const
+EditorFooter *ConsolePage::footer() const
 {
     return m_footer;
 }
 
-QAbstractButton *SecurityState::footerMainButton() const
+QAbstractButton *ConsolePage::footerMainButton() const
 {
     return m_footer ? m_footer->mainButton() : nullptr;
 }
 
-QAbstractButton *SecurityState::footerBackButton() const
+QAbstractButton *ConsolePage::footerBackButton() const
 {
     return m_footer ? m_footer->backButton() : nullptr;
 }
 
-QAbstractButton *SecurityState::makeBackButton(const QString &label)
+QAbstractButton *ConsolePage::makeBackButton(const QString &label)
 {
     auto *back = new TonalButton(label);
-    connect(back, &QAbstractButton::clicked, this, &SecurityState::leaveByUser);
+    connect(back, &QAbstractButton::clicked, this, &ConsolePage::leaveByUser);
     m_backButtons.append(back);
     return back;
 }
 
-void SecurityState::leaveByUser()
+void ConsolePage::leaveByUser()
 {
     if (!m_busy)
         leavePage(this);
 }
 
-void SecurityState::beginAction()
+void ConsolePage::beginAction()
 {
     m_busy = true;
     m_error.reset();
@@ -91,7 +91,7 @@ QWidget *securityFocusTarget(QWidget *field)
 
 } // namespace
 
-void SecurityState::refuseAt(QWidget *field)
+void ConsolePage::refuseAt(QWidget *field)
 {
     rebuild();
     if (!field || !isAncestorOf(field) || !field->isVisible())
@@ -114,7 +114,7 @@ void SecurityState::refuseAt(QWidget *field)
     bar->setValue(qBound(0, field->mapTo(m_scroll->widget(), QPoint(0, 0)).y() - 24, bar->maximum()));
 }
 
-void SecurityState::layOutNow()
+void ConsolePage::layOutNow()
 {
     if (m_layingOut)
         return;
@@ -125,13 +125,13 @@ void SecurityState::layOutNow()
     m_layingOut = false;
 }
 
-int SecurityState::footerTop() const
+int ConsolePage::footerTop() const
 {
     // The main button is where the pointer is; the answer above it is what moves.
     return m_footer->mainButton()->mapTo(m_scroll->viewport(), QPoint(0, 0)).y();
 }
 
-bool SecurityState::eventFilter(QObject *watched, QEvent *event)
+bool ConsolePage::eventFilter(QObject *watched, QEvent *event)
 {
     const bool footerMoved = m_footer && (watched == m_footer || watched == m_footer->mainButton());
     if (m_pinnedFooter && ((footerMoved && event->type() == QEvent::Move)
@@ -140,7 +140,7 @@ bool SecurityState::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void SecurityState::holdFooter()
+void ConsolePage::holdFooter()
 {
     if (!m_pinnedFooter || !m_footer || m_holding || !m_footer->isVisible() || !m_scroll->isVisible())
         return;

@@ -14,24 +14,24 @@ namespace korvath {
 // a malformed reply like any other server failure.
 
 // The reply as an object; anything else fails.
-QJsonObject securityMap(const QJsonValue &value);
+QJsonObject replyObject(const QJsonValue &value);
 // The reply as a list of objects; anything else, or one element that is not an object, fails
 // (nothing is filtered out).
-QList<QJsonObject> securityRows(const QJsonValue &value);
+QList<QJsonObject> replyRows(const QJsonValue &value);
 
 // The display text of any value: a text as it is, numbers in decimal, true/false, a list as
 // "[a, b]", an object as "{key: value}"; "—" for null or an empty text.
-QString securityText(const QJsonValue &value);
+QString replyText(const QJsonValue &value);
 // A value's text form as the display texts build it (null inside a list reads "null").
-QString securityValueText(const QJsonValue &value);
+QString replyValueText(const QJsonValue &value);
 // A value as a fact row reads it: none for null, a missing key, a blank text or a list with
 // nothing to show, so that the row is left out; a list as its items' texts joined by "، " (null
-// and blank items left out); anything else as securityText.
-std::optional<QString> securityFactText(const QJsonValue &value);
+// and blank items left out); anything else as replyText.
+std::optional<QString> replyFactText(const QJsonValue &value);
 
 // A date-time value as "<Solar date> • HH:MM:SS" in Tehran time (UTC+03:30) and Persian
 // digits; a time without a zone is read as Tehran time. "—" for anything that is not a date.
-QString securityDate(const QJsonValue &value);
+QString replyDate(const QJsonValue &value);
 
 // The failure both checks raise.
 const QString &invalidReplyText();

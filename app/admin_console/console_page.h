@@ -39,12 +39,12 @@ class TextBlock;
 //
 // A page derives from it (or from ContentState), supplies permission() and createBody(), and
 // ends its constructor with start() (which loads, or shows the body at once).
-class SecurityState : public QWidget
+class ConsolePage : public QWidget
 {
     Q_OBJECT
 
 public:
-    ~SecurityState() override;
+    ~ConsolePage() override;
 
     PortalClient *api() const { return m_api; }
     QString title() const { return m_title; }
@@ -118,7 +118,7 @@ public:
     static QString doneTitle();           // "عملیات انجام شد"
 
 protected:
-    SecurityState(PortalClient *api, const QString &title, QWidget *parent = nullptr);
+    ConsolePage(PortalClient *api, const QString &title, QWidget *parent = nullptr);
 
     // Builds the page's content once; the frame shows it while the page is not loading.
     virtual QWidget *createBody() = 0;
@@ -236,12 +236,12 @@ private:
 // The form-style secured pages (lists, edits, questions, reports, item forms, settings and
 // registers). The kit's filled buttons are already taller than the 48 these pages ask for,
 // so the frame is the same.
-class ContentState : public SecurityState
+class ContentState : public ConsolePage
 {
     Q_OBJECT
 
 protected:
-    using SecurityState::SecurityState;
+    using ConsolePage::ConsolePage;
 };
 
 } // namespace korvath
