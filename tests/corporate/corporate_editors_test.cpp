@@ -7,6 +7,7 @@
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
 #include "corporate/admin_corporate_assets.h"
+#include "corporate/corporate_asset_editor.h"
 #include "corporate/admin_governance.h"
 #include "corporate/admin_corporate_documents.h"
 #include "corporate/admin_corporate_metrics.h"

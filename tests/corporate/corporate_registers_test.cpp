@@ -13,6 +13,7 @@
 #include "core/channel/method_channel.h"
 #include "core/channel/method_codec.h"
 #include "corporate/admin_corporate_assets.h"
+#include "corporate/corporate_asset_editor.h"
 #include "corporate/admin_corporate_metrics.h"
 #include "corporate/admin_corporate_people.h"
 #include "corporate/corporate_command_page.h"
