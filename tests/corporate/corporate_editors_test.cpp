@@ -11,6 +11,7 @@
 #include "corporate/admin_governance.h"
 #include "corporate/admin_corporate_documents.h"
 #include "corporate/admin_corporate_metrics.h"
+#include "corporate/corporate_metric_editor.h"
 #include "corporate/admin_corporate_people.h"
 #include "corporate/corporate_command_page.h"
 #include "corporate/corporate_mutation.h"

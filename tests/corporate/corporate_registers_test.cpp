@@ -15,6 +15,7 @@
 #include "corporate/admin_corporate_assets.h"
 #include "corporate/corporate_asset_editor.h"
 #include "corporate/admin_corporate_metrics.h"
+#include "corporate/corporate_metric_editor.h"
 #include "corporate/admin_corporate_people.h"
 #include "corporate/corporate_command_page.h"
 #include "corporate/corporate_mutation.h"
