@@ -5,12 +5,9 @@
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/security_expansion.h"
 #include "admin_console/reply_values.h"
 #include "admin_console/section_heading.h"
-#include "corporate/corporate_page_parts.h"
-#include "corporate/corporate_payload.h"
-#include "corporate/corporate_resource.h"
+#include "admin_console/security_expansion.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/chip.h"
 #include "core/kit/flow_layout.h"
@@ -19,6 +16,10 @@
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
 #include "core/text/persian_format.h"
+#include "corporate/corporate_metric_editor.h"
+#include "corporate/corporate_page_parts.h"
+#include "corporate/corporate_payload.h"
+#include "corporate/corporate_resource.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -36,37 +37,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct MetricKey
-{
-    const char *key;
-    QString label;
-};
-
-const std::array<MetricKey, 9> &metricKeys()
-{
-    static const std::array<MetricKey, 9> keys{{
-        {"contentCount", u"تعداد محتوا"_s},
-        {"views", u"بازدید"_s},
-        {"likes", u"پسند"_s},
-        {"comments", u"دیدگاه"_s},
-        {"shares", u"بازنشر"_s},
-        {"replies", u"پاسخ"_s},
-        {"followersAtEnd", u"تعداد دنبال‌کنندگان"_s},
-        {"uniqueAudience", u"مخاطب یکتا"_s},
-        {"producedSeconds", u"مدت تولید به ثانیه"_s},
-    }};
-    return keys;
-}
-
-const QList<QPair<qint64, QString>> &metricChannels()
-{
-    static const QList<QPair<qint64, QString>> channels{
-        {1, u"سایت"_s},   {2, u"آپارات"_s}, {3, u"اینستاگرام"_s}, {4, u"یوتیوب"_s},          {5, u"تلگرام"_s},
-        {6, u"بله"_s},    {7, u"روبیکا"_s}, {8, u"ایکس"_s},       {9, u"سایر رسانه‌ها"_s},
-    };
-    return channels;
-}
-
 // The register's own state labels (not those of the governance registers).
 QString metricStateLabel(const QJsonValue &state)
 {
@@ -78,13 +48,6 @@ QString metricStateLabel(const QJsonValue &state)
     if (state.isDouble() && number == 3)
         return u"منتشرشده"_s;
     return u"نامشخص"_s;
-}
-
-int metricState(const QJsonObject &record)
-{
-    const QJsonValue state = record.value(u"state"_s);
-    const double number = state.toDouble(0);
-    return state.isDouble() && number == std::trunc(number) && std::abs(number) < 1e6 ? int(number) : 0;
 }
 
 QString metricNumberText(const QJsonValue &value)
@@ -99,31 +62,6 @@ QString metricNumberText(const QJsonValue &value)
 QString metricDateText(const QJsonValue &value)
 {
     return value.isString() ? persianDateValue(value.toString()) : persianDateValue(replyValueText(value));
-}
-
-// The first and the last Gregorian day of a Solar month; none outside the years 1300 to 1600.
-std::optional<std::pair<QDate, QDate>> metricSolarMonthDays(qint64 year, qint64 month)
-{
-    if (year < 1300 || year > 1600 || month < 1 || month > 12)
-        return std::nullopt;
-    // The Solar year starts in March of Gregorian year + 621; walk from 1 March.
-    const QDate start(int(year) + 621, 3, 1);
-    const qint64 startCount = persian_detail::solarDayCount(start.year(), 3, 1);
-    std::optional<QDate> first;
-    std::optional<QDate> last;
-    for (int offset = 0; offset < 400; ++offset) {
-        const auto solar = persian_detail::solarFromDayCount(startCount + offset);
-        const bool inside = solar.year == year && solar.monthIndex == month - 1;
-        if (inside && !first)
-            first = start.addDays(offset);
-        if (inside)
-            last = start.addDays(offset);
-        if (!inside && first)
-            break;
-    }
-    if (!first || !last)
-        return std::nullopt;
-    return std::pair{*first, *last};
 }
 
 // Cuts a range value before its "T"; none when empty.
@@ -172,51 +110,6 @@ QString metricOperationLabel(MetricOperation operation)
 }
 
 } // namespace
-
-QString metricChannelLabel(const QJsonValue &code)
-{
-    const double number = code.toDouble(0);
-    if (code.isDouble()) {
-        for (const auto &[value, label] : metricChannels()) {
-            if (number == double(value))
-                return label;
-        }
-    }
-    return u"رسانه"_s;
-}
-
-QList<ContentField> metricFields(bool monthly)
-{
-    QList<ContentField> fields;
-    ContentField channel{.key = u"channel"_s, .label = u"رسانه"_s, .kind = u"choice"_s};
-    for (const auto &choice : metricChannels()) {
-        if (monthly ? (choice.first == 3 || choice.first == 4) : choice.first != 1)
-            channel.choices.append(choice);
-    }
-    channel.defaultValue = monthly ? 3 : 2;
-    fields.append(channel);
-    if (monthly) {
-        fields.append(ContentField{.key = u"year"_s, .label = u"سال شمسی"_s, .kind = u"number"_s, .required = true, .maxLength = 4});
-        ContentField month{.key = u"month"_s, .label = u"ماه شمسی"_s, .kind = u"choice"_s, .required = true};
-        for (qsizetype index = 0; index < qsizetype(solarMonthNames().size()); ++index)
-            month.choices.append({index + 1, solarMonthNames().at(index)});
-        fields.append(month);
-    } else {
-        fields.append(ContentField{.key = u"from"_s, .label = u"روز مشاهده"_s, .kind = u"dateOnly"_s, .required = true});
-    }
-    fields.append(ContentField{.key = u"source"_s, .label = u"منبع آمار"_s, .required = true, .maxLength = 200});
-    for (const MetricKey &metric : metricKeys()) {
-        const QString key = QLatin1String(metric.key);
-        fields.append(ContentField{.key = key,
-                                   .label = metric.label,
-                                   .kind = u"money"_s,
-                                   .required = !monthly && key == u"followersAtEnd"_s,
-                                   .maxLength = 18});
-    }
-    fields.append(ContentField{.key = u"notes"_s, .label = u"یادداشت داخلی"_s, .kind = u"long"_s, .maxLength = 10000});
-    fields.append(disclosureField());
-    return fields;
-}
 
 // ---- the register page ----
 
@@ -435,218 +328,6 @@ QWidget *AdminCorporateMetricsPage::rowCard(const QJsonObject &record)
         card->column()->addWidget(rowButton(button));
     }
     return card;
-}
-
-// ---- the record page ----
-
-QString CorporateMetricEditor::yearError()
-{
-    return u"سال شمسی معتبر وارد کنید."_s;
-}
-
-QString CorporateMetricEditor::noMetricError()
-{
-    return u"حداقل یک شاخص وارد کنید."_s;
-}
-
-QString CorporateMetricEditor::startFailureText()
-{
-    return u"ذخیره آغاز نشد."_s;
-}
-
-CorporateMetricEditor::CorporateMetricEditor(PortalClient *client, std::optional<QJsonObject> record, QWidget *parent)
-    : CorporateMutation(client, u"ثبت و ویرایش آمار"_s, parent), m_record(std::move(record))
-{
-    if (m_record) {
-        m_id = replyValueText(m_record->value(u"id"_s));
-        const QJsonValue data = m_record->value(u"data"_s);
-        // A deep copy: the form never writes into the row the list holds.
-        m_data = ValueMap::fromJson(QJsonDocument::fromJson(QJsonDocument(data.toObject()).toJson()).object());
-        m_monthly = data.toObject().value(u"basis"_s) == QJsonValue(u"monthly-manual"_s);
-    } else {
-        m_id = corporateRequestId();
-    }
-    start();
-}
-
-bool CorporateMetricEditor::isEditable()
-{
-    if (!allows(1126) || isBusy() || isUncertain())
-        return false;
-    if (!m_record)
-        return true;
-    // A row whose data is not an object is shown, never saved over.
-    if (!m_record->value(u"data"_s).isObject())
-        return false;
-    const QJsonValue basis = m_record->value(u"data"_s).toObject().value(u"basis"_s);
-    if (basis != QJsonValue(u"daily-manual"_s) && basis != QJsonValue(u"monthly-manual"_s))
-        return false;
-    return metricState(*m_record) != 3 || allows(1124);
-}
-
-void CorporateMetricEditor::setMonthly(bool monthly)
-{
-    if (!isNew() || !isEditable())
-        return;
-    m_monthly = monthly;
-    m_data = ValueMap();
-    buildForm();
-    rebuild();
-}
-
-QWidget *CorporateMetricEditor::createBody()
-{
-    auto *body = new QWidget;
-    m_column = new QVBoxLayout(body);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(12);
-    if (isNew()) {
-        auto *kinds = new QWidget;
-        auto *flow = new FlowLayout(kinds, 8, 8);
-        flow->setContentsMargins(0, 0, 0, 0);
-        m_daily = new Chip(u"روزانه"_s);
-        m_monthlyChip = new Chip(u"ماهانه"_s);
-        for (Chip *chip : {m_daily, m_monthlyChip}) {
-            chip->setCheckable(true);
-            flow->addWidget(chip);
-        }
-        connect(m_daily, &QAbstractButton::clicked, this, [this] { setMonthly(false); });
-        connect(m_monthlyChip, &QAbstractButton::clicked, this, [this] { setMonthly(true); });
-        m_column->addWidget(kinds);
-    } else {
-        const QJsonObject data = m_record->value(u"data"_s).toObject();
-        const bool observed = data.value(u"basis"_s) == QJsonValue(u"daily-observation"_s);
-        auto *card = new CardSurface;
-        card->column()->addWidget(new AdminFact(u"نوع آمار"_s, observed ? u"مشاهدهٔ خودکار"_s
-                                                            : m_monthly ? u"دستی ماهانه"_s
-                                                                        : u"دستی روزانه"_s));
-        card->column()->addWidget(securityFact(u"منبع"_s, data.value(u"source"_s)));
-        if (observed) {
-            auto *line = new TextBlock(u"مشاهدهٔ خودکار قابل ویرایش دستی نیست."_s);
-            m_readOnlyLine = line;
-            card->column()->addWidget(line);
-        }
-        m_column->addWidget(card);
-    }
-    m_column->addWidget(makeWriteFooter(u"ذخیرهٔ پیش‌نویس"_s, u"round/save"_s, EditorFooter::backText()));
-    buildForm();
-    return body;
-}
-
-void CorporateMetricEditor::buildForm()
-{
-    if (!m_column)
-        return;
-    int place = m_column->indexOf(footer());
-    if (m_form) {
-        place = m_column->indexOf(m_form);
-        m_form->hide();
-        m_form->deleteLater();
-    }
-    // A new kind starts a new form: what it shows now is the untouched state.
-    m_form = makeTrackedForm(metricFields(m_monthly), m_data, isEditable());
-    m_column->insertWidget(place, m_form);
-}
-
-void CorporateMetricEditor::refreshBody()
-{
-    const bool editable = isEditable();
-    if (m_daily) {
-        m_daily->setChecked(!m_monthly);
-        m_monthlyChip->setChecked(m_monthly);
-        m_daily->setEnabled(editable);
-        m_monthlyChip->setEnabled(editable);
-    }
-    if (m_form && m_form->isFormEnabled() != editable)
-        m_form->setFormEnabled(editable);
-    showMainButton(editable, allows(1126));
-}
-
-std::optional<OrderedJson> CorporateMetricEditor::bodyData()
-{
-    OrderedJson data = governancePayload(metricFields(m_monthly), m_data);
-    data["basis"] = m_monthly ? "monthly-manual" : "daily-manual";
-    if (!data.contains("notes") || data["notes"].is_null())
-        data["notes"] = "";
-    bool anyMetric = false;
-    for (const MetricKey &metric : metricKeys()) {
-        if (data.contains(metric.key) && data[metric.key].is_string() && data[metric.key].get<std::string>().empty())
-            data[metric.key] = nullptr;
-        anyMetric = anyMetric || (data.contains(metric.key) && !data[metric.key].is_null());
-    }
-    if (m_monthly) {
-        // A monthly record covers its Solar month, from its first day to its last.
-        const qint64 year = data.contains("year") && data["year"].is_number_integer() ? data["year"].get<qint64>() : 0;
-        const qint64 month = data.contains("month") && data["month"].is_number_integer() ? data["month"].get<qint64>() : 0;
-        const auto days = metricSolarMonthDays(year, month);
-        if (!days) {
-            setError(yearError());
-            refuseAt(m_form->refuse(u"year"_s, yearError()));
-            return std::nullopt;
-        }
-        data["to"] = days->second.toString(Qt::ISODate).toStdString();
-        data["from"] = days->first.toString(Qt::ISODate).toStdString();
-    } else {
-        if (data.contains("from") && data["from"].is_string())
-            data["to"] = data["from"];
-        else
-            data["to"] = QDate::currentDate().toString(Qt::ISODate).toStdString();
-        if (!data.contains("from") || data["from"].is_null())
-            data["from"] = data["to"];
-        data["year"] = 0;
-        data["month"] = 0;
-    }
-    if (!anyMetric) {
-        setError(noMetricError());
-        refuseAt(m_form->refuse(QLatin1String(metricKeys().front().key), noMetricError()));
-        return std::nullopt;
-    }
-    return data;
-}
-
-bool CorporateMetricEditor::maySubmit()
-{
-    return allows(1125) && allows(1126) && !isBusy();
-}
-
-QCoro::Task<std::optional<CorporateWrite>> CorporateMetricEditor::prepareWrite()
-{
-    if (!isEditable() || !m_form)
-        co_return std::nullopt;
-    if (!formPasses(m_form))
-        co_return std::nullopt;
-    std::optional<OrderedJson> data;
-    try {
-        data = bodyData();
-    } catch (...) {
-        setError(startFailureText());
-        refuseAt(nullptr);
-    }
-    if (!data)
-        co_return std::nullopt;
-    co_return CorporateWrite{.permission = 1126,
-                             .path = u"Corporate/SaveMetric"_s,
-                             .action = u"metrics.save"_s,
-                             .body = [this, data = std::move(*data)](const std::optional<QString> &token) {
-                                 return saveBody(data, token.value_or(QString()));
-                             },
-                             .startFailure = startFailureText()};
-}
-
-OrderedJson CorporateMetricEditor::saveBody(const OrderedJson &data, const QString &token) const
-{
-    OrderedJson record = OrderedJson::object();
-    record["id"] = m_id.toStdString();
-    record["version"] = m_record ? replyValueText(m_record->value(u"version"_s)).toStdString() : std::string();
-    if (m_record && !m_record->value(u"version"_s).isString())
-        record["version"] = "";
-    record["requestId"] = requestId().toStdString();
-    record["altchaToken"] = token.toStdString();
-    record["editConfirmed"] = m_record && metricState(*m_record) > 1;
-    record["data"] = data;
-    OrderedJson body = OrderedJson::object();
-    body["record"] = std::move(record);
-    return body;
 }
 
 } // namespace korvath

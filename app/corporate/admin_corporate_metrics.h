@@ -4,7 +4,7 @@
 #include "admin_console/content_value.h"
 #include "admin_console/console_page.h"
 #include "corporate/corporate_list_state.h"
-#include "corporate/corporate_mutation.h"
+#include "corporate/corporate_metric_fields.h"
 #include "corporate/corporate_scoped_action.h"
 
 #include <QCoroTask>
@@ -24,14 +24,6 @@ class ContentFields;
 class SecurityExpansion;
 class CardSurface;
 class TextBlock;
-
-// The record form of a media metric: the monthly form (Instagram or YouTube, a Solar year and
-// month, no metric required) or the daily one (any channel but the site, a day, the followers
-// required).
-QList<ContentField> metricFields(bool monthly);
-
-// The label of a channel code of the metrics register; "رسانه" for a missing or unlisted one.
-QString metricChannelLabel(const QJsonValue &code);
 
 // "/panel/corporate/metrics": the audience figures of the club's media, the latest observation
 // of every source and the content produced in a chosen range. Its three reads start together.
@@ -96,64 +88,6 @@ private:
     QAbstractButton *m_show = nullptr;
     QWidget *m_productionSection = nullptr;
     QVBoxLayout *m_productionColumn = nullptr;
-};
-
-// "ثبت و ویرایش آمار": one metric record typed by hand, daily or monthly, saved as a draft
-// through the corporate write discipline. An automatic observation is shown read-only.
-class CorporateMetricEditor : public CorporateMutation
-{
-    Q_OBJECT
-
-public:
-    CorporateMetricEditor(PortalClient *client, std::optional<QJsonObject> record, QWidget *parent = nullptr);
-
-    qint64 permission() const override { return 1125; }
-
-    QString id() const { return m_id; }
-    bool isMonthly() const { return m_monthly; }
-    bool isNew() const { return !m_record.has_value(); }
-    // The value map the form edits.
-    ValueMap values() const { return m_data; }
-    bool isEditable();
-
-    // The kind of a new record: empties the map, so the form starts again from its defaults.
-    void setMonthly(bool monthly);
-    QCoro::Task<> save() { co_await submitWrite(); }
-
-    Chip *dailyChip() const { return m_daily; }
-    Chip *monthlyChip() const { return m_monthlyChip; }
-    ContentFields *form() const { return m_form; }
-    QWidget *readOnlyLine() const { return m_readOnlyLine; }
-    QAbstractButton *saveButton() const { return footerMainButton(); }
-    QAbstractButton *backButton() const { return footerBackButton(); }
-
-    static QString yearError();         // "سال شمسی معتبر وارد کنید."
-    static QString noMetricError();     // "حداقل یک شاخص وارد کنید."
-    static QString startFailureText();  // "ذخیره آغاز نشد."
-
-protected:
-    QWidget *createBody() override;
-    void refreshBody() override;
-    bool maySubmit() override;
-    QCoro::Task<std::optional<CorporateWrite>> prepareWrite() override;
-
-private:
-    void buildForm();
-    // The record's data as sent; none (with the error shown, also at the field it concerns)
-    // when a check refuses it.
-    std::optional<OrderedJson> bodyData();
-    OrderedJson saveBody(const OrderedJson &data, const QString &token) const;
-
-    std::optional<QJsonObject> m_record;
-    QString m_id;
-    ValueMap m_data;
-    bool m_monthly = false;
-
-    QVBoxLayout *m_column = nullptr;
-    Chip *m_daily = nullptr;
-    Chip *m_monthlyChip = nullptr;
-    QWidget *m_readOnlyLine = nullptr;
-    ContentFields *m_form = nullptr;
 };
 
 } // namespace korvath

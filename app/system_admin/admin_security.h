@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin_console/console_page.h"
+#include "system_admin/security_section.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -20,16 +21,6 @@ class ListPager;
 class SecurityExpansion;
 class SecuritySolarField;
 class TextBlock;
-
-// The four lists of the security administration, by the route table's section key.
-enum class SecuritySection { Users, Roles, Sessions, Logs };
-
-// "کاربران", "نقش‌ها", "نشست‌های فعال", "گزارش‌های سیستم".
-QString securitySectionTitle(SecuritySection section);
-// 1002, 1007, 1082, 1000.
-qint64 securitySectionPermission(SecuritySection section);
-// The section of a key of the route table ("users", "roles", "sessions", "logs").
-std::optional<SecuritySection> securitySectionOf(const QString &key);
 
 // One security list: accounts, roles, active sessions or the system log, 20 rows a page with
 // search, filters (accounts and the log), paging and each row's actions. Every change asks

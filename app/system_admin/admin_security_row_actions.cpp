@@ -1,0 +1,237 @@
+#include "system_admin/admin_security.h"
+
+#include "admin_console/admin_fact.h"
+#include "admin_console/list_pager.h"
+#include "admin_console/list_reply.h"
+#include "admin_console/page_closing.h"
+#include "admin_console/security_actions.h"
+#include "admin_console/security_expansion.h"
+#include "admin_console/security_record_header.h"
+#include "admin_console/reply_values.h"
+#include "admin_console/security_solar_field.h"
+#include "core/kit/card_surface.h"
+#include "core/kit/chip.h"
+#include "core/kit/dialog_service.h"
+#include "core/kit/flow_layout.h"
+#include "core/kit/form_text_field.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+#include "core/text/account_form_values.h"
+#include "core/text/json_values.h"
+#include "core/text/ordered_json.h"
+#include "core/text/persian_format.h"
+#include "system_admin/admin_security_editors.h"
+#include "system_admin/security_log_details.h"
+#include "system_admin/security_logging_tools.h"
+#include "system_admin/security_rows.h"
+#include "system_admin/temporary_password_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <tuple>
+
+namespace korvath {
+
+using namespace Qt::StringLiterals;
+
+QCoro::Task<bool> AdminSecurityPage::accountUnchanged(QJsonObject row, bool *failed)
+{
+    // "User/ChangeStatus" names no target state: it is held back when the account is seen in
+    // another state than the row shows. The reply need not carry the state; without it the
+    // change goes as it would without the re-read.
+    *failed = true;
+    const std::optional<qint64> id = jsonWholeNumber(row.value(u"id"_s));
+    QPointer<PortalClient> client(api());
+    if (!id || !client)
+        co_return false;
+    const QString path = u"User/Get"_s;
+    const QueryItems query{{u"id"_s, QString::number(*id)}};
+    QJsonValue reply;
+    try {
+        reply = co_await client->read(path, true, std::nullopt, query);
+    } catch (...) {
+        co_return false;
+    }
+    if (!reply.isObject())
+        co_return false;
+    const QJsonObject account = reply.toObject();
+    if (jsonWholeNumber(account.value(u"id"_s)) != id)
+        co_return false;
+    *failed = false;
+    const QJsonValue active = account.value(u"isActive"_s);
+    if (!active.isBool())
+        co_return true;
+    co_return active.toBool() == (row.value(u"isActive"_s) == QJsonValue(true));
+}
+
+QCoro::Task<> AdminSecurityPage::action(QString kind, QJsonObject row)
+{
+    const bool users = m_section == SecuritySection::Users;
+    qint64 needed = 0;
+    if (kind == u"revoke"_s && m_section == SecuritySection::Sessions)
+        needed = 1083;
+    else if (kind == u"status"_s && users)
+        needed = 1004;
+    else if (kind == u"reset"_s && users)
+        needed = 1006;
+    else if (kind == u"delete"_s && (users || m_section == SecuritySection::Roles))
+        needed = users ? 1005 : 1010;
+    if (needed == 0 || !allows(needed) || isBusy() || isUncertain())
+        co_return;
+    if (kind == u"revoke"_s && row.value(u"canRevoke"_s) != QJsonValue(true))
+        co_return;
+    // Account and role actions name their record by a whole-number id.
+    const std::optional<qint64> id = jsonWholeNumber(row.value(u"id"_s));
+    if (kind != u"revoke"_s && !id)
+        co_return;
+
+    QString title;
+    if (kind == u"revoke"_s)
+        title = u"پایان دادن به نشست"_s;
+    else if (kind == u"status"_s)
+        title = u"تغییر وضعیت کاربر"_s;
+    else if (kind == u"reset"_s)
+        title = u"بازنشانی رمز عبور"_s;
+    else
+        title = u"حذف "_s + (users ? u"کاربر"_s : u"نقش"_s);
+    const QString consequence = kind == u"reset"_s ? u"رمز قبلی باطل می‌شود و رمز موقت فقط همین‌جا نمایش داده خواهد شد."_s
+                                                   : u"این عملیات روی حساب یا دسترسی واقعی اثر می‌گذارد."_s;
+    QPointer<AdminSecurityPage> self(this);
+    const QString question = rowTitle(row) + u'\n' + consequence;
+    const bool confirmed = co_await confirm(title, question);
+    if (!self || !confirmed || !allowed())
+        co_return;
+
+    if (kind == u"status"_s) {
+        beginAction();
+        bool failed = false;
+        const bool unchanged = co_await accountUnchanged(row, &failed);
+        if (!self)
+            co_return;
+        setBusy(false);
+        if (!allowed()) {
+            rebuild();
+            co_return;
+        }
+        if (failed) {
+            setError(failedMessage());
+            rebuild();
+            co_return;
+        }
+        if (!unchanged) {
+            co_await reload();
+            if (self && !error()) {
+                setError(u"وضعیت این حساب در این فاصله تغییر کرده است؛ فهرست دوباره خوانده شد و تغییری ارسال نشد."_s);
+                rebuild();
+            }
+            co_return;
+        }
+    }
+
+    QString path;
+    QJsonObject body;
+    if (kind == u"revoke"_s) {
+        path = u"SessionAdministration/Revoke"_s;
+        body = {{u"id"_s, row.value(u"id"_s)}, {u"userId"_s, row.value(u"userId"_s)}};
+    } else if (kind == u"status"_s) {
+        path = u"User/ChangeStatus"_s;
+        body = {{u"id"_s, *id}};
+    } else if (kind == u"reset"_s) {
+        path = u"User/ResetUserPassword"_s;
+        body = {{u"userId"_s, *id}};
+    } else {
+        path = (users ? u"User"_s : u"Role"_s) + u"/Delete"_s;
+        body = {{u"id"_s, *id}};
+    }
+    auto password = std::make_shared<QString>();
+    Success keep;
+    if (kind == u"reset"_s) {
+        keep = then([password](const QJsonValue &data) {
+            if (data.isString())
+                *password = data.toString();
+        });
+    }
+    const bool done = co_await mutate(needed, path, body, keep);
+    if (!self || !done || !allowed())
+        co_return;
+    if (kind != u"reset"_s) {
+        load();
+        co_return;
+    }
+    if (password->isEmpty()) {
+        setError(u"رمز موقت در پاسخ موجود نیست. بازنشانی را بدون بررسی تکرار نکنید."_s);
+        rebuild();
+        co_return;
+    }
+    QString shown;
+    shown.swap(*password);
+    co_await showTemporaryPassword(std::move(shown));
+    if (self && allowed())
+        load();
+}
+
+QCoro::Task<> AdminSecurityPage::showTemporaryPassword(QString password)
+{
+    // The dialog keeps the only copy from here on.
+    auto *dialog = new TemporaryPasswordDialog(std::move(password));
+    QPointer<TemporaryPasswordDialog> guard(dialog);
+    co_await DialogService::current().show(this, dialog);
+    delete guard.data();
+}
+
+QCoro::Task<> AdminSecurityPage::edit(std::optional<QJsonObject> row)
+{
+    const bool users = m_section == SecuritySection::Users;
+    if (!users && m_section != SecuritySection::Roles)
+        co_return;
+    const qint64 needed = users ? (row ? 1004 : 1003) : (row ? 1009 : 1008);
+    if (!allows(needed) || isBusy())
+        co_return;
+    std::optional<qint64> id;
+    if (row) {
+        id = jsonWholeNumber(row->value(u"id"_s));
+        if (!id)
+            co_return;
+    }
+    auto *editor = new SecurityIdentityEditor(api(), users, id);
+    auto saved = std::make_shared<bool>(false);
+    connect(editor, &SecurityIdentityEditor::saved, editor, [saved] { *saved = true; });
+    QPointer<AdminSecurityPage> self(this);
+    const QString route = (users ? u"/panel/security/user"_s : u"/panel/security/role"_s) + u"/edit"_s;
+    co_await pushAndWait(this, editor, route);
+    if (self && *saved && allowed())
+        load();
+}
+
+QCoro::Task<> AdminSecurityPage::details(QJsonObject row)
+{
+    if (m_section != SecuritySection::Logs || !allowed() || isBusy())
+        co_return;
+    const std::optional<qint64> id = jsonWholeNumber(row.value(u"id"_s));
+    if (!id)
+        co_return;
+    auto *page = new SecurityLogDetails(api(), *id);
+    const QString route = u"/panel/security/logging/all-logs/details"_s;
+    co_await pushAndWait(this, page, route);
+}
+
+QCoro::Task<> AdminSecurityPage::openLoggingTools()
+{
+    if (m_section != SecuritySection::Logs || !allowed() || isBusy())
+        co_return;
+    QPointer<AdminSecurityPage> self(this);
+    auto *page = new SecurityLoggingTools(api());
+    const QString route = u"/panel/security/logging/tools"_s;
+    co_await pushAndWait(this, page, route);
+    if (self && allowed())
+        load();
+}
+
+} // namespace korvath
