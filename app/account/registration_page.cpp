@@ -206,16 +206,7 @@ void RegistrationPage::setMessage(std::optional<QString> message)
     m_message = std::move(message);
     if (!m_messageSlot)
         return;
-    QLayout *slot = m_messageSlot->layout();
-    while (QLayoutItem *item = slot->takeAt(0)) {
-        if (item->widget()) {
-            item->widget()->hide();
-            item->widget()->deleteLater();
-        }
-        delete item;
-    }
-    if (m_message)
-        slot->addWidget(new ErrorFeedback(u"عضویت انجام نشد"_s, *m_message));
+    showErrorIn(m_messageSlot->layout(), u"عضویت انجام نشد"_s, m_message);
 }
 
 void RegistrationPage::setBusy(bool busy)
