@@ -1,6 +1,7 @@
 #include "sports/sports_text.h"
 
 #include "core/kit/text_block.h"
+#include "core/kit/theme.h"
 
 namespace korvath {
 

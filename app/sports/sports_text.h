@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/kit/theme.h"
+#include "core/kit/theme_color.h"
 
 #include <QFont>
 #include <QString>
