@@ -84,11 +84,7 @@ RegistrationPage::RegistrationPage(PortalClient *client, QWidget *parent) : QWid
     PortalPageAppBarOptions bar;
     bar.flexibleSpace = new VeskSurface;
     page->addWidget(new PortalPageAppBar(u"عضویت در کوروات"_s, bar));
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = PortalPageChrome::pageScroll();
     auto *body = new QWidget;
     body->setAttribute(Qt::WA_TranslucentBackground);
     auto *centring = new QHBoxLayout(body);
