@@ -1,5 +1,6 @@
 #include "account/account_history_page.h"
 
+#include "account/account_card.h"
 #include "account/account_replies.h"
 #include "core/kit/account_boundary.h"
 #include "core/kit/error_feedback.h"
@@ -26,27 +27,6 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A rounded card of one event or of the empty list.
-class HistoryCard : public QWidget
-{
-public:
-    HistoryCard()
-    {
-        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Theme &theme = currentTheme();
-        painter.setPen(QPen(theme.colors.outlineVariant, 1));
-        painter.setBrush(theme.colors.surfaceContainerLow);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    }
-};
 
 // The event's icon on a square tinted with a tenth of its colour.
 class HistoryIconTile : public QWidget
@@ -218,7 +198,7 @@ void AccountHistoryPage::showState()
     line->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
     rows->addWidget(line);
     if (m_entries.isEmpty()) {
-        auto *empty = new HistoryCard;
+        auto *empty = new AccountCard([](const Theme &t) { return t.colors.surfaceContainerLow; }, 16);
         auto *emptyRow = new QHBoxLayout(empty);
         emptyRow->setContentsMargins(16, 16, 16, 16);
         emptyRow->addWidget(new IconView(u"round/history"_s, 24, [](const Theme &theme) { return theme.colors.onSurfaceVariant; }));
@@ -226,7 +206,7 @@ void AccountHistoryPage::showState()
         rows->addWidget(empty);
     }
     for (const AccountHistoryEntry &entry : std::as_const(m_entries)) {
-        auto *card = new HistoryCard;
+        auto *card = new AccountCard([](const Theme &t) { return t.colors.surfaceContainerLow; }, 16);
         auto *cardRow = new QHBoxLayout(card);
         cardRow->setContentsMargins(14, 12, 14, 12);
         cardRow->setSpacing(12);

@@ -1,5 +1,6 @@
 #include "account/account_overview.h"
 
+#include "account/account_card.h"
 #include "core/kit/icons.h"
 #include "core/kit/screen_metrics.h"
 #include "core/kit/text_block.h"
@@ -74,27 +75,6 @@ protected:
 
 private:
     QString m_icon;
-};
-
-// A rounded card around a column of entries.
-class OverviewGroup : public QWidget
-{
-public:
-    OverviewGroup()
-    {
-        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Theme &theme = currentTheme();
-        painter.setPen(QPen(theme.colors.outlineVariant, 1));
-        painter.setBrush(theme.colors.surfaceContainerLow);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-    }
 };
 
 // The header card in the brand colours, under the supporter pattern.
@@ -188,7 +168,7 @@ AccountOverview::AccountOverview(const QJsonObject &profile, bool busy, QWidget 
         std::function<void()> action;
     };
     auto addGroup = [&](const QList<EntryDescription> &descriptions) {
-        auto *group = new OverviewGroup;
+        auto *group = new AccountCard([](const Theme &t) { return t.colors.surfaceContainerLow; }, 18);
         auto *groupColumn = new QVBoxLayout(group);
         groupColumn->setContentsMargins(0, 6, 0, 6);
         groupColumn->setSpacing(0);

@@ -1,5 +1,6 @@
 #include "account/account_page.h"
 
+#include "account/account_card.h"
 #include "account/account_history_page.h"
 #include "account/account_overview.h"
 #include "account/account_replies.h"
@@ -61,27 +62,6 @@ QString accountFailureText(std::exception_ptr error)
     }
 }
 
-// A rounded card on the page surface.
-class AccountFormCard : public QWidget
-{
-public:
-    AccountFormCard()
-    {
-        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Theme &theme = currentTheme();
-        painter.setPen(QPen(theme.colors.outlineVariant, 1));
-        painter.setBrush(theme.colors.surfaceContainerLowest);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-    }
-};
-
 // The barrier over the page while a provider sign-in runs: it takes every click and has no
 // way out of its own; the flow ends by itself, or when the page goes.
 class ProviderSignInCover : public QWidget
@@ -92,7 +72,7 @@ public:
         setObjectName(u"provider-sign-in-cover"_s);
         makeLiveRegion(this, u"در حال ورود"_s);
         auto *column = new QVBoxLayout(this);
-        auto *card = new AccountFormCard;
+        auto *card = new AccountCard([](const Theme &t) { return t.colors.surfaceContainerLowest; }, 20);
         card->setFixedSize(96, 96);
         auto *inside = new QVBoxLayout(card);
         inside->addWidget(new BrandBusyIndicator(3, u"در حال ورود"_s), 0, Qt::AlignCenter);
@@ -187,7 +167,7 @@ void AccountPage::buildSignedOut()
     messageColumn->setContentsMargins(0, 0, 0, 0);
     m_column->addWidget(m_messageSlot);
 
-    auto *card = new AccountFormCard;
+    auto *card = new AccountCard([](const Theme &t) { return t.colors.surfaceContainerLowest; }, 20);
     auto *form = new QVBoxLayout(card);
     form->setContentsMargins(18, 18, 18, 18);
     form->setSpacing(12);

@@ -141,11 +141,7 @@ AppSettingsPage::AppSettingsPage(AppSettings *settings, PortalClient *client, QW
     bar.flexibleSpace = new VeskSurface;
     page->addWidget(new PortalPageAppBar(u"تنظیمات اپلیکیشن"_s, bar));
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = PortalPageChrome::pageScroll();
     auto *body = new QWidget;
     body->setAttribute(Qt::WA_TranslucentBackground);
     m_column = new QVBoxLayout(body);

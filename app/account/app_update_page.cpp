@@ -78,11 +78,7 @@ AppUpdatePage::AppUpdatePage(AppUpdates *updates, QWidget *parent)
     bar.flexibleSpace = new VeskSurface;
     page->addWidget(new PortalPageAppBar(u"به‌روزرسانی برنامه"_s, bar));
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = PortalPageChrome::pageScroll();
     auto *body = new QWidget;
     body->setAttribute(Qt::WA_TranslucentBackground);
     m_column = new QVBoxLayout(body);

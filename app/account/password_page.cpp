@@ -154,16 +154,7 @@ void PasswordPage::rebuild()
             field->setEnabled(!m_busy);
     }
     m_save->setEnabled(!m_busy);
-    QLayout *slot = m_errorSlot->layout();
-    while (QLayoutItem *item = slot->takeAt(0)) {
-        if (item->widget()) {
-            item->widget()->hide();
-            item->widget()->deleteLater();
-        }
-        delete item;
-    }
-    if (m_error)
-        slot->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));
+    showErrorIn(m_errorSlot->layout(), u"عملیات انجام نشد"_s, m_error);
 }
 
 void PasswordPage::setBusy(bool busy)

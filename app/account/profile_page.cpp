@@ -367,16 +367,7 @@ void ProfilePage::refresh()
     m_hint->setVisible(!owned);
     m_content->setVisible(owned);
     m_loadingLine->setVisible(m_loading);
-    QLayout *slot = m_errorSlot->layout();
-    while (QLayoutItem *item = slot->takeAt(0)) {
-        if (item->widget()) {
-            item->widget()->hide();
-            item->widget()->deleteLater();
-        }
-        delete item;
-    }
-    if (m_error)
-        slot->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));
+    showErrorIn(m_errorSlot->layout(), u"عملیات انجام نشد"_s, m_error);
     m_reload->setVisible(!m_loading && !m_profile);
     m_form->setVisible(!m_loading && m_profile.has_value());
 

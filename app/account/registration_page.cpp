@@ -84,11 +84,7 @@ RegistrationPage::RegistrationPage(PortalClient *client, QWidget *parent) : QWid
     PortalPageAppBarOptions bar;
     bar.flexibleSpace = new VeskSurface;
     page->addWidget(new PortalPageAppBar(u"عضویت در کوروات"_s, bar));
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = PortalPageChrome::pageScroll();
     auto *body = new QWidget;
     body->setAttribute(Qt::WA_TranslucentBackground);
     auto *centring = new QHBoxLayout(body);
@@ -206,16 +202,7 @@ void RegistrationPage::setMessage(std::optional<QString> message)
     m_message = std::move(message);
     if (!m_messageSlot)
         return;
-    QLayout *slot = m_messageSlot->layout();
-    while (QLayoutItem *item = slot->takeAt(0)) {
-        if (item->widget()) {
-            item->widget()->hide();
-            item->widget()->deleteLater();
-        }
-        delete item;
-    }
-    if (m_message)
-        slot->addWidget(new ErrorFeedback(u"عضویت انجام نشد"_s, *m_message));
+    showErrorIn(m_messageSlot->layout(), u"عضویت انجام نشد"_s, m_message);
 }
 
 void RegistrationPage::setBusy(bool busy)

@@ -164,6 +164,14 @@ std::optional<QString> SyncClient::defaultRouteKey(const QList<QJsonObject> &rou
     return std::nullopt;
 }
 
+std::optional<QString> SyncClient::settleRoute(std::optional<QString> chosen, const QList<QJsonObject> &routes)
+{
+    if (!chosen)
+        chosen = defaultRouteKey(routes);
+    setRoute(chosen);
+    return chosen;
+}
+
 QCoro::Task<QList<QJsonObject>> SyncClient::routes()
 {
     const QJsonObject reply = co_await request("GET", u"routes"_s);

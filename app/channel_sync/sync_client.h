@@ -57,6 +57,9 @@ public:
     QCoro::Task<QList<QJsonObject>> routes();
     // The key of the route the server marks as its default, if one is.
     static std::optional<QString> defaultRouteKey(const QList<QJsonObject> &routes);
+    // Keeps the chosen route, or takes the server's default when none is chosen, and makes it the
+    // client's explicit route; returns it.
+    std::optional<QString> settleRoute(std::optional<QString> chosen, const QList<QJsonObject> &routes);
     QCoro::Task<QJsonObject> queue(qint64 after = 0, bool review = false);
     QCoro::Task<bool> claimHourly();
     QCoro::Task<> dismiss(QJsonArray eventIds);

@@ -137,9 +137,7 @@ QCoro::Task<> SyncQueuePage::loadRoutes()
         if (!self || !client)
             co_return;
         m_routes = routes;
-        if (!m_routeKey)
-            m_routeKey = SyncClient::defaultRouteKey(routes);
-        client->setRoute(m_routeKey);
+        m_routeKey = client->settleRoute(m_routeKey, routes);
     } catch (...) {
         if (!self)
             co_return;

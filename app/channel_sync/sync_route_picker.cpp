@@ -171,10 +171,7 @@ QCoro::Task<> SyncRoutePicker::loadRoutes()
         if (!self || !client)
             co_return;
         m_routes = routes;
-        if (!m_selected)
-            m_selected = SyncClient::defaultRouteKey(routes);
-        // The server's default becomes the client's explicit choice.
-        client->setRoute(m_selected);
+        m_selected = client->settleRoute(m_selected, routes);
     } catch (...) {
         if (!self)
             co_return;

@@ -17,6 +17,7 @@
 #include "sports/player_vote_panel.h"
 #include "sports/sports_export.h"
 #include "sports/sports_pane.h"
+#include "sports/sports_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -32,18 +33,6 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-TextBlock *centreText(const QString &text, qreal size, QFont::Weight weight, ThemeColor color, qreal lineHeight = 1.6)
-{
-    auto *block = new TextBlock(text);
-    TextStyle style = currentTheme().bodyMedium;
-    style.size = size;
-    style.weight = weight;
-    style.lineHeight = lineHeight;
-    block->setTextStyle(style);
-    block->setColor(std::move(color));
-    return block;
-}
 
 SportsPane *centrePane(QVBoxLayout *&inside)
 {
@@ -75,13 +64,13 @@ QWidget *centreStatSide(const QJsonObject &row, const QString &side)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *value = centreText(centreValue(row.value(side)), 18, QFont::Bold, [](const Theme &t) { return t.colors.primary; }, 1.4);
+    auto *value = sportsText(centreValue(row.value(side)), 18, QFont::Bold, [](const Theme &t) { return t.colors.primary; }, 1.4);
     value->setAlignment(Qt::AlignCenter);
     value->setObjectName(side + u"-value"_s);
     column->addWidget(value);
     const QString second = sportsText(row, {side + u"Name"_s}).trimmed();
     if (!second.isEmpty()) {
-        auto *name = centreText(second, 11, QFont::Normal, [](const Theme &t) { return t.colors.onSurfaceVariant; });
+        auto *name = sportsText(second, 11, QFont::Normal, [](const Theme &t) { return t.colors.onSurfaceVariant; });
         name->setAlignment(Qt::AlignCenter);
         column->addWidget(name);
     }
@@ -258,7 +247,7 @@ QWidget *MatchCenterContent::buildStatistics(bool withHeader)
     if (rows.isEmpty()) {
         inside->addWidget(new IconView(u"round/query_stats"_s, 32, [](const Theme &t) { return t.colors.onSurfaceVariant; }), 0,
                           Qt::AlignHCenter);
-        auto *none = centreText(u"آمار این مسابقه هنوز منتشر نشده است."_s, 13, QFont::Normal,
+        auto *none = sportsText(u"آمار این مسابقه هنوز منتشر نشده است."_s, 13, QFont::Normal,
                                 [](const Theme &t) { return t.colors.onSurfaceVariant; });
         none->setAlignment(Qt::AlignCenter);
         none->setObjectName(u"stats-empty"_s);
@@ -276,7 +265,7 @@ QWidget *MatchCenterContent::buildStatistics(bool withHeader)
         // Home first: on the right in the right-to-left row.
         cells->addWidget(centreStatSide(row, u"home"_s), 2);
         const QJsonValue titleValue = row.value(u"title"_s);
-        auto *title = centreText(titleValue.isUndefined() || titleValue.isNull() ? QString() : jsonTextForm(titleValue), 13,
+        auto *title = sportsText(titleValue.isUndefined() || titleValue.isNull() ? QString() : jsonTextForm(titleValue), 13,
                                  QFont::Medium, [](const Theme &t) { return t.colors.onSurface; });
         title->setAlignment(Qt::AlignCenter);
         title->setObjectName(u"stat-title"_s);
@@ -314,7 +303,7 @@ QWidget *MatchCenterContent::buildNotes()
         auto *bullet = new SportsPane([](const Theme &t) { return t.colors.primary; }, 3);
         bullet->setFixedSize(6, 6);
         row->addWidget(bullet, 0, Qt::AlignTop);
-        auto *note = centreText(notes.at(i), 13, QFont::Normal, [](const Theme &t) { return t.colors.onSurface; }, 1.8);
+        auto *note = sportsText(notes.at(i), 13, QFont::Normal, [](const Theme &t) { return t.colors.onSurface; }, 1.8);
         note->setObjectName(u"stat-note"_s);
         row->addWidget(note, 1);
         inside->addLayout(row);
@@ -334,7 +323,7 @@ QWidget *MatchCenterContent::resultSection(const QString &title, const QList<QJs
     if (matches.isEmpty()) {
         QVBoxLayout *inside = nullptr;
         auto *pane = centrePane(inside);
-        auto *none = centreText(u"اطلاعاتی منتشر نشده است."_s, 13, QFont::Normal, [](const Theme &t) { return t.colors.onSurfaceVariant; });
+        auto *none = sportsText(u"اطلاعاتی منتشر نشده است."_s, 13, QFont::Normal, [](const Theme &t) { return t.colors.onSurfaceVariant; });
         none->setAlignment(Qt::AlignCenter);
         inside->addWidget(none);
         column->addWidget(pane);

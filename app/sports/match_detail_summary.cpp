@@ -10,6 +10,7 @@
 #include "sports/club_team_name.h"
 #include "sports/fixture_record.h"
 #include "sports/sports_pane.h"
+#include "sports/sports_text.h"
 #include "sports/team_emblem.h"
 
 #include <QHBoxLayout>
@@ -24,18 +25,6 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-TextBlock *summaryText(const QString &text, qreal size, QFont::Weight weight, ThemeColor color)
-{
-    auto *block = new TextBlock(text);
-    TextStyle style = currentTheme().bodyMedium;
-    style.size = size;
-    style.weight = weight;
-    style.lineHeight = 1.6;
-    block->setTextStyle(style);
-    block->setColor(std::move(color));
-    return block;
-}
 
 QWidget *summaryTeam(const QString &name, const QJsonValue &logo)
 {
@@ -90,7 +79,7 @@ QWidget *summaryFact(const QString &icon, const QString &text, const QString &la
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->addWidget(new IconView(icon, 18, [](const Theme &t) { return t.colors.onSurfaceVariant; }), 0, Qt::AlignTop);
-    layout->addWidget(summaryText(text, 13, QFont::Normal, [](const Theme &t) { return t.colors.onSurface; }), 1);
+    layout->addWidget(sportsText(text, 13, QFont::Normal, [](const Theme &t) { return t.colors.onSurface; }), 1);
     labelForScreenReaders(row, label);
     return row;
 }
@@ -130,7 +119,7 @@ QWidget *MatchDetailSummary::compactTeam(const QString &name, const QJsonValue &
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(new TeamEmblem(name, logo, 30, 100, 26), 0, Qt::AlignHCenter);
-    auto *text = summaryText(name, 12, QFont::Bold, [](const Theme &t) { return t.colors.onSurface; });
+    auto *text = sportsText(name, 12, QFont::Bold, [](const Theme &t) { return t.colors.onSurface; });
     text->setMaxLines(2);
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text);
@@ -154,9 +143,9 @@ MatchDetailSummary::MatchDetailSummary(QJsonObject match, QJsonObject details, Q
         band->setObjectName(u"summary-band"_s);
         auto *row = new QHBoxLayout(band);
         row->setContentsMargins(16, 10, 16, 10);
-        auto *competition = summaryText(m_competition, 13, QFont::Bold, [](const Theme &t) { return t.colors.onPrimaryContainer; });
+        auto *competition = sportsText(m_competition, 13, QFont::Bold, [](const Theme &t) { return t.colors.onPrimaryContainer; });
         row->addWidget(competition, 1);
-        auto *round = summaryText(m_round, 12, QFont::Normal, [](const Theme &t) { return t.colors.onPrimaryContainer; });
+        auto *round = sportsText(m_round, 12, QFont::Normal, [](const Theme &t) { return t.colors.onPrimaryContainer; });
         round->setAlignment(Qt::AlignTrailing);
         row->addWidget(round, 1);
         column->addWidget(band);
@@ -182,7 +171,7 @@ MatchDetailSummary::MatchDetailSummary(QJsonObject match, QJsonObject details, Q
     const QString status = statusText(match);
     if (!status.isEmpty()) {
         const bool live = sportsTrue(match.value(u"isLive"_s));
-        auto *statusBlock = summaryText(status, 12, live ? QFont::Bold : QFont::Normal,
+        auto *statusBlock = sportsText(status, 12, live ? QFont::Bold : QFont::Normal,
                                         live ? ThemeColor([](const Theme &t) { return t.colors.error; })
                                              : ThemeColor([](const Theme &t) { return t.colors.onSurfaceVariant; }));
         statusBlock->setObjectName(u"summary-status"_s);

@@ -15,6 +15,7 @@
 #include "sports/fixture_record.h"
 #include "sports/sports_pane.h"
 #include "sports/sports_requests.h"
+#include "sports/sports_text.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -30,18 +31,6 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-TextBlock *predictionText(const QString &text, qreal size, QFont::Weight weight, ThemeColor color, qreal lineHeight = 1.6)
-{
-    auto *block = new TextBlock(text);
-    TextStyle style = currentTheme().bodyMedium;
-    style.size = size;
-    style.weight = weight;
-    style.lineHeight = lineHeight;
-    block->setTextStyle(style);
-    block->setColor(std::move(color));
-    return block;
-}
 
 // A 5-pixel bar with rounded ends, filled to a fraction from the reading start.
 class PredictionBar : public QWidget
@@ -149,8 +138,8 @@ PredictionPanel::PredictionPanel(PortalClient *client, QJsonObject fixture, QWid
     header->addWidget(badge, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    titles->addWidget(predictionText(u"پیش‌بینی نتیجه"_s, 18, QFont::Bold, [](const Theme &t) { return t.colors.onSurface; }));
-    titles->addWidget(predictionText(u"انتخاب هواداران برای این مسابقه"_s, 11, QFont::Normal,
+    titles->addWidget(sportsText(u"پیش‌بینی نتیجه"_s, 18, QFont::Bold, [](const Theme &t) { return t.colors.onSurface; }));
+    titles->addWidget(sportsText(u"انتخاب هواداران برای این مسابقه"_s, 11, QFont::Normal,
                                      [](const Theme &t) { return t.colors.onSurfaceVariant; }));
     header->addLayout(titles, 1);
     column->addLayout(header);
@@ -325,7 +314,7 @@ QWidget *PredictionPanel::distribution(const QJsonValue &stats, const QMap<int, 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
     if (!stats.isObject()) {
-        auto *none = predictionText(u"آمار پیش‌بینی در دسترس نیست."_s, 12, QFont::Normal,
+        auto *none = sportsText(u"آمار پیش‌بینی در دسترس نیست."_s, 12, QFont::Normal,
                                     [](const Theme &t) { return t.colors.onSurfaceVariant; });
         none->setObjectName(u"prediction-stats-missing"_s);
         column->addWidget(none);
@@ -341,8 +330,8 @@ QWidget *PredictionPanel::distribution(const QJsonValue &stats, const QMap<int, 
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(6);
         auto *row = new QHBoxLayout;
-        row->addWidget(predictionText(labels.value(option), 13, QFont::Normal, [](const Theme &t) { return t.colors.onSurface; }), 1);
-        auto *percent = predictionText(percentText(value), 18, QFont::Bold, predictionAccent(option), 1.3);
+        row->addWidget(sportsText(labels.value(option), 13, QFont::Normal, [](const Theme &t) { return t.colors.onSurface; }), 1);
+        auto *percent = sportsText(percentText(value), 18, QFont::Bold, predictionAccent(option), 1.3);
         percent->setObjectName(u"prediction-percent"_s);
         percent->setTextDirection(Qt::LeftToRight);
         row->addWidget(percent, 0);
@@ -358,7 +347,7 @@ QWidget *PredictionPanel::distribution(const QJsonValue &stats, const QMap<int, 
     if (total.isDouble()) {
         const QString text = total.toDouble() == 0 ? u"هنوز پیش‌بینی ثبت نشده؛ شما اولین نفر باشید."_s
                                                    : persianDigits(jsonTextForm(total)) + u" پیش‌بینی ثبت‌شده"_s;
-        auto *count = predictionText(text, 11, QFont::Normal, [](const Theme &t) { return t.colors.onSurfaceVariant; });
+        auto *count = sportsText(text, 11, QFont::Normal, [](const Theme &t) { return t.colors.onSurfaceVariant; });
         count->setObjectName(u"prediction-total"_s);
         column->addWidget(count);
     }
@@ -380,10 +369,10 @@ QWidget *PredictionPanel::status(const QString &text, const QString &icon, const
     row->addWidget(new IconView(icon, 22, ink), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *titleBlock = predictionText(title, 14, QFont::Bold, ink);
+    auto *titleBlock = sportsText(title, 14, QFont::Bold, ink);
     titleBlock->setObjectName(u"status-title"_s);
     texts->addWidget(titleBlock);
-    auto *textBlock = predictionText(text, 12, QFont::Normal, ink, 1.8);
+    auto *textBlock = sportsText(text, 12, QFont::Normal, ink, 1.8);
     textBlock->setObjectName(u"status-text"_s);
     texts->addWidget(textBlock);
     row->addLayout(texts, 1);
@@ -402,7 +391,7 @@ QWidget *PredictionPanel::choice()
     auto *column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(predictionText(u"نتیجهٔ دلخواهتان را انتخاب کنید"_s, 13, QFont::Bold, [](const Theme &t) { return t.colors.onSurface; }));
+    column->addWidget(sportsText(u"نتیجهٔ دلخواهتان را انتخاب کنید"_s, 13, QFont::Bold, [](const Theme &t) { return t.colors.onSurface; }));
     const QMap<int, QString> labels = options();
     for (auto it = labels.constBegin(); it != labels.constEnd(); ++it) {
         const int option = it.key();
@@ -427,7 +416,7 @@ QWidget *PredictionPanel::choice()
     send->setEnabled(m_prediction.has_value() && !m_saving);
     connect(send, &QAbstractButton::clicked, this, [this] { save(); });
     column->addWidget(send);
-    auto *note = predictionText(u"هر نصب، یک پیش‌بینی برای این مسابقه"_s, 11, QFont::Normal,
+    auto *note = sportsText(u"هر نصب، یک پیش‌بینی برای این مسابقه"_s, 11, QFont::Normal,
                                 [](const Theme &t) { return t.colors.onSurfaceVariant; });
     note->setAlignment(Qt::AlignCenter);
     column->addWidget(note);

@@ -116,11 +116,7 @@ SportsPage::SportsPage(PortalClient *client, QWidget *parent) : QWidget(parent),
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = PortalPageChrome::pageScroll();
     outer->addWidget(scroll);
     auto *content = new QWidget;
     content->setAutoFillBackground(false);

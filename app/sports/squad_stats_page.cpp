@@ -12,6 +12,7 @@
 #include "core/text/persian_format.h"
 #include "sports/sports_pane.h"
 #include "sports/sports_requests.h"
+#include "sports/sports_text.h"
 #include "sports/squad_stat_category.h"
 
 #include <QAbstractButton>
@@ -29,18 +30,6 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-TextBlock *squadText(const QString &text, qreal size, QFont::Weight weight, ThemeColor color)
-{
-    auto *block = new TextBlock(text);
-    TextStyle style = currentTheme().bodyMedium;
-    style.size = size;
-    style.weight = weight;
-    style.lineHeight = 1.6;
-    block->setTextStyle(style);
-    block->setColor(std::move(color));
-    return block;
-}
 
 // A category button: filled with the primary colour when selected, its icon in the category's
 // accent (on-primary when selected, except the yellow card).
@@ -123,7 +112,7 @@ QWidget *squadPlayerRow(const QJsonObject &player, int rank, const SquadStatCate
     badge->setFixedSize(34, 34);
     auto *badgeLayout = new QVBoxLayout(badge);
     badgeLayout->setContentsMargins(0, 0, 0, 0);
-    auto *place = squadText(persianDigits(QString::number(rank)), 14, QFont::Bold,
+    auto *place = sportsText(persianDigits(QString::number(rank)), 14, QFont::Bold,
                             leader ? ThemeColor([](const Theme &t) { return t.colors.onPrimary; }) : ink);
     place->setAlignment(Qt::AlignCenter);
     place->setObjectName(u"squad-rank"_s);
@@ -133,7 +122,7 @@ QWidget *squadPlayerRow(const QJsonObject &player, int rank, const SquadStatCate
     auto *names = new QVBoxLayout;
     names->setSpacing(0);
     const QJsonValue name = player.value(u"name"_s);
-    auto *nameBlock = squadText(name.isUndefined() || name.isNull() ? QString() : jsonTextForm(name), 15, QFont::Bold, ink);
+    auto *nameBlock = sportsText(name.isUndefined() || name.isNull() ? QString() : jsonTextForm(name), 15, QFont::Bold, ink);
     nameBlock->setObjectName(u"squad-name"_s);
     names->addWidget(nameBlock);
     const ThemeColor muted = [](const Theme &t) { return t.colors.onSurfaceVariant; };
@@ -141,7 +130,7 @@ QWidget *squadPlayerRow(const QJsonObject &player, int rank, const SquadStatCate
         const QJsonValue value = player.value(key);
         if (value.isUndefined() || value.isNull())
             continue;
-        auto *detail = squadText(persianDigits(jsonTextForm(value)) + suffix, 12, QFont::Normal, leader ? ink : muted);
+        auto *detail = sportsText(persianDigits(jsonTextForm(value)) + suffix, 12, QFont::Normal, leader ? ink : muted);
         detail->setObjectName(u"squad-detail"_s);
         names->addWidget(detail);
     }
@@ -150,12 +139,12 @@ QWidget *squadPlayerRow(const QJsonObject &player, int rank, const SquadStatCate
     auto *valueBox = new QVBoxLayout;
     valueBox->setSpacing(0);
     const QJsonValue value = player.value(category.field);
-    auto *number = squadText(value.isUndefined() || value.isNull() ? u"—"_s : persianDigits(jsonTextForm(value)), 24, QFont::ExtraBold,
+    auto *number = sportsText(value.isUndefined() || value.isNull() ? u"—"_s : persianDigits(jsonTextForm(value)), 24, QFont::ExtraBold,
                              leader ? ink : ThemeColor([](const Theme &t) { return t.colors.primary; }));
     number->setAlignment(Qt::AlignCenter);
     number->setObjectName(u"squad-value"_s);
     valueBox->addWidget(number);
-    auto *unit = squadText(category.unit, 11, QFont::Normal, leader ? ink : muted);
+    auto *unit = sportsText(category.unit, 11, QFont::Normal, leader ? ink : muted);
     unit->setAlignment(Qt::AlignCenter);
     valueBox->addWidget(unit);
     line->addLayout(valueBox);
@@ -181,11 +170,7 @@ SquadStatsPage::SquadStatsPage(PortalClient *client, int initialCategory, QWidge
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = PortalPageChrome::pageScroll();
     outer->addWidget(scroll);
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
@@ -201,8 +186,8 @@ SquadStatsPage::SquadStatsPage(PortalClient *client, int initialCategory, QWidge
     headerRow->addWidget(new IconView(u"outlined/shield"_s, 32, [](const Theme &t) { return t.colors.primary; }), 0, Qt::AlignVCenter);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    titles->addWidget(squadText(u"آمار بازیکنان تاروان"_s, 18, QFont::Bold, [](const Theme &t) { return t.colors.onSurface; }));
-    titles->addWidget(squadText(u"عملکرد بازیکنان در فصل جاری"_s, 12, QFont::Normal, [](const Theme &t) { return t.colors.onSurfaceVariant; }));
+    titles->addWidget(sportsText(u"آمار بازیکنان تاروان"_s, 18, QFont::Bold, [](const Theme &t) { return t.colors.onSurface; }));
+    titles->addWidget(sportsText(u"عملکرد بازیکنان در فصل جاری"_s, 12, QFont::Normal, [](const Theme &t) { return t.colors.onSurfaceVariant; }));
     headerRow->addLayout(titles, 1);
     m_column->addWidget(header);
     rebuild();
@@ -257,8 +242,8 @@ void SquadStatsPage::rebuild()
     headingRow->setSpacing(8);
     const QString field = category.field;
     headingRow->addWidget(new IconView(category.icon, 22, [field](const Theme &t) { return squadStatAccent(t, field); }));
-    headingRow->addWidget(squadText(u"برترین "_s + category.title, 16, QFont::Bold, [](const Theme &t) { return t.colors.onSurface; }), 1);
-    headingRow->addWidget(squadText(category.unit, 11, QFont::Normal, [](const Theme &t) { return t.colors.onSurfaceVariant; }));
+    headingRow->addWidget(sportsText(u"برترین "_s + category.title, 16, QFont::Bold, [](const Theme &t) { return t.colors.onSurface; }), 1);
+    headingRow->addWidget(sportsText(category.unit, 11, QFont::Normal, [](const Theme &t) { return t.colors.onSurfaceVariant; }));
     m_column->insertWidget(insertAt++, heading);
     m_heading = heading;
 

@@ -19,13 +19,12 @@
 #include "core/text/persian_format.h"
 #include "editorial/post_publish_panel.h"
 #include "vantra/vantra_editor_page.h"
+#include "vantra/vantra_box.h"
 #include "vantra/vantra_immediate_dispatch.h"
 #include "vantra/vantra_settings_page.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -73,28 +72,6 @@ QCoro::Task<> vantraDispatchPublished(QPointer<PortalClient> client, std::option
     } catch (...) {
     }
 }
-
-// An item's box: surface colour, the primary at 25 % as its border, corner radius 16.
-class VantraItemBox : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const Theme &theme = currentTheme();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-        painter.fillPath(path, theme.colors.surface);
-        QColor border = theme.colors.primary;
-        border.setAlphaF(0.25);
-        painter.setPen(QPen(border, 1));
-        painter.drawPath(path);
-    }
-};
 
 TextBlock *vantraLine(const QString &text, const TextStyle &style, ThemeColor color = {})
 {
@@ -396,7 +373,7 @@ void AdminVantraPage::rebuild()
 QWidget *AdminVantraPage::itemBox(const VantraNews &item)
 {
     const Theme &theme = currentTheme();
-    auto *box = new VantraItemBox;
+    auto *box = new VantraBox(0.25);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);

@@ -19,6 +19,7 @@
 #include "core/text/persian_format.h"
 #include "editorial/editorial_lookup.h"
 #include "editorial/media_library.h"
+#include "vantra/vantra_box.h"
 #include "vantra/vantra_immediate_dispatch.h"
 
 #include <QComboBox>
@@ -69,28 +70,6 @@ QCoro::Task<QJsonValue> vantraEditorSubmit(QPointer<PortalClient> client, QStrin
         throw std::runtime_error("no client");
     co_return co_await client->submit(action, body);
 }
-
-// The picture box: surface colour, the primary at 30 % as border, corner radius 16.
-class VantraPictureBox : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const Theme &theme = currentTheme();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-        painter.fillPath(path, theme.colors.surface);
-        QColor border = theme.colors.primary;
-        border.setAlphaF(0.3);
-        painter.setPen(QPen(border, 1));
-        painter.drawPath(path);
-    }
-};
 
 // The picture's square preview, its corners rounded by 12.
 class VantraRoundedPreview : public AspectBox
@@ -146,7 +125,7 @@ VantraEditorPage::VantraEditorPage(PortalClient *client, std::optional<VantraNew
     m_titleCounter->setColor([](const Theme &t) { return t.colors.onSurfaceVariant; });
     m_formColumn->addWidget(m_titleCounter);
     m_formColumn->addSpacing(12);
-    m_pictureBox = new VantraPictureBox;
+    m_pictureBox = new VantraBox(0.3);
     new QVBoxLayout(m_pictureBox);
     m_formColumn->addWidget(m_pictureBox);
     m_formColumn->addSpacing(12);

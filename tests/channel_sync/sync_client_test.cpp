@@ -9,6 +9,7 @@
 #include "await_task.h"
 #include "portal_fixture.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -59,6 +60,8 @@ private Q_SLOTS:
     void queueCarriesTheRouteEncoded();
     void dismissAndRetryCarryTheIdsAndRoute();
     void routesNeedAList();
+    void settledRouteIsTheChoiceOrTheDefault_data();
+    void settledRouteIsTheChoiceOrTheDefault();
     void messagesByCode_data();
     void messagesByCode();
     void messagesForEverythingElseAreGeneric();
@@ -278,6 +281,42 @@ void SyncClientTest::routesNeedAList()
     const QList<QJsonObject> routes = await(fixture.client->channelSync()->routes());
     QCOMPARE(routes.size(), 1);
     QCOMPARE(routes.first().value(QStringLiteral("target")).toString(), QStringLiteral("Bale"));
+}
+
+void SyncClientTest::settledRouteIsTheChoiceOrTheDefault_data()
+{
+    // An empty text stands for no route.
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("routesJson");
+    QTest::addColumn<QString>("settled");
+    const QString twoRoutes = QStringLiteral(R"([{"key":"telegram-bale","isDefault":false},{"key":"bale-eitaa","isDefault":true}])");
+    QTest::newRow("none chosen takes the default") << QString() << twoRoutes << QStringLiteral("bale-eitaa");
+    QTest::newRow("a choice is kept") << QStringLiteral("telegram-bale") << twoRoutes << QStringLiteral("telegram-bale");
+    QTest::newRow("a choice stays without a default")
+        << QStringLiteral("telegram-bale") << QStringLiteral(R"([{"key":"bale-eitaa"}])") << QStringLiteral("telegram-bale");
+    QTest::newRow("only a true flag marks the default")
+        << QString() << QStringLiteral(R"([{"key":"bale-eitaa","isDefault":"true"}])") << QString();
+    QTest::newRow("no routes, no choice") << QString() << QStringLiteral("[]") << QString();
+}
+
+void SyncClientTest::settledRouteIsTheChoiceOrTheDefault()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, routesJson);
+    QFETCH(QString, settled);
+    const AccessTokenProvider tokens = []() -> QCoro::Task<QString> { co_return QString(); };
+    SyncClient client(QStringLiteral("https://127.0.0.1:9"), tokens);
+    client.setRoute(QStringLiteral("stale"));
+    QList<QJsonObject> routes;
+    for (const QJsonValue &route : QJsonDocument::fromJson(routesJson.toUtf8()).array())
+        routes.append(route.toObject());
+    const auto asOptional = [](const QString &key) { return key.isEmpty() ? std::nullopt : std::optional<QString>(key); };
+
+    const std::optional<QString> result = client.settleRoute(asOptional(chosen), routes);
+
+    QCOMPARE(result, asOptional(settled));
+    // The outcome is the client's explicit route, even when it is none.
+    QCOMPARE(client.route(), asOptional(settled));
 }
 
 void SyncClientTest::messagesByCode_data()

@@ -1,5 +1,7 @@
 #include "core/kit/error_feedback.h"
 
+#include <QLayout>
+
 namespace korvath {
 
 ErrorFeedback::ErrorFeedback(const QString &title, const QString &message, QWidget *parent)
@@ -12,6 +14,19 @@ ToneColors ErrorFeedback::toneColors(bool dark) const
     if (dark)
         return {QColor::fromRgba(0xFFFFBEC5), QColor::fromRgba(0xFF381C26), QColor::fromRgba(0xFF7E3948)};
     return {QColor::fromRgba(0xFF922330), QColor::fromRgba(0xFFFFF0F1), QColor::fromRgba(0xFFEFBAC2)};
+}
+
+void showErrorIn(QLayout *slot, const QString &title, const std::optional<QString> &message)
+{
+    while (QLayoutItem *item = slot->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    if (message)
+        slot->addWidget(new ErrorFeedback(title, *message));
 }
 
 } // namespace korvath

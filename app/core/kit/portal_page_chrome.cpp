@@ -1,6 +1,7 @@
 #include "core/kit/portal_page_chrome.h"
 
 #include <QEvent>
+#include <QScrollArea>
 #include <QWidget>
 
 namespace korvath {
@@ -105,6 +106,16 @@ PortalPageChrome *PortalPageChrome::maybeOf(const QWidget *place)
 int PortalPageChrome::safeAreaBottom(const QWidget *)
 {
     return 0;
+}
+
+QScrollArea *PortalPageChrome::pageScroll()
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
 }
 
 int PortalPageChrome::bottomPadding(const QWidget *place)

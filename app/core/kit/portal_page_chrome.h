@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QScrollArea;
 class QWidget;
 
 namespace korvath {
@@ -35,6 +36,8 @@ public:
     static int bottomPadding(const QWidget *place);
     // The system's bottom safe area; desktops have none.
     static int safeAreaBottom(const QWidget *place);
+    // A scrolling page's area: vertical only, no frame, the page's ground showing through.
+    static QScrollArea *pageScroll();
 
     // Calls onChange whenever the chrome above the reader changes: the reader moved under
     // another chrome (or out of one), or its inset or menu action changed. The watch ends with

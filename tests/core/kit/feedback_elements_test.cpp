@@ -14,6 +14,7 @@
 
 #include <QAccessible>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -69,6 +70,8 @@ private Q_SLOTS:
     void toneNames();
     void liveRegionLabel_data();
     void liveRegionLabel();
+    void errorSlotHoldsOneCard_data();
+    void errorSlotHoldsOneCard();
     void errorColours_data();
     void errorColours();
     void statusColours_data();
@@ -144,6 +147,49 @@ void FeedbackElementsTest::liveRegionLabel()
     QCOMPARE(events.label(card), label);
     QCOMPARE(card->titleBlock()->isVisible(), !title.isEmpty());
     QCOMPARE(card->messageBlock()->isVisible(), !message.isEmpty());
+}
+
+void FeedbackElementsTest::errorSlotHoldsOneCard_data()
+{
+    // An empty text stands for no error at all.
+    QTest::addColumn<bool>("hadCard");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("first error") << false << QStringLiteral("رمز نادرست است");
+    QTest::newRow("error replaces error") << true << QStringLiteral("شبکه در دسترس نیست");
+    QTest::newRow("error cleared") << true << QString();
+    QTest::newRow("nothing to show") << false << QString();
+}
+
+void FeedbackElementsTest::errorSlotHoldsOneCard()
+{
+    QFETCH(bool, hadCard);
+    QFETCH(QString, text);
+    const std::optional<QString> message = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    QWidget window;
+    auto *slot = new QVBoxLayout(&window);
+    QPointer<ErrorFeedback> old;
+    if (hadCard) {
+        old = new ErrorFeedback(QStringLiteral("قبلی"), QStringLiteral("پیام قبلی"));
+        slot->addWidget(old);
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    showErrorIn(slot, QStringLiteral("عملیات انجام نشد"), message);
+
+    QCOMPARE(slot->count(), message ? 1 : 0);
+    if (message) {
+        auto *card = qobject_cast<ErrorFeedback *>(slot->itemAt(0)->widget());
+        QVERIFY(card);
+        QCOMPARE(card->title(), QStringLiteral("عملیات انجام نشد"));
+        QCOMPARE(card->message(), *message);
+    }
+    if (hadCard) {
+        // Hidden at once, freed once control is back in the event loop.
+        QVERIFY(old);
+        QVERIFY(old->isHidden());
+        QTRY_VERIFY(!old);
+    }
 }
 
 void FeedbackElementsTest::errorColours_data()
