@@ -137,6 +137,9 @@ void ByteWipeTest::downloadsLeaveNoCopyBehind_data()
     QTest::newRow("declared length") << DevReply::raw(200, document, "application/pdf") << true << false;
     DevReply undeclared = DevReply::raw(200, document, "application/pdf");
     undeclared.omitContentLength = true;
+    // A pause after the first part: the client has read it before the rest comes, so the body
+    // must grow, however Qt would otherwise batch the reads of a loopback socket.
+    undeclared.withStall(65536, 200);
     QTest::newRow("no declared length") << undeclared << true << true;
     QTest::newRow("refused by its type") << DevReply::raw(200, document, "text/html") << false << false;
 }
