@@ -64,6 +64,9 @@ PageNavigator::PageNavigator(QWidget *parent) : QWidget(parent), m_stack(new QSt
 
 PageNavigator::~PageNavigator()
 {
+    // Closing the window below moves the focus after this body has freed the stack: the
+    // application's focus signal must no longer reach a navigator that is going.
+    disconnect(qApp, nullptr, this, nullptr);
     // Pages go with the navigator; stop listening before they do.
     for (const Entry &entry : std::as_const(m_entries)) {
         if (entry.page)
