@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -552,8 +553,11 @@ private Q_SLOTS:
         auto *editor = push(new EntryAnnouncementEditor(m_fixture->client.get(), record));
         QVERIFY(editor->richEditor());
         QVERIFY(editor->richEditor()->isEnabled());
+        // A confirmed save closes the editor: it may be gone when the save returns.
+        QPointer<EntryAnnouncementEditor> alive(editor);
         test::await(editor->save(false));
-        QVERIFY2(!editor->error(), qPrintable(editor->error().value_or(QString())));
+        if (alive)
+            QVERIFY2(!alive->error(), qPrintable(alive->error().value_or(QString())));
         QCOMPARE(bodies(u"EntryAnnouncement/Update"_s).last().value(u"html"_s), QJsonValue(html));
     }
 
