@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QtTest>
 
 #include <memory>
@@ -475,8 +476,11 @@ private Q_SLOTS:
         editor->setImagePath(u"files/cms/news/تمرین-صبحگاهی.jpg"_s);
         editor->categoryIds()->setIds({12});
         editor->hashtagIds()->setIds({101, 104});
+        // A confirmed save closes the editor: it may be gone when the save returns.
+        QPointer<PostEditor> alive(editor);
         test::await(editor->save());
-        QCOMPARE(editor->error(), QString());
+        if (alive)
+            QCOMPARE(alive->error(), QString());
         QCOMPARE(server().requestCount(api(u"Post/Create"_s)), 1);
         const QJsonObject sent = server().requestsTo(api(u"Post/Create"_s)).last().jsonBody();
         QCOMPARE(sent.value(u"title"_s), QJsonValue(u"تمدید قرارداد کاپیتان"_s));
