@@ -194,7 +194,8 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
     if (m_client)
         connect(m_client, &PortalGateway::changed, this, &AdminAppReleasesPage::clientChanged);
     // A pasted draft is an edit that leaving the page would lose; the page opens with none.
-    m_edits = new UnsavedEdits(this, [this] { return "draft:" + m_draft->text().toUtf8(); });
+    // The explicit type: a deduced one would be a string builder that outlives the text it joins.
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray { return "draft:" + m_draft->text().toUtf8(); });
     draftEdited();
     rebuild();
     load();
