@@ -15,6 +15,7 @@
 // With --png it writes pictures instead: the home window and the whole home page, the
 // categories tab and the all-news list, in the light and the dark theme.
 
+#include "bench_host_stubs.h"
 #include "bench_report.h"
 #include "core/state/app_config.h"
 #include "core/kit/app_fonts.h"
@@ -63,6 +64,9 @@
 
 using namespace korvath;
 using namespace Qt::StringLiterals;
+using korvath::bench::Host;
+using korvath::bench::NoTheme;
+using korvath::bench::NoTokens;
 
 namespace {
 
@@ -153,40 +157,6 @@ TimedApplication *timedApp()
 {
     return static_cast<TimedApplication *>(QCoreApplication::instance());
 }
-
-class NoTokens : public BiometricTokenStore
-{
-public:
-    QCoro::Task<bool> available() override { co_return false; }
-    QCoro::Task<std::optional<QString>> read() override { co_return std::nullopt; }
-    QCoro::Task<> clear() override { co_return; }
-};
-
-class NoTheme : public ThemePreferenceStore
-{
-public:
-    QCoro::Task<std::optional<QString>> read() override { co_return std::nullopt; }
-    QCoro::Task<> write(QString) override { co_return; }
-};
-
-// The host's session channel with nothing remembered.
-struct Host
-{
-    Host()
-    {
-        setSessionMessenger(&messenger);
-        MethodChannel channel(QString::fromLatin1(sessionChannelName), &messenger);
-        channel.setMethodCallHandler([](const MethodCall &call, const MethodResult &result) {
-            if (call.method == u"read"_s || call.method == u"write"_s || call.method == u"clear"_s)
-                result.success();
-            else
-                result.notImplemented();
-        });
-    }
-    ~Host() { setSessionMessenger(nullptr); }
-
-    HostMessenger messenger;
-};
 
 // One client as the application builds it.
 struct ClientSet

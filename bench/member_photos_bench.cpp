@@ -8,6 +8,7 @@
 // end, and how many photos were shown and refused. The bench reads only /proc/self.
 //   bench_member_photos [--offscreen]
 
+#include "bench_host_stubs.h"
 #include "bench_processes.h"
 #include "core/channel/channel_names.h"
 #include "core/channel/method_channel.h"
@@ -59,40 +60,6 @@ bool resetPeak()
     QFile clear(u"/proc/self/clear_refs"_s);
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
-
-class NoTokens : public BiometricTokenStore
-{
-public:
-    QCoro::Task<bool> available() override { co_return false; }
-    QCoro::Task<std::optional<QString>> read() override { co_return std::nullopt; }
-    QCoro::Task<> clear() override { co_return; }
-};
-
-class NoTheme : public ThemePreferenceStore
-{
-public:
-    QCoro::Task<std::optional<QString>> read() override { co_return std::nullopt; }
-    QCoro::Task<> write(QString) override { co_return; }
-};
-
-// The host's session channel with nothing remembered.
-struct Host
-{
-    Host()
-    {
-        setSessionMessenger(&messenger);
-        MethodChannel channel(QString::fromLatin1(sessionChannelName), &messenger);
-        channel.setMethodCallHandler([](const MethodCall &call, const MethodResult &result) {
-            if (call.method == u"read"_s || call.method == u"write"_s || call.method == u"clear"_s)
-                result.success();
-            else
-                result.notImplemented();
-        });
-    }
-    ~Host() { setSessionMessenger(nullptr); }
-
-    HostMessenger messenger;
-};
 
 // Runs the event loop until the condition holds or the time is up.
 template<typename Condition>
