@@ -378,7 +378,9 @@ QByteArray boundedHtmlMarkup(const QByteArray &utf8)
 // once with the fragment (the library's own release recurses through the tree). Nothing freed is
 // handed out again during a parse: the library reads some memory after freeing it. The chunks
 // stay with the thread from one fragment to the next, up to kKeptChunks, so that a parse works in
-// memory that is already mapped, whatever the process allocated before.
+// memory that is already mapped, whatever the process allocated before. Every block is handed out
+// zeroed: a fragment's document never meets a doctype, so the library reads its quirks mode
+// without setting it, and zero (no quirks) keeps "<p>a<table>" parsing the same way every time.
 struct HtmlFragment::Arena
 {
     static constexpr size_t chunkBytes = 1 << 20;
@@ -396,7 +398,7 @@ struct HtmlFragment::Arena
         size = (size + 15) & ~size_t(15);
         if (size > chunkBytes / 4) {
             // Large blocks get a block of their own, freed with the fragment.
-            auto *block = static_cast<char *>(std::malloc(size));
+            auto *block = static_cast<char *>(std::calloc(1, size));
             if (!block)
                 std::abort();
             large.push_back(block);
@@ -414,7 +416,7 @@ struct HtmlFragment::Arena
         }
         void *block = chunks[current] + used;
         used += size;
-        return block;
+        return std::memset(block, 0, size);
     }
 
     // Everything handed out is forgotten; the chunks stay for the next parse, up to the limit.

@@ -7,6 +7,7 @@
 
 #include <gumbo.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -221,6 +222,10 @@ QList<EntryMessageBlock> parseEntryMessage(const QString &html)
     // The parser itself slows down with the square of the nesting; hostile markup stops early.
     const QByteArray utf8 = boundMarkup(html, entryMessageDeepestMarkup, entryMessageMostTags).utf8;
     GumboOptions options = kGumboDefaultOptions;
+    // A fragment's document never meets a doctype, so the library reads its quirks mode without
+    // setting it: zeroed blocks make that no quirks, and "<p>a<table>" parses the same every time.
+    options.allocator = [](void *, size_t size) { return std::calloc(1, size); };
+    options.deallocator = [](void *, void *block) { std::free(block); };
     options.fragment_context = GUMBO_TAG_BODY;
     options.max_errors = 0;
     std::unique_ptr<GumboOutput, std::function<void(GumboOutput *)>> output(

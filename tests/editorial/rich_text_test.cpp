@@ -163,6 +163,7 @@ void RichTextTest::sanitiser_data()
         << u"<noscript><p>n</p></noscript><textarea><b>t</b></textarea><title>t</title><select><option>o</select>g"_s
         << u"g"_s;
     QTest::newRow("table unwrapped") << u"<table><tr><td>a</td><td><b>b</b></td></tr></table>"_s << u"a<b>b</b>"_s;
+    QTest::newRow("a table closes an open paragraph") << u"<p>a<table><tr><td>b</td></tr></table>"_s << u"<p>a</p>b"_s;
     QTest::newRow("list item moved into a list item settles")
         << u"<ul><li>a<table><tr><td><li>b</li></td></tr></table></li></ul>"_s << u"<ul><li>a</li><li>b</li></ul>"_s;
     QTest::newRow("heading 1 unwrapped, 2 kept") << u"<h1>a</h1><h2 class=x>b</h2>"_s << u"a<h2>b</h2>"_s;

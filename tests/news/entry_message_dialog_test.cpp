@@ -5,6 +5,7 @@
 #include "core/kit/network_artwork.h"
 #include "core/kit/text_block.h"
 #include "news/entry_message_body.h"
+#include "news/entry_message_markup.h"
 
 #include "portal_fixture.h"
 
@@ -13,6 +14,9 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include <array>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -350,6 +354,24 @@ private Q_SLOTS:
         for (const EntryMessageParagraph *paragraph : body->paragraphs())
             found = found || paragraph->plainText().contains(u"ته"_s);
         QCOMPARE(found, !deepestText.isEmpty());
+    }
+
+    // The parser leaves a fragment's quirks mode unset and reads it at a table; whatever the heap
+    // held before, an open paragraph closes before the table (no quirks).
+    void aTableClosesAnOpenParagraphWhateverTheHeapHeld()
+    {
+        // Freed blocks of the parser's node size whose every word reads 1, the value of quirks mode.
+        std::array<void *, 16> poisoned{};
+        for (void *&block : poisoned) {
+            block = std::malloc(128);
+            std::fill_n(static_cast<std::uint32_t *>(block), 32, 1u);
+        }
+        for (void *block : poisoned)
+            std::free(block);
+        const QList<EntryMessageBlock> blocks = parseEntryMessage(u"<p>یک<table><tr><td>دو</td></tr></table>"_s);
+        QCOMPARE(blocks.size(), 2);
+        QCOMPARE(blocks.first().runs.size(), 1);
+        QCOMPARE(blocks.first().runs.first().text, u"یک"_s);
     }
 };
 
