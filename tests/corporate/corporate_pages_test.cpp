@@ -547,6 +547,30 @@ private Q_SLOTS:
         QCOMPARE(shown, (QStringList{u"پرونده‌های حفاظت‌شده=۴۰"_s, u"بخش دیگری باقی است=خیر"_s}));
     }
 
+    void commandFormThatCannotBeSentFailsTheStart()
+    {
+        signIn({1110});
+        CorporateCommandSpec spec = payrollCommand();
+        spec.fields.append(ContentField{.key = u"disclosure"_s,
+                                        .label = u"انتشار"_s,
+                                        .kind = u"object"_s,
+                                        .fields = {ContentField{.key = u"published"_s, .label = u"منتشر شود"_s, .kind = u"bool"_s}}});
+        auto *page = push(new CorporateCommandPage(client(), spec));
+        page->form()->input(u"year"_s)->textField()->setText(u"1403"_s);
+        page->values().insert(u"month"_s, ContentValue(QJsonValue(8)));
+        // An object the form holds as a text: nothing can be sent, so nothing is asked either.
+        page->values().insert(u"disclosure"_s, ContentValue(QJsonValue(u"yes"_s)));
+        const QString first = page->requestId();
+        test::await(page->submit());
+        QCOMPARE(page->error(), std::optional<QString>(CorporateCommandPage::startFailureText()));
+        QVERIFY(dialogs().requests.isEmpty());
+        QCOMPARE(fixture().requestsTo(challenge).size(), 0);
+        QCOMPARE(fixture().requestsTo(u"Corporate/GeneratePayroll"_s).size(), 0);
+        QCOMPARE(page->requestId(), first);
+        QVERIFY(!page->isBusy());
+        QVERIFY(!page->hasPending());
+    }
+
     void commandRequestIds()
     {
         signIn({1110});

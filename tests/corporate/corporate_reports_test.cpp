@@ -63,8 +63,6 @@ private:
             records.removeLast();
     }
 
-    QVariantMap m_saved;
-
 private Q_SLOTS:
     void initTestCase() { QGuiApplication::setLayoutDirection(Qt::RightToLeft); }
     void init() { m_corporate = std::make_unique<CorporateFixture>(); }

@@ -6,7 +6,7 @@
 #include "core/kit/form_text_field.h"
 #include "core/kit/solar_date_field.h"
 #include "core/channel/method_channel.h"
-#include "corporate/governance_rules.h"
+#include "corporate/admin_governance.h"
 #include "corporate_fixture.h"
 
 #include <QApplication>
