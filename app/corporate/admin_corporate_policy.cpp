@@ -125,14 +125,11 @@ QCoro::Task<std::optional<CorporateWrite>> AdminCorporatePolicyPage::prepareWrit
 {
     if (!formPasses(m_form))
         co_return std::nullopt;
-    OrderedJson data;
-    try {
-        data = governancePayload(corporatePolicyFields(), *m_values);
-    } catch (...) {
-        setError(u"ذخیره آغاز نشد. دوباره تلاش کنید."_s);
-        refuseAt(nullptr);
+    std::optional<OrderedJson> built =
+        buildRequestData([this] { return governancePayload(corporatePolicyFields(), *m_values); }, u"ذخیره آغاز نشد. دوباره تلاش کنید."_s);
+    if (!built)
         co_return std::nullopt;
-    }
+    OrderedJson data = std::move(*built);
     if (!policyFiscalStartValid(data)) {
         refuse(u"fiscalStartDay"_s, u"روز آغاز برای ماه انتخاب‌شده معتبر نیست."_s);
         co_return std::nullopt;

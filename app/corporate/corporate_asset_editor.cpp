@@ -342,14 +342,11 @@ QCoro::Task<std::optional<CorporateWrite>> CorporateAssetEditor::prepareWrite()
         co_return std::nullopt;
     if (!formPasses(m_form))
         co_return std::nullopt;
-    OrderedJson data;
-    try {
-        data = governancePayload(assetFields(m_mode, allows(1133)), m_data);
-    } catch (...) {
-        setError(CorporateMutation::refusedText());
-        refuseAt(nullptr);
+    std::optional<OrderedJson> built = buildRequestData(
+        [this] { return governancePayload(assetFields(m_mode, allows(1133)), m_data); }, CorporateMutation::refusedText());
+    if (!built)
         co_return std::nullopt;
-    }
+    OrderedJson data = std::move(*built);
     for (const std::string &key : assetOptionalTexts()) {
         if (!data.contains(key) || data[key].is_null())
             data[key] = "";

@@ -141,14 +141,10 @@ QCoro::Task<std::optional<CorporateWrite>> CorporateCommandPage::prepareWrite()
 {
     if (!formPasses(m_form))
         co_return std::nullopt;
-    OrderedJson payload;
-    try {
-        payload = governancePayload(m_spec.fields, m_values);
-    } catch (...) {
-        setError(startFailureText());
-        rebuild();
+    const std::optional<OrderedJson> payload =
+        buildRequestData([this] { return governancePayload(m_spec.fields, m_values); }, startFailureText());
+    if (!payload)
         co_return std::nullopt;
-    }
     QPointer<CorporateCommandPage> self(this);
     const bool confirmed = co_await confirm(m_spec.title, confirmText());
     if (!self || !confirmed || !allows(m_spec.permission))
@@ -156,7 +152,7 @@ QCoro::Task<std::optional<CorporateWrite>> CorporateCommandPage::prepareWrite()
     co_return CorporateWrite{.permission = m_spec.permission,
                              .path = m_spec.path,
                              .action = m_spec.action,
-                             .body = [this, payload](const std::optional<QString> &token) {
+                             .body = [this, payload = *payload](const std::optional<QString> &token) {
                                  OrderedJson body = payload;
                                  body["requestId"] = requestId().toStdString();
                                  body["altchaToken"] = token.value_or(QString()).toStdString();

@@ -241,13 +241,7 @@ QCoro::Task<std::optional<CorporateWrite>> CorporateMetricEditor::prepareWrite()
         co_return std::nullopt;
     if (!formPasses(m_form))
         co_return std::nullopt;
-    std::optional<OrderedJson> data;
-    try {
-        data = bodyData();
-    } catch (...) {
-        setError(startFailureText());
-        refuseAt(nullptr);
-    }
+    std::optional<OrderedJson> data = buildRequestData([this] { return bodyData(); }, startFailureText());
     if (!data)
         co_return std::nullopt;
     co_return CorporateWrite{.permission = 1126,
@@ -261,18 +255,10 @@ QCoro::Task<std::optional<CorporateWrite>> CorporateMetricEditor::prepareWrite()
 
 OrderedJson CorporateMetricEditor::saveBody(const OrderedJson &data, const QString &token) const
 {
-    OrderedJson record = OrderedJson::object();
-    record["id"] = m_id.toStdString();
-    record["version"] = m_record ? replyValueText(m_record->value(u"version"_s)).toStdString() : std::string();
-    if (m_record && !m_record->value(u"version"_s).isString())
-        record["version"] = "";
-    record["requestId"] = requestId().toStdString();
-    record["altchaToken"] = token.toStdString();
-    record["editConfirmed"] = m_record && metricState(*m_record) > 1;
-    record["data"] = data;
-    OrderedJson body = OrderedJson::object();
-    body["record"] = std::move(record);
-    return body;
+    // A version that is not a text goes as an empty one.
+    const QJsonValue version = m_record ? m_record->value(u"version"_s) : QJsonValue();
+    return corporateDraftSave(m_id.toStdString(), version.isString() ? version.toString().toStdString() : std::string(),
+                              requestId(), token, m_record && metricState(*m_record) > 1, data);
 }
 
 } // namespace korvath

@@ -78,6 +78,18 @@ bool CorporateMutation::formPasses(ContentFields *form)
     return false;
 }
 
+std::optional<OrderedJson> CorporateMutation::buildRequestData(const std::function<std::optional<OrderedJson>()> &build,
+                                                               const QString &startFailure)
+{
+    try {
+        return build();
+    } catch (...) {
+        setError(startFailure);
+        rebuild();
+        return std::nullopt;
+    }
+}
+
 ContentFields *CorporateMutation::makeTrackedForm(const QList<ContentField> &fields, const ValueMap &values, bool enabled)
 {
     auto *form = new ContentFields(api(), fields, values, enabled, editsChanged());

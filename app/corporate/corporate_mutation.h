@@ -122,6 +122,10 @@ protected:
     void trackEdits(ContentFields *form, bool keepBaseline = false);
     // Validates the form; a refusal sends the user to its first field that did not pass.
     bool formPasses(ContentFields *form);
+    // The data of a new request, as build makes it from the form. A throw (the form holds what
+    // cannot be sent) shows startFailure and sends nothing; none then, and when build refused.
+    std::optional<OrderedJson> buildRequestData(const std::function<std::optional<OrderedJson>()> &build,
+                                                const QString &startFailure);
     // A form over the values whose edits the tracker follows from now on.
     ContentFields *makeTrackedForm(const QList<ContentField> &fields, const ValueMap &values, bool enabled);
     // The page's footer whose main button runs submitWrite.

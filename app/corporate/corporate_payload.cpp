@@ -56,6 +56,21 @@ OrderedJson governancePayload(const QList<ContentField> &fields, const ValueMap 
     return payload;
 }
 
+OrderedJson corporateDraftSave(const OrderedJson &id, const OrderedJson &version, const QString &requestId,
+                               const QString &token, bool editConfirmed, const OrderedJson &data)
+{
+    OrderedJson record = OrderedJson::object();
+    record["id"] = id;
+    record["version"] = version;
+    record["requestId"] = requestId.toStdString();
+    record["altchaToken"] = token.toStdString();
+    record["editConfirmed"] = editConfirmed;
+    record["data"] = data;
+    OrderedJson body = OrderedJson::object();
+    body["record"] = std::move(record);
+    return body;
+}
+
 bool corporateReceiptPath(const QString &path)
 {
     return path.startsWith(u"Corporate/Save"_s) || path == u"CorporateAssets/Save"_s;

@@ -25,6 +25,12 @@ QString corporateRequestId();
 // item that is not a map raises the PortalFailure "پاسخ سرور معتبر نیست." (nothing is sent).
 OrderedJson governancePayload(const QList<ContentField> &fields, const ValueMap &values);
 
+// The save of a draft record from its editor: {"record": {"id", "version", "requestId",
+// "altchaToken", "editConfirmed", "data"}}, in that order. editConfirmed says the record was
+// confirmed before, so the save takes it back to a draft.
+OrderedJson corporateDraftSave(const OrderedJson &id, const OrderedJson &version, const QString &requestId,
+                               const QString &token, bool editConfirmed, const OrderedJson &data);
+
 // Whether a change sent to the path must come back with a complete receipt: the paths that
 // start with "Corporate/Save" and "CorporateAssets/Save".
 bool corporateReceiptPath(const QString &path);

@@ -216,14 +216,8 @@ QCoro::Task<std::optional<CorporateWrite>> GovernanceEditor::prepareWrite()
     }
     if (!isEditable())
         co_return std::nullopt;
-    std::optional<OrderedJson> data;
-    try {
-        data = payloadData();
-    } catch (...) {
-        // A map the form cannot send (an object or an item that is not one).
-        setError(startFailureText());
-        refuseAt(nullptr);
-    }
+    // A map the form cannot send (an object or an item that is not one) fails the start.
+    std::optional<OrderedJson> data = buildRequestData([this] { return payloadData(); }, startFailureText());
     if (!data)
         co_return std::nullopt;
     co_return CorporateWrite{.permission = m_section.savePermission,
@@ -237,16 +231,7 @@ QCoro::Task<std::optional<CorporateWrite>> GovernanceEditor::prepareWrite()
 
 OrderedJson GovernanceEditor::saveBody(const OrderedJson &data, const QString &token) const
 {
-    OrderedJson record = OrderedJson::object();
-    record["id"] = toOrderedJson(m_id);
-    record["version"] = toOrderedJson(m_version);
-    record["requestId"] = requestId().toStdString();
-    record["altchaToken"] = token.toStdString();
-    record["editConfirmed"] = state() > 1;
-    record["data"] = data;
-    OrderedJson body = OrderedJson::object();
-    body["record"] = std::move(record);
-    return body;
+    return corporateDraftSave(toOrderedJson(m_id), toOrderedJson(m_version), requestId(), token, state() > 1, data);
 }
 
 QCoro::Task<> GovernanceEditor::importSource()

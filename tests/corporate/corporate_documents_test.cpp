@@ -11,7 +11,7 @@
 #include "corporate/admin_corporate_documents.h"
 #include "corporate/corporate_page_replies.h"
 
-#include "corporate_fixture.h"
+#include "corporate_test_case.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -64,39 +64,25 @@ CorporatePickedFile documentsPdfFile(const QByteArray &tail = "body")
 
 } // namespace
 
-class CorporateDocumentsTest : public QObject
+class CorporateDocumentsTest : public QObject, private test::CorporateTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CorporateFixture> m_corporate;
-    QVariantMap m_saved;
-
-    CorporateFixture &fixture() { return *m_corporate; }
-    void signIn(const QSet<qint64> &permissions) { m_corporate->portal->signIn(QSet<qint64>{1078} + permissions); }
-
-    QJsonObject term(const QString &id)
-    {
-        QMutexLocker lock(&fixture().store().mutex());
-        return *fixture().store().record(u"terms"_s, id);
-    }
+    QJsonObject term(const QString &id) { return stored(u"terms"_s, id); }
 
     // The register listing a term's documents.
     AdminCorporateDocumentsPage *openRegister(const QString &termId = u"terms-3"_s)
     {
-        auto *page = new AdminCorporateDocumentsPage(fixture().client());
-        m_corporate->navigator->push(page);
+        auto *page = new AdminCorporateDocumentsPage(client());
+        push(page);
         page->takeOwner(term(termId));
-        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
-            return nullptr;
-        return page;
+        return QTest::qWaitFor([page] { return !page->isLoading(); }, 10000) ? page : nullptr;
     }
 
     CorporateDocumentUploadPage *openUpload(const QString &termId = u"terms-3"_s)
     {
-        auto *page = new CorporateDocumentUploadPage(fixture().client(), 1, termId);
-        m_corporate->navigator->push(page);
-        return page;
+        return push(new CorporateDocumentUploadPage(client(), 1, termId));
     }
 
     static void fill(CorporateDocumentUploadPage *page, int documentKind, bool internalOnly, bool published)
@@ -118,15 +104,6 @@ private:
         const qsizetype start = request.body.indexOf(marker) + marker.size();
         const qsizetype end = request.body.indexOf("\r\n--", start);
         return OrderedJson::parse(request.body.mid(start, end - start).toStdString());
-    }
-
-    void hostSaves(const QVariant &answer)
-    {
-        m_saved.clear();
-        m_corporate->portal->hostMethods.insert(u"saveFile"_s, [this, answer](const MethodCall &call, const MethodResult &result) {
-            m_saved = call.arguments.toMap();
-            result.success(answer);
-        });
     }
 
     QJsonObject addDocument(const QString &id, const QByteArray &bytes, const QString &type)

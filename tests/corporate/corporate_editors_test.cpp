@@ -28,7 +28,7 @@
 #include "core/kit/solar_date_field.h"
 #include "core/kit/text_block.h"
 #include "core/net/portal_client.h"
-#include "corporate_fixture.h"
+#include "corporate_test_case.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -42,6 +42,7 @@ using namespace Qt::StringLiterals;
 using namespace korvath;
 using korvath::devserver::CorporateFault;
 using korvath::test::CorporateFixture;
+using korvath::test::registerOf;
 
 namespace {
 
@@ -61,14 +62,6 @@ enum class Editor {
     AssetEditor,      // an asset's file
     DocumentUpload,   // a private document's upload
 };
-
-const GovernanceSection &registerOf(const QString &segment)
-{
-    const GovernanceSection *section = governanceSectionOfKey(segment);
-    if (!section)
-        qFatal("no register %s", qPrintable(segment));
-    return *section;
-}
 
 // The "requestId" of a change body, at its top or in its record.
 QString requestIdOf(const devserver::RecordedRequest &request)
@@ -96,28 +89,11 @@ int viewTop(QScrollArea *scroll, const QWidget *widget)
 
 Q_DECLARE_METATYPE(Editor)
 
-class CorporateEditorsTest : public QObject
+class CorporateEditorsTest : public QObject, private test::CorporateTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CorporateFixture> m_corporate;
-
-    CorporateFixture &fixture() { return *m_corporate; }
-    PortalClient *client() { return m_corporate->client(); }
-    test::ScriptedDialogs &dialogs() { return *m_corporate->dialogs; }
-
-    void signIn(const QSet<qint64> &permissions) { m_corporate->portal->signIn(QSet<qint64>{1078} + permissions); }
-
-    QJsonObject stored(const QString &key, const QJsonValue &id)
-    {
-        QMutexLocker lock(&fixture().store().mutex());
-        const QJsonObject *record = fixture().store().record(key, id);
-        if (!record)
-            qWarning("no stored record %s", qPrintable(id.toVariant().toString()));
-        return record ? *record : QJsonObject();
-    }
-
     // The permissions a page needs to be edited and to send.
     static QSet<qint64> permissionsOf(Editor editor)
     {

@@ -23,7 +23,7 @@
 #include "core/kit/text_scale.h"
 #include "core/net/portal_client.h"
 #include "core/text/persian_format.h"
-#include "corporate_fixture.h"
+#include "corporate_test_case.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -35,18 +35,11 @@ using namespace Qt::StringLiterals;
 using namespace korvath;
 using korvath::devserver::CorporateFault;
 using korvath::test::CorporateFixture;
+using korvath::test::registerOf;
 
 namespace {
 
 const QString challenge = u"Corporate/Challenge"_s;
-
-const GovernanceSection &registerOf(const QString &segment)
-{
-    const GovernanceSection *section = governanceSectionOfKey(segment);
-    if (!section)
-        qFatal("no register %s", qPrintable(segment));
-    return *section;
-}
 
 QStringList labelsOf(const QList<GovernanceRowAction> &actions)
 {
@@ -67,49 +60,26 @@ QStringList tokenActions(const QList<devserver::RecordedRequest> &requests)
 
 } // namespace
 
-class CorporateGovernanceTest : public QObject
+class CorporateGovernanceTest : public QObject, private test::CorporateTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CorporateFixture> m_corporate;
-
-    CorporateFixture &fixture() { return *m_corporate; }
-    PortalClient *client() { return m_corporate->client(); }
-    test::ScriptedDialogs &dialogs() { return *m_corporate->dialogs; }
-
-    void signIn(const QSet<qint64> &permissions) { m_corporate->portal->signIn(QSet<qint64>{1078} + permissions); }
-
     AdminGovernancePage *openList(const QString &segment)
     {
         auto *page = new AdminGovernancePage(client(), registerOf(segment));
-        m_corporate->navigator->push(page);
-        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
-            qWarning("the register did not load");
+        pushLoaded(page);
         return page;
     }
 
     GovernanceEditor *openEditor(const QString &segment, std::optional<QJsonObject> record)
     {
-        auto *page = new GovernanceEditor(client(), registerOf(segment), std::move(record));
-        m_corporate->navigator->push(page);
-        return page;
+        return push(new GovernanceEditor(client(), registerOf(segment), std::move(record)));
     }
 
     GovernanceActionPage *openAction(const QString &segment, const QJsonObject &record, const QString &action)
     {
-        auto *page = new GovernanceActionPage(client(), registerOf(segment), record, action);
-        m_corporate->navigator->push(page);
-        return page;
-    }
-
-    QJsonObject stored(const QString &key, const QString &id)
-    {
-        QMutexLocker lock(&fixture().store().mutex());
-        const QJsonObject *record = fixture().store().record(key, id);
-        if (!record)
-            qWarning("no stored record %s", qPrintable(id));
-        return record ? *record : QJsonObject();
+        return push(new GovernanceActionPage(client(), registerOf(segment), record, action));
     }
 
     // A stored record whose data has other values (the version stays, so a save is taken).
@@ -121,14 +91,6 @@ private:
             data.insert(it.key(), it.value());
         record.insert(u"data"_s, data);
         return record;
-    }
-
-    QList<devserver::RecordedRequest> requestsTo(const QString &action) { return fixture().requestsTo(action); }
-
-    OrderedJson lastBody(const QString &action)
-    {
-        const QList<devserver::RecordedRequest> sent = requestsTo(action);
-        return sent.isEmpty() ? OrderedJson() : CorporateFixture::orderedBody(sent.last());
     }
 
     // Drives the filter sheet: picks a state chip (none: leave it), types the dates, applies.
@@ -148,18 +110,6 @@ private:
         dialogs().answer(int(QDialog::Accepted));
         test::await(page->openFilters());
         dialogs().onShow = {};
-    }
-
-    static void type(ContentFields *form, const QString &key, const QString &text)
-    {
-        ContentInput *input = form->input(key);
-        QVERIFY2(input, qPrintable(key));
-        if (input->dateField())
-            input->dateField()->setText(text);
-        else if (input->textField())
-            input->textField()->setText(text);
-        else
-            QFAIL(qPrintable(u"no text input for "_s + key));
     }
 
 private Q_SLOTS:

@@ -10,7 +10,7 @@
 #include "corporate/admin_governance.h"
 #include "corporate/admin_shareholder_messages.h"
 #include "corporate/corporate_list_state.h"
-#include "corporate_fixture.h"
+#include "corporate_test_case.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -83,22 +83,16 @@ bool showsText(QWidget *page, const QString &text)
 
 } // namespace
 
-class CorporateListsTest : public QObject
+class CorporateListsTest : public QObject, private test::CorporateTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CorporateFixture> m_corporate;
-
-    CorporateFixture &fixture() { return *m_corporate; }
-
     CorporateListState *openList(const ListCase &list)
     {
-        m_corporate->portal->signIn(QSet<qint64>{1078} + list.permissions);
-        CorporateListState *page = list.open(fixture().client());
-        m_corporate->navigator->push(page);
-        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
-            qWarning("the list did not load");
+        signIn(list.permissions);
+        CorporateListState *page = list.open(client());
+        pushLoaded(page);
         QCoreApplication::processEvents();
         return page;
     }

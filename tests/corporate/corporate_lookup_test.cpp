@@ -13,7 +13,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/net/portal_client.h"
-#include "corporate_fixture.h"
+#include "corporate_test_case.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -61,18 +61,12 @@ struct Answer
 
 } // namespace
 
-class CorporateLookupTest : public QObject
+class CorporateLookupTest : public QObject, private test::CorporateTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CorporateFixture> m_corporate;
     std::unique_ptr<QNetworkAccessManager> m_network;
-
-    CorporateFixture &fixture() { return *m_corporate; }
-    PortalClient *client() { return m_corporate->client(); }
-
-    void signIn(const QSet<qint64> &permissions = {}) { m_corporate->portal->signIn(QSet<qint64>{1078} + permissions); }
 
     // Opens the sheet with the scripted dialogs held open; the picker inside once its first
     // load ended.
@@ -91,16 +85,6 @@ private:
         if (lookup && !QTest::qWaitFor([lookup] { return !lookup->isLoading(); }))
             return nullptr;
         return lookup;
-    }
-
-    // The sheet the application's own dialogs show over the window, once shown.
-    static AdminSheet *shownSheet()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *found = qobject_cast<AdminSheet *>(widget); found && found->isVisible())
-                return found;
-        }
-        return nullptr;
     }
 
     static bool settle(CorporateRecordLookup *lookup)
@@ -133,15 +117,12 @@ private:
 
     QByteArray tokenBody(const QString &action, const QString &requestId)
     {
-        return orderedJsonText(OrderedJson{{"action", action.toStdString()}, {"requestId", requestId.toStdString()}});
+        return orderedJsonText(test::tokenRequest(action, requestId));
     }
 
     QByteArray termSave(const QString &requestId, const QString &altchaToken, const QString &title)
     {
-        OrderedJson record{{"id", requestId.toStdString()}, {"version", ""}, {"requestId", requestId.toStdString()},
-                           {"altchaToken", altchaToken.toStdString()}, {"editConfirmed", false},
-                           {"data", {{"title", title.toStdString()}, {"startsOn", "2025-03-21"}}}};
-        return orderedJsonText(OrderedJson{{"record", record}});
+        return orderedJsonText(test::newTermSave(requestId, altchaToken, title));
     }
 
 private Q_SLOTS:

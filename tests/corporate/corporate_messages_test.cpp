@@ -5,7 +5,7 @@
 #include "core/kit/form_text_field.h"
 #include "corporate/admin_shareholder_messages.h"
 
-#include "corporate_fixture.h"
+#include "corporate_test_case.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -18,23 +18,15 @@ using korvath::devserver::DevReply;
 using korvath::test::CorporateFixture;
 using korvath::test::PortalFixture;
 
-class CorporateMessagesTest : public QObject
+class CorporateMessagesTest : public QObject, private test::CorporateTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CorporateFixture> m_corporate;
-
-    CorporateFixture &fixture() { return *m_corporate; }
-    void signIn(const QSet<qint64> &permissions) { m_corporate->portal->signIn(QSet<qint64>{1078} + permissions); }
-
     AdminShareholderMessagesPage *openInbox()
     {
-        auto *page = new AdminShareholderMessagesPage(fixture().client());
-        m_corporate->navigator->push(page);
-        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
-            return nullptr;
-        return page;
+        auto *page = new AdminShareholderMessagesPage(client());
+        return pushLoaded(page) ? page : nullptr;
     }
 
     QUrlQuery lastQuery() { return fixture().requestsTo(u"Shareholder/GetMessages"_s).last().query; }

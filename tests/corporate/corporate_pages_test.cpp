@@ -13,7 +13,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/text_scale.h"
 #include "core/net/portal_client.h"
-#include "corporate_fixture.h"
+#include "corporate_test_case.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -64,47 +64,20 @@ CorporateScopedActionSpec metricWithdraw()
 
 } // namespace
 
-class CorporatePagesTest : public QObject
+class CorporatePagesTest : public QObject, private test::CorporateTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CorporateFixture> m_corporate;
-
-    CorporateFixture &fixture() { return *m_corporate; }
-    PortalClient *client() { return m_corporate->client(); }
-    test::ScriptedDialogs &dialogs() { return *m_corporate->dialogs; }
-
-    void signIn(const QSet<qint64> &permissions) { m_corporate->portal->signIn(QSet<qint64>{1078} + permissions); }
-
-    template<typename Page>
-    Page *push(Page *page)
-    {
-        m_corporate->navigator->push(page);
-        return page;
-    }
-
     QString token(const QString &action, const QString &requestId)
     {
-        OrderedJson body = OrderedJson::object();
-        body["action"] = action.toStdString();
-        body["requestId"] = requestId.toStdString();
-        return test::await(client()->submitOrdered(challenge, orderedJsonText(body))).toString();
+        return test::await(client()->submitOrdered(challenge, orderedJsonText(test::tokenRequest(action, requestId)))).toString();
     }
 
     // A new board term's save, with a token of its own.
     OrderedJson termSave(const QString &requestId, const QString &title)
     {
-        OrderedJson record = OrderedJson::object();
-        record["id"] = requestId.toStdString();
-        record["version"] = "";
-        record["requestId"] = requestId.toStdString();
-        record["altchaToken"] = token(u"terms.save"_s, requestId).toStdString();
-        record["editConfirmed"] = false;
-        record["data"] = {{"title", title.toStdString()}, {"startsOn", "2025-03-21"}};
-        OrderedJson body = OrderedJson::object();
-        body["record"] = std::move(record);
-        return body;
+        return test::newTermSave(requestId, token(u"terms.save"_s, requestId), title);
     }
 
     int termsWithId(const QString &id)
@@ -572,6 +545,30 @@ private Q_SLOTS:
         for (AdminFact *row : page->resultRows())
             shown.append(row->label() + u'=' + row->value());
         QCOMPARE(shown, (QStringList{u"پرونده‌های حفاظت‌شده=۴۰"_s, u"بخش دیگری باقی است=خیر"_s}));
+    }
+
+    void commandFormThatCannotBeSentFailsTheStart()
+    {
+        signIn({1110});
+        CorporateCommandSpec spec = payrollCommand();
+        spec.fields.append(ContentField{.key = u"disclosure"_s,
+                                        .label = u"انتشار"_s,
+                                        .kind = u"object"_s,
+                                        .fields = {ContentField{.key = u"published"_s, .label = u"منتشر شود"_s, .kind = u"bool"_s}}});
+        auto *page = push(new CorporateCommandPage(client(), spec));
+        page->form()->input(u"year"_s)->textField()->setText(u"1403"_s);
+        page->values().insert(u"month"_s, ContentValue(QJsonValue(8)));
+        // An object the form holds as a text: nothing can be sent, so nothing is asked either.
+        page->values().insert(u"disclosure"_s, ContentValue(QJsonValue(u"yes"_s)));
+        const QString first = page->requestId();
+        test::await(page->submit());
+        QCOMPARE(page->error(), std::optional<QString>(CorporateCommandPage::startFailureText()));
+        QVERIFY(dialogs().requests.isEmpty());
+        QCOMPARE(fixture().requestsTo(challenge).size(), 0);
+        QCOMPARE(fixture().requestsTo(u"Corporate/GeneratePayroll"_s).size(), 0);
+        QCOMPARE(page->requestId(), first);
+        QVERIFY(!page->isBusy());
+        QVERIFY(!page->hasPending());
     }
 
     void commandRequestIds()

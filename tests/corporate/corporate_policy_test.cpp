@@ -5,7 +5,7 @@
 #include "admin_console/content_input.h"
 #include "corporate/admin_corporate_policy.h"
 
-#include "corporate_fixture.h"
+#include "corporate_test_case.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -23,23 +23,15 @@ const QString policySaved = u"قواعد شرکت ذخیره شد."_s;
 
 } // namespace
 
-class CorporatePolicyTest : public QObject
+class CorporatePolicyTest : public QObject, private test::CorporateTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CorporateFixture> m_corporate;
-
-    CorporateFixture &fixture() { return *m_corporate; }
-    void signIn(const QSet<qint64> &permissions) { m_corporate->portal->signIn(QSet<qint64>{1078} + permissions); }
-
     AdminCorporatePolicyPage *openPolicy()
     {
-        auto *page = new AdminCorporatePolicyPage(fixture().client());
-        m_corporate->navigator->push(page);
-        if (!QTest::qWaitFor([page] { return !page->isLoading() && page->form(); }, 10000))
-            return nullptr;
-        return page;
+        auto *page = new AdminCorporatePolicyPage(client());
+        return pushLoaded(page, [page] { return page->form() != nullptr; }) ? page : nullptr;
     }
 
     // An edit as the input makes it.

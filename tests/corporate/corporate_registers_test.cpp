@@ -30,7 +30,7 @@
 #include "core/kit/text_block.h"
 #include "core/net/portal_client.h"
 #include "core/text/persian_format.h"
-#include "corporate_fixture.h"
+#include "corporate_test_case.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -91,34 +91,19 @@ QStringList buttonTexts(QWidget *within, const QString &name)
 
 } // namespace
 
-class CorporateRegistersTest : public QObject
+class CorporateRegistersTest : public QObject, private test::CorporateTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CorporateFixture> m_corporate;
-
-    CorporateFixture &fixture() { return *m_corporate; }
-    PortalClient *client() { return m_corporate->client(); }
-    test::ScriptedDialogs &dialogs() { return *m_corporate->dialogs; }
-
-    void signIn(const QSet<qint64> &permissions) { m_corporate->portal->signIn(QSet<qint64>{1078} + permissions); }
-
     AdminCorporateAssetsPage *openAssets()
     {
         auto *page = new AdminCorporateAssetsPage(client());
-        m_corporate->navigator->push(page);
-        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
-            qWarning("the assets did not load");
+        pushLoaded(page);
         return page;
     }
 
-    QJsonObject storedAsset(const QString &id)
-    {
-        QMutexLocker lock(&fixture().store().mutex());
-        const QJsonObject *record = fixture().store().record(u"assets"_s, id);
-        return record ? *record : QJsonObject();
-    }
+    QJsonObject storedAsset(const QString &id) { return stored(u"assets"_s, id); }
 
     // An asset's file page, its photos loaded and decoded when it has any.
     CorporateAssetEditor *openAsset(std::optional<QJsonObject> record)
@@ -133,49 +118,27 @@ private:
     }
 
     // The body of the last asset save.
-    OrderedJson lastAssetSave()
-    {
-        const QList<devserver::RecordedRequest> sent = fixture().requestsTo(assetSave);
-        return sent.isEmpty() ? OrderedJson() : CorporateFixture::orderedBody(sent.last());
-    }
+    OrderedJson lastAssetSave() { return lastBody(assetSave); }
 
     AdminCorporateMetricsPage *openRegister()
     {
         auto *page = new AdminCorporateMetricsPage(client());
-        m_corporate->navigator->push(page);
-        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
-            qWarning("the register did not load");
+        pushLoaded(page);
         return page;
     }
 
     CorporateMetricEditor *openEditor(std::optional<QJsonObject> record)
     {
-        auto *page = new CorporateMetricEditor(client(), std::move(record));
-        m_corporate->navigator->push(page);
-        return page;
+        return push(new CorporateMetricEditor(client(), std::move(record)));
     }
 
-    QJsonObject storedMetric(const QString &id)
-    {
-        QMutexLocker lock(&fixture().store().mutex());
-        const QJsonObject *record = fixture().store().record(u"metrics"_s, id);
-        return record ? *record : QJsonObject();
-    }
+    QJsonObject storedMetric(const QString &id) { return stored(u"metrics"_s, id); }
 
     // The "data" of the last save that reached the stand-in.
     OrderedJson lastSavedRecord()
     {
-        const QList<devserver::RecordedRequest> sent = fixture().requestsTo(saveMetric);
-        if (sent.isEmpty())
-            return OrderedJson();
-        return CorporateFixture::orderedBody(sent.last())["record"];
-    }
-
-    static void type(ContentFields *form, const QString &key, const QString &text)
-    {
-        ContentInput *input = form->input(key);
-        QVERIFY2(input && input->textField(), qPrintable(key));
-        input->textField()->setText(text);
+        const OrderedJson body = lastBody(saveMetric);
+        return body.is_object() && body.contains("record") ? body["record"] : OrderedJson();
     }
 
     static void choose(ContentFields *form, const QString &key, const QJsonValue &value)
@@ -188,32 +151,19 @@ private:
     AdminCorporatePeoplePage *openPeople()
     {
         auto *page = new AdminCorporatePeoplePage(client());
-        m_corporate->navigator->push(page);
-        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
-            qWarning("the people did not load");
+        pushLoaded(page);
         return page;
     }
 
     CorporatePeopleEditor *openPerson(std::optional<QJsonObject> record)
     {
-        auto *page = new CorporatePeopleEditor(client(), std::move(record));
-        m_corporate->navigator->push(page);
-        return page;
+        return push(new CorporatePeopleEditor(client(), std::move(record)));
     }
 
-    QJsonObject storedPerson(qint64 id)
-    {
-        QMutexLocker lock(&fixture().store().mutex());
-        const QJsonObject *record = fixture().store().record(u"shareholders"_s, id);
-        return record ? *record : QJsonObject();
-    }
+    QJsonObject storedPerson(qint64 id) { return stored(u"shareholders"_s, id); }
 
     // The body of the last person save.
-    OrderedJson lastPersonSave()
-    {
-        const QList<devserver::RecordedRequest> sent = fixture().requestsTo(personSave);
-        return sent.isEmpty() ? OrderedJson() : CorporateFixture::orderedBody(sent.last());
-    }
+    OrderedJson lastPersonSave() { return lastBody(personSave); }
 
     // The label and value rows of the people list's cards, one list per card.
     static QList<QStringList> personCardFacts(AdminCorporatePeoplePage *page)
@@ -226,15 +176,6 @@ private:
             cards.append(facts);
         }
         return cards;
-    }
-
-    static AdminSheet *shownSheet()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *found = qobject_cast<AdminSheet *>(widget); found && found->isVisible())
-                return found;
-        }
-        return nullptr;
     }
 
     // Confirms the save question and waits until the file page is gone.

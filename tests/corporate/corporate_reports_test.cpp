@@ -8,7 +8,7 @@
 #include "corporate/corporate_financial_summary.h"
 #include "corporate/corporate_scoped_action.h"
 
-#include "corporate_fixture.h"
+#include "corporate_test_case.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,33 +39,15 @@ QString reportsFact(const QList<CorporateFact> &facts, const QString &label)
 
 } // namespace
 
-class CorporateReportsTest : public QObject
+class CorporateReportsTest : public QObject, private test::CorporateTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CorporateFixture> m_corporate;
-
-    CorporateFixture &fixture() { return *m_corporate; }
-    void signIn(const QSet<qint64> &permissions) { m_corporate->portal->signIn(QSet<qint64>{1078} + permissions); }
-
     AdminCorporateReportsPage *openReports()
     {
-        auto *page = new AdminCorporateReportsPage(fixture().client());
-        m_corporate->navigator->push(page);
-        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
-            return nullptr;
-        return page;
-    }
-
-    // Answers "saveFile" as the host would after the dialog; what it was asked is kept.
-    void hostSaves(const QVariant &answer)
-    {
-        m_saved.clear();
-        m_corporate->portal->hostMethods.insert(u"saveFile"_s, [this, answer](const MethodCall &call, const MethodResult &result) {
-            m_saved = call.arguments.toMap();
-            result.success(answer);
-        });
+        auto *page = new AdminCorporateReportsPage(client());
+        return pushLoaded(page) ? page : nullptr;
     }
 
     void addReports(int count)
@@ -80,8 +62,6 @@ private:
         while (records.size() > count)
             records.removeLast();
     }
-
-    QVariantMap m_saved;
 
 private Q_SLOTS:
     void initTestCase() { QGuiApplication::setLayoutDirection(Qt::RightToLeft); }

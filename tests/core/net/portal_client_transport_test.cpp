@@ -99,14 +99,14 @@ private Q_SLOTS:
     void predictionIdentityFailures_data();
     void predictionIdentityFailures();
     void signedInRequestWhileSignedOut();
+    void renewsAndRepeatsOnceAfter401_data();
     void renewsAndRepeatsOnceAfter401();
-    void repeatAnswered401EndsTheSession();
+    void lasting401EndsTheSession_data();
+    void lasting401EndsTheSession();
     void repeatsWithoutSecondRenewalWhenAlreadyRenewed();
     void repeatNeverRunsUnderAnotherAccount();
-    void postAnswered401IsNotRepeated();
     void orderedReadIsARead_data();
     void orderedReadIsARead();
-    void orderedReadRenewsAndRepeatsAfter401();
     void twoRequestsNearExpiryShareOneRenewal();
     void signOutDuringARequestDropsItsReply();
     void generationIsComparedAfterEachWait_data();
@@ -675,32 +675,62 @@ void PortalClientTransportTest::signedInRequestWhileSignedOut()
     QCOMPARE(server().requests().size(), 0);
 }
 
+void PortalClientTransportTest::renewsAndRepeatsOnceAfter401_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QByteArray>("body"); // empty: a plain read, else a read of this ordered body
+    QTest::addColumn<QJsonValue>("answer");
+    QTest::newRow("a read") << QByteArray("GET") << QStringLiteral("Shareholder/Mine") << QByteArray() << QJsonValue(QJsonArray());
+    QTest::newRow("an ordered read, its body kept")
+        << QByteArray("POST") << QStringLiteral("Logging/GetAllLogs") << QByteArray(R"({"b":1,"a":2})") << QJsonValue(7);
+}
+
 void PortalClientTransportTest::renewsAndRepeatsOnceAfter401()
 {
+    QFETCH(QByteArray, method);
+    QFETCH(QString, action);
+    QFETCH(QByteArray, body);
+    QFETCH(QJsonValue, answer);
     const QJsonObject tokens = m_fixture->signIn();
     serveRenewals();
-    server().replyOnce("GET", api(QStringLiteral("Shareholder/Mine")), DevReply::empty(401));
-    server().reply("GET", api(QStringLiteral("Shareholder/Mine")), DevReply::json(QJsonArray()));
-    QCOMPARE(await(client().read(QStringLiteral("Shareholder/Mine"), true)), QJsonValue(QJsonArray()));
-    const auto attempts = server().requestsTo(api(QStringLiteral("Shareholder/Mine")));
+    server().replyOnce(method, api(action), DevReply::empty(401));
+    server().reply(method, api(action), DevReply::json(answer));
+    QCOMPARE(await(body.isEmpty() ? client().read(action, true) : client().readOrdered(action, body)), answer);
+    const auto attempts = server().requestsTo(api(action));
     QCOMPARE(attempts.size(), 2);
     QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
     QCOMPARE(attempts[0].header("Authorization"), "Bearer " + tokens.value(QStringLiteral("accessToken")).toString().toUtf8());
     QVERIFY(attempts[1].header("Authorization") != attempts[0].header("Authorization"));
+    QCOMPARE(attempts[1].body, body);
     QVERIFY(client().signedIn());
 }
 
-void PortalClientTransportTest::repeatAnswered401EndsTheSession()
+void PortalClientTransportTest::lasting401EndsTheSession_data()
 {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("sent");     // how often the request went out
+    QTest::addColumn<int>("renewals");
+    QTest::newRow("a read is repeated once, after one renewal") << QByteArray("GET") << QStringLiteral("Shareholder/Mine") << 2 << 1;
+    QTest::newRow("a write is never repeated") << QByteArray("POST") << QStringLiteral("Comment/Create") << 1 << 0;
+}
+
+void PortalClientTransportTest::lasting401EndsTheSession()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, action);
+    QFETCH(int, sent);
+    QFETCH(int, renewals);
     m_fixture->signIn();
     serveRenewals();
-    server().reply("GET", api(QStringLiteral("Shareholder/Mine")), DevReply::empty(401));
-    const auto failure = failureOf(client().read(QStringLiteral("Shareholder/Mine"), true));
+    server().reply(method, api(action), DevReply::empty(401));
+    const auto failure = failureOf(method == "GET" ? client().read(action, true) : client().submit(action, QJsonObject()));
     QVERIFY(failure);
     QCOMPARE(failure->message, sessionInvalid);
     QVERIFY(failure->sessionEnded);
-    QCOMPARE(server().requestCount(api(QStringLiteral("Shareholder/Mine"))), 2);
-    QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
+    QCOMPARE(server().requestCount(api(action)), sent);
+    QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), renewals);
 }
 
 void PortalClientTransportTest::repeatsWithoutSecondRenewalWhenAlreadyRenewed()
@@ -748,19 +778,6 @@ void PortalClientTransportTest::repeatNeverRunsUnderAnotherAccount()
     QCOMPARE(client().currentSession()->accessToken(), other.value(QStringLiteral("accessToken")).toString());
 }
 
-void PortalClientTransportTest::postAnswered401IsNotRepeated()
-{
-    m_fixture->signIn();
-    serveRenewals();
-    server().reply("POST", api(QStringLiteral("Comment/Create")), DevReply::empty(401));
-    const auto failure = failureOf(client().submit(QStringLiteral("Comment/Create"), QJsonObject()));
-    QVERIFY(failure);
-    QCOMPARE(failure->message, sessionInvalid);
-    QVERIFY(failure->sessionEnded);
-    QCOMPARE(server().requestCount(api(QStringLiteral("Comment/Create"))), 1);
-    QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 0);
-}
-
 void PortalClientTransportTest::orderedReadIsARead_data()
 {
     QTest::addColumn<DevReply>("reply");
@@ -801,21 +818,6 @@ void PortalClientTransportTest::orderedReadIsARead()
     QCOMPARE(failure->message, message);
     QVERIFY(!failure->outcomeUnknown);
     server().releaseGate(QStringLiteral("never"));
-}
-
-void PortalClientTransportTest::orderedReadRenewsAndRepeatsAfter401()
-{
-    m_fixture->signIn();
-    serveRenewals();
-    server().replyOnce("POST", api(QStringLiteral("Logging/GetAllLogs")), DevReply::empty(401));
-    server().reply("POST", api(QStringLiteral("Logging/GetAllLogs")), DevReply::json(7));
-    const QByteArray body = R"({"b":1,"a":2})";
-    QCOMPARE(await(client().readOrdered(QStringLiteral("Logging/GetAllLogs"), body)), QJsonValue(7));
-    const auto attempts = server().requestsTo(api(QStringLiteral("Logging/GetAllLogs")));
-    QCOMPARE(attempts.size(), 2);
-    QCOMPARE(attempts.at(1).body, body);
-    QVERIFY(attempts.at(1).header("Authorization") != attempts.at(0).header("Authorization"));
-    QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
 }
 
 void PortalClientTransportTest::twoRequestsNearExpiryShareOneRenewal()
