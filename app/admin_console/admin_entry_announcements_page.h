@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace korvath {
 
 class FormTextField;
+class ListPager;
 class PortalClient;
 class TextBlock;
 
@@ -53,9 +54,9 @@ public:
 
     FormTextField *searchField() const { return m_search; }
     QAbstractButton *addButton() const { return m_add; }
-    QAbstractButton *previousButton() const { return m_previous; }
-    QAbstractButton *nextButton() const { return m_next; }
-    TextBlock *pageLabel() const { return m_pageLabel; }
+    QAbstractButton *previousButton() const;
+    QAbstractButton *nextButton() const;
+    TextBlock *pageLabel() const;
     // The cards of the rows, in order.
     QList<QWidget *> cards() const { return m_cards; }
     // Whether the list (not the loading placeholder) is shown.
@@ -88,9 +89,7 @@ private:
     FormTextField *m_search = nullptr;
     QAbstractButton *m_add = nullptr;
     QVBoxLayout *m_dynamic = nullptr;
-    QAbstractButton *m_previous = nullptr;
-    QAbstractButton *m_next = nullptr;
-    TextBlock *m_pageLabel = nullptr;
+    ListPager *m_pager = nullptr;
     QList<QWidget *> m_cards;
 };
 
