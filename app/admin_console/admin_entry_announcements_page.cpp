@@ -141,21 +141,6 @@ AdminEntryAnnouncementsPage::~AdminEntryAnnouncementsPage()
     ++m_generation;
 }
 
-QAbstractButton *AdminEntryAnnouncementsPage::previousButton() const
-{
-    return m_pager->previousButton();
-}
-
-QAbstractButton *AdminEntryAnnouncementsPage::nextButton() const
-{
-    return m_pager->nextButton();
-}
-
-TextBlock *AdminEntryAnnouncementsPage::pageLabel() const
-{
-    return m_pager->pageNumber();
-}
-
 bool AdminEntryAnnouncementsPage::ownerHolds() const
 {
     return m_client && m_owner && m_client->currentOwnerKey() == m_owner;

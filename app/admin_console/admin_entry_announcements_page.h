@@ -18,7 +18,6 @@ namespace korvath {
 class FormTextField;
 class ListPager;
 class PortalClient;
-class TextBlock;
 
 // The staff page of entry announcements: twenty at a time with a title search; add, and per
 // row edit, publish or stop, statistics and delete, each offered only with its permission
@@ -54,9 +53,7 @@ public:
 
     FormTextField *searchField() const { return m_search; }
     QAbstractButton *addButton() const { return m_add; }
-    QAbstractButton *previousButton() const;
-    QAbstractButton *nextButton() const;
-    TextBlock *pageLabel() const;
+    ListPager *pager() const { return m_pager; }
     // The cards of the rows, in order.
     QList<QWidget *> cards() const { return m_cards; }
     // Whether the list (not the loading placeholder) is shown.

@@ -4,6 +4,7 @@
 #include "admin_console/admin_notifications_page.h"
 #include "admin_console/content_form_plugs.h"
 #include "admin_console/entry_announcement_editor.h"
+#include "admin_console/list_pager.h"
 #include "admin_console/recipient_lookup.h"
 #include "core/kit/chip.h"
 #include "core/kit/digit_spin_box.h"
@@ -154,14 +155,14 @@ private Q_SLOTS:
             return DevReply::json(QJsonObject{{u"items"_s, page}, {u"totalCount"_s, rows.size()}});
         });
         AdminEntryAnnouncementsPage *page = announcements();
-        QCOMPARE(page->nextButton()->isEnabled(), next);
-        QCOMPARE(page->pageLabel()->text(), u"صفحه ۱"_s);
+        QCOMPARE(page->pager()->nextButton()->isEnabled(), next);
+        QCOMPARE(page->pager()->pageNumber()->text(), u"صفحه ۱"_s);
         if (!next)
             return;
-        page->nextButton()->click();
+        page->pager()->nextButton()->click();
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(page->rows().size(), 1);
-        QCOMPARE(page->pageLabel()->text(), u"صفحه ۲"_s);
+        QCOMPARE(page->pager()->pageNumber()->text(), u"صفحه ۲"_s);
         // A search goes back to the first page.
         page->searchField()->setText(u"پیام"_s);
         page->search();
@@ -211,8 +212,8 @@ private Q_SLOTS:
             QVERIFY(!page->error());
             QCOMPARE(page->rows().size(), shown);
         }
-        QCOMPARE(page->nextButton()->isEnabled(), next);
-        QCOMPARE(page->previousButton()->isEnabled(), false);
+        QCOMPARE(page->pager()->nextButton()->isEnabled(), next);
+        QCOMPARE(page->pager()->previousButton()->isEnabled(), false);
     }
 
     void draftsAndPublishing()
