@@ -1,6 +1,8 @@
 #include "admin_console/admin_entry_announcements_page.h"
 
 #include "admin_console/entry_announcement_editor.h"
+#include "admin_console/list_pager.h"
+#include "admin_console/list_reply.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/reply_values.h"
 #include "core/kit/card_surface.h"
@@ -17,7 +19,6 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/state/time_limit.h"
-#include "core/text/json_values.h"
 #include "core/text/persian_format.h"
 #include "core/kit/form_text_field.h"
 
@@ -100,19 +101,10 @@ AdminEntryAnnouncementsPage::AdminEntryAnnouncementsPage(PortalClient *client, Q
     m_dynamic = new QVBoxLayout;
     m_dynamic->setSpacing(12);
     column->addLayout(m_dynamic);
-    auto *pager = new QHBoxLayout;
-    auto *previous = new TonalButton(u"صفحه قبل"_s);
-    auto *next = new TonalButton(u"صفحه بعد"_s);
-    m_previous = previous;
-    m_next = next;
-    m_pageLabel = new TextBlock;
-    m_pageLabel->setAlignment(Qt::AlignCenter);
-    connect(previous, &QAbstractButton::clicked, this, &AdminEntryAnnouncementsPage::previousPage);
-    connect(next, &QAbstractButton::clicked, this, &AdminEntryAnnouncementsPage::nextPage);
-    pager->addWidget(previous);
-    pager->addWidget(m_pageLabel, 1);
-    pager->addWidget(next);
-    column->addLayout(pager);
+    m_pager = new ListPager(PagerLook::pageWordsUnmarked());
+    connect(m_pager, &ListPager::previousRequested, this, &AdminEntryAnnouncementsPage::previousPage);
+    connect(m_pager, &ListPager::nextRequested, this, &AdminEntryAnnouncementsPage::nextPage);
+    column->addWidget(m_pager);
     column->addStretch(1);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -218,7 +210,9 @@ QCoro::Task<> AdminEntryAnnouncementsPage::load()
             throw std::runtime_error("list timed out");
         const QJsonObject object = replyObject(*reply);
         const QJsonValue items = object.value(u"items"_s);
-        const std::optional<qint64> total = jsonWholeNumber(object.value(u"totalCount"_s));
+        // Unlike the other lists, elements that are not objects are passed over, and an
+        // unreadable reply reads as the generic failure rather than the invalid-reply text.
+        const std::optional<qint64> total = listCount(object.value(u"totalCount"_s));
         if (!items.isArray() || !total)
             throw std::runtime_error("list reply unreadable");
         if (self && m_generation == mine && ownerHolds()) {
@@ -257,7 +251,7 @@ void AdminEntryAnnouncementsPage::previousPage()
 
 void AdminEntryAnnouncementsPage::nextPage()
 {
-    if (m_loading || qint64(m_pageIndex + 1) * pageSize >= m_total)
+    if (m_loading || !listHasNext(m_pageIndex + 1, pageSize, m_total))
         return;
     ++m_pageIndex;
     load();
@@ -291,9 +285,7 @@ void AdminEntryAnnouncementsPage::rebuild()
         m_dynamic->addWidget(rowCard);
         m_cards.append(rowCard);
     }
-    m_previous->setEnabled(!m_loading && m_pageIndex > 0);
-    m_next->setEnabled(!m_loading && qint64(m_pageIndex + 1) * pageSize < m_total);
-    m_pageLabel->setText(u"صفحه "_s + persianDigits(QString::number(m_pageIndex + 1)));
+    m_pager->showPage(m_pageIndex + 1, pageSize, m_total, !m_loading);
 }
 
 QWidget *AdminEntryAnnouncementsPage::card(const QJsonObject &row)

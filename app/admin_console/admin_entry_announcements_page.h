@@ -16,8 +16,8 @@ class QVBoxLayout;
 namespace korvath {
 
 class FormTextField;
+class ListPager;
 class PortalClient;
-class TextBlock;
 
 // The staff page of entry announcements: twenty at a time with a title search; add, and per
 // row edit, publish or stop, statistics and delete, each offered only with its permission
@@ -53,9 +53,7 @@ public:
 
     FormTextField *searchField() const { return m_search; }
     QAbstractButton *addButton() const { return m_add; }
-    QAbstractButton *previousButton() const { return m_previous; }
-    QAbstractButton *nextButton() const { return m_next; }
-    TextBlock *pageLabel() const { return m_pageLabel; }
+    ListPager *pager() const { return m_pager; }
     // The cards of the rows, in order.
     QList<QWidget *> cards() const { return m_cards; }
     // Whether the list (not the loading placeholder) is shown.
@@ -88,9 +86,7 @@ private:
     FormTextField *m_search = nullptr;
     QAbstractButton *m_add = nullptr;
     QVBoxLayout *m_dynamic = nullptr;
-    QAbstractButton *m_previous = nullptr;
-    QAbstractButton *m_next = nullptr;
-    TextBlock *m_pageLabel = nullptr;
+    ListPager *m_pager = nullptr;
     QList<QWidget *> m_cards;
 };
 

@@ -18,6 +18,8 @@ QAbstractButton *pagerButton(const PagerLook &look, const QString &text, bool pr
     switch (look.buttons) {
     case PagerLook::Buttons::Text:
         return new TextButton(text);
+    case PagerLook::Buttons::Outlined:
+        return new OutlinedButton(text);
     case PagerLook::Buttons::Arrows:
         // In a right-to-left row the previous page lies to the right.
         return new IconButton(previous ? u"round/chevron_right"_s : u"round/chevron_left"_s, text);
@@ -37,6 +39,16 @@ PagerLook PagerLook::plain()
 PagerLook PagerLook::pageWords()
 {
     return PagerLook{.previous = u"صفحهٔ قبل"_s, .next = u"صفحهٔ بعد"_s};
+}
+
+PagerLook PagerLook::pageWordsUnmarked()
+{
+    return PagerLook{.previous = u"صفحه قبل"_s, .next = u"صفحه بعد"_s, .numberPrefix = u"صفحه "_s};
+}
+
+PagerLook PagerLook::outlinedPageWords()
+{
+    return PagerLook{.buttons = Buttons::Outlined, .previous = u"صفحهٔ قبل"_s, .next = u"صفحهٔ بعد"_s, .buttonsShareWidth = true};
 }
 
 PagerLook PagerLook::arrows()
@@ -68,18 +80,27 @@ ListPager::ListPager(const PagerLook &look, QWidget *parent)
     m_previous->setObjectName(u"previousPage"_s);
     m_next->setObjectName(u"nextPage"_s);
     m_number->setAlignment(Qt::AlignHCenter);
-    // The buttons keep their captions' width; the number takes the rest of the line.
-    if (look.buttons != PagerLook::Buttons::Arrows) {
-        m_previous->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-        m_next->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    }
     m_number->setVisible(look.showsNumber);
-    row->addWidget(m_previous);
-    // The number keeps its own height, centred on the buttons' line, however tall they are.
-    row->addWidget(m_number, 1, Qt::AlignVCenter);
-    if (!look.showsNumber)
-        row->addStretch(1);
-    row->addWidget(m_next);
+    if (look.buttonsShareWidth) {
+        row->setSpacing(0);
+        row->addWidget(m_previous, 1);
+        row->addSpacing(10);
+        row->addWidget(m_number, 0, Qt::AlignVCenter);
+        row->addSpacing(10);
+        row->addWidget(m_next, 1);
+    } else {
+        // The buttons keep their captions' width; the number takes the rest of the line.
+        if (look.buttons != PagerLook::Buttons::Arrows) {
+            m_previous->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+            m_next->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        }
+        row->addWidget(m_previous);
+        // The number keeps its own height, centred on the buttons' line, however tall they are.
+        row->addWidget(m_number, 1, Qt::AlignVCenter);
+        if (!look.showsNumber)
+            row->addStretch(1);
+        row->addWidget(m_next);
+    }
     connect(m_previous, &QAbstractButton::clicked, this, [this] {
         Q_EMIT previousRequested();
         Q_EMIT pageRequested(m_page - 1);
@@ -93,9 +114,14 @@ ListPager::ListPager(const PagerLook &look, QWidget *parent)
 
 void ListPager::showPage(int page, int pageSize, qint64 total, bool enabled)
 {
+    showPageWithNext(page, listHasNext(page, pageSize, total), enabled);
+}
+
+void ListPager::showPageWithNext(int page, bool hasNext, bool enabled)
+{
     m_page = page;
     m_previous->setEnabled(enabled && page > 1);
-    m_next->setEnabled(enabled && listHasNext(page, pageSize, total));
+    m_next->setEnabled(enabled && hasNext);
     m_number->setText(m_look.numberPrefix + persianDigits(page));
 }
 

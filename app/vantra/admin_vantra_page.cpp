@@ -1,6 +1,7 @@
 #include "vantra/admin_vantra_page.h"
 
 #include "admin_console/admin_sheet.h"
+#include "admin_console/list_pager.h"
 #include "admin_console/page_closing.h"
 #include "core/kit/content_skeleton.h"
 #include "core/kit/dialog_service.h"
@@ -161,6 +162,11 @@ void AdminVantraPage::search()
     reload();
 }
 
+ListPager *AdminVantraPage::pager() const
+{
+    return m_pager;
+}
+
 void AdminVantraPage::nextPage()
 {
     if (!m_hasMore || m_busy)
@@ -280,6 +286,7 @@ void AdminVantraPage::rebuild()
         m_search->setParent(this);
         m_content->deleteLater();
         m_content = nullptr;
+        m_pager = nullptr;
     }
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
@@ -338,19 +345,12 @@ void AdminVantraPage::rebuild()
             items->addSpacing(14);
         }
         items->addSpacing(10);
-        auto *pager = new QHBoxLayout;
-        auto *previous = new OutlinedButton(u"صفحهٔ قبل"_s);
-        previous->setEnabled(m_index >= 1 && !m_busy);
-        connect(previous, &QAbstractButton::clicked, this, &AdminVantraPage::previousPage);
-        auto *next = new OutlinedButton(u"صفحهٔ بعد"_s);
-        next->setEnabled(m_hasMore && !m_busy);
-        connect(next, &QAbstractButton::clicked, this, &AdminVantraPage::nextPage);
-        pager->addWidget(previous, 1);
-        pager->addSpacing(10);
-        pager->addWidget(vantraLine(persianDigits(QString::number(m_index + 1)), currentTheme().titleSmall));
-        pager->addSpacing(10);
-        pager->addWidget(next, 1);
-        items->addLayout(pager);
+        m_pager = new ListPager(PagerLook::outlinedPageWords());
+        m_pager->pageNumber()->setTextStyle(currentTheme().titleSmall);
+        m_pager->showPageWithNext(m_index + 1, m_hasMore, !m_busy);
+        connect(m_pager, &ListPager::previousRequested, this, &AdminVantraPage::previousPage);
+        connect(m_pager, &ListPager::nextRequested, this, &AdminVantraPage::nextPage);
+        items->addWidget(m_pager);
         items->addStretch(1);
         auto *scroll = new QScrollArea;
         scroll->setWidgetResizable(true);

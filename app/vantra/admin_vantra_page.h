@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace korvath {
 
 class FormTextField;
+class ListPager;
 class PortalClient;
 class VantraImmediateDispatch;
 
@@ -40,6 +41,8 @@ public:
     QString notice() const { return m_notice.value_or(QString()); }
     const QList<VantraNews> &items() const { return m_items; }
     FormTextField *searchField() const { return m_search; }
+    // The pager under the list while the list is shown.
+    ListPager *pager() const;
 
     QCoro::Task<> reload();
     void search();
@@ -82,6 +85,7 @@ private:
     QWidget *m_settingsAction;
     QVBoxLayout *m_body;
     QWidget *m_content = nullptr;
+    QPointer<ListPager> m_pager;
 };
 
 } // namespace korvath

@@ -4,6 +4,7 @@
 #include "admin_console/admin_notifications_page.h"
 #include "admin_console/content_form_plugs.h"
 #include "admin_console/entry_announcement_editor.h"
+#include "admin_console/list_pager.h"
 #include "admin_console/recipient_lookup.h"
 #include "core/kit/chip.h"
 #include "core/kit/digit_spin_box.h"
@@ -154,14 +155,14 @@ private Q_SLOTS:
             return DevReply::json(QJsonObject{{u"items"_s, page}, {u"totalCount"_s, rows.size()}});
         });
         AdminEntryAnnouncementsPage *page = announcements();
-        QCOMPARE(page->nextButton()->isEnabled(), next);
-        QCOMPARE(page->pageLabel()->text(), u"صفحه ۱"_s);
+        QCOMPARE(page->pager()->nextButton()->isEnabled(), next);
+        QCOMPARE(page->pager()->pageNumber()->text(), u"صفحه ۱"_s);
         if (!next)
             return;
-        page->nextButton()->click();
+        page->pager()->nextButton()->click();
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(page->rows().size(), 1);
-        QCOMPARE(page->pageLabel()->text(), u"صفحه ۲"_s);
+        QCOMPARE(page->pager()->pageNumber()->text(), u"صفحه ۲"_s);
         // A search goes back to the first page.
         page->searchField()->setText(u"پیام"_s);
         page->search();
@@ -170,6 +171,49 @@ private Q_SLOTS:
         QCOMPARE(sent.queryItemValue(u"pageIndex"_s), u"0"_s);
         QCOMPARE(sent.queryItemValue(u"pageCount"_s), u"20"_s);
         QCOMPARE(sent.queryItemValue(u"search"_s, QUrl::FullyDecoded), u"پیام"_s);
+    }
+
+    // The list's count: a whole number from 0 to 2^53 − 1, or the load fails with the generic
+    // text and keeps the rows it had; elements that are not objects are passed over.
+    void announcementCounts_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("next");
+        QTest::newRow("whole") << QByteArray(R"({"items":[{"id":1},2,{"id":3}],"totalCount":21})") << 2 << true;
+        QTest::newRow("whole written as fraction") << QByteArray(R"({"items":[{"id":1}],"totalCount":20.0})") << 1 << false;
+        QTest::newRow("largest") << QByteArray(R"({"items":[{"id":1}],"totalCount":9007199254740991})") << 1 << true;
+        QTest::newRow("fraction") << QByteArray(R"({"items":[{"id":1}],"totalCount":20.5})") << -1 << false;
+        QTest::newRow("negative") << QByteArray(R"({"items":[{"id":1}],"totalCount":-1})") << -1 << false;
+        QTest::newRow("2^53") << QByteArray(R"({"items":[{"id":1}],"totalCount":9007199254740992})") << -1 << false;
+        QTest::newRow("text") << QByteArray(R"({"items":[{"id":1}],"totalCount":"21"})") << -1 << false;
+        QTest::newRow("missing") << QByteArray(R"({"items":[{"id":1}]})") << -1 << false;
+        QTest::newRow("items not a list") << QByteArray(R"({"items":{"id":1},"totalCount":1})") << -1 << false;
+    }
+
+    void announcementCounts()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(int, shown);
+        QFETCH(bool, next);
+        m_fixture->signIn({1000});
+        m_fixture->server.reply("GET", api(u"EntryAnnouncement/GetAll"_s),
+                                DevReply::json(QJsonObject{{u"items"_s, announcementRows(3)}, {u"totalCount"_s, 3}}));
+        AdminEntryAnnouncementsPage *page = announcements();
+        QCOMPARE(page->rows().size(), 3);
+        m_fixture->server.reply("GET", api(u"EntryAnnouncement/GetAll"_s),
+                                DevReply::raw(200, R"({"success":true,"data":)" + data + "}", "application/json"));
+        test::await(page->load());
+        if (shown < 0) {
+            QCOMPARE(page->error().value_or(QString()), u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s);
+            QCOMPARE(page->rows().size(), 3);
+            QCOMPARE(page->total(), qint64(3));
+        } else {
+            QVERIFY(!page->error());
+            QCOMPARE(page->rows().size(), shown);
+        }
+        QCOMPARE(page->pager()->nextButton()->isEnabled(), next);
+        QCOMPARE(page->pager()->previousButton()->isEnabled(), false);
     }
 
     void draftsAndPublishing()

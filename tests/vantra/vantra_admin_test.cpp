@@ -6,10 +6,12 @@
 #include "admin_console/admin_navigation_page.h"
 #include "admin_console/admin_routes.h"
 #include "admin_console/admin_sheet.h"
+#include "admin_console/list_pager.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/network_artwork.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
 #include "core/shell/area_hooks.h"
@@ -25,6 +27,7 @@
 #include "sample_api.h"
 #include "scripted_dialogs.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -157,11 +160,25 @@ void VantraAdminTest::listRequests()
     QCOMPARE(first.queryItemValue(QStringLiteral("search")), QString());
     QVERIFY(rig.sent(QStringLiteral("GetAll")).first().hasHeader("authorization"));
     QVERIFY(page.hasMore());
-    page.nextPage();
+    // The pager follows the reply's "hasMore", not a count.
+    const auto pagerShows = [&page](bool previous, bool next, const QString &number) {
+        QVERIFY(page.pager());
+        QCOMPARE(page.pager()->previousButton()->text(), QStringLiteral("صفحهٔ قبل"));
+        QCOMPARE(page.pager()->nextButton()->text(), QStringLiteral("صفحهٔ بعد"));
+        QCOMPARE(page.pager()->previousButton()->isEnabled(), previous);
+        QCOMPARE(page.pager()->nextButton()->isEnabled(), next);
+        QCOMPARE(page.pager()->pageNumber()->text(), number);
+    };
+    pagerShows(false, true, QStringLiteral("۱"));
+    page.pager()->nextButton()->click();
     QTRY_COMPARE(page.pageIndex(), 1);
+    QTRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
+    pagerShows(true, true, QStringLiteral("۲"));
     page.nextPage();
     QTRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
     QCOMPARE(page.pageIndex(), 2);
+    QVERIFY(!page.hasMore());
+    pagerShows(true, false, QStringLiteral("۳"));
     // Searching goes back to the first page with the trimmed text.
     page.searchField()->setText(QStringLiteral("  خبر  "));
     page.search();
