@@ -470,7 +470,7 @@ private Q_SLOTS:
         QTest::newRow("bmp") << u"a.bmp"_s << QByteArray("BM\0\0\0\0", 6) << QVariant() << refused << true << false;
         QTest::newRow("a picture by name only") << u"a.png"_s << QByteArray("<html>") << QVariant() << refused << true << false;
         // The first bytes name the type, but the picture must decode whole.
-        QTest::newRow("only the JPEG mark") << u"a.jpg"_s << QByteArray("\xFF\xD8\xFF\xE0 and then text", 20) << QVariant() << refused
+        QTest::newRow("only the JPEG mark") << u"a.jpg"_s << QByteArray("\xFF\xD8\xFF\xE0 and then text") << QVariant() << refused
                                             << true << false;
         QTest::newRow("a JPEG cut short") << u"a.jpg"_s << jpegBytes().chopped(40) << QVariant() << refused << true << false;
         QTest::newRow("vanished") << QString() << QByteArray() << QVariant(u"/nowhere/gone.jpg"_s) << connection << true << false;

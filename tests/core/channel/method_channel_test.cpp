@@ -229,7 +229,7 @@ void MethodChannelTest::malformedMessagesGetAnErrorReply_data()
     QTest::addColumn<QByteArray>("message");
     const QByteArray valid = MethodCodec::encodeCall({QStringLiteral("read"), QVariantMap{{QStringLiteral("k"), 1}}});
     QTest::newRow("empty") << QByteArray();
-    QTest::newRow("garbage") << QByteArray("\xde\xad\xbe\xef not a call", 17);
+    QTest::newRow("garbage") << QByteArray("\xde\xad\xbe\xef not a call");
     QTest::newRow("truncated") << valid.left(valid.size() - 3);
     QTest::newRow("trailing byte") << valid + '\0';
     QTest::newRow("empty method") << qtEncodedCall(QString(), QVariant());

@@ -132,7 +132,7 @@ void PrivateFilesTest::pickerRefusals_data()
     // A file that only begins like a JPEG, or one cut short (the decoder would fill the rest
     // with grey), is no picture.
     const QByteArray photo = privateFilesPicture("JPG", 400, 300);
-    QTest::newRow("only the JPEG mark") << QByteArray("\xFF\xD8\xFF\xE0 and then text", 20) << u"photo.jpg"_s << true
+    QTest::newRow("only the JPEG mark") << QByteArray("\xFF\xD8\xFF\xE0 and then text") << u"photo.jpg"_s << true
                                         << QString() << badStructure;
     QTest::newRow("jpeg cut short") << photo.first(photo.size() * 3 / 4) << u"photo.jpg"_s << true << QString()
                                     << badStructure;

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -50,8 +51,9 @@ void HeapReleaseTest::freedMemoryGoesBackOnceTheClientIsQuiet()
         std::memset(block, 0x5a, 3000);
         blocks.push_back(block);
     }
-    auto *inUse = static_cast<char *>(std::malloc(3000));
-    std::memset(inUse, 0x5a, 3000);
+    // Still held when the memory goes back; freed however the test ends.
+    const std::unique_ptr<char, decltype(&std::free)> inUse(static_cast<char *>(std::malloc(3000)), &std::free);
+    std::memset(inUse.get(), 0x5a, 3000);
     for (char *block : blocks)
         std::free(block);
     const double held = residentMiB();
@@ -66,7 +68,6 @@ void HeapReleaseTest::freedMemoryGoesBackOnceTheClientIsQuiet()
     QVERIFY(!release.isPending());
     QCOMPARE(release.releases(), before + 1);
     QVERIFY2(residentMiB() < held - 30, qPrintable(QStringLiteral("%1 MiB before, %2 after").arg(held).arg(residentMiB())));
-    std::free(inUse);
 }
 
 // The release is one object for the whole process, while clocks come and go (each test has its
