@@ -125,14 +125,7 @@ void HomeSports::buildSection()
     }
     auto *section = new DataSection(std::move(options), this);
     section->setObjectName(u"home-sports-section"_s);
-    auto *column = static_cast<QVBoxLayout *>(layout());
-    if (m_section) {
-        column->replaceWidget(m_section, section);
-        m_section->hide();
-        m_section->deleteLater();
-    } else {
-        column->addWidget(section);
-    }
+    DataSection::place(layout(), m_section, section);
     m_section = section;
 }
 

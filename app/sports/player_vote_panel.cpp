@@ -162,13 +162,7 @@ void PlayerVotePanel::rebuildSection()
     options.key = QVariantList{m_generation, m_ownerKey.value_or(QString())};
     auto *section = new DataSection(std::move(options));
     section->setObjectName(u"vote-section"_s);
-    if (m_section) {
-        m_column->replaceWidget(m_section, section);
-        m_section->hide();
-        m_section->deleteLater();
-    } else {
-        m_column->addWidget(section);
-    }
+    DataSection::place(m_column, m_section, section);
     m_section = section;
 }
 

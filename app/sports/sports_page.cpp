@@ -243,13 +243,7 @@ void SportsPage::rebuildSection()
     options.key = QVariantList{m_sport, m_generation};
     auto *section = new DataSection(std::move(options));
     section->setObjectName(u"sports-section"_s);
-    if (m_section) {
-        m_column->replaceWidget(m_section, section);
-        m_section->hide();
-        m_section->deleteLater();
-    } else {
-        m_column->addWidget(section);
-    }
+    DataSection::place(m_column, m_section, section);
     m_section = section;
 }
 

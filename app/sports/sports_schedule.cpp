@@ -77,13 +77,7 @@ void ClubSchedulePanel::rebuildSection()
     options.key = m_generation;
     auto *section = new DataSection(std::move(options));
     section->setObjectName(u"schedule-section"_s);
-    if (m_section) {
-        m_column->replaceWidget(m_section, section);
-        m_section->hide();
-        m_section->deleteLater();
-    } else {
-        m_column->addWidget(section);
-    }
+    DataSection::place(m_column, m_section, section);
     m_section = section;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QVBoxLayout>
 
+#include <memory>
 #include <stdexcept>
 
 namespace korvath {
@@ -24,6 +25,18 @@ constexpr int stateSpace = 20;
 } // namespace
 
 DataSection::~DataSection() = default;
+
+void DataSection::place(QLayout *column, QWidget *previous, DataSection *section)
+{
+    // The layout hands back the item that held the previous section: it is ours to free.
+    const std::unique_ptr<QLayoutItem> replaced(previous ? column->replaceWidget(previous, section) : nullptr);
+    if (!replaced)
+        column->addWidget(section);
+    if (previous) {
+        previous->hide();
+        previous->deleteLater();
+    }
+}
 
 void DataSection::init(std::optional<QCoro::Task<Erased>> initial)
 {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QLayout;
 class QVBoxLayout;
 
 namespace korvath {
@@ -71,6 +72,10 @@ public:
     template<typename T>
     explicit DataSection(Options<T> options, QWidget *parent = nullptr);
     ~DataSection() override;
+
+    // Puts a page's new section where its previous one was (or at the end of the column when
+    // there was none); the previous one is hidden now and deleted once the current event is done.
+    static void place(QLayout *column, QWidget *previous, DataSection *section);
 
     // The parent's new loader or builder; neither reloads. A new builder is applied to data
     // already loaded.

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -350,6 +351,29 @@ private Q_SLOTS:
         });
         QCOMPARE(section.phase(), DataSection::Phase::Failed);
         QCOMPARE(requestState(section)->message(), u"نشست پایان یافت."_s);
+    }
+
+    // A page's reload puts its new section where the old one stood, between the page's other rows.
+    void aNewSectionTakesThePreviousOnesPlace()
+    {
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        auto *above = new QLabel(u"above"_s);
+        auto *below = new QLabel(u"below"_s);
+        column->addWidget(above);
+        DataSection *first = makeSection().release();
+        DataSection::place(column, nullptr, first);
+        column->addWidget(below);
+        QCOMPARE(column->indexOf(first), 1);
+
+        QPointer<DataSection> previous = first;
+        DataSection *second = makeSection().release();
+        DataSection::place(column, first, second);
+        QCOMPARE(column->count(), 3);
+        QCOMPARE(column->indexOf(second), 1);
+        QCOMPARE(column->indexOf(below), 2);
+        QVERIFY(previous && previous->isHidden());
+        QTRY_VERIFY(!previous);
     }
 
     void sectionGoneBeforeItsLoadEnds()
