@@ -7,6 +7,7 @@
 #include "core/kit/icon_view.h"
 #include "core/kit/icons.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/layout_emptying.h"
 #include "core/kit/loading_feedback.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
@@ -157,13 +158,7 @@ void AccountHistoryPage::showState()
     if (!m_body)
         return;
     QLayout *column = m_body->layout();
-    while (QLayoutItem *item = column->takeAt(0)) {
-        if (item->widget()) {
-            item->widget()->hide();
-            item->widget()->deleteLater();
-        }
-        delete item;
-    }
+    emptyLayout(column);
     if (m_loading) {
         column->addWidget(new LoadingFeedback(u"در حال دریافت فعالیت حساب…"_s));
         return;

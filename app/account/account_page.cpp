@@ -21,6 +21,7 @@
 #include "core/kit/feedback_tone.h"
 #include "core/kit/icons.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/layout_emptying.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/status_feedback.h"
@@ -292,13 +293,7 @@ void AccountPage::refresh()
     } else {
         // The box of the signed-in account follows the profile.
         QLayout *box = m_signedInBox->layout();
-        while (QLayoutItem *item = box->takeAt(0)) {
-            if (QWidget *widget = item->widget()) {
-                widget->hide();
-                widget->deleteLater();
-            }
-            delete item;
-        }
+        emptyLayout(box);
         if (m_client && m_client->signedIn() && !m_client->profile()) {
             auto *line = new TextBlock(u"اطلاعات حساب تأیید نشده است."_s);
             box->addWidget(line);

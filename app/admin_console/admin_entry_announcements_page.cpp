@@ -9,7 +9,9 @@
 #include "core/kit/content_skeleton.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/flow_layout.h"
+#include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/layout_emptying.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/text_block.h"
@@ -20,7 +22,6 @@
 #include "core/net/portal_failure.h"
 #include "core/state/time_limit.h"
 #include "core/text/persian_format.h"
-#include "core/kit/form_text_field.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -264,13 +265,7 @@ void AdminEntryAnnouncementsPage::rebuild()
     m_stack->setCurrentIndex(!mayView() ? 2 : (m_loading || m_opening ? 0 : 1));
     m_add->setVisible(allowed(1151));
     m_add->setEnabled(!m_busy);
-    while (QLayoutItem *item = m_dynamic->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    emptyLayout(m_dynamic);
     m_cards.clear();
     if (m_error) {
         auto *retry = new TextButton(u"تلاش دوباره"_s);

@@ -3,9 +3,11 @@
 #include "admin_console/admin_routes.h"
 #include "admin_console/page_closing.h"
 #include "core/kit/dialog_service.h"
+#include "core/kit/form_text_field.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/icons.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/layout_emptying.h"
 #include "core/kit/loading_feedback.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_app_bar.h"
@@ -14,7 +16,6 @@
 #include "core/kit/themed_box.h"
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
-#include "core/kit/form_text_field.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -303,13 +304,7 @@ QWidget *AdminNavigationPage::panel(const QList<QWidget *> &tiles)
 
 void AdminNavigationPage::rebuild()
 {
-    while (QLayoutItem *item = m_resultColumn->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    emptyLayout(m_resultColumn);
     m_tiles.clear();
     m_sectionTitles.clear();
     m_status.clear();

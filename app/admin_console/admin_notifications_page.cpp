@@ -6,7 +6,9 @@
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/flow_layout.h"
+#include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/layout_emptying.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/status_feedback.h"
 #include "core/kit/text_block.h"
@@ -18,7 +20,6 @@
 #include "core/net/request_id.h"
 #include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
-#include "core/kit/form_text_field.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -314,13 +315,7 @@ void AdminNotificationsPage::rebuild()
     m_refresh->setEnabled(!m_sending && !m_loading);
     m_new->setVisible(m_receipt.has_value());
 
-    while (QLayoutItem *item = m_banners->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    emptyLayout(m_banners);
     m_audienceText.clear();
     if (m_audience) {
         const QJsonValue total = m_audience->value(u"totalActive"_s);

@@ -6,6 +6,7 @@
 #include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/layout_emptying.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/text/persian_format.h"
@@ -67,13 +68,7 @@ void ContentCollection::setFormEnabled(bool enabled)
 
 void ContentCollection::rebuild()
 {
-    while (QLayoutItem *item = m_cards->takeAt(0)) {
-        if (QWidget *card = item->widget()) {
-            card->hide();
-            card->deleteLater();
-        }
-        delete item;
-    }
+    emptyLayout(m_cards);
     m_titles.clear();
     m_editButtons.clear();
     m_upButtons.clear();

@@ -5,11 +5,12 @@
 #include "core/kit/choice_row.h"
 #include "core/kit/content_skeleton.h"
 #include "core/kit/error_feedback.h"
+#include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/layout_emptying.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
-#include "core/kit/form_text_field.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -119,13 +120,7 @@ void RecipientLookup::choose(const QJsonObject &row)
 
 void RecipientLookup::rebuild()
 {
-    while (QLayoutItem *item = m_results->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    emptyLayout(m_results);
     m_rowButtons.clear();
     m_searchButton->setEnabled(!m_loading);
     m_more->setEnabled(!m_loading && m_cursor.has_value());

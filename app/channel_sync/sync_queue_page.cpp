@@ -8,6 +8,7 @@
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/layout_emptying.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/segmented_button.h"
@@ -511,11 +512,7 @@ void SyncQueuePage::refreshView()
 
 void SyncQueuePage::rebuildHeader()
 {
-    while (QLayoutItem *item = m_headerLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    emptyLayout(m_headerLayout);
     auto add = [this](QWidget *widget) { m_headerLayout->addWidget(widget); };
     if (!m_busy && m_progress) {
         const QString text = u"موفق: "_s + persianDigits(QString::number(m_confirmed + wholeOf(m_progress->value(u"delivered"_s))))
@@ -581,11 +578,7 @@ void SyncQueuePage::rebuildActionBar()
 {
     m_summary->setText(selectedSummary());
     QLayout *row = m_buttons->layout();
-    while (QLayoutItem *item = row->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    emptyLayout(row);
     const bool some = !m_busy && !m_queue.selectedIds().isEmpty();
     if (m_review) {
         auto *retry = new FilledButton(u"بازگشت به صف"_s);

@@ -10,6 +10,7 @@
 #include "core/kit/error_feedback.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/layout_emptying.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_chrome.h"
@@ -402,10 +403,7 @@ void SyncScreen::refreshView()
 {
     // The error card.
     QLayout *errorLayout = m_errorSlot->layout();
-    while (QLayoutItem *item = errorLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(errorLayout);
     if (m_error)
         errorLayout->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));
     m_errorSlot->setVisible(m_error.has_value());

@@ -12,6 +12,7 @@
 #include "core/kit/chip.h"
 #include "core/kit/flow_layout.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/layout_emptying.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
@@ -288,11 +289,11 @@ void AdminCorporateMetricsPage::refreshBody()
 
 void AdminCorporateMetricsPage::drawBesideRows()
 {
-    clearCorporateColumn(m_observationColumn);
+    emptyLayout(m_observationColumn);
     for (const QJsonObject &row : std::as_const(m_observations))
         m_observationColumn->addWidget(metricObservationCard(row));
 
-    clearCorporateColumn(m_productionColumn);
+    emptyLayout(m_productionColumn);
     m_productionSection->setVisible(!m_production.isEmpty());
     if (!m_production.isEmpty()) {
         m_productionColumn->addWidget(new SectionHeading(u"تولید محتوا در بازه"_s));

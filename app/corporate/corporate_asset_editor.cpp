@@ -7,22 +7,23 @@
 #include "admin_console/page_closing.h"
 #include "admin_console/reply_values.h"
 #include "admin_console/section_heading.h"
+#include "core/kit/card_surface.h"
+#include "core/kit/chip.h"
+#include "core/kit/dialog_service.h"
+#include "core/kit/fitted_photo.h"
+#include "core/kit/flow_layout.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/layout_emptying.h"
+#include "core/kit/text_block.h"
+#include "core/kit/theme.h"
+#include "core/net/portal_client.h"
+#include "core/text/persian_format.h"
 #include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_private_files.h"
 #include "corporate/corporate_resource.h"
 #include "corporate/corporate_scoped_action.h"
 #include "corporate/members/asset_photo_bytes.h"
-#include "core/kit/card_surface.h"
-#include "core/kit/chip.h"
-#include "core/kit/dialog_service.h"
-#include "core/kit/flow_layout.h"
-#include "core/kit/kit_buttons.h"
-#include "core/kit/fitted_photo.h"
-#include "core/kit/text_block.h"
-#include "core/kit/theme.h"
-#include "core/net/portal_client.h"
-#include "core/text/persian_format.h"
 
 #include <QCoroFuture>
 #include <QDialog>
@@ -292,7 +293,7 @@ void CorporateAssetEditor::fillPhotos()
         return;
     m_photosChanged = false;
     m_photosBusy = isBusy();
-    clearCorporateColumn(m_photoColumn);
+    emptyLayout(m_photoColumn);
     // "None" only once a list has said so: before it arrives nothing is claimed, and a failed
     // load shows its failure alone.
     if (m_photos.isEmpty() && m_photosFailed) {

@@ -2,6 +2,7 @@
 
 #include "admin_console/list_pager.h"
 #include "core/kit/card_surface.h"
+#include "core/kit/layout_emptying.h"
 #include "core/kit/text_block.h"
 #include "corporate/corporate_page_parts.h"
 
@@ -134,7 +135,7 @@ void CorporateListState::fillRows()
     m_rowsChanged = false;
     m_rowButtons.clear();
     drawBesideRows();
-    clearCorporateColumn(m_rowColumn);
+    emptyLayout(m_rowColumn);
     m_emptyCard = nullptr;
     // A failed load read nothing: its error stands alone, without the card of an empty list.
     if (m_rows.isEmpty() && m_rowsRead && listReady()) {

@@ -1,5 +1,6 @@
 #include "corporate/corporate_page_parts.h"
 
+#include "core/kit/layout_emptying.h"
 #include "core/kit/text_block.h"
 
 #include <QVBoxLayout>
@@ -15,22 +16,10 @@ QWidget *corporateHolder()
     return holder;
 }
 
-void clearCorporateColumn(QVBoxLayout *column)
-{
-    while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 void corporateRefill(QWidget *holder, const QList<QWidget *> &children)
 {
     auto *column = static_cast<QVBoxLayout *>(holder->layout());
-    clearCorporateColumn(column);
+    emptyLayout(column);
     for (QWidget *child : children)
         column->addWidget(child);
 }

@@ -15,9 +15,6 @@ class TextBlock;
 
 // Small parts the corporate list and detail pages share.
 
-// Empties a column of cards. A card may hold the button whose click empties it, so each card
-// leaves the column now and is deleted later.
-void clearCorporateColumn(QVBoxLayout *column);
 // An empty column whose content corporateRefill replaces.
 QWidget *corporateHolder();
 // Drops the holder's old content (deleted later) and lays the new in its place.

@@ -5,15 +5,16 @@
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/reply_values.h"
+#include "core/kit/card_surface.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/layout_emptying.h"
+#include "core/kit/text_block.h"
 #include "core/kit/unsaved_edits.h"
+#include "core/net/portal_client.h"
+#include "core/text/json_values.h"
 #include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/governance_rules.h"
-#include "core/kit/card_surface.h"
-#include "core/kit/kit_buttons.h"
-#include "core/kit/text_block.h"
-#include "core/net/portal_client.h"
-#include "core/text/json_values.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -154,7 +155,7 @@ void GovernanceEditor::buildForm(bool keepBaseline)
 void GovernanceEditor::fillSummary()
 {
     QVBoxLayout *column = m_summary->column();
-    clearCorporateColumn(column);
+    emptyLayout(column);
     column->addWidget(new AdminFact(u"وضعیت"_s, corporateRecordStateLabel(m_state)));
     for (const CorporateFact &fact : corporateSummaryFacts(m_data.toJson()))
         column->addWidget(new AdminFact(fact.label, fact.value));

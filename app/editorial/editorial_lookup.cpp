@@ -9,6 +9,7 @@
 #include "core/kit/flow_layout.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/layout_emptying.h"
 #include "core/kit/selection_option.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -300,16 +301,7 @@ void EditorialLookup::render()
 {
     m_card->setEnabled(m_enabled);
     QLayout *flow = m_chips->layout();
-    while (QLayoutItem *item = flow->takeAt(0)) {
-        // A chip may be the sender of the click that got here: out of the card now, deleted
-        // later.
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    emptyLayout(flow);
     const QList<qint64> ids = m_selected ? m_selected->ids() : QList<qint64>{};
     if (ids.isEmpty()) {
         auto *hint = new TextBlock(u"برای انتخاب "_s + m_label + u" لمس کنید"_s, m_chips);

@@ -9,6 +9,7 @@
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
+#include "core/kit/layout_emptying.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
@@ -36,18 +37,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString releasesTitle = u"نسخه‌های اپلیکیشن"_s;
-
-// Takes every widget out of a slot of the list; they go once the current event is done.
-void releasesEmpty(QLayout *slot)
-{
-    while (QLayoutItem *item = slot->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
 
 // The activation question: the text, and the two answers one under the other.
 QCoro::Task<bool> askActivation(QWidget *context, bool enable, QString version)
@@ -278,11 +267,11 @@ void AdminAppReleasesPage::rebuild()
     m_refresh->setEnabled(!m_busy);
     m_progress->setVisible(m_busy);
     m_warning->setVisible(m_draftWarning);
-    releasesEmpty(m_draftErrorSlot);
+    emptyLayout(m_draftErrorSlot);
     if (m_draftError)
         m_draftErrorSlot->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_draftError));
 
-    releasesEmpty(m_dynamic);
+    emptyLayout(m_dynamic);
     m_cards.clear();
     if (m_error)
         m_dynamic->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));

@@ -7,6 +7,7 @@
 #include "core/kit/error_feedback.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/layout_emptying.h"
 #include "core/kit/loading_feedback.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
@@ -216,13 +217,7 @@ void AdminInstallationsPage::rebuild()
 
 void AdminInstallationsPage::placeReport()
 {
-    while (QLayoutItem *item = m_dynamic->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    emptyLayout(m_dynamic);
     m_summary = nullptr;
     m_platformFacts.clear();
     m_versionFacts.clear();

@@ -3,7 +3,9 @@
 #include "core/kit/aspect_box.h"
 #include "core/kit/busy_button_label.h"
 #include "core/kit/content_skeleton.h"
+#include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/layout_emptying.h"
 #include "core/kit/network_artwork.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
@@ -12,7 +14,6 @@
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
-#include "core/kit/form_text_field.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/net/request_id.h"
@@ -432,11 +433,7 @@ void VantraEditorPage::refresh()
 
     // The picture box anew.
     auto *pictureLayout = static_cast<QVBoxLayout *>(m_pictureBox->layout());
-    while (QLayoutItem *child = pictureLayout->takeAt(0)) {
-        if (child->widget())
-            child->widget()->deleteLater();
-        delete child;
-    }
+    emptyLayout(pictureLayout);
     pictureLayout->setContentsMargins(14, 14, 14, 14);
     auto *heading = new TextBlock(u"تصویر خبر"_s);
     heading->setTextStyle(currentTheme().titleSmall);

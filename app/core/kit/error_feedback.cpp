@@ -1,4 +1,5 @@
 #include "core/kit/error_feedback.h"
+#include "core/kit/layout_emptying.h"
 
 #include <QLayout>
 
@@ -18,13 +19,7 @@ ToneColors ErrorFeedback::toneColors(bool dark) const
 
 void showErrorIn(QLayout *slot, const QString &title, const std::optional<QString> &message)
 {
-    while (QLayoutItem *item = slot->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    emptyLayout(slot);
     if (message)
         slot->addWidget(new ErrorFeedback(title, *message));
 }

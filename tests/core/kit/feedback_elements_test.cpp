@@ -4,6 +4,7 @@
 #include "core/kit/error_feedback.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/layout_emptying.h"
 #include "core/state/motion.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/status_feedback.h"
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void liveRegionLabel();
     void errorSlotHoldsOneCard_data();
     void errorSlotHoldsOneCard();
+    void aButtonMayEmptyItsOwnLayout();
     void errorColours_data();
     void errorColours();
     void statusColours_data();
@@ -190,6 +192,34 @@ void FeedbackElementsTest::errorSlotHoldsOneCard()
         QVERIFY(old->isHidden());
         QTRY_VERIFY(!old);
     }
+}
+
+// A list's button whose click rebuilds the list: its handler goes on after the layout is emptied.
+void FeedbackElementsTest::aButtonMayEmptyItsOwnLayout()
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    QPointer<FilledButton> button = new FilledButton(QStringLiteral("حذف"));
+    QPointer<TextBlock> line = new TextBlock(QStringLiteral("ردیف"));
+    column->addWidget(line);
+    column->addWidget(button);
+    bool handlerFinished = false;
+    connect(button, &QAbstractButton::clicked, &window, [&] {
+        emptyLayout(column);
+        handlerFinished = button && button->text() == QStringLiteral("حذف");
+    });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    QVERIFY(handlerFinished);
+    QCOMPARE(column->count(), 0);
+    // Out of the window at once, freed once control is back in the event loop.
+    QVERIFY(window.findChildren<QWidget *>().isEmpty());
+    QVERIFY(button && line);
+    QVERIFY(button->isHidden() && line->isHidden());
+    QTRY_VERIFY(!button && !line);
 }
 
 void FeedbackElementsTest::errorColours_data()
