@@ -135,6 +135,10 @@ ConsolePage::ConsolePage(PortalClient *api, const QString &title, QWidget *paren
 ConsolePage::~ConsolePage()
 {
     dispose();
+    for (const QPointer<QWidget> &widget : std::as_const(m_forBody)) {
+        if (widget && !widget->parent())
+            delete widget;
+    }
 }
 
 std::optional<QString> ConsolePage::owner()

@@ -129,6 +129,14 @@ protected:
 
     // Ends the subclass's constructor: builds the frame and runs the first load.
     void start();
+    // A widget made before the body for the body to place (a field the first load reads). The
+    // body is made by the first load's answer, so one the page never placed goes with the page.
+    template<typename Widget>
+    Widget *forBody(Widget *widget)
+    {
+        m_forBody.append(widget);
+        return widget;
+    }
     // The action of the frame's retry button (usually the load); none hides the button.
     void setRetry(std::function<void()> retry) { m_retry = std::move(retry); }
 
@@ -219,6 +227,7 @@ private:
     QPointer<StatusFeedback> m_noticeFeedback;
     QWidget *m_noticeGap = nullptr;
     QPointer<QWidget> m_body;
+    QList<QPointer<QWidget>> m_forBody;
     QString m_shownError;
     QString m_shownNotice;
     QPointer<EditorFooter> m_footer;

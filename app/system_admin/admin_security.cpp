@@ -84,7 +84,7 @@ const QStringList &AdminSecurityPage::logLevels()
 AdminSecurityPage::AdminSecurityPage(PortalClient *client, SecuritySection section, QWidget *parent)
     : ConsolePage(client, securitySectionTitle(section), parent), m_section(section)
 {
-    m_search = new FormTextField(searchLabel());
+    m_search = forBody(new FormTextField(searchLabel()));
     m_search->setTextDirection(Qt::RightToLeft);
     m_search->setMaxLength(200);
     if (m_section == SecuritySection::Users) {
@@ -99,8 +99,8 @@ AdminSecurityPage::AdminSecurityPage(PortalClient *client, SecuritySection secti
         makeFilter(u"ipAddress"_s, u"آدرس IP"_s, false, true);
         makeFilter(u"source"_s, u"منبع"_s, false, false);
         makeFilter(u"category"_s, u"دسته"_s, false, false);
-        m_dates.insert(u"startDate"_s, new SecuritySolarField(u"از تاریخ"_s));
-        m_dates.insert(u"endDate"_s, new SecuritySolarField(u"تا تاریخ"_s));
+        m_dates.insert(u"startDate"_s, forBody(new SecuritySolarField(u"از تاریخ"_s)));
+        m_dates.insert(u"endDate"_s, forBody(new SecuritySolarField(u"تا تاریخ"_s)));
     }
     setRetry([this] { load(); });
     start();
@@ -125,7 +125,7 @@ QString AdminSecurityPage::searchLabel() const
 
 FormTextField *AdminSecurityPage::makeFilter(const QString &key, const QString &label, bool digits, bool ltr)
 {
-    auto *field = new FormTextField(label);
+    auto *field = forBody(new FormTextField(label));
     field->setTextDirection(ltr ? Qt::LeftToRight : Qt::RightToLeft);
     if (digits) {
         field->setInputHints(Qt::ImhDigitsOnly);

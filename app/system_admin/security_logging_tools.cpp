@@ -28,7 +28,7 @@ using namespace Qt::StringLiterals;
 SecurityLoggingTools::SecurityLoggingTools(PortalClient *client, QWidget *parent)
     : ConsolePage(client, u"سلامت و نگهداری رویدادها"_s, parent)
 {
-    m_retention = new FormTextField(u"مدت نگهداری (روز)"_s);
+    m_retention = forBody(new FormTextField(u"مدت نگهداری (روز)"_s));
     m_retention->setTextDirection(Qt::LeftToRight);
     m_retention->setInputHints(Qt::ImhDigitsOnly);
     AccountDigitsFormatter::attach(m_retention->lineEdit());

@@ -27,7 +27,7 @@ using namespace Qt::StringLiterals;
 SecurityRolePicker::SecurityRolePicker(PortalClient *client, qint64 permission, RoleChoice initial, QWidget *parent)
     : ConsolePage(client, u"انتخاب نقش‌های کاربر"_s, parent), m_permission(permission), m_selected(std::move(initial))
 {
-    m_search = new FormTextField(u"جست‌وجوی نقش"_s);
+    m_search = forBody(new FormTextField(u"جست‌وجوی نقش"_s));
     m_search->setTextDirection(Qt::RightToLeft);
     m_search->setMaxLength(200);
     // The marks as a set: marking a role off and on again is no edit. The search text is none.

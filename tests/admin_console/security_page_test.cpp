@@ -22,6 +22,7 @@
 #include "scripted_dialogs.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QScrollArea>
@@ -46,6 +47,7 @@ class ProbePage : public ContentState
 public:
     ProbePage(PortalClient *client, qint64 permission) : ContentState(client, u"صفحهٔ آزمایشی"_s), m_permission(permission)
     {
+        field = forBody(new QLineEdit);
         setRetry([this] { load(); });
         start();
     }
@@ -64,17 +66,27 @@ public:
     }
 
     QJsonValue loaded;
+    // Made before the body, which places it under its label.
+    QPointer<QLineEdit> field;
     // Reads that came back, whatever became of them; it outlives the page.
     std::shared_ptr<int> readsFinished = std::make_shared<int>(0);
 
 protected:
-    QWidget *createBody() override { return new QLabel(u"بدنه"_s); }
+    QWidget *createBody() override
+    {
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        column->addWidget(new QLabel(u"بدنه"_s));
+        column->addWidget(field);
+        return body;
+    }
 
 private:
     qint64 m_permission;
 };
 
-// The probe with a body of many label and value rows, as the record pages have.
+// The probe with a body of many label and value rows, as the record pages have; it leaves the
+// field out.
 class FactsPage : public ProbePage
 {
 public:
@@ -419,6 +431,44 @@ private Q_SLOTS:
         QVERIFY(!page);
         m_fixture->server.releaseGate(u"late"_s);
         QTRY_COMPARE(*finished, 1);
+    }
+
+    // A widget made before the body goes with the page exactly once, whether the body placed it,
+    // left it out, or was never made because the page went during its first load.
+    void widgetsMadeForTheBodyGoWithThePage_data()
+    {
+        QTest::addColumn<bool>("leftWhileLoading");
+        QTest::addColumn<bool>("bodyLeavesItOut");
+        QTest::newRow("left while loading") << true << false;
+        QTest::newRow("placed by the body") << false << false;
+        QTest::newRow("left out by the body") << false << true;
+    }
+
+    void widgetsMadeForTheBodyGoWithThePage()
+    {
+        QFETCH(bool, leftWhileLoading);
+        QFETCH(bool, bodyLeavesItOut);
+        m_fixture->signIn({1078, 1052});
+        if (leftWhileLoading)
+            m_fixture->server.reply("GET", readPath, DevReply::json(1).withGate(u"late"_s));
+        ProbePage *page = bodyLeavesItOut ? new FactsPage(m_fixture->client.get(), 1052)
+                                          : new ProbePage(m_fixture->client.get(), 1052);
+        m_navigator->push(page, u"/probe"_s);
+        const QPointer<QLineEdit> field = page->field;
+        if (leftWhileLoading) {
+            QTRY_COMPARE(m_fixture->server.requestCount(readPath), 1);
+            QVERIFY(!page->body());
+        } else {
+            QTRY_VERIFY(!page->isLoading());
+            QVERIFY(page->body());
+            QCOMPARE(page->body()->isAncestorOf(field), !bodyLeavesItOut);
+        }
+        QVERIFY(field);
+        m_navigator->pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!field);
+        if (leftWhileLoading)
+            m_fixture->server.releaseGate(u"late"_s);
     }
 
     void confirmAsks()

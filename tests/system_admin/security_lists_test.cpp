@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -414,6 +415,38 @@ private Q_SLOTS:
         QVERIFY(page->previousButton()->isVisible());
         QVERIFY(!page->previousButton()->isEnabled());
         QVERIFY(!page->nextButton()->isEnabled());
+    }
+
+    // The search and filter fields are made with the page but placed only in its body, which
+    // the first load's answer makes; a page left before that still takes them with it.
+    void fieldsGoWithAPageLeftWhileLoading_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("filters");
+        QTest::newRow("users") << u"users"_s << QStringList{u"name"_s, u"family"_s, u"nationalCode"_s, u"mobile"_s};
+        QTest::newRow("logs") << u"logs"_s
+                              << QStringList{u"correlationId"_s, u"traceId"_s, u"userId"_s, u"ipAddress"_s, u"source"_s, u"category"_s};
+    }
+
+    void fieldsGoWithAPageLeftWhileLoading()
+    {
+        QFETCH(QString, key);
+        QFETCH(QStringList, filters);
+        const SecuritySection section = *securitySectionOf(key);
+        fixture().signIn({1000});
+        auto *page = new AdminSecurityPage(fixture().portal->client.get(), section);
+        QVERIFY(page->isLoading());
+        QVERIFY(!page->body());
+        QList<QPointer<QWidget>> fields{page->searchField()};
+        for (const QString &filter : filters)
+            fields.append(page->filterField(filter));
+        if (section == SecuritySection::Logs)
+            fields << page->dateField(u"startDate"_s) << page->dateField(u"endDate"_s);
+        for (const QPointer<QWidget> &field : std::as_const(fields))
+            QVERIFY(field);
+        delete page;
+        for (const QPointer<QWidget> &field : std::as_const(fields))
+            QVERIFY(!field);
     }
 
     void malformedLists_data()
