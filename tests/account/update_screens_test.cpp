@@ -337,6 +337,8 @@ void UpdateScreensTest::bannerWaitsForTheShellAndOpensThePage()
     presentation.notice()->updateButton()->click();
     QVERIFY(!presentation.noticeVersion());
     QVERIFY(qobject_cast<AppUpdatePage *>(navigator->top()));
+    // The page checks on opening; that check ends before the updates it writes into go.
+    QTRY_VERIFY(!updates->checking());
     layout->removeWidget(&presentation);
     presentation.setParent(nullptr);
 }

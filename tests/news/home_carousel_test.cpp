@@ -348,13 +348,12 @@ void HomeCarouselTest::tickWaitsUntilTheSliderIsSeen()
     QFETCH(QString, condition);
     serveSources(urgentPosts(3), {});
     HomeCarousel *slider = showSlider();
-    auto *other = new QWidget;
     if (condition == u"scrolled"_s) {
         m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum());
         QCoreApplication::processEvents();
         QVERIFY(!slider->isOnScreen());
     } else if (condition == u"covered"_s) {
-        m_navigator->push(other, u"/article/1"_s);
+        m_navigator->push(new QWidget, u"/article/1"_s);
     } else {
         AppLifecycle::instance().setState(LifecycleState::Paused);
     }

@@ -76,11 +76,15 @@ PortalFixture::PortalFixture()
 PortalFixture::~PortalFixture()
 {
     // What is still in flight ends now, while all it may touch still lives: dispose() drops the
-    // replies, and the requests waiting on them resume and fail before the client goes.
+    // replies, and the requests waiting on them resume and fail before the client goes. A call
+    // on the host channel crosses the loop there and back, and what its answer resumes may call
+    // again, so the loop is run a few rounds: a round delivers only what was posted before it.
     if (client) {
         client->dispose();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::sendPostedEvents();
+        for (int round = 0; round < 6; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::sendPostedEvents();
+        }
     }
     client.reset();
     settings.reset();
