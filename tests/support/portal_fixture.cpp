@@ -79,14 +79,20 @@ PortalFixture::~PortalFixture()
     // replies, and the requests waiting on them resume and fail before the client goes. A call
     // on the host channel crosses the loop there and back, and what its answer resumes may call
     // again, so the loop is run a few rounds: a round delivers only what was posted before it.
-    if (client) {
-        client->dispose();
+    const auto settle = [] {
         for (int round = 0; round < 6; ++round) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::sendPostedEvents();
         }
+    };
+    if (client) {
+        client->dispose();
+        settle();
     }
+    // A request something resumed above sent anew goes with the client's network manager; the
+    // requests waiting on it learn so on the loop.
     client.reset();
+    settle();
     settings.reset();
     vault.reset();
     nativeVault.reset();

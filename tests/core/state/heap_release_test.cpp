@@ -67,7 +67,13 @@ void HeapReleaseTest::freedMemoryGoesBackOnceTheClientIsQuiet()
     clock.advance(std::chrono::milliseconds(200));
     QVERIFY(!release.isPending());
     QCOMPARE(release.releases(), before + 1);
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's allocator keeps what is freed in quarantine: only the C library's heap
+    // gives memory back.
     QVERIFY2(residentMiB() < held - 30, qPrintable(QStringLiteral("%1 MiB before, %2 after").arg(held).arg(residentMiB())));
+#else
+    Q_UNUSED(held);
+#endif
 }
 
 // The release is one object for the whole process, while clocks come and go (each test has its
