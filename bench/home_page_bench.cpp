@@ -30,7 +30,7 @@
 #include "core/kit/network_artwork.h"
 #include "core/net/network_image_loader.h"
 #include "core/kit/page_navigator.h"
-#include "core/shell/portal_app.h"
+#include "shell/portal_app.h"
 #include "core/net/portal_client.h"
 #include "core/channel/session_channel.h"
 #include "core/kit/snack_bar_host.h"

@@ -12,6 +12,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/snack_bar_host.h"
 #include "core/net/portal_failure.h"
+#include "test_paths.h"
 
 #include "await_task.h"
 #include "dev_altcha.h"

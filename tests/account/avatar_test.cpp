@@ -12,6 +12,7 @@
 #include "core/net/photo_decoder.h"
 #include "core/net/portal_failure.h"
 #include "core/kit/private_files.h"
+#include "test_paths.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"

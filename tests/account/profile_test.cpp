@@ -6,6 +6,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/snack_bar_host.h"
 #include "core/kit/solar_date_field.h"
+#include "test_paths.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"

@@ -7,6 +7,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/selection_option.h"
 #include "core/kit/solar_date_field.h"
+#include "test_paths.h"
 
 #include "await_task.h"
 #include "dev_altcha.h"

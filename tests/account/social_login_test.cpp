@@ -4,6 +4,7 @@
 #include "account/loopback_callback_server.h"
 #include "account/native_social_login.h"
 #include "core/net/portal_failure.h"
+#include "test_paths.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"

@@ -4,6 +4,7 @@
 #include "account/held_file.h"
 #include "account/update_store.h"
 #include "account/windows_update_installer.h"
+#include "test_paths.h"
 
 #include "await_task.h"
 #include "memory_preferences.h"

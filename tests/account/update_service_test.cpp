@@ -9,6 +9,7 @@
 #include "account/update_store.h"
 #include "core/state/app_lifecycle.h"
 #include "core/state/async_preference_store.h"
+#include "test_paths.h"
 
 #include "await_task.h"
 #include "dev_altcha.h"

@@ -2,6 +2,7 @@
 
 #include "core/kit/page_navigator.h"
 #include "sample_admin.h"
+#include "test_paths.h"
 
 #include "portal_fixture.h"
 #include "scripted_dialogs.h"

@@ -7,7 +7,7 @@
 #include "admin_console/console_page.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/text_block.h"
-#include "core/shell/area_hooks.h"
+#include "shell/area_hooks.h"
 #include "editorial/open_editorial.h"
 
 #include "admin_fixture.h"

@@ -14,7 +14,7 @@
 #include "core/kit/solar_date_field.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
-#include "core/shell/area_hooks.h"
+#include "shell/area_hooks.h"
 #include "news/entry_message_dialog.h"
 #include "core/kit/form_text_field.h"
 

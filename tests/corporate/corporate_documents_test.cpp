@@ -10,6 +10,7 @@
 #include "core/net/portal_failure.h"
 #include "corporate/admin_corporate_documents.h"
 #include "corporate/corporate_page_replies.h"
+#include "test_paths.h"
 
 #include "corporate_test_case.h"
 

@@ -5,6 +5,7 @@
 #include "core/text/ordered_json.h"
 #include "sample_api.h"
 #include "sample_corporate.h"
+#include "test_paths.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"

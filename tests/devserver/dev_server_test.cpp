@@ -1,6 +1,7 @@
 #include "dev_server.h"
 #include "sample_api.h"
 #include "test_support.h"
+#include "test_paths.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>

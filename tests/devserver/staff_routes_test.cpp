@@ -10,6 +10,7 @@
 #include "dev_vantra.h"
 #include "sample_api.h"
 #include "test_support.h"
+#include "test_paths.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>

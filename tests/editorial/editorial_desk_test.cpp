@@ -10,6 +10,7 @@
 #include "editorial/rich_text_controller.h"
 #include "editorial/search_row.h"
 #include "editorial/staff_screen.h"
+#include "test_paths.h"
 
 #include "core/channel/method_channel.h"
 #include "core/kit/data_section.h"

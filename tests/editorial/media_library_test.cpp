@@ -6,6 +6,7 @@
 #include "editorial/media_preview.h"
 #include "admin_console/list_pager.h"
 #include "editorial/staff_screen.h"
+#include "test_paths.h"
 
 #include "core/kit/data_section.h"
 #include "core/kit/error_feedback.h"

@@ -8,7 +8,7 @@
 #include "editorial/rich_text_controller.h"
 
 #include "admin_console/content_form_plugs.h"
-#include "core/shell/area_hooks.h"
+#include "shell/area_hooks.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
 #include "core/kit/text_block.h"

@@ -7,6 +7,7 @@
 #include "editorial/search_row.h"
 #include "editorial/taxonomy_list_page.h"
 #include "editorial/taxonomy_pages.h"
+#include "test_paths.h"
 
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"

@@ -1,5 +1,6 @@
 // The comment block of an article against the stand-in server.
 #include "news/article_comments.h"
+#include "test_paths.h"
 
 #include "core/kit/data_section.h"
 #include "core/kit/kit_buttons.h"

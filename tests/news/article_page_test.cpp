@@ -1,5 +1,6 @@
 // The article page against the stand-in server: loading, the visit, likes, the body, sharing.
 #include "news/article_page.h"
+#include "test_paths.h"
 
 #include "core/kit/app_fonts.h"
 #include "core/channel/channel_names.h"

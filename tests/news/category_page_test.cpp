@@ -1,5 +1,6 @@
 // The categories tab: the tree's rows open and close, leaves open their archive.
 #include "news/category_page.h"
+#include "test_paths.h"
 
 #include "core/kit/home_section_heading.h"
 #include "core/kit/icon_view.h"

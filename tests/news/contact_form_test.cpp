@@ -1,4 +1,5 @@
 #include "news/contact_page.h"
+#include "test_paths.h"
 
 #include "core/kit/busy_button_label.h"
 #include "core/kit/chip.h"

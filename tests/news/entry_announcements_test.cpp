@@ -2,7 +2,7 @@
 
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
-#include "core/shell/portal_app.h"
+#include "shell/portal_app.h"
 #include "core/state/preference_store.h"
 #include "news/clock_deadline.h"
 #include "news/entry_audience.h"

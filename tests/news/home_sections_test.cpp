@@ -1,6 +1,6 @@
 // The home page's building blocks: editorial sections, the ranked list and the article tile.
 #include "core/kit/home_article_tile.h"
-#include "core/shell/area_hooks.h"
+#include "shell/area_hooks.h"
 #include "news/home_editorial_section.h"
 #include "news/home_feed.h"
 #include "news/home_ranked_list.h"

@@ -1,6 +1,7 @@
 // The news screen against the stand-in's sample data: the home page, the all-news list and
 // category lists.
 #include "news/news_page.h"
+#include "test_paths.h"
 
 #include "core/kit/card_button.h"
 #include "core/kit/data_section.h"

@@ -1,6 +1,7 @@
 #include "news/contact_page.h"
 #include "news/entry_message_dialog.h"
 #include "news/survey_page.h"
+#include "test_paths.h"
 
 #include "core/kit/app_fonts.h"
 #include "core/kit/data_section.h"

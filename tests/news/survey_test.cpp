@@ -1,5 +1,6 @@
 #include "news/survey_form.h"
 #include "news/survey_page.h"
+#include "test_paths.h"
 
 #include "core/kit/data_section.h"
 #include "core/kit/kit_buttons.h"

@@ -10,6 +10,7 @@
 #include "sports/sports_page.h"
 #include "sports/squad_stat_category.h"
 #include "sports/squad_stats_page.h"
+#include "test_paths.h"
 
 #include "core/kit/data_section.h"
 #include "core/kit/page_navigator.h"

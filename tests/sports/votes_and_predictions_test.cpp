@@ -8,6 +8,7 @@
 #include "sports/player_vote_option.h"
 #include "sports/player_vote_panel.h"
 #include "sports/prediction_panel.h"
+#include "test_paths.h"
 
 #include "core/kit/data_section.h"
 #include "core/kit/kit_buttons.h"

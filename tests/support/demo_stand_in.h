@@ -3,6 +3,7 @@
 #include "dev_vantra.h"
 #include "portal_fixture.h"
 #include "sample_api.h"
+#include "test_paths.h"
 
 #include <memory>
 

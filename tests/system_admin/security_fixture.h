@@ -4,6 +4,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_chrome.h"
 #include "sample_api.h"
+#include "test_paths.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"

@@ -3,6 +3,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/net/portal_client.h"
 #include "sample_api.h"
+#include "test_paths.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"

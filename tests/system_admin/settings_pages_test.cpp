@@ -16,6 +16,7 @@
 #include "system_admin/admin_setting.h"
 #include "system_admin/admin_settings.h"
 #include "system_admin/settings_rows.h"
+#include "test_paths.h"
 
 #include "sample_releases.h"
 #include "settings_fixture.h"

@@ -14,7 +14,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/selection_option.h"
 #include "core/kit/text_block.h"
-#include "core/shell/area_hooks.h"
+#include "shell/area_hooks.h"
 #include "editorial/article_rich_editor.h"
 #include "editorial/form_rich_editor.h"
 #include "system_admin/admin_app_releases.h"

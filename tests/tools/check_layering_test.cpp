@@ -16,7 +16,7 @@ const char *const table = R"(# a small tree
 core/text:
 core/net: core/text
 core/kit: core/text core/net
-core/shell: core news
+shell: core news
 news: core
 host: core/text
 devserver:
@@ -27,7 +27,7 @@ const QList<QPair<QString, QString>> cleanTree{
     {u"app/core/text/format.h"_s, u"#pragma once\n"_s},
     {u"app/core/net/client.h"_s, u"#pragma once\n#include \"core/text/format.h\"\n#include <QString>\n"_s},
     {u"app/core/kit/button.cpp"_s, u"#include \"core/net/client.h\"\n#include \"button.moc\"\n"_s},
-    {u"app/core/shell/app.cpp"_s, u"#include \"news/page.h\"\n#include \"core/kit/button.cpp\"\n"_s},
+    {u"app/shell/app.cpp"_s, u"#include \"news/page.h\"\n#include <core/kit/button.cpp>\n"_s},
     {u"app/news/page.h"_s, u"#pragma once\n#include \"core/kit/button.cpp\"\n#include \"korvath/generated.h\"\n"_s},
     {u"host/main.cpp"_s, u"#include \"core/text/format.h\"\n#include \"host/window.h\"\n"_s},
     {u"host/window.h"_s, u"#pragma once\n"_s},
@@ -83,8 +83,14 @@ private Q_SLOTS:
             << u"app/core/text/more.h"_s << u"#include \"core/net/client.h\"\n"_s
             << u"app/core/text/more.h:1: includes \"core/net/client.h\": core/text may not use core/net"_s;
         QTest::newRow("an area reaches into the shell")
-            << u"app/news/more.cpp"_s << u"#include \"core/shell/app.cpp\"\n"_s
-            << u"app/news/more.cpp:1: includes \"core/shell/app.cpp\": news may not use core/shell"_s;
+            << u"app/news/more.cpp"_s << u"#include \"shell/app.cpp\"\n"_s
+            << u"app/news/more.cpp:1: includes \"shell/app.cpp\": news may not use shell"_s;
+        QTest::newRow("angle brackets do not hide the edge")
+            << u"app/sports/more.cpp"_s << u"#include <QString>\n#include <news/page.h>\n"_s
+            << u"app/sports/more.cpp:2: includes \"news/page.h\": sports may not use news"_s;
+        QTest::newRow("a floor reaches up to the shell")
+            << u"app/core/kit/start.cpp"_s << u"#include <shell/app.cpp>\n"_s
+            << u"app/core/kit/start.cpp:1: includes \"shell/app.cpp\": core/kit may not use shell"_s;
         QTest::newRow("a relative path does not hide the edge")
             << u"app/core/kit/sneak.cpp"_s << u"#include \"../../news/page.h\"\n"_s
             << u"app/core/kit/sneak.cpp:1: includes \"../../news/page.h\": core/kit may not use news"_s;
@@ -161,13 +167,15 @@ private Q_SLOTS:
         }
     }
 
-    void coreMeansTheFloorsBelowTheShell()
+    void coreMeansEveryFloorOfTheCore()
     {
         const LayeringTable layering = parsed(QString::fromUtf8(table));
         QVERIFY(layering.allows(u"news"_s, u"core/kit"_s));
         QVERIFY(layering.allows(u"news"_s, u"core/text"_s));
-        QVERIFY(!layering.allows(u"news"_s, u"core/shell"_s));
-        QVERIFY(layering.allows(u"core/shell"_s, u"news"_s));
+        QVERIFY(layering.allows(u"shell"_s, u"core/net"_s));
+        QVERIFY(!layering.allows(u"news"_s, u"shell"_s));
+        QVERIFY(!layering.allows(u"core/kit"_s, u"shell"_s));
+        QVERIFY(layering.allows(u"shell"_s, u"news"_s));
         QCOMPARE(layering.unitOf(u"app/core/net/x/deeper.h"_s), (u"core/net"_s));
         QCOMPARE(layering.unitOf(u"app/stray.h"_s), QString());
     }

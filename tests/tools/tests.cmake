@@ -5,4 +5,10 @@ if(TARGET korvath_layering)
            COMMAND check_layering ${CMAKE_CURRENT_SOURCE_DIR}/tools/fixtures/cyclic_layering.txt ${CMAKE_SOURCE_DIR})
   set_tests_properties(lint.layering.refuses_cycle PROPERTIES
     PASS_REGULAR_EXPRESSION "goes round in a circle: news -> sports -> news")
+  # A tree whose only crossing is an angle-bracket include: it is refused like a quoted one.
+  add_test(NAME lint.layering.refuses_angle_include
+           COMMAND check_layering ${CMAKE_CURRENT_SOURCE_DIR}/tools/fixtures/angle_include/layering.txt
+                   ${CMAKE_CURRENT_SOURCE_DIR}/tools/fixtures/angle_include)
+  set_tests_properties(lint.layering.refuses_angle_include PROPERTIES
+    PASS_REGULAR_EXPRESSION "app/sports/more.cpp:3: includes \"news/page.h\": sports may not use news")
 endif()

@@ -91,10 +91,10 @@ std::optional<LayeringTable> LayeringTable::parse(const QString &text, QString *
         if (!topUnits.contains(it.key()))
             table.m_appUnits.append(it.key());
     }
-    // "core" names every floor of the core but the shell.
+    // "core" names every floor of the core.
     QStringList coreFloors;
     for (const QString &unit : std::as_const(table.m_appUnits)) {
-        if (under(unit, QStringLiteral("core")) && unit != QLatin1String("core/shell"))
+        if (under(unit, QStringLiteral("core")))
             coreFloors.append(unit);
     }
     for (auto it = declared.cbegin(); it != declared.cend(); ++it) {
@@ -146,7 +146,8 @@ bool LayeringTable::allows(const QString &from, const QString &to) const
 
 QList<LayeringViolation> checkLayering(const QString &sourceRoot, const LayeringTable &table)
 {
-    static const QRegularExpression includeLine(QStringLiteral(R"re(^\s*#\s*include\s*"([^"]+)")re"));
+    // Both forms: app/ is a public include folder, so <news/x.h> reaches an area as "news/x.h" does.
+    static const QRegularExpression includeLine(QStringLiteral(R"re(^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>))re"));
     const QDir root(sourceRoot);
     QList<LayeringViolation> violations;
     for (const QString &top : {QStringLiteral("app"), QStringLiteral("host"), QStringLiteral("devserver")}) {
@@ -171,9 +172,14 @@ QList<LayeringViolation> checkLayering(const QString &sourceRoot, const Layering
                 const QRegularExpressionMatch match = includeLine.match(lines.at(index));
                 if (!match.hasMatch())
                     continue;
-                const QString include = match.captured(1);
+                const bool quoted = match.hasCaptured(1);
+                const QString include = quoted ? match.captured(1) : match.captured(2);
+                // The angle form is not looked up beside the including file.
+                QStringList candidates{QStringLiteral("app/") + include, include};
+                if (quoted)
+                    candidates.prepend(folder + QLatin1Char('/') + include);
                 QString target;
-                for (const QString &candidate : QStringList{folder + QLatin1Char('/') + include, QStringLiteral("app/") + include, include}) {
+                for (const QString &candidate : std::as_const(candidates)) {
                     const QString clean = QDir::cleanPath(candidate);
                     if (!clean.startsWith(QLatin1String("../")) && QFileInfo(root.filePath(clean)).isFile()) {
                         target = clean;

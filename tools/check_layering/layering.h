@@ -38,9 +38,9 @@ private:
     QHash<QString, QSet<QString>> m_allowed;
 };
 
-// Reads every #include "…" of the .h and .cpp files under app/, host/ and devserver/ of the
-// source root. An include is looked up beside the including file, then under app/, then under
-// the root; one that names no file there (a system or generated header) is not checked. A file
+// Reads every #include "…" and #include <…> of the .h and .cpp files under app/, host/ and
+// devserver/ of the source root. A quoted include is looked up beside the including file, then
+// under app/, then under the root; an angle-bracket one under app/, then under the root; one that names no file there (a system or generated header) is not checked. A file
 // under app/ that belongs to no unit is reported too (toUnit empty).
 QList<LayeringViolation> checkLayering(const QString &sourceRoot, const LayeringTable &table);
 

@@ -1,9 +1,9 @@
-#include "core/shell/app_services.h"
+#include "shell/app_services.h"
 
 #include "account/app_updates.h"
 #include "account/installation_tracker.h"
 #include "channel_sync/sync_client.h"
-#include "core/shell/area_hooks.h"
+#include "shell/area_hooks.h"
 #include "news/native_notifications.h"
 
 namespace korvath {

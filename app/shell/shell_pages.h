@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shell/portal_tab.h"
+#include "shell/portal_tab.h"
 
 #include <QVariant>
 

@@ -1,10 +1,10 @@
-#include "core/shell/root_view.h"
+#include "shell/root_view.h"
 
-#include "core/shell/app_bootstrap.h"
+#include "shell/app_bootstrap.h"
 #include "core/kit/app_fonts.h"
 #include "core/state/app_lifecycle.h"
 #include "core/state/desktop_appearance.h"
-#include "core/shell/app_services.h"
+#include "shell/app_services.h"
 #include "core/state/motion.h"
 #include "core/net/portal_failure.h"
 #include "core/channel/session_channel.h"

@@ -1,11 +1,11 @@
-#include "core/shell/app_bootstrap.h"
+#include "shell/app_bootstrap.h"
 
 #include "core/state/app_settings.h"
 #include "core/net/portal_client.h"
 #include "core/kit/branded_loading.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/kit_buttons.h"
-#include "core/shell/portal_app.h"
+#include "shell/portal_app.h"
 #include "core/kit/theme.h"
 #include "core/state/time_limit.h"
 #include "core/kit/vesk_surface.h"

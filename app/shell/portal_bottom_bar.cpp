@@ -1,4 +1,4 @@
-#include "core/shell/portal_bottom_bar.h"
+#include "shell/portal_bottom_bar.h"
 
 #include "account/private_profile_avatar.h"
 #include "core/kit/clock_animation.h"

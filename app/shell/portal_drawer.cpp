@@ -1,4 +1,4 @@
-#include "core/shell/portal_drawer.h"
+#include "shell/portal_drawer.h"
 
 #include "core/kit/brand_logo.h"
 #include "core/kit/clock_animation.h"

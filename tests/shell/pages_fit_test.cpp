@@ -10,9 +10,9 @@
 #include "core/kit/screen_metrics.h"
 #include "core/kit/sideways_strip.h"
 #include "core/kit/text_block.h"
-#include "core/shell/area_hooks.h"
-#include "core/shell/portal_tab.h"
-#include "core/shell/shell_pages.h"
+#include "shell/area_hooks.h"
+#include "shell/portal_tab.h"
+#include "shell/shell_pages.h"
 #include "vantra/vantra_archive_page.h"
 
 #include "demo_stand_in.h"

@@ -1,4 +1,4 @@
-#include "core/shell/shell_pages.h"
+#include "shell/shell_pages.h"
 
 #include "account/account_page.h"
 #include "channel_sync/sync_screen.h"

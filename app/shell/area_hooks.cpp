@@ -1,4 +1,4 @@
-#include "core/shell/area_hooks.h"
+#include "shell/area_hooks.h"
 
 #include "admin_console/admin_routes.h"
 #include "admin_console/content_form_plugs.h"

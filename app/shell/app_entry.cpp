@@ -1,6 +1,6 @@
 #include "core/channel/app_entry.h"
 
-#include "core/shell/root_view.h"
+#include "shell/root_view.h"
 
 extern "C" __attribute__((visibility("default"))) QWidget *
 korvath_app_entry(const QStringList *arguments, korvath::BinaryMessenger *messenger)

@@ -1,4 +1,4 @@
-#include "core/shell/portal_tab.h"
+#include "shell/portal_tab.h"
 
 using namespace Qt::StringLiterals;
 

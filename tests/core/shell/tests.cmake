@@ -1,6 +1,0 @@
-korvath_add_test(core/shell/portal_shell_test)
-korvath_add_test(core/shell/shell_desktop_test)
-korvath_add_test(core/shell/pages_fit_test TIMEOUT 600 PARTS
-  console "consolePagesFit"
-  console_larger "consolePagesFitLargerText"
-  shell "shellPagesFit")
