@@ -229,7 +229,18 @@ void ConsolePage::buildFrame()
     m_scroll->setWidget(list);
     // The user scrolled: the footer need not stay where it was pressed any more.
     connect(m_scroll->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_pinnedFooter.reset(); });
-    m_content->addWidget(m_scroll);
+    // The page's pinned header, when it has one, stands above the list and never scrolls.
+    auto *listPage = new QWidget;
+    auto *listColumn = new QVBoxLayout(listPage);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    m_headerSlot = new QWidget;
+    auto *headerColumn = new QVBoxLayout(m_headerSlot);
+    headerColumn->setContentsMargins(16, 16, 16, 0);
+    m_headerSlot->hide();
+    listColumn->addWidget(m_headerSlot);
+    listColumn->addWidget(m_scroll, 1);
+    m_content->addWidget(listPage);
     m_shield = new PointerShield(m_scroll);
 
     auto *surface = new VeskSurface(m_content, true);
@@ -327,6 +338,40 @@ void ConsolePage::replaceFeedback()
         }
         m_shownNotice = noticeText;
     }
+    placeNoticeDetail();
+}
+
+void ConsolePage::setPinnedHeader(QWidget *header)
+{
+    m_headerSlot->layout()->addWidget(header);
+    m_headerSlot->show();
+}
+
+void ConsolePage::setNoticeDetail(QWidget *detail)
+{
+    m_noticeDetail = detail;
+    placeNoticeDetail();
+}
+
+void ConsolePage::placeNoticeDetail()
+{
+    if (!m_noticeDetail)
+        return;
+    // At the footer the notice ends the answer, above the buttons; at the top it stands
+    // before the gap that parts it from the body.
+    QBoxLayout *place = m_answerInFooter ? static_cast<QBoxLayout *>(m_footer->answerColumn()) : m_column;
+    const int now = place->indexOf(m_noticeDetail);
+    const int wanted = m_answerInFooter ? place->count() - 1 : place->indexOf(m_noticeGap) - 1;
+    if (now >= 0 && now == wanted)
+        return;
+    if (m_noticeDetailPlace)
+        m_noticeDetailPlace->removeWidget(m_noticeDetail);
+    if (m_answerInFooter)
+        place->addWidget(m_noticeDetail);
+    else
+        place->insertWidget(place->indexOf(m_noticeGap), m_noticeDetail);
+    m_noticeDetailPlace = place;
+    m_noticeDetail->show();
 }
 
 void ConsolePage::rebuild()

@@ -16,6 +16,7 @@
 #include <variant>
 
 class QAbstractButton;
+class QBoxLayout;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -139,6 +140,12 @@ protected:
     }
     // The action of the frame's retry button (usually the load); none hides the button.
     void setRetry(std::function<void()> retry) { m_retry = std::move(retry); }
+    // What the page acts on (a record's name): it stays in view above the scrolling list,
+    // whatever answer comes and however the list scrolls to keep the footer in place.
+    void setPinnedHeader(QWidget *header);
+    // What the page's notice announces (a result): the frame keeps it right under the notice,
+    // wherever the notice shows, and in the notice's place while there is none.
+    void setNoticeDetail(QWidget *detail);
 
     void setBusy(bool busy);
     void setLoading(bool loading) { m_loading = loading; }
@@ -191,6 +198,7 @@ private:
     void buildFrame();
     void scrollToTop();
     void replaceFeedback();
+    void placeNoticeDetail();
     // The page's own back or cancel button was pressed.
     void leaveByUser();
     // The layouts that the next frame would run, now.
@@ -226,6 +234,9 @@ private:
     QAbstractButton *m_retryButton = nullptr;
     QPointer<StatusFeedback> m_noticeFeedback;
     QWidget *m_noticeGap = nullptr;
+    QWidget *m_headerSlot = nullptr;
+    QPointer<QWidget> m_noticeDetail;
+    QPointer<QBoxLayout> m_noticeDetailPlace;
     QPointer<QWidget> m_body;
     QList<QPointer<QWidget>> m_forBody;
     QString m_shownError;

@@ -60,6 +60,7 @@ const QString challenge = u"Corporate/Challenge"_s;
 const QString assetList = u"CorporateAssets/List"_s;
 const QString assetPhotos = u"CorporateAssets/Photos"_s;
 const QString assetSave = u"CorporateAssets/Save"_s;
+const QString assetUpload = u"CorporateAssets/UploadPhoto"_s;
 const QString peopleSearch = u"Shareholder/Search"_s;
 const QString findUsers = u"Shareholder/FindUsers"_s;
 const QString personSave = u"Shareholder/Save"_s;
@@ -590,6 +591,73 @@ private Q_SLOTS:
         QTRY_COMPARE(page->error(), std::optional<QString>(CorporateAssetEditor::uploadFailureText()));
         QCOMPARE(fixture().requestsTo(u"CorporateAssets/UploadPhoto"_s).size(), 1);
         QVERIFY(!page->isBusy());
+    }
+
+    // A save and a photo upload wait for their follow-up apart: the save button follows up
+    // only a save and otherwise saves the form, "پیگیری درخواست تصویر" only an upload, and
+    // neither closes the file page for the other's write.
+    void assetSaveAndUploadWaitApart()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"photo.png"_s);
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(Qt::darkBlue);
+        QVERIFY(picture.save(path, "PNG"));
+        fixture().portal->hostMethods.insert(u"pickImage"_s, [path](const MethodCall &, const MethodResult &result) { result.success(path); });
+        signIn({1130, 1131});
+        CorporateAssetEditor *page = openAsset(storedAsset(u"asset-2"_s));
+        QPointer<CorporateAssetEditor> guard(page);
+        const qsizetype photos = page->photos().size();
+        const QString saveLabel = page->saveButton()->text();
+        using Kind = CorporateMutation::WriteKind;
+
+        // The server kept the photo but the page cannot know.
+        fixture().store().setFault(assetUpload, CorporateFault::ServerErrorAfterApply);
+        page->addPhotoButton()->click();
+        QTRY_VERIFY(page->photoFollowUpButton()->isVisibleTo(page) && !page->isBusy());
+        // The form is still the user's to save; another photo waits until this one is known.
+        QCOMPARE(page->saveButton()->text(), saveLabel);
+        QVERIFY(page->saveButton()->isEnabled());
+        QVERIFY(page->form()->isFormEnabled());
+        QVERIFY(!page->addPhotoButton()->isEnabled());
+        QVERIFY(page->hasPending(Kind::Upload));
+        QVERIFY(!page->hasPending());
+
+        // The brand goes out with the form, and that save's outcome is unknown too.
+        page->form()->input(u"brand"_s)->textField()->setText(u"سونی"_s);
+        fixture().store().setFault(assetSave, CorporateFault::ServerErrorAfterApply);
+        page->saveButton()->click();
+        QTRY_VERIFY(page->hasPending() && !page->isBusy());
+        QVERIFY(guard);
+        QCOMPARE(requestsTo(assetUpload).size(), 1);
+        QCOMPARE(requestsTo(assetSave).size(), 1);
+        QCOMPARE(lastAssetSave()["data"]["brand"], OrderedJson("سونی"));
+        QCOMPARE(page->saveButton()->text(), CorporateMutation::followUpLabel());
+        QVERIFY(page->photoFollowUpButton()->isVisibleTo(page));
+
+        // The photo's follow-up resends the upload alone, shows the photo and keeps the page.
+        QSignalSpy decoded(page, &CorporateAssetEditor::photosDecoded);
+        page->photoFollowUpButton()->click();
+        QTRY_COMPARE(decoded.size(), 1);
+        QVERIFY(guard);
+        const QList<devserver::RecordedRequest> uploads = requestsTo(assetUpload);
+        QCOMPARE(uploads.size(), 2);
+        QCOMPARE(uploads.at(1).body, uploads.at(0).body);
+        QCOMPARE(requestsTo(assetSave).size(), 1);
+        QCOMPARE(page->photos().size(), photos + 1);
+        QVERIFY(!page->hasPending(Kind::Upload));
+        // With only the save waiting, there is no photo to follow up.
+        QVERIFY(!page->photoFollowUpButton()->isVisibleTo(page));
+        QCOMPARE(page->saveButton()->text(), CorporateMutation::followUpLabel());
+
+        // The save's follow-up resends the save alone and closes the page.
+        page->saveButton()->click();
+        QTRY_VERIFY(!guard);
+        const QList<devserver::RecordedRequest> saves = requestsTo(assetSave);
+        QCOMPARE(saves.size(), 2);
+        QCOMPARE(saves.at(1).body, saves.at(0).body);
+        QCOMPARE(requestsTo(assetUpload).size(), 2);
+        QCOMPARE(storedAsset(u"asset-2"_s).value(u"data"_s).toObject().value(u"brand"_s).toString(), u"سونی"_s);
     }
 
     // ---- the metrics register ----
