@@ -116,6 +116,8 @@ public:
     static QString failedMessage();       // "عملیات انجام نشد. …"
     static QString failureTitle();        // "عملیات انجام نشد"
     static QString doneTitle();           // "عملیات انجام شد"
+    static QString reloadTitle();         // "دریافت بدون ذخیره"
+    static QString reloadQuestion();      // "تغییرات ذخیره‌نشده از دست می‌رود. دوباره دریافت شود؟"
 
 protected:
     ConsolePage(PortalClient *api, const QString &title, QWidget *parent = nullptr);
@@ -139,6 +141,9 @@ protected:
     }
     // The action of the frame's retry button (usually the load); none hides the button.
     void setRetry(std::function<void()> retry) { m_retry = std::move(retry); }
+    // A reload the user asked for (a button that reads the record again): over unsaved edits it
+    // runs only once the user confirms the question that says so.
+    QCoro::Task<> reloadByUser(std::function<void()> reload);
 
     void setBusy(bool busy);
     void setLoading(bool loading) { m_loading = loading; }
