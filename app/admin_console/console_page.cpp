@@ -122,6 +122,27 @@ QString ConsolePage::doneTitle()
     return u"عملیات انجام شد"_s;
 }
 
+QString ConsolePage::reloadTitle()
+{
+    return u"دریافت بدون ذخیره"_s;
+}
+
+QString ConsolePage::reloadQuestion()
+{
+    return u"تغییرات ذخیره\u200cنشده از دست می\u200cرود. دوباره دریافت شود؟"_s;
+}
+
+QCoro::Task<> ConsolePage::reloadByUser(std::function<void()> reload)
+{
+    if (PageNavigator::hasUnsavedChanges(this)) {
+        QPointer<ConsolePage> self(this);
+        const bool drop = co_await confirm(reloadTitle(), reloadQuestion());
+        if (!self || !drop)
+            co_return;
+    }
+    reload();
+}
+
 ConsolePage::ConsolePage(PortalClient *api, const QString &title, QWidget *parent)
     : QWidget(parent), m_api(api), m_title(title)
 {

@@ -117,6 +117,8 @@ public:
     static QString failedMessage();       // "عملیات انجام نشد. …"
     static QString failureTitle();        // "عملیات انجام نشد"
     static QString doneTitle();           // "عملیات انجام شد"
+    static QString reloadTitle();         // "دریافت بدون ذخیره"
+    static QString reloadQuestion();      // "تغییرات ذخیره‌نشده از دست می‌رود. دوباره دریافت شود؟"
 
 protected:
     ConsolePage(PortalClient *api, const QString &title, QWidget *parent = nullptr);
@@ -146,6 +148,9 @@ protected:
     // What the page's notice announces (a result): the frame keeps it right under the notice,
     // wherever the notice shows, and in the notice's place while there is none.
     void setNoticeDetail(QWidget *detail);
+    // A reload the user asked for (a button that reads the record again): over unsaved edits it
+    // runs only once the user confirms the question that says so.
+    QCoro::Task<> reloadByUser(std::function<void()> reload);
 
     void setBusy(bool busy);
     void setLoading(bool loading) { m_loading = loading; }

@@ -972,24 +972,71 @@ private Q_SLOTS:
         QCOMPARE(fixture().navigator->top(), page);
     }
 
+    void switchingKindsStartsAfresh_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QVariant>("answer"); // to the question, when one is asked; invalid: dismissed
+        QTest::addColumn<bool>("switches");
+        QTest::newRow("nothing typed") << false << QVariant() << true;
+        QTest::newRow("typed, change") << true << QVariant(true) << true;
+        QTest::newRow("typed, cancel") << true << QVariant(false) << false;
+        QTest::newRow("typed, dismissed") << true << QVariant() << false;
+    }
+
     void switchingKindsStartsAfresh()
     {
+        QFETCH(bool, typed);
+        QFETCH(QVariant, answer);
+        QFETCH(bool, switches);
         signIn({1125, 1126});
         CorporateMetricEditor *page = openEditor(std::nullopt);
         QCOMPARE(page->values().value(u"channel"_s).scalar(), QJsonValue(2));
-        type(page->form(), u"source"_s, u"منبع"_s);
-        choose(page->form(), u"channel"_s, 7);
+        if (typed) {
+            type(page->form(), u"source"_s, u"منبع"_s);
+            choose(page->form(), u"channel"_s, 7);
+            // The chip of the kind in use changes nothing.
+            page->dailyChip()->click();
+            QVERIFY(page->dailyChip()->isChecked());
+            QCOMPARE(page->values().value(u"source"_s).scalar(), QJsonValue(u"منبع"_s));
+        }
+        QVERIFY(dialogs().requests.isEmpty());
+        if (answer.isValid())
+            dialogs().answer(answer);
         page->monthlyChip()->click();
-        QVERIFY(page->monthlyChip()->isChecked());
-        QVERIFY(!page->dailyChip()->isChecked());
+        if (typed) {
+            // What was typed goes only with the user's say.
+            QTRY_COMPARE(dialogs().requests.size(), 1);
+            QCOMPARE(dialogs().requests.first().message, CorporateMetricEditor::kindQuestion());
+            QCOMPARE(dialogs().requests.first().title, CorporateMetricEditor::kindTitle());
+            QCOMPARE(dialogs().requests.first().options, QStringList{CorporateMetricEditor::kindTitle()});
+            QTRY_COMPARE(dialogs().pendingAnswers(), 0);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(page->isMonthly(), switches);
+        QCOMPARE(page->monthlyChip()->isChecked(), switches);
+        QCOMPARE(page->dailyChip()->isChecked(), !switches);
+        QVERIFY(PageNavigator::hasUnsavedChanges(page));
+        if (!switches) {
+            QCOMPARE(page->values().value(u"source"_s).scalar(), QJsonValue(u"منبع"_s));
+            QCOMPARE(page->values().value(u"channel"_s).scalar(), QJsonValue(7));
+            QCOMPARE(page->form()->input(u"source"_s)->textField()->text(), u"منبع"_s);
+            QVERIFY(page->form()->input(u"from"_s));
+            return;
+        }
+        // A new form with the monthly defaults; the kind changed is an edit of its own.
         QCOMPARE(page->values().value(u"channel"_s).scalar(), QJsonValue(3));
         QVERIFY(page->values().value(u"source"_s).isNull());
         QVERIFY(page->form()->input(u"year"_s));
         QVERIFY(!page->form()->input(u"from"_s));
+        // Back with nothing typed in the monthly form: no question, and nothing left to lose.
         page->dailyChip()->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs().requests.size(), typed ? 1 : 0);
+        QVERIFY(!page->isMonthly());
         QCOMPARE(page->values().value(u"channel"_s).scalar(), QJsonValue(2));
         QVERIFY(page->form()->input(u"from"_s));
         QVERIFY(!page->form()->input(u"year"_s));
+        QVERIFY(!PageNavigator::hasUnsavedChanges(page));
     }
 
     void existingRecordsAreEditableOnlyWhenAllowed_data()

@@ -239,24 +239,31 @@ bool PageNavigator::goBack()
 {
     if (m_entries.size() <= 1 || m_entries.last().busy)
         return false;
+    // Taken, but nothing more while a question is open.
+    if (m_asking)
+        return true;
     QWidget *page = top();
     if (!hasUnsavedChanges(page))
         return pop();
-    if (m_asking != page)
-        askToLeave(page);
+    askToLeave(page);
     return true;
+}
+
+QCoro::Task<bool> PageNavigator::leaveQuestion(QWidget *page)
+{
+    const bool leave = co_await DialogService::current().confirm(page, QString(), unsavedChangesQuestion(),
+                                                                 leaveWithoutSavingLabel(), true, stayLabel());
+    co_return leave;
 }
 
 QCoro::Task<> PageNavigator::askToLeave(QPointer<QWidget> page)
 {
     QPointer<PageNavigator> self(this);
-    m_asking = page;
-    const bool leave = co_await DialogService::current().confirm(page, QString(), unsavedChangesQuestion(),
-                                                                 leaveWithoutSavingLabel(), true, stayLabel());
+    m_asking = true;
+    const bool leave = co_await leaveQuestion(page);
     if (!self)
         co_return;
-    if (m_asking == page)
-        m_asking = nullptr;
+    m_asking = false;
     // The page may have been closed or covered while the question was open.
     if (leave && page && top() == page)
         pop();
@@ -278,6 +285,46 @@ void PageNavigator::popUntil(const std::function<bool(QWidget *, const QString &
     if (QWidget *next = top())
         m_stack->setCurrentWidget(next);
     announce(focus);
+}
+
+QCoro::Task<bool> PageNavigator::leaveToRoot(bool withRoot)
+{
+    if (m_asking || m_entries.isEmpty())
+        co_return false;
+    const qsizetype lowest = withRoot ? 0 : 1;
+    auto anyBusy = [this, lowest] {
+        for (qsizetype i = lowest; i < m_entries.size(); ++i) {
+            if (m_entries.at(i).busy)
+                return true;
+        }
+        return false;
+    };
+    if (anyBusy())
+        co_return false;
+    QList<QPointer<QWidget>> leaving;
+    for (qsizetype i = m_entries.size() - 1; i >= lowest; --i)
+        leaving.append(m_entries.at(i).page);
+    const QList<QWidget *> before = pages();
+    const bool focus = holdsFocus();
+    QPointer<PageNavigator> self(this);
+    for (const QPointer<QWidget> &page : std::as_const(leaving)) {
+        if (!page || !hasUnsavedChanges(page))
+            continue;
+        // The question is about the page in view.
+        m_stack->setCurrentWidget(page);
+        m_asking = true;
+        const bool leave = co_await leaveQuestion(page);
+        if (!self)
+            co_return false;
+        m_asking = false;
+        if (!leave || pages() != before || anyBusy()) {
+            showTop(focus);
+            co_return false;
+        }
+    }
+    showTop(focus);
+    popUntil([](QWidget *, const QString &) { return false; });
+    co_return true;
 }
 
 void PageNavigator::setBusy(QWidget *page, bool busy)
@@ -332,6 +379,16 @@ bool PageNavigator::holdsFocus() const
     if (!focus)
         return isVisible();
     return isAncestorOf(focus) || focus == this;
+}
+
+void PageNavigator::showTop(bool focus)
+{
+    QWidget *page = top();
+    if (!page)
+        return;
+    m_stack->setCurrentWidget(page);
+    if (focus && isVisible() && !page->isAncestorOf(QApplication::focusWidget()))
+        page->setFocus(Qt::OtherFocusReason);
 }
 
 void PageNavigator::announce(bool moveFocus)

@@ -45,8 +45,16 @@ public:
     // "خروج بدون ذخیره" in the question it asks (Escape or "ماندن" stay). Answers whether it
     // took the request, so that an outer navigator does not act on it too.
     bool goBack();
-    // Pops while the predicate refuses the top page (never the root).
+    // Pops while the predicate refuses the top page (never the root). The program's own way: it
+    // does not ask.
     void popUntil(const std::function<bool(QWidget *page, const QString &route)> &keep);
+    // The user's way back to the first page (a tab or a drawer entry, a button home): every page
+    // above the root leaves; with withRoot the root is asked about too, for the caller to replace
+    // it. Top page first, each page with unsaved edits is shown and asks the back arrow's
+    // question; "ماندن" (or the question dismissed) keeps every page where it was. Nothing leaves
+    // while one of these pages is busy or a question is open, or when the stack changed while it
+    // asked. True once the pages above the root are gone.
+    QCoro::Task<bool> leaveToRoot(bool withRoot);
 
     // A busy page (a running write, say) cannot be left with pop().
     void setBusy(QWidget *page, bool busy);
@@ -90,15 +98,20 @@ private:
     // Whether the keyboard focus is in this navigator, or nowhere at all.
     bool holdsFocus() const;
     void announce(bool moveFocus = false);
+    // Shows the top page again (after another was shown while it asked), with the focus when
+    // the navigator held it.
+    void showTop(bool focus);
     // The focus left a widget of the top page for nowhere: the page takes it, once the window
     // is still the active one.
     void focusLeft(QWidget *old, QWidget *now);
     QCoro::Task<> askToLeave(QPointer<QWidget> page);
+    // The question about a page with unsaved edits: true for "خروج بدون ذخیره".
+    static QCoro::Task<bool> leaveQuestion(QWidget *page);
 
     QStackedLayout *m_stack;
     QList<Entry> m_entries;
-    // The page whose leave question is open: a second request is taken but asks nothing.
-    QPointer<QWidget> m_asking;
+    // A leave question is open: a second request is taken but asks nothing.
+    bool m_asking = false;
 };
 
 } // namespace korvath
