@@ -527,6 +527,14 @@ QString SolarDateField::validationError() const
     return {};
 }
 
+void SolarDateField::clearError()
+{
+    if (m_error.isEmpty())
+        return;
+    m_error.clear();
+    redraw();
+}
+
 bool SolarDateField::validate()
 {
     m_error = validationError();

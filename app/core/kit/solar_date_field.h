@@ -50,6 +50,8 @@ public:
     bool validate();
     // The error shown under the button, empty when none.
     QString errorText() const { return m_error; }
+    // Takes the error away until the next validation (the value it was about has changed).
+    void clearError();
     // The error the value would have, without showing it.
     QString validationError() const;
 
