@@ -18,6 +18,9 @@ struct SolarDateFieldOptions
     bool solarText = false;
     bool required = false;
     std::optional<QDateTime> lastDate; // the last selectable day
+    // The picker of a field without a date opens at today; a birth date's at 1 Farvardin 1370,
+    // nearer the day most users look for.
+    bool birthDate = false;
 };
 
 // The one date input: a full-width tonal button "<label>: <date>" that opens a bottom sheet
