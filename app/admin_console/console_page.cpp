@@ -393,6 +393,28 @@ void ConsolePage::closeAfterWrite()
     closePage(this);
 }
 
+void ConsolePage::childClosed()
+{
+    m_keepPlace = true;
+    // Only for a load that starts on the return itself.
+    QTimer::singleShot(0, this, [this] { m_keepPlace = false; });
+}
+
+void ConsolePage::keepPlace(int value)
+{
+    // The rows are laid out first, so that the list is long enough again.
+    layOutNow();
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    bar->setValue(qMin(value, bar->maximum()));
+    // Once more after the next frame, for what was laid out late, unless the user moved it.
+    const int set = bar->value();
+    QTimer::singleShot(0, this, [this, value, set] {
+        QScrollBar *bar = m_scroll->verticalScrollBar();
+        if (isVisible() && bar->value() == set)
+            bar->setValue(qMin(value, bar->maximum()));
+    });
+}
+
 void ConsolePage::scrollToTop()
 {
     m_scroll->verticalScrollBar()->setValue(0);
@@ -498,6 +520,11 @@ QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read
     if (!allows(permission()))
         co_return;
     QPointer<ConsolePage> self(this);
+    // The body goes while loading, and the list's place with it: a reload on the return from
+    // a child page puts it back.
+    std::optional<int> place;
+    if (std::exchange(m_keepPlace, false) && m_body && !m_loading)
+        place = m_scroll->verticalScrollBar()->value();
     m_loading = true;
     m_error.reset();
     // What a load has to say stands at the top, where its retry is.
@@ -518,6 +545,8 @@ QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read
         co_return;
     m_loading = false;
     rebuild();
+    if (place)
+        keepPlace(*place);
 }
 
 } // namespace korvath

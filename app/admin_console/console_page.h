@@ -88,6 +88,9 @@ public:
 
     // Brings the frame and the body up to date with the state.
     void rebuild();
+    // A page this one opened has just closed: a load that starts before control returns to the
+    // event loop (the reload that brings the list up to date) keeps the list where it was.
+    void childClosed();
 
     // The frame's parts, for tests and the gallery.
     PageLoadingGate *loadingGate() const { return m_gate; }
@@ -214,6 +217,8 @@ private:
     // Scrolls so that the footer stands where it was pinned, with room added below the list
     // where it is too short to scroll that far.
     void holdFooter();
+    // Scrolls the list back to a place it had before a load.
+    void keepPlace(int value);
 
     PortalClient *m_api;
     QString m_title;
@@ -255,6 +260,8 @@ private:
     std::optional<int> m_pinnedFooter;
     // The last action was taken at a spot: its answer is shown there.
     bool m_answerAtFooter = false;
+    // Set by childClosed until the event loop runs again.
+    bool m_keepPlace = false;
     QWidget *m_room = nullptr;
     bool m_layingOut = false;
     bool m_holding = false;
