@@ -120,6 +120,7 @@ RegistrationPage::RegistrationPage(PortalClient *client, QWidget *parent) : QWid
     });
     SolarDateField::Options dateOptions;
     dateOptions.lastDate = client ? client->now() : Clock::current().localNow();
+    dateOptions.birthDate = true;
     m_birthDate = new SolarDateField(u"تاریخ تولد شمسی (اختیاری)"_s, dateOptions);
 
     m_ticker = Clock::current().createTimer(this);

@@ -306,15 +306,16 @@ void ConsolePage::load()
 
 void ConsolePage::replaceFeedback()
 {
-    // The answer to an action taken at the footer stands there, above its buttons; any other
-    // (a load's) stands at the top of the list.
-    const bool atFooter = m_footer && m_answerAtFooter;
-    if (atFooter != m_answerInFooter) {
-        m_answerInFooter = atFooter;
-        QBoxLayout *from = atFooter ? m_column : static_cast<QBoxLayout *>(m_footer->answerColumn());
+    // The answer to an action taken at the footer, or at another spot, stands there, above its
+    // button; any other (a load's) stands at the top of the list.
+    QVBoxLayout *spot = m_answerAtFooter ? m_spot.column.data() : nullptr;
+    const bool atSpot = spot != nullptr;
+    if (spot != m_answerIn) {
+        QBoxLayout *from = m_answerIn ? static_cast<QBoxLayout *>(m_answerIn.data()) : m_column;
+        m_answerIn = spot;
         from->removeWidget(m_retryButton);
-        if (atFooter)
-            m_footer->answerColumn()->addWidget(m_retryButton);
+        if (atSpot)
+            spot->addWidget(m_retryButton);
         else
             m_column->insertWidget(m_column->indexOf(m_noticeGap), m_retryButton);
         // Made anew in their new place.
@@ -327,7 +328,7 @@ void ConsolePage::replaceFeedback()
         m_errorFeedback = nullptr;
         m_noticeFeedback = nullptr;
     }
-    QBoxLayout *place = atFooter ? static_cast<QBoxLayout *>(m_footer->answerColumn()) : m_column;
+    QBoxLayout *place = atSpot ? static_cast<QBoxLayout *>(spot) : m_column;
     // The error and the notice are made anew whenever their text changes, so a screen reader
     // hears the new one.
     const QString errorText = m_error.value_or(QString());
@@ -352,7 +353,7 @@ void ConsolePage::replaceFeedback()
         m_noticeFeedback = nullptr;
         if (m_notice) {
             m_noticeFeedback = new StatusFeedback(doneTitle(), *m_notice, FeedbackTone::Success);
-            if (atFooter)
+            if (atSpot)
                 place->addWidget(m_noticeFeedback);
             else
                 place->insertWidget(place->indexOf(m_noticeGap), m_noticeFeedback);
@@ -412,7 +413,7 @@ void ConsolePage::rebuild()
     replaceFeedback();
     m_retryButton->setVisible(m_error.has_value() && bool(m_retry) && !m_busy);
     // 12 between the notice and the body, on top of the column's spacing.
-    m_noticeGap->setVisible(m_notice.has_value() && !m_answerInFooter);
+    m_noticeGap->setVisible(m_notice.has_value() && !m_answerIn);
     if (!m_loading && !m_body && m_started) {
         m_body = createBody();
         // Before the list's closing stretch and the footer's room.
@@ -456,6 +457,28 @@ void ConsolePage::closeAfterWrite()
     m_busy = false;
     rebuild();
     closePage(this);
+}
+
+void ConsolePage::childClosed()
+{
+    m_keepPlace = true;
+    // Only for a load that starts on the return itself.
+    QTimer::singleShot(0, this, [this] { m_keepPlace = false; });
+}
+
+void ConsolePage::keepPlace(int value)
+{
+    // The rows are laid out first, so that the list is long enough again.
+    layOutNow();
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    bar->setValue(qMin(value, bar->maximum()));
+    // Once more after the next frame, for what was laid out late, unless the user moved it.
+    const int set = bar->value();
+    QTimer::singleShot(0, this, [this, value, set] {
+        QScrollBar *bar = m_scroll->verticalScrollBar();
+        if (isVisible() && bar->value() == set)
+            bar->setValue(qMin(value, bar->maximum()));
+    });
 }
 
 void ConsolePage::scrollToTop()
@@ -563,6 +586,11 @@ QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read
     if (!allows(permission()))
         co_return;
     QPointer<ConsolePage> self(this);
+    // The body goes while loading, and the list's place with it: a reload on the return from
+    // a child page puts it back.
+    std::optional<int> place;
+    if (std::exchange(m_keepPlace, false) && m_body && !m_loading)
+        place = m_scroll->verticalScrollBar()->value();
     m_loading = true;
     m_error.reset();
     // What a load has to say stands at the top, where its retry is.
@@ -583,6 +611,8 @@ QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read
         co_return;
     m_loading = false;
     rebuild();
+    if (place)
+        keepPlace(*place);
 }
 
 } // namespace korvath

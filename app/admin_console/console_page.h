@@ -89,6 +89,9 @@ public:
 
     // Brings the frame and the body up to date with the state.
     void rebuild();
+    // A page this one opened has just closed: a load that starts before control returns to the
+    // event loop (the reload that brings the list up to date) keeps the list where it was.
+    void childClosed();
 
     // The frame's parts, for tests and the gallery.
     PageLoadingGate *loadingGate() const { return m_gate; }
@@ -171,6 +174,12 @@ protected:
     // the buttons, where the user acted; and once the main button is pressed the buttons stay
     // where they were on screen while answers come and go, until the user scrolls.
     EditorFooter *makeFooter(const QString &mainLabel, const QString &mainIcon, const QString &backLabel);
+    // A button of the body whose action is answered by it, as the footer's main button is: the
+    // returned widget holds the place of the answer above the button, for the page to put where
+    // the button goes (it lives as long as the body). Pressing the button runs the action; its
+    // error, retry and notice stand there, and the button stays where it was on screen while
+    // they come and go, until the user scrolls.
+    QWidget *makeAnswerSpot(QAbstractButton *button, std::function<void()> action);
     // The way back of a page whose footer does not end it (more follows below its main
     // button): the same tonal button, leaving through goBack, held back while busy.
     QAbstractButton *makeBackButton(const QString &label);
@@ -208,10 +217,21 @@ private:
     void leaveByUser();
     // The layouts that the next frame would run, now.
     void layOutNow();
+    // Where the answer to an action taken at a button stands, and that button.
+    struct AnswerSpot
+    {
+        QPointer<QWidget> holder;
+        QPointer<QVBoxLayout> column;
+        QPointer<QAbstractButton> button;
+    };
+    // An action is taken at the spot: its answer goes there and the button is pinned.
+    void pressedAt(const AnswerSpot &spot);
     int footerTop() const;
     // Scrolls so that the footer stands where it was pinned, with room added below the list
     // where it is too short to scroll that far.
     void holdFooter();
+    // Scrolls the list back to a place it had before a load.
+    void keepPlace(int value);
 
     PortalClient *m_api;
     QString m_title;
@@ -248,11 +268,16 @@ private:
     QString m_shownNotice;
     QPointer<EditorFooter> m_footer;
     QList<QPointer<QAbstractButton>> m_backButtons;
-    // Where the footer's main button stood in the list's view when it was pressed.
+    // The spot pressed last (the footer's or another's) and where the answer stands now (null:
+    // at the top).
+    AnswerSpot m_spot;
+    QPointer<QVBoxLayout> m_answerIn;
+    // Where the spot's button stood in the list's view when it was pressed.
     std::optional<int> m_pinnedFooter;
-    // The last action was taken at the footer: its answer is shown there.
+    // The last action was taken at a spot: its answer is shown there.
     bool m_answerAtFooter = false;
-    bool m_answerInFooter = false;
+    // Set by childClosed until the event loop runs again.
+    bool m_keepPlace = false;
     QWidget *m_room = nullptr;
     bool m_layingOut = false;
     bool m_holding = false;

@@ -420,7 +420,7 @@ bool PageNavigator::focusNextPrevChild(bool next)
     // page went busy): the page keeps the focus instead of handing it to the next widget in
     // the chain, which may lie far down the list (a scroll area would jump there) or outside
     // this navigator (where Escape no longer reaches it).
-    QWidget *focused = QApplication::focusWidget();
+    QWidget *focused = windowFocus();
     QWidget *page = top();
     if (focused && page && focused != page && page->isAncestorOf(focused) && of(focused->parentWidget()) == this
         && (!focused->isVisible() || !focused->isEnabled())) {
@@ -432,17 +432,48 @@ bool PageNavigator::focusNextPrevChild(bool next)
     return QWidget::focusNextPrevChild(next);
 }
 
+QWidget *PageNavigator::windowFocus() const
+{
+    // An inactive window has no application focus, but keeps the widget it gives it back to.
+    if (QWidget *focused = QApplication::focusWidget())
+        return focused;
+    return window()->focusWidget();
+}
+
 void PageNavigator::focusLeft(QWidget *old, QWidget *now)
 {
+    if (!old || !isCurrent(old) || of(old->parentWidget()) != this)
+        return;
+    if (!now || now->window() != window()) {
+        // Watched until the window is active again: its activation comes before Qt gives the
+        // focus back.
+        m_leftWindow = true;
+        window()->installEventFilter(this);
+    }
     // A widget deleted with its card takes the focus with it. A window that is no longer
     // the active one keeps its focus widget for its return: left alone below.
-    if (now || !old || !isCurrent(old) || of(old->parentWidget()) != this)
+    if (now)
         return;
     QTimer::singleShot(0, this, [this] {
         QWidget *page = top();
         if (page && isVisible() && !QApplication::focusWidget() && window()->isActiveWindow())
             page->setFocus(Qt::OtherFocusReason);
     });
+}
+
+bool PageNavigator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && m_leftWindow && watched == window()) {
+        m_leftWindow = false;
+        watched->removeEventFilter(this);
+        // What the window kept went while it was away (deleted, hidden or disabled): the page
+        // takes the focus before Qt hands it to the window's first widget.
+        const QWidget *kept = window()->focusWidget();
+        QWidget *page = top();
+        if (page && isVisible() && (!kept || !kept->isVisible() || !kept->isEnabled()))
+            page->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PageNavigator::mousePressEvent(QMouseEvent *event)

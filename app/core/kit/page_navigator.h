@@ -86,6 +86,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     bool focusNextPrevChild(bool next) override;
+    // The window's return: see m_leftWindow.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Entry
@@ -102,8 +104,11 @@ private:
     // the navigator held it.
     void showTop(bool focus);
     // The focus left a widget of the top page for nowhere: the page takes it, once the window
-    // is still the active one.
+    // is still the active one. It left for another window (a dialog) or none: see m_leftWindow.
     void focusLeft(QWidget *old, QWidget *now);
+    // The widget the window would give the focus back to, the application's focus widget while
+    // the window is the active one; null when there is none.
+    QWidget *windowFocus() const;
     QCoro::Task<> askToLeave(QPointer<QWidget> page);
     // The question about a page with unsaved edits: true for "خروج بدون ذخیره".
     static QCoro::Task<bool> leaveQuestion(QWidget *page);
@@ -112,6 +117,11 @@ private:
     QList<Entry> m_entries;
     // A leave question is open: a second request is taken but asks nothing.
     bool m_asking = false;
+    // The window was left (for a dialog, say) with the focus in the top page. What it kept to
+    // give back may go before it is active again (a card's button deleted by the write the
+    // dialog confirmed): nothing moves the focus while no widget has it, and Qt would then give
+    // it to the window's first widget, outside the page, where Escape does nothing.
+    bool m_leftWindow = false;
 };
 
 } // namespace korvath

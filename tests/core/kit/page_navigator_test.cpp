@@ -6,8 +6,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -471,14 +473,21 @@ void PageNavigatorTest::leavingToTheRootStopsWhenTheStackMoves()
 void PageNavigatorTest::focusStaysOnThePageWhenItsWidgetGoes_data()
 {
     QTest::addColumn<QByteArray>("how");
-    QTest::newRow("hidden with its card") << QByteArray("hide");
-    QTest::newRow("deleted with its card") << QByteArray("delete");
-    QTest::newRow("disabled while busy") << QByteArray("disable");
+    // The button goes just after a dialog (its confirmation) closed, while the window is not
+    // the active one yet: the window manager gives it back a moment later.
+    QTest::addColumn<bool>("behindDialog");
+    for (const bool behindDialog : {false, true}) {
+        const char *when = behindDialog ? ", behind a closing dialog" : "";
+        QTest::addRow("hidden with its card%s", when) << QByteArray("hide") << behindDialog;
+        QTest::addRow("deleted with its card%s", when) << QByteArray("delete") << behindDialog;
+        QTest::addRow("disabled while busy%s", when) << QByteArray("disable") << behindDialog;
+    }
 }
 
 void PageNavigatorTest::focusStaysOnThePageWhenItsWidgetGoes()
 {
     QFETCH(QByteArray, how);
+    QFETCH(bool, behindDialog);
     // A list of cards, each with a button, in a scrolling page, with a field on the window
     // outside the navigator (the shell's bar, say) next in the keyboard's order.
     QWidget window;
@@ -523,6 +532,20 @@ void PageNavigatorTest::focusStaysOnThePageWhenItsWidgetGoes()
     button->setFocus(Qt::MouseFocusReason);
     QCOMPARE(QApplication::focusWidget(), button);
 
+    if (behindDialog) {
+        QDialog question(&window);
+        auto *answers = new QVBoxLayout(&question);
+        answers->addWidget(new QPushButton(QStringLiteral("پایان نشست")));
+        question.show();
+        question.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&question));
+        question.accept();
+        // The window manager gives the window back a moment later: till then no window is
+        // active and nothing has the focus, while the button goes.
+        QApplication::setActiveWindow(nullptr);
+        QVERIFY(!window.isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), nullptr);
+    }
     if (how == "hide") {
         // The list is drawn anew: every card goes, the focused one with them.
         for (QWidget *each : std::as_const(cardList)) {
@@ -538,6 +561,10 @@ void PageNavigatorTest::focusStaysOnThePageWhenItsWidgetGoes()
             each->findChild<QAbstractButton *>()->setEnabled(false);
     }
     QCoreApplication::processEvents();
+    if (behindDialog) {
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
     // The focus is on the page, neither on a widget far down the list nor outside.
     QWidget *focused = QApplication::focusWidget();
     QVERIFY(focused);
