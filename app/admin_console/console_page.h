@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin_console/load_generation.h"
 #include "core/net/write_method.h"
 #include "core/text/ordered_json_fwd.h"
 
@@ -22,20 +23,24 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class ActionAnswer;
 class EditorFooter;
 class ErrorFeedback;
 class LoadingFeedback;
 class PageLoadingGate;
+class PointerShield;
 class PortalClient;
+class ScrollHold;
 class ScrollingTitle;
 class StatusFeedback;
 class TextBlock;
 
 // The base of every secured administration page. It binds the page to the session it was
 // opened for (another account, or signing out, closes it for good), tests permissions against
-// that binding, draws the one page frame (app bar, loading, busy, error and success banners,
-// the retry button and the page's own body) and runs the page's writes through mutate: one at
-// a time, never while an earlier outcome is unknown.
+// that binding, draws the one page frame (app bar, loading, the answer to the last action with
+// its retry button, and the page's own body) and runs the page's writes through mutate: one at
+// a time, never while an earlier outcome is unknown. The answer stands at the top of the list,
+// or in the editing page's footer once the user acted there.
 //
 // A page derives from it (or from ContentState), supplies permission() and createBody(), and
 // ends its constructor with start() (which loads, or shows the body at once).
@@ -64,7 +69,7 @@ public:
     bool isUncertain() const { return m_uncertain; }
     std::optional<QString> error() const { return m_error; }
     std::optional<QString> notice() const { return m_notice; }
-    int generation() const { return m_generation; }
+    int generation() const { return m_loads.value(); }
 
     // A question with the tonal "انصراف" and a filled button labelled with the title; true only
     // when confirmed.
@@ -95,10 +100,13 @@ public:
     // The centred "not allowed" text, shown instead of everything else.
     TextBlock *deniedText() const { return m_denied; }
     bool showsDenied() const;
-    LoadingFeedback *busyFeedback() const { return m_busyFeedback; }
     LoadingFeedback *loadingFeedback() const { return m_loadingFeedback; }
+    // Where the answer to the last action stands now (the top of the list, or the footer), and
+    // its parts.
+    ActionAnswer *answer() const;
+    LoadingFeedback *busyFeedback() const;
     ErrorFeedback *errorFeedback() const;
-    QAbstractButton *retryButton() const { return m_retryButton; }
+    QAbstractButton *retryButton() const;
     StatusFeedback *noticeFeedback() const;
     QScrollArea *scrollArea() const { return m_scroll; }
     // The body once made, else null.
@@ -114,8 +122,6 @@ public:
     static QString deniedMessage();       // "دسترسی به این بخش فعال نیست."
     static QString uncertainMessage();    // "نتیجهٔ عملیات مشخص نیست. …"
     static QString failedMessage();       // "عملیات انجام نشد. …"
-    static QString failureTitle();        // "عملیات انجام نشد"
-    static QString doneTitle();           // "عملیات انجام شد"
 
 protected:
     ConsolePage(PortalClient *api, const QString &title, QWidget *parent = nullptr);
@@ -149,21 +155,23 @@ protected:
     // The load pattern: raises the generation, stops unless the page's permission is allowed,
     // sets loading, reads, and then, only while the page lives, its generation is unchanged
     // and the permission still allowed, applies the data (apply may throw: the read failed)
-    // and clears uncertain when asked; on failure sets failureText; clears loading.
+    // and clears uncertain when asked; on failure sets failureText; clears loading. What it has
+    // to say stands where the answer to the last action does.
     QCoro::Task<> runLoad(std::function<QCoro::Task<QJsonValue>()> read, std::function<void(const QJsonValue &)> apply,
                           QString failureText, bool clearsUncertain);
 
     // The foot of an editing page, for the page to put at the end of its body: the main button
     // (connect to its mainClicked) and, with a label, the way back, which leaves through the
-    // navigator's goBack. From then on the frame shows its error, retry and notice there, above
-    // the buttons, where the user acted; and once the main button is pressed the buttons stay
-    // where they were on screen while answers come and go, until the user scrolls.
+    // navigator's goBack. Once the user pressed a button of it, the frame answers there, above
+    // the buttons (busy words, error, retry and notice), and the pressed button stays where it
+    // was on screen while answers come and go, until the user scrolls.
     EditorFooter *makeFooter(const QString &mainLabel, const QString &mainIcon, const QString &backLabel);
     // The way back of a page whose footer does not end it (more follows below its main
     // button): the same tonal button, leaving through goBack, held back while busy.
     QAbstractButton *makeBackButton(const QString &label);
     // Starts an action of the user's that is not a write through mutate (a download, an
-    // export, a pick): busy, and the answer to the last action goes, as a write's does.
+    // export, a pick), taken outside the footer: busy, and the answer to the last action goes,
+    // as a write's does; its own answer stands at the top.
     void beginAction();
     // After a save the page refused itself, with its messages already set: the frame is
     // brought up to date, and the keyboard focus goes to the field that did not pass (its first
@@ -172,8 +180,6 @@ protected:
 
     // Raises the generation, so results that arrive later are dropped.
     void dispose();
-    // Keeps a pinned footer in place whenever the list lays it out again.
-    bool eventFilter(QObject *watched, QEvent *event) override;
     // Leaves the page once a write succeeded (from its success step): the write no longer
     // holds the page, so it may be popped.
     void closeAfterWrite();
@@ -189,16 +195,14 @@ private:
     QCoro::Task<bool> mutateBody(qint64 permission, QString path, std::variant<QJsonObject, OrderedBody> body,
                                  Success success);
     void buildFrame();
+    static QString retryLabel(); // "بررسی دوبارهٔ وضعیت"
+    // The frame's retry button was pressed, wherever it stands.
+    void retry();
     void scrollToTop();
-    void replaceFeedback();
+    // Shows the state's answer where the user last acted, and nothing in the other place.
+    void placeAnswer();
     // The page's own back or cancel button was pressed.
     void leaveByUser();
-    // The layouts that the next frame would run, now.
-    void layOutNow();
-    int footerTop() const;
-    // Scrolls so that the footer stands where it was pinned, with room added below the list
-    // where it is too short to scroll that far.
-    void holdFooter();
 
     PortalClient *m_api;
     QString m_title;
@@ -209,7 +213,7 @@ private:
     bool m_uncertain = false;
     std::optional<QString> m_error;
     std::optional<QString> m_notice;
-    int m_generation = 0;
+    LoadGeneration m_loads;
     std::function<void()> m_retry;
     bool m_started = false;
 
@@ -218,28 +222,19 @@ private:
     QStackedWidget *m_content = nullptr;
     TextBlock *m_denied = nullptr;
     QScrollArea *m_scroll = nullptr;
-    QWidget *m_shield = nullptr;
+    ScrollHold *m_hold = nullptr;
+    PointerShield *m_shield = nullptr;
     QVBoxLayout *m_column = nullptr;
-    LoadingFeedback *m_busyFeedback = nullptr;
     LoadingFeedback *m_loadingFeedback = nullptr;
-    QPointer<ErrorFeedback> m_errorFeedback;
-    QAbstractButton *m_retryButton = nullptr;
-    QPointer<StatusFeedback> m_noticeFeedback;
+    // The answer at the top of the list.
+    ActionAnswer *m_topAnswer = nullptr;
     QWidget *m_noticeGap = nullptr;
     QPointer<QWidget> m_body;
     QList<QPointer<QWidget>> m_forBody;
-    QString m_shownError;
-    QString m_shownNotice;
     QPointer<EditorFooter> m_footer;
     QList<QPointer<QAbstractButton>> m_backButtons;
-    // Where the footer's main button stood in the list's view when it was pressed.
-    std::optional<int> m_pinnedFooter;
-    // The last action was taken at the footer: its answer is shown there.
+    // The last action was taken at the footer: the answer is shown there.
     bool m_answerAtFooter = false;
-    bool m_answerInFooter = false;
-    QWidget *m_room = nullptr;
-    bool m_layingOut = false;
-    bool m_holding = false;
 };
 
 // The form-style secured pages (lists, edits, questions, reports, item forms, settings and
