@@ -7,6 +7,7 @@
 #include "core/kit/chip.h"
 #include "core/kit/choice_row.h"
 #include "core/kit/focus_mark.h"
+#include "core/kit/icon_row.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/theme.h"
@@ -39,6 +40,8 @@ QWidget *control(const QString &kind)
         return new IconButton(u"round/search"_s, u"جستجو"_s);
     if (kind == u"choice row")
         return new ChoiceRow(u"اشتراک‌گذاری"_s, u"round/share"_s);
+    if (kind == u"icon row")
+        return new IconRow(u"حساب کاربری"_s, u"round/person"_s);
     if (kind == u"chip")
         return new Chip(u"فوتبال"_s);
     if (kind == u"switch")
@@ -120,7 +123,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QString>("kind");
         for (const bool dark : {false, true}) {
-            for (const char *kind : {"filled", "tonal", "outlined", "text", "icon", "choice row", "chip",
+            for (const char *kind : {"filled", "tonal", "outlined", "text", "icon", "choice row", "icon row", "chip",
                                      "switch", "card"})
                 QTest::addRow("%s %s", dark ? "dark" : "light", kind) << dark << QString::fromLatin1(kind);
         }
