@@ -4,6 +4,7 @@
 #include "core/kit/clock_animation.h"
 #include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
+#include "core/kit/layout_emptying.h"
 #include "core/kit/leading_text.h"
 #include "core/state/motion.h"
 #include "core/kit/text_block.h"
@@ -208,10 +209,7 @@ void PortalDrawer::setItems(const QList<DrawerItem> &items)
     // The entries are built anew: the one with the keyboard focus hands it to its successor.
     const qsizetype focused = entries().indexOf(QApplication::focusWidget());
     m_items = items;
-    while (QLayoutItem *old = m_list->takeAt(0)) {
-        delete old->widget();
-        delete old;
-    }
+    emptyLayout(m_list);
     for (const DrawerItem &item : items) {
         if (item.heading) {
             m_list->addWidget(new DrawerHeading(item.title));
