@@ -1,8 +1,8 @@
 // The mark of keyboard focus: the control Tab lands on shows a ring that stands out from what
 // the control itself paints (a filled button's own colour included), in light and dark. The
 // ring follows the focus wherever the keyboard or the page moves it, a press of the pointer
-// takes it away until the next key, text inputs keep their own border, and it comes back
-// with the window.
+// takes it away until the next key, text inputs keep their own border, a page that holds the
+// focus gets none, and the ring comes back with the window.
 #include "core/kit/card_button.h"
 #include "core/kit/chip.h"
 #include "core/kit/choice_row.h"
@@ -50,6 +50,16 @@ QWidget *control(const QString &kind)
         auto *card = new CardButton;
         card->setMinimumHeight(80);
         return card;
+    }
+    if (kind == u"shaped widget" || kind == u"page") {
+        // A widget that takes the focus is a control once it gives its shape; a page that
+        // holds the focus for its keys is none.
+        auto *widget = new QWidget;
+        widget->setFocusPolicy(Qt::StrongFocus);
+        widget->setMinimumHeight(60);
+        if (kind == u"shaped widget")
+            setFocusMarkShape(widget, 16);
+        return widget;
     }
     if (kind == u"line edit")
         return new QLineEdit;
@@ -124,7 +134,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         for (const bool dark : {false, true}) {
             for (const char *kind : {"filled", "tonal", "outlined", "text", "icon", "choice row", "icon row", "chip",
-                                     "switch", "card"})
+                                     "switch", "card", "shaped widget"})
                 QTest::addRow("%s %s", dark ? "dark" : "light", kind) << dark << QString::fromLatin1(kind);
         }
     }
@@ -220,14 +230,14 @@ private Q_SLOTS:
         QCOMPARE(FocusMarks::markedControl(), nullptr);
     }
 
-    void textInputsKeepTheirOwnFocus_data()
+    void othersShowNoRing_data()
     {
         QTest::addColumn<QString>("kind");
-        for (const char *kind : {"line edit", "drop-down", "spin box", "text area"})
+        for (const char *kind : {"line edit", "drop-down", "spin box", "text area", "page"})
             QTest::newRow(kind) << QString::fromLatin1(kind);
     }
 
-    void textInputsKeepTheirOwnFocus()
+    void othersShowNoRing()
     {
         QFETCH(QString, kind);
         Stage stage(control(kind));
