@@ -33,7 +33,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrlQuery>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <ctime>
@@ -336,6 +339,38 @@ private Q_SLOTS:
         QVERIFY(texts.contains(u"ساعت پایان: "_s + shown));
         for (const QString &text : std::as_const(texts))
             QVERIFY2(!text.contains(u"AM"_s) && !text.contains(u"PM"_s), qPrintable(text));
+    }
+
+    // Scrolling the form with the pointer over its drop-downs scrolls the form: neither the
+    // dialog size nor the target changes, and nothing counts as edited.
+    void editorWheelScrollsPastItsChoices()
+    {
+        m_navigator->resize(460, 740); // the window's height: the form scrolls
+        m_fixture->signIn({1000});
+        auto *editor = push(new EntryAnnouncementEditor(m_fixture->client.get(), std::nullopt));
+        QScrollArea *scroll = nullptr;
+        for (QWidget *up = editor->sizeBox()->parentWidget(); up && !scroll; up = up->parentWidget())
+            scroll = qobject_cast<QScrollArea *>(up);
+        QVERIFY(scroll);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        const QJsonObject before = editor->body();
+        QCOMPARE(editor->sizeBox()->currentText(), u"متوسط"_s);
+        QCOMPARE(editor->targetBox()->currentText(), u"سایت و اپلیکیشن"_s);
+        // Down over the size, up over the target: the turns that changed them.
+        for (const auto &[box, notches] : {std::pair{editor->sizeBox(), -1}, std::pair{editor->targetBox(), 1}}) {
+            QVERIFY(!box->hasFocus());
+            bar->setValue(bar->maximum() / 2);
+            const int at = bar->value();
+            const QPointF middle(box->width() / 2.0, box->height() / 2.0);
+            QWheelEvent wheel(middle, box->mapToGlobal(middle), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(box, &wheel);
+            QVERIFY(notches < 0 ? bar->value() > at : bar->value() < at);
+        }
+        QCOMPARE(editor->sizeBox()->currentText(), u"متوسط"_s);
+        QCOMPARE(editor->targetBox()->currentText(), u"سایت و اپلیکیشن"_s);
+        QCOMPARE(editor->body(), before);
     }
 
     // The time picker shows the time in Persian digits and takes them typed.

@@ -1,6 +1,7 @@
 #include "core/kit/portal_style.h"
 
 #include "core/kit/theme.h"
+#include "core/kit/wheel_guard.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -100,6 +101,8 @@ void PortalStyle::polish(QWidget *widget)
         widget->setAutoFillBackground(false);
     } else if (qobject_cast<QScrollBar *>(widget)) {
         widget->setAttribute(Qt::WA_Hover); // the handle's hover colour
+    } else if (WheelGuard::guards(widget)) {
+        WheelGuard::guard(widget);
     }
     giveSheet(widget);
 }

@@ -10,7 +10,8 @@ namespace korvath {
 // styles (text inputs, spin and combo boxes, menus, push buttons, tool tips, line frames) each
 // carry that sheet, given when they are polished. A sheet on the whole application would do
 // the same but makes Qt keep style rules and caches for every widget of every page, 9 MiB
-// with the home page shown.
+// with the home page shown. Drop-downs, spin boxes and sliders are guarded against the wheel
+// while they lack the focus (WheelGuard).
 class PortalStyle : public QProxyStyle
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "core/kit/theme.h"
 
 #include "core/kit/app_fonts.h"
+#include "core/kit/focus_mark.h"
 #include "core/kit/portal_style.h"
 #include "core/state/desktop_appearance.h"
 
@@ -354,6 +355,7 @@ void ThemeController::apply()
     if (!m_style) {
         m_style = new PortalStyle;
         QApplication::setStyle(m_style); // the application owns it
+        FocusMarks::install();
     }
     m_style->setSheet(m_styleSheetHeld ? QString() : styleSheetFor(m_theme));
 }
