@@ -2,6 +2,7 @@
 
 #include "admin_console/action_answer.h"
 #include "admin_console/answer_places.h"
+#include "admin_console/console_frame.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/pointer_shield.h"
@@ -11,13 +12,7 @@
 #include "core/kit/loading_feedback.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
-#include "core/kit/portal_page_chrome.h"
-#include "core/kit/portal_page_app_bar.h"
-#include "core/kit/scrolling_title.h"
-#include "core/kit/text_block.h"
-#include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/ordered_json.h"
@@ -33,12 +28,6 @@
 namespace korvath {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-const QColor consoleBarBlue = QColor::fromRgba(0xFF0859B9);
-
-} // namespace
 
 QString ConsolePage::deniedMessage()
 {
@@ -119,75 +108,22 @@ bool ConsolePage::allowed()
 
 void ConsolePage::buildFrame()
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-
-    m_titleWidget = new ScrollingTitle(m_title);
-    TextStyle titleStyle = currentTheme().titleLarge;
-    titleStyle.size = 18;
-    titleStyle.weight = QFont::Bold;
-    PortalPageAppBarOptions bar;
-    bar.backgroundColor = consoleBarBlue;
-    bar.foregroundColor = QColor(Qt::white);
-    bar.flexibleSpace = new VeskSurface;
-    auto *appBar = new PortalPageAppBar(m_titleWidget, bar, this);
-    m_titleWidget->setFont(titleStyle.font());
-    page->addWidget(appBar);
-
-    m_content = new QStackedWidget;
-    auto *deniedPage = new QWidget;
-    auto *deniedColumn = new QVBoxLayout(deniedPage);
-    deniedColumn->setContentsMargins(24, 24, 24, 24);
-    m_denied = new TextBlock(deniedMessage());
-    m_denied->setAlignment(Qt::AlignCenter);
-    m_denied->setTextStyle(currentTheme().bodyLarge);
-    deniedColumn->addStretch(1);
-    deniedColumn->addWidget(m_denied);
-    deniedColumn->addStretch(1);
-    m_content->addWidget(deniedPage);
-
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *list = new QWidget;
-    list->setAutoFillBackground(false);
-    m_column = new QVBoxLayout(list);
-    // The list's end stays clear of the shell's floating bottom bar.
-    m_column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this));
-    m_column->setSpacing(12);
-    m_loadingFeedback = new LoadingFeedback(u"در حال دریافت اطلاعات…"_s);
-    m_loadingFeedback->hide();
-    m_topAnswer = new ActionAnswer;
+    const ConsoleFrame frame = ConsoleFrame::build(this, m_title, deniedMessage());
+    m_titleWidget = frame.title;
+    m_gate = frame.gate;
+    m_content = frame.content;
+    m_denied = frame.denied;
+    m_headerSlot = frame.headerSlot;
+    m_scroll = frame.scroll;
+    m_column = frame.column;
+    m_loadingFeedback = frame.loading;
+    m_topAnswer = frame.topAnswer;
+    m_noticeGap = frame.noticeGap;
     connect(m_topAnswer->makeRetry(retryLabel()), &QAbstractButton::clicked, this, &ConsolePage::retry);
-    m_noticeGap = new QWidget;
-    m_noticeGap->setFixedHeight(0);
-    m_column->addWidget(m_loadingFeedback);
-    m_column->addWidget(m_topAnswer);
-    m_column->addWidget(m_noticeGap);
-    m_column->addStretch(1);
-    m_scroll->setWidget(list);
     // Its room goes after the list's closing stretch.
     m_hold = new ScrollHold(m_scroll);
     m_places = new AnswerPlaces(m_topAnswer, this);
-    // The page's pinned header, when it has one, stands above the list and never scrolls.
-    auto *listPage = new QWidget;
-    auto *listColumn = new QVBoxLayout(listPage);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(0);
-    m_headerSlot = new QWidget;
-    auto *headerColumn = new QVBoxLayout(m_headerSlot);
-    headerColumn->setContentsMargins(16, 16, 16, 0);
-    m_headerSlot->hide();
-    listColumn->addWidget(m_headerSlot);
-    listColumn->addWidget(m_scroll, 1);
-    m_content->addWidget(listPage);
     m_shield = new PointerShield(m_scroll);
-
-    auto *surface = new VeskSurface(m_content, true);
-    m_gate = new PageLoadingGate(true, surface, u"در حال آماده‌سازی صفحه"_s);
-    page->addWidget(m_gate, 1);
 }
 
 QString ConsolePage::retryLabel()
