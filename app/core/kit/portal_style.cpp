@@ -5,6 +5,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -28,6 +29,17 @@ bool insideSheetCarrier(const QWidget *widget)
 {
     for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
         if (up->property(sheetGiven).toBool())
+            return true;
+    }
+    return false;
+}
+
+// Qt's own file dialog, where it stands in for the desktop's, and the questions it asks keep the
+// look they are laid out for: the sheet's padded buttons would put their icons over their labels.
+bool insideQtFileDialog(const QWidget *widget)
+{
+    for (const QWidget *up = widget; up; up = up->parentWidget()) {
+        if (qobject_cast<const QFileDialog *>(up))
             return true;
     }
     return false;
@@ -78,7 +90,7 @@ bool PortalStyle::carriesSheet(const QWidget *widget)
 
 void PortalStyle::giveSheet(QWidget *widget) const
 {
-    if (m_sheet.isEmpty() || !carriesSheet(widget) || insideSheetCarrier(widget))
+    if (m_sheet.isEmpty() || !carriesSheet(widget) || insideSheetCarrier(widget) || insideQtFileDialog(widget))
         return;
     const bool given = widget->property(sheetGiven).toBool();
     if (!given && !widget->styleSheet().isEmpty())

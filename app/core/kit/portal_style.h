@@ -10,7 +10,7 @@ namespace korvath {
 // and step buttons alike: a sheet can shape their buttons but draws their arrows only from
 // image files. The few other kinds the theme's style sheet styles (text inputs, combo boxes,
 // menus, push buttons, tool tips, line frames) each carry that sheet, given when they are
-// polished. A sheet on the whole application would do
+// polished, except inside Qt's own file dialog. A sheet on the whole application would do
 // the same but makes Qt keep style rules and caches for every widget of every page, 9 MiB
 // with the home page shown.
 class PortalStyle : public QProxyStyle

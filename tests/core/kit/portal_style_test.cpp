@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void widgetKindsThatCarryTheSheet_data();
     void widgetKindsThatCarryTheSheet();
     void sheetReachesCarriersOnlyAndFollowsTheTheme();
+    void qtFileDialogKeepsItsOwnLook();
     void scrollAreasHaveNoFrameOrGround();
     void scrollBarIsThinWithoutArrows_data();
     void scrollBarIsThinWithoutArrows();
@@ -162,6 +164,32 @@ void PortalStyleTest::sheetReachesCarriersOnlyAndFollowsTheTheme()
     QVERIFY2(qAbs(border.red() - outline.red()) <= 12 && qAbs(border.green() - outline.green()) <= 12
                  && qAbs(border.blue() - outline.blue()) <= 12,
              qPrintable(border.name()));
+}
+
+// Qt's own file dialog is laid out for the platform's look: none of its inputs and buttons
+// carry the sheet (whose padded buttons put their icons over their labels), in either theme.
+void PortalStyleTest::qtFileDialogKeepsItsOwnLook()
+{
+    QWidget owner;
+    owner.resize(460, 740);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QFileDialog dialog(&owner);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto carriers = [&dialog] {
+        QStringList found;
+        for (QWidget *widget : dialog.findChildren<QWidget *>()) {
+            if (PortalStyle::carriesSheet(widget) && !widget->styleSheet().isEmpty())
+                found.append(QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->objectName());
+        }
+        return found;
+    };
+    QVERIFY(!dialog.findChildren<QPushButton *>().isEmpty());
+    QCOMPARE(carriers(), QStringList());
+    ThemeController::instance().setMode(ThemeMode::Dark);
+    QCOMPARE(carriers(), QStringList());
 }
 
 void PortalStyleTest::scrollAreasHaveNoFrameOrGround()
