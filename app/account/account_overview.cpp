@@ -6,6 +6,7 @@
 #include "core/kit/theme.h"
 #include "core/kit/themed_box.h"
 #include "core/kit/vesk_pattern.h"
+#include "core/text/persian_format.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -59,9 +60,10 @@ QString AccountOverview::handles(const QJsonObject &profile)
     const QString user = overviewText(profile, u"userName"_s);
     if (!user.isEmpty())
         parts.append(user.startsWith(u'@') ? user : u'@' + user);
+    // A phone number is read, not code: Persian digits like every number shown.
     const QString mobile = overviewText(profile, u"mobile"_s);
     if (!mobile.isEmpty())
-        parts.append(mobile);
+        parts.append(persianDigits(mobile));
     return parts.join(u"  |  "_s);
 }
 

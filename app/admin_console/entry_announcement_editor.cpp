@@ -8,14 +8,15 @@
 #include "admin_console/scroll_hold.h"
 #include "admin_console/section_heading.h"
 #include "core/kit/dialog_service.h"
-#include "core/kit/digit_spin_box.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
+#include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/solar_date_field.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/kit/time_picker.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
@@ -283,29 +284,13 @@ QCoro::Task<> EntryAnnouncementEditor::pickTime(bool start)
 {
     if (m_busy)
         co_return;
-    const QTime current = start ? m_startTime : m_endTime;
-    auto *dialog = new KitDialog(start ? u"ساعت شروع"_s : u"ساعت پایان"_s);
-    auto *fields = new QWidget;
-    auto *row = new QHBoxLayout(fields);
-    row->setDirection(QBoxLayout::LeftToRight);
-    auto *hour = new DigitSpinBox(0, 23, 2);
-    hour->setValue(current.hour());
-    hour->setAccessibleName(u"ساعت"_s);
-    auto *minute = new DigitSpinBox(0, 59, 2);
-    minute->setValue(current.minute());
-    minute->setAccessibleName(u"دقیقه"_s);
-    row->addWidget(hour);
-    row->addWidget(new TextBlock(u":"_s));
-    row->addWidget(minute);
-    dialog->setBody(fields);
-    dialog->addCancel();
-    dialog->addAction(new FilledButton(u"تأیید"_s), QDialog::Accepted);
+    auto *dialog = new TimePicker(start ? u"ساعت شروع"_s : u"ساعت پایان"_s, start ? m_startTime : m_endTime);
     QPointer<EntryAnnouncementEditor> self(this);
-    QPointer<KitDialog> guard(dialog);
+    QPointer<TimePicker> guard(dialog);
     const int answer = co_await DialogService::current().show(this, dialog);
     if (guard) {
         if (self && answer == QDialog::Accepted) {
-            const QTime picked(hour->value(), minute->value());
+            const QTime picked = guard->time();
             if (start)
                 m_startTime = picked;
             else

@@ -514,6 +514,11 @@ private Q_SLOTS:
         QTest::newRow("decimal as text") << u"amount"_s << QJsonValue(u"12.5"_s) << u"12.5"_s;
         QTest::newRow("decimal as number") << u"amount"_s << QJsonValue(1234.5) << u"۱,۲۳۴.۵"_s;
         QTest::newRow("words") << u"summary"_s << QJsonValue(u"گزارش سالانه"_s) << u"گزارش سالانه"_s;
+        // Titles and names read as the record's heading: Persian digits, a code keeps its own.
+        QTest::newRow("election title") << u"sourceTitle"_s << QJsonValue(u"انتخابات سالانه 1401"_s)
+                                        << u"انتخابات سالانه ۱۴۰۱"_s;
+        QTest::newRow("name with a number") << u"name"_s << QJsonValue(u"ماه 3"_s) << u"ماه ۳"_s;
+        QTest::newRow("name that is code") << u"name"_s << QJsonValue(u"Q3-1401"_s) << u"Q3-1401"_s;
         QTest::newRow("ISO date") << u"date"_s << QJsonValue(u"2025-03-21"_s) << u"۱ فروردین ۱۴۰۴"_s;
         QTest::newRow("UTC instant moves to Tehran") << u"observedUtc"_s << QJsonValue(u"2025-03-20T22:00:00Z"_s)
                                                      << u"۱ فروردین ۱۴۰۴"_s;
@@ -551,6 +556,9 @@ private Q_SLOTS:
         QVERIFY(loaded(page->section()));
         QWidget *card = page->section()->current()->findChild<QWidget *>(u"recordCard"_s);
         QVERIFY(card);
+        // The election's title, one way on its card and on its detail page.
+        const QString electionTitle = u"انتخابات سالانه ۱۴۰۱"_s;
+        QVERIFY2(textsOf(card).contains(electionTitle), qPrintable(textsOf(card).join(u" | "_s)));
         QStringList votes;
         for (TextBlock *line : card->findChildren<TextBlock *>(u"personVotes"_s))
             votes.append(line->text());
@@ -565,6 +573,7 @@ private Q_SLOTS:
         auto *detail = section->findChild<CorporateDetail *>();
         QVERIFY(detail);
         QCOMPARE(detail->cards().size(), 3);
+        QVERIFY(textsOf(detail->cards().first()).contains(electionTitle));
         QCOMPARE(detail->findChildren<QWidget *>(u"chosenOption"_s).size(), 2);
         QVERIFY(textsOf(detail->findChildren<QWidget *>(u"chosenOption"_s).first()).contains(u"انتخاب شما"_s));
         QCOMPARE(fixture().requestsTo(u"CorporateMember/Election"_s).last().query.queryItemValue(u"id"_s), u"301"_s);
