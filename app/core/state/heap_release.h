@@ -5,7 +5,17 @@
 #include <QObject>
 #include <QPointer>
 
+#include <malloc.h>
+
 namespace korvath {
+
+// Hands back to the system, now and from any thread, the memory the C library's allocator
+// holds free: every arena, the picture decoders' included, and the whole free pages inside
+// them, not only the free space at their ends.
+inline void releaseFreedHeap()
+{
+    malloc_trim(0);
+}
 
 // Gives back to the system the memory the client has freed. The allocator keeps what a
 // closed page (its widgets, its pictures' pixels, its texts) leaves free inside its heaps and
