@@ -41,7 +41,7 @@ struct PhotoBox
 inline constexpr qint64 photoMaxStatedPixels = 16'000'000;
 
 // What the photos of one reply may take together: the pixels their headers state (what their
-// decoding costs) and the pixels decoded (what is kept). Each photo takes its share before it
+// readers allocate) and the pixels decoded (what is kept). Each photo takes its share before it
 // is decoded, in the reply's order; a photo that would pass either bound is refused, so the
 // memory and time a reply costs stay bounded whatever it holds.
 class PhotoBudget
@@ -78,9 +78,9 @@ enum class PhotoOrigin {
 // cost (the reader's own buffers included) is taken from the memory every decoding in the
 // process shares (PhotoMemory), waiting for room when other decodings hold it; decoded at the
 // size it is drawn at in `box` (turned as its EXIF orientation says), checked again after
-// decoding since some headers understate, and carrying the box's ratio. None for a refused or
-// unreadable file. Safe off the UI thread; call it there (decodePhotoInBackground, or a worker
-// of the caller's), since it may wait.
+// decoding should a reader decode another size, and carrying the box's ratio. None for a
+// refused or unreadable file. Safe off the UI thread; call it there (decodePhotoInBackground,
+// or a worker of the caller's), since it may wait.
 std::optional<QImage> decodePhoto(const QByteArray &bytes, PhotoType type, const PhotoBox &box,
                                   PhotoBudget *budget = nullptr, qint64 maxStatedPixels = photoMaxStatedPixels,
                                   PhotoOrigin origin = PhotoOrigin::Received);

@@ -13,8 +13,8 @@ namespace korvath {
 // gives it back when it ends. One that does not fit beside the decodings running waits its
 // turn on its own thread, first come first served. One that would cost more than the whole
 // budget is refused, unless it is the user's own file, which then waits until nothing else is
-// decoding and runs alone. After a large decoding, the memory freed goes back to the system
-// once no decoding is running.
+// decoding and runs alone. A decoding's large buffers go back to the system as they are freed,
+// and after a large decoding the rest of what was freed goes back once no decoding is running.
 class PhotoMemory
 {
 public:
@@ -24,6 +24,9 @@ public:
     static constexpr qint64 defaultCapacity = 40 * 1024 * 1024;
     // A decoding of at least this much hands its freed memory back.
     static constexpr qint64 releaseAfter = 8 * 1024 * 1024;
+    // Blocks of at least this size are mapped apart from the allocator's heaps (see
+    // releaseLargeBlocksAtOnce) once the process decodes photos.
+    static constexpr int largeBlockBytes = 4 * 1024 * 1024;
 
     static PhotoMemory &instance();
 

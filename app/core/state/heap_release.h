@@ -17,6 +17,17 @@ inline void releaseFreedHeap()
     malloc_trim(0);
 }
 
+// From now on, blocks of at least `bytes` are mapped apart from the allocator's heaps and go
+// back to the system the moment they are freed, on whatever thread; a heap keeps at most twice
+// that free at its end. Left to itself, the C library raises that bound to the size of each
+// large block it frees (up to 32 MiB), and a worker thread's heap keeps what a large
+// picture's decoding freed at its end, where a release does not reach.
+inline void releaseLargeBlocksAtOnce(int bytes)
+{
+    mallopt(M_MMAP_THRESHOLD, bytes);
+    mallopt(M_TRIM_THRESHOLD, 2 * bytes);
+}
+
 // Gives back to the system the memory the client has freed. The allocator keeps what a
 // closed page (its widgets, its pictures' pixels, its texts) leaves free inside its heaps and
 // hands it back only when asked; the client asks a moment after a page has gone and again

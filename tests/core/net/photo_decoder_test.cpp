@@ -98,6 +98,7 @@ private Q_SLOTS:
     void decodesWhole();
     void decodingsShareTheProcessMemory();
     void aHostileReplyOnThreeCardsStaysSmall();
+    void costlyRepliesOnThreeCardsShareTheMemory();
     void memoryGoesBackAfterALargeDecoding();
 };
 
@@ -335,6 +336,42 @@ void PhotoDecoderTest::aHostileReplyOnThreeCardsStaysSmall()
     const double grown = statusMiB("VmHWM") - before;
     QVERIFY2(grown < 64, qPrintable(QStringLiteral("%1 MiB more at the peak").arg(grown)));
     QCOMPARE(shown, QList<int>({0, 0, 0}));
+}
+
+// Four progressive JPEGs of 4,000 × 3,000 pixels sampled 4:2:0 (36 MB of coefficients each
+// while it decodes) on three cards opened together: every photo shows, one decoding at a time
+// across the cards, so the process never grows by 64 MiB; and what the decodings freed on
+// their workers goes back, not kept by each worker's heap.
+void PhotoDecoderTest::costlyRepliesOnThreeCardsShareTheMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's allocator keeps what is freed: resident memory says nothing here");
+#endif
+    const QByteArray photo = sampleFlatJpeg(QSize(4000, 3000), 3, true, -1, 2);
+    releaseFreedHeap();
+    if (!resetPeak())
+        QSKIP("the resident high-water mark cannot be reset here");
+    const double before = statusMiB("VmRSS");
+    QList<QFuture<QList<QImage>>> cards;
+    for (int card = 0; card < 3; ++card) {
+        cards.append(QtConcurrent::run([photo] {
+            PhotoBudget reply;
+            QList<QImage> shown;
+            for (int index = 0; index < 4; ++index)
+                shown.append(decodePhoto(photo, PhotoType::Jpeg, PhotoBox{QSizeF(460, 220)}, &reply).value_or(QImage()));
+            return shown;
+        }));
+    }
+    QList<QImage> kept;
+    for (QFuture<QList<QImage>> &card : cards)
+        kept += card.result();
+    const double peak = statusMiB("VmHWM") - before;
+    const double after = statusMiB("VmRSS") - before;
+    QVERIFY2(peak < 64, qPrintable(QStringLiteral("%1 MiB more at the peak").arg(peak)));
+    QVERIFY2(after < 12, qPrintable(QStringLiteral("%1 MiB still held").arg(after)));
+    QCOMPARE(kept.size(), 12);
+    for (const QImage &image : kept)
+        QCOMPARE(image.size(), QSize(293, 220));
 }
 
 // Once a large decoding ends, the memory the client has freed goes back to the system: the
