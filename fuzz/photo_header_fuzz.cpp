@@ -104,8 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(stated.width() <= 131070 && stated.height() <= 131070);
         break;
     }
+    // Decoded whole, the picture alone takes its rows at the header's bits a pixel (a 1-bit
+    // picture an eighth of a byte a pixel), each padded to 32 bits.
     const qint64 whole = korvath::photoDecodeCost(*header, stated, QRect(QPoint(0, 0), stated), bytes.size());
-    check(whole >= qint64(stated.width()) * stated.height() && whole > 0);
+    check(whole >= (qint64(stated.width()) * header->bitsPerPixel + 31) / 32 * 4 * stated.height() && whole > 0);
     if (whole <= 16 * 1024 * 1024) {
         if (type == korvath::PhotoType::Jpeg || type == korvath::PhotoType::Png) {
             const QSize read = reader.size();
