@@ -80,7 +80,10 @@ std::optional<PhotoHeader> jpegHeader(const Bytes &bytes)
             pos += 2;
             continue;
         }
-        if (length < 2 || !bytes.has(pos, length))
+        // A scan's header may run past the end: Qt's source then gives libjpeg end markers for
+        // the bytes missing, and a sequential picture still decodes. Its length and count are
+        // what must be there.
+        if (length < 2 || !bytes.has(pos, marker == 0xDA ? 3 : length))
             return std::nullopt;
         const qsizetype body = pos + 2;
         pos += length;

@@ -206,6 +206,10 @@ void PhotoHeaderTest::readsWhatDecodingAllocates_data()
     // A sequential file whose first scan leaves components out is read whole first, too.
     QTest::newRow("sequential, one component a scan") << sampleFlatJpeg(QSize(800, 600), 3, false, -1, 1, false) << jpeg
                                                       << QSize(800, 600) << 32 << qint64(3 * 100 * 75 * 128);
+    // Cut after its scan's components: libjpeg reads end markers for the rest and decodes.
+    const QByteArray sequential = sampleFlatJpeg(QSize(300, 200), 3, false, -1);
+    QTest::newRow("jpeg cut in its scan's header") << sequential.first(sequential.indexOf("\xFF\xDA") + 11) << jpeg
+                                                   << QSize(300, 200) << 32 << qint64(0);
     QTest::newRow("grey jpeg") << sampleFlatJpeg(QSize(640, 480), 1, true, -1) << jpeg << QSize(640, 480) << 8
                                << qint64(80 * 60 * 128);
     QTest::newRow("jpeg by Qt") << written(filled(QSize(300, 200), QImage::Format_RGB32), "jpeg") << jpeg << QSize(300, 200)
