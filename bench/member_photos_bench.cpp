@@ -1,12 +1,16 @@
-// Peak resident memory of the client while a shareholder opens an asset's photos and the
-// reply is hostile: sixteen PNG data URLs of 460 × 34,782 pixels, about 1.9 MB of JSON, under
-// the client's 2 MiB reply cap (the stand-in's "tall-photos" fault, served from a process of
-// its own). The real members' assets page is built as the shell builds it and driven as a user
-// would: the list of assets, then a click on the first "تصاویر اموال", until the photos (or
-// their refusals) are on screen and drawn. Reported: the resident memory before the click, the
-// kernel's high-water mark from the click on (reset just before it), what is resident at the
-// end, and how many photos were shown and refused. The bench reads only /proc/self.
-//   bench_member_photos [--offscreen]
+// Resident memory of the client while a shareholder opens assets' photos and the reply is
+// hostile, served by the stand-in (in a process of its own) with one of its faults for every
+// photo list: "tall-photos", sixteen PNG data URLs of 460 × 34,782 pixels, about 1.9 MB of
+// JSON under the client's 2 MiB reply cap; "progressive-photos", four progressive JPEGs of
+// 4,000 × 4,000 pixels in four components, 1.3 kB in all; or "heavy-photos", four progressive
+// JPEGs of 4,000 × 3,000 pixels sampled 4:2:0, each 36 MB to decode. The real members' assets page is
+// built as the shell builds it and driven as a user would: the list of assets, then a click on
+// "تصاویر اموال" of one card, or of several in the same moment, until every card's photos (or
+// their refusals) are on screen and drawn. Reported: the resident memory before the clicks, the
+// kernel's high-water mark from the clicks on (reset just before them), what is resident once
+// the photos show and again once the client has been quiet a while, and how many photos were
+// shown and refused. The bench reads only /proc/self.
+//   bench_member_photos [--offscreen] [--fault tall-photos|progressive-photos|heavy-photos] [--cards N] [--settle-ms MS]
 
 #include "bench_host_stubs.h"
 #include "bench_processes.h"
@@ -32,6 +36,7 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include <algorithm>
 #include <exception>
 
 using namespace korvath;
@@ -86,6 +91,17 @@ bool settled(DataSection *section)
         && section->phase() == DataSection::Phase::Loaded;
 }
 
+// The value after an option among the arguments, read before the application exists (the
+// stand-in and the display are started first).
+QString argumentAfter(int argc, char **argv, const char *option, const QString &otherwise)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == option)
+            return QString::fromLocal8Bit(argv[i + 1]);
+    }
+    return otherwise;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -94,6 +110,9 @@ int main(int argc, char **argv)
     bool offscreen = false;
     for (int i = 1; i < argc; ++i)
         offscreen = offscreen || QByteArray(argv[i]) == "--offscreen";
+    const QString fault = argumentAfter(argc, argv, "--fault", u"tall-photos"_s);
+    const int cards = std::clamp(argumentAfter(argc, argv, "--cards", u"1"_s).toInt(), 1, 3);
+    const int settleMs = std::max(0, argumentAfter(argc, argv, "--settle-ms", u"3000"_s).toInt());
     BenchDisplay display;
     QString error;
     QTextStream out(stdout);
@@ -103,7 +122,11 @@ int main(int argc, char **argv)
     }
     display.applyHere();
     StandInProcess standIn;
-    if (!standIn.start({u"--fault"_s, u"CorporateMember/AssetPhotos:tall-photos"_s}, &error)) {
+    // The fault once for every card's photo list.
+    QStringList serverArguments;
+    for (int card = 0; card < cards; ++card)
+        serverArguments << u"--fault"_s << u"CorporateMember/AssetPhotos:"_s + fault;
+    if (!standIn.start(serverArguments, &error)) {
         out << "stand-in: " << error << '\n';
         return 1;
     }
@@ -112,6 +135,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({u"offscreen"_s, u"Draws on Qt's offscreen platform."_s});
+    parser.addOption({u"fault"_s, u"The stand-in's fault for the photo lists."_s, u"name"_s});
+    parser.addOption({u"cards"_s, u"Cards whose photos open together (1 to 3)."_s, u"N"_s});
+    parser.addOption({u"settle-ms"_s, u"Quiet time before the settled figure."_s, u"MS"_s});
     parser.addHelpOption();
     parser.process(app);
     AppConfig::setCurrent(AppConfig::fromBuild());
@@ -151,10 +177,14 @@ int main(int argc, char **argv)
         out << "the assets did not load\n";
         return 1;
     }
-    QWidget *photos = page->section()->current()->findChild<QWidget *>(u"assetPhotos"_s);
-    QAbstractButton *toggle = photos ? photos->findChild<QAbstractButton *>(u"assetPhotosToggle"_s) : nullptr;
-    if (!toggle) {
-        out << "no asset with photos\n";
+    // The first cards that have photos, each with its toggle.
+    QList<QAbstractButton *> toggles;
+    for (QWidget *photos : page->section()->current()->findChildren<QWidget *>(u"assetPhotos"_s)) {
+        if (auto *toggle = photos->findChild<QAbstractButton *>(u"assetPhotosToggle"_s); toggle && toggles.size() < cards)
+            toggles.append(toggle);
+    }
+    if (toggles.size() < cards) {
+        out << "fewer than " << cards << " assets with photos\n";
         return 1;
     }
     pause(200);
@@ -164,23 +194,32 @@ int main(int argc, char **argv)
         out << "the high-water mark cannot be reset here\n";
         return 1;
     }
-    toggle->click();
-    DataSection *section = photos->findChild<DataSection *>();
-    if (!settled(section)) {
-        out << "the photos did not load\n";
-        return 1;
+    // Opened in the same moment: their replies and decodings overlap.
+    for (QAbstractButton *toggle : toggles)
+        toggle->click();
+    qsizetype shown = 0;
+    qsizetype refused = 0;
+    for (QAbstractButton *toggle : toggles) {
+        DataSection *section = toggle->parentWidget()->findChild<DataSection *>();
+        if (!settled(section)) {
+            out << "the photos did not load\n";
+            return 1;
+        }
+        shown += section->current()->findChildren<QWidget *>(u"memberPhoto"_s).size();
+        refused += section->current()->findChildren<TextBlock *>(u"brokenPhoto"_s).size();
     }
     // Drawn as the user sees them.
     window.grab();
     pause(200);
     const double peak = statusMiB("VmHWM");
-    const double after = statusMiB("VmRSS");
-    const qsizetype shown = section->current()->findChildren<QWidget *>(u"memberPhoto"_s).size();
-    const qsizetype refused = section->current()->findChildren<TextBlock *>(u"brokenPhoto"_s).size();
-    out << "bench_member_photos on " << display.description() << '\n'
+    const double shownResident = statusMiB("VmRSS");
+    pause(settleMs);
+    const double settledResident = statusMiB("VmRSS");
+    out << "bench_member_photos on " << display.description() << ": " << fault << ", " << cards << " card(s) opened together\n"
         << "resident before the photos: " << before << " MiB\n"
         << "peak while they load and show: " << peak << " MiB (" << (peak - before) << " MiB more)\n"
-        << "resident once shown: " << after << " MiB\n"
+        << "resident once shown: " << shownResident << " MiB (" << (shownResident - before) << " MiB more)\n"
+        << "resident " << settleMs << " ms later: " << settledResident << " MiB (" << (settledResident - before) << " MiB more)\n"
         << "photos shown: " << shown << ", refused: " << refused << '\n';
     return 0;
 }

@@ -1,6 +1,8 @@
 // The corporate back office of the stand-in: its store and the rules its routes share.
 #include "sample_corporate.h"
 
+#include "sample_pictures.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
@@ -27,6 +29,8 @@ const QHash<QString, CorporateFault> &corporateFaultNames()
         {QStringLiteral("object-for-list"), CorporateFault::ObjectForList},
         {QStringLiteral("no-total-count"), CorporateFault::NoTotalCount},
         {QStringLiteral("tall-photos"), CorporateFault::TallPhotos},
+        {QStringLiteral("progressive-photos"), CorporateFault::ProgressivePhotos},
+        {QStringLiteral("heavy-photos"), CorporateFault::HeavyPhotos},
     };
     return names;
 }
@@ -76,6 +80,33 @@ QJsonArray corporateTallPhotos()
     return photos;
 }
 
+// Four data URLs of one JPEG.
+QJsonArray corporateFourPhotos(const QByteArray &jpeg)
+{
+    const QString dataUrl = QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(jpeg.toBase64());
+    QJsonArray list;
+    for (int index = 0; index < 4; ++index)
+        list.append(QJsonObject{{QStringLiteral("dataUrl"), dataUrl}});
+    return list;
+}
+
+// A progressive JPEG 4,000 × 4,000 pixels large in four components, all header: a photo list
+// of about 1.3 kB whose every photo keeps 128 MB of coefficients while it is decoded,
+// whatever size it is decoded to.
+QJsonArray corporateProgressivePhotos()
+{
+    static const QJsonArray photos = corporateFourPhotos(sampleFlatJpeg(QSize(4000, 4000), 4, true));
+    return photos;
+}
+
+// A flat progressive JPEG of 4,000 × 3,000 pixels sampled 4:2:0, whole (35 kB): a photo list
+// of 190 kB whose every photo keeps 36 MB of coefficients while it is decoded.
+QJsonArray corporateHeavyPhotos()
+{
+    static const QJsonArray photos = corporateFourPhotos(sampleFlatJpeg(QSize(4000, 3000), 3, true, -1, 2));
+    return photos;
+}
+
 // The faults that bend a reply already made.
 DevReply corporateLateFault(std::optional<CorporateFault> fault, QJsonValue data)
 {
@@ -119,6 +150,10 @@ DevReply corporateLateFault(std::optional<CorporateFault> fault, QJsonValue data
         return DevReply::json(data);
     case CorporateFault::TallPhotos:
         return DevReply::json(data.isArray() ? QJsonValue(corporateTallPhotos()) : data);
+    case CorporateFault::ProgressivePhotos:
+        return DevReply::json(data.isArray() ? QJsonValue(corporateProgressivePhotos()) : data);
+    case CorporateFault::HeavyPhotos:
+        return DevReply::json(data.isArray() ? QJsonValue(corporateHeavyPhotos()) : data);
     default:
         return DevReply::json(data);
     }
@@ -130,7 +165,8 @@ const QList<CorporateFault> corporateEarlyFaults{CorporateFault::ServerErrorBefo
 const QList<CorporateFault> corporateLateFaults{CorporateFault::ServerErrorAfterApply, CorporateFault::DelayPastLimit,
                                                CorporateFault::WrongId, CorporateFault::BadVersion,
                                                CorporateFault::ObjectForList, CorporateFault::NoTotalCount,
-                                               CorporateFault::TallPhotos};
+                                               CorporateFault::TallPhotos, CorporateFault::ProgressivePhotos,
+                                               CorporateFault::HeavyPhotos};
 
 // The token's claims, or the refusal: 401 without a valid token, 403 without any of the
 // permissions.

@@ -44,6 +44,10 @@ enum class CorporateFault {
     ObjectForList,          // "object-for-list": a list answers an object in its place
     NoTotalCount,           // "no-total-count": a page answers without "totalCount"
     TallPhotos,             // "tall-photos": a photo list answers 16 PNGs of 460 × 34,782 pixels
+    ProgressivePhotos,      // "progressive-photos": a photo list answers 4 progressive JPEGs of
+                            // 4,000 × 4,000 pixels in four components, each a few hundred bytes
+    HeavyPhotos,            // "heavy-photos": a photo list answers 4 progressive JPEGs of
+                            // 4,000 × 3,000 pixels sampled 4:2:0, each 36 MB to decode
 };
 std::optional<CorporateFault> corporateFaultNamed(const QString &name);
 

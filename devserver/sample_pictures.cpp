@@ -94,4 +94,74 @@ QByteArray sampleCrest(const QString &path, int size)
     return bytes;
 }
 
+QByteArray sampleFlatJpeg(QSize size, int components, bool progressive, int scanBytes, int lumaSampling,
+                          bool interleaved)
+{
+    QByteArray bytes;
+    const auto put16 = [&bytes](int value) {
+        bytes.append(char(value >> 8));
+        bytes.append(char(value & 0xFF));
+    };
+    bytes.append("\xFF\xD8", 2);
+    // One quantisation table of ones.
+    bytes.append("\xFF\xDB", 2);
+    put16(67);
+    bytes.append('\0');
+    bytes.append(QByteArray(64, '\x01'));
+    // The frame.
+    bytes.append(progressive ? "\xFF\xC2" : "\xFF\xC0", 2);
+    put16(8 + 3 * components);
+    bytes.append('\x08');
+    put16(size.height());
+    put16(size.width());
+    bytes.append(char(components));
+    for (int c = 0; c < components; ++c) {
+        bytes.append(char(c + 1));
+        bytes.append(char(c == 0 ? lumaSampling * 0x11 : 0x11));
+        bytes.append('\0');
+    }
+    // Huffman tables of a single one-bit code each: a DC difference of 0 and, for a sequential
+    // scan, the end of a block.
+    const auto table = [&bytes, &put16](char classAndId) {
+        bytes.append("\xFF\xC4", 2);
+        put16(20);
+        bytes.append(classAndId);
+        bytes.append('\x01');
+        bytes.append(QByteArray(15, '\0'));
+        bytes.append('\0');
+    };
+    table('\x00');
+    if (!progressive)
+        table('\x10');
+    // One scan: the DC scan of a progressive file, or the whole of a sequential one; zero bits
+    // are flat blocks.
+    const int inScan = interleaved ? components : 1;
+    bytes.append("\xFF\xDA", 2);
+    put16(6 + 2 * inScan);
+    bytes.append(char(inScan));
+    for (int c = 0; c < inScan; ++c) {
+        bytes.append(char(c + 1));
+        bytes.append('\0');
+    }
+    bytes.append('\0');
+    bytes.append(progressive ? '\0' : '\x3F');
+    bytes.append('\0');
+    if (scanBytes < 0) {
+        // One bit a block (two in a sequential scan, the block's end too); an interleaved scan
+        // codes whole units of every component's blocks.
+        const auto blocks = [](qint64 pixels, int sampling) { return (pixels + 8 * sampling - 1) / (8 * sampling); };
+        qint64 count = 0;
+        if (inScan > 1)
+            count = blocks(size.width(), lumaSampling) * blocks(size.height(), lumaSampling)
+                * (lumaSampling * lumaSampling + components - 1);
+        else
+            count = blocks(size.width(), 1) * blocks(size.height(), 1);
+        const qint64 bits = count * (progressive ? 1 : 2);
+        scanBytes = int((bits + 7) / 8);
+    }
+    bytes.append(QByteArray(scanBytes, '\0'));
+    bytes.append("\xFF\xD9", 2);
+    return bytes;
+}
+
 } // namespace korvath::devserver

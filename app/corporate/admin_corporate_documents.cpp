@@ -407,7 +407,7 @@ QCoro::Task<> CorporateDocumentUploadPage::pickFile()
         const std::optional<PhotoType> type = picked ? photoTypeOfMime(picked->contentType.toLatin1()) : std::nullopt;
         if (self && type) {
             const PhotoBox box = documentsPreviewBox(m_preview, devicePixelRatioF());
-            QFuture<std::optional<QImage>> decoding = decodePhotoInBackground(picked->bytes, *type, box);
+            QFuture<std::optional<QImage>> decoding = decodePhotoInBackground(picked->bytes, *type, box, PhotoOrigin::Picked);
             preview = (co_await decoding).value_or(QImage());
         }
     } catch (...) {

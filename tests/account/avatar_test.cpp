@@ -239,11 +239,12 @@ void AvatarTest::squarePhotoAtZoomOne()
 void AvatarTest::headerThatUnderstatesTheWidth()
 {
     // A GIF whose frame says 44 pixels wide on a screen of 17,993. The picker hands over only
-    // JPEG, PNG and WebP, and the crop reads nothing else; as a GIF, the decoder keeps what it
-    // decodes within 1,600 pixels (its own test checks the height).
+    // JPEG, PNG and WebP, and the crop reads nothing else; as a GIF the user picked, the decoder
+    // keeps what it decodes within 1,600 pixels (its own test checks the height).
     const QByteArray gif = QByteArray::fromHex("47494638376149460303652c2c2c2c" + QByteArray(96, '0') + "2b2c2cd3d3d32c2c");
     QVERIFY(!ProfilePhotoCrop::decode(gif));
-    const std::optional<QImage> image = decodePhoto(gif, PhotoType::Gif, PhotoBox{QSizeF(1600, 0), 1, PhotoFit::Width});
+    const std::optional<QImage> image = decodePhoto(gif, PhotoType::Gif, PhotoBox{QSizeF(1600, 0), 1, PhotoFit::Width},
+                                                    nullptr, photoMaxStatedPixels, PhotoOrigin::Picked);
     QVERIFY(image);
     QCOMPARE(image->width(), 1600);
 }

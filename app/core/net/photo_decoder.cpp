@@ -1,5 +1,8 @@
 #include "core/net/photo_decoder.h"
 
+#include "core/net/photo_header.h"
+#include "core/net/photo_memory.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QtConcurrent>
@@ -85,6 +88,46 @@ private:
     QImageReader m_reader;
 };
 
+// A photo's header as the decoder reads it and as Qt's reader reads it, when both agree and
+// its size is within `maxStatedPixels`; and whether its orientation turns it a quarter, or
+// turns or flips it at all.
+struct StatedPhoto
+{
+    PhotoHeader header;
+    bool turned = false;
+    bool transformed = false;
+};
+
+std::optional<StatedPhoto> statedPhoto(const QByteArray &bytes, PhotoType type, qint64 maxStatedPixels)
+{
+    std::optional<PhotoHeader> header = readPhotoHeader(bytes, type);
+    if (!header || pixelsOf(header->size) > maxStatedPixels)
+        return std::nullopt;
+    TypedReader reader(bytes, type);
+    // Qt's WebP reader allocates an animation's canvas as it reads its size, and its GIF reader
+    // says a frame's extent where it decodes the whole screen: the header read here is what
+    // tells them. JPEG and PNG readers must agree with it.
+    if ((type == PhotoType::Jpeg || type == PhotoType::Png) && reader->size() != header->size)
+        return std::nullopt;
+    const QImageIOHandler::Transformations transformation = reader->transformation();
+    return StatedPhoto{*header, bool(transformation & QImageIOHandler::TransformationRotate90),
+                       transformation != QImageIOHandler::TransformationNone};
+}
+
+// The picture, scaled and cut as asked (nothing asked: whole), turned by its orientation when
+// `turn` says; null when it cannot be read. The reader and what it allocated are gone when this
+// returns.
+QImage readPhoto(const QByteArray &bytes, PhotoType type, QSize scaled, QRect kept, bool turn)
+{
+    TypedReader reader(bytes, type);
+    reader->setAutoTransform(turn);
+    if (scaled.isValid())
+        reader->setScaledSize(scaled);
+    if (kept.isValid())
+        reader->setScaledClipRect(kept);
+    return reader->read();
+}
+
 } // namespace
 
 bool PhotoBudget::take(qint64 stated, qint64 decoded)
@@ -124,7 +167,7 @@ std::optional<PhotoType> photoTypeOfBytes(QByteArrayView bytes)
 }
 
 std::optional<QImage> decodePhoto(const QByteArray &bytes, PhotoType type, const PhotoBox &box, PhotoBudget *budget,
-                                  qint64 maxStatedPixels)
+                                  qint64 maxStatedPixels, PhotoOrigin origin)
 {
     if (photoTypeOfBytes(bytes) != type)
         return std::nullopt;
@@ -135,35 +178,36 @@ std::optional<QImage> decodePhoto(const QByteArray &bytes, PhotoType type, const
         return std::nullopt;
     const QSize device(int(std::min<double>(boxWidth, 1 << 24)), int(std::min<double>(boxHeight, 1 << 24)));
 
-    TypedReader reader(bytes, type);
-    reader->setAutoTransform(true);
     // The header's size, checked before a pixel is decoded. That check is this decoder's bound:
     // Qt's allocation limit belongs to the whole program (and to the threads decoding other
     // pictures meanwhile), so it is left as the program has it.
-    const QSize stated = reader->size();
-    if (!stated.isValid() || stated.isEmpty() || pixelsOf(stated) > maxStatedPixels)
+    const std::optional<StatedPhoto> stated = statedPhoto(bytes, type, maxStatedPixels);
+    if (!stated)
         return std::nullopt;
     // Scaling and cutting apply to the picture as stored; the turn comes after them.
-    const bool turned = reader->transformation() & QImageIOHandler::TransformationRotate90;
-    const PhotoPlan plan = photoPlan(turned ? stated.transposed() : stated, device, box.fit);
-    if (budget && !budget->take(pixelsOf(stated), pixelsOf(plan.kept.size())))
+    const QSize size = stated->header.size;
+    const PhotoPlan plan = photoPlan(stated->turned ? size.transposed() : size, device, box.fit);
+    const QSize scaled = stated->turned ? plan.scaled.transposed() : plan.scaled;
+    const QRect kept = stated->turned ? transposed(plan.kept) : plan.kept;
+    if (budget && !budget->take(pixelsOf(size), pixelsOf(plan.kept.size())))
         return std::nullopt;
-    if (plan.scaled != (turned ? stated.transposed() : stated))
-        reader->setScaledSize(turned ? plan.scaled.transposed() : plan.scaled);
-    if (plan.kept.size() != plan.scaled)
-        reader->setScaledClipRect(turned ? transposed(plan.kept) : plan.kept);
-    QImage image = reader->read();
+    // What decoding really costs, out of the memory every decoding shares.
+    const std::optional<PhotoMemory::Share> share = PhotoMemory::instance().take(
+        photoDecodeCost(stated->header, scaled, kept, bytes.size(), stated->transformed), origin == PhotoOrigin::Picked);
+    if (!share)
+        return std::nullopt;
+    QImage image = readPhoto(bytes, type, scaled != size ? scaled : QSize(), kept.size() != scaled ? kept : QRect(), true);
     if (image.isNull())
         return std::nullopt;
 
-    // Some headers understate (a GIF's frame may be larger than its screen) and some decoders
-    // ignore the scaled size: what was decoded is checked again and brought to the box.
+    // Should a reader decode another size than its header says, or ignore the size asked for,
+    // what was decoded is checked again and brought to the box.
     if (image.size() != plan.kept.size()) {
         if (pixelsOf(image.size()) > maxStatedPixels)
             return std::nullopt;
         const PhotoPlan again = photoPlan(image.size(), device, box.fit);
         const qint64 extra = pixelsOf(again.kept.size()) - pixelsOf(plan.kept.size());
-        if (budget && extra > 0 && !budget->take(std::max<qint64>(0, pixelsOf(image.size()) - pixelsOf(stated)), extra))
+        if (budget && extra > 0 && !budget->take(std::max<qint64>(0, pixelsOf(image.size()) - pixelsOf(size)), extra))
             return std::nullopt;
         if (again.scaled != image.size())
             image = image.scaled(again.scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -176,21 +220,26 @@ std::optional<QImage> decodePhoto(const QByteArray &bytes, PhotoType type, const
     return image;
 }
 
-QFuture<std::optional<QImage>> decodePhotoInBackground(QByteArray bytes, PhotoType type, PhotoBox box)
+QFuture<std::optional<QImage>> decodePhotoInBackground(QByteArray bytes, PhotoType type, PhotoBox box, PhotoOrigin origin)
 {
-    return QtConcurrent::run([bytes = std::move(bytes), type, box] { return decodePhoto(bytes, type, box); });
+    return QtConcurrent::run([bytes = std::move(bytes), type, box, origin] {
+        return decodePhoto(bytes, type, box, nullptr, photoMaxStatedPixels, origin);
+    });
 }
 
 bool photoDecodesWhole(const QByteArray &bytes, PhotoType type, qint64 maxStatedPixels)
 {
     if (photoTypeOfBytes(bytes) != type)
         return false;
-    TypedReader reader(bytes, type);
-    const QSize stated = reader->size();
-    if (!stated.isValid() || stated.isEmpty() || pixelsOf(stated) > maxStatedPixels)
+    const std::optional<StatedPhoto> stated = statedPhoto(bytes, type, maxStatedPixels);
+    if (!stated)
         return false;
-    const QImage image = reader->read();
-    return !image.isNull() && image.size() == stated;
+    // The user's own file: decoded alone when it costs more than the budget.
+    const QSize size = stated->header.size;
+    const std::optional<PhotoMemory::Share> share
+        = PhotoMemory::instance().take(photoDecodeCost(stated->header, size, QRect(QPoint(0, 0), size), bytes.size()), true);
+    const QImage image = readPhoto(bytes, type, QSize(), QRect(), false);
+    return !image.isNull() && image.size() == size;
 }
 
 } // namespace korvath

@@ -37,12 +37,11 @@ struct PhotoBox
 };
 
 // A photo's header may state at most this many pixels; more is refused before any pixel is
-// decoded. (A decoder that cannot scale while it reads, such as PNG's, holds the whole
-// picture for a moment: 64 MB at this bound.)
+// decoded. (What decoding one really costs is bounded besides, by the memory decodings share.)
 inline constexpr qint64 photoMaxStatedPixels = 16'000'000;
 
 // What the photos of one reply may take together: the pixels their headers state (what their
-// decoding costs) and the pixels decoded (what is kept). Each photo takes its share before it
+// readers allocate) and the pixels decoded (what is kept). Each photo takes its share before it
 // is decoded, in the reply's order; a photo that would pass either bound is refused, so the
 // memory and time a reply costs stay bounded whatever it holds.
 class PhotoBudget
@@ -66,20 +65,32 @@ private:
     qint64 m_decoded;
 };
 
+// Where a photo's bytes come from, which says what becomes of one whose decoding alone would
+// cost more than all the memory the process's photo decodings share.
+enum class PhotoOrigin {
+    Received, // from a server: refused
+    Picked,   // the user's own file, chosen just now: decoded alone, once nothing else decodes
+};
+
 // The one way the client decodes a photo from outside (a server's reply, a data URL, a picked
 // file). Read as `type` only; the size its header states is checked against `maxStatedPixels`
-// (and the budget, when given) before anything is decoded; decoded at the size it is drawn at
-// in `box` (turned as its EXIF orientation says), checked again after decoding since some
-// headers understate, and carrying the box's ratio. None for a refused or unreadable file.
-// Safe off the UI thread; call it there (decodePhotoInBackground, or a worker of the caller's).
+// (and the budget, when given) before anything is decoded, and what decoding it will really
+// cost (the reader's own buffers included) is taken from the memory every decoding in the
+// process shares (PhotoMemory), waiting for room when other decodings hold it; decoded at the
+// size it is drawn at in `box` (turned as its EXIF orientation says), checked again after
+// decoding should a reader decode another size, and carrying the box's ratio. None for a
+// refused or unreadable file. Safe off the UI thread; call it there (decodePhotoInBackground,
+// or a worker of the caller's), since it may wait.
 std::optional<QImage> decodePhoto(const QByteArray &bytes, PhotoType type, const PhotoBox &box,
-                                  PhotoBudget *budget = nullptr, qint64 maxStatedPixels = photoMaxStatedPixels);
-QFuture<std::optional<QImage>> decodePhotoInBackground(QByteArray bytes, PhotoType type, PhotoBox box);
+                                  PhotoBudget *budget = nullptr, qint64 maxStatedPixels = photoMaxStatedPixels,
+                                  PhotoOrigin origin = PhotoOrigin::Received);
+QFuture<std::optional<QImage>> decodePhotoInBackground(QByteArray bytes, PhotoType type, PhotoBox box,
+                                                       PhotoOrigin origin = PhotoOrigin::Received);
 
 // Whether the bytes decode as `type` to the very size their header states, with no error: a
-// file that only begins like a picture, or one cut short, does not. The check of a file before
-// it is uploaded; it decodes the whole picture, so the header may state at most
-// `maxStatedPixels`.
+// file that only begins like a picture, or one cut short, does not. The check of the user's
+// file before it is uploaded; it decodes the whole picture, so the header may state at most
+// `maxStatedPixels`, and it counts as a picked photo in the memory decodings share.
 bool photoDecodesWhole(const QByteArray &bytes, PhotoType type, qint64 maxStatedPixels);
 
 } // namespace korvath

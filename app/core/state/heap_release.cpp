@@ -4,8 +4,6 @@
 
 #include <QCoreApplication>
 
-#include <malloc.h>
-
 namespace korvath {
 
 HeapRelease &HeapRelease::instance()
@@ -39,9 +37,7 @@ void HeapRelease::release()
         m_timer = nullptr;
     }
     ++m_releases;
-    // Every arena, the picture decoders' included; the whole free pages inside them go back,
-    // not only the free space at their ends.
-    malloc_trim(0);
+    releaseFreedHeap();
 }
 
 } // namespace korvath

@@ -1,12 +1,25 @@
 // The one photo decoder: the size each fit decodes to, the declared type as the only reader,
-// the header checked before decoding, and one reply's budget.
+// the header checked before decoding, one reply's budget, and the memory every decoding in
+// the process shares.
 #include "core/net/photo_decoder.h"
 
+#include "core/net/photo_memory.h"
+#include "core/state/heap_release.h"
+#include "sample_pictures.h"
+
 #include <QBuffer>
+#include <QFile>
 #include <QImageWriter>
+#include <QtConcurrent>
 #include <QtTest>
 
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
 using namespace korvath;
+using korvath::devserver::sampleFlatJpeg;
 
 namespace {
 
@@ -45,6 +58,27 @@ QByteArray pngClaiming(quint32 width, quint32 height)
     return bytes;
 }
 
+// A field of /proc/self/status in MiB ("VmRSS", "VmHWM").
+double statusMiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Starts the resident high-water mark again from what is resident now.
+bool resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
 } // namespace
 
 class PhotoDecoderTest : public QObject
@@ -58,10 +92,14 @@ private Q_SLOTS:
     void onlyTheDeclaredTypeReads();
     void typesByName_data();
     void typesByName();
-    void aHeaderThatUnderstatesIsCheckedAgain();
+    void aGifCountsAtTheScreenItDecodes();
     void aReplyStaysWithinItsBudget();
     void decodesWhole_data();
     void decodesWhole();
+    void decodingsShareTheProcessMemory();
+    void aHostileReplyOnThreeCardsStaysSmall();
+    void costlyRepliesOnThreeCardsShareTheMemory();
+    void memoryGoesBackAfterALargeDecoding();
 };
 
 void PhotoDecoderTest::fits_data()
@@ -176,19 +214,26 @@ void PhotoDecoderTest::typesByName()
     QCOMPARE(found ? int(*found) : -1, type);
 }
 
-// A GIF whose frame says 44 pixels wide on a screen of 17,993: it decodes at the screen's
-// width, so the decoded picture is what must stay within the box.
-void PhotoDecoderTest::aHeaderThatUnderstatesIsCheckedAgain()
+// A GIF whose frame is 0 × 0 pixels at 44 across, on a screen of 17,993 × 771: Qt's reader says
+// the frame's extent (44 × 771) but decodes the whole screen, 55 MB. The decoder reads the
+// screen from the header: from a server, the photo would cost more than all decodings may
+// share and is refused unread; the user's own file decodes alone, to its box; and a reply's
+// budget counts the screen's pixels.
+void PhotoDecoderTest::aGifCountsAtTheScreenItDecodes()
 {
     const QByteArray gif = QByteArray::fromHex("47494638376149460303652c2c2c2c" + QByteArray(96, '0') + "2b2c2cd3d3d32c2c");
-    const std::optional<QImage> image = decodePhoto(gif, PhotoType::Gif, PhotoBox{QSizeF(1600, 0), 1, PhotoFit::Width});
+    const PhotoBox width{QSizeF(1600, 0), 1, PhotoFit::Width};
+    QVERIFY(!decodePhoto(gif, PhotoType::Gif, width));
+    const std::optional<QImage> image = decodePhoto(gif, PhotoType::Gif, width, nullptr, photoMaxStatedPixels, PhotoOrigin::Picked);
     QVERIFY(image);
-    QCOMPARE(image->width(), 1600);
-    QVERIFY(image->height() >= 1 && image->height() <= 771);
-    // Inside a box, within the box.
-    const std::optional<QImage> boxed = decodePhoto(gif, PhotoType::Gif, PhotoBox{QSizeF(460, 220)});
+    QCOMPARE(image->size(), QSize(1600, 69));
+    const std::optional<QImage> boxed
+        = decodePhoto(gif, PhotoType::Gif, PhotoBox{QSizeF(460, 220)}, nullptr, photoMaxStatedPixels, PhotoOrigin::Picked);
     QVERIFY(boxed);
-    QVERIFY(boxed->width() <= 460 && boxed->height() <= 220);
+    QCOMPARE(boxed->size(), QSize(460, 20));
+    PhotoBudget reply(17993 * 771 - 1);
+    QVERIFY(!decodePhoto(gif, PhotoType::Gif, width, &reply, photoMaxStatedPixels, PhotoOrigin::Picked));
+    QCOMPARE(reply.statedLeft(), qint64(17993 * 771 - 1));
 }
 
 // Sixteen tall photos in one reply: each takes its share of the pixels stated and decoded
@@ -236,6 +281,128 @@ void PhotoDecoderTest::decodesWhole()
     QFETCH(qint64, most);
     QFETCH(bool, whole);
     QCOMPARE(photoDecodesWhole(bytes, PhotoType(type), most), whole);
+}
+
+// Decodings on several threads share one memory: one that does not fit beside what the others
+// hold waits for them, then decodes.
+void PhotoDecoderTest::decodingsShareTheProcessMemory()
+{
+    PhotoMemory &memory = PhotoMemory::instance();
+    // 3 × 150 × 150 blocks of coefficients kept: 8.6 MB.
+    const QByteArray photo = sampleFlatJpeg(QSize(1200, 1200), 3, true, -1);
+    std::optional<PhotoMemory::Share> others = memory.take(memory.capacity() - 4 * 1024 * 1024);
+    QVERIFY(others);
+    memory.resetPeak();
+    QFuture<std::optional<QImage>> decoding = decodePhotoInBackground(photo, PhotoType::Jpeg, PhotoBox{QSizeF(460, 220)});
+    QTRY_COMPARE(memory.waiting(), 1);
+    QVERIFY(!decoding.isFinished());
+    others.reset();
+    const std::optional<QImage> image = decoding.result();
+    QVERIFY(image);
+    QCOMPARE(image->size(), QSize(220, 220));
+    // Never both at once.
+    QVERIFY(memory.peakHeld() <= memory.capacity());
+    QCOMPARE(memory.held(), qint64(0));
+}
+
+// Four progressive JPEGs of 4,000 × 4,000 pixels in four components, a few hundred bytes each,
+// on three cards opened together: each would keep 128 MB of coefficients while it decodes,
+// whatever size it is drawn at. They are refused before any is decoded, and the process's
+// resident memory grows by far less than 64 MiB.
+void PhotoDecoderTest::aHostileReplyOnThreeCardsStaysSmall()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's allocator keeps what is freed: resident memory says nothing here");
+#endif
+    const QByteArray photo = sampleFlatJpeg(QSize(4000, 4000), 4, true);
+    QVERIFY(photo.size() < 400);
+    releaseFreedHeap();
+    if (!resetPeak())
+        QSKIP("the resident high-water mark cannot be reset here");
+    const double before = statusMiB("VmRSS");
+    QList<QFuture<int>> cards;
+    for (int card = 0; card < 3; ++card) {
+        cards.append(QtConcurrent::run([photo] {
+            PhotoBudget reply;
+            int shown = 0;
+            for (int index = 0; index < 4; ++index)
+                shown += decodePhoto(photo, PhotoType::Jpeg, PhotoBox{QSizeF(460, 220)}, &reply).has_value();
+            return shown;
+        }));
+    }
+    QList<int> shown;
+    for (QFuture<int> &card : cards)
+        shown.append(card.result());
+    const double grown = statusMiB("VmHWM") - before;
+    QVERIFY2(grown < 64, qPrintable(QStringLiteral("%1 MiB more at the peak").arg(grown)));
+    QCOMPARE(shown, QList<int>({0, 0, 0}));
+}
+
+// Four progressive JPEGs of 4,000 × 3,000 pixels sampled 4:2:0 (36 MB of coefficients each
+// while it decodes) on three cards opened together: every photo shows, one decoding at a time
+// across the cards, so the process never grows by 64 MiB; and what the decodings freed on
+// their workers goes back, not kept by each worker's heap.
+void PhotoDecoderTest::costlyRepliesOnThreeCardsShareTheMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's allocator keeps what is freed: resident memory says nothing here");
+#endif
+    const QByteArray photo = sampleFlatJpeg(QSize(4000, 3000), 3, true, -1, 2);
+    releaseFreedHeap();
+    if (!resetPeak())
+        QSKIP("the resident high-water mark cannot be reset here");
+    const double before = statusMiB("VmRSS");
+    QList<QFuture<QList<QImage>>> cards;
+    for (int card = 0; card < 3; ++card) {
+        cards.append(QtConcurrent::run([photo] {
+            PhotoBudget reply;
+            QList<QImage> shown;
+            for (int index = 0; index < 4; ++index)
+                shown.append(decodePhoto(photo, PhotoType::Jpeg, PhotoBox{QSizeF(460, 220)}, &reply).value_or(QImage()));
+            return shown;
+        }));
+    }
+    QList<QImage> kept;
+    for (QFuture<QList<QImage>> &card : cards)
+        kept += card.result();
+    const double peak = statusMiB("VmHWM") - before;
+    const double after = statusMiB("VmRSS") - before;
+    QVERIFY2(peak < 64, qPrintable(QStringLiteral("%1 MiB more at the peak").arg(peak)));
+    QVERIFY2(after < 12, qPrintable(QStringLiteral("%1 MiB still held").arg(after)));
+    QCOMPARE(kept.size(), 12);
+    for (const QImage &image : kept)
+        QCOMPARE(image.size(), QSize(293, 220));
+}
+
+// Once a large decoding ends, the memory the client has freed goes back to the system: the
+// decoding's own buffers, and what was freed below blocks still in use, where the allocator
+// keeps it (as a page's pictures are freed below what came after them); a small decoding
+// leaves the allocator as it is.
+void PhotoDecoderTest::memoryGoesBackAfterALargeDecoding()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's allocator keeps what is freed: resident memory says nothing here");
+#endif
+    std::vector<char *> blocks;
+    for (int i = 0; i < 32768; ++i) {
+        auto *block = static_cast<char *>(std::malloc(3000));
+        std::memset(block, 0x5a, 3000);
+        blocks.push_back(block);
+    }
+    // Still held when the memory goes back; freed however the test ends.
+    const std::unique_ptr<char, decltype(&std::free)> inUse(static_cast<char *>(std::malloc(3000)), &std::free);
+    std::memset(inUse.get(), 0x5a, 3000);
+    for (char *block : blocks)
+        std::free(block);
+    const double held = statusMiB("VmRSS");
+
+    const QByteArray small = sampleFlatJpeg(QSize(300, 200), 3, true, -1);
+    QVERIFY(decodePhotoInBackground(small, PhotoType::Jpeg, PhotoBox{QSizeF(460, 220)}).result());
+    QVERIFY2(statusMiB("VmRSS") > held - 16, qPrintable(QStringLiteral("%1 MiB before, %2 after").arg(held).arg(statusMiB("VmRSS"))));
+    // 3 × 300 × 300 blocks of coefficients: 34.6 MB while it decodes.
+    const QByteArray large = sampleFlatJpeg(QSize(2400, 2400), 3, true, -1);
+    QVERIFY(decodePhotoInBackground(large, PhotoType::Jpeg, PhotoBox{QSizeF(460, 220)}).result());
+    QVERIFY2(statusMiB("VmRSS") < held - 60, qPrintable(QStringLiteral("%1 MiB before, %2 after").arg(held).arg(statusMiB("VmRSS"))));
 }
 
 QTEST_MAIN(PhotoDecoderTest)

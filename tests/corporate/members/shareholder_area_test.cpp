@@ -25,6 +25,7 @@
 #include "corporate/members/shareholding_identity.h"
 
 #include "corporate/corporate_fixture.h"
+#include "sample_pictures.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -691,6 +692,35 @@ private Q_SLOTS:
             QVERIFY(photo->height() <= 220);
         }
         QCOMPARE(section->current()->findChildren<TextBlock *>(u"brokenPhoto"_s).size(), 16 - int(shown.size()));
+    }
+
+    // The stand-in's four progressive JPEGs of 4,000 × 4,000 pixels in four components (a few
+    // hundred bytes each), on the three cards with photos opened together: each would keep
+    // 128 MB while it decodes, whatever size it is drawn at. Every one shows as a photo that
+    // cannot be shown; a progressive photo that fits the memory still shows.
+    void photosTooCostlyToDecodeAreRefused()
+    {
+        CorporatePage *page = openKind(18);
+        QVERIFY(loaded(page->section()));
+        const QList<QWidget *> cards = page->section()->current()->findChildren<QWidget *>(u"assetPhotos"_s);
+        QCOMPARE(cards.size(), 3);
+        for (int card = 0; card < 3; ++card)
+            fixture().store().setFault(u"CorporateMember/AssetPhotos"_s, devserver::CorporateFault::ProgressivePhotos);
+        for (QWidget *photos : cards)
+            photos->findChild<QAbstractButton *>(u"assetPhotosToggle"_s)->click();
+        for (QWidget *photos : cards) {
+            auto *section = photos->findChild<DataSection *>();
+            QVERIFY(section && loaded(section));
+            const QList<TextBlock *> refused = section->current()->findChildren<TextBlock *>(u"brokenPhoto"_s);
+            QCOMPARE(refused.size(), 4);
+            QCOMPARE(refused.first()->text(), u"تصویر قابل نمایش نیست."_s);
+            QVERIFY(section->current()->findChildren<QWidget *>(u"memberPhoto"_s).isEmpty());
+        }
+        const QString fits = u"data:image/jpeg;base64,"_s
+            + QString::fromLatin1(devserver::sampleFlatJpeg(QSize(1200, 900), 3, true, -1).toBase64());
+        const QList<QImage> decoded = decodeMemberPhotos(QJsonArray{QJsonObject{{u"dataUrl"_s, fits}}}, PhotoBox{QSizeF(460, 220)});
+        QCOMPARE(decoded.size(), 1);
+        QCOMPARE(decoded.first().size(), QSize(293, 220));
     }
 
     void aBrokenPhotoLeavesTheOthersShown()

@@ -1,0 +1,140 @@
+// The memory every photo decoding shares: taken in turn, refused or taken alone past the whole
+// of it, and handed back after a large decoding.
+#include "core/net/photo_memory.h"
+
+#include <QSemaphore>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+using namespace korvath;
+
+namespace {
+
+// A decoding on a thread of its own: takes its share, then holds it until let go.
+class Decoding
+{
+public:
+    Decoding(PhotoMemory &memory, qint64 bytes, bool alone = false)
+    {
+        m_thread.reset(QThread::create([this, &memory, bytes, alone] {
+            std::optional<PhotoMemory::Share> share = memory.take(bytes, alone);
+            m_took.release();
+            m_done.acquire();
+        }));
+        m_thread->start();
+    }
+    ~Decoding()
+    {
+        letGo();
+        m_thread->wait();
+    }
+
+    bool hasTaken() const { return m_took.available() > 0; }
+    void letGo()
+    {
+        if (!m_let) {
+            m_let = true;
+            m_done.release();
+        }
+    }
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    QSemaphore m_took;
+    QSemaphore m_done;
+    bool m_let = false;
+};
+
+} // namespace
+
+class PhotoMemoryTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void decodingsTakeTurns();
+    void pastTheWholeOfIt();
+    void aLargeDecodingHandsItsMemoryBack_data();
+    void aLargeDecodingHandsItsMemoryBack();
+};
+
+// What does not fit beside the decodings running waits; those that come later wait behind it
+// even when they would fit, so a large one is never passed over for ever.
+void PhotoMemoryTest::decodingsTakeTurns()
+{
+    PhotoMemory memory(100);
+    std::optional<PhotoMemory::Share> first = memory.take(60);
+    QVERIFY(first);
+    Decoding second(memory, 50);
+    QTRY_COMPARE(memory.waiting(), 1);
+    Decoding third(memory, 10);
+    QTRY_COMPARE(memory.waiting(), 2);
+    QVERIFY(!second.hasTaken() && !third.hasTaken());
+    QCOMPARE(memory.held(), qint64(60));
+
+    first.reset();
+    QTRY_VERIFY(second.hasTaken());
+    QTRY_VERIFY(third.hasTaken());
+    QCOMPARE(memory.held(), qint64(60));
+    QCOMPARE(memory.waiting(), 0);
+    QVERIFY(memory.peakHeld() <= memory.capacity());
+    second.letGo();
+    third.letGo();
+    QTRY_COMPARE(memory.held(), qint64(0));
+}
+
+// More than the whole budget: a photo from outside is refused at once; the user's own file
+// waits until nothing else decodes, runs alone, and what comes after waits for it.
+void PhotoMemoryTest::pastTheWholeOfIt()
+{
+    PhotoMemory memory(100);
+    QVERIFY(!memory.take(101));
+    QCOMPARE(memory.held(), qint64(0));
+    QCOMPARE(memory.waiting(), 0);
+
+    std::optional<PhotoMemory::Share> running = memory.take(30);
+    Decoding picked(memory, 150, true);
+    QTRY_COMPARE(memory.waiting(), 1);
+    Decoding small(memory, 10);
+    QTRY_COMPARE(memory.waiting(), 2);
+    running.reset();
+    QTRY_VERIFY(picked.hasTaken());
+    QCOMPARE(memory.held(), qint64(150));
+    QCOMPARE(memory.waiting(), 1);
+    QVERIFY(!small.hasTaken());
+    picked.letGo();
+    QTRY_VERIFY(small.hasTaken());
+    QTRY_COMPARE(memory.held(), qint64(10));
+}
+
+void PhotoMemoryTest::aLargeDecodingHandsItsMemoryBack_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<int>("releases");
+    QTest::newRow("large") << PhotoMemory::releaseAfter << 1;
+    QTest::newRow("small") << PhotoMemory::releaseAfter - 1 << 0;
+}
+
+// The freed memory goes back once the last decoding running ends, not while one still runs.
+void PhotoMemoryTest::aLargeDecodingHandsItsMemoryBack()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(int, releases);
+    PhotoMemory memory(4 * PhotoMemory::releaseAfter);
+    std::optional<PhotoMemory::Share> large = memory.take(bytes);
+    std::optional<PhotoMemory::Share> other = memory.take(1024);
+    QVERIFY(large && other);
+    large.reset();
+    QCOMPARE(memory.releases(), 0);
+    other.reset();
+    QCOMPARE(memory.releases(), releases);
+    // Nothing large since: the next end hands nothing back.
+    memory.take(1024).reset();
+    QCOMPARE(memory.releases(), releases);
+}
+
+QTEST_GUILESS_MAIN(PhotoMemoryTest)
+#include "photo_memory_test.moc"
