@@ -2,6 +2,7 @@
 
 #include "core/kit/kit_buttons.h"
 #include "core/kit/network_artwork.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/network_image_loader.h"
@@ -215,10 +216,7 @@ MediaPreview::MediaPreview(PortalClient *client, const QString &name, const QStr
 void MediaPreview::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-    painter.fillPath(path, currentTheme().colors.surface);
+    paintRoundedBox(painter, QRectF(rect()), 18, currentTheme().colors.surface);
 }
 
 } // namespace korvath
