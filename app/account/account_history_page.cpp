@@ -1,6 +1,5 @@
 #include "account/account_history_page.h"
 
-#include "account/account_card.h"
 #include "account/account_replies.h"
 #include "core/kit/account_boundary.h"
 #include "core/kit/error_feedback.h"
@@ -11,6 +10,7 @@
 #include "core/kit/loading_feedback.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
@@ -193,7 +193,7 @@ void AccountHistoryPage::showState()
     line->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
     rows->addWidget(line);
     if (m_entries.isEmpty()) {
-        auto *empty = new AccountCard([](const Theme &t) { return t.colors.surfaceContainerLow; }, 16);
+        auto *empty = new RoundedSurface(outlinedLook(16, [](const Theme &t) { return t.colors.surfaceContainerLow; }));
         auto *emptyRow = new QHBoxLayout(empty);
         emptyRow->setContentsMargins(16, 16, 16, 16);
         emptyRow->addWidget(new IconView(u"round/history"_s, 24, [](const Theme &theme) { return theme.colors.onSurfaceVariant; }));
@@ -201,7 +201,7 @@ void AccountHistoryPage::showState()
         rows->addWidget(empty);
     }
     for (const AccountHistoryEntry &entry : std::as_const(m_entries)) {
-        auto *card = new AccountCard([](const Theme &t) { return t.colors.surfaceContainerLow; }, 16);
+        auto *card = new RoundedSurface(outlinedLook(16, [](const Theme &t) { return t.colors.surfaceContainerLow; }));
         auto *cardRow = new QHBoxLayout(card);
         cardRow->setContentsMargins(14, 12, 14, 12);
         cardRow->setSpacing(12);

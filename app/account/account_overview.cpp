@@ -1,7 +1,7 @@
 #include "account/account_overview.h"
 
-#include "account/account_card.h"
 #include "core/kit/icon_row.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/themed_box.h"
@@ -22,27 +22,6 @@ QString overviewText(const QJsonObject &profile, const QString &key)
     const QJsonValue value = profile.value(key);
     return value.isString() ? value.toString().trimmed() : QString();
 }
-
-// The header card in the brand colours, under the supporter pattern.
-class OverviewHeader : public QWidget
-{
-public:
-    OverviewHeader()
-    {
-        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Theme &theme = currentTheme();
-        painter.setPen(QPen(theme.colors.primary, 1));
-        painter.setBrush(theme.colors.primaryContainer);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
-    }
-};
 
 } // namespace
 
@@ -75,7 +54,9 @@ AccountOverview::AccountOverview(const QJsonObject &profile, bool busy, QWidget 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
 
-    auto *header = new OverviewHeader;
+    auto *header = new RoundedSurface({.fill = [](const Theme &theme) { return theme.colors.primaryContainer; },
+                                       .outline = [](const Theme &theme) { return theme.colors.primary; },
+                                       .radius = 22});
     auto *headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(0, 0, 0, 0);
     auto *content = new QWidget;
@@ -115,7 +96,7 @@ AccountOverview::AccountOverview(const QJsonObject &profile, bool busy, QWidget 
         std::function<void()> action;
     };
     auto addGroup = [&](const QList<EntryDescription> &descriptions) {
-        auto *group = new AccountCard([](const Theme &t) { return t.colors.surfaceContainerLow; }, 18);
+        auto *group = new RoundedSurface(outlinedLook(18, [](const Theme &t) { return t.colors.surfaceContainerLow; }));
         auto *groupColumn = new QVBoxLayout(group);
         groupColumn->setContentsMargins(0, 6, 0, 6);
         groupColumn->setSpacing(0);

@@ -1,6 +1,5 @@
 #include "account/account_page.h"
 
-#include "account/account_card.h"
 #include "account/account_history_page.h"
 #include "account/account_overview.h"
 #include "account/account_replies.h"
@@ -24,6 +23,7 @@
 #include "core/kit/layout_emptying.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/status_feedback.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -73,7 +73,7 @@ public:
         setObjectName(u"provider-sign-in-cover"_s);
         makeLiveRegion(this, u"در حال ورود"_s);
         auto *column = new QVBoxLayout(this);
-        auto *card = new AccountCard([](const Theme &t) { return t.colors.surfaceContainerLowest; }, 20);
+        auto *card = new RoundedSurface(outlinedLook(20, [](const Theme &t) { return t.colors.surfaceContainerLowest; }));
         card->setFixedSize(96, 96);
         auto *inside = new QVBoxLayout(card);
         inside->addWidget(new BrandBusyIndicator(3, u"در حال ورود"_s), 0, Qt::AlignCenter);
@@ -168,7 +168,7 @@ void AccountPage::buildSignedOut()
     messageColumn->setContentsMargins(0, 0, 0, 0);
     m_column->addWidget(m_messageSlot);
 
-    auto *card = new AccountCard([](const Theme &t) { return t.colors.surfaceContainerLowest; }, 20);
+    auto *card = new RoundedSurface(outlinedLook(20, [](const Theme &t) { return t.colors.surfaceContainerLowest; }));
     auto *form = new QVBoxLayout(card);
     form->setContentsMargins(18, 18, 18, 18);
     form->setSpacing(12);

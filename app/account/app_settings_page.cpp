@@ -7,6 +7,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -25,27 +26,6 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A card behind the quick sign-in row.
-class SettingsCard : public QWidget
-{
-public:
-    SettingsCard()
-    {
-        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Theme &theme = currentTheme();
-        painter.setPen(QPen(theme.colors.outlineVariant, 1));
-        painter.setBrush(theme.colors.surfaceContainerLow);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    }
-};
 
 TextBlock *settingsHeading(const QString &text)
 {
@@ -138,7 +118,7 @@ void AppSettingsPage::rebuild()
     column->setSpacing(10);
 
     column->addWidget(settingsHeading(u"ورود با اثر انگشت"_s));
-    auto *card = new SettingsCard;
+    auto *card = new RoundedSurface(outlinedLook(16, [](const Theme &theme) { return theme.colors.surfaceContainerLow; }));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(12);

@@ -9,6 +9,7 @@
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
@@ -31,30 +32,6 @@ QString isolatedVersion(const QString &version)
 {
     return leftToRightIsolate(persianDigits(version));
 }
-
-// A rounded box in a surface colour of the theme, around a column.
-class UpdatePageCard : public QWidget
-{
-public:
-    explicit UpdatePageCard(bool tinted) : m_tinted(tinted)
-    {
-        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Theme &theme = currentTheme();
-        painter.setPen(QPen(theme.colors.outlineVariant, 1));
-        painter.setBrush(m_tinted ? theme.colors.surfaceContainerLow : theme.colors.surfaceContainerLowest);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-    }
-
-private:
-    bool m_tinted;
-};
 
 TextBlock *updatePageText(const QString &text, const TextStyle &style, ThemeColor colour = {})
 {
@@ -138,7 +115,7 @@ void AppUpdatePage::rebuild()
     const Theme &theme = currentTheme();
     auto muted = [](const Theme &t) { return t.colors.onSurfaceVariant; };
 
-    auto *card = new UpdatePageCard(false);
+    auto *card = new RoundedSurface(outlinedLook(18, [](const Theme &theme) { return theme.colors.surfaceContainerLowest; }));
     auto *inside = new QVBoxLayout(card);
     inside->setContentsMargins(18, 18, 18, 18);
     inside->setSpacing(12);
@@ -234,7 +211,7 @@ void AppUpdatePage::rebuild()
 
     if (updates.offer()) {
         column->addWidget(updatePageText(u"تغییرات این نسخه"_s, TextStyle{15, QFont::Bold, 1.6}));
-        auto *notesBox = new UpdatePageCard(true);
+        auto *notesBox = new RoundedSurface(outlinedLook(18, [](const Theme &theme) { return theme.colors.surfaceContainerLow; }));
         auto *notesColumn = new QVBoxLayout(notesBox);
         notesColumn->setContentsMargins(16, 14, 16, 14);
         notesColumn->addWidget(new ReleaseNotesList(updates.offer()->notes));

@@ -23,33 +23,11 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace korvath {
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The text form a text field shows for a stored value.
-QString inputTextForm(const ContentValue &value)
-{
-    if (value.isNull())
-        return {};
-    if (value.isString())
-        return value.scalar().toString();
-    return replyValueText(value.toJson());
-}
-
-std::optional<qint64> inputWholeNumber(const ContentValue &value)
-{
-    if (!value.isNumber())
-        return std::nullopt;
-    const double number = value.scalar().toDouble();
-    if (number != std::trunc(number) || std::abs(number) > 9.007199254740992e15)
-        return std::nullopt;
-    return value.scalar().toInteger();
-}
 
 TextBlock *inputMessageBlock(QWidget *parent)
 {
@@ -71,13 +49,12 @@ QDateTime ContentInput::lastSelectableDate()
 
 ContentInput::ContentInput(PortalClient *client, ContentField field, ValueMap values, bool enabled,
                            std::function<void()> onChanged, QWidget *parent)
-    : QWidget(parent), m_client(client), m_field(std::move(field)), m_values(std::move(values)), m_enabled(enabled),
+    : QWidget(parent), m_client(client), m_slot(std::move(field), std::move(values)), m_enabled(enabled),
       m_onChanged(std::move(onChanged)), m_column(new QVBoxLayout(this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(8);
-    start();
     build();
     refresh();
     if (m_client)
@@ -96,18 +73,6 @@ ContentCollection *ContentInput::collection() const
     return m_collection;
 }
 
-void ContentInput::start()
-{
-    if (!m_values.value(m_field.key).isNull())
-        return;
-    if (!m_field.defaultValue.isNull() && !m_field.defaultValue.isUndefined())
-        m_values.insert(m_field.key, ContentValue(m_field.defaultValue));
-    else if (m_field.kind == u"bool"_s)
-        m_values.insert(m_field.key, ContentValue(QJsonValue(false)));
-    else
-        m_values.insert(m_field.key, ContentValue());
-}
-
 bool ContentInput::isActive()
 {
     if (!m_ownerRead) {
@@ -115,14 +80,6 @@ bool ContentInput::isActive()
         m_owner = m_client ? m_client->currentOwnerKey() : std::nullopt;
     }
     return m_enabled && m_client && m_client->canAdmin() && m_client->currentOwnerKey() == m_owner;
-}
-
-ContentValue ContentInput::value() const
-{
-    const ContentValue stored = m_values.value(m_field.key);
-    if (!stored.isNull())
-        return stored;
-    return ContentValue(m_field.defaultValue);
 }
 
 void ContentInput::setFormEnabled(bool enabled)
@@ -137,7 +94,7 @@ void ContentInput::change(const ContentValue &value)
 {
     if (!isActive())
         return;
-    m_values.insert(m_field.key, value);
+    m_slot.put(value);
     dropError();
     refresh();
     if (m_onChanged)
@@ -154,61 +111,24 @@ void ContentInput::dropError()
         m_date->clearError();
 }
 
-QString ContentInput::startText() const
-{
-    const ContentValue current = value();
-    if (m_field.kind == u"lines"_s) {
-        const std::optional<ValueList> list = current.list();
-        if (!list)
-            return {};
-        QStringList lines;
-        for (qsizetype i = 0; i < list->size(); ++i)
-            lines.append(inputTextForm(list->at(i)));
-        return lines.join(u'\n');
-    }
-    return inputTextForm(current);
-}
-
-bool ContentInput::holdsExpectedType() const
-{
-    const ContentValue current = m_values.value(m_field.key);
-    if (current.isNull())
-        return true;
-    const QString &kind = m_field.kind;
-    if (kind == u"number"_s || kind == u"choice"_s || m_field.isLookup())
-        return inputWholeNumber(current).has_value();
-    if (kind == u"lines"_s || kind == u"collection"_s)
-        return current.isList();
-    if (kind == u"object"_s)
-        return current.isMap();
-    if (kind == u"bool"_s)
-        return current.isBool();
-    if (m_field.isCorporate())
-        return !current.isMap() && !current.isList();
-    if (kind == u"date"_s || kind == u"dateOnly"_s || kind == u"image"_s || kind == u"rich"_s)
-        return current.isString();
-    // Text kinds show numbers and flags as they came and send them back unchanged.
-    return !current.isMap() && !current.isList();
-}
-
 void ContentInput::build()
 {
-    const QString &kind = m_field.kind;
+    const QString &kind = field().kind;
     if (kind == u"bool"_s) {
-        m_option = new SelectionOption(m_field.label, value().scalar() == QJsonValue(true), [this](bool) {
+        m_option = new SelectionOption(field().label, value().scalar() == QJsonValue(true), [this](bool) {
             if (isActive())
                 change(ContentValue(QJsonValue(!m_option->isSelected())));
         });
         m_column->addWidget(m_option);
-    } else if (m_field.isCorporate()) {
+    } else if (field().isCorporate()) {
         buildCorporate();
     } else if (kind == u"choice"_s) {
         buildChoice();
     } else if (kind == u"date"_s || kind == u"dateOnly"_s) {
-        m_date = new SolarDateField(m_field.label, SolarDateFieldOptions{.solarText = false,
-                                                                          .required = m_field.required,
+        m_date = new SolarDateField(field().label, SolarDateFieldOptions{.solarText = false,
+                                                                          .required = field().required,
                                                                           .lastDate = lastSelectableDate()});
-        m_date->setText(startText());
+        m_date->setText(m_slot.startText());
         connect(m_date, &SolarDateField::textChanged, this, &ContentInput::textEdited);
         m_column->addWidget(m_date);
     } else if (kind == u"object"_s) {
@@ -217,7 +137,7 @@ void ContentInput::build()
         buildCollection();
     } else if (kind == u"rich"_s) {
         buildRich();
-    } else if (m_field.isLookup()) {
+    } else if (field().isLookup()) {
         buildLookup();
     } else if (kind == u"image"_s) {
         buildImage();
@@ -230,12 +150,12 @@ void ContentInput::build()
 
 void ContentInput::buildText()
 {
-    const QString &kind = m_field.kind;
+    const QString &kind = field().kind;
     const bool tall = kind == u"long"_s || kind == u"lines"_s;
-    m_text = new FormTextField(m_field.label, tall ? 4 : 1);
-    m_text->setMaxLength(m_field.maxLength);
-    m_text->setTextDirection(m_field.isLeftToRight() ? Qt::LeftToRight : Qt::RightToLeft);
-    m_text->showStoredText(startText());
+    m_text = new FormTextField(field().label, tall ? 4 : 1);
+    m_text->setMaxLength(field().maxLength);
+    m_text->setTextDirection(field().isLeftToRight() ? Qt::LeftToRight : Qt::RightToLeft);
+    m_text->showStoredText(m_slot.startText());
     if (kind == u"readonly"_s && m_text->lineEdit())
         m_text->lineEdit()->setReadOnly(true);
     if (kind == u"secret"_s && m_text->lineEdit()) {
@@ -244,12 +164,12 @@ void ContentInput::buildText()
         m_text->setInputHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText
                               | Qt::ImhNoAutoUppercase);
     }
-    if (m_field.isNumeric()) {
+    if (field().isNumeric()) {
         m_text->setInputHints(kind == u"signedMoney"_s ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
         // The text before an edit, to fall back on when the edit is refused.
         auto accepted = std::make_shared<QString>(m_text->text());
         connect(m_text, &FormTextField::textChanged, this, [accepted](const QString &text) { *accepted = text; });
-        const ContentField described = m_field;
+        const ContentField described = field();
         m_text->setInputFilter([accepted, described](const QString &proposed) {
             return contentNumericEdit(described, *accepted, proposed);
         });
@@ -258,7 +178,7 @@ void ContentInput::buildText()
     m_column->addWidget(m_text);
     // A stored text longer than the field allows is shown whole, with a word that it is.
     m_overLimit = inputMessageBlock(this);
-    m_overLimit->setText(overLimitText(m_field.maxLength));
+    m_overLimit->setText(overLimitText(field().maxLength));
     m_column->addWidget(m_overLimit);
     showOverLimit();
 }
@@ -271,43 +191,24 @@ QString ContentInput::overLimitText(int maxLength)
 void ContentInput::showOverLimit()
 {
     if (m_overLimit)
-        m_overLimit->setVisible(m_text->text().size() > m_field.maxLength);
+        m_overLimit->setVisible(m_text->text().size() > field().maxLength);
 }
 
 void ContentInput::textEdited(const QString &text)
 {
-    const QString &kind = m_field.kind;
-    ContentValue stored;
-    if (kind == u"number"_s) {
-        // Digits that make no number the form can send stay none here; validation refuses them.
-        const std::optional<qint64> number = contentWholeNumber(text);
-        stored = number ? ContentValue(QJsonValue(*number)) : ContentValue();
-    } else if (kind == u"lines"_s) {
-        ValueList lines;
-        for (const QString &line : text.split(u'\n')) {
-            const QString trimmed = line.trimmed();
-            if (!trimmed.isEmpty())
-                lines.append(ContentValue(QJsonValue(trimmed)));
-        }
-        stored = ContentValue(lines);
-    } else if (!text.isEmpty()) {
-        stored = ContentValue(QJsonValue(text));
-    } else if (kind != u"date"_s) {
-        stored = ContentValue(QJsonValue(QString()));
-    }
     // Typing writes the map silently: no rebuild, no report.
-    m_values.insert(m_field.key, stored);
+    m_slot.putTyped(text);
     dropError();
     showOverLimit();
 }
 
 void ContentInput::buildChoice()
 {
-    m_column->addWidget(new SectionHeading(m_field.label));
+    m_column->addWidget(new SectionHeading(field().label));
     auto *chips = new QWidget;
     auto *flow = new FlowLayout(chips, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
-    for (const auto &[number, label] : m_field.choices) {
+    for (const auto &[number, label] : field().choices) {
         auto *chip = new Chip(label);
         chip->setCheckable(true);
         const qint64 chosen = number;
@@ -326,34 +227,34 @@ void ContentInput::buildChoice()
 
 void ContentInput::buildObject()
 {
-    if (m_values.value(m_field.key).isNull())
-        m_values.insert(m_field.key, ContentValue(ValueMap()));
-    const std::optional<ValueMap> nested = m_values.value(m_field.key).map();
+    if (m_slot.stored().isNull())
+        m_slot.put(ContentValue(ValueMap()));
+    const std::optional<ValueMap> nested = m_slot.stored().map();
     if (!nested) {
         m_note = new TextBlock(content_texts::invalidValue());
-        m_column->addWidget(new SectionHeading(m_field.label));
+        m_column->addWidget(new SectionHeading(field().label));
         m_column->addWidget(m_note);
         return;
     }
     auto *surface = new CardSurface;
-    surface->column()->addWidget(new SectionHeading(m_field.label));
-    m_nested = new ContentFields(m_client, m_field.fields, *nested, isActive());
+    surface->column()->addWidget(new SectionHeading(field().label));
+    m_nested = new ContentFields(m_client, field().fields, *nested, isActive());
     surface->column()->addWidget(m_nested);
     m_column->addWidget(surface);
 }
 
 void ContentInput::buildCollection()
 {
-    if (m_values.value(m_field.key).isNull())
-        m_values.insert(m_field.key, ContentValue(ValueList()));
-    const std::optional<ValueList> items = m_values.value(m_field.key).list();
+    if (m_slot.stored().isNull())
+        m_slot.put(ContentValue(ValueList()));
+    const std::optional<ValueList> items = m_slot.stored().list();
     if (!items) {
         m_note = new TextBlock(content_texts::invalidValue());
-        m_column->addWidget(new SectionHeading(m_field.label));
+        m_column->addWidget(new SectionHeading(field().label));
         m_column->addWidget(m_note);
         return;
     }
-    m_collection = new ContentCollection(m_client, m_field, *items, isActive());
+    m_collection = new ContentCollection(m_client, field(), *items, isActive());
     m_column->addWidget(m_collection);
 }
 
@@ -366,15 +267,15 @@ void ContentInput::refresh()
         m_option->setEnabled(active);
     }
     if (!m_chips.isEmpty()) {
-        const std::optional<qint64> chosen = inputWholeNumber(current);
+        const std::optional<qint64> chosen = ContentSlot::wholeNumber(current);
         for (qsizetype i = 0; i < m_chips.size(); ++i) {
-            m_chips.at(i)->setChecked(chosen && *chosen == m_field.choices.at(i).first);
+            m_chips.at(i)->setChecked(chosen && *chosen == field().choices.at(i).first);
             m_chips.at(i)->setEnabled(active);
         }
     }
     if (m_text)
-        m_text->setEnabled(active || m_field.kind == u"image"_s);
-    if (m_text && m_field.kind == u"image"_s && m_text->lineEdit())
+        m_text->setEnabled(active || field().kind == u"image"_s);
+    if (m_text && field().kind == u"image"_s && m_text->lineEdit())
         m_text->lineEdit()->setEnabled(active);
     if (m_date)
         m_date->setEnabled(active);
@@ -385,15 +286,15 @@ void ContentInput::refresh()
     if (m_rich)
         m_rich->setEnabled(active);
     if (m_pick) {
-        m_pick->setText(pickerCaption());
+        m_pick->setText(m_slot.pickerCaption());
         bool pickable = active;
-        if (m_field.kind == u"image"_s)
+        if (field().kind == u"image"_s)
             pickable = active && bool(contentFormPlugs().chooseImage)
                 && (m_client->adminAllows(1011) || m_client->adminAllows(1012));
         m_pick->setEnabled(pickable);
     }
     if (m_clear) {
-        m_clear->setVisible(!m_field.required && !current.isNull());
+        m_clear->setVisible(!field().required && !current.isNull());
         m_clear->setEnabled(active);
     }
 }
@@ -405,11 +306,11 @@ void ContentInput::showError(const QString &message)
         m_lookupError->deleteLater();
         m_lookupError = nullptr;
     }
-    if (m_text && m_field.kind != u"image"_s) {
+    if (m_text && field().kind != u"image"_s) {
         m_text->setErrorText(message);
         return;
     }
-    if (m_field.isLookup() && !message.isEmpty()) {
+    if (field().isLookup() && !message.isEmpty()) {
         m_lookupError = new ErrorFeedback(u"عملیات انجام نشد"_s, message);
         m_column->insertWidget(m_column->indexOf(m_errorBlock), m_lookupError);
         m_errorBlock->hide();
@@ -421,17 +322,17 @@ void ContentInput::showError(const QString &message)
 
 bool ContentInput::validate()
 {
-    const QString &kind = m_field.kind;
+    const QString &kind = field().kind;
     const ContentValue current = value();
     std::optional<QString> message;
     if (kind == u"bool"_s || kind == u"rich"_s) {
         message = std::nullopt;
     } else if (kind == u"choice"_s) {
-        const std::optional<qint64> chosen = inputWholeNumber(current);
-        if (!chosen || !m_field.choiceLabel(*chosen))
+        const std::optional<qint64> chosen = ContentSlot::wholeNumber(current);
+        if (!chosen || !field().choiceLabel(*chosen))
             message = content_texts::choose();
     } else if (kind == u"date"_s || kind == u"dateOnly"_s) {
-        if (!holdsExpectedType()) {
+        if (!m_slot.holdsExpectedType()) {
             message = content_texts::invalidValue();
         } else if (!m_date->validate()) {
             // The date field shows its own message.
@@ -449,24 +350,24 @@ bool ContentInput::validate()
             message = content_texts::invalidValue();
         else if (!m_collection->validate())
             message = QString();
-    } else if (m_field.isLookup()) {
-        if (!holdsExpectedType() || (m_field.required && current.isNull()))
+    } else if (field().isLookup()) {
+        if (!m_slot.holdsExpectedType() || (field().required && current.isNull()))
             message = content_texts::choose();
-    } else if (m_field.isCorporate()) {
-        if (m_field.required && (current.isNull() || current.scalar() == QJsonValue(QString())))
+    } else if (field().isCorporate()) {
+        if (field().required && (current.isNull() || current.scalar() == QJsonValue(QString())))
             message = content_texts::chooseRecord();
     } else if (kind == u"image"_s) {
-        if (!holdsExpectedType())
+        if (!m_slot.holdsExpectedType())
             message = content_texts::invalidValue();
-        else if (m_field.required && m_text->text().isEmpty())
+        else if (field().required && m_text->text().isEmpty())
             message = content_texts::chooseImage();
     } else {
-        if (!holdsExpectedType())
+        if (!m_slot.holdsExpectedType())
             message = content_texts::invalidValue();
-        else if (kind == u"number"_s && !current.isNull() && !inputWholeNumber(current))
+        else if (kind == u"number"_s && !current.isNull() && !ContentSlot::wholeNumber(current))
             message = content_texts::invalidValue();
         else
-            message = contentTextError(m_field, m_text->text());
+            message = contentTextError(field(), m_text->text());
     }
     // Nested forms show their own messages; an empty message only marks the failure.
     showError(message.value_or(QString()));

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "admin_console/content_field.h"
-#include "admin_console/content_value.h"
+#include "admin_console/content_slot.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -43,15 +42,15 @@ public:
                  std::function<void()> onChanged, QWidget *parent = nullptr);
     ~ContentInput() override;
 
-    const ContentField &field() const { return m_field; }
-    ValueMap values() const { return m_values; }
+    const ContentField &field() const { return m_slot.field(); }
+    ValueMap values() const { return m_slot.values(); }
 
     // The form's enabled flag for this input.
     void setFormEnabled(bool enabled);
     bool isFormEnabled() const { return m_enabled; }
     bool isActive();
     // The map's value, or the field's default when the map holds none.
-    ContentValue value() const;
+    ContentValue value() const { return m_slot.value(); }
 
     // Puts a value into the map and reports it; nothing while not active.
     void change(const ContentValue &value);
@@ -91,7 +90,6 @@ public:
     static QDateTime lastSelectableDate(); // 1 January 2100
 
 private:
-    void start();
     void build();
     void buildText();
     void buildChoice();
@@ -106,16 +104,9 @@ private:
     // The value changed: a message about the old one goes.
     void dropError();
     void showOverLimit();
-    // The text the text field starts with.
-    QString startText() const;
-    // The caption of a picker button: the label, then " • " and what is chosen.
-    QString pickerCaption() const;
-    // Whether a value is of the type the kind keeps.
-    bool holdsExpectedType() const;
 
     PortalClient *m_client;
-    ContentField m_field;
-    ValueMap m_values;
+    ContentSlot m_slot;
     bool m_enabled;
     std::function<void()> m_onChanged;
     bool m_ownerRead = false;

@@ -59,26 +59,9 @@ QJsonValue pickerRecordCaption(const QJsonObject &record)
 
 } // namespace
 
-QString ContentInput::pickerCaption() const
-{
-    const ContentValue current = value();
-    if (m_field.isCorporate()) {
-        if (current.isNull() || current.scalar() == QJsonValue(QString()))
-            return m_field.label;
-        const ContentValue caption = m_values.value(m_field.key + u"Label"_s);
-        return m_field.label + u" • "_s + (caption.isNull() ? u"انتخاب شده"_s : replyValueText(caption.toJson()));
-    }
-    if (m_field.kind == u"image"_s)
-        return m_field.label;
-    if (current.isNull())
-        return m_field.label;
-    const QString shown = current.isNumber() ? persianNumber(current.scalar().toVariant()) : replyValueText(current.toJson());
-    return m_field.label + u" • "_s + shown;
-}
-
 void ContentInput::buildLookup()
 {
-    auto *button = new TonalButton(pickerCaption());
+    auto *button = new TonalButton(m_slot.pickerCaption());
     button->setIconName(u"round/search"_s);
     m_pick = button;
     connect(button, &QAbstractButton::clicked, this, [this] { choose(); });
@@ -87,10 +70,10 @@ void ContentInput::buildLookup()
 
 QCoro::Task<> ContentInput::choose()
 {
-    if (!isActive() || !m_field.isLookup())
+    if (!isActive() || !field().isLookup())
         co_return;
     QPointer<ContentInput> self(this);
-    const QString path = m_field.kindArgument();
+    const QString path = field().kindArgument();
     std::optional<QueryItems> query;
     if (!path.contains(u"Upcoming"_s))
         query = QueryItems{{u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"100"_s}};
@@ -113,12 +96,12 @@ QCoro::Task<> ContentInput::choose()
         }
         co_return;
     }
-    const std::optional<QJsonObject> row = co_await chooseLookupRow(this, m_field.label, rows);
+    const std::optional<QJsonObject> row = co_await chooseLookupRow(this, field().label, rows);
     if (!self || !row || !isActive())
         co_return;
     if (path == pickerBotHandlerPath) {
         const QJsonValue platform = row->value(u"platform"_s);
-        m_values.insert(u"platform"_s, ContentValue(platform.isUndefined() ? QJsonValue() : platform));
+        m_slot.values().insert(u"platform"_s, ContentValue(platform.isUndefined() ? QJsonValue() : platform));
     }
     change(ContentValue(pickerRowIdentifier(path, *row)));
 }
@@ -139,7 +122,7 @@ void ContentInput::buildImage()
     m_preview->hide();
     m_column->addWidget(m_preview);
 
-    auto *button = new TonalButton(m_field.label);
+    auto *button = new TonalButton(field().label);
     button->setIconName(u"round/image"_s);
     m_pick = button;
     connect(button, &QAbstractButton::clicked, this, [this] { pickImage(); });
@@ -149,7 +132,7 @@ void ContentInput::buildImage()
         m_column->addWidget(m_note);
     }
 
-    m_text = new FormTextField(m_field.label);
+    m_text = new FormTextField(field().label);
     m_text->setTextDirection(Qt::LeftToRight);
     m_text->setText(value().isString() ? value().scalar().toString() : replyValueText(value().toJson()));
     if (m_text->lineEdit())
@@ -180,12 +163,12 @@ QCoro::Task<> ContentInput::pickImage()
 
 void ContentInput::buildCorporate()
 {
-    auto *button = new TonalButton(pickerCaption());
+    auto *button = new TonalButton(m_slot.pickerCaption());
     button->setIconName(u"round/search"_s);
     m_pick = button;
     connect(button, &QAbstractButton::clicked, this, [this] { pickCorporateRecord(); });
     m_column->addWidget(button);
-    if (!m_field.required) {
+    if (!field().required) {
         auto *clear = new TextButton(u"پاک‌کردن انتخاب"_s);
         m_clear = clear;
         connect(clear, &QAbstractButton::clicked, this, &ContentInput::clearCorporateRecord);
@@ -198,10 +181,10 @@ QCoro::Task<> ContentInput::pickCorporateRecord()
     if (!isActive())
         co_return;
     QPointer<ContentInput> self(this);
-    const std::optional<QJsonObject> record = co_await chooseCorporateRecord(this, m_client, m_field.kindArgument(), m_field.label);
+    const std::optional<QJsonObject> record = co_await chooseCorporateRecord(this, m_client, field().kindArgument(), field().label);
     if (!self || !record || !isActive())
         co_return;
-    m_values.insert(m_field.key + u"Label"_s, ContentValue(pickerRecordCaption(*record)));
+    m_slot.values().insert(field().key + u"Label"_s, ContentValue(pickerRecordCaption(*record)));
     const QJsonValue id = record->value(u"id"_s);
     change(ContentValue(id.isUndefined() ? QJsonValue() : id));
 }
@@ -217,7 +200,7 @@ void ContentInput::buildRich()
     const auto &maker = contentFormPlugs().richEditor;
     const QString html = value().isString() ? value().scalar().toString() : QString();
     if (!maker) {
-        m_column->addWidget(new TextBlock(m_field.label));
+        m_column->addWidget(new TextBlock(field().label));
         m_note = pickerNote(u"ویرایشگر متن در این نسخه در دسترس نیست؛ محتوای فعلی بدون تغییر می‌ماند."_s);
         m_column->addWidget(m_note);
         return;
@@ -225,13 +208,13 @@ void ContentInput::buildRich()
     QPointer<ContentInput> self(this);
     RichEditorRequest request;
     request.client = m_client;
-    request.label = m_field.label;
+    request.label = field().label;
     request.html = html;
     request.allowImages = m_client && m_client->adminAllows(1011);
     request.onHtml = [self](const QString &edited) {
         // Editing writes the map silently, like typing.
         if (self)
-            self->m_values.insert(self->m_field.key, ContentValue(QJsonValue(edited)));
+            self->m_slot.put(ContentValue(QJsonValue(edited)));
     };
     m_rich = maker(request);
     m_column->addWidget(m_rich);

@@ -1,9 +1,9 @@
 #include "channel_sync/queue_operation_feedback.h"
 
-#include "channel_sync/sync_card.h"
 #include "core/kit/accessibility.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/loading_label.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/state/motion.h"
@@ -25,8 +25,7 @@ QueueOperationFeedback::QueueOperationFeedback(const QString &label, std::option
     setLayoutDirection(Qt::RightToLeft);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *card = new SyncCard([](const Theme &theme) { return theme.colors.surfaceContainerLow; },
-                              [](const Theme &theme) { return theme.colors.outlineVariant; }, 16);
+    auto *card = new RoundedSurface(outlinedLook(16, [](const Theme &theme) { return theme.colors.surfaceContainerLow; }));
     outer->addWidget(card);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
@@ -38,7 +37,7 @@ QueueOperationFeedback::QueueOperationFeedback(const QString &label, std::option
     row->addWidget(m_label, 1);
     column->addLayout(row);
     if (confirmed) {
-        auto *divider = new SyncCard([](const Theme &theme) { return theme.divider; }, {}, 0);
+        auto *divider = new RoundedSurface({.fill = [](const Theme &theme) { return theme.divider; }, .radius = 0});
         divider->setFixedHeight(1);
         column->addWidget(divider);
         auto *counters = new QHBoxLayout;

@@ -1,10 +1,10 @@
 #include "channel_sync/sync_activity_card.h"
 
-#include "channel_sync/sync_card.h"
 #include "channel_sync/sync_screen.h"
 #include "core/kit/accessibility.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/sync_error.h"
@@ -51,8 +51,7 @@ TextBlock *activityText(const QString &text, const TextStyle &style, ThemeColor 
 QWidget *membersCard(const QJsonObject &latest, const QDateTime &clock)
 {
     const QString state = latest.value(u"state"_s).toString();
-    auto *card = new SyncCard([](const Theme &theme) { return theme.colors.surfaceContainerLow; },
-                              [](const Theme &theme) { return theme.colors.outlineVariant; });
+    auto *card = new RoundedSurface(outlinedLook(16, [](const Theme &theme) { return theme.colors.surfaceContainerLow; }));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(6);
@@ -90,8 +89,7 @@ QWidget *compactCard(const QJsonObject &latest, const QDateTime &clock)
 {
     const QString kind = latest.value(u"kind"_s).toString();
     const QString state = latest.value(u"state"_s).toString();
-    auto *card = new SyncCard([](const Theme &theme) { return theme.colors.surfaceContainerLow; },
-                              [](const Theme &theme) { return theme.colors.outlineVariant; });
+    auto *card = new RoundedSurface(outlinedLook(16, [](const Theme &theme) { return theme.colors.surfaceContainerLow; }));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(6);
@@ -127,14 +125,14 @@ QWidget *transferCard(const QJsonObject &latest, const QDateTime &clock)
     ThemeColor tone = succeeded ? ThemeColor([](const Theme &theme) { return syncSuccessColor(theme.dark); })
                       : failed  ? ThemeColor([](const Theme &theme) { return syncFailureColor(theme.dark); })
                                 : ThemeColor([](const Theme &theme) { return theme.colors.primary; });
-    auto *card = failed ? new SyncCard([](const Theme &theme) { return syncFailureBackground(theme.dark); },
-                                       [](const Theme &theme) {
-                                           QColor border = syncFailureColor(theme.dark);
-                                           border.setAlphaF(0.4);
-                                           return border;
-                                       })
-                        : new SyncCard([](const Theme &theme) { return theme.colors.surfaceContainerLow; },
-                                       [](const Theme &theme) { return theme.colors.outlineVariant; });
+    auto *card = failed ? new RoundedSurface({.fill = [](const Theme &theme) { return syncFailureBackground(theme.dark); },
+                                             .outline =
+                                                 [](const Theme &theme) {
+                                                     QColor border = syncFailureColor(theme.dark);
+                                                     border.setAlphaF(0.4);
+                                                     return border;
+                                                 }})
+                        : new RoundedSurface(outlinedLook(16, [](const Theme &theme) { return theme.colors.surfaceContainerLow; }));
     card->setObjectName(failed ? u"sync-activity-failure"_s : u"sync-activity"_s);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
@@ -164,13 +162,13 @@ QWidget *transferCard(const QJsonObject &latest, const QDateTime &clock)
     counters->setSpacing(8);
     const qint64 failedCount = latest.value(u"failed"_s).isDouble() ? qint64(latest.value(u"failed"_s).toDouble()) : 0;
     auto counter = [&counters](const QString &label, const QJsonValue &value, ThemeColor color) {
-        auto *box = new SyncCard(
-            [color](const Theme &theme) {
-                QColor tint = color(theme);
-                tint.setAlphaF(0.10);
-                return tint;
-            },
-            {}, 12);
+        auto *box = new RoundedSurface({.fill =
+                                            [color](const Theme &theme) {
+                                                QColor tint = color(theme);
+                                                tint.setAlphaF(0.10);
+                                                return tint;
+                                            },
+                                        .radius = 12});
         box->setObjectName(u"sync-stat-"_s + label);
         auto *cell = new QVBoxLayout(box);
         cell->setContentsMargins(8, 8, 8, 8);
@@ -195,7 +193,7 @@ QWidget *transferCard(const QJsonObject &latest, const QDateTime &clock)
     if (!codeText(latest).isEmpty())
         column->addWidget(activityText(message(codeText(latest)), currentTheme().bodyMedium, tone));
 
-    auto *divider = new SyncCard([](const Theme &theme) { return theme.divider; }, {}, 0);
+    auto *divider = new RoundedSurface({.fill = [](const Theme &theme) { return theme.divider; }, .radius = 0});
     divider->setFixedHeight(1);
     column->addWidget(divider);
     auto *details = new TextButton(u"جزئیات عملیات"_s);

@@ -6,6 +6,7 @@
 #include "core/kit/dialog_service.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/icons.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 
@@ -64,14 +65,9 @@ void SyncRouteChoice::paintEvent(QPaintEvent *)
     const Theme &theme = currentTheme();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
     const bool enabled = isEnabled();
-    painter.fillPath(path, enabled ? theme.colors.secondaryContainer : theme.colors.surfaceContainerHigh);
-    if (hasFocus()) {
-        painter.setPen(QPen(theme.colors.primary, 2));
-        painter.drawPath(path);
-    }
+    paintRoundedBox(painter, QRectF(rect()), 16, enabled ? theme.colors.secondaryContainer : theme.colors.surfaceContainerHigh,
+                    hasFocus() ? theme.colors.primary : QColor(), 2);
     const QRectF tile((width() - routeTileSize) / 2.0, 12, routeTileSize, routeTileSize);
     QPainterPath tilePath;
     tilePath.addRoundedRect(tile, 9, 9);

@@ -1,7 +1,6 @@
 #include "channel_sync/sync_screen.h"
 
 #include "channel_sync/sync_activity_card.h"
-#include "channel_sync/sync_card.h"
 #include "channel_sync/sync_client.h"
 #include "channel_sync/sync_queue_page.h"
 #include "channel_sync/sync_route_picker.h"
@@ -14,6 +13,7 @@
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/segmented_button.h"
 #include "core/kit/status_feedback.h"
 #include "core/kit/text_block.h"
@@ -100,8 +100,7 @@ SyncScreen::SyncScreen(SyncClient *client, const QString &userLabel, bool, QWidg
     column->addWidget(m_segments);
 
     // The transfer card.
-    m_transferCard = new SyncCard([](const Theme &theme) { return theme.colors.surfaceContainerLow; },
-                                  [](const Theme &theme) { return theme.colors.outlineVariant; });
+    m_transferCard = new RoundedSurface(outlinedLook(16, [](const Theme &theme) { return theme.colors.surfaceContainerLow; }));
     m_transferCard->setObjectName(u"sync-transfer-card"_s);
     auto *transfer = new QVBoxLayout(m_transferCard);
     transfer->setContentsMargins(16, 16, 16, 16);
@@ -109,7 +108,7 @@ SyncScreen::SyncScreen(SyncClient *client, const QString &userLabel, bool, QWidg
     m_picker = new SyncRoutePicker(client, true);
     connect(m_picker, &SyncRoutePicker::routeChanged, this, &SyncScreen::refreshView);
     transfer->addWidget(m_picker);
-    auto *separator = new SyncCard([](const Theme &theme) { return theme.divider; }, {}, 0);
+    auto *separator = new RoundedSurface({.fill = [](const Theme &theme) { return theme.divider; }, .radius = 0});
     separator->setObjectName(u"sync-transfer-separator"_s);
     separator->setFixedHeight(1);
     transfer->addWidget(separator);
@@ -127,8 +126,7 @@ SyncScreen::SyncScreen(SyncClient *client, const QString &userLabel, bool, QWidg
     column->addWidget(m_transferCard);
 
     // The statistics card.
-    m_metricsCard = new SyncCard([](const Theme &theme) { return theme.colors.surfaceContainerLow; },
-                                 [](const Theme &theme) { return theme.colors.outlineVariant; });
+    m_metricsCard = new RoundedSurface(outlinedLook(16, [](const Theme &theme) { return theme.colors.surfaceContainerLow; }));
     auto *metrics = new QVBoxLayout(m_metricsCard);
     metrics->setContentsMargins(16, 16, 16, 16);
     metrics->setSpacing(10);

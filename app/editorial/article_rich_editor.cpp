@@ -3,6 +3,7 @@
 #include "core/kit/dialog_service.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
@@ -26,29 +27,6 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The rounded, bordered box around the toolbar and the area.
-class EditorBox : public QWidget
-{
-public:
-    EditorBox()
-    {
-        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const Theme &theme = currentTheme();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        painter.fillPath(path, theme.colors.surface);
-        painter.setPen(QPen(theme.colors.outlineVariant, 1));
-        painter.drawPath(path);
-    }
-};
 
 class EditorDivider : public QWidget
 {
@@ -102,7 +80,7 @@ ArticleRichEditor::ArticleRichEditor(ArticleEditorController *controller, Portal
     m_heading->setTextStyle(headingStyle);
     column->addWidget(m_heading);
 
-    auto *box = new EditorBox;
+    auto *box = new RoundedSurface(outlinedLook(14));
     auto *inside = new QVBoxLayout(box);
     inside->setContentsMargins(1, 1, 1, 8);
     inside->setSpacing(0);

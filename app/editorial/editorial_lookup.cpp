@@ -10,6 +10,7 @@
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/layout_emptying.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/selection_option.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -34,10 +35,11 @@ namespace {
 const QString lookupConnectionText = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
 
 // A chosen item on the card: its name and, while editing is allowed, a delete control.
-class LookupChip : public QWidget
+class LookupChip : public RoundedSurface
 {
 public:
     LookupChip(const QString &text, std::function<void()> onDelete)
+        : RoundedSurface({.fill = [](const Theme &theme) { return theme.colors.secondaryContainer; }, .radius = 14})
     {
         setObjectName(u"lookup-chip"_s);
         setAccessibleName(text);
@@ -55,18 +57,6 @@ public:
             connect(remove, &QAbstractButton::clicked, this, std::move(onDelete));
             row->addWidget(remove);
         }
-        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const Theme &theme = currentTheme();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        painter.fillPath(path, theme.colors.secondaryContainer);
     }
 };
 

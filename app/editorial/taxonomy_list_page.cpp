@@ -11,6 +11,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
@@ -33,29 +34,6 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A row of the list on a rounded surface.
-class TaxonomyCard : public QWidget
-{
-public:
-    TaxonomyCard()
-    {
-        setObjectName(u"taxonomy-row"_s);
-        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        painter.fillPath(path, currentTheme().colors.surface);
-        painter.setPen(QPen(currentTheme().colors.outlineVariant, 1));
-        painter.drawPath(path);
-    }
-};
 
 TextBlock *centredText(const QString &text)
 {
@@ -240,7 +218,8 @@ void TaxonomyListPage::setDeleting(bool deleting)
 
 QWidget *TaxonomyListPage::rowCard(const QJsonObject &row)
 {
-    auto *card = new TaxonomyCard;
+    auto *card = new RoundedSurface(outlinedLook(14));
+    card->setObjectName(u"taxonomy-row"_s);
     auto *layout = new QHBoxLayout(card);
     layout->setContentsMargins(14, 10, 6, 10);
     layout->setSpacing(10);

@@ -2,6 +2,7 @@
 
 #include "core/kit/error_feedback.h"
 #include "core/kit/icons.h"
+#include "core/kit/rounded_surface.h"
 #include "core/text/json_values.h"
 #include "core/kit/kit_buttons.h"
 #include "core/channel/method_channel.h"
@@ -55,27 +56,6 @@ QCoro::Task<> sendLike(PortalClient *client, qint64 articleId)
     co_await client->submit(u"Post/IncreaseLikeCount"_s, body, false);
 }
 
-// The rounded card that holds the whole post.
-class ArticleCard : public QWidget
-{
-public:
-    explicit ArticleCard(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const Theme &theme = currentTheme();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(theme.colors.outlineVariant, 1));
-        painter.setBrush(theme.colors.surface);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    }
-};
-
 } // namespace
 
 // ---- ArticlePage
@@ -104,7 +84,7 @@ ArticlePage::ArticlePage(PortalClient *client, qint64 articleId, QWidget *parent
     auto *list = new QWidget;
     auto *listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(14, 14, 14, 14);
-    m_card = new ArticleCard(list);
+    m_card = new RoundedSurface(outlinedLook(16), list);
     m_cardLayout = new QVBoxLayout(m_card);
     m_cardLayout->setContentsMargins(0, 0, 0, 0);
     m_cardLayout->setSpacing(0);

@@ -3,6 +3,7 @@
 #include "core/kit/home_section_heading.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/rounded_surface.h"
 #include "core/net/portal_client.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
@@ -52,27 +53,6 @@ protected:
 private:
     qreal m_opacity;
     int m_inset;
-};
-
-// The rounded block of one top-level category.
-class CategoryBlock : public QWidget
-{
-public:
-    CategoryBlock()
-    {
-        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const Theme &theme = currentTheme();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 14, 14);
-        painter.fillPath(path, blendOver(theme.colors.surface, theme.colors.primary, 0.045));
-    }
 };
 
 // One row of the tree: football badge, title and, for a branch, its open or closed sign.
@@ -240,7 +220,8 @@ void CategoryPage::render()
         }
         column->addSpacing(18);
         for (const SiteCategory &category : tree) {
-            auto *block = new CategoryBlock;
+            auto *block = new RoundedSurface(
+                {.fill = [](const Theme &t) { return blendOver(t.colors.surface, t.colors.primary, 0.045); }, .radius = 14, .inset = 0});
             auto *blockLayout = new QVBoxLayout(block);
             blockLayout->setContentsMargins(0, 0, 0, 0);
             blockLayout->addWidget(branch(category, 0));

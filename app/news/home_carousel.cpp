@@ -5,6 +5,7 @@
 #include "core/kit/loading_feedback.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/public_link.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/screen_metrics.h"
 #include "core/state/app_lifecycle.h"
 #include "core/state/clock.h"
@@ -74,29 +75,6 @@ protected:
 private:
     int m_index = 0;
     int m_count = 0;
-};
-
-// The control bar: surface colour, rounded, outlined.
-class ControlBar : public QWidget
-{
-public:
-    ControlBar()
-    {
-        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const Theme &theme = currentTheme();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-        painter.fillPath(path, theme.colors.surface);
-        painter.setPen(QPen(theme.colors.outlineVariant, 1));
-        painter.drawPath(path);
-    }
 };
 
 } // namespace
@@ -235,7 +213,7 @@ void HomeCarousel::rebuild()
 
 QWidget *HomeCarousel::buildControls()
 {
-    auto *bar = new ControlBar;
+    auto *bar = new RoundedSurface(outlinedLook(18));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(4);

@@ -108,7 +108,9 @@ HomeRankedArticle::HomeRankedArticle(PortalClient *client, NewsArticle article, 
 }
 
 HomeRankedList::HomeRankedList(PortalClient *client, QList<NewsArticle> articles, QWidget *parent)
-    : QWidget(parent), m_client(client), m_articles(std::move(articles)), m_column(new QVBoxLayout)
+    : RoundedSurface(outlinedLook(18, [](const Theme &theme) { return blendOver(theme.colors.surface, theme.colors.primary, 0.045); }),
+                     parent),
+      m_client(client), m_articles(std::move(articles)), m_column(new QVBoxLayout)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 4, 0, 4);
@@ -123,7 +125,6 @@ HomeRankedList::HomeRankedList(PortalClient *client, QList<NewsArticle> articles
         connect(m_more, &QAbstractButton::clicked, this, &HomeRankedList::toggle);
         outer->addWidget(m_more);
     }
-    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     apply();
 }
 
@@ -167,21 +168,6 @@ void HomeRankedList::apply()
         m_more->setText(more ? u"نمایش بیشتر"_s : u"نمایش کمتر"_s);
         m_more->setIconName(more ? u"round/expand_more"_s : u"round/expand_less"_s);
     }
-}
-
-void HomeRankedList::paintEvent(QPaintEvent *)
-{
-    const Theme &theme = currentTheme();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-    painter.fillPath(path, theme.colors.surface);
-    QColor tint = theme.colors.primary;
-    tint.setAlphaF(0.045f);
-    painter.fillPath(path, tint);
-    painter.setPen(QPen(theme.colors.outlineVariant, 1));
-    painter.drawPath(path);
 }
 
 } // namespace korvath

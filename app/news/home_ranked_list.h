@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/kit/rounded_surface.h"
 #include "core/net/news_article.h"
 #include "core/kit/card_button.h"
 
@@ -40,7 +41,7 @@ private:
 
 // A compact list of articles on one tinted card: the first three rows, three more per press
 // of "نمایش بیشتر", back to three after the last step ("نمایش کمتر").
-class HomeRankedList : public QWidget
+class HomeRankedList : public RoundedSurface
 {
     Q_OBJECT
 
@@ -58,9 +59,6 @@ public:
 
     // Runs what a press of the button does.
     void toggle();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void apply();

@@ -3,6 +3,7 @@
 #include "core/kit/busy_button_label.h"
 #include "core/kit/chip.h"
 #include "core/kit/flow_layout.h"
+#include "core/kit/rounded_surface.h"
 #include "core/text/json_values.h"
 #include "core/kit/kit_buttons.h"
 #include "core/net/portal_client.h"
@@ -93,32 +94,12 @@ protected:
     }
 };
 
-// The bordered card of the form: surface colour, corner radius 14, 16 inside.
-class FormCard : public QWidget
-{
-public:
-    FormCard()
-    {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(currentTheme().colors.outlineVariant, 1));
-        painter.setBrush(currentTheme().colors.surface);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    }
-};
-
 // The error box above the button: error-container colours, corner radius 10, 12 inside.
-class ErrorBox : public QWidget
+class ErrorBox : public RoundedSurface
 {
 public:
     explicit ErrorBox(TextBlock *text)
+        : RoundedSurface({.fill = [](const Theme &theme) { return theme.colors.errorContainer; }, .radius = 10, .inset = 0})
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(12, 12, 12, 12);
@@ -127,17 +108,6 @@ public:
         style.lineHeight = 1.8;
         text->setTextStyle(style);
         text->setColor([](const Theme &theme) { return theme.colors.onErrorContainer; });
-        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(currentTheme().colors.errorContainer);
-        painter.drawRoundedRect(QRectF(rect()), 10, 10);
     }
 };
 
@@ -287,7 +257,8 @@ bool NativeContactForm::inputsEnabled() const
 
 void NativeContactForm::buildCard()
 {
-    m_card = new FormCard;
+    m_card = new RoundedSurface(outlinedLook(14));
+    m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(m_card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);

@@ -1,5 +1,6 @@
 #include "news/notification_presentation.h"
 
+#include "core/kit/rounded_surface.h"
 #include "core/state/clock.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
@@ -108,9 +109,7 @@ void ForegroundNotice::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(shadow);
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 2, -1, 0), 12, 12);
-    painter.setPen(QPen(border, 1));
-    painter.setBrush(colors.primaryContainer);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -2.5), 12, 12);
+    paintRoundedBox(painter, QRectF(rect()).adjusted(0, 0, 0, -2), 12, colors.primaryContainer, border);
 }
 
 NotificationPresentation::NotificationPresentation(PortalClient *client, QWidget *child,

@@ -2,6 +2,7 @@
 
 #include "core/kit/accessibility.h"
 #include "core/kit/icon_view.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/screen_metrics.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -157,15 +158,11 @@ void ClubScheduleRow::paintEvent(QPaintEvent *)
     const Theme &theme = currentTheme();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
     QColor fill = theme.colors.surfaceContainerLowest;
     if (m_pressed)
         fill = blendOver(fill, theme.colors.primary, 0.08);
-    painter.fillPath(card, fill);
     const bool focused = hasFocus() && m_onTap;
-    painter.setPen(QPen(focused ? theme.colors.primary : theme.colors.outlineVariant, focused ? 2 : 1));
-    painter.drawPath(card);
+    paintRoundedBox(painter, QRectF(rect()), 16, fill, focused ? theme.colors.primary : theme.colors.outlineVariant, focused ? 2 : 1);
     // The divider above the date line.
     if (QWidget *line = findChild<QWidget *>(u"schedule-divider"_s))
         painter.fillRect(line->geometry(), theme.divider);

@@ -4,6 +4,7 @@
 #include "core/kit/hidden_from_screen_readers.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/network_artwork.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/screen_metrics.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -16,7 +17,6 @@
 #include "sports/scrollable_league_table.h"
 #include "sports/sports_controls.h"
 #include "sports/sports_export.h"
-#include "sports/sports_pane.h"
 #include "sports/sports_schedule.h"
 
 #include <QAbstractButton>
@@ -127,11 +127,8 @@ protected:
         const Theme &theme = currentTheme();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 14, 14);
-        painter.fillPath(path, m_selected ? theme.colors.primaryContainer : theme.colors.surface);
-        painter.setPen(QPen(m_selected ? theme.colors.primary : theme.colors.outlineVariant, m_selected || hasFocus() ? 1.5 : 1));
-        painter.drawPath(path);
+        paintRoundedBox(painter, QRectF(rect()), 14, m_selected ? theme.colors.primaryContainer : theme.colors.surface,
+                        m_selected ? theme.colors.primary : theme.colors.outlineVariant, m_selected || hasFocus() ? 1.5 : 1, 0.75);
     }
 
 private:
@@ -328,7 +325,7 @@ void CompetitionTables::rebuild()
     }
 
     const QJsonObject table = selectedTable();
-    auto *card = new SportsPane([](const Theme &t) { return t.colors.surface; }, 18, [](const Theme &t) { return t.colors.outlineVariant; });
+    auto *card = new RoundedSurface(outlinedLook(18));
     card->setObjectName(u"competition-card-body"_s);
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(12, 12, 12, 12);

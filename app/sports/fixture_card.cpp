@@ -73,9 +73,9 @@ QStringList FixtureCard::scoreParts(const QJsonObject &fixture)
 }
 
 FixtureCard::FixtureCard(QJsonObject fixture, std::function<QDateTime()> clock, bool stale, QWidget *parent)
-    : QWidget(parent), m_fixture(std::move(fixture)), m_clock(std::move(clock)), m_stale(stale)
+    : RoundedSurface(outlinedLook(20, [](const Theme &theme) { return theme.colors.surfaceContainerLowest; }), parent),
+      m_fixture(std::move(fixture)), m_clock(std::move(clock)), m_stale(stale)
 {
-    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     buildFrame();
     refresh();
 }
@@ -282,18 +282,6 @@ QString FixtureCard::scoreText() const
 QString FixtureCard::dateText() const
 {
     return m_date->text();
-}
-
-void FixtureCard::paintEvent(QPaintEvent *)
-{
-    const Theme &theme = currentTheme();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-    painter.fillPath(card, theme.colors.surfaceContainerLowest);
-    painter.setPen(QPen(theme.colors.outlineVariant, 1));
-    painter.drawPath(card);
 }
 
 } // namespace korvath

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kit/rounded_surface.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QPointer>
@@ -22,7 +24,7 @@ class TextBlock;
 // teams with their emblems and the score, the Solar date, the kickoff time and stadium, and a
 // countdown to kickoff. The clock gives the current local time (the client's now()); the stale
 // flag greys the live badge when the live data as a whole is not current. It only reads.
-class FixtureCard : public QWidget
+class FixtureCard : public RoundedSurface
 {
     Q_OBJECT
 
@@ -52,9 +54,6 @@ public:
 
     // The score parts from the home side; a single "—" when neither home key is there.
     static QStringList scoreParts(const QJsonObject &fixture);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void buildFrame();

@@ -1,6 +1,8 @@
 #include "sports/match_center_content.h"
 
 #include "core/kit/home_section_heading.h"
+#include "core/kit/rounded_surface.h"
+#include "core/kit/screen_metrics.h"
 #include "core/net/portal_client.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
@@ -17,7 +19,6 @@
 #include "sports/match_detail_summary.h"
 #include "sports/player_vote_panel.h"
 #include "sports/sports_export.h"
-#include "sports/sports_pane.h"
 #include "sports/sports_text.h"
 
 #include <QEvent>
@@ -35,9 +36,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-SportsPane *centrePane(QVBoxLayout *&inside)
+RoundedSurface *centrePane(QVBoxLayout *&inside)
 {
-    auto *pane = new SportsPane;
+    // The lightly tinted pane of the centre's sections.
+    auto *pane = new RoundedSurface(
+        {.fill = [](const Theme &t) { return blendOver(t.colors.surface, t.colors.primary, t.dark ? 0.08 : 0.04); }});
     inside = new QVBoxLayout(pane);
     inside->setContentsMargins(16, 16, 16, 16);
     inside->setSpacing(10);
@@ -46,7 +49,7 @@ SportsPane *centrePane(QVBoxLayout *&inside)
 
 QWidget *centreDivider()
 {
-    auto *line = new SportsPane([](const Theme &t) { return t.divider; }, 0);
+    auto *line = new RoundedSurface({.fill = [](const Theme &t) { return t.divider; }, .radius = 0});
     line->setFixedHeight(1);
     return line;
 }
@@ -301,7 +304,7 @@ QWidget *MatchCenterContent::buildNotes()
             inside->addWidget(centreDivider());
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
-        auto *bullet = new SportsPane([](const Theme &t) { return t.colors.primary; }, 3);
+        auto *bullet = new RoundedSurface({.fill = [](const Theme &t) { return t.colors.primary; }, .radius = 3});
         bullet->setFixedSize(6, 6);
         row->addWidget(bullet, 0, Qt::AlignTop);
         // A number among the notes is shown in Persian digits like any other.

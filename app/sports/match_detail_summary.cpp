@@ -2,6 +2,7 @@
 
 #include "core/kit/accessibility.h"
 #include "core/kit/icon_view.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/screen_metrics.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -9,7 +10,6 @@
 #include "core/text/persian_format.h"
 #include "sports/club_team_name.h"
 #include "sports/fixture_record.h"
-#include "sports/sports_pane.h"
 #include "sports/sports_text.h"
 #include "sports/team_emblem.h"
 
@@ -128,7 +128,7 @@ QWidget *MatchDetailSummary::compactTeam(const QString &name, const QJsonValue &
 
 MatchDetailSummary::MatchDetailSummary(QJsonObject match, QJsonObject details, QWidget *parent) : QWidget(parent)
 {
-    auto *card = new SportsPane([](const Theme &t) { return t.colors.surface; }, 18, [](const Theme &t) { return t.colors.outlineVariant; });
+    auto *card = new RoundedSurface(outlinedLook(18));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(card);
@@ -139,7 +139,7 @@ MatchDetailSummary::MatchDetailSummary(QJsonObject match, QJsonObject details, Q
     m_competition = sportsText(details, {u"competition"_s});
     m_round = persianDigits(sportsText(match, {u"round"_s}));
     if (!m_competition.isEmpty() || !m_round.isEmpty()) {
-        auto *band = new SportsPane([](const Theme &t) { return t.colors.primaryContainer; }, 18);
+        auto *band = new RoundedSurface({.fill = [](const Theme &t) { return t.colors.primaryContainer; }, .radius = 18});
         band->setObjectName(u"summary-band"_s);
         auto *row = new QHBoxLayout(band);
         row->setContentsMargins(16, 10, 16, 10);
@@ -183,7 +183,7 @@ MatchDetailSummary::MatchDetailSummary(QJsonObject match, QJsonObject details, Q
     sides->addWidget(summaryTeam(sportsText(match, {u"away"_s}), match.value(u"awayLogo"_s)), 1);
     column->addLayout(sides);
 
-    auto *divider = new SportsPane([](const Theme &t) { return t.divider; }, 0);
+    auto *divider = new RoundedSurface({.fill = [](const Theme &t) { return t.divider; }, .radius = 0});
     divider->setFixedHeight(1);
     column->addWidget(divider);
 

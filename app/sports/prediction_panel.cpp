@@ -5,6 +5,7 @@
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
@@ -13,7 +14,6 @@
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
 #include "sports/fixture_record.h"
-#include "sports/sports_pane.h"
 #include "sports/sports_requests.h"
 #include "sports/sports_text.h"
 
@@ -120,8 +120,7 @@ PredictionPanel::PredictionPanel(PortalClient *client, QJsonObject fixture, QWid
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *card = new SportsPane([](const Theme &t) { return t.colors.surface; }, 18,
-                                   [](const Theme &t) { return t.colors.outlineVariant; });
+    auto *card = new RoundedSurface(outlinedLook(18));
     outer->addWidget(card);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
@@ -129,7 +128,7 @@ PredictionPanel::PredictionPanel(PortalClient *client, QJsonObject fixture, QWid
 
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
-    auto *badge = new SportsPane([](const Theme &t) { return t.colors.primaryContainer; }, 12);
+    auto *badge = new RoundedSurface({.fill = [](const Theme &t) { return t.colors.primaryContainer; }, .radius = 12});
     badge->setFixedSize(44, 44);
     auto *badgeLayout = new QVBoxLayout(badge);
     badgeLayout->setContentsMargins(0, 0, 0, 0);
@@ -147,7 +146,7 @@ PredictionPanel::PredictionPanel(PortalClient *client, QJsonObject fixture, QWid
     m_distributionSlot = new QVBoxLayout;
     m_distributionSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_distributionSlot);
-    auto *divider = new SportsPane([](const Theme &t) { return t.divider; }, 0);
+    auto *divider = new RoundedSurface({.fill = [](const Theme &t) { return t.divider; }, .radius = 0});
     divider->setFixedHeight(1);
     column->addWidget(divider);
     m_stateSlot = new QVBoxLayout;
@@ -356,9 +355,9 @@ QWidget *PredictionPanel::distribution(const QJsonValue &stats, const QMap<int, 
 
 QWidget *PredictionPanel::status(const QString &text, const QString &icon, const QString &title, bool failed, QWidget *action)
 {
-    auto *box = new SportsPane(failed ? ThemeColor([](const Theme &t) { return t.colors.errorContainer; })
-                                         : ThemeColor([](const Theme &t) { return t.colors.primaryContainer; }),
-                                  12);
+    auto *box = new RoundedSurface({.fill = failed ? ThemeColor([](const Theme &t) { return t.colors.errorContainer; })
+                                                    : ThemeColor([](const Theme &t) { return t.colors.primaryContainer; }),
+                                  .radius = 12});
     const ThemeColor ink = failed ? ThemeColor([](const Theme &t) { return t.colors.onErrorContainer; })
                                   : ThemeColor([](const Theme &t) { return t.colors.onPrimaryContainer; });
     auto *column = new QVBoxLayout(box);

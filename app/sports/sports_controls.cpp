@@ -3,6 +3,7 @@
 #include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
 #include "core/kit/leading_text.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/screen_metrics.h"
 #include "core/kit/sideways_strip.h"
 #include "core/kit/theme.h"
@@ -49,14 +50,9 @@ protected:
         const Theme &theme = currentTheme();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        painter.fillPath(path, isDown() ? blendOver(theme.colors.primaryContainer, theme.colors.primary, 0.1)
-                                        : theme.colors.primaryContainer);
-        if (hasFocus()) {
-            painter.setPen(QPen(theme.colors.primary, 2));
-            painter.drawPath(path);
-        }
+        paintRoundedBox(painter, QRectF(rect()), 14,
+                        isDown() ? blendOver(theme.colors.primaryContainer, theme.colors.primary, 0.1) : theme.colors.primaryContainer,
+                        hasFocus() ? theme.colors.primary : QColor(), 2);
         const bool rtl = isRightToLeft();
         const int icon = 23;
         const qreal dpr = devicePixelRatioF();
@@ -103,11 +99,8 @@ protected:
         const Theme &theme = currentTheme();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
-        painter.fillPath(path, m_selected ? theme.colors.primary : theme.colors.surface);
-        painter.setPen(QPen(QColor(m_selected ? 0xFF0755AD : 0xFFC5D8ED), hasFocus() ? 2.5 : 1.5));
-        painter.drawPath(path);
+        paintRoundedBox(painter, QRectF(rect()), 12, m_selected ? theme.colors.primary : theme.colors.surface,
+                        QColor(m_selected ? 0xFF0755AD : 0xFFC5D8ED), hasFocus() ? 2.5 : 1.5, 0.75);
         TextStyle style;
         style.size = 13;
         style.weight = QFont::DemiBold;
@@ -286,14 +279,8 @@ void SportsActionButton::paintEvent(QPaintEvent *)
     const Theme &theme = currentTheme();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    QColor fill = theme.colors.surface;
-    if (isDown())
-        fill = blendOver(fill, theme.colors.primary, 0.12);
-    painter.fillPath(path, fill);
-    painter.setPen(QPen(hasFocus() ? theme.colors.primary : theme.colors.outline, hasFocus() ? 2 : 1));
-    painter.drawPath(path);
+    const QColor fill = isDown() ? blendOver(theme.colors.surface, theme.colors.primary, 0.12) : theme.colors.surface;
+    paintRoundedBox(painter, QRectF(rect()), 12, fill, hasFocus() ? theme.colors.primary : theme.colors.outline, hasFocus() ? 2 : 1);
     const QColor ink = isEnabled() ? theme.colors.primary : theme.disabledForeground;
     TextStyle style;
     style.size = 12;

@@ -9,6 +9,7 @@
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/sideways_strip.h"
 #include "core/kit/snack_bar_host.h"
 #include "core/kit/theme.h"
@@ -69,11 +70,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), height() / 2.0, height() / 2.0);
-        painter.fillPath(path, m_selected ? theme.colors.primary : theme.colors.surface);
-        painter.setPen(QPen(m_selected ? theme.colors.primary : theme.colors.outlineVariant, hasFocus() ? 2.5 : 1.5));
-        painter.drawPath(path);
+        paintRoundedBox(painter, QRectF(rect()), height() / 2.0, m_selected ? theme.colors.primary : theme.colors.surface,
+                        m_selected ? theme.colors.primary : theme.colors.outlineVariant, hasFocus() ? 2.5 : 1.5, 0.75);
         const bool rtl = isRightToLeft();
         const qreal imageX = rtl ? width() - 14 - 26 : 14;
         static QHash<QString, QPixmap> pictures;

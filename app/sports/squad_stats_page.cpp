@@ -5,12 +5,12 @@
 #include "core/kit/icons.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
-#include "sports/sports_pane.h"
 #include "sports/sports_requests.h"
 #include "sports/sports_text.h"
 #include "sports/squad_stat_category.h"
@@ -65,11 +65,8 @@ protected:
         const Theme &theme = currentTheme();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
-        painter.fillPath(path, m_selected ? theme.colors.primary : theme.colors.surfaceContainerHigh);
-        painter.setPen(QPen(m_selected ? theme.colors.primary : theme.colors.outline, hasFocus() ? 2.5 : 1));
-        painter.drawPath(path);
+        paintRoundedBox(painter, QRectF(rect()), 12, m_selected ? theme.colors.primary : theme.colors.surfaceContainerHigh,
+                        m_selected ? theme.colors.primary : theme.colors.outline, hasFocus() ? 2.5 : 1, 0.75);
         TextStyle style;
         style.size = 14;
         style.weight = QFont::Bold;
@@ -95,20 +92,20 @@ private:
 QWidget *squadPlayerRow(const QJsonObject &player, int rank, const SquadStatCategory &category)
 {
     const bool leader = rank == 1;
-    auto *row = new SportsPane(leader ? ThemeColor([](const Theme &t) { return t.colors.primaryContainer; })
-                                      : ThemeColor([](const Theme &t) { return t.colors.surface; }),
-                               14,
-                               leader ? ThemeColor([](const Theme &t) { return t.colors.primary; })
-                                      : ThemeColor([](const Theme &t) { return t.colors.outlineVariant; }));
+    auto *row = new RoundedSurface({.fill = leader ? ThemeColor([](const Theme &t) { return t.colors.primaryContainer; })
+                                               : ThemeColor([](const Theme &t) { return t.colors.surface; }),
+                                .outline = leader ? ThemeColor([](const Theme &t) { return t.colors.primary; })
+                                                  : ThemeColor([](const Theme &t) { return t.colors.outlineVariant; }),
+                                .radius = 14});
     row->setObjectName(u"squad-row"_s);
     const ThemeColor ink = leader ? ThemeColor([](const Theme &t) { return t.colors.onPrimaryContainer; })
                                   : ThemeColor([](const Theme &t) { return t.colors.onSurface; });
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(12, 10, 12, 10);
     line->setSpacing(12);
-    auto *badge = new SportsPane(leader ? ThemeColor([](const Theme &t) { return t.colors.primary; })
-                                        : ThemeColor([](const Theme &t) { return t.colors.surfaceContainerHighest; }),
-                                 8);
+    auto *badge = new RoundedSurface({.fill = leader ? ThemeColor([](const Theme &t) { return t.colors.primary; })
+                                                 : ThemeColor([](const Theme &t) { return t.colors.surfaceContainerHighest; }),
+                                  .radius = 8});
     badge->setFixedSize(34, 34);
     auto *badgeLayout = new QVBoxLayout(badge);
     badgeLayout->setContentsMargins(0, 0, 0, 0);
@@ -179,7 +176,7 @@ SquadStatsPage::SquadStatsPage(PortalClient *client, int initialCategory, QWidge
     m_column->setSpacing(14);
     scroll->setWidget(content);
 
-    auto *header = new SportsPane([](const Theme &t) { return t.colors.surface; }, 18, [](const Theme &t) { return t.colors.outlineVariant; });
+    auto *header = new RoundedSurface(outlinedLook(18));
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 14, 16, 14);
     headerRow->setSpacing(12);

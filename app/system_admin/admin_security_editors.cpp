@@ -9,6 +9,7 @@
 #include "core/kit/flow_layout.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/segmented_button.h"
 #include "core/kit/selection_option.h"
 #include "core/kit/text_block.h"
@@ -62,10 +63,11 @@ OrderedJson editorIdList(const OrderedIdSet &ids)
 }
 
 // A chosen role on the form: its title and a delete control.
-class EditorRoleChip : public QWidget
+class EditorRoleChip : public RoundedSurface
 {
 public:
     EditorRoleChip(const QString &text, std::function<void()> onDelete)
+        : RoundedSurface({.fill = [](const Theme &theme) { return theme.colors.secondaryContainer; }, .radius = 14})
     {
         setAccessibleName(text);
         auto *row = new QHBoxLayout(this);
@@ -80,20 +82,9 @@ public:
         remove->setFixedSize(28, 28);
         connect(remove, &QAbstractButton::clicked, this, std::move(onDelete));
         row->addWidget(remove);
-        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     }
 
     QString text() const { return m_label->text(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        painter.fillPath(path, currentTheme().colors.secondaryContainer);
-    }
 
 private:
     TextBlock *m_label;

@@ -12,6 +12,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
@@ -373,7 +374,7 @@ void AdminVantraPage::rebuild()
 QWidget *AdminVantraPage::itemBox(const VantraNews &item)
 {
     const Theme &theme = currentTheme();
-    auto *box = new VantraBox(0.25);
+    auto *box = new RoundedSurface(vantraBoxLook(0.25));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);

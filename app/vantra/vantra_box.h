@@ -1,21 +1,11 @@
 #pragma once
 
-#include <QWidget>
+#include "core/kit/rounded_surface.h"
 
 namespace korvath {
 
 // The rounded surface the short-news pages group a block in: 16 corners, a one-pixel border in
 // the primary colour at the given strength.
-class VantraBox : public QWidget
-{
-public:
-    explicit VantraBox(qreal borderAlpha, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    qreal m_borderAlpha;
-};
+SurfaceLook vantraBoxLook(qreal borderAlpha);
 
 } // namespace korvath

@@ -12,6 +12,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
@@ -128,7 +129,7 @@ VantraEditorPage::VantraEditorPage(PortalClient *client, std::optional<VantraNew
     m_titleCounter->setColor([](const Theme &t) { return t.colors.onSurfaceVariant; });
     m_formColumn->addWidget(m_titleCounter);
     m_formColumn->addSpacing(12);
-    m_pictureBox = new VantraBox(0.3);
+    m_pictureBox = new RoundedSurface(vantraBoxLook(0.3));
     new QVBoxLayout(m_pictureBox);
     m_formColumn->addWidget(m_pictureBox);
     m_formColumn->addSpacing(12);

@@ -1,5 +1,6 @@
 #include "core/kit/card_surface.h"
 
+#include "core/kit/rounded_surface.h"
 #include "core/kit/screen_metrics.h"
 #include "core/kit/theme.h"
 
@@ -32,11 +33,8 @@ void CardSurface::paintEvent(QPaintEvent *)
     QColor border = colors.primary;
     border.setAlphaF(m_highlighted ? 1.0f : 0.18f);
     const qreal stroke = m_highlighted ? 2 : 1;
-    const QRectF card = QRectF(0, 0, width(), height() - surfaceGapBelow)
-                            .adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
-    painter.setPen(QPen(border, stroke));
-    painter.setBrush(m_highlighted ? blendOver(colors.surface, colors.primary, 0.10) : colors.surface);
-    painter.drawRoundedRect(card, 16, 16);
+    paintRoundedBox(painter, QRectF(0, 0, width(), height() - surfaceGapBelow), 16,
+                    m_highlighted ? blendOver(colors.surface, colors.primary, 0.10) : colors.surface, border, stroke, stroke / 2);
 }
 
 void CardSurface::setHighlighted(bool highlighted)

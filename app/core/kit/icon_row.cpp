@@ -3,6 +3,7 @@
 #include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
 #include "core/kit/leading_text.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/screen_metrics.h"
 
 #include <QEvent>
@@ -116,9 +117,7 @@ void IconRow::paintEvent(QPaintEvent *)
     if (tinted)
         ground = blendOver(ground, theme.colors.primary, isDown() ? 0.12 : 0.06);
     if (m_radius > 0) {
-        painter.setPen(QPen(m_selected ? theme.colors.primary : theme.colors.outlineVariant, 1));
-        painter.setBrush(ground);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+        paintRoundedBox(painter, QRectF(rect()), m_radius, ground, m_selected ? theme.colors.primary : theme.colors.outlineVariant);
     } else if (tinted || m_selected) {
         painter.fillRect(rect(), ground);
     }

@@ -12,7 +12,7 @@ namespace korvath {
 
 PortalNotice::PortalNotice(const QString &icon, const QString &title, std::optional<QString> message,
                            QWidget *action, QWidget *parent)
-    : QWidget(parent),
+    : RoundedSurface(outlinedLook(16), parent),
       m_badge(new IconView(icon, 24, [](const Theme &theme) { return theme.colors.onPrimaryContainer; }, this)),
       m_title(new TextBlock(title, this)), m_action(action)
 {
@@ -45,17 +45,6 @@ PortalNotice::PortalNotice(const QString &icon, const QString &title, std::optio
         action->setParent(this);
         row->addWidget(action, 0, Qt::AlignVCenter);
     }
-    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
-}
-
-void PortalNotice::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const ColorScheme &colors = currentTheme().colors;
-    painter.setPen(QPen(colors.outlineVariant, 1));
-    painter.setBrush(colors.surface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 }
 
 } // namespace korvath

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kit/rounded_surface.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -14,7 +16,7 @@ class TextBlock;
 // An empty or informative state: a full-width surface card with a round icon badge, the title,
 // the optional message and the optional action last. No live region: screen readers read the
 // texts in order.
-class PortalNotice : public QWidget
+class PortalNotice : public RoundedSurface
 {
     Q_OBJECT
 
@@ -27,9 +29,6 @@ public:
     // Null without a message.
     TextBlock *messageBlock() const { return m_message; }
     QWidget *action() const { return m_action; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     IconView *m_badge;

@@ -12,17 +12,15 @@
 
 namespace korvath {
 
-namespace {
-
 using namespace Qt::StringLiterals;
-
-constexpr int cardRadius = 16;
-
-} // namespace
 
 ToneCard::ToneCard(const QString &iconName, const QString &title, const QString &message, qreal messageLineHeight,
                    QWidget *parent)
-    : QWidget(parent), m_title(title), m_message(message),
+    : RoundedSurface({.fill = [this](const Theme &) { return colors().background; },
+                      .outline = [this](const Theme &) { return colors().border; },
+                      .radius = 16},
+                     parent),
+      m_title(title), m_message(message),
       m_icon(new IconView(iconName, 26, fixedColor(Qt::black), this)), m_titleBlock(new TextBlock(title, this)),
       m_messageBlock(new TextBlock(message, this))
 {
@@ -56,7 +54,6 @@ ToneCard::ToneCard(const QString &iconName, const QString &title, const QString 
     m_icon->setColor(colour);
     m_titleBlock->setColor(colour);
     m_messageBlock->setColor(colour);
-    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &ToneCard::restyle);
 }
 
 ToneColors ToneCard::colors() const
@@ -67,16 +64,6 @@ ToneColors ToneCard::colors() const
 void ToneCard::restyle()
 {
     update();
-}
-
-void ToneCard::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const ToneColors tone = colors();
-    painter.setPen(QPen(tone.border, 1));
-    painter.setBrush(tone.background);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardRadius, cardRadius);
 }
 
 void ToneCard::showEvent(QShowEvent *event)

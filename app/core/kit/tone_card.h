@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kit/rounded_surface.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -20,7 +22,7 @@ struct ToneColors
 // The full-width card of ErrorFeedback and StatusFeedback: an icon (26) beside the title (14,
 // bold) above the message (13), all in the tone's foreground colour on its background, with a
 // thin border. Screen readers hear one live region, "<title>. <message>", when it is shown.
-class ToneCard : public QWidget
+class ToneCard : public RoundedSurface
 {
     Q_OBJECT
 
@@ -40,7 +42,6 @@ protected:
     // Applies the tone's colours; subclasses call it once constructed.
     void restyle();
 
-    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

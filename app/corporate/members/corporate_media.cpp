@@ -134,7 +134,8 @@ QColor memberMediumAccent(qint64 number)
 }
 
 MemberMediaHistory::MemberMediaHistory(QList<QJsonObject> history, QColor color, QWidget *parent)
-    : QWidget(parent), m_history(std::move(history)), m_color(color)
+    : RoundedSurface(outlinedLook(16, [](const Theme &theme) { return theme.colors.surfaceContainerLow; }), parent),
+      m_history(std::move(history)), m_color(color)
 {
     setObjectName(u"memberHistory"_s);
     auto *column = new QVBoxLayout(this);
@@ -189,17 +190,8 @@ QString MemberMediaHistory::delta(qsizetype index) const
     return memberCountChange(m_history.at(index).value(u"members"_s), older, true);
 }
 
-void MemberMediaHistory::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const Theme &theme = currentTheme();
-    painter.setPen(QPen(theme.colors.outlineVariant, 1));
-    painter.setBrush(theme.colors.surfaceContainerLow);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-}
-
-MemberMediaRecord::MemberMediaRecord(const QJsonObject &record, QWidget *parent) : QWidget(parent), m_record(record)
+MemberMediaRecord::MemberMediaRecord(const QJsonObject &record, QWidget *parent)
+    : RoundedSurface(outlinedLook(12), parent), m_record(record)
 {
     setObjectName(u"mediaRecord"_s);
     const QJsonValue id = record.contains(u"id"_s) ? record.value(u"id"_s) : record.value(u"date"_s);
@@ -293,16 +285,6 @@ void MemberMediaRecord::setExpanded(bool expanded)
         m_details = details;
     }
     m_details->show();
-}
-
-void MemberMediaRecord::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const Theme &theme = currentTheme();
-    painter.setPen(QPen(theme.colors.outlineVariant, 1));
-    painter.setBrush(theme.colors.surface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 }
 
 CorporateMedia::CorporateMedia(const QJsonObject &reply, QWidget *parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/kit/rounded_surface.h"
 #include "corporate/members/member_records.h"
 
 #include <QColor>
@@ -24,7 +25,7 @@ class TextBlock;
 QColor memberMediumAccent(qint64 number);
 
 // The month-by-month history of one medium.
-class MemberMediaHistory : public QWidget
+class MemberMediaHistory : public RoundedSurface
 {
     Q_OBJECT
 
@@ -35,9 +36,6 @@ public:
     QString delta(qsizetype index) const;
     const QList<QJsonObject> &history() const { return m_history; }
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     QList<QJsonObject> m_history;
     QColor m_color;
@@ -45,7 +43,7 @@ private:
 
 // One published media record: collapsed to its medium, title and date; expanded to its rows
 // and those of its metrics.
-class MemberMediaRecord : public QWidget
+class MemberMediaRecord : public RoundedSurface
 {
     Q_OBJECT
 
@@ -61,9 +59,6 @@ public:
     IconView *chevron() const { return m_chevron; }
     // The open record's divider and rows, once opened.
     QWidget *details() const { return m_details; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     QJsonObject m_record;

@@ -57,7 +57,16 @@ TextBlock *holdingCardContact(QVBoxLayout *column, const QString &icon, const QS
 
 } // namespace
 
-ShareholdingIdentity::ShareholdingIdentity(const QJsonObject &holding, QWidget *parent) : QWidget(parent)
+ShareholdingIdentity::ShareholdingIdentity(const QJsonObject &holding, QWidget *parent)
+    : RoundedSurface({.fill = [](const Theme &theme) { return theme.colors.surfaceContainerLow; },
+                      .outline =
+                          [](const Theme &theme) {
+                              QColor border = theme.colors.primary;
+                              border.setAlphaF(0.25);
+                              return border;
+                          },
+                      .radius = 18},
+                     parent)
 {
     setObjectName(u"shareholdingIdentity"_s);
     const Theme &theme = currentTheme();
@@ -122,18 +131,6 @@ QString ShareholdingIdentity::email() const
 QString ShareholdingIdentity::handle() const
 {
     return m_handle ? m_handle->text() : QString();
-}
-
-void ShareholdingIdentity::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const Theme &theme = currentTheme();
-    QColor border = theme.colors.primary;
-    border.setAlphaF(0.25);
-    painter.setPen(QPen(border, 1));
-    painter.setBrush(theme.colors.surfaceContainerLow);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
 }
 
 } // namespace korvath

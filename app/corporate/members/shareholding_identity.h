@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kit/rounded_surface.h"
+
 #include <QJsonObject>
 #include <QWidget>
 
@@ -9,7 +11,7 @@ class TextBlock;
 
 // The card of one shareholding record: the holder's name, the number of shares, and the
 // e-mail and Telegram handle when they are given.
-class ShareholdingIdentity : public QWidget
+class ShareholdingIdentity : public RoundedSurface
 {
     Q_OBJECT
 
@@ -22,9 +24,6 @@ public:
     QString email() const;
     QString handle() const;
     bool hasDivider() const { return m_divider; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     TextBlock *m_name;
