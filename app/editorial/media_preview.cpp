@@ -2,7 +2,6 @@
 
 #include "core/kit/kit_buttons.h"
 #include "core/kit/network_artwork.h"
-#include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/network_image_loader.h"
