@@ -111,23 +111,6 @@ PlayerVoteDialog::PlayerVoteDialog(PortalClient *client, QJsonObject invitation,
     column->addWidget(scroll, 1);
 }
 
-void PlayerVoteDialog::setVisible(bool visible)
-{
-    // Sized before it shows, so that it opens centred over its window at its final size.
-    if (visible)
-        fitToWindow();
-    ShapedDialog::setVisible(visible);
-}
-
-bool PlayerVoteDialog::event(QEvent *event)
-{
-    const bool handled = ShapedDialog::event(event);
-    // The match arrives, or fails, after the dialog opened.
-    if (event->type() == QEvent::LayoutRequest && isVisible())
-        fitToWindow();
-    return handled;
-}
-
 void PlayerVoteDialog::fitToWindow()
 {
     ensurePolished();

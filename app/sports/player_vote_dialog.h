@@ -30,16 +30,12 @@ public:
     static QString title();
     static constexpr int contentWidth = 480;
 
-    void setVisible(bool visible) override;
-
 protected:
-    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // Sizes the dialog for its content and its window, centred over the window.
+    void fitToWindow() override;
 
 private:
-    // Sizes the dialog for its content and its window, centred over the window.
-    void fitToWindow();
-
     QJsonObject m_invitation;
     DataSection *m_section;
 };

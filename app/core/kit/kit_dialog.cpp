@@ -107,23 +107,6 @@ bool KitDialog::stacksActions() const
     return m_actionRow->direction() == QBoxLayout::BottomToTop;
 }
 
-void KitDialog::setVisible(bool visible)
-{
-    // Sized before it shows, so that it opens centred over its window at its final size.
-    if (visible)
-        fitToWindow();
-    ShapedDialog::setVisible(visible);
-}
-
-bool KitDialog::event(QEvent *event)
-{
-    const bool handled = ShapedDialog::event(event);
-    // A body that changes (a picker's rows arrive, an error appears) is fitted again.
-    if (event->type() == QEvent::LayoutRequest && isVisible())
-        fitToWindow();
-    return handled;
-}
-
 bool KitDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_scroll->viewport() && event->type() == QEvent::LayoutRequest && isVisible() && !m_fitting)

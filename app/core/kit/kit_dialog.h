@@ -43,17 +43,13 @@ public:
     // Whether the actions stand one under the other.
     bool stacksActions() const;
 
-    void setVisible(bool visible) override;
-
 protected:
-    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // Sizes the dialog for the window it opens over (see the class comment).
+    void fitToWindow() override;
 
 private:
-    // Sizes the dialog for the window it opens over (see the class comment).
-    void fitToWindow();
-
     TextBlock *m_title;
     QScrollArea *m_scroll;
     QWidget *m_body = nullptr;

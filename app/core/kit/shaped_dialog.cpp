@@ -49,6 +49,23 @@ QRect ShapedDialog::roomInWindow() const
     return windowArea().adjusted(windowMargin, windowMargin, -windowMargin, -windowMargin);
 }
 
+void ShapedDialog::setVisible(bool visible)
+{
+    // Sized before it shows, so that it opens over its window at its final size.
+    if (visible)
+        fitToWindow();
+    QDialog::setVisible(visible);
+}
+
+bool ShapedDialog::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    // A body that changes (a picker's rows arrive, an error appears, a reply comes) is fitted again.
+    if (event->type() == QEvent::LayoutRequest && isVisible())
+        fitToWindow();
+    return handled;
+}
+
 void ShapedDialog::fitCentred(QSize wanted)
 {
     const QRect room = roomInWindow();

@@ -40,7 +40,14 @@ public:
     // The window's area less windowMargin at each edge: where a centred dialog may lie.
     QRect roomInWindow() const;
 
+    void setVisible(bool visible) override;
+
 protected:
+    // Sizes and places the dialog for the window it opens over: before it shows, and again when
+    // its content asks for another layout while shown. Nothing by default.
+    virtual void fitToWindow() {}
+    bool event(QEvent *event) override;
+
     // Takes the size, bounded by the room in the window, and centres the dialog over the window's
     // own area (Qt would centre it over the window's frame, and keep a tall one below the screen's
     // top instead).
