@@ -14,12 +14,14 @@
 #include "core/kit/portal_notice.h"
 #include "core/kit/request_state.h"
 #include "core/kit/text_block.h"
+#include "core/kit/trailing_icon_caption.h"
 #include "news/article_page.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -48,6 +50,55 @@ QStringList dateLineIcons(const QWidget *card)
             names.append(icon->iconName());
     }
     return names;
+}
+
+// Which way the chevron drawn in the box points: -1 left, 1 right, 0 neither. Its point is the
+// ink of its middle rows, which lies further that way than the ink of its top and bottom rows.
+// Ink is whatever differs from the ground, the image's most common colour.
+int pointing(const QImage &image, const QRect &box)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb ground = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > counts.value(ground))
+            ground = it.key();
+    }
+    const auto ink = [&](int x, int y) {
+        const QRgb pixel = image.pixel(x, y);
+        return qMax(qAbs(qRed(pixel) - qRed(ground)),
+                    qMax(qAbs(qGreen(pixel) - qGreen(ground)), qAbs(qBlue(pixel) - qBlue(ground))));
+    };
+    int top = -1;
+    int bottom = -1;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            if (ink(x, y) > 0) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    if (top < 0 || bottom - top < 3)
+        return 0;
+    const int third = (bottom - top + 1) / 3;
+    qreal middle[2] = {0, 0}; // the sum of x weighted by ink, and of the ink
+    qreal ends[2] = {0, 0};
+    for (int y = top; y <= bottom; ++y) {
+        qreal *band = (y >= top + third && y <= bottom - third) ? middle : ends;
+        for (int x = box.left(); x <= box.right(); ++x) {
+            band[0] += qreal(x) * ink(x, y);
+            band[1] += ink(x, y);
+        }
+    }
+    if (middle[1] == 0 || ends[1] == 0)
+        return 0;
+    const qreal shift = middle[0] / middle[1] - ends[0] / ends[1];
+    return shift <= -1 ? -1 : shift >= 1 ? 1 : 0;
 }
 
 QList<NewsArticle> articles(int count)
@@ -90,6 +141,8 @@ private Q_SLOTS:
     void compactTileWithoutPictureHasNoThumbnail_data();
     void compactTileWithoutPictureHasNoThumbnail();
     void tilesOpenTheArticle();
+    void featuredViewPointsToReadingEnd_data();
+    void featuredViewPointsToReadingEnd();
 
 private:
     // A page on a navigator holding the widget.
@@ -373,6 +426,48 @@ void HomeSectionsTest::tilesOpenTheArticle()
     m_navigator->pop();
     QTest::mouseClick(row, Qt::LeftButton);
     QCOMPARE(m_navigator->topRoute(), u"/article/42"_s);
+}
+
+void HomeSectionsTest::featuredViewPointsToReadingEnd_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::addColumn<int>("posts");
+    QTest::newRow("right to left, one tile") << Qt::RightToLeft << 1;
+    QTest::newRow("right to left, carousel") << Qt::RightToLeft << 3;
+    QTest::newRow("left to right, carousel") << Qt::LeftToRight << 3;
+}
+
+void HomeSectionsTest::featuredViewPointsToReadingEnd()
+{
+    QFETCH(Qt::LayoutDirection, direction);
+    QFETCH(int, posts);
+    const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
+    QGuiApplication::setLayoutDirection(direction);
+    const auto restore = qScopeGuard([before] { QGuiApplication::setLayoutDirection(before); });
+    m_fixture->server.reply("POST", PortalFixture::api(u"Post/GetPostList"_s), DevReply::json(postList(posts)));
+    const auto feed = HomeFeed::create(m_fixture->client.get());
+    auto *section = new HomeEditorialSection(feed, HomeFeed::featuredKey, u"مطالب ویژه"_s, u"round/bookmark"_s,
+                                             u"featured-0"_s);
+    host(section);
+    QTRY_COMPARE(section->section()->phase(), DataSection::Phase::Loaded);
+    QCoreApplication::processEvents();
+    const QList<HomeArticleTile *> tiles = section->findChildren<HomeArticleTile *>();
+    QCOMPARE(tiles.size(), posts);
+    const bool rtl = direction == Qt::RightToLeft;
+    for (HomeArticleTile *tile : tiles) {
+        auto *caption = tile->viewButton()->findChild<TrailingIconCaption *>();
+        QVERIFY(caption);
+        QCOMPARE(caption->text(), u"مشاهده"_s);
+        // The chevron follows the caption, at the reading end, and points that way.
+        const QRectF icon = caption->iconRect();
+        const qreal middle = caption->width() / 2.0;
+        QVERIFY2(rtl ? icon.right() <= middle : icon.left() >= middle,
+                 qPrintable(u"icon %1..%2 in %3"_s.arg(icon.left()).arg(icon.right()).arg(caption->width())));
+        const QImage drawn = caption->grab().toImage();
+        const qreal ratio = drawn.devicePixelRatio();
+        const QRect box = QRectF(icon.topLeft() * ratio, icon.size() * ratio).toAlignedRect() & drawn.rect();
+        QCOMPARE(pointing(drawn, box), rtl ? -1 : 1);
+    }
 }
 
 QTEST_MAIN(HomeSectionsTest)

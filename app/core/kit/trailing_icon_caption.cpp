@@ -9,6 +9,20 @@
 
 namespace korvath {
 
+namespace {
+
+constexpr int iconGap = 6;
+
+} // namespace
+
+// The caption and the icon as one centred run: the caption at the reading start, the icon after it.
+struct TrailingIconCaption::Placement
+{
+    QString caption;
+    QRectF captionRect;
+    QRectF iconRect;
+};
+
 TrailingIconCaption::TrailingIconCaption(const QString &text, const QString &icon, int iconSize, QWidget *parent)
     : QWidget(parent), m_text(text), m_icon(icon), m_iconSize(iconSize)
 {
@@ -19,7 +33,29 @@ TrailingIconCaption::TrailingIconCaption(const QString &text, const QString &ico
 QSize TrailingIconCaption::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    return QSize(qCeil(metrics.horizontalAdvance(m_text)) + 6 + m_iconSize + 1, qMax(m_iconSize, qCeil(metrics.height())));
+    return QSize(qCeil(metrics.horizontalAdvance(m_text)) + iconGap + m_iconSize + 1,
+                 qMax(m_iconSize, qCeil(metrics.height())));
+}
+
+TrailingIconCaption::Placement TrailingIconCaption::placement() const
+{
+    const QFontMetricsF metrics(font());
+    const int iconSpace = m_iconSize + iconGap;
+    Placement place;
+    place.caption = metrics.elidedText(m_text, Qt::ElideRight, qMax(0, width() - iconSpace));
+    const qreal captionWidth = metrics.horizontalAdvance(place.caption);
+    const qreal start = (width() - (captionWidth + iconSpace)) / 2;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const qreal captionX = rtl ? width() - start - captionWidth : start;
+    const qreal iconX = rtl ? start : start + captionWidth + iconGap;
+    place.captionRect = QRectF(captionX, 0, captionWidth + 1, height());
+    place.iconRect = QRectF(iconX, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize);
+    return place;
+}
+
+QRectF TrailingIconCaption::iconRect() const
+{
+    return placement().iconRect;
 }
 
 void TrailingIconCaption::paintEvent(QPaintEvent *)
@@ -30,21 +66,12 @@ void TrailingIconCaption::paintEvent(QPaintEvent *)
     // The caption colour of the button it sits in.
     const auto *button = qobject_cast<const KitButton *>(parentWidget());
     const QColor color = button ? button->colors().foreground : palette().color(QPalette::WindowText);
-    const QFontMetricsF metrics(font());
-    const int iconSpace = m_iconSize + 6;
-    const QString caption = metrics.elidedText(m_text, Qt::ElideRight, qMax(0, width() - iconSpace));
-    const qreal captionWidth = metrics.horizontalAdvance(caption);
-    const qreal total = captionWidth + iconSpace;
-    const qreal start = (width() - total) / 2;
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    // The caption at the reading start, the icon after it.
-    const qreal captionX = rtl ? width() - start - captionWidth : start;
-    const qreal iconX = rtl ? start : start + captionWidth + 6;
+    const Placement place = placement();
     painter.setPen(color);
     painter.setFont(font());
-    painter.drawText(QRectF(captionX, 0, captionWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, caption);
+    painter.drawText(place.captionRect, Qt::AlignVCenter | Qt::AlignLeft, place.caption);
     const QPixmap icon = iconPixmap(m_icon, color, m_iconSize, devicePixelRatioF());
-    painter.drawPixmap(QRectF(iconX, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize), icon, QRectF());
+    painter.drawPixmap(place.iconRect, icon, QRectF());
 }
 
 } // namespace korvath

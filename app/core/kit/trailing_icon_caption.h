@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -15,12 +16,17 @@ public:
     TrailingIconCaption(const QString &text, const QString &icon, int iconSize = 18, QWidget *parent = nullptr);
 
     QString text() const { return m_text; }
+    // Where the icon is drawn: after the caption, at the reading end.
+    QRectF iconRect() const;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    struct Placement;
+    Placement placement() const;
+
     QString m_text;
     QString m_icon;
     int m_iconSize;
