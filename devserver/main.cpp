@@ -53,9 +53,9 @@ int main(int argc, char *argv[])
         return 2;
     }
     api.setOldServer(parser.isSet(oldServer));
-    for (const QString &spec : parser.values(fault)) {
-        if (!api.corporate()->armFault(spec)) {
-            err << "korvath-devserver: unknown fault " << spec << '\n';
+    for (const QString &shape : parser.values(fault)) {
+        if (!api.corporate()->armFault(shape)) {
+            err << "korvath-devserver: unknown fault " << shape << '\n';
             return 2;
         }
     }

@@ -351,15 +351,15 @@ void CorporateStore::setFault(const QString &action, CorporateFault fault)
     m_faults[action].push_back(fault);
 }
 
-bool CorporateStore::armFault(const QString &spec)
+bool CorporateStore::armFault(const QString &shape)
 {
-    const qsizetype colon = spec.lastIndexOf(QLatin1Char(':'));
+    const qsizetype colon = shape.lastIndexOf(QLatin1Char(':'));
     if (colon <= 0)
         return false;
-    const std::optional<CorporateFault> fault = corporateFaultNamed(spec.mid(colon + 1));
+    const std::optional<CorporateFault> fault = corporateFaultNamed(shape.mid(colon + 1));
     if (!fault)
         return false;
-    setFault(spec.left(colon), *fault);
+    setFault(shape.left(colon), *fault);
     return true;
 }
 

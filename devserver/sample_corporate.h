@@ -115,7 +115,7 @@ public:
     // One-shot faults of an action, used in the order they were set.
     void setFault(const QString &action, CorporateFault fault);
     // "<action>:<fault>"; false (and nothing set) when the text is not one.
-    bool armFault(const QString &spec);
+    bool armFault(const QString &shape);
     // Takes the next fault of the action when it is one of `kinds`.
     std::optional<CorporateFault> takeFault(const QString &action, const QList<CorporateFault> &kinds);
     int pendingFaults(const QString &action) const;

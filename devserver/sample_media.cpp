@@ -68,15 +68,15 @@ bool installMediaSamples(SampleApi &api, QString *error)
     auto state = std::make_shared<MediaState>();
     const QJsonObject listing = library->object();
     for (auto it = listing.constBegin(); it != listing.constEnd(); ++it) {
-        const QJsonObject spec = it.value().toObject();
+        const QJsonObject shape = it.value().toObject();
         MediaFolder folder;
-        for (const QJsonValue &value : spec.value(mediaKey("folders")).toArray()) {
+        for (const QJsonValue &value : shape.value(mediaKey("folders")).toArray()) {
             const QJsonObject entry = value.toObject();
             folder.folders.append(QJsonObject{{mediaKey("name"), entry.value(mediaKey("name"))},
                                               {mediaKey("path"), entry.value(mediaKey("path"))},
                                               {mediaKey("isDirectory"), true}});
         }
-        for (const QJsonValue &value : spec.value(mediaKey("files")).toArray()) {
+        for (const QJsonValue &value : shape.value(mediaKey("files")).toArray()) {
             const QString name = value.toString();
             folder.files.append(QJsonObject{{mediaKey("name"), name},
                                             {mediaKey("path"), QString(it.key() + u'/' + name)},

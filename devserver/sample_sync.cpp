@@ -13,15 +13,15 @@ const char *const sampleMedia[] = {"text", "photo", "text", "video", "text", "do
 
 } // namespace
 
-QJsonObject expandSyncSample(const QJsonObject &spec)
+QJsonObject expandSyncSample(const QJsonObject &shape)
 {
-    const QJsonArray texts = spec.value(QStringLiteral("texts")).toArray();
+    const QJsonArray texts = shape.value(QStringLiteral("texts")).toArray();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     qint64 id = 1000;
-    qint64 source = spec.value(QStringLiteral("firstSourceMessageId")).toInteger(48000);
+    qint64 source = shape.value(QStringLiteral("firstSourceMessageId")).toInteger(48000);
     QJsonObject queues;
-    const QJsonObject specs = spec.value(QStringLiteral("queues")).toObject();
-    for (auto it = specs.begin(); it != specs.end(); ++it) {
+    const QJsonObject shapes = shape.value(QStringLiteral("queues")).toObject();
+    for (auto it = shapes.begin(); it != shapes.end(); ++it) {
         const QJsonObject queue = it.value().toObject();
         const bool review = it.key().endsWith(QStringLiteral("|review"));
         const int retryEvery = queue.value(QStringLiteral("retryEvery")).toInt(0);
@@ -59,13 +59,13 @@ QJsonObject expandSyncSample(const QJsonObject &spec)
         }
         queues.insert(it.key(), events);
     }
-    QJsonObject lastSuccess = spec.value(QStringLiteral("lastSuccess")).toObject();
+    QJsonObject lastSuccess = shape.value(QStringLiteral("lastSuccess")).toObject();
     const qint64 hoursAgo = lastSuccess.take(QStringLiteral("hoursAgo")).toInteger(3);
     lastSuccess.insert(QStringLiteral("startedAt"), now.addSecs(-3600 * hoursAgo - 40).toString(Qt::ISODate));
     lastSuccess.insert(QStringLiteral("finishedAt"), now.addSecs(-3600 * hoursAgo).toString(Qt::ISODate));
-    return QJsonObject{{QStringLiteral("routes"), spec.value(QStringLiteral("routes"))},
-                       {QStringLiteral("status"), spec.value(QStringLiteral("status"))},
-                       {QStringLiteral("cooldownSeconds"), spec.value(QStringLiteral("cooldownSeconds"))},
+    return QJsonObject{{QStringLiteral("routes"), shape.value(QStringLiteral("routes"))},
+                       {QStringLiteral("status"), shape.value(QStringLiteral("status"))},
+                       {QStringLiteral("cooldownSeconds"), shape.value(QStringLiteral("cooldownSeconds"))},
                        {QStringLiteral("queues"), queues},
                        {QStringLiteral("latest"), lastSuccess},
                        {QStringLiteral("lastSuccess"), lastSuccess}};

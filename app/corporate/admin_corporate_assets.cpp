@@ -95,7 +95,7 @@ QString AdminCorporateAssetsPage::emptyText()
 
 AdminCorporateAssetsPage::AdminCorporateAssetsPage(PortalClient *client, QWidget *parent)
     : CorporateListState(client, u"اموال شرکت"_s,
-                         CorporateListSpec::forRegister(failureText(), emptyText()), parent)
+                         CorporateListShape::forRegister(failureText(), emptyText()), parent)
 {
     start();
 }
@@ -181,8 +181,8 @@ QCoro::Task<> AdminCorporateAssetsPage::deleteAsset(QJsonObject row)
     if (!allows(1132) || isBusy())
         co_return;
     QPointer<AdminCorporateAssetsPage> self(this);
-    CorporateScopedActionSpec spec = assetDeleteAction(row);
-    co_await CorporateScopedAction::run(this, api(), std::move(spec));
+    CorporateScopedActionShape shape = assetDeleteAction(row);
+    co_await CorporateScopedAction::run(this, api(), std::move(shape));
     if (self && allows(permission()))
         self->reload();
 }

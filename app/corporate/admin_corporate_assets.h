@@ -33,7 +33,7 @@ class AdminCorporateAssetsPage : public CorporateListState
     Q_OBJECT
 
 public:
-    static constexpr int pageSize = CorporateListSpec::registerPageSize;
+    static constexpr int pageSize = CorporateListShape::registerPageSize;
 
     explicit AdminCorporateAssetsPage(PortalClient *client, QWidget *parent = nullptr);
 

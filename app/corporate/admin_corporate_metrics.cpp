@@ -126,7 +126,7 @@ QString AdminCorporateMetricsPage::emptyText()
 
 AdminCorporateMetricsPage::AdminCorporateMetricsPage(PortalClient *client, QWidget *parent)
     : CorporateListState(client, u"شاخص‌ها و آمار رسانه"_s,
-                         CorporateListSpec::forRegister(failureText(), emptyText()), parent)
+                         CorporateListShape::forRegister(failureText(), emptyText()), parent)
 {
     start();
 }
@@ -227,8 +227,8 @@ QCoro::Task<> AdminCorporateMetricsPage::changeState(QJsonObject record, MetricO
     if (!allows(publishing ? 1124 : 1126))
         co_return;
     QPointer<AdminCorporateMetricsPage> self(this);
-    CorporateScopedActionSpec spec = metricOperationAction(record, operation);
-    co_await CorporateScopedAction::run(this, api(), std::move(spec));
+    CorporateScopedActionShape shape = metricOperationAction(record, operation);
+    co_await CorporateScopedAction::run(this, api(), std::move(shape));
     if (self && allows(permission()))
         self->reload();
 }

@@ -32,7 +32,7 @@ class AdminCorporateMetricsPage : public CorporateListState
     Q_OBJECT
 
 public:
-    static constexpr int pageSize = CorporateListSpec::registerPageSize;
+    static constexpr int pageSize = CorporateListShape::registerPageSize;
 
     explicit AdminCorporateMetricsPage(PortalClient *client, QWidget *parent = nullptr);
 

@@ -50,7 +50,7 @@ QString AdminCorporatePeoplePage::emptyText()
 
 AdminCorporatePeoplePage::AdminCorporatePeoplePage(PortalClient *client, QWidget *parent)
     : CorporateListState(client, u"اشخاص و سهامداران"_s,
-                         CorporateListSpec::forRegister(failureText(), emptyText()), parent)
+                         CorporateListShape::forRegister(failureText(), emptyText()), parent)
 {
     start();
 }

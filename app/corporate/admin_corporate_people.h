@@ -33,7 +33,7 @@ class AdminCorporatePeoplePage : public CorporateListState
     Q_OBJECT
 
 public:
-    static constexpr int pageSize = CorporateListSpec::registerPageSize;
+    static constexpr int pageSize = CorporateListShape::registerPageSize;
 
     explicit AdminCorporatePeoplePage(PortalClient *client, QWidget *parent = nullptr);
 

@@ -104,7 +104,7 @@ CorporateFinancialSummary::CorporateFinancialSummary(const QJsonObject &summary,
 
 AdminCorporateReportsPage::AdminCorporateReportsPage(PortalClient *client, QWidget *parent)
     : CorporateListState(client, u"گزارش‌های مالی"_s,
-                         CorporateListSpec{.pageSize = reportsPageSize,
+                         CorporateListShape{.pageSize = reportsPageSize,
                                            .failureText = u"گزارش کامل دریافت نشد. بازه و دسترسی را بررسی کنید."_s,
                                            .emptyText = u"گزارش ثابتی ثبت نشده است."_s},
                          parent)

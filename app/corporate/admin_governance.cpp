@@ -311,7 +311,7 @@ QString AdminGovernancePage::rangeErrorText()
 
 AdminGovernancePage::AdminGovernancePage(PortalClient *client, GovernanceSection section, QWidget *parent)
     : CorporateListState(client, section.title,
-                         CorporateListSpec::forRegister(failureText(), emptyText()), parent),
+                         CorporateListShape::forRegister(failureText(), emptyText()), parent),
       m_section(std::move(section))
 {
     start();

@@ -45,7 +45,7 @@ class AdminGovernancePage : public CorporateListState
     Q_OBJECT
 
 public:
-    static constexpr int pageSize = CorporateListSpec::registerPageSize;
+    static constexpr int pageSize = CorporateListShape::registerPageSize;
 
     AdminGovernancePage(PortalClient *client, GovernanceSection section, QWidget *parent = nullptr);
 

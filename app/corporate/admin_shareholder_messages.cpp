@@ -35,7 +35,7 @@ constexpr int messagesPageSize = 20;
 
 AdminShareholderMessagesPage::AdminShareholderMessagesPage(PortalClient *client, QWidget *parent)
     : CorporateListState(client, u"پیام‌های سهامداران"_s,
-                         CorporateListSpec{.pageSize = messagesPageSize,
+                         CorporateListShape{.pageSize = messagesPageSize,
                                            .failureText = u"پیام‌ها دریافت نشدند. دوباره تلاش کنید."_s,
                                            .emptyText = u"پیامی مطابق این فیلتر وجود ندارد."_s,
                                            .loadsWhileBusy = true},

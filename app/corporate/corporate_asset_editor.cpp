@@ -417,8 +417,8 @@ QCoro::Task<> CorporateAssetEditor::choosePhoto(QJsonObject photo)
     if (!allows(1131) || isBusy())
         co_return;
     QPointer<CorporateAssetEditor> self(this);
-    CorporateScopedActionSpec spec = mainAssetPhotoAction(m_row.value(u"id"_s), photo, m_photos);
-    co_await CorporateScopedAction::run(this, api(), std::move(spec));
+    CorporateScopedActionShape shape = mainAssetPhotoAction(m_row.value(u"id"_s), photo, m_photos);
+    co_await CorporateScopedAction::run(this, api(), std::move(shape));
     if (self && allows(permission()))
         self->reloadPhotos();
 }
@@ -428,8 +428,8 @@ QCoro::Task<> CorporateAssetEditor::deletePhoto(QJsonObject photo)
     if (!allows(1132) || isBusy())
         co_return;
     QPointer<CorporateAssetEditor> self(this);
-    CorporateScopedActionSpec spec = assetPhotoDeleteAction(photo);
-    co_await CorporateScopedAction::run(this, api(), std::move(spec));
+    CorporateScopedActionShape shape = assetPhotoDeleteAction(photo);
+    co_await CorporateScopedAction::run(this, api(), std::move(shape));
     if (self && allows(permission()))
         self->reloadPhotos();
 }

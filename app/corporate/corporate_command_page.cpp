@@ -20,7 +20,7 @@ namespace korvath {
 
 using namespace Qt::StringLiterals;
 
-CorporateCommandSpec protectPeopleCommand()
+CorporateCommandShape protectPeopleCommand()
 {
     return {.title = u"حفاظت از پرونده‌های قدیمی"_s,
             .path = u"Corporate/ProtectPeople"_s,
@@ -30,7 +30,7 @@ CorporateCommandSpec protectPeopleCommand()
             .resultLabels = {{u"converted"_s, u"پرونده‌های حفاظت‌شده"_s}, {u"hasMore"_s, u"بخش دیگری باقی است"_s}}};
 }
 
-CorporateCommandSpec generateReportCommand()
+CorporateCommandShape generateReportCommand()
 {
     return {.title = u"تولید گزارش ثابت"_s,
             .path = u"Corporate/GenerateReport"_s,
@@ -43,7 +43,7 @@ CorporateCommandSpec generateReportCommand()
             .resultLabels = {{u"id"_s, u"شناسهٔ گزارش"_s}, {u"version"_s, u"نسخهٔ ثبت‌شده"_s}}};
 }
 
-CorporateCommandSpec payrollCommand()
+CorporateCommandShape payrollCommand()
 {
     ContentField month{.key = u"month"_s, .label = u"ماه"_s, .kind = u"choice"_s, .required = true};
     for (qsizetype index = 0; index < qsizetype(solarMonthNames().size()); ++index)
@@ -77,15 +77,15 @@ QString CorporateCommandPage::noDetailsText()
     return u"عملیات تأیید شد، اما جزئیات نتیجه دریافت نشد. پیش از اجرای مجدد، فهرست را بررسی کنید."_s;
 }
 
-CorporateCommandPage::CorporateCommandPage(PortalClient *client, CorporateCommandSpec spec, QWidget *parent)
-    : CorporateMutation(client, spec.title, parent), m_spec(std::move(spec))
+CorporateCommandPage::CorporateCommandPage(PortalClient *client, CorporateCommandShape shape, QWidget *parent)
+    : CorporateMutation(client, shape.title, parent), m_shape(std::move(shape))
 {
     start();
 }
 
-QCoro::Task<> CorporateCommandPage::run(QWidget *place, PortalClient *client, CorporateCommandSpec spec)
+QCoro::Task<> CorporateCommandPage::run(QWidget *place, PortalClient *client, CorporateCommandShape shape)
 {
-    co_await pushAndWait(place, new CorporateCommandPage(client, std::move(spec)), u"/panel/corporate/command"_s);
+    co_await pushAndWait(place, new CorporateCommandPage(client, std::move(shape)), u"/panel/corporate/command"_s);
 }
 
 QWidget *CorporateCommandPage::createBody()
@@ -94,7 +94,7 @@ QWidget *CorporateCommandPage::createBody()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    m_form = makeTrackedForm(m_spec.fields, m_values, true);
+    m_form = makeTrackedForm(m_shape.fields, m_values, true);
     column->addWidget(m_form);
     column->addWidget(makeWriteFooter(u"ثبت عملیات"_s, u"round/check"_s, EditorFooter::backText()));
     return body;
@@ -114,7 +114,7 @@ void CorporateCommandPage::fillResult()
         return;
     m_result = new CardSurface;
     m_result->column()->addWidget(new SectionHeading(u"نتیجهٔ عملیات"_s));
-    for (const auto &[label, value] : corporateCommandRows(m_spec.resultLabels, *receipt()))
+    for (const auto &[label, value] : corporateCommandRows(m_shape.resultLabels, *receipt()))
         m_result->column()->addWidget(new AdminFact(label, value));
     // Under the notice that says the result is shown below.
     setNoticeDetail(m_result);
@@ -143,16 +143,16 @@ QCoro::Task<std::optional<CorporateWrite>> CorporateCommandPage::prepareWrite()
     if (!formPasses(m_form))
         co_return std::nullopt;
     const std::optional<OrderedJson> payload =
-        buildRequestData([this] { return governancePayload(m_spec.fields, m_values); }, startFailureText());
+        buildRequestData([this] { return governancePayload(m_shape.fields, m_values); }, startFailureText());
     if (!payload)
         co_return std::nullopt;
     QPointer<CorporateCommandPage> self(this);
-    const bool confirmed = co_await confirm(m_spec.title, confirmText());
-    if (!self || !confirmed || !allows(m_spec.permission))
+    const bool confirmed = co_await confirm(m_shape.title, confirmText());
+    if (!self || !confirmed || !allows(m_shape.permission))
         co_return std::nullopt;
-    co_return CorporateWrite{.permission = m_spec.permission,
-                             .path = m_spec.path,
-                             .action = m_spec.action,
+    co_return CorporateWrite{.permission = m_shape.permission,
+                             .path = m_shape.path,
+                             .action = m_shape.action,
                              .body = [this, payload = *payload](const std::optional<QString> &token) {
                                  OrderedJson body = payload;
                                  body["requestId"] = requestId().toStdString();

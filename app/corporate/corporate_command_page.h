@@ -19,7 +19,7 @@ class CardSurface;
 
 // What one server command is: protect old person files, generate a fixed report, generate
 // the monthly payroll.
-struct CorporateCommandSpec
+struct CorporateCommandShape
 {
     QString title;
     QString path;
@@ -31,9 +31,9 @@ struct CorporateCommandSpec
 };
 
 // The three commands of the back office, as their pages open them.
-CorporateCommandSpec protectPeopleCommand();  // "حفاظت از پرونده‌های قدیمی" (the people register)
-CorporateCommandSpec generateReportCommand(); // "تولید گزارش ثابت" (the financial reports)
-CorporateCommandSpec payrollCommand();        // "تولید حقوق ماهانه" (the engagements register)
+CorporateCommandShape protectPeopleCommand();  // "حفاظت از پرونده‌های قدیمی" (the people register)
+CorporateCommandShape generateReportCommand(); // "تولید گزارش ثابت" (the financial reports)
+CorporateCommandShape payrollCommand();        // "تولید حقوق ماهانه" (the engagements register)
 
 // A page that runs one command once, with a small form, and then shows the server's result
 // as labelled rows. A page holding a result can only be left.
@@ -42,14 +42,14 @@ class CorporateCommandPage : public CorporateMutation
     Q_OBJECT
 
 public:
-    CorporateCommandPage(PortalClient *client, CorporateCommandSpec spec, QWidget *parent = nullptr);
+    CorporateCommandPage(PortalClient *client, CorporateCommandShape shape, QWidget *parent = nullptr);
 
     // Pushes the page above `place` and waits until it is gone; the opener reloads its list
     // then, whatever became of the command.
-    static QCoro::Task<> run(QWidget *place, PortalClient *client, CorporateCommandSpec spec);
+    static QCoro::Task<> run(QWidget *place, PortalClient *client, CorporateCommandShape shape);
 
-    qint64 permission() const override { return m_spec.permission; }
-    const CorporateCommandSpec &spec() const { return m_spec; }
+    qint64 permission() const override { return m_shape.permission; }
+    const CorporateCommandShape &shape() const { return m_shape; }
     ValueMap values() const { return m_values; }
 
     QCoro::Task<> submit() { co_await submitWrite(); }
@@ -79,7 +79,7 @@ protected:
 private:
     void fillResult();
 
-    CorporateCommandSpec m_spec;
+    CorporateCommandShape m_shape;
     ValueMap m_values;
 
     ContentFields *m_form = nullptr;

@@ -11,15 +11,15 @@
 
 namespace korvath {
 
-CorporateListSpec CorporateListSpec::forRegister(QString failureText, QString emptyText)
+CorporateListShape CorporateListShape::forRegister(QString failureText, QString emptyText)
 {
-    return CorporateListSpec{.pageSize = registerPageSize,
+    return CorporateListShape{.pageSize = registerPageSize,
                              .failureText = std::move(failureText),
                              .emptyText = std::move(emptyText)};
 }
 
-CorporateListState::CorporateListState(PortalClient *client, const QString &title, CorporateListSpec spec, QWidget *parent)
-    : ContentState(client, title, parent), m_spec(std::move(spec))
+CorporateListState::CorporateListState(PortalClient *client, const QString &title, CorporateListShape shape, QWidget *parent)
+    : ContentState(client, title, parent), m_shape(std::move(shape))
 {
     setRetry([this] { reload(); });
 }
@@ -36,7 +36,7 @@ QCoro::Task<> CorporateListState::reload()
 {
     // Not a coroutine itself: the load's steps are handed to runLoad as they are, and the load
     // runs on, ordered by its generation, whether or not the caller awaits it.
-    if (!allows(permission()) || (isBusy() && !m_spec.loadsWhileBusy) || !listReady())
+    if (!allows(permission()) || (isBusy() && !m_shape.loadsWhileBusy) || !listReady())
         return corporateNoLoad();
     m_rows.clear();
     m_rowsRead = false;
@@ -51,7 +51,7 @@ QCoro::Task<> CorporateListState::reload()
             m_rowsRead = true;
             m_rowsChanged = true;
         },
-        m_spec.failureText, true);
+        m_shape.failureText, true);
 }
 
 void CorporateListState::goToPage(int page)
@@ -69,7 +69,7 @@ void CorporateListState::previousPage()
 
 void CorporateListState::nextPage()
 {
-    if (listHasNext(m_page, m_spec.pageSize, m_total))
+    if (listHasNext(m_page, m_shape.pageSize, m_total))
         goToPage(m_page + 1);
 }
 
@@ -106,7 +106,7 @@ QAbstractButton *CorporateListState::rowButton(QAbstractButton *button, RowButto
 
 void CorporateListState::refreshList()
 {
-    m_pager->showPage(m_page, m_spec.pageSize, m_total, !isBusy());
+    m_pager->showPage(m_page, m_shape.pageSize, m_total, !isBusy());
     if (m_rowsChanged)
         fillRows();
     refreshRowButtons();
@@ -139,7 +139,7 @@ void CorporateListState::fillRows()
     m_emptyCard = nullptr;
     // A failed load read nothing: its error stands alone, without the card of an empty list.
     if (m_rows.isEmpty() && m_rowsRead && listReady()) {
-        m_emptyCard = new CardSurface(new TextBlock(m_spec.emptyText));
+        m_emptyCard = new CardSurface(new TextBlock(m_shape.emptyText));
         m_rowColumn->addWidget(m_emptyCard);
     }
     for (const QJsonObject &row : std::as_const(m_rows))

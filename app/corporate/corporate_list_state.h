@@ -21,7 +21,7 @@ namespace korvath {
 class ListPager;
 
 // How one corporate list page loads and what it says.
-struct CorporateListSpec
+struct CorporateListShape
 {
     int pageSize = 20;
     // The error a failed load shows.
@@ -34,7 +34,7 @@ struct CorporateListSpec
 
     // The registers': twenty a page.
     static constexpr int registerPageSize = 20;
-    static CorporateListSpec forRegister(QString failureText, QString emptyText);
+    static CorporateListShape forRegister(QString failureText, QString emptyText);
 };
 
 // When a row's action button shows and works: only while a permission is allowed (none:
@@ -78,7 +78,7 @@ public:
     bool showsEmptyCard() const { return m_emptyCard != nullptr; }
 
 protected:
-    CorporateListState(PortalClient *client, const QString &title, CorporateListSpec spec, QWidget *parent = nullptr);
+    CorporateListState(PortalClient *client, const QString &title, CorporateListShape shape, QWidget *parent = nullptr);
 
     // The first load; a page with nothing to list yet is ready at once.
     void load() override;
@@ -123,7 +123,7 @@ private:
     void fillRows();
     void refreshRowButtons();
 
-    CorporateListSpec m_spec;
+    CorporateListShape m_shape;
     int m_page = 1;
     qint64 m_total = 0;
     QList<QJsonObject> m_rows;

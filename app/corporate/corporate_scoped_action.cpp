@@ -39,72 +39,72 @@ OrderedJson scopedPhotoVersion(const QJsonObject &photo)
     return OrderedJson{{"id", toOrderedJson(photo.value(u"id"_s))}, {"version", toOrderedJson(photo.value(u"version"_s))}};
 }
 
-CorporateScopedActionSpec scopedDocumentChange(const QJsonObject &document, bool publish)
+CorporateScopedActionShape scopedDocumentChange(const QJsonObject &document, bool publish)
 {
-    CorporateScopedActionSpec spec{.title = publish ? u"انتشار سند"_s : u"بایگانی سند"_s,
+    CorporateScopedActionShape shape{.title = publish ? u"انتشار سند"_s : u"بایگانی سند"_s,
                                    .path = u"CorporateDocument/Change"_s,
                                    .action = publish ? u"reports.publish"_s : u"documents.delete"_s,
                                    .permission = publish ? 1124 : 1121};
-    spec.basePayload["expectedState"] = toOrderedJson(document.value(u"state"_s));
-    spec.basePayload["publish"] = publish;
-    spec.record = document;
-    spec.wrapInRecord = true;
-    return spec;
+    shape.basePayload["expectedState"] = toOrderedJson(document.value(u"state"_s));
+    shape.basePayload["publish"] = publish;
+    shape.record = document;
+    shape.wrapInRecord = true;
+    return shape;
 }
 
 } // namespace
 
-CorporateScopedActionSpec assetDeleteAction(const QJsonObject &asset)
+CorporateScopedActionShape assetDeleteAction(const QJsonObject &asset)
 {
-    CorporateScopedActionSpec spec{.title = u"حذف اموال"_s, .path = u"CorporateAssets/Delete"_s, .permission = 1132};
-    spec.record = asset;
-    return spec;
+    CorporateScopedActionShape shape{.title = u"حذف اموال"_s, .path = u"CorporateAssets/Delete"_s, .permission = 1132};
+    shape.record = asset;
+    return shape;
 }
 
-CorporateScopedActionSpec assetPhotoDeleteAction(const QJsonObject &photo)
+CorporateScopedActionShape assetPhotoDeleteAction(const QJsonObject &photo)
 {
-    CorporateScopedActionSpec spec{.title = u"حذف تصویر"_s, .path = u"CorporateAssets/DeletePhoto"_s, .permission = 1132};
-    spec.record = photo;
-    return spec;
+    CorporateScopedActionShape shape{.title = u"حذف تصویر"_s, .path = u"CorporateAssets/DeletePhoto"_s, .permission = 1132};
+    shape.record = photo;
+    return shape;
 }
 
-CorporateScopedActionSpec mainAssetPhotoAction(const QJsonValue &assetId, const QJsonObject &chosen,
+CorporateScopedActionShape mainAssetPhotoAction(const QJsonValue &assetId, const QJsonObject &chosen,
                                                const QList<QJsonObject> &photos)
 {
-    CorporateScopedActionSpec spec{.title = u"انتخاب تصویر اصلی"_s, .path = u"CorporateAssets/OrderPhotos"_s, .permission = 1131};
+    CorporateScopedActionShape shape{.title = u"انتخاب تصویر اصلی"_s, .path = u"CorporateAssets/OrderPhotos"_s, .permission = 1131};
     OrderedJson order = OrderedJson::array({scopedPhotoVersion(chosen)});
     for (const QJsonObject &photo : photos) {
         if (photo.value(u"id"_s) != chosen.value(u"id"_s))
             order.push_back(scopedPhotoVersion(photo));
     }
-    spec.basePayload["assetId"] = toOrderedJson(assetId);
-    spec.basePayload["photos"] = std::move(order);
-    return spec;
+    shape.basePayload["assetId"] = toOrderedJson(assetId);
+    shape.basePayload["photos"] = std::move(order);
+    return shape;
 }
 
-CorporateScopedActionSpec documentPublishAction(const QJsonObject &document)
+CorporateScopedActionShape documentPublishAction(const QJsonObject &document)
 {
     return scopedDocumentChange(document, true);
 }
 
-CorporateScopedActionSpec documentArchiveAction(const QJsonObject &document)
+CorporateScopedActionShape documentArchiveAction(const QJsonObject &document)
 {
     return scopedDocumentChange(document, false);
 }
 
-CorporateScopedActionSpec reportPublicationAction(const QJsonObject &row, bool withdraw)
+CorporateScopedActionShape reportPublicationAction(const QJsonObject &row, bool withdraw)
 {
-    CorporateScopedActionSpec spec{.title = withdraw ? u"توقف انتشار گزارش"_s : u"انتشار گزارش"_s,
+    CorporateScopedActionShape shape{.title = withdraw ? u"توقف انتشار گزارش"_s : u"انتشار گزارش"_s,
                                    .path = u"Corporate/ChangeReport"_s,
                                    .action = u"reports.publish"_s,
                                    .permission = 1124};
-    spec.basePayload["withdraw"] = withdraw;
-    spec.record = row;
-    spec.wrapInRecord = true;
-    return spec;
+    shape.basePayload["withdraw"] = withdraw;
+    shape.record = row;
+    shape.wrapInRecord = true;
+    return shape;
 }
 
-CorporateScopedActionSpec metricOperationAction(const QJsonObject &metric, MetricOperation operation)
+CorporateScopedActionShape metricOperationAction(const QJsonObject &metric, MetricOperation operation)
 {
     struct Operation
     {
@@ -126,20 +126,20 @@ CorporateScopedActionSpec metricOperationAction(const QJsonObject &metric, Metri
     }();
     // Publication belongs to the publishers; the other changes to those who keep the metrics.
     const bool publication = operation == MetricOperation::Publish || operation == MetricOperation::Withdraw;
-    CorporateScopedActionSpec spec{.title = shown.title,
+    CorporateScopedActionShape shape{.title = shown.title,
                                    .path = u"Corporate/ChangeMetric"_s,
                                    .action = publication ? u"reports.publish"_s : u"metrics.save"_s,
                                    .permission = publication ? 1124 : 1126};
-    spec.basePayload["expectedState"] = toOrderedJson(metric.value(u"state"_s));
-    spec.basePayload["operation"] = shown.name;
-    spec.fields = {ContentField{.key = u"reason"_s,
+    shape.basePayload["expectedState"] = toOrderedJson(metric.value(u"state"_s));
+    shape.basePayload["operation"] = shown.name;
+    shape.fields = {ContentField{.key = u"reason"_s,
                                 .label = u"دلیل اقدام"_s,
                                 .kind = u"long"_s,
                                 .required = operation == MetricOperation::Withdraw || operation == MetricOperation::Revise,
                                 .maxLength = 2000}};
-    spec.record = metric;
-    spec.wrapInRecord = true;
-    return spec;
+    shape.record = metric;
+    shape.wrapInRecord = true;
+    return shape;
 }
 
 QString CorporateScopedAction::confirmText()
@@ -152,17 +152,17 @@ QString CorporateScopedAction::startFailureText()
     return u"اقدام آغاز نشد. دوباره تلاش کنید."_s;
 }
 
-CorporateScopedAction::CorporateScopedAction(PortalClient *client, CorporateScopedActionSpec spec, QWidget *parent)
-    : CorporateMutation(client, spec.title, parent), m_spec(std::move(spec))
+CorporateScopedAction::CorporateScopedAction(PortalClient *client, CorporateScopedActionShape shape, QWidget *parent)
+    : CorporateMutation(client, shape.title, parent), m_shape(std::move(shape))
 {
-    if (!m_spec.basePayload.is_object())
-        m_spec.basePayload = OrderedJson::object();
+    if (!m_shape.basePayload.is_object())
+        m_shape.basePayload = OrderedJson::object();
     start();
 }
 
-QCoro::Task<bool> CorporateScopedAction::run(QWidget *place, PortalClient *client, CorporateScopedActionSpec spec)
+QCoro::Task<bool> CorporateScopedAction::run(QWidget *place, PortalClient *client, CorporateScopedActionShape shape)
 {
-    auto *page = new CorporateScopedAction(client, std::move(spec));
+    auto *page = new CorporateScopedAction(client, std::move(shape));
     auto done = std::make_shared<bool>(false);
     connect(page, &CorporateScopedAction::confirmed, page, [done] { *done = true; });
     co_await pushAndWait(place, page, u"/panel/corporate/action"_s);
@@ -175,11 +175,11 @@ QWidget *CorporateScopedAction::createBody()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    m_recordLine = new TextBlock(scopedRecordTitle(m_spec.record, m_spec.title));
+    m_recordLine = new TextBlock(scopedRecordTitle(m_shape.record, m_shape.title));
     m_recordLine->setTextStyle(currentTheme().titleSmall);
     // The record stays in view while the answer to a press comes and goes above the buttons.
     setPinnedHeader(new CardSurface(m_recordLine));
-    m_form = makeTrackedForm(m_spec.fields, m_values, true);
+    m_form = makeTrackedForm(m_shape.fields, m_values, true);
     column->addWidget(m_form);
     column->addWidget(makeWriteFooter(u"تأیید اقدام"_s, u"round/check"_s, EditorFooter::cancelText()));
     return body;
@@ -193,19 +193,19 @@ void CorporateScopedAction::refreshBody()
 
 OrderedJson CorporateScopedAction::body(const std::optional<QString> &token) const
 {
-    OrderedJson body = m_spec.basePayload;
-    const OrderedJson extra = governancePayload(m_spec.fields, m_values);
+    OrderedJson body = m_shape.basePayload;
+    const OrderedJson extra = governancePayload(m_shape.fields, m_values);
     for (const auto &[key, value] : extra.items())
         body[key] = value;
     OrderedJson part = OrderedJson::object();
-    if (m_spec.record) {
-        part["id"] = toOrderedJson(m_spec.record->value(u"id"_s));
-        part["version"] = toOrderedJson(m_spec.record->value(u"version"_s));
+    if (m_shape.record) {
+        part["id"] = toOrderedJson(m_shape.record->value(u"id"_s));
+        part["version"] = toOrderedJson(m_shape.record->value(u"version"_s));
     }
     part["requestId"] = requestId().toStdString();
     if (token)
         part["altchaToken"] = token->toStdString();
-    if (m_spec.wrapInRecord && m_spec.record) {
+    if (m_shape.wrapInRecord && m_shape.record) {
         body["record"] = std::move(part);
     } else {
         for (const auto &[key, value] : part.items())
@@ -219,12 +219,12 @@ QCoro::Task<std::optional<CorporateWrite>> CorporateScopedAction::prepareWrite()
     if (!formPasses(m_form))
         co_return std::nullopt;
     QPointer<CorporateScopedAction> self(this);
-    const bool confirmed = co_await confirm(m_spec.title, confirmText());
-    if (!self || !confirmed || !allows(m_spec.permission))
+    const bool confirmed = co_await confirm(m_shape.title, confirmText());
+    if (!self || !confirmed || !allows(m_shape.permission))
         co_return std::nullopt;
-    co_return CorporateWrite{.permission = m_spec.permission,
-                             .path = m_spec.path,
-                             .action = m_spec.action,
+    co_return CorporateWrite{.permission = m_shape.permission,
+                             .path = m_shape.path,
+                             .action = m_shape.action,
                              .body = [this](const std::optional<QString> &token) { return body(token); },
                              .startFailure = startFailureText()};
 }

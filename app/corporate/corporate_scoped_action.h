@@ -21,7 +21,7 @@ class TextBlock;
 
 // What one scoped change is: publish, archive, delete or reorder one stored record version,
 // with a few extra fields at most.
-struct CorporateScopedActionSpec
+struct CorporateScopedActionShape
 {
     QString title;                 // the page's title, the question's title and its button
     QString path;                  // the change's API path
@@ -34,16 +34,16 @@ struct CorporateScopedActionSpec
 };
 
 // The scoped changes the corporate pages open, each for the row it acts on.
-CorporateScopedActionSpec assetDeleteAction(const QJsonObject &asset);      // "حذف اموال"
-CorporateScopedActionSpec assetPhotoDeleteAction(const QJsonObject &photo); // "حذف تصویر"
+CorporateScopedActionShape assetDeleteAction(const QJsonObject &asset);      // "حذف اموال"
+CorporateScopedActionShape assetPhotoDeleteAction(const QJsonObject &photo); // "حذف تصویر"
 // "انتخاب تصویر اصلی": the photos' {"id", "version"}, the chosen one first, then the others in
 // their order.
-CorporateScopedActionSpec mainAssetPhotoAction(const QJsonValue &assetId, const QJsonObject &chosen,
+CorporateScopedActionShape mainAssetPhotoAction(const QJsonValue &assetId, const QJsonObject &chosen,
                                                const QList<QJsonObject> &photos);
-CorporateScopedActionSpec documentPublishAction(const QJsonObject &document); // "انتشار سند"
-CorporateScopedActionSpec documentArchiveAction(const QJsonObject &document); // "بایگانی سند"
+CorporateScopedActionShape documentPublishAction(const QJsonObject &document); // "انتشار سند"
+CorporateScopedActionShape documentArchiveAction(const QJsonObject &document); // "بایگانی سند"
 // "انتشار گزارش", or "توقف انتشار گزارش" when withdrawing; the row of the loaded detail.
-CorporateScopedActionSpec reportPublicationAction(const QJsonObject &row, bool withdraw);
+CorporateScopedActionShape reportPublicationAction(const QJsonObject &row, bool withdraw);
 
 // The state changes of a media metric; the server decides the state that results.
 enum class MetricOperation {
@@ -54,7 +54,7 @@ enum class MetricOperation {
 };
 // "تأیید آمار", "انتشار آمار", "توقف انتشار آمار" or "بازگشت به پیش‌نویس" for a metric row, with
 // its "reason" field (required when withdrawing or revising).
-CorporateScopedActionSpec metricOperationAction(const QJsonObject &metric, MetricOperation operation);
+CorporateScopedActionShape metricOperationAction(const QJsonObject &metric, MetricOperation operation);
 
 // A page that confirms and sends one change to one stored record version. The body is the
 // fixed entries, then the extra fields' payload over them, then the record part ("id" and
@@ -65,14 +65,14 @@ class CorporateScopedAction : public CorporateMutation
     Q_OBJECT
 
 public:
-    CorporateScopedAction(PortalClient *client, CorporateScopedActionSpec spec, QWidget *parent = nullptr);
+    CorporateScopedAction(PortalClient *client, CorporateScopedActionShape shape, QWidget *parent = nullptr);
 
     // Pushes the page above `place` and waits until it is gone: true when the change was
     // confirmed.
-    static QCoro::Task<bool> run(QWidget *place, PortalClient *client, CorporateScopedActionSpec spec);
+    static QCoro::Task<bool> run(QWidget *place, PortalClient *client, CorporateScopedActionShape shape);
 
-    qint64 permission() const override { return m_spec.permission; }
-    const CorporateScopedActionSpec &spec() const { return m_spec; }
+    qint64 permission() const override { return m_shape.permission; }
+    const CorporateScopedActionShape &shape() const { return m_shape; }
     ValueMap values() const { return m_values; }
 
     // The main button: after checks and the question a new request, or the follow-up of
@@ -100,7 +100,7 @@ protected:
 private:
     OrderedJson body(const std::optional<QString> &token) const;
 
-    CorporateScopedActionSpec m_spec;
+    CorporateScopedActionShape m_shape;
     ValueMap m_values;
 
     TextBlock *m_recordLine = nullptr;

@@ -142,13 +142,13 @@ PostEditor::PostEditor(PortalClient *client, const QJsonObject &post, QWidget *p
     }
 
     QList<QWidget *> optionalFields;
-    for (const PostField &spec : postFields) {
-        const QString key = QString::fromUtf16(spec.key);
-        auto *field = new FormTextField(QString::fromUtf16(spec.label), spec.lines);
+    for (const PostField &shape : postFields) {
+        const QString key = QString::fromUtf16(shape.key);
+        auto *field = new FormTextField(QString::fromUtf16(shape.label), shape.lines);
         field->setTextDirection(Qt::RightToLeft);
         field->setText(jsonTextForm(post.value(key)));
         m_fields.insert(key, field);
-        if (spec.optional)
+        if (shape.optional)
             optionalFields.append(field);
         else
             column->addWidget(field);
@@ -206,8 +206,8 @@ PostEditor::PostEditor(PortalClient *client, const QJsonObject &post, QWidget *p
     m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
         QByteArray form = saveBody();
         // The texts as typed, spaces included.
-        for (const PostField &spec : postFields)
-            form += '\0' + m_fields.value(QString::fromUtf16(spec.key))->text().toUtf8();
+        for (const PostField &shape : postFields)
+            form += '\0' + m_fields.value(QString::fromUtf16(shape.key))->text().toUtf8();
         return form;
     });
     connect(m_categoryIds, &IdSelection::changed, m_edits, &UnsavedEdits::check);
@@ -292,9 +292,9 @@ void PostEditor::refresh()
 QWidget *PostEditor::firstInvalid()
 {
     QWidget *first = nullptr;
-    for (const PostField &spec : postFields) {
-        FormTextField *field = m_fields.value(QString::fromUtf16(spec.key));
-        const bool missing = spec.required && field->text().trimmed().isEmpty();
+    for (const PostField &shape : postFields) {
+        FormTextField *field = m_fields.value(QString::fromUtf16(shape.key));
+        const bool missing = shape.required && field->text().trimmed().isEmpty();
         field->setErrorText(missing ? u"این فیلد را تکمیل کنید."_s : QString());
         if (missing && !first)
             first = field;
@@ -313,8 +313,8 @@ QByteArray PostEditor::saveBody() const
     OrderedJson body = OrderedJson::object();
     if (m_post.contains(u"id"_s))
         body["id"] = toOrderedJson(m_post.value(u"id"_s));
-    for (const PostField &spec : postFields) {
-        const QString key = QString::fromUtf16(spec.key);
+    for (const PostField &shape : postFields) {
+        const QString key = QString::fromUtf16(shape.key);
         body[key.toStdString()] = m_fields.value(key)->text().trimmed().toStdString();
     }
     body["content"] = m_body->value().toStdString();

@@ -126,13 +126,13 @@ QVBoxLayout *TaxonomyListPage::bodyColumn(QWidget *page, QWidget *content, bool 
     return column;
 }
 
-TaxonomyListPage::TaxonomyListPage(PortalClient *client, TaxonomyListSpec spec, QWidget *parent)
-    : QWidget(parent), m_client(client), m_spec(std::move(spec)), m_owner(sessionOwner(client)),
-      m_surfaceHost(new QWidget), m_search(new SearchRow(m_spec.searchLabel, u"جست‌وجو"_s, 50)),
-      m_new(new FilledButton(m_spec.newLabel))
+TaxonomyListPage::TaxonomyListPage(PortalClient *client, TaxonomyListShape shape, QWidget *parent)
+    : QWidget(parent), m_client(client), m_shape(std::move(shape)), m_owner(sessionOwner(client)),
+      m_surfaceHost(new QWidget), m_search(new SearchRow(m_shape.searchLabel, u"جست‌وجو"_s, 50)),
+      m_new(new FilledButton(m_shape.newLabel))
 {
     setObjectName(u"taxonomy-list"_s);
-    QVBoxLayout *layout = brandedFrame(this, m_spec.title, m_surfaceHost);
+    QVBoxLayout *layout = brandedFrame(this, m_shape.title, m_surfaceHost);
     m_gate = new PageLoadingGate(true, new VeskSurface(m_surfaceHost, true), u"در حال آماده‌سازی صفحه"_s);
     layout->addWidget(m_gate, 1);
     m_new->setIconName(u"round/add"_s);
@@ -176,7 +176,7 @@ void TaxonomyListPage::setPageIndex(int index)
 
 QCoro::Task<> TaxonomyListPage::load()
 {
-    if (!allows(m_spec.listPermission))
+    if (!allows(m_shape.listPermission))
         co_return;
     const int generation = ++m_generation;
     m_loading = true;
@@ -188,11 +188,11 @@ QCoro::Task<> TaxonomyListPage::load()
                            {u"pageCount"_s, u"20"_s}};
     std::optional<QString> failure;
     try {
-        const QJsonValue reply = co_await m_client->read(m_spec.listAction, true, std::nullopt, query);
+        const QJsonValue reply = co_await m_client->read(m_shape.listAction, true, std::nullopt, query);
         if (!self || generation != m_generation)
             co_return;
-        if (allows(m_spec.listPermission)) {
-            auto [rows, total] = m_spec.readReply(reply, m_pageIndex);
+        if (allows(m_shape.listPermission)) {
+            auto [rows, total] = m_shape.readReply(reply, m_pageIndex);
             m_rows = rows;
             m_total = total;
         }
@@ -200,7 +200,7 @@ QCoro::Task<> TaxonomyListPage::load()
         if (!self || generation != m_generation)
             co_return;
         // The failure's own text is not shown: the list says it could not be read.
-        failure = m_spec.loadFailedText;
+        failure = m_shape.loadFailedText;
     }
     m_error = failure;
     m_loading = false;
@@ -223,7 +223,7 @@ QWidget *TaxonomyListPage::rowCard(const QJsonObject &row)
     auto *layout = new QHBoxLayout(card);
     layout->setContentsMargins(14, 10, 6, 10);
     layout->setSpacing(10);
-    layout->addWidget(new IconView(m_spec.rowIcon, 24, [](const Theme &theme) { return theme.colors.primary; }), 0,
+    layout->addWidget(new IconView(m_shape.rowIcon, 24, [](const Theme &theme) { return theme.colors.primary; }), 0,
                       Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     auto *title = new TextBlock(jsonTextForm(row.value(u"title"_s)));
@@ -232,14 +232,14 @@ QWidget *TaxonomyListPage::rowCard(const QJsonObject &row)
     title->setTextStyle(style);
     title->setMaxLines(2);
     texts->addWidget(title);
-    if (m_spec.rowFacts) {
-        for (const auto &[label, value] : m_spec.rowFacts(row))
+    if (m_shape.rowFacts) {
+        for (const auto &[label, value] : m_shape.rowFacts(row))
             texts->addWidget(new AdminFact(label, value));
     }
     layout->addLayout(texts, 1);
     QPointer<TaxonomyListPage> self(this);
-    if (allows(m_spec.editPermission)) {
-        auto *edit = new IconButton(u"round/edit"_s, m_spec.editTooltip);
+    if (allows(m_shape.editPermission)) {
+        auto *edit = new IconButton(u"round/edit"_s, m_shape.editTooltip);
         edit->setEnabled(!m_deleting);
         connect(edit, &QAbstractButton::clicked, this, [self, row] {
             if (self)
@@ -247,9 +247,9 @@ QWidget *TaxonomyListPage::rowCard(const QJsonObject &row)
         });
         layout->addWidget(edit, 0, Qt::AlignTop);
     }
-    if (allows(m_spec.deletePermission)) {
-        auto *remove = new IconButton(u"round/delete"_s, m_spec.deleteTooltip);
-        if (m_spec.deleteInErrorColour)
+    if (allows(m_shape.deletePermission)) {
+        auto *remove = new IconButton(u"round/delete"_s, m_shape.deleteTooltip);
+        if (m_shape.deleteInErrorColour)
             remove->setIconColor([](const Theme &theme) { return theme.colors.error; });
         remove->setEnabled(!m_deleting);
         connect(remove, &QAbstractButton::clicked, this, [self, row] {
@@ -273,7 +273,7 @@ QAbstractButton *TaxonomyListPage::nextButton() const
 
 void TaxonomyListPage::render()
 {
-    const bool listing = allows(m_spec.listPermission);
+    const bool listing = allows(m_shape.listPermission);
     m_gate->setLoading(m_loading && listing);
     // The search row (with what was typed) and the new button outlive each rebuilt column.
     m_search->setParent(nullptr);
@@ -290,13 +290,13 @@ void TaxonomyListPage::render()
     const bool idle = !m_loading && !m_deleting;
     m_search->setActive(idle);
     column->addWidget(m_search);
-    m_new->setVisible(allows(m_spec.createPermission));
+    m_new->setVisible(allows(m_shape.createPermission));
     m_new->setEnabled(!m_deleting);
     column->addWidget(m_new);
     if (m_loading)
-        column->addWidget(new LoadingFeedback(m_spec.loadingText));
+        column->addWidget(new LoadingFeedback(m_shape.loadingText));
     if (m_deleting)
-        column->addWidget(new LoadingFeedback(m_spec.deletingText));
+        column->addWidget(new LoadingFeedback(m_shape.deletingText));
     QPointer<TaxonomyListPage> self(this);
     if (m_error) {
         auto *error = new TextBlock(*m_error);
@@ -314,7 +314,7 @@ void TaxonomyListPage::render()
     }
     if (!m_loading && !m_error) {
         if (m_rows.isEmpty()) {
-            auto *empty = new TextBlock(m_spec.emptyText);
+            auto *empty = new TextBlock(m_shape.emptyText);
             empty->setObjectName(u"taxonomy-empty"_s);
             column->addWidget(empty);
         }
@@ -337,44 +337,44 @@ void TaxonomyListPage::render()
 
 QCoro::Task<> TaxonomyListPage::edit(std::optional<QJsonObject> row)
 {
-    if (m_deleting || !m_spec.editor)
+    if (m_deleting || !m_shape.editor)
         co_return;
-    if (!allows(row ? m_spec.editPermission : m_spec.createPermission))
+    if (!allows(row ? m_shape.editPermission : m_shape.createPermission))
         co_return;
     std::optional<qint64> id;
     if (row)
         id = jsonWholeNumber(row->value(u"id"_s));
     if (row && !id)
         co_return;
-    TaxonomyEditorPage *editor = m_spec.editor(m_client, id, m_owner);
+    TaxonomyEditorPage *editor = m_shape.editor(m_client, id, m_owner);
     auto positive = std::make_shared<bool>(false);
     connect(editor, &TaxonomyEditorPage::closedWith, editor, [positive](bool result) { *positive = result; });
     QPointer<TaxonomyListPage> self(this);
-    co_await pushAndWait(this, editor, m_spec.route);
-    if (self && *positive && allows(m_spec.listPermission))
+    co_await pushAndWait(this, editor, m_shape.route);
+    if (self && *positive && allows(m_shape.listPermission))
         co_await load();
 }
 
 QCoro::Task<> TaxonomyListPage::remove(QJsonObject row)
 {
-    if (m_deleting || !allows(m_spec.deletePermission))
+    if (m_deleting || !allows(m_shape.deletePermission))
         co_return;
     QPointer<TaxonomyListPage> self(this);
     const bool confirmed = co_await DialogService::current().confirm(
-        this, m_spec.deleteTitle, m_spec.deleteQuestion + u"«"_s + jsonTextForm(row.value(u"title"_s)) + u"» حذف شود؟"_s,
-        m_spec.deleteButton, true);
-    if (!self || !confirmed || !allows(m_spec.deletePermission))
+        this, m_shape.deleteTitle, m_shape.deleteQuestion + u"«"_s + jsonTextForm(row.value(u"title"_s)) + u"» حذف شود؟"_s,
+        m_shape.deleteButton, true);
+    if (!self || !confirmed || !allows(m_shape.deletePermission))
         co_return;
     m_error.reset();
     setDeleting(true);
     try {
         const QJsonObject body{{u"id"_s, row.value(u"id"_s)}};
-        const QJsonValue answer = co_await m_client->submit(m_spec.deleteAction, body);
+        const QJsonValue answer = co_await m_client->submit(m_shape.deleteAction, body);
         if (!self)
             co_return;
         if (answer == QJsonValue(false))
-            throw PortalFailure(m_spec.deleteFailedText);
-        if (allows(m_spec.listPermission)) {
+            throw PortalFailure(m_shape.deleteFailedText);
+        if (allows(m_shape.listPermission)) {
             // The only row of a later page gone: that page is empty now, show the one before.
             if (m_rows.size() == 1 && m_pageIndex > 0)
                 --m_pageIndex;
@@ -382,7 +382,7 @@ QCoro::Task<> TaxonomyListPage::remove(QJsonObject row)
         }
     } catch (...) {
         if (self)
-            m_error = m_spec.deleteFailedText;
+            m_error = m_shape.deleteFailedText;
     }
     if (self)
         setDeleting(false);

@@ -38,7 +38,7 @@ Q_SIGNALS:
 };
 
 // What tells the category list and the hashtag list apart.
-struct TaxonomyListSpec
+struct TaxonomyListShape
 {
     qint64 listPermission;
     qint64 createPermission;
@@ -80,7 +80,7 @@ class TaxonomyListPage : public QWidget
     Q_OBJECT
 
 public:
-    TaxonomyListPage(PortalClient *client, TaxonomyListSpec spec, QWidget *parent = nullptr);
+    TaxonomyListPage(PortalClient *client, TaxonomyListShape shape, QWidget *parent = nullptr);
     ~TaxonomyListPage() override;
 
     static const QString &noAccessText(); // "دسترسی به این بخش فعال نیست."
@@ -124,7 +124,7 @@ private:
     void setDeleting(bool deleting);
 
     QPointer<PortalClient> m_client;
-    TaxonomyListSpec m_spec;
+    TaxonomyListShape m_shape;
     QString m_owner;
     QList<QJsonObject> m_rows;
     int m_pageIndex = 0;

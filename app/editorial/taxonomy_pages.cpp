@@ -16,33 +16,33 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TaxonomyListSpec categorySpec()
+TaxonomyListShape categoryShape()
 {
-    TaxonomyListSpec spec;
-    spec.listPermission = 1016;
-    spec.createPermission = 1017;
-    spec.editPermission = 1018;
-    spec.deletePermission = 1019;
-    spec.listAction = u"Category/GetAll"_s;
-    spec.deleteAction = u"Category/Delete"_s;
-    spec.route = u"/panel/base-info/category/edit"_s;
-    spec.title = u"دسته‌بندی‌های مطالب"_s;
-    spec.searchLabel = u"جست‌وجوی دسته‌بندی"_s;
-    spec.newLabel = u"دسته‌بندی جدید"_s;
-    spec.loadingText = u"در حال دریافت دسته‌بندی‌ها…"_s;
-    spec.deletingText = u"در حال حذف دسته‌بندی…"_s;
-    spec.emptyText = u"دسته‌بندیی پیدا نشد."_s;
-    spec.loadFailedText = u"فهرست دسته‌بندی‌ها دریافت نشد. دوباره تلاش کنید."_s;
-    spec.deleteFailedText = u"حذف دسته‌بندی تأیید نشد؛ فهرست را دوباره بررسی کنید."_s;
-    spec.deleteTitle = u"حذف دسته‌بندی"_s;
-    spec.deleteQuestion = u"دسته‌بندی "_s;
-    spec.deleteButton = u"حذف دسته‌بندی"_s;
-    spec.editTooltip = u"ویرایش دسته‌بندی"_s;
-    spec.deleteTooltip = u"حذف دسته‌بندی"_s;
-    spec.rowIcon = u"round/folder"_s;
-    spec.deleteInErrorColour = true;
-    spec.readReply = &AdminCategoriesPage::readReply;
-    spec.rowFacts = [](const QJsonObject &row) {
+    TaxonomyListShape shape;
+    shape.listPermission = 1016;
+    shape.createPermission = 1017;
+    shape.editPermission = 1018;
+    shape.deletePermission = 1019;
+    shape.listAction = u"Category/GetAll"_s;
+    shape.deleteAction = u"Category/Delete"_s;
+    shape.route = u"/panel/base-info/category/edit"_s;
+    shape.title = u"دسته‌بندی‌های مطالب"_s;
+    shape.searchLabel = u"جست‌وجوی دسته‌بندی"_s;
+    shape.newLabel = u"دسته‌بندی جدید"_s;
+    shape.loadingText = u"در حال دریافت دسته‌بندی‌ها…"_s;
+    shape.deletingText = u"در حال حذف دسته‌بندی…"_s;
+    shape.emptyText = u"دسته‌بندیی پیدا نشد."_s;
+    shape.loadFailedText = u"فهرست دسته‌بندی‌ها دریافت نشد. دوباره تلاش کنید."_s;
+    shape.deleteFailedText = u"حذف دسته‌بندی تأیید نشد؛ فهرست را دوباره بررسی کنید."_s;
+    shape.deleteTitle = u"حذف دسته‌بندی"_s;
+    shape.deleteQuestion = u"دسته‌بندی "_s;
+    shape.deleteButton = u"حذف دسته‌بندی"_s;
+    shape.editTooltip = u"ویرایش دسته‌بندی"_s;
+    shape.deleteTooltip = u"حذف دسته‌بندی"_s;
+    shape.rowIcon = u"round/folder"_s;
+    shape.deleteInErrorColour = true;
+    shape.readReply = &AdminCategoriesPage::readReply;
+    shape.rowFacts = [](const QJsonObject &row) {
         QList<std::pair<QString, QString>> facts;
         for (const auto &[key, label] : {std::pair{u"categoryTypeTitle"_s, u"نوع دسته‌بندی"_s},
                                          std::pair{u"parentTitle"_s, u"دستهٔ والد"_s}}) {
@@ -52,47 +52,47 @@ TaxonomyListSpec categorySpec()
         }
         return facts;
     };
-    spec.editor = [](PortalClient *client, std::optional<qint64> id, const QString &owner) -> TaxonomyEditorPage * {
+    shape.editor = [](PortalClient *client, std::optional<qint64> id, const QString &owner) -> TaxonomyEditorPage * {
         return new AdminCategoryEditor(client, id, owner);
     };
-    return spec;
+    return shape;
 }
 
-TaxonomyListSpec hashtagSpec()
+TaxonomyListShape hashtagShape()
 {
-    TaxonomyListSpec spec;
-    spec.listPermission = 1020;
-    spec.createPermission = 1021;
-    spec.editPermission = 1022;
-    spec.deletePermission = 1023;
-    spec.listAction = u"Hashtag/GetAll"_s;
-    spec.deleteAction = u"Hashtag/Delete"_s;
-    spec.route = u"/panel/base-info/hashtag/edit"_s;
-    spec.title = u"برچسب‌های مطالب"_s;
-    spec.searchLabel = u"جست‌وجوی برچسب"_s;
-    spec.newLabel = u"برچسب جدید"_s;
-    spec.loadingText = u"در حال دریافت برچسب‌ها…"_s;
-    spec.deletingText = u"در حال حذف برچسب…"_s;
-    spec.emptyText = u"برچسبی پیدا نشد."_s;
-    spec.loadFailedText = u"فهرست برچسب‌ها دریافت نشد. دوباره تلاش کنید."_s;
-    spec.deleteFailedText = u"حذف برچسب تأیید نشد؛ فهرست را دوباره بررسی کنید."_s;
-    spec.deleteTitle = u"حذف برچسب"_s;
-    spec.deleteQuestion = u"برچسب "_s;
-    spec.deleteButton = u"حذف برچسب"_s;
-    spec.editTooltip = u"ویرایش برچسب"_s;
-    spec.deleteTooltip = u"حذف برچسب"_s;
-    spec.rowIcon = u"round/tag"_s;
-    spec.readReply = &AdminHashtagsPage::readReply;
-    spec.editor = [](PortalClient *client, std::optional<qint64> id, const QString &owner) -> TaxonomyEditorPage * {
+    TaxonomyListShape shape;
+    shape.listPermission = 1020;
+    shape.createPermission = 1021;
+    shape.editPermission = 1022;
+    shape.deletePermission = 1023;
+    shape.listAction = u"Hashtag/GetAll"_s;
+    shape.deleteAction = u"Hashtag/Delete"_s;
+    shape.route = u"/panel/base-info/hashtag/edit"_s;
+    shape.title = u"برچسب‌های مطالب"_s;
+    shape.searchLabel = u"جست‌وجوی برچسب"_s;
+    shape.newLabel = u"برچسب جدید"_s;
+    shape.loadingText = u"در حال دریافت برچسب‌ها…"_s;
+    shape.deletingText = u"در حال حذف برچسب…"_s;
+    shape.emptyText = u"برچسبی پیدا نشد."_s;
+    shape.loadFailedText = u"فهرست برچسب‌ها دریافت نشد. دوباره تلاش کنید."_s;
+    shape.deleteFailedText = u"حذف برچسب تأیید نشد؛ فهرست را دوباره بررسی کنید."_s;
+    shape.deleteTitle = u"حذف برچسب"_s;
+    shape.deleteQuestion = u"برچسب "_s;
+    shape.deleteButton = u"حذف برچسب"_s;
+    shape.editTooltip = u"ویرایش برچسب"_s;
+    shape.deleteTooltip = u"حذف برچسب"_s;
+    shape.rowIcon = u"round/tag"_s;
+    shape.readReply = &AdminHashtagsPage::readReply;
+    shape.editor = [](PortalClient *client, std::optional<qint64> id, const QString &owner) -> TaxonomyEditorPage * {
         return new HashtagEditor(client, id, owner);
     };
-    return spec;
+    return shape;
 }
 
 } // namespace
 
 AdminCategoriesPage::AdminCategoriesPage(PortalClient *client, QWidget *parent)
-    : TaxonomyListPage(client, categorySpec(), parent)
+    : TaxonomyListPage(client, categoryShape(), parent)
 {
 }
 
@@ -102,7 +102,7 @@ std::pair<QList<QJsonObject>, qint64> AdminCategoriesPage::readReply(const QJson
 }
 
 AdminHashtagsPage::AdminHashtagsPage(PortalClient *client, QWidget *parent)
-    : TaxonomyListPage(client, hashtagSpec(), parent)
+    : TaxonomyListPage(client, hashtagShape(), parent)
 {
 }
 

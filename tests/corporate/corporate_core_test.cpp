@@ -24,7 +24,7 @@ using namespace korvath;
 
 using Rows = QList<QPair<QString, QString>>;
 Q_DECLARE_METATYPE(CorporateReplyOutcome)
-Q_DECLARE_METATYPE(CorporateScopedActionSpec)
+Q_DECLARE_METATYPE(CorporateScopedActionShape)
 
 namespace {
 
@@ -436,7 +436,7 @@ private Q_SLOTS:
 
     void openersOfScopedChanges_data()
     {
-        QTest::addColumn<CorporateScopedActionSpec>("spec");
+        QTest::addColumn<CorporateScopedActionShape>("shape");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("action");
@@ -477,7 +477,7 @@ private Q_SLOTS:
 
     void openersOfScopedChanges()
     {
-        QFETCH(CorporateScopedActionSpec, spec);
+        QFETCH(CorporateScopedActionShape, shape);
         QFETCH(QString, title);
         QFETCH(QString, path);
         QFETCH(QString, action);
@@ -485,18 +485,18 @@ private Q_SLOTS:
         QFETCH(QByteArray, base);
         QFETCH(bool, wrapped);
         QFETCH(QString, reason);
-        QCOMPARE(spec.title, title);
-        QCOMPARE(spec.path, path);
-        QCOMPARE(spec.action.value_or(QString()), action);
-        QCOMPARE(spec.permission, permission);
-        QCOMPARE(orderedJsonText(spec.basePayload), base);
-        QCOMPARE(spec.wrapInRecord, wrapped);
-        QVERIFY(spec.record);
+        QCOMPARE(shape.title, title);
+        QCOMPARE(shape.path, path);
+        QCOMPARE(shape.action.value_or(QString()), action);
+        QCOMPARE(shape.permission, permission);
+        QCOMPARE(orderedJsonText(shape.basePayload), base);
+        QCOMPARE(shape.wrapInRecord, wrapped);
+        QVERIFY(shape.record);
         if (reason.isEmpty()) {
-            QVERIFY(spec.fields.isEmpty());
+            QVERIFY(shape.fields.isEmpty());
         } else {
-            QCOMPARE(spec.fields.size(), 1);
-            const ContentField &field = spec.fields.first();
+            QCOMPARE(shape.fields.size(), 1);
+            const ContentField &field = shape.fields.first();
             QCOMPARE(std::tuple(field.key, field.label, field.kind, field.maxLength),
                      std::tuple(u"reason"_s, u"دلیل اقدام"_s, u"long"_s, 2000));
             QCOMPARE(field.required, reason == u"required"_s);
@@ -505,18 +505,18 @@ private Q_SLOTS:
 
     void commandsOfTheBackOffice()
     {
-        const CorporateCommandSpec payroll = payrollCommand();
+        const CorporateCommandShape payroll = payrollCommand();
         QCOMPARE(std::tuple(payroll.path, payroll.action, payroll.permission),
                  std::tuple(u"Corporate/GeneratePayroll"_s, u"payroll.generate"_s, qint64(1110)));
         QCOMPARE(keysOf(payroll.fields), (QStringList{u"year"_s, u"month"_s}));
         QCOMPARE(payroll.fields.at(1).choices.size(), 12);
         QCOMPARE(payroll.fields.at(1).choices.first().second, u"فروردین"_s);
         QCOMPARE(payroll.fields.at(1).choices.last().second, u"اسفند"_s);
-        const CorporateCommandSpec report = generateReportCommand();
+        const CorporateCommandShape report = generateReportCommand();
         QCOMPARE(keysOf(report.fields), (QStringList{u"title"_s, u"from"_s, u"to"_s, u"forPublication"_s}));
         QCOMPARE(report.resultLabels.first().first, u"id"_s);
         QCOMPARE(std::tuple(report.action, report.permission), std::tuple(u"reports.generate"_s, qint64(1111)));
-        const CorporateCommandSpec protect = protectPeopleCommand();
+        const CorporateCommandShape protect = protectPeopleCommand();
         QVERIFY(protect.fields.isEmpty());
         QCOMPARE(std::tuple(protect.path, protect.action, protect.permission),
                  std::tuple(u"Corporate/ProtectPeople"_s, u"people.protect"_s, qint64(1127)));

@@ -360,8 +360,8 @@ private Q_SLOTS:
         page->payrollButton()->click();
         auto *command = qobject_cast<CorporateCommandPage *>(fixture().navigator->top());
         QVERIFY(command);
-        QCOMPARE(command->spec().path, u"Corporate/GeneratePayroll"_s);
-        QCOMPARE(command->spec().permission, qint64(1110));
+        QCOMPARE(command->shape().path, u"Corporate/GeneratePayroll"_s);
+        QCOMPARE(command->shape().permission, qint64(1110));
         // Escape goes back to the list, which does not load again.
         fixture().navigator->goBack();
         QTRY_COMPARE(fixture().navigator->top(), page);

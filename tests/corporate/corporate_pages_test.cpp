@@ -87,7 +87,7 @@ public:
     using CorporateCommandPage::showResult;
 };
 
-CorporateScopedActionSpec metricWithdraw()
+CorporateScopedActionShape metricWithdraw()
 {
     return metricOperationAction(QJsonObject{{u"id"_s, u"metrics-1"_s}, {u"version"_s, u"v1"_s}, {u"state"_s, 3}},
                                  MetricOperation::Withdraw);
@@ -121,9 +121,9 @@ private:
     }
 
     // Runs a scoped action from the root page; the page it pushed.
-    CorporateScopedAction *openScoped(CorporateScopedActionSpec spec, std::unique_ptr<test::Started<bool>> &run)
+    CorporateScopedAction *openScoped(CorporateScopedActionShape shape, std::unique_ptr<test::Started<bool>> &run)
     {
-        run = std::make_unique<test::Started<bool>>(CorporateScopedAction::run(fixture().root, client(), std::move(spec)));
+        run = std::make_unique<test::Started<bool>>(CorporateScopedAction::run(fixture().root, client(), std::move(shape)));
         return qobject_cast<CorporateScopedAction *>(m_corporate->navigator->top());
     }
 
@@ -666,12 +666,12 @@ private Q_SLOTS:
     void commandFormThatCannotBeSentFailsTheStart()
     {
         signIn({1110});
-        CorporateCommandSpec spec = payrollCommand();
-        spec.fields.append(ContentField{.key = u"disclosure"_s,
+        CorporateCommandShape shape = payrollCommand();
+        shape.fields.append(ContentField{.key = u"disclosure"_s,
                                         .label = u"انتشار"_s,
                                         .kind = u"object"_s,
                                         .fields = {ContentField{.key = u"published"_s, .label = u"منتشر شود"_s, .kind = u"bool"_s}}});
-        auto *page = push(new CorporateCommandPage(client(), spec));
+        auto *page = push(new CorporateCommandPage(client(), shape));
         page->form()->input(u"year"_s)->textField()->setText(u"1403"_s);
         page->values().insert(u"month"_s, ContentValue(QJsonValue(8)));
         // An object the form holds as a text: nothing can be sent, so nothing is asked either.

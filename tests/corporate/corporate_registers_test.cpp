@@ -831,17 +831,17 @@ private Q_SLOTS:
         QFETCH(qint64, permission);
         QFETCH(bool, reasonRequired);
         const QJsonObject row{{u"id"_s, u"metrics-4"_s}, {u"version"_s, u"v1"_s}, {u"state"_s, 2}};
-        const CorporateScopedActionSpec spec = metricOperationAction(row, MetricOperation(operation));
-        QCOMPARE(spec.title, title);
-        QCOMPARE(spec.path, changeMetric);
-        QCOMPARE(spec.action, std::optional<QString>(action));
-        QCOMPARE(spec.permission, permission);
-        QVERIFY(spec.wrapInRecord);
-        QCOMPARE(spec.basePayload["expectedState"].get<int>(), 2);
-        QCOMPARE(spec.fields.size(), 1);
-        QCOMPARE(spec.fields.first().key, u"reason"_s);
-        QCOMPARE(spec.fields.first().maxLength, 2000);
-        QCOMPARE(spec.fields.first().required, reasonRequired);
+        const CorporateScopedActionShape shape = metricOperationAction(row, MetricOperation(operation));
+        QCOMPARE(shape.title, title);
+        QCOMPARE(shape.path, changeMetric);
+        QCOMPARE(shape.action, std::optional<QString>(action));
+        QCOMPARE(shape.permission, permission);
+        QVERIFY(shape.wrapInRecord);
+        QCOMPARE(shape.basePayload["expectedState"].get<int>(), 2);
+        QCOMPARE(shape.fields.size(), 1);
+        QCOMPARE(shape.fields.first().key, u"reason"_s);
+        QCOMPARE(shape.fields.first().maxLength, 2000);
+        QCOMPARE(shape.fields.first().required, reasonRequired);
     }
 
     void withdrawingRunsAndReloads()

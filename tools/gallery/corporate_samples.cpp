@@ -21,10 +21,10 @@ enum class ScopedPhase { Idle, FollowUp, Refused };
 class GalleryScopedAction : public CorporateScopedAction
 {
 public:
-    GalleryScopedAction(CorporateScopedActionSpec spec, ScopedPhase phase) : CorporateScopedAction(nullptr, std::move(spec))
+    GalleryScopedAction(CorporateScopedActionShape shape, ScopedPhase phase) : CorporateScopedAction(nullptr, std::move(shape))
     {
         if (phase == ScopedPhase::FollowUp) {
-            holdPendingRequest(this->spec().path, QByteArrayLiteral("{}"));
+            holdPendingRequest(this->shape().path, QByteArrayLiteral("{}"));
             setUncertain(true);
             setError(uncertainText());
         } else if (phase == ScopedPhase::Refused) {
@@ -40,7 +40,7 @@ public:
 class GalleryCommandPage : public CorporateCommandPage
 {
 public:
-    explicit GalleryCommandPage(CorporateCommandSpec spec) : CorporateCommandPage(nullptr, std::move(spec))
+    explicit GalleryCommandPage(CorporateCommandShape shape) : CorporateCommandPage(nullptr, std::move(shape))
     {
         rebuild();
         showResult(QJsonObject{{u"created"_s, 3}, {u"alreadyExists"_s, 0}, {u"zeroAmount"_s, 1}});
@@ -73,7 +73,7 @@ QJsonObject galleryDocument()
                        {u"data"_s, QJsonObject{{u"title"_s, u"صورت‌جلسهٔ مجمع عمومی سالانه"_s}}}};
 }
 
-CorporateScopedActionSpec metricWithdraw()
+CorporateScopedActionShape metricWithdraw()
 {
     return metricOperationAction(QJsonObject{{u"id"_s, u"metrics-1"_s}, {u"version"_s, u"v1"_s}, {u"state"_s, 3},
                                              {u"data"_s, QJsonObject{{u"title"_s, u"آمار ماهانهٔ اینستاگرام"_s}}}},
