@@ -1,6 +1,7 @@
 #include "sports/club_schedule_row.h"
 
 #include "core/kit/accessibility.h"
+#include "core/kit/focus_mark.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/screen_metrics.h"
@@ -133,6 +134,7 @@ ClubScheduleRow::ClubScheduleRow(QJsonObject match, std::function<void()> onTap,
     if (m_onTap) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        setFocusMarkShape(this, 16);
         setAccessibleRole(this, QAccessible::Button);
     }
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));

@@ -3,7 +3,9 @@
 #include "core/kit/hidden_from_screen_readers.h"
 #include "core/kit/theme.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -11,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTabBar>
 #include <QWidget>
 
 namespace korvath {
@@ -91,8 +94,13 @@ QWidget *FocusMarks::markedControl()
 
 bool FocusMarks::takesMark(const QWidget *control)
 {
-    return !qobject_cast<const QLineEdit *>(control) && !qobject_cast<const QAbstractSpinBox *>(control)
-        && !qobject_cast<const QComboBox *>(control) && !qobject_cast<const QAbstractScrollArea *>(control);
+    if (qobject_cast<const QLineEdit *>(control) || qobject_cast<const QAbstractSpinBox *>(control)
+        || qobject_cast<const QComboBox *>(control) || qobject_cast<const QAbstractScrollArea *>(control))
+        return false;
+    // Buttons and sliders are controls; any other widget is one once it gives its ring's shape.
+    // A page that takes the focus only to hear its keys (Escape) is none.
+    return qobject_cast<const QAbstractButton *>(control) || qobject_cast<const QAbstractSlider *>(control)
+        || qobject_cast<const QTabBar *>(control) || control->property(radiusProperty).isValid();
 }
 
 bool FocusMarks::eventFilter(QObject *watched, QEvent *event)

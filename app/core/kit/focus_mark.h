@@ -17,7 +17,7 @@ class FocusRing;
 // and comes back with the window. A press of the pointer takes it away until the next key:
 // the pointer shows where the user is. Text inputs, spin and combo boxes, lists and scroll
 // areas show their focus their own way (the caret, the outlined border, the current item)
-// and get none.
+// and get none; a widget other than a button or a slider gets one once it gives its shape.
 class FocusMarks : public QObject
 {
     Q_OBJECT

@@ -239,13 +239,12 @@ bool PageNavigator::goBack()
 {
     if (m_entries.size() <= 1 || m_entries.last().busy)
         return false;
-    // Taken, but nothing more while a question is open.
-    if (m_asking)
-        return true;
     QWidget *page = top();
     if (!hasUnsavedChanges(page))
         return pop();
-    askToLeave(page);
+    // While a question is open the request is taken but asks nothing more.
+    if (!m_asking)
+        askToLeave(page);
     return true;
 }
 
