@@ -1,7 +1,7 @@
 #include "admin_console/security_actions.h"
 
 #include "admin_console/admin_sheet.h"
-#include "core/kit/dialog_service.h"
+#include "admin_console/lookup_sheet.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_scale.h"
 
@@ -41,10 +41,7 @@ QCoro::Task<> openActionSheet(QPointer<SecurityActions> group, QList<QPointer<QA
     const QList<QAbstractButton *> copies = list->findChildren<QAbstractButton *>();
     for (qsizetype i = 0; i < copies.size(); ++i)
         QObject::connect(copies.at(i), &QAbstractButton::clicked, sheet, [sheet, i] { sheet->done(int(i) + 1); });
-    QPointer<AdminSheet> guard(sheet);
-    const int answer = co_await DialogService::current().show(group, sheet);
-    if (guard)
-        guard->deleteLater();
+    const int answer = co_await showAdminSheet(group, sheet);
     // The sheet is closed first; then the chosen action runs, if it may.
     if (!group || answer < 1 || answer > listed.size())
         co_return;
