@@ -22,7 +22,6 @@
 
 #include <QDate>
 #include <QHBoxLayout>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -96,8 +95,7 @@ CorporateMetricEditor::CorporateMetricEditor(PortalClient *client, std::optional
     if (m_record) {
         m_id = replyValueText(m_record->value(u"id"_s));
         const QJsonValue data = m_record->value(u"data"_s);
-        // A deep copy: the form never writes into the row the list holds.
-        m_data = ValueMap::fromJson(QJsonDocument::fromJson(QJsonDocument(data.toObject()).toJson()).object());
+        m_data = ValueMap::fromJson(data.toObject());
         m_monthly = data.toObject().value(u"basis"_s) == QJsonValue(u"monthly-manual"_s);
     } else {
         m_id = corporateRequestId();
