@@ -1,8 +1,8 @@
 #include "system_admin/admin_security.h"
 
+#include "admin_console/collapsible_section.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/list_reply.h"
-#include "admin_console/security_expansion.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
@@ -147,7 +147,7 @@ QWidget *AdminSecurityPage::createBody()
     searchRow->addWidget(searchButton, 0, Qt::AlignBottom);
     column->addLayout(searchRow);
 
-    if (SecurityExpansion *panel = m_filters->makePanel())
+    if (CollapsibleSection *panel = m_filters->makePanel())
         column->addWidget(panel);
 
     auto *countRow = new QHBoxLayout;

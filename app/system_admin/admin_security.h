@@ -61,8 +61,8 @@ public:
     FormTextField *searchField() const { return m_filters->searchField(); }
     // A filter input by key ("name" … "category"; the dates are dateField()).
     FormTextField *filterField(const QString &key) const { return m_filters->filterField(key); }
-    SecuritySolarField *dateField(const QString &key) const { return m_filters->dateField(key); }
-    SecurityExpansion *filterPanel() const { return m_filters->panel(); }
+    AdminDateField *dateField(const QString &key) const { return m_filters->dateField(key); }
+    CollapsibleSection *filterPanel() const { return m_filters->panel(); }
     QList<Chip *> levelChips() const { return m_filters->levelChips(); }
     QAbstractButton *addButton() const { return m_add; }
     QAbstractButton *toolsButton() const { return m_tools; }

@@ -1,7 +1,7 @@
 #include "system_admin/security_list_filters.h"
 
-#include "admin_console/security_expansion.h"
-#include "admin_console/security_solar_field.h"
+#include "admin_console/admin_date_field.h"
+#include "admin_console/collapsible_section.h"
 #include "core/kit/chip.h"
 #include "core/kit/flow_layout.h"
 #include "core/kit/form_text_field.h"
@@ -63,7 +63,7 @@ SecurityListFilters::SecurityListFilters(SecuritySection section, QObject *paren
         addFilter(u"source"_s, u"منبع"_s, false, false);
         addFilter(u"category"_s, u"دسته"_s, false, false);
         for (const auto &[key, label] : {std::pair{u"startDate"_s, u"از تاریخ"_s}, std::pair{u"endDate"_s, u"تا تاریخ"_s}}) {
-            auto *date = new SecuritySolarField(label);
+            auto *date = new AdminDateField(label);
             m_dates.insert(key, date);
             m_fields.append(date);
         }
@@ -91,14 +91,14 @@ void SecurityListFilters::addFilter(const QString &key, const QString &label, bo
     m_fields.append(field);
 }
 
-SecurityExpansion *SecurityListFilters::makePanel()
+CollapsibleSection *SecurityListFilters::makePanel()
 {
     if (m_section != SecuritySection::Users && m_section != SecuritySection::Logs)
         return nullptr;
     auto *title = new TextBlock(u"فیلترهای بیشتر"_s);
     title->setAccessibleName(title->text());
     title->setColor([](const Theme &theme) { return theme.colors.onPrimaryContainer; });
-    m_panel = new SecurityExpansion(title, {panelContent()}, false);
+    m_panel = new CollapsibleSection(title, {panelContent()}, false);
     return m_panel;
 }
 

@@ -17,8 +17,8 @@ namespace korvath {
 
 class Chip;
 class FormTextField;
-class SecurityExpansion;
-class SecuritySolarField;
+class CollapsibleSection;
+class AdminDateField;
 
 // What a security list is asked for: the search text and, for the accounts and the system
 // log, the filters folded under "فیلترهای بیشتر" (texts, dates and the log level). The fields
@@ -39,12 +39,12 @@ public:
     FormTextField *searchField() const { return m_search; }
     // A filter input by key ("name" … "category"; the dates are dateField()).
     FormTextField *filterField(const QString &key) const { return m_filters.value(key); }
-    SecuritySolarField *dateField(const QString &key) const { return m_dates.value(key); }
+    AdminDateField *dateField(const QString &key) const { return m_dates.value(key); }
 
     // Makes the folding panel of the filters, closed, with its "اعمال فیلترها"; none for a
     // list without filters.
-    SecurityExpansion *makePanel();
-    SecurityExpansion *panel() const { return m_panel; }
+    CollapsibleSection *makePanel();
+    CollapsibleSection *panel() const { return m_panel; }
     // Folds the panel if it is open; its texts and the level stay.
     void fold();
 
@@ -73,8 +73,8 @@ private:
     FormTextField *m_search = nullptr;
     QList<QWidget *> m_fields;
     QHash<QString, FormTextField *> m_filters;
-    QHash<QString, SecuritySolarField *> m_dates;
-    SecurityExpansion *m_panel = nullptr;
+    QHash<QString, AdminDateField *> m_dates;
+    CollapsibleSection *m_panel = nullptr;
     QList<Chip *> m_levelChips;
 };
 

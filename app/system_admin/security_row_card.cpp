@@ -1,9 +1,9 @@
 #include "system_admin/security_row_card.h"
 
+#include "admin_console/action_button_group.h"
 #include "admin_console/admin_fact.h"
+#include "admin_console/record_card_header.h"
 #include "admin_console/reply_values.h"
-#include "admin_console/security_actions.h"
-#include "admin_console/security_record_header.h"
 #include "core/kit/card_surface.h"
 
 #include <QVBoxLayout>
@@ -57,7 +57,7 @@ QWidget *securityRowCard(SecuritySection section, const QJsonObject &row, const 
         lines = 3;
         break;
     }
-    surface->column()->addWidget(new SecurityRecordHeader(securityRowTitle(section, row), icon, subtitle, active, lines));
+    surface->column()->addWidget(new RecordCardHeader(securityRowTitle(section, row), icon, subtitle, active, lines));
 
     switch (section) {
     case SecuritySection::Users: {
@@ -73,9 +73,9 @@ QWidget *securityRowCard(SecuritySection section, const QJsonObject &row, const 
         break;
     }
     case SecuritySection::Sessions:
-        surface->column()->addWidget(securityFact(u"نام کاربری"_s, row.value(u"userName"_s), true));
-        surface->column()->addWidget(securityFact(u"مرورگر / دستگاه"_s, row.value(u"browser"_s)));
-        surface->column()->addWidget(securityFact(u"آدرس IP"_s, row.value(u"ipAddress"_s), true));
+        surface->column()->addWidget(replyFact(u"نام کاربری"_s, row.value(u"userName"_s), true));
+        surface->column()->addWidget(replyFact(u"مرورگر / دستگاه"_s, row.value(u"browser"_s)));
+        surface->column()->addWidget(replyFact(u"آدرس IP"_s, row.value(u"ipAddress"_s), true));
         surface->column()->addWidget(new AdminFact(u"شروع نشست"_s, replyDate(row.value(u"startedAtUtc"_s))));
         surface->column()->addWidget(new AdminFact(u"پایان اعتبار"_s, replyDate(row.value(u"expiresAtUtc"_s))));
         break;
@@ -88,7 +88,7 @@ QWidget *securityRowCard(SecuritySection section, const QJsonObject &row, const 
         break;
     }
     if (!actions.isEmpty())
-        surface->column()->addWidget(new SecurityActions(actions, section == SecuritySection::Users));
+        surface->column()->addWidget(new ActionButtonGroup(actions, section == SecuritySection::Users));
     return surface;
 }
 
