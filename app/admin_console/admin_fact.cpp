@@ -153,7 +153,7 @@ void AdminFact::paintEvent(QPaintEvent *)
     painter.fillPath(path, tint);
 }
 
-AdminFact *securityFact(const QString &label, const QJsonValue &value, bool ltr)
+AdminFact *replyFact(const QString &label, const QJsonValue &value, bool ltr)
 {
     return new AdminFact(label, shownDigits(replyText(value)), ltr);
 }

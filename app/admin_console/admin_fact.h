@@ -57,7 +57,7 @@ private:
 
 // An AdminFact of a label and the display text (replyText) of a value; numbers in Persian
 // digits, code as written (shownDigits).
-AdminFact *securityFact(const QString &label, const QJsonValue &value, bool ltr = false);
+AdminFact *replyFact(const QString &label, const QJsonValue &value, bool ltr = false);
 // An AdminFact of a label and a value as facts read it (replyFactText, then shownDigits),
 // or null when the value has nothing to show and the row is left out.
 AdminFact *presentFact(const QString &label, const QJsonValue &value, bool ltr = false);

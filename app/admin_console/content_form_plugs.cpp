@@ -1,11 +1,10 @@
 #include "admin_console/content_form_plugs.h"
 
 #include "admin_console/admin_sheet.h"
-#include "core/kit/dialog_service.h"
+#include "admin_console/lookup_sheet.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/unavailable_page.h"
 
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace korvath {
@@ -41,11 +40,7 @@ QCoro::Task<std::optional<QJsonObject>> chooseCorporateRecord(QWidget *context, 
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 8, 16, 8);
     column->addWidget(new PortalNotice(u"round/info"_s, UnavailablePage::text()));
-    auto *sheet = new AdminSheet(title, body);
-    QPointer<AdminSheet> guard(sheet);
-    co_await DialogService::current().show(context, sheet);
-    if (guard)
-        guard->deleteLater();
+    co_await showAdminSheet(context, new AdminSheet(title, body));
     co_return std::nullopt;
 }
 

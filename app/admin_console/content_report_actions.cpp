@@ -2,9 +2,9 @@
 #include "admin_console/content_report_page.h"
 
 #include "admin_console/admin_sheet.h"
+#include "admin_console/lookup_sheet.h"
 #include "admin_console/section_heading.h"
 #include "core/kit/chip.h"
-#include "core/kit/dialog_service.h"
 #include "core/kit/flow_layout.h"
 #include "core/kit/host_services.h"
 #include "core/kit/kit_buttons.h"
@@ -82,10 +82,7 @@ QCoro::Task<std::optional<ReportExportOptions>> chooseReportExport(QWidget *cont
     column->addWidget(fetch);
     auto *sheet = new AdminSheet(QString(), body);
     QObject::connect(fetch, &QAbstractButton::clicked, sheet, [sheet] { sheet->done(1); });
-    QPointer<AdminSheet> guard(sheet);
-    const int answer = co_await DialogService::current().show(context, sheet);
-    if (guard)
-        guard->deleteLater();
+    const int answer = co_await showAdminSheet(context, sheet);
     if (answer != 1)
         co_return std::nullopt;
     co_return ReportExportOptions{*reportType, *charts, *chartType};

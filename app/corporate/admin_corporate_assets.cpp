@@ -5,12 +5,12 @@
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
+#include "admin_console/lookup_sheet.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/reply_values.h"
 #include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/chip.h"
-#include "core/kit/dialog_service.h"
 #include "core/kit/fitted_photo.h"
 #include "core/kit/flow_layout.h"
 #include "core/kit/kit_buttons.h"
@@ -152,11 +152,8 @@ QCoro::Task<> AdminCorporateAssetsPage::openFilters()
     column->addStretch(1);
     auto *sheet = new AdminSheet(u"فیلتر اموال"_s, body, 1.0);
     connect(apply, &QAbstractButton::clicked, sheet, &QDialog::accept);
-    QPointer<AdminSheet> guard(sheet);
     QPointer<AdminCorporateAssetsPage> self(this);
-    const int answer = co_await DialogService::current().show(this, sheet);
-    if (guard)
-        guard->deleteLater();
+    const int answer = co_await showAdminSheet(this, sheet);
     if (!self || answer != QDialog::Accepted || !allows(permission()))
         co_return;
     for (const QString &key : copy.keys())

@@ -1,13 +1,13 @@
 #include "corporate/admin_corporate_metrics.h"
 
 #include "admin_console/admin_fact.h"
+#include "admin_console/collapsible_section.h"
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/reply_values.h"
 #include "admin_console/section_heading.h"
-#include "admin_console/security_expansion.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/chip.h"
 #include "core/kit/flow_layout.h"
@@ -251,7 +251,7 @@ QWidget *AdminCorporateMetricsPage::createBody()
     auto *observationArea = new QWidget;
     m_observationColumn = new QVBoxLayout(observationArea);
     m_observationColumn->setContentsMargins(0, 0, 0, 0);
-    m_observationSection = new SecurityExpansion(observationTitle, {observationArea}, false);
+    m_observationSection = new CollapsibleSection(observationTitle, {observationArea}, false);
     column->addWidget(m_observationSection);
 
     auto *range = new CardSurface;

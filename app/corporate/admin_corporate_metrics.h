@@ -21,7 +21,7 @@ namespace korvath {
 
 class Chip;
 class ContentFields;
-class SecurityExpansion;
+class CollapsibleSection;
 class CardSurface;
 class TextBlock;
 
@@ -57,7 +57,7 @@ public:
     QList<MetricOperation> operationsFor(const QJsonObject &record);
 
     QAbstractButton *newButton() const { return m_new; }
-    SecurityExpansion *observationSection() const { return m_observationSection; }
+    CollapsibleSection *observationSection() const { return m_observationSection; }
     ContentFields *rangeForm() const { return m_rangeForm; }
     QAbstractButton *showButton() const { return m_show; }
     QWidget *productionSection() const { return m_productionSection; }
@@ -82,7 +82,7 @@ private:
     QList<QJsonObject> m_production;
 
     QAbstractButton *m_new = nullptr;
-    SecurityExpansion *m_observationSection = nullptr;
+    CollapsibleSection *m_observationSection = nullptr;
     QVBoxLayout *m_observationColumn = nullptr;
     ContentFields *m_rangeForm = nullptr;
     QAbstractButton *m_show = nullptr;

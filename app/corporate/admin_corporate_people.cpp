@@ -23,7 +23,6 @@
 #include "core/text/persian_format.h"
 
 #include <QHBoxLayout>
-#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -174,8 +173,7 @@ QString CorporatePeopleEditor::startFailureText()
 CorporatePeopleEditor::CorporatePeopleEditor(PortalClient *client, std::optional<QJsonObject> record, QWidget *parent)
     : CorporateMutation(client, u"پروندهٔ شخص"_s, parent), m_record(std::move(record))
 {
-    // A deep copy: the form never writes into the row the list holds.
-    m_data = m_record ? ValueMap::fromJson(QJsonDocument::fromJson(QJsonDocument(*m_record).toJson(QJsonDocument::Compact)).object())
+    m_data = m_record ? ValueMap::fromJson(*m_record)
                       : ValueMap::fromJson(QJsonObject{{u"recordKind"_s, 1}, {u"shares"_s, 0}});
     start();
 }

@@ -5,6 +5,7 @@
 #include "admin_console/admin_sheet.h"
 #include "admin_console/content_fields.h"
 #include "admin_console/content_report_page.h"
+#include "admin_console/lookup_sheet.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/reply_values.h"
 #include "corporate/admin_finance_sections.h"
@@ -14,7 +15,6 @@
 #include "corporate/governance_editor.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/chip.h"
-#include "core/kit/dialog_service.h"
 #include "core/kit/flow_layout.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
@@ -393,11 +393,8 @@ QCoro::Task<> AdminGovernancePage::openFilters()
     // The sheet's own "انصراف" (and Escape) close it without applying.
     auto *sheet = new AdminSheet(u"فیلتر رکوردها"_s, body, 0.9);
     connect(apply, &QAbstractButton::clicked, sheet, &QDialog::accept);
-    QPointer<AdminSheet> guard(sheet);
     QPointer<AdminGovernancePage> self(this);
-    const int answer = co_await DialogService::current().show(this, sheet);
-    if (guard)
-        guard->deleteLater();
+    const int answer = co_await showAdminSheet(this, sheet);
     if (!self || answer != QDialog::Accepted || !allows(permission()))
         co_return;
     auto textOf = [&range](const QString &key) {

@@ -180,7 +180,7 @@ QWidget *AdminShareholderMessagesPage::rowCard(const QJsonObject &row)
 {
     auto *card = new CardSurface;
     card->column()->addWidget(corporateTitle(replyValueText(row.value(u"subject"_s)), currentTheme().titleSmall));
-    card->column()->addWidget(securityFact(u"فرستنده"_s, row.value(u"senderName"_s)));
+    card->column()->addWidget(replyFact(u"فرستنده"_s, row.value(u"senderName"_s)));
     card->column()->addWidget(new AdminFact(u"تاریخ"_s, replyDate(row.value(u"createdAt"_s))));
     const bool unread = row.value(u"readAt"_s).isNull() || row.value(u"readAt"_s).isUndefined();
     card->column()->addWidget(new AdminFact(u"وضعیت"_s, unread ? u"خوانده نشده"_s : u"خوانده شده"_s));
@@ -257,7 +257,7 @@ void ShareholderMessageDetail::refreshBody()
     }
     auto *card = new CardSurface;
     card->column()->addWidget(corporateTitle(replyValueText(m_detail->value(u"subject"_s)), currentTheme().titleLarge));
-    card->column()->addWidget(securityFact(u"فرستنده"_s, m_detail->value(u"senderName"_s)));
+    card->column()->addWidget(replyFact(u"فرستنده"_s, m_detail->value(u"senderName"_s)));
     card->column()->addWidget(new AdminFact(u"تاریخ"_s, replyDate(m_detail->value(u"createdAt"_s))));
     card->column()->addWidget(new SectionHeading(u"متن پیام"_s));
     // Server text, shown as plain text and selectable.

@@ -29,7 +29,6 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -91,7 +90,7 @@ CorporateAssetEditor::CorporateAssetEditor(PortalClient *client, std::optional<Q
     : CorporateMutation(client, u"پروندهٔ اموال"_s, parent), m_existed(record.has_value())
 {
     if (record) {
-        m_row = QJsonDocument::fromJson(QJsonDocument(*record).toJson(QJsonDocument::Compact)).object();
+        m_row = *record;
     } else {
         m_row = QJsonObject{{u"id"_s, corporateRequestId()}, {u"version"_s, QString()}, {u"state"_s, 1}, {u"data"_s, QJsonObject()}};
     }

@@ -1,16 +1,13 @@
 #include "corporate/corporate_metric_editor.h"
 
 #include "admin_console/admin_fact.h"
+#include "admin_console/collapsible_section.h"
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/security_expansion.h"
 #include "admin_console/reply_values.h"
 #include "admin_console/section_heading.h"
-#include "corporate/corporate_page_parts.h"
-#include "corporate/corporate_payload.h"
-#include "corporate/corporate_resource.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/chip.h"
 #include "core/kit/flow_layout.h"
@@ -19,10 +16,12 @@
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
 #include "core/text/persian_format.h"
+#include "corporate/corporate_page_parts.h"
+#include "corporate/corporate_payload.h"
+#include "corporate/corporate_resource.h"
 
 #include <QDate>
 #include <QHBoxLayout>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -96,8 +95,7 @@ CorporateMetricEditor::CorporateMetricEditor(PortalClient *client, std::optional
     if (m_record) {
         m_id = replyValueText(m_record->value(u"id"_s));
         const QJsonValue data = m_record->value(u"data"_s);
-        // A deep copy: the form never writes into the row the list holds.
-        m_data = ValueMap::fromJson(QJsonDocument::fromJson(QJsonDocument(data.toObject()).toJson()).object());
+        m_data = ValueMap::fromJson(data.toObject());
         m_monthly = data.toObject().value(u"basis"_s) == QJsonValue(u"monthly-manual"_s);
     } else {
         m_id = corporateRequestId();
@@ -177,7 +175,7 @@ QWidget *CorporateMetricEditor::createBody()
         card->column()->addWidget(new AdminFact(u"نوع آمار"_s, observed ? u"مشاهدهٔ خودکار"_s
                                                             : m_monthly ? u"دستی ماهانه"_s
                                                                         : u"دستی روزانه"_s));
-        card->column()->addWidget(securityFact(u"منبع"_s, data.value(u"source"_s)));
+        card->column()->addWidget(replyFact(u"منبع"_s, data.value(u"source"_s)));
         if (observed) {
             auto *line = new TextBlock(u"مشاهدهٔ خودکار قابل ویرایش دستی نیست."_s);
             m_readOnlyLine = line;

@@ -21,7 +21,7 @@ namespace korvath {
 
 class Chip;
 class ContentFields;
-class SecurityExpansion;
+class CollapsibleSection;
 class CardSurface;
 class TextBlock;
 

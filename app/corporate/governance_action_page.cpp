@@ -11,7 +11,6 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 
-#include <QJsonDocument>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -50,11 +49,7 @@ GovernanceActionPage::GovernanceActionPage(PortalClient *client, GovernanceSecti
     m_values.insert(u"operation"_s, ContentValue(QJsonValue(1)));
     m_values.insert(u"progress"_s, ContentValue(data.contains(u"progress"_s) ? data.value(u"progress"_s) : QJsonValue(1)));
     m_values.insert(u"endsOn"_s, ContentValue(data.value(u"endsOn"_s)));
-    // A copy of its own: the form never writes into the row the list holds.
-    const QJsonValue disclosure = data.value(u"disclosure"_s);
-    m_values.insert(u"disclosure"_s,
-                    ContentValue(disclosure.isObject() ? QJsonDocument::fromJson(QJsonDocument(disclosure.toObject()).toJson()).object()
-                                                       : QJsonObject()));
+    m_values.insert(u"disclosure"_s, ContentValue(data.value(u"disclosure"_s).toObject()));
     start();
 }
 

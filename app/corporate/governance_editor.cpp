@@ -17,7 +17,6 @@
 #include "corporate/governance_rules.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -68,12 +67,10 @@ GovernanceEditor::GovernanceEditor(PortalClient *client, GovernanceSection secti
     : CorporateMutation(client, section.title, parent), m_section(std::move(section)), m_given(std::move(record))
 {
     if (m_given) {
-        // A copy of its own: the form never writes into the row the list holds.
-        const QJsonObject copy = QJsonDocument::fromJson(QJsonDocument(*m_given).toJson()).object();
-        m_id = copy.value(u"id"_s);
-        m_version = copy.value(u"version"_s);
-        m_state = copy.value(u"state"_s);
-        const QJsonValue data = copy.value(u"data"_s);
+        m_id = m_given->value(u"id"_s);
+        m_version = m_given->value(u"version"_s);
+        m_state = m_given->value(u"state"_s);
+        const QJsonValue data = m_given->value(u"data"_s);
         m_dataReadable = data.isObject();
         m_data = ValueMap::fromJson(data.toObject());
     } else {

@@ -3,9 +3,9 @@
 #include "admin_console/admin_sheet.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/list_reply.h"
+#include "admin_console/lookup_sheet.h"
 #include "core/kit/card_button.h"
 #include "core/kit/data_section.h"
-#include "core/kit/dialog_service.h"
 #include "core/kit/flow_layout.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
@@ -335,12 +335,10 @@ QCoro::Task<> EditorialLookup::choose()
     auto *sheet = new AdminSheet(u"انتخاب "_s + m_label, body, 0.85);
     connect(confirm, &QAbstractButton::clicked, sheet, [sheet] { sheet->done(1); });
     QPointer<EditorialLookup> self(this);
-    QPointer<AdminSheet> shown(sheet);
-    const int answer = co_await DialogService::current().show(this, sheet);
-    if (!shown)
-        co_return;
-    shown->deleteLater();
-    if (!self || answer != 1 || !m_enabled || !m_selected)
+    // The working copy goes with the sheet: a sheet taken down under the wait leaves nothing to take.
+    QPointer<IdSelection> held(working);
+    const int answer = co_await showAdminSheet(this, sheet);
+    if (!held || !self || answer != 1 || !m_enabled || !m_selected)
         co_return;
     m_names = names->names;
     m_selected->setIds(working->ids());

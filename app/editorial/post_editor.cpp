@@ -1,9 +1,9 @@
 #include "editorial/post_editor.h"
 
 #include "admin_console/action_answer.h"
+#include "admin_console/collapsible_section.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/scroll_hold.h"
-#include "admin_console/security_expansion.h"
 #include "core/kit/aspect_box.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/form_text_field.h"
@@ -164,7 +164,7 @@ PostEditor::PostEditor(PortalClient *client, const QJsonObject &post, QWidget *p
 
     auto *sectionTitle = new TextBlock(u"اطلاعات تکمیلی"_s);
     sectionTitle->setTextStyle(currentTheme().titleSmall);
-    column->addWidget(new SecurityExpansion(sectionTitle, optionalFields, false));
+    column->addWidget(new CollapsibleSection(sectionTitle, optionalFields, false));
 
     m_categoryLookup = new EditorialLookup(client, u"دسته‌بندی"_s, m_categoryIds, true, true,
                                            post.value(u"postCategories"_s).toArray());

@@ -1,65 +1,26 @@
 #include "system_admin/admin_security.h"
 
-#include "admin_console/admin_fact.h"
+#include "admin_console/collapsible_section.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/list_reply.h"
-#include "admin_console/page_closing.h"
-#include "admin_console/security_actions.h"
-#include "admin_console/security_expansion.h"
-#include "admin_console/security_record_header.h"
-#include "admin_console/reply_values.h"
-#include "admin_console/security_solar_field.h"
 #include "core/kit/card_surface.h"
-#include "core/kit/chip.h"
-#include "core/kit/dialog_service.h"
-#include "core/kit/flow_layout.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
-#include "core/net/portal_client.h"
-#include "core/net/portal_failure.h"
-#include "core/text/account_form_values.h"
-#include "core/text/json_values.h"
-#include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
-#include "system_admin/admin_security_editors.h"
-#include "system_admin/security_log_details.h"
-#include "system_admin/security_logging_tools.h"
-#include "system_admin/security_rows.h"
-#include "system_admin/temporary_password_dialog.h"
+#include "system_admin/security_list_read.h"
+#include "system_admin/security_row_card.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
-
-#include <memory>
-#include <tuple>
 
 namespace korvath {
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString securityListFailure = u"اطلاعات دریافت نشد. اتصال و دسترسی را بررسی کنید."_s;
-
-bool securityListAbsent(const QJsonValue &value)
-{
-    return value.isNull() || value.isUndefined();
-}
-
-QueryItems securityListQuery(const QHash<QString, FormTextField *> &filters, const QStringList &keys)
-{
-    QueryItems items;
-    for (const QString &key : keys) {
-        const QString text = filters.contains(key) ? filters.value(key)->text().trimmed() : QString();
-        if (!text.isEmpty())
-            items.append({key, text});
-    }
-    return items;
-}
 
 // A load that has nothing to do.
 QCoro::Task<> securityNothing()
@@ -75,67 +36,19 @@ KitButton *securityListAction(KitButton *button, const QString &icon)
 
 } // namespace
 
-const QStringList &AdminSecurityPage::logLevels()
-{
-    static const QStringList levels{u"Information"_s, u"Warning"_s, u"Error"_s, u"Fatal"_s, u"Debug"_s, u"Trace"_s};
-    return levels;
-}
-
 AdminSecurityPage::AdminSecurityPage(PortalClient *client, SecuritySection section, QWidget *parent)
-    : ConsolePage(client, securitySectionTitle(section), parent), m_section(section)
+    : ConsolePage(client, securitySectionTitle(section), parent),
+      m_section(section),
+      m_filters(new SecurityListFilters(section, this))
 {
-    m_search = forBody(new FormTextField(searchLabel()));
-    m_search->setTextDirection(Qt::RightToLeft);
-    m_search->setMaxLength(200);
-    if (m_section == SecuritySection::Users) {
-        makeFilter(u"name"_s, u"نام"_s, false, false);
-        makeFilter(u"family"_s, u"نام خانوادگی"_s, false, false);
-        makeFilter(u"nationalCode"_s, u"کد ملی"_s, true, true);
-        makeFilter(u"mobile"_s, u"شماره موبایل"_s, true, true);
-    } else if (m_section == SecuritySection::Logs) {
-        makeFilter(u"correlationId"_s, u"شناسه پیگیری"_s, false, true);
-        makeFilter(u"traceId"_s, u"شناسه ردگیری"_s, false, true);
-        makeFilter(u"userId"_s, u"شناسه کاربر"_s, true, true);
-        makeFilter(u"ipAddress"_s, u"آدرس IP"_s, false, true);
-        makeFilter(u"source"_s, u"منبع"_s, false, false);
-        makeFilter(u"category"_s, u"دسته"_s, false, false);
-        m_dates.insert(u"startDate"_s, forBody(new SecuritySolarField(u"از تاریخ"_s)));
-        m_dates.insert(u"endDate"_s, forBody(new SecuritySolarField(u"تا تاریخ"_s)));
-    }
+    for (QWidget *field : m_filters->fields())
+        forBody(field);
+    connect(m_filters, &SecurityListFilters::applyRequested, this, &AdminSecurityPage::applyFilters);
     setRetry([this] { load(); });
     start();
 }
 
 AdminSecurityPage::~AdminSecurityPage() = default;
-
-QString AdminSecurityPage::searchLabel() const
-{
-    switch (m_section) {
-    case SecuritySection::Users:
-        return u"جست‌وجوی نام کاربری"_s;
-    case SecuritySection::Roles:
-        return u"جست‌وجوی نقش"_s;
-    case SecuritySection::Sessions:
-        return u"جست‌وجوی نام کاربری نشست"_s;
-    case SecuritySection::Logs:
-        return u"جست‌وجوی متن رویداد"_s;
-    }
-    return {};
-}
-
-FormTextField *AdminSecurityPage::makeFilter(const QString &key, const QString &label, bool digits, bool ltr)
-{
-    auto *field = forBody(new FormTextField(label));
-    field->setTextDirection(ltr ? Qt::LeftToRight : Qt::RightToLeft);
-    if (digits) {
-        field->setInputHints(Qt::ImhDigitsOnly);
-        AccountDigitsFormatter::attach(field->lineEdit());
-    }
-    field->setMaxLength(200);
-    connect(field->lineEdit(), &QLineEdit::returnPressed, this, &AdminSecurityPage::applyFilters);
-    m_filters.insert(key, field);
-    return field;
-}
 
 void AdminSecurityPage::load()
 {
@@ -147,71 +60,14 @@ QCoro::Task<> AdminSecurityPage::reload()
     if (isBusy())
         return securityNothing();
     // The filter panel folds with every load; its texts and the level stay.
-    if (m_filterPanel && m_filterPanel->isExpanded())
-        m_filterPanel->toggle();
-    QPointer<PortalClient> client(api());
-    const QString needle = m_search->text().trimmed();
-    const QString index = QString::number(m_pageIndex);
-    const QString size = QString::number(pageSize);
-    std::function<QCoro::Task<QJsonValue>()> read;
-    switch (m_section) {
-    case SecuritySection::Users: {
-        QueryItems query{{u"pageIndex"_s, index}, {u"pageCount"_s, size}, {u"userName"_s, needle}};
-        query += securityListQuery(m_filters, {u"name"_s, u"family"_s, u"mobile"_s, u"nationalCode"_s});
-        read = [client, query]() -> QCoro::Task<QJsonValue> {
-            if (!client)
-                throw PortalFailure(securityListFailure);
-            const QString action = u"User/GetAll"_s;
-            co_return co_await client->read(action, true, std::nullopt, query);
-        };
-        break;
-    }
-    case SecuritySection::Roles: {
-        const QueryItems query{{u"pageIndex"_s, index}, {u"pageCount"_s, size}, {u"title"_s, needle}};
-        read = [client, query]() -> QCoro::Task<QJsonValue> {
-            if (!client)
-                throw PortalFailure(securityListFailure);
-            const QString action = u"Role/GetAll"_s;
-            co_return co_await client->read(action, true, std::nullopt, query);
-        };
-        break;
-    }
-    case SecuritySection::Sessions: {
-        const QueryItems query{{u"page"_s, QString::number(m_pageIndex + 1)}, {u"pageSize"_s, size}, {u"search"_s, needle}};
-        read = [client, query]() -> QCoro::Task<QJsonValue> {
-            if (!client)
-                throw PortalFailure(securityListFailure);
-            const QString action = u"SessionAdministration/GetActive"_s;
-            co_return co_await client->read(action, true, std::nullopt, query);
-        };
-        break;
-    }
-    case SecuritySection::Logs: {
-        SecurityLogQuery query;
-        query.pageIndex = m_pageIndex;
-        query.message = needle;
-        query.level = m_level;
-        for (auto field = m_filters.cbegin(); field != m_filters.cend(); ++field)
-            query.filters.insert(field.key(), field.value()->text());
-        for (auto field = m_dates.cbegin(); field != m_dates.cend(); ++field)
-            query.filters.insert(field.key(), field.value()->text());
-        read = [client, query]() -> QCoro::Task<QJsonValue> {
-            if (!client)
-                throw PortalFailure(securityListFailure);
-            // Built here, so a filter that cannot be sent fails the load like a refusal.
-            const QByteArray body = orderedJsonText(securityLogBody(query));
-            const QString action = u"Logging/GetAllLogs"_s;
-            co_return co_await client->readOrdered(action, body);
-        };
-        break;
-    }
-    }
+    m_filters->fold();
     const std::function<void(const QJsonValue &)> apply = [this](const QJsonValue &reply) {
         ListPage page = readListReply(reply);
         m_rows = std::move(page.rows);
         m_total = page.total;
     };
-    return runLoad(read, apply, securityListFailure, true);
+    return runLoad(securityListRead(m_section, api(), *m_filters, m_pageIndex, pageSize), apply,
+                   securityListFailureText(), true);
 }
 
 QAbstractButton *AdminSecurityPage::previousButton() const
@@ -257,29 +113,9 @@ void AdminSecurityPage::nextPage()
     load();
 }
 
-void AdminSecurityPage::setLevel(std::optional<QString> level)
-{
-    m_level = std::move(level);
-    for (qsizetype i = 0; i < m_levelChips.size(); ++i)
-        m_levelChips.at(i)->setChecked(i == 0 ? !m_level : m_level == logLevels().at(i - 1));
-}
-
 QString AdminSecurityPage::rowTitle(const QJsonObject &row) const
 {
-    QString key;
-    switch (m_section) {
-    case SecuritySection::Roles:
-        key = u"title"_s;
-        break;
-    case SecuritySection::Logs:
-        key = u"message"_s;
-        break;
-    default:
-        key = u"fullName"_s;
-        break;
-    }
-    const QJsonValue value = row.value(key);
-    return replyText(securityListAbsent(value) ? row.value(u"userName"_s) : value);
+    return securityRowTitle(m_section, row);
 }
 
 QWidget *AdminSecurityPage::createBody()
@@ -306,18 +142,13 @@ QWidget *AdminSecurityPage::createBody()
     auto *searchRow = new QHBoxLayout;
     auto *searchButton = new IconButton(u"round/search"_s, u"جست‌وجو"_s);
     connect(searchButton, &QAbstractButton::clicked, this, &AdminSecurityPage::search);
-    connect(m_search->lineEdit(), &QLineEdit::returnPressed, this, &AdminSecurityPage::search);
-    searchRow->addWidget(m_search, 1);
+    connect(searchField()->lineEdit(), &QLineEdit::returnPressed, this, &AdminSecurityPage::search);
+    searchRow->addWidget(searchField(), 1);
     searchRow->addWidget(searchButton, 0, Qt::AlignBottom);
     column->addLayout(searchRow);
 
-    if (m_section == SecuritySection::Users || m_section == SecuritySection::Logs) {
-        auto *title = new TextBlock(u"فیلترهای بیشتر"_s);
-        title->setAccessibleName(title->text());
-        title->setColor([](const Theme &theme) { return theme.colors.onPrimaryContainer; });
-        m_filterPanel = new SecurityExpansion(title, {filterPanelContent()}, false);
-        column->addWidget(m_filterPanel);
-    }
+    if (CollapsibleSection *panel = m_filters->makePanel())
+        column->addWidget(panel);
 
     auto *countRow = new QHBoxLayout;
     m_count = new TextBlock;
@@ -347,41 +178,6 @@ QWidget *AdminSecurityPage::createBody()
     return body;
 }
 
-QWidget *AdminSecurityPage::filterPanelContent()
-{
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    if (m_section == SecuritySection::Users) {
-        for (const char *key : {"name", "family", "nationalCode", "mobile"})
-            column->addWidget(m_filters.value(QLatin1String(key)));
-    } else {
-        auto *levels = new QWidget;
-        auto *flow = new FlowLayout(levels, 8, 8);
-        flow->setContentsMargins(0, 0, 0, 0);
-        const QStringList labels{u"همه"_s, u"اطلاعات"_s, u"هشدار"_s, u"خطا"_s, u"بحرانی"_s, u"اشکال‌زدایی"_s, u"ردیابی"_s};
-        for (qsizetype i = 0; i < labels.size(); ++i) {
-            auto *chip = new Chip(labels.at(i));
-            chip->setCheckable(true);
-            const std::optional<QString> value = i == 0 ? std::nullopt : std::optional(logLevels().at(i - 1));
-            connect(chip, &QAbstractButton::clicked, this, [this, value] { setLevel(value); });
-            flow->addWidget(chip);
-            m_levelChips.append(chip);
-        }
-        column->addWidget(levels);
-        for (const char *key : {"correlationId", "traceId", "userId", "ipAddress", "source", "category"})
-            column->addWidget(m_filters.value(QLatin1String(key)));
-        column->addWidget(m_dates.value(u"startDate"_s));
-        column->addWidget(m_dates.value(u"endDate"_s));
-        setLevel(m_level);
-    }
-    auto *apply = securityListAction(new FilledButton(u"اعمال فیلترها"_s), u"round/filter_list"_s);
-    connect(apply, &QAbstractButton::clicked, this, &AdminSecurityPage::applyFilters);
-    column->addWidget(apply);
-    return content;
-}
-
 void AdminSecurityPage::refreshBody()
 {
     if (m_add) {
@@ -399,10 +195,52 @@ void AdminSecurityPage::refreshBody()
     }
     m_cards.clear();
     for (const QJsonObject &row : std::as_const(m_rows)) {
-        QWidget *rowCard = card(row);
+        QWidget *rowCard = securityRowCard(m_section, row, rowButtons(row));
         m_cardColumn->addWidget(rowCard);
         m_cards.append(rowCard);
     }
+}
+
+QList<QAbstractButton *> AdminSecurityPage::rowButtons(const QJsonObject &row)
+{
+    QList<QAbstractButton *> buttons;
+    const bool uncertain = isUncertain();
+    const bool shown = row.value(u"showInList"_s) != QJsonValue(false);
+    auto add = [&](KitButton *button, const QString &icon, bool enabled, std::function<void()> run) {
+        button->setIconName(icon);
+        button->setEnabled(enabled);
+        connect(button, &QAbstractButton::clicked, this, std::move(run));
+        buttons.append(button);
+    };
+    const bool users = m_section == SecuritySection::Users;
+    const bool roles = m_section == SecuritySection::Roles;
+    if ((users && allows(1004)) || (roles && allows(1009) && shown))
+        add(new TonalButton(u"ویرایش"_s), u"round/edit"_s, true, [this, row] { edit(row); });
+    if (users && allows(1004)) {
+        const QString label = row.value(u"isActive"_s) == QJsonValue(true) ? u"غیرفعال کردن"_s : u"فعال کردن"_s;
+        add(new TonalButton(label), u"round/power_settings_new"_s, !uncertain, [this, row] { action(u"status"_s, row); });
+    }
+    if (users && allows(1006))
+        add(new TonalButton(u"بازنشانی رمز"_s), u"round/key"_s, !uncertain, [this, row] { action(u"reset"_s, row); });
+    if ((users && allows(1005)) || (roles && allows(1010) && shown)) {
+        auto *remove = new TonalButton(u"حذف"_s);
+        remove->setDestructive(true);
+        add(remove, u"round/delete"_s, !uncertain, [this, row] { action(u"delete"_s, row); });
+    }
+    if (m_section == SecuritySection::Sessions && allows(1083) && row.value(u"canRevoke"_s) == QJsonValue(true))
+        add(new TonalButton(u"پایان نشست"_s), u"round/logout"_s, !uncertain, [this, row] { action(u"revoke"_s, row); });
+    if (m_section == SecuritySection::Logs)
+        add(new TonalButton(u"جزئیات رویداد"_s), u"round/manage_search"_s, true, [this, row] { details(row); });
+    return buttons;
+}
+
+QAbstractButton *AdminSecurityPage::cardButton(QWidget *card, const QString &text)
+{
+    for (QAbstractButton *button : card->findChildren<QAbstractButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
 }
 
 } // namespace korvath

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "admin_console/console_page.h"
+#include "system_admin/security_list_filters.h"
 #include "system_admin/security_section.h"
 
 #include <QCoroTask>
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
 
@@ -15,17 +15,14 @@ class QVBoxLayout;
 
 namespace korvath {
 
-class Chip;
-class FormTextField;
 class ListPager;
-class SecurityExpansion;
-class SecuritySolarField;
 class TextBlock;
 
 // One security list: accounts, roles, active sessions or the system log, 20 rows a page with
-// search, filters (accounts and the log), paging and each row's actions. Every change asks
-// first and goes through mutate; a status change reads the account again just before it is
-// sent and sends nothing when the account changed behind the list.
+// search, filters (accounts and the log: SecurityListFilters), paging and each row's card
+// (securityRowCard) with its actions. Every change asks first and goes through mutate; a
+// status change reads the account again just before it is sent and sends nothing when the
+// account changed behind the list.
 class AdminSecurityPage : public ConsolePage
 {
     Q_OBJECT
@@ -35,8 +32,6 @@ public:
     ~AdminSecurityPage() override;
 
     static constexpr int pageSize = 20;
-    // The log levels of the chips after "همه", in order.
-    static const QStringList &logLevels();
 
     qint64 permission() const override { return securitySectionPermission(m_section); }
     SecuritySection section() const { return m_section; }
@@ -54,21 +49,21 @@ public:
     void previousPage();
     void nextPage();
     // Chooses a log level chip (none is "همه"); the list is not read again by it.
-    void setLevel(std::optional<QString> level);
+    void setLevel(std::optional<QString> level) { m_filters->setLevel(std::move(level)); }
 
     QString rowTitle(const QJsonObject &row) const;
 
     const QList<QJsonObject> &rows() const { return m_rows; }
     int pageIndex() const { return m_pageIndex; }
     qint64 total() const { return m_total; }
-    std::optional<QString> level() const { return m_level; }
+    std::optional<QString> level() const { return m_filters->level(); }
 
-    FormTextField *searchField() const { return m_search; }
+    FormTextField *searchField() const { return m_filters->searchField(); }
     // A filter input by key ("name" … "category"; the dates are dateField()).
-    FormTextField *filterField(const QString &key) const { return m_filters.value(key); }
-    SecuritySolarField *dateField(const QString &key) const { return m_dates.value(key); }
-    SecurityExpansion *filterPanel() const { return m_filterPanel; }
-    QList<Chip *> levelChips() const { return m_levelChips; }
+    FormTextField *filterField(const QString &key) const { return m_filters->filterField(key); }
+    AdminDateField *dateField(const QString &key) const { return m_filters->dateField(key); }
+    CollapsibleSection *filterPanel() const { return m_filters->panel(); }
+    QList<Chip *> levelChips() const { return m_filters->levelChips(); }
     QAbstractButton *addButton() const { return m_add; }
     QAbstractButton *toolsButton() const { return m_tools; }
     QAbstractButton *refreshButton() const { return m_refresh; }
@@ -88,27 +83,18 @@ protected:
     void refreshBody() override;
 
 private:
-    FormTextField *makeFilter(const QString &key, const QString &label, bool digits, bool ltr);
-    QWidget *filterPanelContent();
-    QWidget *card(const QJsonObject &row);
     QList<QAbstractButton *> rowButtons(const QJsonObject &row);
     // Re-reads the row's account: false only when it shows another state than the row (or,
     // with *failed set, when it could not be read).
     QCoro::Task<bool> accountUnchanged(QJsonObject row, bool *failed);
     QCoro::Task<> showTemporaryPassword(QString password);
-    QString searchLabel() const;
 
     SecuritySection m_section;
+    SecurityListFilters *m_filters;
     QList<QJsonObject> m_rows;
     int m_pageIndex = 0;
     qint64 m_total = 0;
-    std::optional<QString> m_level;
 
-    FormTextField *m_search = nullptr;
-    QHash<QString, FormTextField *> m_filters;
-    QHash<QString, SecuritySolarField *> m_dates;
-    SecurityExpansion *m_filterPanel = nullptr;
-    QList<Chip *> m_levelChips;
     QAbstractButton *m_add = nullptr;
     QAbstractButton *m_tools = nullptr;
     QAbstractButton *m_refresh = nullptr;

@@ -1,9 +1,9 @@
 #include "system_admin/admin_security_editors.h"
 
+#include "admin_console/admin_date_field.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/reply_values.h"
-#include "admin_console/security_solar_field.h"
 #include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/flow_layout.h"
@@ -107,7 +107,7 @@ SecurityIdentityEditor::SecurityIdentityEditor(PortalClient *client, bool isUser
             email->lineEdit()->setReadOnly(true);
         makeField(u"mobile"_s, u"شماره موبایل"_s, 15, true, true, false);
         makeField(u"nationalCode"_s, u"کد ملی"_s, 10, true, true, false);
-        m_birthDate = forBody(new SecuritySolarField(u"تاریخ تولد شمسی"_s, client ? std::optional(client->now()) : std::nullopt, true));
+        m_birthDate = forBody(new AdminDateField(u"تاریخ تولد شمسی"_s, client ? std::optional(client->now()) : std::nullopt, true));
         connect(m_birthDate, &SolarDateField::textChanged, this, &SecurityIdentityEditor::formChanged);
         if (!m_id) {
             makeField(u"password"_s, u"رمز عبور"_s, 50, true, false, true);

@@ -17,7 +17,7 @@ namespace korvath {
 
 class FormTextField;
 class SecurityPermissionPicker;
-class SecuritySolarField;
+class AdminDateField;
 class SegmentedButton;
 class SelectionOption;
 class TextBlock;
@@ -63,7 +63,7 @@ public:
     // The text inputs by key ("title", "userName", "name", "family", "email", "mobile",
     // "nationalCode", "password", "rePassword", "initialShares").
     FormTextField *field(const QString &key) const { return m_fields.value(key); }
-    SecuritySolarField *birthDateField() const { return m_birthDate; }
+    AdminDateField *birthDateField() const { return m_birthDate; }
     SegmentedButton *genderChoice() const { return m_genderChoice; }
     SelectionOption *passwordChangeOption() const { return m_passwordChange; }
     SelectionOption *shareholderOption() const { return m_shareholder; }
@@ -105,7 +105,7 @@ private:
     bool m_ready = false;
     bool m_formStale = true;
     QHash<QString, FormTextField *> m_fields;
-    SecuritySolarField *m_birthDate = nullptr;
+    AdminDateField *m_birthDate = nullptr;
     OrderedIdSet m_selectedIds;
     OrderedIdSet m_userTypeIds;
     QList<QJsonObject> m_activePermissions;

@@ -1,41 +1,17 @@
 #include "system_admin/admin_security.h"
 
-#include "admin_console/admin_fact.h"
-#include "admin_console/list_pager.h"
-#include "admin_console/list_reply.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/security_actions.h"
-#include "admin_console/security_expansion.h"
-#include "admin_console/security_record_header.h"
-#include "admin_console/reply_values.h"
-#include "admin_console/security_solar_field.h"
-#include "core/kit/card_surface.h"
-#include "core/kit/chip.h"
 #include "core/kit/dialog_service.h"
-#include "core/kit/flow_layout.h"
-#include "core/kit/form_text_field.h"
-#include "core/kit/kit_buttons.h"
-#include "core/kit/text_block.h"
-#include "core/kit/theme.h"
 #include "core/net/portal_client.h"
-#include "core/net/portal_failure.h"
-#include "core/text/account_form_values.h"
 #include "core/text/json_values.h"
-#include "core/text/ordered_json.h"
-#include "core/text/persian_format.h"
 #include "system_admin/admin_security_editors.h"
 #include "system_admin/security_log_details.h"
 #include "system_admin/security_logging_tools.h"
-#include "system_admin/security_rows.h"
 #include "system_admin/temporary_password_dialog.h"
 
-#include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPointer>
-#include <QVBoxLayout>
 
 #include <memory>
-#include <tuple>
 
 namespace korvath {
 

@@ -2,6 +2,7 @@
 
 #include "admin_console/admin_sheet.h"
 #include "admin_console/list_pager.h"
+#include "admin_console/lookup_sheet.h"
 #include "admin_console/page_closing.h"
 #include "core/kit/content_skeleton.h"
 #include "core/kit/dialog_service.h"
@@ -260,10 +261,7 @@ QCoro::Task<> AdminVantraPage::send(VantraNews item)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(holder);
-    QPointer<AdminSheet> shown(new AdminSheet(QString(), scroll, 0.9));
-    co_await DialogService::current().show(this, shown);
-    if (shown)
-        shown->deleteLater();
+    co_await showAdminSheet(this, new AdminSheet(QString(), scroll, 0.9));
     if (self)
         co_await reload();
 }

@@ -1,12 +1,12 @@
 // The security lists (accounts, roles, sessions, the system log), an event's details and the
 // logging tools, against the stand-in's security records.
+#include "admin_console/action_button_group.h"
+#include "admin_console/admin_date_field.h"
 #include "admin_console/admin_fact.h"
 #include "admin_console/admin_routes.h"
-#include "admin_console/security_actions.h"
-#include "admin_console/security_expansion.h"
-#include "admin_console/security_record_header.h"
+#include "admin_console/collapsible_section.h"
+#include "admin_console/record_card_header.h"
 #include "admin_console/reply_values.h"
-#include "admin_console/security_solar_field.h"
 #include "core/kit/chip.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/selection_option.h"
@@ -616,13 +616,13 @@ private Q_SLOTS:
         AdminSecurityPage *page = openList(SecuritySection::Users);
         QWidget *card = cardOf(page, 2);
         QStringList texts;
-        if (auto *group = card->findChild<SecurityActions *>()) {
+        if (auto *group = card->findChild<ActionButtonGroup *>()) {
             for (QAbstractButton *button : group->shownButtons())
                 texts.append(button->text());
         }
         QCOMPARE(texts, shown);
         QCOMPARE(page->addButton()->isVisibleTo(page), add);
-        auto *header = card->findChild<SecurityRecordHeader *>();
+        auto *header = card->findChild<RecordCardHeader *>();
         QCOMPARE(header->titleBlock()->text(), u"علی احمدی"_s);
         QCOMPARE(header->chip()->text(), u"حساب فعال"_s);
         // The account holds no role: no roles row (never "[]").
@@ -956,7 +956,7 @@ private Q_SLOTS:
             const SecuritySection sections[] = {SecuritySection::Users, SecuritySection::Roles, SecuritySection::Sessions, SecuritySection::Logs};
             auto *list = openList(sections[page]);
             // The filter panel open too: its fields are the widest part.
-            if (auto *filters = list->body()->findChild<SecurityExpansion *>(); filters && !filters->isExpanded())
+            if (auto *filters = list->body()->findChild<CollapsibleSection *>(); filters && !filters->isExpanded())
                 filters->toggle();
             shown = list;
         } else if (page == 4) {

@@ -1,4 +1,4 @@
-#include "admin_console/security_record_header.h"
+#include "admin_console/record_card_header.h"
 
 #include "core/kit/icon_view.h"
 #include "core/kit/text_block.h"
@@ -73,7 +73,7 @@ protected:
 
 } // namespace
 
-SecurityRecordHeader::SecurityRecordHeader(const QString &title, const QString &icon, std::optional<QString> subtitle,
+RecordCardHeader::RecordCardHeader(const QString &title, const QString &icon, std::optional<QString> subtitle,
                                            std::optional<bool> active, std::optional<int> maxLines, QWidget *parent)
     : QWidget(parent), m_title(new TextBlock(title))
 {

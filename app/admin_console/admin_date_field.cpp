@@ -1,8 +1,8 @@
-#include "admin_console/security_solar_field.h"
+#include "admin_console/admin_date_field.h"
 
 namespace korvath {
 
-SecuritySolarField::SecuritySolarField(const QString &label, std::optional<QDateTime> lastDate, bool birthDate,
+AdminDateField::AdminDateField(const QString &label, std::optional<QDateTime> lastDate, bool birthDate,
                                        QWidget *parent)
     : SolarDateField(label,
                      SolarDateFieldOptions{

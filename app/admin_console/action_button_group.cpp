@@ -1,7 +1,7 @@
-#include "admin_console/security_actions.h"
+#include "admin_console/action_button_group.h"
 
 #include "admin_console/admin_sheet.h"
-#include "core/kit/dialog_service.h"
+#include "admin_console/lookup_sheet.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_scale.h"
 
@@ -18,7 +18,7 @@ namespace {
 constexpr int actionsAcross = 8;
 constexpr int actionsDown = 12;
 
-QCoro::Task<> openActionSheet(QPointer<SecurityActions> group, QList<QPointer<QAbstractButton>> others)
+QCoro::Task<> openActionSheet(QPointer<ActionButtonGroup> group, QList<QPointer<QAbstractButton>> others)
 {
     auto *list = new QWidget;
     auto *column = new QVBoxLayout(list);
@@ -41,10 +41,7 @@ QCoro::Task<> openActionSheet(QPointer<SecurityActions> group, QList<QPointer<QA
     const QList<QAbstractButton *> copies = list->findChildren<QAbstractButton *>();
     for (qsizetype i = 0; i < copies.size(); ++i)
         QObject::connect(copies.at(i), &QAbstractButton::clicked, sheet, [sheet, i] { sheet->done(int(i) + 1); });
-    QPointer<AdminSheet> guard(sheet);
-    const int answer = co_await DialogService::current().show(group, sheet);
-    if (guard)
-        guard->deleteLater();
+    const int answer = co_await showAdminSheet(group, sheet);
     // The sheet is closed first; then the chosen action runs, if it may.
     if (!group || answer < 1 || answer > listed.size())
         co_return;
@@ -55,7 +52,7 @@ QCoro::Task<> openActionSheet(QPointer<SecurityActions> group, QList<QPointer<QA
 
 } // namespace
 
-SecurityActions::SecurityActions(const QList<QAbstractButton *> &actions, bool collapse, QWidget *parent) : QWidget(parent)
+ActionButtonGroup::ActionButtonGroup(const QList<QAbstractButton *> &actions, bool collapse, QWidget *parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     for (QAbstractButton *action : actions) {
@@ -66,7 +63,7 @@ SecurityActions::SecurityActions(const QList<QAbstractButton *> &actions, bool c
         auto *more = new TonalButton(u"عملیات حساب"_s, this);
         more->setIconName(u"round/more_horiz"_s);
         m_more = more;
-        connect(more, &QAbstractButton::clicked, this, &SecurityActions::openMore);
+        connect(more, &QAbstractButton::clicked, this, &ActionButtonGroup::openMore);
         m_shown = {actions.first(), more};
         for (QAbstractButton *action : actions.mid(1))
             action->hide();
@@ -75,22 +72,22 @@ SecurityActions::SecurityActions(const QList<QAbstractButton *> &actions, bool c
     }
 }
 
-int SecurityActions::columnsAt(int width)
+int ActionButtonGroup::columnsAt(int width)
 {
     return textScaleFactor() > 1.2 || width < 300 ? 1 : 2;
 }
 
-QList<QAbstractButton *> SecurityActions::shownButtons() const
+QList<QAbstractButton *> ActionButtonGroup::shownButtons() const
 {
     return m_shown;
 }
 
-void SecurityActions::openMore()
+void ActionButtonGroup::openMore()
 {
     openActionSheet(this, m_actions.mid(1));
 }
 
-int SecurityActions::place(int width, bool apply) const
+int ActionButtonGroup::place(int width, bool apply) const
 {
     const int columns = columnsAt(width);
     const int cell = (width - (columns - 1) * actionsAcross) / columns;
@@ -114,17 +111,17 @@ int SecurityActions::place(int width, bool apply) const
     return m_shown.isEmpty() ? 0 : y + rowHeight;
 }
 
-int SecurityActions::heightForWidth(int width) const
+int ActionButtonGroup::heightForWidth(int width) const
 {
     return place(width, false);
 }
 
-QSize SecurityActions::sizeHint() const
+QSize ActionButtonGroup::sizeHint() const
 {
     return QSize(320, heightForWidth(320));
 }
 
-void SecurityActions::resizeEvent(QResizeEvent *event)
+void ActionButtonGroup::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     place(width(), true);

@@ -1,4 +1,4 @@
-#include "admin_console/security_expansion.h"
+#include "admin_console/collapsible_section.h"
 
 #include "core/kit/icon_view.h"
 #include "core/kit/theme.h"
@@ -48,7 +48,7 @@ protected:
 
 } // namespace
 
-SecurityExpansion::SecurityExpansion(QWidget *title, const QList<QWidget *> &children, bool initiallyExpanded,
+CollapsibleSection::CollapsibleSection(QWidget *title, const QList<QWidget *> &children, bool initiallyExpanded,
                                      std::optional<QMargins> padding, QWidget *parent)
     : QWidget(parent), m_expanded(initiallyExpanded), m_header(new ExpansionHeader(this)),
       m_chevron(new IconView(u"round/expand_more"_s, 24, [](const Theme &theme) { return theme.colors.onPrimaryContainer; })),
@@ -77,7 +77,7 @@ SecurityExpansion::SecurityExpansion(QWidget *title, const QList<QWidget *> &chi
     m_chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_chevron);
     column->addWidget(m_header);
-    connect(m_header, &QAbstractButton::clicked, this, &SecurityExpansion::toggle);
+    connect(m_header, &QAbstractButton::clicked, this, &CollapsibleSection::toggle);
 
     auto *inner = new QVBoxLayout(m_children);
     const QMargins margins = padding.value_or(QMargins(12, 12, 12, 12));
@@ -88,16 +88,16 @@ SecurityExpansion::SecurityExpansion(QWidget *title, const QList<QWidget *> &chi
     m_children->setAutoFillBackground(true);
     column->addWidget(m_children);
     refresh();
-    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &SecurityExpansion::refresh);
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &CollapsibleSection::refresh);
 }
 
-void SecurityExpansion::toggle()
+void CollapsibleSection::toggle()
 {
     m_expanded = !m_expanded;
     refresh();
 }
 
-void SecurityExpansion::refresh()
+void CollapsibleSection::refresh()
 {
     m_header->setChecked(m_expanded);
     m_chevron->setIconName(m_expanded ? u"round/expand_more"_s : u"round/chevron_left"_s);
@@ -108,7 +108,7 @@ void SecurityExpansion::refresh()
     update();
 }
 
-void SecurityExpansion::paintEvent(QPaintEvent *)
+void CollapsibleSection::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -17,12 +17,12 @@ class IconView;
 // title, a chevron pointing down while open and to the left while closed) that toggles the
 // children below it. The panel keeps the state the user left it in; initiallyExpanded only
 // decides the first one.
-class SecurityExpansion : public QWidget
+class CollapsibleSection : public QWidget
 {
     Q_OBJECT
 
 public:
-    SecurityExpansion(QWidget *title, const QList<QWidget *> &children, bool initiallyExpanded,
+    CollapsibleSection(QWidget *title, const QList<QWidget *> &children, bool initiallyExpanded,
                       std::optional<QMargins> padding = std::nullopt, QWidget *parent = nullptr);
 
     bool isExpanded() const { return m_expanded; }

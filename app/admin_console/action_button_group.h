@@ -15,12 +15,12 @@ class KitButton;
 // "عملیات حساب", which opens a sheet of the others (a disabled one stays disabled there;
 // pressing one closes the sheet and then runs it). The group does not take the buttons'
 // ownership away from their actions: it shows them, or stands in for them.
-class SecurityActions : public QWidget
+class ActionButtonGroup : public QWidget
 {
     Q_OBJECT
 
 public:
-    SecurityActions(const QList<QAbstractButton *> &actions, bool collapse, QWidget *parent = nullptr);
+    ActionButtonGroup(const QList<QAbstractButton *> &actions, bool collapse, QWidget *parent = nullptr);
 
     // Columns at a width.
     static int columnsAt(int width);

@@ -13,12 +13,12 @@ class TextBlock;
 // The header of one record card: a 44 × 44 rounded tile with the icon, beside it the bold
 // title (cut at maxLines when given), the subtitle (small, muted, always left to right) and,
 // when `active` is given, the chip "حساب فعال" or "حساب غیرفعال".
-class SecurityRecordHeader : public QWidget
+class RecordCardHeader : public QWidget
 {
     Q_OBJECT
 
 public:
-    SecurityRecordHeader(const QString &title, const QString &icon, std::optional<QString> subtitle = std::nullopt,
+    RecordCardHeader(const QString &title, const QString &icon, std::optional<QString> subtitle = std::nullopt,
                          std::optional<bool> active = std::nullopt, std::optional<int> maxLines = std::nullopt,
                          QWidget *parent = nullptr);
 

@@ -2,12 +2,12 @@
 // pattern, the answer where the user acted; and the layout rules of the fact row and the action
 // group.
 #include "admin_console/action_answer.h"
+#include "admin_console/action_button_group.h"
 #include "admin_console/admin_fact.h"
-#include "admin_console/editor_footer.h"
-#include "admin_console/security_actions.h"
-#include "admin_console/security_expansion.h"
-#include "admin_console/security_record_header.h"
+#include "admin_console/collapsible_section.h"
 #include "admin_console/console_page.h"
+#include "admin_console/editor_footer.h"
+#include "admin_console/record_card_header.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
@@ -157,7 +157,7 @@ private:
 
 Q_DECLARE_METATYPE(std::optional<bool>)
 
-class SecurityPageTest : public QObject
+class ConsolePageTest : public QObject
 {
     Q_OBJECT
 
@@ -644,7 +644,7 @@ private Q_SLOTS:
         holder.setLayoutDirection(Qt::RightToLeft);
         auto *column = new QVBoxLayout(&holder);
         auto *text = new TextBlock(title);
-        auto *panel = new SecurityExpansion(text, {new QLabel(u"فیلد"_s)}, false);
+        auto *panel = new CollapsibleSection(text, {new QLabel(u"فیلد"_s)}, false);
         column->addWidget(panel);
         column->addStretch(1);
         holder.resize(width, 400);
@@ -673,7 +673,7 @@ private Q_SLOTS:
         QFETCH(qreal, scale);
         QFETCH(int, columns);
         setTextScaleFactor(scale);
-        QCOMPARE(SecurityActions::columnsAt(width), columns);
+        QCOMPARE(ActionButtonGroup::columnsAt(width), columns);
     }
 
     void actionsCollapse()
@@ -686,7 +686,7 @@ private Q_SLOTS:
         int thirdRuns = 0;
         connect(second, &QAbstractButton::clicked, this, [&] { ++secondRuns; });
         connect(third, &QAbstractButton::clicked, this, [&] { ++thirdRuns; });
-        SecurityActions group({first, second, third}, true);
+        ActionButtonGroup group({first, second, third}, true);
         group.resize(400, 200);
         group.show();
         QCOMPARE(group.shownButtons().size(), 2);
@@ -711,7 +711,7 @@ private Q_SLOTS:
         QCOMPARE(thirdRuns, 0);
 
         // Two actions never collapse.
-        SecurityActions pair({new TonalButton(u"الف"_s), new TonalButton(u"ب"_s)}, true);
+        ActionButtonGroup pair({new TonalButton(u"الف"_s), new TonalButton(u"ب"_s)}, true);
         QCOMPARE(pair.shownButtons().size(), 2);
         QVERIFY(!pair.moreButton());
     }
@@ -729,11 +729,11 @@ private Q_SLOTS:
     {
         QFETCH(std::optional<bool>, active);
         QFETCH(QString, chip);
-        SecurityRecordHeader header(u"کاربر"_s, u"round/person"_s, u"user@example"_s, active);
+        RecordCardHeader header(u"کاربر"_s, u"round/person"_s, u"user@example"_s, active);
         QCOMPARE(header.chip() ? header.chip()->text() : QString(), chip);
         QCOMPARE(header.subtitleBlock()->textDirection(), Qt::LeftToRight);
     }
 };
 
-QTEST_MAIN(SecurityPageTest)
-#include "security_page_test.moc"
+QTEST_MAIN(ConsolePageTest)
+#include "console_page_test.moc"
