@@ -66,7 +66,8 @@ QCoro::Task<> SessionChannelHandler::serve(MethodCall call, MethodResult result)
 {
     // A save's write may end after this object is gone: nothing of it is touched once it has.
     auto servicing = m_services.serve(call, result);
-    if (co_await servicing)
+    const bool served = co_await servicing;
+    if (served)
         co_return;
 
     // Looked up again for every call: nothing is cached between calls.

@@ -571,7 +571,8 @@ QCoro::Task<> AccountPage::unlock()
     setBusy(true);
     bool failed = false;
     try {
-        if (!co_await m_settings->vault()->unlock())
+        const bool unlocked = co_await m_settings->vault()->unlock();
+        if (!unlocked)
             throw PortalFailure(QString());
         co_await m_client->restore();
     } catch (...) {

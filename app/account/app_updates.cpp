@@ -35,7 +35,8 @@ QCoro::Task<> readReleaseInto(QPointer<PortalClient> client, QString action, Que
 QCoro::Task<QJsonValue> readRelease(QPointer<PortalClient> client, QString action, QueryItems query)
 {
     auto value = std::make_shared<QJsonValue>();
-    if (!co_await finishesWithin(readReleaseInto(client, action, query, value), AppUpdates::requestLimit))
+    const bool answered = co_await finishesWithin(readReleaseInto(client, action, query, value), AppUpdates::requestLimit);
+    if (!answered)
         throw PortalFailure(u"سرور به‌موقع پاسخ نداد؛ اتصال را بررسی کنید."_s);
     co_return QJsonValue(*value);
 }
@@ -185,7 +186,8 @@ QCoro::Task<bool> AppUpdates::takeStartupNotice()
         co_return false;
     const qint64 build = m_offer->build;
     try {
-        if (co_await m_store->read(u"announced"_s) == build)
+        const std::optional<qint64> announced = co_await m_store->read(u"announced"_s);
+        if (announced == build)
             co_return false;
         co_await m_store->write(u"announced"_s, build);
     } catch (...) {

@@ -115,7 +115,8 @@ QCoro::Task<> InstallationTracker::reportSteps(QPointer<PortalClient> client, QD
     if (!info || info->build < 1)
         co_return;
     const QString key = acknowledgementKey(now, *info);
-    if (co_await m_store->acknowledged() == key)
+    const std::optional<QString> acknowledged = co_await m_store->acknowledged();
+    if (acknowledged == key)
         co_return;
 
     const std::optional<QString> stored = co_await m_store->owner();

@@ -253,6 +253,7 @@ ProfilePage::ProfilePage(PortalClient *client, QWidget *parent)
     SolarDateField::Options dateOptions;
     dateOptions.solarText = true;
     dateOptions.lastDate = client ? client->now() : QDateTime::currentDateTime();
+    dateOptions.birthDate = true;
     m_birth = new SolarDateField(u"تاریخ تولد شمسی"_s, dateOptions);
     form->addWidget(m_birth);
 

@@ -17,6 +17,7 @@
 #include "core/kit/solar_date_field.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -119,11 +120,18 @@ RegistrationPage::RegistrationPage(PortalClient *client, QWidget *parent) : QWid
     });
     SolarDateField::Options dateOptions;
     dateOptions.lastDate = client ? client->now() : Clock::current().localNow();
+    dateOptions.birthDate = true;
     m_birthDate = new SolarDateField(u"تاریخ تولد شمسی (اختیاری)"_s, dateOptions);
 
     m_ticker = Clock::current().createTimer(this);
     connect(m_ticker, &ClockTimer::timeout, this, &RegistrationPage::refresh);
     rebuild();
+    // A contact typed, a code sent or a contact verified is lost by leaving: registration would
+    // start again. Only the step and the contact are compared; the password stays out of it.
+    m_edits = new UnsavedEdits(this, [this] {
+        const QString contact = (m_contact ? m_contact->text() : m_contactText).trimmed();
+        return QString(u"registration:"_s + QString::number(m_step) + u':' + contact).toUtf8();
+    });
     load();
 }
 
@@ -283,6 +291,8 @@ void RegistrationPage::rebuild()
     view->addWidget(form);
     m_column->addWidget(m_stepView);
     refresh();
+    if (m_edits)
+        m_edits->check();
 }
 
 QWidget *RegistrationPage::buildContactStep()

@@ -21,12 +21,14 @@ class PortalClient;
 class SelectionOption;
 class SolarDateField;
 class TextBlock;
+class UnsavedEdits;
 
 // "عضویت در کوروات": a supporter account in three steps: the contact (a mobile number under
 // +98 or an e-mail address, as the server allows), the one-time code sent to it, and the first
 // password with an optional Solar birth date. Code lifetimes follow the time elapsed since the
 // server's answer arrived, never the device's calendar. The new account ends signed in and
-// the page closes. It cannot be left while an operation runs.
+// the page closes. It cannot be left while an operation runs, and a contact typed or a step
+// reached is asked about before the page is left.
 class RegistrationPage : public QWidget
 {
     Q_OBJECT
@@ -108,6 +110,7 @@ private:
     KitButton *m_change = nullptr;
     KitButton *m_retry = nullptr;
     TextBlock *m_validity = nullptr;
+    UnsavedEdits *m_edits = nullptr;
 
     bool m_loading = true;
     bool m_busy = false;

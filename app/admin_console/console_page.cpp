@@ -122,6 +122,27 @@ QString ConsolePage::doneTitle()
     return u"عملیات انجام شد"_s;
 }
 
+QString ConsolePage::reloadTitle()
+{
+    return u"دریافت بدون ذخیره"_s;
+}
+
+QString ConsolePage::reloadQuestion()
+{
+    return u"تغییرات ذخیره\u200cنشده از دست می\u200cرود. دوباره دریافت شود؟"_s;
+}
+
+QCoro::Task<> ConsolePage::reloadByUser(std::function<void()> reload)
+{
+    if (PageNavigator::hasUnsavedChanges(this)) {
+        QPointer<ConsolePage> self(this);
+        const bool drop = co_await confirm(reloadTitle(), reloadQuestion());
+        if (!self || !drop)
+            co_return;
+    }
+    reload();
+}
+
 ConsolePage::ConsolePage(PortalClient *api, const QString &title, QWidget *parent)
     : QWidget(parent), m_api(api), m_title(title)
 {
@@ -229,7 +250,18 @@ void ConsolePage::buildFrame()
     m_scroll->setWidget(list);
     // The user scrolled: the footer need not stay where it was pressed any more.
     connect(m_scroll->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_pinnedFooter.reset(); });
-    m_content->addWidget(m_scroll);
+    // The page's pinned header, when it has one, stands above the list and never scrolls.
+    auto *listPage = new QWidget;
+    auto *listColumn = new QVBoxLayout(listPage);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    m_headerSlot = new QWidget;
+    auto *headerColumn = new QVBoxLayout(m_headerSlot);
+    headerColumn->setContentsMargins(16, 16, 16, 0);
+    m_headerSlot->hide();
+    listColumn->addWidget(m_headerSlot);
+    listColumn->addWidget(m_scroll, 1);
+    m_content->addWidget(listPage);
     m_shield = new PointerShield(m_scroll);
 
     auto *surface = new VeskSurface(m_content, true);
@@ -274,15 +306,16 @@ void ConsolePage::load()
 
 void ConsolePage::replaceFeedback()
 {
-    // The answer to an action taken at the footer stands there, above its buttons; any other
-    // (a load's) stands at the top of the list.
-    const bool atFooter = m_footer && m_answerAtFooter;
-    if (atFooter != m_answerInFooter) {
-        m_answerInFooter = atFooter;
-        QBoxLayout *from = atFooter ? m_column : static_cast<QBoxLayout *>(m_footer->answerColumn());
+    // The answer to an action taken at the footer, or at another spot, stands there, above its
+    // button; any other (a load's) stands at the top of the list.
+    QVBoxLayout *spot = m_answerAtFooter ? m_spot.column.data() : nullptr;
+    const bool atSpot = spot != nullptr;
+    if (spot != m_answerIn) {
+        QBoxLayout *from = m_answerIn ? static_cast<QBoxLayout *>(m_answerIn.data()) : m_column;
+        m_answerIn = spot;
         from->removeWidget(m_retryButton);
-        if (atFooter)
-            m_footer->answerColumn()->addWidget(m_retryButton);
+        if (atSpot)
+            spot->addWidget(m_retryButton);
         else
             m_column->insertWidget(m_column->indexOf(m_noticeGap), m_retryButton);
         // Made anew in their new place.
@@ -295,7 +328,7 @@ void ConsolePage::replaceFeedback()
         m_errorFeedback = nullptr;
         m_noticeFeedback = nullptr;
     }
-    QBoxLayout *place = atFooter ? static_cast<QBoxLayout *>(m_footer->answerColumn()) : m_column;
+    QBoxLayout *place = atSpot ? static_cast<QBoxLayout *>(spot) : m_column;
     // The error and the notice are made anew whenever their text changes, so a screen reader
     // hears the new one.
     const QString errorText = m_error.value_or(QString());
@@ -320,13 +353,47 @@ void ConsolePage::replaceFeedback()
         m_noticeFeedback = nullptr;
         if (m_notice) {
             m_noticeFeedback = new StatusFeedback(doneTitle(), *m_notice, FeedbackTone::Success);
-            if (atFooter)
+            if (atSpot)
                 place->addWidget(m_noticeFeedback);
             else
                 place->insertWidget(place->indexOf(m_noticeGap), m_noticeFeedback);
         }
         m_shownNotice = noticeText;
     }
+    placeNoticeDetail();
+}
+
+void ConsolePage::setPinnedHeader(QWidget *header)
+{
+    m_headerSlot->layout()->addWidget(header);
+    m_headerSlot->show();
+}
+
+void ConsolePage::setNoticeDetail(QWidget *detail)
+{
+    m_noticeDetail = detail;
+    placeNoticeDetail();
+}
+
+void ConsolePage::placeNoticeDetail()
+{
+    if (!m_noticeDetail)
+        return;
+    // At the footer the notice ends the answer, above the buttons; at the top it stands
+    // before the gap that parts it from the body.
+    QBoxLayout *place = m_answerInFooter ? static_cast<QBoxLayout *>(m_footer->answerColumn()) : m_column;
+    const int now = place->indexOf(m_noticeDetail);
+    const int wanted = m_answerInFooter ? place->count() - 1 : place->indexOf(m_noticeGap) - 1;
+    if (now >= 0 && now == wanted)
+        return;
+    if (m_noticeDetailPlace)
+        m_noticeDetailPlace->removeWidget(m_noticeDetail);
+    if (m_answerInFooter)
+        place->addWidget(m_noticeDetail);
+    else
+        place->insertWidget(place->indexOf(m_noticeGap), m_noticeDetail);
+    m_noticeDetailPlace = place;
+    m_noticeDetail->show();
 }
 
 void ConsolePage::rebuild()
@@ -346,7 +413,7 @@ void ConsolePage::rebuild()
     replaceFeedback();
     m_retryButton->setVisible(m_error.has_value() && bool(m_retry) && !m_busy);
     // 12 between the notice and the body, on top of the column's spacing.
-    m_noticeGap->setVisible(m_notice.has_value() && !m_answerInFooter);
+    m_noticeGap->setVisible(m_notice.has_value() && !m_answerIn);
     if (!m_loading && !m_body && m_started) {
         m_body = createBody();
         // Before the list's closing stretch and the footer's room.
@@ -390,6 +457,28 @@ void ConsolePage::closeAfterWrite()
     m_busy = false;
     rebuild();
     closePage(this);
+}
+
+void ConsolePage::childClosed()
+{
+    m_keepPlace = true;
+    // Only for a load that starts on the return itself.
+    QTimer::singleShot(0, this, [this] { m_keepPlace = false; });
+}
+
+void ConsolePage::keepPlace(int value)
+{
+    // The rows are laid out first, so that the list is long enough again.
+    layOutNow();
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    bar->setValue(qMin(value, bar->maximum()));
+    // Once more after the next frame, for what was laid out late, unless the user moved it.
+    const int set = bar->value();
+    QTimer::singleShot(0, this, [this, value, set] {
+        QScrollBar *bar = m_scroll->verticalScrollBar();
+        if (isVisible() && bar->value() == set)
+            bar->setValue(qMin(value, bar->maximum()));
+    });
 }
 
 void ConsolePage::scrollToTop()
@@ -497,6 +586,11 @@ QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read
     if (!allows(permission()))
         co_return;
     QPointer<ConsolePage> self(this);
+    // The body goes while loading, and the list's place with it: a reload on the return from
+    // a child page puts it back.
+    std::optional<int> place;
+    if (std::exchange(m_keepPlace, false) && m_body && !m_loading)
+        place = m_scroll->verticalScrollBar()->value();
     m_loading = true;
     m_error.reset();
     // What a load has to say stands at the top, where its retry is.
@@ -517,6 +611,8 @@ QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read
         co_return;
     m_loading = false;
     rebuild();
+    if (place)
+        keepPlace(*place);
 }
 
 } // namespace korvath

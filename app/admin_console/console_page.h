@@ -16,6 +16,7 @@
 #include <variant>
 
 class QAbstractButton;
+class QBoxLayout;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -88,6 +89,9 @@ public:
 
     // Brings the frame and the body up to date with the state.
     void rebuild();
+    // A page this one opened has just closed: a load that starts before control returns to the
+    // event loop (the reload that brings the list up to date) keeps the list where it was.
+    void childClosed();
 
     // The frame's parts, for tests and the gallery.
     PageLoadingGate *loadingGate() const { return m_gate; }
@@ -116,6 +120,8 @@ public:
     static QString failedMessage();       // "عملیات انجام نشد. …"
     static QString failureTitle();        // "عملیات انجام نشد"
     static QString doneTitle();           // "عملیات انجام شد"
+    static QString reloadTitle();         // "دریافت بدون ذخیره"
+    static QString reloadQuestion();      // "تغییرات ذخیره‌نشده از دست می‌رود. دوباره دریافت شود؟"
 
 protected:
     ConsolePage(PortalClient *api, const QString &title, QWidget *parent = nullptr);
@@ -139,6 +145,15 @@ protected:
     }
     // The action of the frame's retry button (usually the load); none hides the button.
     void setRetry(std::function<void()> retry) { m_retry = std::move(retry); }
+    // What the page acts on (a record's name): it stays in view above the scrolling list,
+    // whatever answer comes and however the list scrolls to keep the footer in place.
+    void setPinnedHeader(QWidget *header);
+    // What the page's notice announces (a result): the frame keeps it right under the notice,
+    // wherever the notice shows, and in the notice's place while there is none.
+    void setNoticeDetail(QWidget *detail);
+    // A reload the user asked for (a button that reads the record again): over unsaved edits it
+    // runs only once the user confirms the question that says so.
+    QCoro::Task<> reloadByUser(std::function<void()> reload);
 
     void setBusy(bool busy);
     void setLoading(bool loading) { m_loading = loading; }
@@ -159,6 +174,12 @@ protected:
     // the buttons, where the user acted; and once the main button is pressed the buttons stay
     // where they were on screen while answers come and go, until the user scrolls.
     EditorFooter *makeFooter(const QString &mainLabel, const QString &mainIcon, const QString &backLabel);
+    // A button of the body whose action is answered by it, as the footer's main button is: the
+    // returned widget holds the place of the answer above the button, for the page to put where
+    // the button goes (it lives as long as the body). Pressing the button runs the action; its
+    // error, retry and notice stand there, and the button stays where it was on screen while
+    // they come and go, until the user scrolls.
+    QWidget *makeAnswerSpot(QAbstractButton *button, std::function<void()> action);
     // The way back of a page whose footer does not end it (more follows below its main
     // button): the same tonal button, leaving through goBack, held back while busy.
     QAbstractButton *makeBackButton(const QString &label);
@@ -191,14 +212,26 @@ private:
     void buildFrame();
     void scrollToTop();
     void replaceFeedback();
+    void placeNoticeDetail();
     // The page's own back or cancel button was pressed.
     void leaveByUser();
     // The layouts that the next frame would run, now.
     void layOutNow();
+    // Where the answer to an action taken at a button stands, and that button.
+    struct AnswerSpot
+    {
+        QPointer<QWidget> holder;
+        QPointer<QVBoxLayout> column;
+        QPointer<QAbstractButton> button;
+    };
+    // An action is taken at the spot: its answer goes there and the button is pinned.
+    void pressedAt(const AnswerSpot &spot);
     int footerTop() const;
     // Scrolls so that the footer stands where it was pinned, with room added below the list
     // where it is too short to scroll that far.
     void holdFooter();
+    // Scrolls the list back to a place it had before a load.
+    void keepPlace(int value);
 
     PortalClient *m_api;
     QString m_title;
@@ -226,17 +259,25 @@ private:
     QAbstractButton *m_retryButton = nullptr;
     QPointer<StatusFeedback> m_noticeFeedback;
     QWidget *m_noticeGap = nullptr;
+    QWidget *m_headerSlot = nullptr;
+    QPointer<QWidget> m_noticeDetail;
+    QPointer<QBoxLayout> m_noticeDetailPlace;
     QPointer<QWidget> m_body;
     QList<QPointer<QWidget>> m_forBody;
     QString m_shownError;
     QString m_shownNotice;
     QPointer<EditorFooter> m_footer;
     QList<QPointer<QAbstractButton>> m_backButtons;
-    // Where the footer's main button stood in the list's view when it was pressed.
+    // The spot pressed last (the footer's or another's) and where the answer stands now (null:
+    // at the top).
+    AnswerSpot m_spot;
+    QPointer<QVBoxLayout> m_answerIn;
+    // Where the spot's button stood in the list's view when it was pressed.
     std::optional<int> m_pinnedFooter;
-    // The last action was taken at the footer: its answer is shown there.
+    // The last action was taken at a spot: its answer is shown there.
     bool m_answerAtFooter = false;
-    bool m_answerInFooter = false;
+    // Set by childClosed until the event loop runs again.
+    bool m_keepPlace = false;
     QWidget *m_room = nullptr;
     bool m_layingOut = false;
     bool m_holding = false;

@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 // The editing page's footer: answers where the user acted, the buttons kept in place while
 // answers come and go, and a refused save's field brought to the user.
@@ -20,11 +21,8 @@ EditorFooter *ConsolePage::makeFooter(const QString &mainLabel, const QString &m
     m_footer = footer;
     // Pinned before the page's own handler runs, which may answer at once.
     connect(footer, &EditorFooter::mainClicked, this, [this] {
-        m_answerAtFooter = true;
-        if (m_footer && m_footer->isVisible() && m_scroll->isVisible()) {
-            layOutNow();
-            m_pinnedFooter = footerTop();
-        }
+        if (m_footer)
+            pressedAt(AnswerSpot{m_footer.data(), m_footer->answerColumn(), m_footer->mainButton()});
     });
     connect(footer, &EditorFooter::backClicked, this, &ConsolePage::leaveByUser);
     // A banner or a message that comes or goes moves the footer, or the list's size, when the
@@ -33,6 +31,41 @@ EditorFooter *ConsolePage::makeFooter(const QString &mainLabel, const QString &m
     footer->mainButton()->installEventFilter(this);
     m_scroll->widget()->installEventFilter(this);
     return footer;
+}
+
+QWidget *ConsolePage::makeAnswerSpot(QAbstractButton *button, std::function<void()> action)
+{
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    // Empty, it takes no room (and no spacing).
+    auto *answer = new QVBoxLayout;
+    answer->setContentsMargins(0, 0, 0, 0);
+    answer->setSpacing(12);
+    column->addLayout(answer);
+    column->addWidget(button);
+    QPointer<QWidget> guard(holder);
+    connect(button, &QAbstractButton::clicked, this, [this, guard, answer, button, action = std::move(action)] {
+        if (guard)
+            pressedAt(AnswerSpot{guard, answer, button});
+        action();
+    });
+    holder->installEventFilter(this);
+    button->installEventFilter(this);
+    m_scroll->widget()->installEventFilter(this);
+    return holder;
+}
+
+void ConsolePage::pressedAt(const AnswerSpot &spot)
+{
+    m_answerAtFooter = true;
+    m_spot = spot;
+    m_pinnedFooter.reset();
+    if (spot.holder && spot.button && spot.holder->isVisible() && m_scroll->isVisible()) {
+        layOutNow();
+        m_pinnedFooter = footerTop();
+    }
 }
 
 EditorFooter *ConsolePage::footer() const
@@ -127,13 +160,13 @@ void ConsolePage::layOutNow()
 
 int ConsolePage::footerTop() const
 {
-    // The main button is where the pointer is; the answer above it is what moves.
-    return m_footer->mainButton()->mapTo(m_scroll->viewport(), QPoint(0, 0)).y();
+    // The pressed button is where the pointer is; the answer above it is what moves.
+    return m_spot.button->mapTo(m_scroll->viewport(), QPoint(0, 0)).y();
 }
 
 bool ConsolePage::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool footerMoved = m_footer && (watched == m_footer || watched == m_footer->mainButton());
+    const bool footerMoved = m_spot.button && (watched == m_spot.holder || watched == m_spot.button);
     if (m_pinnedFooter && ((footerMoved && event->type() == QEvent::Move)
                            || (watched == m_scroll->widget() && event->type() == QEvent::Resize)))
         holdFooter();
@@ -142,7 +175,8 @@ bool ConsolePage::eventFilter(QObject *watched, QEvent *event)
 
 void ConsolePage::holdFooter()
 {
-    if (!m_pinnedFooter || !m_footer || m_holding || !m_footer->isVisible() || !m_scroll->isVisible())
+    if (!m_pinnedFooter || !m_spot.holder || !m_spot.button || m_holding || !m_spot.holder->isVisible()
+        || !m_scroll->isVisible())
         return;
     m_holding = true;
     QScrollBar *bar = m_scroll->verticalScrollBar();

@@ -138,9 +138,20 @@ void ContentInput::change(const ContentValue &value)
     if (!isActive())
         return;
     m_values.insert(m_field.key, value);
+    dropError();
     refresh();
     if (m_onChanged)
         m_onChanged();
+}
+
+void ContentInput::dropError()
+{
+    if (m_error.isEmpty())
+        return;
+    showError(QString());
+    // A date shows its own validation message.
+    if (m_date)
+        m_date->clearError();
 }
 
 QString ContentInput::startText() const
@@ -286,6 +297,7 @@ void ContentInput::textEdited(const QString &text)
     }
     // Typing writes the map silently: no rebuild, no report.
     m_values.insert(m_field.key, stored);
+    dropError();
     showOverLimit();
 }
 

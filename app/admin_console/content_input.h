@@ -103,6 +103,8 @@ private:
     void buildCollection();
     void refresh();
     void textEdited(const QString &text);
+    // The value changed: a message about the old one goes.
+    void dropError();
     void showOverLimit();
     // The text the text field starts with.
     QString startText() const;

@@ -1,5 +1,7 @@
 #include "admin_console/page_closing.h"
 
+#include "admin_console/console_page.h"
+
 #include "core/channel/next_signal.h"
 #include "core/kit/page_navigator.h"
 
@@ -15,11 +17,19 @@ QCoro::Task<> pushAndWait(QWidget *place, QWidget *page, QString route)
         co_return;
     }
     QPointer<QWidget> guard(page);
+    QPointer<QWidget> opener(place);
     navigator->push(page, route);
     if (!guard)
         co_return;
     NextSignal gone(page, &QObject::destroyed);
     co_await gone;
+    // The opener's reload, which its caller runs next, keeps its list where the user left it.
+    for (QWidget *up = opener; up; up = up->parentWidget()) {
+        if (auto *console = qobject_cast<ConsolePage *>(up)) {
+            console->childClosed();
+            break;
+        }
+    }
 }
 
 void closePage(QWidget *page)

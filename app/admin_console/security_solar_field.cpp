@@ -2,8 +2,12 @@
 
 namespace korvath {
 
-SecuritySolarField::SecuritySolarField(const QString &label, std::optional<QDateTime> lastDate, QWidget *parent)
-    : SolarDateField(label, SolarDateFieldOptions{.solarText = false, .required = false, .lastDate = std::move(lastDate)}, parent)
+SecuritySolarField::SecuritySolarField(const QString &label, std::optional<QDateTime> lastDate, bool birthDate,
+                                       QWidget *parent)
+    : SolarDateField(label,
+                     SolarDateFieldOptions{
+                         .solarText = false, .required = false, .lastDate = std::move(lastDate), .birthDate = birthDate},
+                     parent)
 {
 }
 

@@ -163,7 +163,9 @@ QCoro::Task<> HourlySync::run(int generation)
     QPointer<HourlySync> self(this);
     auto gone = [&self] { return !self; };
     m_nextDue = Clock::current().now().addSecs(300);
-    const bool reachable = m_reachable ? co_await m_reachable() : false;
+    bool reachable = false;
+    if (m_reachable)
+        reachable = co_await m_reachable();
     if (gone() || !reachable || !active(generation))
         co_return;
     m_nextDue = Clock::current().now().addSecs(3600);

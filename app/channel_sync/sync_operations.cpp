@@ -241,7 +241,9 @@ QCoro::Task<SyncSocket *> SyncClient::connectSocket(QString path, std::function<
 QCoro::Task<> SyncClient::relay(QString operationId, QString connectionId)
 {
     QPointer<SyncClient> self(this);
-    const std::optional<int> proxyPort = m_proxyPort ? co_await m_proxyPort() : std::nullopt;
+    std::optional<int> proxyPort;
+    if (m_proxyPort)
+        proxyPort = co_await m_proxyPort();
     if (!self || m_disconnected)
         co_return;
 

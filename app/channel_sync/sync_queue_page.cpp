@@ -3,6 +3,7 @@
 #include "channel_sync/queue_operation_feedback.h"
 #include "channel_sync/sync_client.h"
 #include "channel_sync/sync_queue_list.h"
+#include "channel_sync/sync_route_loading.h"
 #include "channel_sync/sync_screen.h"
 #include "core/kit/content_skeleton.h"
 #include "core/kit/dialog_service.h"
@@ -115,7 +116,7 @@ SyncQueuePage::SyncQueuePage(SyncClient *client, QWidget *parent)
     if (m_client)
         m_routeKey = m_client->route();
     refreshView();
-    loadRoutes();
+    loadSyncRoutes(this, m_client, {m_routes, m_routeKey, m_error, [this] { refreshView(); }});
     read(false);
 }
 
@@ -125,26 +126,6 @@ SyncQueuePage::~SyncQueuePage()
     ++m_pollGeneration;
     if (m_busy && m_client)
         m_client->disconnect();
-}
-
-QCoro::Task<> SyncQueuePage::loadRoutes()
-{
-    QPointer<SyncQueuePage> self(this);
-    QPointer<SyncClient> client = m_client;
-    if (!client)
-        co_return;
-    try {
-        const QList<QJsonObject> routes = co_await client->routes();
-        if (!self || !client)
-            co_return;
-        m_routes = routes;
-        m_routeKey = client->settleRoute(m_routeKey, routes);
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_error = message(std::current_exception());
-    }
-    refreshView();
 }
 
 QCoro::Task<> SyncQueuePage::read(bool append)

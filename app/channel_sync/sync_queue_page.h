@@ -66,7 +66,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<> loadRoutes();
     QCoro::Task<> runBatches(Action action);
     QCoro::Task<> assertSucceeded();
     QCoro::Task<> updateProgress();

@@ -1,7 +1,7 @@
 #include "channel_sync/sync_route_picker.h"
 
 #include "channel_sync/sync_client.h"
-#include "channel_sync/sync_screen.h"
+#include "channel_sync/sync_route_loading.h"
 #include "core/kit/bottom_sheet.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/icon_view.h"
@@ -119,7 +119,7 @@ SyncRoutePicker::SyncRoutePicker(SyncClient *client, bool disabled, QWidget *par
     if (m_client)
         m_selected = m_client->route();
     refresh();
-    loadRoutes();
+    loadSyncRoutes(this, m_client, {m_routes, m_selected, m_error, [this] { refresh(); }});
 }
 
 QString SyncRoutePicker::displayName(const QString &messenger)
@@ -158,26 +158,6 @@ QString SyncRoutePicker::target() const
 {
     const auto route = current();
     return route ? route->value(u"target"_s).toString() : u"Bale"_s;
-}
-
-QCoro::Task<> SyncRoutePicker::loadRoutes()
-{
-    QPointer<SyncRoutePicker> self(this);
-    QPointer<SyncClient> client = m_client;
-    if (!client)
-        co_return;
-    try {
-        const QList<QJsonObject> routes = co_await client->routes();
-        if (!self || !client)
-            co_return;
-        m_routes = routes;
-        m_selected = client->settleRoute(m_selected, routes);
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_error = message(std::current_exception());
-    }
-    refresh();
 }
 
 QCoro::Task<> SyncRoutePicker::pickRoute(bool sourceSide)

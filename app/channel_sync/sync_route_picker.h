@@ -66,7 +66,6 @@ Q_SIGNALS:
     void routeChanged();
 
 private:
-    QCoro::Task<> loadRoutes();
     std::optional<QJsonObject> current() const;
     void refresh();
 

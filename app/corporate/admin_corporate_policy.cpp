@@ -201,7 +201,7 @@ QWidget *AdminCorporatePolicyPage::createBody()
     auto *reloadButton = new TonalButton(u"دریافت دوبارهٔ قواعد"_s);
     reloadButton->setIconName(u"round/refresh"_s);
     m_reload = reloadButton;
-    connect(reloadButton, &QAbstractButton::clicked, this, [this] { reload(); });
+    connect(reloadButton, &QAbstractButton::clicked, this, [this] { reloadByUser([this] { reload(); }); });
     m_column->addWidget(reloadButton);
     return body;
 }

@@ -210,8 +210,8 @@ QWidget *AdminCorporateReportsPage::createBody()
     auto *exportButton = new TonalButton(u"دریافت فایل اکسل"_s);
     exportButton->setIconName(u"round/download"_s);
     m_export = exportButton;
-    connect(exportButton, &QAbstractButton::clicked, this, [this] { exportSummary(); });
-    m_column->addWidget(exportButton);
+    // Far down the page: its answer stands by it, not at the top.
+    m_column->addWidget(makeAnswerSpot(exportButton, [this] { exportSummary(); }));
     m_column->addSpacing(12);
     auto *generateButton = new FilledButton(u"تولید گزارش ثابت"_s);
     m_generate = generateButton;

@@ -207,12 +207,13 @@ void CorporateAssetEditor::refreshBody()
         m_chips.at(index)->setChecked(index == int(m_mode));
         m_chips.at(index)->setEnabled(canChoose);
     }
+    // The save button follows up only a save; an upload waits for its own button.
     showMainButton(editable, allows(1131));
     if (m_addPhoto) {
         m_addPhoto->setVisible(allows(1131));
-        m_addPhoto->setEnabled(editable);
+        m_addPhoto->setEnabled(editable && !hasPending(WriteKind::Upload));
     }
-    m_photoFollowUp->setVisible(isUncertain() && hasPending());
+    m_photoFollowUp->setVisible(uncertainAbout(WriteKind::Upload) && hasPending(WriteKind::Upload));
     m_photoFollowUp->setEnabled(!isBusy());
     fillPhotos();
 }
@@ -382,7 +383,8 @@ QCoro::Task<std::optional<CorporateWrite>> CorporateAssetEditor::prepareWrite()
 
 QCoro::Task<> CorporateAssetEditor::addPhoto()
 {
-    if (!m_existed || !isEditable())
+    // An upload that waits for its follow-up would go out in place of the picked file.
+    if (!m_existed || !isEditable() || hasPending(WriteKind::Upload))
         co_return;
     QPointer<CorporateAssetEditor> self(this);
     beginAction();
@@ -395,7 +397,8 @@ QCoro::Task<> CorporateAssetEditor::addPhoto()
             body["assetId"] = toOrderedJson(m_row.value(u"id"_s));
             body["base64"] = QString::fromLatin1(picked->bytes.toBase64()).toStdString();
             body["requestId"] = corporateRequestId().toStdString();
-            if (co_await sendCorporate(1131, u"CorporateAssets/UploadPhoto"_s, std::move(body)) && self)
+            const bool sent = co_await sendCorporate(1131, u"CorporateAssets/UploadPhoto"_s, std::move(body), WriteKind::Upload);
+            if (sent && self)
                 reloadPhotos();
         }
     } catch (...) {
@@ -433,10 +436,11 @@ QCoro::Task<> CorporateAssetEditor::deletePhoto(QJsonObject photo)
 
 QCoro::Task<> CorporateAssetEditor::followUpPhoto()
 {
-    if (!hasPending() || isBusy())
+    if (!hasPending(WriteKind::Upload) || isBusy())
         co_return;
     QPointer<CorporateAssetEditor> self(this);
-    if (co_await followUp(1131) && self)
+    const bool followed = co_await followUp(1131, WriteKind::Upload);
+    if (followed && self)
         reloadPhotos();
 }
 

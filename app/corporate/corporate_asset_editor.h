@@ -28,7 +28,9 @@ class TextBlock;
 
 
 // "پروندهٔ اموال": one asset's form, its custodian and its private photos. Photos are decoded
-// off the UI thread to the box they are drawn in; of two photo loads the newer one wins.
+// off the UI thread to the box they are drawn in; of two photo loads the newer one wins. A save
+// and a photo upload whose outcome is unknown wait apart: the save button follows up only the
+// save, "پیگیری درخواست تصویر" only the upload, and the form can be saved while an upload waits.
 class CorporateAssetEditor : public CorporateMutation
 {
     Q_OBJECT

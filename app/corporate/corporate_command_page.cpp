@@ -91,12 +91,12 @@ QCoro::Task<> CorporateCommandPage::run(QWidget *place, PortalClient *client, Co
 QWidget *CorporateCommandPage::createBody()
 {
     auto *body = new QWidget;
-    m_column = new QVBoxLayout(body);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(12);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
     m_form = makeTrackedForm(m_spec.fields, m_values, true);
-    m_column->addWidget(m_form);
-    m_column->addWidget(makeWriteFooter(u"ثبت عملیات"_s, u"round/check"_s, EditorFooter::backText()));
+    column->addWidget(m_form);
+    column->addWidget(makeWriteFooter(u"ثبت عملیات"_s, u"round/check"_s, EditorFooter::backText()));
     return body;
 }
 
@@ -116,7 +116,8 @@ void CorporateCommandPage::fillResult()
     m_result->column()->addWidget(new SectionHeading(u"نتیجهٔ عملیات"_s));
     for (const auto &[label, value] : corporateCommandRows(m_spec.resultLabels, *receipt()))
         m_result->column()->addWidget(new AdminFact(label, value));
-    m_column->insertWidget(m_column->indexOf(m_form) + 1, m_result);
+    // Under the notice that says the result is shown below.
+    setNoticeDetail(m_result);
 }
 
 QList<AdminFact *> CorporateCommandPage::resultRows() const

@@ -10,7 +10,6 @@
 #include <QString>
 
 class QAbstractButton;
-class QVBoxLayout;
 
 namespace korvath {
 
@@ -83,7 +82,6 @@ private:
     CorporateCommandSpec m_spec;
     ValueMap m_values;
 
-    QVBoxLayout *m_column = nullptr;
     ContentFields *m_form = nullptr;
     CardSurface *m_result = nullptr;
 };

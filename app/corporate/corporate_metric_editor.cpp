@@ -80,6 +80,16 @@ QString CorporateMetricEditor::startFailureText()
     return u"ذخیره آغاز نشد."_s;
 }
 
+QString CorporateMetricEditor::kindTitle()
+{
+    return u"تغییر نوع آمار"_s;
+}
+
+QString CorporateMetricEditor::kindQuestion()
+{
+    return u"تغییرات ذخیره\u200cنشده از دست می\u200cرود. نوع آمار تغییر کند؟"_s;
+}
+
 CorporateMetricEditor::CorporateMetricEditor(PortalClient *client, std::optional<QJsonObject> record, QWidget *parent)
     : CorporateMutation(client, u"ثبت و ویرایش آمار"_s, parent), m_record(std::move(record))
 {
@@ -120,6 +130,27 @@ void CorporateMetricEditor::setMonthly(bool monthly)
     rebuild();
 }
 
+QCoro::Task<> CorporateMetricEditor::chooseKind(bool monthly)
+{
+    // The chip of the kind in use changes nothing, and a chip clicked shows the kind in use
+    // until it changes.
+    if (monthly == m_monthly || !isNew() || !isEditable()) {
+        rebuild();
+        co_return;
+    }
+    if (m_form && m_form->editSnapshot() != m_formStart) {
+        QPointer<CorporateMetricEditor> self(this);
+        const bool drop = co_await confirm(kindTitle(), kindQuestion());
+        if (!self)
+            co_return;
+        if (!drop || monthly == m_monthly) {
+            rebuild();
+            co_return;
+        }
+    }
+    setMonthly(monthly);
+}
+
 QWidget *CorporateMetricEditor::createBody()
 {
     auto *body = new QWidget;
@@ -136,8 +167,8 @@ QWidget *CorporateMetricEditor::createBody()
             chip->setCheckable(true);
             flow->addWidget(chip);
         }
-        connect(m_daily, &QAbstractButton::clicked, this, [this] { setMonthly(false); });
-        connect(m_monthlyChip, &QAbstractButton::clicked, this, [this] { setMonthly(true); });
+        connect(m_daily, &QAbstractButton::clicked, this, [this] { chooseKind(false); });
+        connect(m_monthlyChip, &QAbstractButton::clicked, this, [this] { chooseKind(true); });
         m_column->addWidget(kinds);
     } else {
         const QJsonObject data = m_record->value(u"data"_s).toObject();
@@ -164,13 +195,17 @@ void CorporateMetricEditor::buildForm()
     if (!m_column)
         return;
     int place = m_column->indexOf(footer());
+    const bool first = !m_form;
     if (m_form) {
         place = m_column->indexOf(m_form);
         m_form->hide();
         m_form->deleteLater();
     }
-    // A new kind starts a new form: what it shows now is the untouched state.
-    m_form = makeTrackedForm(metricFields(m_monthly), m_data, isEditable());
+    // A new kind starts a new form, still compared with the first one: a kind changed is an
+    // edit, and back at the first kind with nothing typed it is none.
+    m_form = new ContentFields(api(), metricFields(m_monthly), m_data, isEditable(), editsChanged());
+    trackEdits(m_form, !first);
+    m_formStart = m_form->editSnapshot();
     m_column->insertWidget(place, m_form);
 }
 

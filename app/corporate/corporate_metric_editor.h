@@ -44,7 +44,13 @@ public:
     bool isEditable();
 
     // The kind of a new record: empties the map, so the form starts again from its defaults.
+    // Another kind than the first form's counts as an edit.
     void setMonthly(bool monthly);
+    // The kind chips: with something typed in the form the kind changes only once the user
+    // confirms the question that says it goes.
+    QCoro::Task<> chooseKind(bool monthly);
+    static QString kindTitle();         // "تغییر نوع آمار"
+    static QString kindQuestion();      // "تغییرات ذخیره‌نشده از دست می‌رود. نوع آمار تغییر کند؟"
     QCoro::Task<> save() { co_await submitWrite(); }
 
     Chip *dailyChip() const { return m_daily; }
@@ -81,6 +87,8 @@ private:
     Chip *m_monthlyChip = nullptr;
     QWidget *m_readOnlyLine = nullptr;
     ContentFields *m_form = nullptr;
+    // The form as it was made, before anything was typed.
+    QByteArray m_formStart;
 };
 
 } // namespace korvath

@@ -43,6 +43,40 @@ void CorporateMutation::renewRequestId()
     m_requestId = corporateRequestId();
 }
 
+std::optional<QByteArray> CorporateMutation::pendingPayload(WriteKind kind) const
+{
+    const std::optional<FrozenWrite> &write = frozen(kind);
+    return write ? std::optional<QByteArray>(write->payload) : std::nullopt;
+}
+
+std::optional<QString> CorporateMutation::pendingPath(WriteKind kind) const
+{
+    const std::optional<FrozenWrite> &write = frozen(kind);
+    return write ? std::optional<QString>(write->path) : std::nullopt;
+}
+
+bool CorporateMutation::followsUp(WriteKind kind) const
+{
+    const std::optional<FrozenWrite> &write = frozen(kind);
+    return write && !write->firstSend;
+}
+
+bool CorporateMutation::uncertainAbout(WriteKind kind) const
+{
+    if (kind == WriteKind::Main)
+        return isUncertain();
+    const std::optional<FrozenWrite> &write = frozen(kind);
+    return write && write->uncertain;
+}
+
+void CorporateMutation::setUncertainAbout(WriteKind kind, bool uncertain)
+{
+    if (kind == WriteKind::Main)
+        setUncertain(uncertain);
+    else if (std::optional<FrozenWrite> &write = frozen(kind))
+        write->uncertain = uncertain;
+}
+
 void CorporateMutation::trackEdits(ContentFields *form, bool keepBaseline)
 {
     m_tracked = form;
@@ -132,15 +166,16 @@ QByteArray CorporateMutation::editSnapshot() const
         return {};
     QByteArray snapshot = m_tracked->editSnapshot() + otherEdits();
     // Leaving drops a request that waits for its follow-up: that counts as an edit too.
-    if (followsUp())
-        snapshot += "\nfollow-up";
+    for (const WriteKind kind : {WriteKind::Main, WriteKind::Upload}) {
+        if (followsUp(kind))
+            snapshot += "\nfollow-up " + QByteArray::number(int(kind));
+    }
     return snapshot;
 }
 
 void CorporateMutation::holdPendingRequest(QString path, QByteArray body)
 {
-    m_pendingPath = std::move(path);
-    m_pendingPayload = std::move(body);
+    frozen(WriteKind::Main) = FrozenWrite{.payload = std::move(body), .path = std::move(path), .permission = permission(), .firstSend = false};
 }
 
 bool CorporateMutation::maySubmit()
@@ -174,12 +209,13 @@ QString CorporateMutation::failureText(bool uncertain) const
     return uncertain ? uncertainText() : refusedText();
 }
 
-QCoro::Task<bool> CorporateMutation::followUp(qint64 permission)
+QCoro::Task<bool> CorporateMutation::followUp(qint64 permission, WriteKind kind)
 {
-    if (!m_pendingPayload || !m_pendingPath)
+    const std::optional<FrozenWrite> &write = frozen(kind);
+    if (!write)
         co_return false;
     // The frozen request goes out whatever is given here.
-    co_return co_await sendCorporate(permission, *m_pendingPath, OrderedJson::object());
+    co_return co_await sendCorporate(permission, write->path, OrderedJson::object(), kind);
 }
 
 QCoro::Task<bool> CorporateMutation::submitWrite()
@@ -191,68 +227,63 @@ QCoro::Task<bool> CorporateMutation::submitWrite()
     setError(std::nullopt);
     setNotice(std::nullopt);
     rebuild();
-    if (hasPending()) {
-        const bool followed = co_await followUp(m_pendingPermission.value_or(permission()));
-        if (!self || !followed)
+    const bool followingUp = hasPending();
+    bool done = false;
+    if (followingUp) {
+        done = co_await followUp(frozen(WriteKind::Main)->permission);
+    } else {
+        const std::optional<CorporateWrite> write = co_await prepareWrite();
+        if (!self || !write)
             co_return false;
-        co_await writeConfirmed(true);
-        co_return true;
-    }
-    const std::optional<CorporateWrite> write = co_await prepareWrite();
-    if (!self || !write)
-        co_return false;
-    std::optional<QString> token;
-    if (write->action) {
-        QString received;
-        const TokenStep step = co_await obtainActionToken(write->permission, *write->action, m_requestId, &received);
-        if (step == TokenStep::Closed || !self)
-            co_return false;
-        if (step != TokenStep::Ready) {
-            // Nothing went out: the next press asks for a token again under the same id.
-            if (step == TokenStep::Failed && allows(permission()))
+        std::optional<QString> token;
+        if (write->action) {
+            QString received;
+            const TokenStep step = co_await obtainActionToken(write->permission, *write->action, m_requestId, &received);
+            if (step == TokenStep::Closed || !self)
+                co_return false;
+            if (step != TokenStep::Ready) {
+                // Nothing went out: the next press asks for a token again under the same id.
+                if (step == TokenStep::Failed && allows(permission()))
+                    setError(write->startFailure);
+                rebuild();
+                co_return false;
+            }
+            token = received;
+        }
+        OrderedJson body;
+        try {
+            body = write->body(token);
+        } catch (...) {
+            if (allows(permission()))
                 setError(write->startFailure);
             rebuild();
             co_return false;
         }
-        token = received;
+        done = co_await sendCorporate(write->permission, write->path, std::move(body));
     }
-    OrderedJson body;
-    try {
-        body = write->body(token);
-    } catch (...) {
-        if (allows(permission()))
-            setError(write->startFailure);
-        rebuild();
-        co_return false;
-    }
-    const bool done = co_await sendCorporate(write->permission, write->path, std::move(body));
     if (!self)
         co_return false;
     if (done) {
-        co_await writeConfirmed(false);
+        co_await writeConfirmed(followingUp);
         co_return true;
     }
-    // A definite refusal: the server may keep this id as refused, so the next attempt is
-    // another request under another id. An unknown outcome keeps its id and frozen body.
+    // A definite refusal, of a new request or of a frozen one's follow-up: the server may keep
+    // this id as refused, so the next attempt is another request under another id. An unknown
+    // outcome keeps its id and frozen body.
     if (!hasPending() && !isUncertain())
         renewRequestId();
     rebuild();
     co_return false;
 }
 
-QCoro::Task<bool> CorporateMutation::sendCorporate(qint64 permission, QString path, OrderedJson payload)
+QCoro::Task<bool> CorporateMutation::sendCorporate(qint64 permission, QString path, OrderedJson payload, WriteKind kind)
 {
     if (!allows(this->permission()) || !allows(permission) || isBusy())
         co_return false;
-    m_firstSend = !m_pendingPayload;
-    if (!m_pendingPayload) {
-        m_pendingPayload = orderedJsonText(payload);
-        m_pendingPermission = permission;
-    }
-    if (!m_pendingPath)
-        m_pendingPath = path;
-    const QByteArray sent = *m_pendingPayload;
-    const QString sentPath = *m_pendingPath;
+    if (!frozen(kind))
+        frozen(kind) = FrozenWrite{.payload = orderedJsonText(payload), .path = path, .permission = permission};
+    const QByteArray sent = frozen(kind)->payload;
+    const QString sentPath = frozen(kind)->path;
     QPointer<CorporateMutation> self(this);
     setBusy(true);
     setError(std::nullopt);
@@ -283,7 +314,9 @@ QCoro::Task<bool> CorporateMutation::sendCorporate(qint64 permission, QString pa
     }
     if (!self)
         co_return false;
-    m_firstSend = false;
+    std::optional<FrozenWrite> &write = frozen(kind);
+    if (write)
+        write->firstSend = false;
     if (!allows(this->permission()) || !allows(permission)) {
         // Another account, or none: the request stays as it was and nothing is said.
         setBusy(false);
@@ -292,10 +325,8 @@ QCoro::Task<bool> CorporateMutation::sendCorporate(qint64 permission, QString pa
     }
     if (ending == Ending::Confirmed) {
         m_receipt = reply.isNull() || reply.isUndefined() ? QJsonValue(true) : reply;
-        m_pendingPayload.reset();
-        m_pendingPath.reset();
-        m_pendingPermission.reset();
-        setUncertain(false);
+        setUncertainAbout(kind, false);
+        write.reset();
         setBusy(false);
         rebuild();
         co_return true;
@@ -303,13 +334,11 @@ QCoro::Task<bool> CorporateMutation::sendCorporate(qint64 permission, QString pa
     // Once the outcome of the frozen request is unknown, only an answer about that request
     // ends it: a failure that says nothing about it keeps it frozen, so no second request
     // can go out under a new id.
-    const bool unknown = ending == Ending::Unknown || (ending == Ending::Failed && isUncertain());
-    setUncertain(unknown);
+    const bool unknown = ending == Ending::Unknown || (ending == Ending::Failed && uncertainAbout(kind));
+    setUncertainAbout(kind, unknown);
     if (!unknown) {
         m_receipt.reset();
-        m_pendingPayload.reset();
-        m_pendingPath.reset();
-        m_pendingPermission.reset();
+        write.reset();
     }
     setError(failureText(unknown));
     setBusy(false);

@@ -15,6 +15,7 @@
 
 #include <QList>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -46,20 +47,31 @@ struct CorporateWrite
 //
 // A page's main button runs submitWrite: the follow-up of the frozen request, or the page's
 // checks and question (prepareWrite), the action token, the body and the send; after a
-// definite refusal the page takes a new request id. Its edits are marked through the kit's
-// UnsavedEdits, a request waiting for its follow-up included.
+// definite refusal, of a new request or of a follow-up, the page takes a new request id. Its
+// edits are marked through the kit's UnsavedEdits, a request waiting for its follow-up
+// included.
+//
+// A page that sends a second kind of write beside its main one (the asset editor's photos)
+// freezes each kind apart: the follow-up of one never sends the other, and the page's
+// uncertain flag is its main write's.
 class CorporateMutation : public ContentState
 {
     Q_OBJECT
 
 public:
-    // The frozen request, if any: the body text exactly as sent, and its path.
-    const std::optional<QByteArray> &pendingPayload() const { return m_pendingPayload; }
-    const std::optional<QString> &pendingPath() const { return m_pendingPath; }
-    bool hasPending() const { return m_pendingPayload.has_value(); }
+    // The kinds of write a page keeps apart: its main button's, and a file it uploads beside.
+    enum class WriteKind { Main, Upload };
+
+    // The frozen request of a kind, if any: the body text exactly as sent, and its path.
+    std::optional<QByteArray> pendingPayload(WriteKind kind = WriteKind::Main) const;
+    std::optional<QString> pendingPath(WriteKind kind = WriteKind::Main) const;
+    bool hasPending(WriteKind kind = WriteKind::Main) const { return frozen(kind).has_value(); }
     // A frozen request that went out and whose outcome is unknown: the next press follows it
     // up. Not while it goes out the first time.
-    bool followsUp() const { return hasPending() && !m_firstSend; }
+    bool followsUp(WriteKind kind = WriteKind::Main) const;
+    // Whether the outcome of the kind's frozen request is unknown (for the main write, the
+    // page's uncertain flag).
+    bool uncertainAbout(WriteKind kind) const;
     // The data of the last confirmed request; true when its reply carried none.
     const std::optional<QJsonValue> &receipt() const { return m_receipt; }
     // The id of the page's next new request (and of the one frozen).
@@ -70,9 +82,10 @@ public:
     // is frozen the frozen one goes out instead of this path and body. True only when the
     // server confirmed it (on a receipt path with a complete receipt). Failures are not
     // raised; the page shows the refused or the uncertain text.
-    QCoro::Task<bool> sendCorporate(qint64 permission, QString path, OrderedJson payload);
-    // Sends the frozen request again (nothing without one).
-    QCoro::Task<bool> followUp(qint64 permission);
+    QCoro::Task<bool> sendCorporate(qint64 permission, QString path, OrderedJson payload,
+                                    WriteKind kind = WriteKind::Main);
+    // Sends the kind's frozen request again (nothing without one).
+    QCoro::Task<bool> followUp(qint64 permission, WriteKind kind = WriteKind::Main);
 
     // The page's main button: while a request is frozen its follow-up, without checks,
     // question or token; otherwise prepareWrite, the action token, the body and the send.
@@ -148,15 +161,25 @@ protected:
     void holdReceipt(QJsonValue receipt) { m_receipt = std::move(receipt); }
 
 private:
+    // A request frozen the first time it went out, until the server answers about it.
+    struct FrozenWrite
+    {
+        QByteArray payload;
+        QString path;
+        qint64 permission = 0;  // under which it went out
+        bool firstSend = true;  // still on its way out the first time
+        bool uncertain = false; // its outcome is unknown (kept by the page for the main write)
+    };
+
+    const std::optional<FrozenWrite> &frozen(WriteKind kind) const { return m_frozen[std::size_t(kind)]; }
+    std::optional<FrozenWrite> &frozen(WriteKind kind) { return m_frozen[std::size_t(kind)]; }
+    void setUncertainAbout(WriteKind kind, bool uncertain);
     QByteArray editSnapshot() const;
 
     QString m_requestId;
     QPointer<ContentFields> m_tracked;
     UnsavedEdits *m_edits = nullptr;
-    std::optional<QByteArray> m_pendingPayload;
-    std::optional<QString> m_pendingPath;
-    std::optional<qint64> m_pendingPermission;
-    bool m_firstSend = false;
+    std::array<std::optional<FrozenWrite>, 2> m_frozen;
     std::optional<QJsonValue> m_receipt;
 };
 

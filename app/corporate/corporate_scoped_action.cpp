@@ -177,7 +177,8 @@ QWidget *CorporateScopedAction::createBody()
     column->setSpacing(12);
     m_recordLine = new TextBlock(scopedRecordTitle(m_spec.record, m_spec.title));
     m_recordLine->setTextStyle(currentTheme().titleSmall);
-    column->addWidget(new CardSurface(m_recordLine));
+    // The record stays in view while the answer to a press comes and goes above the buttons.
+    setPinnedHeader(new CardSurface(m_recordLine));
     m_form = makeTrackedForm(m_spec.fields, m_values, true);
     column->addWidget(m_form);
     column->addWidget(makeWriteFooter(u"تأیید اقدام"_s, u"round/check"_s, EditorFooter::cancelText()));

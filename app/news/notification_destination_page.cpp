@@ -50,8 +50,9 @@ NotificationDestinationPage::NotificationDestinationPage(PortalClient *client, N
     case NotificationDestination::Home: {
         auto *back = new FilledButton(u"صفحهٔ اصلی"_s);
         connect(back, &QAbstractButton::clicked, this, [this] {
+            // The user's way home: pages with edits below this one ask first.
             if (PageNavigator *navigator = PageNavigator::of(this))
-                navigator->popUntil([](QWidget *, const QString &) { return false; });
+                navigator->leaveToRoot(false);
         });
         std::optional<QString> message;
         if (!m_notice.body.isEmpty())

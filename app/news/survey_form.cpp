@@ -11,6 +11,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/form_text_field.h"
+#include "core/kit/unsaved_edits.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -76,6 +77,7 @@ SurveyForm::SurveyForm(PortalClient *client, QJsonObject survey, QWidget *parent
     m_questions = objectsOf(m_survey.value(u"questions"_s));
     if (client)
         connect(client, &PortalGateway::changed, this, &SurveyForm::followClient);
+    m_edits = new UnsavedEdits(this, [this] { return answersSnapshot(); });
     rebuild();
 }
 
@@ -156,7 +158,10 @@ void SurveyForm::buildForm(QVBoxLayout *column)
         m_name->setMaxLength(100);
         m_name->setTextDirection(Qt::RightToLeft);
         m_name->setText(m_nameText);
-        connect(m_name, &FormTextField::textChanged, this, [this](const QString &text) { m_nameText = text; });
+        connect(m_name, &FormTextField::textChanged, this, [this](const QString &text) {
+            m_nameText = text;
+            m_edits->check();
+        });
         inputs->addWidget(m_name);
         inputs->addSpacing(24);
     }
@@ -214,8 +219,10 @@ QWidget *SurveyForm::buildQuestion(QuestionView &view)
         view.answer->setMaxLength(4000);
         view.answer->setTextDirection(Qt::RightToLeft);
         view.answer->setText(m_answers.value(questionId));
-        connect(view.answer, &FormTextField::textChanged, this,
-                [this, questionId](const QString &text) { m_answers.insert(questionId, text); });
+        connect(view.answer, &FormTextField::textChanged, this, [this, questionId](const QString &text) {
+            m_answers.insert(questionId, text);
+            m_edits->check();
+        });
         column->addWidget(view.answer);
         return block;
     }
@@ -244,8 +251,10 @@ QWidget *SurveyForm::buildQuestion(QuestionView &view)
             note->setMaxLength(1000);
             note->setTextDirection(Qt::RightToLeft);
             note->setText(m_notes.value(optionId));
-            connect(note, &FormTextField::textChanged, this,
-                    [this, optionId](const QString &text) { m_notes.insert(optionId, text); });
+            connect(note, &FormTextField::textChanged, this, [this, optionId](const QString &text) {
+                m_notes.insert(optionId, text);
+                m_edits->check();
+            });
             view.optionsLayout->addWidget(note);
             view.notes.insert(optionId, note);
         }
@@ -331,6 +340,7 @@ void SurveyForm::toggle(qint64 questionId, qint64 optionId, bool selected)
         list.removeAll(optionId);
     }
     buildOptions(*view);
+    m_edits->check();
 }
 
 void SurveyForm::moveUp(qint64 questionId, int index)
@@ -341,6 +351,7 @@ void SurveyForm::moveUp(qint64 questionId, int index)
         return;
     list.move(index, index - 1);
     buildOptions(*view);
+    m_edits->check();
 }
 
 SurveyForm::QuestionView *SurveyForm::viewOf(qint64 questionId)
@@ -460,6 +471,25 @@ QByteArray SurveyForm::responseText() const
     return orderedJsonText(body);
 }
 
+QByteArray SurveyForm::answersSnapshot() const
+{
+    // Only what the answer would carry: a note under an option no longer chosen, or spaces
+    // alone, is nothing to lose.
+    OrderedJson answers = OrderedJson::object();
+    answers["name"] = m_nameText.trimmed().toStdString();
+    for (const QJsonObject &question : m_questions) {
+        const qint64 id = jsonWholeNumber(question.value(u"id"_s)).value_or(0);
+        OrderedJson answer = OrderedJson::array();
+        answer.push_back(m_answers.value(id).trimmed().toStdString());
+        for (const qint64 option : m_selections.value(id)) {
+            answer.push_back(option);
+            answer.push_back(m_notes.value(option).trimmed().toStdString());
+        }
+        answers[std::to_string(id)] = std::move(answer);
+    }
+    return "survey:" + orderedJsonText(answers);
+}
+
 QJsonObject SurveyForm::responseBody() const
 {
     return QJsonDocument::fromJson(responseText()).object();
@@ -487,6 +517,8 @@ QCoro::Task<> SurveyForm::send()
             co_return;
         m_sent = true;
         m_message = u"پاسخ شما ثبت شد."_s;
+        // What was sent is saved: leaving asks nothing now.
+        m_edits->reset();
     } catch (const PortalFailure &failure) {
         if (!self)
             co_return;

@@ -18,13 +18,15 @@ class FormTextField;
 class PortalClient;
 class SelectionOption;
 class TextBlock;
+class UnsavedEdits;
 
 // The answer form of one survey: single choice, multiple choice, ranking and free-text
 // questions, notes on options that allow them, and the respondent's name when nobody is signed
 // in (such answers carry the run's anonymous token). It validates the questions in order,
 // stopping at the first problem, and posts the answers to "Survey/SubmitResponse". Unlike the
 // other writes of the client, a failed submission (whatever its outcome) leaves the form ready
-// to be sent again, with the failure's message.
+// to be sent again, with the failure's message. Answers chosen or typed and not yet sent are
+// unsaved edits of the page the form is on.
 class SurveyForm : public QWidget
 {
     Q_OBJECT
@@ -104,6 +106,8 @@ private:
     const QuestionView *viewOf(qint64 questionId) const;
     void refresh();
     void followClient();
+    // What the user has answered so far, for the unsaved mark.
+    QByteArray answersSnapshot() const;
 
     QPointer<PortalClient> m_client;
     QJsonObject m_survey;
@@ -128,6 +132,7 @@ private:
     QWidget *m_messageBox = nullptr;
     TextBlock *m_messageText = nullptr;
     FilledButton *m_submit = nullptr;
+    UnsavedEdits *m_edits = nullptr;
 };
 
 } // namespace korvath

@@ -288,7 +288,16 @@ void PortalShell::renewRootPage()
 
 void PortalShell::changeTab(PortalTab tab)
 {
-    m_content->popUntil([](QWidget *, const QString &) { return false; });
+    switchTab(tab);
+}
+
+QCoro::Task<> PortalShell::switchTab(PortalTab tab)
+{
+    QPointer<PortalShell> self(this);
+    // The tab's root page is built afresh: it is asked about too.
+    const bool left = co_await m_content->leaveToRoot(true);
+    if (!self || !left)
+        co_return;
     m_tab = tab;
     applyTabRule();
     // Choosing a tab always builds its root page afresh.

@@ -46,6 +46,8 @@ public:
     // The tabs of the bottom bar: home, sports, shareholding (shareholders), sync (canSync), account.
     QList<PortalTab> tabs() const;
     PortalTab currentTab() const { return m_tab; }
+    // The user's choice of a tab (the bottom bar, the drawer): the pages over the current one
+    // leave first, each with unsaved edits asking; staying keeps the tab and every page.
     void changeTab(PortalTab tab);
 
     bool restoring() const { return m_restoring; }
@@ -82,6 +84,7 @@ private:
     void applyTabRule();
     void placeBottomArea();
     QList<struct DrawerItem> drawerItems();
+    QCoro::Task<> switchTab(PortalTab tab);
     QCoro::Task<> restore();
     QCoro::Task<> recheck();
     QCoro::Task<> signOut();

@@ -116,7 +116,7 @@ SecurityIdentityEditor::SecurityIdentityEditor(PortalClient *client, bool isUser
             email->lineEdit()->setReadOnly(true);
         makeField(u"mobile"_s, u"شماره موبایل"_s, 15, true, true, false);
         makeField(u"nationalCode"_s, u"کد ملی"_s, 10, true, true, false);
-        m_birthDate = forBody(new SecuritySolarField(u"تاریخ تولد شمسی"_s, client ? std::optional(client->now()) : std::nullopt));
+        m_birthDate = forBody(new SecuritySolarField(u"تاریخ تولد شمسی"_s, client ? std::optional(client->now()) : std::nullopt, true));
         connect(m_birthDate, &SolarDateField::textChanged, this, &SecurityIdentityEditor::formChanged);
         if (!m_id) {
             makeField(u"password"_s, u"رمز عبور"_s, 50, true, false, true);

@@ -146,8 +146,10 @@ QWidget *AdminSettingsPage::createBody()
     auto *reload = new TonalButton(u"دریافت دوبارهٔ تنظیمات"_s);
     reload->setIconName(u"round/refresh"_s);
     connect(reload, &QAbstractButton::clicked, this, [this] {
-        if (!isBusy())
-            load();
+        reloadByUser([this] {
+            if (!isBusy())
+                load();
+        });
     });
     m_reload = reload;
     m_column->addWidget(reload);

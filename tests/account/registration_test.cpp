@@ -1,5 +1,6 @@
 // Registration: methods, the code request and its answer, the code's lifetime, the contact and
-// password checks, and the whole way to a signed-in account against the stand-in.
+// password checks, the question before a begun registration is left, and the whole way to a
+// signed-in account against the stand-in.
 #include "account/account_text_field.h"
 #include "account/registration_page.h"
 #include "core/kit/kit_buttons.h"
@@ -12,6 +13,7 @@
 #include "await_task.h"
 #include "dev_altcha.h"
 #include "portal_fixture.h"
+#include "scripted_dialogs.h"
 #include "test_support.h"
 #include "sample_api.h"
 
@@ -73,6 +75,7 @@ private Q_SLOTS:
     void passwordChecks_data();
     void passwordChecks();
     void registersAgainstTheStandIn();
+    void leavingAsksOnceAContactIsTyped();
 
 private:
     void servePublic(const QJsonValue &settings);
@@ -403,6 +406,53 @@ void RegistrationTest::registersAgainstTheStandIn()
     QCOMPARE(m_fixture->client->profile()->value(u"mobile"_s).toString(), u"09351234567"_s);
     QCOMPARE(m_fixture->client->profile()->value(u"birthDate"_s).toString(), u"1990-03-21T00:00:00.000Z"_s);
     QVERIFY(m_fixture->storedSession.has_value());
+}
+
+void RegistrationTest::leavingAsksOnceAContactIsTyped()
+{
+    ScriptedDialogs dialogs;
+    PageNavigator navigator;
+    navigator.setRoot(new QWidget);
+    serveCodes(codeAnswer());
+    auto *page = new RegistrationPage(m_fixture->client.get());
+    navigator.push(page);
+    QPointer<RegistrationPage> guard(page);
+    QTRY_VERIFY(!page->isLoading());
+    QVERIFY(!PageNavigator::hasUnsavedChanges(page));
+    // Spaces are nothing to lose; a contact is, until it is emptied again.
+    page->contactField()->setText(u"  "_s);
+    QCoreApplication::processEvents();
+    QVERIFY(!PageNavigator::hasUnsavedChanges(page));
+    page->contactField()->setText(u"fan@example.org"_s);
+    QTRY_VERIFY(PageNavigator::hasUnsavedChanges(page));
+    page->contactField()->setText(QString());
+    QTRY_VERIFY(!PageNavigator::hasUnsavedChanges(page));
+
+    // A code sent: leaving asks, and staying keeps the step.
+    page->contactField()->setText(u"fan@example.org"_s);
+    page->primaryButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy() && page->step() == 1, 60000);
+    QVERIFY(PageNavigator::hasUnsavedChanges(page));
+    dialogs.answer(false);
+    QVERIFY(navigator.goBack());
+    QTRY_COMPARE(dialogs.requests.size(), 1);
+    QCOMPARE(dialogs.requests.first().message, PageNavigator::unsavedChangesQuestion());
+    QTRY_COMPARE(dialogs.pendingAnswers(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(navigator.top(), static_cast<QWidget *>(page));
+    QCOMPARE(page->step(), 1);
+
+    // The contact verified: still asked, and leaving ends the registration.
+    m_fixture->server.route("POST", PortalFixture::api(u"Authentication/Register"_s), [](const RecordedRequest &) {
+        return DevReply::json(QJsonObject{{u"requiresPasswordSetup"_s, true}, {u"passwordSetupToken"_s, u"setup-1"_s}});
+    });
+    page->codeField()->input()->setText(u"246810"_s);
+    QTRY_COMPARE(page->step(), 2);
+    QVERIFY(PageNavigator::hasUnsavedChanges(page));
+    dialogs.answer(true);
+    QVERIFY(navigator.goBack());
+    QTRY_COMPARE(navigator.depth(), 1);
+    QCOMPARE(dialogs.requests.size(), 2);
 }
 
 QTEST_MAIN(RegistrationTest)

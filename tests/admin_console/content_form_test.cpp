@@ -622,6 +622,67 @@ private Q_SLOTS:
         QVERIFY(!contentPayload({holders}, values).value(u"holders"_s).toArray().at(2).toObject().contains(u"_label"_s));
     }
 
+    // After a refused save the user fills what was missing: each field's message goes as its
+    // value changes, and only that field's.
+    void aMessageGoesWithTheValueItWasAbout_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a date picked") << u"dateOnly"_s << u"تاریخ را انتخاب کنید."_s;
+        QTest::newRow("a counterparty chosen") << u"corporate:people"_s << u"انتخاب کنید."_s;
+        QTest::newRow("a text typed") << u"text"_s << u"این فیلد الزامی است."_s;
+        QTest::newRow("a chip chosen") << u"choice"_s << u"انتخاب کنید"_s;
+    }
+
+    void aMessageGoesWithTheValueItWasAbout()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        signIn();
+        setContentFormPlugs(ContentFormPlugs{
+            .chooseCorporateRecord = [](QWidget *, PortalClient *, QString, QString) -> QCoro::Task<std::optional<QJsonObject>> {
+                co_return QJsonObject{{u"id"_s, 7}, {u"name"_s, u"شرکت نمونه"_s}};
+            }});
+        ContentField filled = field(u"filled"_s, kind, true);
+        filled.choices = {{1, u"یک"_s}, {2, u"دو"_s}};
+        ValueMap values;
+        ContentFields *fields = form({filled, field(u"other"_s, u"text"_s, true)}, values);
+        ContentInput *input = fields->input(u"filled"_s);
+        ContentInput *other = fields->input(u"other"_s);
+        // The text of the messages a field shows.
+        const auto shown = [](QWidget *within) {
+            QStringList texts;
+            for (const TextBlock *block : within->findChildren<TextBlock *>()) {
+                if (block->isVisibleTo(within) && !block->text().isEmpty())
+                    texts.append(block->text());
+            }
+            return texts;
+        };
+        QVERIFY(!fields->validate());
+        QCOMPARE(input->errorText(), message);
+        QVERIFY(shown(input).contains(message));
+
+        if (kind == u"dateOnly"_s)
+            input->dateField()->setText(u"2025-03-21T00:00:00.000Z"_s);
+        else if (kind == u"text"_s)
+            typeText(input->textField()->lineEdit(), u"الف"_s);
+        else if (kind == u"choice"_s)
+            input->chips().at(1)->click();
+        else
+            test::await(input->pickCorporateRecord());
+        QCOMPARE(input->errorText(), QString());
+        QVERIFY2(!shown(input).contains(message), qPrintable(shown(input).join(u" | "_s)));
+        if (input->dateField())
+            QCOMPARE(input->dateField()->errorText(), QString());
+        // The field left as it was keeps its message.
+        QCOMPARE(other->errorText(), u"این فیلد الزامی است."_s);
+        QVERIFY(shown(other).contains(u"این فیلد الزامی است."_s));
+        // What was filled now passes.
+        QVERIFY(!fields->validate());
+        QCOMPARE(input->errorText(), QString());
+        QCOMPARE(fields->firstInvalid(), other);
+    }
+
     void corporatePickerNotInstalled()
     {
         signIn();

@@ -1,8 +1,9 @@
 // The corporate editing pages as a user meets them, against the stand-in: their own way back
 // asks before typed edits or a request waiting for its follow-up are lost; after a definite
-// refusal the next press is another request under another id, also at a server that keeps
-// refusals; a first send reads as one; a refused save answers where the user pressed, with the
-// focus on the field that did not pass and nothing moving under the pointer.
+// refusal, of a new request or of a follow-up, the next press is another request under another
+// id, also at a server that keeps refusals; a first send reads as one; a refused save answers
+// where the user pressed, with the focus on the field that did not pass and nothing moving
+// under the pointer.
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
@@ -13,6 +14,7 @@
 #include "corporate/admin_corporate_metrics.h"
 #include "corporate/corporate_metric_editor.h"
 #include "corporate/admin_corporate_people.h"
+#include "corporate/admin_corporate_policy.h"
 #include "corporate/corporate_command_page.h"
 #include "corporate/corporate_mutation.h"
 #include "corporate/corporate_scoped_action.h"
@@ -61,6 +63,7 @@ enum class Editor {
     PersonEditor,     // a person's file
     AssetEditor,      // an asset's file
     DocumentUpload,   // a private document's upload
+    CompanyRules,     // the company's rules and fiscal calendar
 };
 
 // The "requestId" of a change body, at its top or in its record.
@@ -119,6 +122,8 @@ private:
             return {1130, 1131};
         case Editor::DocumentUpload:
             return {1118, 1119};
+        case Editor::CompanyRules:
+            return {1128, 1127};
         }
         return {};
     }
@@ -137,6 +142,8 @@ private:
             return u"Corporate/ChangeGovernance"_s;
         case Editor::MeetingConfirm:
             return u"Corporate/Transition"_s;
+        case Editor::CompanyRules:
+            return u"Corporate/SavePolicy"_s;
         default:
             return QString();
         }
@@ -180,9 +187,15 @@ private:
         case Editor::DocumentUpload:
             page = new CorporateDocumentUploadPage(client(), 1, u"terms-3"_s);
             break;
+        case Editor::CompanyRules:
+            page = new AdminCorporatePolicyPage(client());
+            break;
         }
         m_corporate->navigator->push(page);
         QCoreApplication::processEvents();
+        // The rules are read first.
+        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
+            qWarning("%s did not load", page->metaObject()->className());
         return page;
     }
 
@@ -275,21 +288,30 @@ private Q_SLOTS:
     void aDefiniteRefusalTakesANewRequestId_data()
     {
         QTest::addColumn<Editor>("editor");
-        QTest::addColumn<int>("questions"); // confirmations asked per press
-        QTest::newRow("confirm a meeting") << Editor::MeetingConfirm << 0;
-        QTest::newRow("change a term") << Editor::TermChange << 0;
-        QTest::newRow("save a term") << Editor::TermEditor << 0;
-        QTest::newRow("protect old files") << Editor::ProtectCommand << 1;
+        QTest::addColumn<int>("questions"); // confirmations asked per new request
+        // The refusal answers the follow-up of a request whose outcome was unknown.
+        QTest::addColumn<bool>("followedUp");
+        QTest::newRow("confirm a meeting") << Editor::MeetingConfirm << 0 << false;
+        QTest::newRow("change a term") << Editor::TermChange << 0 << false;
+        QTest::newRow("save a term") << Editor::TermEditor << 0 << false;
+        QTest::newRow("protect old files") << Editor::ProtectCommand << 1 << false;
+        QTest::newRow("save the company rules") << Editor::CompanyRules << 1 << false;
+        QTest::newRow("save a term, refused follow-up") << Editor::TermEditor << 0 << true;
+        QTest::newRow("protect old files, refused follow-up") << Editor::ProtectCommand << 1 << true;
+        QTest::newRow("save the company rules, refused follow-up") << Editor::CompanyRules << 1 << true;
     }
 
     void aDefiniteRefusalTakesANewRequestId()
     {
         QFETCH(Editor, editor);
         QFETCH(int, questions);
+        QFETCH(bool, followedUp);
         signIn(permissionsOf(editor));
         // A server that keeps a refused request under its id, as it keeps an applied one.
         fixture().store().setKeepsRefusals(true);
         const QString path = pathOf(editor);
+        if (followedUp)
+            fixture().store().setFault(path, CorporateFault::ServerErrorBeforeApply);
         fixture().store().setFault(path, CorporateFault::ReplyFalse);
         CorporateMutation *page = open(editor);
         if (auto *form = page->findChild<ContentFields *>(); form && form->input(u"reason"_s))
@@ -298,9 +320,16 @@ private Q_SLOTS:
             dialogs().answer(true);
         const QString first = page->requestId();
         QVERIFY(!test::await(page->submitWrite()));
+        if (followedUp) {
+            QVERIFY(page->followsUp());
+            // The follow-up asks nothing and sends the frozen bytes again; the server refuses them.
+            QVERIFY(!test::await(page->submitWrite()));
+            QCOMPARE(fixture().requestsTo(path).at(1).body, fixture().requestsTo(path).at(0).body);
+        }
         QCOMPARE(page->error(), std::optional<QString>(CorporateMutation::refusedText()));
         QVERIFY(!page->isUncertain());
         QVERIFY(!page->hasPending());
+        QCOMPARE(page->footerMainButton()->text(), page->footer()->ownLabel());
 
         // The next press is another request: another id, a token for it, and the server takes it.
         for (int i = 0; i < questions; ++i)
@@ -308,12 +337,14 @@ private Q_SLOTS:
         QPointer<CorporateMutation> guard(page);
         QVERIFY(test::await(page->submitWrite()));
         const QList<devserver::RecordedRequest> sent = fixture().requestsTo(path);
-        QCOMPARE(sent.size(), 2);
+        const int attempts = followedUp ? 3 : 2;
+        QCOMPARE(sent.size(), attempts);
         QCOMPARE(requestIdOf(sent.at(0)), first);
-        QVERIFY(requestIdOf(sent.at(1)) != first);
+        QVERIFY(requestIdOf(sent.last()) != first);
         const QList<devserver::RecordedRequest> tokens = fixture().requestsTo(challenge);
         QCOMPARE(tokens.size(), 2);
-        QCOMPARE(tokens.at(1).jsonBody().value(u"requestId"_s).toString(), requestIdOf(sent.at(1)));
+        QCOMPARE(tokens.at(1).jsonBody().value(u"requestId"_s).toString(), requestIdOf(sent.last()));
+        QCOMPARE(dialogs().requests.size(), 2 * questions);
         if (guard)
             QVERIFY(page->receipt());
     }

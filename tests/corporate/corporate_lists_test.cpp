@@ -11,10 +11,13 @@
 #include "corporate/admin_shareholder_messages.h"
 #include "corporate/corporate_list_state.h"
 #include "corporate_test_case.h"
+#include "shown_widgets.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <functional>
@@ -99,6 +102,19 @@ private:
 
     static QStringList listNames() { return {u"people"_s, u"assets"_s, u"metrics"_s, u"board terms"_s, u"documents"_s, u"reports"_s, u"messages"_s}; }
 
+    // Copies of a kind's first stored record, under new ids, until it holds count.
+    void fillStore(const QString &key, int count)
+    {
+        QMutexLocker lock(&fixture().store().mutex());
+        QList<QJsonObject> &records = fixture().store().records(key);
+        const QJsonObject first = records.first();
+        while (records.size() < count) {
+            QJsonObject copy = first;
+            copy.insert(u"id"_s, u"%1-extra-%2"_s.arg(key).arg(records.size()));
+            records.append(copy);
+        }
+    }
+
 private Q_SLOTS:
     void initTestCase() { QGuiApplication::setLayoutDirection(Qt::RightToLeft); }
     void init() { m_corporate = std::make_unique<CorporateFixture>(); }
@@ -165,6 +181,52 @@ private Q_SLOTS:
         QCOMPARE(page->total(), qint64(21));
         QVERIFY(!page->showsEmptyCard());
         QVERIFY(!showsText(page, shape.emptyText));
+    }
+
+    // Back from a page it opened, a list reads its rows again and stays where the user left it
+    // (it used to open at its top, 1,500 px above the button the user had pressed).
+    void aListKeepsItsPlaceBackFromAChildPage_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("an asset's page") << u"assets"_s;
+        QTest::newRow("the fixed report's command page") << u"reports"_s;
+    }
+
+    void aListKeepsItsPlaceBackFromAChildPage()
+    {
+        QFETCH(QString, list);
+        // The window the user has: 740 high.
+        m_corporate.reset();
+        m_corporate = std::make_unique<CorporateFixture>(740);
+        fillStore(list == u"assets"_s ? u"assets"_s : u"reportSnapshots"_s, 10);
+        const ListCase &shape = listCases().value(list);
+        CorporateListState *page = openList(ListCase{shape.method, shape.action, shape.permissions + QSet<qint64>{1111}, {}, {}, shape.open});
+        // What the user presses lies far down the list.
+        QAbstractButton *pressed = nullptr;
+        if (auto *reports = qobject_cast<AdminCorporateReportsPage *>(page)) {
+            pressed = reports->generateButton();
+        } else {
+            const QList<QAbstractButton *> details = page->findChildren<QAbstractButton *>(u"assetDetails"_s);
+            QCOMPARE(details.size(), 10);
+            pressed = details.at(7);
+        }
+        QScrollArea *scroll = page->scrollArea();
+        test::settleLayouts();
+        scroll->ensureWidgetVisible(pressed);
+        test::settleLayouts();
+        const int place = scroll->verticalScrollBar()->value();
+        QVERIFY2(place > 500, qPrintable(QString::number(place)));
+        const int reads = fixture().requestsTo(shape.action).size();
+
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QTRY_VERIFY(fixture().navigator->top() != page);
+        QVERIFY(fixture().navigator->goBack());
+        QTRY_COMPARE(fixture().requestsTo(shape.action).size(), reads + 1);
+        QTRY_VERIFY(!page->isLoading());
+        test::settleLayouts();
+        QCOMPARE(fixture().navigator->top(), page);
+        QCOMPARE(page->rows().size(), 10);
+        QCOMPARE(scroll->verticalScrollBar()->value(), place);
     }
 
     // While a write holds the inbox, the cards' buttons are disabled where they stand: the

@@ -1,6 +1,7 @@
 // The corporate write discipline against the stand-in: frozen requests and their follow-up,
-// receipts, the scoped action page and the command page, and a change of account between the
-// action token and the change; and the list pages' pager.
+// receipts, the scoped action page (its record kept in view) and the command page (its result
+// under its notice), and a change of account between the action token and the change; and the
+// list pages' pager.
 #include "admin_console/admin_fact.h"
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
@@ -8,8 +9,11 @@
 #include "corporate/corporate_mutation.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_scoped_action.h"
+#include "core/kit/card_surface.h"
+#include "core/kit/error_feedback.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/status_feedback.h"
 #include "core/kit/text_block.h"
 #include "core/kit/text_scale.h"
 #include "core/net/portal_client.h"
@@ -17,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QJsonArray>
+#include <QScrollArea>
 #include <QtTest>
 
 #include <memory>
@@ -55,6 +60,32 @@ QJsonObject documentRow()
 {
     return QJsonObject{{u"id"_s, u"d-1"_s}, {u"version"_s, u"v3"_s}, {u"state"_s, 2}, {u"data"_s, QJsonObject{{u"title"_s, u"صورت‌جلسهٔ مجمع"_s}}}};
 }
+
+// Whether the whole widget can be seen: shown, and cut by none of the widgets it lies in.
+bool shownWhole(const QWidget *widget)
+{
+    if (!widget || !widget->isVisible())
+        return false;
+    const QRect area(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    for (const QWidget *holder = widget->parentWidget(); holder; holder = holder->parentWidget()) {
+        if (!QRect(holder->mapTo(holder->window(), QPoint(0, 0)), holder->size()).contains(area))
+            return false;
+    }
+    return true;
+}
+
+QRect placeIn(const QWidget *page, const QWidget *widget)
+{
+    return QRect(widget->mapTo(page, QPoint(0, 0)), widget->size());
+}
+
+// A command page that shows a result without a press, as the gallery does.
+class ResultShowingCommand : public CorporateCommandPage
+{
+public:
+    using CorporateCommandPage::CorporateCommandPage;
+    using CorporateCommandPage::showResult;
+};
 
 CorporateScopedActionSpec metricWithdraw()
 {
@@ -371,6 +402,44 @@ private Q_SLOTS:
         QCOMPARE(dialogs().requests.size(), 1);
     }
 
+    // Whatever answers a press above the buttons, the record the change acts on stays in view,
+    // and the button stays under the pointer.
+    void scopedRecordStaysInView_data()
+    {
+        QTest::addColumn<bool>("refused"); // else the outcome is unknown
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("refused") << true << 1.0;
+        QTest::newRow("unknown") << false << 1.0;
+        QTest::newRow("refused, large text") << true << 1.5;
+    }
+
+    void scopedRecordStaysInView()
+    {
+        QFETCH(bool, refused);
+        QFETCH(qreal, scale);
+        setTextScaleFactor(scale);
+        signIn({1124});
+        const QString path = u"Corporate/ChangeMetric"_s;
+        fixture().server().replyOnce("POST", PortalFixture::api(path),
+                                     refused ? DevReply::json(false) : DevReply::raw(500, "{}", "application/json"));
+        std::unique_ptr<test::Started<bool>> run;
+        CorporateScopedAction *page = openScoped(metricWithdraw(), run);
+        page->form()->input(u"reason"_s)->textField()->setText(u"آمار نیاز به بازبینی دارد"_s);
+        QTRY_VERIFY(page->isVisible() && page->submitButton()->isVisible());
+        QCoreApplication::processEvents();
+        QVERIFY(shownWhole(page->recordLine()));
+        const QRect pressedAt = placeIn(page, page->submitButton());
+        dialogs().answer(true);
+        page->submitButton()->click();
+        QTRY_VERIFY(page->error().has_value() && !page->isBusy());
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture().requestsTo(path).size(), 1);
+        QCOMPARE(placeIn(page, page->submitButton()).top(), pressedAt.top());
+        QVERIFY(shownWhole(page->errorFeedback()));
+        QVERIFY(shownWhole(page->recordLine()));
+        QCOMPARE(page->recordLine()->text(), page->title());
+    }
+
     void changeOfAccountBetweenTokenAndSend_data()
     {
         QTest::addColumn<bool>("anotherAccount");
@@ -491,6 +560,53 @@ private Q_SLOTS:
         QCOMPARE(page->width(), 460);
         const QStringList spills = CorporateFixture::spills(page);
         QVERIFY2(spills.isEmpty(), qPrintable(spills.join(u"; "_s)));
+    }
+
+    // "… در زیر نمایش داده می‌شود": the result stands right under its notice, where the notice
+    // shows: by the pressed button, or at the top for a result shown without a press.
+    void commandResultSitsUnderItsNotice_data()
+    {
+        QTest::addColumn<bool>("pressed");
+        QTest::newRow("by the pressed button") << true;
+        QTest::newRow("at the top") << false;
+    }
+
+    void commandResultSitsUnderItsNotice()
+    {
+        QFETCH(bool, pressed);
+        signIn({1110});
+        auto *page = push(new ResultShowingCommand(client(), payrollCommand()));
+        QTRY_VERIFY(page->isVisible() && page->submitButton()->isVisible());
+        if (pressed) {
+            page->form()->input(u"year"_s)->textField()->setText(u"1403"_s);
+            page->values().insert(u"month"_s, ContentValue(QJsonValue(7)));
+            page->form()->rebuild();
+            dialogs().answer(true);
+            page->submitButton()->click();
+            QTRY_VERIFY(page->resultCard() && !page->isBusy());
+        } else {
+            page->showResult(QJsonObject{{u"created"_s, 3}, {u"alreadyExists"_s, 0}});
+        }
+        QCOMPARE(page->notice(), std::optional<QString>(CorporateCommandPage::doneText()));
+        QCoreApplication::processEvents();
+        QVERIFY(page->noticeFeedback() && page->resultCard());
+        QVERIFY(page->noticeFeedback()->isVisible() && page->resultCard()->isVisible());
+        const QRect notice = placeIn(page, page->noticeFeedback());
+        const QRect card = placeIn(page, page->resultCard());
+        // Right under it: below its end, with no more than the list's spacing between.
+        QVERIFY2(card.top() > notice.bottom() && card.top() - notice.bottom() <= 24,
+                 qPrintable(u"notice ends at %1, the card starts at %2"_s.arg(notice.bottom()).arg(card.top())));
+        const QRect form = placeIn(page, page->form());
+        const QRect button = placeIn(page, page->submitButton());
+        if (pressed) {
+            // By the button that was pressed: after the form, before the buttons.
+            QVERIFY(notice.top() > form.bottom());
+            QVERIFY(card.bottom() < button.top());
+        } else {
+            QVERIFY(card.bottom() < form.top());
+            QVERIFY(shownWhole(page->noticeFeedback()));
+            QVERIFY(shownWhole(page->resultCard()));
+        }
     }
 
     void commandResults_data()

@@ -1,6 +1,6 @@
 // The company's rules page against the stand-in: the fiscal start and duplicate checks before
 // anything is sent, the save with its token and receipt, the frozen request after an unknown
-// outcome, a token failure, the read-only view and the unsaved-edits guard.
+// outcome, a token failure, the read-only view and the unsaved-edits guard, leaving or reloading.
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "corporate/admin_corporate_policy.h"
@@ -54,6 +54,8 @@ private Q_SLOTS:
     void tokenFailureKeepsTheRequestId();
     void readOnlyWithoutSavePermission();
     void unsavedEditsAskBeforeLeaving();
+    void reloadAsksOverUnsavedEdits_data();
+    void reloadAsksOverUnsavedEdits();
 };
 
 void CorporatePolicyTest::checksBeforeSending_data()
@@ -221,6 +223,56 @@ void CorporatePolicyTest::unsavedEditsAskBeforeLeaving()
     // Undone, the page leaves without asking.
     edit(page, u"fiscalStartDay"_s, 1);
     QVERIFY(!PageNavigator::hasUnsavedChanges(page));
+}
+
+void CorporatePolicyTest::reloadAsksOverUnsavedEdits_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<QVariant>("answer"); // invalid: the question dismissed
+    QTest::addColumn<bool>("reloads");
+    QTest::newRow("no edits") << false << QVariant() << true;
+    QTest::newRow("edits, reload") << true << QVariant(true) << true;
+    QTest::newRow("edits, cancel") << true << QVariant(false) << false;
+    QTest::newRow("edits, dismissed") << true << QVariant() << false;
+}
+
+void CorporatePolicyTest::reloadAsksOverUnsavedEdits()
+{
+    QFETCH(bool, edited);
+    QFETCH(QVariant, answer);
+    QFETCH(bool, reloads);
+    signIn({1128, 1127});
+    AdminCorporatePolicyPage *page = openPolicy();
+    QVERIFY(page);
+    auto day = [page] { return page->form()->input(u"fiscalStartDay"_s)->textField()->text(); };
+    const QString loaded = day();
+    QVERIFY(loaded != u"12"_s);
+    if (edited) {
+        page->form()->input(u"fiscalStartDay"_s)->textField()->setText(u"12"_s);
+        QVERIFY(PageNavigator::hasUnsavedChanges(page));
+    }
+    if (answer.isValid())
+        fixture().dialogs->answer(answer);
+    const int reads = int(fixture().requestsTo(u"Corporate/GetPolicy"_s).size());
+    page->reloadButton()->click();
+    if (edited) {
+        QTRY_COMPARE(fixture().dialogs->requests.size(), 1);
+        QCOMPARE(fixture().dialogs->requests.first().message, ConsolePage::reloadQuestion());
+        QTRY_COMPARE(fixture().dialogs->pendingAnswers(), 0);
+        QCoreApplication::processEvents();
+    } else {
+        QVERIFY(fixture().dialogs->requests.isEmpty());
+    }
+    if (reloads) {
+        QTRY_COMPARE(int(fixture().requestsTo(u"Corporate/GetPolicy"_s).size()), reads + 1);
+        QTRY_VERIFY(!page->isLoading() && page->form());
+        QCOMPARE(day(), loaded);
+        QVERIFY(!PageNavigator::hasUnsavedChanges(page));
+        return;
+    }
+    QCOMPARE(int(fixture().requestsTo(u"Corporate/GetPolicy"_s).size()), reads);
+    QCOMPARE(day(), u"12"_s);
+    QVERIFY(PageNavigator::hasUnsavedChanges(page));
 }
 
 QTEST_MAIN(CorporatePolicyTest)

@@ -60,6 +60,7 @@ const QString challenge = u"Corporate/Challenge"_s;
 const QString assetList = u"CorporateAssets/List"_s;
 const QString assetPhotos = u"CorporateAssets/Photos"_s;
 const QString assetSave = u"CorporateAssets/Save"_s;
+const QString assetUpload = u"CorporateAssets/UploadPhoto"_s;
 const QString peopleSearch = u"Shareholder/Search"_s;
 const QString findUsers = u"Shareholder/FindUsers"_s;
 const QString personSave = u"Shareholder/Save"_s;
@@ -592,6 +593,73 @@ private Q_SLOTS:
         QVERIFY(!page->isBusy());
     }
 
+    // A save and a photo upload wait for their follow-up apart: the save button follows up
+    // only a save and otherwise saves the form, "پیگیری درخواست تصویر" only an upload, and
+    // neither closes the file page for the other's write.
+    void assetSaveAndUploadWaitApart()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"photo.png"_s);
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(Qt::darkBlue);
+        QVERIFY(picture.save(path, "PNG"));
+        fixture().portal->hostMethods.insert(u"pickImage"_s, [path](const MethodCall &, const MethodResult &result) { result.success(path); });
+        signIn({1130, 1131});
+        CorporateAssetEditor *page = openAsset(storedAsset(u"asset-2"_s));
+        QPointer<CorporateAssetEditor> guard(page);
+        const qsizetype photos = page->photos().size();
+        const QString saveLabel = page->saveButton()->text();
+        using Kind = CorporateMutation::WriteKind;
+
+        // The server kept the photo but the page cannot know.
+        fixture().store().setFault(assetUpload, CorporateFault::ServerErrorAfterApply);
+        page->addPhotoButton()->click();
+        QTRY_VERIFY(page->photoFollowUpButton()->isVisibleTo(page) && !page->isBusy());
+        // The form is still the user's to save; another photo waits until this one is known.
+        QCOMPARE(page->saveButton()->text(), saveLabel);
+        QVERIFY(page->saveButton()->isEnabled());
+        QVERIFY(page->form()->isFormEnabled());
+        QVERIFY(!page->addPhotoButton()->isEnabled());
+        QVERIFY(page->hasPending(Kind::Upload));
+        QVERIFY(!page->hasPending());
+
+        // The brand goes out with the form, and that save's outcome is unknown too.
+        page->form()->input(u"brand"_s)->textField()->setText(u"سونی"_s);
+        fixture().store().setFault(assetSave, CorporateFault::ServerErrorAfterApply);
+        page->saveButton()->click();
+        QTRY_VERIFY(page->hasPending() && !page->isBusy());
+        QVERIFY(guard);
+        QCOMPARE(requestsTo(assetUpload).size(), 1);
+        QCOMPARE(requestsTo(assetSave).size(), 1);
+        QCOMPARE(lastAssetSave()["data"]["brand"], OrderedJson("سونی"));
+        QCOMPARE(page->saveButton()->text(), CorporateMutation::followUpLabel());
+        QVERIFY(page->photoFollowUpButton()->isVisibleTo(page));
+
+        // The photo's follow-up resends the upload alone, shows the photo and keeps the page.
+        QSignalSpy decoded(page, &CorporateAssetEditor::photosDecoded);
+        page->photoFollowUpButton()->click();
+        QTRY_COMPARE(decoded.size(), 1);
+        QVERIFY(guard);
+        const QList<devserver::RecordedRequest> uploads = requestsTo(assetUpload);
+        QCOMPARE(uploads.size(), 2);
+        QCOMPARE(uploads.at(1).body, uploads.at(0).body);
+        QCOMPARE(requestsTo(assetSave).size(), 1);
+        QCOMPARE(page->photos().size(), photos + 1);
+        QVERIFY(!page->hasPending(Kind::Upload));
+        // With only the save waiting, there is no photo to follow up.
+        QVERIFY(!page->photoFollowUpButton()->isVisibleTo(page));
+        QCOMPARE(page->saveButton()->text(), CorporateMutation::followUpLabel());
+
+        // The save's follow-up resends the save alone and closes the page.
+        page->saveButton()->click();
+        QTRY_VERIFY(!guard);
+        const QList<devserver::RecordedRequest> saves = requestsTo(assetSave);
+        QCOMPARE(saves.size(), 2);
+        QCOMPARE(saves.at(1).body, saves.at(0).body);
+        QCOMPARE(requestsTo(assetUpload).size(), 2);
+        QCOMPARE(storedAsset(u"asset-2"_s).value(u"data"_s).toObject().value(u"brand"_s).toString(), u"سونی"_s);
+    }
+
     // ---- the metrics register ----
 
 
@@ -904,24 +972,71 @@ private Q_SLOTS:
         QCOMPARE(fixture().navigator->top(), page);
     }
 
+    void switchingKindsStartsAfresh_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QVariant>("answer"); // to the question, when one is asked; invalid: dismissed
+        QTest::addColumn<bool>("switches");
+        QTest::newRow("nothing typed") << false << QVariant() << true;
+        QTest::newRow("typed, change") << true << QVariant(true) << true;
+        QTest::newRow("typed, cancel") << true << QVariant(false) << false;
+        QTest::newRow("typed, dismissed") << true << QVariant() << false;
+    }
+
     void switchingKindsStartsAfresh()
     {
+        QFETCH(bool, typed);
+        QFETCH(QVariant, answer);
+        QFETCH(bool, switches);
         signIn({1125, 1126});
         CorporateMetricEditor *page = openEditor(std::nullopt);
         QCOMPARE(page->values().value(u"channel"_s).scalar(), QJsonValue(2));
-        type(page->form(), u"source"_s, u"منبع"_s);
-        choose(page->form(), u"channel"_s, 7);
+        if (typed) {
+            type(page->form(), u"source"_s, u"منبع"_s);
+            choose(page->form(), u"channel"_s, 7);
+            // The chip of the kind in use changes nothing.
+            page->dailyChip()->click();
+            QVERIFY(page->dailyChip()->isChecked());
+            QCOMPARE(page->values().value(u"source"_s).scalar(), QJsonValue(u"منبع"_s));
+        }
+        QVERIFY(dialogs().requests.isEmpty());
+        if (answer.isValid())
+            dialogs().answer(answer);
         page->monthlyChip()->click();
-        QVERIFY(page->monthlyChip()->isChecked());
-        QVERIFY(!page->dailyChip()->isChecked());
+        if (typed) {
+            // What was typed goes only with the user's say.
+            QTRY_COMPARE(dialogs().requests.size(), 1);
+            QCOMPARE(dialogs().requests.first().message, CorporateMetricEditor::kindQuestion());
+            QCOMPARE(dialogs().requests.first().title, CorporateMetricEditor::kindTitle());
+            QCOMPARE(dialogs().requests.first().options, QStringList{CorporateMetricEditor::kindTitle()});
+            QTRY_COMPARE(dialogs().pendingAnswers(), 0);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(page->isMonthly(), switches);
+        QCOMPARE(page->monthlyChip()->isChecked(), switches);
+        QCOMPARE(page->dailyChip()->isChecked(), !switches);
+        QVERIFY(PageNavigator::hasUnsavedChanges(page));
+        if (!switches) {
+            QCOMPARE(page->values().value(u"source"_s).scalar(), QJsonValue(u"منبع"_s));
+            QCOMPARE(page->values().value(u"channel"_s).scalar(), QJsonValue(7));
+            QCOMPARE(page->form()->input(u"source"_s)->textField()->text(), u"منبع"_s);
+            QVERIFY(page->form()->input(u"from"_s));
+            return;
+        }
+        // A new form with the monthly defaults; the kind changed is an edit of its own.
         QCOMPARE(page->values().value(u"channel"_s).scalar(), QJsonValue(3));
         QVERIFY(page->values().value(u"source"_s).isNull());
         QVERIFY(page->form()->input(u"year"_s));
         QVERIFY(!page->form()->input(u"from"_s));
+        // Back with nothing typed in the monthly form: no question, and nothing left to lose.
         page->dailyChip()->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs().requests.size(), typed ? 1 : 0);
+        QVERIFY(!page->isMonthly());
         QCOMPARE(page->values().value(u"channel"_s).scalar(), QJsonValue(2));
         QVERIFY(page->form()->input(u"from"_s));
         QVERIFY(!page->form()->input(u"year"_s));
+        QVERIFY(!PageNavigator::hasUnsavedChanges(page));
     }
 
     void existingRecordsAreEditableOnlyWhenAllowed_data()

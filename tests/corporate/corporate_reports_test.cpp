@@ -3,15 +3,20 @@
 #include "admin_console/admin_fact.h"
 #include "core/channel/method_channel.h"
 #include "core/kit/chip.h"
+#include "core/kit/error_feedback.h"
+#include "core/kit/status_feedback.h"
 #include "core/kit/text_block.h"
 #include "corporate/admin_corporate_reports.h"
 #include "corporate/corporate_financial_summary.h"
 #include "corporate/corporate_scoped_action.h"
 
 #include "corporate_test_case.h"
+#include "shown_widgets.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -75,6 +80,8 @@ private Q_SLOTS:
     void exportSavesTheLoadedRange();
     void exportRefusals_data();
     void exportRefusals();
+    void exportAnswersByItsButton_data();
+    void exportAnswersByItsButton();
     void detailForAnotherIdIsItsError();
     void calculationVersionReadsInItsOwnOrder_data();
     void calculationVersionReadsInItsOwnOrder();
@@ -359,6 +366,71 @@ void CorporateReportsTest::exportRefusals()
     QVERIFY(!page->notice());
     QVERIFY(!page->noticeFeedback());
     QVERIFY(!page->isBusy());
+}
+
+void CorporateReportsTest::exportAnswersByItsButton_data()
+{
+    QTest::addColumn<QByteArray>("body"); // what the server sends
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("saved") << QByteArray("PK\x03\x04zip") << true;
+    QTest::newRow("refused") << QByteArray("PK\x03") << false;
+}
+
+// The export button lies far down the page (1,500 px): the user scrolls to it and presses it,
+// twice. Its answer stands by it, in view, and neither the button nor what follows it moves
+// while the export runs, when its answer comes, or when the next export takes it away.
+void CorporateReportsTest::exportAnswersByItsButton()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, saved);
+    // The window the user has: 740 high.
+    m_corporate.reset();
+    m_corporate = std::make_unique<CorporateFixture>(740);
+    addReports(10);
+    signIn({1122, 1123, 1111});
+    hostSaves(true);
+    AdminCorporateReportsPage *page = openReports();
+    QVERIFY(page);
+    QScrollArea *scroll = page->scrollArea();
+    QAbstractButton *exportButton = page->exportButton();
+    QAbstractButton *below = page->generateButton();
+    const auto viewTop = [scroll](const QWidget *widget) { return widget->mapTo(scroll->viewport(), QPoint(0, 0)).y(); };
+    test::settleLayouts();
+    // Half way down the view, with the room for an answer above it.
+    scroll->verticalScrollBar()->setValue(exportButton->mapTo(scroll->widget(), QPoint(0, 0)).y() - 370);
+    test::settleLayouts();
+    QVERIFY2(scroll->verticalScrollBar()->value() > 1000, qPrintable(QString::number(scroll->verticalScrollBar()->value())));
+    const int pressedAt = viewTop(exportButton);
+    const int belowAt = viewTop(below);
+
+    for (int press = 0; press < 2; ++press) {
+        const QString sheet = u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"_s;
+        fixture().server().replyOnce("GET", PortalFixture::api(u"Corporate/FinancialExport"_s),
+                                     DevReply::raw(200, body, sheet.toLatin1()).withGate(u"export"_s));
+        const int sent = fixture().requestsTo(u"Corporate/FinancialExport"_s).size();
+        QTest::mouseClick(exportButton, Qt::LeftButton);
+        QTRY_COMPARE(fixture().requestsTo(u"Corporate/FinancialExport"_s).size(), sent + 1);
+        // Under way: the earlier answer went, nothing moved.
+        QVERIFY(page->isBusy());
+        QVERIFY(!page->noticeFeedback() && !page->errorFeedback());
+        test::settleLayouts();
+        QCOMPARE(viewTop(exportButton), pressedAt);
+        QCOMPARE(viewTop(below), belowAt);
+
+        fixture().server().releaseGate(u"export"_s);
+        QTRY_VERIFY(!page->isBusy());
+        test::settleLayouts();
+        QWidget *answer = saved ? static_cast<QWidget *>(page->noticeFeedback()) : static_cast<QWidget *>(page->errorFeedback());
+        QVERIFY(answer);
+        QCOMPARE(page->notice().has_value(), saved);
+        QCOMPARE(page->error().has_value(), !saved);
+        // By the button: right above it, whole in view.
+        const int answerTop = viewTop(answer);
+        QVERIFY2(answerTop >= 0 && answerTop + answer->height() <= pressedAt, qPrintable(QString::number(answerTop)));
+        QVERIFY(pressedAt - (answerTop + answer->height()) <= 100);
+        QCOMPARE(viewTop(exportButton), pressedAt);
+        QCOMPARE(viewTop(below), belowAt);
+    }
 }
 
 void CorporateReportsTest::detailForAnotherIdIsItsError()

@@ -327,7 +327,10 @@ private Q_SLOTS:
     void homeDestinationLeadsBack()
     {
         makeShell();
-        m_content->push(new QWidget, u"/article/3"_s);
+        // A form under the notice holds what the user typed.
+        auto *form = new QWidget;
+        PageNavigator::setUnsavedChanges(form, true);
+        m_content->push(form, u"/contact"_s);
         NotificationNotice home = notice(NotificationDestination::Home, std::nullopt, u"خبر تازه"_s);
         inbox().put(home, true);
         QTRY_COMPARE(m_content->depth(), 3);
@@ -340,8 +343,19 @@ private Q_SLOTS:
         auto *back = qobject_cast<KitButton *>(shown->action());
         QVERIFY(back);
         QCOMPARE(back->text(), u"صفحهٔ اصلی"_s);
+        // The way home asks about the form's edits; staying keeps every page.
+        m_dialogs->answer(false);
         back->click();
-        QCOMPARE(m_content->depth(), 1);
+        QTRY_COMPARE(m_dialogs->requests.size(), 1);
+        QCOMPARE(m_dialogs->requests.first().message, PageNavigator::unsavedChangesQuestion());
+        QTRY_COMPARE(m_dialogs->pendingAnswers(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_content->depth(), 3);
+        QCOMPARE(m_content->top(), static_cast<QWidget *>(page));
+        m_dialogs->answer(true);
+        back->click();
+        QTRY_COMPARE(m_content->depth(), 1);
+        QCOMPARE(m_dialogs->requests.size(), 2);
     }
 
     void otherDestinations()

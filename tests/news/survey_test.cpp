@@ -14,6 +14,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "scripted_dialogs.h"
 
 #include <QJsonArray>
 #include <QPlainTextEdit>
@@ -531,6 +532,79 @@ private Q_SLOTS:
         form->submitButton()->click();
         QTRY_VERIFY(form->isSent());
         QCOMPARE(int(m_fixture->server.requestCount(submitPath)), 2);
+    }
+
+    // The sample's open survey: single choice 311, multiple choice 312 (a note under 3124),
+    // ranking 313 and free text 314, with the name field of a reader not signed in.
+    void answersAskBeforeThePageIsLeft_data()
+    {
+        QTest::addColumn<QByteArray>("edit");
+        QTest::newRow("a choice ticked") << QByteArray("choice");
+        QTest::newRow("an option ranked") << QByteArray("ranking");
+        QTest::newRow("an answer typed") << QByteArray("answer");
+        QTest::newRow("a name typed") << QByteArray("name");
+    }
+
+    void answersAskBeforeThePageIsLeft()
+    {
+        QFETCH(QByteArray, edit);
+        test::ScriptedDialogs dialogs;
+        PageNavigator navigator;
+        navigator.setRoot(new QWidget);
+        auto *page = new SurveyPage(m_fixture->client.get(), QJsonObject{{u"id"_s, 31}, {u"title"_s, u"نظرسنجی"_s}});
+        navigator.push(page);
+        navigator.resize(460, 1400);
+        navigator.show();
+        QTRY_VERIFY(page->form());
+        SurveyForm *form = page->form();
+        // Done, then undone the way a reader would undo it.
+        auto change = [&](bool done) {
+            if (edit == "choice")
+                tap(form, 312, 1);
+            else if (edit == "ranking")
+                tap(form, 313, 2);
+            else if (edit == "answer")
+                form->answerField(314)->setText(done ? u"بیشتر جوان‌ها را ببینید"_s : u"  "_s);
+            else
+                form->nameField()->setText(done ? u"رضا"_s : QString());
+        };
+        QVERIFY(!PageNavigator::hasUnsavedChanges(page));
+        change(true);
+        QVERIFY(PageNavigator::hasUnsavedChanges(page));
+        dialogs.answer(false);
+        QVERIFY(navigator.goBack());
+        QTRY_COMPARE(dialogs.requests.size(), 1);
+        QCOMPARE(dialogs.requests.first().message, PageNavigator::unsavedChangesQuestion());
+        QTRY_COMPARE(dialogs.pendingAnswers(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(navigator.top(), static_cast<QWidget *>(page));
+        QCOMPARE(page->form(), form);
+        QVERIFY(PageNavigator::hasUnsavedChanges(page));
+        change(false);
+        QVERIFY(!PageNavigator::hasUnsavedChanges(page));
+        QVERIFY(navigator.goBack());
+        QCOMPARE(navigator.depth(), 1);
+        QCOMPARE(dialogs.requests.size(), 1);
+    }
+
+    void sentAnswersAskNothing()
+    {
+        test::ScriptedDialogs dialogs;
+        PageNavigator navigator;
+        navigator.setRoot(new QWidget);
+        auto *page = new SurveyPage(m_fixture->client.get(), QJsonObject{{u"id"_s, 31}, {u"title"_s, u"نظرسنجی"_s}});
+        navigator.push(page);
+        QTRY_VERIFY(page->form());
+        SurveyForm *form = page->form();
+        tap(form, 311, 0);
+        tap(form, 313, 0);
+        QVERIFY(PageNavigator::hasUnsavedChanges(page));
+        form->submitButton()->click();
+        QTRY_VERIFY(form->isSent());
+        QVERIFY(!PageNavigator::hasUnsavedChanges(page));
+        QVERIFY(navigator.goBack());
+        QCOMPARE(navigator.depth(), 1);
+        QVERIFY(dialogs.requests.isEmpty());
     }
 
     void freeTextIsWrittenRightToLeft()

@@ -6,12 +6,17 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <stdexcept>
+#include <type_traits>
 
 namespace korvath::test {
 
 // Runs the event loop until the task ends and hands back its value or rethrows its exception.
 // QCoro's own waitFor loses exceptions and then never returns.
+// A wait that runs out fails the running test case at the line that waited and hands back an
+// empty value, so the case's next check ends it and the program goes on with the next case:
+// an exception would end the whole program, Qt Test does not catch one as a case's failure.
 namespace detail {
 
 template<typename T>
@@ -44,6 +49,15 @@ QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> outco
     outcome->done = true;
 }
 
+// Outside a running case there is nothing to fail: the wait throws.
+inline void ranOut(int timeoutMs, const std::source_location &where)
+{
+    const QByteArray message = "the awaited task did not finish within " + QByteArray::number(timeoutMs) + " ms";
+    if (!QTest::currentTestFunction())
+        throw std::runtime_error(message.toStdString());
+    QTest::qFail(message.constData(), where.file_name(), int(where.line()));
+}
+
 } // namespace detail
 
 // A task left running while the test does other things (moves a fake clock, releases the
@@ -59,10 +73,15 @@ public:
 
     bool done() const { return m_outcome->done; }
 
-    T result(int timeoutMs = 30000)
+    T result(int timeoutMs = 30000, std::source_location where = std::source_location::current())
     {
-        if (!m_outcome->done && !QTest::qWaitFor([this] { return m_outcome->done; }, timeoutMs))
-            throw std::runtime_error("task did not finish in time");
+        if (!m_outcome->done && !QTest::qWaitFor([this] { return m_outcome->done; }, timeoutMs)) {
+            detail::ranOut(timeoutMs, where);
+            if constexpr (!std::is_void_v<T>)
+                return T{};
+            else
+                return;
+        }
         if (m_outcome->error)
             std::rethrow_exception(m_outcome->error);
         if constexpr (!std::is_void_v<T>)
@@ -80,9 +99,9 @@ Started<T> start(QCoro::Task<T> task)
 }
 
 template<typename T>
-T await(QCoro::Task<T> task, int timeoutMs = 30000)
+T await(QCoro::Task<T> task, int timeoutMs = 30000, std::source_location where = std::source_location::current())
 {
-    return Started<T>(std::move(task)).result(timeoutMs);
+    return Started<T>(std::move(task)).result(timeoutMs, where);
 }
 
 } // namespace korvath::test

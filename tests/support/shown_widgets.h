@@ -40,4 +40,14 @@ T *waitShown(const QWidget *root, const QString &name = {})
     return found;
 }
 
+// Runs the layouts a change asked for, as the next frames would: nested lists resize their
+// parents over a few rounds.
+inline void settleLayouts()
+{
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+}
+
 } // namespace korvath::test

@@ -619,6 +619,57 @@ private Q_SLOTS:
         QCOMPARE(int(m_dialogs->requests.size()), asked);
     }
 
+    void reloadAsksOverUnsavedEdits_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<QVariant>("answer"); // invalid: the question dismissed
+        QTest::addColumn<bool>("reloads");
+        QTest::newRow("no edits") << false << QVariant() << true;
+        QTest::newRow("edits, reload") << true << QVariant(true) << true;
+        QTest::newRow("edits, cancel") << true << QVariant(false) << false;
+        QTest::newRow("edits, dismissed") << true << QVariant() << false;
+    }
+
+    void reloadAsksOverUnsavedEdits()
+    {
+        QFETCH(bool, edited);
+        QFETCH(QVariant, answer);
+        QFETCH(bool, reloads);
+        AdminSettingsPage *page = open(u"smtp"_s);
+        const QString loaded = input(page, u"host"_s)->textField()->text();
+        if (edited) {
+            QLineEdit *host = input(page, u"host"_s)->textField()->lineEdit();
+            host->setFocus();
+            QTest::keyClicks(host, u"x"_s);
+            QTRY_VERIFY(PageNavigator::hasUnsavedChanges(page));
+        }
+        if (answer.isValid())
+            m_dialogs->answer(answer);
+        const int reads = m_settings->count(u"Setting/GetSection"_s);
+        page->reloadButton()->click();
+        if (edited) {
+            QTRY_COMPARE(m_dialogs->requests.size(), 1);
+            QCOMPARE(m_dialogs->requests.first().message, ConsolePage::reloadQuestion());
+            QCOMPARE(m_dialogs->requests.first().title, ConsolePage::reloadTitle());
+            QCOMPARE(m_dialogs->requests.first().options, QStringList{ConsolePage::reloadTitle()});
+            QTRY_COMPARE(m_dialogs->pendingAnswers(), 0);
+            QCoreApplication::processEvents();
+        } else {
+            QVERIFY(m_dialogs->requests.isEmpty());
+        }
+        if (reloads) {
+            QTRY_COMPARE(m_settings->count(u"Setting/GetSection"_s), reads + 1);
+            QTRY_VERIFY(!page->isLoading());
+            QCOMPARE(input(page, u"host"_s)->textField()->text(), loaded);
+            QTRY_VERIFY(!PageNavigator::hasUnsavedChanges(page));
+            return;
+        }
+        // Nothing read: what was typed is still there, and still counts.
+        QCOMPARE(m_settings->count(u"Setting/GetSection"_s), reads);
+        QCOMPARE(input(page, u"host"_s)->textField()->text(), loaded + u"x"_s);
+        QVERIFY(PageNavigator::hasUnsavedChanges(page));
+    }
+
     void collectionEditsAsk()
     {
         // An item changed on its own page marks the section once the page is back on top.

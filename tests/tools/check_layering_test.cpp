@@ -18,6 +18,7 @@ core/net: core/text
 core/kit: core/text core/net
 shell: core news
 news: core
+sports: core
 host: core/text
 devserver:
 )";

@@ -12,3 +12,13 @@ if(TARGET korvath_layering)
   set_tests_properties(lint.layering.refuses_angle_include PROPERTIES
     PASS_REGULAR_EXPRESSION "app/sports/more.cpp:3: includes \"news/page.h\": sports may not use news")
 endif()
+
+if(TARGET korvath_await_lint)
+  korvath_add_test(tools/check_awaits_test LIBRARIES korvath_await_lint)
+  # The command itself, on a file awaiting inside a multi-line condition: it refuses it. The
+  # fixture's name keeps it out of the tree's own check.
+  add_test(NAME lint.awaits_in_conditions.refuses_one
+           COMMAND check_awaits ${CMAKE_CURRENT_SOURCE_DIR}/tools/fixtures await_in_condition.txt)
+  set_tests_properties(lint.awaits_in_conditions.refuses_one PROPERTIES
+    PASS_REGULAR_EXPRESSION "^await_in_condition\\.txt:9: co_await inside an if condition; await into a value first\n$")
+endif()

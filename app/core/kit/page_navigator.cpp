@@ -239,24 +239,31 @@ bool PageNavigator::goBack()
 {
     if (m_entries.size() <= 1 || m_entries.last().busy)
         return false;
+    // Taken, but nothing more while a question is open.
+    if (m_asking)
+        return true;
     QWidget *page = top();
     if (!hasUnsavedChanges(page))
         return pop();
-    if (m_asking != page)
-        askToLeave(page);
+    askToLeave(page);
     return true;
+}
+
+QCoro::Task<bool> PageNavigator::leaveQuestion(QWidget *page)
+{
+    const bool leave = co_await DialogService::current().confirm(page, QString(), unsavedChangesQuestion(),
+                                                                 leaveWithoutSavingLabel(), true, stayLabel());
+    co_return leave;
 }
 
 QCoro::Task<> PageNavigator::askToLeave(QPointer<QWidget> page)
 {
     QPointer<PageNavigator> self(this);
-    m_asking = page;
-    const bool leave = co_await DialogService::current().confirm(page, QString(), unsavedChangesQuestion(),
-                                                                 leaveWithoutSavingLabel(), true, stayLabel());
+    m_asking = true;
+    const bool leave = co_await leaveQuestion(page);
     if (!self)
         co_return;
-    if (m_asking == page)
-        m_asking = nullptr;
+    m_asking = false;
     // The page may have been closed or covered while the question was open.
     if (leave && page && top() == page)
         pop();
@@ -278,6 +285,46 @@ void PageNavigator::popUntil(const std::function<bool(QWidget *, const QString &
     if (QWidget *next = top())
         m_stack->setCurrentWidget(next);
     announce(focus);
+}
+
+QCoro::Task<bool> PageNavigator::leaveToRoot(bool withRoot)
+{
+    if (m_asking || m_entries.isEmpty())
+        co_return false;
+    const qsizetype lowest = withRoot ? 0 : 1;
+    auto anyBusy = [this, lowest] {
+        for (qsizetype i = lowest; i < m_entries.size(); ++i) {
+            if (m_entries.at(i).busy)
+                return true;
+        }
+        return false;
+    };
+    if (anyBusy())
+        co_return false;
+    QList<QPointer<QWidget>> leaving;
+    for (qsizetype i = m_entries.size() - 1; i >= lowest; --i)
+        leaving.append(m_entries.at(i).page);
+    const QList<QWidget *> before = pages();
+    const bool focus = holdsFocus();
+    QPointer<PageNavigator> self(this);
+    for (const QPointer<QWidget> &page : std::as_const(leaving)) {
+        if (!page || !hasUnsavedChanges(page))
+            continue;
+        // The question is about the page in view.
+        m_stack->setCurrentWidget(page);
+        m_asking = true;
+        const bool leave = co_await leaveQuestion(page);
+        if (!self)
+            co_return false;
+        m_asking = false;
+        if (!leave || pages() != before || anyBusy()) {
+            showTop(focus);
+            co_return false;
+        }
+    }
+    showTop(focus);
+    popUntil([](QWidget *, const QString &) { return false; });
+    co_return true;
 }
 
 void PageNavigator::setBusy(QWidget *page, bool busy)
@@ -334,6 +381,16 @@ bool PageNavigator::holdsFocus() const
     return isAncestorOf(focus) || focus == this;
 }
 
+void PageNavigator::showTop(bool focus)
+{
+    QWidget *page = top();
+    if (!page)
+        return;
+    m_stack->setCurrentWidget(page);
+    if (focus && isVisible() && !page->isAncestorOf(QApplication::focusWidget()))
+        page->setFocus(Qt::OtherFocusReason);
+}
+
 void PageNavigator::announce(bool moveFocus)
 {
     // The page left behind took the focus with it: the new top page has it now, so the
@@ -363,7 +420,7 @@ bool PageNavigator::focusNextPrevChild(bool next)
     // page went busy): the page keeps the focus instead of handing it to the next widget in
     // the chain, which may lie far down the list (a scroll area would jump there) or outside
     // this navigator (where Escape no longer reaches it).
-    QWidget *focused = QApplication::focusWidget();
+    QWidget *focused = windowFocus();
     QWidget *page = top();
     if (focused && page && focused != page && page->isAncestorOf(focused) && of(focused->parentWidget()) == this
         && (!focused->isVisible() || !focused->isEnabled())) {
@@ -375,17 +432,48 @@ bool PageNavigator::focusNextPrevChild(bool next)
     return QWidget::focusNextPrevChild(next);
 }
 
+QWidget *PageNavigator::windowFocus() const
+{
+    // An inactive window has no application focus, but keeps the widget it gives it back to.
+    if (QWidget *focused = QApplication::focusWidget())
+        return focused;
+    return window()->focusWidget();
+}
+
 void PageNavigator::focusLeft(QWidget *old, QWidget *now)
 {
+    if (!old || !isCurrent(old) || of(old->parentWidget()) != this)
+        return;
+    if (!now || now->window() != window()) {
+        // Watched until the window is active again: its activation comes before Qt gives the
+        // focus back.
+        m_leftWindow = true;
+        window()->installEventFilter(this);
+    }
     // A widget deleted with its card takes the focus with it. A window that is no longer
     // the active one keeps its focus widget for its return: left alone below.
-    if (now || !old || !isCurrent(old) || of(old->parentWidget()) != this)
+    if (now)
         return;
     QTimer::singleShot(0, this, [this] {
         QWidget *page = top();
         if (page && isVisible() && !QApplication::focusWidget() && window()->isActiveWindow())
             page->setFocus(Qt::OtherFocusReason);
     });
+}
+
+bool PageNavigator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && m_leftWindow && watched == window()) {
+        m_leftWindow = false;
+        watched->removeEventFilter(this);
+        // What the window kept went while it was away (deleted, hidden or disabled): the page
+        // takes the focus before Qt hands it to the window's first widget.
+        const QWidget *kept = window()->focusWidget();
+        QWidget *page = top();
+        if (page && isVisible() && (!kept || !kept->isVisible() || !kept->isEnabled()))
+            page->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PageNavigator::mousePressEvent(QMouseEvent *event)

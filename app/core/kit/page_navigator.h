@@ -45,8 +45,16 @@ public:
     // "خروج بدون ذخیره" in the question it asks (Escape or "ماندن" stay). Answers whether it
     // took the request, so that an outer navigator does not act on it too.
     bool goBack();
-    // Pops while the predicate refuses the top page (never the root).
+    // Pops while the predicate refuses the top page (never the root). The program's own way: it
+    // does not ask.
     void popUntil(const std::function<bool(QWidget *page, const QString &route)> &keep);
+    // The user's way back to the first page (a tab or a drawer entry, a button home): every page
+    // above the root leaves; with withRoot the root is asked about too, for the caller to replace
+    // it. Top page first, each page with unsaved edits is shown and asks the back arrow's
+    // question; "ماندن" (or the question dismissed) keeps every page where it was. Nothing leaves
+    // while one of these pages is busy or a question is open, or when the stack changed while it
+    // asked. True once the pages above the root are gone.
+    QCoro::Task<bool> leaveToRoot(bool withRoot);
 
     // A busy page (a running write, say) cannot be left with pop().
     void setBusy(QWidget *page, bool busy);
@@ -78,6 +86,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     bool focusNextPrevChild(bool next) override;
+    // The window's return: see m_leftWindow.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Entry
@@ -90,15 +100,28 @@ private:
     // Whether the keyboard focus is in this navigator, or nowhere at all.
     bool holdsFocus() const;
     void announce(bool moveFocus = false);
+    // Shows the top page again (after another was shown while it asked), with the focus when
+    // the navigator held it.
+    void showTop(bool focus);
     // The focus left a widget of the top page for nowhere: the page takes it, once the window
-    // is still the active one.
+    // is still the active one. It left for another window (a dialog) or none: see m_leftWindow.
     void focusLeft(QWidget *old, QWidget *now);
+    // The widget the window would give the focus back to, the application's focus widget while
+    // the window is the active one; null when there is none.
+    QWidget *windowFocus() const;
     QCoro::Task<> askToLeave(QPointer<QWidget> page);
+    // The question about a page with unsaved edits: true for "خروج بدون ذخیره".
+    static QCoro::Task<bool> leaveQuestion(QWidget *page);
 
     QStackedLayout *m_stack;
     QList<Entry> m_entries;
-    // The page whose leave question is open: a second request is taken but asks nothing.
-    QPointer<QWidget> m_asking;
+    // A leave question is open: a second request is taken but asks nothing.
+    bool m_asking = false;
+    // The window was left (for a dialog, say) with the focus in the top page. What it kept to
+    // give back may go before it is active again (a card's button deleted by the write the
+    // dialog confirmed): nothing moves the focus while no widget has it, and Qt would then give
+    // it to the window's first widget, outside the page, where Escape does nothing.
+    bool m_leftWindow = false;
 };
 
 } // namespace korvath

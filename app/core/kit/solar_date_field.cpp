@@ -1,5 +1,6 @@
 #include "core/kit/solar_date_field.h"
 
+#include "core/state/clock.h"
 #include "core/text/account_form_values.h"
 #include "core/text/iso_date_time.h"
 #include "core/kit/dialog_service.h"
@@ -527,6 +528,14 @@ QString SolarDateField::validationError() const
     return {};
 }
 
+void SolarDateField::clearError()
+{
+    if (m_error.isEmpty())
+        return;
+    m_error.clear();
+    redraw();
+}
+
 bool SolarDateField::validate()
 {
     m_error = validationError();
@@ -590,7 +599,10 @@ QCoro::Task<> SolarDateField::pick()
     int year = 1370;
     int month = 1;
     int day = 1;
-    if (const std::optional<QDateTime> date = parse(m_text)) {
+    std::optional<QDateTime> start = parse(m_text);
+    if (!start && !m_options.birthDate)
+        start = Clock::current().now();
+    if (const std::optional<QDateTime> date = start) {
         if (const auto parts = solarParts(*date)) {
             year = (*parts)[0];
             month = (*parts)[1];

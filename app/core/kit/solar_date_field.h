@@ -18,6 +18,9 @@ struct SolarDateFieldOptions
     bool solarText = false;
     bool required = false;
     std::optional<QDateTime> lastDate; // the last selectable day
+    // The picker of a field without a date opens at today; a birth date's at 1 Farvardin 1370,
+    // nearer the day most users look for.
+    bool birthDate = false;
 };
 
 // The one date input: a full-width tonal button "<label>: <date>" that opens a bottom sheet
@@ -50,6 +53,8 @@ public:
     bool validate();
     // The error shown under the button, empty when none.
     QString errorText() const { return m_error; }
+    // Takes the error away until the next validation (the value it was about has changed).
+    void clearError();
     // The error the value would have, without showing it.
     QString validationError() const;
 

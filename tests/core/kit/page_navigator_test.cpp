@@ -1,12 +1,15 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_app_bar.h"
+#include "await_task.h"
 #include "scripted_dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -57,6 +60,9 @@ private Q_SLOTS:
     void leavingUnsavedEditsAsks_data();
     void leavingUnsavedEditsAsks();
     void unsavedEditsQuestionIsAskedOnce();
+    void leavingToTheRootAsksTopPageFirst_data();
+    void leavingToTheRootAsksTopPageFirst();
+    void leavingToTheRootStopsWhenTheStackMoves();
     void focusStaysOnThePageWhenItsWidgetGoes_data();
     void focusStaysOnThePageWhenItsWidgetGoes();
 };
@@ -346,17 +352,142 @@ void PageNavigatorTest::unsavedEditsQuestionIsAskedOnce()
     QCOMPARE(navigator.depth(), 1);
 }
 
+void PageNavigatorTest::leavingToTheRootAsksTopPageFirst_data()
+{
+    // Three pages: "root" under "middle" under "top".
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QStringList>("busy");
+    QTest::addColumn<bool>("withRoot");
+    QTest::addColumn<QVariantList>("answers"); // invalid: the question dismissed
+    QTest::addColumn<QStringList>("asked");    // the page shown at each question, in order
+    QTest::addColumn<bool>("leaves");
+    const QStringList none;
+    const QString root = QStringLiteral("root");
+    const QString middle = QStringLiteral("middle");
+    const QString top = QStringLiteral("top");
+    QTest::newRow("nothing to lose") << none << none << false << QVariantList() << none << true;
+    QTest::newRow("top, leave") << QStringList{top} << none << false << QVariantList{true} << QStringList{top} << true;
+    QTest::newRow("top, stay") << QStringList{top} << none << false << QVariantList{false} << QStringList{top} << false;
+    QTest::newRow("top, dismissed") << QStringList{top} << none << false << QVariantList{QVariant()} << QStringList{top}
+                                    << false;
+    QTest::newRow("page under the top, leave") << QStringList{middle} << none << false << QVariantList{true}
+                                               << QStringList{middle} << true;
+    QTest::newRow("both, leave") << QStringList{middle, top} << none << false << QVariantList{true, true}
+                                 << QStringList{top, middle} << true;
+    QTest::newRow("top leaves, the page under it stays")
+        << QStringList{middle, top} << none << false << QVariantList{true, false} << QStringList{top, middle} << false;
+    QTest::newRow("root kept, not asked") << QStringList{root} << none << false << QVariantList() << none << true;
+    QTest::newRow("root to be replaced, stay") << QStringList{root} << none << true << QVariantList{false}
+                                               << QStringList{root} << false;
+    QTest::newRow("root to be replaced, leave") << QStringList{root, top} << none << true << QVariantList{true, true}
+                                                << QStringList{top, root} << true;
+    QTest::newRow("busy page") << QStringList{top} << QStringList{middle} << false << QVariantList() << none << false;
+    QTest::newRow("busy root, kept") << none << QStringList{root} << false << QVariantList() << none << true;
+    QTest::newRow("busy root, to be replaced") << none << QStringList{root} << true << QVariantList() << none << false;
+}
+
+void PageNavigatorTest::leavingToTheRootAsksTopPageFirst()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(QStringList, busy);
+    QFETCH(bool, withRoot);
+    QFETCH(QVariantList, answers);
+    QFETCH(QStringList, asked);
+    QFETCH(bool, leaves);
+
+    test::ScriptedDialogs dialogs;
+    dialogs.holdUnanswered = true;
+    PageNavigator navigator;
+    QList<QPointer<QWidget>> pages;
+    for (const QString &name : {QStringLiteral("root"), QStringLiteral("middle"), QStringLiteral("top")}) {
+        EditingPage editing;
+        editing.page->setObjectName(name);
+        PageNavigator::setUnsavedChanges(editing.field, edits.contains(name));
+        navigator.push(editing.page, name);
+        navigator.setBusy(editing.page, busy.contains(name));
+        pages.append(editing.page);
+    }
+    navigator.resize(460, 300);
+    navigator.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+    QSignalSpy top(&navigator, &PageNavigator::topChanged);
+
+    test::Started<bool> leaving(navigator.leaveToRoot(withRoot));
+    for (qsizetype i = 0; i < asked.size(); ++i) {
+        QVERIFY(QTest::qWaitFor([&] { return dialogs.requests.size() == i + 1 && dialogs.waiting() == 1; }, 5000));
+        QCOMPARE(dialogs.requests.last().message, PageNavigator::unsavedChangesQuestion());
+        QCOMPARE(dialogs.requests.last().cancelLabel, PageNavigator::stayLabel());
+        // The page the question is about is the one in view; nothing has left yet.
+        const QWidget *shown = navigator.findChild<QWidget *>(asked.at(i), Qt::FindDirectChildrenOnly);
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(navigator.depth(), 3);
+        dialogs.answer(answers.at(i));
+    }
+    QCOMPARE(leaving.result(), leaves);
+    QCOMPARE(dialogs.requests.size(), asked.size());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (leaves) {
+        QCOMPARE(navigator.depth(), 1);
+        QCOMPARE(navigator.top(), pages.first().data());
+        QVERIFY(pages.at(1).isNull() && pages.at(2).isNull());
+        return;
+    }
+    // Staying keeps every page, the top one in view, and announces nothing.
+    QCOMPARE(navigator.pages(), (QList<QWidget *>{pages.at(0), pages.at(1), pages.at(2)}));
+    QVERIFY(pages.at(2)->isVisible());
+    QVERIFY(!pages.at(1)->isVisible());
+    QCOMPARE(top.size(), 0);
+}
+
+void PageNavigatorTest::leavingToTheRootStopsWhenTheStackMoves()
+{
+    test::ScriptedDialogs dialogs;
+    dialogs.holdUnanswered = true;
+    PageNavigator navigator;
+    navigator.setRoot(page(QStringLiteral("root")));
+    EditingPage lower;
+    PageNavigator::setUnsavedChanges(lower.field, true);
+    navigator.push(lower.page);
+    EditingPage upper;
+    PageNavigator::setUnsavedChanges(upper.field, true);
+    navigator.push(upper.page);
+    QPointer<QWidget> lowerGuard(lower.page);
+
+    test::Started<bool> leaving(navigator.leaveToRoot(false));
+    QVERIFY(QTest::qWaitFor([&] { return dialogs.waiting() == 1; }, 5000));
+    // While the question is open, another way out is taken without a question, and a second
+    // walk to the root is refused.
+    QVERIFY(navigator.goBack());
+    QVERIFY(!test::await(navigator.leaveToRoot(false)));
+    QCOMPARE(dialogs.requests.size(), 1);
+    // The top page goes by itself meanwhile (a save closed it): the walk stops there, and the
+    // page below, unasked, stays.
+    delete upper.page;
+    dialogs.answer(true);
+    QVERIFY(!leaving.result());
+    QCOMPARE(dialogs.requests.size(), 1);
+    QCOMPARE(navigator.depth(), 2);
+    QCOMPARE(navigator.top(), lowerGuard.data());
+}
+
 void PageNavigatorTest::focusStaysOnThePageWhenItsWidgetGoes_data()
 {
     QTest::addColumn<QByteArray>("how");
-    QTest::newRow("hidden with its card") << QByteArray("hide");
-    QTest::newRow("deleted with its card") << QByteArray("delete");
-    QTest::newRow("disabled while busy") << QByteArray("disable");
+    // The button goes just after a dialog (its confirmation) closed, while the window is not
+    // the active one yet: the window manager gives it back a moment later.
+    QTest::addColumn<bool>("behindDialog");
+    for (const bool behindDialog : {false, true}) {
+        const char *when = behindDialog ? ", behind a closing dialog" : "";
+        QTest::addRow("hidden with its card%s", when) << QByteArray("hide") << behindDialog;
+        QTest::addRow("deleted with its card%s", when) << QByteArray("delete") << behindDialog;
+        QTest::addRow("disabled while busy%s", when) << QByteArray("disable") << behindDialog;
+    }
 }
 
 void PageNavigatorTest::focusStaysOnThePageWhenItsWidgetGoes()
 {
     QFETCH(QByteArray, how);
+    QFETCH(bool, behindDialog);
     // A list of cards, each with a button, in a scrolling page, with a field on the window
     // outside the navigator (the shell's bar, say) next in the keyboard's order.
     QWidget window;
@@ -401,6 +532,20 @@ void PageNavigatorTest::focusStaysOnThePageWhenItsWidgetGoes()
     button->setFocus(Qt::MouseFocusReason);
     QCOMPARE(QApplication::focusWidget(), button);
 
+    if (behindDialog) {
+        QDialog question(&window);
+        auto *answers = new QVBoxLayout(&question);
+        answers->addWidget(new QPushButton(QStringLiteral("پایان نشست")));
+        question.show();
+        question.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&question));
+        question.accept();
+        // The window manager gives the window back a moment later: till then no window is
+        // active and nothing has the focus, while the button goes.
+        QApplication::setActiveWindow(nullptr);
+        QVERIFY(!window.isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), nullptr);
+    }
     if (how == "hide") {
         // The list is drawn anew: every card goes, the focused one with them.
         for (QWidget *each : std::as_const(cardList)) {
@@ -416,6 +561,10 @@ void PageNavigatorTest::focusStaysOnThePageWhenItsWidgetGoes()
             each->findChild<QAbstractButton *>()->setEnabled(false);
     }
     QCoreApplication::processEvents();
+    if (behindDialog) {
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
     // The focus is on the page, neither on a widget far down the list nor outside.
     QWidget *focused = QApplication::focusWidget();
     QVERIFY(focused);

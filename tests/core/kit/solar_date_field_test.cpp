@@ -1,4 +1,5 @@
 #include "core/kit/solar_date_field.h"
+#include "fake_clock.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -252,21 +253,43 @@ private Q_SLOTS:
         QCOMPARE(SolarDateField::initialOffset(rows, index), offset);
     }
 
-    void pickingOnAnEmptyFieldStartsAt1370()
+    void pickingOnAnEmptyField_data()
     {
-        SolarDateField *field = makeField();
+        QTest::addColumn<bool>("birthDate");
+        QTest::addColumn<QString>("text"); // what the field holds before
+        QTest::addColumn<QStringList>("parts"); // year, month and day the sheet opens at
+        QTest::addColumn<QString>("picked");
+        const QStringList farvardin1370{u"۱۳۷۰"_s, u"فروردین"_s, u"۱"_s};
+        // The clock reads 21:00 UTC on 20 March 2025: already 1 Farvardin 1404 in Tehran.
+        const QStringList today{u"۱۴۰۴"_s, u"فروردین"_s, u"۱"_s};
+        QTest::newRow("a birth date") << true << QString() << farvardin1370 << u"1991-03-21T00:00:00.000Z"_s;
+        QTest::newRow("a birth date that is no date") << true << u"soon"_s << farvardin1370 << u"1991-03-21T00:00:00.000Z"_s;
+        QTest::newRow("any other date: today") << false << QString() << today << u"2025-03-21T00:00:00.000Z"_s;
+        QTest::newRow("any other date that is no date") << false << u"soon"_s << today << u"2025-03-21T00:00:00.000Z"_s;
+    }
+
+    void pickingOnAnEmptyField()
+    {
+        QFETCH(bool, birthDate);
+        QFETCH(QString, text);
+        QFETCH(QStringList, parts);
+        QFETCH(QString, picked);
+        test::FakeClock clock(QDateTime(QDate(2025, 3, 20), QTime(21, 0), Qt::UTC));
+        test::FakeClock::Scope scope(clock);
+        SolarDateField *field = makeField({.birthDate = birthDate});
+        field->setText(text);
         QVERIFY(openSheet(field));
-        QCOMPARE(partValue(u"solar-date-year"_s), u"۱۳۷۰"_s);
-        QCOMPARE(partValue(u"solar-date-month"_s), u"فروردین"_s);
-        QCOMPARE(partValue(u"solar-date-day"_s), u"۱"_s);
+        QCOMPARE(partValue(u"solar-date-year"_s), parts.at(0));
+        QCOMPARE(partValue(u"solar-date-month"_s), parts.at(1));
+        QCOMPARE(partValue(u"solar-date-day"_s), parts.at(2));
         press(u"solar-date-confirm"_s);
         QVERIFY(!visibleDialog(u"solar-date-sheet"_s));
-        QCOMPARE(field->text(), u"1991-03-21T00:00:00.000Z"_s);
+        QCOMPARE(field->text(), picked);
     }
 
     void solarTextIsWrittenWhenAsked()
     {
-        SolarDateField *field = makeField({.solarText = true});
+        SolarDateField *field = makeField({.solarText = true, .birthDate = true});
         QVERIFY(openSheet(field));
         press(u"solar-date-confirm"_s);
         QCOMPARE(field->text(), u"1370/01/01"_s);
@@ -331,7 +354,7 @@ private Q_SLOTS:
 
     void monthChangeClampsTheDay()
     {
-        SolarDateField *field = makeField({.solarText = true});
+        SolarDateField *field = makeField({.solarText = true, .birthDate = true});
         QVERIFY(openSheet(field));
         choose(u"solar-date-day"_s, 31);
         choose(u"solar-date-month"_s, 7);

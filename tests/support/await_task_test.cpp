@@ -1,0 +1,69 @@
+// A wait that runs out fails the case that waited and the program goes on. The first case
+// fails on purpose: the CTest entry expects its failure and the cases after it passing.
+#include "await_task.h"
+
+#include <QCoroSignal>
+#include <QTimer>
+#include <QtTest>
+
+#include <stdexcept>
+
+using korvath::test::await;
+
+namespace {
+
+class Gate : public QObject
+{
+    Q_OBJECT
+
+Q_SIGNALS:
+    void opened();
+};
+
+QCoro::Task<int> sevenOnceOpen(Gate *gate)
+{
+    auto opening = qCoro(gate, &Gate::opened); // a named awaiter (g++ 12)
+    co_await opening;
+    co_return 7;
+}
+
+QCoro::Task<int> refused()
+{
+    throw std::runtime_error("refused");
+    co_return 0;
+}
+
+} // namespace
+
+class AwaitTaskTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void waitThatRunsOutFailsItsCase()
+    {
+        const int value = await(sevenOnceOpen(&m_gate), 50);
+        m_ranOutWith = value;
+    }
+
+    void nextCaseRuns()
+    {
+        // The case before got its empty value back rather than leaving by an exception.
+        QCOMPARE(m_ranOutWith, std::optional<int>(0));
+        // Its task still waits and ends with the next one once the gate opens.
+        QTimer::singleShot(0, &m_gate, &Gate::opened);
+        QCOMPARE(await(sevenOnceOpen(&m_gate)), 7);
+    }
+
+    void taskFailureIsRethrown()
+    {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, await(refused()));
+    }
+
+private:
+    Gate m_gate;
+    std::optional<int> m_ranOutWith;
+};
+
+QTEST_GUILESS_MAIN(AwaitTaskTest)
+#include "await_task_test.moc"
