@@ -23,15 +23,16 @@ struct ExportType
 {
     QLatin1StringView mime;
     QLatin1StringView extension;
-    QLatin1StringView description;
+    // The file type as the save dialog names it, in Persian like the rest of the client.
+    const char16_t *description;
 };
 
 constexpr ExportType exportTypes[] = {
-    {"image/jpeg"_L1, "jpg"_L1, "JPEG image"_L1},
-    {"image/png"_L1, "png"_L1, "PNG image"_L1},
-    {"text/calendar"_L1, "ics"_L1, "Calendar"_L1},
-    {"application/pdf"_L1, "pdf"_L1, "PDF report"_L1},
-    {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"_L1, "xlsx"_L1, "Excel report"_L1},
+    {"image/jpeg"_L1, "jpg"_L1, u"تصویر JPEG"},
+    {"image/png"_L1, "png"_L1, u"تصویر PNG"},
+    {"text/calendar"_L1, "ics"_L1, u"تقویم"},
+    {"application/pdf"_L1, "pdf"_L1, u"گزارش PDF"},
+    {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"_L1, "xlsx"_L1, u"گزارش اکسل"},
 };
 
 const ExportType *exportTypeOf(const QString &mime)
@@ -169,7 +170,7 @@ QCoro::Task<> SystemServices::saveFile(QVariant argument, MethodResult result) c
     // The frame keeps the platform: the window may close, and the channel go, while the dialog
     // is up.
     const std::shared_ptr<HostPlatform> platform = m_platform;
-    const FileFilter filter{QString(type->description), {u"*."_s + type->extension}};
+    const FileFilter filter{QString::fromUtf16(type->description), {u"*."_s + type->extension}};
     const auto choice = platform->fileDialogs().chooseSavePath(dialogOwner(), name, filter, QString(type->extension));
     switch (choice.outcome) {
     case FileDialogs::SaveChoice::Outcome::Cancelled:
@@ -193,14 +194,14 @@ QCoro::Task<> SystemServices::saveFile(QVariant argument, MethodResult result) c
 
 void SystemServices::pickImage(const MethodResult &result) const
 {
-    const FileFilter filter{u"Images"_s, {u"*.jpg"_s, u"*.jpeg"_s, u"*.png"_s, u"*.webp"_s}};
+    const FileFilter filter{u"تصویرها"_s, {u"*.jpg"_s, u"*.jpeg"_s, u"*.png"_s, u"*.webp"_s}};
     const auto path = m_platform->fileDialogs().chooseOpenPath(dialogOwner(), filter);
     result.success(path ? QVariant(*path) : QVariant());
 }
 
 void SystemServices::pickDocument(const MethodResult &result) const
 {
-    const FileFilter filter{u"Private documents"_s, {u"*.pdf"_s, u"*.jpg"_s, u"*.jpeg"_s, u"*.png"_s}};
+    const FileFilter filter{u"سندهای خصوصی"_s, {u"*.pdf"_s, u"*.jpg"_s, u"*.jpeg"_s, u"*.png"_s}};
     const auto path = m_platform->fileDialogs().chooseOpenPath(dialogOwner(), filter);
     result.success(path ? QVariant(*path) : QVariant());
 }

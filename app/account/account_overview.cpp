@@ -1,15 +1,13 @@
 #include "account/account_overview.h"
 
 #include "account/account_card.h"
-#include "core/kit/icons.h"
-#include "core/kit/screen_metrics.h"
+#include "core/kit/icon_row.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/themed_box.h"
 #include "core/kit/vesk_pattern.h"
+#include "core/text/persian_format.h"
 
-#include <QAbstractButton>
-#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -24,58 +22,6 @@ QString overviewText(const QJsonObject &profile, const QString &key)
     const QJsonValue value = profile.value(key);
     return value.isString() ? value.toString().trimmed() : QString();
 }
-
-// One entry: icon, title and a chevron pointing left (not mirrored).
-class OverviewEntry : public QAbstractButton
-{
-public:
-    OverviewEntry(const QString &title, const QString &icon) : m_icon(icon)
-    {
-        setText(title);
-        setAccessibleName(title);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
-    }
-    QSize sizeHint() const override { return QSize(300, qMax(56, qRound(56 * textScaleOf(this)))); }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
-            update();
-        return QAbstractButton::event(event);
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Theme &theme = currentTheme();
-        if (isEnabled() && (underMouse() || isDown() || hasFocus()))
-            painter.fillRect(rect(), blendOver(theme.colors.surfaceContainerLow, theme.colors.primary, isDown() ? 0.12 : 0.06));
-        const QColor ink = isEnabled() ? theme.colors.onSurface : theme.disabledForeground;
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const int icon = 22;
-        const int margin = 16;
-        const QRect iconBox(rtl ? width() - margin - icon : margin, (height() - icon) / 2, icon, icon);
-        painter.drawPixmap(iconBox, iconPixmap(m_icon, isEnabled() ? theme.colors.primary : theme.disabledForeground, icon,
-                                               devicePixelRatioF()));
-        const int chevron = 20;
-        const QRect chevronBox(rtl ? margin : width() - margin - chevron, (height() - chevron) / 2, chevron, chevron);
-        painter.drawPixmap(chevronBox, iconPixmap(u"round/chevron_left"_s, theme.colors.onSurfaceVariant, chevron, devicePixelRatioF()));
-        painter.setPen(ink);
-        painter.setFont(theme.bodyLarge.font());
-        const int start = margin + icon + 14;
-        const int end = margin + chevron + 8;
-        const QRect label = rtl ? QRect(end, 0, width() - start - end, height()) : QRect(start, 0, width() - start - end, height());
-        painter.drawText(label, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text());
-    }
-
-private:
-    QString m_icon;
-};
 
 // The header card in the brand colours, under the supporter pattern.
 class OverviewHeader : public QWidget
@@ -114,9 +60,10 @@ QString AccountOverview::handles(const QJsonObject &profile)
     const QString user = overviewText(profile, u"userName"_s);
     if (!user.isEmpty())
         parts.append(user.startsWith(u'@') ? user : u'@' + user);
+    // A phone number is read, not code: Persian digits like every number shown.
     const QString mobile = overviewText(profile, u"mobile"_s);
     if (!mobile.isEmpty())
-        parts.append(mobile);
+        parts.append(persianDigits(mobile));
     return parts.join(u"  |  "_s);
 }
 
@@ -178,7 +125,9 @@ AccountOverview::AccountOverview(const QJsonObject &profile, bool busy, QWidget 
                 divider->setFixedHeight(1);
                 groupColumn->addWidget(divider);
             }
-            auto *entry = new OverviewEntry(descriptions.at(i).title, descriptions.at(i).icon);
+            // Icon, title and a chevron pointing left (not mirrored).
+            auto *entry = new IconRow(descriptions.at(i).title, descriptions.at(i).icon);
+            entry->setEndIcon(u"round/chevron_left"_s, [](const Theme &theme) { return theme.colors.onSurfaceVariant; });
             entry->setEnabled(!busy);
             const std::function<void()> action = descriptions.at(i).action;
             connect(entry, &QAbstractButton::clicked, this, [action] {

@@ -1,13 +1,12 @@
 #include "account/app_settings_page.h"
 
 #include "account/app_update_tile.h"
+#include "core/kit/icon_row.h"
 #include "core/kit/icon_view.h"
-#include "core/kit/icons.h"
 #include "core/kit/loading_feedback.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
-#include "core/kit/screen_metrics.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -16,7 +15,6 @@
 #include "core/state/biometric_session_vault.h"
 
 #include <QAbstractButton>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -27,70 +25,6 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// One theme choice: its icon, its label and, when it is the current theme, a check mark.
-class SettingsThemeChoice : public QAbstractButton
-{
-public:
-    SettingsThemeChoice(const QString &label, const QString &icon, bool selected) : m_icon(icon), m_selected(selected)
-    {
-        setText(label);
-        setCheckable(false);
-        setAccessibleName(label);
-        setAccessibleDescription(selected ? u"انتخاب‌شده"_s : QString());
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-    bool selected() const { return m_selected; }
-    QSize sizeHint() const override { return QSize(280, qMax(56, qRound(56 * textScaleOf(this)))); }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
-            update();
-        return QAbstractButton::event(event);
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Theme &theme = currentTheme();
-        const QColor foreground = isEnabled() ? theme.colors.onSurface : theme.disabledForeground;
-        QColor fill = m_selected ? blendOver(theme.colors.surfaceContainerLow, theme.colors.primary, 0.10)
-                                 : theme.colors.surfaceContainerLow;
-        if (isEnabled() && (underMouse() || isDown()))
-            fill = blendOver(fill, theme.colors.primary, 0.06);
-        painter.setPen(QPen(m_selected ? theme.colors.primary : theme.colors.outlineVariant, hasFocus() ? 2 : 1));
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const int icon = 24;
-        const int margin = 16;
-        const QRect iconBox(rtl ? width() - margin - icon : margin, (height() - icon) / 2, icon, icon);
-        painter.drawPixmap(iconBox, iconPixmap(m_icon, isEnabled() ? theme.colors.primary : theme.disabledForeground, icon,
-                                               devicePixelRatioF()));
-        if (m_selected) {
-            const QRect check(rtl ? margin : width() - margin - icon, (height() - icon) / 2, icon, icon);
-            painter.drawPixmap(check, iconPixmap(u"round/check"_s, isEnabled() ? theme.colors.primary : theme.disabledForeground,
-                                                 icon, devicePixelRatioF()));
-        }
-        painter.setPen(foreground);
-        painter.setFont((m_selected ? theme.labelLarge : theme.bodyMedium).font());
-        const int start = margin + icon + 12;
-        const int end = margin + icon + 8;
-        const QRect label = rtl ? QRect(end, 0, width() - start - end, height()) : QRect(start, 0, width() - start - end, height());
-        painter.drawText(label, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text());
-    }
-
-private:
-    QString m_icon;
-    bool m_selected;
-};
 
 // A card behind the quick sign-in row.
 class SettingsCard : public QWidget
@@ -243,7 +177,17 @@ void AppSettingsPage::rebuild()
     const bool choosable = m_settings && !m_settings->saving() && !m_busy;
     QPointer<AppSettings> settings = m_settings;
     for (const ThemeEntry &entry : entries) {
-        auto *choice = new SettingsThemeChoice(entry.label, entry.icon, entry.mode == current);
+        // Its icon, its label and, when it is the current theme, a check mark.
+        const bool selected = entry.mode == current;
+        auto *choice = new IconRow(entry.label, entry.icon);
+        choice->setIconSize(24, 12);
+        choice->setLabelStyle(currentTheme().bodyMedium);
+        choice->setFramed(14);
+        choice->setSelected(selected);
+        if (selected) {
+            choice->setEndIcon(u"round/check"_s, [](const Theme &theme) { return theme.colors.primary; }, 24);
+            choice->setAccessibleDescription(u"انتخاب‌شده"_s);
+        }
         choice->setEnabled(choosable);
         const ThemeMode mode = entry.mode;
         connect(choice, &QAbstractButton::clicked, this, [settings, mode] {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "core/kit/icon_row.h"
 
 namespace korvath {
 
@@ -9,7 +9,7 @@ class AppUpdates;
 // The settings page's entry to the update page: the update icon with a "!" badge while a newer
 // release is unseen, "به‌روزرسانی برنامه" and a subtitle that says whether a new version is
 // ready. Tapping it pushes the update page on the nearest navigator.
-class AppUpdateTile : public QAbstractButton
+class AppUpdateTile : public IconRow
 {
     Q_OBJECT
 
@@ -20,14 +20,8 @@ public:
     bool showsBadge() const;
     QString subtitle() const;
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    bool event(QEvent *event) override;
-
 private:
+    void follow();
     void openPage();
 
     AppUpdates *m_updates;

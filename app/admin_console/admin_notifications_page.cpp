@@ -1,7 +1,10 @@
 #include "admin_console/admin_notifications_page.h"
 
+#include "admin_console/action_answer.h"
+#include "admin_console/editor_footer.h"
 #include "admin_console/recipient_lookup.h"
 #include "admin_console/reply_values.h"
+#include "admin_console/scroll_hold.h"
 #include "core/kit/chip.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
@@ -152,10 +155,13 @@ AdminNotificationsPage::AdminNotificationsPage(PortalClient *client, QWidget *pa
     m_path->lineEdit()->setReadOnly(true);
     column->addWidget(m_path);
 
-    auto *send = new FilledButton(u"ارسال به دستگاه‌های این مقصد"_s);
-    m_send = send;
-    connect(send, &QAbstractButton::clicked, this, [this] { this->send(); });
-    column->addWidget(send);
+    // The send is answered above its button; the reads of the audience and the destination
+    // with the audience, above.
+    m_footer = new EditorFooter(u"ارسال به دستگاه‌های این مقصد"_s, QString(), QString());
+    m_footer->answer()->setBusyWords(u"در حال ثبت درخواست"_s);
+    m_send = m_footer->mainButton();
+    connect(m_footer, &EditorFooter::mainClicked, this, [this] { this->send(); });
+    column->addWidget(m_footer);
     auto *refresh = new TonalButton(u"به‌روزرسانی مخاطبان"_s);
     refresh->setIconName(u"round/refresh"_s);
     m_refresh = refresh;
@@ -310,8 +316,7 @@ void AdminNotificationsPage::rebuild()
         m_text->textEdit()->setReadOnly(!home);
     m_progress->setVisible(m_loading);
     const bool ready = m_audience && m_audience->value(u"ready"_s) == QJsonValue(true);
-    m_send->setEnabled(!m_sending && !m_loading && canSend() && ready && !m_receipt);
-    m_send->setText(m_sending ? u"در حال ثبت درخواست"_s : u"ارسال به دستگاه‌های این مقصد"_s);
+    m_footer->setState(m_sending, !m_loading && canSend() && ready && !m_receipt);
     m_refresh->setEnabled(!m_sending && !m_loading);
     m_new->setVisible(m_receipt.has_value());
 
@@ -323,10 +328,12 @@ void AdminNotificationsPage::rebuild()
             + u" دستگاه · "_s + (ready ? u"سرویس آماده است"_s : u"ارسال این مقصد هنوز روی سرور آماده نیست"_s);
         m_banners->addWidget(new StatusFeedback(u"دستگاه‌های دارای رضایت"_s, m_audienceText, FeedbackTone::Information));
     }
-    if (m_error)
+    if (m_error && !m_sendAnswered)
         m_banners->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));
-    if (m_receipt)
-        m_banners->addWidget(new StatusFeedback(u"ثبت در صف تأیید شد"_s, *m_receipt, FeedbackTone::Success));
+    ActionAnswer *answer = m_footer->answer();
+    answer->setBusy(m_sending);
+    answer->setError(m_sendAnswered ? m_error : std::nullopt);
+    answer->setNotice(m_receipt, u"ثبت در صف تأیید شد"_s);
 }
 
 void AdminNotificationsPage::choosePlatforms(int platforms)
@@ -364,6 +371,7 @@ QCoro::Task<> AdminNotificationsPage::load()
     QPointer<AdminNotificationsPage> self(this);
     m_loading = true;
     m_error.reset();
+    m_sendAnswered = false;
     rebuild();
     const std::shared_ptr<const PortalSession> session = m_client->currentSession();
     try {
@@ -390,6 +398,7 @@ QCoro::Task<> AdminNotificationsPage::chooseTarget(QString kind)
     m_loading = true;
     m_kind = kind;
     m_error.reset();
+    m_sendAnswered = false;
     rebuild();
     const std::shared_ptr<const PortalSession> session = m_client->currentSession();
     try {
@@ -419,17 +428,18 @@ QCoro::Task<> AdminNotificationsPage::chooseTarget(QString kind)
     rebuild();
 }
 
-bool AdminNotificationsPage::validate()
+QWidget *AdminNotificationsPage::firstInvalid()
 {
-    bool valid = true;
-    const auto check = [&valid](FormTextField *field, bool ok, const QString &message) {
+    QWidget *first = nullptr;
+    const auto check = [&first](FormTextField *field, bool ok, const QString &message) {
         field->setErrorText(ok ? QString() : message);
-        valid = valid && ok;
+        if (!ok && !first)
+            first = field;
     };
     check(m_title, !m_title->text().trimmed().isEmpty(), u"عنوان را وارد کنید"_s);
     check(m_text, !m_text->text().trimmed().isEmpty(), u"متن را وارد کنید"_s);
     check(m_path, validPath(m_path->text()), u"یک مسیر داخلی معتبر وارد کنید"_s);
-    return valid;
+    return first;
 }
 
 QByteArray AdminNotificationsPage::queueBody()
@@ -464,11 +474,19 @@ QCoro::Task<> AdminNotificationsPage::send()
 {
     if (m_sending || m_confirming || !m_client)
         co_return;
-    if (!canSend() || !validate() || !m_audience || m_audience->value(u"ready"_s) != QJsonValue(true))
+    if (!canSend())
+        co_return;
+    if (QWidget *invalid = firstInvalid()) {
+        ScrollHold::refuse(invalid);
+        co_return;
+    }
+    if (!m_audience || m_audience->value(u"ready"_s) != QJsonValue(true))
         co_return;
     if (!m_all && !m_recipient) {
         m_error = u"یک دستگاه دریافت‌کننده انتخاب کنید."_s;
+        m_sendAnswered = true;
         rebuild();
+        ScrollHold::refuse(m_recipientButton);
         co_return;
     }
     const std::optional<QString> owner = m_client->currentOwnerKey();
@@ -502,6 +520,7 @@ QCoro::Task<> AdminNotificationsPage::send()
         co_return;
     m_sending = true;
     m_error.reset();
+    m_sendAnswered = true;
     rebuild();
     try {
         const QString path = u"WebPushAdmin/QueueManualWebPush"_s;

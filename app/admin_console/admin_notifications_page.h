@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace korvath {
 
 class Chip;
+class EditorFooter;
 class ErrorFeedback;
 class FormTextField;
 class KitButton;
@@ -26,7 +27,8 @@ class UnsavedEdits;
 // browsers (1103), the Android application (1139 to see it, 1140 to send) or both; the
 // destination's title, text and in-app path come from the server (only "home" lets staff
 // write them); all consenting devices or one found through the recipient lookup. The queue
-// request keeps its request id after a failure, so a repeat is queued once.
+// request keeps its request id after a failure, so a repeat is queued once. The send is
+// answered at its footer.
 class AdminNotificationsPage : public QWidget
 {
     Q_OBJECT
@@ -72,6 +74,7 @@ public:
     FormTextField *titleField() const { return m_title; }
     FormTextField *textField() const { return m_text; }
     FormTextField *pathField() const { return m_path; }
+    EditorFooter *footer() const { return m_footer; }
     QAbstractButton *sendButton() const;
     QAbstractButton *recipientButton() const;
     QAbstractButton *newButton() const;
@@ -83,7 +86,8 @@ public:
 
 private:
     void rebuild();
-    bool validate();
+    // Marks the texts that do not pass; the first of them, else none.
+    QWidget *firstInvalid();
     bool sameSession(const std::shared_ptr<const class PortalSession> &session) const;
 
     PortalClient *m_client;
@@ -98,6 +102,8 @@ private:
     std::optional<QJsonObject> m_audience;
     std::optional<QString> m_error;
     std::optional<QString> m_receipt;
+    // The error is the send's: it stands at the footer.
+    bool m_sendAnswered = false;
     QString m_requestId;
 
     QVBoxLayout *m_banners = nullptr;
@@ -108,6 +114,7 @@ private:
     FormTextField *m_text = nullptr;
     FormTextField *m_path = nullptr;
     KitButton *m_recipientButton = nullptr;
+    EditorFooter *m_footer = nullptr;
     KitButton *m_send = nullptr;
     KitButton *m_refresh = nullptr;
     KitButton *m_new = nullptr;

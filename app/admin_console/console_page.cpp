@@ -1,31 +1,24 @@
 #include "admin_console/console_page.h"
 
+#include "admin_console/action_answer.h"
+#include "admin_console/answer_places.h"
+#include "admin_console/console_frame.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
+#include "admin_console/pointer_shield.h"
+#include "admin_console/scroll_hold.h"
 
-#include "core/kit/brand_busy_indicator.h"
 #include "core/kit/dialog_service.h"
-#include "core/kit/error_feedback.h"
-#include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"
-#include "core/kit/loading_signal.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
-#include "core/kit/portal_page_chrome.h"
-#include "core/kit/portal_page_app_bar.h"
-#include "core/kit/scrolling_title.h"
-#include "core/kit/status_feedback.h"
-#include "core/kit/text_block.h"
-#include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/ordered_json.h"
 
+#include <QAbstractButton>
 #include <QApplication>
-#include <QEvent>
-#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -36,67 +29,6 @@ namespace korvath {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-const QColor consoleBarBlue = QColor::fromRgba(0xFF0859B9);
-
-// Lies over the list while a write runs and takes every pointer event, so nothing below can
-// be pressed or scrolled; the keyboard is not held back.
-class PointerShield : public QWidget
-{
-public:
-    explicit PointerShield(QWidget *parent) : QWidget(parent)
-    {
-        setAttribute(Qt::WA_NoSystemBackground);
-        hide();
-        parent->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == parentWidget() && event->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
-        return QWidget::eventFilter(watched, event);
-    }
-
-    bool event(QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-            event->accept();
-            return true;
-        default:
-            return QWidget::event(event);
-        }
-    }
-};
-
-// What the frame shows while a write runs: the small spinner beside its label, in words
-// rather than as placeholder cards.
-QWidget *consoleBusyLine(const QString &label)
-{
-    auto *line = new QWidget;
-    auto *row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 4, 0, 4);
-    row->setSpacing(10);
-    auto *indicator = new BrandBusyIndicator(3, label);
-    indicator->setFixedSize(19, 19);
-    row->addWidget(indicator, 0, Qt::AlignVCenter);
-    auto *text = new TextBlock(label);
-    text->setObjectName(u"busyText"_s);
-    text->setTextStyle(currentTheme().bodyMedium);
-    text->setColor([](const Theme &theme) { return theme.colors.onSurfaceVariant; });
-    row->addWidget(text, 1, Qt::AlignVCenter);
-    return line;
-}
-
-} // namespace
-
 QString ConsolePage::deniedMessage()
 {
     return u"دسترسی به این بخش فعال نیست."_s;
@@ -105,21 +37,6 @@ QString ConsolePage::deniedMessage()
 QString ConsolePage::uncertainMessage()
 {
     return u"نتیجهٔ عملیات مشخص نیست. پیش از تکرار، وضعیت را از فهرست بررسی کنید."_s;
-}
-
-QString ConsolePage::failedMessage()
-{
-    return u"عملیات انجام نشد. دسترسی و اطلاعات را بررسی کنید و دوباره تلاش کنید."_s;
-}
-
-QString ConsolePage::failureTitle()
-{
-    return u"عملیات انجام نشد"_s;
-}
-
-QString ConsolePage::doneTitle()
-{
-    return u"عملیات انجام شد"_s;
 }
 
 QString ConsolePage::reloadTitle()
@@ -141,6 +58,11 @@ QCoro::Task<> ConsolePage::reloadByUser(std::function<void()> reload)
             co_return;
     }
     reload();
+}
+
+QString ConsolePage::failedMessage()
+{
+    return u"عملیات انجام نشد. دسترسی و اطلاعات را بررسی کنید و دوباره تلاش کنید."_s;
 }
 
 ConsolePage::ConsolePage(PortalClient *api, const QString &title, QWidget *parent)
@@ -186,99 +108,69 @@ bool ConsolePage::allowed()
 
 void ConsolePage::buildFrame()
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-
-    m_titleWidget = new ScrollingTitle(m_title);
-    TextStyle titleStyle = currentTheme().titleLarge;
-    titleStyle.size = 18;
-    titleStyle.weight = QFont::Bold;
-    PortalPageAppBarOptions bar;
-    bar.backgroundColor = consoleBarBlue;
-    bar.foregroundColor = QColor(Qt::white);
-    bar.flexibleSpace = new VeskSurface;
-    auto *appBar = new PortalPageAppBar(m_titleWidget, bar, this);
-    m_titleWidget->setFont(titleStyle.font());
-    page->addWidget(appBar);
-
-    m_content = new QStackedWidget;
-    auto *deniedPage = new QWidget;
-    auto *deniedColumn = new QVBoxLayout(deniedPage);
-    deniedColumn->setContentsMargins(24, 24, 24, 24);
-    m_denied = new TextBlock(deniedMessage());
-    m_denied->setAlignment(Qt::AlignCenter);
-    m_denied->setTextStyle(currentTheme().bodyLarge);
-    deniedColumn->addStretch(1);
-    deniedColumn->addWidget(m_denied);
-    deniedColumn->addStretch(1);
-    m_content->addWidget(deniedPage);
-
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *list = new QWidget;
-    list->setAutoFillBackground(false);
-    m_column = new QVBoxLayout(list);
-    // The list's end stays clear of the shell's floating bottom bar.
-    m_column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this));
-    m_column->setSpacing(12);
-    m_busyFeedback = new LoadingFeedback(u"در حال ثبت عملیات…"_s);
-    m_busyFeedback->loadingSignal()->setChild(consoleBusyLine(m_busyFeedback->label()));
-    m_loadingFeedback = new LoadingFeedback(u"در حال دریافت اطلاعات…"_s);
-    auto *retry = new TonalButton(u"بررسی دوبارهٔ وضعیت"_s);
-    retry->setIconName(u"round/refresh"_s);
-    m_retryButton = retry;
-    connect(retry, &QAbstractButton::clicked, this, [this] {
-        if (m_retry && !m_busy)
-            m_retry();
-    });
-    m_noticeGap = new QWidget;
-    m_noticeGap->setFixedHeight(0);
-    m_column->addWidget(m_busyFeedback);
-    m_column->addWidget(m_loadingFeedback);
-    m_column->addWidget(m_retryButton);
-    m_column->addWidget(m_noticeGap);
-    m_column->addStretch(1);
-    // Room below the list, only ever taken so that a footer can stay where it was pressed.
-    m_room = new QWidget;
-    m_room->setFixedHeight(0);
-    // Hidden while it holds nothing, so that it takes no spacing either.
-    m_room->hide();
-    m_column->addWidget(m_room);
-    m_scroll->setWidget(list);
-    // The user scrolled: the footer need not stay where it was pressed any more.
-    connect(m_scroll->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_pinnedFooter.reset(); });
-    // The page's pinned header, when it has one, stands above the list and never scrolls.
-    auto *listPage = new QWidget;
-    auto *listColumn = new QVBoxLayout(listPage);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(0);
-    m_headerSlot = new QWidget;
-    auto *headerColumn = new QVBoxLayout(m_headerSlot);
-    headerColumn->setContentsMargins(16, 16, 16, 0);
-    m_headerSlot->hide();
-    listColumn->addWidget(m_headerSlot);
-    listColumn->addWidget(m_scroll, 1);
-    m_content->addWidget(listPage);
+    const ConsoleFrame frame = ConsoleFrame::build(this, m_title, deniedMessage());
+    m_titleWidget = frame.title;
+    m_gate = frame.gate;
+    m_content = frame.content;
+    m_denied = frame.denied;
+    m_headerSlot = frame.headerSlot;
+    m_scroll = frame.scroll;
+    m_column = frame.column;
+    m_loadingFeedback = frame.loading;
+    m_topAnswer = frame.topAnswer;
+    m_noticeGap = frame.noticeGap;
+    connect(m_topAnswer->makeRetry(retryLabel()), &QAbstractButton::clicked, this, &ConsolePage::retry);
+    // Its room goes after the list's closing stretch.
+    m_hold = new ScrollHold(m_scroll);
+    m_places = new AnswerPlaces(m_topAnswer, this);
     m_shield = new PointerShield(m_scroll);
+}
 
-    auto *surface = new VeskSurface(m_content, true);
-    m_gate = new PageLoadingGate(true, surface, u"در حال آماده‌سازی صفحه"_s);
-    page->addWidget(m_gate, 1);
-    for (QWidget *banner : {static_cast<QWidget *>(m_busyFeedback), static_cast<QWidget *>(m_loadingFeedback), static_cast<QWidget *>(m_retryButton)})
-        banner->hide();
+QString ConsolePage::retryLabel()
+{
+    return u"بررسی دوبارهٔ وضعیت"_s;
+}
+
+void ConsolePage::retry()
+{
+    if (m_retry && !m_busy)
+        m_retry();
+}
+
+ActionAnswer *ConsolePage::answer() const
+{
+    return m_places->current();
+}
+
+void ConsolePage::setPinnedHeader(QWidget *header)
+{
+    m_headerSlot->layout()->addWidget(header);
+    m_headerSlot->show();
+}
+
+void ConsolePage::setNoticeDetail(QWidget *detail)
+{
+    m_places->setDetail(detail);
+}
+
+LoadingFeedback *ConsolePage::busyFeedback() const
+{
+    return answer()->busyFeedback();
 }
 
 ErrorFeedback *ConsolePage::errorFeedback() const
 {
-    return m_errorFeedback;
+    return answer()->errorFeedback();
+}
+
+QAbstractButton *ConsolePage::retryButton() const
+{
+    return answer()->retryButton();
 }
 
 StatusFeedback *ConsolePage::noticeFeedback() const
 {
-    return m_noticeFeedback;
+    return answer()->noticeFeedback();
 }
 
 bool ConsolePage::showsDenied() const
@@ -304,96 +196,11 @@ void ConsolePage::load()
     rebuild();
 }
 
-void ConsolePage::replaceFeedback()
+void ConsolePage::placeAnswer()
 {
-    // The answer to an action taken at the footer, or at another spot, stands there, above its
-    // button; any other (a load's) stands at the top of the list.
-    QVBoxLayout *spot = m_answerAtFooter ? m_spot.column.data() : nullptr;
-    const bool atSpot = spot != nullptr;
-    if (spot != m_answerIn) {
-        QBoxLayout *from = m_answerIn ? static_cast<QBoxLayout *>(m_answerIn.data()) : m_column;
-        m_answerIn = spot;
-        from->removeWidget(m_retryButton);
-        if (atSpot)
-            spot->addWidget(m_retryButton);
-        else
-            m_column->insertWidget(m_column->indexOf(m_noticeGap), m_retryButton);
-        // Made anew in their new place.
-        for (QWidget *shown : {static_cast<QWidget *>(m_errorFeedback), static_cast<QWidget *>(m_noticeFeedback)}) {
-            if (shown) {
-                shown->hide();
-                shown->deleteLater();
-            }
-        }
-        m_errorFeedback = nullptr;
-        m_noticeFeedback = nullptr;
-    }
-    QBoxLayout *place = atSpot ? static_cast<QBoxLayout *>(spot) : m_column;
-    // The error and the notice are made anew whenever their text changes, so a screen reader
-    // hears the new one.
-    const QString errorText = m_error.value_or(QString());
-    if (errorText != m_shownError || (m_error.has_value() != bool(m_errorFeedback))) {
-        if (m_errorFeedback) {
-            m_errorFeedback->hide();
-            m_errorFeedback->deleteLater();
-        }
-        m_errorFeedback = nullptr;
-        if (m_error) {
-            m_errorFeedback = new ErrorFeedback(failureTitle(), *m_error);
-            place->insertWidget(place->indexOf(m_retryButton), m_errorFeedback);
-        }
-        m_shownError = errorText;
-    }
-    const QString noticeText = m_notice.value_or(QString());
-    if (noticeText != m_shownNotice || (m_notice.has_value() != bool(m_noticeFeedback))) {
-        if (m_noticeFeedback) {
-            m_noticeFeedback->hide();
-            m_noticeFeedback->deleteLater();
-        }
-        m_noticeFeedback = nullptr;
-        if (m_notice) {
-            m_noticeFeedback = new StatusFeedback(doneTitle(), *m_notice, FeedbackTone::Success);
-            if (atSpot)
-                place->addWidget(m_noticeFeedback);
-            else
-                place->insertWidget(place->indexOf(m_noticeGap), m_noticeFeedback);
-        }
-        m_shownNotice = noticeText;
-    }
-    placeNoticeDetail();
-}
-
-void ConsolePage::setPinnedHeader(QWidget *header)
-{
-    m_headerSlot->layout()->addWidget(header);
-    m_headerSlot->show();
-}
-
-void ConsolePage::setNoticeDetail(QWidget *detail)
-{
-    m_noticeDetail = detail;
-    placeNoticeDetail();
-}
-
-void ConsolePage::placeNoticeDetail()
-{
-    if (!m_noticeDetail)
-        return;
-    // At the footer the notice ends the answer, above the buttons; at the top it stands
-    // before the gap that parts it from the body.
-    QBoxLayout *place = m_answerInFooter ? static_cast<QBoxLayout *>(m_footer->answerColumn()) : m_column;
-    const int now = place->indexOf(m_noticeDetail);
-    const int wanted = m_answerInFooter ? place->count() - 1 : place->indexOf(m_noticeGap) - 1;
-    if (now >= 0 && now == wanted)
-        return;
-    if (m_noticeDetailPlace)
-        m_noticeDetailPlace->removeWidget(m_noticeDetail);
-    if (m_answerInFooter)
-        place->addWidget(m_noticeDetail);
-    else
-        place->insertWidget(place->indexOf(m_noticeGap), m_noticeDetail);
-    m_noticeDetailPlace = place;
-    m_noticeDetail->show();
+    ActionAnswer *shown = m_places->show(m_busy, m_error, m_error.has_value() && bool(m_retry) && !m_busy, m_notice);
+    // 12 between the notice and the body, on top of the column's spacing.
+    m_noticeGap->setVisible(m_notice.has_value() && shown == m_topAnswer);
 }
 
 void ConsolePage::rebuild()
@@ -408,22 +215,19 @@ void ConsolePage::rebuild()
         return;
     }
     m_content->setCurrentIndex(1);
-    m_busyFeedback->setVisible(m_busy);
     m_loadingFeedback->setVisible(m_loading);
-    replaceFeedback();
-    m_retryButton->setVisible(m_error.has_value() && bool(m_retry) && !m_busy);
-    // 12 between the notice and the body, on top of the column's spacing.
-    m_noticeGap->setVisible(m_notice.has_value() && !m_answerIn);
     if (!m_loading && !m_body && m_started) {
         m_body = createBody();
-        // Before the list's closing stretch and the footer's room.
-        m_column->insertWidget(m_column->indexOf(m_room) - 1, m_body);
+        // Before the list's closing stretch and the hold's room.
+        m_column->insertWidget(m_column->indexOf(m_hold->room()) - 1, m_body);
     }
     if (m_body) {
         m_body->setVisible(!m_loading);
         if (!m_loading)
             refreshBody();
     }
+    // Once the body has shown or hidden its footer.
+    placeAnswer();
     m_shield->setGeometry(m_scroll->rect());
     m_shield->setVisible(m_busy);
     if (m_busy)
@@ -435,7 +239,7 @@ void ConsolePage::rebuild()
         if (back)
             back->setEnabled(!m_busy);
     }
-    holdFooter();
+    m_hold->hold();
 }
 
 void ConsolePage::setBusy(bool busy)
@@ -445,7 +249,7 @@ void ConsolePage::setBusy(bool busy)
 
 void ConsolePage::dispose()
 {
-    ++m_generation;
+    m_loads.advance();
 }
 
 void ConsolePage::closeAfterWrite()
@@ -464,21 +268,6 @@ void ConsolePage::childClosed()
     m_keepPlace = true;
     // Only for a load that starts on the return itself.
     QTimer::singleShot(0, this, [this] { m_keepPlace = false; });
-}
-
-void ConsolePage::keepPlace(int value)
-{
-    // The rows are laid out first, so that the list is long enough again.
-    layOutNow();
-    QScrollBar *bar = m_scroll->verticalScrollBar();
-    bar->setValue(qMin(value, bar->maximum()));
-    // Once more after the next frame, for what was laid out late, unless the user moved it.
-    const int set = bar->value();
-    QTimer::singleShot(0, this, [this, value, set] {
-        QScrollBar *bar = m_scroll->verticalScrollBar();
-        if (isVisible() && bar->value() == set)
-            bar->setValue(qMin(value, bar->maximum()));
-    });
 }
 
 void ConsolePage::scrollToTop()
@@ -533,7 +322,7 @@ QCoro::Task<bool> ConsolePage::mutateBody(qint64 permission, QString path,
     rebuild();
     // A write started at a footer is answered there, and the footer stays where it was pressed;
     // any other goes to the top, where its answer will stand.
-    if (!m_answerAtFooter)
+    if (answer() == m_topAnswer)
         scrollToTop();
 
     bool applied = false;
@@ -582,10 +371,9 @@ QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read
                                      std::function<void(const QJsonValue &)> apply, QString failureText,
                                      bool clearsUncertain)
 {
-    const int mine = ++m_generation;
+    const int mine = m_loads.start();
     if (!allows(permission()))
         co_return;
-    QPointer<ConsolePage> self(this);
     // The body goes while loading, and the list's place with it: a reload on the return from
     // a child page puts it back.
     std::optional<int> place;
@@ -593,26 +381,24 @@ QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read
         place = m_scroll->verticalScrollBar()->value();
     m_loading = true;
     m_error.reset();
-    // What a load has to say stands at the top, where its retry is.
-    m_answerAtFooter = false;
     rebuild();
-    try {
-        const QJsonValue data = co_await read();
-        if (self && m_generation == mine && allows(permission())) {
-            apply(data);
-            if (clearsUncertain)
-                m_uncertain = false;
-        }
-    } catch (...) {
-        if (self && m_generation == mine)
-            m_error = failureText;
-    }
-    if (!self || m_generation != mine)
-        co_return;
-    m_loading = false;
-    rebuild();
-    if (place)
-        keepPlace(*place);
+    // Named, not made in the awaiting expression: g++ 12 destroys such temporaries twice.
+    std::function<void(const QJsonValue &)> take = [this, apply = std::move(apply), clearsUncertain](const QJsonValue &data) {
+        if (!allows(permission()))
+            return;
+        apply(data);
+        if (clearsUncertain)
+            m_uncertain = false;
+    };
+    std::function<void()> fail = [this, failureText] { m_error = failureText; };
+    std::function<void()> end = [this, place] {
+        m_loading = false;
+        rebuild();
+        if (place)
+            m_hold->scrollBack(*place);
+    };
+    QCoro::Task<> loading = m_loads.run(mine, this, std::move(read), std::move(take), std::move(fail), std::move(end));
+    co_await loading;
 }
 
 } // namespace korvath

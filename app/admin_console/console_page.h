@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin_console/load_generation.h"
 #include "core/net/write_method.h"
 #include "core/text/ordered_json_fwd.h"
 
@@ -23,20 +24,25 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class ActionAnswer;
+class AnswerPlaces;
 class EditorFooter;
 class ErrorFeedback;
 class LoadingFeedback;
 class PageLoadingGate;
+class PointerShield;
 class PortalClient;
+class ScrollHold;
 class ScrollingTitle;
 class StatusFeedback;
 class TextBlock;
 
 // The base of every secured administration page. It binds the page to the session it was
 // opened for (another account, or signing out, closes it for good), tests permissions against
-// that binding, draws the one page frame (app bar, loading, busy, error and success banners,
-// the retry button and the page's own body) and runs the page's writes through mutate: one at
-// a time, never while an earlier outcome is unknown.
+// that binding, draws the one page frame (app bar, loading, the answer to the last action with
+// its retry button, and the page's own body) and runs the page's writes through mutate: one at
+// a time, never while an earlier outcome is unknown. The answer stands at the top of the list,
+// or by the button the user pressed (the editing page's footer, an answer spot).
 //
 // A page derives from it (or from ContentState), supplies permission() and createBody(), and
 // ends its constructor with start() (which loads, or shows the body at once).
@@ -65,7 +71,7 @@ public:
     bool isUncertain() const { return m_uncertain; }
     std::optional<QString> error() const { return m_error; }
     std::optional<QString> notice() const { return m_notice; }
-    int generation() const { return m_generation; }
+    int generation() const { return m_loads.value(); }
 
     // A question with the tonal "انصراف" and a filled button labelled with the title; true only
     // when confirmed.
@@ -99,10 +105,13 @@ public:
     // The centred "not allowed" text, shown instead of everything else.
     TextBlock *deniedText() const { return m_denied; }
     bool showsDenied() const;
-    LoadingFeedback *busyFeedback() const { return m_busyFeedback; }
     LoadingFeedback *loadingFeedback() const { return m_loadingFeedback; }
+    // Where the answer to the last action stands now (the top of the list, the footer or the
+    // button it was taken at), and its parts.
+    ActionAnswer *answer() const;
+    LoadingFeedback *busyFeedback() const;
     ErrorFeedback *errorFeedback() const;
-    QAbstractButton *retryButton() const { return m_retryButton; }
+    QAbstractButton *retryButton() const;
     StatusFeedback *noticeFeedback() const;
     QScrollArea *scrollArea() const { return m_scroll; }
     // The body once made, else null.
@@ -118,8 +127,6 @@ public:
     static QString deniedMessage();       // "دسترسی به این بخش فعال نیست."
     static QString uncertainMessage();    // "نتیجهٔ عملیات مشخص نیست. …"
     static QString failedMessage();       // "عملیات انجام نشد. …"
-    static QString failureTitle();        // "عملیات انجام نشد"
-    static QString doneTitle();           // "عملیات انجام شد"
     static QString reloadTitle();         // "دریافت بدون ذخیره"
     static QString reloadQuestion();      // "تغییرات ذخیره‌نشده از دست می‌رود. دوباره دریافت شود؟"
 
@@ -145,15 +152,15 @@ protected:
     }
     // The action of the frame's retry button (usually the load); none hides the button.
     void setRetry(std::function<void()> retry) { m_retry = std::move(retry); }
+    // A reload the user asked for (a button that reads the record again): over unsaved edits it
+    // runs only once the user confirms the question that says so.
+    QCoro::Task<> reloadByUser(std::function<void()> reload);
     // What the page acts on (a record's name): it stays in view above the scrolling list,
     // whatever answer comes and however the list scrolls to keep the footer in place.
     void setPinnedHeader(QWidget *header);
     // What the page's notice announces (a result): the frame keeps it right under the notice,
     // wherever the notice shows, and in the notice's place while there is none.
     void setNoticeDetail(QWidget *detail);
-    // A reload the user asked for (a button that reads the record again): over unsaved edits it
-    // runs only once the user confirms the question that says so.
-    QCoro::Task<> reloadByUser(std::function<void()> reload);
 
     void setBusy(bool busy);
     void setLoading(bool loading) { m_loading = loading; }
@@ -164,27 +171,29 @@ protected:
     // The load pattern: raises the generation, stops unless the page's permission is allowed,
     // sets loading, reads, and then, only while the page lives, its generation is unchanged
     // and the permission still allowed, applies the data (apply may throw: the read failed)
-    // and clears uncertain when asked; on failure sets failureText; clears loading.
+    // and clears uncertain when asked; on failure sets failureText; clears loading. What it has
+    // to say stands where the answer to the last action does.
     QCoro::Task<> runLoad(std::function<QCoro::Task<QJsonValue>()> read, std::function<void(const QJsonValue &)> apply,
                           QString failureText, bool clearsUncertain);
 
     // The foot of an editing page, for the page to put at the end of its body: the main button
     // (connect to its mainClicked) and, with a label, the way back, which leaves through the
-    // navigator's goBack. From then on the frame shows its error, retry and notice there, above
-    // the buttons, where the user acted; and once the main button is pressed the buttons stay
-    // where they were on screen while answers come and go, until the user scrolls.
+    // navigator's goBack. Once the user pressed a button of it, the frame answers there, above
+    // the buttons (busy words, error, retry and notice), and the pressed button stays where it
+    // was on screen while answers come and go, until the user scrolls.
     EditorFooter *makeFooter(const QString &mainLabel, const QString &mainIcon, const QString &backLabel);
-    // A button of the body whose action is answered by it, as the footer's main button is: the
-    // returned widget holds the place of the answer above the button, for the page to put where
-    // the button goes (it lives as long as the body). Pressing the button runs the action; its
-    // error, retry and notice stand there, and the button stays where it was on screen while
-    // they come and go, until the user scrolls.
+    // A button of the body whose action is answered by it, as the footer's are: the returned
+    // widget holds the answer above the button, for the page to put where the button goes.
+    // Pressing the button runs the action; its busy words, error, retry and notice stand there,
+    // and the button stays where it was on screen while they come and go, until the user
+    // scrolls.
     QWidget *makeAnswerSpot(QAbstractButton *button, std::function<void()> action);
     // The way back of a page whose footer does not end it (more follows below its main
     // button): the same tonal button, leaving through goBack, held back while busy.
     QAbstractButton *makeBackButton(const QString &label);
     // Starts an action of the user's that is not a write through mutate (a download, an
-    // export, a pick): busy, and the answer to the last action goes, as a write's does.
+    // export, a pick), taken outside the footer: busy, and the answer to the last action goes,
+    // as a write's does; its own answer stands at the top, or by its answer spot.
     void beginAction();
     // After a save the page refused itself, with its messages already set: the frame is
     // brought up to date, and the keyboard focus goes to the field that did not pass (its first
@@ -193,8 +202,6 @@ protected:
 
     // Raises the generation, so results that arrive later are dropped.
     void dispose();
-    // Keeps a pinned footer in place whenever the list lays it out again.
-    bool eventFilter(QObject *watched, QEvent *event) override;
     // Leaves the page once a write succeeded (from its success step): the write no longer
     // holds the page, so it may be popped.
     void closeAfterWrite();
@@ -210,28 +217,14 @@ private:
     QCoro::Task<bool> mutateBody(qint64 permission, QString path, std::variant<QJsonObject, OrderedBody> body,
                                  Success success);
     void buildFrame();
+    static QString retryLabel(); // "بررسی دوبارهٔ وضعیت"
+    // The frame's retry button was pressed, wherever it stands.
+    void retry();
     void scrollToTop();
-    void replaceFeedback();
-    void placeNoticeDetail();
+    // Shows the state's answer where the user last acted, and nothing in the other places.
+    void placeAnswer();
     // The page's own back or cancel button was pressed.
     void leaveByUser();
-    // The layouts that the next frame would run, now.
-    void layOutNow();
-    // Where the answer to an action taken at a button stands, and that button.
-    struct AnswerSpot
-    {
-        QPointer<QWidget> holder;
-        QPointer<QVBoxLayout> column;
-        QPointer<QAbstractButton> button;
-    };
-    // An action is taken at the spot: its answer goes there and the button is pinned.
-    void pressedAt(const AnswerSpot &spot);
-    int footerTop() const;
-    // Scrolls so that the footer stands where it was pinned, with room added below the list
-    // where it is too short to scroll that far.
-    void holdFooter();
-    // Scrolls the list back to a place it had before a load.
-    void keepPlace(int value);
 
     PortalClient *m_api;
     QString m_title;
@@ -242,7 +235,7 @@ private:
     bool m_uncertain = false;
     std::optional<QString> m_error;
     std::optional<QString> m_notice;
-    int m_generation = 0;
+    LoadGeneration m_loads;
     std::function<void()> m_retry;
     bool m_started = false;
 
@@ -251,36 +244,24 @@ private:
     QStackedWidget *m_content = nullptr;
     TextBlock *m_denied = nullptr;
     QScrollArea *m_scroll = nullptr;
-    QWidget *m_shield = nullptr;
+    ScrollHold *m_hold = nullptr;
+    PointerShield *m_shield = nullptr;
     QVBoxLayout *m_column = nullptr;
-    LoadingFeedback *m_busyFeedback = nullptr;
     LoadingFeedback *m_loadingFeedback = nullptr;
-    QPointer<ErrorFeedback> m_errorFeedback;
-    QAbstractButton *m_retryButton = nullptr;
-    QPointer<StatusFeedback> m_noticeFeedback;
+    // The answer at the top of the list.
+    ActionAnswer *m_topAnswer = nullptr;
     QWidget *m_noticeGap = nullptr;
     QWidget *m_headerSlot = nullptr;
-    QPointer<QWidget> m_noticeDetail;
-    QPointer<QBoxLayout> m_noticeDetailPlace;
     QPointer<QWidget> m_body;
     QList<QPointer<QWidget>> m_forBody;
-    QString m_shownError;
-    QString m_shownNotice;
     QPointer<EditorFooter> m_footer;
     QList<QPointer<QAbstractButton>> m_backButtons;
-    // The spot pressed last (the footer's or another's) and where the answer stands now (null:
-    // at the top).
-    AnswerSpot m_spot;
-    QPointer<QVBoxLayout> m_answerIn;
-    // Where the spot's button stood in the list's view when it was pressed.
-    std::optional<int> m_pinnedFooter;
-    // The last action was taken at a spot: its answer is shown there.
-    bool m_answerAtFooter = false;
+    // The top's and those by the buttons, one of which shows the answer.
+    AnswerPlaces *m_places = nullptr;
     // Set by childClosed until the event loop runs again.
     bool m_keepPlace = false;
-    QWidget *m_room = nullptr;
-    bool m_layingOut = false;
-    bool m_holding = false;
+    // While an answer spot's action starts.
+    bool m_spotPressed = false;
 };
 
 // The form-style secured pages (lists, edits, questions, reports, item forms, settings and

@@ -1,5 +1,7 @@
 #include "admin_console/editor_footer.h"
 
+#include "admin_console/action_answer.h"
+#include "admin_console/scroll_hold.h"
 #include "core/kit/kit_buttons.h"
 
 #include <QVBoxLayout>
@@ -21,24 +23,40 @@ QString EditorFooter::cancelText()
 EditorFooter::EditorFooter(const QString &mainLabel, const QString &mainIcon, const QString &backLabel, QWidget *parent)
     : QWidget(parent), m_ownLabel(mainLabel), m_ownIcon(mainIcon)
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    m_answer = new QVBoxLayout;
-    m_answer->setContentsMargins(0, 0, 0, 0);
-    m_answer->setSpacing(12);
-    column->addLayout(m_answer);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(12);
+    m_answer = new ActionAnswer;
+    m_column->addWidget(m_answer);
     auto *main = new FilledButton(mainLabel);
     main->setIconName(mainIcon);
     m_main = main;
-    connect(main, &QAbstractButton::clicked, this, &EditorFooter::mainClicked);
-    column->addWidget(main);
+    connect(main, &QAbstractButton::clicked, this, [this] {
+        press(m_main);
+        Q_EMIT mainClicked();
+    });
+    m_column->addWidget(main);
     if (!backLabel.isEmpty()) {
         auto *back = new TonalButton(backLabel);
         m_back = back;
         connect(back, &QAbstractButton::clicked, this, &EditorFooter::backClicked);
-        column->addWidget(back);
+        m_column->addWidget(back);
     }
+}
+
+void EditorFooter::addButton(QAbstractButton *button)
+{
+    m_extra.append(button);
+    m_column->insertWidget(m_back ? m_column->indexOf(m_back) : m_column->count(), button);
+    // Held before the page's own handler, connected later, runs: it may answer at once.
+    connect(button, &QAbstractButton::clicked, this, [this, button] { press(button); });
+}
+
+void EditorFooter::press(QAbstractButton *button)
+{
+    if (ScrollHold *hold = ScrollHold::around(this))
+        hold->pin(button);
+    Q_EMIT pressed(button);
 }
 
 void EditorFooter::setMain(const QString &label, const QString &icon)
@@ -50,6 +68,8 @@ void EditorFooter::setMain(const QString &label, const QString &icon)
 void EditorFooter::setState(bool busy, bool mainEnabled)
 {
     m_main->setEnabled(!busy && mainEnabled);
+    for (QAbstractButton *button : std::as_const(m_extra))
+        button->setEnabled(!busy);
     if (m_back)
         m_back->setEnabled(!busy);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -8,13 +9,15 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class ActionAnswer;
 class KitButton;
 
-// The foot of every editing page: the place where the page's frame answers the last action
-// (its error, its retry and its notice, next to where the user acted), then the filled main
-// button with its icon, then the tonal way back ("بازگشت" or "انصراف"). Pages get it from
-// ConsolePage::makeFooter, which leaves through the navigator's goBack and keeps the
-// buttons where they stand when an answer comes or goes.
+// The foot of every editing page: the answer to the last action taken here (its busy words,
+// its error and its notice, next to where the user acted), then the filled main button with
+// its icon, any further buttons of the page's own, then the tonal way back ("بازگشت" or
+// "انصراف"). In its page's scroll area a pressed button stays where it stands on screen while
+// answers come and go, until the user scrolls (ScrollHold). Console pages get it from
+// ConsolePage::makeFooter, which leaves through the navigator's goBack and answers there.
 class EditorFooter : public QWidget
 {
     Q_OBJECT
@@ -26,8 +29,12 @@ public:
     KitButton *mainButton() const { return m_main; }
     // Null without a way back.
     QAbstractButton *backButton() const { return m_back; }
-    // Where the frame puts its answer; empty, it takes no room.
-    QVBoxLayout *answerColumn() const { return m_answer; }
+    // The answer shown above the buttons.
+    ActionAnswer *answer() const { return m_answer; }
+
+    // Another button of the page's, after the main one: pressed, it is held in place as the
+    // main button is, and answered here.
+    void addButton(QAbstractButton *button);
 
     // The main button's own caption and icon, as made.
     QString ownLabel() const { return m_ownLabel; }
@@ -35,21 +42,27 @@ public:
     // The main button's caption and icon as the page's state asks (a request waiting for its
     // follow-up reads differently).
     void setMain(const QString &label, const QString &icon);
-    // While busy both buttons hold back; otherwise the main button follows `mainEnabled`.
+    // While busy every button holds back; otherwise the main button follows `mainEnabled`.
     void setState(bool busy, bool mainEnabled);
 
     static QString backText();   // "بازگشت"
     static QString cancelText(); // "انصراف"
 
 Q_SIGNALS:
+    // Emitted once the pressed button is held, before the page's own handler runs.
+    void pressed(QAbstractButton *button);
     void mainClicked();
     void backClicked();
 
 private:
+    void press(QAbstractButton *button);
+
     QString m_ownLabel;
     QString m_ownIcon;
-    QVBoxLayout *m_answer;
+    QVBoxLayout *m_column;
+    ActionAnswer *m_answer;
     KitButton *m_main;
+    QList<QAbstractButton *> m_extra;
     QAbstractButton *m_back = nullptr;
 };
 

@@ -1,11 +1,13 @@
 #include "admin_console/entry_announcement_editor.h"
 
+#include "admin_console/action_answer.h"
 #include "admin_console/content_form_plugs.h"
+#include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/reply_values.h"
+#include "admin_console/scroll_hold.h"
 #include "admin_console/section_heading.h"
 #include "core/kit/dialog_service.h"
-#include "core/kit/digit_spin_box.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
 #include "core/kit/portal_notice.h"
@@ -14,6 +16,7 @@
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/kit/time_picker.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
@@ -31,6 +34,7 @@
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -190,16 +194,17 @@ EntryAnnouncementEditor::EntryAnnouncementEditor(PortalClient *client, std::opti
         m_column->addWidget(note);
     }
 
-    auto *save = new FilledButton(u"ذخیره"_s);
-    save->setIconName(u"round/save"_s);
-    m_save = save;
-    connect(save, &QAbstractButton::clicked, this, [this] { this->save(false); });
-    m_column->addWidget(save);
+    // The save and the preview are answered above them, at the footer.
+    m_footer = new EditorFooter(u"ذخیره"_s, u"round/save"_s, QString());
+    m_footer->answer()->setBusyWords(u"در حال انجام عملیات…"_s);
+    m_save = m_footer->mainButton();
+    connect(m_footer, &EditorFooter::mainClicked, this, [this] { this->save(false); });
     auto *preview = new OutlinedButton(u"پیش‌نمایش"_s);
     preview->setIconName(u"round/visibility"_s);
     m_preview = preview;
+    m_footer->addButton(preview);
     connect(preview, &QAbstractButton::clicked, this, [this] { this->save(true); });
-    m_column->addWidget(preview);
+    m_column->addWidget(m_footer);
     m_column->addStretch(1);
 
     auto *scroll = new QScrollArea;
@@ -266,49 +271,26 @@ void EntryAnnouncementEditor::refresh()
     for (QWidget *input : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_start), static_cast<QWidget *>(m_end),
                            static_cast<QWidget *>(m_startButton), static_cast<QWidget *>(m_endButton),
                            static_cast<QWidget *>(m_target), static_cast<QWidget *>(m_size), static_cast<QWidget *>(m_once),
-                           static_cast<QWidget *>(m_priority), static_cast<QWidget *>(m_save), static_cast<QWidget *>(m_preview)})
+                           static_cast<QWidget *>(m_priority)})
         input->setEnabled(!m_busy);
     if (m_rich)
         m_rich->setEnabled(!m_busy);
-    m_save->setText(m_busy ? u"در حال انجام عملیات…"_s : u"ذخیره"_s);
-    if (m_errorNotice) {
-        m_errorNotice->hide();
-        m_errorNotice->deleteLater();
-        m_errorNotice = nullptr;
-    }
-    if (m_error) {
-        m_errorNotice = new PortalNotice(u"round/error_outline"_s, *m_error);
-        m_column->insertWidget(0, m_errorNotice);
-    }
+    m_footer->setState(m_busy, true);
+    m_footer->answer()->setBusy(m_busy);
+    m_footer->answer()->setError(m_error);
 }
 
 QCoro::Task<> EntryAnnouncementEditor::pickTime(bool start)
 {
     if (m_busy)
         co_return;
-    const QTime current = start ? m_startTime : m_endTime;
-    auto *dialog = new KitDialog(start ? u"ساعت شروع"_s : u"ساعت پایان"_s);
-    auto *fields = new QWidget;
-    auto *row = new QHBoxLayout(fields);
-    row->setDirection(QBoxLayout::LeftToRight);
-    auto *hour = new DigitSpinBox(0, 23, 2);
-    hour->setValue(current.hour());
-    hour->setAccessibleName(u"ساعت"_s);
-    auto *minute = new DigitSpinBox(0, 59, 2);
-    minute->setValue(current.minute());
-    minute->setAccessibleName(u"دقیقه"_s);
-    row->addWidget(hour);
-    row->addWidget(new TextBlock(u":"_s));
-    row->addWidget(minute);
-    dialog->setBody(fields);
-    dialog->addCancel();
-    dialog->addAction(new FilledButton(u"تأیید"_s), QDialog::Accepted);
+    auto *dialog = new TimePicker(start ? u"ساعت شروع"_s : u"ساعت پایان"_s, start ? m_startTime : m_endTime);
     QPointer<EntryAnnouncementEditor> self(this);
-    QPointer<KitDialog> guard(dialog);
+    QPointer<TimePicker> guard(dialog);
     const int answer = co_await DialogService::current().show(this, dialog);
     if (guard) {
         if (self && answer == QDialog::Accepted) {
-            const QTime picked(hour->value(), minute->value());
+            const QTime picked = guard->time();
             if (start)
                 m_startTime = picked;
             else
@@ -320,27 +302,29 @@ QCoro::Task<> EntryAnnouncementEditor::pickTime(bool start)
     }
 }
 
-bool EntryAnnouncementEditor::validate()
+QWidget *EntryAnnouncementEditor::firstInvalid()
 {
-    bool valid = true;
+    QList<QWidget *> invalid;
     if (m_title->text().trimmed().isEmpty()) {
         m_title->setErrorText(u"عنوان را وارد کنید."_s);
-        valid = false;
+        invalid.append(m_title);
     } else {
         m_title->setErrorText(QString());
     }
-    valid = m_start->validate() && valid;
-    valid = m_end->validate() && valid;
+    if (!m_start->validate())
+        invalid.append(m_start);
+    if (!m_end->validate())
+        invalid.append(m_end);
     bool ok = false;
     const int priority = priorityText().toInt(&ok);
     static const QRegularExpression asciiDigits(u"^[0-9]+\\z"_s);
     if (!ok || priority < 0 || priority > 100 || !asciiDigits.match(priorityText()).hasMatch()) {
         m_priority->setErrorText(u"عدد ۰ تا ۱۰۰ وارد کنید."_s);
-        valid = false;
+        invalid.append(m_priority);
     } else {
         m_priority->setErrorText(QString());
     }
-    return valid;
+    return invalid.value(0);
 }
 
 QJsonObject EntryAnnouncementEditor::body() const
@@ -362,12 +346,26 @@ QJsonObject EntryAnnouncementEditor::body() const
 
 QCoro::Task<> EntryAnnouncementEditor::save(bool preview)
 {
-    if (m_busy || !validate())
+    if (m_busy)
         co_return;
+    if (QWidget *invalid = firstInvalid()) {
+        ScrollHold::refuse(invalid);
+        co_return;
+    }
     // The page belongs to the session it was opened for, and to the permission that opened it.
     if (!permitted()) {
         m_error = u"دسترسی به این بخش فعال نیست."_s;
         refresh();
+        co_return;
+    }
+    const QJsonObject values = body();
+    const QDateTime starts = QDateTime::fromString(values.value(u"startsUtc"_s).toString(), Qt::ISODateWithMs);
+    const QDateTime ends = QDateTime::fromString(values.value(u"endsUtc"_s).toString(), Qt::ISODateWithMs);
+    if (!starts.isValid() || !ends.isValid() || ends <= starts) {
+        // Nothing goes out: the end is what to change.
+        m_error = u"پایان باید پس از شروع باشد."_s;
+        refresh();
+        ScrollHold::refuse(m_end);
         co_return;
     }
     QPointer<EntryAnnouncementEditor> self(this);
@@ -375,11 +373,6 @@ QCoro::Task<> EntryAnnouncementEditor::save(bool preview)
     m_error.reset();
     refresh();
     try {
-        const QJsonObject values = body();
-        const QDateTime starts = QDateTime::fromString(values.value(u"startsUtc"_s).toString(), Qt::ISODateWithMs);
-        const QDateTime ends = QDateTime::fromString(values.value(u"endsUtc"_s).toString(), Qt::ISODateWithMs);
-        if (!starts.isValid() || !ends.isValid() || ends <= starts)
-            throw PortalFailure(u"پایان باید پس از شروع باشد."_s);
         // One id for one request: renewed when anything changed since it was sent, and for a
         // save that follows a preview.
         if (m_requestId.isEmpty() || !m_sentBody || *m_sentBody != values || (m_sentPreview && !preview))

@@ -3,7 +3,6 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QJsonObject>
-#include <QPointer>
 #include <QString>
 #include <QTime>
 #include <QWidget>
@@ -17,10 +16,10 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class EditorFooter;
 class FormTextField;
 class KitButton;
 class PortalClient;
-class PortalNotice;
 class SolarDateField;
 class SwitchButton;
 class UnsavedEdits;
@@ -30,7 +29,7 @@ class UnsavedEdits;
 // creates or updates the record, or previews it in the reader's own announcement dialog.
 // Every request carries a request id that is kept only while the same request is repeated
 // unchanged, so the server applies a repeated write once and never sees one id with two
-// bodies.
+// bodies. Both are answered at the footer, above their buttons.
 class EntryAnnouncementEditor : public QWidget
 {
     Q_OBJECT
@@ -68,11 +67,13 @@ public:
     SwitchButton *onceSwitch() const { return m_once; }
     FormTextField *priorityField() const { return m_priority; }
     QWidget *richEditor() const { return m_rich; }
+    EditorFooter *footer() const { return m_footer; }
     QAbstractButton *saveButton() const;
     QAbstractButton *previewButton() const;
 
 private:
-    bool validate();
+    // Marks the fields that do not pass; the first of them, else none.
+    QWidget *firstInvalid();
     void refresh();
     // The priority as typed, in ASCII digits.
     QString priorityText() const;
@@ -94,7 +95,6 @@ private:
     bool m_sentPreview = false;
 
     QVBoxLayout *m_column = nullptr;
-    QPointer<PortalNotice> m_errorNotice;
     FormTextField *m_title = nullptr;
     SolarDateField *m_start = nullptr;
     SolarDateField *m_end = nullptr;
@@ -105,6 +105,7 @@ private:
     SwitchButton *m_once = nullptr;
     FormTextField *m_priority = nullptr;
     QWidget *m_rich = nullptr;
+    EditorFooter *m_footer = nullptr;
     KitButton *m_save = nullptr;
     KitButton *m_preview = nullptr;
     UnsavedEdits *m_edits = nullptr;

@@ -2,6 +2,7 @@
 
 #include "admin_console/content_collection.h"
 #include "admin_console/content_resource.h"
+#include "admin_console/editor_footer.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/net/portal_client.h"
@@ -134,10 +135,10 @@ QWidget *SurveyQuestionsPage::createBody()
     m_column = new QVBoxLayout;
     m_column->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_column);
-    auto *save = new FilledButton(u"ذخیرهٔ پرسش‌ها"_s);
-    m_save = save;
-    connect(save, &QAbstractButton::clicked, this, [this] { this->save(); });
-    column->addWidget(save);
+    EditorFooter *footer = makeFooter(u"ذخیرهٔ پرسش‌ها"_s, QString(), QString());
+    m_save = footer->mainButton();
+    connect(footer, &EditorFooter::mainClicked, this, [this] { save(); });
+    column->addWidget(footer);
     return body;
 }
 

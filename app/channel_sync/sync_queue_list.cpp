@@ -2,6 +2,7 @@
 
 #include "channel_sync/sync_queue_state.h"
 #include "core/kit/icons.h"
+#include "core/kit/leading_text.h"
 #include "core/kit/theme.h"
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
@@ -79,8 +80,8 @@ qreal queueLayoutText(QPainter *painter, const QString &text, const TextStyle &s
                 const QString rest = text.mid(line.textStart());
                 const QString elided = QFontMetricsF(style.font()).elidedText(rest.simplified(), Qt::ElideLeft, width);
                 painter->setFont(style.font());
-                painter->drawText(QRectF(origin.x(), origin.y() + line.y(), width, style.lineSpacing()),
-                                  Qt::AlignRight | Qt::AlignVCenter, elided);
+                paintLeadingText(*painter, Qt::RightToLeft, QRectF(origin.x(), origin.y() + line.y(), width, style.lineSpacing()),
+                                 elided);
             } else {
                 line.draw(painter, origin);
             }

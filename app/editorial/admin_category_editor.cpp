@@ -1,7 +1,9 @@
 #include "editorial/admin_category_editor.h"
 
+#include "admin_console/action_answer.h"
+#include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
-#include "core/kit/busy_button_label.h"
+#include "admin_console/scroll_hold.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/form_text_field.h"
@@ -64,9 +66,12 @@ const QString &AdminCategoryEditor::noParentTitle()
 AdminCategoryEditor::AdminCategoryEditor(PortalClient *client, std::optional<qint64> categoryId, QString owner,
                                          QWidget *parent)
     : TaxonomyEditorPage(parent), m_client(client), m_categoryId(categoryId), m_owner(std::move(owner)),
-      m_parentTitle(noParentTitle()), m_host(new QWidget), m_title(new FormTextField(u"عنوان دسته‌بندی"_s)),
+      m_parentTitle(noParentTitle()), m_host(new QWidget), m_form(new QWidget), m_denied(new QWidget),
+      m_loadingText(new LoadingFeedback(u"در حال دریافت اطلاعات دسته‌بندی…"_s)), m_errorSlot(new QVBoxLayout),
+      m_again(new FilledButton(u"تلاش دوباره"_s)), m_title(new FormTextField(u"عنوان دسته‌بندی"_s)),
       m_order(new FormTextField(u"ترتیب نمایش"_s)), m_typeButton(new TonalButton), m_parentButton(new TonalButton),
-      m_navOption(nullptr), m_saveButton(new FilledButton), m_back(new TextButton(u"برگشت به فهرست برای بررسی"_s))
+      m_navOption(nullptr),
+      m_footer(new EditorFooter(u"ذخیره دسته‌بندی"_s, u"round/check"_s, u"برگشت به فهرست برای بررسی"_s))
 {
     setObjectName(u"category-editor"_s);
     QVBoxLayout *layout = TaxonomyListPage::brandedFrame(this, categoryId ? u"ویرایش دسته‌بندی"_s : u"دسته‌بندی جدید"_s, m_host);
@@ -85,6 +90,20 @@ AdminCategoryEditor::AdminCategoryEditor(PortalClient *client, std::optional<qin
         m_showInNav = on;
         render();
     });
+    m_footer->answer()->setBusyWords(u"در حال ذخیره…"_s);
+
+    // The form is made once, so a pressed button stays where it is while answers change.
+    QVBoxLayout *column = TaxonomyListPage::bodyColumn(this, m_form, true, 12);
+    m_errorSlot->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_loadingText);
+    column->addLayout(m_errorSlot);
+    column->addWidget(m_again);
+    for (QWidget *field : QList<QWidget *>{m_title, m_typeButton, m_parentButton, m_order, m_navOption, m_footer})
+        column->addWidget(field);
+    column->addStretch(1);
+    TaxonomyListPage::bodyColumn(this, m_denied, false, 12);
+    m_host->layout()->addWidget(m_form);
+    m_host->layout()->addWidget(m_denied);
 
     QPointer<AdminCategoryEditor> self(this);
     connect(m_typeButton, &QAbstractButton::clicked, this, [self] {
@@ -95,11 +114,18 @@ AdminCategoryEditor::AdminCategoryEditor(PortalClient *client, std::optional<qin
         if (self)
             self->pickParent();
     });
-    connect(m_saveButton, &QAbstractButton::clicked, this, [self] {
+    connect(m_again, &QAbstractButton::clicked, this, [self] {
+        if (!self)
+            return;
+        self->m_answerAtFooter = false;
+        self->load();
+    });
+    connect(m_footer, &EditorFooter::pressed, this, [this] { m_answerAtFooter = true; });
+    connect(m_footer, &EditorFooter::mainClicked, this, [self] {
         if (self)
             self->save();
     });
-    connect(m_back, &QAbstractButton::clicked, this, [self] {
+    connect(m_footer, &EditorFooter::backClicked, this, [self] {
         if (!self)
             return;
         Q_EMIT self->closedWith(false);
@@ -116,9 +142,16 @@ AdminCategoryEditor::AdminCategoryEditor(PortalClient *client, std::optional<qin
     load();
 }
 
-AdminCategoryEditor::~AdminCategoryEditor()
+AdminCategoryEditor::~AdminCategoryEditor() = default;
+
+KitButton *AdminCategoryEditor::saveButton() const
 {
-    deleteDetached({m_title, m_order, m_typeButton, m_parentButton, m_navOption, m_saveButton, m_back});
+    return m_footer->mainButton();
+}
+
+QAbstractButton *AdminCategoryEditor::backButton() const
+{
+    return m_footer->backButton();
 }
 
 bool AdminCategoryEditor::allowed() const
@@ -128,34 +161,19 @@ bool AdminCategoryEditor::allowed() const
 
 void AdminCategoryEditor::render()
 {
-    m_gate->setLoading(m_loading && allowed());
-    // The form's widgets outlive each rebuilt column.
-    for (QWidget *kept : QList<QWidget *>{m_title, m_order, m_typeButton, m_parentButton, m_navOption, m_saveButton, m_back})
-        kept->setParent(nullptr);
-    delete m_content;
-    auto *content = new QWidget;
-    m_content = content;
-    m_host->layout()->addWidget(content);
-    QVBoxLayout *column = TaxonomyListPage::bodyColumn(this, content, allowed(), 12);
-    if (!column)
-        return;
-    if (m_loading)
-        column->addWidget(new LoadingFeedback(u"در حال دریافت اطلاعات دسته‌بندی…"_s));
-    if (m_error)
-        column->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));
-    QPointer<AdminCategoryEditor> self(this);
-    if (!m_loading && !m_ready) {
-        auto *again = new FilledButton(u"تلاش دوباره"_s);
-        connect(again, &QAbstractButton::clicked, this, [self] {
-            if (self)
-                self->load();
-        });
-        column->addWidget(again);
-    }
+    const bool permitted = allowed();
+    m_gate->setLoading(m_loading && permitted);
+    m_form->setVisible(permitted);
+    m_denied->setVisible(!permitted);
+    m_loadingText->setVisible(m_loading);
+    // A failure is told where the user acted.
+    showErrorIn(m_errorSlot, ActionAnswer::failureTitle(), m_answerAtFooter ? std::nullopt : m_error);
+    m_again->setVisible(!m_loading && !m_ready);
+    const bool editing = !m_saving && !m_uncertain;
+    for (QWidget *field : QList<QWidget *>{m_title, m_typeButton, m_parentButton, m_order, m_navOption, m_footer})
+        field->setVisible(m_ready);
     if (m_ready) {
-        const bool editing = !m_saving && !m_uncertain;
         m_title->setEnabled(editing);
-        column->addWidget(m_title);
         QString typeTitle = u"انتخاب نوع دسته‌بندی"_s;
         for (const QJsonValue &type : std::as_const(m_types)) {
             if (m_typeId && jsonWholeNumber(type.toObject().value(u"id"_s)) == m_typeId)
@@ -163,28 +181,17 @@ void AdminCategoryEditor::render()
         }
         m_typeButton->setText(typeTitle);
         m_typeButton->setEnabled(editing);
-        column->addWidget(m_typeButton);
         m_parentButton->setText(u"والد: "_s + m_parentTitle);
         m_parentButton->setEnabled(editing && m_typeId.has_value());
-        column->addWidget(m_parentButton);
         m_order->setEnabled(editing);
-        column->addWidget(m_order);
         m_navOption->setSelected(m_showInNav);
         m_navOption->setEnabled(editing);
-        column->addWidget(m_navOption);
-        m_saveButton->setIconName(u"round/check"_s);
-        m_saveButton->setEnabled(editing);
-        if (m_saving) {
-            m_saveButton->setContent(new BusyButtonLabel(u"در حال ذخیره…"_s));
-        } else {
-            m_saveButton->setContent(nullptr);
-            m_saveButton->setText(u"ذخیره دسته‌بندی"_s);
-        }
-        column->addWidget(m_saveButton);
-        if (m_uncertain)
-            column->addWidget(m_back, 0, Qt::AlignRight);
     }
-    column->addStretch(1);
+    ActionAnswer *answer = m_footer->answer();
+    answer->setBusy(m_saving);
+    answer->setError(m_answerAtFooter ? m_error : std::nullopt);
+    m_footer->setState(m_saving, editing);
+    m_footer->backButton()->setVisible(m_uncertain);
 }
 
 QCoro::Task<> AdminCategoryEditor::load()
@@ -312,16 +319,16 @@ QCoro::Task<> AdminCategoryEditor::pickParent()
         takeParent(**picked);
 }
 
-bool AdminCategoryEditor::validate()
+QWidget *AdminCategoryEditor::firstInvalid()
 {
-    bool valid = true;
     const bool titleMissing = m_title->text().trimmed().isEmpty();
     m_title->setErrorText(titleMissing ? u"عنوان را وارد کنید."_s : QString());
     bool number = false;
     m_order->text().toLongLong(&number);
     m_order->setErrorText(number ? QString() : u"عدد معتبر وارد کنید."_s);
-    valid = !titleMissing && number;
-    return valid;
+    if (titleMissing)
+        return m_title;
+    return number ? nullptr : m_order;
 }
 
 QByteArray AdminCategoryEditor::saveBody() const
@@ -350,14 +357,17 @@ QCoro::Task<> AdminCategoryEditor::save()
 {
     if (!allowed() || m_saving || m_loading || !m_ready || m_uncertain)
         co_return;
-    if (!validate())
+    if (QWidget *invalid = firstInvalid()) {
+        ScrollHold::refuse(invalid);
         co_return;
+    }
     bool knownType = false;
     for (const QJsonValue &type : std::as_const(m_types))
         knownType = knownType || (m_typeId && jsonWholeNumber(type.toObject().value(u"id"_s)) == m_typeId);
     if (!knownType) {
         m_error = u"نوع دسته‌بندی را انتخاب کنید."_s;
         render();
+        ScrollHold::refuse(m_typeButton);
         co_return;
     }
     m_error.reset();

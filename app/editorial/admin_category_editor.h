@@ -11,10 +11,15 @@
 
 #include <optional>
 
+class QAbstractButton;
+class QVBoxLayout;
+
 namespace korvath {
 
+class EditorFooter;
 class FormTextField;
 class KitButton;
+class LoadingFeedback;
 class PageLoadingGate;
 class PortalClient;
 class SelectionOption;
@@ -24,7 +29,8 @@ class UnsavedEdits;
 // (picked among the categories of that type, never itself), display order and whether the
 // site's menu shows it. It keeps the owner the list handed over; an unknown save outcome makes
 // it final until it is left. Closes with true after a save, with false from "برگشت به فهرست
-// برای بررسی".
+// برای بررسی". A failure is told where the user acted: a load's above the form, a save's at the
+// footer.
 class AdminCategoryEditor : public TaxonomyEditorPage
 {
     Q_OBJECT
@@ -53,8 +59,10 @@ public:
     FormTextField *orderField() const { return m_order; }
     KitButton *typeButton() const { return m_typeButton; }
     KitButton *parentButton() const { return m_parentButton; }
-    KitButton *saveButton() const { return m_saveButton; }
-    KitButton *backButton() const { return m_back; }
+    EditorFooter *footer() const { return m_footer; }
+    KitButton *saveButton() const;
+    // Shown only while a save's outcome is unknown.
+    QAbstractButton *backButton() const;
     SelectionOption *navOption() const { return m_navOption; }
 
     QByteArray saveBody() const;
@@ -74,7 +82,8 @@ private:
     void render();
     // Takes the loaded category into the form; throws for a reply of the wrong shape.
     void takeCategory(const QJsonValue &reply);
-    bool validate();
+    // Marks the fields that do not pass; the first of them, else none.
+    QWidget *firstInvalid();
     void setSaving(bool saving);
 
     QPointer<PortalClient> m_client;
@@ -91,17 +100,22 @@ private:
     QString m_image;
     QJsonArray m_types;
     std::optional<QString> m_error;
+    // The last action was taken at the footer: its failure is told there.
+    bool m_answerAtFooter = false;
 
     PageLoadingGate *m_gate;
     QWidget *m_host;
-    QPointer<QWidget> m_content;
+    QWidget *m_form;
+    QWidget *m_denied;
+    LoadingFeedback *m_loadingText;
+    QVBoxLayout *m_errorSlot;
+    KitButton *m_again;
     FormTextField *m_title;
     FormTextField *m_order;
     KitButton *m_typeButton;
     KitButton *m_parentButton;
     SelectionOption *m_navOption;
-    KitButton *m_saveButton;
-    KitButton *m_back;
+    EditorFooter *m_footer;
     UnsavedEdits *m_edits = nullptr;
 };
 

@@ -1,7 +1,9 @@
 #include "editorial/hashtag_editor.h"
 
+#include "admin_console/action_answer.h"
+#include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
-#include "core/kit/busy_button_label.h"
+#include "admin_console/scroll_hold.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"
@@ -23,8 +25,10 @@ using namespace Qt::StringLiterals;
 
 HashtagEditor::HashtagEditor(PortalClient *client, std::optional<qint64> hashtagId, QString owner, QWidget *parent)
     : TaxonomyEditorPage(parent), m_client(client), m_hashtagId(hashtagId), m_owner(std::move(owner)),
-      m_ready(!hashtagId), m_host(new QWidget), m_title(new FormTextField(u"عنوان برچسب"_s)),
-      m_saveButton(new FilledButton), m_reload(new TextButton(u"دریافت دوباره"_s))
+      m_ready(!hashtagId), m_host(new QWidget), m_form(new QWidget), m_denied(new QWidget),
+      m_loadingText(new LoadingFeedback(u"در حال دریافت برچسب…"_s)), m_title(new FormTextField(u"عنوان برچسب"_s)),
+      m_errorText(new TextBlock), m_reload(new TextButton(u"دریافت دوباره"_s)),
+      m_footer(new EditorFooter(u"ذخیره برچسب"_s, QString(), QString()))
 {
     setObjectName(u"hashtag-editor"_s);
     QVBoxLayout *layout = TaxonomyListPage::brandedFrame(this, hashtagId ? u"ویرایش برچسب"_s : u"برچسب جدید"_s, m_host);
@@ -33,16 +37,36 @@ HashtagEditor::HashtagEditor(PortalClient *client, std::optional<qint64> hashtag
     m_title->setTextDirection(Qt::RightToLeft);
     m_title->setMaxLength(50);
     m_reload->setIconName(u"round/refresh"_s);
+    m_errorText->setObjectName(u"hashtag-error"_s);
+    m_errorText->setColor([](const Theme &theme) { return theme.colors.error; });
+    m_footer->answer()->setBusyWords(u"در حال ذخیره…"_s);
+
+    // The form is made once, so a pressed button stays where it is while answers change.
+    QVBoxLayout *column = TaxonomyListPage::bodyColumn(this, m_form, true, 12);
+    column->addWidget(m_loadingText);
+    column->addWidget(m_title);
+    column->addWidget(m_errorText);
+    column->addWidget(m_reload, 0, Qt::AlignRight);
+    column->addWidget(m_footer);
+    column->addStretch(1);
+    TaxonomyListPage::bodyColumn(this, m_denied, false, 12);
+    m_host->layout()->addWidget(m_form);
+    m_host->layout()->addWidget(m_denied);
 
     QPointer<HashtagEditor> self(this);
-    connect(m_saveButton, &QAbstractButton::clicked, this, [self] {
+    connect(m_footer, &EditorFooter::pressed, this, [this] { m_answerAtFooter = true; });
+    connect(m_footer, &EditorFooter::mainClicked, this, [self] {
         if (self)
             self->save();
     });
-    connect(m_reload, &QAbstractButton::clicked, this, [self] {
-        if (self)
-            self->load();
-    });
+    auto reload = [self](bool atFooter) {
+        if (!self)
+            return;
+        self->m_answerAtFooter = atFooter;
+        self->load();
+    };
+    connect(m_reload, &QAbstractButton::clicked, this, [reload] { reload(false); });
+    connect(m_footer->answer()->makeRetry(u"دریافت دوباره"_s), &QAbstractButton::clicked, this, [reload] { reload(true); });
     if (client)
         connect(client, &PortalClient::changed, this, &HashtagEditor::render);
     render();
@@ -51,9 +75,16 @@ HashtagEditor::HashtagEditor(PortalClient *client, std::optional<qint64> hashtag
         load();
 }
 
-HashtagEditor::~HashtagEditor()
+HashtagEditor::~HashtagEditor() = default;
+
+KitButton *HashtagEditor::saveButton() const
 {
-    deleteDetached({m_title, m_saveButton, m_reload});
+    return m_footer->mainButton();
+}
+
+QAbstractButton *HashtagEditor::reloadButton() const
+{
+    return m_answerAtFooter ? m_footer->answer()->retryButton() : m_reload;
 }
 
 bool HashtagEditor::allowed() const
@@ -63,41 +94,25 @@ bool HashtagEditor::allowed() const
 
 void HashtagEditor::render()
 {
-    m_gate->setLoading(m_loading && allowed());
-    for (QWidget *kept : QList<QWidget *>{m_title, m_saveButton, m_reload})
-        kept->setParent(nullptr);
-    delete m_content;
-    auto *content = new QWidget;
-    m_content = content;
-    m_host->layout()->addWidget(content);
-    QVBoxLayout *column = TaxonomyListPage::bodyColumn(this, content, allowed(), 12);
-    if (!column)
-        return;
-    if (m_loading) {
-        column->addWidget(new LoadingFeedback(u"در حال دریافت برچسب…"_s));
-    } else {
-        m_title->setEnabled(!m_saving);
-        column->addWidget(m_title);
-    }
-    if (m_error) {
-        auto *error = new TextBlock(*m_error);
-        error->setObjectName(u"hashtag-error"_s);
-        error->setColor([](const Theme &theme) { return theme.colors.error; });
-        column->addWidget(error);
-        if (m_hashtagId && !m_saving) {
-            m_reload->setEnabled(!m_loading);
-            column->addWidget(m_reload, 0, Qt::AlignRight);
-        }
-    }
-    m_saveButton->setEnabled(!m_saving && !m_loading && m_ready);
-    if (m_saving) {
-        m_saveButton->setContent(new BusyButtonLabel(u"در حال ذخیره…"_s));
-    } else {
-        m_saveButton->setContent(nullptr);
-        m_saveButton->setText(u"ذخیره برچسب"_s);
-    }
-    column->addWidget(m_saveButton);
-    column->addStretch(1);
+    const bool permitted = allowed();
+    m_gate->setLoading(m_loading && permitted);
+    m_form->setVisible(permitted);
+    m_denied->setVisible(!permitted);
+    m_loadingText->setVisible(m_loading);
+    m_title->setVisible(!m_loading);
+    m_title->setEnabled(!m_saving);
+    // A failure is told where the user acted, with the way to read the hashtag again.
+    const bool reloadable = m_error && m_hashtagId && !m_saving;
+    m_errorText->setText(m_error.value_or(QString()));
+    m_errorText->setVisible(m_error && !m_answerAtFooter);
+    m_reload->setVisible(reloadable && !m_answerAtFooter);
+    m_reload->setEnabled(!m_loading);
+    ActionAnswer *answer = m_footer->answer();
+    answer->setBusy(m_saving);
+    answer->setError(m_answerAtFooter ? m_error : std::nullopt);
+    answer->setRetryShown(reloadable && m_answerAtFooter);
+    answer->retryButton()->setEnabled(!m_loading);
+    m_footer->setState(m_saving, !m_loading && m_ready);
 }
 
 QCoro::Task<> HashtagEditor::load()
@@ -145,8 +160,10 @@ QCoro::Task<> HashtagEditor::save()
         co_return;
     const QString title = m_title->text().trimmed();
     m_title->setErrorText(title.isEmpty() ? u"عنوان را وارد کنید."_s : QString());
-    if (title.isEmpty())
+    if (title.isEmpty()) {
+        ScrollHold::refuse(m_title);
         co_return;
+    }
     m_error.reset();
     setSaving(true);
     OrderedJson body = OrderedJson::object();

@@ -8,17 +8,23 @@
 
 #include <optional>
 
+class QAbstractButton;
+
 namespace korvath {
 
+class EditorFooter;
 class FormTextField;
 class KitButton;
-class UnsavedEdits;
+class LoadingFeedback;
 class PageLoadingGate;
 class PortalClient;
+class TextBlock;
+class UnsavedEdits;
 
 // The form of one hashtag: its title, created or renamed. It keeps the owner the list handed
 // over. A failed save can be sent again as it is (the server applies a title once); closes with
-// true after a save.
+// true after a save. A failure is told where the user acted: a load's above the form, a save's
+// at the footer.
 class HashtagEditor : public TaxonomyEditorPage
 {
     Q_OBJECT
@@ -34,8 +40,10 @@ public:
     bool ready() const { return m_ready; }
     const std::optional<QString> &error() const { return m_error; }
     FormTextField *titleField() const { return m_title; }
-    KitButton *saveButton() const { return m_saveButton; }
-    KitButton *reloadButton() const { return m_reload; }
+    EditorFooter *footer() const { return m_footer; }
+    KitButton *saveButton() const;
+    // The way to read the hashtag again, beside the failure shown.
+    QAbstractButton *reloadButton() const;
 
     QCoro::Task<> load();
     QCoro::Task<> save();
@@ -55,12 +63,18 @@ private:
     bool m_ready;
     std::optional<QString> m_error;
 
+    // The last action was taken at the footer: its failure is told there.
+    bool m_answerAtFooter = false;
+
     PageLoadingGate *m_gate;
     QWidget *m_host;
-    QPointer<QWidget> m_content;
+    QWidget *m_form;
+    QWidget *m_denied;
+    LoadingFeedback *m_loadingText;
     FormTextField *m_title;
-    KitButton *m_saveButton;
+    TextBlock *m_errorText;
     KitButton *m_reload;
+    EditorFooter *m_footer;
     UnsavedEdits *m_edits = nullptr;
 };
 

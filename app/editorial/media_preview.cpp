@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -157,16 +156,10 @@ const QString &MediaPreview::failedText()
 }
 
 MediaPreview::MediaPreview(PortalClient *client, const QString &name, const QString &path, bool picker, QWidget *parent)
-    : QDialog(parent), m_picture(new ZoomablePicture), m_failure(new TextBlock(failedText()))
+    : ShapedDialog(18, Corners::All, parent), m_picture(new ZoomablePicture), m_failure(new TextBlock(failedText()))
 {
     setObjectName(u"media-preview"_s);
     setModal(true);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlag(Qt::FramelessWindowHint);
-    QSize size = previewLimit;
-    if (parent && parent->window())
-        size = size.boundedTo(parent->window()->size() - QSize(24, 24));
-    resize(size);
     setMaximumSize(previewLimit);
 
     auto *column = new QVBoxLayout(this);
@@ -212,13 +205,18 @@ MediaPreview::MediaPreview(PortalClient *client, const QString &name, const QStr
     NetworkImageLoader::instance().request(sized, previewDecodeWidth, this, settle);
 }
 
+void MediaPreview::setVisible(bool visible)
+{
+    // As large as the window leaves it room, centred over it.
+    if (visible)
+        fitCentred(previewLimit);
+    ShapedDialog::setVisible(visible);
+}
+
 void MediaPreview::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-    painter.fillPath(path, currentTheme().colors.surface);
+    paintGround(painter, currentTheme().colors.surface);
 }
 
 } // namespace korvath

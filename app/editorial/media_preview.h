@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "core/kit/shaped_dialog.h"
+
 #include <QImage>
 #include <QPointF>
 #include <QPointer>
@@ -51,10 +52,10 @@ private:
     QPointF m_dragFrom;
 };
 
-// The preview of a media-library picture, at most 900 × 650: the name with a close button,
+// The preview of a media-library picture, at most 900 × 650 and inside its window: the name with a close button,
 // the picture in a pan-and-zoom area (or "تصویر دریافت نشد. اتصال را بررسی کنید." when it
 // cannot be loaded), and in picker mode "انتخاب این تصویر", which closes it with Chosen.
-class MediaPreview : public QDialog
+class MediaPreview : public ShapedDialog
 {
     Q_OBJECT
 
@@ -70,6 +71,8 @@ public:
     QAbstractButton *chooseButton() const { return m_choose; }
     QAbstractButton *closeButton() const { return m_close; }
     bool loaded() const { return !m_picture->image().isNull(); }
+
+    void setVisible(bool visible) override;
 
 Q_SIGNALS:
     void settled();

@@ -1,14 +1,15 @@
 #include "editorial/post_editor.h"
 
+#include "admin_console/action_answer.h"
+#include "admin_console/editor_footer.h"
+#include "admin_console/scroll_hold.h"
 #include "admin_console/security_expansion.h"
 #include "core/kit/aspect_box.h"
-#include "core/kit/busy_button_label.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
-#include "core/kit/loading_feedback.h"
 #include "core/kit/network_artwork.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
@@ -20,6 +21,7 @@
 #include "core/text/ordered_json.h"
 #include "editorial/article_editor_controller.h"
 #include "editorial/article_rich_editor.h"
+#include "editorial/editor_text_area.h"
 #include "editorial/editorial_lookup.h"
 #include "editorial/editorial_rows.h"
 #include "editorial/media_library.h"
@@ -191,17 +193,13 @@ PostEditor::PostEditor(PortalClient *client, const QJsonObject &post, QWidget *p
     commentRow->addWidget(m_comments);
     column->addLayout(commentRow);
 
-    m_errorText = new TextBlock;
-    m_errorText->setColor([](const Theme &theme) { return theme.colors.error; });
-    column->addWidget(m_errorText);
-    m_savingNotice = new LoadingFeedback(u"در حال ذخیرهٔ مطلب؛ کمی صبر کنید…"_s);
-    column->addWidget(m_savingNotice);
-    m_saveButton = new FilledButton;
-    connect(m_saveButton, &QAbstractButton::clicked, this, [self] {
+    m_footer = new EditorFooter(u"ذخیرهٔ مطلب"_s, QString(), QString());
+    m_footer->answer()->setBusyWords(u"در حال ذخیرهٔ مطلب؛ کمی صبر کنید…"_s);
+    connect(m_footer, &EditorFooter::mainClicked, this, [self] {
         if (self)
             self->save();
     });
-    column->addWidget(m_saveButton);
+    column->addWidget(m_footer);
 
     showImage();
     refresh();
@@ -221,6 +219,11 @@ PostEditor::~PostEditor()
     // The body's editor goes before the body it edits.
     delete m_bodyEditor;
     m_body->dispose();
+}
+
+KitButton *PostEditor::saveButton() const
+{
+    return m_footer->mainButton();
 }
 
 bool PostEditor::allows(qint64 permission) const
@@ -280,28 +283,29 @@ void PostEditor::refresh()
     m_comments->setEnabled(editing);
     if (m_imageButton)
         m_imageButton->setEnabled(editing);
-    m_errorText->setText(m_error);
-    m_errorText->setVisible(!m_error.isEmpty());
-    m_savingNotice->setVisible(m_saving);
-    m_saveButton->setEnabled(editing);
-    if (m_saving) {
-        m_saveButton->setContent(new BusyButtonLabel(u"در حال ذخیره…"_s));
-    } else {
-        m_saveButton->setContent(nullptr);
-        m_saveButton->setText(m_status == 2 ? u"ذخیره و انتشار"_s : u"ذخیرهٔ مطلب"_s);
-    }
+    m_footer->answer()->setBusy(m_saving);
+    m_footer->answer()->setError(m_error.isEmpty() ? std::nullopt : std::optional<QString>(m_error));
+    m_footer->setMain(m_status == 2 ? u"ذخیره و انتشار"_s : u"ذخیرهٔ مطلب"_s, QString());
+    m_footer->setState(m_saving, true);
 }
 
-bool PostEditor::validate()
+QWidget *PostEditor::firstInvalid()
 {
-    bool valid = true;
+    QWidget *first = nullptr;
     for (const PostField &spec : postFields) {
         FormTextField *field = m_fields.value(QString::fromUtf16(spec.key));
         const bool missing = spec.required && field->text().trimmed().isEmpty();
         field->setErrorText(missing ? u"این فیلد را تکمیل کنید."_s : QString());
-        valid = valid && !missing;
+        if (missing && !first)
+            first = field;
     }
-    return valid;
+    return first;
+}
+
+void PostEditor::refuse(const QString &error, QWidget *field)
+{
+    setError(error);
+    ScrollHold::refuse(field);
 }
 
 QByteArray PostEditor::saveBody() const
@@ -353,14 +357,24 @@ QCoro::Task<> PostEditor::save()
 {
     if (m_saving || !m_client || !allows(isNew() ? 1025 : 1026))
         co_return;
-    if (!validate())
-        co_return;
-    if (m_body->isEmpty()) {
-        setError(bodyEmptyText());
+    if (QWidget *invalid = firstInvalid()) {
+        ScrollHold::refuse(invalid);
         co_return;
     }
-    if (m_imagePath.isEmpty() || m_categoryIds->ids().isEmpty() || m_hashtagIds->ids().isEmpty()) {
-        setError(choicesMissingText());
+    if (m_body->isEmpty()) {
+        refuse(bodyEmptyText(), m_bodyEditor->area());
+        co_return;
+    }
+    // The first choice missing, in the form's order.
+    QWidget *missing = nullptr;
+    if (m_imagePath.isEmpty())
+        missing = m_imageButton ? static_cast<QWidget *>(m_imageButton) : m_categoryLookup;
+    else if (m_categoryIds->ids().isEmpty())
+        missing = m_categoryLookup;
+    else if (m_hashtagIds->ids().isEmpty())
+        missing = m_hashtagLookup;
+    if (missing) {
+        refuse(choicesMissingText(), missing);
         co_return;
     }
     m_error.clear();

@@ -20,6 +20,7 @@ namespace korvath {
 
 class ArticleEditorController;
 class ArticleRichEditor;
+class EditorFooter;
 class EditorialLookup;
 class FormTextField;
 class IdSelection;
@@ -27,14 +28,13 @@ class KitButton;
 class NetworkArtwork;
 class PortalClient;
 class SwitchButton;
-class TextBlock;
 class UnsavedEdits;
 
 // The form in which an editor writes a new post or changes one: its texts, the rich-text body,
 // the featured picture, categories and hashtags, status, priority and the comment switch. The
 // whole post goes back in one request ("Post/Create" without an "id", "Post/Update" with one);
 // what the form does not show is sent back as it was loaded. saved() follows a save the server
-// took; the page around the form closes then.
+// took; the page around the form closes then. The save is answered at the form's footer.
 class PostEditor : public QWidget
 {
     Q_OBJECT
@@ -66,7 +66,8 @@ public:
     QComboBox *priorityBox() const { return m_priorityBox; }
     SwitchButton *commentSwitch() const { return m_comments; }
     KitButton *imageButton() const { return m_imageButton; }
-    KitButton *saveButton() const { return m_saveButton; }
+    EditorFooter *footer() const { return m_footer; }
+    KitButton *saveButton() const;
 
     // The request body of a save, keys in the order the server reads them.
     QByteArray saveBody() const;
@@ -79,7 +80,10 @@ Q_SIGNALS:
 
 private:
     bool allows(qint64 permission) const;
-    bool validate();
+    // Marks the texts that do not pass; the first of them, else none.
+    QWidget *firstInvalid();
+    // Refuses the save with a message at the footer, at the field it concerns.
+    void refuse(const QString &error, QWidget *field);
     void setSaving(bool saving);
     void setError(const QString &error);
     void refresh();
@@ -106,9 +110,7 @@ private:
     QComboBox *m_statusBox = nullptr;
     QComboBox *m_priorityBox = nullptr;
     SwitchButton *m_comments = nullptr;
-    TextBlock *m_errorText = nullptr;
-    QWidget *m_savingNotice = nullptr;
-    KitButton *m_saveButton = nullptr;
+    EditorFooter *m_footer = nullptr;
     UnsavedEdits *m_edits = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "news/article_like_button.h"
 
 #include "core/kit/icons.h"
+#include "core/kit/leading_text.h"
 #include "core/kit/theme.h"
 #include "core/text/persian_format.h"
 
@@ -94,7 +95,7 @@ void ArticleLikeButton::paintEvent(QPaintEvent *)
     painter.setFont(theme.labelLarge.font());
     const QRect textBox = rightToLeft ? QRect(16, 0, width() - 16 - 18 - 8 - 16, height())
                                       : QRect(16 + 18 + 8, 0, width() - 16 - 18 - 8 - 16, height());
-    painter.drawText(textBox, Qt::AlignVCenter | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft), text());
+    paintLeadingText(painter, this, textBox, text());
 }
 
 } // namespace korvath

@@ -3,6 +3,7 @@
 #include "core/kit/heartbeat_logo.h"
 #include "core/kit/hidden_from_screen_readers.h"
 #include "core/kit/icons.h"
+#include "core/kit/leading_text.h"
 #include "core/text/json_values.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
@@ -105,8 +106,7 @@ protected:
         painter.setPen(theme.colors.onSurface);
         painter.setFont(font());
         const QRect label = rtl ? rect().adjusted(0, 0, -(boxSize + gap + 2), 0) : rect().adjusted(boxSize + gap + 2, 0, 0, 0);
-        painter.drawText(label, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, label.width()));
+        paintLeadingText(painter, this, label, text());
     }
 
 private:

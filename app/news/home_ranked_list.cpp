@@ -80,7 +80,7 @@ HomeRankedArticle::HomeRankedArticle(PortalClient *client, NewsArticle article, 
     m_title->setMaxLines(3);
     column->addWidget(m_title);
     m_dateText = articleDateText(m_article);
-    column->addWidget(new DateLine(m_dateText, 13, 10));
+    column->addWidget(new DateLine(m_article, 13, 10));
     row->addWidget(text, 1);
 
     QWidget *thumbnail = nullptr;

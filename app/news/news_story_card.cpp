@@ -161,7 +161,7 @@ NewsStoryCard::NewsStoryCard(PortalClient *client, NewsArticle article, bool lea
         auto *line = new ThemedBox([](const Theme &t) { return t.colors.outlineVariant; });
         line->setFixedHeight(1);
         column->addWidget(line);
-        column->addWidget(new DateLine(m_dateText, 14, 11, true));
+        column->addWidget(new DateLine(m_article, 14, 11, true));
         return area;
     };
 

@@ -4,6 +4,7 @@
 #include "core/text/json_values.h"
 #include "core/kit/kit_buttons.h"
 #include "core/text/ordered_json.h"
+#include "core/text/persian_format.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/net/request_id.h"
@@ -306,7 +307,7 @@ void SurveyForm::buildOptions(QuestionView &view)
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        auto *position = new TextBlock(QString::number(i + 1));
+        auto *position = new TextBlock(persianDigits(i + 1));
         position->setTextStyle(captionStyle);
         position->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         position->setFixedWidth(24);
@@ -320,7 +321,7 @@ void SurveyForm::buildOptions(QuestionView &view)
         line->addWidget(up, 0, Qt::AlignVCenter);
         rows->addWidget(row);
         view.rankButtons.append(up);
-        view.rankRows.append(QString::number(i + 1) + u' ' + texts.value(selected.at(i)));
+        view.rankRows.append(position->text() + u' ' + text->text());
     }
     view.optionsLayout->addWidget(view.ranking);
 }

@@ -65,7 +65,7 @@ public:
     FormTextField *noteField(qint64 optionId) const;
     // The selected option ids of a question, in selection (or ranking) order.
     QList<qint64> selection(qint64 questionId) const { return m_selections.value(questionId); }
-    // The up-arrow buttons of a ranking question's rows, and the rows' texts ("1 C"…).
+    // The up-arrow buttons of a ranking question's rows, and the rows' texts as shown ("۱ C"…).
     QList<QAbstractButton *> rankingButtons(qint64 questionId) const;
     QStringList rankingRows(qint64 questionId) const;
 

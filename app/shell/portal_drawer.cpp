@@ -2,7 +2,10 @@
 
 #include "core/kit/brand_logo.h"
 #include "core/kit/clock_animation.h"
+#include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
+#include "core/kit/layout_emptying.h"
+#include "core/kit/leading_text.h"
 #include "core/state/motion.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -15,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -39,6 +43,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setMinimumHeight(52);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFocusMarkShape(this, 14);
     }
 
     QSize sizeHint() const override { return QSize(240, 52); }
@@ -56,8 +61,11 @@ protected:
             painter.setBrush(fill);
             painter.drawRoundedRect(tile, 14, 14);
         }
-        // Icon square at the start (right) side.
-        const QRectF square(width() - 12 - 34, (height() - 34) / 2.0, 34, 34);
+        // The icon's square on the start side, the badge at the end, the title beside the icon.
+        auto placed = [this](const QRectF &logical) {
+            return QRectF(QStyle::visualRect(layoutDirection(), rect(), logical.toAlignedRect()));
+        };
+        const QRectF square = placed(QRectF(12, (height() - 34) / 2.0, 34, 34));
         painter.setPen(Qt::NoPen);
         painter.setBrush(selected ? QColor(lightBlue) : QColor(255, 255, 255, 36));
         painter.drawRoundedRect(square, 10, 10);
@@ -65,24 +73,21 @@ protected:
         painter.drawPixmap(square.center() - QPointF(11, 11), iconPixmap(m_item.icon, iconColor, 22, devicePixelRatioF()));
 
         QFont font = TextStyle{14, selected ? QFont::Bold : QFont::Medium, 1.4}.font();
-        painter.setFont(font);
-        painter.setPen(selected ? QColor(0xFF0B2545) : QColor(Qt::white));
         qreal end = 12;
         if (!m_item.badge.isEmpty()) {
-            const QRectF badge(end, (height() - 20) / 2.0, 20, 20);
+            const QRectF badge = placed(QRectF(width() - end - 20, (height() - 20) / 2.0, 20, 20));
             painter.setBrush(QColor(0xFFFFB020));
             painter.setPen(Qt::NoPen);
             painter.drawEllipse(badge);
             painter.setPen(QColor(0xFF3A2400));
             painter.setFont(TextStyle{12, QFont::Bold, 1.2}.font());
             painter.drawText(badge, Qt::AlignCenter, m_item.badge);
-            painter.setFont(font);
-            painter.setPen(selected ? QColor(0xFF0B2545) : QColor(Qt::white));
             end += 28;
         }
-        const QRectF text(end, 0, square.left() - 12 - end, height());
-        painter.drawText(text, Qt::AlignVCenter | Qt::AlignRight,
-                         QFontMetricsF(font).elidedText(m_item.title, Qt::ElideRight, text.width()));
+        painter.setFont(font);
+        painter.setPen(selected ? QColor(0xFF0B2545) : QColor(Qt::white));
+        const qreal start = 12 + 34 + 12;
+        paintLeadingText(painter, this, placed(QRectF(start, 0, width() - start - end, height())), m_item.title);
     }
 
     void enterEvent(QEnterEvent *) override { update(); }
@@ -204,10 +209,7 @@ void PortalDrawer::setItems(const QList<DrawerItem> &items)
     // The entries are built anew: the one with the keyboard focus hands it to its successor.
     const qsizetype focused = entries().indexOf(QApplication::focusWidget());
     m_items = items;
-    while (QLayoutItem *old = m_list->takeAt(0)) {
-        delete old->widget();
-        delete old;
-    }
+    emptyLayout(m_list);
     for (const DrawerItem &item : items) {
         if (item.heading) {
             m_list->addWidget(new DrawerHeading(item.title));

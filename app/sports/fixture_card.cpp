@@ -1,5 +1,6 @@
 #include "sports/fixture_card.h"
 
+#include "core/kit/layout_emptying.h"
 #include "core/kit/network_artwork.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -56,15 +57,6 @@ bool cardHas(const QJsonObject &record, const QString &key)
 {
     const QJsonValue value = record.value(key);
     return !value.isUndefined() && !value.isNull();
-}
-
-void cardClear(QVBoxLayout *slot)
-{
-    while (QLayoutItem *item = slot->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            delete widget;
-        delete item;
-    }
 }
 
 } // namespace
@@ -174,13 +166,15 @@ void FixtureCard::refresh()
             m_liveSlot->addWidget(m_live, 0, Qt::AlignHCenter);
         }
     } else if (m_live) {
-        cardClear(m_liveSlot);
+        emptyLayout(m_liveSlot);
+        m_live = nullptr; // it goes later; a badge shown again is a new one
     }
 
     const std::optional<QUrl> logo = sportsHttpsAddress(record.value(u"leagueLogo"_s));
     const QString logoAddress = logo ? logo->toString(QUrl::FullyEncoded) : QString();
     if (logoAddress != m_leagueLogoAddress || (logo && !m_leagueLogo)) {
-        cardClear(m_logoSlot);
+        emptyLayout(m_logoSlot);
+        m_leagueLogo = nullptr;
         m_leagueLogoAddress = logoAddress;
         if (logo) {
             NetworkArtwork::Options options;
@@ -221,7 +215,8 @@ void FixtureCard::refresh()
             m_countdownSlot->addWidget(m_countdown);
         }
     } else if (m_countdown) {
-        cardClear(m_countdownSlot);
+        emptyLayout(m_countdownSlot);
+        m_countdown = nullptr;
     }
     update();
 }
@@ -238,7 +233,7 @@ void FixtureCard::refreshTeam(bool home)
     QVBoxLayout *slot = home ? m_homeSlot : m_awaySlot;
     if (emblem && nameView && name == shownName && logoText == shownLogo)
         return;
-    cardClear(slot);
+    emptyLayout(slot);
     shownName = name;
     shownLogo = logoText;
     emblem = new TeamEmblem(name, logo, 42, 126, 36);

@@ -9,6 +9,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/text/iso_date_time.h"
+#include "core/text/display_text.h"
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
 #include "sports/club_schedule_row.h"
@@ -303,7 +304,8 @@ QWidget *MatchCenterContent::buildNotes()
         auto *bullet = new SportsPane([](const Theme &t) { return t.colors.primary; }, 3);
         bullet->setFixedSize(6, 6);
         row->addWidget(bullet, 0, Qt::AlignTop);
-        auto *note = sportsText(notes.at(i), 13, QFont::Normal, [](const Theme &t) { return t.colors.onSurface; }, 1.8);
+        // A number among the notes is shown in Persian digits like any other.
+        auto *note = sportsText(shownDigits(notes.at(i)), 13, QFont::Normal, [](const Theme &t) { return t.colors.onSurface; }, 1.8);
         note->setObjectName(u"stat-note"_s);
         row->addWidget(note, 1);
         inside->addLayout(row);

@@ -42,16 +42,16 @@ QString PlayerVoteDialog::title()
 }
 
 PlayerVoteDialog::PlayerVoteDialog(PortalClient *client, QJsonObject invitation, std::function<void()> onVoted, QWidget *parent)
-    : QDialog(parent), m_invitation(std::move(invitation))
+    : ShapedDialog(28, Corners::All, parent), m_invitation(std::move(invitation))
 {
     setWindowTitle(title());
     setAccessibleName(title());
     setObjectName(u"player-vote-dialog"_s);
-    const int width = qMin(480, parent ? qMax(300, parent->window()->width() - 24) : 480);
-    setFixedWidth(width);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // The size is the window's business (fitToWindow), not the content's alone.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
 
     // The title band on the brand surface.
     auto *band = new QWidget;
@@ -105,16 +105,42 @@ PlayerVoteDialog::PlayerVoteDialog(PortalClient *client, QJsonObject invitation,
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     scroll->setWidget(body);
     scroll->setMinimumHeight(360);
     column->addWidget(scroll, 1);
-    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+}
+
+void PlayerVoteDialog::setVisible(bool visible)
+{
+    // Sized before it shows, so that it opens centred over its window at its final size.
+    if (visible)
+        fitToWindow();
+    ShapedDialog::setVisible(visible);
+}
+
+bool PlayerVoteDialog::event(QEvent *event)
+{
+    const bool handled = ShapedDialog::event(event);
+    // The match arrives, or fails, after the dialog opened.
+    if (event->type() == QEvent::LayoutRequest && isVisible())
+        fitToWindow();
+    return handled;
+}
+
+void PlayerVoteDialog::fitToWindow()
+{
+    ensurePolished();
+    const int width = qMin(contentWidth, roomInWindow().width());
+    QLayout *column = layout();
+    const int height = column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalSizeHint().height();
+    fitCentred(QSize(width, qMax(height, column->totalMinimumSize().height())));
 }
 
 void PlayerVoteDialog::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), currentTheme().colors.surface);
+    paintGround(painter, currentTheme().colors.surface, currentTheme().colors.outlineVariant);
 }
 
 } // namespace korvath

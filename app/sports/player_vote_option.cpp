@@ -1,6 +1,7 @@
 #include "sports/player_vote_option.h"
 
 #include "core/kit/icons.h"
+#include "core/kit/leading_text.h"
 #include "core/kit/screen_metrics.h"
 #include "core/kit/theme.h"
 #include "core/text/persian_format.h"
@@ -152,11 +153,10 @@ void PlayerVoteOption::paintEvent(QPaintEvent *)
     const QFontMetricsF nameMetrics(nameFont);
     painter.setFont(nameFont);
     painter.setPen(theme.colors.onSurface);
-    const int align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
-    painter.drawText(textBox, align, nameMetrics.elidedText(m_name, Qt::ElideRight, textBox.width()));
+    paintLeadingText(painter, this, textBox, m_name, Qt::AlignTop);
     painter.setFont(voteCountStyle().font());
     painter.setPen(theme.colors.onSurfaceVariant);
-    painter.drawText(textBox.adjusted(0, nameMetrics.height(), 0, 0), align, countText());
+    paintLeadingText(painter, this, textBox.adjusted(0, nameMetrics.height(), 0, 0), countText(), Qt::AlignTop);
 
     // The bar under it all, filled to the share from the reading start.
     const qreal barTop = height() - voteOptionPad - 5;

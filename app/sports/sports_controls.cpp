@@ -1,6 +1,8 @@
 #include "sports/sports_controls.h"
 
+#include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
+#include "core/kit/leading_text.h"
 #include "core/kit/screen_metrics.h"
 #include "core/kit/sideways_strip.h"
 #include "core/kit/theme.h"
@@ -35,6 +37,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFocusMarkShape(this, 14);
         connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     }
 
@@ -71,8 +74,7 @@ protected:
         painter.setPen(theme.colors.onPrimaryContainer);
         const QRectF textBox(rtl ? chevronX + chevron + 8 : iconX + icon + 12, 0,
                              width() - (16 + icon + 12) - (14 + chevron + 8), height());
-        painter.drawText(textBox, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-                         QFontMetricsF(style.font()).elidedText(text(), Qt::ElideRight, textBox.width()));
+        paintLeadingText(painter, this, textBox, text());
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "core/kit/hidden_from_screen_readers.h"
 #include "core/kit/home_section_heading.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/leading_text.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
@@ -82,7 +83,7 @@ protected:
         painter.setFont(font13());
         painter.setPen(m_selected ? theme.colors.onPrimary : theme.colors.onSurface);
         const QRectF textBox(rtl ? 16 : 14 + 26 + 8, 0, width() - 14 - 26 - 8 - 16, height());
-        painter.drawText(textBox, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text());
+        paintLeadingText(painter, this, textBox, text());
     }
 
 private:

@@ -1,6 +1,9 @@
 #include "system_admin/admin_app_releases.h"
 
+#include "admin_console/action_answer.h"
 #include "admin_console/admin_fact.h"
+#include "admin_console/editor_footer.h"
+#include "admin_console/scroll_hold.h"
 #include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/dialog_service.h"
@@ -142,14 +145,12 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
     m_counter->setColor([](const Theme &t) { return t.colors.onSurfaceVariant; });
     m_counter->setTextDirection(Qt::LeftToRight);
     draftColumn->addWidget(m_counter);
-    m_draftErrorSlot = new QVBoxLayout;
-    m_draftErrorSlot->setContentsMargins(0, 0, 0, 0);
-    draftColumn->addLayout(m_draftErrorSlot);
-    auto *save = new FilledButton(u"ثبت پیش‌نویس نسخه"_s);
-    save->setIconName(u"round/add"_s);
-    connect(save, &QAbstractButton::clicked, this, [this] { this->save(); });
-    m_save = save;
-    draftColumn->addWidget(save);
+    m_footer = new EditorFooter(u"ثبت پیش‌نویس نسخه"_s, u"round/add"_s, QString());
+    // The draft's save is answered at its button; the list's actions above the list.
+    connect(m_footer, &EditorFooter::pressed, this, [this] { m_answerAtFooter = true; });
+    connect(m_footer, &EditorFooter::mainClicked, this, [this] { save(); });
+    m_save = m_footer->mainButton();
+    draftColumn->addWidget(m_footer);
     m_warning = new TextBlock(draftWarningText());
     m_warning->setTextStyle(theme.bodySmall);
     m_warning->setColor([](const Theme &t) { return t.colors.tertiary; });
@@ -159,7 +160,10 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
 
     auto *refresh = new TonalButton(u"تازه‌سازی نسخه‌ها"_s);
     refresh->setIconName(u"round/refresh"_s);
-    connect(refresh, &QAbstractButton::clicked, this, [this] { load(); });
+    connect(refresh, &QAbstractButton::clicked, this, [this] {
+        m_answerAtFooter = false;
+        load();
+    });
     m_refresh = refresh;
     column->addWidget(refresh);
     m_progress = new QProgressBar;
@@ -192,7 +196,7 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
 
 AdminAppReleasesPage::~AdminAppReleasesPage()
 {
-    ++m_generation;
+    m_loads.advance();
 }
 
 bool AdminAppReleasesPage::allowed() const
@@ -223,7 +227,8 @@ void AdminAppReleasesPage::clientChanged()
         return;
     }
     // Another account, or no access: nothing of the last one stays.
-    ++m_generation;
+    m_loads.advance();
+    m_answerAtFooter = false;
     m_owner = current;
     m_placingDraft = true;
     m_draft->setText(QString());
@@ -248,6 +253,7 @@ void AdminAppReleasesPage::draftEdited()
     if (m_placingDraft || !m_draftError)
         return;
     m_draftError.reset();
+    m_draft->setErrorText(QString());
     rebuild();
 }
 
@@ -263,19 +269,21 @@ void AdminAppReleasesPage::rebuild()
                          : u"نسخه‌های ثبت‌شده و تغییرات برنامه را در این بخش ببینید."_s);
     m_draftSection->setVisible(manager);
     m_draft->setEnabled(!m_busy);
-    m_save->setEnabled(!m_busy);
+    m_footer->setState(m_busy, true);
     m_refresh->setEnabled(!m_busy);
-    m_progress->setVisible(m_busy);
+    // A draft's save says it is running by its button.
+    const bool atFooter = m_answerAtFooter && manager;
+    m_progress->setVisible(m_busy && !(atFooter && m_writing));
+    m_footer->answer()->setBusy(atFooter && m_writing);
+    m_footer->answer()->setError(atFooter ? m_error : std::nullopt);
+    m_footer->answer()->setNotice(atFooter ? m_notice : std::nullopt);
     m_warning->setVisible(m_draftWarning);
-    emptyLayout(m_draftErrorSlot);
-    if (m_draftError)
-        m_draftErrorSlot->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_draftError));
 
     emptyLayout(m_dynamic);
     m_cards.clear();
-    if (m_error)
+    if (m_error && !atFooter)
         m_dynamic->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));
-    if (m_notice)
+    if (m_notice && !atFooter)
         m_dynamic->addWidget(new PortalNotice(u"round/check_circle"_s, *m_notice));
     m_dynamic->addWidget(new SectionHeading(u"نسخه‌های ثبت‌شده"_s));
     if (!m_busy && m_releases.isEmpty())
@@ -308,7 +316,10 @@ QWidget *AdminAppReleasesPage::card(const QJsonObject &row)
         auto *button = new TonalButton(enabled ? u"توقف ارائهٔ نسخه"_s : u"فعال‌سازی نسخه"_s);
         button->setIconName(enabled ? u"round/pause"_s : u"round/publish"_s);
         button->setEnabled(!m_busy);
-        connect(button, &QAbstractButton::clicked, this, [this, row] { changeActivation(row); });
+        connect(button, &QAbstractButton::clicked, this, [this, row] {
+            m_answerAtFooter = false;
+            changeActivation(row);
+        });
         card->column()->addWidget(button);
     }
     return card;
@@ -318,31 +329,33 @@ QCoro::Task<> AdminAppReleasesPage::load(bool preserveFeedback)
 {
     if (!allowed() || m_busy)
         co_return;
-    const int mine = ++m_generation;
-    QPointer<AdminAppReleasesPage> self(this);
+    const int mine = m_loads.start();
     m_busy = true;
     if (!preserveFeedback)
         m_error.reset();
     rebuild();
-    bool failed = false;
-    try {
-        if (!m_client)
+    QPointer<PortalClient> client(m_client);
+    // Named, not made in the awaiting expression: g++ 12 destroys such temporaries twice.
+    std::function<QCoro::Task<QJsonValue>()> read = [client]() -> QCoro::Task<QJsonValue> {
+        if (!client)
             throw PortalFailure(listFailedText());
         const QString path = u"AppReleases/List"_s;
-        const QJsonValue reply = co_await m_client->read(path, true);
-        if (self && m_generation == mine && allowed())
+        co_return co_await client->read(path, true);
+    };
+    std::function<void(const QJsonValue &)> take = [this](const QJsonValue &reply) {
+        if (allowed())
             m_releases = releaseRows(reply);
-    } catch (...) {
-        failed = true;
-    }
-    if (!self || m_generation != mine)
-        co_return;
-    if (failed) {
+    };
+    std::function<void()> fail = [this] {
         m_releases.clear();
         m_error = listFailedText();
-    }
-    m_busy = false;
-    rebuild();
+    };
+    std::function<void()> end = [this] {
+        m_busy = false;
+        rebuild();
+    };
+    QCoro::Task<> loading = m_loads.run(mine, this, std::move(read), std::move(take), std::move(fail), std::move(end));
+    co_await loading;
 }
 
 QCoro::Task<> AdminAppReleasesPage::save()
@@ -352,11 +365,14 @@ QCoro::Task<> AdminAppReleasesPage::save()
     const std::optional<ReleaseDraft> draft = readReleaseDraft(m_draft->text());
     if (!draft) {
         m_draftError = draftErrorText();
+        m_draft->setErrorText(*m_draftError);
         m_draftWarning = false;
         rebuild();
+        ScrollHold::refuse(m_draft);
         co_return;
     }
     m_draftError.reset();
+    m_draft->setErrorText(QString());
     m_draftWarning = draft->notOffered;
     const QString path = u"AppReleases/Create"_s;
     const QByteArray body = orderedJsonText(draft->body);
@@ -385,10 +401,11 @@ QCoro::Task<> AdminAppReleasesPage::changeActivation(QJsonObject row)
 
 QCoro::Task<> AdminAppReleasesPage::mutate(QString path, QByteArray body, QString success)
 {
-    const int mine = ++m_generation;
+    const int mine = m_loads.start();
     QPointer<AdminAppReleasesPage> self(this);
     QPointer<PortalClient> client(m_client);
     m_busy = true;
+    m_writing = true;
     m_error.reset();
     m_notice.reset();
     rebuild();
@@ -403,7 +420,10 @@ QCoro::Task<> AdminAppReleasesPage::mutate(QString path, QByteArray body, QStrin
     } catch (...) {
         failed = true;
     }
-    if (!self || m_generation != mine)
+    if (!self)
+        co_return;
+    m_writing = false;
+    if (m_loads.value() != mine)
         co_return;
     if (failed) {
         m_error = changeFailedText();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "admin_console/load_generation.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -16,6 +18,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class EditorFooter;
 class FormTextField;
 class PortalClient;
 class TextBlock;
@@ -54,6 +57,8 @@ public:
     bool showsDraftWarning() const { return m_draftWarning; }
 
     FormTextField *draftField() const { return m_draft; }
+    // The draft's foot: its save, and the answer to it.
+    EditorFooter *footer() const { return m_footer; }
     QAbstractButton *saveButton() const { return m_save; }
     QAbstractButton *refreshButton() const { return m_refresh; }
     QWidget *draftSection() const { return m_draftSection; }
@@ -85,7 +90,11 @@ private:
     std::optional<QString> m_notice;
     std::optional<QString> m_draftError;
     bool m_draftWarning = false;
-    int m_generation = 0;
+    // A write runs (not a read of the list).
+    bool m_writing = false;
+    // The last action was the draft's save: it is answered at its footer.
+    bool m_answerAtFooter = false;
+    LoadGeneration m_loads;
     bool m_placingDraft = false;
     UnsavedEdits *m_edits = nullptr;
 
@@ -95,7 +104,7 @@ private:
     QWidget *m_draftSection = nullptr;
     FormTextField *m_draft = nullptr;
     TextBlock *m_counter = nullptr;
-    QVBoxLayout *m_draftErrorSlot = nullptr;
+    EditorFooter *m_footer = nullptr;
     TextBlock *m_warning = nullptr;
     QAbstractButton *m_save = nullptr;
     QAbstractButton *m_refresh = nullptr;

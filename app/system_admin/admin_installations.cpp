@@ -21,6 +21,7 @@
 #include "system_admin/settings_rows.h"
 
 #include <QGridLayout>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -141,7 +142,7 @@ AdminInstallationsPage::AdminInstallationsPage(PortalClient *client, QWidget *pa
 
 AdminInstallationsPage::~AdminInstallationsPage()
 {
-    ++m_generation;
+    m_loads.advance();
 }
 
 bool AdminInstallationsPage::allowed() const
@@ -168,7 +169,7 @@ void AdminInstallationsPage::clientChanged()
     }
     // Another account or lost access: a pending reply is dropped and nothing stays. (The same
     // account that regains access stops at the test above: it is not reloaded by itself.)
-    ++m_generation;
+    m_loads.advance();
     m_owner = current;
     m_statistics.reset();
     m_error.reset();
@@ -182,29 +183,33 @@ QCoro::Task<> AdminInstallationsPage::load()
 {
     if (m_loading || !allowed())
         co_return;
-    const int mine = ++m_generation;
+    const int mine = m_loads.start();
     const std::optional<QString> owner = m_client->currentOwnerKey();
-    QPointer<AdminInstallationsPage> self(this);
     m_loading = true;
     m_error.reset();
     rebuild();
-    bool failed = false;
-    try {
+    QPointer<PortalClient> client(m_client);
+    // Named, not made in the awaiting expression: g++ 12 destroys such temporaries twice.
+    std::function<QCoro::Task<QJsonValue>()> read = [client]() -> QCoro::Task<QJsonValue> {
+        if (!client)
+            throw PortalFailure(failedText());
         const QString path = u"AppInstallations/Report"_s;
-        const QJsonValue reply = co_await m_client->read(path, true);
-        if (self && m_generation == mine && m_client->currentOwnerKey() == owner && allowed())
+        co_return co_await client->read(path, true);
+    };
+    std::function<void(const QJsonValue &)> take = [this, owner](const QJsonValue &reply) {
+        if (m_client->currentOwnerKey() == owner && allowed())
             m_statistics = replyObject(reply);
-    } catch (...) {
-        failed = true;
-    }
-    if (!self || m_generation != mine)
-        co_return;
-    if (failed) {
+    };
+    std::function<void()> fail = [this] {
         m_statistics.reset();
         m_error = failedText();
-    }
-    m_loading = false;
-    rebuild();
+    };
+    std::function<void()> end = [this] {
+        m_loading = false;
+        rebuild();
+    };
+    QCoro::Task<> loading = m_loads.run(mine, this, std::move(read), std::move(take), std::move(fail), std::move(end));
+    co_await loading;
 }
 
 void AdminInstallationsPage::rebuild()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "admin_console/load_generation.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -89,7 +91,7 @@ private:
     std::optional<QJsonObject> m_statistics;
     std::optional<QString> m_error;
     bool m_loading = false;
-    int m_generation = 0;
+    LoadGeneration m_loads;
 
     QStackedWidget *m_stack = nullptr;
     QAbstractButton *m_refresh = nullptr;

@@ -1,6 +1,8 @@
 #include "system_admin/admin_settings.h"
 
 #include "admin_console/content_fields.h"
+#include "admin_console/content_input.h"
+#include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/reply_values.h"
 #include "admin_console/section_heading.h"
@@ -143,6 +145,24 @@ QWidget *AdminSettingsPage::createBody()
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
+    // The footer outlives each loaded form, so a save answered there stays in place over the
+    // reload that follows it.
+    EditorFooter *footer = makeFooter(u"ذخیرهٔ تنظیمات"_s, u"round/save"_s, QString());
+    connect(footer, &EditorFooter::mainClicked, this, [this] { save(); });
+    m_save = footer->mainButton();
+    m_column->addWidget(footer);
+    if (m_setting.section == settingsPolicySection) {
+        auto *command = new CardSurface;
+        command->column()->addWidget(new SectionHeading(u"الزام همگانی تغییر رمز"_s));
+        command->column()->addWidget(new TextBlock(u"همهٔ کاربران، از جمله حساب شما، باید رمز خود را تغییر دهند."_s));
+        auto *button = new TonalButton(u"الزام تغییر رمز همه"_s);
+        button->setIconName(u"round/lock_reset"_s);
+        connect(button, &QAbstractButton::clicked, this, [this] { requirePasswordChanges(); });
+        command->column()->addWidget(button);
+        m_command = button;
+        m_commandCard = command;
+        m_column->addWidget(command);
+    }
     auto *reload = new TonalButton(u"دریافت دوبارهٔ تنظیمات"_s);
     reload->setIconName(u"round/refresh"_s);
     connect(reload, &QAbstractButton::clicked, this, [this] {
@@ -164,9 +184,6 @@ void AdminSettingsPage::placeLoaded()
     }
     m_loaded = nullptr;
     m_form = nullptr;
-    m_save = nullptr;
-    m_command = nullptr;
-    m_commandCard = nullptr;
     m_access = nullptr;
     m_secretNote = nullptr;
     m_webhookButtons.clear();
@@ -203,25 +220,6 @@ void AdminSettingsPage::placeLoaded()
 
     m_form = new ContentFields(api(), m_setting.fields, *m_values, false, [this] { m_edits->check(); });
     column->addWidget(m_form);
-
-    auto *save = new FilledButton(u"ذخیرهٔ تنظیمات"_s);
-    save->setIconName(u"round/save"_s);
-    connect(save, &QAbstractButton::clicked, this, [this] { this->save(); });
-    m_save = save;
-    column->addWidget(save);
-
-    if (m_setting.section == settingsPolicySection) {
-        auto *command = new CardSurface;
-        command->column()->addWidget(new SectionHeading(u"الزام همگانی تغییر رمز"_s));
-        command->column()->addWidget(new TextBlock(u"همهٔ کاربران، از جمله حساب شما، باید رمز خود را تغییر دهند."_s));
-        auto *button = new TonalButton(u"الزام تغییر رمز همه"_s);
-        button->setIconName(u"round/lock_reset"_s);
-        connect(button, &QAbstractButton::clicked, this, [this] { requirePasswordChanges(); });
-        command->column()->addWidget(button);
-        m_command = button;
-        m_commandCard = command;
-        column->addWidget(command);
-    }
     m_column->insertWidget(0, loaded);
     m_loaded = loaded;
     if (m_snapshotGeneration != m_valuesGeneration) {
@@ -240,14 +238,13 @@ void AdminSettingsPage::refreshBody()
     const bool writable = saveAllowed();
     if (m_form)
         m_form->setFormEnabled(writable && idle);
-    if (m_save) {
-        m_save->setVisible(writable);
-        m_save->setEnabled(idle);
-    }
+    // Without a section, or without the right, there is nothing to save.
+    m_save->setEnabled(idle);
+    footer()->setVisible(m_loaded && writable);
     if (m_access)
         m_access->setText(writable ? u"تغییرات پس از ذخیره برای سامانه اعمال می‌شوند."_s : readOnlyText());
     if (m_commandCard) {
-        m_commandCard->setVisible(allows(requirePasswordChangesPermission));
+        m_commandCard->setVisible(m_loaded && allows(requirePasswordChangesPermission));
         m_command->setEnabled(idle);
     }
     for (QAbstractButton *button : std::as_const(m_webhookButtons))
@@ -287,8 +284,10 @@ QCoro::Task<> AdminSettingsPage::save()
         rebuild();
         co_return;
     }
-    if (!valid)
+    if (!valid) {
+        refuseAt(m_form->firstInvalid());
         co_return;
+    }
     QPointer<AdminSettingsPage> self(this);
     const QString title = u"ذخیرهٔ تنظیمات"_s;
     const QString question = u"تغییرات این بخش برای کل سامانه اعمال شود؟"_s;

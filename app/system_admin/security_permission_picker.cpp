@@ -2,6 +2,7 @@
 
 #include "core/kit/form_text_field.h"
 #include "core/kit/icons.h"
+#include "core/kit/leading_text.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
@@ -38,11 +39,10 @@ QColor pickerMix(const QColor &from, const QColor &to, qreal amount)
 // One line of text at the start side of a rectangle, cut with an ellipsis.
 void pickerText(QPainter *painter, const QRectF &rect, const QString &text, const TextStyle &style, const QColor &color)
 {
-    const QFont font = style.font();
-    painter->setFont(font);
+    painter->setFont(style.font());
     painter->setPen(color);
-    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width());
-    painter->drawText(rect, Qt::AlignRight | Qt::AlignVCenter, shown);
+    // The rows are laid out right to left whatever the view's direction.
+    paintLeadingText(*painter, Qt::RightToLeft, rect, text);
 }
 
 } // namespace

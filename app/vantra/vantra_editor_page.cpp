@@ -1,7 +1,9 @@
 #include "vantra/vantra_editor_page.h"
 
+#include "admin_console/action_answer.h"
+#include "admin_console/editor_footer.h"
+#include "admin_console/scroll_hold.h"
 #include "core/kit/aspect_box.h"
-#include "core/kit/busy_button_label.h"
 #include "core/kit/content_skeleton.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
@@ -146,10 +148,10 @@ VantraEditorPage::VantraEditorPage(PortalClient *client, std::optional<VantraNew
         m_formColumn->addWidget(choice);
     }
     m_formColumn->addSpacing(20);
-    m_save = new FilledButton(u"ذخیره"_s);
-    m_save->setIconName(u"round/save"_s);
-    connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
-    m_formColumn->addWidget(m_save);
+    // The save is answered above its button.
+    m_footer = new EditorFooter(u"ذخیره"_s, u"round/save"_s, QString());
+    connect(m_footer, &EditorFooter::mainClicked, this, [this] { save(); });
+    m_formColumn->addWidget(m_footer);
     m_formColumn->addSpacing(20);
     m_formColumn->addStretch(1);
 
@@ -261,6 +263,7 @@ QCoro::Task<> VantraEditorPage::load()
     QPointer<VantraEditorPage> self(this);
     m_loading = m_opened.has_value();
     m_error.reset();
+    m_saveAnswered = false;
     refresh();
     try {
         // The settings and, for an edit, the item as it is now, side by side.
@@ -353,17 +356,21 @@ QCoro::Task<> VantraEditorPage::save()
     const QString trimmed = m_text->text().trimmed();
     if (trimmed.isEmpty() || graphemeCount(trimmed) > maximum()) {
         m_text->setErrorText(u"متن خبر را در سقف مجاز وارد کنید."_s);
+        ScrollHold::refuse(m_text);
         co_return;
     }
     m_text->setErrorText({});
     if (m_hashtags->ids().size() > vantraMaxHashtags) {
         m_error = u"حداکثر ده هشتگ انتخاب کنید."_s;
+        m_saveAnswered = true;
         refresh();
+        ScrollHold::refuse(m_hashtagPicker);
         co_return;
     }
     QPointer<VantraEditorPage> self(this);
     m_saving = true;
     m_error.reset();
+    m_saveAnswered = true;
     if (PageNavigator *navigator = PageNavigator::of(this))
         navigator->setBusy(this, true);
     refresh();
@@ -427,9 +434,10 @@ void VantraEditorPage::refresh()
         m_statusChoice->setEnabled(editable);
         m_statusChoice->setCurrentIndex(m_status == 2 ? 1 : 0);
     }
-    m_save->setEnabled(canSave());
+    m_footer->setState(m_saving, canSave());
+    m_footer->answer()->setBusy(m_saving);
+    m_footer->answer()->setError(m_saveAnswered ? m_error : std::nullopt);
     showCounters();
-    m_save->setContent(m_saving ? new BusyButtonLabel(u"ذخیره"_s) : nullptr);
 
     // The picture box anew.
     auto *pictureLayout = static_cast<QVBoxLayout *>(m_pictureBox->layout());
@@ -468,13 +476,13 @@ void VantraEditorPage::refresh()
     row->addStretch(1);
     pictureLayout->addWidget(buttons);
 
-    // The error above the form, with the retry while the settings are missing.
+    // A load's error above the form, with the retry while the settings are missing.
     if (m_errorNotice) {
         m_formColumn->removeWidget(m_errorNotice);
         m_errorNotice->deleteLater();
         m_errorNotice = nullptr;
     }
-    if (m_error) {
+    if (m_error && !m_saveAnswered) {
         QWidget *retry = nullptr;
         if (!m_settings) {
             auto *button = new OutlinedButton(u"تلاش دوباره"_s);

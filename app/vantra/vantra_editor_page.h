@@ -16,8 +16,8 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class EditorFooter;
 class EditorialHashtagLookup;
-class FilledButton;
 class FormTextField;
 class IdSelection;
 class PortalClient;
@@ -53,6 +53,8 @@ public:
     FormTextField *titleField() const { return m_title; }
     QComboBox *statusChoice() const { return m_statusChoice; }
     EditorialHashtagLookup *hashtagPicker() const { return m_hashtagPicker; }
+    // The save's button and the answer to it.
+    EditorFooter *footer() const { return m_footer; }
 
     // The number of user-perceived characters (grapheme clusters) of a text.
     static int graphemeCount(const QString &text);
@@ -85,6 +87,8 @@ private:
     IdSelection *m_hashtags;
     int m_status = 1;
     std::optional<QString> m_error;
+    // The error is the save's: it stands at the footer.
+    bool m_saveAnswered = false;
     QString m_requestId;
     QJsonObject m_sentBody;
     bool m_placingText = false;
@@ -101,7 +105,7 @@ private:
     QWidget *m_pictureBox;
     EditorialHashtagLookup *m_hashtagPicker = nullptr;
     QComboBox *m_statusChoice = nullptr;
-    FilledButton *m_save;
+    EditorFooter *m_footer;
     QScrollArea *m_scroll = nullptr;
     UnsavedEdits *m_edits = nullptr;
 };

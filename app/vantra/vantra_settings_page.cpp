@@ -1,6 +1,8 @@
 #include "vantra/vantra_settings_page.h"
 
-#include "core/kit/busy_button_label.h"
+#include "admin_console/action_answer.h"
+#include "admin_console/editor_footer.h"
+#include "admin_console/scroll_hold.h"
 #include "core/kit/content_skeleton.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
@@ -118,10 +120,10 @@ VantraSettingsPage::VantraSettingsPage(PortalClient *client, QWidget *parent)
     row->addWidget(m_immediate, 0, Qt::AlignVCenter);
     m_formColumn->addLayout(row);
     m_formColumn->addSpacing(20);
-    m_save = new FilledButton(u"ذخیره"_s);
-    m_save->setIconName(u"round/save"_s);
-    connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
-    m_formColumn->addWidget(m_save);
+    // The save is answered above its button.
+    m_footer = new EditorFooter(u"ذخیره"_s, u"round/save"_s, QString());
+    connect(m_footer, &EditorFooter::mainClicked, this, [this] { save(); });
+    m_formColumn->addWidget(m_footer);
     m_formColumn->addStretch(1);
     m_form->hide();
     m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
@@ -147,6 +149,7 @@ QCoro::Task<> VantraSettingsPage::load()
     QPointer<VantraSettingsPage> self(this);
     m_loading = true;
     m_error.reset();
+    m_saveAnswered = false;
     refresh();
     try {
         if (!allowed())
@@ -182,11 +185,14 @@ QCoro::Task<> VantraSettingsPage::save()
     const qint64 recent = settingsNumber(m_recent->text());
     m_maximum->setErrorText(maximum >= 1 && maximum <= 1000 ? QString() : u"عدد ۱ تا ۱۰۰۰ وارد کنید."_s);
     m_recent->setErrorText(recent >= 1 && recent <= 30 ? QString() : u"عدد ۱ تا ۳۰ وارد کنید."_s);
-    if (!m_maximum->errorText().isEmpty() || !m_recent->errorText().isEmpty())
+    if (!m_maximum->errorText().isEmpty() || !m_recent->errorText().isEmpty()) {
+        ScrollHold::refuse(m_maximum->errorText().isEmpty() ? m_recent : m_maximum);
         co_return;
+    }
     QPointer<VantraSettingsPage> self(this);
     m_saving = true;
     m_error.reset();
+    m_saveAnswered = true;
     if (PageNavigator *navigator = PageNavigator::of(this))
         navigator->setBusy(this, true);
     refresh();
@@ -229,14 +235,16 @@ void VantraSettingsPage::refresh()
     m_maximum->setEnabled(controls);
     m_recent->setEnabled(controls);
     m_immediate->setEnabled(controls);
-    m_save->setEnabled(!m_saving && m_loaded && owns());
-    m_save->setContent(m_saving ? new BusyButtonLabel(u"ذخیره"_s) : nullptr);
+    m_footer->setState(m_saving, m_loaded && owns());
+    m_footer->answer()->setBusy(m_saving);
+    m_footer->answer()->setError(m_saveAnswered ? m_error : std::nullopt);
+    // A load's error above the form.
     if (m_notice) {
         m_formColumn->removeWidget(m_notice);
         m_notice->deleteLater();
         m_notice = nullptr;
     }
-    if (m_error && m_loaded) {
+    if (m_error && m_loaded && !m_saveAnswered) {
         m_notice = new PortalNotice(u"round/info"_s, *m_error);
         m_formColumn->insertWidget(0, m_notice);
     }

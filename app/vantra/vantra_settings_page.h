@@ -11,7 +11,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
-class FilledButton;
+class EditorFooter;
 class FormTextField;
 class PortalClient;
 class SwitchButton;
@@ -35,6 +35,8 @@ public:
     FormTextField *maximumField() const { return m_maximum; }
     FormTextField *recentField() const { return m_recent; }
     SwitchButton *immediateSwitch() const { return m_immediate; }
+    // The save's button and the answer to it.
+    EditorFooter *footer() const { return m_footer; }
 
     QCoro::Task<> load();
     QCoro::Task<> save();
@@ -52,6 +54,8 @@ private:
     bool m_saving = false;
     bool m_loaded = false;
     std::optional<QString> m_error;
+    // The error is the save's: it stands at the footer.
+    bool m_saveAnswered = false;
     QVBoxLayout *m_body;
     QWidget *m_state = nullptr;
     QWidget *m_form;
@@ -62,7 +66,7 @@ private:
     FormTextField *m_maximum;
     FormTextField *m_recent;
     SwitchButton *m_immediate;
-    FilledButton *m_save;
+    EditorFooter *m_footer;
 };
 
 } // namespace korvath

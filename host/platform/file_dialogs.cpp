@@ -1,7 +1,14 @@
 #include "host/platform/file_dialogs.h"
 
+#include <QAbstractItemView>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
+#include <QLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QStandardPaths>
 
 namespace korvath {
@@ -17,6 +24,58 @@ QString startFolder()
     return QDir::homePath();
 }
 
+// Fits Qt's own file dialog inside the window it opens over whenever it shows: at most the
+// window's area less the margin, the frame the desktop draws around it included, centred over
+// the window; the places as wide as their names, up to a third of the width.
+class WindowFit : public QObject
+{
+public:
+    WindowFit(QFileDialog *dialog, QWidget *window) : QObject(dialog), m_dialog(dialog), m_window(window) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_dialog && event->type() == QEvent::Show && m_window)
+            fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        QFileDialog &dialog = *m_dialog;
+        // The desktop frames the dialog as it frames the window.
+        const QRect inner = m_window->geometry();
+        const QRect outer = m_window->frameGeometry();
+        const QSize frame(outer.width() - inner.width(), outer.height() - inner.height());
+        const QRect area(m_window->mapToGlobal(QPoint(0, 0)), m_window->size());
+        const QSize room = area.adjusted(QtFileDialogs::windowMargin, QtFileDialogs::windowMargin, -QtFileDialogs::windowMargin,
+                                         -QtFileDialogs::windowMargin)
+                               .size() - frame;
+        const QSize size = dialog.size().boundedTo(room).expandedTo(dialog.minimumSizeHint().boundedTo(room));
+        dialog.resize(size);
+        if (QLayout *layout = dialog.layout())
+            layout->activate();
+        auto *panels = dialog.findChild<QSplitter *>();
+        const QList<int> shares = panels ? panels->sizes() : QList<int>();
+        if (shares.size() == 2) {
+            const int total = shares.at(0) + shares.at(1);
+            int wanted = shares.at(0);
+            if (auto *places = dialog.findChild<QAbstractItemView *>(QStringLiteral("sidebar"))) {
+                places->ensurePolished();
+                wanted = places->sizeHintForColumn(0) + 2 * places->frameWidth() + places->verticalScrollBar()->sizeHint().width();
+            }
+            const int placesWidth = qMin(wanted, total / 3);
+            panels->setSizes({placesWidth, total - placesWidth});
+        }
+        // A window's position is its frame's.
+        const QSize whole = dialog.size() + frame;
+        dialog.move(area.left() + (area.width() - whole.width()) / 2, area.top() + (area.height() - whole.height()) / 2);
+    }
+
+    QFileDialog *m_dialog;
+    QPointer<QWidget> m_window;
+};
+
 } // namespace
 
 QString FileFilter::qtFilter() const
@@ -25,15 +84,31 @@ QString FileFilter::qtFilter() const
     return description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
+void QtFileDialogs::prepare(QFileDialog &dialog, QWidget *owner, const FileFilter &filter)
+{
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilter(filter.qtFilter());
+    dialog.setDirectory(startFolder());
+    // Qt's own dialog has its widgets; the desktop's has none here.
+    QWidget *window = owner ? owner->window() : nullptr;
+    if (!dialog.findChild<QSplitter *>() || !window)
+        return;
+    // Labels alone, as on the client's own dialogs: in a right-to-left dialog Qt draws a label
+    // beside a desktop's icon up to the button's edge.
+    for (QPushButton *button : dialog.findChildren<QPushButton *>())
+        button->setIcon(QIcon());
+    // Fitted when it shows, once Qt has given it its own size.
+    dialog.installEventFilter(new WindowFit(&dialog, window));
+}
+
 FileDialogs::SaveChoice QtFileDialogs::chooseSavePath(QWidget *owner, const QString &proposedName,
                                                       const FileFilter &filter, const QString &defaultSuffix)
 {
     QFileDialog dialog(owner);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(filter.qtFilter());
+    prepare(dialog, owner, filter);
     dialog.setDefaultSuffix(defaultSuffix);
-    dialog.setDirectory(startFolder());
     dialog.selectFile(proposedName);
     SaveChoice choice;
     if (dialog.exec() != QDialog::Accepted) {
@@ -55,8 +130,7 @@ std::optional<QString> QtFileDialogs::chooseOpenPath(QWidget *owner, const FileF
     QFileDialog dialog(owner);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(filter.qtFilter());
-    dialog.setDirectory(startFolder());
+    prepare(dialog, owner, filter);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();

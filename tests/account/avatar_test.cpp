@@ -8,6 +8,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/snack_bar_host.h"
+#include "core/kit/text_block.h"
 #include "core/net/byte_wipe.h"
 #include "core/net/photo_decoder.h"
 #include "core/net/portal_failure.h"
@@ -546,12 +547,18 @@ void AvatarTest::overviewHeaderAndEntries()
     QCOMPARE(AccountOverview::displayName(QJsonObject{{u"userName"_s, u" sara "_s}}), u"sara"_s);
     QCOMPARE(AccountOverview::displayName(QJsonObject{{u"displayName"_s, u"سارا"_s}, {u"userName"_s, u"sara"_s}}), u"سارا"_s);
     QCOMPARE(AccountOverview::handles(QJsonObject{{u"userName"_s, u"@sara"_s}}), u"@sara"_s);
-    QCOMPARE(AccountOverview::handles(QJsonObject{{u"userName"_s, u"sara"_s}, {u"mobile"_s, u"0912"_s}}), u"@sara  |  0912"_s);
-    QCOMPARE(AccountOverview::handles(QJsonObject{{u"mobile"_s, u"0912"_s}}), u"0912"_s);
+    // The user name is code and keeps its letters and digits; the phone number reads in Persian
+    // digits like every number shown.
+    QCOMPARE(AccountOverview::handles(QJsonObject{{u"userName"_s, u"sara90"_s}, {u"mobile"_s, u"09121234567"_s}}),
+             u"@sara90  |  ۰۹۱۲۱۲۳۴۵۶۷"_s);
+    QCOMPARE(AccountOverview::handles(QJsonObject{{u"mobile"_s, u"+989121234567"_s}}), u"+۹۸۹۱۲۱۲۳۴۵۶۷"_s);
     QStringList ran;
     AccountOverview::Actions actions{[&] { ran << u"profile"_s; }, [&] { ran << u"password"_s; }, [&] { ran << u"history"_s; },
                                      [&] { ran << u"settings"_s; }};
-    AccountOverview idle(QJsonObject{{u"userName"_s, u"sara"_s}}, false, nullptr, actions);
+    AccountOverview idle(QJsonObject{{u"userName"_s, u"sara"_s}, {u"mobile"_s, u"09121234567"_s}}, false, nullptr, actions);
+    auto *handleLine = idle.findChild<TextBlock *>(u"account-handles"_s);
+    QVERIFY(handleLine && !handleLine->isHidden());
+    QCOMPARE(handleLine->text(), u"@sara  |  ۰۹۱۲۱۲۳۴۵۶۷"_s);
     QCOMPARE(idle.entries().size(), 4);
     for (QAbstractButton *entry : idle.entries())
         entry->click();

@@ -1,17 +1,21 @@
 // Entry-announcement administration, its editor, the web-push centre and the recipient
-// lookup against the stand-in.
+// lookup against the stand-in; the editor and the centre send from their footer.
+#include "admin_console/action_answer.h"
 #include "admin_console/admin_entry_announcements_page.h"
 #include "admin_console/admin_notifications_page.h"
 #include "admin_console/content_form_plugs.h"
+#include "admin_console/editor_footer.h"
 #include "admin_console/entry_announcement_editor.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/recipient_lookup.h"
 #include "core/kit/chip.h"
 #include "core/kit/digit_spin_box.h"
+#include "core/kit/error_feedback.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/solar_date_field.h"
+#include "core/kit/status_feedback.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
 #include "shell/area_hooks.h"
@@ -20,6 +24,7 @@
 
 #include "admin_fixture.h"
 #include "await_task.h"
+#include "shown_widgets.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -28,7 +33,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrlQuery>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <ctime>
@@ -333,6 +341,38 @@ private Q_SLOTS:
             QVERIFY2(!text.contains(u"AM"_s) && !text.contains(u"PM"_s), qPrintable(text));
     }
 
+    // Scrolling the form with the pointer over its drop-downs scrolls the form: neither the
+    // dialog size nor the target changes, and nothing counts as edited.
+    void editorWheelScrollsPastItsChoices()
+    {
+        m_navigator->resize(460, 740); // the window's height: the form scrolls
+        m_fixture->signIn({1000});
+        auto *editor = push(new EntryAnnouncementEditor(m_fixture->client.get(), std::nullopt));
+        QScrollArea *scroll = nullptr;
+        for (QWidget *up = editor->sizeBox()->parentWidget(); up && !scroll; up = up->parentWidget())
+            scroll = qobject_cast<QScrollArea *>(up);
+        QVERIFY(scroll);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        const QJsonObject before = editor->body();
+        QCOMPARE(editor->sizeBox()->currentText(), u"متوسط"_s);
+        QCOMPARE(editor->targetBox()->currentText(), u"سایت و اپلیکیشن"_s);
+        // Down over the size, up over the target: the turns that changed them.
+        for (const auto &[box, notches] : {std::pair{editor->sizeBox(), -1}, std::pair{editor->targetBox(), 1}}) {
+            QVERIFY(!box->hasFocus());
+            bar->setValue(bar->maximum() / 2);
+            const int at = bar->value();
+            const QPointF middle(box->width() / 2.0, box->height() / 2.0);
+            QWheelEvent wheel(middle, box->mapToGlobal(middle), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(box, &wheel);
+            QVERIFY(notches < 0 ? bar->value() > at : bar->value() < at);
+        }
+        QCOMPARE(editor->sizeBox()->currentText(), u"متوسط"_s);
+        QCOMPARE(editor->targetBox()->currentText(), u"سایت و اپلیکیشن"_s);
+        QCOMPARE(editor->body(), before);
+    }
+
     // The time picker shows the time in Persian digits and takes them typed.
     void editorTimePickerReadsInPersian()
     {
@@ -499,6 +539,57 @@ private Q_SLOTS:
         QVERIFY(*saved);
         const QJsonObject sent = bodies(u"EntryAnnouncement/Create"_s).last();
         QCOMPARE(sent.value(u"requestId"_s).toString().size(), 36);
+    }
+
+    // The editor saves from its footer: the press sends the request as ever; a field that does
+    // not pass takes the keyboard, and nothing goes out.
+    void editorSavesFromItsFooter_data()
+    {
+        QTest::addColumn<QString>("wrong"); // empty: nothing
+        QTest::addColumn<QString>("error"); // the answer at the footer
+        QTest::newRow("saved") << QString() << QString();
+        QTest::newRow("no title") << u"title"_s << QString();
+        QTest::newRow("a priority past 100") << u"priority"_s << QString();
+        QTest::newRow("an end at its start") << u"end"_s << u"پایان باید پس از شروع باشد."_s;
+    }
+
+    void editorSavesFromItsFooter()
+    {
+        QFETCH(QString, wrong);
+        QFETCH(QString, error);
+        m_fixture->signIn({1000});
+        m_navigator->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_navigator));
+        auto *editor = push(new EntryAnnouncementEditor(m_fixture->client.get(), std::nullopt));
+        editor->titleField()->setText(wrong == u"title"_s ? QString() : u"  خوش آمدید  "_s);
+        editor->priorityField()->setText(wrong == u"priority"_s ? u"101"_s : u"7"_s);
+        if (wrong == u"end"_s) {
+            editor->endField()->setText(editor->startField()->text());
+            editor->setEndTime(editor->startTime());
+        }
+        const QJsonObject values = editor->body();
+        const auto saved = editor->saved();
+        QTest::mouseClick(editor->footer()->mainButton(), Qt::LeftButton);
+        const QString path = api(u"EntryAnnouncement/Create"_s);
+        if (wrong.isEmpty()) {
+            QTRY_VERIFY(*saved);
+            const devserver::RecordedRequest sent = m_fixture->server.requestsTo(path).last();
+            const QString expected = u"{\"id\":0,\"requestId\":\"%1\",\"rowVersion\":\"\",\"title\":\"خوش آمدید\",\"html\":\"\","
+                                     "\"startsUtc\":\"%2\",\"endsUtc\":\"%3\",\"platforms\":3,\"size\":2,\"priority\":7,"
+                                     "\"showOnce\":true}"_s.arg(sent.jsonBody().value(u"requestId"_s).toString(),
+                                                                 values.value(u"startsUtc"_s).toString(),
+                                                                 values.value(u"endsUtc"_s).toString());
+            QCOMPARE(sent.body, expected.toUtf8());
+            return;
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(m_fixture->server.requestCount(path), 0);
+        QWidget *field = wrong == u"title"_s ? static_cast<QWidget *>(editor->titleField())
+                         : wrong == u"priority"_s ? static_cast<QWidget *>(editor->priorityField())
+                                                  : static_cast<QWidget *>(editor->endField());
+        QVERIFY2(test::holdsFocus(field), QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        ErrorFeedback *answer = editor->footer()->answer()->errorFeedback();
+        QCOMPARE(answer ? answer->message() : QString(), error);
     }
 
     void editorRefusals_data()
@@ -707,6 +798,58 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(bool, valid);
         QCOMPARE(AdminNotificationsPage::validPath(path), valid);
+    }
+
+    // The centre sends from its footer: the press queues the request as ever and its receipt
+    // stands above the button; a text that does not pass, or the device not chosen, takes the
+    // keyboard and nothing goes out.
+    void pushSendsFromItsFooter_data()
+    {
+        QTest::addColumn<QString>("wrong"); // empty: nothing
+        QTest::addColumn<QString>("error"); // the answer at the footer
+        QTest::newRow("sent") << QString() << QString();
+        QTest::newRow("no title") << u"title"_s << QString();
+        QTest::newRow("no text") << u"text"_s << QString();
+        QTest::newRow("one device, not chosen") << u"device"_s << u"یک دستگاه دریافت‌کننده انتخاب کنید."_s;
+    }
+
+    void pushSendsFromItsFooter()
+    {
+        QFETCH(QString, wrong);
+        QFETCH(QString, error);
+        m_fixture->signIn({1000});
+        m_navigator->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_navigator));
+        AdminNotificationsPage *page = centre();
+        page->titleField()->setText(wrong == u"title"_s ? QString() : u"سلام"_s);
+        page->textField()->setText(wrong == u"text"_s ? QString() : u"متن"_s);
+        if (wrong == u"device"_s)
+            page->chooseAudience(false);
+        const QString requestId = page->requestId();
+        m_admin->dialogs->answer(true);
+        QTest::mouseClick(page->footer()->mainButton(), Qt::LeftButton);
+        const QString path = api(u"WebPushAdmin/QueueManualWebPush"_s);
+        if (wrong.isEmpty()) {
+            QTRY_VERIFY(page->receipt());
+            QCOMPARE(m_fixture->server.requestsTo(path).last().body,
+                     (u"{\"requestId\":\""_s + requestId
+                      + u"\",\"targetKind\":\"home\",\"platforms\":%1,\"allSubscribers\":true,\"title\":\"سلام\","
+                        "\"body\":\"متن\",\"path\":\"/\"}"_s.arg(page->platforms()))
+                         .toUtf8());
+            StatusFeedback *receipt = page->footer()->answer()->noticeFeedback();
+            QVERIFY(receipt);
+            QCOMPARE(receipt->message(), *page->receipt());
+            QCOMPARE(receipt->title(), u"ثبت در صف تأیید شد"_s);
+            return;
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(m_fixture->server.requestCount(path), 0);
+        QWidget *field = wrong == u"title"_s ? static_cast<QWidget *>(page->titleField())
+                         : wrong == u"text"_s ? static_cast<QWidget *>(page->textField())
+                                              : page->recipientButton();
+        QVERIFY2(test::holdsFocus(field), QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        ErrorFeedback *answer = page->footer()->answer()->errorFeedback();
+        QCOMPARE(answer ? answer->message() : QString(), error);
     }
 
     void pushOneDevice()

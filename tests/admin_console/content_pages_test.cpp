@@ -6,6 +6,8 @@
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/content_report_page.h"
+#include "admin_console/editor_footer.h"
+#include "core/kit/kit_buttons.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/report_facts.h"
 #include "admin_console/section_heading.h"
@@ -14,6 +16,7 @@
 #include "core/channel/channel_names.h"
 #include "core/channel/method_channel.h"
 #include "core/kit/card_surface.h"
+#include "core/kit/error_feedback.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/solar_date_field.h"
 #include "core/kit/text_block.h"
@@ -549,6 +552,27 @@ private Q_SLOTS:
         QVERIFY(!guard);
         const QJsonObject saved = m_fixture->server.requestsTo(api(u"Survey/SaveQuestions"_s)).last().jsonBody();
         QCOMPARE(saved.value(u"surveyId"_s), QJsonValue(41));
+    }
+
+    // The questions save from the footer: the press sends the list as it stands, and a refusal
+    // stands above the button.
+    void questionsSaveFromTheFooter()
+    {
+        auto *page = push(new SurveyQuestionsPage(m_fixture->client.get(), 41));
+        QTRY_VERIFY(page->footer() && page->footer()->isVisible());
+        const QByteArray body = orderedJsonText(page->saveBody());
+        m_fixture->server.replyOnce("POST", api(u"Survey/SaveQuestions"_s), DevReply::json(false));
+        QTest::mouseClick(page->footer()->mainButton(), Qt::LeftButton);
+        QTRY_VERIFY(page->error());
+        QVERIFY(page->errorFeedback());
+        QVERIFY(page->footer()->isAncestorOf(page->errorFeedback()));
+        QPointer<SurveyQuestionsPage> guard(page);
+        QTest::mouseClick(page->footer()->mainButton(), Qt::LeftButton);
+        QTRY_VERIFY(!guard);
+        const auto sent = m_fixture->server.requestsTo(api(u"Survey/SaveQuestions"_s));
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(0).body, body);
+        QCOMPARE(sent.at(1).body, body);
     }
 
     void emptyAndFailedQuestions()

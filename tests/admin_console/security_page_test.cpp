@@ -1,6 +1,9 @@
 // The secured page framework against the stand-in: owner binding, the guarded write, the load
-// pattern; and the layout rules of the fact row and the action group.
+// pattern, the answer where the user acted; and the layout rules of the fact row and the action
+// group.
+#include "admin_console/action_answer.h"
 #include "admin_console/admin_fact.h"
+#include "admin_console/editor_footer.h"
 #include "admin_console/security_actions.h"
 #include "admin_console/security_expansion.h"
 #include "admin_console/security_record_header.h"
@@ -24,8 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
-#include <QScrollArea>
 #include <QtTest>
 
 #include <memory>
@@ -101,6 +104,52 @@ protected:
         for (int i = 0; i < 30; ++i)
             column->addWidget(new AdminFact(u"وضعیت"_s, u"پیش‌نویس"_s));
         return body;
+    }
+};
+
+// The probe as a long editing page: its footer writes, and the write's success reads the page
+// again before it says so, as the rules page does.
+class FooterPage : public ProbePage
+{
+public:
+    using ProbePage::ProbePage;
+
+    static QString savedText() { return u"ذخیره شد."_s; }
+
+protected:
+    QWidget *createBody() override
+    {
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        for (int i = 0; i < 30; ++i)
+            column->addWidget(new AdminFact(u"وضعیت"_s, u"پیش‌نویس"_s));
+        EditorFooter *footer = makeFooter(u"ذخیره"_s, u"round/save"_s, EditorFooter::cancelText());
+        connect(footer, &EditorFooter::mainClicked, this, [this] { save(); });
+        column->addWidget(footer);
+        return body;
+    }
+
+private:
+    QCoro::Task<> save()
+    {
+        QPointer<FooterPage> self(this);
+        QPointer<PortalClient> client(api());
+        // Each step is named before it is awaited: g++ 12 destroys temporaries made in an
+        // awaiting expression twice.
+        Success reloadAndSay = [self, client](QJsonValue) -> QCoro::Task<> {
+            if (!self)
+                co_return;
+            std::function<QCoro::Task<QJsonValue>()> read = [client]() -> QCoro::Task<QJsonValue> {
+                co_return co_await client->read(u"Probe/Read"_s, true);
+            };
+            QCoro::Task<> reading = self->runLoad(std::move(read), [](const QJsonValue &) {}, u"خواندن نشد."_s, true);
+            co_await reading;
+            if (self)
+                self->setNotice(savedText());
+        };
+        QCoro::Task<bool> writing = mutate(1052, u"Probe/Write"_s, {}, std::move(reloadAndSay));
+        co_await writing;
     }
 };
 
@@ -469,6 +518,73 @@ private Q_SLOTS:
         QVERIFY(!field);
         if (leftWhileLoading)
             m_fixture->server.releaseGate(u"late"_s);
+    }
+
+    // A write pressed at the end of a long form is answered there: its busy words, its notice
+    // (after the reload that follows it) or its failure stand above the footer's buttons, on
+    // screen, and the pressed button does not move.
+    void footerAnswersWherePressed_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("a write that runs") << u"busy"_s;
+        QTest::newRow("done, after a reload") << u"notice"_s;
+        QTest::newRow("refused") << u"error"_s;
+    }
+
+    void footerAnswersWherePressed()
+    {
+        QFETCH(QString, ending);
+        m_fixture->signIn({1078, 1052});
+        if (ending == u"busy"_s)
+            m_fixture->server.reply("POST", writePath, DevReply::json(true).withGate(u"hold"_s));
+        else if (ending == u"error"_s)
+            m_fixture->server.reply("POST", writePath, DevReply::json(false));
+        auto *page = new FooterPage(m_fixture->client.get(), 1052);
+        m_navigator->push(page, u"/probe"_s);
+        QTRY_VERIFY(!page->isLoading());
+        QTRY_VERIFY(page->footer() && page->footer()->isVisible());
+        QScrollArea *scroll = page->scrollArea();
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        QAbstractButton *main = page->footerMainButton();
+        auto top = [scroll](const QWidget *widget) { return widget->mapTo(scroll->viewport(), QPoint(0, 0)).y(); };
+        auto inView = [scroll, top](const QWidget *widget) {
+            return widget && widget->isVisible() && top(widget) >= 0 && top(widget) + widget->height() <= scroll->viewport()->height();
+        };
+        QVERIFY(inView(main));
+        const int pressedAt = top(main);
+        QTest::mouseClick(main, Qt::LeftButton);
+
+        QWidget *answer = nullptr;
+        if (ending == u"busy"_s) {
+            QTRY_VERIFY(page->isBusy());
+            auto *words = page->busyFeedback()->findChild<TextBlock *>(u"busyText"_s);
+            QVERIFY(words);
+            QCOMPARE(words->text(), ActionAnswer::defaultBusyWords());
+            answer = page->busyFeedback();
+        } else if (ending == u"notice"_s) {
+            QTRY_COMPARE(page->notice(), std::optional<QString>(FooterPage::savedText()));
+            QTRY_VERIFY(!page->isBusy());
+            QCOMPARE(page->noticeFeedback()->message(), FooterPage::savedText());
+            answer = page->noticeFeedback();
+        } else {
+            QTRY_VERIFY(page->error());
+            answer = page->errorFeedback();
+        }
+        QVERIFY(answer);
+        QVERIFY(page->footer()->isAncestorOf(answer));
+        // Once laid out.
+        QTRY_VERIFY2(inView(answer), qPrintable(QString::number(top(answer))));
+        QTRY_COMPARE(top(main), pressedAt);
+        // Nothing stays at the top of the list.
+        for (auto *feedback : page->findChildren<ToneCard *>())
+            QVERIFY(!feedback->isVisible() || page->footer()->isAncestorOf(feedback));
+        // Held until the server has it.
+        QTRY_COMPARE(writes(), 1);
+        m_fixture->server.releaseGate(u"hold"_s);
+        QTRY_VERIFY(!page->isBusy());
     }
 
     void confirmAsks()

@@ -1,14 +1,21 @@
 // The company's rules page against the stand-in: the fiscal start and duplicate checks before
 // anything is sent, the save with its token and receipt, the frozen request after an unknown
-// outcome, a token failure, the read-only view and the unsaved-edits guard, leaving or reloading.
+// outcome, a token failure, the read-only view and the unsaved-edits guard, leaving or reloading;
+// the answer by the pressed button.
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
+#include "admin_console/editor_footer.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/status_feedback.h"
 #include "corporate/admin_corporate_policy.h"
 
 #include "corporate_test_case.h"
+#include "shown_widgets.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace korvath;
@@ -56,6 +63,7 @@ private Q_SLOTS:
     void unsavedEditsAskBeforeLeaving();
     void reloadAsksOverUnsavedEdits_data();
     void reloadAsksOverUnsavedEdits();
+    void theSaveIsToldWherePressed();
 };
 
 void CorporatePolicyTest::checksBeforeSending_data()
@@ -273,6 +281,40 @@ void CorporatePolicyTest::reloadAsksOverUnsavedEdits()
     QCOMPARE(int(fixture().requestsTo(u"Corporate/GetPolicy"_s).size()), reads);
     QCOMPARE(day(), u"12"_s);
     QVERIFY(PageNavigator::hasUnsavedChanges(page));
+// Saved at the end of the long form in the window the user has, the rules are read again and
+// the notice stands above the pressed button, on screen; the button did not move.
+void CorporatePolicyTest::theSaveIsToldWherePressed()
+{
+    m_corporate.reset();
+    m_corporate = std::make_unique<CorporateFixture>(740);
+    signIn({1128, 1127});
+    AdminCorporatePolicyPage *page = openPolicy();
+    QVERIFY(page);
+    edit(page, u"fiscalStartMonth"_s, 7);
+    QScrollArea *scroll = page->scrollArea();
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QAbstractButton *main = page->footer()->mainButton();
+    QTRY_VERIFY(page->form() && page->form()->isVisible());
+    // Layouts settle over a few rounds of events.
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTest::qWait(5);
+    }
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    QVERIFY(test::inView(scroll, main));
+    const int pressedAt = test::viewTop(scroll, main);
+    fixture().dialogs->answer(true);
+    QTest::mouseClick(main, Qt::LeftButton);
+    QTRY_COMPARE(page->notice(), std::optional<QString>(policySaved));
+    QTRY_VERIFY(!page->isLoading() && !page->isBusy());
+    QCOMPARE(saves(), 1);
+    QCoreApplication::processEvents();
+    StatusFeedback *notice = page->noticeFeedback();
+    QVERIFY(notice);
+    QVERIFY(page->footer()->isAncestorOf(notice));
+    QTRY_VERIFY(test::inView(scroll, notice));
+    QTRY_COMPARE(test::viewTop(scroll, main), pressedAt);
 }
 
 QTEST_MAIN(CorporatePolicyTest)

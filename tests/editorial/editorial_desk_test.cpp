@@ -1,7 +1,10 @@
 // The editors' posts list, the post editor and its lookups, against the stand-in's desk with
 // tokens it signs (so its permission checks apply).
+#include "admin_console/action_answer.h"
+#include "admin_console/editor_footer.h"
 #include "editorial/article_editor_controller.h"
 #include "editorial/article_rich_editor.h"
+#include "editorial/editor_text_area.h"
 #include "editorial/editorial_lookup.h"
 #include "editorial/editorial_page.h"
 #include "editorial/open_editorial.h"
@@ -14,6 +17,7 @@
 
 #include "core/channel/method_channel.h"
 #include "core/kit/data_section.h"
+#include "core/kit/error_feedback.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
@@ -25,6 +29,7 @@
 #include "portal_fixture.h"
 #include "sample_api.h"
 #include "scripted_dialogs.h"
+#include "shown_widgets.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -494,6 +499,60 @@ private Q_SLOTS:
         QTRY_COMPARE(listRequests().size(), listed + 1);
         waitListed(page);
         QVERIFY(showsText(page->list()->current(), u"تمدید قرارداد کاپیتان"_s));
+    }
+
+    // The post saves from its footer: the press sends the form's body as it stands; what is
+    // missing takes the keyboard, in the form's order, with its message at the footer.
+    void savesFromItsFooter_data()
+    {
+        QTest::addColumn<int>("filled"); // how many of title, lead, body and choices are there
+        QTest::addColumn<QString>("error");
+        QTest::newRow("nothing") << 0 << QString();
+        QTest::newRow("a title") << 1 << QString();
+        QTest::newRow("a title and a lead") << 2 << PostEditor::bodyEmptyText();
+        QTest::newRow("no choices") << 3 << PostEditor::choicesMissingText();
+        QTest::newRow("everything") << 4 << QString();
+    }
+
+    void savesFromItsFooter()
+    {
+        QFETCH(int, filled);
+        QFETCH(QString, error);
+        m_fixture->signIn(deskPermissions);
+        m_navigator->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_navigator.get()));
+        EditorialPage *page = openPage();
+        waitListed(page);
+        PostEditor *editor = openEditor(page, std::nullopt);
+        if (filled >= 1)
+            editor->field(u"title"_s)->setText(u"  تمدید قرارداد کاپیتان  "_s);
+        if (filled >= 2)
+            editor->field(u"lead"_s)->setText(u"کاپیتان تاروان دو فصل دیگر می‌ماند."_s);
+        if (filled >= 3)
+            editor->body()->controller()->insertPlainText(u"قرارداد امروز امضا شد."_s);
+        if (filled >= 4) {
+            editor->setImagePath(u"files/cms/news/تمرین-صبحگاهی.jpg"_s);
+            editor->categoryIds()->setIds({12});
+            editor->hashtagIds()->setIds({101, 104});
+        }
+        const QByteArray body = editor->saveBody();
+        QWidget *missing = filled == 0 ? static_cast<QWidget *>(editor->field(u"title"_s))
+                           : filled == 1 ? static_cast<QWidget *>(editor->field(u"lead"_s))
+                           : filled == 2 ? static_cast<QWidget *>(editor->bodyEditor()->area())
+                                         : static_cast<QWidget *>(editor->imageButton());
+        QPointer<PostEditor> alive(editor);
+        QTest::mouseClick(editor->footer()->mainButton(), Qt::LeftButton);
+        if (filled == 4) {
+            QTRY_COMPARE(m_navigator->top(), page);
+            QCOMPARE(server().requestsTo(api(u"Post/Create"_s)).last().body, body);
+            return;
+        }
+        QVERIFY(alive);
+        QCOMPARE(server().requestCount(api(u"Post/Create"_s)), 0);
+        QVERIFY2(test::holdsFocus(missing), QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        ErrorFeedback *answer = editor->footer()->answer()->errorFeedback();
+        QCOMPARE(answer ? answer->message() : QString(), error);
+        QCOMPARE(editor->error(), error);
     }
 
     void failedSaveStaysOpen()

@@ -1,6 +1,8 @@
 // Category and hashtag administration against the stand-in's desk: the lists' totals and
 // pagers, deleting, the category editor with its type, parent, order and save outcomes, the
-// parent picker, and the hashtag editor.
+// parent picker, and the hashtag editor; both editors save from their footer.
+#include "admin_console/action_answer.h"
+#include "admin_console/editor_footer.h"
 #include "editorial/admin_category_editor.h"
 #include "editorial/category_parent_picker.h"
 #include "editorial/hashtag_editor.h"
@@ -9,6 +11,7 @@
 #include "editorial/taxonomy_pages.h"
 #include "test_paths.h"
 
+#include "core/kit/error_feedback.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
@@ -19,6 +22,7 @@
 #include "portal_fixture.h"
 #include "sample_api.h"
 #include "scripted_dialogs.h"
+#include "shown_widgets.h"
 
 #include <QJsonArray>
 #include <QLineEdit>
@@ -497,6 +501,91 @@ private Q_SLOTS:
         fresh->titleField()->setText(u"قهرمانی"_s);
         test::await(fresh->save());
         QCOMPARE(server().requestsTo(api(u"Hashtag/Create"_s)).last().jsonBody(), (QJsonObject{{u"title"_s, u"قهرمانی"_s}}));
+    }
+
+    // The editors save from the one footer: pressed, it sends the same request as ever; a field
+    // that does not pass takes the keyboard and nothing is sent; a failure stands above the
+    // pressed button.
+    void editorsSaveFromTheirFooter_data()
+    {
+        QTest::addColumn<bool>("category"); // else a hashtag
+        QTest::addColumn<QString>("wrong");  // what the row leaves wrong; empty: nothing
+        QTest::addColumn<QString>("error");  // the answer at the footer
+        QTest::newRow("a category") << true << QString() << QString();
+        QTest::newRow("a category without its title") << true << u"title"_s << QString();
+        QTest::newRow("a category with no order") << true << u"order"_s << QString();
+        QTest::newRow("a category without its type") << true << u"type"_s << u"نوع دسته‌بندی را انتخاب کنید."_s;
+        QTest::newRow("a hashtag") << false << QString() << QString();
+        QTest::newRow("a hashtag without its title") << false << u"title"_s << QString();
+        QTest::newRow("a hashtag the server refuses") << false << u"taken"_s
+                                                      << u"ذخیره تأیید نشد؛ عنوان تکراری و اتصال را بررسی کنید."_s;
+    }
+
+    void editorsSaveFromTheirFooter()
+    {
+        QFETCH(bool, category);
+        QFETCH(QString, wrong);
+        QFETCH(QString, error);
+        m_navigator->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_navigator.get()));
+        const QString path = api(category ? u"Category/Create"_s : u"Hashtag/Create"_s);
+        TaxonomyEditorPage *page = nullptr;
+        EditorFooter *footer = nullptr;
+        QWidget *field = nullptr;
+        if (category) {
+            AdminCategoryEditor *editor = openCategory(std::nullopt);
+            editor->titleField()->setText(wrong == u"title"_s ? QString() : u"  بازی‌های دوستانه "_s);
+            if (wrong != u"type"_s) {
+                editor->takeType(1);
+                editor->takeParent(QJsonObject{{u"id"_s, 1}, {u"title"_s, u"تیم اول"_s}});
+            }
+            editor->orderField()->setText(wrong == u"order"_s ? QString() : u"4"_s);
+            page = editor;
+            footer = editor->footer();
+            field = wrong == u"title"_s ? static_cast<QWidget *>(editor->titleField())
+                    : wrong == u"order"_s ? static_cast<QWidget *>(editor->orderField())
+                                          : static_cast<QWidget *>(editor->typeButton());
+        } else {
+            auto *editor = push(new HashtagEditor(m_fixture->client.get(), std::nullopt, owner()), u"/panel/base-info/hashtag/edit"_s);
+            editor->titleField()->setText(wrong == u"title"_s ? QString() : wrong == u"taken"_s ? u"دربی"_s : u"قهرمانی"_s);
+            page = editor;
+            footer = editor->footer();
+            field = editor->titleField();
+        }
+        QSignalSpy closed(page, &TaxonomyEditorPage::closedWith);
+        QCoreApplication::processEvents();
+        QScrollArea *scroll = test::scrollAround(footer);
+        QVERIFY(scroll);
+        const int pressedAt = test::viewTop(scroll, footer->mainButton());
+        QTest::mouseClick(footer->mainButton(), Qt::LeftButton);
+
+        if (wrong.isEmpty()) {
+            QTRY_COMPARE(closed.size(), 1);
+            QCOMPARE(closed.first().first().toBool(), true);
+            const QByteArray expected = category
+                ? u"{\"title\":\"بازی‌های دوستانه\",\"parentId\":1,\"categoryTypeId\":1,\"showInNav\":false,\"order\":4,\"image\":\"\"}"_s.toUtf8()
+                : u"{\"title\":\"قهرمانی\"}"_s.toUtf8();
+            QCOMPARE(server().requestsTo(path).last().body, expected);
+            return;
+        }
+        if (wrong == u"taken"_s)
+            QTRY_VERIFY(!static_cast<HashtagEditor *>(page)->saving() && static_cast<HashtagEditor *>(page)->error());
+        QCoreApplication::processEvents();
+        QCOMPARE(closed.size(), 0);
+        if (wrong != u"taken"_s) {
+            QCOMPARE(server().requestCount(path), 0);
+            QVERIFY2(test::holdsFocus(field), QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        }
+        ErrorFeedback *answer = footer->answer()->errorFeedback();
+        QCOMPARE(answer ? answer->message() : QString(), error);
+        if (answer) {
+            // Above the pressed button, which stays where it was.
+            QTRY_VERIFY(test::inView(scroll, answer));
+            QTRY_COMPARE(test::viewTop(scroll, footer->mainButton()), pressedAt);
+        } else {
+            // The field says why, on screen.
+            QTRY_VERIFY(test::inView(scroll, field));
+        }
     }
 
     void noPermission()

@@ -1,10 +1,17 @@
 #include "channel_rig.h"
 #include "held_workers.h"
 
+#include "host/platform/file_dialogs.h"
 #include "host/platform/host_platform.h"
 #include "host/system_services.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QPushButton>
+#include <QSplitter>
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
@@ -75,6 +82,8 @@ private Q_SLOTS:
     void saveFileOutlivesTheChannel();
     void pickersAnswerThePathOrNull_data();
     void pickersAnswerThePathOrNull();
+    void qtDialogFitsTheWindow_data();
+    void qtDialogFitsTheWindow();
     void localNetworkProxy_data();
     void localNetworkProxy();
     void servicesWorkWithoutTheStorageFolder_data();
@@ -267,16 +276,17 @@ void SystemServicesTest::saveFileOffersTheTypesOwnFilter_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("suffix");
+    // The types are named in Persian like the rest of the dialogs.
     QTest::newRow("jpeg") << QStringLiteral("image/jpeg") << QStringLiteral("korvath-photo.jpg")
-                          << QStringLiteral("JPEG image (*.jpg)") << QStringLiteral("jpg");
+                          << QStringLiteral("تصویر JPEG (*.jpg)") << QStringLiteral("jpg");
     QTest::newRow("png") << QStringLiteral("image/png") << QStringLiteral("korvath-chart.png")
-                         << QStringLiteral("PNG image (*.png)") << QStringLiteral("png");
-    QTest::newRow("calendar") << calendar << QStringLiteral("korvath-fixtures.ics") << QStringLiteral("Calendar (*.ics)")
+                         << QStringLiteral("تصویر PNG (*.png)") << QStringLiteral("png");
+    QTest::newRow("calendar") << calendar << QStringLiteral("korvath-fixtures.ics") << QStringLiteral("تقویم (*.ics)")
                               << QStringLiteral("ics");
     QTest::newRow("pdf") << QStringLiteral("application/pdf") << QStringLiteral("korvath-report.pdf")
-                         << QStringLiteral("PDF report (*.pdf)") << QStringLiteral("pdf");
+                         << QStringLiteral("گزارش PDF (*.pdf)") << QStringLiteral("pdf");
     QTest::newRow("xlsx") << QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")
-                          << QStringLiteral("korvath-report.xlsx") << QStringLiteral("Excel report (*.xlsx)")
+                          << QStringLiteral("korvath-report.xlsx") << QStringLiteral("گزارش اکسل (*.xlsx)")
                           << QStringLiteral("xlsx");
 }
 
@@ -468,8 +478,8 @@ void SystemServicesTest::pickersAnswerThePathOrNull_data()
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<bool>("chosen");
-    const QString images = QStringLiteral("Images (*.jpg *.jpeg *.png *.webp)");
-    const QString documents = QStringLiteral("Private documents (*.pdf *.jpg *.jpeg *.png)");
+    const QString images = QStringLiteral("تصویرها (*.jpg *.jpeg *.png *.webp)");
+    const QString documents = QStringLiteral("سندهای خصوصی (*.pdf *.jpg *.jpeg *.png)");
     QTest::newRow("image chosen") << QStringLiteral("pickImage") << images << true;
     QTest::newRow("image cancelled") << QStringLiteral("pickImage") << images << false;
     QTest::newRow("document chosen") << QStringLiteral("pickDocument") << documents << true;
@@ -493,6 +503,71 @@ void SystemServicesTest::pickersAnswerThePathOrNull()
         QVERIFY(pick.value.isNull());
     QCOMPARE(rig.platform().dialogs.openRequests.size(), 1);
     QCOMPARE(rig.platform().dialogs.openRequests.constFirst().qtFilter(), filter);
+}
+
+void SystemServicesTest::qtDialogFitsTheWindow_data()
+{
+    QTest::addColumn<bool>("saving");
+    QTest::addColumn<int>("windowWidth");
+    QTest::newRow("open, the client's window") << false << 460;
+    QTest::newRow("save, the client's window") << true << 460;
+    QTest::newRow("open, a wide window") << false << 1000;
+}
+
+// Where Qt's own dialog stands in for the desktop's, it opens inside the client's window,
+// centred, with its places panel and every button whole, and names the type in words alone.
+void SystemServicesTest::qtDialogFitsTheWindow()
+{
+    QFETCH(bool, saving);
+    QFETCH(int, windowWidth);
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    QWidget owner;
+    owner.resize(windowWidth, 740);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QFileDialog dialog(&owner);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // As a desktop theme that puts icons on dialog buttons would.
+    for (QPushButton *button : dialog.findChildren<QPushButton *>())
+        button->setIcon(dialog.style()->standardIcon(QStyle::SP_DialogOpenButton));
+    QtFileDialogs::prepare(dialog, &owner, FileFilter{QStringLiteral("تقویم"), {QStringLiteral("*.ics")}});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::qWait(20);
+
+    const QRect area(owner.mapToGlobal(QPoint(0, 0)), owner.size());
+    const int margin = QtFileDialogs::windowMargin;
+    const QRect placed = dialog.frameGeometry();
+    const QString where = QStringLiteral("%1,%2 %3x%4").arg(placed.x() - area.x()).arg(placed.y() - area.y())
+                              .arg(placed.width()).arg(placed.height());
+    QVERIFY2(area.adjusted(margin, margin, -margin, -margin).contains(placed), qPrintable(where));
+    QVERIFY2(qAbs((placed.left() - area.left()) - (area.right() - placed.right())) <= 1, qPrintable(where));
+    // Every button shows its whole label, with no icon over it; the places panel stays in view.
+    for (const QPushButton *button : dialog.findChildren<QPushButton *>()) {
+        QVERIFY2(button->icon().isNull(), qPrintable(button->text()));
+        if (button->isVisible())
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+    }
+    auto *panels = dialog.findChild<QSplitter *>();
+    QVERIFY(panels);
+    const QList<int> shares = panels->sizes();
+    QCOMPARE(shares.size(), 2);
+    QVERIFY2(shares.at(0) > 0 && shares.at(0) <= (shares.at(0) + shares.at(1)) / 3 + 1,
+             qPrintable(QStringLiteral("%1 | %2").arg(shares.at(0)).arg(shares.at(1))));
+    // The places show their names whole where a third of the width holds them.
+    auto *places = dialog.findChild<QAbstractItemView *>(QStringLiteral("sidebar"));
+    QVERIFY(places);
+    const int names = places->sizeHintForColumn(0);
+    QVERIFY2(places->viewport()->width() >= qMin(names, (shares.at(0) + shares.at(1)) / 3 - 2 * places->frameWidth() - 16),
+             qPrintable(QStringLiteral("%1 for %2").arg(places->viewport()->width()).arg(names)));
+    auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(types);
+    QCOMPARE(types->currentText(), QStringLiteral("تقویم"));
+    // The pattern still chooses the files listed.
+    auto *files = dialog.findChild<QFileSystemModel *>();
+    QVERIFY(files);
+    QCOMPARE(files->nameFilters(), QStringList{QStringLiteral("*.ics")});
 }
 
 void SystemServicesTest::localNetworkProxy_data()

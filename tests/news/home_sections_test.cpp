@@ -6,6 +6,8 @@
 #include "news/home_ranked_list.h"
 
 #include "core/kit/data_section.h"
+#include "core/kit/date_line.h"
+#include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/network_artwork.h"
 #include "core/kit/page_navigator.h"
@@ -35,6 +37,17 @@ NewsArticle article(qint64 id, const QString &lead = u"خلاصهٔ خبر"_s, c
     if (!date.isUndefined())
         json.insert(u"publishDate"_s, date);
     return NewsArticle::fromJson(json);
+}
+
+// The icons of a card's date line, in order.
+QStringList dateLineIcons(const QWidget *card)
+{
+    QStringList names;
+    if (const auto *line = card->findChild<DateLine *>()) {
+        for (const IconView *icon : line->findChildren<IconView *>())
+            names.append(icon->iconName());
+    }
+    return names;
 }
 
 QList<NewsArticle> articles(int count)
@@ -318,6 +331,9 @@ void HomeSectionsTest::compactTileWithoutPictureHasNoThumbnail()
     HomeArticleTile tile(m_fixture->client.get(), article(5, u"خلاصه"_s, image, date), false);
     QCOMPARE(tile.hasThumbnail(), thumbnail);
     QCOMPARE(tile.dateText(), dateText);
+    // A clock goes with a date only, never with the outlet's name.
+    const QStringList clock = date.isUndefined() ? QStringList() : QStringList{u"round/schedule"_s};
+    QCOMPARE(dateLineIcons(&tile), clock);
     // Without a thumbnail the text starts where the thumbnail would: no gap before it.
     HomeArticleTile pictured(m_fixture->client.get(), article(6, u"خلاصه"_s, u"files/cms/news/a.jpg"_s, date), false);
     for (HomeArticleTile *each : {&tile, &pictured}) {
@@ -332,6 +348,7 @@ void HomeSectionsTest::compactTileWithoutPictureHasNoThumbnail()
     QCOMPARE(pictured.artwork()->size(), QSize(66, 74));
     HomeRankedArticle row(m_fixture->client.get(), article(5, u"خلاصه"_s, image, date));
     QCOMPARE(row.dateText(), dateText);
+    QCOMPARE(dateLineIcons(&row), clock);
     QCOMPARE(bool(row.artwork()), thumbnail);
 }
 

@@ -5,11 +5,14 @@
 
 #include "core/kit/card_button.h"
 #include "core/kit/data_section.h"
+#include "core/kit/date_line.h"
+#include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/request_state.h"
+#include "core/kit/screen_metrics.h"
 #include "core/kit/text_block.h"
 #include "core/kit/vesk_surface.h"
 #include "news/article_page.h"
@@ -574,6 +577,13 @@ void NewsPageTest::leadTitleOverPhoto()
     NewsStoryCard lead(m_fixture->client.get(), article, true, false);
     QCOMPARE(lead.titleOverPhoto(), photo);
     QCOMPARE(lead.dateText(), u"کوروات"_s);
+    // Without a date the line holds the outlet's name and the chevron, no clock.
+    auto *line = lead.findChild<DateLine *>();
+    QVERIFY(line);
+    QStringList icons;
+    for (const IconView *icon : line->findChildren<IconView *>())
+        icons.append(icon->iconName());
+    QCOMPARE(icons, QStringList{chevronToReadingEnd()});
     QCOMPARE(NewsStoryCard::leadPhotoHeight(200), 170);
     QCOMPARE(NewsStoryCard::leadPhotoHeight(400), 240);
     QCOMPARE(NewsStoryCard::leadPhotoHeight(900), 280);

@@ -311,21 +311,22 @@ private Q_SLOTS:
         tap(form, 1, 2);
         tap(form, 1, 0);
         tap(form, 1, 1);
-        QCOMPARE(form->rankingRows(1), (QStringList{u"1 C"_s, u"2 A"_s, u"3 B"_s}));
+        // The picks are numbered in Persian digits, as every number shown.
+        QCOMPARE(form->rankingRows(1), (QStringList{u"۱ C"_s, u"۲ A"_s, u"۳ B"_s}));
         QList<QAbstractButton *> up = form->rankingButtons(1);
         QCOMPARE(up.size(), 3);
         QVERIFY(!up.at(0)->isEnabled());
         QVERIFY(up.at(2)->isEnabled());
         QCOMPARE(up.at(2)->toolTip(), u"اولویت بالاتر"_s);
         up.at(2)->click();
-        QCOMPARE(form->rankingRows(1), (QStringList{u"1 C"_s, u"2 B"_s, u"3 A"_s}));
+        QCOMPARE(form->rankingRows(1), (QStringList{u"۱ C"_s, u"۲ B"_s, u"۳ A"_s}));
         const QJsonArray options = form->responseBody().value(u"answers"_s).toArray().first()[u"selectedOptions"_s].toArray();
         QCOMPARE(options, (QJsonArray{QJsonObject{{u"surveyQuestionOptionId"_s, 3}, {u"rank"_s, 1}},
                                       QJsonObject{{u"surveyQuestionOptionId"_s, 2}, {u"rank"_s, 2}},
                                       QJsonObject{{u"surveyQuestionOptionId"_s, 1}, {u"rank"_s, 3}}}));
         // Deselecting takes the option out of the ranking.
         tap(form, 1, 1);
-        QCOMPARE(form->rankingRows(1), (QStringList{u"1 C"_s, u"2 A"_s}));
+        QCOMPARE(form->rankingRows(1), (QStringList{u"۱ C"_s, u"۲ A"_s}));
     }
 
     void validation_data()

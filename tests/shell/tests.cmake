@@ -5,3 +5,4 @@ korvath_add_test(shell/pages_fit_test TIMEOUT 600 PARTS
   console "consolePagesFit"
   console_larger "consolePagesFitLargerText"
   shell "shellPagesFit")
+korvath_add_test(shell/row_labels_test)

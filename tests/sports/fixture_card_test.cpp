@@ -450,6 +450,12 @@ void FixtureCardTest::cardUpdatesInPlace()
     QVERIFY(!card.liveClock());
     QVERIFY(card.awayEmblem() != emblem);
     QCOMPARE(card.awayName(), u"ذوب آهن"_s);
+    // Live again: a badge of its own in the card, not the one taken out.
+    fixture.insert(u"isLive"_s, true);
+    card.setFixture(fixture, false);
+    QVERIFY(card.liveClock());
+    QVERIFY(card.liveClock() != badge);
+    QVERIFY(card.isAncestorOf(card.liveClock()));
 }
 
 void FixtureCardTest::cardSurvivesOddRecords()

@@ -95,6 +95,8 @@ private Q_SLOTS:
     void summaryEmblems_data();
     void summaryEmblems();
     void statisticsAndNotes();
+    void notesReadInPersianDigits_data();
+    void notesReadInPersianDigits();
     void resultsShowTwelve();
     void voteTabLoadsAnewEachTime();
     void pageLoadsAnonymouslyAndGoesBack();
@@ -201,9 +203,9 @@ void MatchCentreTest::statisticsAndNotes()
     host(content);
     QCOMPARE(content->selectedTab(), 0);
     QCOMPARE(content->tabBody()->findChildren<QWidget *>(u"stat-row"_s).size(), 15);
-    // Blank notes are dropped; a number is shown as its text.
+    // Blank notes are dropped; a number is shown as its text, in Persian digits like every number.
     QCOMPARE(MatchCenterContent::notesOf(details()), (QStringList{u"7"_s, u"نکته"_s}));
-    QCOMPARE(shownTexts(content->tabBody(), u"stat-note"_s), (QStringList{u"7"_s, u"نکته"_s}));
+    QCOMPARE(shownTexts(content->tabBody(), u"stat-note"_s), (QStringList{u"۷"_s, u"نکته"_s}));
     QJsonObject blank = details();
     blank.insert(u"insights"_s, QJsonArray{u" "_s, u""_s});
     blank.insert(u"stats"_s, QJsonArray{u"x"_s});
@@ -215,6 +217,28 @@ void MatchCentreTest::statisticsAndNotes()
     // The tabs on the selected one: filled and checked.
     auto *first = bare->findChild<QAbstractButton *>(u"match-centre-tab-0"_s);
     QVERIFY(first->isChecked());
+}
+
+void MatchCentreTest::notesReadInPersianDigits_data()
+{
+    QTest::addColumn<QJsonValue>("note");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a number") << QJsonValue(7) << u"۷"_s;
+    QTest::newRow("a decimal keeps its point") << QJsonValue(1.5) << u"۱.۵"_s;
+    QTest::newRow("digits in a sentence") << QJsonValue(u"۳ گل در 10 دقیقهٔ آخر"_s) << u"۳ گل در ۱۰ دقیقهٔ آخر"_s;
+    QTest::newRow("code keeps its digits") << QJsonValue(u"xG 1.8"_s) << u"xG 1.8"_s;
+}
+
+// A note shows no Latin digit, whatever the reply held; a code keeps its own.
+void MatchCentreTest::notesReadInPersianDigits()
+{
+    QFETCH(QJsonValue, note);
+    QFETCH(QString, shown);
+    QJsonObject withNote = details();
+    withNote.insert(u"insights"_s, QJsonArray{note});
+    auto *content = new MatchCenterContent(m_fixture->client.get(), 6, withNote, 0, false);
+    host(content);
+    QCOMPARE(shownTexts(content->tabBody(), u"stat-note"_s), QStringList{shown});
 }
 
 void MatchCentreTest::resultsShowTwelve()

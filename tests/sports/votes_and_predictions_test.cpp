@@ -11,6 +11,7 @@
 #include "test_paths.h"
 
 #include "core/kit/data_section.h"
+#include "core/kit/dialog_service.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/text_block.h"
@@ -133,6 +134,8 @@ private Q_SLOTS:
     void dialogOpensOncePerMatch();
     void dialogWaitsForTheHomePageOnTop();
     void openDialogStopsTheReadsAndAVoteHidesTheCard();
+    void voteDialogLiesCentredInItsWindow_data();
+    void voteDialogLiesCentredInItsWindow();
 
     void checkReplies_data();
     void checkReplies();
@@ -577,6 +580,50 @@ void VotesAndPredictionsTest::openDialogStopsTheReadsAndAVoteHidesTheCard()
     QCOMPARE(m_dialogs->requests.size(), 1);
     m_dialogs->answer(int(QDialog::Rejected));
     QTRY_VERIFY(!invitation->isShowing());
+}
+
+void VotesAndPredictionsTest::voteDialogLiesCentredInItsWindow_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("the client's window") << QSize(460, 740);
+    QTest::newRow("a wide window") << QSize(900, 740);
+    QTest::newRow("a short window") << QSize(460, 420);
+}
+
+// Like the kit's dialogs: centred over its window, 16 clear of each edge, at most 480 wide, and
+// its rounded corners cut by a mask rather than left see-through.
+void VotesAndPredictionsTest::voteDialogLiesCentredInItsWindow()
+{
+    QFETCH(QSize, window);
+    m_fixture->server.reply("POST", clubMatchPath, DevReply::json(QJsonObject{{u"players"_s, QJsonArray{squad(2).first()}}}));
+    QWidget owner;
+    owner.resize(window);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    const QJsonObject invitation{{u"matchId"_s, 58}, {u"leagueId"_s, 6}, {u"home"_s, u"تاروان"_s}, {u"away"_s, u"سپاهان"_s}};
+    auto *dialog = new PlayerVoteDialog(m_fixture->client.get(), invitation, {}, &owner);
+    WidgetDialogService service;
+    auto shown = start(service.show(&owner, dialog));
+    QTRY_VERIFY(dialog->isVisible());
+    QTRY_VERIFY(dialog->findChild<PlayerVotePanel *>());
+    QTest::qWait(20);
+
+    const QRect area(owner.mapToGlobal(QPoint(0, 0)), owner.size());
+    const QRect placed = dialog->frameGeometry();
+    const QString where = QStringLiteral("%1,%2 %3x%4 in %5x%6").arg(placed.x() - area.x()).arg(placed.y() - area.y())
+                              .arg(placed.width()).arg(placed.height()).arg(area.width()).arg(area.height());
+    const int margin = ShapedDialog::windowMargin;
+    QVERIFY2(area.adjusted(margin, margin, -margin, -margin).contains(placed), qPrintable(where));
+    QVERIFY2(qAbs((placed.left() - area.left()) - (area.right() - placed.right())) <= 1, qPrintable(where));
+    QVERIFY2(qAbs((placed.top() - area.top()) - (area.bottom() - placed.bottom())) <= 1, qPrintable(where));
+    QCOMPARE(placed.width(), qMin(int(PlayerVoteDialog::contentWidth), window.width() - 2 * margin));
+    QVERIFY(!dialog->testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(!dialog->mask().contains(QPoint(0, 0)));
+    QVERIFY(dialog->mask().contains(dialog->rect().center()));
+
+    dialog->reject();
+    QCOMPARE(shown.result(5000), int(QDialog::Rejected));
+    delete dialog;
 }
 
 // ---- predictions

@@ -2,6 +2,8 @@
 
 #include "core/kit/text_block.h"
 
+#include <QApplication>
+#include <QScrollArea>
 #include <QStringList>
 #include <QWidget>
 #include <QtTest>
@@ -48,6 +50,36 @@ inline void settleLayouts()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
     }
+}
+
+// Whether the keyboard focus is on the widget or inside it.
+inline bool holdsFocus(const QWidget *widget)
+{
+    const QWidget *focused = QApplication::focusWidget();
+    return widget && focused && (focused == widget || widget->isAncestorOf(focused));
+}
+
+// Where a widget stands in the view of its scroll area.
+inline int viewTop(const QScrollArea *scroll, const QWidget *widget)
+{
+    return widget->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+}
+
+// Whether a widget is shown whole inside the view of its scroll area.
+inline bool inView(const QScrollArea *scroll, const QWidget *widget)
+{
+    return widget && widget->isVisible() && viewTop(scroll, widget) >= 0
+           && viewTop(scroll, widget) + widget->height() <= scroll->viewport()->height();
+}
+
+// The scroll area that shows a widget.
+inline QScrollArea *scrollAround(const QWidget *widget)
+{
+    for (QWidget *up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(up); scroll && scroll->widget() && scroll->widget()->isAncestorOf(widget))
+            return scroll;
+    }
+    return nullptr;
 }
 
 } // namespace korvath::test

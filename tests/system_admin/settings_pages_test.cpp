@@ -2,12 +2,15 @@
 #include "account/app_updates.h"
 #include "account/update_installer.h"
 #include "account/update_store.h"
+#include "admin_console/action_answer.h"
 #include "admin_console/admin_fact.h"
+#include "admin_console/editor_footer.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/status_feedback.h"
 #include "core/kit/text_block.h"
 #include "core/state/app_lifecycle.h"
 #include "system_admin/admin_app_releases.h"
@@ -20,6 +23,7 @@
 
 #include "sample_releases.h"
 #include "settings_fixture.h"
+#include "shown_widgets.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -396,6 +400,41 @@ private Q_SLOTS:
         }
         QCOMPARE(printed, nextReleaseDraft());
         QVERIFY(readReleaseDraft(printed));
+    }
+
+    // The draft is registered from its footer: the press sends the draft's body as ever and
+    // the notice stands above the button, not with the list; a draft that does not read takes
+    // the keyboard with its message, and nothing goes out.
+    void draftSavesFromItsFooter_data()
+    {
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("a draft") << true;
+        QTest::newRow("a draft that does not read") << false;
+    }
+
+    void draftSavesFromItsFooter()
+    {
+        QFETCH(bool, readable);
+        m_settings->navigator->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_settings->navigator.get()));
+        AdminAppReleasesPage *page = releases();
+        const QString draft = readable ? nextReleaseDraft() : u"{\"build\": \"42\"}"_s;
+        page->draftField()->setText(draft);
+        QTest::mouseClick(page->footer()->mainButton(), Qt::LeftButton);
+        if (readable) {
+            QTRY_VERIFY(page->notice());
+            QTRY_VERIFY(!page->isBusy());
+            QCOMPARE(m_settings->sent(u"AppReleases/Create"_s).last().body, orderedJsonText(readReleaseDraft(draft)->body));
+            StatusFeedback *notice = page->footer()->answer()->noticeFeedback();
+            QVERIFY(notice);
+            QCOMPARE(notice->message(), *page->notice());
+            QVERIFY(notice->isVisible());
+            return;
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(m_settings->count(u"AppReleases/Create"_s), 0);
+        QCOMPARE(page->draftField()->errorText(), AdminAppReleasesPage::draftErrorText());
+        QVERIFY(test::holdsFocus(page->draftField()));
     }
 
     void draftWarningAndErrors()

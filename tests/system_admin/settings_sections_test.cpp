@@ -1,6 +1,8 @@
 // The settings sections page against the stand-in: every section loads and saves with its own
 // path and method, the permission fallback, write-only secrets, the form rules the sections rely
-// on, failures of the load and of the save, the bots' webhook buttons and the menu's routes.
+// on, failures of the load and of the save, the bots' webhook buttons and the menu's routes; the
+// save answered at its footer.
+#include "admin_console/action_answer.h"
 #include "admin_console/admin_destination.h"
 #include "admin_console/admin_navigation_page.h"
 #include "admin_console/admin_routes.h"
@@ -9,10 +11,13 @@
 #include "admin_console/content_fields.h"
 #include "admin_console/content_form_plugs.h"
 #include "admin_console/content_input.h"
+#include "admin_console/editor_footer.h"
+#include "core/kit/kit_buttons.h"
 #include "core/kit/chip.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/selection_option.h"
+#include "core/kit/status_feedback.h"
 #include "core/kit/text_block.h"
 #include "shell/area_hooks.h"
 #include "editorial/article_rich_editor.h"
@@ -25,6 +30,7 @@
 #include "system_admin/system_admin_routes.h"
 
 #include "settings_fixture.h"
+#include "shown_widgets.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -32,6 +38,8 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -236,6 +244,67 @@ private Q_SLOTS:
         QCOMPARE(sent.last().body, body);
         // The stand-in took it as the section it stores.
         QCOMPARE(page->notice().value_or(QString()), u"تنظیمات ذخیره شد."_s);
+    }
+
+    // A section saved at the end of its form, in the window the user has, is answered there:
+    // the notice after the reload that follows stands above the button, on screen, and the
+    // button did not move; a field that does not pass takes the keyboard and nothing is sent.
+    void aSaveIsAnsweredAtItsFooter_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("link"); // of the sports provider; empty: the form as loaded
+        QTest::addColumn<QByteArray>("body"); // empty: nothing sent
+        QTest::newRow("site")
+            << u"site"_s << QString()
+            << uR"({"logoUrl":"/files/cms/site/logo.png","aboutUs":"<p>پایگاه هواداری باشگاه تاروان؛ خبر، ورزش و گفت‌وگوی هواداران در یک جا.</p>","address":"تهران، خیابان ورزش، ساختمان تاروان","phone":"021-88001234","mobile":"09120001234","email":"info@taravan.test","fax":"021-88001235","location":"https://maps.taravan.test/club","copyrightText":"همهٔ حقوق برای تاروان محفوظ است.","socialNetworks":[{"id":1,"name":"تلگرام","url":"https://t.me/taravan_test","iconType":2,"iconUrl":"","iconClass":"fa-telegram","displayMode":3,"order":0},{"id":2,"name":"اینستاگرام","url":"https://instagram.test/taravan","iconType":2,"iconUrl":"","iconClass":"fa-instagram","displayMode":1,"order":1}]})"_s.toUtf8();
+        QTest::newRow("a plain http link") << u"sportsProvider"_s << u"http://sports.taravan.test"_s << QByteArray();
+    }
+
+    void aSaveIsAnsweredAtItsFooter()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, link);
+        QFETCH(QByteArray, body);
+        m_settings.reset();
+        m_settings = std::make_unique<test::SettingsFixture>(740);
+        m_fixture = m_settings->portal.get();
+        m_dialogs = m_settings->dialogs.get();
+        m_fixture->signIn({1000});
+        m_settings->navigator->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_settings->navigator.get()));
+        AdminSettingsPage *page = open(section);
+        if (!link.isEmpty())
+            input(page, u"websiteOrigin"_s)->textField()->setText(link);
+        QScrollArea *scroll = page->scrollArea();
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QAbstractButton *main = page->footer()->mainButton();
+        QTRY_VERIFY(page->form() && page->form()->isVisible());
+        // Layouts settle over a few rounds of events.
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QTest::qWait(5);
+        }
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        QVERIFY(test::inView(scroll, main));
+        const int pressedAt = test::viewTop(scroll, main);
+        m_dialogs->answer(true);
+        QTest::mouseClick(main, Qt::LeftButton);
+        if (body.isEmpty()) {
+            QCoreApplication::processEvents();
+            QCOMPARE(m_settings->count(page->setting().savePath()), 0);
+            QVERIFY(test::holdsFocus(input(page, u"websiteOrigin"_s)));
+            return;
+        }
+        QTRY_COMPARE(page->notice().value_or(QString()), u"تنظیمات ذخیره شد."_s);
+        QTRY_VERIFY(!page->isLoading() && !page->isBusy());
+        QCoreApplication::processEvents();
+        QCOMPARE(m_settings->sent(page->setting().savePath()).last().body, body);
+        StatusFeedback *notice = page->footer()->answer()->noticeFeedback();
+        QVERIFY(notice);
+        QCOMPARE(page->noticeFeedback(), notice);
+        QTRY_VERIFY(test::inView(scroll, notice));
+        QTRY_COMPARE(test::viewTop(scroll, main), pressedAt);
     }
 
     void webPushTokenFailure()

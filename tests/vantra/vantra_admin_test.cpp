@@ -2,12 +2,16 @@
 // the list's requests and permissions, publishing and withdrawing with the dispatch, the send
 // sheet, the owner lock, and the editor's limit, hashtags, status, picture, request ids and
 // loading rules.
+#include "admin_console/action_answer.h"
 #include "admin_console/admin_destination.h"
 #include "admin_console/admin_navigation_page.h"
 #include "admin_console/admin_routes.h"
 #include "admin_console/admin_sheet.h"
+#include "admin_console/editor_footer.h"
+#include "core/kit/kit_buttons.h"
 #include "admin_console/list_pager.h"
 #include "core/kit/dialog_service.h"
+#include "core/kit/error_feedback.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/network_artwork.h"
 #include "core/kit/page_navigator.h"
@@ -27,6 +31,7 @@
 #include "portal_fixture.h"
 #include "sample_api.h"
 #include "scripted_dialogs.h"
+#include "shown_widgets.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -104,6 +109,8 @@ private Q_SLOTS:
     void editorNewItemDefaults();
     void editorFailedLoadKeepsSaveOff();
     void editorTooManyHashtags();
+    void editorSavesFromItsFooter_data();
+    void editorSavesFromItsFooter();
     void editorSendsTheItemAsLoaded();
     void editorDispatch_data();
     void editorDispatch();
@@ -502,6 +509,51 @@ void VantraAdminTest::editorTooManyHashtags()
     QVERIFY(rig.sent(QStringLiteral("Create")).isEmpty());
 }
 
+// The editor saves from its footer: the press sends the item as ever; what does not pass takes
+// the keyboard, with the page's message at the footer, and nothing goes out.
+void VantraAdminTest::editorSavesFromItsFooter_data()
+{
+    QTest::addColumn<QString>("wrong"); // empty: nothing
+    QTest::addColumn<QString>("error"); // the answer at the footer
+    QTest::newRow("saved") << QString() << QString();
+    QTest::newRow("no text") << QStringLiteral("text") << QString();
+    QTest::newRow("eleven hashtags") << QStringLiteral("hashtags") << QStringLiteral("حداکثر ده هشتگ انتخاب کنید.");
+}
+
+void VantraAdminTest::editorSavesFromItsFooter()
+{
+    QFETCH(QString, wrong);
+    QFETCH(QString, error);
+    AdminRig rig;
+    VantraEditorPage editor(rig.fixture.client.get(), std::nullopt);
+    editor.resize(460, 740);
+    editor.show();
+    editor.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QTRY_VERIFY(editor.settingsLoaded());
+    QTRY_VERIFY(editor.footer()->isVisible());
+    editor.textField()->setText(wrong == QStringLiteral("text") ? QStringLiteral("  ") : QStringLiteral("  متن تازه  "));
+    if (wrong == QStringLiteral("hashtags"))
+        editor.setHashtagIds({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    QSignalSpy saved(&editor, &VantraEditorPage::saved);
+    QTest::mouseClick(editor.footer()->mainButton(), Qt::LeftButton);
+    if (wrong.isEmpty()) {
+        QTRY_COMPARE(saved.size(), 1);
+        const devserver::RecordedRequest sent = rig.sent(QStringLiteral("Create")).last();
+        const QString expected = QStringLiteral("{\"hashtagIds\":[],\"id\":0,\"imageUrl\":\"\",\"requestId\":\"%1\","
+                                                "\"rowVersion\":\"\",\"status\":2,\"text\":\"متن تازه\",\"title\":\"\"}")
+                                     .arg(editor.requestId());
+        QCOMPARE(sent.body, expected.toUtf8());
+        return;
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(rig.sent(QStringLiteral("Create")).isEmpty());
+    QWidget *field = wrong == QStringLiteral("text") ? static_cast<QWidget *>(editor.textField())
+                                                    : static_cast<QWidget *>(editor.hashtagPicker());
+    QVERIFY2(holdsFocus(field), QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    ErrorFeedback *answer = editor.footer()->answer()->errorFeedback();
+    QCOMPARE(answer ? answer->message() : QString(), error);
+}
 
 // The demo's items on the page and in the editor, in both themes. With KORVATH_SNAPSHOT_DIR
 // set the pictures are kept there for looking at.

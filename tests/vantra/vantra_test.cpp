@@ -1,6 +1,8 @@
 // Short news: the list parser and the item's properties, the card and the home strip's
 // measured heights, the archive's paging, the settings page and the immediate dispatch,
 // against the stand-in over TLS.
+#include "admin_console/editor_footer.h"
+#include "core/kit/kit_buttons.h"
 #include "channel_sync/sync_client.h"
 #include "core/kit/news_pagination.h"
 #include "core/kit/switch_button.h"
@@ -19,6 +21,7 @@
 #include "channel_sync/sync_stand_in.h"
 #include "dev_vantra.h"
 #include "portal_fixture.h"
+#include "shown_widgets.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -107,6 +110,8 @@ private Q_SLOTS:
     void settingsValidation_data();
     void settingsValidation();
     void settingsLoadAndOwner();
+    void settingsSaveFromTheFooter_data();
+    void settingsSaveFromTheFooter();
     void dispatchGates_data();
     void dispatchGates();
     void dispatchSendsThroughTheRelay();
@@ -397,6 +402,50 @@ void VantraTest::settingsValidation()
         const QString text = page.maximumField()->errorText() + page.recentField()->errorText();
         QVERIFY(text == QStringLiteral("عدد ۱ تا ۱۰۰۰ وارد کنید.") || text == QStringLiteral("عدد ۱ تا ۳۰ وارد کنید."));
     }
+}
+
+// The settings save from their footer: the press sends them as ever; a number out of its
+// range takes the keyboard, the first one first, and nothing goes out.
+void VantraTest::settingsSaveFromTheFooter_data()
+{
+    QTest::addColumn<QString>("maximum");
+    QTest::addColumn<QString>("recent");
+    QTest::addColumn<QString>("refused"); // the field that takes the keyboard; empty: sent
+    QTest::newRow("sent") << QStringLiteral("120") << QStringLiteral("5") << QString();
+    QTest::newRow("a longest text of 0") << QStringLiteral("0") << QStringLiteral("5") << QStringLiteral("maximum");
+    QTest::newRow("31 recent items") << QStringLiteral("120") << QStringLiteral("31") << QStringLiteral("recent");
+    QTest::newRow("both out of range") << QStringLiteral("1001") << QStringLiteral("0") << QStringLiteral("maximum");
+}
+
+void VantraTest::settingsSaveFromTheFooter()
+{
+    QFETCH(QString, maximum);
+    QFETCH(QString, recent);
+    QFETCH(QString, refused);
+    VantraRig rig;
+    VantraSettingsPage page(rig.fixture.client.get());
+    page.resize(460, 740);
+    page.show();
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    QTRY_VERIFY(page.isLoaded());
+    QTRY_VERIFY(page.footer()->isVisible());
+    page.maximumField()->setText(maximum);
+    page.recentField()->setText(recent);
+    page.immediateSwitch()->setChecked(true);
+    QSignalSpy saved(&page, &VantraSettingsPage::saved);
+    QTest::mouseClick(page.footer()->mainButton(), Qt::LeftButton);
+    const QString path = PortalFixture::api(QStringLiteral("VantraVesk/UpdateSettings"));
+    if (refused.isEmpty()) {
+        QTRY_COMPARE(saved.size(), 1);
+        QCOMPARE(rig.fixture.server.requestsTo(path).last().body,
+                 QByteArray(R"({"settings":{"maximumTextCharacters":120,"recentItemsCount":5,"sendImmediatelyWhenTelegramAvailable":true}})"));
+        return;
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.fixture.server.requestCount(path), 0);
+    QWidget *field = refused == QStringLiteral("maximum") ? page.maximumField() : page.recentField();
+    QVERIFY2(holdsFocus(field), QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
 }
 
 void VantraTest::settingsLoadAndOwner()

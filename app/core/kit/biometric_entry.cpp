@@ -2,6 +2,7 @@
 
 #include "core/state/biometric_session_vault.h"
 #include "core/kit/busy_button_label.h"
+#include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -54,6 +55,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        setFocusMarkShape(this, 16);
     }
 
     void setBusyContent(QWidget *content)
@@ -82,10 +84,6 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 16, 16);
         painter.fillPath(shape, isEnabled() ? QColor(Qt::white) : QColor(255, 255, 255, 210));
-        if (hasFocus()) {
-            painter.setPen(QPen(darkBlue, 2));
-            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 15, 15);
-        }
         if (m_content)
             return;
         // Icon then caption, centred as a group, in the reading direction.

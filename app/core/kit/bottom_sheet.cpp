@@ -7,7 +7,6 @@
 #include "core/kit/theme.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -24,9 +23,8 @@ constexpr int sheetMaximumWidth = 640;
 } // namespace
 
 BottomSheet::BottomSheet(const QString &title, const QList<SheetChoice> &choices, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : ShapedDialog(sheetRadius, Corners::Top, parent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(title);
     setAccessibleName(title);
 
@@ -75,26 +73,23 @@ BottomSheet::BottomSheet(const QString &title, const QList<SheetChoice> &choices
     footer->addWidget(cancel);
     column->addLayout(footer);
     connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
-    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
 }
 
 void BottomSheet::place()
 {
     // Across the bottom of the window it belongs to, at most 640 wide and never taller than it.
-    QWidget *host = parentWidget() ? parentWidget()->window() : nullptr;
-    const QRect area = host ? QRect(host->mapToGlobal(QPoint(0, 0)), host->size()) : QRect(QPoint(0, 0), sizeHint());
-    const int width = qMin(area.width(), sheetMaximumWidth);
-    // Everything but the scrolling content, then as much of the content as there is.
-    const int frame = layout()->sizeHint().height() - m_scroll->sizeHint().height();
-    QWidget *content = m_scroll->widget();
-    const int inside = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
-    const int height = qMin(area.height(), frame + qMax(0, inside));
-    setGeometry(area.left() + (area.width() - width) / 2, area.bottom() + 1 - height, width, height);
+    placeAtWindowBottom(sheetMaximumWidth, [this](int width) {
+        // Everything but the scrolling content, then as much of the content as there is.
+        const int frame = layout()->sizeHint().height() - m_scroll->sizeHint().height();
+        QWidget *content = m_scroll->widget();
+        const int inside = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+        return frame + qMax(0, inside);
+    });
 }
 
 void BottomSheet::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    ShapedDialog::showEvent(event);
     if (!event->spontaneous())
         place();
 }
@@ -102,17 +97,8 @@ void BottomSheet::showEvent(QShowEvent *event)
 void BottomSheet::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF area = rect();
-    QPainterPath path;
-    path.addRoundedRect(area.adjusted(0, 0, 0, sheetRadius), sheetRadius, sheetRadius);
-    painter.fillPath(path, currentTheme().colors.surfaceContainerLow);
-    // The drag handle.
-    QColor handle = currentTheme().colors.onSurfaceVariant;
-    handle.setAlphaF(0.4f);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(handle);
-    painter.drawRoundedRect(QRectF((width() - 32) / 2.0, 22, 32, 4), 2, 2);
+    paintGround(painter, currentTheme().colors.surfaceContainerLow);
+    paintDragHandle(painter);
 }
 
 } // namespace korvath

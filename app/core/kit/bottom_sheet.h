@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "core/kit/shaped_dialog.h"
+
 #include <QList>
 #include <QString>
 
@@ -22,7 +23,7 @@ struct SheetChoice
 // optional title, one row per choice and a cancel button "انصراف". Open it through
 // DialogService; chosenIndex() tells which row was taken. The sheet always lies inside its
 // window: content taller than the window scrolls between the title and the cancel button.
-class BottomSheet : public QDialog
+class BottomSheet : public ShapedDialog
 {
     Q_OBJECT
 

@@ -1,9 +1,9 @@
 #include "core/kit/card_button.h"
 
+#include "core/kit/focus_mark.h"
 #include "core/kit/theme.h"
 
 #include <QEvent>
-#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -19,6 +19,7 @@ CardButton::CardButton(QWidget *parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    setFocusMarkShape(this, m_radius);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -37,22 +38,13 @@ void CardButton::setBorder(ThemeColor color)
 void CardButton::setRadius(int radius)
 {
     m_radius = radius;
+    setFocusMarkShape(this, radius);
     update();
 }
 
 bool CardButton::event(QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::FocusIn: {
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
-        update();
-        break;
-    }
-    case QEvent::FocusOut:
-        m_keyboardFocus = false;
-        update();
-        break;
     case QEvent::HoverEnter:
     case QEvent::HoverLeave:
         update();
@@ -84,10 +76,6 @@ void CardButton::paintEvent(QPaintEvent *)
             painter.setPen(QPen(border, 1));
             painter.drawPath(path);
         }
-    }
-    if (m_keyboardFocus) {
-        painter.setPen(QPen(theme.colors.primary, 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m_radius, m_radius);
     }
 }
 

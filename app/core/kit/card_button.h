@@ -27,7 +27,6 @@ private:
     ThemeColor m_background;
     ThemeColor m_border;
     int m_radius = 12;
-    bool m_keyboardFocus = false;
 };
 
 } // namespace korvath

@@ -1,5 +1,6 @@
 #include "core/kit/chip.h"
 
+#include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
 #include "core/text/display_text.h"
 #include "core/kit/theme.h"
@@ -26,6 +27,7 @@ Chip::Chip(const QString &label, QWidget *parent) : QAbstractButton(parent)
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFont(currentTheme().titleSmall.font());
+    setFocusMarkShape(this, currentTheme().chipRadius);
     // As wide as its text, but a row may make it narrower.
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::toggled, this, [this] {

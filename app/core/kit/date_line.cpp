@@ -23,15 +23,16 @@ QString articleDateText(const NewsArticle &article)
     return persianDate(*article.publishDate);
 }
 
-DateLine::DateLine(const QString &text, int iconSize, qreal textSize, bool chevron, QWidget *parent)
-    : QWidget(parent), m_text(new QLabel(text))
+DateLine::DateLine(const NewsArticle &article, int iconSize, qreal textSize, bool chevron, QWidget *parent)
+    : QWidget(parent), m_text(new QLabel(articleDateText(article)))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(5);
     auto secondary = [](const Theme &theme) { return theme.colors.onSurfaceVariant; };
-    row->addWidget(new IconView(u"round/schedule"_s, iconSize, secondary));
+    if (article.publishDate)
+        row->addWidget(new IconView(u"round/schedule"_s, iconSize, secondary));
     m_text->setTextFormat(Qt::PlainText);
     TextStyle style = currentTheme().bodySmall;
     style.size = textSize;

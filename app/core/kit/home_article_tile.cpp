@@ -130,7 +130,7 @@ HomeArticleTile::HomeArticleTile(PortalClient *client, NewsArticle article, bool
     footer->setContentsMargins(padding, 10, padding, padding);
     footer->setSpacing(8);
     m_dateText = articleDateText(m_article);
-    footer->addWidget(new DateLine(m_dateText, 14, 11));
+    footer->addWidget(new DateLine(m_article, 14, 11));
     m_view = new TonalButton;
     m_view->setContent(new TrailingIconCaption(u"مشاهده"_s, chevronToReadingEnd()));
     m_view->setAccessibleName(u"مشاهده"_s);

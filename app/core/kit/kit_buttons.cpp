@@ -1,9 +1,9 @@
 #include "core/kit/kit_buttons.h"
 
+#include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
 
 #include <QEvent>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -23,10 +23,10 @@ bool stretches(ButtonVariant variant)
 }
 
 // Hover and press tint the button with its caption colour.
-QColor stateLayer(const QColor &foreground, bool hovered, bool pressed, bool focused)
+QColor stateLayer(const QColor &foreground, bool hovered, bool pressed)
 {
     QColor layer = foreground;
-    if (pressed || focused)
+    if (pressed)
         layer.setAlphaF(0.10f);
     else if (hovered)
         layer.setAlphaF(0.08f);
@@ -46,6 +46,7 @@ KitButton::KitButton(ButtonVariant variant, const QString &text, QWidget *parent
     setCursor(Qt::PointingHandCursor);
     setFont(currentTheme().labelLarge.font());
     setSizePolicy(stretches(variant) ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFocusMarkShape(this, stretches(variant) ? currentTheme().filledButtonRadius : -1);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &KitButton::restyle);
 }
 
@@ -166,18 +167,6 @@ void KitButton::changeEvent(QEvent *event)
     QAbstractButton::changeEvent(event);
 }
 
-void KitButton::focusInEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
-}
-
-void KitButton::focusOutEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
-}
-
 void KitButton::keyPressEvent(QKeyEvent *event)
 {
     // Enter presses a focused button, as it does a dialog's default button.
@@ -209,14 +198,10 @@ void KitButton::paintEvent(QPaintEvent *)
     shape.addRoundedRect(frame, radius, radius);
     painter.fillPath(shape, c.background);
     if (isEnabled())
-        painter.fillPath(shape, stateLayer(c.foreground, underMouse(), isDown(), m_keyboardFocus && hasFocus()));
+        painter.fillPath(shape, stateLayer(c.foreground, underMouse(), isDown()));
     if (c.border.alpha() > 0) {
         painter.setPen(QPen(c.border, 1));
         painter.drawPath(shape);
-    }
-    if (m_keyboardFocus && hasFocus()) {
-        painter.setPen(QPen(currentTheme().colors.primary, 2));
-        painter.drawRoundedRect(frame.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
     }
     if (m_content)
         return;
@@ -256,6 +241,7 @@ IconButton::IconButton(const QString &iconName, const QString &tooltip, QWidget 
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusMarkShape(this, -1, 4); // the circle its hover shows
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -304,9 +290,9 @@ void IconButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor color = iconColor();
     const QRectF circle = QRectF(rect()).adjusted(4, 4, -4, -4);
-    if (isEnabled() && (underMouse() || isDown() || hasFocus())) {
+    if (isEnabled() && (underMouse() || isDown())) {
         QColor layer = color;
-        layer.setAlphaF(isDown() || hasFocus() ? 0.12f : 0.08f);
+        layer.setAlphaF(isDown() ? 0.12f : 0.08f);
         painter.setPen(Qt::NoPen);
         painter.setBrush(layer);
         painter.drawEllipse(circle);

@@ -49,8 +49,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
 
@@ -63,7 +61,6 @@ private:
     ButtonVariant m_variant;
     QString m_iconName;
     bool m_destructive = false;
-    bool m_keyboardFocus = false;
     ThemeColor m_foreground;
     QPointer<QWidget> m_content;
 };

@@ -6,9 +6,7 @@
 
 #include <QBoxLayout>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpacerItem>
@@ -31,16 +29,12 @@ QString KitDialog::cancelLabel()
 }
 
 KitDialog::KitDialog(const QString &title, QWidget *parent)
-    // Drawn whole by the kit, title included: no window frame of the desktop's around it, which
-    // would reach past the client's window.
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_title(new TextBlock(title, this)),
-      m_scroll(new QScrollArea(this)),
+    // Drawn whole by the kit, title included.
+    : ShapedDialog(28, Corners::All, parent), m_title(new TextBlock(title, this)), m_scroll(new QScrollArea(this)),
       m_actionRow(new QBoxLayout(QBoxLayout::LeftToRight))
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(title);
     setAccessibleName(title);
-    setSizeGripEnabled(false);
 
     m_title->setTextStyle(currentTheme().headlineSmall);
     m_title->setVisible(!title.isEmpty());
@@ -64,7 +58,6 @@ KitDialog::KitDialog(const QString &title, QWidget *parent)
     m_actionRow->setSpacing(8);
     m_actionRow->addStretch(1);
     column->addLayout(m_actionRow);
-    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
 }
 
 TextBlock *KitDialog::setMessage(const QString &message)
@@ -114,22 +107,17 @@ bool KitDialog::stacksActions() const
     return m_actionRow->direction() == QBoxLayout::BottomToTop;
 }
 
-QWidget *KitDialog::hostWindow() const
-{
-    return parentWidget() ? parentWidget()->window() : nullptr;
-}
-
 void KitDialog::setVisible(bool visible)
 {
     // Sized before it shows, so that it opens centred over its window at its final size.
     if (visible)
         fitToWindow();
-    QDialog::setVisible(visible);
+    ShapedDialog::setVisible(visible);
 }
 
 bool KitDialog::event(QEvent *event)
 {
-    const bool handled = QDialog::event(event);
+    const bool handled = ShapedDialog::event(event);
     // A body that changes (a picker's rows arrive, an error appears) is fitted again.
     if (event->type() == QEvent::LayoutRequest && isVisible())
         fitToWindow();
@@ -140,7 +128,7 @@ bool KitDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_scroll->viewport() && event->type() == QEvent::LayoutRequest && isVisible() && !m_fitting)
         fitToWindow();
-    return QDialog::eventFilter(watched, event);
+    return ShapedDialog::eventFilter(watched, event);
 }
 
 void KitDialog::fitToWindow()
@@ -149,14 +137,7 @@ void KitDialog::fitToWindow()
         return;
     m_fitting = true;
     ensurePolished();
-    QRect room;
-    if (const QWidget *host = hostWindow())
-        room = QRect(QPoint(0, 0), host->size());
-    else if (const QScreen *screen = QGuiApplication::primaryScreen())
-        room = screen->availableGeometry();
-    else
-        room = QRect(0, 0, 460, 740);
-    room.adjust(windowMargin, windowMargin, -windowMargin, -windowMargin);
+    const QRect room = roomInWindow();
     const int widest = qMax(1, qMin(maximumDialogWidth, room.width()));
     const QMargins margins = layout()->contentsMargins();
     const int sides = margins.left() + margins.right();
@@ -211,26 +192,15 @@ void KitDialog::fitToWindow()
     }
     height += qMax(0, parts - 1) * layout()->spacing();
     // Taller than the window: the body scrolls.
-    height = qMin(height, qMax(1, room.height()));
-    if (size() != QSize(width, height))
-        setFixedSize(width, height);
-    // Centred over the window's own area (Qt would centre it over the window's frame, and keep
-    // a tall one below the screen's top instead).
-    if (const QWidget *host = hostWindow()) {
-        const QPoint middle = host->mapToGlobal(QPoint(host->width() / 2, host->height() / 2));
-        move(middle.x() - width / 2, middle.y() - height / 2);
-    }
+    fitCentred(QSize(width, height));
     m_fitting = false;
 }
 
 void KitDialog::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const ColorScheme &colors = currentTheme().colors;
-    painter.setPen(QPen(colors.outlineVariant, 1));
-    painter.setBrush(colors.surfaceContainerHigh);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 28, 28);
+    paintGround(painter, colors.surfaceContainerHigh, colors.outlineVariant);
 }
 
 } // namespace korvath

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "core/kit/shaped_dialog.h"
+
 #include <QString>
 
 class QBoxLayout;
@@ -14,10 +15,10 @@ class TextBlock;
 
 // A modal dialog of the kit: the title, a body (a message or any widget, scrolling when it is
 // long) and a row of actions at the end. Open it through DialogService, never with exec().
-// It always fits inside the window it opens over, 16 clear of each edge: as wide as its
-// content asks, at most 560; a body taller than the room scrolls; actions that do not fit side
-// by side stack, 12 apart, each as wide as the dialog.
-class KitDialog : public QDialog
+// It always fits inside the window it opens over, 16 clear of each edge (windowMargin): as wide
+// as its content asks, at most 560; a body taller than the room scrolls; actions that do not fit
+// side by side stack, 12 apart, each as wide as the dialog.
+class KitDialog : public ShapedDialog
 {
     Q_OBJECT
 
@@ -25,8 +26,6 @@ public:
     explicit KitDialog(const QString &title, QWidget *parent = nullptr);
 
     static QString cancelLabel(); // "انصراف"
-    // The room kept between the dialog and each edge of its window.
-    static constexpr int windowMargin = 16;
 
     TextBlock *titleBlock() const { return m_title; }
     // A message in the body style.
@@ -54,7 +53,6 @@ protected:
 private:
     // Sizes the dialog for the window it opens over (see the class comment).
     void fitToWindow();
-    QWidget *hostWindow() const;
 
     TextBlock *m_title;
     QScrollArea *m_scroll;

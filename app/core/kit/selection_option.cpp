@@ -271,12 +271,6 @@ void SelectionOption::paintEvent(QPaintEvent *)
     painter.fillPath(shape, live ? mix(theme.colors.surface, selectedBackground(theme), p) : theme.colors.surface);
     painter.setPen(QPen(live ? mix(theme.colors.outlineVariant, theme.colors.primary, p) : disabledInk(theme, 0.12), 1));
     painter.drawPath(shape);
-    if (hasFocus() && isInteractive()) {
-        QColor ring = theme.colors.primary;
-        ring.setAlphaF(0.5f);
-        painter.setPen(QPen(ring, 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
-    }
 }
 
 void SelectionOption::mousePressEvent(QMouseEvent *event)

@@ -6,6 +6,7 @@
 #include "core/kit/dialog_service.h"
 #include "core/kit/icons.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/shaped_dialog.h"
 #include "core/text/persian_format.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -46,16 +47,14 @@ QString pickDateText()
 
 // A modal sheet rising from the bottom of its window, with a drag handle: dragging the handle
 // down, Escape or a click outside dismisses it.
-class SolarSheet : public QDialog
+class SolarSheet : public ShapedDialog
 {
 public:
-    explicit SolarSheet(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    explicit SolarSheet(QWidget *parent) : ShapedDialog(sheetRadius, Corners::Top, parent)
     {
-        setAttribute(Qt::WA_TranslucentBackground);
         m_column = new QVBoxLayout(this);
         m_column->setContentsMargins(20, handleArea, 20, 20);
         m_column->setSpacing(12);
-        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     }
 
     QVBoxLayout *column() const { return m_column; }
@@ -63,43 +62,32 @@ public:
 protected:
     void showEvent(QShowEvent *event) override
     {
-        QDialog::showEvent(event);
+        ShapedDialog::showEvent(event);
         if (!event->spontaneous())
             place();
     }
 
     void place()
     {
-        QWidget *host = parentWidget() ? parentWidget()->window() : nullptr;
-        const QRect area = host ? QRect(host->mapToGlobal(QPoint(0, 0)), host->size()) : QRect(QPoint(0, 0), sizeHint());
-        const int width = qMin(area.width(), sheetMaximumWidth);
-        const int wanted = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
         // It may take the full height of the window, no more.
-        const int height = qMin(area.height(), wanted);
-        setGeometry(area.left() + (area.width() - width) / 2, area.bottom() + 1 - height, width, height);
+        placeAtWindowBottom(sheetMaximumWidth, [this](int width) {
+            return heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
+        });
     }
 
     void paintEvent(QPaintEvent *) override
     {
         const Theme &theme = currentTheme();
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, sheetRadius), sheetRadius, sheetRadius);
-        painter.fillPath(path, theme.colors.surfaceContainerLow.isValid() ? theme.colors.surfaceContainerLow
-                                                                           : theme.colors.surface);
-        QColor handle = theme.colors.onSurfaceVariant;
-        handle.setAlphaF(0.4f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(handle);
-        painter.drawRoundedRect(QRectF((width() - 32) / 2.0, 22, 32, 4), 2, 2);
+        paintGround(painter, theme.colors.surfaceContainerLow.isValid() ? theme.colors.surfaceContainerLow : theme.colors.surface);
+        paintDragHandle(painter);
     }
 
     void mousePressEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton && event->position().y() < handleArea)
             m_dragFrom = event->globalPosition().y();
-        QDialog::mousePressEvent(event);
+        ShapedDialog::mousePressEvent(event);
     }
 
     void mouseMoveEvent(QMouseEvent *event) override
@@ -109,13 +97,13 @@ protected:
             reject();
             return;
         }
-        QDialog::mouseMoveEvent(event);
+        ShapedDialog::mouseMoveEvent(event);
     }
 
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         m_dragFrom.reset();
-        QDialog::mouseReleaseEvent(event);
+        ShapedDialog::mouseReleaseEvent(event);
     }
 
 private:

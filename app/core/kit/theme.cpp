@@ -1,6 +1,7 @@
 #include "core/kit/theme.h"
 
 #include "core/kit/app_fonts.h"
+#include "core/kit/focus_mark.h"
 #include "core/kit/portal_style.h"
 #include "core/state/desktop_appearance.h"
 
@@ -129,15 +130,16 @@ QString styleSheetFor(const Theme &theme)
     QString sheet;
     // Filled inputs with an outlined border: 1 wide, 2 wide in the primary colour when focused.
     // The padding shrinks by the extra border so the text does not move on focus.
-    sheet += u"QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox, QComboBox {"
+    // (Spin boxes are drawn in the same look by PortalStyle.)
+    sheet += u"QLineEdit, QTextEdit, QPlainTextEdit, QComboBox {"
              " background-color: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
              " padding: 14px 16px; selection-background-color: %5; selection-color: %6; }\n"_s
                  .arg(fill, onSurface, outline, radius, primary, cssColor(c.onPrimary));
     sheet += u"QTextEdit, QPlainTextEdit { padding: 6px 8px; }\n"_s;
-    sheet += u"QLineEdit:focus, QAbstractSpinBox:focus, QComboBox:focus {"
+    sheet += u"QLineEdit:focus, QComboBox:focus {"
              " border: 2px solid %1; padding: 13px 15px; }\n"_s.arg(primary);
     sheet += u"QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid %1; padding: 5px 7px; }\n"_s.arg(primary);
-    sheet += u"QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QAbstractSpinBox:disabled,"
+    sheet += u"QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled,"
              " QComboBox:disabled { color: %1; border-color: %2; }\n"_s.arg(disabled, disabledBorder);
     sheet += u"QComboBox::drop-down { border: none; width: 32px; }\n"_s;
     sheet += u"QComboBox QAbstractItemView { background-color: %1; color: %2; border: 1px solid %3;"
@@ -354,6 +356,7 @@ void ThemeController::apply()
     if (!m_style) {
         m_style = new PortalStyle;
         QApplication::setStyle(m_style); // the application owns it
+        FocusMarks::install();
     }
     m_style->setSheet(m_styleSheetHeld ? QString() : styleSheetFor(m_theme));
 }

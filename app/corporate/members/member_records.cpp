@@ -1,5 +1,6 @@
 #include "corporate/members/member_records.h"
 
+#include "core/text/display_text.h"
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
 
@@ -150,6 +151,9 @@ QString memberFieldValue(const QString &key, const QJsonValue &value)
     const QString text = jsonTextForm(value);
     if (memberRecordDateKey(key))
         return persianDateValue(text);
+    // A title or a name reads as the record's heading does, on its card and its detail page.
+    if (key == u"sourceTitle"_s || key == u"name"_s)
+        return shownDigits(text);
     // An identifier: its digits, never grouped.
     if (key == u"assetNumber"_s)
         return persianDigits(text);

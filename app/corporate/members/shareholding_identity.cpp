@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace korvath {
 
@@ -24,19 +25,32 @@ TextBlock *holdingCardText(const QString &text, const TextStyle &style)
     return block;
 }
 
-// A contact written left to right: the icon, the caption and the value.
+// A contact row read from the start like the card: the icon, the caption and then the value,
+// which keeps its own left-to-right order (an address, a handle). The icon and the caption
+// are centred on the value's first line, however many lines a long value takes.
 TextBlock *holdingCardContact(QVBoxLayout *column, const QString &icon, const QString &caption, const QString &value)
 {
     const Theme &theme = currentTheme();
     auto *row = new QWidget;
-    row->setLayoutDirection(Qt::LeftToRight);
+    row->setObjectName(u"holdingContact"_s);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(new IconView(icon, 18, [](const Theme &t) { return t.colors.primary; }));
-    line->addWidget(holdingCardText(caption, theme.bodySmall));
+    line->setSpacing(8);
     TextBlock *shown = holdingCardText(value, theme.bodyMedium);
     shown->setTextDirection(Qt::LeftToRight);
-    line->addWidget(shown, 1);
+    auto *lead = new QWidget;
+    lead->setFixedHeight(qCeil(theme.bodyMedium.lineSpacing()));
+    auto *leadLine = new QHBoxLayout(lead);
+    leadLine->setContentsMargins(0, 0, 0, 0);
+    leadLine->setSpacing(6);
+    leadLine->addWidget(new IconView(icon, 18, [](const Theme &t) { return t.colors.primary; }), 0, Qt::AlignVCenter);
+    TextBlock *label = holdingCardText(caption, theme.bodySmall);
+    label->setMaxLines(1);
+    leadLine->addWidget(label, 0, Qt::AlignVCenter);
+    line->addWidget(lead, 0, Qt::AlignTop);
+    // The value right after the caption, as wide as it needs; what is left stays empty.
+    line->addWidget(shown, 0, Qt::AlignTop);
+    line->addStretch(1);
     column->addWidget(row);
     return shown;
 }

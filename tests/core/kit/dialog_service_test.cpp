@@ -5,7 +5,9 @@
 #include "core/kit/dialog_service.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
+#include "core/kit/shaped_dialog.h"
 #include "core/kit/text_block.h"
+#include "core/kit/theme.h"
 
 #include "await_task.h"
 #include "scripted_dialogs.h"
@@ -15,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
 
 using namespace korvath;
@@ -88,6 +91,8 @@ private Q_SLOTS:
     void dialogsFitTheirWindow_data();
     void dialogsFitTheirWindow();
     void shrunkBodyShowsWhole();
+    void cornersNeedNoCompositor_data();
+    void cornersNeedNoCompositor();
     void informClosesWithItsButton();
     void showResolvesAnyDialogAndAdoptsWindow();
     void contextWindowClosingResolves();
@@ -108,6 +113,7 @@ void DialogServiceTest::init()
 
 void DialogServiceTest::cleanup()
 {
+    ThemeController::instance().setMode(ThemeMode::Light);
     delete m_window;
     m_window = nullptr;
 }
@@ -385,6 +391,73 @@ void DialogServiceTest::shrunkBodyShowsWhole()
     QCOMPARE(text->width(), dialog->width() - sides.left() - sides.right());
     QVERIFY(text->heightForWidth(text->width()) <= scroll->viewport()->height());
     dialog->close();
+}
+
+void DialogServiceTest::cornersNeedNoCompositor_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("dialog, light") << QStringLiteral("dialog") << false;
+    QTest::newRow("dialog, dark") << QStringLiteral("dialog") << true;
+    QTest::newRow("sheet, light") << QStringLiteral("sheet") << false;
+    QTest::newRow("sheet, dark") << QStringLiteral("sheet") << true;
+}
+
+// On a desktop without a compositor a see-through pixel shows black. Dialogs and sheets are
+// opaque windows whose rounded corners a mask cuts off: every pixel the window keeps is drawn
+// whole, and those outside its outline are not part of it.
+void DialogServiceTest::cornersNeedNoCompositor()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, dark);
+    ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light);
+    m_window->resize(460, 740);
+    QTest::qWait(0);
+    WidgetDialogService service;
+    ShapedDialog *open = nullptr;
+    std::optional<Started<bool>> asked;
+    std::optional<Started<std::optional<int>>> picked;
+    if (kind == QStringLiteral("dialog")) {
+        asked.emplace(start(service.confirm(m_window, QStringLiteral("خروج"), QStringLiteral("خارج می‌شوید؟"),
+                                            QStringLiteral("خروج"))));
+        open = openDialog<KitDialog>();
+    } else {
+        picked.emplace(start(service.sheet(m_window, QStringLiteral("اشتراک"),
+                                           {SheetChoice{QStringLiteral("رونوشت پیوند"), QStringLiteral("round/share"), false}})));
+        open = openDialog<BottomSheet>();
+    }
+    QVERIFY(open);
+    QTest::qWait(20);
+    QVERIFY(!open->testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(!open->windowHandle() || !open->windowHandle()->format().hasAlpha());
+
+    const QRect whole = open->rect();
+    const QRegion shape = open->mask();
+    const bool roundBottom = kind == QStringLiteral("dialog");
+    QVERIFY(!shape.contains(whole.topLeft()));
+    QVERIFY(!shape.contains(whole.topRight()));
+    QCOMPARE(shape.contains(whole.bottomLeft()), !roundBottom);
+    QCOMPARE(shape.contains(whole.bottomRight()), !roundBottom);
+    for (const QPoint &edge : {QPoint(whole.center().x(), 0), QPoint(whole.center().x(), whole.bottom()),
+                               QPoint(0, whole.center().y()), QPoint(whole.right(), whole.center().y())})
+        QVERIFY2(shape.contains(edge), qPrintable(QStringLiteral("%1,%2").arg(edge.x()).arg(edge.y())));
+
+    // Along the rounded corner, the first pixel the mask keeps on each line is fully drawn.
+    QImage image(open->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    open->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    for (int y = 0; y < open->cornerRadius(); ++y) {
+        int x = 0;
+        while (x < whole.width() / 2 && !shape.contains(QPoint(x, y)))
+            ++x;
+        QCOMPARE(qAlpha(image.pixel(x, y)), 255);
+    }
+
+    open->reject();
+    if (asked)
+        QCOMPARE(asked->result(5000), false);
+    if (picked)
+        QCOMPARE(picked->result(5000), std::nullopt);
 }
 
 void DialogServiceTest::informClosesWithItsButton()

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +13,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QPainterPath>
 #include <QStyleOptionSlider>
+#include <QStyleOptionSpinBox>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -57,10 +60,13 @@ private Q_SLOTS:
     void widgetKindsThatCarryTheSheet_data();
     void widgetKindsThatCarryTheSheet();
     void sheetReachesCarriersOnlyAndFollowsTheTheme();
+    void qtFileDialogKeepsItsOwnLook();
     void scrollAreasHaveNoFrameOrGround();
     void scrollBarIsThinWithoutArrows_data();
     void scrollBarIsThinWithoutArrows();
     void scrollBarPaintsOnlyItsHandle();
+    void spinBoxStepButtonsWork_data();
+    void spinBoxStepButtonsWork();
 };
 
 void PortalStyleTest::initTestCase()
@@ -87,7 +93,8 @@ void PortalStyleTest::widgetKindsThatCarryTheSheet_data()
     QTest::newRow("line edit") << std::function<QWidget *()>([] { return new QLineEdit; }) << true;
     QTest::newRow("text edit") << std::function<QWidget *()>([] { return new QTextEdit; }) << true;
     QTest::newRow("plain text edit") << std::function<QWidget *()>([] { return new QPlainTextEdit; }) << true;
-    QTest::newRow("spin box") << std::function<QWidget *()>([] { return new QSpinBox; }) << true;
+    // Drawn by the style, field and step buttons alike.
+    QTest::newRow("spin box") << std::function<QWidget *()>([] { return new QSpinBox; }) << false;
     QTest::newRow("combo box") << std::function<QWidget *()>([] { return new QComboBox; }) << true;
     QTest::newRow("menu") << std::function<QWidget *()>([] { return new QMenu; }) << true;
     QTest::newRow("push button") << std::function<QWidget *()>([] { return new QPushButton; }) << true;
@@ -114,7 +121,7 @@ void PortalStyleTest::sheetReachesCarriersOnlyAndFollowsTheTheme()
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *input = new QLineEdit;
-    auto *spin = new QSpinBox; // holds a line edit of its own
+    auto *spin = new QSpinBox; // drawn by the style, with a line edit of its own
     auto *own = new QTextEdit;
     const QString ownSheet = QStringLiteral("QTextEdit { border: none; }");
     own->setStyleSheet(ownSheet);
@@ -128,10 +135,10 @@ void PortalStyleTest::sheetReachesCarriersOnlyAndFollowsTheTheme()
 
     const QString light = portalStyle()->sheet();
     QCOMPARE(input->styleSheet(), light);
-    QCOMPARE(spin->styleSheet(), light);
+    QVERIFY(spin->styleSheet().isEmpty());
     auto *inner = spin->findChild<QLineEdit *>();
     QVERIFY(inner);
-    QVERIFY2(inner->styleSheet().isEmpty(), "a widget inside one that carries the sheet shares it");
+    QVERIFY2(inner->styleSheet().isEmpty(), "a spin box's own line edit is the style's");
     QCOMPARE(own->styleSheet(), ownSheet);
     QVERIFY(label->styleSheet().isEmpty());
     QVERIFY(window.styleSheet().isEmpty());
@@ -141,7 +148,8 @@ void PortalStyleTest::sheetReachesCarriersOnlyAndFollowsTheTheme()
     const QString dark = portalStyle()->sheet();
     QVERIFY(dark != light);
     QCOMPARE(input->styleSheet(), dark);
-    QCOMPARE(spin->styleSheet(), dark);
+    QVERIFY(spin->styleSheet().isEmpty());
+    QVERIFY(inner->styleSheet().isEmpty());
     QCOMPARE(own->styleSheet(), ownSheet);
     QVERIFY(label->styleSheet().isEmpty());
     auto *later = new QPushButton(QStringLiteral("تأیید"));
@@ -156,6 +164,32 @@ void PortalStyleTest::sheetReachesCarriersOnlyAndFollowsTheTheme()
     QVERIFY2(qAbs(border.red() - outline.red()) <= 12 && qAbs(border.green() - outline.green()) <= 12
                  && qAbs(border.blue() - outline.blue()) <= 12,
              qPrintable(border.name()));
+}
+
+// Qt's own file dialog is laid out for the platform's look: none of its inputs and buttons
+// carry the sheet (whose padded buttons put their icons over their labels), in either theme.
+void PortalStyleTest::qtFileDialogKeepsItsOwnLook()
+{
+    QWidget owner;
+    owner.resize(460, 740);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QFileDialog dialog(&owner);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto carriers = [&dialog] {
+        QStringList found;
+        for (QWidget *widget : dialog.findChildren<QWidget *>()) {
+            if (PortalStyle::carriesSheet(widget) && !widget->styleSheet().isEmpty())
+                found.append(QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->objectName());
+        }
+        return found;
+    };
+    QVERIFY(!dialog.findChildren<QPushButton *>().isEmpty());
+    QCOMPARE(carriers(), QStringList());
+    ThemeController::instance().setMode(ThemeMode::Dark);
+    QCOMPARE(carriers(), QStringList());
 }
 
 void PortalStyleTest::scrollAreasHaveNoFrameOrGround()
@@ -264,6 +298,88 @@ void PortalStyleTest::scrollBarPaintsOnlyItsHandle()
              qPrintable(inHandle.name() + QStringLiteral(" against ") + expected.name()));
     QCOMPARE(image.pixelColor(handle.center().x(), handle.bottom() + 20), ground);
     QCOMPARE(image.pixelColor(handle.center().x(), image.height() - 1), ground);
+}
+
+void PortalStyleTest::spinBoxStepButtonsWork_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("light, left to right") << false << Qt::LeftToRight;
+    QTest::newRow("dark, left to right") << true << Qt::LeftToRight;
+    QTest::newRow("dark, right to left") << true << Qt::RightToLeft;
+}
+
+// A spin box's step buttons lie inside its rounded field at the trailing side, beside the text,
+// show arrows that stand out from the field in either theme, and step the value.
+void PortalStyleTest::spinBoxStepButtonsWork()
+{
+    QFETCH(bool, dark);
+    QFETCH(Qt::LayoutDirection, direction);
+    ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *spin = new QSpinBox;
+    spin->setRange(0, 59);
+    spin->setValue(30);
+    spin->setLayoutDirection(direction);
+    layout->addWidget(spin);
+    window.resize(240, 120);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QStyleOptionSpinBox option;
+    option.initFrom(spin);
+    option.rect = spin->rect();
+    option.subControls = QStyle::SC_All;
+    option.buttonSymbols = spin->buttonSymbols();
+    option.frame = true;
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const QRect up = portalStyle()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, spin);
+    const QRect down = portalStyle()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxDown, spin);
+    QVERIFY(!up.isEmpty() && !down.isEmpty());
+    QVERIFY(up.bottom() < down.top());
+    // Clear of the rounded outline: every corner of the buttons lies inside the field's border.
+    const int radius = currentTheme().inputRadius;
+    QPainterPath field;
+    field.addRoundedRect(QRectF(spin->rect()).adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+    for (const QRect &button : {up, down}) {
+        for (const QPointF &corner : {QPointF(button.topLeft()), QPointF(button.topRight()) + QPointF(1, 0),
+                                      QPointF(button.bottomLeft()) + QPointF(0, 1), QPointF(button.bottomRight()) + QPointF(1, 1)})
+            QVERIFY2(field.contains(corner), qPrintable(QStringLiteral("%1,%2").arg(corner.x()).arg(corner.y())));
+    }
+    // At the trailing side, and the text beside them, not under them.
+    const bool trailingIsRight = direction == Qt::LeftToRight;
+    QVERIFY(trailingIsRight ? up.center().x() > spin->width() / 2 : up.center().x() < spin->width() / 2);
+    auto *text = spin->findChild<QLineEdit *>();
+    QVERIFY(text);
+    QVERIFY(!text->geometry().intersects(up) && !text->geometry().intersects(down));
+
+    // Each arrow stands out from the field around it.
+    const QImage image = spin->grab().toImage();
+    const QColor fill = currentTheme().inputFill;
+    for (const QRect &button : {up, down}) {
+        int strongest = 0;
+        for (int y = button.top(); y <= button.bottom(); ++y) {
+            for (int x = button.left(); x <= button.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                strongest = qMax(strongest, qAbs(pixel.red() - fill.red()) + qAbs(pixel.green() - fill.green())
+                                                + qAbs(pixel.blue() - fill.blue()));
+            }
+        }
+        QVERIFY2(strongest >= 200, qPrintable(QStringLiteral("arrow contrast %1").arg(strongest)));
+    }
+    // The text is typed on the field itself: no ground of another colour around it.
+    const QRect typed = text->geometry();
+    const QColor besideText = image.pixelColor(typed.center().x(), typed.top() + 1);
+    QVERIFY2(qAbs(besideText.red() - fill.red()) <= 3 && qAbs(besideText.green() - fill.green()) <= 3
+                 && qAbs(besideText.blue() - fill.blue()) <= 3,
+             qPrintable(besideText.name() + QStringLiteral(" on ") + fill.name()));
+
+    QTest::mouseClick(spin, Qt::LeftButton, {}, up.center());
+    QCOMPARE(spin->value(), 31);
+    QTest::mouseClick(spin, Qt::LeftButton, {}, down.center());
+    QTest::mouseClick(spin, Qt::LeftButton, {}, down.center());
+    QCOMPARE(spin->value(), 29);
 }
 
 QTEST_MAIN(PortalStyleTest)

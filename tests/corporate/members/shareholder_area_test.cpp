@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -232,6 +233,79 @@ private Q_SLOTS:
         QCOMPARE(card.email(), email);
         QCOMPARE(card.handle(), handle);
         QCOMPARE(card.hasDivider(), divider);
+    }
+
+    void contactRowsReadRightToLeft_data()
+    {
+        QTest::addColumn<QString>("holding");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("e-mail") << R"({"email":"a@b.example"})" << u"ایمیل"_s << u"a@b.example"_s
+                                << u"round/alternate_email"_s;
+        QTest::newRow("handle") << R"({"telegramHandle":"korvath_fan"})" << u"تلگرام"_s << u"@korvath_fan"_s
+                                << u"round/send"_s;
+        QTest::newRow("e-mail on two lines")
+            << R"({"email":"a.very.long.shareholder.mailbox.name.that.wraps@members.korvath.example"})" << u"ایمیل"_s
+            << u"a.very.long.shareholder.mailbox.name.that.wraps@members.korvath.example"_s << u"round/alternate_email"_s;
+    }
+
+    // A contact row reads from the start like the card: the icon on the right, its caption
+    // beside it on the value's (first) line, then the value, which keeps its own left-to-right
+    // order.
+    void contactRowsReadRightToLeft()
+    {
+        QFETCH(QString, holding);
+        QFETCH(QString, caption);
+        QFETCH(QString, value);
+        QFETCH(QString, icon);
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        auto *column = new QVBoxLayout(&window);
+        auto *card = new ShareholdingIdentity(parsed(holding));
+        column->addWidget(card);
+        column->addStretch();
+        window.resize(460, 740);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        TextBlock *valueBlock = nullptr;
+        TextBlock *captionBlock = nullptr;
+        for (TextBlock *block : card->findChildren<TextBlock *>()) {
+            if (block->text() == value)
+                valueBlock = block;
+            else if (block->text() == caption)
+                captionBlock = block;
+        }
+        IconView *iconView = nullptr;
+        for (IconView *view : card->findChildren<IconView *>()) {
+            if (view->iconName() == icon)
+                iconView = view;
+        }
+        QVERIFY(valueBlock && captionBlock && iconView);
+        auto on = [card](const QWidget *widget) { return QRect(widget->mapTo(card, QPoint(0, 0)), widget->size()); };
+        const QRect shown = on(valueBlock);
+        const QRect said = on(captionBlock);
+        const QRect drawn = on(iconView);
+        const QRect content = card->layout()->contentsRect();
+
+        // Icon at the start (right) edge, then the caption, then the value right after it.
+        QVERIFY2(content.right() - drawn.right() <= 1, qPrintable(u"icon ends at %1 of %2"_s.arg(drawn.right()).arg(content.right())));
+        QVERIFY(said.right() < drawn.left());
+        QVERIFY(shown.right() < said.left());
+        QVERIFY2(said.left() - shown.right() <= 12, qPrintable(u"%1 px between caption and value"_s.arg(said.left() - shown.right())));
+        QCOMPARE(valueBlock->textDirection(), Qt::LeftToRight);
+
+        // The caption and the icon are centred on the value's first line.
+        const qreal line = valueBlock->textStyle().lineSpacing();
+        const qreal middle = shown.top() + line / 2;
+        auto centre = [](const QRect &rect) { return rect.top() + rect.height() / 2.0; };
+        QVERIFY2(qAbs(centre(said) - middle) <= 1,
+                 qPrintable(u"caption centre %1, value line centre %2"_s.arg(centre(said)).arg(middle)));
+        QVERIFY2(qAbs(centre(drawn) - middle) <= 1,
+                 qPrintable(u"icon centre %1, value line centre %2"_s.arg(centre(drawn)).arg(middle)));
+        if (value.size() > 60)
+            QVERIFY(shown.height() > 1.5 * line);
     }
 
     void holdingsListTheCardsAndTheWholeMenu_data()
@@ -440,6 +514,11 @@ private Q_SLOTS:
         QTest::newRow("decimal as text") << u"amount"_s << QJsonValue(u"12.5"_s) << u"12.5"_s;
         QTest::newRow("decimal as number") << u"amount"_s << QJsonValue(1234.5) << u"۱,۲۳۴.۵"_s;
         QTest::newRow("words") << u"summary"_s << QJsonValue(u"گزارش سالانه"_s) << u"گزارش سالانه"_s;
+        // Titles and names read as the record's heading: Persian digits, a code keeps its own.
+        QTest::newRow("election title") << u"sourceTitle"_s << QJsonValue(u"انتخابات سالانه 1401"_s)
+                                        << u"انتخابات سالانه ۱۴۰۱"_s;
+        QTest::newRow("name with a number") << u"name"_s << QJsonValue(u"ماه 3"_s) << u"ماه ۳"_s;
+        QTest::newRow("name that is code") << u"name"_s << QJsonValue(u"Q3-1401"_s) << u"Q3-1401"_s;
         QTest::newRow("ISO date") << u"date"_s << QJsonValue(u"2025-03-21"_s) << u"۱ فروردین ۱۴۰۴"_s;
         QTest::newRow("UTC instant moves to Tehran") << u"observedUtc"_s << QJsonValue(u"2025-03-20T22:00:00Z"_s)
                                                      << u"۱ فروردین ۱۴۰۴"_s;
@@ -477,6 +556,9 @@ private Q_SLOTS:
         QVERIFY(loaded(page->section()));
         QWidget *card = page->section()->current()->findChild<QWidget *>(u"recordCard"_s);
         QVERIFY(card);
+        // The election's title, one way on its card and on its detail page.
+        const QString electionTitle = u"انتخابات سالانه ۱۴۰۱"_s;
+        QVERIFY2(textsOf(card).contains(electionTitle), qPrintable(textsOf(card).join(u" | "_s)));
         QStringList votes;
         for (TextBlock *line : card->findChildren<TextBlock *>(u"personVotes"_s))
             votes.append(line->text());
@@ -491,6 +573,7 @@ private Q_SLOTS:
         auto *detail = section->findChild<CorporateDetail *>();
         QVERIFY(detail);
         QCOMPARE(detail->cards().size(), 3);
+        QVERIFY(textsOf(detail->cards().first()).contains(electionTitle));
         QCOMPARE(detail->findChildren<QWidget *>(u"chosenOption"_s).size(), 2);
         QVERIFY(textsOf(detail->findChildren<QWidget *>(u"chosenOption"_s).first()).contains(u"انتخاب شما"_s));
         QCOMPARE(fixture().requestsTo(u"CorporateMember/Election"_s).last().query.queryItemValue(u"id"_s), u"301"_s);

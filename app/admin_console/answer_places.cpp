@@ -1,0 +1,74 @@
+#include "admin_console/answer_places.h"
+
+#include "admin_console/action_answer.h"
+
+#include <QBoxLayout>
+#include <QWidget>
+
+namespace korvath {
+
+AnswerPlaces::AnswerPlaces(ActionAnswer *top, QObject *parent) : QObject(parent), m_top(top) {}
+
+void AnswerPlaces::add(ActionAnswer *place)
+{
+    if (place && !m_places.contains(place))
+        m_places.append(place);
+}
+
+void AnswerPlaces::takenAt(ActionAnswer *place)
+{
+    m_at = place;
+}
+
+ActionAnswer *AnswerPlaces::current() const
+{
+    const QWidget *holder = m_at ? m_at->parentWidget() : nullptr;
+    return holder && !holder->isHidden() ? m_at.data() : m_top;
+}
+
+void AnswerPlaces::setDetail(QWidget *detail)
+{
+    m_detail = detail;
+    placeDetail(current());
+}
+
+ActionAnswer *AnswerPlaces::show(bool busy, const std::optional<QString> &error, bool retryShown,
+                                 const std::optional<QString> &notice)
+{
+    ActionAnswer *shown = current();
+    QList<ActionAnswer *> all{m_top};
+    for (const QPointer<ActionAnswer> &place : std::as_const(m_places)) {
+        if (place)
+            all.append(place);
+    }
+    for (ActionAnswer *place : std::as_const(all)) {
+        if (place == shown)
+            continue;
+        place->setBusy(false);
+        place->setError(std::nullopt);
+        place->setRetryShown(false);
+        place->setNotice(std::nullopt);
+    }
+    shown->setBusy(busy);
+    shown->setError(error);
+    shown->setRetryShown(retryShown);
+    shown->setNotice(notice);
+    placeDetail(shown);
+    return shown;
+}
+
+void AnswerPlaces::placeDetail(ActionAnswer *shown)
+{
+    QWidget *holder = shown ? shown->parentWidget() : nullptr;
+    auto *layout = holder ? qobject_cast<QBoxLayout *>(holder->layout()) : nullptr;
+    if (!m_detail || !layout)
+        return;
+    if (layout->indexOf(m_detail) == layout->indexOf(shown) + 1)
+        return;
+    if (QWidget *from = m_detail->parentWidget(); from && from->layout())
+        from->layout()->removeWidget(m_detail);
+    layout->insertWidget(layout->indexOf(shown) + 1, m_detail);
+    m_detail->show();
+}
+
+} // namespace korvath

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace korvath {
+
+class ActionAnswer;
+
+// Where the answer to the user's last action stands: at the top of the page's list, or by the
+// button the action was taken at (an editing page's footer, an answer spot). One place shows
+// the answer and the others say nothing; what a notice announces (a result) stands right under
+// the place that shows it.
+class AnswerPlaces : public QObject
+{
+    Q_OBJECT
+
+public:
+    AnswerPlaces(ActionAnswer *top, QObject *parent);
+
+    ActionAnswer *top() const { return m_top; }
+    // A place by a button, answered once the action is taken there.
+    void add(ActionAnswer *place);
+    // The last action was taken at the place (null: anywhere else, answered at the top).
+    void takenAt(ActionAnswer *place);
+    // The place that shows the answer now: the one acted at last, unless the page hid it (a
+    // footer with nothing to save), then the top.
+    ActionAnswer *current() const;
+
+    // The widget stays under the shown place's notice, and in the notice's place while there is
+    // none.
+    void setDetail(QWidget *detail);
+
+    // Shows the answer in the current place and clears the others; the shown place.
+    ActionAnswer *show(bool busy, const std::optional<QString> &error, bool retryShown,
+                       const std::optional<QString> &notice);
+
+private:
+    void placeDetail(ActionAnswer *shown);
+
+    ActionAnswer *m_top;
+    QList<QPointer<ActionAnswer>> m_places;
+    QPointer<ActionAnswer> m_at;
+    QPointer<QWidget> m_detail;
+};
+
+} // namespace korvath

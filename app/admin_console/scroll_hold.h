@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+class QBoxLayout;
+class QScrollArea;
+class QWidget;
+
+namespace korvath {
+
+// Keeps a pressed button where it stood in its scroll area's view while what is above it comes
+// and goes (an answer, a message, a form made anew), until the user scrolls; a list too short to
+// scroll that far gets the room it lacks below its end. It also brings a refused field to the
+// user. Made once the scroll area holds its list: when the list's layout is a column, the room
+// goes at its end.
+class ScrollHold : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ScrollHold(QScrollArea *scroll);
+
+    // The hold of the scroll area that shows the widget, made on first asking; null outside one.
+    static ScrollHold *around(QWidget *widget);
+
+    QScrollArea *scrollArea() const { return m_scroll; }
+    // The room below the list, only ever taken to hold a button in place; what the list gains
+    // later goes before it.
+    QWidget *room() const { return m_room; }
+
+    // From now on the widget stays where it stands in the view now.
+    void pin(QWidget *anchor);
+    void release();
+    bool isPinned() const { return m_pinned.has_value(); }
+    // Scrolls so that the pinned widget stands where it was pinned.
+    void hold();
+    // The layouts that the next frame would run, now.
+    void layOutNow();
+    // Gives the keyboard focus to the field's first control and brings the field into view,
+    // only when it is out of view: its message is then on screen.
+    void refuseAt(QWidget *field);
+    // The same in whatever scroll area shows the field.
+    static void refuse(QWidget *field);
+    // Puts the list back at a place it had (before its rows were made anew), once they are laid
+    // out, and again after the next frame for what is laid out late, unless the user moved it.
+    void scrollBack(int value);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int anchorTop() const;
+
+    QScrollArea *m_scroll;
+    QBoxLayout *m_column = nullptr;
+    QWidget *m_room;
+    QPointer<QWidget> m_anchor;
+    // Where the anchor stood in the view when it was pinned.
+    std::optional<int> m_pinned;
+    bool m_layingOut = false;
+    bool m_holding = false;
+};
+
+} // namespace korvath

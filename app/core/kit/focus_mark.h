@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace korvath {
+
+class FocusRing;
+
+// The one mark of keyboard focus. While the user works with the keyboard, the control that
+// has the focus shows a ring over whatever it paints itself: a strong line in the theme's
+// primary colour with the surface colour inside it, so that one of the two stands out on any
+// fill, a filled button's own primary included. The ring follows the control's shape (see
+// setFocusMarkShape) and the focus, however it moves (Tab, a shortcut, a page handing it on),
+// and comes back with the window. A press of the pointer takes it away until the next key:
+// the pointer shows where the user is. Text inputs, spin and combo boxes, lists and scroll
+// areas show their focus their own way (the caret, the outlined border, the current item)
+// and get none.
+class FocusMarks : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Watches the application's input and focus from now on; once is enough, more does nothing.
+    static void install();
+    // The control that shows the ring now, or null.
+    static QWidget *markedControl();
+    // Whether a control of this kind gets the ring when it has the focus.
+    static bool takesMark(const QWidget *control);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    using QObject::QObject;
+    void follow(QWidget *focused);
+    void unmark();
+
+    // Whether the last input came from the keyboard.
+    bool m_keyboard = false;
+    QPointer<FocusRing> m_ring;
+};
+
+// The shape of the control's ring: a rounded rectangle of this corner radius, inset from the
+// control's edges by inset; a negative radius rounds the short sides fully (a pill, a circle).
+// Without it a control gets corners of 12.
+void setFocusMarkShape(QWidget *control, qreal radius, qreal inset = 0);
+
+} // namespace korvath

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDialog>
+#include <QPainterPath>
+#include <QRect>
+#include <QSize>
+
+#include <functional>
+
+class QPainter;
+
+namespace korvath {
+
+// The base of the kit's frameless dialogs and sheets, which the client draws whole and keeps
+// inside the window they open over. Their rounded corners look the same with a compositor and
+// without one (a plain X server): the window stays opaque and a mask cuts the corners off. See-
+// through corners would need an ARGB visual, whose clear pixels show black without a compositor.
+class ShapedDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Which corners are round: all four (a dialog), or the top two (a sheet on the bottom edge).
+    enum class Corners { All, Top };
+
+    // The room kept between a centred dialog and each edge of its window.
+    static constexpr int windowMargin = 16;
+
+    ShapedDialog(int radius, Corners corners, QWidget *parent = nullptr);
+
+    int cornerRadius() const { return m_radius; }
+    Corners corners() const { return m_corners; }
+    // The outline of the dialog, `inset` inside its edge, in its own coordinates.
+    QPainterPath outline(qreal inset = 0) const;
+
+    // The window the dialog opens over (its parent's), or none.
+    QWidget *hostWindow() const;
+    // That window's own area in global coordinates, or the primary screen's free area without one.
+    QRect windowArea() const;
+    // The window's area less windowMargin at each edge: where a centred dialog may lie.
+    QRect roomInWindow() const;
+
+protected:
+    // Takes the size, bounded by the room in the window, and centres the dialog over the window's
+    // own area (Qt would centre it over the window's frame, and keep a tall one below the screen's
+    // top instead).
+    void fitCentred(QSize wanted);
+    // Lies across the bottom of the window: at most `maxWidth` wide and as tall as `heightAt`
+    // answers for that width, never taller than the window.
+    void placeAtWindowBottom(int maxWidth, const std::function<int(int)> &heightAt);
+
+    // Fills the whole dialog (the mask keeps the outline) and draws the border along the outline
+    // when one is given.
+    void paintGround(QPainter &painter, const QColor &fill, const QColor &border = QColor()) const;
+    // A sheet's drag handle, centred 22 below its top edge.
+    void paintDragHandle(QPainter &painter) const;
+
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void updateMask();
+
+    int m_radius;
+    Corners m_corners;
+};
+
+} // namespace korvath
