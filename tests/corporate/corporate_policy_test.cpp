@@ -281,6 +281,8 @@ void CorporatePolicyTest::reloadAsksOverUnsavedEdits()
     QCOMPARE(int(fixture().requestsTo(u"Corporate/GetPolicy"_s).size()), reads);
     QCOMPARE(day(), u"12"_s);
     QVERIFY(PageNavigator::hasUnsavedChanges(page));
+}
+
 // Saved at the end of the long form in the window the user has, the rules are read again and
 // the notice stands above the pressed button, on screen; the button did not move.
 void CorporatePolicyTest::theSaveIsToldWherePressed()
