@@ -5,6 +5,7 @@
 
 #include "core/net/photo_memory.h"
 #include "core/state/heap_release.h"
+#include "resident_memory.h"
 #include "sample_pictures.h"
 
 #include <QBuffer>
@@ -58,28 +59,10 @@ QByteArray pngClaiming(quint32 width, quint32 height)
     return bytes;
 }
 
-// A field of /proc/self/status in MiB ("VmRSS", "VmHWM").
-double statusMiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-// Starts the resident high-water mark again from what is resident now.
-bool resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
-
 } // namespace
+
+using korvath::test::resetPeak;
+using korvath::test::statusMiB;
 
 class PhotoDecoderTest : public QObject
 {
