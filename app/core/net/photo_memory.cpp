@@ -3,6 +3,8 @@
 #include "core/state/heap_release.h"
 
 #include <QMutexLocker>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -34,12 +36,25 @@ std::optional<PhotoMemory::Share> PhotoMemory::take(qint64 bytes, bool aloneWhen
         return std::nullopt;
     QMutexLocker lock(&m_mutex);
     const quint64 ticket = m_nextTicket++;
-    ++m_waiting;
-    // In turn, so that a large decoding is not passed over for ever by small ones; one larger
-    // than the budget waits for it to be whole.
-    while (ticket != m_serving || (over ? m_held > 0 : bytes > m_capacity - m_held))
-        m_turn.wait(&m_mutex);
-    --m_waiting;
+    const auto mustWait = [&] {
+        // In turn, so that a large decoding is not passed over for ever by small ones; one
+        // larger than the budget waits for it to be whole.
+        return ticket != m_serving || (over ? m_held > 0 : bytes > m_capacity - m_held);
+    };
+    if (mustWait()) {
+        ++m_waiting;
+        // A worker of the shared pool that sleeps here lends its place: the decoding it waits
+        // for may be on another thread that hands Qt's scaling and conversion to that pool.
+        QThreadPool *const pool = QThreadPool::globalInstance();
+        const bool lent = pool->contains(QThread::currentThread());
+        if (lent)
+            pool->releaseThread();
+        while (mustWait())
+            m_turn.wait(&m_mutex);
+        if (lent)
+            pool->reserveThread();
+        --m_waiting;
+    }
     ++m_serving;
     m_held += bytes;
     m_peak = std::max(m_peak, m_held);

@@ -4,6 +4,8 @@
 
 #include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include <memory>
@@ -57,6 +59,7 @@ class PhotoMemoryTest : public QObject
 private Q_SLOTS:
     void decodingsTakeTurns();
     void pastTheWholeOfIt();
+    void waitingWorkersLeaveThePoolFree();
     void aLargeDecodingHandsItsMemoryBack_data();
     void aLargeDecodingHandsItsMemoryBack();
 };
@@ -108,6 +111,34 @@ void PhotoMemoryTest::pastTheWholeOfIt()
     picked.letGo();
     QTRY_VERIFY(small.hasTaken());
     QTRY_COMPARE(memory.held(), qint64(10));
+}
+
+// Decodings waiting on the shared pool's workers do not hold that pool: the decoding they wait
+// for runs on another thread (the UI thread, or one that took a task of the pool to wait on it)
+// and hands its scaling to the pool.
+void PhotoMemoryTest::waitingWorkersLeaveThePoolFree()
+{
+    QThreadPool *const pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    const auto restore = qScopeGuard([pool, threads] { pool->setMaxThreadCount(threads); });
+    pool->setMaxThreadCount(2);
+    PhotoMemory memory(100);
+    std::optional<PhotoMemory::Share> running = memory.take(100);
+    QList<QFuture<bool>> waiting;
+    for (int index = 0; index < 2; ++index)
+        waiting.append(QtConcurrent::run([&memory] { return memory.take(60).has_value(); }));
+    QTRY_COMPARE(memory.waiting(), 2);
+    QFuture<int> scaling = QtConcurrent::run([] { return 1; });
+    const bool ran = QTest::qWaitFor([&scaling] { return scaling.isFinished(); }, 5000);
+    running.reset();
+    bool decoded = true;
+    for (QFuture<bool> &decoding : waiting)
+        decoded = decoding.result() && decoded;
+    QVERIFY2(ran, "the pool's workers all wait for the decoding that needs them");
+    QVERIFY(decoded);
+    QCOMPARE(memory.held(), qint64(0));
+    // Each lent place was taken back.
+    QTRY_COMPARE(pool->activeThreadCount(), 0);
 }
 
 void PhotoMemoryTest::aLargeDecodingHandsItsMemoryBack_data()
