@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaType>
 #include <QMutex>
 
 #include <atomic>
@@ -59,3 +60,6 @@ private:
 };
 
 } // namespace korvath::devserver
+
+// Tests run one case per way of connecting.
+Q_DECLARE_METATYPE(korvath::devserver::DevConnectProxy::Mode)

@@ -12,6 +12,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/snack_bar_host.h"
 #include "core/net/portal_failure.h"
+#include "test_main.h"
 #include "test_paths.h"
 
 #include "await_task.h"
@@ -616,5 +617,5 @@ void AccountPageTest::avatarLoadsOnlyWhileSignedInAndAfterChanges()
     QCOMPARE(server().requestCount(mine), 2);
 }
 
-QTEST_MAIN(AccountPageTest)
+KORVATH_TEST_MAIN(AccountPageTest)
 #include "account_page_test.moc"

@@ -13,6 +13,7 @@
 #include "core/net/photo_decoder.h"
 #include "core/net/portal_failure.h"
 #include "core/kit/private_files.h"
+#include "test_main.h"
 #include "test_paths.h"
 
 #include "await_task.h"
@@ -572,5 +573,5 @@ void AvatarTest::overviewHeaderAndEntries()
     QCOMPARE(ran.size(), 4);
 }
 
-QTEST_MAIN(AvatarTest)
+KORVATH_TEST_MAIN(AvatarTest)
 #include "avatar_test.moc"

@@ -6,6 +6,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/snack_bar_host.h"
 #include "core/kit/solar_date_field.h"
+#include "test_main.h"
 #include "test_paths.h"
 
 #include "await_task.h"
@@ -378,5 +379,5 @@ void ProfileTest::signOutDuringASave()
     QVERIFY(page->errorText().isEmpty());
 }
 
-QTEST_MAIN(ProfileTest)
+KORVATH_TEST_MAIN(ProfileTest)
 #include "profile_test.moc"

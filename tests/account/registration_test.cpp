@@ -8,6 +8,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/selection_option.h"
 #include "core/kit/solar_date_field.h"
+#include "test_main.h"
 #include "test_paths.h"
 
 #include "await_task.h"
@@ -455,5 +456,5 @@ void RegistrationTest::leavingAsksOnceAContactIsTyped()
     QCOMPARE(dialogs.requests.size(), 2);
 }
 
-QTEST_MAIN(RegistrationTest)
+KORVATH_TEST_MAIN(RegistrationTest)
 #include "registration_test.moc"

@@ -4,6 +4,7 @@
 #include "account/loopback_callback_server.h"
 #include "account/native_social_login.h"
 #include "core/net/portal_failure.h"
+#include "test_main.h"
 #include "test_paths.h"
 
 #include "await_task.h"
@@ -72,7 +73,7 @@ QByteArray headerOf(const RawAnswer &answer, const QByteArray &name)
     return {};
 }
 
-QString failureOf(std::function<void()> step)
+QString failureOfStep(std::function<void()> step)
 {
     try {
         step();
@@ -365,7 +366,7 @@ void SocialLoginTest::authorizationAddressChecks()
 {
     QFETCH(QString, address);
     serveBegin(address);
-    QCOMPARE(failureOf([&] { await(m_flow->run(m_fixture->client.get(), u"google"_s, 2)); }), u"نشانی ورود تأیید نشد."_s);
+    QCOMPARE(failureOfStep([&] { await(m_flow->run(m_fixture->client.get(), u"google"_s, 2)); }), u"نشانی ورود تأیید نشد."_s);
     QVERIFY(m_opened.isEmpty());
     QCOMPARE(m_flow->port(), 0);
     // Explicit port 443 is the same address.
@@ -382,7 +383,7 @@ void SocialLoginTest::noCallbackWithinTenMinutes()
     QTest::qWait(20);
     QVERIFY(!m_run->done());
     m_fixture->clock.advance(std::chrono::seconds(2));
-    QCOMPARE(failureOf([&] { m_run->result(); }), u"ورود لغو شد یا زمان آن به پایان رسید."_s);
+    QCOMPARE(failureOfStep([&] { m_run->result(); }), u"ورود لغو شد یا زمان آن به پایان رسید."_s);
     QCOMPARE(m_flow->port(), 0);
     QTcpSocket late;
     late.connectToHost(QHostAddress::LocalHost, port);
@@ -397,23 +398,23 @@ void SocialLoginTest::cancelWhileWaiting()
     const quint16 port = m_port;
     m_flow->cancel();
     QCOMPARE(m_flow->port(), 0);
-    QCOMPARE(failureOf([&] { m_run->result(2000); }), u"ورود لغو شد یا زمان آن به پایان رسید."_s);
+    QCOMPARE(failureOfStep([&] { m_run->result(2000); }), u"ورود لغو شد یا زمان آن به پایان رسید."_s);
     QTcpSocket late;
     late.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(!late.waitForConnected(1000));
     // A cancelled flow never starts again.
-    QCOMPARE(failureOf([&] { await(m_flow->run(m_fixture->client.get(), u"google"_s, 2)); }), u"درخواست ورود معتبر نیست."_s);
+    QCOMPARE(failureOfStep([&] { await(m_flow->run(m_fixture->client.get(), u"google"_s, 2)); }), u"درخواست ورود معتبر نیست."_s);
 }
 
 void SocialLoginTest::unknownProviderFailsBeforeAnything()
 {
-    QCOMPARE(failureOf([&] { await(m_flow->run(m_fixture->client.get(), u"github"_s, 2)); }), u"درخواست ورود معتبر نیست."_s);
+    QCOMPARE(failureOfStep([&] { await(m_flow->run(m_fixture->client.get(), u"github"_s, 2)); }), u"درخواست ورود معتبر نیست."_s);
     QVERIFY(!m_flow->started());
     QCOMPARE(m_fixture->server.requests().size(), 0);
     QVERIFY(m_opened.isEmpty());
     auto early = std::make_shared<NativeSocialLoginFlow>();
     early->cancel();
-    QCOMPARE(failureOf([&] { await(early->run(m_fixture->client.get(), u"google"_s, 2)); }), u"درخواست ورود معتبر نیست."_s);
+    QCOMPARE(failureOfStep([&] { await(early->run(m_fixture->client.get(), u"google"_s, 2)); }), u"درخواست ورود معتبر نیست."_s);
 }
 
 void SocialLoginTest::signsInThroughTheStandInsProvider()
@@ -443,7 +444,7 @@ void SocialLoginTest::signsInThroughTheStandInsProvider()
 
     // Signed in: a second provider sign-in is refused before any flow runs.
     auto second = std::make_shared<NativeSocialLoginFlow>();
-    QCOMPARE(failureOf([&] { await(m_fixture->client->loginSocial(u"yahoo"_s, second.get())); }),
+    QCOMPARE(failureOfStep([&] { await(m_fixture->client->loginSocial(u"yahoo"_s, second.get())); }),
              u"ابتدا از حساب فعلی خارج شوید."_s);
     QVERIFY(!second->started());
 }
@@ -457,8 +458,8 @@ void SocialLoginTest::exchangeRefusalsAndSecondRuns()
     const QByteArray path = QUrl(m_redirect).path().toLatin1();
     rawExchange(m_port, "GET " + path + "?ticket=" + aTicket.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_port)
                             + "\r\n\r\n");
-    QCOMPARE(failureOf([&] { m_run->result(); }), u"ورود تأیید نشد؛ دوباره تلاش کنید."_s);
-    QCOMPARE(failureOf([&] { await(m_flow->run(m_fixture->client.get(), u"google"_s, 2)); }), u"درخواست ورود معتبر نیست."_s);
+    QCOMPARE(failureOfStep([&] { m_run->result(); }), u"ورود تأیید نشد؛ دوباره تلاش کنید."_s);
+    QCOMPARE(failureOfStep([&] { await(m_flow->run(m_fixture->client.get(), u"google"_s, 2)); }), u"درخواست ورود معتبر نیست."_s);
 
     // A host that cannot open the browser ends the flow with its refusal.
     auto flow = std::make_shared<NativeSocialLoginFlow>();
@@ -469,5 +470,5 @@ void SocialLoginTest::exchangeRefusalsAndSecondRuns()
     QCOMPARE(flow->port(), 0);
 }
 
-QTEST_MAIN(SocialLoginTest)
+KORVATH_TEST_MAIN(SocialLoginTest)
 #include "social_login_test.moc"

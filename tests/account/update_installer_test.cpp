@@ -4,6 +4,7 @@
 #include "account/held_file.h"
 #include "account/update_store.h"
 #include "account/windows_update_installer.h"
+#include "test_main.h"
 #include "test_paths.h"
 
 #include "await_task.h"
@@ -425,5 +426,5 @@ void UpdateInstallerTest::wholePipelineThroughTheUpdateService()
     QCOMPARE(updates.message().value_or(QString()), u"نصاب ویندوز باز شد؛ تأیید نصب را در همان پنجره انجام دهید."_s);
 }
 
-QTEST_MAIN(UpdateInstallerTest)
+KORVATH_TEST_MAIN(UpdateInstallerTest)
 #include "update_installer_test.moc"

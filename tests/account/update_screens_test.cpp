@@ -21,6 +21,7 @@
 #include "portal_fixture.h"
 #include "scripted_dialogs.h"
 #include "settings_test_doubles.h"
+#include "test_main.h"
 
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -409,5 +410,5 @@ void UpdateScreensTest::settingsPageThemeChoices()
     QCOMPARE(m_fixture->settings->themeMode(), ThemeMode::Light);
 }
 
-QTEST_MAIN(UpdateScreensTest)
+KORVATH_TEST_MAIN(UpdateScreensTest)
 #include "update_screens_test.moc"

@@ -9,6 +9,7 @@
 #include "account/update_store.h"
 #include "core/state/app_lifecycle.h"
 #include "core/state/async_preference_store.h"
+#include "test_main.h"
 #include "test_paths.h"
 
 #include "await_task.h"
@@ -824,5 +825,5 @@ void UpdateServiceTest::nativeStoreDropsAnOwnerThatOutlivedThePreferences()
     QCOMPARE(await(store.owner()), std::nullopt);
 }
 
-QTEST_MAIN(UpdateServiceTest)
+KORVATH_TEST_MAIN(UpdateServiceTest)
 #include "update_service_test.moc"

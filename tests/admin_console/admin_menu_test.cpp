@@ -12,6 +12,7 @@
 
 #include "admin_fixture.h"
 #include "await_task.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -462,5 +463,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AdminMenuTest)
+KORVATH_TEST_MAIN(AdminMenuTest)
 #include "admin_menu_test.moc"

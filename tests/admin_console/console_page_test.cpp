@@ -23,6 +23,7 @@
 #include "await_task.h"
 #include "portal_fixture.h"
 #include "scripted_dialogs.h"
+#include "test_main.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -735,5 +736,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ConsolePageTest)
+KORVATH_TEST_MAIN(ConsolePageTest)
 #include "console_page_test.moc"

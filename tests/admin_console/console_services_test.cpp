@@ -25,6 +25,7 @@
 #include "admin_fixture.h"
 #include "await_task.h"
 #include "shown_widgets.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -50,7 +51,7 @@ using korvath::test::PortalFixture;
 namespace {
 
 // Types characters one key event each, whatever their script (QTest's keys are Latin only).
-void typeText(QWidget *target, const QString &text)
+void typeKeys(QWidget *target, const QString &text)
 {
     for (const QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
@@ -60,7 +61,7 @@ void typeText(QWidget *target, const QString &text)
     }
 }
 
-QString api(const QString &action)
+QString consoleApi(const QString &action)
 {
     return PortalFixture::api(action);
 }
@@ -118,7 +119,7 @@ private:
     QList<QJsonObject> bodies(const QString &action) const
     {
         QList<QJsonObject> sent;
-        for (const devserver::RecordedRequest &request : m_fixture->server.requestsTo(api(action)))
+        for (const devserver::RecordedRequest &request : m_fixture->server.requestsTo(consoleApi(action)))
             sent.append(request.jsonBody());
         return sent;
     }
@@ -155,7 +156,7 @@ private Q_SLOTS:
         QFETCH(bool, next);
         m_fixture->signIn({1000});
         const QJsonArray rows = announcementRows(total);
-        m_fixture->server.route("GET", api(u"EntryAnnouncement/GetAll"_s), [rows](const devserver::RecordedRequest &request) {
+        m_fixture->server.route("GET", consoleApi(u"EntryAnnouncement/GetAll"_s), [rows](const devserver::RecordedRequest &request) {
             const int index = request.query.queryItemValue(u"pageIndex"_s).toInt();
             QJsonArray page;
             for (int i = index * 20; i < qMin(int(rows.size()), index * 20 + 20); ++i)
@@ -175,7 +176,7 @@ private Q_SLOTS:
         page->searchField()->setText(u"پیام"_s);
         page->search();
         QTRY_VERIFY(!page->isLoading());
-        const QUrlQuery sent = m_fixture->server.requestsTo(api(u"EntryAnnouncement/GetAll"_s)).last().query;
+        const QUrlQuery sent = m_fixture->server.requestsTo(consoleApi(u"EntryAnnouncement/GetAll"_s)).last().query;
         QCOMPARE(sent.queryItemValue(u"pageIndex"_s), u"0"_s);
         QCOMPARE(sent.queryItemValue(u"pageCount"_s), u"20"_s);
         QCOMPARE(sent.queryItemValue(u"search"_s, QUrl::FullyDecoded), u"پیام"_s);
@@ -205,11 +206,11 @@ private Q_SLOTS:
         QFETCH(int, shown);
         QFETCH(bool, next);
         m_fixture->signIn({1000});
-        m_fixture->server.reply("GET", api(u"EntryAnnouncement/GetAll"_s),
+        m_fixture->server.reply("GET", consoleApi(u"EntryAnnouncement/GetAll"_s),
                                 DevReply::json(QJsonObject{{u"items"_s, announcementRows(3)}, {u"totalCount"_s, 3}}));
         AdminEntryAnnouncementsPage *page = announcements();
         QCOMPARE(page->rows().size(), 3);
-        m_fixture->server.reply("GET", api(u"EntryAnnouncement/GetAll"_s),
+        m_fixture->server.reply("GET", consoleApi(u"EntryAnnouncement/GetAll"_s),
                                 DevReply::raw(200, R"({"success":true,"data":)" + data + "}", "application/json"));
         test::await(page->load());
         if (shown < 0) {
@@ -255,23 +256,23 @@ private Q_SLOTS:
         m_fixture->signIn({1000});
         AdminEntryAnnouncementsPage *page = announcements();
         const QJsonObject row = page->rows().first();
-        m_fixture->server.reply("POST", api(u"EntryAnnouncement/Publish"_s), DevReply::json(true).withGate(u"publish"_s));
+        m_fixture->server.reply("POST", consoleApi(u"EntryAnnouncement/Publish"_s), DevReply::json(true).withGate(u"publish"_s));
         m_admin->dialogs->answer(true);
         auto publishing = test::start(page->change(row, false));
         QTRY_VERIFY(page->isBusy());
         test::await(page->stats(row));
-        QCOMPARE(m_fixture->server.requestCount(api(u"EntryAnnouncement/Statistics"_s)), 0);
-        QTRY_COMPARE(m_fixture->server.requestCount(api(u"EntryAnnouncement/Publish"_s)), 1);
+        QCOMPARE(m_fixture->server.requestCount(consoleApi(u"EntryAnnouncement/Statistics"_s)), 0);
+        QTRY_COMPARE(m_fixture->server.requestCount(consoleApi(u"EntryAnnouncement/Publish"_s)), 1);
         m_fixture->server.releaseGate(u"publish"_s);
         publishing.result();
         QVERIFY(!page->isBusy());
         // While another statistics request is open, a second does nothing.
-        m_fixture->server.reply("GET", api(u"EntryAnnouncement/Statistics"_s),
+        m_fixture->server.reply("GET", consoleApi(u"EntryAnnouncement/Statistics"_s),
                                 DevReply::json(QJsonObject{{u"views"_s, 12}, {u"uniqueViewers"_s, 5}}).withGate(u"stats"_s));
         auto first = test::start(page->stats(row));
         QTRY_VERIFY(page->isOpening());
         test::await(page->stats(row));
-        QTRY_COMPARE(m_fixture->server.requestCount(api(u"EntryAnnouncement/Statistics"_s)), 1);
+        QTRY_COMPARE(m_fixture->server.requestCount(consoleApi(u"EntryAnnouncement/Statistics"_s)), 1);
         m_fixture->server.releaseGate(u"stats"_s);
         first.result();
         const test::DialogRequest shown = m_admin->dialogs->requests.last();
@@ -392,9 +393,9 @@ private Q_SLOTS:
                 shown.append(spin->text());
             if (spins.size() == 2) {
                 spins.first()->selectAll();
-                typeText(spins.first(), u"۰۸"_s);
+                typeKeys(spins.first(), u"۰۸"_s);
                 spins.last()->selectAll();
-                typeText(spins.last(), u"5"_s);
+                typeKeys(spins.last(), u"5"_s);
             }
         };
         m_admin->dialogs->answer(int(QDialog::Accepted));
@@ -430,7 +431,7 @@ private Q_SLOTS:
         QLineEdit *line = editor->priorityField()->lineEdit();
         QCOMPARE(line->text(), u"۸۰"_s);
         line->selectAll();
-        typeText(line, typed);
+        typeKeys(line, typed);
         QCOMPARE(line->text(), shown);
         test::await(editor->save(false));
         const QList<QJsonObject> updates = bodies(u"EntryAnnouncement/Update"_s);
@@ -456,7 +457,7 @@ private Q_SLOTS:
         m_fixture->signIn(granted);
         AdminEntryAnnouncementsPage *page = announcements();
         QTest::qWait(50);
-        QCOMPARE(m_fixture->server.requestCount(api(u"EntryAnnouncement/GetAll"_s)), asks ? 1 : 0);
+        QCOMPARE(m_fixture->server.requestCount(consoleApi(u"EntryAnnouncement/GetAll"_s)), asks ? 1 : 0);
         QCOMPARE(page->showsDenied(), !asks);
         QCOMPARE(page->showsList(), asks);
         int denials = 0;
@@ -468,14 +469,14 @@ private Q_SLOTS:
         // Asked again (a search) without the right: still nothing sent.
         page->search();
         QTRY_VERIFY(!page->isLoading());
-        QCOMPARE(m_fixture->server.requestCount(api(u"EntryAnnouncement/GetAll"_s)), asks ? 2 : 0);
+        QCOMPARE(m_fixture->server.requestCount(consoleApi(u"EntryAnnouncement/GetAll"_s)), asks ? 2 : 0);
     }
 
     // A failed read shows its failure alone, not the empty list's notice beside it.
     void aFailedReadIsOneNotice()
     {
         m_fixture->signIn({1078, 1155});
-        m_fixture->server.reply("GET", api(u"EntryAnnouncement/GetAll"_s), DevReply::empty(500));
+        m_fixture->server.reply("GET", consoleApi(u"EntryAnnouncement/GetAll"_s), DevReply::empty(500));
         AdminEntryAnnouncementsPage *page = announcements();
         QVERIFY(page->error().has_value());
         QTest::qWait(20); // what a layout places is shown after the round of events
@@ -503,7 +504,7 @@ private Q_SLOTS:
         m_fixture->signIn(granted);
         AdminNotificationsPage *page = centre();
         QTest::qWait(50);
-        QCOMPARE(m_fixture->server.requestCount(api(u"WebPushAdmin/GetAudience"_s)), asks ? 1 : 0);
+        QCOMPARE(m_fixture->server.requestCount(consoleApi(u"WebPushAdmin/GetAudience"_s)), asks ? 1 : 0);
         QCOMPARE(page->mayView(), asks);
         int denials = 0;
         for (TextBlock *text : page->findChildren<TextBlock *>()) {
@@ -514,7 +515,7 @@ private Q_SLOTS:
         QCOMPARE(page->sendButton()->isVisibleTo(page), asks);
         // A destination chosen without a platform sends nothing either.
         test::await(page->chooseTarget(u"latest"_s));
-        QCOMPARE(m_fixture->server.requestCount(api(u"WebPushAdmin/GetTarget"_s)), 0 + (asks ? 1 : 0));
+        QCOMPARE(m_fixture->server.requestCount(consoleApi(u"WebPushAdmin/GetTarget"_s)), 0 + (asks ? 1 : 0));
     }
 
     void editorDefaults()
@@ -570,7 +571,7 @@ private Q_SLOTS:
         const QJsonObject values = editor->body();
         const auto saved = editor->saved();
         QTest::mouseClick(editor->footer()->mainButton(), Qt::LeftButton);
-        const QString path = api(u"EntryAnnouncement/Create"_s);
+        const QString path = consoleApi(u"EntryAnnouncement/Create"_s);
         if (wrong.isEmpty()) {
             QTRY_VERIFY(*saved);
             const devserver::RecordedRequest sent = m_fixture->server.requestsTo(path).last();
@@ -617,7 +618,7 @@ private Q_SLOTS:
             editor->setEndTime(editor->startTime());
         }
         test::await(editor->save(false));
-        QCOMPARE(m_fixture->server.requestCount(api(u"EntryAnnouncement/Create"_s)), 0);
+        QCOMPARE(m_fixture->server.requestCount(consoleApi(u"EntryAnnouncement/Create"_s)), 0);
         QCOMPARE(editor->error().value_or(QString()), message);
         if (message.isEmpty())
             QCOMPARE(editor->priorityField()->errorText(), u"عدد ۰ تا ۱۰۰ وارد کنید."_s);
@@ -669,7 +670,7 @@ private Q_SLOTS:
         QCOMPARE(updates.at(0).value(u"rowVersion"_s), QJsonValue(u"1"_s));
         // A failed save repeated unchanged keeps its id.
         auto *again = push(new EntryAnnouncementEditor(m_fixture->client.get(), record));
-        m_fixture->server.replyOnce("POST", api(u"EntryAnnouncement/Update"_s), DevReply::empty(503));
+        m_fixture->server.replyOnce("POST", consoleApi(u"EntryAnnouncement/Update"_s), DevReply::empty(503));
         test::await(again->save(false));
         QVERIFY(again->error());
         test::await(again->save(false));
@@ -703,8 +704,8 @@ private Q_SLOTS:
         editor->titleField()->setText(u"عنوان"_s);
         test::await(editor->save(false));
         test::await(editor->save(true));
-        QCOMPARE(m_fixture->server.requestCount(api(u"EntryAnnouncement/Create"_s)), 0);
-        QCOMPARE(m_fixture->server.requestCount(api(u"EntryAnnouncement/Preview"_s)), 0);
+        QCOMPARE(m_fixture->server.requestCount(consoleApi(u"EntryAnnouncement/Create"_s)), 0);
+        QCOMPARE(m_fixture->server.requestCount(consoleApi(u"EntryAnnouncement/Preview"_s)), 0);
         QVERIFY(editor->error());
     }
 
@@ -736,19 +737,19 @@ private Q_SLOTS:
         QVERIFY(page->audience());
         QCOMPARE(page->canSend(), sendable);
         QCOMPARE(page->sendButton()->isEnabled(), sendable);
-        QCOMPARE(m_fixture->server.requestsTo(api(u"WebPushAdmin/GetAudience"_s)).last().query.queryItemValue(u"platforms"_s),
+        QCOMPARE(m_fixture->server.requestsTo(consoleApi(u"WebPushAdmin/GetAudience"_s)).last().query.queryItemValue(u"platforms"_s),
                  QString::number(platforms));
     }
 
     void pushNotReady()
     {
         m_fixture->signIn({1000});
-        m_fixture->server.reply("GET", api(u"WebPushAdmin/GetAudience"_s),
+        m_fixture->server.reply("GET", consoleApi(u"WebPushAdmin/GetAudience"_s),
                                 DevReply::json(QJsonObject{{u"totalActive"_s, 7}, {u"ready"_s, false}}));
         AdminNotificationsPage *page = centre();
         QVERIFY(!page->sendButton()->isEnabled());
         QCOMPARE(page->audienceText(), u"۷ دستگاه · ارسال این مقصد هنوز روی سرور آماده نیست"_s);
-        m_fixture->server.reply("GET", api(u"WebPushAdmin/GetAudience"_s), DevReply::json(QJsonObject{{u"ready"_s, true}}));
+        m_fixture->server.reply("GET", consoleApi(u"WebPushAdmin/GetAudience"_s), DevReply::json(QJsonObject{{u"ready"_s, true}}));
         test::await(page->load());
         QCOMPARE(page->audienceText(), u"— دستگاه · سرویس آماده است"_s);
     }
@@ -761,7 +762,7 @@ private Q_SLOTS:
         QCOMPARE(page->pathField()->text(), u"/post/1201"_s);
         QVERIFY(page->titleField()->lineEdit()->isReadOnly());
         QVERIFY(page->textField()->textEdit()->isReadOnly());
-        const QString path = api(u"WebPushAdmin/QueueManualWebPush"_s);
+        const QString path = consoleApi(u"WebPushAdmin/QueueManualWebPush"_s);
         m_fixture->server.replyOnce("POST", path, DevReply::empty(500));
         m_admin->dialogs->answer(true);
         test::await(page->send());
@@ -828,7 +829,7 @@ private Q_SLOTS:
         const QString requestId = page->requestId();
         m_admin->dialogs->answer(true);
         QTest::mouseClick(page->footer()->mainButton(), Qt::LeftButton);
-        const QString path = api(u"WebPushAdmin/QueueManualWebPush"_s);
+        const QString path = consoleApi(u"WebPushAdmin/QueueManualWebPush"_s);
         if (wrong.isEmpty()) {
             QTRY_VERIFY(page->receipt());
             QCOMPARE(m_fixture->server.requestsTo(path).last().body,
@@ -863,7 +864,7 @@ private Q_SLOTS:
         m_admin->dialogs->answer(true);
         test::await(page->send());
         QCOMPARE(page->error().value_or(QString()), u"یک دستگاه دریافت‌کننده انتخاب کنید."_s);
-        QCOMPARE(m_fixture->server.requestCount(api(u"WebPushAdmin/QueueManualWebPush"_s)), 0);
+        QCOMPARE(m_fixture->server.requestCount(consoleApi(u"WebPushAdmin/QueueManualWebPush"_s)), 0);
         // A device picked in the lookup becomes the recipient with a new request id.
         const QString before = page->requestId();
         m_admin->dialogs->onShow = [](QDialog *sheet) {
@@ -878,7 +879,7 @@ private Q_SLOTS:
         m_admin->dialogs->answer(true);
         test::await(page->send());
         QCOMPARE(m_admin->dialogs->requests.last().message, u"اعلان فقط برای mahsa.r ثبت می‌شود."_s);
-        const QJsonObject body = m_fixture->server.requestsTo(api(u"WebPushAdmin/QueueManualWebPush"_s)).last().jsonBody();
+        const QJsonObject body = m_fixture->server.requestsTo(consoleApi(u"WebPushAdmin/QueueManualWebPush"_s)).last().jsonBody();
         QCOMPARE(body.value(u"subscriptionId"_s), QJsonValue(503));
         QCOMPARE(body.value(u"allSubscribers"_s), QJsonValue(false));
     }
@@ -895,13 +896,13 @@ private Q_SLOTS:
         for (const QJsonObject &row : lookup.rows())
             deviceTitle = deviceTitle || RecipientLookup::rowTitle(row) == u"دستگاه "_s + QString::number(row.value(u"id"_s).toInteger());
         QVERIFY(deviceTitle);
-        m_fixture->server.replyOnce("GET", api(u"WebPushAdmin/GetAudience"_s),
+        m_fixture->server.replyOnce("GET", consoleApi(u"WebPushAdmin/GetAudience"_s),
                                     DevReply::json(QJsonObject{{u"items"_s, QJsonArray()}, {u"nextId"_s, 57.9}}));
         lookup.searchField()->setText(u"  chrome "_s);
         test::await(lookup.load());
         QCOMPARE(lookup.cursor(), std::optional<qint64>(57));
         test::await(lookup.load(true));
-        const QUrlQuery sent = m_fixture->server.requestsTo(api(u"WebPushAdmin/GetAudience"_s)).last().query;
+        const QUrlQuery sent = m_fixture->server.requestsTo(consoleApi(u"WebPushAdmin/GetAudience"_s)).last().query;
         QCOMPARE(sent.queryItemValue(u"beforeId"_s), u"57"_s);
         QCOMPARE(sent.queryItemValue(u"search"_s), u"chrome"_s);
         QCOMPARE(sent.queryItemValue(u"platforms"_s), u"3"_s);
@@ -909,9 +910,9 @@ private Q_SLOTS:
         int taken = 0;
         connect(&lookup, &RecipientLookup::chosen, this, [&] { ++taken; });
         m_fixture->signIn({1000});
-        const int asked = m_fixture->server.requestCount(api(u"WebPushAdmin/GetAudience"_s));
+        const int asked = m_fixture->server.requestCount(consoleApi(u"WebPushAdmin/GetAudience"_s));
         test::await(lookup.load());
-        QCOMPARE(m_fixture->server.requestCount(api(u"WebPushAdmin/GetAudience"_s)), asked);
+        QCOMPARE(m_fixture->server.requestCount(consoleApi(u"WebPushAdmin/GetAudience"_s)), asked);
         lookup.choose(QJsonObject{{u"id"_s, 1}});
         QCOMPARE(taken, 0);
     }
@@ -919,21 +920,21 @@ private Q_SLOTS:
     void badReplies()
     {
         m_fixture->signIn({1000});
-        m_fixture->server.reply("GET", api(u"WebPushAdmin/GetAudience"_s), DevReply::json(QJsonArray{1}));
+        m_fixture->server.reply("GET", consoleApi(u"WebPushAdmin/GetAudience"_s), DevReply::json(QJsonArray{1}));
         AdminNotificationsPage *page = centre();
         QCOMPARE(page->error().value_or(QString()), u"دریافت دستگاه‌های عضو انجام نشد؛ دوباره تلاش کنید."_s);
-        m_fixture->server.reply("GET", api(u"WebPushAdmin/GetTarget"_s), DevReply::json(u"x"_s));
+        m_fixture->server.reply("GET", consoleApi(u"WebPushAdmin/GetTarget"_s), DevReply::json(u"x"_s));
         test::await(page->chooseTarget(u"player"_s));
         QCOMPARE(page->pathField()->text(), QString());
         QCOMPARE(page->kind(), u"player"_s);
-        m_fixture->server.reply("GET", api(u"EntryAnnouncement/GetAll"_s), DevReply::json(QJsonObject{{u"items"_s, 5}}));
+        m_fixture->server.reply("GET", consoleApi(u"EntryAnnouncement/GetAll"_s), DevReply::json(QJsonObject{{u"items"_s, 5}}));
         AdminEntryAnnouncementsPage *list = announcements();
         QCOMPARE(list->error().value_or(QString()), u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s);
-        m_fixture->server.reply("GET", api(u"EntryAnnouncement/Statistics"_s), DevReply::json(QJsonArray()));
+        m_fixture->server.reply("GET", consoleApi(u"EntryAnnouncement/Statistics"_s), DevReply::json(QJsonArray()));
         test::await(list->stats(QJsonObject{{u"id"_s, 1}}));
         QVERIFY(list->error());
     }
 };
 
-QTEST_MAIN(ConsoleServicesTest)
+KORVATH_TEST_MAIN(ConsoleServicesTest)
 #include "console_services_test.moc"

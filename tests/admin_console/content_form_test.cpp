@@ -23,6 +23,7 @@
 #include "await_task.h"
 #include "portal_fixture.h"
 #include "scripted_dialogs.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -704,5 +705,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ContentFormTest)
+KORVATH_TEST_MAIN(ContentFormTest)
 #include "content_form_test.moc"

@@ -8,6 +8,7 @@
 #include "core/net/portal_failure.h"
 #include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -464,5 +465,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ContentKitTest)
+KORVATH_TEST_GUILESS_MAIN(ContentKitTest)
 #include "content_kit_test.moc"

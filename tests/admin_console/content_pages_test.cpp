@@ -28,6 +28,7 @@
 #include "await_task.h"
 #include "portal_fixture.h"
 #include "scripted_dialogs.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -947,5 +948,5 @@ private Q_SLOTS:
 };
 
 
-QTEST_MAIN(ContentPagesTest)
+KORVATH_TEST_MAIN(ContentPagesTest)
 #include "content_pages_test.moc"

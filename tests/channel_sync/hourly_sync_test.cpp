@@ -7,6 +7,7 @@
 #include "await_task.h"
 #include "portal_fixture.h"
 #include "sync_stand_in.h"
+#include "test_main.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -18,7 +19,6 @@ using devserver::DevReply;
 using devserver::DevSyncPlan;
 using devserver::DevSyncStep;
 
-Q_DECLARE_METATYPE(DevConnectProxy::Mode)
 
 namespace {
 
@@ -350,5 +350,5 @@ void HourlySyncTest::telegramReachable()
     QCOMPARE(standIn.proxy.heads().size(), throughProxy ? 1 : 0);
 }
 
-QTEST_GUILESS_MAIN(HourlySyncTest)
+KORVATH_TEST_GUILESS_MAIN(HourlySyncTest)
 #include "hourly_sync_test.moc"

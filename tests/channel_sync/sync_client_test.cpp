@@ -8,6 +8,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -390,5 +391,5 @@ void SyncClientTest::messagesForEverythingElseAreGeneric()
     QCOMPARE(message(std::exception_ptr()), generic);
 }
 
-QTEST_GUILESS_MAIN(SyncClientTest)
+KORVATH_TEST_GUILESS_MAIN(SyncClientTest)
 #include "sync_client_test.moc"

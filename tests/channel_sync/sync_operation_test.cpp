@@ -9,6 +9,7 @@
 #include "await_task.h"
 #include "portal_fixture.h"
 #include "sync_stand_in.h"
+#include "test_main.h"
 
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -23,7 +24,6 @@ using devserver::DevReply;
 using devserver::DevSyncPlan;
 using devserver::DevSyncStep;
 
-Q_DECLARE_METATYPE(DevConnectProxy::Mode)
 Q_DECLARE_METATYPE(devserver::DevSyncStep)
 Q_DECLARE_METATYPE(devserver::DevSyncPlan::ControlEnd)
 
@@ -730,5 +730,5 @@ void SyncOperationTest::soak()
     }
 }
 
-QTEST_GUILESS_MAIN(SyncOperationTest)
+KORVATH_TEST_GUILESS_MAIN(SyncOperationTest)
 #include "sync_operation_test.moc"

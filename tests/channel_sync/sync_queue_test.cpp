@@ -17,6 +17,7 @@
 #include "portal_fixture.h"
 #include "scripted_dialogs.h"
 #include "sync_stand_in.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -460,5 +461,5 @@ void SyncQueueTest::feedbackShowsCounters()
     QVERIFY(refreshing.counterTexts().isEmpty());
 }
 
-QTEST_MAIN(SyncQueueTest)
+KORVATH_TEST_MAIN(SyncQueueTest)
 #include "sync_queue_test.moc"

@@ -15,6 +15,7 @@
 #include "portal_fixture.h"
 #include "scripted_dialogs.h"
 #include "sync_stand_in.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -311,5 +312,5 @@ void SyncScreenTest::pickerWithoutDefault()
     QVERIFY(!rig.fixture.server.requestsTo(SyncStandIn::path(QStringLiteral("queue"))).first().query.hasQueryItem(QStringLiteral("route")));
 }
 
-QTEST_MAIN(SyncScreenTest)
+KORVATH_TEST_MAIN(SyncScreenTest)
 #include "sync_screen_test.moc"

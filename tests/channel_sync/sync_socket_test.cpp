@@ -9,6 +9,7 @@
 #include "await_task.h"
 #include "dev_frame_socket.h"
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -343,5 +344,5 @@ void SyncSocketTest::silentPeerLosesTheConnection()
     QCOMPARE(watch.failure, QStringLiteral("keep-alive lost"));
 }
 
-QTEST_GUILESS_MAIN(SyncSocketTest)
+KORVATH_TEST_GUILESS_MAIN(SyncSocketTest)
 #include "sync_socket_test.moc"

@@ -13,6 +13,7 @@
 #include "core/net/portal_failure.h"
 #include "core/text/ordered_json.h"
 #include "ordered_values.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -644,5 +645,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CorporateCoreTest)
+KORVATH_TEST_GUILESS_MAIN(CorporateCoreTest)
 #include "corporate_core_test.moc"

@@ -10,6 +10,7 @@
 #include "core/net/portal_failure.h"
 #include "corporate/admin_corporate_documents.h"
 #include "corporate/corporate_page_replies.h"
+#include "test_main.h"
 #include "test_paths.h"
 
 #include "corporate_test_case.h"
@@ -525,5 +526,5 @@ void CorporateDocumentsTest::leavingWithAPickedFileAsksFirst()
     QCOMPARE(m_corporate->navigator->top(), static_cast<QWidget *>(page));
 }
 
-QTEST_MAIN(CorporateDocumentsTest)
+KORVATH_TEST_MAIN(CorporateDocumentsTest)
 #include "corporate_documents_test.moc"

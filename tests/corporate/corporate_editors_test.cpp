@@ -31,6 +31,7 @@
 #include "core/kit/text_block.h"
 #include "core/net/portal_client.h"
 #include "corporate_test_case.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -48,7 +49,6 @@ using korvath::test::registerOf;
 
 namespace {
 
-const QString challenge = u"Corporate/Challenge"_s;
 
 // The editing pages the tables open.
 enum class Editor {
@@ -341,7 +341,7 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), attempts);
         QCOMPARE(requestIdOf(sent.at(0)), first);
         QVERIFY(requestIdOf(sent.last()) != first);
-        const QList<devserver::RecordedRequest> tokens = fixture().requestsTo(challenge);
+        const QList<devserver::RecordedRequest> tokens = fixture().requestsTo(test::challengeAction);
         QCOMPARE(tokens.size(), 2);
         QCOMPARE(tokens.at(1).jsonBody().value(u"requestId"_s).toString(), requestIdOf(sent.last()));
         QCOMPARE(dialogs().requests.size(), 2 * questions);
@@ -386,7 +386,7 @@ private Q_SLOTS:
         test::await(page->submitWrite());
         const QList<devserver::RecordedRequest> sent = fixture().requestsTo(path);
         QCOMPARE(sent.size(), 1);
-        const QList<devserver::RecordedRequest> tokens = fixture().requestsTo(challenge);
+        const QList<devserver::RecordedRequest> tokens = fixture().requestsTo(test::challengeAction);
         QCOMPARE(tokens.size(), 1);
         QCOMPARE(tokens.first().jsonBody().value(u"requestId"_s).toString(), requestId);
         const OrderedJson body = CorporateFixture::orderedBody(sent.first());
@@ -541,9 +541,9 @@ private Q_SLOTS:
         // Nothing moved under the pointer, unless the field had to be brought into view.
         if (fieldInView)
             QCOMPARE(viewTop(scroll, main), pressedAt);
-        QVERIFY(fixture().requestsTo(challenge).size() <= (refusal == u"refused"_s ? 1 : 0));
+        QVERIFY(fixture().requestsTo(test::challengeAction).size() <= (refusal == u"refused"_s ? 1 : 0));
     }
 };
 
-QTEST_MAIN(CorporateEditorsTest)
+KORVATH_TEST_MAIN(CorporateEditorsTest)
 #include "corporate_editors_test.moc"

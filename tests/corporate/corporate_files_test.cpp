@@ -6,6 +6,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -111,5 +112,5 @@ void CorporateFilesTest::savingThroughTheHost()
     QVERIFY(asked.isEmpty());
 }
 
-QTEST_MAIN(CorporateFilesTest)
+KORVATH_TEST_MAIN(CorporateFilesTest)
 #include "corporate_files_test.moc"

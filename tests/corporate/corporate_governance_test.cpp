@@ -24,6 +24,7 @@
 #include "core/net/portal_client.h"
 #include "core/text/persian_format.h"
 #include "corporate_test_case.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -39,7 +40,6 @@ using korvath::test::registerOf;
 
 namespace {
 
-const QString challenge = u"Corporate/Challenge"_s;
 
 QStringList labelsOf(const QList<GovernanceRowAction> &actions)
 {
@@ -477,7 +477,7 @@ private Q_SLOTS:
         QCOMPARE(secondRecord["version"], OrderedJson(""));
         QCOMPARE(secondRecord["editConfirmed"], OrderedJson(false));
         QCOMPARE(secondRecord["data"]["startsOn"], OrderedJson("2025-03-21"));
-        QCOMPARE(tokenActions(requestsTo(challenge)), (QStringList{u"terms.save"_s, u"terms.save"_s}));
+        QCOMPARE(tokenActions(requestsTo(test::challengeAction)), (QStringList{u"terms.save"_s, u"terms.save"_s}));
         QCOMPARE(stored(u"terms"_s, first).value(u"state"_s), QJsonValue(1));
     }
 
@@ -550,7 +550,7 @@ private Q_SLOTS:
         if (page->row().value(u"state"_s).toInt() > 1)
             dialogs().answer(true);
         test::await(page->save());
-        QCOMPARE(requestsTo(challenge).size(), editable ? 1 : 0);
+        QCOMPARE(requestsTo(test::challengeAction).size(), editable ? 1 : 0);
     }
 
     void rowsWithoutObjectDataAreReadOnly()
@@ -562,7 +562,7 @@ private Q_SLOTS:
         QVERIFY(!page->isEditable());
         QVERIFY(!page->saveButton()->isEnabled());
         test::await(page->save());
-        QVERIFY(requestsTo(challenge).isEmpty());
+        QVERIFY(requestsTo(test::challengeAction).isEmpty());
     }
 
     void draftChecksRefuseBeforeAnyRequest_data()
@@ -611,7 +611,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(page->error(), std::optional<QString>(error));
-        QVERIFY(requestsTo(challenge).isEmpty());
+        QVERIFY(requestsTo(test::challengeAction).isEmpty());
         QVERIFY(requestsTo(section.savePath()).isEmpty());
     }
 
@@ -685,7 +685,7 @@ private Q_SLOTS:
         const QList<devserver::RecordedRequest> sent = requestsTo(u"Corporate/SaveMeeting"_s);
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent.at(0).body, sent.at(1).body);
-        QCOMPARE(requestsTo(challenge).size(), 1);
+        QCOMPARE(requestsTo(test::challengeAction).size(), 1);
     }
 
     void electionImportMatchesPeople()
@@ -828,7 +828,7 @@ private Q_SLOTS:
         QPointer<GovernanceActionPage> guard(page);
         test::await(page->submit());
         QTRY_VERIFY(!guard);
-        QCOMPARE(tokenActions(requestsTo(challenge)), QStringList{token});
+        QCOMPARE(tokenActions(requestsTo(test::challengeAction)), QStringList{token});
         const OrderedJson body = lastBody(path);
         QCOMPARE(CorporateFixture::keysOf(body), keys);
         QCOMPARE(body["kind"], OrderedJson(registerOf(segment).kind));
@@ -934,7 +934,7 @@ private Q_SLOTS:
         signIn({1106, 1108});
         // The token request fails: nothing is sent and the page stays.
         GovernanceActionPage *page = openAction(u"meetings"_s, stored(u"meetings"_s, u"meetings-4"_s), u"confirm"_s);
-        fixture().store().setFault(challenge, CorporateFault::ServerErrorBeforeApply);
+        fixture().store().setFault(test::challengeAction, CorporateFault::ServerErrorBeforeApply);
         test::await(page->submit());
         QCOMPARE(page->error(), std::optional<QString>(GovernanceActionPage::startFailureText()));
         QVERIFY(requestsTo(u"Corporate/Transition"_s).isEmpty());
@@ -971,5 +971,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(CorporateGovernanceTest)
+KORVATH_TEST_MAIN(CorporateGovernanceTest)
 #include "corporate_governance_test.moc"

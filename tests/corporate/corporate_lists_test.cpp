@@ -12,6 +12,7 @@
 #include "corporate/corporate_list_state.h"
 #include "corporate_test_case.h"
 #include "shown_widgets.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -266,5 +267,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(CorporateListsTest)
+KORVATH_TEST_MAIN(CorporateListsTest)
 #include "corporate_lists_test.moc"

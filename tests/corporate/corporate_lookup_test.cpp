@@ -14,6 +14,7 @@
 #include "core/kit/text_block.h"
 #include "core/net/portal_client.h"
 #include "corporate_test_case.h"
+#include "test_main.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -570,5 +571,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(CorporateLookupTest)
+KORVATH_TEST_MAIN(CorporateLookupTest)
 #include "corporate_lookup_test.moc"

@@ -6,6 +6,7 @@
 #include "corporate/admin_shareholder_messages.h"
 
 #include "corporate_test_case.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -207,5 +208,5 @@ void CorporateMessagesTest::deleteNeedsItsPermission()
     QVERIFY(!page->error());
 }
 
-QTEST_MAIN(CorporateMessagesTest)
+KORVATH_TEST_MAIN(CorporateMessagesTest)
 #include "corporate_messages_test.moc"

@@ -18,6 +18,7 @@
 #include "core/kit/text_scale.h"
 #include "core/net/portal_client.h"
 #include "corporate_test_case.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -36,7 +37,6 @@ using korvath::test::PortalFixture;
 namespace {
 
 const QString saveTerm = u"Corporate/SaveTerm"_s;
-const QString challenge = u"Corporate/Challenge"_s;
 
 // A bare page with the write discipline, to drive sendCorporate directly.
 class MutationProbe : public CorporateMutation
@@ -102,7 +102,7 @@ class CorporatePagesTest : public QObject, private test::CorporateTestCase
 private:
     QString token(const QString &action, const QString &requestId)
     {
-        return test::await(client()->submitOrdered(challenge, orderedJsonText(test::tokenRequest(action, requestId)))).toString();
+        return test::await(client()->submitOrdered(test::challengeAction, orderedJsonText(test::tokenRequest(action, requestId)))).toString();
     }
 
     // A new board term's save, with a token of its own.
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(!test::await(page->followUp(1107)));
         QVERIFY(page->isUncertain());
 
-        const int challenges = fixture().requestsTo(challenge).size();
+        const int challenges = fixture().requestsTo(test::challengeAction).size();
         QVERIFY(test::await(page->followUp(1107)));
         QVERIFY(!page->isUncertain());
         QVERIFY(!page->hasPending());
@@ -179,7 +179,7 @@ private Q_SLOTS:
         for (const devserver::RecordedRequest &request : sent)
             QCOMPARE(request.body, orderedJsonText(first));
         QCOMPARE(fixture().requestsTo(u"Corporate/SaveMeeting"_s).size(), 0);
-        QCOMPARE(fixture().requestsTo(challenge).size(), challenges);
+        QCOMPARE(fixture().requestsTo(test::challengeAction).size(), challenges);
         QCOMPARE(termsWithId(requestId), 1);
     }
 
@@ -275,7 +275,7 @@ private Q_SLOTS:
         dialogs().answer(true);
         test::await(page->submit());
         QVERIFY(run->result());
-        const OrderedJson tokenRequest = CorporateFixture::orderedBody(fixture().requestsTo(challenge).last());
+        const OrderedJson tokenRequest = CorporateFixture::orderedBody(fixture().requestsTo(test::challengeAction).last());
         QCOMPARE(orderedJsonText(tokenRequest),
                  orderedJsonText(OrderedJson{{"action", "reports.publish"}, {"requestId", requestId.toStdString()}}));
         const OrderedJson publish = CorporateFixture::orderedBody(fixture().requestsTo(u"CorporateDocument/Change"_s).last());
@@ -290,7 +290,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs().requests.first().message, CorporateScopedAction::confirmText());
 
         // An asset delete: no token, the record part at the top.
-        const int tokens = fixture().requestsTo(challenge).size();
+        const int tokens = fixture().requestsTo(test::challengeAction).size();
         fixture().server().replyOnce("POST", PortalFixture::api(u"CorporateAssets/Delete"_s), DevReply::json(true));
         page = openScoped(assetDeleteAction(QJsonObject{{u"id"_s, u"a-1"_s}, {u"version"_s, u"7"_s},
                                                         {u"data"_s, QJsonObject{{u"title"_s, u"دوربین"_s}}}}),
@@ -315,7 +315,7 @@ private Q_SLOTS:
         QCOMPARE(CorporateFixture::keysOf(ordered), (QStringList{u"assetId"_s, u"photos"_s, u"requestId"_s}));
         QCOMPARE(orderedJsonText(ordered["photos"]),
                  QByteArray(R"([{"id":"p2","version":"1"},{"id":"p1","version":"4"},{"id":"p3","version":"2"}])"));
-        QCOMPARE(fixture().requestsTo(challenge).size(), tokens);
+        QCOMPARE(fixture().requestsTo(test::challengeAction).size(), tokens);
     }
 
     void scopedRefusalTakesANewId()
@@ -377,7 +377,7 @@ private Q_SLOTS:
         const OrderedJson body = CorporateFixture::orderedBody(sent.at(0));
         QCOMPARE(CorporateFixture::keysOf(body), (QStringList{u"expectedState"_s, u"operation"_s, u"reason"_s, u"record"_s}));
         QCOMPARE(body["reason"], OrderedJson("آمار نیاز به بازبینی دارد"));
-        QCOMPARE(fixture().requestsTo(challenge).size(), 1);
+        QCOMPARE(fixture().requestsTo(test::challengeAction).size(), 1);
     }
 
     void scopedTypedTextAsksBeforeLeaving()
@@ -453,10 +453,10 @@ private Q_SLOTS:
         signIn({1124});
         std::unique_ptr<test::Started<bool>> run;
         CorporateScopedAction *page = openScoped(documentPublishAction(documentRow()), run);
-        fixture().server().replyOnce("POST", PortalFixture::api(challenge), DevReply::json(u"held-token"_s).withGate(u"token"_s));
+        fixture().server().replyOnce("POST", PortalFixture::api(test::challengeAction), DevReply::json(u"held-token"_s).withGate(u"token"_s));
         dialogs().answer(true);
         test::Started<void> submitting(page->submit());
-        QTRY_COMPARE(fixture().requestsTo(challenge).size(), 1);
+        QTRY_COMPARE(fixture().requestsTo(test::challengeAction).size(), 1);
         if (anotherAccount)
             signIn({1124});
         else
@@ -680,7 +680,7 @@ private Q_SLOTS:
         test::await(page->submit());
         QCOMPARE(page->error(), std::optional<QString>(CorporateCommandPage::startFailureText()));
         QVERIFY(dialogs().requests.isEmpty());
-        QCOMPARE(fixture().requestsTo(challenge).size(), 0);
+        QCOMPARE(fixture().requestsTo(test::challengeAction).size(), 0);
         QCOMPARE(fixture().requestsTo(u"Corporate/GeneratePayroll"_s).size(), 0);
         QCOMPARE(page->requestId(), first);
         QVERIFY(!page->isBusy());
@@ -695,14 +695,14 @@ private Q_SLOTS:
         page->values().insert(u"month"_s, ContentValue(QJsonValue(8)));
         const QString first = page->requestId();
         // A failed token request sent nothing: the id stays.
-        fixture().store().setFault(challenge, CorporateFault::ServerErrorBeforeApply);
+        fixture().store().setFault(test::challengeAction, CorporateFault::ServerErrorBeforeApply);
         dialogs().answer(true);
         test::await(page->submit());
         QCOMPARE(page->error(), std::optional<QString>(CorporateCommandPage::startFailureText()));
         QCOMPARE(page->requestId(), first);
         QCOMPARE(fixture().requestsTo(u"Corporate/GeneratePayroll"_s).size(), 0);
         // A token that is not a text: the same.
-        fixture().server().replyOnce("POST", PortalFixture::api(challenge), DevReply::json(QJsonObject{{u"token"_s, u"x"_s}}));
+        fixture().server().replyOnce("POST", PortalFixture::api(test::challengeAction), DevReply::json(QJsonObject{{u"token"_s, u"x"_s}}));
         dialogs().answer(true);
         test::await(page->submit());
         QCOMPARE(page->error(), std::optional<QString>(CorporateCommandPage::startFailureText()));
@@ -732,5 +732,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(CorporatePagesTest)
+KORVATH_TEST_MAIN(CorporatePagesTest)
 #include "corporate_pages_test.moc"

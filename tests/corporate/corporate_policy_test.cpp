@@ -11,6 +11,7 @@
 
 #include "corporate_test_case.h"
 #include "shown_widgets.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -319,5 +320,5 @@ void CorporatePolicyTest::theSaveIsToldWherePressed()
     QTRY_COMPARE(test::viewTop(scroll, main), pressedAt);
 }
 
-QTEST_MAIN(CorporatePolicyTest)
+KORVATH_TEST_MAIN(CorporatePolicyTest)
 #include "corporate_policy_test.moc"

@@ -31,6 +31,7 @@
 #include "corporate/corporate_routes.h"
 #include "corporate/corporate_scoped_action.h"
 #include "corporate_test_case.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -56,7 +57,6 @@ const QString observation = u"Corporate/MetricObservation"_s;
 const QString production = u"Corporate/MetricProduction"_s;
 const QString saveMetric = u"Corporate/SaveMetric"_s;
 const QString changeMetric = u"Corporate/ChangeMetric"_s;
-const QString challenge = u"Corporate/Challenge"_s;
 const QString assetList = u"CorporateAssets/List"_s;
 const QString assetPhotos = u"CorporateAssets/Photos"_s;
 const QString assetSave = u"CorporateAssets/Save"_s;
@@ -319,7 +319,7 @@ private Q_SLOTS:
         QCOMPARE(CorporateFixture::keysOf(body), (QStringList{u"id"_s, u"version"_s, u"requestId"_s, u"data"_s}));
         QCOMPARE(body["id"].get<std::string>(), id.toStdString());
         QCOMPARE(body["version"].get<std::string>(), "v1");
-        QCOMPARE(fixture().requestsTo(challenge).size(), 0);
+        QCOMPARE(fixture().requestsTo(test::challengeAction).size(), 0);
         const QJsonObject data = QJsonDocument::fromJson(QByteArray::fromStdString(body["data"].dump())).object();
         for (auto it = expected.begin(); it != expected.end(); ++it)
             QCOMPARE(data.value(it.key()), it.value());
@@ -865,7 +865,7 @@ private Q_SLOTS:
         QCOMPARE(CorporateFixture::keysOf(body["record"]), (QStringList{u"id"_s, u"version"_s, u"requestId"_s, u"altchaToken"_s}));
         QCOMPARE(body["operation"].get<std::string>(), "withdraw");
         QCOMPARE(storedMetric(u"metrics-1"_s).value(u"state"_s).toInt(), 2);
-        QCOMPARE(fixture().requestsTo(challenge).last().jsonBody().value(u"action"_s).toString(), u"reports.publish"_s);
+        QCOMPARE(fixture().requestsTo(test::challengeAction).last().jsonBody().value(u"action"_s).toString(), u"reports.publish"_s);
     }
 
     // ---- the record page ----
@@ -938,7 +938,7 @@ private Q_SLOTS:
         QVERIFY(data["contentCount"].is_null());
         QCOMPARE(data["notes"].get<std::string>(), "");
         QCOMPARE(data["disclosure"]["showName"].get<bool>(), true);
-        QCOMPARE(fixture().requestsTo(challenge).last().jsonBody().value(u"action"_s).toString(), u"metrics.save"_s);
+        QCOMPARE(fixture().requestsTo(test::challengeAction).last().jsonBody().value(u"action"_s).toString(), u"metrics.save"_s);
         QCOMPARE(storedMetric(id).value(u"state"_s).toInt(), 1);
     }
 
@@ -967,7 +967,7 @@ private Q_SLOTS:
             type(page->form(), u"views"_s, u"10"_s);
         test::await(page->save());
         QCOMPARE(page->error(), std::optional<QString>(error));
-        QCOMPARE(fixture().requestsTo(challenge).size(), 0);
+        QCOMPARE(fixture().requestsTo(test::challengeAction).size(), 0);
         QCOMPARE(fixture().requestsTo(saveMetric).size(), 0);
         QCOMPARE(fixture().navigator->top(), page);
     }
@@ -1122,7 +1122,7 @@ private Q_SLOTS:
         const QList<devserver::RecordedRequest> sent = fixture().requestsTo(saveMetric);
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent.at(0).body, sent.at(1).body);
-        QCOMPARE(fixture().requestsTo(challenge).size(), 1);
+        QCOMPARE(fixture().requestsTo(test::challengeAction).size(), 1);
     }
 
     void refusalsTakeANewRequestId()
@@ -1371,7 +1371,7 @@ private Q_SLOTS:
             QCOMPARE(body["fullName"].get<std::string>(), record.value(u"fullName"_s).toString().toStdString());
         }
         QCOMPARE(body["requestId"].get<std::string>(), requestId.toStdString());
-        const devserver::RecordedRequest token = fixture().requestsTo(challenge).last();
+        const devserver::RecordedRequest token = fixture().requestsTo(test::challengeAction).last();
         QCOMPARE(token.body, QByteArray("{\"action\":\"shareholders.save\",\"requestId\":\"" + requestId.toUtf8() + "\"}"));
         // The stand-in kept it, and the list loaded again.
         QTRY_VERIFY(fixture().requestsTo(peopleSearch).size() > loads);
@@ -1393,9 +1393,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("newRequestId");
         QTest::addColumn<int>("saves");
         QTest::newRow("the question declined") << QString() << CorporateFault::ReplyFalse << false << QString() << false << 0;
-        QTest::newRow("no token") << challenge << CorporateFault::ServerErrorBeforeApply << true
+        QTest::newRow("no token") << test::challengeAction << CorporateFault::ServerErrorBeforeApply << true
                                   << CorporatePeopleEditor::startFailureText() << false << 0;
-        QTest::newRow("a token that is no text") << challenge << CorporateFault::WrongId << true
+        QTest::newRow("a token that is no text") << test::challengeAction << CorporateFault::WrongId << true
                                                  << CorporatePeopleEditor::startFailureText() << false << 0;
         QTest::newRow("refused") << personSave << CorporateFault::ReplyFalse << true << CorporateMutation::refusedText() << true << 1;
         QTest::newRow("403") << personSave << CorporateFault::Forbidden << true << CorporateMutation::refusedText() << true << 1;
@@ -1409,8 +1409,8 @@ private Q_SLOTS:
         QFETCH(QString, error);
         QFETCH(bool, newRequestId);
         QFETCH(int, saves);
-        if (action == challenge && fault == CorporateFault::WrongId)
-            fixture().server().replyOnce("POST", test::PortalFixture::api(challenge), devserver::DevReply::json(QJsonObject()));
+        if (action == test::challengeAction && fault == CorporateFault::WrongId)
+            fixture().server().replyOnce("POST", test::PortalFixture::api(test::challengeAction), devserver::DevReply::json(QJsonObject()));
         else if (!action.isEmpty())
             fixture().store().setFault(action, fault);
         signIn({1084, 1085});
@@ -1421,7 +1421,7 @@ private Q_SLOTS:
         QCOMPARE(page->error(), error.isEmpty() ? std::nullopt : std::optional<QString>(error));
         QCOMPARE(page->requestId() != first, newRequestId);
         QCOMPARE(fixture().requestsTo(personSave).size(), saves);
-        QCOMPARE(fixture().requestsTo(challenge).size(), confirmed ? 1 : 0);
+        QCOMPARE(fixture().requestsTo(test::challengeAction).size(), confirmed ? 1 : 0);
         QVERIFY(!page->isUncertain());
         QVERIFY(!page->hasPending());
         QCOMPARE(page->saveButton()->text(), u"ذخیرهٔ پرونده"_s);
@@ -1449,7 +1449,7 @@ private Q_SLOTS:
         const QList<devserver::RecordedRequest> sent = fixture().requestsTo(personSave);
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent.at(1).body, sent.at(0).body);
-        QCOMPARE(fixture().requestsTo(challenge).size(), 1);
+        QCOMPARE(fixture().requestsTo(test::challengeAction).size(), 1);
         // Asked once, before the first send only.
         QCOMPARE(dialogs().requests.size(), 1);
         QCOMPARE(storedPerson(21).value(u"shares"_s).toInteger(), 810000);
@@ -1630,7 +1630,7 @@ private Q_SLOTS:
                                         u"بخش دیگری باقی است: "_s + (more ? u"بله"_s : u"خیر"_s)}));
             const OrderedJson body = CorporateFixture::orderedBody(fixture().requestsTo(protectPeople).last());
             QCOMPARE(CorporateFixture::keysOf(body), (QStringList{u"requestId"_s, u"altchaToken"_s}));
-            QCOMPARE(fixture().requestsTo(challenge).last().jsonBody().value(u"action"_s).toString(), u"people.protect"_s);
+            QCOMPARE(fixture().requestsTo(test::challengeAction).last().jsonBody().value(u"action"_s).toString(), u"people.protect"_s);
             QPointer<CorporateCommandPage> guard(command);
             fixture().navigator->goBack();
             QTRY_VERIFY(!guard);
@@ -1640,5 +1640,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(CorporateRegistersTest)
+KORVATH_TEST_MAIN(CorporateRegistersTest)
 #include "corporate_registers_test.moc"

@@ -3,6 +3,7 @@
 #include "core/net/portal_failure.h"
 #include "core/text/ordered_json.h"
 #include "corporate/corporate_page_replies.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -290,5 +291,5 @@ void CorporateRepliesTest::messagesQuery()
     QCOMPARE(repliesQuery(korvath::messagesQuery(page, search, readFilter)), query);
 }
 
-QTEST_GUILESS_MAIN(CorporateRepliesTest)
+KORVATH_TEST_GUILESS_MAIN(CorporateRepliesTest)
 #include "corporate_replies_test.moc"

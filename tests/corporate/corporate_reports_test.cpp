@@ -12,6 +12,7 @@
 
 #include "corporate_test_case.h"
 #include "shown_widgets.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -553,5 +554,5 @@ void CorporateReportsTest::publishingThroughTheScopedPage()
     QCOMPARE(page->changeButton()->text(), u"توقف انتشار گزارش"_s);
 }
 
-QTEST_MAIN(CorporateReportsTest)
+KORVATH_TEST_MAIN(CorporateReportsTest)
 #include "corporate_reports_test.moc"

@@ -20,6 +20,9 @@
 
 namespace korvath::test {
 
+// The action that hands out a write's one-time token.
+inline const QString challengeAction = QStringLiteral("Corporate/Challenge");
+
 // A register by its route's last segment; a name no register has ends the test program.
 inline const GovernanceSection &registerOf(const QString &segment)
 {

@@ -1,5 +1,6 @@
 #include "dev_server.h"
 #include "sample_api.h"
+#include "test_main.h"
 #include "test_support.h"
 #include "test_paths.h"
 
@@ -312,5 +313,5 @@ void DevServerTest::picturesOnlyFromInsideTheStore()
     m_server->setFallback(nullptr);
 }
 
-QTEST_GUILESS_MAIN(DevServerTest)
+KORVATH_TEST_GUILESS_MAIN(DevServerTest)
 #include "dev_server_test.moc"

@@ -9,6 +9,7 @@
 #include "dev_tokens.h"
 #include "dev_vantra.h"
 #include "sample_api.h"
+#include "test_main.h"
 #include "test_support.h"
 #include "test_paths.h"
 
@@ -153,5 +154,5 @@ void StaffRoutesTest::everyRouteOpensWithItsPermission()
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
 }
 
-QTEST_GUILESS_MAIN(StaffRoutesTest)
+KORVATH_TEST_GUILESS_MAIN(StaffRoutesTest)
 #include "staff_routes_test.moc"

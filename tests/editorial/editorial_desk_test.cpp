@@ -13,6 +13,7 @@
 #include "editorial/rich_text_controller.h"
 #include "editorial/search_row.h"
 #include "editorial/staff_screen.h"
+#include "test_main.h"
 #include "test_paths.h"
 
 #include "core/channel/method_channel.h"
@@ -808,5 +809,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(EditorialDeskTest)
+KORVATH_TEST_MAIN(EditorialDeskTest)
 #include "editorial_desk_test.moc"

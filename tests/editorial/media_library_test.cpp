@@ -6,6 +6,7 @@
 #include "editorial/media_preview.h"
 #include "admin_console/list_pager.h"
 #include "editorial/staff_screen.h"
+#include "test_main.h"
 #include "test_paths.h"
 
 #include "core/kit/data_section.h"
@@ -656,5 +657,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(MediaLibraryTest)
+KORVATH_TEST_MAIN(MediaLibraryTest)
 #include "media_library_test.moc"

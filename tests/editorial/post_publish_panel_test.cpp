@@ -15,6 +15,7 @@
 #include "await_task.h"
 #include "channel_sync/sync_stand_in.h"
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -378,5 +379,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PostPublishPanelTest)
+KORVATH_TEST_MAIN(PostPublishPanelTest)
 #include "post_publish_panel_test.moc"

@@ -17,6 +17,7 @@
 #include "await_task.h"
 #include "portal_fixture.h"
 #include "scripted_dialogs.h"
+#include "test_main.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -396,5 +397,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(RichEditorViewTest)
+KORVATH_TEST_MAIN(RichEditorViewTest)
 #include "rich_editor_view_test.moc"

@@ -6,6 +6,7 @@
 #include "editorial/html_fragment.h"
 #include "editorial/rich_text_controller.h"
 #include "editorial/safe_html.h"
+#include "test_main.h"
 
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -732,5 +733,5 @@ void RichTextTest::pasteLeavesThePictureLine()
     QCOMPARE(reloaded.controller()->deltaText(), controller->deltaText());
 }
 
-QTEST_MAIN(RichTextTest)
+KORVATH_TEST_MAIN(RichTextTest)
 #include "rich_text_test.moc"

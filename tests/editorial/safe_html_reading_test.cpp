@@ -7,6 +7,7 @@
 #include "editorial/html_stream_sanitiser.h"
 #include "editorial/safe_html.h"
 #include "editorial/sanitised_markup.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -198,5 +199,5 @@ void SafeHtmlReadingTest::largeDocumentsLeaveNothingBehind()
     QCOMPARE(safeEditorHtmlByTree(small), before);
 }
 
-QTEST_GUILESS_MAIN(SafeHtmlReadingTest)
+KORVATH_TEST_GUILESS_MAIN(SafeHtmlReadingTest)
 #include "safe_html_reading_test.moc"

@@ -9,6 +9,7 @@
 #include "editorial/search_row.h"
 #include "editorial/taxonomy_list_page.h"
 #include "editorial/taxonomy_pages.h"
+#include "test_main.h"
 #include "test_paths.h"
 
 #include "core/kit/error_feedback.h"
@@ -597,5 +598,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TaxonomyPagesTest)
+KORVATH_TEST_MAIN(TaxonomyPagesTest)
 #include "taxonomy_pages_test.moc"

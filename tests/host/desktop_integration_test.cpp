@@ -1,6 +1,7 @@
 // The host and the Linux desktop: the portal's file chooser where the desktop offers one, and
 // Qt's built-in texts in Persian.
 #include "host/platform/desktop_integration.h"
+#include "test_main.h"
 
 #include <QDialogButtonBox>
 #include <QLibraryInfo>
@@ -126,5 +127,5 @@ void DesktopIntegrationTest::missingTranslationsChangeNothing()
     QVERIFY(!installPersianQtTexts(nullptr));
 }
 
-QTEST_MAIN(DesktopIntegrationTest)
+KORVATH_TEST_MAIN(DesktopIntegrationTest)
 #include "desktop_integration_test.moc"

@@ -1,3 +1,5 @@
+#include "test_main.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -82,5 +84,5 @@ void HostProgramTest::entryGetsTheArgumentsWithoutTheProgram()
     QCOMPARE(handed, QStringLiteral("messenger\n") + arguments.join(u'\n') + u'\n');
 }
 
-QTEST_GUILESS_MAIN(HostProgramTest)
+KORVATH_TEST_GUILESS_MAIN(HostProgramTest)
 #include "host_program_test.moc"

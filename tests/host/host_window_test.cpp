@@ -1,4 +1,5 @@
 #include "host/host_window.h"
+#include "test_main.h"
 
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -96,5 +97,5 @@ void HostWindowTest::shownOnlyAfterTheViewHasBeenDrawn()
     QCOMPARE(window.frameGeometry().topLeft(), HostWindow::centredPosition(work, window.frameGeometry().size()));
 }
 
-QTEST_MAIN(HostWindowTest)
+KORVATH_TEST_MAIN(HostWindowTest)
 #include "host_window_test.moc"

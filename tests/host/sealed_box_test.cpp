@@ -1,4 +1,5 @@
 #include "host/platform/sealed_box.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -106,5 +107,5 @@ void SealedBoxTest::wipeZeroesSharedBuffers()
     QCOMPARE(textCopy, QString(3, QChar(0)));
 }
 
-QTEST_GUILESS_MAIN(SealedBoxTest)
+KORVATH_TEST_GUILESS_MAIN(SealedBoxTest)
 #include "sealed_box_test.moc"

@@ -1,4 +1,5 @@
 #include "channel_rig.h"
+#include "test_main.h"
 
 #include <QFileInfo>
 #include <QtTest>
@@ -154,5 +155,5 @@ void SessionChannelTest::theChannelIsGoneWithItsOwner()
     QVERIFY(rig.call(QStringLiteral("appInfo")).kind == Outcome::Kind::NotImplemented);
 }
 
-QTEST_MAIN(SessionChannelTest)
+KORVATH_TEST_MAIN(SessionChannelTest)
 #include "session_channel_test.moc"

@@ -1,6 +1,7 @@
 #include "channel_rig.h"
 
 #include "host/platform/sealed_box.h"
+#include "test_main.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -370,7 +371,8 @@ void SessionStorageTest::withoutKeyStoreNothingIsStored()
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("withoutKeyStoreNothingIsStored")});
+    child.start(QCoreApplication::applicationFilePath(),
+                korvath::test::testClassArguments() << QStringLiteral("withoutKeyStoreNothingIsStored"));
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
@@ -464,5 +466,5 @@ void SessionStorageTest::identityFailuresAreStorageErrors()
     QVERIFY(newIdentityForm.match(identity).hasMatch());
 }
 
-QTEST_MAIN(SessionStorageTest)
+KORVATH_TEST_MAIN(SessionStorageTest)
 #include "session_storage_test.moc"

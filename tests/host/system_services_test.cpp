@@ -4,6 +4,7 @@
 #include "host/platform/file_dialogs.h"
 #include "host/platform/host_platform.h"
 #include "host/system_services.h"
+#include "test_main.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -32,7 +33,7 @@ QVariantMap exportRequest(const QString &name, const QString &mime, const QByteA
 const QString calendar = QStringLiteral("text/calendar");
 
 // The file's mode: only the owner bits that Qt reports for the user, not the "user" aliases.
-int modeOf(const QString &path)
+int permissionsModeOf(const QString &path)
 {
     const QFileDevice::Permissions modeBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
         | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
@@ -379,7 +380,7 @@ void SystemServicesTest::saveFileModes()
     const Outcome save = rig.call(QStringLiteral("saveFile"), exportRequest(name, mime, "%PDF-1.7"));
     QCOMPARE(save.value, QVariant(true));
     QCOMPARE(readAll(target), QByteArray("%PDF-1.7"));
-    QCOMPARE(modeOf(target), expected);
+    QCOMPARE(permissionsModeOf(target), expected);
 }
 
 void SystemServicesTest::saveFileFailuresLeaveTheOldFile_data()
@@ -470,7 +471,7 @@ void SystemServicesTest::saveFileOutlivesTheChannel()
         QCOMPARE(saving.result(), QVariant(true));
     }
     QCOMPARE(readAll(target), bytes);
-    QCOMPARE(modeOf(target), int(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QCOMPARE(permissionsModeOf(target), int(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 }
 
 void SystemServicesTest::pickersAnswerThePathOrNull_data()
@@ -643,5 +644,5 @@ void SystemServicesTest::servicesWorkWithoutTheStorageFolder()
     QCOMPARE(rig.platform().folderLookups, 0);
 }
 
-QTEST_MAIN(SystemServicesTest)
+KORVATH_TEST_MAIN(SystemServicesTest)
 #include "system_services_test.moc"

@@ -8,7 +8,7 @@ korvath_add_test(host/host_program_test)
 add_library(korvath_test_no_entry MODULE host/no_entry_library.cpp)
 add_library(korvath_test_echo_entry MODULE host/echo_entry_library.cpp)
 target_link_libraries(korvath_test_echo_entry PRIVATE Qt6::Core)
-add_dependencies(test_host_host_program_test korvath_mobile korvath_test_no_entry korvath_test_echo_entry)
-target_compile_definitions(test_host_host_program_test PRIVATE
+add_dependencies(test_host korvath_mobile korvath_test_no_entry korvath_test_echo_entry)
+target_compile_definitions(test_host PRIVATE
   KORVATH_PROGRAM_FILE="$<TARGET_FILE:korvath_mobile>" KORVATH_NO_ENTRY_LIBRARY="$<TARGET_FILE:korvath_test_no_entry>"
   KORVATH_ECHO_ENTRY_LIBRARY="$<TARGET_FILE:korvath_test_echo_entry>")

@@ -10,6 +10,7 @@
 #include "core/kit/theme.h"
 #include "news/social_links.h"
 #include "host/host_messenger.h"
+#include "test_main.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -251,5 +252,5 @@ void AboutPageTest::channelAddressesAreBuildSettings()
     QCOMPARE(socialLinks().at(1).url, saved.channelAddresses.value(u"telegram"_s));
 }
 
-QTEST_MAIN(AboutPageTest)
+KORVATH_TEST_MAIN(AboutPageTest)
 #include "about_page_test.moc"

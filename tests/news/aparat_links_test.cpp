@@ -2,6 +2,7 @@
 #include "news/aparat_links.h"
 
 #include "core/state/app_config.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -139,5 +140,5 @@ void AparatLinksTest::publicLink()
     QVERIFY(!link.hasQuery());
 }
 
-QTEST_GUILESS_MAIN(AparatLinksTest)
+KORVATH_TEST_GUILESS_MAIN(AparatLinksTest)
 #include "aparat_links_test.moc"

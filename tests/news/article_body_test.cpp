@@ -2,6 +2,7 @@
 #include "news/article_body.h"
 
 #include "core/state/app_config.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -214,5 +215,5 @@ void ArticleBodyTest::nothingOfScriptsReachesTheText()
     QCOMPARE(blocks.first().value, u"ab"_s);
 }
 
-QTEST_GUILESS_MAIN(ArticleBodyTest)
+KORVATH_TEST_GUILESS_MAIN(ArticleBodyTest)
 #include "article_body_test.moc"

@@ -1,5 +1,6 @@
 // The comment block of an article against the stand-in server.
 #include "news/article_comments.h"
+#include "test_main.h"
 #include "test_paths.h"
 
 #include "core/kit/data_section.h"
@@ -449,5 +450,5 @@ void ArticleCommentsTest::sendingKeepsTheReaderInPlace()
     QVERIFY(comments->sendButton()->hasFocus());
 }
 
-QTEST_MAIN(ArticleCommentsTest)
+KORVATH_TEST_MAIN(ArticleCommentsTest)
 #include "article_comments_test.moc"

@@ -1,5 +1,6 @@
 // The article page against the stand-in server: loading, the visit, likes, the body, sharing.
 #include "news/article_page.h"
+#include "test_main.h"
 #include "test_paths.h"
 
 #include "core/kit/app_fonts.h"
@@ -825,5 +826,5 @@ void ArticlePageTest::snapshots()
     QVERIFY(darkCard.lightnessF() < lightCard.lightnessF());
 }
 
-QTEST_MAIN(ArticlePageTest)
+KORVATH_TEST_MAIN(ArticlePageTest)
 #include "article_page_test.moc"

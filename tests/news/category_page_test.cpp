@@ -1,5 +1,6 @@
 // The categories tab: the tree's rows open and close, leaves open their archive.
 #include "news/category_page.h"
+#include "test_main.h"
 #include "test_paths.h"
 
 #include "core/kit/home_section_heading.h"
@@ -218,5 +219,5 @@ void CategoryPageTest::failedLoadOffersARetry()
     QTRY_VERIFY(row(u"category-row-1"_s));
 }
 
-QTEST_MAIN(CategoryPageTest)
+KORVATH_TEST_MAIN(CategoryPageTest)
 #include "category_page_test.moc"

@@ -1,4 +1,5 @@
 #include "news/contact_page.h"
+#include "test_main.h"
 #include "test_paths.h"
 
 #include "core/kit/busy_button_label.h"
@@ -612,5 +613,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ContactFormTest)
+KORVATH_TEST_MAIN(ContactFormTest)
 #include "contact_form_test.moc"

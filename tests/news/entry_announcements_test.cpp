@@ -11,6 +11,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -583,5 +584,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(EntryAnnouncementsTest)
+KORVATH_TEST_MAIN(EntryAnnouncementsTest)
 #include "entry_announcements_test.moc"

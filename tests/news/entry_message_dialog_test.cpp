@@ -8,6 +8,7 @@
 #include "news/entry_message_markup.h"
 
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QCheckBox>
 #include <QTextBlock>
@@ -375,5 +376,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(EntryMessageDialogTest)
+KORVATH_TEST_MAIN(EntryMessageDialogTest)
 #include "entry_message_dialog_test.moc"

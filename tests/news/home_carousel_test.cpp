@@ -10,6 +10,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -443,5 +444,5 @@ void HomeCarouselTest::openingFollowsTheLink()
     QCOMPARE(m_navigator->depth(), 1);
 }
 
-QTEST_MAIN(HomeCarouselTest)
+KORVATH_TEST_MAIN(HomeCarouselTest)
 #include "home_carousel_test.moc"

@@ -6,6 +6,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -294,5 +295,5 @@ void HomeFeedTest::loadsOutlivingTheClientEndQuietly()
     server().releaseGate(u"settings"_s);
 }
 
-QTEST_GUILESS_MAIN(HomeFeedTest)
+KORVATH_TEST_GUILESS_MAIN(HomeFeedTest)
 #include "home_feed_test.moc"

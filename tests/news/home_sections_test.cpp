@@ -19,6 +19,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QScopeGuard>
@@ -470,5 +471,5 @@ void HomeSectionsTest::featuredViewPointsToReadingEnd()
     }
 }
 
-QTEST_MAIN(HomeSectionsTest)
+KORVATH_TEST_MAIN(HomeSectionsTest)
 #include "home_sections_test.moc"

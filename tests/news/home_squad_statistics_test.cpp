@@ -21,6 +21,7 @@
 #include "sports/squad_stats_page.h"
 
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -331,5 +332,5 @@ void HomeSquadStatisticsTest::communityButtons()
     QTRY_VERIFY(!snackBars->isShowing());
 }
 
-QTEST_MAIN(HomeSquadStatisticsTest)
+KORVATH_TEST_MAIN(HomeSquadStatisticsTest)
 #include "home_squad_statistics_test.moc"

@@ -1,6 +1,7 @@
 // The news screen against the stand-in's sample data: the home page, the all-news list and
 // category lists.
 #include "news/news_page.h"
+#include "test_main.h"
 #include "test_paths.h"
 
 #include "core/kit/card_button.h"
@@ -643,5 +644,5 @@ void NewsPageTest::pagesKeepWithinTheirWidth()
     QVERIFY(checked > 50);
 }
 
-QTEST_MAIN(NewsPageTest)
+KORVATH_TEST_MAIN(NewsPageTest)
 #include "news_page_test.moc"

@@ -1,5 +1,6 @@
 // The page-navigation row: which pages it offers at which width, and what its buttons do.
 #include "core/kit/news_pagination.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QSignalSpy>
@@ -190,5 +191,5 @@ void NewsPaginationTest::rowFollowsTheOwner()
     QTRY_COMPARE(describe(row.shownPages()), u"1 … 4 5 6 … 9"_s);
 }
 
-QTEST_MAIN(NewsPaginationTest)
+KORVATH_TEST_MAIN(NewsPaginationTest)
 #include "news_pagination_test.moc"

@@ -17,6 +17,7 @@
 #include "await_task.h"
 #include "portal_fixture.h"
 #include "scripted_dialogs.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -441,5 +442,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NotificationTest)
+KORVATH_TEST_MAIN(NotificationTest)
 #include "notification_test.moc"

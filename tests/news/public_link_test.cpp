@@ -7,6 +7,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -195,5 +196,5 @@ void PublicLinkTest::goneCallerStillGetsTheCopy()
     QCOMPARE(shown.size(), 0);
 }
 
-QTEST_MAIN(PublicLinkTest)
+KORVATH_TEST_MAIN(PublicLinkTest)
 #include "public_link_test.moc"

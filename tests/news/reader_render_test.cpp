@@ -1,6 +1,7 @@
 #include "news/contact_page.h"
 #include "news/entry_message_dialog.h"
 #include "news/survey_page.h"
+#include "test_main.h"
 #include "test_paths.h"
 
 #include "core/kit/app_fonts.h"
@@ -185,5 +186,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ReaderRenderTest)
+KORVATH_TEST_MAIN(ReaderRenderTest)
 #include "reader_render_test.moc"

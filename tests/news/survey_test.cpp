@@ -1,5 +1,6 @@
 #include "news/survey_form.h"
 #include "news/survey_page.h"
+#include "test_main.h"
 #include "test_paths.h"
 
 #include "core/kit/data_section.h"
@@ -630,5 +631,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SurveyTest)
+KORVATH_TEST_MAIN(SurveyTest)
 #include "survey_test.moc"

@@ -12,6 +12,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QScrollArea>
@@ -249,5 +250,5 @@ void VideoPageTest::cardsShowAndOpenTheirVideo()
     QCOMPARE(m_opened, (QStringList{u"https://www.aparat.example/v/AbC1"_s, u"https://www.aparat.example/shorts/42"_s}));
 }
 
-QTEST_MAIN(VideoPageTest)
+KORVATH_TEST_MAIN(VideoPageTest)
 #include "video_page_test.moc"

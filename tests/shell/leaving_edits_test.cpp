@@ -22,6 +22,7 @@
 #include "dev_altcha.h"
 #include "portal_fixture.h"
 #include "scripted_dialogs.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -263,5 +264,5 @@ void LeavingEditsTest::tabsAndDrawerAskFirst()
     QTRY_VERIFY(!opened.page);
 }
 
-QTEST_MAIN(LeavingEditsTest)
+KORVATH_TEST_MAIN(LeavingEditsTest)
 #include "leaving_edits_test.moc"

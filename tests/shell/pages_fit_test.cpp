@@ -13,6 +13,7 @@
 #include "shell/area_hooks.h"
 #include "shell/portal_tab.h"
 #include "shell/shell_pages.h"
+#include "test_main.h"
 #include "vantra/vantra_archive_page.h"
 
 #include "demo_stand_in.h"
@@ -199,5 +200,5 @@ void PagesFitTest::checkPageFits()
     QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u"\n"_s)));
 }
 
-QTEST_MAIN(PagesFitTest)
+KORVATH_TEST_MAIN(PagesFitTest)
 #include "pages_fit_test.moc"

@@ -25,6 +25,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -639,5 +640,5 @@ void PortalShellTest::pushedPagesHideTheAppBarAndGoBack()
     QVERIFY(!shell->appBar()->isVisible());
 }
 
-QTEST_MAIN(PortalShellTest)
+KORVATH_TEST_MAIN(PortalShellTest)
 #include "portal_shell_test.moc"

@@ -15,6 +15,7 @@
 #include "system_admin/security_rows.h"
 
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -294,5 +295,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(RowLabelsTest)
+KORVATH_TEST_MAIN(RowLabelsTest)
 #include "row_labels_test.moc"

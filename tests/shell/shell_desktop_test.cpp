@@ -19,6 +19,7 @@
 #include "channel_sync/sync_stand_in.h"
 
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -467,5 +468,5 @@ void ShellDesktopTest::aFrameDrawnOffScreenIsNotTheFirstFrame()
     QVERIFY(bootstrap->portalApp());
 }
 
-QTEST_MAIN(ShellDesktopTest)
+KORVATH_TEST_MAIN(ShellDesktopTest)
 #include "shell_desktop_test.moc"

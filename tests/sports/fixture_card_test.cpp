@@ -14,6 +14,7 @@
 #include "core/state/motion.h"
 
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -530,5 +531,5 @@ void FixtureCardTest::scheduleRowTaps()
     QCOMPARE(taps, 3);
 }
 
-QTEST_MAIN(FixtureCardTest)
+KORVATH_TEST_MAIN(FixtureCardTest)
 #include "fixture_card_test.moc"

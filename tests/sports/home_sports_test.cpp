@@ -18,6 +18,7 @@
 #include "dev_event_stream.h"
 #include "portal_fixture.h"
 #include "scripted_random.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -489,5 +490,5 @@ void HomeSportsTest::soak()
     QVERIFY2(end < settled + 4 * 1024 * 1024, qPrintable(u"heap grew from %1 to %2 bytes"_s.arg(settled).arg(end)));
 }
 
-QTEST_MAIN(HomeSportsTest)
+KORVATH_TEST_MAIN(HomeSportsTest)
 #include "home_sports_test.moc"

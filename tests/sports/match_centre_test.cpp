@@ -17,6 +17,7 @@
 #include "core/kit/text_block.h"
 
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -33,8 +34,8 @@ using devserver::DevReply;
 
 namespace {
 
-const QString clubMatchPath = PortalFixture::api(u"Fixture/GetClubMatch"_s);
-const QString votesPath = PortalFixture::api(u"MatchPlayerVote/GetVotes"_s);
+const QString matchPath = PortalFixture::api(u"Fixture/GetClubMatch"_s);
+const QString matchVotesPath = PortalFixture::api(u"MatchPlayerVote/GetVotes"_s);
 const QString previewPath = PortalFixture::api(u"MatchPreview/GetNext"_s);
 
 QJsonArray results(int count)
@@ -69,7 +70,7 @@ QJsonObject details(const QJsonObject &match = {})
                        {u"meetings"_s, results(3)}};
 }
 
-QStringList shownTexts(const QWidget *root, const QString &name)
+QStringList unhiddenTexts(const QWidget *root, const QString &name)
 {
     QStringList shown;
     for (const TextBlock *block : root->findChildren<TextBlock *>(name)) {
@@ -122,7 +123,7 @@ void MatchCentreTest::initTestCase()
 void MatchCentreTest::init()
 {
     m_fixture = std::make_unique<PortalFixture>();
-    m_fixture->server.reply("POST", votesPath, DevReply::json(QJsonObject{{u"counts"_s, QJsonArray()}}));
+    m_fixture->server.reply("POST", matchVotesPath, DevReply::json(QJsonObject{{u"counts"_s, QJsonArray()}}));
 }
 
 void MatchCentreTest::cleanup()
@@ -170,7 +171,7 @@ void MatchCentreTest::summaryScoreAndStatus()
     QCOMPARE(MatchDetailSummary::statusText(match), status);
     MatchDetailSummary summary(match, QJsonObject{{u"competition"_s, u""_s}, {u"stadium"_s, u" آزادی "_s}, {u"referee"_s, u"داور الف"_s}});
     QCOMPARE(summary.findChild<QWidget *>(u"summary-score"_s)->accessibleName(), label);
-    QCOMPARE(shownTexts(&summary, u"summary-status"_s), status.isEmpty() ? QStringList() : QStringList{status});
+    QCOMPARE(unhiddenTexts(&summary, u"summary-status"_s), status.isEmpty() ? QStringList() : QStringList{status});
     QCOMPARE(summary.facts(), (QStringList{u"ورزشگاه: آزادی"_s, u"داور: داور الف"_s}));
     QVERIFY(!summary.findChild<QWidget *>(u"summary-band"_s));
 }
@@ -205,7 +206,7 @@ void MatchCentreTest::statisticsAndNotes()
     QCOMPARE(content->tabBody()->findChildren<QWidget *>(u"stat-row"_s).size(), 15);
     // Blank notes are dropped; a number is shown as its text, in Persian digits like every number.
     QCOMPARE(MatchCenterContent::notesOf(details()), (QStringList{u"7"_s, u"نکته"_s}));
-    QCOMPARE(shownTexts(content->tabBody(), u"stat-note"_s), (QStringList{u"۷"_s, u"نکته"_s}));
+    QCOMPARE(unhiddenTexts(content->tabBody(), u"stat-note"_s), (QStringList{u"۷"_s, u"نکته"_s}));
     QJsonObject blank = details();
     blank.insert(u"insights"_s, QJsonArray{u" "_s, u""_s});
     blank.insert(u"stats"_s, QJsonArray{u"x"_s});
@@ -213,7 +214,7 @@ void MatchCentreTest::statisticsAndNotes()
     auto *bare = new MatchCenterContent(m_fixture->client.get(), 6, blank, 0, false);
     host(bare);
     QVERIFY(!bare->findChild<QWidget *>(u"stats-notes"_s));
-    QCOMPARE(shownTexts(bare->tabBody(), u"stats-empty"_s), QStringList{u"آمار این مسابقه هنوز منتشر نشده است."_s});
+    QCOMPARE(unhiddenTexts(bare->tabBody(), u"stats-empty"_s), QStringList{u"آمار این مسابقه هنوز منتشر نشده است."_s});
     // The tabs on the selected one: filled and checked.
     auto *first = bare->findChild<QAbstractButton *>(u"match-centre-tab-0"_s);
     QVERIFY(first->isChecked());
@@ -238,7 +239,7 @@ void MatchCentreTest::notesReadInPersianDigits()
     withNote.insert(u"insights"_s, QJsonArray{note});
     auto *content = new MatchCenterContent(m_fixture->client.get(), 6, withNote, 0, false);
     host(content);
-    QCOMPARE(shownTexts(content->tabBody(), u"stat-note"_s), QStringList{shown});
+    QCOMPARE(unhiddenTexts(content->tabBody(), u"stat-note"_s), QStringList{shown});
 }
 
 void MatchCentreTest::resultsShowTwelve()
@@ -249,7 +250,7 @@ void MatchCentreTest::resultsShowTwelve()
     QCOMPARE(sections.size(), 3);
     QCOMPARE(sections.at(0)->findChildren<ClubScheduleRow *>().size(), 12);
     QCOMPARE(sections.at(1)->findChildren<ClubScheduleRow *>().size(), 0);
-    QCOMPARE(shownTexts(sections.at(1), QString()).contains(u"اطلاعاتی منتشر نشده است."_s), true);
+    QCOMPARE(unhiddenTexts(sections.at(1), QString()).contains(u"اطلاعاتی منتشر نشده است."_s), true);
     QCOMPARE(sections.at(2)->findChildren<ClubScheduleRow *>().size(), 3);
     // Result rows lead nowhere by themselves.
     QVERIFY(!sections.at(0)->findChild<ClubScheduleRow *>()->isTappable());
@@ -261,7 +262,7 @@ void MatchCentreTest::voteTabLoadsAnewEachTime()
     host(content);
     content->findChild<QAbstractButton *>(u"match-centre-tab-2"_s)->click();
     QCOMPARE(content->selectedTab(), 2);
-    QTRY_COMPARE(m_fixture->server.requestCount(votesPath), 1);
+    QTRY_COMPARE(m_fixture->server.requestCount(matchVotesPath), 1);
     auto *panel = content->tabBody()->findChild<PlayerVotePanel *>();
     QVERIFY(panel);
     QCOMPARE(panel->leagueId(), qint64(26));
@@ -272,15 +273,15 @@ void MatchCentreTest::voteTabLoadsAnewEachTime()
     // Away and back, or the same tab again: a new panel reads the record again.
     content->selectTab(1);
     content->selectTab(2);
-    QTRY_COMPARE(m_fixture->server.requestCount(votesPath), 2);
+    QTRY_COMPARE(m_fixture->server.requestCount(matchVotesPath), 2);
     content->findChild<QAbstractButton *>(u"match-centre-tab-2"_s)->click();
-    QTRY_COMPARE(m_fixture->server.requestCount(votesPath), 3);
+    QTRY_COMPARE(m_fixture->server.requestCount(matchVotesPath), 3);
 }
 
 void MatchCentreTest::pageLoadsAnonymouslyAndGoesBack()
 {
     m_fixture->signIn();
-    m_fixture->server.reply("POST", clubMatchPath, DevReply::json(details()));
+    m_fixture->server.reply("POST", matchPath, DevReply::json(details()));
     auto *root = new QWidget;
     host(root);
     openMatchCenter(root, m_fixture->client.get(), 6, 123);
@@ -289,7 +290,7 @@ void MatchCentreTest::pageLoadsAnonymouslyAndGoesBack()
     auto *page = qobject_cast<MatchCenterPage *>(m_navigator->top());
     QVERIFY(page);
     QTRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
-    const auto asked = m_fixture->server.requestsTo(clubMatchPath);
+    const auto asked = m_fixture->server.requestsTo(matchPath);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().method, QByteArray("POST"));
     QCOMPARE(asked.first().jsonBody(), (QJsonObject{{u"leagueId"_s, 6}, {u"matchId"_s, 123}}));
@@ -370,7 +371,7 @@ void MatchCentreTest::previewContent()
     QVERIFY(!asked.first().hasHeader("Authorization"));
     QVERIFY(page->findChild<FixtureCard *>());
     QVERIFY(page->findChild<PortalNotice *>(u"preview-statistics-missing"_s));
-    QCOMPARE(shownTexts(page, u"preview-note"_s), (QStringList{u"یادداشت"_s, u"5"_s}));
+    QCOMPARE(unhiddenTexts(page, u"preview-note"_s), (QStringList{u"یادداشت"_s, u"5"_s}));
     auto *centre = page->findChild<MatchCenterContent *>();
     QVERIFY(centre && !centre->isStandalone());
     // The kickoff has passed: no prediction panel.
@@ -424,5 +425,5 @@ void MatchCentreTest::previewComparisonNeedsBothTeams()
     QCOMPARE(MatchPreviewPage::comparisonRows().size(), 9);
 }
 
-QTEST_MAIN(MatchCentreTest)
+KORVATH_TEST_MAIN(MatchCentreTest)
 #include "match_centre_test.moc"

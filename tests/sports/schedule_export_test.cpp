@@ -20,6 +20,7 @@
 #include "await_task.h"
 #include "portal_fixture.h"
 #include "shown_widgets.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -39,7 +40,7 @@ using devserver::DevReply;
 
 namespace {
 
-const QString schedulePath = PortalFixture::api(u"Fixture/GetClubSchedule"_s);
+const QString clubSchedulePath = PortalFixture::api(u"Fixture/GetClubSchedule"_s);
 const QDateTime scheduleNow(QDate(2025, 3, 1), QTime(10, 0), Qt::UTC);
 
 QJsonObject scheduleMatch(qint64 id, const QDateTime &start, int status, const QJsonObject &extra = {})
@@ -249,13 +250,13 @@ void ScheduleExportTest::scheduleShowsSixMoreAtATime()
     QCOMPARE(clubScheduleMatches(scheduleReply(matches)).size(), 128);
     QJsonArray tail = matches;
     tail.append(scheduleMatch(5000, scheduleNow.addDays(400), 0));
-    m_fixture->server.reply("POST", schedulePath, DevReply::json(scheduleReply(tail)));
+    m_fixture->server.reply("POST", clubSchedulePath, DevReply::json(scheduleReply(tail)));
 
     auto *panel = new ClubSchedulePanel(m_fixture->client.get(),
                                         QJsonObject{{u"sport"_s, u"football"_s}, {u"leagueId"_s, 6}, {u"title"_s, u"لیگ برتر"_s}});
     host(panel);
     QTRY_COMPARE(panel->section()->phase(), DataSection::Phase::Loaded);
-    const auto body = m_fixture->server.requestsTo(schedulePath).first().jsonBody();
+    const auto body = m_fixture->server.requestsTo(clubSchedulePath).first().jsonBody();
     QCOMPARE(body.value(u"sport"_s).toString(), u"football"_s);
     QCOMPARE(body.value(u"leagueId"_s).toInt(), 6);
     QVERIFY(!panel->showsPlayed());
@@ -282,7 +283,7 @@ void ScheduleExportTest::scheduleShowsSixMoreAtATime()
 
 void ScheduleExportTest::playedWhenNothingIsToCome()
 {
-    m_fixture->server.reply("POST", schedulePath,
+    m_fixture->server.reply("POST", clubSchedulePath,
                             DevReply::json(QJsonObject{{u"matches"_s, QJsonArray{scheduleMatch(1, scheduleNow.addDays(-1), 3), 7, u"x"_s,
                                                                                   scheduleMatch(2.5, scheduleNow.addDays(-3), 3)}},
                                                        {u"incomplete"_s, true}}));
@@ -297,7 +298,7 @@ void ScheduleExportTest::playedWhenNothingIsToCome()
     QCOMPARE(shownTexts(panel, u"schedule-incomplete"_s), QStringList{u"بخشی از برنامه دریافت نشده است."_s});
     // The recheck asks again.
     shownChild<QAbstractButton>(panel, u"schedule-recheck"_s)->click();
-    QTRY_COMPARE(m_fixture->server.requestCount(schedulePath), 2);
+    QTRY_COMPARE(m_fixture->server.requestCount(clubSchedulePath), 2);
 }
 
 void ScheduleExportTest::calendarText_data()
@@ -408,7 +409,7 @@ void ScheduleExportTest::calendarWithoutEvents()
     QFETCH(QJsonObject, reply);
     QVERIFY(!buildClubCalendar(reply, scheduleNow));
     answerSave(true);
-    m_fixture->server.reply("POST", schedulePath, DevReply::json(reply));
+    m_fixture->server.reply("POST", clubSchedulePath, DevReply::json(reply));
     auto *panel = new ClubSchedulePanel(m_fixture->client.get(), QJsonObject{{u"sport"_s, u"football"_s}, {u"leagueId"_s, 6}});
     host(panel);
     QTRY_COMPARE(panel->section()->phase(), DataSection::Phase::Loaded);
@@ -472,7 +473,7 @@ void ScheduleExportTest::calendarSave()
     QFETCH(QVariant, answer);
     QFETCH(QString, message);
     answerSave(answer);
-    m_fixture->server.reply("POST", schedulePath,
+    m_fixture->server.reply("POST", clubSchedulePath,
                             DevReply::json(scheduleReply(QJsonArray{scheduleMatch(5, scheduleNow.addDays(3), 0)})));
     auto *panel = new ClubSchedulePanel(m_fixture->client.get(), QJsonObject{{u"sport"_s, u"football"_s}, {u"leagueId"_s, 6}});
     host(panel);
@@ -784,5 +785,5 @@ void ScheduleExportTest::disclosureBuildsOnce()
     QCOMPARE(toggles, 3);
 }
 
-QTEST_MAIN(ScheduleExportTest)
+KORVATH_TEST_MAIN(ScheduleExportTest)
 #include "schedule_export_test.moc"

@@ -10,6 +10,7 @@
 #include "sports/sports_page.h"
 #include "sports/squad_stat_category.h"
 #include "sports/squad_stats_page.h"
+#include "test_main.h"
 #include "test_paths.h"
 
 #include "core/kit/data_section.h"
@@ -754,5 +755,5 @@ void SportsTabTest::standInServesEverySport()
     QTRY_COMPARE(shownTexts(squad, u"squad-rank"_s).size(), SquadStatsPage::mostPlayers);
 }
 
-QTEST_MAIN(SportsTabTest)
+KORVATH_TEST_MAIN(SportsTabTest)
 #include "sports_tab_test.moc"

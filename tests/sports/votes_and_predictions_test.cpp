@@ -8,6 +8,7 @@
 #include "sports/player_vote_option.h"
 #include "sports/player_vote_panel.h"
 #include "sports/prediction_panel.h"
+#include "test_main.h"
 #include "test_paths.h"
 
 #include "core/kit/data_section.h"
@@ -85,7 +86,7 @@ QJsonObject predictedFixture(const QDateTime &kickoff, const QJsonValue &matchId
 
 // The widget of that name shown now (a replaced view may wait for its deletion).
 template<typename T>
-T *shownChild(const QWidget *root, const QString &name)
+T *unhiddenChild(const QWidget *root, const QString &name)
 {
     for (T *child : root->findChildren<T *>(name)) {
         if (!child->isHidden() && (!child->parentWidget() || !child->parentWidget()->isHidden()))
@@ -727,11 +728,11 @@ void VotesAndPredictionsTest::predictionGoesOutWithItsChallengeUnchanged()
     host(panel);
     QTRY_COMPARE(int(panel->view()), int(PredictionPanel::View::Choice));
     QAbstractButton *send = nullptr;
-    QTRY_VERIFY((send = shownChild<QAbstractButton>(panel, u"prediction-send"_s)));
+    QTRY_VERIFY((send = unhiddenChild<QAbstractButton>(panel, u"prediction-send"_s)));
     QVERIFY(!send->isEnabled());
-    shownChild<QAbstractButton>(panel, u"prediction-option-3"_s)->click();
+    unhiddenChild<QAbstractButton>(panel, u"prediction-option-3"_s)->click();
     QCOMPARE(panel->prediction(), std::optional<int>(3));
-    QTRY_VERIFY((send = shownChild<QAbstractButton>(panel, u"prediction-send"_s)) && send->isEnabled());
+    QTRY_VERIFY((send = unhiddenChild<QAbstractButton>(panel, u"prediction-send"_s)) && send->isEnabled());
     send->click();
     QTRY_COMPARE(int(panel->view()), int(PredictionPanel::View::Voted));
     QCOMPARE(texts(panel->stateView(), u"status-text"_s), QStringList{u"انتخاب شما: برد سپاهان"_s});
@@ -790,7 +791,7 @@ void VotesAndPredictionsTest::failedPredictionAsksForAFreshCheck()
     QTest::qWait(0);
     QCOMPARE(m_fixture->server.requestCount(predictPath), 1);
     QAbstractButton *recheck = nullptr;
-    QTRY_VERIFY((recheck = shownChild<QAbstractButton>(panel, u"prediction-recheck"_s)));
+    QTRY_VERIFY((recheck = unhiddenChild<QAbstractButton>(panel, u"prediction-recheck"_s)));
     recheck->click();
     QTRY_COMPARE(int(panel->view()), int(PredictionPanel::View::Voted));
     QCOMPARE(panel->prediction(), std::optional<int>(3));
@@ -876,5 +877,5 @@ void VotesAndPredictionsTest::standInChecksVotesAndPredictions()
     QVERIFY_THROWS_EXCEPTION(PortalFailure, await(m_fixture->client->submit(u"MatchPlayerVote/VoteMatchPlayer"_s, cast, true)));
 }
 
-QTEST_MAIN(VotesAndPredictionsTest)
+KORVATH_TEST_MAIN(VotesAndPredictionsTest)
 #include "votes_and_predictions_test.moc"

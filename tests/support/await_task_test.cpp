@@ -1,6 +1,7 @@
 // A wait that runs out fails the case that waited and the program goes on. The first case
 // fails on purpose: the CTest entry expects its failure and the cases after it passing.
 #include "await_task.h"
+#include "test_main.h"
 
 #include <QCoroSignal>
 #include <QTimer>
@@ -65,5 +66,5 @@ private:
     std::optional<int> m_ranOutWith;
 };
 
-QTEST_GUILESS_MAIN(AwaitTaskTest)
+KORVATH_TEST_GUILESS_MAIN(AwaitTaskTest)
 #include "await_task_test.moc"

@@ -1,9 +1,9 @@
-# Run by CTest for a test program registered in parts: every test function the program has
+# Run by CTest for a test class registered in parts: every test function the class has
 # must run in exactly one part, or a function added later would silently never run.
-#   cmake -DPROGRAM=<test program> -DLISTED="<functions of every part>" -P check_test_parts.cmake
-execute_process(COMMAND ${PROGRAM} -functions OUTPUT_VARIABLE output RESULT_VARIABLE result)
+#   cmake -DPROGRAM=<test program> [-DCLASS=<test class>] -DLISTED="<functions of every part>" -P check_test_parts.cmake
+execute_process(COMMAND ${PROGRAM} ${CLASS} -functions OUTPUT_VARIABLE output RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "${PROGRAM} -functions failed (${result})")
+  message(FATAL_ERROR "${PROGRAM} ${CLASS} -functions failed (${result})")
 endif()
 string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*\\(\\)" found "${output}")
 list(TRANSFORM found REPLACE "\\(\\)$" "")

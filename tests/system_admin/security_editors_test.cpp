@@ -16,6 +16,7 @@
 #include "system_admin/security_rows.h"
 
 #include "security_fixture.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -955,5 +956,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SecurityEditorsTest)
+KORVATH_TEST_MAIN(SecurityEditorsTest)
 #include "security_editors_test.moc"

@@ -22,6 +22,7 @@
 #include "system_admin/temporary_password_dialog.h"
 
 #include "security_fixture.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -989,5 +990,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SecurityListsTest)
+KORVATH_TEST_MAIN(SecurityListsTest)
 #include "security_lists_test.moc"

@@ -1,4 +1,5 @@
 #include "await_conditions.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,5 +153,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CheckAwaitsTest)
+KORVATH_TEST_GUILESS_MAIN(CheckAwaitsTest)
 #include "check_awaits_test.moc"

@@ -1,4 +1,5 @@
 #include "layering.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,5 +183,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CheckLayeringTest)
+KORVATH_TEST_GUILESS_MAIN(CheckLayeringTest)
 #include "check_layering_test.moc"

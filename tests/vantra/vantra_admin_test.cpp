@@ -21,6 +21,7 @@
 #include "shell/area_hooks.h"
 #include "editorial/editorial_lookup.h"
 #include "editorial/post_publish_panel.h"
+#include "test_main.h"
 #include "vantra/admin_vantra_page.h"
 #include "vantra/vantra_editor_page.h"
 #include "vantra/vantra_immediate_dispatch.h"
@@ -600,5 +601,5 @@ void VantraAdminTest::snapshots()
     QVERIFY2(lightness.at(1) < lightness.at(0), "the dark page is darker than the light one");
 }
 
-QTEST_MAIN(VantraAdminTest)
+KORVATH_TEST_MAIN(VantraAdminTest)
 #include "vantra_admin_test.moc"

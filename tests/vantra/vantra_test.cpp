@@ -10,6 +10,7 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/kit/form_text_field.h"
+#include "test_main.h"
 #include "vantra/vantra_archive_page.h"
 #include "vantra/vantra_home_section.h"
 #include "vantra/vantra_immediate_dispatch.h"
@@ -613,5 +614,5 @@ void VantraTest::dispatchOwners()
     QCOMPARE(second->statusText(), QString());
 }
 
-QTEST_MAIN(VantraTest)
+KORVATH_TEST_MAIN(VantraTest)
 #include "vantra_test.moc"

@@ -3,6 +3,7 @@
 
 #include "await_task.h"
 #include "held_workers.h"
+#include "test_main.h"
 
 #include <QCoroTask>
 #include <QDataStream>
@@ -405,5 +406,5 @@ void MethodChannelTest::aHandlerRemovedWhileABulkCallIsDecoded()
     }
 }
 
-QTEST_GUILESS_MAIN(MethodChannelTest)
+KORVATH_TEST_GUILESS_MAIN(MethodChannelTest)
 #include "method_channel_test.moc"

@@ -5,6 +5,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -292,5 +293,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AccountBoundaryTest)
+KORVATH_TEST_MAIN(AccountBoundaryTest)
 #include "account_boundary_test.moc"

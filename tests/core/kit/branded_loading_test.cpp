@@ -6,6 +6,7 @@
 #include "core/kit/text_block.h"
 
 #include "fake_clock.h"
+#include "test_main.h"
 
 #include <QAccessible>
 #include <QLayout>
@@ -164,5 +165,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(BrandedLoadingTest)
+KORVATH_TEST_MAIN(BrandedLoadingTest)
 #include "branded_loading_test.moc"

@@ -7,6 +7,8 @@
 #include "core/kit/request_state.h"
 
 #include "fake_clock.h"
+#include "pump_events.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -24,12 +26,6 @@ using korvath::test::FakeClock;
 namespace {
 
 const QString generalText = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
-
-void pump()
-{
-    for (int i = 0; i < 8; ++i)
-        QCoreApplication::processEvents();
-}
 
 } // namespace
 
@@ -136,7 +132,7 @@ private Q_SLOTS:
         for (const QPointer<Load> &load : std::as_const(m_loads))
             delete load.data();
         m_loads.clear();
-        pump();
+        korvath::test::pumpEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_scope.reset();
     }
@@ -173,7 +169,7 @@ private Q_SLOTS:
 
         // The stalled load answering late changes nothing.
         m_loads.first()->resolve(u"late"_s);
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(section->phase(), DataSection::Phase::Failed);
     }
 
@@ -192,7 +188,7 @@ private Q_SLOTS:
         auto section = makeSection();
         m_loads.first()->fail(portal ? std::make_exception_ptr(PortalFailure(message))
                                      : std::make_exception_ptr(std::runtime_error("socket closed")));
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(section->phase(), DataSection::Phase::Failed);
         QCOMPARE(requestState(*section)->message(), message);
         // The bound no longer applies to a settled load.
@@ -204,7 +200,7 @@ private Q_SLOTS:
     {
         auto section = makeSection();
         m_loads.first()->resolve(u"خبرها"_s);
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(section->phase(), DataSection::Phase::Loaded);
         QCOMPARE(shownText(*section), u"خبرها"_s);
         m_clock.advance(std::chrono::seconds(60));
@@ -216,14 +212,14 @@ private Q_SLOTS:
     {
         auto section = makeSection(QVariant(1));
         m_loads.first()->resolve(u"page 1"_s);
-        pump();
+        korvath::test::pumpEvents();
         int otherLoaderCalls = 0;
         section->setLoader<QString>([&otherLoaderCalls] {
             ++otherLoaderCalls;
             return ready(u"other"_s);
         });
         section->setKey(QVariant(1));
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(otherLoaderCalls, 0);
         QCOMPARE(m_loads.size(), 1);
         QCOMPARE(shownText(*section), u"page 1"_s);
@@ -233,13 +229,13 @@ private Q_SLOTS:
     {
         auto section = makeSection(QVariant(1));
         m_loads.first()->resolve(u"page 1"_s);
-        pump();
+        korvath::test::pumpEvents();
         section->setKey(QVariant(2));
         QCOMPARE(m_loads.size(), 2);
         QCOMPARE(section->phase(), DataSection::Phase::Waiting);
         QVERIFY(requestState(*section) && requestState(*section)->isLoading());
         m_loads.at(1)->resolve(u"page 2"_s);
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(shownText(*section), u"page 2"_s);
     }
 
@@ -249,20 +245,20 @@ private Q_SLOTS:
         section->setKey(QVariant(2));
         QCOMPARE(m_loads.size(), 2);
         m_loads.at(0)->resolve(u"stale"_s);
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(section->phase(), DataSection::Phase::Waiting);
         m_loads.at(1)->resolve(u"fresh"_s);
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(shownText(*section), u"fresh"_s);
         // A failure of an older load arriving later is dropped too, while waiting and after.
         section->setKey(QVariant(3));
         section->setKey(QVariant(4));
         QCOMPARE(m_loads.size(), 4);
         m_loads.at(2)->fail(std::make_exception_ptr(PortalFailure(u"قدیمی"_s)));
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(section->phase(), DataSection::Phase::Waiting);
         m_loads.at(3)->resolve(u"fourth"_s);
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(shownText(*section), u"fourth"_s);
     }
 
@@ -291,7 +287,7 @@ private Q_SLOTS:
         QCOMPARE(placeholders, 1);
         QCOMPARE(shownText(*section), u"placeholder"_s);
         m_loads.first()->fail(std::make_exception_ptr(PortalFailure(u"خطای سرور"_s)));
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(section->phase(), DataSection::Phase::Failed);
 
         QPointer<RequestState> failed = requestState(*section);
@@ -302,7 +298,7 @@ private Q_SLOTS:
         QCOMPARE(section->phase(), DataSection::Phase::Waiting);
         QCOMPARE(placeholders, 2);
         QCOMPARE(shownText(*section), u"placeholder"_s);
-        pump();
+        korvath::test::pumpEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!failed);
 
@@ -312,7 +308,7 @@ private Q_SLOTS:
         QCOMPARE(requestState(*section)->message(), generalText);
         requestState(*section)->retryButton()->click();
         m_loads.at(2)->resolve(u"done"_s);
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(shownText(*section), u"done"_s);
         QCOMPARE(journal.size(), 2);
     }
@@ -335,7 +331,7 @@ private Q_SLOTS:
         m_clock.advance(std::chrono::seconds(120));
         QCOMPARE(section.phase(), DataSection::Phase::Waiting);
         initialLoad->fail(std::make_exception_ptr(std::runtime_error("broken")));
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(section.phase(), DataSection::Phase::Failed);
         requestState(section)->retryButton()->click();
         QCOMPARE(loaderCalls, 1);
@@ -382,7 +378,7 @@ private Q_SLOTS:
         QPointer<Load> load = m_loads.first();
         section.reset();
         load->resolve(u"after"_s);
-        pump();
+        korvath::test::pumpEvents();
         m_clock.advance(std::chrono::seconds(31));
         QCOMPARE(m_clock.activeTimers(), 0);
     }
@@ -403,5 +399,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(DataSectionTest)
+KORVATH_TEST_MAIN(DataSectionTest)
 #include "data_section_test.moc"

@@ -11,6 +11,7 @@
 
 #include "await_task.h"
 #include "scripted_dialogs.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -571,5 +572,5 @@ void DialogServiceTest::scriptedHoldsUntilAnswered()
     QCOMPARE(dialogs.waiting(), 0);
 }
 
-QTEST_MAIN(DialogServiceTest)
+KORVATH_TEST_MAIN(DialogServiceTest)
 #include "dialog_service_test.moc"

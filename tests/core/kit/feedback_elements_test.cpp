@@ -12,6 +12,7 @@
 #include "core/kit/theme.h"
 
 #include "fake_clock.h"
+#include "test_main.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -479,5 +480,5 @@ void FeedbackElementsTest::skeletonFadesOnceOver220ms()
     QCOMPARE(clock.activeTimers(), 0);
 }
 
-QTEST_MAIN(FeedbackElementsTest)
+KORVATH_TEST_MAIN(FeedbackElementsTest)
 #include "feedback_elements_test.moc"

@@ -11,6 +11,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/theme.h"
+#include "test_main.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -293,5 +294,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(FocusMarkTest)
+KORVATH_TEST_MAIN(FocusMarkTest)
 #include "focus_mark_test.moc"

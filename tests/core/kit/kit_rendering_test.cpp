@@ -23,6 +23,7 @@
 #include "core/kit/vesk_surface.h"
 
 #include "fake_clock.h"
+#include "test_main.h"
 
 #include <QVBoxLayout>
 #include <QtTest>
@@ -168,5 +169,5 @@ void KitRenderingTest::paintsHostileInput()
     QVERIFY(widget->sizeHint().height() < 100000);
 }
 
-QTEST_MAIN(KitRenderingTest)
+KORVATH_TEST_MAIN(KitRenderingTest)
 #include "kit_rendering_test.moc"

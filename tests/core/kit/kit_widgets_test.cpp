@@ -9,6 +9,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/text/display_text.h"
+#include "test_main.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -515,5 +516,5 @@ void KitWidgetsTest::leadingTextStaysOnTheInputsLine()
     QCOMPARE(field->leadingText()->text(), QStringLiteral("+44"));
 }
 
-QTEST_MAIN(KitWidgetsTest)
+KORVATH_TEST_MAIN(KitWidgetsTest)
 #include "kit_widgets_test.moc"

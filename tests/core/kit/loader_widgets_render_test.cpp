@@ -15,6 +15,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/transient_session_banner.h"
+#include "test_main.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -166,5 +167,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(LoaderWidgetsRenderTest)
+KORVATH_TEST_MAIN(LoaderWidgetsRenderTest)
 #include "loader_widgets_render_test.moc"

@@ -10,6 +10,8 @@
 #include "core/kit/page_navigator.h"
 
 #include "fake_clock.h"
+#include "pump_events.h"
+#include "test_main.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -26,12 +28,6 @@ using korvath::test::FakeClock;
 namespace {
 
 const QString hostLabel = u"در حال آماده\u200cسازی کوروات"_s;
-
-void pump()
-{
-    for (int i = 0; i < 8; ++i)
-        QCoreApplication::processEvents();
-}
 
 // A page holding blocking signals, one per label.
 QWidget *pageWith(const QStringList &labels, QList<QPointer<LoadingSignal>> *signalsOut = nullptr)
@@ -80,7 +76,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        pump();
+        korvath::test::pumpEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Motion::instance().setReduced(true);
         m_scope.reset();
@@ -132,7 +128,7 @@ private Q_SLOTS:
         QVERIFY(!content->isEnabled());
         QCOMPARE(host->coverOpacity(), 1.0);
 
-        pump(); // the first frame: the host's own label leaves
+        korvath::test::pumpEvents(); // the first frame: the host's own label leaves
         QVERIFY(host->registry()->isEmpty());
         QVERIFY(host->registry()->startupDone());
         QVERIFY(host->coverStands());
@@ -140,7 +136,7 @@ private Q_SLOTS:
         QVERIFY(host->coverOpacity() > 0.0 && host->coverOpacity() < 1.0);
         QVERIFY(host->coverStands());
         m_clock.advance(std::chrono::milliseconds(120));
-        pump();
+        korvath::test::pumpEvents();
         QVERIFY(!host->isCoverVisible());
         QVERIFY(!host->coverView());
         QVERIFY(content->isEnabled());
@@ -150,7 +146,7 @@ private Q_SLOTS:
     {
         QList<QPointer<LoadingSignal>> loaders;
         auto host = makeHost(pageWith({u"بررسی حساب"_s, u"دریافت خبرها..."_s}, &loaders));
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(host->registry()->labels(), (QStringList{u"بررسی حساب"_s, u"دریافت خبرها..."_s}));
         QCOMPARE(coverLabel(*host), u"بررسی حساب"_s);
         QVERIFY(loaders.at(0)->isCoveredByHost());
@@ -158,12 +154,12 @@ private Q_SLOTS:
 
         // A new label keeps its place.
         loaders.at(0)->configure(true, u"بررسی دوباره"_s);
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(coverLabel(*host), u"بررسی دوباره"_s);
 
         // The first leaves: the other's label, cleaned, and no fade yet.
         delete loaders.at(0).data();
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(coverLabel(*host), u"دریافت خبرها"_s);
         m_clock.advance(std::chrono::seconds(1));
         QCOMPARE(host->coverOpacity(), 1.0);
@@ -171,16 +167,16 @@ private Q_SLOTS:
 
         // The second stops blocking: the cover fades for good.
         loaders.at(1)->configure(false, u"دریافت خبرها..."_s);
-        pump();
+        korvath::test::pumpEvents();
         QVERIFY(host->registry()->startupDone());
         QVERIFY(loaders.at(1)->placeholder()->isVisible());
         m_clock.advance(std::chrono::milliseconds(240));
-        pump();
+        korvath::test::pumpEvents();
         QVERIFY(!host->isCoverVisible());
 
         // Blocking again after start-up: the placeholder stays, the cover does not return.
         loaders.at(1)->configure(true, u"دوباره"_s);
-        pump();
+        korvath::test::pumpEvents();
         QVERIFY(host->registry()->isEmpty());
         QVERIFY(!host->isCoverVisible());
         QVERIFY(loaders.at(1)->placeholder()->isVisible());
@@ -193,22 +189,22 @@ private Q_SLOTS:
         QPointer<LoadingFeedback> during = new LoadingFeedback(u"بررسی حساب…"_s, false, true, page);
         column->addWidget(during);
         auto host = makeHost(page);
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(host->registry()->labels(), QStringList{u"بررسی حساب…"_s});
         QCOMPARE(coverLabel(*host), u"بررسی حساب"_s);
         QVERIFY(!during->showsSkeleton());
         QVERIFY(!during->findChild<ContentSkeleton *>()->isVisible());
 
         delete during.data();
-        pump();
+        korvath::test::pumpEvents();
         m_clock.advance(std::chrono::milliseconds(240));
-        pump();
+        korvath::test::pumpEvents();
         QVERIFY(!host->isCoverVisible());
 
         auto *after = new LoadingFeedback(u"بررسی حساب…"_s, true, true, page);
         column->addWidget(after);
         after->show();
-        pump();
+        korvath::test::pumpEvents();
         QVERIFY(host->registry()->isEmpty());
         QVERIFY(after->showsSkeleton());
         QVERIFY(after->findChild<ContentSkeleton *>()->isVisible());
@@ -219,7 +215,7 @@ private Q_SLOTS:
     {
         LoadingFeedback feedback(u"در حال دریافت"_s, false, true);
         feedback.show();
-        pump();
+        korvath::test::pumpEvents();
         QVERIFY(feedback.showsSkeleton());
         QVERIFY(feedback.findChild<ContentSkeleton *>()->isVisible());
     }
@@ -232,20 +228,20 @@ private Q_SLOTS:
         navigator->setRoot(pageWith({u"زیرین"_s}, &below));
         navigator->push(pageWith({u"رویی"_s}, &above));
         auto host = makeHost(navigator);
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(host->registry()->labels(), QStringList{u"رویی"_s});
 
         // Back to the page below: it registers in the same turn the other leaves, and the
         // cover never sees an empty registry.
         QVERIFY(navigator->pop());
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(host->registry()->labels(), QStringList{u"زیرین"_s});
         QVERIFY(!host->registry()->startupDone());
         QCOMPARE(coverLabel(*host), u"زیرین"_s);
 
         // A page pushed over it: the signal below no longer holds the cover.
         navigator->push(new QLabel(u"plain"_s));
-        pump();
+        korvath::test::pumpEvents();
         QVERIFY(!below.at(0)->isRouteCurrent());
         QVERIFY(host->registry()->isEmpty());
         QVERIFY(host->registry()->startupDone());
@@ -259,7 +255,7 @@ private Q_SLOTS:
         QVERIFY(host->coverView());
         QVERIFY(!host->coverView()->logo()->isBeating());
         QCOMPARE(host->coverView()->logo()->beat(), 1.0);
-        pump();
+        korvath::test::pumpEvents();
         QVERIFY(!host->isCoverVisible());
         QVERIFY(content->isEnabled());
     }
@@ -271,11 +267,11 @@ private Q_SLOTS:
         host.show();
         QVERIFY(!host.coverStands());
         QVERIFY(content->isEnabled());
-        pump();
+        korvath::test::pumpEvents();
         // Allowed only later, with nothing left to fade: it ends rather than standing
         // invisibly over a disabled application.
         host.setOverlay(true);
-        pump();
+        korvath::test::pumpEvents();
         QVERIFY(!host.isCoverVisible());
         QVERIFY(content->isEnabled());
     }
@@ -303,5 +299,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(LoadingHostTest)
+KORVATH_TEST_MAIN(LoadingHostTest)
 #include "loading_host_test.moc"

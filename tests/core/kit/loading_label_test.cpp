@@ -1,4 +1,5 @@
 #include "core/kit/loading_label.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -76,5 +77,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(LoadingLabelTest)
+KORVATH_TEST_GUILESS_MAIN(LoadingLabelTest)
 #include "loading_label_test.moc"

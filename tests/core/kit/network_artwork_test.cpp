@@ -4,6 +4,7 @@
 
 #include "dev_server.h"
 #include "sample_pictures.h"
+#include "test_main.h"
 
 #include <QAccessible>
 #include <QBuffer>
@@ -392,5 +393,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NetworkArtworkTest)
+KORVATH_TEST_MAIN(NetworkArtworkTest)
 #include "network_artwork_test.moc"

@@ -2,6 +2,8 @@
 #include "core/kit/otp_code_field.h"
 
 #include "fake_clock.h"
+#include "pump_events.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,16 +15,6 @@
 using namespace Qt::StringLiterals;
 using namespace korvath;
 using korvath::test::FakeClock;
-
-namespace {
-
-void pump()
-{
-    for (int i = 0; i < 6; ++i)
-        QCoreApplication::processEvents();
-}
-
-} // namespace
 
 class OtpCodeFieldTest : public QObject
 {
@@ -39,7 +31,7 @@ private:
         m_window->show();
         m_window->activateWindow();
         [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(m_window.get());
-        pump();
+        korvath::test::pumpEvents(6);
         return field;
     }
 
@@ -139,7 +131,7 @@ private Q_SLOTS:
         // A redraw, a focus change or the caller setting the same text reports nothing.
         field->update();
         field->setText(u"1234"_s);
-        pump();
+        korvath::test::pumpEvents(6);
         QCOMPARE(m_reports.size(), 1);
         // Deleting a digit and typing it again reports the same code again.
         QTest::keyClick(field->input(), Qt::Key_Backspace);
@@ -166,7 +158,7 @@ private Q_SLOTS:
         field->input()->insert(u"1234"_s);
         QCOMPARE(field->text(), u"1234"_s);
         field->setEnabled(true);
-        pump();
+        korvath::test::pumpEvents(6);
         QVERIFY(m_reports.isEmpty());
         // Enabled again, the input asks for the focus.
         QVERIFY(field->inputHasFocus());
@@ -203,7 +195,7 @@ private Q_SLOTS:
         QCOMPARE(field->activeBox(), 3);
 
         field->input()->clearFocus();
-        pump();
+        korvath::test::pumpEvents(6);
         clock.advance(std::chrono::milliseconds(140));
         for (int i = 0; i < 4; ++i)
             QCOMPARE(field->boxEmphasis(i), 0.0);
@@ -235,5 +227,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(OtpCodeFieldTest)
+KORVATH_TEST_MAIN(OtpCodeFieldTest)
 #include "otp_code_field_test.moc"

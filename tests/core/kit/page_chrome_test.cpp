@@ -12,6 +12,7 @@
 #include "core/kit/vesk_masthead.h"
 #include "core/kit/vesk_pattern.h"
 #include "core/kit/vesk_surface.h"
+#include "test_main.h"
 
 #include <QAccessible>
 #include <QPainter>
@@ -443,5 +444,5 @@ void PageChromeTest::sectionHeadingBand()
     QVERIFY(border != tint);
 }
 
-QTEST_MAIN(PageChromeTest)
+KORVATH_TEST_MAIN(PageChromeTest)
 #include "page_chrome_test.moc"

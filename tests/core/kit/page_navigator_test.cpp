@@ -3,6 +3,7 @@
 #include "core/kit/portal_page_app_bar.h"
 #include "await_task.h"
 #include "scripted_dialogs.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -580,5 +581,5 @@ void PageNavigatorTest::focusStaysOnThePageWhenItsWidgetGoes()
     QVERIFY(navigator->top() != guard.data());
 }
 
-QTEST_MAIN(PageNavigatorTest)
+KORVATH_TEST_MAIN(PageNavigatorTest)
 #include "page_navigator_test.moc"

@@ -1,5 +1,6 @@
 #include "core/kit/portal_style.h"
 #include "core/kit/theme.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -382,5 +383,5 @@ void PortalStyleTest::spinBoxStepButtonsWork()
     QCOMPARE(spin->value(), 29);
 }
 
-QTEST_MAIN(PortalStyleTest)
+KORVATH_TEST_MAIN(PortalStyleTest)
 #include "portal_style_test.moc"

@@ -8,6 +8,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -248,5 +249,5 @@ void PrivateFilesTest::refusedFilesAreZeroed()
     QVERIFY(zeroed());
 }
 
-QTEST_MAIN(PrivateFilesTest)
+KORVATH_TEST_MAIN(PrivateFilesTest)
 #include "private_files_test.moc"

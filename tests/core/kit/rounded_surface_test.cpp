@@ -1,5 +1,6 @@
 #include "core/kit/rounded_surface.h"
 #include "core/kit/theme.h"
+#include "test_main.h"
 
 #include <QImage>
 #include <QPainter>
@@ -130,5 +131,5 @@ void RoundedSurfaceTest::stateBoxSkipsAnInvalidOutline()
     QCOMPARE(image.pixelColor(0, 0), fillColour);
 }
 
-QTEST_MAIN(RoundedSurfaceTest)
+KORVATH_TEST_MAIN(RoundedSurfaceTest)
 #include "rounded_surface_test.moc"

@@ -7,6 +7,7 @@
 
 #include "fake_clock.h"
 #include "scripted_dialogs.h"
+#include "test_main.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>
@@ -314,5 +315,5 @@ void ScrollingTitleTest::clickOpensDialogThroughService()
     QTRY_VERIFY(dialog.isNull());
 }
 
-QTEST_MAIN(ScrollingTitleTest)
+KORVATH_TEST_MAIN(ScrollingTitleTest)
 #include "scrolling_title_test.moc"

@@ -4,6 +4,7 @@
 #include "core/kit/theme.h"
 
 #include "fake_clock.h"
+#include "test_main.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -159,5 +160,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SelectionOptionTest)
+KORVATH_TEST_MAIN(SelectionOptionTest)
 #include "selection_option_test.moc"

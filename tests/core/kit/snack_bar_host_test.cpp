@@ -4,6 +4,7 @@
 #include "core/kit/text_block.h"
 
 #include "fake_clock.h"
+#include "test_main.h"
 
 #include <QAccessible>
 #include <QSignalSpy>
@@ -147,5 +148,5 @@ void SnackBarHostTest::placedAtBottomAndFound()
     QCOMPARE(f.bar->geometry().bottom(), 600 - 86 - 1);
 }
 
-QTEST_MAIN(SnackBarHostTest)
+KORVATH_TEST_MAIN(SnackBarHostTest)
 #include "snack_bar_host_test.moc"

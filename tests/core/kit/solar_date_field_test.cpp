@@ -1,5 +1,6 @@
 #include "core/kit/solar_date_field.h"
 #include "fake_clock.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -14,7 +15,7 @@ using namespace korvath;
 
 namespace {
 
-void pump()
+void pumpWithDeletes()
 {
     for (int i = 0; i < 6; ++i) {
         QCoreApplication::processEvents();
@@ -54,7 +55,7 @@ private:
     QDialog *openSheet(SolarDateField *field)
     {
         field->openPicker();
-        pump();
+        pumpWithDeletes();
         return visibleDialog(u"solar-date-sheet"_s);
     }
 
@@ -69,7 +70,7 @@ private:
     QList<QAbstractButton *> openPart(const QString &part)
     {
         visibleDialog(u"solar-date-sheet"_s)->findChild<QAbstractButton *>(part)->click();
-        pump();
+        pumpWithDeletes();
         QDialog *picker = visibleDialog(u"solar-part-picker"_s);
         if (!picker)
             return {};
@@ -90,14 +91,14 @@ private:
         auto *row = picker->findChild<QAbstractButton *>(u"solar-part-row-"_s + QString::number(value));
         QVERIFY2(row, qPrintable(u"no row %1"_s.arg(value)));
         row->click();
-        pump();
+        pumpWithDeletes();
         QVERIFY(!visibleDialog(u"solar-part-picker"_s));
     }
 
     void press(const QString &name)
     {
         visibleDialog(u"solar-date-sheet"_s)->findChild<QAbstractButton *>(name)->click();
-        pump();
+        pumpWithDeletes();
     }
 
     std::unique_ptr<QWidget> m_window;
@@ -106,7 +107,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_window.reset();
-        pump();
+        pumpWithDeletes();
     }
 
     void monthLength_data()
@@ -312,7 +313,7 @@ private Q_SLOTS:
                  qMin(SolarDateField::initialOffset(30, 14),
                       picker->findChild<QScrollArea *>()->verticalScrollBar()->maximum()));
         picker->reject();
-        pump();
+        pumpWithDeletes();
         // Dismissing the list changes nothing.
         QCOMPARE(partValue(u"solar-date-day"_s), u"۱۵"_s);
     }
@@ -342,7 +343,7 @@ private Q_SLOTS:
         choose(u"solar-date-month"_s, 12);
         QCOMPARE(openPart(u"solar-date-day"_s).size(), 30);
         visibleDialog(u"solar-part-picker"_s)->findChild<QAbstractButton *>(u"solar-part-row-30"_s)->click();
-        pump();
+        pumpWithDeletes();
         QCOMPARE(partValue(u"solar-date-day"_s), u"۳۰"_s);
         choose(u"solar-date-year"_s, 1404);
         QCOMPARE(partValue(u"solar-date-day"_s), u"۲۹"_s);
@@ -390,7 +391,7 @@ private Q_SLOTS:
         field->setText(u"1370/01/01"_s);
         QDialog *sheet = openSheet(field);
         sheet->reject();
-        pump();
+        pumpWithDeletes();
         QCOMPARE(field->text(), u"1370/01/01"_s);
 
         QVERIFY(openSheet(field));
@@ -413,10 +414,10 @@ private Q_SLOTS:
         QPointer<QDialog> guard(sheet);
         delete field;
         sheet->findChild<QAbstractButton *>(u"solar-date-confirm"_s)->click();
-        pump();
+        pumpWithDeletes();
         QVERIFY(!guard);
     }
 };
 
-QTEST_MAIN(SolarDateFieldTest)
+KORVATH_TEST_MAIN(SolarDateFieldTest)
 #include "solar_date_field_test.moc"

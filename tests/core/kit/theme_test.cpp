@@ -8,6 +8,7 @@
 
 #include "await_task.h"
 #include "settings_test_doubles.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -439,5 +440,5 @@ void ThemeTest::systemModeFollowsTheDesktop()
     QVERIFY(changed.count() >= 4);
 }
 
-QTEST_MAIN(ThemeTest)
+KORVATH_TEST_MAIN(ThemeTest)
 #include "theme_test.moc"

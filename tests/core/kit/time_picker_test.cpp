@@ -6,6 +6,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/time_picker.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -111,5 +112,5 @@ void TimePickerTest::readsAsWritten()
     QCOMPARE(picker.time(), QTime(8, 5));
 }
 
-QTEST_MAIN(TimePickerTest)
+KORVATH_TEST_MAIN(TimePickerTest)
 #include "time_picker_test.moc"

@@ -3,6 +3,8 @@
 #include "core/kit/transient_session_banner.h"
 
 #include "fake_clock.h"
+#include "pump_events.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -17,12 +19,6 @@ using korvath::test::FakeClock;
 using std::chrono::milliseconds;
 
 namespace {
-
-void pump()
-{
-    for (int i = 0; i < 8; ++i)
-        QCoreApplication::processEvents();
-}
 
 const QString restoreFailed = u"بازیابی نشست انجام نشد."_s;
 
@@ -73,12 +69,12 @@ private Q_SLOTS:
         QVERIFY(banner->shown() > 0.0 && banner->shown() < 1.0);
         QCOMPARE(m_dismissed, 0);
         m_clock.advance(milliseconds(140));
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(banner->shown(), 0.0);
         QCOMPARE(banner->heightForWidth(480), 0);
         QCOMPARE(m_dismissed, 1);
         m_clock.advance(milliseconds(60000));
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(m_dismissed, 1);
     }
 
@@ -89,11 +85,11 @@ private Q_SLOTS:
         banner->closeButton()->click();
         banner->dismiss();
         m_clock.advance(milliseconds(280));
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(m_dismissed, 1);
         // The 6 s timer was cancelled with the close.
         m_clock.advance(milliseconds(10000));
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(m_dismissed, 1);
     }
 
@@ -108,14 +104,14 @@ private Q_SLOTS:
         QCOMPARE(banner->messageBlock()->text(), u"بررسی حساب انجام نشد."_s);
         QCOMPARE(banner->accessibleName(), u"بررسی حساب انجام نشد."_s);
         m_clock.advance(milliseconds(1000));
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(m_dismissed, 0); // the interrupted close reports nothing
         m_clock.advance(milliseconds(4999));
         QVERIFY(!banner->isDismissing());
         m_clock.advance(milliseconds(1));
         QVERIFY(banner->isDismissing());
         m_clock.advance(milliseconds(280));
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(m_dismissed, 1);
     }
 
@@ -134,7 +130,7 @@ private Q_SLOTS:
         auto banner = makeBanner();
         banner->closeButton()->click();
         QCOMPARE(banner->shown(), 0.0);
-        pump();
+        korvath::test::pumpEvents();
         QCOMPARE(m_dismissed, 1);
     }
 
@@ -145,7 +141,7 @@ private Q_SLOTS:
         banner->show();
         Motion::instance().setReduced(true);
         banner->closeButton()->click();
-        pump();
+        korvath::test::pumpEvents();
         QVERIFY(!banner);
     }
 
@@ -158,5 +154,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TransientSessionBannerTest)
+KORVATH_TEST_MAIN(TransientSessionBannerTest)
 #include "transient_session_banner_test.moc"

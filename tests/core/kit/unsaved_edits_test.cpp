@@ -22,6 +22,7 @@
 #include "editorial/taxonomy_list_page.h"
 #include "news/contact_page.h"
 #include "news/native_contact_form.h"
+#include "test_main.h"
 #include "vantra/vantra_editor_page.h"
 #include "vantra/vantra_settings_page.h"
 
@@ -418,5 +419,5 @@ void UnsavedEditsTest::leavingAnEditingPage()
         QVERIFY(request.message != PageNavigator::unsavedChangesQuestion());
 }
 
-QTEST_MAIN(UnsavedEditsTest)
+KORVATH_TEST_MAIN(UnsavedEditsTest)
 #include "unsaved_edits_test.moc"

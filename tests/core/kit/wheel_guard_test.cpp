@@ -4,6 +4,7 @@
 #include "core/kit/digit_spin_box.h"
 #include "core/kit/theme.h"
 #include "core/kit/wheel_guard.h"
+#include "test_main.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -190,5 +191,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(WheelGuardTest)
+KORVATH_TEST_MAIN(WheelGuardTest)
 #include "wheel_guard_test.moc"

@@ -8,6 +8,7 @@
 #include "await_task.h"
 #include "memory_preferences.h"
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -29,16 +30,16 @@ QCoro::Task<> sendLike(PortalClient *client, qint64 id)
 }
 
 // What a recording ended with.
-struct Outcome
+struct LikeOutcome
 {
     std::optional<ArticleLikeState> state;
     bool storageFailure = false;
     std::optional<QString> failure; // the PortalFailure text
 };
 
-QCoro::Task<Outcome> outcomeOf(QCoro::Task<ArticleLikeState> task)
+QCoro::Task<LikeOutcome> outcomeOf(QCoro::Task<ArticleLikeState> task)
 {
-    Outcome outcome;
+    LikeOutcome outcome;
     try {
         outcome.state = co_await task;
     } catch (const ArticleLikeStorageFailure &) {
@@ -84,7 +85,7 @@ private Q_SLOTS:
 
 private:
     ArticleLikeHistory newHistory() { return ArticleLikeHistory(std::make_unique<NativeArticleLikeStore>()); }
-    Outcome record(ArticleLikeHistory &history, qint64 id)
+    LikeOutcome record(ArticleLikeHistory &history, qint64 id)
     {
         PortalClient *client = m_fixture->client.get();
         return await(outcomeOf(history.record(id, [client, id] { return sendLike(client, id); }, isCertainRejection)));
@@ -167,7 +168,7 @@ void ArticleLikeHistoryTest::recordsOnce()
     m_preferences->refuseRemove = refuseRemove;
 
     ArticleLikeHistory history = newHistory();
-    const Outcome outcome = record(history, 7);
+    const LikeOutcome outcome = record(history, 7);
 
     QCOMPARE(m_fixture->server.requestCount(likePath), 1);
     const auto request = m_fixture->server.requestsTo(likePath).first();
@@ -207,7 +208,7 @@ void ArticleLikeHistoryTest::noRequestOnceLikedOrPending()
         m_preferences->refuseWrite = [](const QString &, const QString &) { return true; };
 
     ArticleLikeHistory history = newHistory();
-    const Outcome outcome = record(history, 7);
+    const LikeOutcome outcome = record(history, 7);
     QCOMPARE(m_fixture->server.requestCount(likePath), 0);
     if (expected == -2) {
         QVERIFY(outcome.storageFailure);
@@ -299,5 +300,5 @@ void ArticleLikeHistoryTest::gatewayKeepsOneJournal()
     QCOMPARE(await(client.articleLikes().read(5)), ArticleLikeState::Confirmed);
 }
 
-QTEST_GUILESS_MAIN(ArticleLikeHistoryTest)
+KORVATH_TEST_GUILESS_MAIN(ArticleLikeHistoryTest)
 #include "article_like_history_test.moc"

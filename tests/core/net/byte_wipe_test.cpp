@@ -10,6 +10,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -176,5 +177,5 @@ void ByteWipeTest::downloadsLeaveNoCopyBehind()
     QCOMPARE(wipedBuffers.first().size, reply.body.size());
 }
 
-QTEST_MAIN(ByteWipeTest)
+KORVATH_TEST_MAIN(ByteWipeTest)
 #include "byte_wipe_test.moc"

@@ -4,6 +4,7 @@
 #include "core/net/invisible_proof.h"
 #include "core/net/pbkdf2_sha256.h"
 #include "core/net/portal_failure.h"
+#include "test_main.h"
 
 #include <QHash>
 #include <QRandomGenerator>
@@ -683,5 +684,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(InvisibleProofTest)
+KORVATH_TEST_GUILESS_MAIN(InvisibleProofTest)
 #include "invisible_proof_test.moc"

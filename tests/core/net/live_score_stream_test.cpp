@@ -9,6 +9,7 @@
 #include "portal_fixture.h"
 #include "scripted_random.h"
 #include "await_task.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -559,5 +560,5 @@ void LiveScoreStreamTest::droppingTheStreamStopsIt()
     QCOMPARE(m_fixture->server.requestCount(snapshotPath), 0);
 }
 
-QTEST_MAIN(LiveScoreStreamTest)
+KORVATH_TEST_MAIN(LiveScoreStreamTest)
 #include "live_score_stream_test.moc"

@@ -3,6 +3,7 @@
 #include "core/net/upload_rules.h"
 
 #include "fake_clock.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -247,5 +248,5 @@ void MultipartBodyTest::uploadBoundaryFromClock()
     QVERIFY(body.bytes().startsWith("--vesk-profile-1700000000124000\r\n"));
 }
 
-QTEST_GUILESS_MAIN(MultipartBodyTest)
+KORVATH_TEST_GUILESS_MAIN(MultipartBodyTest)
 #include "multipart_body_test.moc"

@@ -1,4 +1,5 @@
 #include "core/net/news_article.h"
+#include "test_main.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -193,5 +194,5 @@ void NewsArticleTest::publishDate()
     QCOMPARE(article.publishDate->time(), expected.time());
 }
 
-QTEST_GUILESS_MAIN(NewsArticleTest)
+KORVATH_TEST_GUILESS_MAIN(NewsArticleTest)
 #include "news_article_test.moc"

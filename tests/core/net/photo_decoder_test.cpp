@@ -7,6 +7,7 @@
 #include "core/state/heap_release.h"
 #include "resident_memory.h"
 #include "sample_pictures.h"
+#include "test_main.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -388,5 +389,5 @@ void PhotoDecoderTest::memoryGoesBackAfterALargeDecoding()
     QVERIFY2(statusMiB("VmRSS") < held - 60, qPrintable(QStringLiteral("%1 MiB before, %2 after").arg(held).arg(statusMiB("VmRSS"))));
 }
 
-QTEST_MAIN(PhotoDecoderTest)
+KORVATH_TEST_MAIN(PhotoDecoderTest)
 #include "photo_decoder_test.moc"

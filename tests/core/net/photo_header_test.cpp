@@ -7,6 +7,7 @@
 #include "core/state/heap_release.h"
 #include "resident_memory.h"
 #include "sample_pictures.h"
+#include "test_main.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -363,5 +364,5 @@ void PhotoHeaderTest::costCoversWhatDecodingTakes()
     QVERIFY2(cost <= 3 * taken + 16, qPrintable(QStringLiteral("%1 MiB taken, %2 MiB costed").arg(taken).arg(cost)));
 }
 
-QTEST_MAIN(PhotoHeaderTest)
+KORVATH_TEST_MAIN(PhotoHeaderTest)
 #include "photo_header_test.moc"

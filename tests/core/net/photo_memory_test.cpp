@@ -1,6 +1,7 @@
 // The memory every photo decoding shares: taken in turn, refused or taken alone past the whole
 // of it, and handed back after a large decoding.
 #include "core/net/photo_memory.h"
+#include "test_main.h"
 
 #include <QSemaphore>
 #include <QThread>
@@ -167,5 +168,5 @@ void PhotoMemoryTest::aLargeDecodingHandsItsMemoryBack()
     QCOMPARE(memory.releases(), releases);
 }
 
-QTEST_GUILESS_MAIN(PhotoMemoryTest)
+KORVATH_TEST_GUILESS_MAIN(PhotoMemoryTest)
 #include "photo_memory_test.moc"

@@ -4,6 +4,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -254,5 +255,5 @@ void PortalClientContentTest::orderedWritesGoAsTheyAre()
     QCOMPARE(server().requestsTo(api(action)).size(), 2);
 }
 
-QTEST_GUILESS_MAIN(PortalClientContentTest)
+KORVATH_TEST_GUILESS_MAIN(PortalClientContentTest)
 #include "portal_client_content_test.moc"

@@ -8,6 +8,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -401,5 +402,5 @@ void PortalClientSessionTest::lateProfileOfAnOldSessionIsDropped()
     QVERIFY(!client().profile());
 }
 
-QTEST_GUILESS_MAIN(PortalClientSessionTest)
+KORVATH_TEST_GUILESS_MAIN(PortalClientSessionTest)
 #include "portal_client_session_test.moc"

@@ -9,6 +9,7 @@
 #include "host/channel_rig.h"
 #include "host/secure_session.h"
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -549,5 +550,5 @@ void PortalClientSignInTest::contactFormRefusals()
     QCOMPARE(server().requestCount(api(QStringLiteral("DynamicForm/Submit"))), 0);
 }
 
-QTEST_GUILESS_MAIN(PortalClientSignInTest)
+KORVATH_TEST_GUILESS_MAIN(PortalClientSignInTest)
 #include "portal_client_sign_in_test.moc"

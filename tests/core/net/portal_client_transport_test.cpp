@@ -8,6 +8,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,7 +23,7 @@ using devserver::RecordedRequest;
 
 namespace {
 
-const QString sessionInvalid = QStringLiteral("نشست معتبر نیست؛ دوباره وارد شوید.");
+const QString invalidSession = QStringLiteral("نشست معتبر نیست؛ دوباره وارد شوید.");
 const QString serverUnavailable = QStringLiteral("پاسخ سرور در دسترس نیست؛ دوباره تلاش کنید.");
 const QString notConfirmed = QStringLiteral("اطلاعات تأیید نشد؛ دوباره تلاش کنید.");
 const QString unreachable = QStringLiteral("ارتباط با سایت برقرار نشد؛ اتصال شبکه را بررسی کنید.");
@@ -174,7 +175,7 @@ void PortalClientTransportTest::failureTextsAndFlags_data()
     QTest::addColumn<bool>("sessionEnded");
 
     QTest::newRow("success") << QByteArray("GET") << DevReply::json(42) << QString() << false << false;
-    QTest::newRow("401 anonymous") << QByteArray("GET") << DevReply::empty(401) << sessionInvalid << false << true;
+    QTest::newRow("401 anonymous") << QByteArray("GET") << DevReply::empty(401) << invalidSession << false << true;
     QTest::newRow("403") << QByteArray("GET") << DevReply::empty(403) << QStringLiteral("اجازهٔ مشاهدهٔ این بخش را ندارید.") << false << false;
     QTest::newRow("429") << QByteArray("POST") << DevReply::empty(429)
                          << QStringLiteral("درخواست‌های زیادی ارسال شده است؛ کمی بعد تلاش کنید.") << false << false;
@@ -727,7 +728,7 @@ void PortalClientTransportTest::lasting401EndsTheSession()
     server().reply(method, api(action), DevReply::empty(401));
     const auto failure = failureOf(method == "GET" ? client().read(action, true) : client().submit(action, QJsonObject()));
     QVERIFY(failure);
-    QCOMPARE(failure->message, sessionInvalid);
+    QCOMPARE(failure->message, invalidSession);
     QVERIFY(failure->sessionEnded);
     QCOMPARE(server().requestCount(api(action)), sent);
     QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), renewals);
@@ -1048,12 +1049,12 @@ void PortalClientTransportTest::serverAuthorisesEveryActionItself()
     server().reply("POST", api(QStringLiteral("Authentication/RefreshToken")), DevReply::empty(401));
     failure = failureOf(client().read(QStringLiteral("SessionAdministration/List"), true, std::nullopt, QueryItems{}));
     QVERIFY(failure);
-    QCOMPARE(failure->message, sessionInvalid);
+    QCOMPARE(failure->message, invalidSession);
     QVERIFY(failure->sessionEnded);
     // The rejected renewal ended the forged session.
     QVERIFY(!client().signedIn());
     QVERIFY(!client().canAdmin());
 }
 
-QTEST_GUILESS_MAIN(PortalClientTransportTest)
+KORVATH_TEST_GUILESS_MAIN(PortalClientTransportTest)
 #include "portal_client_transport_test.moc"

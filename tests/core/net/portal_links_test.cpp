@@ -1,5 +1,6 @@
 #include "core/state/app_config.h"
 #include "core/net/portal_links.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -111,5 +112,5 @@ void PortalLinksTest::publicPostLinkUsesConfiguredOrigin()
     QCOMPARE(link, u"https://site.test/post/9007199254740993/خبر-تازه"_s);
 }
 
-QTEST_GUILESS_MAIN(PortalLinksTest)
+KORVATH_TEST_GUILESS_MAIN(PortalLinksTest)
 #include "portal_links_test.moc"

@@ -1,4 +1,5 @@
 #include "core/net/portal_session.h"
+#include "test_main.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -285,5 +286,5 @@ void PortalSessionTest::accountRecordIsExact()
     QVERIFY(accountRecordText(session) == expected);
 }
 
-QTEST_GUILESS_MAIN(PortalSessionTest)
+KORVATH_TEST_GUILESS_MAIN(PortalSessionTest)
 #include "portal_session_test.moc"

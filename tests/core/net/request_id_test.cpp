@@ -1,4 +1,5 @@
 #include "core/net/request_id.h"
+#include "test_main.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -48,5 +49,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(RequestIdTest)
+KORVATH_TEST_GUILESS_MAIN(RequestIdTest)
 #include "request_id_test.moc"

@@ -1,4 +1,5 @@
 #include "core/net/site_category.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,7 +13,7 @@ using namespace korvath;
 
 namespace {
 
-QJsonObject objectOf(const QByteArray &json)
+QJsonObject categoryObjectOf(const QByteArray &json)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
@@ -79,7 +80,7 @@ void SiteCategoryTest::readsTree()
 {
     QFETCH(QByteArray, json);
     QFETCH(QString, expected);
-    QCOMPARE(describe(SiteCategory::fromJson(objectOf(json))), expected);
+    QCOMPARE(describe(SiteCategory::fromJson(categoryObjectOf(json))), expected);
 }
 
 void SiteCategoryTest::refuses_data()
@@ -99,7 +100,7 @@ void SiteCategoryTest::refuses_data()
 void SiteCategoryTest::refuses()
 {
     QFETCH(QByteArray, json);
-    const QJsonObject object = objectOf(json);
+    const QJsonObject object = categoryObjectOf(json);
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, SiteCategory::fromJson(object));
 }
 
@@ -120,5 +121,5 @@ void SiteCategoryTest::depthLimit()
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, SiteCategory::fromJson(tooDeep));
 }
 
-QTEST_GUILESS_MAIN(SiteCategoryTest)
+KORVATH_TEST_GUILESS_MAIN(SiteCategoryTest)
 #include "site_category_test.moc"

@@ -1,4 +1,5 @@
 #include "core/net/upload_rules.h"
+#include "test_main.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -237,5 +238,5 @@ void UploadRulesTest::wholePictures()
     QCOMPARE(pictureDecodesWhole(bytes), whole);
 }
 
-QTEST_GUILESS_MAIN(UploadRulesTest)
+KORVATH_TEST_GUILESS_MAIN(UploadRulesTest)
 #include "upload_rules_test.moc"

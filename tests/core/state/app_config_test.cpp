@@ -1,6 +1,7 @@
 #include "core/state/app_config.h"
 
 #include "dev_certificates.h"
+#include "test_main.h"
 
 #include <korvath/build_settings.h>
 
@@ -56,5 +57,5 @@ void AppConfigTest::developmentAuthorityFileIsTrustedWhenFirstNeeded()
     }
 }
 
-QTEST_GUILESS_MAIN(AppConfigTest)
+KORVATH_TEST_GUILESS_MAIN(AppConfigTest)
 #include "app_config_test.moc"

@@ -4,7 +4,9 @@
 #include "core/state/preference_store.h"
 
 #include "await_task.h"
+#include "optional_metatypes.h"
 #include "settings_test_doubles.h"
+#include "test_main.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -14,7 +16,6 @@
 using namespace korvath;
 using namespace korvath::test;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(korvath::ThemeMode)
 
 namespace {
@@ -38,9 +39,9 @@ QJsonObject saveOf(const char *theme, bool biometric, qint64 expectedRevision)
 }
 
 // Settings over stand-in stores; the device starts in the dark mode.
-struct Fixture
+struct SettingsFixture
 {
-    Fixture()
+    SettingsFixture()
     {
         theme.stored = QStringLiteral("dark");
         await(settings.load());
@@ -196,7 +197,7 @@ void AppSettingsTest::unreadableThemeFileGivesTheNotice()
 
 void AppSettingsTest::repeatsVaultNotifications()
 {
-    Fixture f;
+    SettingsFixture f;
     QSignalSpy changed(&f.settings, &AppSettings::changed);
     await(f.vault.clearSession());
     QCOMPARE(changed.count(), 1);
@@ -204,7 +205,7 @@ void AppSettingsTest::repeatsVaultNotifications()
 
 void AppSettingsTest::attachNewAccountUploadsDeviceTheme()
 {
-    Fixture f;
+    SettingsFixture f;
     f.account.readAnswer = json(R"({"theme": "light", "revision": 0, "biometricLoginEnabled": true})");
     f.account.saveAnswer = json(R"({"revision": 1})");
     QSignalSpy changed(&f.settings, &AppSettings::changed);
@@ -223,7 +224,7 @@ void AppSettingsTest::attachNewAccountUploadsDeviceTheme()
 
 void AppSettingsTest::attachAdoptsAccountTheme()
 {
-    Fixture f;
+    SettingsFixture f;
     QSignalSpy changed(&f.settings, &AppSettings::changed);
     const int epochBefore = f.settings.accountEpoch();
 
@@ -271,7 +272,7 @@ void AppSettingsTest::attachFailures()
     QFETCH(bool, deviceFails);
     QFETCH(QJsonObject, saveAnswer);
 
-    Fixture f;
+    SettingsFixture f;
     f.account.readAnswer = answer;
     f.account.failRead = readFails;
     f.account.failSave = saveFails;
@@ -299,7 +300,7 @@ void AppSettingsTest::attachFailures()
 
 void AppSettingsTest::signOutDuringAttachReadStaysDetachedAndSilent()
 {
-    Fixture f;
+    SettingsFixture f;
     Gate readGate;
     f.account.readGate = &readGate;
     QSignalSpy changed(&f.settings, &AppSettings::changed);
@@ -322,7 +323,7 @@ void AppSettingsTest::signOutDuringAttachReadStaysDetachedAndSilent()
 
 void AppSettingsTest::accountChangeDuringAttachDropsOldAnswer()
 {
-    Fixture f;
+    SettingsFixture f;
     Gate firstRead;
     FakeAccountSettings first;
     first.readGate = &firstRead;
@@ -342,7 +343,7 @@ void AppSettingsTest::accountChangeDuringAttachDropsOldAnswer()
 
 void AppSettingsTest::saveInProgressWhenAttachReadAnswers()
 {
-    Fixture f;
+    SettingsFixture f;
     Gate readGate;
     Gate saveGate;
     f.account.readGate = &readGate;
@@ -369,7 +370,7 @@ void AppSettingsTest::saveInProgressWhenAttachReadAnswers()
 
 void AppSettingsTest::sameOwnerIsNotReadTwice()
 {
-    Fixture f;
+    SettingsFixture f;
     f.attach();
     const int epoch = f.settings.accountEpoch();
     await(f.settings.attachAccount(QStringLiteral("owner-1"), &f.account));
@@ -415,7 +416,7 @@ void AppSettingsTest::setTheme()
     QFETCH(QStringList, deviceWrites);
     QFETCH(qint64, revision);
 
-    Fixture f;
+    SettingsFixture f;
     if (attached)
         f.attach();
     const ThemeMode target = attached ? ThemeMode::Dark : ThemeMode::System;
@@ -444,7 +445,7 @@ void AppSettingsTest::setTheme()
 
 void AppSettingsTest::setThemeIgnoredWhileSavingOrUnchanged()
 {
-    Fixture f;
+    SettingsFixture f;
     QSignalSpy changed(&f.settings, &AppSettings::changed);
     await(f.settings.setTheme(ThemeMode::Dark));
     QCOMPARE(changed.count(), 0);
@@ -473,7 +474,7 @@ void AppSettingsTest::signOutDuringThemeSaveKeepsTheChoiceOnTheDevice_data()
 void AppSettingsTest::signOutDuringThemeSaveKeepsTheChoiceOnTheDevice()
 {
     QFETCH(bool, accountSaveFails);
-    Fixture f;
+    SettingsFixture f;
     f.attach();
     Gate saveGate;
     f.account.saveGate = &saveGate;
@@ -495,7 +496,7 @@ void AppSettingsTest::signOutDuringThemeSaveKeepsTheChoiceOnTheDevice()
 
 void AppSettingsTest::saveBiometricPreference()
 {
-    Fixture f;
+    SettingsFixture f;
     f.attach();
     f.account.saveAnswer = json(R"({"revision": 12})");
     QSignalSpy changed(&f.settings, &AppSettings::changed);
@@ -520,7 +521,7 @@ void AppSettingsTest::saveBiometricPreference()
 
 void AppSettingsTest::saveBiometricPreferenceWithoutAccountDoesNothing()
 {
-    Fixture f;
+    SettingsFixture f;
     QSignalSpy changed(&f.settings, &AppSettings::changed);
     await(f.settings.saveBiometricPreference(true));
     QVERIFY(f.account.saves.isEmpty());
@@ -530,7 +531,7 @@ void AppSettingsTest::saveBiometricPreferenceWithoutAccountDoesNothing()
 
 void AppSettingsTest::saveBiometricPreferenceFailureReachesCaller()
 {
-    Fixture f;
+    SettingsFixture f;
     f.attach();
     f.account.failSave = true;
     QSignalSpy changed(&f.settings, &AppSettings::changed);
@@ -542,7 +543,7 @@ void AppSettingsTest::saveBiometricPreferenceFailureReachesCaller()
 
 void AppSettingsTest::disposeReleasesListeners()
 {
-    Fixture f;
+    SettingsFixture f;
     QSignalSpy before(&f.settings, &AppSettings::changed);
     f.settings.dispose();
     QSignalSpy after(&f.settings, &AppSettings::changed);
@@ -555,5 +556,5 @@ void AppSettingsTest::disposeReleasesListeners()
     QCOMPARE(f.settings.themeMode(), ThemeMode::Light);
 }
 
-QTEST_GUILESS_MAIN(AppSettingsTest)
+KORVATH_TEST_GUILESS_MAIN(AppSettingsTest)
 #include "app_settings_test.moc"

@@ -2,6 +2,7 @@
 
 #include "await_task.h"
 #include "settings_test_doubles.h"
+#include "test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -278,5 +279,5 @@ void BiometricSessionVaultTest::quickUnlockIsNeverOffered()
     QVERIFY(!f.vault.unlockable());
 }
 
-QTEST_GUILESS_MAIN(BiometricSessionVaultTest)
+KORVATH_TEST_GUILESS_MAIN(BiometricSessionVaultTest)
 #include "biometric_session_vault_test.moc"

@@ -4,6 +4,7 @@
 #include "core/state/desktop_appearance.h"
 #include "core/state/desktop_motion.h"
 #include "core/state/motion.h"
+#include "test_main.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -233,5 +234,5 @@ void DesktopMotionTest::colorSchemeChanges()
     QCOMPARE(changes.count(), 2);
 }
 
-QTEST_GUILESS_MAIN(DesktopMotionTest)
+KORVATH_TEST_GUILESS_MAIN(DesktopMotionTest)
 #include "desktop_motion_test.moc"

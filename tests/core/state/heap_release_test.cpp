@@ -1,6 +1,7 @@
 #include "core/state/heap_release.h"
 
 #include "fake_clock.h"
+#include "test_main.h"
 
 #include <QFile>
 #include <QtTest>
@@ -96,5 +97,5 @@ void HeapReleaseTest::aRequestOutlivesItsClock()
     QCOMPARE(release.releases(), before + 1);
 }
 
-QTEST_GUILESS_MAIN(HeapReleaseTest)
+KORVATH_TEST_GUILESS_MAIN(HeapReleaseTest)
 #include "heap_release_test.moc"

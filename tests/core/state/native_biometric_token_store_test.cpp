@@ -1,6 +1,7 @@
 #include "core/state/native_biometric_token_store.h"
 
 #include "await_task.h"
+#include "test_main.h"
 
 #include <QCoroSignal>
 #include <QDir>
@@ -114,5 +115,5 @@ void NativeBiometricTokenStoreTest::clearingStepLeavesTheEntry()
     QVERIFY(test::await(store.read()).has_value());
 }
 
-QTEST_GUILESS_MAIN(NativeBiometricTokenStoreTest)
+KORVATH_TEST_GUILESS_MAIN(NativeBiometricTokenStoreTest)
 #include "native_biometric_token_store_test.moc"

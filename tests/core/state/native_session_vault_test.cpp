@@ -3,6 +3,8 @@
 #include "host/host_messenger.h"
 
 #include "await_task.h"
+#include "optional_metatypes.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -10,7 +12,6 @@
 
 using namespace korvath;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -176,5 +177,5 @@ void NativeSessionVaultTest::withoutHostEveryCallIsMissing()
     QVERIFY_THROWS_EXCEPTION(MissingPluginException, test::await(vault.clear()));
 }
 
-QTEST_GUILESS_MAIN(NativeSessionVaultTest)
+KORVATH_TEST_GUILESS_MAIN(NativeSessionVaultTest)
 #include "native_session_vault_test.moc"

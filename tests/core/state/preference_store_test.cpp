@@ -3,6 +3,7 @@
 #include "core/state/preference_store.h"
 
 #include "await_task.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -250,5 +251,5 @@ void PreferenceStoreTest::themeStoreUsesItsKey()
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::await(brokenTheme.write(QStringLiteral("dark"))));
 }
 
-QTEST_GUILESS_MAIN(PreferenceStoreTest)
+KORVATH_TEST_GUILESS_MAIN(PreferenceStoreTest)
 #include "preference_store_test.moc"

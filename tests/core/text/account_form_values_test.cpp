@@ -1,4 +1,5 @@
 #include "core/text/account_form_values.h"
+#include "test_main.h"
 
 #include <QDateTime>
 #include <QLineEdit>
@@ -267,5 +268,5 @@ void AccountFormValuesTest::validAccountNationalCode()
     QCOMPARE(korvath::validAccountNationalCode(text), valid);
 }
 
-QTEST_MAIN(AccountFormValuesTest)
+KORVATH_TEST_MAIN(AccountFormValuesTest)
 #include "account_form_values_test.moc"

@@ -1,4 +1,5 @@
 #include "core/text/display_text.h"
+#include "test_main.h"
 
 #include <QtTest>
 
@@ -50,5 +51,5 @@ void DisplayTextTest::digitsAndIsolates()
     QCOMPARE(leftToRightValue(text), isolateStart + digits + isolateEnd);
 }
 
-QTEST_MAIN(DisplayTextTest)
+KORVATH_TEST_MAIN(DisplayTextTest)
 #include "display_text_test.moc"

@@ -1,5 +1,6 @@
 // JSON values as they go out in an ordered body: the same digits and members the reply held.
 #include "core/text/ordered_json.h"
+#include "test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,5 +38,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(OrderedJsonTest)
+KORVATH_TEST_GUILESS_MAIN(OrderedJsonTest)
 #include "ordered_json_test.moc"

@@ -1,4 +1,5 @@
 #include "core/text/persian_format.h"
+#include "test_main.h"
 
 #include <QCalendar>
 #include <QDateTime>
@@ -256,5 +257,5 @@ void PersianFormatTest::persianMonth()
     QCOMPARE(korvath::persianMonth(text), expected);
 }
 
-QTEST_GUILESS_MAIN(PersianFormatTest)
+KORVATH_TEST_GUILESS_MAIN(PersianFormatTest)
 #include "persian_format_test.moc"

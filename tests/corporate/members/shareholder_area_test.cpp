@@ -26,6 +26,7 @@
 
 #include "corporate/corporate_fixture.h"
 #include "sample_pictures.h"
+#include "test_main.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -1146,5 +1147,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ShareholderAreaTest)
+KORVATH_TEST_MAIN(ShareholderAreaTest)
 #include "shareholder_area_test.moc"

@@ -1,0 +1,91 @@
+#include "test_main.h"
+
+#include <QByteArray>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace korvath::test {
+
+namespace {
+
+struct TestClass
+{
+    std::string name;
+    TestClassRun run;
+};
+
+std::vector<TestClass> &testClasses()
+{
+    static std::vector<TestClass> classes;
+    return classes;
+}
+
+// The class running, and whether it was named on the command line.
+const TestClass *running = nullptr;
+bool named = false;
+
+std::string nameOfFile(const char *file)
+{
+    std::string name(file);
+    if (const std::size_t slash = name.find_last_of("/\\"); slash != std::string::npos)
+        name.erase(0, slash + 1);
+    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos)
+        name.erase(dot);
+    return name;
+}
+
+} // namespace
+
+bool registerTestClass(const char *file, TestClassRun run)
+{
+    testClasses().push_back(TestClass{nameOfFile(file), run});
+    return true;
+}
+
+QStringList testClassArguments()
+{
+    if (!running || !named)
+        return {};
+    return {QString::fromStdString(running->name)};
+}
+
+void nameTestApplication()
+{
+    if (running && testClasses().size() > 1)
+        QCoreApplication::setApplicationName(QCoreApplication::applicationName() + u'_'
+                                             + QString::fromStdString(running->name));
+}
+
+} // namespace korvath::test
+
+int main(int argc, char **argv)
+{
+    using namespace korvath::test;
+    const std::vector<TestClass> &classes = testClasses();
+    if (argc > 1) {
+        for (const TestClass &candidate : classes) {
+            if (candidate.name == argv[1]) {
+                running = &candidate;
+                named = true;
+                break;
+            }
+        }
+    }
+    if (!running && classes.size() == 1)
+        running = &classes.front();
+    if (!running) {
+        std::fprintf(stderr, "Usage: %s <test class> [Qt Test arguments]\nTest classes:\n", argv[0]);
+        for (const TestClass &candidate : classes)
+            std::fprintf(stderr, "  %s\n", candidate.name.c_str());
+        return 2;
+    }
+    if (named) {
+        // Qt Test sees the program's name and what follows the class's.
+        argv[1] = argv[0];
+        return running->run(argc - 1, argv + 1);
+    }
+    return running->run(argc, argv);
+}

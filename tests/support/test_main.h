@@ -1,0 +1,47 @@
+#pragma once
+
+// A test program holds the test classes of one folder, each compiled from its own file; a class
+// runs by its file's name: <program> <name> [Qt Test's arguments]. A program of one class runs
+// it without the name. KORVATH_TEST_MAIN and KORVATH_TEST_GUILESS_MAIN stand where Qt's
+// QTEST_MAIN and QTEST_GUILESS_MAIN would, and set the application up the same way.
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTest>
+
+namespace korvath::test {
+
+using TestClassRun = int (*)(int argc, char **argv);
+
+// Adds the class of `file` (a path; its name without ".cpp" names the class) to the program.
+bool registerTestClass(const char *file, TestClassRun run);
+
+// Given to the program before a test function's name, this runs the same test class again (as a
+// child process started from applicationFilePath()).
+QStringList testClassArguments();
+
+// Each class keeps the application name a program of its own would have, so classes of one
+// program running side by side keep their settings and data apart.
+void nameTestApplication();
+
+template<typename TestObject, typename Application>
+int runTestClass(int argc, char **argv, const char *file)
+{
+    QTest::Internal::callInitMain<TestObject>();
+    Application app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    nameTestApplication();
+    TestObject test;
+    QTest::setMainSourcePath(file, QT_TESTCASE_BUILDDIR);
+    return QTest::qExec(&test, argc, argv);
+}
+
+} // namespace korvath::test
+
+#define KORVATH_TEST_CLASS_WITH(TestObject, Application)                                                               \
+    [[maybe_unused]] static const bool korvath_test_class_##TestObject = ::korvath::test::registerTestClass(           \
+        __FILE__, [](int argc, char **argv) { return ::korvath::test::runTestClass<TestObject, Application>(argc, argv, __FILE__); });
+
+#define KORVATH_TEST_MAIN(TestObject) KORVATH_TEST_CLASS_WITH(TestObject, QApplication)
+#define KORVATH_TEST_GUILESS_MAIN(TestObject) KORVATH_TEST_CLASS_WITH(TestObject, QCoreApplication)
