@@ -37,8 +37,7 @@ QueueOperationFeedback::QueueOperationFeedback(const QString &label, std::option
     row->addWidget(m_label, 1);
     column->addLayout(row);
     if (confirmed) {
-        auto *divider = new RoundedSurface({.fill = [](const Theme &theme) { return theme.divider; }, .radius = 0});
-        divider->setFixedHeight(1);
+        auto *divider = dividerRule();
         column->addWidget(divider);
         auto *counters = new QHBoxLayout;
         auto add = [this, counters](qint64 value, const QString &caption) {

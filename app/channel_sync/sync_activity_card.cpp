@@ -193,8 +193,7 @@ QWidget *transferCard(const QJsonObject &latest, const QDateTime &clock)
     if (!codeText(latest).isEmpty())
         column->addWidget(activityText(message(codeText(latest)), currentTheme().bodyMedium, tone));
 
-    auto *divider = new RoundedSurface({.fill = [](const Theme &theme) { return theme.divider; }, .radius = 0});
-    divider->setFixedHeight(1);
+    auto *divider = dividerRule();
     column->addWidget(divider);
     auto *details = new TextButton(u"جزئیات عملیات"_s);
     details->setIconName(u"round/expand_more"_s);

@@ -108,9 +108,8 @@ SyncScreen::SyncScreen(SyncClient *client, const QString &userLabel, bool, QWidg
     m_picker = new SyncRoutePicker(client, true);
     connect(m_picker, &SyncRoutePicker::routeChanged, this, &SyncScreen::refreshView);
     transfer->addWidget(m_picker);
-    auto *separator = new RoundedSurface({.fill = [](const Theme &theme) { return theme.divider; }, .radius = 0});
+    auto *separator = dividerRule();
     separator->setObjectName(u"sync-transfer-separator"_s);
-    separator->setFixedHeight(1);
     transfer->addWidget(separator);
     m_transferButton = new FilledButton(u"انتخاب پیام‌ها برای انتقال"_s);
     m_transferButton->setIconName(u"round/sync"_s);

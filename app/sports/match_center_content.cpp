@@ -49,8 +49,7 @@ RoundedSurface *centrePane(QVBoxLayout *&inside)
 
 QWidget *centreDivider()
 {
-    auto *line = new RoundedSurface({.fill = [](const Theme &t) { return t.divider; }, .radius = 0});
-    line->setFixedHeight(1);
+    auto *line = dividerRule();
     return line;
 }
 

@@ -183,8 +183,7 @@ MatchDetailSummary::MatchDetailSummary(QJsonObject match, QJsonObject details, Q
     sides->addWidget(summaryTeam(sportsText(match, {u"away"_s}), match.value(u"awayLogo"_s)), 1);
     column->addLayout(sides);
 
-    auto *divider = new RoundedSurface({.fill = [](const Theme &t) { return t.divider; }, .radius = 0});
-    divider->setFixedHeight(1);
+    auto *divider = dividerRule();
     column->addWidget(divider);
 
     auto *facts = new QVBoxLayout;

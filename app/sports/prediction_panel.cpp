@@ -146,8 +146,7 @@ PredictionPanel::PredictionPanel(PortalClient *client, QJsonObject fixture, QWid
     m_distributionSlot = new QVBoxLayout;
     m_distributionSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_distributionSlot);
-    auto *divider = new RoundedSurface({.fill = [](const Theme &t) { return t.divider; }, .radius = 0});
-    divider->setFixedHeight(1);
+    auto *divider = dividerRule();
     column->addWidget(divider);
     m_stateSlot = new QVBoxLayout;
     m_stateSlot->setContentsMargins(0, 0, 0, 0);

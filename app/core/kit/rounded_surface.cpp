@@ -61,4 +61,11 @@ void RoundedSurface::paintEvent(QPaintEvent *)
     paintSurface(painter, QRectF(rect()), m_look, currentTheme());
 }
 
+RoundedSurface *dividerRule(QWidget *parent)
+{
+    auto *rule = new RoundedSurface({.fill = [](const Theme &theme) { return theme.divider; }, .radius = 0, .inset = 0}, parent);
+    rule->setFixedHeight(1);
+    return rule;
+}
+
 } // namespace korvath

@@ -54,4 +54,8 @@ private:
     SurfaceLook m_look;
 };
 
+// A one-pixel rule across its width in the theme's divider colour: a square fill that meets its
+// neighbours (an inset would leave it no height).
+RoundedSurface *dividerRule(QWidget *parent = nullptr);
+
 } // namespace korvath

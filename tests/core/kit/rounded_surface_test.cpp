@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <memory>
+
 using namespace korvath;
 
 namespace {
@@ -49,6 +51,7 @@ private Q_SLOTS:
     void paintsItsLook();
     void takesTheThemesColours();
     void stateBoxSkipsAnInvalidOutline();
+    void aDividerRuleIsPaintedAcross();
 };
 
 void RoundedSurfaceTest::paintsItsLook_data()
@@ -129,6 +132,20 @@ void RoundedSurfaceTest::stateBoxSkipsAnInvalidOutline()
     painter.end();
     QCOMPARE(image.pixelColor(40, 0), fillColour);
     QCOMPARE(image.pixelColor(0, 0), fillColour);
+}
+
+// A rule one pixel high shows its pixel row across its width, in both themes.
+void RoundedSurfaceTest::aDividerRuleIsPaintedAcross()
+{
+    for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        ThemeController::instance().setMode(mode);
+        const std::unique_ptr<RoundedSurface> rule(dividerRule());
+        rule->resize(120, 1);
+        QCOMPARE(rule->height(), 1);
+        const QImage image = rendered(*rule);
+        for (const int x : {0, 60, 119})
+            QCOMPARE(image.pixelColor(x, 0), currentTheme().divider);
+    }
 }
 
 KORVATH_TEST_MAIN(RoundedSurfaceTest)
