@@ -375,7 +375,8 @@ void ShellDesktopTest::nothingLiesUnderTheBar()
         }
         return target->mapTo(app, QPoint(0, target->height())).y() <= barTop;
     };
-    QTest::qWaitFor(scrolledToTheEnd, 2000);
+    // However far it got, the checks below say where it ends.
+    static_cast<void>(QTest::qWaitFor(scrolledToTheEnd, 2000));
     const QRect at(target->mapTo(app, QPoint(0, 0)), target->size());
     QVERIFY2(at.bottom() < barTop, qPrintable(u"%1 ends at %2, the bar begins at %3"_s.arg(control).arg(at.bottom()).arg(barTop)));
     // The page itself ends above the bar.

@@ -266,7 +266,7 @@ void PageNavigatorTest::leavingUnsavedEditsAsks_data()
     QTest::addColumn<bool>("unsaved");
     QTest::addColumn<QVariant>("answer"); // invalid: the question dismissed (Escape)
     QTest::addColumn<bool>("leaves");
-    for (const QByteArray how : {QByteArray("escape"), QByteArray("alt+left"), QByteArray("mouse back"),
+    for (const QByteArray &how : {QByteArray("escape"), QByteArray("alt+left"), QByteArray("mouse back"),
                                  QByteArray("app bar back")}) {
         QTest::addRow("%s, no edits", how.constData()) << how << false << QVariant() << true;
         QTest::addRow("%s, edits, leave", how.constData()) << how << true << QVariant(true) << true;
