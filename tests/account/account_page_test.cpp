@@ -326,7 +326,7 @@ void AccountPageTest::providerSignUpOffersAPassword()
     QFETCH(int, answer);
     QFETCH(bool, switchAccount);
     QFETCH(bool, opened);
-    devserver::SampleApi samples(QStringLiteral(KORVATH_SAMPLE_DIR));
+    devserver::SampleApi &samples = m_fixture->samples.emplace(QStringLiteral(KORVATH_SAMPLE_DIR));
     QString error;
     QVERIFY2(samples.load(&error), qPrintable(error));
     server().clearRoutes();
@@ -530,7 +530,7 @@ void AccountPageTest::passwordPageChecksAndRefusals()
 
 void AccountPageTest::passwordChangeEndsTheSessionOnTheServerToo()
 {
-    devserver::SampleApi samples(QStringLiteral(KORVATH_SAMPLE_DIR));
+    devserver::SampleApi &samples = m_fixture->samples.emplace(QStringLiteral(KORVATH_SAMPLE_DIR));
     QString error;
     QVERIFY2(samples.load(&error), qPrintable(error));
     server().clearRoutes();

@@ -377,7 +377,7 @@ void RegistrationTest::passwordChecks()
 
 void RegistrationTest::registersAgainstTheStandIn()
 {
-    devserver::SampleApi samples(QStringLiteral(KORVATH_SAMPLE_DIR));
+    devserver::SampleApi &samples = m_fixture->samples.emplace(QStringLiteral(KORVATH_SAMPLE_DIR));
     QString error;
     QVERIFY2(samples.load(&error), qPrintable(error));
     m_fixture->server.clearRoutes();

@@ -785,7 +785,7 @@ void UpdateServiceTest::quickResumesMakeOneReport()
 
 void UpdateServiceTest::theDemoStandInVerifiesTheHeartbeat()
 {
-    devserver::SampleApi samples(QStringLiteral(KORVATH_SAMPLE_DIR));
+    devserver::SampleApi &samples = m_fixture->samples.emplace(QStringLiteral(KORVATH_SAMPLE_DIR));
     QString error;
     QVERIFY2(samples.load(&error), qPrintable(error));
     samples.install(m_fixture->server);

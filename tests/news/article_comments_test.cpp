@@ -378,7 +378,7 @@ void ArticleCommentsTest::startsWithTheMembersNameAndEmail()
 // sent through the whole proof round trip.
 void ArticleCommentsTest::demoServerTakesAComment()
 {
-    devserver::SampleApi samples(QStringLiteral(KORVATH_SAMPLE_DIR));
+    devserver::SampleApi &samples = m_fixture->samples.emplace(QStringLiteral(KORVATH_SAMPLE_DIR));
     QString error;
     QVERIFY2(samples.load(&error), qPrintable(error));
     server().clearRoutes();

@@ -767,7 +767,7 @@ void ArticlePageTest::aCutBodySaysSoAndOffersTheSite()
 // pictures are kept there for looking at.
 void ArticlePageTest::snapshots()
 {
-    devserver::SampleApi samples(QStringLiteral(KORVATH_SAMPLE_DIR));
+    devserver::SampleApi &samples = m_fixture->samples.emplace(QStringLiteral(KORVATH_SAMPLE_DIR));
     QString error;
     QVERIFY2(samples.load(&error), qPrintable(error));
     server().clearRoutes();

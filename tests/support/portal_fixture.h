@@ -8,6 +8,7 @@
 #include "dev_server.h"
 #include "dev_tokens.h"
 #include "fake_clock.h"
+#include "sample_api.h"
 #include "core/channel/method_channel.h"
 #include "host/host_messenger.h"
 
@@ -62,6 +63,9 @@ public:
     QJsonObject signIn(const QSet<qint64> &permissions = {}, qint64 expiresInSeconds = 3600);
     static QString accountRecord(const QJsonObject &tokens);
 
+    // The demo's sample API when a test serves it: the fixture holds it so that
+    // it outlives the server, which may still answer a late request with it while it stops.
+    std::optional<devserver::SampleApi> samples;
     devserver::DevServer server;
     devserver::DevTokens tokens;
     // Who signs issued tokens: `tokens`, or the sample API's signer for tests that serve it.
