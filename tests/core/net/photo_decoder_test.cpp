@@ -367,17 +367,7 @@ void PhotoDecoderTest::memoryGoesBackAfterALargeDecoding()
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer's allocator keeps what is freed: resident memory says nothing here");
 #endif
-    std::vector<char *> blocks;
-    for (int i = 0; i < 32768; ++i) {
-        auto *block = static_cast<char *>(std::malloc(3000));
-        std::memset(block, 0x5a, 3000);
-        blocks.push_back(block);
-    }
-    // Still held when the memory goes back; freed however the test ends.
-    const std::unique_ptr<char, decltype(&std::free)> inUse(static_cast<char *>(std::malloc(3000)), &std::free);
-    std::memset(inUse.get(), 0x5a, 3000);
-    for (char *block : blocks)
-        std::free(block);
+    const auto inUse = korvath::test::strandFreedHeap(32768);
     const double held = statusMiB("VmRSS");
 
     const QByteArray small = sampleFlatJpeg(QSize(300, 200), 3, true, -1);

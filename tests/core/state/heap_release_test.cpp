@@ -1,31 +1,13 @@
 #include "core/state/heap_release.h"
 
 #include "fake_clock.h"
+#include "resident_memory.h"
 #include "test_main.h"
 
-#include <QFile>
 #include <QtTest>
-
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <unistd.h>
-#include <vector>
 
 using namespace korvath;
 using namespace korvath::test;
-
-namespace {
-
-double residentMiB()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    return statm.readAll().split(' ').value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-} // namespace
 
 class HeapReleaseTest : public QObject
 {
@@ -46,18 +28,8 @@ void HeapReleaseTest::freedMemoryGoesBackOnceTheClientIsQuiet()
     HeapRelease &release = HeapRelease::instance();
     const int before = release.releases();
 
-    std::vector<char *> blocks;
-    for (int i = 0; i < 16384; ++i) {
-        auto *block = static_cast<char *>(std::malloc(3000));
-        std::memset(block, 0x5a, 3000);
-        blocks.push_back(block);
-    }
-    // Still held when the memory goes back; freed however the test ends.
-    const std::unique_ptr<char, decltype(&std::free)> inUse(static_cast<char *>(std::malloc(3000)), &std::free);
-    std::memset(inUse.get(), 0x5a, 3000);
-    for (char *block : blocks)
-        std::free(block);
-    const double held = residentMiB();
+    const auto inUse = strandFreedHeap(16384);
+    const double held = statusMiB("VmRSS");
 
     release.releaseSoon();
     clock.advance(std::chrono::milliseconds(600));
@@ -71,7 +43,7 @@ void HeapReleaseTest::freedMemoryGoesBackOnceTheClientIsQuiet()
 #if !defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer's allocator keeps what is freed in quarantine: only the C library's heap
     // gives memory back.
-    QVERIFY2(residentMiB() < held - 30, qPrintable(QStringLiteral("%1 MiB before, %2 after").arg(held).arg(residentMiB())));
+    QVERIFY2(statusMiB("VmRSS") < held - 30, qPrintable(QStringLiteral("%1 MiB before, %2 after").arg(held).arg(statusMiB("VmRSS"))));
 #else
     Q_UNUSED(held);
 #endif
