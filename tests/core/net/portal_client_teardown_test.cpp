@@ -8,14 +8,10 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "sealed_object.h"
 #include "test_main.h"
 
 #include <QtTest>
-
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <new>
 
 using namespace korvath;
 using namespace korvath::test;
@@ -24,49 +20,6 @@ using devserver::DevReply;
 namespace {
 
 const QString teardownGate = QStringLiteral("held");
-
-// The client in pages of its own. Once destroyed, its pages are closed to reading and writing:
-// whatever still touches it (a member, a signal) stops the program at that very access
-// instead of going through freed memory unnoticed.
-class SealedClient
-{
-public:
-    SealedClient(BiometricSessionVault *vault, AppSettings *settings)
-    {
-        const size_t page = size_t(sysconf(_SC_PAGESIZE));
-        m_length = (sizeof(PortalClient) + page - 1) / page * page;
-        m_pages = mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m_pages == MAP_FAILED)
-            qFatal("no pages for the client");
-        m_client = new (m_pages) PortalClient(vault, settings);
-    }
-
-    ~SealedClient()
-    {
-        if (m_client)
-            m_client->~PortalClient();
-        munmap(m_pages, m_length);
-    }
-
-    SealedClient(const SealedClient &) = delete;
-    SealedClient &operator=(const SealedClient &) = delete;
-
-    PortalClient *get() const { return m_client; }
-
-    // What an owner's delete does, then the pages close.
-    void destroy()
-    {
-        m_client->~PortalClient();
-        m_client = nullptr;
-        if (mprotect(m_pages, m_length, PROT_NONE) != 0)
-            qFatal("the client's pages did not close");
-    }
-
-private:
-    void *m_pages = nullptr;
-    size_t m_length = 0;
-    PortalClient *m_client = nullptr;
-};
 
 enum class TeardownOperation {
     PasswordSignIn,
@@ -100,7 +53,8 @@ private:
     QCoro::Task<> begin(TeardownOperation operation);
 
     std::unique_ptr<PortalFixture> m_fixture;
-    std::unique_ptr<SealedClient> m_client;
+    // In pages that close once it is deleted.
+    std::unique_ptr<Sealed<PortalClient>> m_client;
     // The host's answer to a clearing of the vault, held back.
     std::optional<MethodResult> m_vaultAnswer;
 };
@@ -109,7 +63,7 @@ void PortalClientTeardownTest::init()
 {
     m_fixture = std::make_unique<PortalFixture>();
     m_fixture->client.reset();
-    m_client = std::make_unique<SealedClient>(m_fixture->vault.get(), m_fixture->settings.get());
+    m_client = std::make_unique<Sealed<PortalClient>>(m_fixture->vault.get(), m_fixture->settings.get());
     m_vaultAnswer.reset();
     server().reply("GET", api(QStringLiteral("Authentication/GetProfile")),
                    DevReply::json(QJsonObject{{QStringLiteral("userName"), QStringLiteral("reader")}}));
