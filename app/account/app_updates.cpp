@@ -120,39 +120,61 @@ QCoro::Task<> AppUpdates::check(bool force)
     m_message.reset();
     Q_EMIT changed();
     m_nextCheckAt = now.addSecs(failurePause.count());
+    // The service may be deleted while a check waits: nothing of it is touched then.
+    QPointer<AppUpdates> self(this);
+    bool failed = false;
     try {
         co_await checkSteps(m_client);
     } catch (...) {
-        m_error = checkFailed;
+        failed = true;
     }
+    if (!self)
+        co_return;
+    if (failed)
+        m_error = checkFailed;
     m_checking = false;
     Q_EMIT changed();
 }
 
 QCoro::Task<> AppUpdates::checkSteps(QPointer<PortalClient> client)
 {
-    m_info = co_await InstallationInfo::native();
+    QPointer<AppUpdates> self(this);
+    const std::optional<InstallationInfo> native = co_await InstallationInfo::native();
+    if (!self)
+        co_return;
+    m_info = native;
     if (!supportedInstallation(m_info)) {
         m_offer.reset();
         m_message = unsupportedPlatform;
         co_return;
     }
     const InstallationInfo info = *m_info;
-    m_seenBuild = (co_await m_store->read(u"seen"_s)).value_or(0);
+    const std::optional<qint64> seen = co_await m_store->read(u"seen"_s);
+    if (!self)
+        co_return;
+    m_seenBuild = seen.value_or(0);
 
     const std::optional<qint64> installed = co_await m_store->read(u"installed"_s);
+    if (!self)
+        co_return;
     if (!installed) {
         co_await m_store->write(u"installed"_s, info.build);
     } else if (*installed < info.build && !m_installedNotes) {
         QueryItems query{{u"build"_s, QString::number(info.build)}};
         query += platformQuery(info);
         const QJsonValue record = co_await readRelease(client, u"AppReleases/Build"_s, query);
+        if (!self)
+            co_return;
         const std::optional<AppReleaseOffer> notes = AppReleaseOffer::parse(record);
         if (notes && notes->build == info.build)
             m_installedNotes = notes;
     }
 
+    if (!self)
+        co_return;
     const QJsonValue latest = co_await readRelease(client, u"AppReleases/Latest"_s, platformQuery(info));
+    if (!self)
+        co_return;
     const std::optional<AppReleaseOffer> offer = AppReleaseOffer::parse(latest);
     if ((!latest.isNull() && !offer) || (offer && offer->platform != info.platform))
         throw std::runtime_error("invalid release");
@@ -185,15 +207,16 @@ QCoro::Task<bool> AppUpdates::takeStartupNotice()
     if (!badge() || busy())
         co_return false;
     const qint64 build = m_offer->build;
+    QPointer<AppUpdates> self(this);
     try {
         const std::optional<qint64> announced = co_await m_store->read(u"announced"_s);
-        if (announced == build)
+        if (!self || announced == build)
             co_return false;
         co_await m_store->write(u"announced"_s, build);
     } catch (...) {
         co_return false;
     }
-    co_return newer() && m_offer->build == build;
+    co_return self && newer() && m_offer->build == build;
 }
 
 QCoro::Task<std::optional<AppReleaseOffer>> AppUpdates::takeInstalledNotes()
@@ -201,11 +224,14 @@ QCoro::Task<std::optional<AppReleaseOffer>> AppUpdates::takeInstalledNotes()
     if (!m_installedNotes)
         co_return std::nullopt;
     const AppReleaseOffer notes = *m_installedNotes;
+    QPointer<AppUpdates> self(this);
     try {
         co_await m_store->write(u"installed"_s, notes.build);
     } catch (...) {
         co_return std::nullopt;
     }
+    if (!self)
+        co_return std::nullopt;
     if (m_installedNotes && m_installedNotes->build == notes.build)
         m_installedNotes.reset();
     Q_EMIT changed();
@@ -224,12 +250,15 @@ QCoro::Task<> AppUpdates::download()
     m_message.reset();
     m_received = 0;
     Q_EMIT changed();
+    QPointer<AppUpdates> self(this);
     bool failed = false;
     try {
         co_await m_installer->download(offer);
     } catch (...) {
         failed = true;
     }
+    if (!self)
+        co_return;
     if (!m_cancelRequested) {
         if (failed) {
             m_error = downloadFailed;
@@ -251,12 +280,21 @@ QCoro::Task<> AppUpdates::install()
     m_installing = true;
     m_error.reset();
     Q_EMIT changed();
+    QPointer<AppUpdates> self(this);
+    QString kind;
+    bool failed = false;
     try {
-        const QString kind = co_await m_installer->install(offer);
-        m_message = kind == u"windows-installer"_s ? installerOpened : installUnavailable;
+        kind = co_await m_installer->install(offer);
     } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed) {
         m_ready = false;
         m_error = installFailed;
+    } else {
+        m_message = kind == u"windows-installer"_s ? installerOpened : installUnavailable;
     }
     m_installing = false;
     Q_EMIT changed();
@@ -267,11 +305,14 @@ QCoro::Task<> AppUpdates::cancel()
     if (!m_downloading)
         co_return;
     m_cancelRequested = true;
+    QPointer<AppUpdates> self(this);
     try {
         co_await m_installer->cancel();
     } catch (...) {
         // The download ends on its own either way.
     }
+    if (!self)
+        co_return;
     m_message = downloadCancelled;
     Q_EMIT changed();
 }

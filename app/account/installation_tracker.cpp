@@ -100,30 +100,38 @@ QCoro::Task<> InstallationTracker::report(PortalClient *client)
     if (m_retryAfter && *m_retryAfter > now)
         co_return;
     m_busy = true;
+    // The tracker may be deleted while a report waits: nothing of it is touched then.
+    QPointer<InstallationTracker> self(this);
     try {
         co_await reportSteps(client, now);
     } catch (...) {
         // Reports end quietly; the pause set before the server was asked keeps the triggers
         // from repeating a failure.
     }
-    m_busy = false;
+    if (self)
+        m_busy = false;
 }
 
 QCoro::Task<> InstallationTracker::reportSteps(QPointer<PortalClient> client, QDateTime now)
 {
+    QPointer<InstallationTracker> self(this);
     const std::optional<InstallationInfo> info = co_await InstallationInfo::native();
-    if (!info || info->build < 1)
+    if (!self || !info || info->build < 1)
         co_return;
     const QString key = acknowledgementKey(now, *info);
     const std::optional<QString> acknowledged = co_await m_store->acknowledged();
-    if (acknowledged == key)
+    if (!self || acknowledged == key)
         co_return;
 
     const std::optional<QString> stored = co_await m_store->owner();
+    if (!self)
+        co_return;
     QString owner = stored.value_or(QString());
     if (!stored || !isOwnerId(owner)) {
         owner = newOwnerId();
         co_await m_store->saveOwner(owner);
+        if (!self)
+            co_return;
     }
 
     m_retryAfter = now.addSecs(retryPause.count());
@@ -132,21 +140,27 @@ QCoro::Task<> InstallationTracker::reportSteps(QPointer<PortalClient> client, QD
     QJsonObject challengeRequest;
     challengeRequest.insert(u"owner"_s, owner);
     const QJsonValue challenge = co_await client->submit(u"AppInstallations/Challenge"_s, challengeRequest, false);
-    if (!challenge.isString())
+    if (!self || !challenge.isString())
         co_return;
     const QString digest = QString::fromLatin1(QCryptographicHash::hash(owner.toUtf8(), QCryptographicHash::Sha256).toHex().toUpper());
     const QString proof = co_await solveInstallationProof(challenge.toString(), digest);
 
-    if (!client)
+    if (!self || !client)
         co_return;
     co_await client->submitOrdered(u"AppInstallations/Heartbeat"_s, heartbeatBody(owner, *info, proof), false);
+    if (!self)
+        co_return;
 
     // A new id was kept before the challenge already; this keeps it once more, as the report
     // that proved it.
-    if (stored != owner)
+    if (stored != owner) {
         co_await m_store->saveOwner(owner);
+        if (!self)
+            co_return;
+    }
     co_await m_store->acknowledge(key);
-    m_retryAfter.reset();
+    if (self)
+        m_retryAfter.reset();
 }
 
 } // namespace korvath

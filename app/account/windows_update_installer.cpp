@@ -13,6 +13,13 @@ namespace korvath {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The failure of a download or an install whose installer was deleted while it waited.
+constexpr const char *installerGone = "Installer gone";
+
+} // namespace
+
 // The state of one running download, shared with the body sink of its exchange.
 struct WindowsUpdateInstaller::Transfer
 {
@@ -95,6 +102,8 @@ QCoro::Task<> WindowsUpdateInstaller::download(AppReleaseOffer offer)
     m_verifiedOffer.reset();
     m_cache.reset();
 
+    // The installer may be deleted while its download waits: nothing of it is touched then.
+    QPointer<WindowsUpdateInstaller> self(this);
     std::exception_ptr error;
     try {
         m_cache = UpdateCache::open(m_platform->cacheLocation());
@@ -103,6 +112,8 @@ QCoro::Task<> WindowsUpdateInstaller::download(AppReleaseOffer offer)
     } catch (...) {
         error = std::current_exception();
     }
+    if (!self)
+        throw UpdateInstallerError(installerGone);
     if (m_exchange)
         m_exchange->abort();
     m_exchange = nullptr;
@@ -142,7 +153,10 @@ QCoro::Task<> WindowsUpdateInstaller::fetch(AppReleaseOffer offer)
     exchange->setBodySink([transfer](const QByteArray &piece) { return transfer->take(piece); });
     exchange->start();
 
+    QPointer<WindowsUpdateInstaller> self(this);
     co_await exchange->untilHeaders();
+    if (!self)
+        throw UpdateInstallerError(installerGone);
     if (!exchange->headersReceived()) {
         if (m_cancelled)
             throw UpdateInstallerError("Download cancelled or expired");
@@ -159,6 +173,8 @@ QCoro::Task<> WindowsUpdateInstaller::fetch(AppReleaseOffer offer)
 
     co_await exchange->untilFinished();
     transfer->part = nullptr;
+    if (!self)
+        throw UpdateInstallerError(installerGone);
     if (transfer->failure)
         throw UpdateInstallerError(transfer->failure->toStdString());
     switch (exchange->failure()) {
@@ -180,6 +196,8 @@ QCoro::Task<> WindowsUpdateInstaller::fetch(AppReleaseOffer offer)
         throw UpdateInstallerError("Installer changed");
     QFuture<std::optional<QString>> hashing = digestOf(installer);
     const std::optional<QString> digest = co_await hashing;
+    if (!self)
+        throw UpdateInstallerError(installerGone);
     verify(*installer, offer, digest);
     if (m_cancelled)
         throw UpdateInstallerError("Cancelled");
@@ -209,7 +227,10 @@ QCoro::Task<QString> WindowsUpdateInstaller::install(AppReleaseOffer offer)
         throw UpdateInstallerError("No verified installer");
     const std::shared_ptr<HeldFile> file = m_verified;
     QFuture<std::optional<QString>> hashing = digestOf(file);
+    QPointer<WindowsUpdateInstaller> self(this);
     const std::optional<QString> digest = co_await hashing;
+    if (!self)
+        throw UpdateInstallerError(installerGone);
     verify(*file, offer, digest);
     // What is started is the file checked above; the cache must still name it, and its own
     // signature must be the publisher's, not only agree with what the server announced.

@@ -8,10 +8,12 @@
 #include "test_paths.h"
 
 #include "await_task.h"
+#include "held_workers.h"
 #include "memory_preferences.h"
 #include "portal_fixture.h"
 #include "sample_api.h"
 #include "sample_releases.h"
+#include "sealed_object.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -98,6 +100,8 @@ private Q_SLOTS:
     void installRefusesWhatWasNotVerified_data();
     void installRefusesWhatWasNotVerified();
     void busyAndCancelled();
+    void deletedInstallerEndsWhatWaits_data();
+    void deletedInstallerEndsWhatWaits();
     void refusesOffersThatAreNotWindowsReleases();
     void wholePipelineThroughTheUpdateService();
 
@@ -371,6 +375,52 @@ void UpdateInstallerTest::busyAndCancelled()
     // A new download after a cancel works again.
     await(m_installer->download(offer));
     QVERIFY(m_installer->hasVerifiedInstaller());
+}
+
+void UpdateInstallerTest::deletedInstallerEndsWhatWaits_data()
+{
+    QTest::addColumn<QString>("waiting");
+    QTest::newRow("a download, for its bytes") << u"bytes"_s;
+    QTest::newRow("a download, for its digest") << u"download digest"_s;
+    QTest::newRow("an install, for its digest") << u"install digest"_s;
+}
+
+void UpdateInstallerTest::deletedInstallerEndsWhatWaits()
+{
+    QFETCH(QString, waiting);
+    const AppReleaseOffer offer = offerFor(m_bytes);
+    Sealed<WindowsUpdateInstaller> installer(m_platform);
+    std::optional<HeldWorkers> workers;
+    std::optional<Started<void>> download;
+    std::optional<Started<QString>> install;
+    if (waiting == u"bytes"_s) {
+        m_fixture->server.replyOnce("GET", installerPath, devserver::installerReply(m_bytes).withGate(u"installer"_s));
+        download.emplace(installer->download(offer));
+        QTRY_COMPARE(downloadRequests(), 1);
+    } else if (waiting == u"download digest"_s) {
+        workers.emplace();
+        download.emplace(installer->download(offer));
+        // The whole file is in; its digest waits for the held worker.
+        QTRY_VERIFY(QFile::exists(cacheFolder() + u"/latest.exe"_s));
+    } else {
+        await(installer->download(offer));
+        workers.emplace();
+        install.emplace(installer->install(offer));
+    }
+    QVERIFY(download ? !download->done() : !install->done());
+
+    installer.destroy();
+    m_fixture->server.releaseGate(u"installer"_s);
+    if (workers)
+        workers->release();
+    const QString failure = installerError([&] {
+        if (download)
+            download->result();
+        else
+            install->result();
+    });
+    QCOMPARE(failure, u"Installer gone"_s);
+    QVERIFY(m_platform->launchedDigests.isEmpty());
 }
 
 void UpdateInstallerTest::refusesOffersThatAreNotWindowsReleases()

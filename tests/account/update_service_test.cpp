@@ -18,6 +18,7 @@
 #include "portal_fixture.h"
 #include "sample_api.h"
 #include "sample_releases.h"
+#include "sealed_object.h"
 #include "settings_test_doubles.h"
 
 #include <QCryptographicHash>
@@ -63,14 +64,21 @@ public:
         Q_EMIT progress(UpdateProgress{offer.build + 1, 7, offer.bytes});
         Q_EMIT progress(UpdateProgress{offer.build, offer.bytes * 3, offer.bytes});
         Q_EMIT progress(UpdateProgress{offer.build, offer.bytes / 2, offer.bytes});
+        // The service that owns this installer may be deleted while it waits.
+        QPointer<ScriptedInstaller> self(this);
         co_await passOrYield(downloadGate);
-        if (failDownload)
+        if (self && failDownload)
             throw UpdateInstallerError("Incomplete or changed installer");
     }
     QCoro::Task<QString> install(AppReleaseOffer offer) override
     {
         installs.append(offer.build);
-        if (failInstall)
+        QPointer<ScriptedInstaller> self(this);
+        if (installGate) {
+            auto passing = installGate->wait();
+            co_await passing;
+        }
+        if (self && failInstall)
             throw UpdateInstallerError("Installer changed");
         co_return QStringLiteral("windows-installer");
     }
@@ -84,6 +92,7 @@ public:
     QList<qint64> installs;
     int cancels = 0;
     Gate *downloadGate = nullptr;
+    Gate *installGate = nullptr;
     bool failDownload = false;
     bool failInstall = false;
 };
@@ -154,11 +163,14 @@ private Q_SLOTS:
     void sameBuildOtherDigestClearsReady();
     void startupNoticeOncePerBuild();
     void failedDownloadAndCancelledDownload();
+    void serviceDeletedWhileItWaits_data();
+    void serviceDeletedWhileItWaits();
 
     void heartbeatOncePerUtcDay();
     void badOwnersAreReplaced_data();
     void badOwnersAreReplaced();
     void nothingIsSentForBuildZeroOrWithoutAnOwnerStore();
+    void trackerDeletedWhileItReports();
     void aFailedChallengePausesReportsForHalfAnHour();
     void quickResumesMakeOneReport();
     void theDemoStandInVerifiesTheHeartbeat();
@@ -606,6 +618,52 @@ void UpdateServiceTest::failedDownloadAndCancelledDownload()
     QCOMPARE(updates->received(), before);
 }
 
+void UpdateServiceTest::serviceDeletedWhileItWaits_data()
+{
+    QTest::addColumn<QString>("waiting");
+    QTest::newRow("a check waiting for the server") << u"check"_s;
+    QTest::newRow("a download waiting for its installer") << u"download"_s;
+    QTest::newRow("an install waiting for its installer") << u"install"_s;
+}
+
+void UpdateServiceTest::serviceDeletedWhileItWaits()
+{
+    QFETCH(QString, waiting);
+    serveLatest(record(60));
+    auto scripted = std::make_unique<ScriptedInstaller>();
+    ScriptedInstaller *installer = scripted.get();
+    Sealed<AppUpdates> updates(std::make_unique<PreferenceUpdateStore>(), std::move(scripted));
+    updates->start(m_fixture->client.get());
+    QTRY_VERIFY(updates->newer());
+
+    const QString latest = PortalFixture::api(QStringLiteral("AppReleases/Latest"));
+    Gate gate;
+    std::optional<Started<void>> running;
+    if (waiting == u"check"_s) {
+        m_fixture->server.replyOnce("GET", latest, DevReply::json(record(61)).withGate(u"latest"_s));
+        running.emplace(updates->check(true));
+        QTRY_COMPARE(m_fixture->server.requestCount(latest), 2);
+    } else if (waiting == u"download"_s) {
+        installer->downloadGate = &gate;
+        running.emplace(updates->download());
+        QTRY_COMPARE(gate.waiting(), 1);
+    } else {
+        await(updates->download());
+        QVERIFY(updates->ready());
+        installer->installGate = &gate;
+        running.emplace(updates->install());
+        QTRY_COMPARE(gate.waiting(), 1);
+    }
+    QVERIFY(!running->done());
+
+    // Its installer goes with it; the wait ends and touches neither.
+    updates.destroy();
+    gate.open();
+    m_fixture->server.releaseGate(u"latest"_s);
+    running->result();
+    QCOMPARE(m_fixture->server.requestCount(latest), waiting == u"check"_s ? 2 : 1);
+}
+
 void UpdateServiceTest::serveInstallations(bool failChallenge)
 {
     // Challenges that stay valid for the fake clock's days and the server's real time alike.
@@ -723,6 +781,31 @@ void UpdateServiceTest::nothingIsSentForBuildZeroOrWithoutAnOwnerStore()
     QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(QStringLiteral("AppInstallations/Challenge"))), 0);
     QVERIFY(!tracker.retryAfter());
     QVERIFY(!store->ack);
+}
+
+void UpdateServiceTest::trackerDeletedWhileItReports()
+{
+    serveInstallations();
+    auto store = std::make_unique<MemoryInstallationStore>();
+    const QString owner = InstallationTracker::newOwnerId();
+    store->storedOwner = owner;
+    // A challenge the report could answer, held at the server.
+    const QJsonObject proof = devserver::DevAltcha::challenge(QStringLiteral("installation:") + ownerDigest(owner), 1,
+                                                              QDateTime::currentDateTimeUtc().addDays(4));
+    const QString challenge = PortalFixture::api(QStringLiteral("AppInstallations/Challenge"));
+    m_fixture->server.replyOnce("POST", challenge,
+                                DevReply::json(QString::fromUtf8(QJsonDocument(proof).toJson(QJsonDocument::Compact)))
+                                    .withGate(u"challenge"_s));
+    Sealed<InstallationTracker> tracker(std::move(store));
+    Started<void> running = start(tracker->report(m_fixture->client.get()));
+    QTRY_COMPARE(m_fixture->server.requestCount(challenge), 1);
+    QVERIFY(!running.done());
+
+    tracker.destroy();
+    m_fixture->server.releaseGate(u"challenge"_s);
+    running.result();
+    // The report ends with its tracker: no heartbeat is sent for it.
+    QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(QStringLiteral("AppInstallations/Heartbeat"))), 0);
 }
 
 void UpdateServiceTest::aFailedChallengePausesReportsForHalfAnHour()

@@ -65,7 +65,12 @@ PortalClient::PortalClient(BiometricSessionVault *vault, AppSettings *settings, 
     m_network->setTransferTimeout(0);
 }
 
-PortalClient::~PortalClient() = default;
+PortalClient::~PortalClient()
+{
+    // The settings outlive the client; they must not save to it once it has gone.
+    if (m_settings && m_settings->client() == this)
+        m_settings->detachAccount();
+}
 
 void PortalClient::dispose()
 {

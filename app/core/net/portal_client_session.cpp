@@ -1,6 +1,7 @@
 // Sessions of PortalClient: renewal, restore, profile, sign-out and the local end.
 #include "core/net/portal_client.h"
 
+#include "core/net/owner_guard.h"
 #include "core/net/sync_error.h"
 #include "core/state/app_settings.h"
 #include "core/state/biometric_session_vault.h"
@@ -58,25 +59,28 @@ QCoro::Task<> PortalClient::rotateOnce()
 {
     if (!m_session)
         throw PortalFailure(u"دوباره وارد حساب شوید."_s);
+    const OwnerGuard alive(this);
     const std::shared_ptr<const PortalSession> kept = m_session;
     std::exception_ptr error;
     bool rejected = false;
     try {
         RequestOptions options;
         options.body = QJsonObject{{u"refreshToken"_s, kept->refreshToken()}};
-        const Reply reply = co_await request("POST", u"Authentication/RefreshToken"_s, options);
+        const Reply reply = co_await alive(request("POST", u"Authentication/RefreshToken"_s, options));
         if (!reply.data.isObject())
             throw std::runtime_error("renewal answer is not an object");
         if (m_session != kept)
             co_return;
         m_session = sessionFrom(reply.data);
         // The renewed session stands even where the vault cannot keep it.
-        co_await keepForThisRunIfUnsaved(save());
+        co_await alive(keepForThisRunIfUnsaved(save()));
         Q_EMIT changed();
     } catch (const PortalFailure &failure) {
+        alive.rethrowIfGone();
         error = std::current_exception();
         rejected = failure.sessionEnded();
     } catch (...) {
+        alive.rethrowIfGone();
         error = std::current_exception();
         rejected = true;
     }
@@ -87,8 +91,9 @@ QCoro::Task<> PortalClient::rotateOnce()
         m_session.reset();
         m_profile.reset();
         try {
-            co_await clearRememberedSession();
+            co_await alive(clearRememberedSession());
         } catch (...) {
+            alive.rethrowIfGone();
             // The renewal's own failure is what the caller needs to see.
         }
         Q_EMIT changed();
@@ -106,10 +111,12 @@ QCoro::Task<> PortalClient::save()
 
 QCoro::Task<> PortalClient::keepForThisRunIfUnsaved(QCoro::Task<> saving)
 {
+    const OwnerGuard alive(this);
     bool failed = false;
     try {
-        co_await std::move(saving);
+        co_await alive(std::move(saving));
     } catch (...) {
+        alive.rethrowIfGone();
         failed = true;
     }
     if (!failed) {
@@ -135,8 +142,9 @@ QCoro::Task<> PortalClient::clearRememberedSession()
 
 QCoro::Task<> PortalClient::refreshProfile()
 {
+    const OwnerGuard alive(this);
     const int noted = m_generation;
-    const QJsonValue data = co_await read(u"Authentication/GetProfile"_s, true);
+    const QJsonValue data = co_await alive(read(u"Authentication/GetProfile"_s, true));
     if (!data.isObject())
         throw std::runtime_error("profile is not an object");
     if (m_generation != noted || !m_session)
@@ -150,15 +158,17 @@ QCoro::Task<> PortalClient::adopt(QJsonObject tokens, bool remember)
 {
     // Parsed before anything changes: a malformed answer leaves the previous state untouched.
     std::shared_ptr<const PortalSession> session = sessionFrom(tokens);
+    const OwnerGuard alive(this);
     ++m_generation;
     m_session = std::move(session);
     m_remember = remember;
     m_profile.reset();
-    co_await keepForThisRunIfUnsaved(clearAndSave());
+    co_await alive(keepForThisRunIfUnsaved(clearAndSave()));
     std::exception_ptr profileError;
     try {
-        co_await refreshProfile();
+        co_await alive(refreshProfile());
     } catch (...) {
+        alive.rethrowIfGone();
         profileError = std::current_exception();
     }
     // The screens follow the new session even when its profile could not be loaded yet.
@@ -169,14 +179,16 @@ QCoro::Task<> PortalClient::adopt(QJsonObject tokens, bool remember)
 
 QCoro::Task<> PortalClient::clearAndSave()
 {
-    co_await m_vault->clear();
+    const OwnerGuard alive(this);
+    co_await alive(m_vault->clear());
     co_await save();
 }
 
 QCoro::Task<> PortalClient::restore()
 {
+    const OwnerGuard alive(this);
     const int noted = m_generation;
-    const std::optional<QString> text = co_await m_vault->read();
+    const std::optional<QString> text = co_await alive(m_vault->read());
     if (!text || m_generation != noted)
         co_return;
 
@@ -191,7 +203,7 @@ QCoro::Task<> PortalClient::restore()
             fromDevice = true;
             RequestOptions options;
             options.body = QJsonObject{{u"credential"_s, record.credential}};
-            const Reply reply = co_await request("POST", u"DeviceLogin/Resume"_s, options);
+            const Reply reply = co_await alive(request("POST", u"DeviceLogin/Resume"_s, options));
             if (m_generation != noted)
                 superseded = true;
             else
@@ -203,17 +215,19 @@ QCoro::Task<> PortalClient::restore()
             const int adopted = ++m_generation;
             m_session = std::move(session);
             m_remember = true;
-            co_await refreshProfile();
+            co_await alive(refreshProfile());
             // Also replaces a device record by the account record.
             if (m_generation == adopted && m_session)
-                co_await keepForThisRunIfUnsaved(save());
+                co_await alive(keepForThisRunIfUnsaved(save()));
         } else if (!superseded && record.kind == RememberedRecord::Kind::Unknown) {
-            co_await clearRememberedSession();
+            co_await alive(clearRememberedSession());
         }
     } catch (const PortalFailure &failure) {
+        alive.rethrowIfGone();
         error = std::current_exception();
         rejected = failure.sessionEnded();
     } catch (...) {
+        alive.rethrowIfGone();
         error = std::current_exception();
         rejected = true;
     }
@@ -223,10 +237,11 @@ QCoro::Task<> PortalClient::restore()
         m_profile.reset();
         try {
             if (fromDevice)
-                co_await m_vault->clear();
+                co_await alive(m_vault->clear());
             else
-                co_await clearRememberedSession();
+                co_await alive(clearRememberedSession());
         } catch (...) {
+            alive.rethrowIfGone();
             // The restore's own failure is what the caller needs to see.
         }
     }
@@ -246,6 +261,7 @@ QCoro::Task<> PortalClient::logout()
     }
     // A renewal replaces the session object but keeps the generation: only a real sign-in or
     // sign-out in the meantime means this sign-out is out of date.
+    const OwnerGuard alive(this);
     const int noted = m_generation;
     try {
         RequestOptions options;
@@ -253,8 +269,9 @@ QCoro::Task<> PortalClient::logout()
         options.browserLogout = true;
         options.retry = false;
         options.body = QJsonObject{{u"refreshToken"_s, m_session->refreshToken()}};
-        co_await request("POST", u"BrowserSession/Logout"_s, options);
+        co_await alive(request("POST", u"BrowserSession/Logout"_s, options));
     } catch (const PortalFailure &) {
+        alive.rethrowIfGone();
         // The local sign-out follows whatever the server said.
     }
     if (m_generation != noted)
@@ -276,13 +293,15 @@ QCoro::Task<> PortalClient::dropSession(bool clearVault)
     m_remember = false;
     m_unremembered = false;
     m_unrememberedNotice = false;
+    const OwnerGuard alive(this);
     std::exception_ptr error;
     try {
         if (clearVault)
-            co_await m_vault->clear();
+            co_await alive(m_vault->clear());
         else
-            co_await clearRememberedSession();
+            co_await alive(clearRememberedSession());
     } catch (...) {
+        alive.rethrowIfGone();
         error = std::current_exception();
     }
     // The screens follow the sign-out even when the vault could not be cleared.
@@ -295,9 +314,10 @@ QCoro::Task<QString> PortalClient::syncToken()
 {
     if (!m_session)
         throw SyncError(u"SESSION_EXPIRED"_s, 0);
+    const OwnerGuard alive(this);
     const int noted = m_generation;
     if (m_session->expiresAt() < Clock::current().now().addSecs(60))
-        co_await refresh();
+        co_await alive(refresh());
     if (m_generation != noted || !m_session)
         throw SyncError(u"SESSION_EXPIRED"_s, 0);
     co_return m_session->accessToken();

@@ -5,6 +5,7 @@
 #include "core/state/biometric_session_vault.h"
 #include "core/state/clock.h"
 #include "core/net/invisible_proof.h"
+#include "core/net/owner_guard.h"
 #include "core/net/portal_failure.h"
 #include "core/text/ordered_json.h"
 
@@ -62,22 +63,24 @@ QCoro::Task<> PortalClient::login(QString userName, QString password, CaptchaCha
                            {u"password"_s, password},
                            {u"key"_s, challenge.key},
                            {u"captcha"_s, answer.trimmed()}};
-    const QJsonValue data = co_await submit(u"Authentication/GenerateToken"_s, body, false);
+    const OwnerGuard alive(this);
+    const QJsonValue data = co_await alive(submit(u"Authentication/GenerateToken"_s, body, false));
     co_await adopt(requireObject(data), true);
 }
 
 QCoro::Task<> PortalClient::loginInvisible(QString userName, QString password)
 {
     const QJsonObject challengeRequest{{u"purpose"_s, u"password-login"_s}};
-    const QJsonValue challenge = co_await submit(u"Altcha/Create"_s, challengeRequest, false);
+    const OwnerGuard alive(this);
+    const QJsonValue challenge = co_await alive(submit(u"Altcha/Create"_s, challengeRequest, false));
     static const QRegularExpression bareKey(u"^[A-Za-z0-9+/]{43}=\\z"_s);
     if (challenge.isString() && bareKey.match(challenge.toString()).hasMatch())
         throw InvisibleLoginUnavailable();
     if (!challenge.isString())
         throw PortalFailure(u"تأیید امنیتی ورود در دسترس نیست."_s);
-    const QString solution = co_await solveLoginProof(challenge.toString());
+    const QString solution = co_await alive(solveLoginProof(challenge.toString()));
     const QJsonObject body{{u"userName"_s, userName.trimmed()}, {u"password"_s, password}, {u"altchaToken"_s, solution}};
-    const QJsonValue data = co_await submit(u"Authentication/GenerateToken"_s, body, false);
+    const QJsonValue data = co_await alive(submit(u"Authentication/GenerateToken"_s, body, false));
     co_await adopt(requireObject(data), true);
 }
 
@@ -85,8 +88,9 @@ QCoro::Task<bool> PortalClient::loginSocial(QString provider, SocialLoginFlow *f
 {
     if (m_session)
         throw PortalFailure(signOutFirst);
+    const OwnerGuard alive(this);
     const int noted = m_generation;
-    const QJsonObject reply = co_await flow->run(this, provider, 2);
+    const QJsonObject reply = co_await alive(flow->run(this, provider, 2));
     if (m_generation != noted || m_session)
         throw PortalFailure(u"حساب تغییر کرده است؛ دوباره وارد شوید."_s);
     co_await adopt(requireObject(reply.value(u"tokens"_s)), true);
@@ -97,9 +101,10 @@ QCoro::Task<> PortalClient::completeRegistration(QString token, QString password
 {
     if (m_session)
         throw PortalFailure(signOutFirst);
+    const OwnerGuard alive(this);
     const int noted = m_generation;
     const QByteArray body = initialPasswordBody(token, password, birthDate);
-    const QJsonValue data = co_await submitOrdered(u"Authentication/SetInitialPassword"_s, body, false);
+    const QJsonValue data = co_await alive(submitOrdered(u"Authentication/SetInitialPassword"_s, body, false));
     if (m_generation != noted || m_session)
         throw PortalFailure(u"وضعیت حساب تغییر کرده است؛ دوباره وارد شوید."_s);
     if (!data.isObject())
@@ -110,13 +115,14 @@ QCoro::Task<> PortalClient::completeRegistration(QString token, QString password
     m_session = std::move(session);
     m_remember = remember;
     m_profile.reset();
-    co_await keepForThisRunIfUnsaved(clearAndSave());
+    co_await alive(keepForThisRunIfUnsaved(clearAndSave()));
     Q_EMIT changed();
 
     bool profileFailed = false;
     try {
-        co_await refreshProfile();
+        co_await alive(refreshProfile());
     } catch (...) {
+        alive.rethrowIfGone();
         profileFailed = true;
     }
     if (profileFailed && !m_session) {
@@ -142,7 +148,8 @@ QCoro::Task<> PortalClient::enableBiometricUnlock()
     if (!owner || !m_profile)
         throw PortalFailure(u"ابتدا با حساب سایت وارد شوید."_s);
     const QJsonObject enrolRequest{{u"platform"_s, u"windows"_s}};
-    const QJsonValue enrolled = co_await submit(u"DeviceLogin/Enroll"_s, enrolRequest, true);
+    const OwnerGuard alive(this);
+    const QJsonValue enrolled = co_await alive(submit(u"DeviceLogin/Enroll"_s, enrolRequest, true));
     const QJsonObject enrolment = requireObject(enrolled);
     const QJsonValue id = enrolment.value(u"id"_s);
     const QJsonValue credential = enrolment.value(u"credential"_s);
@@ -157,27 +164,29 @@ QCoro::Task<> PortalClient::enableBiometricUnlock()
                              {u"credential"_s, credential}};
     std::exception_ptr error;
     try {
-        co_await m_vault->enable(QString::fromUtf8(accountRecordText(*m_session)),
-                                 QString::fromUtf8(QJsonDocument(device).toJson(QJsonDocument::Compact)));
+        co_await alive(m_vault->enable(QString::fromUtf8(accountRecordText(*m_session)),
+                                       QString::fromUtf8(QJsonDocument(device).toJson(QJsonDocument::Compact))));
         if (currentOwnerKey() != owner)
             throw PortalFailure(u"حساب تغییر کرده است."_s);
-        co_await m_settings->saveBiometricPreference(true);
+        co_await alive(m_settings->saveBiometricPreference(true));
         if (currentOwnerKey() != owner)
             throw PortalFailure(u"حساب تغییر کرده است."_s);
         m_remember = true;
         Q_EMIT changed();
     } catch (...) {
+        alive.rethrowIfGone();
         error = std::current_exception();
     }
     if (!error)
         co_return;
-    co_await forgetCredential(credential.toString());
+    co_await alive(forgetCredential(credential.toString()));
     if (currentOwnerKey() == owner) {
         try {
-            co_await m_vault->clear();
+            co_await alive(m_vault->clear());
             m_remember = true;
-            co_await save();
+            co_await alive(save());
         } catch (...) {
+            alive.rethrowIfGone();
             // The enrolment's own failure is what the caller needs to see.
         }
     }
@@ -189,7 +198,8 @@ QCoro::Task<> PortalClient::disableBiometricUnlock()
     if (!m_session)
         throw PortalFailure(u"ابتدا وارد حساب شوید."_s);
     const std::optional<QString> owner = currentOwnerKey();
-    const std::optional<QString> stored = co_await m_vault->tokenStore()->read();
+    const OwnerGuard alive(this);
+    const std::optional<QString> stored = co_await alive(m_vault->tokenStore()->read());
     if (currentOwnerKey() != owner)
         co_return;
     if (stored) {
@@ -197,15 +207,15 @@ QCoro::Task<> PortalClient::disableBiometricUnlock()
         if (record.value(u"kind"_s) == QJsonValue(u"vesk-device-v1"_s))
         {
             const QJsonObject revoke{{u"id"_s, record.value(u"id"_s)}};
-            co_await submit(u"DeviceLogin/Revoke"_s, revoke, true);
+            co_await alive(submit(u"DeviceLogin/Revoke"_s, revoke, true));
         }
     }
     if (currentOwnerKey() != owner)
         co_return;
-    co_await m_settings->saveBiometricPreference(false);
-    co_await m_vault->clear();
+    co_await alive(m_settings->saveBiometricPreference(false));
+    co_await alive(m_vault->clear());
     m_remember = true;
-    co_await save();
+    co_await alive(save());
     Q_EMIT changed();
 }
 

@@ -2,6 +2,7 @@
 #include "core/net/portal_client.h"
 
 #include "core/net/byte_wipe.h"
+#include "core/net/owner_guard.h"
 #include "core/net/portal_failure.h"
 #include "core/net/multipart_body.h"
 #include "core/net/upload_rules.h"
@@ -23,7 +24,8 @@ QCoro::Task<> PortalClient::uploadProfileImage(QByteArray picture)
     options.authenticated = true;
     options.retry = false;
     options.multipart = std::make_shared<const MultipartBody>(profileImageBody(uploadBoundary(kProfileBoundaryPrefix), picture));
-    co_await request("POST", u"ProfileImage/Upload"_s, options);
+    const OwnerGuard alive(this);
+    co_await alive(request("POST", u"ProfileImage/Upload"_s, options));
     ++m_profileImageVersion;
     Q_EMIT changed();
 }
@@ -33,7 +35,8 @@ QCoro::Task<> PortalClient::removeProfileImage()
     RequestOptions options;
     options.authenticated = true;
     options.retry = false;
-    co_await request("POST", u"ProfileImage/Remove"_s, options);
+    const OwnerGuard alive(this);
+    co_await alive(request("POST", u"ProfileImage/Remove"_s, options));
     ++m_profileImageVersion;
     Q_EMIT changed();
 }

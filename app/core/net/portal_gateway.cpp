@@ -2,6 +2,7 @@
 
 #include "core/state/clock.h"
 #include "core/net/invisible_proof.h"
+#include "core/net/owner_guard.h"
 #include "core/net/portal_failure.h"
 #include "core/net/article_like_history.h"
 #include "core/text/ordered_json.h"
@@ -74,13 +75,15 @@ QCoro::Task<> PortalGateway::sendContactForm(qint64 formId, QJsonArray values, b
     if (requiresSignIn && !owner)
         throw PortalFailure(u"برای ارسال این فرم ابتدا وارد حساب شوید."_s);
     const QJsonObject challengeRequest{{u"dynamicFormId"_s, formId}};
-    const QJsonValue challenge = co_await gatewayPost(u"Altcha/Create"_s, challengeRequest, false);
+    const OwnerGuard alive(this);
+    const QJsonValue challenge = co_await alive(gatewayPost(u"Altcha/Create"_s, challengeRequest, false));
     if (!challenge.isString())
         throw PortalFailure(u"تأیید امنیتی فرم دریافت نشد."_s);
     QString solution;
     try {
-        solution = co_await solveDynamicFormProof(challenge.toString(), formId);
+        solution = co_await alive(solveDynamicFormProof(challenge.toString(), formId));
     } catch (const PortalFailure &) {
+        alive.rethrowIfGone();
         throw PortalFailure(u"تأیید امنیتی فرم انجام نشد؛ دوباره تلاش کنید."_s);
     }
     if (currentOwnerKey() != owner)
@@ -92,10 +95,11 @@ QCoro::Task<> PortalGateway::sendContactForm(qint64 formId, QJsonArray values, b
 QCoro::Task<QJsonObject> PortalGateway::beginRegistration(OrderedJson identity)
 {
     const QJsonObject challengeRequest{{u"purpose"_s, u"registration"_s}};
-    const QJsonValue challenge = co_await gatewayPost(u"Altcha/Create"_s, challengeRequest, false);
+    const OwnerGuard alive(this);
+    const QJsonValue challenge = co_await alive(gatewayPost(u"Altcha/Create"_s, challengeRequest, false));
     if (!challenge.isString())
         throw PortalFailure(u"تأیید امنیتی عضویت در دسترس نیست."_s);
-    const QString solution = co_await solveRegistrationProof(challenge.toString());
+    const QString solution = co_await alive(solveRegistrationProof(challenge.toString()));
     identity["stage"] = 1;
     identity["altchaToken"] = solution.toStdString();
     const QByteArray body = orderedJsonText(identity);
