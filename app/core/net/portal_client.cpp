@@ -44,6 +44,9 @@ const QString badOrigin = u"نشانی امن سرور تنظیم نشده اس�
 constexpr qint64 jsonCap = 2097152;
 constexpr qint64 corporatePhotosCap = 6291456;
 constexpr qint64 binaryCap = 33554432;
+// A JSON body arrives within this after its headers, however steadily it comes: the pages give
+// up after 30 s, and twice that still brings the whole 2 MiB at 35 KiB/s.
+constexpr int jsonBodyMs = 60000;
 
 bool isPredictionAction(const QString &action)
 {
@@ -234,6 +237,8 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
         limits.cap = corporatePhotosCap;
     else
         limits.cap = jsonCap;
+    if (!options.binary)
+        limits.bodyMs = jsonBodyMs;
 
     auto exchange = std::make_unique<HttpExchange>(m_network, networkRequest, method, payload, limits);
     exchange->start();

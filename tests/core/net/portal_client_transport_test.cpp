@@ -123,6 +123,12 @@ private:
     static QString api(const QString &action) { return PortalFixture::api(action); }
     // Issues fresh tokens for every renewal and counts them.
     void serveRenewals();
+    // When the limits of a JSON body whose headers came at that time fall due: the pause and
+    // the first window of the pace 25 s on, the whole body 60 s on.
+    static QList<QDateTime> bodyLimitsFrom(const QDateTime &headers)
+    {
+        return {headers.addSecs(25), headers.addSecs(25), headers.addSecs(60)};
+    }
 
     std::unique_ptr<PortalFixture> m_fixture;
 };
@@ -904,12 +910,12 @@ void PortalClientTransportTest::generationIsComparedAfterEachWait()
         QTRY_COMPARE(server().requestCount(api(action)), 1);
         if (waiting == QLatin1String("body")) {
             // One limit runs while the answer is awaited. A second later the headers and the
-            // first piece arrive, and only the pause limit runs, from then on.
+            // first piece arrive, and only the body's limits run, from then on.
             const QDateTime sent = m_fixture->clock.now();
             QTRY_COMPARE(m_fixture->clock.dueTimes().size(), 1);
             m_fixture->clock.advance(std::chrono::seconds(1));
             server().releaseGate(QStringLiteral("headers"));
-            QTRY_COMPARE(m_fixture->clock.dueTimes(), QList<QDateTime>{sent.addSecs(26)});
+            QTRY_COMPARE(m_fixture->clock.dueTimes(), bodyLimitsFrom(sent.addSecs(1)));
         }
     }
     QVERIFY(!started.done());
@@ -994,12 +1000,12 @@ void PortalClientTransportTest::destroyedClientIsNotReadAgain()
     } else {
         QTRY_COMPARE(server().requestCount(api(action)), 1);
         if (waiting == QLatin1String("body")) {
-            // The headers are in once only the pause limit runs, from a second later.
+            // The headers are in once only the body's limits run, from a second later.
             const QDateTime sent = m_fixture->clock.now();
             QTRY_COMPARE(m_fixture->clock.dueTimes().size(), 1);
             m_fixture->clock.advance(std::chrono::seconds(1));
             server().releaseGate(QStringLiteral("headers"));
-            QTRY_COMPARE(m_fixture->clock.dueTimes(), QList<QDateTime>{sent.addSecs(26)});
+            QTRY_COMPARE(m_fixture->clock.dueTimes(), bodyLimitsFrom(sent.addSecs(1)));
         }
     }
     QVERIFY(!started.done());
