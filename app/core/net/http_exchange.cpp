@@ -153,6 +153,9 @@ void HttpExchange::setBodySink(std::function<bool(const QByteArray &piece)> sink
 
 void HttpExchange::start()
 {
+    // Stopped before it started: nothing goes out.
+    if (m_finished)
+        return;
     m_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // One request per connection round trip keeps the timing rules simple to reason about.
     m_request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -180,6 +183,8 @@ void HttpExchange::start()
 
 void HttpExchange::abort()
 {
+    if (!m_reply && !m_finished)
+        m_unsent = true;
     fail(Failure::Aborted);
 }
 

@@ -1,14 +1,18 @@
 // A server that trickles its replies, against the stand-in over real TLS: a body too slow to be
-// of use ends with the time-limit failure. The stand-in trickles in real time; the fake clock
-// moves a second for each piece it has sent, as a slow server's time would pass, so the pause
-// limit never fires.
+// of use ends with the time-limit failure, and a request its caller gave up on ends at once and
+// lets its connection go. The stand-in trickles in real time; the fake clock moves a second for
+// each piece it has sent, as a slow server's time would pass, so the pause limit never fires.
+#include "core/net/http_exchange.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
+#include "core/state/pending_result.h"
+#include "core/state/time_limit.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"
 #include "test_main.h"
 
+#include <QNetworkAccessManager>
 #include <QtTest>
 
 using namespace korvath;
@@ -22,6 +26,9 @@ const QString trickleTimedOut = QStringLiteral("سرور به‌موقع پاس�
 // Real time between two pieces of a trickle.
 constexpr int trickleMs = 20;
 
+// How a test waits on a request: the wrapper a page would put around it.
+enum class TrickleWrapper { WithinLimit, PendingResult, FinishesWithin };
+
 // The failure text of a request that failed, rethrowing anything else; none when it succeeded.
 template<typename T>
 std::optional<PortalFailure> trickleFailure(Started<T> &started)
@@ -34,8 +41,15 @@ std::optional<PortalFailure> trickleFailure(Started<T> &started)
     return std::nullopt;
 }
 
+// A read that finishesWithin can wait on.
+QCoro::Task<> readOnly(PortalClient *client, QString action)
+{
+    co_await client->read(action);
+}
+
 } // namespace
 
+Q_DECLARE_METATYPE(TrickleWrapper)
 
 class PortalClientTrickleTest : public QObject
 {
@@ -47,6 +61,10 @@ private Q_SLOTS:
 
     void slowRepliesEndInTime_data();
     void slowRepliesEndInTime();
+    void abandonedRequestEndsAtOnce_data();
+    void abandonedRequestEndsAtOnce();
+    void sharedRenewalOutlivesOneCallersLimit();
+    void exchangeStoppedBeforeItStartsSendsNothing();
 
 private:
     devserver::DevServer &server() { return m_fixture->server; }
@@ -140,6 +158,101 @@ void PortalClientTrickleTest::slowRepliesEndInTime()
     QCOMPARE(failure->outcomeUnknown(), method == "POST");
     // The client let the connection go.
     QTRY_COMPARE(server().closedConnectionCount(), 1);
+}
+
+void PortalClientTrickleTest::abandonedRequestEndsAtOnce_data()
+{
+    QTest::addColumn<TrickleWrapper>("wrapper");
+    QTest::newRow("withinLimit") << TrickleWrapper::WithinLimit;
+    QTest::newRow("pending result with a limit") << TrickleWrapper::PendingResult;
+    QTest::newRow("finishesWithin") << TrickleWrapper::FinishesWithin;
+}
+
+void PortalClientTrickleTest::abandonedRequestEndsAtOnce()
+{
+    QFETCH(TrickleWrapper, wrapper);
+    const QString action = QStringLiteral("Slow/Reply");
+    server().reply("GET", api(action), DevReply::ofSize(4096).withTrickle(trickleMs));
+    PortalClient *client = m_fixture->client.get();
+    const std::chrono::seconds limit(10);
+    const QDateTime sent = m_fixture->clock.now();
+    std::optional<Started<QJsonValue>> waiting;
+    std::optional<Started<bool>> finishing;
+    switch (wrapper) {
+    case TrickleWrapper::WithinLimit:
+        waiting.emplace(withinLimit([&] { return client->read(action); }, limit));
+        break;
+    case TrickleWrapper::PendingResult:
+        waiting.emplace(Pending<QJsonValue>::start([&] { return client->read(action); }, limit).wait());
+        break;
+    case TrickleWrapper::FinishesWithin:
+        finishing.emplace(finishesWithin([&] { return readOnly(client, action); }, limit));
+        break;
+    }
+    QTRY_COMPARE(server().requests().size(), 1);
+    followTrickle(sent, 9);
+    QCOMPARE(server().closedConnectionCount(), 0);
+
+    m_fixture->clock.advance(std::chrono::seconds(1));
+    if (finishing) {
+        QCOMPARE(finishing->result(), false);
+    } else {
+        try {
+            waiting->result();
+            QFAIL("the limit passed first");
+        } catch (const TimeLimitReached &) {
+        }
+    }
+    // The request was ended with its wait: its connection closes now, not when its body ends.
+    QTRY_COMPARE_WITH_TIMEOUT(server().closedConnectionCount(), 1, 10000);
+}
+
+void PortalClientTrickleTest::sharedRenewalOutlivesOneCallersLimit()
+{
+    m_fixture->signIn();
+    // The session now ends within 30 s: it is renewed before anything is sent with it.
+    m_fixture->clock.setNow(m_fixture->clock.now().addSecs(3580));
+    const QString refresh = api(QStringLiteral("Authentication/RefreshToken"));
+    server().reply("POST", refresh,
+                   DevReply::json(m_fixture->issueTokens()).withGate(QStringLiteral("renewal")));
+    server().reply("GET", api(QStringLiteral("Mine/First")), DevReply::json(1));
+    server().reply("GET", api(QStringLiteral("Mine/Second")), DevReply::json(2));
+    PortalClient *client = m_fixture->client.get();
+
+    // The first caller starts the renewal under its own limit; the second waits for it too.
+    Started<QJsonValue> first(withinLimit([&] { return client->read(QStringLiteral("Mine/First"), true); },
+                                          std::chrono::seconds(5)));
+    Started<QJsonValue> second(client->read(QStringLiteral("Mine/Second"), true));
+    QTRY_COMPARE(server().requestCount(refresh), 1);
+    m_fixture->clock.advance(std::chrono::seconds(5));
+    try {
+        first.result();
+        QFAIL("the first caller's limit passed first");
+    } catch (const TimeLimitReached &) {
+    }
+
+    server().releaseGate(QStringLiteral("renewal"));
+    const auto failure = trickleFailure(second);
+    QVERIFY2(!failure, failure ? qPrintable(failure->userMessage()) : "");
+    QCOMPARE(second.result(), QJsonValue(2));
+    QCOMPARE(server().requestCount(refresh), 1);
+    // The caller that gave up sent nothing once the session was renewed.
+    QCOMPARE(server().requestCount(api(QStringLiteral("Mine/First"))), 0);
+}
+
+void PortalClientTrickleTest::exchangeStoppedBeforeItStartsSendsNothing()
+{
+    // What a request meets when its caller gave up while it waited for a renewal.
+    QNetworkAccessManager network;
+    QNetworkRequest request(server().origin().resolved(QUrl(api(QStringLiteral("Never/Sent")))));
+    request.setSslConfiguration(AppConfig::current().tlsConfiguration());
+    HttpExchange exchange(&network, request, "GET", QByteArray(), HttpExchange::Limits());
+    exchange.abort();
+    exchange.start();
+    QVERIFY(exchange.finished());
+    QCOMPARE(exchange.failure(), HttpExchange::Failure::Aborted);
+    QVERIFY(!exchange.mayHaveBeenSent());
+    QVERIFY(network.findChildren<QNetworkReply *>().isEmpty());
 }
 
 KORVATH_TEST_GUILESS_MAIN(PortalClientTrickleTest)
