@@ -340,14 +340,19 @@ void PortalClientTransportTest::timeLimitsOnTheClock()
     QFETCH(DevReply, reply);
     QFETCH(int, seconds);
     QFETCH(bool, outcomeUnknown);
-    if (method == "DELETE")
+    if (method == "DELETE") {
         m_fixture->signIn(); // signed-in requests, that leave the connection open
-    else if (reused) {
+        // The sign-in reads the account's settings after it returns, on a connection of its
+        // own at times: that one is open and free again once they are in.
+        QTRY_COMPARE(m_fixture->settings->revision(), qint64(1));
+    } else if (reused) {
         server().reply("GET", api(QStringLiteral("Warm/Up")), DevReply::json(1));
         await(client().read(QStringLiteral("Warm/Up")));
     }
+    // A request on a connection the warm-up left open opens none.
+    const int warmedUp = server().connectionCount();
     if (reused)
-        QCOMPARE(server().connectionCount(), 1);
+        QVERIFY(warmedUp >= 1);
     server().reply(method, api(QStringLiteral("Slow/Action")), reply);
     QCoro::Task<QJsonValue> task = method == "DELETE"
         ? client().deleteResource(QStringLiteral("Slow/Action"), QueryItems{{QStringLiteral("id"), QStringLiteral("1")}})
@@ -372,7 +377,7 @@ void PortalClientTransportTest::timeLimitsOnTheClock()
     QCOMPARE(failure->message, timedOut);
     QCOMPARE(failure->outcomeUnknown, outcomeUnknown);
     if (reused)
-        QCOMPARE(server().connectionCount(), 1);
+        QCOMPARE(server().connectionCount(), warmedUp);
 }
 
 void PortalClientTransportTest::failuresBeforeSendingAreNotUncertain()
