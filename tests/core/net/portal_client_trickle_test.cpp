@@ -70,7 +70,7 @@ private:
     devserver::DevServer &server() { return m_fixture->server; }
     static QString api(const QString &action) { return PortalFixture::api(action); }
     // Moves the fake clock to `seconds` after `from`, a second for each piece the stand-in has
-    // sent, never ahead of it; stops early once `ended` holds.
+    // sent, never ahead of it nor behind; stops early once `ended` holds.
     void followTrickle(const QDateTime &from, int seconds, const std::function<bool()> &ended = {});
 
     std::unique_ptr<PortalFixture> m_fixture;
@@ -79,11 +79,14 @@ private:
 void PortalClientTrickleTest::followTrickle(const QDateTime &from, int seconds, const std::function<bool()> &ended)
 {
     FakeClock &clock = m_fixture->clock;
-    for (int second = int(from.secsTo(clock.now())) + 1; second <= seconds; ++second) {
-        QTRY_VERIFY(server().trickledPieces() >= second || (ended && ended()));
+    for (qint64 passed = from.secsTo(clock.now()); passed < seconds; passed = from.secsTo(clock.now())) {
+        QTRY_VERIFY(server().trickledPieces() > passed || (ended && ended()));
         if (ended && ended())
             return;
-        clock.advance(std::chrono::milliseconds(from.addSecs(second).toMSecsSinceEpoch() - clock.nowMsecs()));
+        // A stand-in that got ahead of the test is caught up with at once, so a second of the
+        // clock never brings more than its piece.
+        const qint64 target = qMin<qint64>(seconds, server().trickledPieces());
+        clock.advance(std::chrono::milliseconds(from.addSecs(target).toMSecsSinceEpoch() - clock.nowMsecs()));
     }
 }
 
