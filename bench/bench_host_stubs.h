@@ -6,7 +6,10 @@
 #include "core/channel/channel_names.h"
 #include "core/channel/method_channel.h"
 #include "core/channel/session_channel.h"
+#include "core/net/portal_client.h"
+#include "core/state/app_settings.h"
 #include "core/state/biometric_session_vault.h"
+#include "core/state/native_session_vault.h"
 #include "core/state/preference_store.h"
 #include "host/host_messenger.h"
 
@@ -49,6 +52,17 @@ struct Host
     ~Host() { setSessionMessenger(nullptr); }
 
     HostMessenger messenger;
+};
+
+// A client of the configured server with these stores, and the settings it keeps.
+struct ClientSet
+{
+    NoTokens tokens;
+    NoTheme theme;
+    NativeSessionVault native;
+    BiometricSessionVault vault{&native, &tokens};
+    AppSettings settings{&theme, &vault};
+    PortalClient client{&vault, &settings};
 };
 
 } // namespace korvath::bench

@@ -64,9 +64,8 @@
 
 using namespace korvath;
 using namespace Qt::StringLiterals;
+using korvath::bench::ClientSet;
 using korvath::bench::Host;
-using korvath::bench::NoTheme;
-using korvath::bench::NoTokens;
 
 namespace {
 
@@ -159,16 +158,6 @@ TimedApplication *timedApp()
 }
 
 // One client as the application builds it.
-struct ClientSet
-{
-    NoTokens tokens;
-    NoTheme theme;
-    NativeSessionVault native;
-    BiometricSessionVault vault{&native, &tokens};
-    AppSettings settings{&theme, &vault};
-    PortalClient client{&vault, &settings};
-};
-
 // A bare window with a navigator, for the pictures.
 struct Window
 {

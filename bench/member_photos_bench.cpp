@@ -143,12 +143,8 @@ int main(int argc, char **argv)
     AppConfig::setCurrent(AppConfig::fromBuild());
 
     Host host;
-    NoTokens tokens;
-    NoTheme theme;
-    NativeSessionVault native;
-    BiometricSessionVault vault{&native, &tokens};
-    AppSettings settings{&theme, &vault};
-    PortalClient client{&vault, &settings};
+    ClientSet set;
+    PortalClient &client = set.client;
 
     bool signedIn = false;
     std::exception_ptr failure;

@@ -115,4 +115,17 @@ DevReply &DevReply::withDropAfter(qint64 bodyBytes)
     return *this;
 }
 
+DevReply &DevReply::withHeadTrickle(int msPerByte)
+{
+    headTrickleMs = msPerByte;
+    return *this;
+}
+
+DevReply &DevReply::withTrickle(int msPerPiece, int bytesPerPiece)
+{
+    trickleMs = msPerPiece;
+    tricklePiece = bytesPerPiece;
+    return *this;
+}
+
 } // namespace korvath::devserver

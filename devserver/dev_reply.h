@@ -35,6 +35,12 @@ struct DevReply
     bool dropBeforeHeaders = false; // close the connection without answering
     qint64 dropAfter = -1;          // close the connection after this many body bytes
 
+    // A server that holds the client with a reply that keeps coming: a piece every this many
+    // ms of real time, until it is all out or the client goes away.
+    int headTrickleMs = -1;         // the status line and headers, a byte at a time
+    int trickleMs = -1;             // the body, after the whole head
+    int tricklePiece = 1;           // bytes of the body in each piece
+
     // After the head and the body, the connection stays open for what the stream sends.
     std::shared_ptr<DevEventStream> events;
 
@@ -57,6 +63,8 @@ struct DevReply
     DevReply &withStall(qint64 afterBytes, int ms = -1);
     DevReply &withStallUntil(qint64 afterBytes, const QString &gate);
     DevReply &withDropAfter(qint64 bodyBytes);
+    DevReply &withHeadTrickle(int msPerByte);
+    DevReply &withTrickle(int msPerPiece, int bytesPerPiece = 1);
 };
 
 } // namespace korvath::devserver

@@ -125,6 +125,8 @@ protected:
         if (!socket->property("korvath.seen").toBool()) {
             socket->setProperty("korvath.seen", true);
             m_owner->noteConnection();
+            DevServer *owner = m_owner;
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [owner] { owner->noteClosedConnection(); });
         }
         RecordedRequest recorded;
         recorded.method = methodName(request.method());
@@ -154,7 +156,7 @@ protected:
     }
 
 private:
-    static void writeHead(QTcpSocket *socket, const DevReply &reply)
+    static QByteArray head(const DevReply &reply)
     {
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
         for (const auto &[name, value] : reply.headers)
@@ -167,7 +169,32 @@ private:
             head += "Content-Length: " + QByteArray::number(reply.declaredLength >= 0 ? reply.declaredLength : reply.body.size())
                 + "\r\n";
         head += "\r\n";
-        socket->write(head);
+        return head;
+    }
+
+    // Sends the bytes a piece at a time, `ms` apart, then goes on with `then`. The timer goes
+    // with the socket, and stops as soon as the client has gone.
+    void trickle(QTcpSocket *socket, QByteArray bytes, int ms, qsizetype piece, std::function<void(QTcpSocket *)> then)
+    {
+        auto *timer = new QTimer(socket);
+        QPointer<QTcpSocket> guard(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, guard, bytes, piece, sent, then] {
+            if (!guard || guard->state() != QAbstractSocket::ConnectedState) {
+                timer->deleteLater();
+                return;
+            }
+            if (*sent == bytes.size()) {
+                timer->deleteLater();
+                then(guard);
+                return;
+            }
+            guard->write(bytes.mid(*sent, piece));
+            *sent = qMin(*sent + piece, bytes.size());
+            guard->flush();
+            m_owner->noteTrickled();
+        });
+        timer->start(ms);
     }
 
     // Cut the connection once everything queued so far has left, so the client sees the
@@ -217,7 +244,20 @@ private:
             socket->abort();
             return;
         }
-        writeHead(socket, reply);
+        if (reply.headTrickleMs > 0) {
+            trickle(socket, head(reply), reply.headTrickleMs, 1, [this, reply](QTcpSocket *open) { sendBody(open, reply); });
+            return;
+        }
+        socket->write(head(reply));
+        sendBody(socket, reply);
+    }
+
+    void sendBody(QTcpSocket *socket, const DevReply &reply)
+    {
+        if (reply.trickleMs > 0) {
+            trickle(socket, reply.body, reply.trickleMs, reply.tricklePiece, [](QTcpSocket *) {});
+            return;
+        }
         if (reply.stallAfter < 0) {
             finishBody(socket, reply, 0);
             return;
@@ -489,6 +529,30 @@ int DevServer::connectionCount() const
 {
     QMutexLocker lock(&m_mutex);
     return m_connections;
+}
+
+int DevServer::closedConnectionCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_closedConnections;
+}
+
+qint64 DevServer::trickledPieces() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_trickled;
+}
+
+void DevServer::noteClosedConnection()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_closedConnections;
+}
+
+void DevServer::noteTrickled()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_trickled;
 }
 
 void DevServer::noteConnection()

@@ -100,11 +100,18 @@ public:
 
     // Number of connections the server has accepted so far.
     int connectionCount() const;
+    // Connections that have ended so far, whoever closed them: with replies that never close
+    // their connection, the ones the client closed.
+    int closedConnectionCount() const;
+    // Pieces the trickling replies have sent so far, all of them together.
+    qint64 trickledPieces() const;
 
 private:
     friend class ServerCore;
     DevReply dispatch(const RecordedRequest &request);
     void noteConnection();
+    void noteClosedConnection();
+    void noteTrickled();
     void upgrade(QSslSocket *socket, const QByteArray &head);
 
     mutable QMutex m_mutex;
@@ -120,6 +127,8 @@ private:
     QList<RecordedRequest> m_requests;
     QList<StaffRoute> m_staffRoutes;
     int m_connections = 0;
+    int m_closedConnections = 0;
+    qint64 m_trickled = 0;
 
     std::unique_ptr<QThread> m_thread;
     ServerCore *m_core = nullptr;

@@ -35,7 +35,8 @@ QCoro::Task<> readReleaseInto(QPointer<PortalClient> client, QString action, Que
 QCoro::Task<QJsonValue> readRelease(QPointer<PortalClient> client, QString action, QueryItems query)
 {
     auto value = std::make_shared<QJsonValue>();
-    const bool answered = co_await finishesWithin(readReleaseInto(client, action, query, value), AppUpdates::requestLimit);
+    const bool answered = co_await finishesWithin([&] { return readReleaseInto(client, action, query, value); },
+                                                  AppUpdates::requestLimit);
     if (!answered)
         throw PortalFailure(u"سرور به‌موقع پاسخ نداد؛ اتصال را بررسی کنید."_s);
     co_return QJsonValue(*value);

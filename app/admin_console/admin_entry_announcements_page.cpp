@@ -206,7 +206,8 @@ QCoro::Task<> AdminEntryAnnouncementsPage::load()
     std::exception_ptr error;
     try {
         auto reply = std::make_shared<QJsonValue>();
-        const bool inTime = co_await finishesWithin(fetchAnnouncementsInto(m_client, query, reply), std::chrono::seconds(15));
+        const bool inTime
+            = co_await finishesWithin([&] { return fetchAnnouncementsInto(m_client, query, reply); }, std::chrono::seconds(15));
         if (!inTime)
             throw std::runtime_error("list timed out");
         const QJsonObject object = replyObject(*reply);

@@ -388,8 +388,8 @@ QCoro::Task<> EntryAnnouncementEditor::save(bool preview)
         const QString path = preview ? u"EntryAnnouncement/Preview"_s
                                      : (m_record ? u"EntryAnnouncement/Update"_s : u"EntryAnnouncement/Create"_s);
         auto reply = std::make_shared<QJsonValue>();
-        const bool inTime = co_await finishesWithin(submitAnnouncementInto(m_client, path, orderedJsonText(ordered), reply),
-                                                    std::chrono::seconds(20));
+        const bool inTime = co_await finishesWithin(
+            [&] { return submitAnnouncementInto(m_client, path, orderedJsonText(ordered), reply); }, std::chrono::seconds(20));
         if (!inTime)
             throw std::runtime_error("announcement request timed out");
         if (!self)

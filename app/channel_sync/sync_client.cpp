@@ -100,6 +100,8 @@ QCoro::Task<QJsonObject> SyncClient::request(QByteArray method, QString path, st
     limits.replyStartMs = 30000;
     limits.idleMs = 30000;
     limits.cap = 65536;
+    // Its answers are small JSON objects, never a stream: the body's floor holds for them as
+    // for the portal's, which bounds such a body to one window.
     auto *exchange = new HttpExchange(m_network, request, method, payload, limits, this);
     QPointer<HttpExchange> guard(exchange);
     exchange->start();

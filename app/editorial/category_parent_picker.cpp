@@ -97,7 +97,7 @@ QCoro::Task<QJsonValue> CategoryParentPicker::read(QPointer<CategoryParentPicker
 
 void CategoryParentPicker::load()
 {
-    m_request = Pending<QJsonValue>::start(read(this));
+    m_request = Pending<QJsonValue>::start([this] { return read(this); });
     PendingNotifier *notifier = m_request.notifier();
     // Only the newest lookup reaches the screen; until it answers the last one stays.
     connect(notifier, &PendingNotifier::settled, this, [this, notifier] {

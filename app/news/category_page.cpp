@@ -138,7 +138,7 @@ CategoryPage::CategoryPage(PortalClient *client, QWidget *parent)
 
 void CategoryPage::retry()
 {
-    m_categories = Pending<QList<SiteCategory>>::start(m_client->categories());
+    m_categories = Pending<QList<SiteCategory>>::start([this] { return m_client->categories(); });
     PendingNotifier *notifier = m_categories.notifier();
     connect(notifier, &PendingNotifier::settled, this, [this, notifier] {
         if (m_categories.notifier() != notifier)

@@ -70,7 +70,7 @@ QCoro::Task<QJsonValue> ContactPage::loadDefinition(QPointer<PortalClient> clien
 {
     if (!client)
         throw PortalFailure(u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s);
-    const QJsonValue definition = co_await withinTime(client->read(u"DynamicForm/GetContactForm"_s), loadLimit);
+    const QJsonValue definition = co_await withinTime([&] { return client->read(u"DynamicForm/GetContactForm"_s); }, loadLimit);
     co_return definition;
 }
 

@@ -85,8 +85,8 @@ QCoro::Task<> EntryAnnouncementPresentation::fetch()
     m_fetching = true;
     QJsonValue reply;
     try {
-        reply = co_await withinTime(m_client->read(u"EntryAnnouncement/GetEligible"_s, false, std::nullopt, query),
-                                    eligibilityLimit);
+        reply = co_await withinTime(
+            [&] { return m_client->read(u"EntryAnnouncement/GetEligible"_s, false, std::nullopt, query); }, eligibilityLimit);
     } catch (...) {
         if (self)
             self->m_fetching = false;
@@ -207,7 +207,7 @@ QCoro::Task<> EntryAnnouncementPresentation::track(QPointer<PortalClient> client
     body["suppress"] = suppress;
     const QByteArray text = orderedJsonText(body);
     try {
-        co_await withinTime(client->submitOrdered(u"EntryAnnouncement/Track"_s, text, false), trackLimit, true);
+        co_await withinTime([&] { return client->submitOrdered(u"EntryAnnouncement/Track"_s, text, false); }, trackLimit, true);
     } catch (...) {
         // Reports are best effort.
     }

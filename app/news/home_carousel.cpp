@@ -133,7 +133,7 @@ void HomeCarousel::load()
     if (!m_usedPrepared && m_prepared.isValid())
         sources = m_prepared;
     else
-        sources = Pending<SlideSources>::start(fetchSlideSources(m_client));
+        sources = Pending<SlideSources>::start([this] { return fetchSlideSources(m_client); });
     m_usedPrepared = true;
     m_prepared = {};
     runLoad(QPointer<HomeCarousel>(this), generation, sources);

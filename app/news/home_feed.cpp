@@ -3,6 +3,7 @@
 #include "core/text/json_values.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
+#include "core/state/abandon_scope.h"
 #include "core/kit/request_state.h"
 
 #include <QJsonArray>
@@ -58,7 +59,7 @@ std::shared_ptr<HomeFeed> HomeFeed::create(PortalClient *client)
 Pending<HomeDisplayCounts> HomeFeed::paging()
 {
     if (!m_paging.isValid())
-        m_paging = Pending<HomeDisplayCounts>::start(fetchCounts(m_client));
+        m_paging = Pending<HomeDisplayCounts>::start([this] { return fetchCounts(m_client); });
     return m_paging;
 }
 
@@ -81,7 +82,8 @@ QCoro::Task<HomeDisplayCounts> HomeFeed::fetchCounts(QPointer<PortalClient> clie
     const QueryItems query{{u"mobile"_s, u"true"_s}};
     QJsonValue data;
     try {
-        data = co_await withinLimit(client->read(u"Setting/GetDisplayPaging"_s, false, std::nullopt, query), countsLimit);
+        data = co_await withinLimit([&] { return client->read(u"Setting/GetDisplayPaging"_s, false, std::nullopt, query); },
+                                    countsLimit);
     } catch (...) {
         // A slow or failing setting leaves the defaults.
         co_return HomeDisplayCounts();
@@ -96,9 +98,13 @@ QCoro::Task<NewsPageResult> HomeFeed::latest()
 
 QCoro::Task<NewsPageResult> HomeFeed::fetchLatest(std::shared_ptr<HomeFeed> feed)
 {
+    // The list is asked for after the counts: it still belongs to the caller that started this.
+    const std::shared_ptr<AbandonScope> scope = AbandonScope::current();
     const HomeDisplayCounts counts = co_await feed->counts();
+    QCoro::Task<QList<NewsArticle>> items
+        = AbandonScope::within(scope, [&] { return feed->liveClient().homeNews(counts.latest); });
     NewsPageResult result;
-    result.items = co_await feed->liveClient().homeNews(counts.latest);
+    result.items = co_await items;
     result.totalPages = 1;
     co_return result;
 }
@@ -108,7 +114,7 @@ Pending<QList<NewsArticle>> HomeFeed::postsResult(const QString &key)
     const auto stored = m_lists.constFind(key);
     if (stored != m_lists.constEnd())
         return *stored;
-    const auto pending = Pending<QList<NewsArticle>>::start(fetchPosts(shared_from_this(), key));
+    const auto pending = Pending<QList<NewsArticle>>::start([&] { return fetchPosts(shared_from_this(), key); });
     m_lists.insert(key, pending);
     return pending;
 }
@@ -136,7 +142,8 @@ QCoro::Task<QList<NewsArticle>> HomeFeed::fetchPosts(std::shared_ptr<HomeFeed> f
         body.insert(u"typeId"_s, 2);
     else if (key == popularKey)
         body.insert(u"typeId"_s, 3);
-    const QJsonValue data = co_await withinLimit(feed->liveClient().read(u"Post/GetPostList"_s, false, body), listLimit);
+    const QJsonValue data = co_await withinLimit([&] { return feed->liveClient().read(u"Post/GetPostList"_s, false, body); },
+                                                 listLimit);
     co_return articlesFrom(data, count);
 }
 

@@ -4,6 +4,7 @@
 #include "core/net/portal_links.h"
 #include "core/state/app_config.h"
 #include "core/state/pending_result.h"
+#include "core/state/abandon_scope.h"
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
 
@@ -23,7 +24,7 @@ QCoro::Task<std::optional<QList<QJsonObject>>> fetchSource(PortalClient *client,
                                                            std::optional<QJsonObject> body)
 {
     try {
-        const QJsonValue data = co_await withinLimit(client->read(action, false, body), slideLoadLimit);
+        const QJsonValue data = co_await withinLimit([&] { return client->read(action, false, body); }, slideLoadLimit);
         if (!data.isArray())
             co_return std::nullopt;
         QList<QJsonObject> objects;
@@ -94,10 +95,12 @@ QCoro::Task<SlideSources> fetchSlideSources(PortalClient *client)
     QJsonObject urgentBody;
     urgentBody.insert(u"priority"_s, 3);
     urgentBody.insert(u"showLead"_s, true);
-    // Both at once; each never fails.
-    auto urgent = Pending<std::optional<QList<QJsonObject>>>::start(fetchSource(client, u"Post/GetPostList"_s, urgentBody));
-    auto entries = Pending<std::optional<QList<QJsonObject>>>::start(
-        fetchSource(client, u"Slider/GetAllSiteSliders"_s, std::nullopt));
+    // Both at once; each never fails. They are this load's alone.
+    using Source = Pending<std::optional<QList<QJsonObject>>>;
+    auto urgent = Source::startUnder(AbandonScope::nested(),
+                                     [&] { return fetchSource(client, u"Post/GetPostList"_s, urgentBody); });
+    auto entries = Source::startUnder(AbandonScope::nested(),
+                                      [&] { return fetchSource(client, u"Slider/GetAllSiteSliders"_s, std::nullopt); });
     SlideSources sources;
     sources.urgent = co_await urgent.wait();
     sources.entries = co_await entries.wait();

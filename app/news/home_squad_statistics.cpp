@@ -14,6 +14,7 @@
 #include "core/kit/round_corners.h"
 #include "core/kit/sideways_strip.h"
 #include "core/state/pending_result.h"
+#include "core/state/abandon_scope.h"
 #include "sports/squad_stat_category.h"
 #include "sports/squad_stats_page.h"
 
@@ -249,7 +250,9 @@ QCoro::Task<HomeSquadStatistics::Boards> HomeSquadStatistics::load(PortalClient 
     QList<Pending<QJsonValue>> replies;
     for (const SquadStatCategory &category : SquadStatCategory::all()) {
         const QJsonObject body;
-        replies.append(Pending<QJsonValue>::start(client->read(u"Fixture/"_s + category.action, false, body)));
+        replies.append(Pending<QJsonValue>::startUnder(AbandonScope::nested(), [&] {
+            return client->read(u"Fixture/"_s + category.action, false, body);
+        }));
     }
     Boards boards;
     for (const Pending<QJsonValue> &reply : std::as_const(replies)) {

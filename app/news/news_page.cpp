@@ -70,10 +70,10 @@ NewsPage::NewsPage(PortalClient *client, std::optional<SiteCategory> category, b
 
     m_feed = HomeFeed::create(client);
     if (isHome()) {
-        m_news = Pending<NewsPageResult>::start(m_feed->latest(), loadLimit);
+        m_news = Pending<NewsPageResult>::start([this] { return m_feed->latest(); }, loadLimit);
     } else {
         const std::optional<qint64> categoryId = m_category ? std::optional<qint64>(m_category->id) : std::nullopt;
-        m_news = Pending<NewsPageResult>::start(client->newsPage(categoryId, 1), loadLimit);
+        m_news = Pending<NewsPageResult>::start([&] { return client->newsPage(categoryId, 1); }, loadLimit);
     }
     watchNews();
     prepareHome();
@@ -95,13 +95,14 @@ void NewsPage::prepareHome()
     if (!isHome())
         return;
     const QJsonObject none;
-    m_fixtures = Pending<QJsonValue>::start(m_client->read(u"Fixture/GetFootballFixtures"_s, false, none), loadLimit);
-    m_slides = Pending<SlideSources>::start(fetchSlideSources(m_client));
+    m_fixtures = Pending<QJsonValue>::start([&] { return m_client->read(u"Fixture/GetFootballFixtures"_s, false, none); },
+                                            loadLimit);
+    m_slides = Pending<SlideSources>::start([this] { return fetchSlideSources(m_client); });
     // The sections' lists start now rather than when the page first shows them: the same
     // results (one request per list) arrive a round trip earlier.
     for (const QString &key : {HomeFeed::featuredKey, HomeFeed::visitedKey, HomeFeed::popularKey})
         m_feed->postsResult(key);
-    m_squad = Pending<HomeSquadStatistics::Boards>::start(HomeSquadStatistics::load(m_client));
+    m_squad = Pending<HomeSquadStatistics::Boards>::start([this] { return HomeSquadStatistics::load(m_client); });
     if (m_homeReady)
         return;
     // Ready when the latest posts, the fixtures and the slider of this round have all settled,
@@ -391,7 +392,7 @@ QCoro::Task<> NewsPage::goToPage(int page)
     m_currentPage = page;
     m_feed = HomeFeed::create(m_client);
     const std::optional<qint64> categoryId = m_category ? std::optional<qint64>(m_category->id) : std::nullopt;
-    m_news = Pending<NewsPageResult>::start(m_client->newsPage(categoryId, page), loadLimit);
+    m_news = Pending<NewsPageResult>::start([&] { return m_client->newsPage(categoryId, page); }, loadLimit);
     m_toTop = true;
     watchNews();
     render();
@@ -415,7 +416,7 @@ QCoro::Task<> NewsPage::runRefresh(QPointer<NewsPage> self)
     std::shared_ptr<HomeFeed> feed = HomeFeed::create(self->m_client);
     NewsPageResult result;
     try {
-        result = co_await withinLimit(feed->latest(), loadLimit);
+        result = co_await withinLimit([&] { return feed->latest(); }, loadLimit);
     } catch (...) {
         // A failed refresh changes nothing.
         co_return;

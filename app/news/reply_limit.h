@@ -4,12 +4,15 @@
 #include <QJsonValue>
 
 #include <chrono>
+#include <functional>
 
 namespace korvath {
 
-// The reply of a request, or a PortalFailure ("the server did not answer in time") when the
-// application clock reaches the limit first. A late reply is dropped; nothing is cancelled.
-// `write` marks the failure's outcome as unknown (the server may have applied the request).
-QCoro::Task<QJsonValue> withinTime(QCoro::Task<QJsonValue> request, std::chrono::milliseconds limit, bool write = false);
+// The reply of the request `start` starts, or a PortalFailure ("the server did not answer in
+// time") when the application clock reaches the limit first; the request is then abandoned,
+// which frees its connection. `write` marks the failure's outcome as unknown (the server may
+// have applied the request).
+QCoro::Task<QJsonValue> withinTime(std::function<QCoro::Task<QJsonValue>()> start, std::chrono::milliseconds limit,
+                                   bool write = false);
 
 } // namespace korvath

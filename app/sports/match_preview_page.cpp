@@ -36,7 +36,8 @@ namespace {
 QCoro::Task<QJsonValue> loadMatchPreview(QPointer<PortalClient> client)
 {
     const QString action = u"MatchPreview/GetNext"_s;
-    co_return co_await withinLimit(sportsRead(client, action), std::chrono::milliseconds(MatchPreviewPage::loadLimitMs));
+    co_return co_await withinLimit([&] { return sportsRead(client, action); },
+                                   std::chrono::milliseconds(MatchPreviewPage::loadLimitMs));
 }
 
 // One row of the comparison: home value, label, away value in three equal columns, over a

@@ -1,5 +1,6 @@
 #include "core/kit/data_section.h"
 
+#include "core/state/abandon_scope.h"
 #include "core/state/clock.h"
 #include "core/kit/request_state.h"
 
@@ -7,6 +8,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace korvath {
 
@@ -24,7 +26,16 @@ constexpr int stateSpace = 20;
 
 } // namespace
 
-DataSection::~DataSection() = default;
+DataSection::~DataSection()
+{
+    abandonLoad();
+}
+
+void DataSection::abandonLoad()
+{
+    if (const std::shared_ptr<AbandonScope> scope = std::exchange(m_loadScope, nullptr))
+        scope->abandon();
+}
 
 void DataSection::place(QLayout *column, QWidget *previous, DataSection *section)
 {
@@ -46,6 +57,8 @@ void DataSection::init(std::optional<QCoro::Task<Erased>> initial)
     m_deadline = Clock::current().createTimer(this);
     m_deadline->setSingleShot(true);
     connect(m_deadline, &ClockTimer::timeout, this, [this] {
+        // What the abandoned load fails with comes later than this.
+        abandonLoad();
         if (m_phase == Phase::Waiting)
             settle(m_generation, nullptr, std::make_exception_ptr(LoadTimedOut()));
     });
@@ -73,6 +86,7 @@ void DataSection::retry()
 
 void DataSection::load()
 {
+    abandonLoad();
     if (!m_loader) {
         ++m_generation;
         m_deadline->stop();
@@ -83,7 +97,8 @@ void DataSection::load()
     }
     std::optional<QCoro::Task<Erased>> task;
     try {
-        task.emplace(m_loader());
+        m_loadScope = AbandonScope::nested();
+        task.emplace(AbandonScope::within(m_loadScope, m_loader));
     } catch (...) {
         // A loader that throws before it returns a task fails like its load would.
         ++m_generation;
@@ -131,6 +146,8 @@ void DataSection::settle(int generation, Erased data, std::exception_ptr error)
     if (generation != m_generation || m_phase != Phase::Waiting)
         return;
     m_deadline->stop();
+    // The load has ended: what it may have left running is no longer this section's to end.
+    m_loadScope.reset();
     if (error) {
         m_error = std::move(error);
         showFailed();

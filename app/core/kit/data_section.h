@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AbandonScope;
 class ClockTimer;
 
 // A self-contained loader block for one server-backed section of a page.
@@ -24,8 +25,9 @@ class ClockTimer;
 // placeholder while waiting, hands the result to the builder and offers a retry in place after
 // a failure (the PortalFailure text, or the general connection text for anything else, the
 // time-out included). It loads once per instance: again only through its retry, or when the
-// parent gives it a different key. A load that completes after a newer one was started, or
-// after the section is gone, is ignored; nothing is cancelled.
+// parent gives it a different key. A load the section no longer waits for (its bound passed, a
+// newer one started, the section is gone) is abandoned: the requests the loader started end
+// at once (see AbandonScope), and whatever it still completes is ignored.
 //
 //     auto *section = new DataSection(DataSection::Options<QList<NewsArticle>>{
 //         .loader = [client] { return client->homeNews(8); },
@@ -132,6 +134,8 @@ private:
     }
 
     void init(std::optional<QCoro::Task<Erased>> initial);
+    // Ends what the loader started for the load the section waits on now, if any.
+    void abandonLoad();
     // Starts a load through the loader, bounded.
     void load();
     void follow(QCoro::Task<Erased> task, bool bounded);
@@ -151,6 +155,8 @@ private:
 
     QVBoxLayout *m_layout = nullptr;
     ClockTimer *m_deadline = nullptr;
+    // What the loader started for the current load belongs to it.
+    std::shared_ptr<AbandonScope> m_loadScope;
     QPointer<QWidget> m_current;
     Phase m_phase = Phase::Waiting;
     int m_generation = 0;

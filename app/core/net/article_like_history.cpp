@@ -107,8 +107,9 @@ QCoro::Task<ArticleLikeState> ArticleLikeHistory::record(qint64 articleId, Send 
     if (running != m_shared->inFlight.constEnd())
         return running->wait();
 
-    Pending<ArticleLikeState> pending =
-        Pending<ArticleLikeState>::start(run(m_shared, articleId, std::move(send), std::move(isRejection)));
+    // Shared by every caller that records this article meanwhile.
+    Pending<ArticleLikeState> pending = Pending<ArticleLikeState>::start(
+        [&] { return run(m_shared, articleId, std::move(send), std::move(isRejection)); });
     // A recording that settled at once (the journal already held the like) has nothing to share.
     if (!pending.isDone()) {
         m_shared->inFlight.insert(articleId, pending);

@@ -116,13 +116,15 @@ HttpExchange::HttpExchange(QNetworkAccessManager *network, const QNetworkRequest
                            QByteArray body, Limits limits, QObject *parent)
     : QObject(parent), m_network(network), m_request(request), m_method(std::move(method)),
       m_payload(std::move(body)), m_limits(limits), m_openTimer(Clock::current().createTimer(this)),
-      m_replyTimer(Clock::current().createTimer(this)), m_idleTimer(Clock::current().createTimer(this))
+      m_replyTimer(Clock::current().createTimer(this)), m_idleTimer(Clock::current().createTimer(this)),
+      m_rateTimer(Clock::current().createTimer(this)), m_bodyTimer(Clock::current().createTimer(this))
 {
-    for (ClockTimer *timer : {m_openTimer, m_replyTimer, m_idleTimer})
+    for (ClockTimer *timer : {m_openTimer, m_replyTimer, m_idleTimer, m_rateTimer, m_bodyTimer})
         timer->setSingleShot(true);
     connect(m_openTimer, &ClockTimer::timeout, this, &HttpExchange::onOpenLimit);
-    connect(m_replyTimer, &ClockTimer::timeout, this, [this] { fail(Failure::TimedOut); });
-    connect(m_idleTimer, &ClockTimer::timeout, this, [this] { fail(Failure::TimedOut); });
+    connect(m_rateTimer, &ClockTimer::timeout, this, &HttpExchange::onRateWindow);
+    for (ClockTimer *timer : {m_replyTimer, m_idleTimer, m_bodyTimer})
+        connect(timer, &ClockTimer::timeout, this, [this] { fail(Failure::TimedOut); });
 }
 
 HttpExchange::~HttpExchange()
@@ -151,6 +153,9 @@ void HttpExchange::setBodySink(std::function<bool(const QByteArray &piece)> sink
 
 void HttpExchange::start()
 {
+    // Stopped before it started: nothing goes out.
+    if (m_finished)
+        return;
     m_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // One request per connection round trip keeps the timing rules simple to reason about.
     m_request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -178,6 +183,8 @@ void HttpExchange::start()
 
 void HttpExchange::abort()
 {
+    if (!m_reply && !m_finished)
+        m_unsent = true;
     fail(Failure::Aborted);
 }
 
@@ -284,7 +291,23 @@ void HttpExchange::onMetaData()
     if (m_limits.wipe && !m_sink && m_contentLength && *m_contentLength > 0 && *m_contentLength <= m_limits.cap)
         m_body.reserve(qsizetype(*m_contentLength));
     m_idleTimer->start(std::chrono::milliseconds(m_limits.idleMs));
+    m_windowStart = received();
+    if (m_limits.minimumRate > 0)
+        m_rateTimer->start(std::chrono::milliseconds(m_limits.idleMs));
+    if (m_limits.bodyMs > 0)
+        m_bodyTimer->start(std::chrono::milliseconds(m_limits.bodyMs));
     Q_EMIT progressed();
+}
+
+void HttpExchange::onRateWindow()
+{
+    const qint64 owed = m_limits.minimumRate * m_limits.idleMs / 1000;
+    if (received() - m_windowStart < owed) {
+        fail(Failure::TimedOut);
+        return;
+    }
+    m_windowStart = received();
+    m_rateTimer->start(std::chrono::milliseconds(m_limits.idleMs));
 }
 
 void HttpExchange::onReadyRead()
@@ -390,9 +413,8 @@ void HttpExchange::fail(Failure failure)
 void HttpExchange::end()
 {
     m_finished = true;
-    m_openTimer->stop();
-    m_replyTimer->stop();
-    m_idleTimer->stop();
+    for (ClockTimer *timer : {m_openTimer, m_replyTimer, m_idleTimer, m_rateTimer, m_bodyTimer})
+        timer->stop();
     if (m_reply) {
         QNetworkReply *reply = m_reply;
         m_reply = nullptr;

@@ -16,9 +16,9 @@ namespace korvath {
 
 class ClockTimer;
 
-// One HTTP exchange with the portal, with the client's three time limits (opening, reply
-// start, pause between body pieces) on the application clock and a cap on the body that is
-// enforced while reading.
+// One HTTP exchange with the portal, with the client's time limits (opening, reply start,
+// pause between body pieces, the body's pace and length) on the application clock and a cap
+// on the body that is enforced while reading.
 class HttpExchange : public QObject
 {
     Q_OBJECT
@@ -39,6 +39,14 @@ public:
         int replyStartMs = 25000;
         int idleMs = 25000;
         qint64 cap = 2097152;
+        // In each window of the idle limit's length after the headers, the body brings at
+        // least this many bytes a second or ends: a body that trickles in to keep the idle
+        // limit from firing still ends. 4 KiB/s is far below a link that still works (a poor
+        // mobile one brings tens of KiB a second). 0 sets no floor, for a stream that speaks
+        // only when something happens.
+        qint64 minimumRate = 4096;
+        // The whole body arrives within this after the headers; 0 sets no bound.
+        int bodyMs = 0;
         // The request's body or the reply's is a private file: the exchange zeroes every copy
         // of it that it makes or holds when it lets go of it, and the reply's body grows
         // without leaving a copy behind.
@@ -89,6 +97,8 @@ private:
     void onConnected();
     void onSent();
     void onOpenLimit();
+    void onRateWindow();
+    qint64 received() const { return m_sink ? m_streamed : qint64(m_body.size()); }
     void fail(Failure failure);
     void end();
     void release(QNetworkReply *reply);
@@ -103,6 +113,9 @@ private:
     ClockTimer *m_openTimer;
     ClockTimer *m_replyTimer;
     ClockTimer *m_idleTimer;
+    ClockTimer *m_rateTimer;
+    ClockTimer *m_bodyTimer;
+    qint64 m_windowStart = 0; // bytes of the body received when the current rate window began
 
     bool m_connecting = false; // a new connection is being opened for this request
     bool m_connected = false;

@@ -159,6 +159,7 @@ QCoro::Task<> readLiveEvents(LiveWatch watch)
     limits.replyStartMs = 20000;
     limits.idleMs = 45000;
     limits.cap = std::numeric_limits<qint64>::max(); // the reader bounds what it keeps
+    limits.minimumRate = 0; // the stream speaks when a match does; the idle limit bounds its silence
     auto exchange = std::make_unique<HttpExchange>(watch->network, request, "GET", QByteArray(), limits);
     auto reader = std::make_shared<LiveScoreReader>();
     HttpExchange *raw = exchange.get();

@@ -1,5 +1,6 @@
 #include "core/net/portal_client.h"
 
+#include "core/state/abandon_scope.h"
 #include "core/state/app_config.h"
 #include "core/state/app_settings.h"
 #include "core/state/biometric_session_vault.h"
@@ -44,6 +45,9 @@ const QString badOrigin = u"نشانی امن سرور تنظیم نشده اس�
 constexpr qint64 jsonCap = 2097152;
 constexpr qint64 corporatePhotosCap = 6291456;
 constexpr qint64 binaryCap = 33554432;
+// A JSON body arrives within this after its headers, however steadily it comes: the pages give
+// up after 30 s, and twice that still brings the whole 2 MiB at 35 KiB/s.
+constexpr int jsonBodyMs = 60000;
 
 bool isPredictionAction(const QString &action)
 {
@@ -120,6 +124,7 @@ SyncClient *PortalClient::automaticChannelSync()
 
 QCoro::Task<PortalClient::Reply> PortalClient::request(QByteArray method, QString action, RequestOptions options)
 {
+    options.scope = AbandonScope::current();
     return requestUnder(m_generation, std::move(method), std::move(action), std::move(options));
 }
 
@@ -239,8 +244,17 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
         limits.cap = corporatePhotosCap;
     else
         limits.cap = jsonCap;
+    if (!options.binary)
+        limits.bodyMs = jsonBodyMs;
 
     auto exchange = std::make_unique<HttpExchange>(m_network, networkRequest, method, payload, limits);
+    // A caller that gave up ends the exchange, which lets its connection go; one that gave up
+    // before it started sends nothing.
+    const AbandonScope::Enlistment enlisted
+        = AbandonScope::enlist(options.scope, [running = QPointer<HttpExchange>(exchange.get())] {
+              if (running)
+                  running->abort();
+          });
     exchange->start();
     co_await exchange->untilHeaders();
     if (!self)
@@ -288,6 +302,7 @@ QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method
         repeat.query = options.query;
         repeat.reading = options.reading;
         repeat.retry = false;
+        repeat.scope = options.scope;
         Reply repeated = co_await requestUnder(noted, method, action, repeat);
         co_return repeated;
     }

@@ -25,6 +25,7 @@ class QNetworkAccessManager;
 
 namespace korvath {
 
+class AbandonScope;
 class AppSettings;
 class BiometricSessionVault;
 class LiveScoreStream;
@@ -168,6 +169,8 @@ private:
         std::optional<QueryItems> query;
         bool reading = false; // a POST that only reads
         bool retry = true;
+        // The caller's scope when the request started: abandoning it ends the request.
+        std::shared_ptr<AbandonScope> scope;
     };
 
     struct Reply

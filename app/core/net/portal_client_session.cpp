@@ -3,6 +3,7 @@
 
 #include "core/net/owner_guard.h"
 #include "core/net/sync_error.h"
+#include "core/state/abandon_scope.h"
 #include "core/state/app_settings.h"
 #include "core/state/biometric_session_vault.h"
 #include "core/state/clock.h"
@@ -35,6 +36,8 @@ QCoro::Task<> PortalClient::refresh()
     if (!operation) {
         operation = std::make_shared<SharedOperation>();
         m_refreshing = operation;
+        // Every waiter shares the renewal: the one that starts it cannot give it up for all.
+        const AbandonScope::Activation unscoped(nullptr);
         rotate(operation);
     }
     co_await SharedOperation::wait(operation);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/abandon_scope.h"
 #include "core/state/clock.h"
 #include "core/channel/next_signal.h"
 
@@ -7,10 +8,12 @@
 #include <QObject>
 
 #include <chrono>
+#include <concepts>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 namespace korvath {
 
@@ -19,6 +22,15 @@ class TimeLimitReached : public std::runtime_error
 {
 public:
     TimeLimitReached() : std::runtime_error("time limit reached") {}
+};
+
+// The value type of a task: T for QCoro::Task<T>.
+template<typename Task>
+struct PendingValue;
+template<typename T>
+struct PendingValue<QCoro::Task<T>>
+{
+    using Type = T;
 };
 
 // Announces that a pending result has settled.
@@ -42,9 +54,23 @@ class Pending
 public:
     Pending() = default;
 
-    // Starts following the task at once; with a limit, a task that has not ended by then
-    // fails the result with TimeLimitReached (the task runs on and is ignored).
-    static Pending start(QCoro::Task<T> task, std::optional<std::chrono::milliseconds> limit = std::nullopt)
+    // Starts the task by calling `starter` and follows it. A result is shared by its waiters, so
+    // the task belongs to a scope of its own that no caller's abandonment reaches. With a
+    // limit, a task that has not ended by then fails the result with TimeLimitReached, and
+    // what it started is abandoned.
+    template<typename Start>
+        requires std::same_as<std::invoke_result_t<Start &>, QCoro::Task<T>>
+    static Pending start(Start &&starter, std::optional<std::chrono::milliseconds> limit = std::nullopt)
+    {
+        return startUnder(AbandonScope::detached(), starter, limit);
+    }
+
+    // The same under the given scope: abandoning it also abandons the task (a result only
+    // its starter waits for, under AbandonScope::nested()).
+    template<typename Start>
+        requires std::same_as<std::invoke_result_t<Start &>, QCoro::Task<T>>
+    static Pending startUnder(std::shared_ptr<AbandonScope> scope, Start &&starter,
+                              std::optional<std::chrono::milliseconds> limit = std::nullopt)
     {
         Pending pending;
         pending.m_state = std::make_shared<State>();
@@ -52,13 +78,17 @@ public:
             ClockTimer *timer = Clock::current().createTimer(&pending.m_state->notifier);
             timer->setSingleShot(true);
             std::weak_ptr<State> weak = pending.m_state;
-            QObject::connect(timer, &ClockTimer::timeout, &pending.m_state->notifier, [weak] {
-                if (auto state = weak.lock())
-                    settle(state, std::nullopt, std::make_exception_ptr(TimeLimitReached()));
+            // The waiters hear of the limit first; the abandoned task's own failure comes too late.
+            QObject::connect(timer, &ClockTimer::timeout, &pending.m_state->notifier, [weak, scope] {
+                const auto state = weak.lock();
+                if (!state || state->done)
+                    return;
+                settle(state, std::nullopt, std::make_exception_ptr(TimeLimitReached()));
+                scope->abandon();
             });
             timer->start(*limit);
         }
-        drive(std::move(task), pending.m_state);
+        drive(AbandonScope::within(scope, starter), pending.m_state);
         return pending;
     }
 
@@ -140,11 +170,23 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-// The task's value, failing with TimeLimitReached when it takes longer than the limit.
+// The value of the task `starter` starts, failing with TimeLimitReached when it takes longer than
+// the limit; what the task started is then abandoned. The task belongs to the caller's scope:
+// abandoning that abandons it too.
+template<typename Start>
+    requires requires { typename PendingValue<std::invoke_result_t<Start &>>::Type; }
+auto withinLimit(Start &&starter, std::chrono::milliseconds limit)
+{
+    using T = typename PendingValue<std::invoke_result_t<Start &>>::Type;
+    return Pending<T>::startUnder(AbandonScope::nested(), starter, limit).wait();
+}
+
+// The plain form, for a result shared with other waiters (a pending result's wait()): the
+// limit ends this wait alone and abandons nothing.
 template<typename T>
 QCoro::Task<T> withinLimit(QCoro::Task<T> task, std::chrono::milliseconds limit)
 {
-    return Pending<T>::start(std::move(task), limit).wait();
+    return withinLimit([&task] { return std::move(task); }, limit);
 }
 
 } // namespace korvath

@@ -1,66 +1,33 @@
 #include "core/state/time_limit.h"
 
-#include "core/state/clock.h"
-#include "core/channel/next_signal.h"
-
-#include <QObject>
-
-#include <exception>
-#include <memory>
+#include "core/state/pending_result.h"
 
 namespace korvath {
 
 namespace {
 
-class Race : public QObject
+QCoro::Task<bool> finished(QCoro::Task<> task)
 {
-    Q_OBJECT
-
-public:
-    bool finished = false;
-    bool timedOut = false;
-    std::exception_ptr error;
-
-Q_SIGNALS:
-    void settled();
-};
-
-QCoro::Task<> follow(QCoro::Task<> task, std::shared_ptr<Race> race)
-{
-    try {
-        co_await task;
-    } catch (...) {
-        race->error = std::current_exception();
-    }
-    race->finished = true;
-    Q_EMIT race->settled();
+    co_await task;
+    co_return true;
 }
 
 } // namespace
 
+QCoro::Task<bool> finishesWithin(std::function<QCoro::Task<>()> start, std::chrono::milliseconds limit)
+{
+    QCoro::Task<bool> waiting = withinLimit([&start] { return finished(start()); }, limit);
+    try {
+        co_await waiting;
+    } catch (const TimeLimitReached &) {
+        co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<bool> finishesWithin(QCoro::Task<> task, std::chrono::milliseconds limit)
 {
-    auto race = std::make_shared<Race>();
-    std::unique_ptr<ClockTimer> timer(Clock::current().createTimer(nullptr));
-    timer->setSingleShot(true);
-    QObject::connect(timer.get(), &ClockTimer::timeout, race.get(), [raw = race.get()] {
-        raw->timedOut = true;
-        Q_EMIT raw->settled();
-    });
-    timer->start(limit);
-    follow(std::move(task), race);
-    while (!race->finished && !race->timedOut) {
-        NextSignal wake(race.get(), &Race::settled);
-        co_await wake;
-    }
-    if (race->finished) {
-        if (race->error)
-            std::rethrow_exception(race->error);
-        co_return true;
-    }
-    co_return false;
+    return finishesWithin([&task] { return std::move(task); }, limit);
 }
 
 } // namespace korvath
-
-#include "time_limit.moc"

@@ -1,4 +1,5 @@
 #include "core/kit/data_section.h"
+#include "core/state/abandon_scope.h"
 
 #include "core/kit/error_feedback.h"
 #include "core/kit/loading_feedback.h"
@@ -50,6 +51,9 @@ public:
 
     std::optional<QString> value;
     std::exception_ptr error;
+    // How a request would stop: its abort, enlisted with the scope it started under.
+    AbandonScope::Enlistment enlisted;
+    int aborted = 0;
 
 Q_SIGNALS:
     void settled();
@@ -107,6 +111,7 @@ private:
     {
         auto *load = new Load(this);
         m_loads.append(load);
+        load->enlisted = AbandonScope::enlist(AbandonScope::current(), [load] { ++load->aborted; });
         return awaitLoad(load);
     }
 
@@ -381,6 +386,41 @@ private Q_SLOTS:
         korvath::test::pumpEvents();
         m_clock.advance(std::chrono::seconds(31));
         QCOMPARE(m_clock.activeTimers(), 0);
+    }
+
+    void loadNoLongerWaitedForIsAbandoned_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<int>("aborted");
+        QTest::newRow("the bound passes") << u"bound"_s << 1;
+        QTest::newRow("a new key") << u"key"_s << 1;
+        QTest::newRow("the section goes") << u"gone"_s << 1;
+        // Once its load has ended, what it may have left running is no longer the section's.
+        QTest::newRow("the section goes after its load") << u"loaded"_s << 0;
+    }
+
+    void loadNoLongerWaitedForIsAbandoned()
+    {
+        QFETCH(QString, end);
+        QFETCH(int, aborted);
+        auto section = makeSection(QVariant(1));
+        QPointer<Load> load = m_loads.first();
+        m_clock.advance(std::chrono::seconds(29));
+        QCOMPARE(load->aborted, 0);
+        if (end == u"bound"_s) {
+            m_clock.advance(std::chrono::seconds(1));
+            QCOMPARE(section->phase(), DataSection::Phase::Failed);
+        } else if (end == u"key"_s) {
+            section->setKey(QVariant(2));
+            QCOMPARE(m_loads.at(1)->aborted, 0);
+        } else {
+            if (end == u"loaded"_s) {
+                load->resolve(u"done"_s);
+                QTRY_COMPARE(section->phase(), DataSection::Phase::Loaded);
+            }
+            section.reset();
+        }
+        QCOMPARE(load->aborted, aborted);
     }
 
     void requestStateWithoutErrorShowsGeneralText()

@@ -123,6 +123,12 @@ private:
     static QString api(const QString &action) { return PortalFixture::api(action); }
     // Issues fresh tokens for every renewal and counts them.
     void serveRenewals();
+    // When the limits of a JSON body whose headers came at that time fall due: the pause and
+    // the first window of the pace 25 s on, the whole body 60 s on.
+    static QList<QDateTime> bodyLimitsFrom(const QDateTime &headers)
+    {
+        return {headers.addSecs(25), headers.addSecs(25), headers.addSecs(60)};
+    }
 
     std::unique_ptr<PortalFixture> m_fixture;
 };
@@ -334,14 +340,19 @@ void PortalClientTransportTest::timeLimitsOnTheClock()
     QFETCH(DevReply, reply);
     QFETCH(int, seconds);
     QFETCH(bool, outcomeUnknown);
-    if (method == "DELETE")
+    if (method == "DELETE") {
         m_fixture->signIn(); // signed-in requests, that leave the connection open
-    else if (reused) {
+        // The sign-in reads the account's settings after it returns, on a connection of its
+        // own at times: that one is open and free again once they are in.
+        QTRY_COMPARE(m_fixture->settings->revision(), qint64(1));
+    } else if (reused) {
         server().reply("GET", api(QStringLiteral("Warm/Up")), DevReply::json(1));
         await(client().read(QStringLiteral("Warm/Up")));
     }
+    // A request on a connection the warm-up left open opens none.
+    const int warmedUp = server().connectionCount();
     if (reused)
-        QCOMPARE(server().connectionCount(), 1);
+        QVERIFY(warmedUp >= 1);
     server().reply(method, api(QStringLiteral("Slow/Action")), reply);
     QCoro::Task<QJsonValue> task = method == "DELETE"
         ? client().deleteResource(QStringLiteral("Slow/Action"), QueryItems{{QStringLiteral("id"), QStringLiteral("1")}})
@@ -366,7 +377,7 @@ void PortalClientTransportTest::timeLimitsOnTheClock()
     QCOMPARE(failure->message, timedOut);
     QCOMPARE(failure->outcomeUnknown, outcomeUnknown);
     if (reused)
-        QCOMPARE(server().connectionCount(), 1);
+        QCOMPARE(server().connectionCount(), warmedUp);
 }
 
 void PortalClientTransportTest::failuresBeforeSendingAreNotUncertain()
@@ -904,12 +915,12 @@ void PortalClientTransportTest::generationIsComparedAfterEachWait()
         QTRY_COMPARE(server().requestCount(api(action)), 1);
         if (waiting == QLatin1String("body")) {
             // One limit runs while the answer is awaited. A second later the headers and the
-            // first piece arrive, and only the pause limit runs, from then on.
+            // first piece arrive, and only the body's limits run, from then on.
             const QDateTime sent = m_fixture->clock.now();
             QTRY_COMPARE(m_fixture->clock.dueTimes().size(), 1);
             m_fixture->clock.advance(std::chrono::seconds(1));
             server().releaseGate(QStringLiteral("headers"));
-            QTRY_COMPARE(m_fixture->clock.dueTimes(), QList<QDateTime>{sent.addSecs(26)});
+            QTRY_COMPARE(m_fixture->clock.dueTimes(), bodyLimitsFrom(sent.addSecs(1)));
         }
     }
     QVERIFY(!started.done());
@@ -994,12 +1005,12 @@ void PortalClientTransportTest::destroyedClientIsNotReadAgain()
     } else {
         QTRY_COMPARE(server().requestCount(api(action)), 1);
         if (waiting == QLatin1String("body")) {
-            // The headers are in once only the pause limit runs, from a second later.
+            // The headers are in once only the body's limits run, from a second later.
             const QDateTime sent = m_fixture->clock.now();
             QTRY_COMPARE(m_fixture->clock.dueTimes().size(), 1);
             m_fixture->clock.advance(std::chrono::seconds(1));
             server().releaseGate(QStringLiteral("headers"));
-            QTRY_COMPARE(m_fixture->clock.dueTimes(), QList<QDateTime>{sent.addSecs(26)});
+            QTRY_COMPARE(m_fixture->clock.dueTimes(), bodyLimitsFrom(sent.addSecs(1)));
         }
     }
     QVERIFY(!started.done());
