@@ -384,6 +384,7 @@ QCoro::Task<> AccountPage::loadProviders()
     if (!self)
         co_return;
     m_providers = enabledSignInProviders(answer);
+    m_providersKnown = true;
     auto *column = static_cast<QVBoxLayout *>(m_providerBox->layout());
     for (const QString &provider : std::as_const(m_providers)) {
         auto *button = new OutlinedButton(QChar(0x2066) + providerMark(provider) + QChar(0x2069) + u"  "_s + providerLabel(provider));

@@ -48,6 +48,8 @@ public:
     IconButton *settingsButton() const { return m_settingsButton; }
     QList<KitButton *> providerButtons() const { return m_providerButtons; }
     QStringList providers() const { return m_providers; }
+    // Whether the server's answer on providers came: until then none are offered.
+    bool providersKnown() const { return m_providersKnown; }
     // Signed in: the sign-out row.
     KitButton *signOutButton() const { return m_signOut; }
     // The cover shown while a provider sign-in runs.
@@ -102,6 +104,7 @@ private:
     QWidget *m_cover = nullptr;
 
     QStringList m_providers;
+    bool m_providersKnown = false;
     std::shared_ptr<NativeSocialLoginFlow> m_flow;
     std::optional<CaptchaChallenge> m_captcha;
     std::optional<QString> m_message;

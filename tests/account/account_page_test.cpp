@@ -301,8 +301,8 @@ void AccountPageTest::providerButtons()
     QFETCH(QStringList, providers);
     server().reply("GET", api(u"Setting/GetPublic"_s), DevReply::json(settings));
     AccountPage page(m_fixture->client.get(), false, m_fixture->settings.get());
-    QTRY_COMPARE(server().requestCount(api(u"Setting/GetPublic"_s)), 1);
-    QTest::qWait(50);
+    QTRY_VERIFY(page.providersKnown());
+    QCOMPARE(server().requestCount(api(u"Setting/GetPublic"_s)), 1);
     QCOMPARE(page.providers(), providers);
     QCOMPARE(page.providerButtons().size(), providers.size());
     if (!providers.isEmpty()) {
@@ -354,7 +354,8 @@ void AccountPageTest::providerSignUpOffersAPassword()
     page->providerButtons().first()->click();
     QVERIFY(page->providerCover());
     QTRY_COMPARE(m_dialogs->requests.size(), 1);
-    QVERIFY(qobject_cast<ChoosePasswordOffer *>(m_dialogs->requests.first().dialog.data()));
+    const QPointer<QDialog> offer = m_dialogs->requests.first().dialog;
+    QVERIFY(qobject_cast<ChoosePasswordOffer *>(offer.data()));
     QVERIFY(m_fixture->client->signedIn());
     QVERIFY(!page->providerCover());
     // The shell would now show the signed-in page; the offer still stands.
@@ -364,7 +365,8 @@ void AccountPageTest::providerSignUpOffersAPassword()
         m_fixture->signIn();
     }
     m_dialogs->answer(answer);
-    QTest::qWait(50);
+    // The flow lets the offer go once it has its answer, right after it opened the page or not.
+    QTRY_VERIFY(!offer);
     auto *password = qobject_cast<PasswordPage *>(navigator.top());
     QCOMPARE(password != nullptr, opened);
     if (password) {

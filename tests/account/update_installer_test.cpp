@@ -459,16 +459,19 @@ void UpdateInstallerTest::wholePipelineThroughTheUpdateService()
     updates.start(m_fixture->client.get());
     QTRY_VERIFY(!updates.checking());
     QVERIFY(updates.newer());
-    // The stand-in's own installer, paused halfway so that the progress shows.
+    // The stand-in's own installer, held halfway until the progress has shown a part of it.
     const QByteArray sample = devserver::sampleInstaller(60, updates.offer()->bytes);
     QCOMPARE(devserver::sha256Hex(sample), updates.offer()->sha256);
-    m_fixture->server.replyOnce("GET", installerPath, devserver::installerReply(sample).withStall(sample.size() / 2, 30));
-    await(updates.download());
+    m_fixture->server.replyOnce("GET", installerPath,
+                                devserver::installerReply(sample).withStallUntil(sample.size() / 2, u"half"_s));
+    Started<void> downloading = start(updates.download());
+    QTRY_VERIFY(std::any_of(received.cbegin(), received.cend(),
+                            [&](qint64 value) { return value > 0 && value < updates.offer()->bytes; }));
+    m_fixture->server.releaseGate(u"half"_s);
+    downloading.result();
     QVERIFY2(!updates.error(), qPrintable(updates.error().value_or(QString())));
     QVERIFY(updates.ready());
     QCOMPARE(received.first(), 0);
-    QVERIFY(std::any_of(received.cbegin(), received.cend(),
-                        [&](qint64 value) { return value > 0 && value < updates.offer()->bytes; }));
     QCOMPARE(received.last(), updates.offer()->bytes);
     await(updates.install());
     QCOMPARE(m_platform->launchedDigests, QStringList{updates.offer()->sha256});

@@ -285,7 +285,10 @@ void SyncSocketTest::keepAliveWaitsForWhatIsUnread()
             end->sendBinary(QByteArray(256 * 1024, 'x'));
     });
     QTRY_VERIFY(socket.heldBytes() >= 256 * 1024);
-    for (int tick = 0; tick < 8; ++tick) {
+    // The first ping reaches the peer, which answers behind the data.
+    fixture.clock.advance(std::chrono::seconds(15));
+    QTRY_COMPARE(peer.log().pingsAnswered, 1);
+    for (int tick = 1; tick < 8; ++tick) {
         fixture.clock.advance(std::chrono::seconds(15));
         QTest::qWait(50);
         QVERIFY2(!watch.ended, qPrintable(watch.failure));

@@ -31,6 +31,7 @@
 #include "core/kit/text_block.h"
 #include "core/net/portal_client.h"
 #include "corporate_test_case.h"
+#include "shown_widgets.h"
 #include "test_main.h"
 
 #include <QAbstractButton>
@@ -72,20 +73,6 @@ QString requestIdOf(const devserver::RecordedRequest &request)
     const OrderedJson body = CorporateFixture::orderedBody(request);
     const OrderedJson &holder = body.contains("record") ? body["record"] : body;
     return holder.contains("requestId") ? QString::fromStdString(holder["requestId"].get<std::string>()) : QString();
-}
-
-// Whether a widget is shown whole inside the list's view.
-bool inView(QScrollArea *scroll, const QWidget *widget)
-{
-    if (!widget || !widget->isVisible())
-        return false;
-    const QPoint top = widget->mapTo(scroll->viewport(), QPoint(0, 0));
-    return top.y() >= 0 && top.y() + widget->height() <= scroll->viewport()->height();
-}
-
-int viewTop(QScrollArea *scroll, const QWidget *widget)
-{
-    return widget->mapTo(scroll->viewport(), QPoint(0, 0)).y();
 }
 
 } // namespace
@@ -489,11 +476,8 @@ private Q_SLOTS:
             form->input(u"followersAtEnd"_s)->textField()->setText(QString());
         else if (refusal == u"no name"_s)
             form->input(u"fullName"_s)->textField()->setText(QString());
-        // Layouts settle over a few rounds of events; a form made anew is shown by then.
-        for (int round = 0; round < 5; ++round) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QTest::qWait(5);
-        }
+        // The layouts run, over a few rounds of events; a form made anew is shown by then.
+        test::settleLayouts();
 
         // The page's own form (not one nested in an input), made anew for another custodian.
         for (ContentFields *each : page->findChildren<ContentFields *>()) {
@@ -510,11 +494,11 @@ private Q_SLOTS:
         QAbstractButton *main = page->footer()->mainButton();
         scroll->ensureWidgetVisible(main);
         QCoreApplication::processEvents();
-        QVERIFY(inView(scroll, main));
-        const int pressedAt = viewTop(scroll, main);
+        QVERIFY(test::inView(scroll, main));
+        const int pressedAt = test::viewTop(scroll, main);
         QPointer<ContentInput> field = key.isEmpty() ? nullptr : form->input(key);
         QVERIFY(key.isEmpty() || field);
-        const bool fieldInView = !field || inView(scroll, field);
+        const bool fieldInView = !field || test::inView(scroll, field);
         dialogs().answer(true); // the person's file asks first
         QTest::mouseClick(main, Qt::LeftButton);
         QTRY_VERIFY(!page->isBusy());
@@ -525,7 +509,7 @@ private Q_SLOTS:
             if (!message.isEmpty())
                 QCOMPARE(field->errorText(), message);
             QVERIFY(!field->errorText().isEmpty());
-            QVERIFY(inView(scroll, field));
+            QVERIFY(test::inView(scroll, field));
             QWidget *focused = QApplication::focusWidget();
             QVERIFY(focused);
             QVERIFY2(field->isAncestorOf(focused), focused->metaObject()->className());
@@ -536,11 +520,11 @@ private Q_SLOTS:
             QVERIFY(page->errorFeedback());
             QVERIFY(page->footer()->isAncestorOf(page->errorFeedback()));
             if (fieldInView)
-                QVERIFY(inView(scroll, page->errorFeedback()));
+                QVERIFY(test::inView(scroll, page->errorFeedback()));
         }
         // Nothing moved under the pointer, unless the field had to be brought into view.
         if (fieldInView)
-            QCOMPARE(viewTop(scroll, main), pressedAt);
+            QCOMPARE(test::viewTop(scroll, main), pressedAt);
         QVERIFY(fixture().requestsTo(test::challengeAction).size() <= (refusal == u"refused"_s ? 1 : 0));
     }
 };

@@ -286,7 +286,15 @@ private Q_SLOTS:
                                                  : u"Corporate/PeopleLookup"_s;
         if (fault)
             fixture().store().setFault(action, *fault);
-        const int before = fixture().server().requests().size();
+        // Only what the picker asks counts: the sign-in's own reads may still be arriving.
+        const auto corporateRequests = [this] {
+            const QString corporate = PortalFixture::api(u"Corporate/"_s);
+            int count = 0;
+            for (const devserver::RecordedRequest &request : fixture().server().requests())
+                count += request.path.startsWith(corporate) ? 1 : 0;
+            return count;
+        };
+        const int before = corporateRequests();
         std::unique_ptr<test::Started<std::optional<QJsonObject>>> run;
         CorporateRecordLookup *lookup = openSheet(kind, run);
         QVERIFY(lookup);
@@ -296,7 +304,7 @@ private Q_SLOTS:
         QVERIFY(lookup->items().isEmpty());
         QVERIFY(lookup->rowButtons().isEmpty());
         if (!fault) {
-            QCOMPARE(fixture().server().requests().size(), before);
+            QCOMPARE(corporateRequests(), before);
         } else {
             // The fault was one-shot: trying again lists the rows.
             lookup->retryButton()->click();

@@ -298,11 +298,7 @@ void CorporatePolicyTest::theSaveIsToldWherePressed()
     QScrollBar *bar = scroll->verticalScrollBar();
     QAbstractButton *main = page->footer()->mainButton();
     QTRY_VERIFY(page->form() && page->form()->isVisible());
-    // Layouts settle over a few rounds of events.
-    for (int round = 0; round < 5; ++round) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QTest::qWait(5);
-    }
+    test::settleLayouts();
     bar->setValue(bar->maximum());
     QCoreApplication::processEvents();
     QVERIFY(test::inView(scroll, main));

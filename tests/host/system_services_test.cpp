@@ -1,5 +1,6 @@
 #include "channel_rig.h"
 #include "held_workers.h"
+#include "shown_widgets.h"
 
 #include "host/platform/file_dialogs.h"
 #include "host/platform/host_platform.h"
@@ -535,7 +536,7 @@ void SystemServicesTest::qtDialogFitsTheWindow()
     QtFileDialogs::prepare(dialog, &owner, FileFilter{QStringLiteral("تقویم"), {QStringLiteral("*.ics")}});
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QTest::qWait(20);
+    settleLayouts();
 
     const QRect area(owner.mapToGlobal(QPoint(0, 0)), owner.size());
     const int margin = QtFileDialogs::windowMargin;

@@ -10,6 +10,7 @@
 #include "core/kit/theme.h"
 #include "news/social_links.h"
 #include "host/host_messenger.h"
+#include "shown_widgets.h"
 #include "test_main.h"
 
 #include <QClipboard>
@@ -157,7 +158,7 @@ void AboutPageTest::tilesInOrderWithTheirBadges()
         for (const bool dark : {false, true}) {
             ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light);
             page.show();
-            QTest::qWait(20);
+            test::settleLayouts();
             QDir().mkpath(folder);
             page.grab().save(QDir(folder).filePath(dark ? u"about-dark.png"_s : u"about-light.png"_s));
         }

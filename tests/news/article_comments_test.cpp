@@ -11,6 +11,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "shown_widgets.h"
 
 #include <QLayout>
 #include <QLineEdit>
@@ -440,7 +441,7 @@ void ArticleCommentsTest::sendingKeepsTheReaderInPlace()
     QVERIFY(!above->hasFocus());
     // The list reloads above the form without pulling the page: the form stays in view.
     waitLoaded(*comments);
-    QTest::qWait(20);
+    settleLayouts();
     QWidget *send = comments->sendButton();
     const QRect shown(send->mapTo(scroll->viewport(), QPoint(0, 0)), send->size());
     QVERIFY2(scroll->viewport()->rect().contains(shown),

@@ -28,6 +28,7 @@
 #include "await_task.h"
 #include "memory_preferences.h"
 #include "portal_fixture.h"
+#include "shown_widgets.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -225,6 +226,22 @@ private:
     static bool waitShown(ArticlePage *page)
     {
         return QTest::qWaitFor([page] { return page->article().has_value() && !page->isLoading(); }, 10000);
+    }
+    // The post on screen with every picture arrived or failed, and the layouts that follow
+    // their sizes run: from then on nothing moves by itself.
+    static bool waitSettledLayout(ArticlePage *page)
+    {
+        const auto picturesDone = [page] {
+            for (const NetworkArtwork *artwork : page->findChildren<NetworkArtwork *>()) {
+                if (artwork->state() == NetworkArtwork::State::Loading)
+                    return false;
+            }
+            return true;
+        };
+        if (!waitShown(page) || !QTest::qWaitFor(picturesDone, 15000))
+            return false;
+        settleLayouts();
+        return true;
     }
     static void like(ArticlePage *page)
     {
@@ -561,7 +578,7 @@ void ArticlePageTest::likeKeepsTheReaderInPlace()
     like(page);
     if (reloads)
         QVERIFY(QTest::qWaitFor([&] { return server().requestCount(detailsPath) == 2 && !page->isLoading(); }, 10000));
-    QTest::qWait(50);
+    QVERIFY(waitSettledLayout(page));
     QCOMPARE(bar->value(), 0);
     QWidget *focus = QApplication::focusWidget();
     QVERIFY(!focus || !page->comments() || !page->comments()->isAncestorOf(focus));
@@ -652,14 +669,14 @@ void ArticlePageTest::shareKeepsTheReaderInPlace()
     object.insert(u"content"_s, QString(u"<p>بندی از متن خبر که خواننده تا پایانش پیش رفته است.</p>"_s.repeated(40)));
     server().reply("GET", detailsPath, DevReply::json(object));
     ArticlePage *page = openPage();
-    QVERIFY(waitShown(page));
+    // The pictures above the button settle its place first: a picture that fails shrinks.
+    QVERIFY(waitSettledLayout(page));
     QScrollBar *bar = page->scrollArea()->verticalScrollBar();
     QWidget *viewport = page->scrollArea()->viewport();
-    QTest::qWait(50);
     // The share button in the middle of the screen, the information row above it out of sight.
     const int shareAt = page->shareButton()->mapTo(page->scrollArea()->widget(), QPoint()).y();
     bar->setValue(shareAt - viewport->height() / 2);
-    QTest::qWait(20);
+    QCOMPARE(bar->value(), shareAt - viewport->height() / 2);
     QVERIFY(page->likeButton()->mapTo(viewport, QPoint()).y() + page->likeButton()->height() < 0);
     const int before = page->shareButton()->mapTo(viewport, QPoint()).y();
     page->shareButton()->setFocus(Qt::MouseFocusReason);
@@ -667,7 +684,7 @@ void ArticlePageTest::shareKeepsTheReaderInPlace()
     QSignalSpy shared(page, &ArticlePage::shareFinished);
     page->shareButton()->click();
     QVERIFY(shared.wait(10000));
-    QTest::qWait(20);
+    settleLayouts();
     QCOMPARE(page->notice(), u"اشتراک‌گذاری در این دستگاه در دسترس نیست؛ از کپی پیوند استفاده کنید."_s);
     QCOMPARE(page->shareButton()->mapTo(viewport, QPoint()).y(), before);
     SnackBarHost *host = SnackBarHost::find(page);
@@ -695,8 +712,7 @@ void ArticlePageTest::actionButtonsLayout()
 
     // On the page: the card offers the window's width less 2 × 14 and 2 × 18 of padding.
     ArticlePage *page = openPage(width + 2 * 14 + 2 * 18);
-    QVERIFY(waitShown(page));
-    QTest::qWait(50);
+    QVERIFY(waitSettledLayout(page));
     const bool besides = page->shareButton()->y() == page->copyButton()->y();
     QCOMPARE(besides, ArticlePage::actionsSideBySide(width, 1.0));
     if (!besides)
@@ -782,17 +798,7 @@ void ArticlePageTest::snapshots()
         navigator->setRoot(page);
         navigator->resize(460, 740);
         navigator->show();
-        QVERIFY(waitShown(page));
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                for (const NetworkArtwork *artwork : page->findChildren<NetworkArtwork *>()) {
-                    if (artwork->state() == NetworkArtwork::State::Loading)
-                        return false;
-                }
-                return true;
-            },
-            15000));
-        QTest::qWait(100);
+        QVERIFY(waitSettledLayout(page));
         // Every picture stands at its proportions.
         for (const ArticlePicture *picture : page->findChildren<ArticlePicture *>()) {
             QCOMPARE(picture->artwork()->state(), NetworkArtwork::State::Loaded);
@@ -803,7 +809,7 @@ void ArticlePageTest::snapshots()
         int part = 0;
         for (int offset = 0;; offset += 640) {
             bar->setValue(offset);
-            QTest::qWait(20);
+            settleLayouts();
             const QImage image = navigator->grab().toImage();
             if (offset == 0)
                 tops.append(image);

@@ -377,11 +377,15 @@ void PortalShellTest::signOutFromAnyTabEndsOnTheAccountTab()
         shell->contentNavigator()->push(new UnavailablePage, QStringLiteral("/article/7"));
         QTRY_VERIFY(shell->contentPushed());
     }
+    const QPointer<QWidget> before = shell->rootPage();
     shell->openDrawer();
     QVERIFY(shell->drawer()->trigger(QStringLiteral("خروج از حساب")));
     QVERIFY(!shell->drawerOpen());
+    // The session ends before the remembered record is cleared; the shell follows after that,
+    // with a new root page, also on the account tab it already showed.
     QTRY_VERIFY(!m_fixture->client->signedIn());
-    QTRY_COMPARE(shell->currentTab(), PortalTab::Account);
+    QTRY_VERIFY(shell->rootPage() != before);
+    QCOMPARE(shell->currentTab(), PortalTab::Account);
     QCOMPARE(shell->contentNavigator()->depth(), 1);
     // The sign-in side of a fresh account page, under the selected account entry.
     auto *page = qobject_cast<AccountPage *>(shell->rootPage());

@@ -24,6 +24,7 @@
 #include "portal_fixture.h"
 #include "sample_api.h"
 #include "scripted_dialogs.h"
+#include "shown_widgets.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -607,7 +608,8 @@ void VotesAndPredictionsTest::voteDialogLiesCentredInItsWindow()
     auto shown = start(service.show(&owner, dialog));
     QTRY_VERIFY(dialog->isVisible());
     QTRY_VERIFY(dialog->findChild<PlayerVotePanel *>());
-    QTest::qWait(20);
+    // The dialog fits itself again once the panel's layout has run.
+    settleLayouts();
 
     const QRect area(owner.mapToGlobal(QPoint(0, 0)), owner.size());
     const QRect placed = dialog->frameGeometry();

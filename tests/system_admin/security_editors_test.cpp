@@ -921,7 +921,9 @@ private Q_SLOTS:
             page = tools;
             field = tools->retentionField();
         }
-        QCoreApplication::processEvents();
+        // The page laid out whole before it is scrolled to its end: a list made on the load
+        // resizes its parents over a few rounds of events.
+        test::settleLayouts();
         QScrollArea *scroll = page->scrollArea();
         QScrollBar *bar = scroll->verticalScrollBar();
         bar->setValue(bar->maximum());

@@ -9,6 +9,7 @@
 #include "await_task.h"
 #include "portal_fixture.h"
 #include "scripted_dialogs.h"
+#include "shown_widgets.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -94,13 +95,9 @@ struct SecurityFixture
         QWidget *list = scroll->widget();
         QWidget *viewport = scroll->viewport();
         QScrollBar *bar = scroll->verticalScrollBar();
-        // Layouts settle over a few rounds of events (nested lists resize their parents).
-        for (int round = 0; round < 5; ++round) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QTest::qWait(5);
-        }
+        settleLayouts();
         bar->setValue(bar->maximum());
-        QTest::qWait(5);
+        QCoreApplication::processEvents();
         if (list->minimumSizeHint().width() > viewport->width())
             return QStringLiteral("the list needs %1 of %2").arg(list->minimumSizeHint().width()).arg(viewport->width());
         int lowest = 0;

@@ -11,6 +11,7 @@
 
 #include "await_task.h"
 #include "scripted_dialogs.h"
+#include "shown_widgets.h"
 #include "test_main.h"
 
 #include <QApplication>
@@ -252,7 +253,7 @@ void DialogServiceTest::sheetsStayInsideTheirWindow()
     }
     BottomSheet *open = openDialog<BottomSheet>();
     QVERIFY(open);
-    QTest::qWait(20);
+    settleLayouts();
     if (!last)
         last = open->rows().last();
     const QRect window(m_window->mapToGlobal(QPoint(0, 0)), m_window->size());
@@ -265,7 +266,7 @@ void DialogServiceTest::sheetsStayInsideTheirWindow()
         QCOMPARE(placed.height(), int(740 * 0.85));
     // The last line can be brought into the sheet.
     open->contentScroll()->ensureWidgetVisible(last, 0, 0);
-    QTest::qWait(20);
+    settleLayouts();
     const QRect lastAt(last->mapTo(open, QPoint(0, 0)), last->size());
     QVERIFY2(open->contentScroll()->geometry().contains(lastAt),
              qPrintable(QStringLiteral("the last line at %1..%2").arg(lastAt.top()).arg(lastAt.bottom())));
@@ -315,8 +316,7 @@ void DialogServiceTest::dialogsFitTheirWindow()
     QVERIFY(dialog);
     if (scale != 1.0)
         scaleTexts(dialog, scale);
-    QTest::qWait(20);
-    QCoreApplication::sendPostedEvents();
+    settleLayouts();
 
     const QRect room = QRect(m_window->mapToGlobal(QPoint(0, 0)), m_window->size())
                            .adjusted(KitDialog::windowMargin, KitDialog::windowMargin, -KitDialog::windowMargin,
@@ -386,7 +386,7 @@ void DialogServiceTest::shrunkBodyShowsWhole()
 
     text->setText(shortText);
     QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
-    QTest::qWait(20);
+    settleLayouts();
     QVERIFY(!scroll->verticalScrollBar()->isVisible());
     const QMargins sides = dialog->layout()->contentsMargins();
     QCOMPARE(text->width(), dialog->width() - sides.left() - sides.right());
@@ -428,7 +428,7 @@ void DialogServiceTest::cornersNeedNoCompositor()
         open = openDialog<BottomSheet>();
     }
     QVERIFY(open);
-    QTest::qWait(20);
+    settleLayouts();
     QVERIFY(!open->testAttribute(Qt::WA_TranslucentBackground));
     QVERIFY(!open->windowHandle() || !open->windowHandle()->format().hasAlpha());
 

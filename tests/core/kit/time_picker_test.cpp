@@ -6,6 +6,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/time_picker.h"
+#include "shown_widgets.h"
 #include "test_main.h"
 
 #include <QApplication>
@@ -75,7 +76,7 @@ void TimePickerTest::readsAsWritten()
     TimePicker picker(QStringLiteral("ساعت شروع"), QTime(20, 30), &window);
     picker.show();
     QVERIFY(QTest::qWaitForWindowExposed(&picker));
-    QTest::qWait(20);
+    test::settleLayouts();
 
     QCOMPARE(picker.hourBox()->text(), QStringLiteral("۲۰"));
     QCOMPARE(picker.minuteBox()->text(), QStringLiteral("۳۰"));
@@ -87,7 +88,7 @@ void TimePickerTest::readsAsWritten()
 
     // The colon's ink sits on the digits' middle line (measured with no caret in the field).
     picker.actions().last()->setFocus();
-    QTest::qWait(20);
+    test::settleLayouts();
     QImage image(picker.size(), QImage::Format_RGB32);
     picker.render(&image);
     const QLineEdit *hourText = picker.hourBox()->findChild<QLineEdit *>();
