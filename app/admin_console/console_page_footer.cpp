@@ -37,10 +37,10 @@ QWidget *ConsolePage::makeAnswerSpot(QAbstractButton *button, std::function<void
     column->addWidget(answer);
     column->addWidget(button);
     m_places->add(answer);
-    connect(button, &QAbstractButton::clicked, this, [this, answer, button, action = std::move(action)] {
-        // Held before the action runs, which may answer at once.
+    connect(button, &QAbstractButton::clicked, this, [this, spot, answer, button, action = std::move(action)] {
+        // Held before the action runs, which may answer at once; the answer is the spot's.
         if (ScrollHold *hold = ScrollHold::around(button))
-            hold->pin(button);
+            hold->pin(button, spot);
         m_places->takenAt(answer);
         // The action's beginAction answers here, not at the top.
         m_spotPressed = true;
