@@ -189,6 +189,9 @@ protected:
     // and the button stays where it was on screen while they come and go, until the user
     // scrolls.
     QWidget *makeAnswerSpot(QAbstractButton *button, std::function<void()> action);
+    // Another button answered at a spot made by makeAnswerSpot, below the ones it holds: the
+    // two share one answer.
+    void addToAnswerSpot(QWidget *spot, QAbstractButton *button, std::function<void()> action);
     // The way back of a page whose footer does not end it (more follows below its main
     // button): the same tonal button, leaving through goBack, held back while busy.
     QAbstractButton *makeBackButton(const QString &label);

@@ -35,8 +35,17 @@ QWidget *ConsolePage::makeAnswerSpot(QAbstractButton *button, std::function<void
     auto *answer = new ActionAnswer;
     connect(answer->makeRetry(retryLabel()), &QAbstractButton::clicked, this, &ConsolePage::retry);
     column->addWidget(answer);
-    column->addWidget(button);
     m_places->add(answer);
+    addToAnswerSpot(spot, button, std::move(action));
+    return spot;
+}
+
+void ConsolePage::addToAnswerSpot(QWidget *spot, QAbstractButton *button, std::function<void()> action)
+{
+    auto *answer = spot ? spot->findChild<ActionAnswer *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!answer || !spot->layout())
+        return;
+    spot->layout()->addWidget(button);
     connect(button, &QAbstractButton::clicked, this, [this, spot, answer, button, action = std::move(action)] {
         // Held before the action runs, which may answer at once; the answer is the spot's.
         if (ScrollHold *hold = ScrollHold::around(button))
@@ -47,7 +56,6 @@ QWidget *ConsolePage::makeAnswerSpot(QAbstractButton *button, std::function<void
         action();
         m_spotPressed = false;
     });
-    return spot;
 }
 
 EditorFooter *ConsolePage::footer() const

@@ -1,22 +1,26 @@
 // The corporate registers against the stand-in: the company assets (the list's query, the body
 // a file saves, its custodian modes and disclosure, its photos: their bytes, decoding, order and
-// uploads), the metrics register page (its reads together, the range, the pager, the state
-// buttons) with the metric record page (the body it saves, its checks, its kinds, read-only
-// records, the follow-up of an unknown outcome), and the people register (its search body,
-// rows and pager, the person file's body, the account link and picker, the protection batch).
+// uploads, and a save while a photo's outcome is unknown), the metrics register page (its reads
+// together, the range, the pager, the state buttons) with the metric record page (the body it
+// saves, its checks, its kinds, read-only records, the follow-up of an unknown outcome), and the
+// people register (its search body, rows and pager, the person file's body, the account link and
+// picker, the protection batch).
 #include "admin_console/admin_fact.h"
 #include "admin_console/admin_routes.h"
 #include "admin_console/admin_sheet.h"
 #include "admin_console/collapsible_section.h"
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
+#include "admin_console/editor_footer.h"
 #include "core/channel/method_channel.h"
 #include "core/channel/method_codec.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/chip.h"
+#include "core/kit/error_feedback.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/solar_date_field.h"
+#include "core/kit/status_feedback.h"
 #include "core/kit/text_block.h"
 #include "core/net/portal_client.h"
 #include "core/text/persian_format.h"
@@ -658,6 +662,90 @@ private Q_SLOTS:
         QCOMPARE(saves.at(1).body, saves.at(0).body);
         QCOMPARE(requestsTo(assetUpload).size(), 2);
         QCOMPARE(storedAsset(u"asset-2"_s).value(u"data"_s).toObject().value(u"brand"_s).toString(), u"سونی"_s);
+    }
+
+    // A save confirmed while a photo's outcome is unknown keeps the file page open with the
+    // photo's follow-up, says the form is saved, and leaving asks as for any request that waits;
+    // the photo's answer stands by its own buttons and says it is about the photo.
+    void aConfirmedSaveKeepsAWaitingPhoto_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("the photo was not stored") << int(CorporateFault::ServerErrorBeforeApply);
+        QTest::newRow("the photo was stored") << int(CorporateFault::ServerErrorAfterApply);
+    }
+
+    void aConfirmedSaveKeepsAWaitingPhoto()
+    {
+        QFETCH(int, fault);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"photo.png"_s);
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(Qt::darkBlue);
+        QVERIFY(picture.save(path, "PNG"));
+        fixture().portal->hostMethods.insert(u"pickImage"_s, [path](const MethodCall &, const MethodResult &result) { result.success(path); });
+        signIn({1130, 1131});
+        CorporateAssetEditor *page = openAsset(storedAsset(u"asset-2"_s));
+        QPointer<CorporateAssetEditor> guard(page);
+        const qsizetype photos = page->photos().size();
+        using Kind = CorporateMutation::WriteKind;
+
+        fixture().store().setFault(assetUpload, CorporateFault(fault));
+        page->addPhotoButton()->click();
+        QTRY_VERIFY(page->photoFollowUpButton()->isVisibleTo(page) && !page->isBusy());
+        // The photo's answer, by "افزودن تصویر" and its follow-up, far from the save's.
+        ErrorFeedback *answer = page->errorFeedback();
+        QVERIFY(answer);
+        QCOMPARE(answer->title(), u"عملیات انجام نشد"_s);
+        QCOMPARE(answer->message(), CorporateAssetEditor::uncertainPhotoText());
+        QWidget *spot = page->addPhotoButton()->parentWidget();
+        QVERIFY(spot->isAncestorOf(answer));
+        QVERIFY(spot->isAncestorOf(page->photoFollowUpButton()));
+        QVERIFY(!page->footer()->isAncestorOf(answer));
+        const int gap = page->addPhotoButton()->mapTo(page, QPoint(0, 0)).y() - (answer->mapTo(page, QPoint(0, 0)).y() + answer->height());
+        QVERIFY2(gap >= 0 && gap <= 24, qPrintable(QString::number(gap)));
+
+        // The form is saved; the photo still waits, and the page with it.
+        page->form()->input(u"brand"_s)->textField()->setText(u"سونی"_s);
+        page->saveButton()->click();
+        QTRY_VERIFY(requestsTo(assetSave).size() == 1 && !page->isBusy());
+        QCoreApplication::processEvents();
+        QVERIFY(guard);
+        QCOMPARE(fixture().navigator->top(), page);
+        QCOMPARE(page->notice(), std::optional<QString>(CorporateAssetEditor::savedWhilePhotoWaitsText()));
+        QVERIFY(page->noticeFeedback() && page->footer()->isAncestorOf(page->noticeFeedback()));
+        QCOMPARE(storedAsset(u"asset-2"_s).value(u"data"_s).toObject().value(u"brand"_s).toString(), u"سونی"_s);
+        QVERIFY(page->hasPending(Kind::Upload));
+        QVERIFY(page->photoFollowUpButton()->isVisibleTo(page));
+        QVERIFY(page->photoFollowUpButton()->isEnabled());
+        QVERIFY(PageNavigator::hasUnsavedChanges(page));
+
+        // Leaving asks first, as for any request that waits.
+        dialogs().answer(false);
+        fixture().navigator->goBack();
+        QTRY_COMPARE(dialogs().requests.size(), 1);
+        QCOMPARE(dialogs().requests.last().message, PageNavigator::unsavedChangesQuestion());
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture().navigator->top(), page);
+
+        // The follow-up settles the photo: it is stored once and nothing waits any more.
+        QSignalSpy decoded(page, &CorporateAssetEditor::photosDecoded);
+        page->photoFollowUpButton()->click();
+        QTRY_COMPARE(decoded.size(), 1);
+        QCOMPARE(page->photos().size(), photos + 1);
+        const QList<devserver::RecordedRequest> uploads = requestsTo(assetUpload);
+        QCOMPARE(uploads.size(), 2);
+        QCOMPARE(uploads.at(1).body, uploads.at(0).body);
+        QVERIFY(!PageNavigator::hasUnsavedChanges(page));
+
+        // The next save is another request on the version the server now has, and closes.
+        page->form()->input(u"location"_s)->textField()->setText(u"انبار دوم"_s);
+        page->saveButton()->click();
+        QTRY_VERIFY(!guard);
+        const QList<devserver::RecordedRequest> saves = requestsTo(assetSave);
+        QCOMPARE(saves.size(), 2);
+        const OrderedJson second = CorporateFixture::orderedBody(saves.at(1));
+        QVERIFY(second["requestId"] != CorporateFixture::orderedBody(saves.at(0))["requestId"]);
+        QCOMPARE(storedAsset(u"asset-2"_s).value(u"data"_s).toObject().value(u"location"_s).toString(), u"انبار دوم"_s);
     }
 
     // ---- the metrics register ----
