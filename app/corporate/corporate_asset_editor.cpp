@@ -370,7 +370,9 @@ QCoro::Task<std::optional<CorporateWrite>> CorporateAssetEditor::prepareWrite()
     else if (data["disclosure"].is_object() && (!data["disclosure"].contains("publicSummary") || data["disclosure"]["publicSummary"].is_null()))
         data["disclosure"]["publicSummary"] = "";
     data["custodianId"] = m_mode == AssetCustodianMode::Registered ? toOrderedJson(m_data.value(u"custodianId"_s).toJson()) : OrderedJson();
-    data["externalCustodian"] = m_mode == AssetCustodianMode::External ? m_data.value(u"externalCustodian"_s).toOrderedJson() : OrderedJson();
+    // The outside custodian as the form built it, in its fields' order.
+    if (m_mode != AssetCustodianMode::External || !data.contains("externalCustodian"))
+        data["externalCustodian"] = nullptr;
     if (!allows(1133)) {
         // Only a holder of 1133 decides what the shareholders see: the stored choice stays.
         const QJsonValue disclosure = m_received.value(u"disclosure"_s);

@@ -329,6 +329,9 @@ private Q_SLOTS:
             QCOMPARE(data.value(it.key()), it.value());
         QVERIFY(data.contains(u"custodianId"_s));
         QVERIFY(data.contains(u"externalCustodian"_s));
+        // The outside custodian goes in the form's order, as every other member does.
+        if (body["data"]["externalCustodian"].is_object())
+            QCOMPARE(CorporateFixture::keysOf(body["data"]["externalCustodian"]), (QStringList{u"fullName"_s, u"phone"_s, u"address"_s}));
         QVERIFY(storedAsset(id).value(u"version"_s).toString() != u"v1"_s);
     }
 
