@@ -1091,16 +1091,21 @@ private Q_SLOTS:
             QCOMPARE(page->values().value(u"source"_s).scalar(), QJsonValue(u"منبع"_s));
         }
         QVERIFY(dialogs().requests.isEmpty());
-        if (answer.isValid())
-            dialogs().answer(answer);
+        // The question stays open until the user answers it.
+        dialogs().holdUnanswered = true;
         page->monthlyChip()->click();
         if (typed) {
             // What was typed goes only with the user's say.
-            QTRY_COMPARE(dialogs().requests.size(), 1);
+            QTRY_COMPARE(dialogs().waiting(), 1);
+            QCOMPARE(dialogs().requests.size(), 1);
             QCOMPARE(dialogs().requests.first().message, CorporateMetricEditor::kindQuestion());
             QCOMPARE(dialogs().requests.first().title, CorporateMetricEditor::kindTitle());
             QCOMPARE(dialogs().requests.first().options, QStringList{CorporateMetricEditor::kindTitle()});
-            QTRY_COMPARE(dialogs().pendingAnswers(), 0);
+            // Until then only the kind in use shows its tick.
+            QVERIFY(page->dailyChip()->isChecked());
+            QVERIFY(!page->monthlyChip()->isChecked());
+            dialogs().answer(answer);
+            QTRY_COMPARE(dialogs().waiting(), 0);
             QCoreApplication::processEvents();
         }
         QCOMPARE(page->isMonthly(), switches);
