@@ -125,6 +125,20 @@ private:
     // The body of the last asset save.
     OrderedJson lastAssetSave() { return lastBody(assetSave); }
 
+    // A clerk (1130, 1131) opens the file of asset-2, with the host's picker ready to answer
+    // with a PNG photo written into the folder.
+    CorporateAssetEditor *openAssetWithAPhotoToPick(const QTemporaryDir &folder)
+    {
+        const QString path = folder.filePath(u"photo.png"_s);
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(Qt::darkBlue);
+        if (!picture.save(path, "PNG"))
+            qWarning("the photo to pick was not written");
+        fixture().portal->hostMethods.insert(u"pickImage"_s, [path](const MethodCall &, const MethodResult &result) { result.success(path); });
+        signIn({1130, 1131});
+        return openAsset(storedAsset(u"asset-2"_s));
+    }
+
     AdminCorporateMetricsPage *openRegister()
     {
         auto *page = new AdminCorporateMetricsPage(client());
@@ -606,13 +620,7 @@ private Q_SLOTS:
     void assetSaveAndUploadWaitApart()
     {
         QTemporaryDir folder;
-        const QString path = folder.filePath(u"photo.png"_s);
-        QImage picture(300, 200, QImage::Format_RGB32);
-        picture.fill(Qt::darkBlue);
-        QVERIFY(picture.save(path, "PNG"));
-        fixture().portal->hostMethods.insert(u"pickImage"_s, [path](const MethodCall &, const MethodResult &result) { result.success(path); });
-        signIn({1130, 1131});
-        CorporateAssetEditor *page = openAsset(storedAsset(u"asset-2"_s));
+        CorporateAssetEditor *page = openAssetWithAPhotoToPick(folder);
         QPointer<CorporateAssetEditor> guard(page);
         const qsizetype photos = page->photos().size();
         const QString saveLabel = page->saveButton()->text();
@@ -681,13 +689,7 @@ private Q_SLOTS:
     {
         QFETCH(int, fault);
         QTemporaryDir folder;
-        const QString path = folder.filePath(u"photo.png"_s);
-        QImage picture(300, 200, QImage::Format_RGB32);
-        picture.fill(Qt::darkBlue);
-        QVERIFY(picture.save(path, "PNG"));
-        fixture().portal->hostMethods.insert(u"pickImage"_s, [path](const MethodCall &, const MethodResult &result) { result.success(path); });
-        signIn({1130, 1131});
-        CorporateAssetEditor *page = openAsset(storedAsset(u"asset-2"_s));
+        CorporateAssetEditor *page = openAssetWithAPhotoToPick(folder);
         QPointer<CorporateAssetEditor> guard(page);
         const qsizetype photos = page->photos().size();
         using Kind = CorporateMutation::WriteKind;
