@@ -54,8 +54,8 @@ int main(int argc, char *argv[])
     }
     api.setOldServer(parser.isSet(oldServer));
     for (const QString &shape : parser.values(fault)) {
-        if (!api.corporate()->armFault(shape)) {
-            err << "korvath-devserver: unknown fault " << shape << '\n';
+        if (!api.corporate()->armFault(shape, &error)) {
+            err << "korvath-devserver: " << error << '\n';
             return 2;
         }
     }

@@ -14,9 +14,10 @@ namespace korvath::devserver {
 
 namespace {
 
-const QHash<QString, CorporateFault> &corporateFaultNames()
+// In the order the demo's help lists them.
+const QList<QPair<QString, CorporateFault>> &corporateFaultNames()
 {
-    static const QHash<QString, CorporateFault> names{
+    static const QList<QPair<QString, CorporateFault>> names{
         {QStringLiteral("500-before-apply"), CorporateFault::ServerErrorBeforeApply},
         {QStringLiteral("500-after-apply"), CorporateFault::ServerErrorAfterApply},
         {QStringLiteral("delay"), CorporateFault::DelayPastLimit},
@@ -206,8 +207,19 @@ QString corporateRequestIdOf(const QJsonObject &body, const char *key)
 
 std::optional<CorporateFault> corporateFaultNamed(const QString &name)
 {
-    const auto found = corporateFaultNames().constFind(name);
-    return found == corporateFaultNames().constEnd() ? std::nullopt : std::optional<CorporateFault>(*found);
+    for (const auto &[known, fault] : corporateFaultNames()) {
+        if (known == name)
+            return fault;
+    }
+    return std::nullopt;
+}
+
+QStringList corporateFaultList()
+{
+    QStringList names;
+    for (const auto &named : corporateFaultNames())
+        names.append(named.first);
+    return names;
 }
 
 void refuseCorporate(int status, const QString &message)
@@ -351,16 +363,39 @@ void CorporateStore::setFault(const QString &action, CorporateFault fault)
     m_faults[action].push_back(fault);
 }
 
-bool CorporateStore::armFault(const QString &shape)
+void CorporateStore::knowAction(const QString &action)
+{
+    QMutexLocker lock(&m_mutex);
+    m_actions.insert(action);
+}
+
+QStringList CorporateStore::knownActions() const
+{
+    QMutexLocker lock(&m_mutex);
+    QStringList actions(m_actions.cbegin(), m_actions.cend());
+    actions.sort();
+    return actions;
+}
+
+bool CorporateStore::armFault(const QString &shape, QString *error)
 {
     const qsizetype colon = shape.lastIndexOf(QLatin1Char(':'));
-    if (colon <= 0)
-        return false;
-    const std::optional<CorporateFault> fault = corporateFaultNamed(shape.mid(colon + 1));
-    if (!fault)
-        return false;
-    setFault(shape.left(colon), *fault);
-    return true;
+    const QString action = colon > 0 ? shape.left(colon) : QString();
+    const std::optional<CorporateFault> fault = colon > 0 ? corporateFaultNamed(shape.mid(colon + 1)) : std::nullopt;
+    const bool known = knownActions().contains(action);
+    if (known && fault) {
+        setFault(action, *fault);
+        return true;
+    }
+    // A fault that never fires would pass for one the client handled: the tester is told.
+    if (error) {
+        const QString what = colon <= 0 ? QStringLiteral("not of the shape <action>:<fault>")
+            : !known                    ? QStringLiteral("no corporate action is named ") + action
+                                        : QStringLiteral("no fault is named ") + shape.mid(colon + 1);
+        *error = QStringLiteral("--fault %1: %2\nknown actions: %3\nknown faults: %4")
+                     .arg(shape, what, knownActions().join(QStringLiteral(", ")), corporateFaultList().join(QStringLiteral(", ")));
+    }
+    return false;
 }
 
 std::optional<CorporateFault> CorporateStore::takeFault(const QString &action, const QList<CorporateFault> &kinds)
@@ -405,6 +440,7 @@ QJsonObject corporatePage(const QList<QJsonObject> &rows, const RecordedRequest 
 void addCorporateRead(SampleApi &api, const std::shared_ptr<CorporateStore> &store, const QString &action,
                       QList<qint64> permissions, CorporateRead read)
 {
+    store->knowAction(action);
     api.addAction(action, [&api, store, action, permissions, read](const RecordedRequest &request) {
         DevTokens::Claims claims;
         if (auto refused = corporateAuthorize(api, request, permissions, &claims))
@@ -426,6 +462,7 @@ void addCorporateRead(SampleApi &api, const std::shared_ptr<CorporateStore> &sto
 void addCorporateChange(SampleApi &api, const std::shared_ptr<CorporateStore> &store, const QString &action,
                         CorporateChangeRule rule)
 {
+    store->knowAction(action);
     api.addAction(action, [&api, store, action, rule](const RecordedRequest &request) {
         DevTokens::Claims claims;
         if (auto refused = corporateAuthorize(api, request, rule.permissions, &claims))

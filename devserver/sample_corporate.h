@@ -8,7 +8,9 @@
 #include <QJsonObject>
 #include <QList>
 #include <QRecursiveMutex>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
@@ -50,6 +52,8 @@ enum class CorporateFault {
                             // 4,000 × 3,000 pixels sampled 4:2:0, each 36 MB to decode
 };
 std::optional<CorporateFault> corporateFaultNamed(const QString &name);
+// Every fault's name, in the order above.
+QStringList corporateFaultList();
 
 // A handler's answer that is not the request's outcome (a malformed body, a missing record):
 // answered as it is and never kept under the request id.
@@ -112,10 +116,14 @@ public:
     void remember(const QString &user, const QString &requestId, const QByteArray &body, const QJsonValue &data);
     bool holdsOutcome(const QString &user, const QString &requestId) const;
 
+    // The actions whose faults the routes play (each read and change route names its own).
+    void knowAction(const QString &action);
+    QStringList knownActions() const; // sorted
     // One-shot faults of an action, used in the order they were set.
     void setFault(const QString &action, CorporateFault fault);
-    // "<action>:<fault>"; false (and nothing set) when the text is not one.
-    bool armFault(const QString &shape);
+    // "<action>:<fault>" of a known action and a known fault; otherwise nothing is set, false is
+    // returned and the error says what is wrong, listing the known actions and faults.
+    bool armFault(const QString &shape, QString *error = nullptr);
     // Takes the next fault of the action when it is one of `kinds`.
     std::optional<CorporateFault> takeFault(const QString &action, const QList<CorporateFault> &kinds);
     int pendingFaults(const QString &action) const;
@@ -149,6 +157,7 @@ private:
     int m_challengesIssued = 0;
     QHash<QString, Outcome> m_outcomes; // user + '\n' + request id
     QHash<QString, std::deque<CorporateFault>> m_faults;
+    QSet<QString> m_actions;
 };
 
 // In a permission list: any signed-in account whose profile says "isShareholder" true (the

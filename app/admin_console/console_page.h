@@ -180,7 +180,8 @@ protected:
     // (connect to its mainClicked) and, with a label, the way back, which leaves through the
     // navigator's goBack. Once the user pressed a button of it, the frame answers there, above
     // the buttons (busy words, error, retry and notice), and the pressed button stays where it
-    // was on screen while answers come and go, until the user scrolls.
+    // was on screen while answers come and go, until the user scrolls; on a page that fits the
+    // window the page keeps its top instead, and the answer shows whole (ScrollHold).
     EditorFooter *makeFooter(const QString &mainLabel, const QString &mainIcon, const QString &backLabel);
     // A button of the body whose action is answered by it, as the footer's are: the returned
     // widget holds the answer above the button, for the page to put where the button goes.
@@ -188,6 +189,9 @@ protected:
     // and the button stays where it was on screen while they come and go, until the user
     // scrolls.
     QWidget *makeAnswerSpot(QAbstractButton *button, std::function<void()> action);
+    // Another button answered at a spot made by makeAnswerSpot, below the ones it holds: the
+    // two share one answer.
+    void addToAnswerSpot(QWidget *spot, QAbstractButton *button, std::function<void()> action);
     // The way back of a page whose footer does not end it (more follows below its main
     // button): the same tonal button, leaving through goBack, held back while busy.
     QAbstractButton *makeBackButton(const QString &label);

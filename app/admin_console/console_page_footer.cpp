@@ -35,19 +35,27 @@ QWidget *ConsolePage::makeAnswerSpot(QAbstractButton *button, std::function<void
     auto *answer = new ActionAnswer;
     connect(answer->makeRetry(retryLabel()), &QAbstractButton::clicked, this, &ConsolePage::retry);
     column->addWidget(answer);
-    column->addWidget(button);
     m_places->add(answer);
-    connect(button, &QAbstractButton::clicked, this, [this, answer, button, action = std::move(action)] {
-        // Held before the action runs, which may answer at once.
+    addToAnswerSpot(spot, button, std::move(action));
+    return spot;
+}
+
+void ConsolePage::addToAnswerSpot(QWidget *spot, QAbstractButton *button, std::function<void()> action)
+{
+    auto *answer = spot ? spot->findChild<ActionAnswer *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!answer || !spot->layout())
+        return;
+    spot->layout()->addWidget(button);
+    connect(button, &QAbstractButton::clicked, this, [this, spot, answer, button, action = std::move(action)] {
+        // Held before the action runs, which may answer at once; the answer is the spot's.
         if (ScrollHold *hold = ScrollHold::around(button))
-            hold->pin(button);
+            hold->pin(button, spot);
         m_places->takenAt(answer);
         // The action's beginAction answers here, not at the top.
         m_spotPressed = true;
         action();
         m_spotPressed = false;
     });
-    return spot;
 }
 
 EditorFooter *ConsolePage::footer() const

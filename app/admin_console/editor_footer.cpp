@@ -54,8 +54,9 @@ void EditorFooter::addButton(QAbstractButton *button)
 
 void EditorFooter::press(QAbstractButton *button)
 {
+    // The answer stands above the buttons, at the footer's top.
     if (ScrollHold *hold = ScrollHold::around(this))
-        hold->pin(button);
+        hold->pin(button, this);
     Q_EMIT pressed(button);
 }
 

@@ -16,7 +16,8 @@ class KitButton;
 // its error and its notice, next to where the user acted), then the filled main button with
 // its icon, any further buttons of the page's own, then the tonal way back ("بازگشت" or
 // "انصراف"). In its page's scroll area a pressed button stays where it stands on screen while
-// answers come and go, until the user scrolls (ScrollHold). Console pages get it from
+// answers come and go, until the user scrolls, unless the page fits its view or the answer
+// would not show whole (ScrollHold). Console pages get it from
 // ConsolePage::makeFooter, which leaves through the navigator's goBack and answers there.
 class EditorFooter : public QWidget
 {

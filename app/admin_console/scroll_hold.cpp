@@ -64,14 +64,18 @@ ScrollHold *ScrollHold::around(QWidget *widget)
     return nullptr;
 }
 
-void ScrollHold::pin(QWidget *anchor)
+void ScrollHold::pin(QWidget *anchor, QWidget *answers)
 {
     QWidget *list = m_scroll->widget();
     if (!anchor || !list || !list->isAncestorOf(anchor) || !anchor->isVisible() || !m_scroll->isVisible())
         return;
     layOutNow();
     m_anchor = anchor;
+    m_answers = answers && answers->isAncestorOf(anchor) ? answers : nullptr;
     m_pinned = anchorTop();
+    // The answer to the last press still stands above the button: the page is measured without it.
+    const int anchorInList = anchor->mapTo(list, QPoint(0, 0)).y();
+    m_fits = contentHeight() - (anchorInList - answerTop()) <= m_scroll->viewport()->height();
     // Whatever moves the anchor within the list moves one of these.
     for (QWidget *step = anchor; step && step != list; step = step->parentWidget())
         step->installEventFilter(this);
@@ -98,6 +102,24 @@ int ScrollHold::anchorTop() const
     return m_anchor->mapTo(m_scroll->viewport(), QPoint(0, 0)).y();
 }
 
+int ScrollHold::contentHeight() const
+{
+    QWidget *list = m_scroll->widget();
+    const int natural = list->layout() && list->layout()->hasHeightForWidth() ? list->layout()->totalHeightForWidth(list->width())
+                                                                              : list->minimumSizeHint().height();
+    if (!m_column || m_room->isHidden())
+        return natural;
+    // Shown, the room also brings the column's spacing before it.
+    return natural - m_room->height() - qMax(0, m_column->spacing());
+}
+
+int ScrollHold::answerTop() const
+{
+    QWidget *list = m_scroll->widget();
+    const QWidget *top = m_answers && m_answers->isVisible() ? m_answers.data() : m_anchor.data();
+    return top->mapTo(list, QPoint(0, 0)).y();
+}
+
 bool ScrollHold::eventFilter(QObject *watched, QEvent *event)
 {
     // The list itself moves as it scrolls; the widgets watched inside it move when laid out.
@@ -113,21 +135,24 @@ void ScrollHold::hold()
         return;
     m_holding = true;
     QScrollBar *bar = m_scroll->verticalScrollBar();
-    const int wanted = bar->value() + anchorTop() - *m_pinned;
-    if (wanted == bar->value()) {
-        m_holding = false;
-        return;
-    }
-    // A list too short to scroll that far gets the room it lacks below its end.
     QWidget *list = m_scroll->widget();
+    const int view = m_scroll->viewport()->height();
+    const int anchorInList = m_anchor->mapTo(list, QPoint(0, 0)).y();
+    // A page that fits its view keeps its top: scrolled to hold the button, what is above the
+    // answer would leave the view for nothing.
+    int wanted = m_fits ? 0 : anchorInList - *m_pinned;
+    // The button stays in view, and the answer above it whole, before it if both do not fit.
+    wanted = qMax(wanted, anchorInList + m_anchor->height() - view);
+    const int answerInList = answerTop();
+    if (answerInList < anchorInList)
+        wanted = qMin(wanted, answerInList - (m_column ? qMax(0, m_column->spacing()) : 0));
+    wanted = qMax(0, wanted);
+    // A list too short to scroll that far gets the room it lacks below its end.
     if (m_column) {
-        const int natural = list->layout()->hasHeightForWidth() ? list->layout()->totalHeightForWidth(list->width())
-                                                                : list->minimumSizeHint().height();
+        const int lacking = wanted + view - contentHeight();
         // Shown, the room also brings the column's spacing before it.
         const int spacing = qMax(0, m_column->spacing());
-        const int taken = m_room->isHidden() ? 0 : m_room->height() + spacing;
-        const int lacking = wanted + m_scroll->viewport()->height() - (natural - taken);
-        if (lacking <= 0) {
+        if (wanted == 0 || lacking <= 0) {
             m_room->setFixedHeight(0);
             m_room->hide();
         } else {
@@ -135,9 +160,13 @@ void ScrollHold::hold()
             m_room->show();
         }
     }
+    if (wanted == bar->value()) {
+        m_holding = false;
+        return;
+    }
     // Run from the list's resize, this comes before the scroll area widens its range to the
     // new height: the range it will take is taken now, or the value would be cut to the old.
-    const int reach = qMax(0, list->height() - m_scroll->viewport()->height());
+    const int reach = qMax(0, list->height() - view);
     if (bar->maximum() < reach)
         bar->setMaximum(reach);
     // The range may grow only once the list is laid out with its room: then this runs again.

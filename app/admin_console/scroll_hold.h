@@ -13,9 +13,12 @@ namespace korvath {
 
 // Keeps a pressed button where it stood in its scroll area's view while what is above it comes
 // and goes (an answer, a message, a form made anew), until the user scrolls; a list too short to
-// scroll that far gets the room it lacks below its end. It also brings a refused field to the
-// user. Made once the scroll area holds its list: when the list's layout is a column, the room
-// goes at its end.
+// scroll that far gets the room it lacks below its end. What answers the press, between the top
+// of its holder and the button, stays whole in view: where both do not fit, the button gives
+// way. A page that fits its view without that answer is never scrolled for it: the answer comes
+// above the button and the button moves down, so nothing of the page leaves the view. It also
+// brings a refused field to the user. Made once the scroll area holds its list: when the list's
+// layout is a column, the room goes at its end.
 class ScrollHold : public QObject
 {
     Q_OBJECT
@@ -31,8 +34,9 @@ public:
     // later goes before it.
     QWidget *room() const { return m_room; }
 
-    // From now on the widget stays where it stands in the view now.
-    void pin(QWidget *anchor);
+    // From now on the widget stays where it stands in the view now. What answers the press
+    // stands in `answers` above the anchor (from its top down to the anchor), if given.
+    void pin(QWidget *anchor, QWidget *answers = nullptr);
     void release();
     bool isPinned() const { return m_pinned.has_value(); }
     // Scrolls so that the pinned widget stands where it was pinned.
@@ -53,11 +57,18 @@ protected:
 
 private:
     int anchorTop() const;
+    // The list's height without the room.
+    int contentHeight() const;
+    // Where the answer to the press starts in the list: the top of its holder, else the anchor's.
+    int answerTop() const;
 
     QScrollArea *m_scroll;
     QBoxLayout *m_column = nullptr;
     QWidget *m_room;
     QPointer<QWidget> m_anchor;
+    QPointer<QWidget> m_answers;
+    // The page fitted its view without the answer when the button was pressed.
+    bool m_fits = false;
     // Where the anchor stood in the view when it was pinned.
     std::optional<int> m_pinned;
     bool m_layingOut = false;

@@ -508,7 +508,7 @@ CorporateReplyOutcome CorporateDocumentUploadPage::readReply(const QString &, co
     return documentReceiptComplete(reply, requestId()) ? CorporateReplyOutcome::Confirmed : CorporateReplyOutcome::Unknown;
 }
 
-QString CorporateDocumentUploadPage::failureText(bool uncertain) const
+QString CorporateDocumentUploadPage::failureText(WriteKind, bool uncertain) const
 {
     return uncertain ? uncertainUploadText() : refusedUploadText();
 }

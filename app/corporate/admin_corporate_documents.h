@@ -139,7 +139,7 @@ protected:
     // The upload goes out with its file; its receipt names the request.
     QCoro::Task<QJsonValue> transmit(QString path, QByteArray body) override;
     CorporateReplyOutcome readReply(const QString &path, const QByteArray &body, const QJsonValue &reply) const override;
-    QString failureText(bool uncertain) const override;
+    QString failureText(WriteKind kind, bool uncertain) const override;
 
 private:
     void fillFile();

@@ -86,6 +86,16 @@ QString CorporateAssetEditor::undecodableText()
     return u"تصویر قابل نمایش نیست."_s;
 }
 
+QString CorporateAssetEditor::uncertainPhotoText()
+{
+    return u"نتیجهٔ تصویر مشخص نیست. با پیگیری درخواست تصویر، وضعیت آن را بررسی کنید."_s;
+}
+
+QString CorporateAssetEditor::savedWhilePhotoWaitsText()
+{
+    return u"پروندهٔ اموال ذخیره شد؛ نتیجهٔ تصویر هنوز مشخص نیست و با پیگیری درخواست تصویر بررسی می‌شود."_s;
+}
+
 CorporateAssetEditor::CorporateAssetEditor(PortalClient *client, std::optional<QJsonObject> record, QWidget *parent)
     : CorporateMutation(client, u"پروندهٔ اموال"_s, parent), m_existed(record.has_value())
 {
@@ -158,8 +168,14 @@ QWidget *CorporateAssetEditor::createBody()
         auto *add = new TonalButton(u"افزودن تصویر"_s);
         add->setIconName(u"round/add_photo_alternate"_s);
         m_addPhoto = add;
-        connect(add, &QAbstractButton::clicked, this, [this] { addPhoto(); });
-        photos->addWidget(add);
+        // A photo's answer stands by its buttons, with its follow-up right under the way to add
+        // one, far from the save's.
+        QWidget *spot = makeAnswerSpot(add, [this] { addPhoto(); });
+        auto *followUp = new TonalButton(u"پیگیری درخواست تصویر"_s);
+        followUp->setIconName(u"round/search"_s);
+        m_photoFollowUp = followUp;
+        addToAnswerSpot(spot, followUp, [this] { followUpPhoto(); });
+        photos->addWidget(spot);
         m_photoList = new QWidget;
         m_photoColumn = new QVBoxLayout(m_photoList);
         m_photoColumn->setContentsMargins(0, 0, 0, 0);
@@ -167,11 +183,6 @@ QWidget *CorporateAssetEditor::createBody()
         photos->addWidget(m_photoList);
         m_column->addWidget(m_photoSection);
     }
-
-    auto *followUp = new TonalButton(u"پیگیری درخواست تصویر"_s);
-    m_photoFollowUp = followUp;
-    connect(followUp, &QAbstractButton::clicked, this, [this] { followUpPhoto(); });
-    m_column->addWidget(followUp);
 
     m_back = makeBackButton(EditorFooter::backText());
     m_column->addWidget(m_back);
@@ -212,8 +223,10 @@ void CorporateAssetEditor::refreshBody()
         m_addPhoto->setVisible(allows(1131));
         m_addPhoto->setEnabled(editable && !hasPending(WriteKind::Upload));
     }
-    m_photoFollowUp->setVisible(uncertainAbout(WriteKind::Upload) && hasPending(WriteKind::Upload));
-    m_photoFollowUp->setEnabled(!isBusy());
+    if (m_photoFollowUp) {
+        m_photoFollowUp->setVisible(uncertainAbout(WriteKind::Upload) && hasPending(WriteKind::Upload));
+        m_photoFollowUp->setEnabled(!isBusy());
+    }
     fillPhotos();
 }
 
@@ -357,7 +370,9 @@ QCoro::Task<std::optional<CorporateWrite>> CorporateAssetEditor::prepareWrite()
     else if (data["disclosure"].is_object() && (!data["disclosure"].contains("publicSummary") || data["disclosure"]["publicSummary"].is_null()))
         data["disclosure"]["publicSummary"] = "";
     data["custodianId"] = m_mode == AssetCustodianMode::Registered ? toOrderedJson(m_data.value(u"custodianId"_s).toJson()) : OrderedJson();
-    data["externalCustodian"] = m_mode == AssetCustodianMode::External ? m_data.value(u"externalCustodian"_s).toOrderedJson() : OrderedJson();
+    // The outside custodian as the form built it, in its fields' order.
+    if (m_mode != AssetCustodianMode::External || !data.contains("externalCustodian"))
+        data["externalCustodian"] = nullptr;
     if (!allows(1133)) {
         // Only a holder of 1133 decides what the shareholders see: the stored choice stays.
         const QJsonValue disclosure = m_received.value(u"disclosure"_s);
@@ -378,6 +393,19 @@ QCoro::Task<std::optional<CorporateWrite>> CorporateAssetEditor::prepareWrite()
                                  return body;
                              },
                              .startFailure = CorporateMutation::refusedText()};
+}
+
+QString CorporateAssetEditor::failureText(WriteKind kind, bool uncertain) const
+{
+    return kind == WriteKind::Upload && uncertain ? uncertainPhotoText() : CorporateMutation::failureText(kind, uncertain);
+}
+
+void CorporateAssetEditor::savedInPlace()
+{
+    // The next save names the version the server has now.
+    if (receipt() && receipt()->isObject())
+        m_row.insert(u"version"_s, receipt()->toObject().value(u"version"_s));
+    setNotice(savedWhilePhotoWaitsText());
 }
 
 QCoro::Task<> CorporateAssetEditor::addPhoto()

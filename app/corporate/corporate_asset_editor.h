@@ -30,7 +30,8 @@ class TextBlock;
 // "پروندهٔ اموال": one asset's form, its custodian and its private photos. Photos are decoded
 // off the UI thread to the box they are drawn in; of two photo loads the newer one wins. A save
 // and a photo upload whose outcome is unknown wait apart: the save button follows up only the
-// save, "پیگیری درخواست تصویر" only the upload, and the form can be saved while an upload waits.
+// save, "پیگیری درخواست تصویر" (under "افزودن تصویر", where a photo's answer stands) only the
+// upload, and the form can be saved while an upload waits: the page then stays open.
 class CorporateAssetEditor : public CorporateMutation
 {
     Q_OBJECT
@@ -72,6 +73,9 @@ public:
     static QString photoFailureText();   // "تصاویر خصوصی دریافت نشدند."
     static QString uploadFailureText();  // "بارگذاری تصویر انجام نشد. …"
     static QString undecodableText();    // "تصویر قابل نمایش نیست."
+    static QString uncertainPhotoText(); // "نتیجهٔ تصویر مشخص نیست. …"
+    // A save confirmed while a photo's outcome is unknown: "پروندهٔ اموال ذخیره شد؛ …"
+    static QString savedWhilePhotoWaitsText();
 
 Q_SIGNALS:
     // Every photo of the newest load has been decoded (or found not decodable).
@@ -83,6 +87,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     bool maySubmit() override;
     QCoro::Task<std::optional<CorporateWrite>> prepareWrite() override;
+    QString failureText(WriteKind kind, bool uncertain) const override;
+    void savedInPlace() override;
 
 private:
     void buildForm();

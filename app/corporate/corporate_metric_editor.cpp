@@ -130,12 +130,11 @@ void CorporateMetricEditor::setMonthly(bool monthly)
 
 QCoro::Task<> CorporateMetricEditor::chooseKind(bool monthly)
 {
-    // The chip of the kind in use changes nothing, and a chip clicked shows the kind in use
-    // until it changes.
-    if (monthly == m_monthly || !isNew() || !isEditable()) {
-        rebuild();
+    // A clicked chip ticks itself: the chips show the kind in use until it changes, the
+    // question included, and the chip of the kind in use changes nothing.
+    rebuild();
+    if (monthly == m_monthly || !isNew() || !isEditable())
         co_return;
-    }
     if (m_form && m_form->editSnapshot() != m_formStart) {
         QPointer<CorporateMetricEditor> self(this);
         const bool drop = co_await confirm(kindTitle(), kindQuestion());

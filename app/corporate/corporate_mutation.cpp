@@ -82,6 +82,8 @@ void CorporateMutation::trackEdits(ContentFields *form, bool keepBaseline)
     m_tracked = form;
     if (!m_edits) {
         m_edits = new UnsavedEdits(this, [this] { return editSnapshot(); });
+        // Leaving drops a request that waits for its follow-up, whatever the form holds.
+        m_edits->setOutstanding([this] { return followsUp(WriteKind::Main) || followsUp(WriteKind::Upload); });
         keepBaseline = false;
     }
     // The form may not be in the page yet.
@@ -164,13 +166,7 @@ QByteArray CorporateMutation::editSnapshot() const
 {
     if (!m_tracked)
         return {};
-    QByteArray snapshot = m_tracked->editSnapshot() + otherEdits();
-    // Leaving drops a request that waits for its follow-up: that counts as an edit too.
-    for (const WriteKind kind : {WriteKind::Main, WriteKind::Upload}) {
-        if (followsUp(kind))
-            snapshot += "\nfollow-up " + QByteArray::number(int(kind));
-    }
-    return snapshot;
+    return m_tracked->editSnapshot() + otherEdits();
 }
 
 void CorporateMutation::holdPendingRequest(QString path, QByteArray body)
@@ -190,8 +186,16 @@ QCoro::Task<std::optional<CorporateWrite>> CorporateMutation::prepareWrite()
 
 QCoro::Task<> CorporateMutation::writeConfirmed(bool)
 {
-    closeAfterWrite();
-    co_return;
+    if (!followsUp(WriteKind::Upload)) {
+        closeAfterWrite();
+        co_return;
+    }
+    renewRequestId();
+    savedInPlace();
+    // The form is saved; the upload still waits, and leaving still asks about it.
+    if (m_edits)
+        m_edits->reset();
+    rebuild();
 }
 
 QCoro::Task<QJsonValue> CorporateMutation::transmit(QString path, QByteArray body)
@@ -204,7 +208,7 @@ CorporateReplyOutcome CorporateMutation::readReply(const QString &path, const QB
     return corporateReplyOutcome(path, body, reply);
 }
 
-QString CorporateMutation::failureText(bool uncertain) const
+QString CorporateMutation::failureText(WriteKind, bool uncertain) const
 {
     return uncertain ? uncertainText() : refusedText();
 }
@@ -329,6 +333,8 @@ QCoro::Task<bool> CorporateMutation::sendCorporate(qint64 permission, QString pa
         write.reset();
         setBusy(false);
         rebuild();
+        if (m_edits)
+            m_edits->check();
         co_return true;
     }
     // Once the outcome of the frozen request is unknown, only an answer about that request
@@ -340,7 +346,7 @@ QCoro::Task<bool> CorporateMutation::sendCorporate(qint64 permission, QString pa
         m_receipt.reset();
         write.reset();
     }
-    setError(failureText(unknown));
+    setError(failureText(kind, unknown));
     setBusy(false);
     rebuild();
     if (m_edits)

@@ -49,7 +49,7 @@ struct CorporateWrite
 // checks and question (prepareWrite), the action token, the body and the send; after a
 // definite refusal, of a new request or of a follow-up, the page takes a new request id. Its
 // edits are marked through the kit's UnsavedEdits, a request waiting for its follow-up
-// included.
+// included, which no save of the form makes saved.
 //
 // A page that sends a second kind of write beside its main one (the asset editor's photos)
 // freezes each kind apart: the follow-up of one never sends the other, and the page's
@@ -108,14 +108,19 @@ protected:
     // The page's checks and question for a new request (each check shows its own text, a
     // failed one through refuseAt); none stops. By default the page writes nothing.
     virtual QCoro::Task<std::optional<CorporateWrite>> prepareWrite();
-    // What follows a confirmation: by default the page closes.
+    // What follows a confirmation: by default the page closes, unless another of its requests
+    // still waits for its follow-up (a photo whose outcome is unknown), which closing would
+    // drop without a word: the page then stays with its form saved (savedInPlace).
     virtual QCoro::Task<> writeConfirmed(bool followedUp);
+    // The page stays after a confirmation: it takes what the receipt says (a record's new
+    // version) and says the form is saved. The next change is another request by then.
+    virtual void savedInPlace() {}
 
     // How a frozen request goes out and how its reply is read, with the texts of the two
     // failures; the private document upload sends its file along.
     virtual QCoro::Task<QJsonValue> transmit(QString path, QByteArray body);
     virtual CorporateReplyOutcome readReply(const QString &path, const QByteArray &body, const QJsonValue &reply) const;
-    virtual QString failureText(bool uncertain) const;
+    virtual QString failureText(WriteKind kind, bool uncertain) const;
 
     // How the action token step of a new request ended.
     enum class TokenStep {

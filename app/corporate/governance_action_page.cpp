@@ -72,6 +72,7 @@ QWidget *GovernanceActionPage::createBody()
     card->column()->addWidget(
         new TextBlock(u"عملیات برای همین نسخه از رکورد ثبت می‌شود. نتیجه فقط پس از تأیید سرور نمایش داده می‌شود."_s));
     column->addWidget(card);
+    m_recordCard = card;
     m_form = makeTrackedForm(governanceActionFields(m_section, m_action), m_values, true);
     column->addWidget(m_form);
     column->addWidget(makeWriteFooter(u"ثبت اقدام"_s, u"round/check"_s, EditorFooter::cancelText()));

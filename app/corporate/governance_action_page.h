@@ -35,6 +35,8 @@ public:
 
     QCoro::Task<> submit() { co_await submitWrite(); }
 
+    // The record acted on: its caption, state and what the action concerns.
+    QWidget *recordCard() const { return m_recordCard; }
     ContentFields *form() const { return m_form; }
     QAbstractButton *submitButton() const { return footerMainButton(); }
     QAbstractButton *cancelButton() const { return footerBackButton(); }
@@ -52,6 +54,7 @@ private:
     QString m_action;
     ValueMap m_values;
 
+    QWidget *m_recordCard = nullptr;
     ContentFields *m_form = nullptr;
 };
 

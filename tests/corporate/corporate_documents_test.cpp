@@ -151,7 +151,6 @@ private Q_SLOTS:
 void CorporateDocumentsTest::uploadBytesMatchTheGoldenFile()
 {
     signIn({1119});
-    fixture().portal->clock.setNow(QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC));
     fixture().server().replyOnce("POST", PortalFixture::api(u"CorporateDocument/Upload"_s),
                                  DevReply::json(QJsonObject{{u"id"_s, u"r-1"_s}, {u"version"_s, u"v9"_s}}));
     OrderedJson values = OrderedJson::object();
@@ -170,7 +169,8 @@ void CorporateDocumentsTest::uploadBytesMatchTheGoldenFile()
     QVERIFY(golden.open(QIODevice::ReadOnly));
     const devserver::RecordedRequest sent = uploads().last();
     QCOMPARE(sent.body, golden.readAll());
-    QCOMPARE(sent.header("Content-Type"), QByteArray("multipart/form-data; boundary=vesk-document-1700000000123000"));
+    // The boundary is drawn from the metadata, not the clock: the same upload is the same bytes.
+    QCOMPARE(sent.header("Content-Type"), QByteArray("multipart/form-data; boundary=vesk-document-ac99759ce9dee1729f3c0e8cca5b4cf6da974efb"));
 }
 
 void CorporateDocumentsTest::listsAnOwnersDocuments()
@@ -430,6 +430,9 @@ void CorporateDocumentsTest::timeOutFollowsUpTheSameUpload()
     QCOMPARE(second["requestId"], first["requestId"]);
     QCOMPARE(second["altchaToken"], first["altchaToken"]);
     QCOMPARE(int(fixture().requestsTo(u"Corporate/Challenge"_s).size()), tokens);
+    // Byte for byte, boundary included, though the clock moved between the two.
+    QCOMPARE(uploads().at(1).header("content-type"), uploads().at(0).header("content-type"));
+    QCOMPARE(uploads().at(1).body, uploads().at(0).body);
 }
 
 void CorporateDocumentsTest::failedTokenIsADefiniteFailure()

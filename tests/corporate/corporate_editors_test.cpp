@@ -3,7 +3,7 @@
 // refusal, of a new request or of a follow-up, the next press is another request under another
 // id, also at a server that keeps refusals; a first send reads as one; a refused save answers
 // where the user pressed, with the focus on the field that did not pass and nothing moving
-// under the pointer.
+// under the pointer; an answer above a button pressed near the top of the view shows whole.
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
@@ -526,6 +526,48 @@ private Q_SLOTS:
         if (fieldInView)
             QCOMPARE(test::viewTop(scroll, main), pressedAt);
         QVERIFY(fixture().requestsTo(test::challengeAction).size() <= (refusal == u"refused"_s ? 1 : 0));
+    }
+
+    // Pressed with the button near the top of the view (the user scrolled on to the photos
+    // below the asset's form), the answer that comes above it shows whole: the button gives way
+    // below it and stays in view.
+    void anAnswerAboveAButtonNearTheTopShowsWhole_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("outcome unknown") << int(CorporateFault::ServerErrorAfterApply);
+        QTest::newRow("refused") << int(CorporateFault::ReplyFalse);
+    }
+
+    void anAnswerAboveAButtonNearTheTopShowsWhole()
+    {
+        QFETCH(int, fault);
+        // The window the user has: 740 high.
+        m_corporate.reset();
+        m_corporate = std::make_unique<CorporateFixture>(740);
+        signIn(permissionsOf(Editor::AssetEditor));
+        auto *page = new CorporateAssetEditor(client(), stored(u"assets"_s, u"asset-1"_s));
+        QSignalSpy decoded(page, &CorporateAssetEditor::photosDecoded);
+        m_corporate->navigator->push(page);
+        QTRY_COMPARE(decoded.size(), 1);
+        QCOMPARE(page->photos().size(), 2);
+        test::settleLayouts();
+        QScrollArea *scroll = page->scrollArea();
+        QAbstractButton *main = page->saveButton();
+        scroll->verticalScrollBar()->setValue(main->mapTo(scroll->widget(), QPoint(0, 0)).y() - 40);
+        QCoreApplication::processEvents();
+        QCOMPARE(viewTop(scroll, main), 40);
+        const QString path = u"CorporateAssets/Save"_s;
+        fixture().store().setFault(path, CorporateFault(fault));
+        QTest::mouseClick(main, Qt::LeftButton);
+        QTRY_VERIFY(page->error() && !page->isBusy());
+        QCOMPARE(fixture().requestsTo(path).size(), 1);
+        ErrorFeedback *answer = page->errorFeedback();
+        QVERIFY(answer);
+        QVERIFY(page->footer()->isAncestorOf(answer));
+        QTRY_VERIFY(inView(scroll, answer));
+        QVERIFY(inView(scroll, main));
+        QVERIFY(viewTop(scroll, answer) + answer->height() < viewTop(scroll, main));
+        QCOMPARE(main->text(), fault == int(CorporateFault::ReplyFalse) ? page->footer()->ownLabel() : CorporateMutation::followUpLabel());
     }
 };
 

@@ -1,14 +1,17 @@
 // The corporate write discipline against the stand-in: frozen requests and their follow-up,
 // receipts, the scoped action page (its record kept in view) and the command page (its result
-// under its notice), and a change of account between the action token and the change; and the
-// list pages' pager.
+// under its notice), answers in view with nothing scrolled away on a page shorter than the
+// window, and a change of account between the action token and the change; and the list pages'
+// pager.
 #include "admin_console/admin_fact.h"
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
+#include "admin_console/scroll_hold.h"
 #include "corporate/corporate_command_page.h"
 #include "corporate/corporate_mutation.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_scoped_action.h"
+#include "corporate/governance_action_page.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/form_text_field.h"
@@ -23,6 +26,7 @@
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <memory>
@@ -402,42 +406,83 @@ private Q_SLOTS:
         QCOMPARE(dialogs().requests.size(), 1);
     }
 
-    // Whatever answers a press above the buttons, the record the change acts on stays in view,
-    // and the button stays under the pointer.
-    void scopedRecordStaysInView_data()
+    // On a page shorter than the window nothing scrolls away when an answer comes above the
+    // pressed button: the answer, what it announces and the record acted on stay in view
+    // together, with the button right under them and no empty room kept below the page.
+    void answersStayInViewOnAShortPage_data()
     {
-        QTest::addColumn<bool>("refused"); // else the outcome is unknown
+        QTest::addColumn<QString>("kind");   // "scoped", "command" or "finance"
+        QTest::addColumn<QString>("ending"); // "refused", "unknown" or "followed up"
         QTest::addColumn<qreal>("scale");
-        QTest::newRow("refused") << true << 1.0;
-        QTest::newRow("unknown") << false << 1.0;
-        QTest::newRow("refused, large text") << true << 1.5;
+        QTest::newRow("scoped action, refused") << u"scoped"_s << u"refused"_s << 1.0;
+        QTest::newRow("scoped action, unknown") << u"scoped"_s << u"unknown"_s << 1.0;
+        QTest::newRow("scoped action, refused, large text") << u"scoped"_s << u"refused"_s << 1.5;
+        QTest::newRow("command, unknown") << u"command"_s << u"unknown"_s << 1.0;
+        QTest::newRow("command, confirmed follow-up") << u"command"_s << u"followed up"_s << 1.0;
+        QTest::newRow("finance confirm, refused") << u"finance"_s << u"refused"_s << 1.0;
     }
 
-    void scopedRecordStaysInView()
+    void answersStayInViewOnAShortPage()
     {
-        QFETCH(bool, refused);
+        QFETCH(QString, kind);
+        QFETCH(QString, ending);
         QFETCH(qreal, scale);
+        // The window the user has: 740 high.
+        m_corporate.reset();
+        m_corporate = std::make_unique<CorporateFixture>(740);
         setTextScaleFactor(scale);
-        signIn({1124});
-        const QString path = u"Corporate/ChangeMetric"_s;
-        fixture().server().replyOnce("POST", PortalFixture::api(path),
-                                     refused ? DevReply::json(false) : DevReply::raw(500, "{}", "application/json"));
+        signIn({1109, 1110, 1111, 1124});
+        CorporateMutation *page = nullptr;
+        QWidget *record = nullptr; // what the change acts on; the command's form
+        QString path;
         std::unique_ptr<test::Started<bool>> run;
-        CorporateScopedAction *page = openScoped(metricWithdraw(), run);
-        page->form()->input(u"reason"_s)->textField()->setText(u"آمار نیاز به بازبینی دارد"_s);
-        QTRY_VERIFY(page->isVisible() && page->submitButton()->isVisible());
-        QCoreApplication::processEvents();
-        QVERIFY(shownWhole(page->recordLine()));
-        const QRect pressedAt = placeIn(page, page->submitButton());
-        dialogs().answer(true);
-        page->submitButton()->click();
-        QTRY_VERIFY(page->error().has_value() && !page->isBusy());
-        QCoreApplication::processEvents();
-        QCOMPARE(fixture().requestsTo(path).size(), 1);
-        QCOMPARE(placeIn(page, page->submitButton()).top(), pressedAt.top());
-        QVERIFY(shownWhole(page->errorFeedback()));
-        QVERIFY(shownWhole(page->recordLine()));
-        QCOMPARE(page->recordLine()->text(), page->title());
+        if (kind == u"scoped"_s) {
+            path = u"Corporate/ChangeMetric"_s;
+            auto *scoped = openScoped(metricWithdraw(), run);
+            scoped->form()->input(u"reason"_s)->textField()->setText(u"آمار نیاز به بازبینی دارد"_s);
+            QCOMPARE(scoped->recordLine()->text(), scoped->title());
+            record = scoped->recordLine();
+            page = scoped;
+        } else if (kind == u"command"_s) {
+            path = u"Corporate/GeneratePayroll"_s;
+            auto *command = push(new CorporateCommandPage(client(), payrollCommand()));
+            command->form()->input(u"year"_s)->textField()->setText(u"1403"_s);
+            command->values().insert(u"month"_s, ContentValue(QJsonValue(7)));
+            command->form()->rebuild();
+            record = command->form();
+            page = command;
+        } else {
+            path = u"Corporate/FinanceTransition"_s;
+            auto *action = push(new GovernanceActionPage(client(), test::registerOf(u"finance-entries"_s),
+                                                         stored(u"finance"_s, u"finance-2"_s), u"confirm"_s));
+            record = action->recordCard();
+            page = action;
+        }
+        const CorporateFault fault = ending == u"refused"_s ? CorporateFault::ReplyFalse
+            : ending == u"unknown"_s                        ? CorporateFault::ServerErrorBeforeApply
+                                                            : CorporateFault::ServerErrorAfterApply;
+        fixture().store().setFault(path, fault);
+        QAbstractButton *button = page->footerMainButton();
+        QTRY_VERIFY(page->isVisible() && button->isVisible());
+        const int presses = ending == u"followed up"_s ? 2 : 1;
+        for (int press = 0; press < presses; ++press) {
+            // A new request is asked about first; its follow-up is not.
+            if (press == 0 && kind != u"finance"_s)
+                dialogs().answer(true);
+            button->click();
+            QTRY_VERIFY(fixture().requestsTo(path).size() == press + 1 && !page->isBusy());
+        }
+        auto *command = qobject_cast<CorporateCommandPage *>(page);
+        QWidget *answer = ending == u"followed up"_s ? static_cast<QWidget *>(command->resultCard())
+                                                     : static_cast<QWidget *>(page->errorFeedback());
+        QVERIFY(answer);
+        QTRY_VERIFY(shownWhole(answer));
+        QCOMPARE(page->scrollArea()->verticalScrollBar()->value(), 0);
+        QVERIFY(shownWhole(record));
+        QVERIFY(shownWhole(button));
+        // Right above the button it answers.
+        QVERIFY(placeIn(page, answer).bottom() < placeIn(page, button).top());
+        QVERIFY(!ScrollHold::around(button)->room()->isVisible());
     }
 
     void changeOfAccountBetweenTokenAndSend_data()

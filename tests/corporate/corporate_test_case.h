@@ -9,9 +9,11 @@
 #include "corporate/admin_governance.h"
 #include "corporate_fixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMutexLocker>
 #include <QSet>
+#include <QStringList>
 #include <QTest>
 #include <QVariantMap>
 
@@ -94,6 +96,15 @@ protected:
         return loaded;
     }
 
+    // A page made with the client alone (a register's list), pushed and loaded.
+    template<typename Page>
+    Page *openLoaded() const
+    {
+        auto *page = new Page(client());
+        pushLoaded(page);
+        return page;
+    }
+
     // A record of the stand-in's store as it is now; empty, with a warning, when it has none.
     QJsonObject stored(const QString &key, const QJsonValue &id) const
     {
@@ -131,6 +142,15 @@ protected:
                 return found;
         }
         return nullptr;
+    }
+
+    // The captions of the buttons of that name inside a widget, in order.
+    static QStringList buttonTexts(QWidget *within, const QString &name)
+    {
+        QStringList texts;
+        for (QAbstractButton *button : within->findChildren<QAbstractButton *>(name))
+            texts.append(button->text());
+        return texts;
     }
 
     // Types into a field as a user would: its date field, else its text field.

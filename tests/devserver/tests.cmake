@@ -1,2 +1,3 @@
 korvath_add_test(devserver/dev_server_test)
 korvath_add_test(devserver/staff_routes_test)
+korvath_add_test(devserver/corporate_faults_test)

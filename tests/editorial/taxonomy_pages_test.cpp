@@ -27,6 +27,7 @@
 
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <memory>
@@ -557,7 +558,6 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QScrollArea *scroll = test::scrollAround(footer);
         QVERIFY(scroll);
-        const int pressedAt = test::viewTop(scroll, footer->mainButton());
         QTest::mouseClick(footer->mainButton(), Qt::LeftButton);
 
         if (wrong.isEmpty()) {
@@ -580,9 +580,13 @@ private Q_SLOTS:
         ErrorFeedback *answer = footer->answer()->errorFeedback();
         QCOMPARE(answer ? answer->message() : QString(), error);
         if (answer) {
-            // Above the pressed button, which stays where it was.
+            // Above the pressed button. The editor fits its window: none of it scrolls away for
+            // the answer, which pushes the button down instead.
             QTRY_VERIFY(test::inView(scroll, answer));
-            QTRY_COMPARE(test::viewTop(scroll, footer->mainButton()), pressedAt);
+            QVERIFY(test::inView(scroll, footer->mainButton()));
+            QVERIFY(test::viewTop(scroll, answer) + answer->height() < test::viewTop(scroll, footer->mainButton()));
+            QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+            QVERIFY(test::inView(scroll, field));
         } else {
             // The field says why, on screen.
             QTRY_VERIFY(test::inView(scroll, field));

@@ -106,8 +106,8 @@ QByteArray UnsavedEdits::idSetSnapshot(QList<qint64> ids)
 void UnsavedEdits::reset()
 {
     m_saved = m_snapshot ? m_snapshot() : QByteArray();
-    m_differs = false;
-    PageNavigator::setUnsavedChanges(m_page, false);
+    m_differs = m_outstanding && m_outstanding();
+    PageNavigator::setUnsavedChanges(m_page, m_differs);
     hookInside();
 }
 
@@ -116,9 +116,15 @@ void UnsavedEdits::check()
     if (!m_page || !m_snapshot)
         return;
     const QByteArray now = m_snapshot();
-    // Until the page takes its starting point (reset() once it has loaded) nothing counts.
-    m_differs = !m_saved.isEmpty() && !now.isEmpty() && now != m_saved;
+    // Until the page takes its starting point (reset() once it has loaded) no edit counts.
+    m_differs = (!m_saved.isEmpty() && !now.isEmpty() && now != m_saved) || (m_outstanding && m_outstanding());
     PageNavigator::setUnsavedChanges(m_page, m_differs);
+}
+
+void UnsavedEdits::setOutstanding(std::function<bool()> outstanding)
+{
+    m_outstanding = std::move(outstanding);
+    check();
 }
 
 void UnsavedEdits::checkSoon()

@@ -34,6 +34,9 @@ public:
     // Listens to the inputs inside a part of the form made before it is placed in the page
     // (inputs made inside the page are heard on their own).
     void watch(QWidget *part);
+    // What the page holds besides its form that leaving would lose, whatever was saved (a
+    // request waiting for its follow-up): while it says so the mark stays, after a reset() too.
+    void setOutstanding(std::function<bool()> outstanding);
     bool differs() const { return m_differs; }
 
     // The tracker of a page (a direct child), or null.
@@ -49,6 +52,7 @@ private:
 
     QPointer<QWidget> m_page;
     std::function<QByteArray()> m_snapshot;
+    std::function<bool()> m_outstanding;
     QByteArray m_saved;
     bool m_differs = false;
     bool m_checkQueued = false;

@@ -3,6 +3,8 @@
 #include "core/net/byte_wipe.h"
 #include "core/state/clock.h"
 
+#include <QCryptographicHash>
+
 #include <stdexcept>
 #include <string>
 
@@ -134,6 +136,12 @@ QString uploadBoundary(QStringView prefix)
 {
     const qint64 micros = Clock::current().nowMsecs() * 1000;
     return prefix.toString() + QString::number(micros);
+}
+
+QString requestBoundary(QStringView prefix, const QByteArray &request)
+{
+    const QByteArray digest = QCryptographicHash::hash(request, QCryptographicHash::Sha256).toHex().left(40);
+    return prefix.toString() + QString::fromLatin1(digest);
 }
 
 MultipartBody profileImageBody(const QString &boundary, const QByteArray &picture)

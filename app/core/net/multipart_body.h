@@ -58,6 +58,11 @@ private:
 // clock in microseconds since the epoch (the clock counts milliseconds, so the last three
 // digits are zeros).
 QString uploadBoundary(QStringView prefix);
+// A boundary for an upload that may go out again as it is (the follow-up of one whose outcome is
+// unknown): the prefix, then the first 40 hexadecimal digits of the SHA-256 of what names the
+// request (its metadata). The same request takes the same boundary, so it is resent byte for
+// byte; another request takes another.
+QString requestBoundary(QStringView prefix, const QByteArray &request);
 
 // The bodies of the three uploads, parts in the order the server reads them.
 // "file": "profile-image", application/octet-stream.

@@ -82,8 +82,10 @@ QCoro::Task<QJsonValue> PortalClient::uploadCorporateDocument(OrderedJson metada
     RequestOptions options;
     options.authenticated = true;
     options.retry = false;
+    // The metadata names the request (its id, token and the file's digest): a follow-up of the
+    // same upload goes out byte for byte, boundary included.
     options.multipart = std::make_shared<const MultipartBody>(corporateDocumentBody(
-        uploadBoundary(kDocumentBoundaryPrefix), metadataJson, document, *extension, contentType.toUtf8()));
+        requestBoundary(kDocumentBoundaryPrefix, metadataJson), metadataJson, document, *extension, contentType.toUtf8()));
     const Reply reply = co_await request("POST", u"CorporateDocument/Upload"_s, std::move(options));
     co_return reply.data;
 }

@@ -5,6 +5,7 @@
 #include "fake_clock.h"
 #include "test_main.h"
 
+#include <QCryptographicHash>
 #include <QtTest>
 
 #include <stdexcept>
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void boundaryCharacters_data();
     void boundaryCharacters();
     void uploadBoundaryFromClock();
+    void requestBoundaryFromTheRequest();
     void partsAreZeroedWhenTheBodyGoes();
 };
 
@@ -246,6 +248,22 @@ void MultipartBodyTest::uploadBoundaryFromClock()
     // The boundaries are usable as they are.
     const MultipartBody body = korvath::profileImageBody(uploadBoundary(kProfileBoundaryPrefix), "x");
     QVERIFY(body.bytes().startsWith("--vesk-profile-1700000000124000\r\n"));
+}
+
+void MultipartBodyTest::requestBoundaryFromTheRequest()
+{
+    test::FakeClock clock(QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC));
+    test::FakeClock::Scope scope(clock);
+    const QByteArray request = R"({"requestId":"r-1","altchaToken":"t-1"})";
+    const QString boundary = requestBoundary(kDocumentBoundaryPrefix, request);
+    // The prefix, then 40 digits of the request's SHA-256.
+    QCOMPARE(boundary, u"vesk-document-"_s + QString::fromLatin1(QCryptographicHash::hash(request, QCryptographicHash::Sha256).toHex().left(40)));
+    // The same request later: the same boundary. Another request: another.
+    clock.advance(std::chrono::seconds(30));
+    QCOMPARE(requestBoundary(kDocumentBoundaryPrefix, request), boundary);
+    QVERIFY(requestBoundary(kDocumentBoundaryPrefix, R"({"requestId":"r-2","altchaToken":"t-1"})") != boundary);
+    const MultipartBody body(boundary);
+    QCOMPARE(body.contentType(), "multipart/form-data; boundary=" + boundary.toLatin1());
 }
 
 KORVATH_TEST_GUILESS_MAIN(MultipartBodyTest)
