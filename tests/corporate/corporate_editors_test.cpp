@@ -555,7 +555,7 @@ private Q_SLOTS:
         QAbstractButton *main = page->saveButton();
         scroll->verticalScrollBar()->setValue(main->mapTo(scroll->widget(), QPoint(0, 0)).y() - 40);
         QCoreApplication::processEvents();
-        QCOMPARE(viewTop(scroll, main), 40);
+        QCOMPARE(test::viewTop(scroll, main), 40);
         const QString path = u"CorporateAssets/Save"_s;
         fixture().store().setFault(path, CorporateFault(fault));
         QTest::mouseClick(main, Qt::LeftButton);
@@ -564,9 +564,9 @@ private Q_SLOTS:
         ErrorFeedback *answer = page->errorFeedback();
         QVERIFY(answer);
         QVERIFY(page->footer()->isAncestorOf(answer));
-        QTRY_VERIFY(inView(scroll, answer));
-        QVERIFY(inView(scroll, main));
-        QVERIFY(viewTop(scroll, answer) + answer->height() < viewTop(scroll, main));
+        QTRY_VERIFY(test::inView(scroll, answer));
+        QVERIFY(test::inView(scroll, main));
+        QVERIFY(test::viewTop(scroll, answer) + answer->height() < test::viewTop(scroll, main));
         QCOMPARE(main->text(), fault == int(CorporateFault::ReplyFalse) ? page->footer()->ownLabel() : CorporateMutation::followUpLabel());
     }
 };
