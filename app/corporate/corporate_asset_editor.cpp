@@ -168,19 +168,17 @@ QWidget *CorporateAssetEditor::createBody()
         auto *add = new TonalButton(u"افزودن تصویر"_s);
         add->setIconName(u"round/add_photo_alternate"_s);
         m_addPhoto = add;
-        // A photo's answer stands by its buttons, with its follow-up right under the way to add
-        // one, far from the save's.
-        QWidget *spot = makeAnswerSpot(add, [this] { addPhoto(); });
-        auto *followUp = new TonalButton(u"پیگیری درخواست تصویر"_s);
-        followUp->setIconName(u"round/search"_s);
-        m_photoFollowUp = followUp;
-        addToAnswerSpot(spot, followUp, [this] { followUpPhoto(); });
-        photos->addWidget(spot);
+        // A photo's answer stands by the photo button the user pressed, far from the save's.
+        photos->addWidget(makeAnswerSpot(add, [this] { addPhoto(); }));
         m_photoList = new QWidget;
         m_photoColumn = new QVBoxLayout(m_photoList);
         m_photoColumn->setContentsMargins(0, 0, 0, 0);
         m_photoColumn->setSpacing(0);
         photos->addWidget(m_photoList);
+        auto *followUp = new TonalButton(u"پیگیری درخواست تصویر"_s);
+        followUp->setIconName(u"round/search"_s);
+        m_photoFollowUp = followUp;
+        photos->addWidget(makeAnswerSpot(followUp, [this] { followUpPhoto(); }));
         m_column->addWidget(m_photoSection);
     }
 

@@ -591,15 +591,19 @@ private Q_SLOTS:
         fixture().store().setFault(assetUpload, CorporateFault(fault));
         page->addPhotoButton()->click();
         QTRY_VERIFY(page->photoFollowUpButton()->isVisibleTo(page) && !page->isBusy());
-        // The photo's answer, by "افزودن تصویر" and its follow-up, far from the save's.
+        // The photo's answer, by "افزودن تصویر" that was pressed, far from the save's.
         ErrorFeedback *answer = page->errorFeedback();
         QVERIFY(answer);
         QCOMPARE(answer->title(), u"عملیات انجام نشد"_s);
         QCOMPARE(answer->message(), CorporateAssetEditor::uncertainPhotoText());
         QWidget *spot = page->addPhotoButton()->parentWidget();
         QVERIFY(spot->isAncestorOf(answer));
-        QVERIFY(spot->isAncestorOf(page->photoFollowUpButton()));
         QVERIFY(!page->footer()->isAncestorOf(answer));
+        // The follow-up comes after the photos, with an answer spot of its own.
+        QWidget *followUpSpot = page->photoFollowUpButton()->parentWidget();
+        QVERIFY(followUpSpot != spot);
+        QVERIFY(followUpSpot->findChild<ErrorFeedback *>() == nullptr || !followUpSpot->findChild<ErrorFeedback *>()->isVisibleTo(page));
+        QVERIFY(page->photoFollowUpButton()->mapTo(page, QPoint(0, 0)).y() > page->addPhotoButton()->mapTo(page, QPoint(0, 0)).y());
         const int gap = page->addPhotoButton()->mapTo(page, QPoint(0, 0)).y() - (answer->mapTo(page, QPoint(0, 0)).y() + answer->height());
         QVERIFY2(gap >= 0 && gap <= 24, qPrintable(QString::number(gap)));
 
@@ -626,14 +630,23 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(fixture().navigator->top(), page);
 
+        // A follow-up whose outcome is unknown again answers by the follow-up.
+        fixture().store().setFault(assetUpload, CorporateFault::ServerErrorBeforeApply);
+        page->photoFollowUpButton()->click();
+        QTRY_VERIFY(requestsTo(assetUpload).size() == 2 && !page->isBusy());
+        QTRY_VERIFY(page->errorFeedback() && followUpSpot->isAncestorOf(page->errorFeedback()));
+        QCOMPARE(page->errorFeedback()->message(), CorporateAssetEditor::uncertainPhotoText());
+        QVERIFY(!spot->isAncestorOf(page->errorFeedback()));
+
         // The follow-up settles the photo: it is stored once and nothing waits any more.
         QSignalSpy decoded(page, &CorporateAssetEditor::photosDecoded);
         page->photoFollowUpButton()->click();
         QTRY_COMPARE(decoded.size(), 1);
         QCOMPARE(page->photos().size(), photos + 1);
         const QList<devserver::RecordedRequest> uploads = requestsTo(assetUpload);
-        QCOMPARE(uploads.size(), 2);
+        QCOMPARE(uploads.size(), 3);
         QCOMPARE(uploads.at(1).body, uploads.at(0).body);
+        QCOMPARE(uploads.at(2).body, uploads.at(0).body);
         QVERIFY(!PageNavigator::hasUnsavedChanges(page));
 
         // The next save is another request on the version the server now has, and closes.
