@@ -11,7 +11,9 @@
 #include "host/host_messenger.h"
 
 #include <QCoroTask>
+#include <QHash>
 
+#include <functional>
 #include <optional>
 
 namespace korvath::bench {
@@ -31,16 +33,21 @@ public:
     QCoro::Task<> write(QString) override { co_return; }
 };
 
-// The host's session channel with nothing remembered.
+// The host's session channel with nothing remembered; the methods in `answers` (a picked file's
+// path for "pickImage"…) answer what their function gives.
 struct Host
 {
-    Host()
+    using Answer = std::function<QVariant(const MethodCall &call)>;
+
+    explicit Host(QHash<QString, Answer> answers = {})
     {
         setSessionMessenger(&messenger);
         MethodChannel channel(QString::fromLatin1(sessionChannelName), &messenger);
-        channel.setMethodCallHandler([](const MethodCall &call, const MethodResult &result) {
+        channel.setMethodCallHandler([answers = std::move(answers)](const MethodCall &call, const MethodResult &result) {
             using namespace Qt::StringLiterals;
-            if (call.method == u"read"_s || call.method == u"write"_s || call.method == u"clear"_s)
+            if (const auto answer = answers.constFind(call.method); answer != answers.cend())
+                result.success(answer.value()(call));
+            else if (call.method == u"read"_s || call.method == u"write"_s || call.method == u"clear"_s)
                 result.success();
             else
                 result.notImplemented();
