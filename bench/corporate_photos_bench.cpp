@@ -1,7 +1,7 @@
 // Times an asset file's photos from the reply in hand to every picture ready to show: a
 // photos reply near the 6 MiB limit (eight JPEG data URLs of about 512 KiB each, 3,000 pixels
 // wide), read as the page reads it (the reply's list on the UI thread, then each photo's
-// Base64 and pixels on the thread pool, one after another within the reply's budget, to the
+// Base64 and pixels on the photo decoder's pool, one after another within the reply's budget, to the
 // box it is drawn in), against the same decoding done on the UI thread one photo after another. The two sides take turns; each run checks that
 // both produced the same pictures. Reported per side: the median and worst time to the last
 // picture, and the longest stretch the UI thread was busy without handling a 1 ms tick (what
@@ -55,7 +55,7 @@ struct Outcome
     QList<QImage> images;
 };
 
-// The page's way: the list on the UI thread, every photo on the pool, results handed back.
+// The page's way: the list on the UI thread, every photo on the decoder's pool, results handed back.
 Outcome offThread(const QByteArray &reply, TickWatch &watch)
 {
     Outcome outcome;
@@ -76,7 +76,7 @@ Outcome offThread(const QByteArray &reply, TickWatch &watch)
         }
         if (!decoding.isValid() && outcome.images.size() < rows.size()) {
             const QJsonValue dataUrl = rows.at(outcome.images.size()).value(u"dataUrl"_s);
-            decoding = QtConcurrent::run([dataUrl, box, budget] { return decodeAssetPhoto(dataUrl, box, budget.get()); });
+            decoding = QtConcurrent::run(photoDecoderPool(), [dataUrl, box, budget] { return decodeAssetPhoto(dataUrl, box, budget.get()); });
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }

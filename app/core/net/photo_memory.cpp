@@ -46,23 +46,19 @@ std::optional<PhotoMemory::Share> PhotoMemory::take(qint64 bytes, bool aloneWhen
     const bool over = bytes > m_capacity;
     if (over && !aloneWhenOver)
         return std::nullopt;
+    if (QThreadPool::globalInstance()->contains(QThread::currentThread())) {
+        qWarning("A photo decoding on a worker of Qt's shared pool is refused: decode on the decoder's pool");
+        return std::nullopt;
+    }
     QMutexLocker lock(&m_mutex);
     // In turn, so that a large decoding is not passed over for ever by small ones.
     if (!m_line.empty() || !fits(bytes, over)) {
         Waiter waiter{bytes, over, {}};
         m_line.push_back(&waiter);
-        // A worker of the shared pool that sleeps here lends its place: the decoding it waits
-        // for may be on another thread that hands Qt's scaling and conversion to that pool.
-        QThreadPool *const pool = QThreadPool::globalInstance();
-        const bool lent = pool->contains(QThread::currentThread());
-        if (lent)
-            pool->releaseThread();
         while (m_line.front() != &waiter || !fits(bytes, over)) {
             waiter.turn.wait(&m_mutex);
             ++m_wakeups;
         }
-        if (lent)
-            pool->reserveThread();
         m_line.pop_front();
     }
     m_held += bytes;

@@ -17,6 +17,11 @@ namespace korvath {
 // user's own file, which then waits until nothing else is decoding and runs alone. A
 // decoding's large buffers go back to the system as they are freed, and after a large
 // decoding the rest of what was freed goes back once no decoding is running.
+//
+// No decoding takes its share on a worker of Qt's shared pool (QThreadPool::globalInstance()):
+// Qt hands a decoding's scaling and conversion to that pool's workers and waits for them, so
+// a worker waiting here for that decoding would never be let go. Decodings run on the
+// decoder's own pool (photoDecoderPool()).
 class PhotoMemory
 {
 public:
@@ -55,7 +60,8 @@ public:
     };
 
     // Takes `bytes`, waiting for its turn and for room; none when `bytes` is more than the
-    // whole budget and `aloneWhenOver` is false.
+    // whole budget and `aloneWhenOver` is false, and none at once on a worker of Qt's shared
+    // pool.
     std::optional<Share> take(qint64 bytes, bool aloneWhenOver = false);
 
     qint64 capacity() const { return m_capacity; }

@@ -1,11 +1,10 @@
 // The memory every photo decoding shares: taken in turn, each waiting decoding woken only when
-// it can go, refused or taken alone past the whole of it, and handed back after a large
-// decoding.
+// it can go, refused or taken alone past the whole of it, never waited for on Qt's shared pool,
+// and handed back after a large decoding.
 #include "core/net/photo_memory.h"
 #include "held_photo_memory.h"
 #include "test_main.h"
 
-#include <QThreadPool>
 #include <QtConcurrent>
 #include <QtTest>
 
@@ -25,7 +24,8 @@ private Q_SLOTS:
     void decodingsTakeTurns();
     void onlyTheNextInTurnWakes();
     void pastTheWholeOfIt();
-    void waitingWorkersLeaveThePoolFree();
+    void theSharedPoolNeverWaits_data();
+    void theSharedPoolNeverWaits();
     void aLargeDecodingHandsItsMemoryBack_data();
     void aLargeDecodingHandsItsMemoryBack();
 };
@@ -101,32 +101,29 @@ void PhotoMemoryTest::pastTheWholeOfIt()
     QTRY_COMPARE(memory.held(), qint64(10));
 }
 
-// Decodings waiting on the shared pool's workers do not hold that pool: the decoding they wait
-// for runs on another thread (the UI thread, or one that took a task of the pool to wait on it)
-// and hands its scaling to the pool.
-void PhotoMemoryTest::waitingWorkersLeaveThePoolFree()
+// No decoding waits on a worker of Qt's shared pool: a decoding holding the memory hands its
+// scaling to that pool and waits for its workers. One asked for there is refused at once, with
+// room for it or without, and nothing of it is held or waits.
+void PhotoMemoryTest::theSharedPoolNeverWaits_data()
 {
-    QThreadPool *const pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    const auto restore = qScopeGuard([pool, threads] { pool->setMaxThreadCount(threads); });
-    pool->setMaxThreadCount(2);
+    QTest::addColumn<qint64>("held");
+    QTest::newRow("room for it") << qint64(0);
+    QTest::newRow("all of it held") << qint64(100);
+}
+
+void PhotoMemoryTest::theSharedPoolNeverWaits()
+{
+    QFETCH(qint64, held);
     PhotoMemory memory(100);
-    std::optional<PhotoMemory::Share> running = memory.take(100);
-    QList<QFuture<bool>> waiting;
-    for (int index = 0; index < 2; ++index)
-        waiting.append(QtConcurrent::run([&memory] { return memory.take(60).has_value(); }));
-    QTRY_COMPARE(memory.waiting(), 2);
-    QFuture<int> scaling = QtConcurrent::run([] { return 1; });
-    const bool ran = QTest::qWaitFor([&scaling] { return scaling.isFinished(); }, 5000);
+    std::optional<PhotoMemory::Share> running = memory.take(held);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("shared pool is refused")));
+    QFuture<bool> taken = QtConcurrent::run([&memory] { return memory.take(10).has_value(); });
+    const bool answered = QTest::qWaitFor([&taken] { return taken.isFinished(); }, 5000);
     running.reset();
-    bool decoded = true;
-    for (QFuture<bool> &decoding : waiting)
-        decoded = decoding.result() && decoded;
-    QVERIFY2(ran, "the pool's workers all wait for the decoding that needs them");
-    QVERIFY(decoded);
+    QVERIFY2(answered, "a worker of the shared pool waits for the memory");
+    QVERIFY(!taken.result());
     QCOMPARE(memory.held(), qint64(0));
-    // Each lent place was taken back.
-    QTRY_COMPARE(pool->activeThreadCount(), 0);
+    QCOMPARE(memory.waiting(), 0);
 }
 
 void PhotoMemoryTest::aLargeDecodingHandsItsMemoryBack_data()
