@@ -6,15 +6,14 @@
 #include "core/channel/channel_names.h"
 #include "core/channel/method_channel.h"
 #include "core/channel/session_channel.h"
-#include "core/net/portal_client.h"
-#include "core/state/app_settings.h"
 #include "core/state/biometric_session_vault.h"
-#include "core/state/native_session_vault.h"
 #include "core/state/preference_store.h"
 #include "host/host_messenger.h"
 
 #include <QCoroTask>
+#include <QHash>
 
+#include <functional>
 #include <optional>
 
 namespace korvath::bench {
@@ -34,16 +33,21 @@ public:
     QCoro::Task<> write(QString) override { co_return; }
 };
 
-// The host's session channel with nothing remembered.
+// The host's session channel with nothing remembered; the methods in `answers` (a picked file's
+// path for "pickImage"…) answer what their function gives.
 struct Host
 {
-    Host()
+    using Answer = std::function<QVariant(const MethodCall &call)>;
+
+    explicit Host(QHash<QString, Answer> answers = {})
     {
         setSessionMessenger(&messenger);
         MethodChannel channel(QString::fromLatin1(sessionChannelName), &messenger);
-        channel.setMethodCallHandler([](const MethodCall &call, const MethodResult &result) {
+        channel.setMethodCallHandler([answers = std::move(answers)](const MethodCall &call, const MethodResult &result) {
             using namespace Qt::StringLiterals;
-            if (call.method == u"read"_s || call.method == u"write"_s || call.method == u"clear"_s)
+            if (const auto answer = answers.constFind(call.method); answer != answers.cend())
+                result.success(answer.value()(call));
+            else if (call.method == u"read"_s || call.method == u"write"_s || call.method == u"clear"_s)
                 result.success();
             else
                 result.notImplemented();
@@ -52,17 +56,6 @@ struct Host
     ~Host() { setSessionMessenger(nullptr); }
 
     HostMessenger messenger;
-};
-
-// A client of the configured server with these stores, and the settings it keeps.
-struct ClientSet
-{
-    NoTokens tokens;
-    NoTheme theme;
-    NativeSessionVault native;
-    BiometricSessionVault vault{&native, &tokens};
-    AppSettings settings{&theme, &vault};
-    PortalClient client{&vault, &settings};
 };
 
 } // namespace korvath::bench

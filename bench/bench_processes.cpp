@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTextStream>
 #include <QThread>
 
 #include <unistd.h>
@@ -158,6 +159,27 @@ void ScratchHome::apply(QProcessEnvironment &environment) const
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+}
+
+bool startDisplayAndStandIn(int argc, char **argv, BenchDisplay &display, StandInProcess &standIn,
+                            const QStringList &serverArguments)
+{
+    bool offscreen = false;
+    for (int i = 1; i < argc; ++i)
+        offscreen = offscreen || QByteArray(argv[i]) == "--offscreen";
+    QString error;
+    QTextStream out(stdout);
+    if (!display.start(offscreen, &error)) {
+        out << "display: " << error << '\n';
+        return false;
+    }
+    display.applyHere();
+    if (!standIn.start(serverArguments, &error)) {
+        out << "stand-in: " << error << '\n';
+        return false;
+    }
+    standIn.applyHere();
+    return true;
 }
 
 void ensureSessionBus(int argc, char **argv)

@@ -75,6 +75,12 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Starts the display (Qt's offscreen platform when the arguments hold "--offscreen") and the
+// stand-in with `serverArguments`, each applied to this process, before the application
+// exists; on a failure says which on standard output and gives false.
+bool startDisplayAndStandIn(int argc, char **argv, BenchDisplay &display, StandInProcess &standIn,
+                            const QStringList &serverArguments);
+
 // Runs this program again inside a private D-Bus session with a throw-away keyring (the
 // client keeps its session key in the Secret Service), unless it already has a session bus.
 // Returns only when no new session was needed or none could be started.

@@ -1,7 +1,7 @@
 // Times an asset file's photos from the reply in hand to every picture ready to show: a
 // photos reply near the 6 MiB limit (eight JPEG data URLs of about 512 KiB each, 3,000 pixels
 // wide), read as the page reads it (the reply's list on the UI thread, then each photo's
-// Base64 and pixels on the thread pool, one after another within the reply's budget, to the
+// Base64 and pixels on the photo decoder's pool, one after another within the reply's budget, to the
 // box it is drawn in), against the same decoding done on the UI thread one photo after another. The two sides take turns; each run checks that
 // both produced the same pictures. Reported per side: the median and worst time to the last
 // picture, and the longest stretch the UI thread was busy without handling a 1 ms tick (what
@@ -10,9 +10,10 @@
 
 #include "admin_console/reply_values.h"
 #include "corporate/members/asset_photo_bytes.h"
+#include "noisy_jpeg.h"
+#include "tick_watch.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFuture>
@@ -30,86 +31,22 @@
 
 using namespace korvath;
 using namespace Qt::StringLiterals;
+using korvath::bench::TickWatch;
 
 namespace {
-
-// A JPEG of about `target` bytes: a noisy picture whose quality is lowered until it fits.
-QByteArray photoNear(qsizetype target, int seed)
-{
-    QImage image(3000, 2000, QImage::Format_RGB32);
-    quint32 state = 2463534242u + quint32(seed);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            // Smooth bands with a little noise, so the size depends on the quality.
-            line[x] = qRgb((x / 12 + seed * 40) % 256, (y / 9) % 256, int(state & 0x1f) + 100);
-        }
-    }
-    QByteArray best;
-    for (int quality = 100; quality >= 5; --quality) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG", quality);
-        if (bytes.size() <= target) {
-            best = bytes;
-            break;
-        }
-    }
-    return best;
-}
 
 // The reply's data as the client receives it: the JSON text of the photo list.
 QByteArray photoReply()
 {
     QJsonArray photos;
     for (int index = 0; index < 8; ++index) {
-        const QByteArray jpeg = photoNear(524288, index);
+        const QByteArray jpeg = bench::noisyJpegNear(QSize(3000, 2000), 524288, index);
         photos.append(QJsonObject{{u"id"_s, u"photo-%1"_s.arg(index)},
                                   {u"version"_s, u"v1"_s},
                                   {u"dataUrl"_s, QString(u"data:image/jpeg;base64,"_s + QString::fromLatin1(jpeg.toBase64()))}});
     }
     return QJsonDocument(photos).toJson(QJsonDocument::Compact);
 }
-
-// The longest gap between ticks of a 1 ms timer while a side runs.
-class TickWatch : public QObject
-{
-public:
-    TickWatch()
-    {
-        m_timer.setInterval(1);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, (now - m_last) / 1e6);
-            m_last = now;
-        });
-    }
-
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    double stop()
-    {
-        m_timer.stop();
-        const qint64 now = m_clock.nsecsElapsed();
-        return std::max(m_longest, (now - m_last) / 1e6);
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    double m_longest = 0;
-};
 
 struct Outcome
 {
@@ -118,7 +55,7 @@ struct Outcome
     QList<QImage> images;
 };
 
-// The page's way: the list on the UI thread, every photo on the pool, results handed back.
+// The page's way: the list on the UI thread, every photo on the decoder's pool, results handed back.
 Outcome offThread(const QByteArray &reply, TickWatch &watch)
 {
     Outcome outcome;
@@ -139,7 +76,7 @@ Outcome offThread(const QByteArray &reply, TickWatch &watch)
         }
         if (!decoding.isValid() && outcome.images.size() < rows.size()) {
             const QJsonValue dataUrl = rows.at(outcome.images.size()).value(u"dataUrl"_s);
-            decoding = QtConcurrent::run([dataUrl, box, budget] { return decodeAssetPhoto(dataUrl, box, budget.get()); });
+            decoding = QtConcurrent::run(photoDecoderPool(), [dataUrl, box, budget] { return decodeAssetPhoto(dataUrl, box, budget.get()); });
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }

@@ -15,7 +15,7 @@
 // With --png it writes pictures instead: the home window and the whole home page, the
 // categories tab and the all-news list, in the light and the dark theme.
 
-#include "bench_host_stubs.h"
+#include "bench_client.h"
 #include "bench_report.h"
 #include "core/state/app_config.h"
 #include "core/kit/app_fonts.h"
@@ -64,7 +64,7 @@
 
 using namespace korvath;
 using namespace Qt::StringLiterals;
-using korvath::bench::ClientSet;
+using korvath::bench::BenchClient;
 using korvath::bench::Host;
 
 namespace {
@@ -157,7 +157,6 @@ TimedApplication *timedApp()
     return static_cast<TimedApplication *>(QCoreApplication::instance());
 }
 
-// One client as the application builds it.
 // A bare window with a navigator, for the pictures.
 struct Window
 {
@@ -329,7 +328,7 @@ Run runOnce(const std::shared_ptr<devserver::DevServer> &)
 {
     NetworkImageLoader::instance().clearCache();
     Host host;
-    ClientSet set;
+    BenchClient set;
     Run run;
     QElapsedTimer clock;
     clock.start();
@@ -391,7 +390,7 @@ Still runStill()
 {
     NetworkImageLoader::instance().clearCache();
     Host host;
-    ClientSet set;
+    BenchClient set;
     QElapsedTimer clock;
     clock.start();
     auto app = std::make_unique<PortalApp>(&set.client, &set.settings);
@@ -421,7 +420,7 @@ void writePictures(const QString &directory)
     QDir().mkpath(directory);
     for (const bool dark : {false, true}) {
         ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light);
-        ClientSet set;
+        BenchClient set;
         Window window(&set.client);
         pumpUntil([&] { return settled(window.page); }, 10000);
         pumpUntil([&] { return picturesIn(window.page); }, 10000);
@@ -446,7 +445,7 @@ void writePictures(const QString &directory)
     for (const bool dark : {false, true}) {
         ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light);
         const QString theme = dark ? u"dark"_s : u"light"_s;
-        ClientSet set;
+        BenchClient set;
         QWidget frame;
         frame.setFixedSize(460, 740);
         frame.setAttribute(Qt::WA_DontShowOnScreen);

@@ -12,20 +12,14 @@
 // shown and refused. The bench reads only /proc/self.
 //   bench_member_photos [--offscreen] [--fault tall-photos|progressive-photos|heavy-photos] [--cards N] [--settle-ms MS]
 
-#include "bench_host_stubs.h"
+#include "bench_client.h"
 #include "bench_processes.h"
 #include "core/channel/channel_names.h"
 #include "core/channel/method_channel.h"
 #include "core/channel/session_channel.h"
 #include "core/kit/data_section.h"
-#include "core/kit/page_navigator.h"
 #include "core/kit/text_block.h"
-#include "core/net/portal_client.h"
 #include "core/state/app_config.h"
-#include "core/state/app_settings.h"
-#include "core/state/biometric_session_vault.h"
-#include "core/state/native_session_vault.h"
-#include "core/state/preference_store.h"
 #include "corporate/members/corporate_pages.h"
 #include "host/host_messenger.h"
 
@@ -37,7 +31,6 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <exception>
 
 using namespace korvath;
 using namespace korvath::bench;
@@ -64,20 +57,6 @@ bool resetPeak()
 {
     QFile clear(u"/proc/self/clear_refs"_s);
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
-
-// Runs the event loop until the condition holds or the time is up.
-template<typename Condition>
-bool waitFor(Condition condition, int ms = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 void pause(int ms)
@@ -107,30 +86,18 @@ QString argumentAfter(int argc, char **argv, const char *option, const QString &
 int main(int argc, char **argv)
 {
     ensureSessionBus(argc, argv);
-    bool offscreen = false;
-    for (int i = 1; i < argc; ++i)
-        offscreen = offscreen || QByteArray(argv[i]) == "--offscreen";
     const QString fault = argumentAfter(argc, argv, "--fault", u"tall-photos"_s);
     const int cards = std::clamp(argumentAfter(argc, argv, "--cards", u"1"_s).toInt(), 1, 3);
     const int settleMs = std::max(0, argumentAfter(argc, argv, "--settle-ms", u"3000"_s).toInt());
     BenchDisplay display;
-    QString error;
-    QTextStream out(stdout);
-    if (!display.start(offscreen, &error)) {
-        out << "display: " << error << '\n';
-        return 1;
-    }
-    display.applyHere();
     StandInProcess standIn;
     // The fault once for every card's photo list.
     QStringList serverArguments;
     for (int card = 0; card < cards; ++card)
         serverArguments << u"--fault"_s << u"CorporateMember/AssetPhotos:"_s + fault;
-    if (!standIn.start(serverArguments, &error)) {
-        out << "stand-in: " << error << '\n';
+    if (!startDisplayAndStandIn(argc, argv, display, standIn, serverArguments))
         return 1;
-    }
-    standIn.applyHere();
+    QTextStream out(stdout);
 
     QApplication app(argc, argv);
     QCommandLineParser parser;
@@ -143,32 +110,15 @@ int main(int argc, char **argv)
     AppConfig::setCurrent(AppConfig::fromBuild());
 
     Host host;
-    ClientSet set;
-    PortalClient &client = set.client;
-
-    bool signedIn = false;
-    std::exception_ptr failure;
-    [](PortalClient *client, bool *done, std::exception_ptr *failure) -> QCoro::Task<> {
-        try {
-            co_await client->loginInvisible(u"demo"_s, u"korvath-demo"_s);
-        } catch (...) {
-            *failure = std::current_exception();
-        }
-        *done = true;
-    }(&client, &signedIn, &failure);
-    if (!waitFor([&signedIn] { return signedIn; }, 120000) || failure) {
+    BenchClient shareholder;
+    if (!signInAs(shareholder.client, u"demo"_s, u"korvath-demo"_s)) {
         out << "the shareholder could not sign in\n";
         return 1;
     }
 
-    QWidget window;
-    window.resize(460, 740);
-    auto *navigator = new PageNavigator(&window);
-    navigator->resize(window.size());
-    navigator->setRoot(new QWidget);
-    auto *page = new CorporatePage(&client, 18);
-    navigator->push(page);
-    window.show();
+    BenchWindow screen;
+    auto *page = new CorporatePage(&shareholder.client, 18);
+    screen.navigator->push(page);
     if (!settled(page->section())) {
         out << "the assets did not load\n";
         return 1;
@@ -184,7 +134,7 @@ int main(int argc, char **argv)
         return 1;
     }
     pause(200);
-    window.grab();
+    screen.window.grab();
     const double before = statusMiB("VmRSS");
     if (!resetPeak()) {
         out << "the high-water mark cannot be reset here\n";
@@ -205,7 +155,7 @@ int main(int argc, char **argv)
         refused += section->current()->findChildren<TextBlock *>(u"brokenPhoto"_s).size();
     }
     // Drawn as the user sees them.
-    window.grab();
+    screen.window.grab();
     pause(200);
     const double peak = statusMiB("VmHWM");
     const double shownResident = statusMiB("VmRSS");

@@ -9,6 +9,7 @@
 // A wait longer than the cap reads "more than". Run with a display or QT_QPA_PLATFORM=offscreen.
 //   bench_trickle [--cap SECONDS]
 
+#include "bench_client.h"
 #include "bench_host_stubs.h"
 #include "bench_report.h"
 #include "core/kit/data_section.h"
@@ -33,7 +34,7 @@
 
 using namespace korvath;
 using namespace Qt::StringLiterals;
-using korvath::bench::ClientSet;
+using korvath::bench::BenchClient;
 using korvath::bench::Host;
 
 namespace {
@@ -127,7 +128,7 @@ int main(int argc, char **argv)
 
     {
         TricklingServer stand;
-        ClientSet set;
+        BenchClient set;
         std::vector<std::unique_ptr<SportsPage>> pages;
         for (int i = 0; i < heldPages; ++i)
             pages.push_back(std::make_unique<SportsPage>(&set.client));
@@ -149,7 +150,7 @@ int main(int argc, char **argv)
     }
     {
         TricklingServer stand;
-        ClientSet set;
+        BenchClient set;
         SportsPage page(&set.client);
         auto ended = std::make_shared<std::optional<QString>>();
         readAndNote(&set.client, ended);

@@ -147,7 +147,7 @@ std::optional<QImage> ProfilePhotoCrop::decode(const QByteArray &bytes)
 QCoro::Task<> ProfilePhotoCrop::startDecoding(QByteArray bytes)
 {
     QPointer<ProfilePhotoCrop> self(this);
-    QFuture<std::optional<QImage>> decoding = QtConcurrent::run([bytes] { return decode(bytes); });
+    QFuture<std::optional<QImage>> decoding = QtConcurrent::run(photoDecoderPool(), [bytes] { return decode(bytes); });
     const std::optional<QImage> image = co_await decoding;
     if (!self)
         co_return;

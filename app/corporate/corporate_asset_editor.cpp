@@ -276,13 +276,13 @@ QCoro::Task<> CorporateAssetEditor::reloadPhotos()
 QCoro::Task<> CorporateAssetEditor::decodePhotos(int generation, QList<QJsonObject> photos)
 {
     QPointer<CorporateAssetEditor> self(this);
-    // One photo after another off the UI thread, each to the box it is drawn in, the whole
+    // One photo after another on the decoder's pool, each to the box it is drawn in, the whole
     // reply within one budget; each shows as soon as it is decoded.
     const PhotoBox box = assetPhotoBox(devicePixelRatioF());
     const auto budget = std::make_shared<PhotoBudget>();
     for (qsizetype index = 0; index < photos.size(); ++index) {
         const QJsonValue dataUrl = photos.at(index).value(u"dataUrl"_s);
-        QFuture<AssetPhotoDecoding> decoding = QtConcurrent::run([dataUrl, box, budget] {
+        QFuture<AssetPhotoDecoding> decoding = QtConcurrent::run(photoDecoderPool(), [dataUrl, box, budget] {
             AssetPhotoDecoding photo;
             photo.image = decodeAssetPhoto(dataUrl, box, budget.get(), &photo.hasBytes);
             return photo;

@@ -14,6 +14,7 @@
 #include "core/kit/portal_notice.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/photo_decoder.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/net/upload_rules.h"
@@ -23,10 +24,15 @@
 #include "editorial/media_paths.h"
 #include "editorial/media_preview.h"
 
+#include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include <exception>
+#include <variant>
 
 namespace korvath {
 
@@ -70,6 +76,19 @@ QCoro::Task<QJsonValue> listMediaFolder(QPointer<PortalClient> client, QString f
                            {u"pageIndex"_s, QString::number(pageIndex)},
                            {u"pageSize"_s, QString::number(MediaLibrary::pageSize)}};
     co_return co_await client->read(u"FileManager/list"_s, true, std::nullopt, query);
+}
+
+// A picked picture checked, or what its check threw (a PortalFailure, or a file that is gone),
+// to be thrown again on the UI thread as it was.
+using PictureCheck = std::variant<MediaLibrary::PickedPicture, std::exception_ptr>;
+
+PictureCheck checkedPicture(const QVariant &answer)
+{
+    try {
+        return MediaLibrary::pickedPicture(answer);
+    } catch (...) {
+        return std::current_exception();
+    }
 }
 
 } // namespace
@@ -303,7 +322,15 @@ QCoro::Task<> MediaLibrary::upload()
     try {
         const QVariant answer = co_await sessionChannel().invokeMethod(u"pickImage"_s);
         if (self && !answer.isNull() && self->allows(uploadPermission)) {
-            const PickedPicture picture = pickedPicture(answer);
+            // Reading up to 10 MiB and decoding the picture whole take longer than a frame: on
+            // the photo decoder's pool. (A named future: g++ 12 mishandles temporaries with
+            // destructors inside co_await.)
+            QFuture<PictureCheck> checking
+                = QtConcurrent::run(photoDecoderPool(), [answer] { return checkedPicture(answer); });
+            PictureCheck checked = co_await checking;
+            if (const std::exception_ptr *failure = std::get_if<std::exception_ptr>(&checked))
+                std::rethrow_exception(*failure);
+            const PickedPicture picture = std::get<PickedPicture>(std::move(checked));
             if (self && self->allows(uploadPermission)) {
                 co_await self->client()->uploadCmsImage(self->m_folder, picture.bytes, picture.extension);
                 if (self) {

@@ -53,7 +53,8 @@ public:
     // A picture the host's picker gave: its bytes and the extension it is sent with (told by
     // its bytes). Throws PortalFailure for a file over 10 MiB (before reading it) or bytes that
     // are no JPEG, PNG or WebP, and std::runtime_error for a file that is gone or unreadable
-    // or an answer of another form.
+    // or an answer of another form. It reads the file and decodes the picture whole: upload()
+    // runs it on the photo decoder's pool.
     struct PickedPicture
     {
         QByteArray bytes;

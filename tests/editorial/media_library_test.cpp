@@ -17,9 +17,11 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/text_block.h"
+#include "core/net/photo_memory.h"
 #include "core/net/portal_failure.h"
 
 #include "await_task.h"
+#include "held_photo_memory.h"
 #include "portal_fixture.h"
 #include "sample_api.h"
 #include "scripted_dialogs.h"
@@ -137,6 +139,15 @@ private:
                 names.append(button->accessibleName());
         }
         return names;
+    }
+
+    static bool thumbnailsSettled(MediaLibrary *library)
+    {
+        for (const NetworkArtwork *artwork : library->findChildren<NetworkArtwork *>()) {
+            if (artwork->state() == NetworkArtwork::State::Loading)
+                return false;
+        }
+        return true;
     }
 
     static ListPager *pagerOf(MediaLibrary *library)
@@ -523,6 +534,31 @@ private Q_SLOTS:
         QVERIFY(shownNames(library).first().startsWith(u"upload-"_s));
     }
 
+    // The picked picture is read and decoded whole off the UI thread: while its check waits for
+    // the memory another decoding holds, the UI thread goes on with its events; the picture
+    // goes once the memory is given back.
+    void aPickedPictureIsCheckedOffTheUiThread()
+    {
+        m_picked = writeFile(u"a.jpg"_s, jpegBytes());
+        signInWith({1078, 1011, 1012});
+        MediaLibrary *library = openLibrary();
+        waitListed(library);
+        library->openFolder(u"/files/cms/players"_s);
+        waitListed(library);
+        // Nothing else decodes meanwhile.
+        QVERIFY(QTest::qWaitFor([library] { return thumbnailsSettled(library); }, 15000));
+        PhotoMemory &memory = PhotoMemory::instance();
+        test::HeldPhotoMemory other(memory, memory.capacity(), false, 10000);
+        QTRY_VERIFY(other.hasTaken());
+        QCoro::Task<> uploading = library->upload();
+        QTRY_COMPARE(memory.waiting(), 1);
+        QVERIFY(library->uploading());
+        other.letGo();
+        test::await(std::move(uploading));
+        QCOMPARE(library->message().value_or(QString()), u"تصویر بارگذاری شد؛ برای درج، آن را انتخاب کنید."_s);
+        QCOMPARE(server().requestsTo(PortalFixture::api(u"FileManager/Upload"_s)).size(), 1);
+    }
+
     // The limit itself, without sending ten megabytes through the stand-in.
     void pictureSizeLimit()
     {
@@ -615,15 +651,7 @@ private Q_SLOTS:
             MediaLibrary *library = openLibrary(true);
             library->openFolder(u"/files/cms/news"_s);
             waitListed(library);
-            QVERIFY(QTest::qWaitFor(
-                [&] {
-                    for (const NetworkArtwork *artwork : library->findChildren<NetworkArtwork *>()) {
-                        if (artwork->state() == NetworkArtwork::State::Loading)
-                            return false;
-                    }
-                    return true;
-                },
-                15000));
+            QVERIFY(QTest::qWaitFor([library] { return thumbnailsSettled(library); }, 15000));
             const QList<NetworkArtwork *> artworks = library->findChildren<NetworkArtwork *>();
             QCOMPARE(artworks.size(), 20);
             for (const NetworkArtwork *artwork : artworks)

@@ -11,8 +11,9 @@
 
 namespace korvath::test {
 
-// A field of /proc/self/status in MiB ("VmRSS", "VmHWM"); -1 when it cannot be read.
-inline double statusMiB(const char *field)
+// The number a field of /proc/self/status begins with ("VmRSS" in kB, "Threads"); -1 when it
+// cannot be read.
+inline double statusValue(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -20,9 +21,22 @@ inline double statusMiB(const char *field)
     const QByteArray prefix = QByteArray(field) + ':';
     for (const QByteArray &line : status.readAll().split('\n')) {
         if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble();
     }
     return -1;
+}
+
+// A field of /proc/self/status in MiB ("VmRSS", "VmHWM"); -1 when it cannot be read.
+inline double statusMiB(const char *field)
+{
+    const double kilobytes = statusValue(field);
+    return kilobytes < 0 ? -1 : kilobytes / 1024.0;
+}
+
+// The threads the process has now; -1 when it cannot be read.
+inline int processThreads()
+{
+    return int(statusValue("Threads"));
 }
 
 // Starts the resident high-water mark again from what is resident now.

@@ -2,6 +2,7 @@
 
 #include "core/channel/session_channel.h"
 #include "core/net/byte_wipe.h"
+#include "core/net/photo_decoder.h"
 #include "core/net/portal_failure.h"
 
 #include <QCoroFuture>
@@ -50,10 +51,11 @@ PrivateFileCheck privateFileChecked(QVariant &reply, bool imageOnly)
 QCoro::Task<std::optional<CorporatePickedFile>> pickCorporateFile(bool imageOnly)
 {
     QVariant reply = co_await sessionChannel().invokeMethod(imageOnly ? u"pickImage"_s : u"pickDocument"_s);
-    // Reading up to 8 MiB and decoding a picture whole take longer than a frame: off the UI thread.
-    // The reply moves into the task whole: an argument would be copied once more on the way.
+    // Reading up to 8 MiB and decoding a picture whole take longer than a frame: off the UI
+    // thread, on the photo decoder's pool. The reply moves into the task whole: an argument
+    // would be copied once more on the way.
     // (A named future: g++ 12 mishandles temporaries with destructors inside co_await.)
-    QFuture<PrivateFileCheck> checking = QtConcurrent::run([reply = std::move(reply), imageOnly]() mutable {
+    QFuture<PrivateFileCheck> checking = QtConcurrent::run(photoDecoderPool(), [reply = std::move(reply), imageOnly]() mutable {
         return privateFileChecked(reply, imageOnly);
     });
     PrivateFileCheck checked = co_await checking;

@@ -32,6 +32,8 @@ QCoro::Task<std::optional<CorporatePickedFile>> pickCorporateFile(bool imageOnly
 
 // The checks of a picked file, on bytes already read (the host's map reply, or a path's
 // content): throws the PortalFailure of the first check that fails, after zeroing the bytes.
+// It decodes a picture whole: call it, and the two below, on the photo decoder's pool, as
+// pickCorporateFile does.
 CorporatePickedFile checkedCorporateFile(QByteArray bytes, QString fileName, bool imageOnly);
 
 // The bytes of an opened file, read no further than the use's limit plus one byte (so a file

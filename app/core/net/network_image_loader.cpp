@@ -160,7 +160,7 @@ void NetworkImageLoader::request(const QUrl &url, std::optional<int> decodeWidth
             watcher->deleteLater();
             finish(key, watcher->result());
         });
-        watcher->setFuture(QtConcurrent::run(&NetworkImageLoader::decode, *body, mimeType, decodeWidth));
+        watcher->setFuture(QtConcurrent::run(photoDecoderPool(), &NetworkImageLoader::decode, *body, mimeType, decodeWidth));
     });
 }
 

@@ -18,8 +18,9 @@ namespace korvath {
 
 // Fetches pictures for NetworkArtwork: one network manager with the client's TLS settings
 // (redirects are not followed and TLS errors are never ignored), downloads capped at 8 MiB,
-// decoding on a worker thread at the wanted width as the type the reply declares, and an in-memory cache bounded by bytes
-// and by count and keyed by address and decode width. Loads of the same key share one download.
+// decoding on the photo decoder's pool at the wanted width as the type the reply declares, and
+// an in-memory cache bounded by bytes and by count and keyed by address and decode width. Loads
+// of the same key share one download.
 class NetworkImageLoader : public QObject
 {
     Q_OBJECT
@@ -60,7 +61,7 @@ public:
 
     // Decodes picture bytes of the declared MIME type at a width (never enlarged), through the
     // client's one photo decoder; a null image when they are not a picture of that type or too
-    // large. Safe on any thread.
+    // large. On the decoder's pool, as decodePhoto.
     static QImage decode(const QByteArray &bytes, const QByteArray &mimeType, std::optional<int> decodeWidth);
 
 private:

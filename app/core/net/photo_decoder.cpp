@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -220,9 +221,22 @@ std::optional<QImage> decodePhoto(const QByteArray &bytes, PhotoType type, const
     return image;
 }
 
+QThreadPool *photoDecoderPool()
+{
+    // Never destroyed: the program does not wait at its end for a decoding still running, nor
+    // does one outlive the memory it shares.
+    static QThreadPool *const pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setObjectName(QStringLiteral("photo decoder"));
+        threads->setMaxThreadCount(photoDecoderThreads);
+        return threads;
+    }();
+    return pool;
+}
+
 QFuture<std::optional<QImage>> decodePhotoInBackground(QByteArray bytes, PhotoType type, PhotoBox box, PhotoOrigin origin)
 {
-    return QtConcurrent::run([bytes = std::move(bytes), type, box, origin] {
+    return QtConcurrent::run(photoDecoderPool(), [bytes = std::move(bytes), type, box, origin] {
         return decodePhoto(bytes, type, box, nullptr, photoMaxStatedPixels, origin);
     });
 }
@@ -238,6 +252,8 @@ bool photoDecodesWhole(const QByteArray &bytes, PhotoType type, qint64 maxStated
     const QSize size = stated->header.size;
     const std::optional<PhotoMemory::Share> share
         = PhotoMemory::instance().take(photoDecodeCost(stated->header, size, QRect(QPoint(0, 0), size), bytes.size()), true);
+    if (!share)
+        return false;
     const QImage image = readPhoto(bytes, type, QSize(), QRect(), false);
     return !image.isNull() && image.size() == size;
 }

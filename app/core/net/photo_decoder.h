@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QThreadPool;
+
 namespace korvath {
 
 // The picture types the client shows. Bytes are read only by the decoder of the type they are
@@ -72,6 +74,14 @@ enum class PhotoOrigin {
     Picked,   // the user's own file, chosen just now: decoded alone, once nothing else decodes
 };
 
+// The threads photos are decoded on: a pool of the decoder's own, apart from Qt's shared pool,
+// which Qt's scaling and conversion need free while a decoding waits for them. Two: a decoding
+// of a large picture and one of a small picture beside it, since what runs at once is bound by
+// the memory the decodings share anyway, and every further thread keeps a stack and a heap of
+// its own resident; decodings past them wait in the pool's queue, not on threads of their own.
+inline constexpr int photoDecoderThreads = 2;
+QThreadPool *photoDecoderPool();
+
 // The one way the client decodes a photo from outside (a server's reply, a data URL, a picked
 // file). Read as `type` only; the size its header states is checked against `maxStatedPixels`
 // (and the budget, when given) before anything is decoded, and what decoding it will really
@@ -79,8 +89,9 @@ enum class PhotoOrigin {
 // process shares (PhotoMemory), waiting for room when other decodings hold it; decoded at the
 // size it is drawn at in `box` (turned as its EXIF orientation says), checked again after
 // decoding should a reader decode another size, and carrying the box's ratio. None for a
-// refused or unreadable file. Safe off the UI thread; call it there (decodePhotoInBackground,
-// or a worker of the caller's), since it may wait.
+// refused or unreadable file. Call it on the decoder's pool (decodePhotoInBackground, or
+// QtConcurrent::run(photoDecoderPool(), …) for work that decodes), since it may wait; on a
+// worker of Qt's shared pool it is refused.
 std::optional<QImage> decodePhoto(const QByteArray &bytes, PhotoType type, const PhotoBox &box,
                                   PhotoBudget *budget = nullptr, qint64 maxStatedPixels = photoMaxStatedPixels,
                                   PhotoOrigin origin = PhotoOrigin::Received);
@@ -90,7 +101,9 @@ QFuture<std::optional<QImage>> decodePhotoInBackground(QByteArray bytes, PhotoTy
 // Whether the bytes decode as `type` to the very size their header states, with no error: a
 // file that only begins like a picture, or one cut short, does not. The check of the user's
 // file before it is uploaded; it decodes the whole picture, so the header may state at most
-// `maxStatedPixels`, and it counts as a picked photo in the memory decodings share.
+// `maxStatedPixels`, and it counts as a picked photo in the memory decodings share. A large
+// picture takes longer than a frame, and it may wait for the memory: call it on the decoder's
+// pool, never on the UI thread.
 bool photoDecodesWhole(const QByteArray &bytes, PhotoType type, qint64 maxStatedPixels);
 
 } // namespace korvath

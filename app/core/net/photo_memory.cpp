@@ -28,38 +28,43 @@ PhotoMemory::Share::~Share()
         m_memory->give(m_bytes);
 }
 
+bool PhotoMemory::fits(qint64 bytes, bool over) const
+{
+    // One larger than the budget waits for it to be whole.
+    return over ? m_held == 0 : bytes <= m_capacity - m_held;
+}
+
+void PhotoMemory::wakeNext()
+{
+    if (!m_line.empty() && fits(m_line.front()->bytes, m_line.front()->over))
+        m_line.front()->turn.wakeOne();
+}
+
 std::optional<PhotoMemory::Share> PhotoMemory::take(qint64 bytes, bool aloneWhenOver)
 {
     bytes = std::max<qint64>(bytes, 0);
     const bool over = bytes > m_capacity;
     if (over && !aloneWhenOver)
         return std::nullopt;
-    QMutexLocker lock(&m_mutex);
-    const quint64 ticket = m_nextTicket++;
-    const auto mustWait = [&] {
-        // In turn, so that a large decoding is not passed over for ever by small ones; one
-        // larger than the budget waits for it to be whole.
-        return ticket != m_serving || (over ? m_held > 0 : bytes > m_capacity - m_held);
-    };
-    if (mustWait()) {
-        ++m_waiting;
-        // A worker of the shared pool that sleeps here lends its place: the decoding it waits
-        // for may be on another thread that hands Qt's scaling and conversion to that pool.
-        QThreadPool *const pool = QThreadPool::globalInstance();
-        const bool lent = pool->contains(QThread::currentThread());
-        if (lent)
-            pool->releaseThread();
-        while (mustWait())
-            m_turn.wait(&m_mutex);
-        if (lent)
-            pool->reserveThread();
-        --m_waiting;
+    if (QThreadPool::globalInstance()->contains(QThread::currentThread())) {
+        qWarning("A photo decoding on a worker of Qt's shared pool is refused: decode on the decoder's pool");
+        return std::nullopt;
     }
-    ++m_serving;
+    QMutexLocker lock(&m_mutex);
+    // In turn, so that a large decoding is not passed over for ever by small ones.
+    if (!m_line.empty() || !fits(bytes, over)) {
+        Waiter waiter{bytes, over, {}};
+        m_line.push_back(&waiter);
+        while (m_line.front() != &waiter || !fits(bytes, over)) {
+            waiter.turn.wait(&m_mutex);
+            ++m_wakeups;
+        }
+        m_line.pop_front();
+    }
     m_held += bytes;
     m_peak = std::max(m_peak, m_held);
     // The next in turn may fit beside this one.
-    m_turn.wakeAll();
+    wakeNext();
     return Share(this, bytes);
 }
 
@@ -75,7 +80,7 @@ void PhotoMemory::give(qint64 bytes)
             ++m_releases;
             release = true;
         }
-        m_turn.wakeAll();
+        wakeNext();
     }
     // Outside the lock: the decodings waiting start meanwhile.
     if (release)
@@ -103,13 +108,19 @@ void PhotoMemory::resetPeak()
 int PhotoMemory::waiting() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_waiting;
+    return int(m_line.size());
 }
 
 int PhotoMemory::releases() const
 {
     QMutexLocker lock(&m_mutex);
     return m_releases;
+}
+
+int PhotoMemory::wakeups() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_wakeups;
 }
 
 } // namespace korvath

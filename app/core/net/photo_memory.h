@@ -4,6 +4,7 @@
 #include <QWaitCondition>
 #include <QtGlobal>
 
+#include <deque>
 #include <optional>
 
 namespace korvath {
@@ -11,10 +12,16 @@ namespace korvath {
 // The memory every photo decoding in the process shares, whichever page or thread decodes.
 // A decoding takes what its header says it will cost before the reader is given the bytes and
 // gives it back when it ends. One that does not fit beside the decodings running waits its
-// turn on its own thread, first come first served. One that would cost more than the whole
-// budget is refused, unless it is the user's own file, which then waits until nothing else is
-// decoding and runs alone. A decoding's large buffers go back to the system as they are freed,
-// and after a large decoding the rest of what was freed goes back once no decoding is running.
+// turn on its own thread, first come first served, and is woken only once its turn has come
+// and it fits. One that would cost more than the whole budget is refused, unless it is the
+// user's own file, which then waits until nothing else is decoding and runs alone. A
+// decoding's large buffers go back to the system as they are freed, and after a large
+// decoding the rest of what was freed goes back once no decoding is running.
+//
+// No decoding takes its share on a worker of Qt's shared pool (QThreadPool::globalInstance()):
+// Qt hands a decoding's scaling and conversion to that pool's workers and waits for them, so
+// a worker waiting here for that decoding would never be let go. Decodings run on the
+// decoder's own pool (photoDecoderPool()).
 class PhotoMemory
 {
 public:
@@ -53,7 +60,8 @@ public:
     };
 
     // Takes `bytes`, waiting for its turn and for room; none when `bytes` is more than the
-    // whole budget and `aloneWhenOver` is false.
+    // whole budget and `aloneWhenOver` is false, and none at once on a worker of Qt's shared
+    // pool.
     std::optional<Share> take(qint64 bytes, bool aloneWhenOver = false);
 
     qint64 capacity() const { return m_capacity; }
@@ -65,19 +73,30 @@ public:
     int waiting() const;
     // Times the freed memory was handed back.
     int releases() const;
+    // Times a waiting decoding was woken.
+    int wakeups() const;
 
 private:
+    // A decoding waiting for its turn, on its own thread's stack.
+    struct Waiter
+    {
+        qint64 bytes;
+        bool over;
+        QWaitCondition turn;
+    };
+
+    bool fits(qint64 bytes, bool over) const;
+    // Wakes the first in line when it fits now, and no one else: the rest cannot go before it.
+    void wakeNext();
     void give(qint64 bytes);
 
     const qint64 m_capacity;
     mutable QMutex m_mutex;
-    QWaitCondition m_turn;
+    std::deque<Waiter *> m_line;
     qint64 m_held = 0;
     qint64 m_peak = 0;
-    quint64 m_nextTicket = 0;
-    quint64 m_serving = 0;
-    int m_waiting = 0;
     int m_releases = 0;
+    int m_wakeups = 0;
     bool m_largeSinceRelease = false;
 };
 

@@ -38,7 +38,8 @@ bool documentMetadataAllowed(const QByteArray &metadataJsonUtf8);
 // that type's decoder alone) that decodes without error at the size its header states, read to
 // the end: a file that only begins like a picture, or one cut short, is not. A JPEG
 // decoder fills a missing tail with grey and only warns, so a JPEG must also reach its
-// end-of-image marker. Decoding is bound by the program's image allocation limit.
+// end-of-image marker. Decoding is bound by the program's image allocation limit. On the photo
+// decoder's pool, as photoDecodesWhole: never on the UI thread.
 bool pictureDecodesWhole(const QByteArray &bytes);
 
 // The content type of a media-library picture; the extension is matched exactly ("JPG" is

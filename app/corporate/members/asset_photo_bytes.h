@@ -30,7 +30,7 @@ inline constexpr int assetPhotoHeight = 170;
 PhotoBox assetPhotoBox(qreal ratio);
 // One staff asset photo's data URL decoded as JPEG to `box`, within the reply's budget when
 // given: a null picture when there is none, with `hadBytes` telling whether the data URL gave
-// bytes at all. Safe off the UI thread.
+// bytes at all. On the photo decoder's pool, as decodePhoto.
 QImage decodeAssetPhoto(const QJsonValue &dataUrl, const PhotoBox &box, PhotoBudget *budget = nullptr,
                         bool *hadBytes = nullptr);
 
@@ -39,8 +39,8 @@ const QStringList &memberPhotoTypes();
 std::optional<QByteArray> memberPhotoBytes(const QJsonValue &value);
 // The photos of a members' asset reply (a list of {"dataUrl"}), each decoded as its declared
 // type to the box it is drawn in, the whole reply within one PhotoBudget: a null image where
-// the data URL or its bytes cannot be shown, or the reply's budget is spent. Safe off the UI
-// thread.
+// the data URL or its bytes cannot be shown, or the reply's budget is spent. On the photo
+// decoder's pool, as decodePhoto.
 QList<QImage> decodeMemberPhotos(const QJsonValue &reply, const PhotoBox &box);
 
 } // namespace korvath

@@ -117,9 +117,10 @@ QCoro::Task<QList<QImage>> memberPageLoadPhotos(QPointer<PortalClient> client, Q
     QueryItems query;
     query.append({u"id"_s, id});
     const QJsonValue reply = co_await client->read(u"CorporateMember/AssetPhotos"_s, true, std::nullopt, query);
-    // Base64 and pixels are read off the UI thread, each photo to the box it is drawn in.
+    // Base64 and pixels are read on the decoder's pool, each photo to the box it is drawn in.
     const PhotoBox box{QSizeF(memberPagePhotoBox), ratio, PhotoFit::Contain};
-    QFuture<QList<QImage>> decoding = QtConcurrent::run([reply, box] { return decodeMemberPhotos(reply, box); });
+    QFuture<QList<QImage>> decoding
+        = QtConcurrent::run(photoDecoderPool(), [reply, box] { return decodeMemberPhotos(reply, box); });
     QList<QImage> photos = co_await decoding;
     co_return photos;
 }

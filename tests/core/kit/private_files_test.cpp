@@ -1,6 +1,6 @@
 // The host's private-file picker: its checks (sizes, extensions, leading bytes, pictures that
-// decode whole, reading no further than the limit) and the zeroing of every file it refuses,
-// whichever way the host handed it over.
+// decode whole, reading no further than the limit), a picture it accepts, and the zeroing of
+// every file it refuses, whichever way the host handed it over.
 #include "core/channel/method_channel.h"
 #include "core/kit/private_files.h"
 #include "core/net/byte_wipe.h"
@@ -11,6 +11,7 @@
 #include "test_main.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -99,6 +100,8 @@ private Q_SLOTS:
     void growingFileStopsAtTheLimit();
     void refusedFilesAreZeroed_data();
     void refusedFilesAreZeroed();
+    void pickedPictureComesBackChecked_data();
+    void pickedPictureComesBackChecked();
 
 private:
     std::unique_ptr<PortalFixture> m_fixture;
@@ -247,6 +250,36 @@ void PrivateFilesTest::refusedFilesAreZeroed()
     privateFilesWiped.clear();
     QCOMPARE(privateFilesFailure([&] { await(pickCorporateFile(imageOnly)); }), failure);
     QVERIFY(zeroed());
+}
+
+void PrivateFilesTest::pickedPictureComesBackChecked_data()
+{
+    QTest::addColumn<bool>("asPath");
+    QTest::newRow("a path") << true;
+    QTest::newRow("the bytes") << false;
+}
+
+// A picture picked through the host, as a path or as its bytes, is read and decoded whole off
+// the UI thread, on the photo decoder's pool, and comes back as it was picked.
+void PrivateFilesTest::pickedPictureComesBackChecked()
+{
+    QFETCH(bool, asPath);
+    const QByteArray photo = privateFilesPicture("PNG", 400, 300);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"photo.png"_s);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(photo);
+    }
+    const QVariant answer = asPath ? QVariant(path) : QVariant(QVariantMap{{u"bytes"_s, photo}, {u"name"_s, u"photo.png"_s}});
+    m_fixture->hostMethods.insert(u"pickImage"_s, [answer](const MethodCall &, const MethodResult &result) { result.success(answer); });
+    std::optional<CorporatePickedFile> picked;
+    QCOMPARE(privateFilesFailure([&picked] { picked = await(pickCorporateFile(true)); }), u"(no failure)"_s);
+    QVERIFY(picked);
+    QCOMPARE(picked->bytes, photo);
+    QCOMPARE(picked->fileName, u"photo.png"_s);
+    QCOMPARE(picked->contentType, u"image/png"_s);
 }
 
 KORVATH_TEST_MAIN(PrivateFilesTest)

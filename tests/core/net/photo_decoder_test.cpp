@@ -1,6 +1,6 @@
 // The one photo decoder: the size each fit decodes to, the declared type as the only reader,
-// the header checked before decoding, one reply's budget, and the memory every decoding in
-// the process shares.
+// the header checked before decoding, one reply's budget, the memory every decoding in the
+// process shares, and the decoder's own few threads that decodings wait their turn on.
 #include "core/net/photo_decoder.h"
 
 #include "core/net/photo_memory.h"
@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
+#include <QThreadPool>
 #include <QtConcurrent>
 #include <QtTest>
 
@@ -62,6 +63,7 @@ QByteArray pngClaiming(quint32 width, quint32 height)
 
 } // namespace
 
+using korvath::test::processThreads;
 using korvath::test::resetPeak;
 using korvath::test::statusMiB;
 
@@ -81,6 +83,8 @@ private Q_SLOTS:
     void decodesWhole_data();
     void decodesWhole();
     void decodingsShareTheProcessMemory();
+    void queuedDecodingsKeepToThePool();
+    void waitingDecodingsLeaveTheSharedPoolFree();
     void aHostileReplyOnThreeCardsStaysSmall();
     void costlyRepliesOnThreeCardsShareTheMemory();
     void memoryGoesBackAfterALargeDecoding();
@@ -289,6 +293,54 @@ void PhotoDecoderTest::decodingsShareTheProcessMemory()
     QCOMPARE(memory.held(), qint64(0));
 }
 
+// Decodings waiting for their turn wait on the decoder's own few threads, not on a thread
+// each: 200 queued behind a decoding that holds all the memory start no more threads than the
+// pool has, and every one ends once the memory is given back.
+void PhotoDecoderTest::queuedDecodingsKeepToThePool()
+{
+    PhotoMemory &memory = PhotoMemory::instance();
+    const QByteArray photo = encodedPhoto(QSize(64, 48), "jpeg");
+    const int before = processThreads();
+    std::optional<PhotoMemory::Share> held = memory.take(memory.capacity());
+    QList<QFuture<std::optional<QImage>>> decodings;
+    for (int index = 0; index < 200; ++index)
+        decodings.append(decodePhotoInBackground(photo, PhotoType::Jpeg, PhotoBox{QSizeF(64, 48)}));
+    QTRY_COMPARE(memory.waiting(), photoDecoderThreads);
+    held.reset();
+    int decoded = 0;
+    for (QFuture<std::optional<QImage>> &decoding : decodings)
+        decoded += decoding.result().has_value();
+    QCOMPARE(decoded, 200);
+    // Idle workers stay a while: every thread the decodings started is still there to count.
+    const int started = processThreads() - before;
+    QVERIFY2(started <= photoDecoderThreads, qPrintable(QStringLiteral("%1 threads more").arg(started)));
+}
+
+// Decodings waiting for their turn leave Qt's shared pool to Qt: the decoding they wait for
+// hands its scaling and conversion to that pool and waits for its workers, here its only one.
+void PhotoDecoderTest::waitingDecodingsLeaveTheSharedPoolFree()
+{
+    QThreadPool *const shared = QThreadPool::globalInstance();
+    const int threads = shared->maxThreadCount();
+    const auto restore = qScopeGuard([shared, threads] { shared->setMaxThreadCount(threads); });
+    shared->setMaxThreadCount(1);
+    PhotoMemory &memory = PhotoMemory::instance();
+    const QByteArray photo = encodedPhoto(QSize(64, 48), "jpeg");
+    std::optional<PhotoMemory::Share> held = memory.take(memory.capacity());
+    QList<QFuture<std::optional<QImage>>> decodings;
+    for (int index = 0; index < 4; ++index)
+        decodings.append(decodePhotoInBackground(photo, PhotoType::Jpeg, PhotoBox{QSizeF(64, 48)}));
+    QTRY_COMPARE(memory.waiting(), photoDecoderThreads);
+    QFuture<int> scaling = QtConcurrent::run([] { return 1; });
+    const bool ran = QTest::qWaitFor([&scaling] { return scaling.isFinished(); }, 5000);
+    held.reset();
+    int decoded = 0;
+    for (QFuture<std::optional<QImage>> &decoding : decodings)
+        decoded += decoding.result().has_value();
+    QVERIFY2(ran, "the shared pool's worker waits for the decoding that needs it");
+    QCOMPARE(decoded, 4);
+}
+
 // Four progressive JPEGs of 4,000 × 4,000 pixels in four components, a few hundred bytes each,
 // on three cards opened together: each would keep 128 MB of coefficients while it decodes,
 // whatever size it is drawn at. They are refused before any is decoded, and the process's
@@ -306,7 +358,7 @@ void PhotoDecoderTest::aHostileReplyOnThreeCardsStaysSmall()
     const double before = statusMiB("VmRSS");
     QList<QFuture<int>> cards;
     for (int card = 0; card < 3; ++card) {
-        cards.append(QtConcurrent::run([photo] {
+        cards.append(QtConcurrent::run(photoDecoderPool(), [photo] {
             PhotoBudget reply;
             int shown = 0;
             for (int index = 0; index < 4; ++index)
@@ -338,7 +390,7 @@ void PhotoDecoderTest::costlyRepliesOnThreeCardsShareTheMemory()
     const double before = statusMiB("VmRSS");
     QList<QFuture<QList<QImage>>> cards;
     for (int card = 0; card < 3; ++card) {
-        cards.append(QtConcurrent::run([photo] {
+        cards.append(QtConcurrent::run(photoDecoderPool(), [photo] {
             PhotoBudget reply;
             QList<QImage> shown;
             for (int index = 0; index < 4; ++index)

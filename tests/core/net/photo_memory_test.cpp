@@ -1,57 +1,20 @@
-// The memory every photo decoding shares: taken in turn, refused or taken alone past the whole
-// of it, and handed back after a large decoding.
+// The memory every photo decoding shares: taken in turn, each waiting decoding woken only when
+// it can go, refused or taken alone past the whole of it, never waited for on Qt's shared pool,
+// and handed back after a large decoding.
 #include "core/net/photo_memory.h"
+#include "held_photo_memory.h"
 #include "test_main.h"
 
-#include <QSemaphore>
-#include <QThread>
-#include <QThreadPool>
 #include <QtConcurrent>
 #include <QtTest>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace korvath;
 
-namespace {
-
-// A decoding on a thread of its own: takes its share, then holds it until let go.
-class Decoding
-{
-public:
-    Decoding(PhotoMemory &memory, qint64 bytes, bool alone = false)
-    {
-        m_thread.reset(QThread::create([this, &memory, bytes, alone] {
-            std::optional<PhotoMemory::Share> share = memory.take(bytes, alone);
-            m_took.release();
-            m_done.acquire();
-        }));
-        m_thread->start();
-    }
-    ~Decoding()
-    {
-        letGo();
-        m_thread->wait();
-    }
-
-    bool hasTaken() const { return m_took.available() > 0; }
-    void letGo()
-    {
-        if (!m_let) {
-            m_let = true;
-            m_done.release();
-        }
-    }
-
-private:
-    std::unique_ptr<QThread> m_thread;
-    QSemaphore m_took;
-    QSemaphore m_done;
-    bool m_let = false;
-};
-
-} // namespace
+using korvath::test::HeldPhotoMemory;
 
 class PhotoMemoryTest : public QObject
 {
@@ -59,8 +22,10 @@ class PhotoMemoryTest : public QObject
 
 private Q_SLOTS:
     void decodingsTakeTurns();
+    void onlyTheNextInTurnWakes();
     void pastTheWholeOfIt();
-    void waitingWorkersLeaveThePoolFree();
+    void theSharedPoolNeverWaits_data();
+    void theSharedPoolNeverWaits();
     void aLargeDecodingHandsItsMemoryBack_data();
     void aLargeDecodingHandsItsMemoryBack();
 };
@@ -72,9 +37,9 @@ void PhotoMemoryTest::decodingsTakeTurns()
     PhotoMemory memory(100);
     std::optional<PhotoMemory::Share> first = memory.take(60);
     QVERIFY(first);
-    Decoding second(memory, 50);
+    HeldPhotoMemory second(memory, 50);
     QTRY_COMPARE(memory.waiting(), 1);
-    Decoding third(memory, 10);
+    HeldPhotoMemory third(memory, 10);
     QTRY_COMPARE(memory.waiting(), 2);
     QVERIFY(!second.hasTaken() && !third.hasTaken());
     QCOMPARE(memory.held(), qint64(60));
@@ -90,6 +55,28 @@ void PhotoMemoryTest::decodingsTakeTurns()
     QTRY_COMPARE(memory.held(), qint64(0));
 }
 
+// Each waiting decoding is woken once, when its turn has come and it fits: not at every share
+// given back or taken while others are ahead of it.
+void PhotoMemoryTest::onlyTheNextInTurnWakes()
+{
+    constexpr int decodings = 20;
+    PhotoMemory memory(100);
+    std::optional<PhotoMemory::Share> first = memory.take(100);
+    std::vector<std::unique_ptr<HeldPhotoMemory>> waiting;
+    for (int index = 0; index < decodings; ++index) {
+        waiting.push_back(std::make_unique<HeldPhotoMemory>(memory, 60));
+        QTRY_COMPARE(memory.waiting(), index + 1);
+    }
+    first.reset();
+    for (const std::unique_ptr<HeldPhotoMemory> &decoding : waiting) {
+        QTRY_VERIFY(decoding->hasTaken());
+        decoding->letGo();
+    }
+    QTRY_COMPARE(memory.held(), qint64(0));
+    QCOMPARE(memory.waiting(), 0);
+    QCOMPARE(memory.wakeups(), decodings);
+}
+
 // More than the whole budget: a photo from outside is refused at once; the user's own file
 // waits until nothing else decodes, runs alone, and what comes after waits for it.
 void PhotoMemoryTest::pastTheWholeOfIt()
@@ -100,9 +87,9 @@ void PhotoMemoryTest::pastTheWholeOfIt()
     QCOMPARE(memory.waiting(), 0);
 
     std::optional<PhotoMemory::Share> running = memory.take(30);
-    Decoding picked(memory, 150, true);
+    HeldPhotoMemory picked(memory, 150, true);
     QTRY_COMPARE(memory.waiting(), 1);
-    Decoding small(memory, 10);
+    HeldPhotoMemory small(memory, 10);
     QTRY_COMPARE(memory.waiting(), 2);
     running.reset();
     QTRY_VERIFY(picked.hasTaken());
@@ -114,32 +101,29 @@ void PhotoMemoryTest::pastTheWholeOfIt()
     QTRY_COMPARE(memory.held(), qint64(10));
 }
 
-// Decodings waiting on the shared pool's workers do not hold that pool: the decoding they wait
-// for runs on another thread (the UI thread, or one that took a task of the pool to wait on it)
-// and hands its scaling to the pool.
-void PhotoMemoryTest::waitingWorkersLeaveThePoolFree()
+// No decoding waits on a worker of Qt's shared pool: a decoding holding the memory hands its
+// scaling to that pool and waits for its workers. One asked for there is refused at once, with
+// room for it or without, and nothing of it is held or waits.
+void PhotoMemoryTest::theSharedPoolNeverWaits_data()
 {
-    QThreadPool *const pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    const auto restore = qScopeGuard([pool, threads] { pool->setMaxThreadCount(threads); });
-    pool->setMaxThreadCount(2);
+    QTest::addColumn<qint64>("held");
+    QTest::newRow("room for it") << qint64(0);
+    QTest::newRow("all of it held") << qint64(100);
+}
+
+void PhotoMemoryTest::theSharedPoolNeverWaits()
+{
+    QFETCH(qint64, held);
     PhotoMemory memory(100);
-    std::optional<PhotoMemory::Share> running = memory.take(100);
-    QList<QFuture<bool>> waiting;
-    for (int index = 0; index < 2; ++index)
-        waiting.append(QtConcurrent::run([&memory] { return memory.take(60).has_value(); }));
-    QTRY_COMPARE(memory.waiting(), 2);
-    QFuture<int> scaling = QtConcurrent::run([] { return 1; });
-    const bool ran = QTest::qWaitFor([&scaling] { return scaling.isFinished(); }, 5000);
+    std::optional<PhotoMemory::Share> running = memory.take(held);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("shared pool is refused")));
+    QFuture<bool> taken = QtConcurrent::run([&memory] { return memory.take(10).has_value(); });
+    const bool answered = QTest::qWaitFor([&taken] { return taken.isFinished(); }, 5000);
     running.reset();
-    bool decoded = true;
-    for (QFuture<bool> &decoding : waiting)
-        decoded = decoding.result() && decoded;
-    QVERIFY2(ran, "the pool's workers all wait for the decoding that needs them");
-    QVERIFY(decoded);
+    QVERIFY2(answered, "a worker of the shared pool waits for the memory");
+    QVERIFY(!taken.result());
     QCOMPARE(memory.held(), qint64(0));
-    // Each lent place was taken back.
-    QTRY_COMPARE(pool->activeThreadCount(), 0);
+    QCOMPARE(memory.waiting(), 0);
 }
 
 void PhotoMemoryTest::aLargeDecodingHandsItsMemoryBack_data()
