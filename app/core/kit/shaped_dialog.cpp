@@ -44,9 +44,9 @@ QRect ShapedDialog::windowArea() const
     return QRect(0, 0, 460, 740);
 }
 
-QRect ShapedDialog::roomInWindow() const
+QRect ShapedDialog::roomInWindow(int margin) const
 {
-    return windowArea().adjusted(windowMargin, windowMargin, -windowMargin, -windowMargin);
+    return windowArea().adjusted(margin, margin, -margin, -margin);
 }
 
 void ShapedDialog::setVisible(bool visible)
@@ -66,9 +66,9 @@ bool ShapedDialog::event(QEvent *event)
     return handled;
 }
 
-void ShapedDialog::fitCentred(QSize wanted)
+void ShapedDialog::fitCentred(QSize wanted, int margin)
 {
-    const QRect room = roomInWindow();
+    const QRect room = roomInWindow(margin);
     const QSize size(qBound(1, wanted.width(), qMax(1, room.width())), qBound(1, wanted.height(), qMax(1, room.height())));
     if (this->size() != size || minimumSize() != maximumSize())
         setFixedSize(size);

@@ -37,8 +37,8 @@ public:
     QWidget *hostWindow() const;
     // That window's own area in global coordinates, or the primary screen's free area without one.
     QRect windowArea() const;
-    // The window's area less windowMargin at each edge: where a centred dialog may lie.
-    QRect roomInWindow() const;
+    // The window's area less `margin` at each edge: where a centred dialog may lie.
+    QRect roomInWindow(int margin = windowMargin) const;
 
     void setVisible(bool visible) override;
 
@@ -48,10 +48,10 @@ protected:
     virtual void fitToWindow() {}
     bool event(QEvent *event) override;
 
-    // Takes the size, bounded by the room in the window, and centres the dialog over the window's
-    // own area (Qt would centre it over the window's frame, and keep a tall one below the screen's
-    // top instead).
-    void fitCentred(QSize wanted);
+    // Takes the size, bounded by the room in the window (`margin` clear of each edge), and centres
+    // the dialog over the window's own area (Qt would centre it over the window's frame, and keep
+    // a tall one below the screen's top instead).
+    void fitCentred(QSize wanted, int margin = windowMargin);
     // Lies across the bottom of the window: at most `maxWidth` wide and as tall as `heightAt`
     // answers for that width, never taller than the window.
     void placeAtWindowBottom(int maxWidth, const std::function<int(int)> &heightAt);
