@@ -2,11 +2,14 @@
 
 #include "core/kit/theme.h"
 
+#include <QAbstractScrollArea>
 #include <QBitmap>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace korvath {
 
@@ -64,6 +67,22 @@ bool ShapedDialog::event(QEvent *event)
     if (event->type() == QEvent::LayoutRequest && isVisible())
         fitToWindow();
     return handled;
+}
+
+void ShapedDialog::fitAlongWith(QAbstractScrollArea *scroll)
+{
+    m_followed.append(scroll->viewport());
+    scroll->viewport()->installEventFilter(this);
+}
+
+bool ShapedDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // What the scroll area shows asks for another layout: its viewport hears it, the dialog
+    // does not.
+    if (event->type() == QEvent::LayoutRequest && isVisible()
+        && std::any_of(m_followed.cbegin(), m_followed.cend(), [watched](const QPointer<QObject> &viewport) { return viewport == watched; }))
+        fitToWindow();
+    return QDialog::eventFilter(watched, event);
 }
 
 void ShapedDialog::fitCentred(QSize wanted, int margin)

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 
 #include <functional>
 
+class QAbstractScrollArea;
 class QPainter;
 
 namespace korvath {
@@ -46,7 +49,11 @@ protected:
     // Sizes and places the dialog for the window it opens over: before it shows, and again when
     // its content asks for another layout while shown. Nothing by default.
     virtual void fitToWindow() {}
+    // A body inside a scroll area lays out apart from the dialog (a picker's rows arrive, a reply
+    // comes): the dialog is fitted again when it does.
+    void fitAlongWith(QAbstractScrollArea *scroll);
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Takes the size, bounded by the room in the window (`margin` clear of each edge), and centres
     // the dialog over the window's own area (Qt would centre it over the window's frame, and keep
@@ -69,6 +76,8 @@ private:
 
     int m_radius;
     Corners m_corners;
+    // The viewports of the scroll areas fitAlongWith follows.
+    QList<QPointer<QObject>> m_followed;
 };
 
 } // namespace korvath
