@@ -158,9 +158,10 @@ QString PrivateProfileAvatar::fallbackInitial() const
 
 QString PrivateProfileAvatar::progressText() const
 {
-    if (!m_busy)
-        return {};
-    return m_removing ? u"در حال حذف تصویر"_s : u"در حال ذخیره تصویر"_s;
+    if (m_removing)
+        return u"در حال حذف تصویر"_s;
+    // Not while the photo is picked or framed: nothing is saved until the crop is confirmed.
+    return m_uploading ? u"در حال ذخیره تصویر"_s : QString();
 }
 
 void PrivateProfileAvatar::refresh()
@@ -176,7 +177,7 @@ void PrivateProfileAvatar::refresh()
     m_name->setText(QString(first + u' ' + family).trimmed());
     m_userName->setText(avatarProfileText(m_client, {"userName"}));
     m_progress->setText(progressText());
-    m_progress->setVisible(m_busy);
+    m_progress->setVisible(!m_progress->text().isEmpty());
 }
 
 void PrivateProfileAvatar::follow()
@@ -251,8 +252,11 @@ QCoro::Task<> PrivateProfileAvatar::upload()
             QByteArray framed = cropped->value_or(QByteArray());
             cropped->reset();
             const WipedOnExit framedWipe(framed);
-            if (!framed.isEmpty() && self && client && client->currentOwnerKey() == owner)
+            if (!framed.isEmpty() && self && client && client->currentOwnerKey() == owner) {
+                m_uploading = true;
+                refresh();
                 co_await client->uploadProfileImage(framed);
+            }
         }
     } catch (...) {
         failed = true;
@@ -262,6 +266,7 @@ QCoro::Task<> PrivateProfileAvatar::upload()
     if (failed && client && client->currentOwnerKey() == owner && notices)
         notices->showError(u"ذخیرهٔ تصویر تأیید نشد؛ تصویر معتبر و کمتر از دو مگابایت انتخاب کنید."_s);
     m_busy = false;
+    m_uploading = false;
     refresh();
 }
 
