@@ -1,6 +1,7 @@
 // The shell as a desktop user meets it: every pushed page can be left with the keyboard, the
 // bottom bar's labels are whole, nothing of a page lies under the bar, the open drawer holds the
-// keyboard focus, and "resumed" means a shown window, not a focused one.
+// keyboard focus, every Tab stop shows its focus, and "resumed" means a shown window, not a
+// focused one.
 #include "channel_sync/hourly_sync.h"
 #include "core/kit/app_fonts.h"
 #include "core/kit/kit_buttons.h"
@@ -12,7 +13,10 @@
 #include "shell/portal_bottom_bar.h"
 #include "shell/portal_drawer.h"
 #include "core/state/app_lifecycle.h"
+#include "account/profile_page.h"
 #include "account/profile_photo_crop.h"
+#include "core/kit/focus_mark.h"
+#include "core/kit/theme.h"
 #include "channel_sync/sync_queue_page.h"
 #include "sports/sports_page.h"
 
@@ -22,7 +26,12 @@
 #include "test_main.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QBuffer>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QScopeGuard>
 #include <QJsonArray>
 #include <QApplication>
@@ -90,6 +99,8 @@ private Q_SLOTS:
     void theOpenDrawerHoldsTheFocus();
     void nothingLiesUnderTheBar_data();
     void nothingLiesUnderTheBar();
+    void everyTabStopShowsItsFocus_data();
+    void everyTabStopShowsItsFocus();
     void resumedMeansAShownWindow();
     void theFirstFrameIsTheLoadingViewAlone();
     void aFrameDrawnOffScreenIsNotTheFirstFrame();
@@ -386,6 +397,100 @@ void ShellDesktopTest::nothingLiesUnderTheBar()
     QVERIFY2(hit == target || target->isAncestorOf(hit),
              qPrintable(u"a click at its centre reaches %1"_s.arg(hit ? QString::fromLatin1(hit->metaObject()->className()) : u"nothing"_s)));
     QVERIFY(!bottomArea->isAncestorOf(hit));
+}
+
+void ShellDesktopTest::everyTabStopShowsItsFocus_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<bool>("dark");
+    for (const QString &form : {u"sign-in"_s, u"profile"_s}) {
+        for (const bool dark : {false, true})
+            QTest::addRow("%s, %s", qPrintable(form), dark ? "dark" : "light") << form << dark;
+    }
+}
+
+// Going round the window with Tab, every stop shows that it has the focus: the kit's ring, or a
+// text input's own caret and border. Nothing that shows neither (a page's scroll area, the shell
+// itself) takes the focus, and the window keeps it throughout. On the sign-in form the stops
+// follow the screen, the sign-up button last.
+void ShellDesktopTest::everyTabStopShowsItsFocus()
+{
+    QFETCH(QString, form);
+    QFETCH(bool, dark);
+    server().reply("GET", api(u"UserSettings/GetMine"_s),
+                   DevReply::json(QJsonObject{{u"theme"_s, dark ? u"dark"_s : u"light"_s}, {u"revision"_s, 2}}));
+    server().reply("GET", api(u"Setting/GetPublic"_s),
+                   DevReply::json(QJsonObject{{u"supportsNativeSocialLogin"_s, true},
+                                              {u"socialProviders"_s, QJsonObject{{u"google"_s, true}, {u"yahoo"_s, true}}},
+                                              {u"requireVerifiedContact"_s, true}}));
+    ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light);
+    auto lightAgain = qScopeGuard([] { ThemeController::instance().setMode(ThemeMode::Light); });
+    const bool profile = form == u"profile"_s;
+    PortalApp *app = startApp(profile ? QSet<qint64>{1} : QSet<qint64>{});
+    PortalShell *shell = app->shell();
+    shell->changeTab(PortalTab::Account);
+    QWidget *page = nullptr;
+    QAbstractButton *last = nullptr;
+    if (profile) {
+        auto *profilePage = new ProfilePage(m_fixture->client.get());
+        shell->contentNavigator()->push(profilePage, u"/profile"_s);
+        QTRY_VERIFY(profilePage->saveButton()->isVisible());
+        page = profilePage;
+    } else {
+        page = shell->rootPage();
+        QTRY_VERIFY(page->findChild<QAbstractButton *>(u"provider-yahoo"_s)
+                    && page->findChild<QAbstractButton *>(u"provider-yahoo"_s)->isVisible());
+        for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
+            if (button->text() == u"عضویت در کوروات"_s)
+                last = button;
+        }
+        QVERIFY(last);
+    }
+    QVERIFY(app->isActiveWindow());
+    QVERIFY(QApplication::focusWidget());
+
+    QList<QWidget *> stops;
+    QStringList unmarked;
+    for (int press = 0; press < 60; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *now = QApplication::focusWidget();
+        QVERIFY2(now && app->isActiveWindow(), qPrintable(u"the focus went nowhere after stop %1"_s.arg(stops.size())));
+        if (stops.contains(now))
+            break;
+        stops.append(now);
+        const bool ownWay = qobject_cast<QLineEdit *>(now) || qobject_cast<QAbstractSpinBox *>(now)
+            || qobject_cast<QComboBox *>(now) || qobject_cast<QTextEdit *>(now) || qobject_cast<QPlainTextEdit *>(now);
+        if (FocusMarks::markedControl() != now && !ownWay)
+            unmarked.append(u"stop %1: %2 \"%3\""_s.arg(stops.size()).arg(QString::fromLatin1(now->metaObject()->className()),
+                                                                           now->objectName()));
+    }
+    QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(u"; "_s)));
+    // Round the window: the page's controls and the bar's tabs.
+    QVERIFY(std::any_of(stops.cbegin(), stops.cend(), [page](QWidget *stop) { return page->isAncestorOf(stop); }));
+    QVERIFY(std::any_of(stops.cbegin(), stops.cend(), [shell](QWidget *stop) { return shell->bottomBar()->isAncestorOf(stop); }));
+    if (profile)
+        return;
+
+    // On the form, read from its top, each row from its start (right to left).
+    auto *content = page->findChild<QScrollArea *>()->widget();
+    QList<QWidget *> onForm;
+    for (QWidget *stop : std::as_const(stops)) {
+        if (content->isAncestorOf(stop))
+            onForm.append(stop);
+    }
+    QVERIFY(onForm.size() >= 6);
+    const auto named = [](const QWidget *stop) {
+        const auto *button = qobject_cast<const QAbstractButton *>(stop);
+        return stop->accessibleName().isEmpty() && button ? button->text() : stop->accessibleName();
+    };
+    for (qsizetype i = 1; i < onForm.size(); ++i) {
+        const QRect before(onForm.at(i - 1)->mapTo(content, QPoint(0, 0)), onForm.at(i - 1)->size());
+        const QRect after(onForm.at(i)->mapTo(content, QPoint(0, 0)), onForm.at(i)->size());
+        const bool sameRow = after.top() < before.bottom() && before.top() < after.bottom();
+        QVERIFY2(sameRow ? after.right() <= before.left() : after.top() >= before.bottom(),
+                 qPrintable(u"stop %1 (%2) comes after %3 (%4)"_s.arg(i + 1).arg(named(onForm.at(i))).arg(i).arg(named(onForm.at(i - 1)))));
+    }
+    QCOMPARE(onForm.last(), last);
 }
 
 // Only showing and hiding the window changes the lifecycle: a minimised window pauses the
