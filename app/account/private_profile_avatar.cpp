@@ -13,12 +13,16 @@
 #include "core/net/byte_wipe.h"
 #include "core/net/photo_decoder.h"
 #include "core/net/portal_client.h"
+#include "core/state/shared_operation.h"
 
 #include <QCoroFuture>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +41,62 @@ QString avatarProfileText(const PortalClient *client, std::initializer_list<cons
     }
     return {};
 }
+
+// "ProfileImage/Mine" once for every avatar that asks while a download runs: the bottom bar's,
+// the account page's and the profile page's avatars all ask at the same sign-in. A download is
+// joined only for the same owner and picture version, and its bytes are kept no longer than it
+// runs. One per client, as the client's child.
+class MineDownloads : public QObject
+{
+public:
+    static QCoro::Task<QByteArray> fetch(QPointer<PortalClient> client, QString owner, int version)
+    {
+        if (!client)
+            throw std::runtime_error("the client is gone");
+        MineDownloads *downloads = nullptr;
+        for (QObject *child : client->children()) {
+            if ((downloads = dynamic_cast<MineDownloads *>(child)))
+                break;
+        }
+        if (!downloads)
+            downloads = new MineDownloads(client);
+        const QString key = owner + u'#' + QString::number(version);
+        Running running = downloads->m_running.value(key);
+        if (!running.done) {
+            running = Running{std::make_shared<SharedOperation>(), std::make_shared<QByteArray>()};
+            downloads->m_running.insert(key, running);
+            downloads->run(client, key, running);
+        }
+        co_await SharedOperation::wait(running.done);
+        // A copy for each waiter: QCoro moves from a value co_return names.
+        co_return QByteArray(*running.bytes);
+    }
+
+private:
+    struct Running
+    {
+        std::shared_ptr<SharedOperation> done;
+        std::shared_ptr<QByteArray> bytes;
+    };
+
+    explicit MineDownloads(PortalClient *client) : QObject(client) {}
+
+    QCoro::Task<> run(QPointer<PortalClient> client, QString key, Running running)
+    {
+        QPointer<MineDownloads> self(this);
+        std::exception_ptr error;
+        try {
+            *running.bytes = co_await client->downloadResource(u"ProfileImage/Mine"_s, QueryItems());
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (self && self->m_running.value(key).done == running.done)
+            self->m_running.remove(key);
+        running.done->complete(error);
+    }
+
+    QHash<QString, Running> m_running;
+};
 
 } // namespace
 
@@ -206,8 +266,8 @@ QCoro::Task<> PrivateProfileAvatar::load(int generation, std::optional<QString> 
     ++m_loads;
     QByteArray bytes;
     try {
-        bytes = co_await client->downloadResource(u"ProfileImage/Mine"_s, QueryItems());
-    } catch (const std::exception &) {
+        bytes = co_await MineDownloads::fetch(client, owner.value_or(QString()), m_version);
+    } catch (...) {
         // No picture (or none reachable): the fallback stays.
         co_return;
     }

@@ -106,6 +106,7 @@ private Q_SLOTS:
     void mineIsDecodedToItsCircle_data();
     void mineIsDecodedToItsCircle();
     void downloadForAnEarlierOwnerIsDropped();
+    void avatarsShareOneRequest();
     void uploadFromAPickedPhotoReloadsEveryAvatar();
     void savingShowsOnceTheCropIsConfirmed();
     void deleteAsksAndRespectsOtherChanges();
@@ -403,6 +404,34 @@ void AvatarTest::downloadForAnEarlierOwnerIsDropped()
     m_fixture->server.releaseGate(u"late"_s);
     QTest::qWait(100);
     QVERIFY(!avatar.hasPicture());
+}
+
+// The bar's, the account page's and the profile page's avatars ask for the picture at the same
+// moment (right after sign-in): one request serves them all, and a new picture version is asked
+// for once again.
+void AvatarTest::avatarsShareOneRequest()
+{
+    m_fixture->signIn();
+    const QString mine = api(u"ProfileImage/Mine"_s);
+    m_fixture->server.replyOnce("GET", mine, DevReply::raw(200, solidPicture(16, 16, "WEBP"), "image/webp").withGate(u"mine"_s));
+    m_fixture->server.reply("GET", mine, DevReply::raw(200, solidPicture(24, 24, "WEBP"), "image/webp"));
+    m_fixture->server.reply("POST", api(u"ProfileImage/Upload"_s), DevReply::json(true));
+    PrivateProfileAvatar bar(m_fixture->client.get(), 25, false);
+    PrivateProfileAvatar account(m_fixture->client.get(), 96, false);
+    PrivateProfileAvatar profile(m_fixture->client.get(), 104, true);
+    const QList<PrivateProfileAvatar *> avatars{&bar, &account, &profile};
+    const auto allShowIt = [&avatars] {
+        return std::all_of(avatars.cbegin(), avatars.cend(), [](const PrivateProfileAvatar *avatar) { return avatar->hasPicture(); });
+    };
+    QTRY_COMPARE(m_fixture->server.requestCount(mine), 1);
+    m_fixture->server.releaseGate(u"mine"_s);
+    QTRY_VERIFY(allShowIt());
+    QCOMPARE(m_fixture->server.requestCount(mine), 1);
+
+    await(m_fixture->client->uploadProfileImage(solidPicture(32, 32, "PNG")));
+    QVERIFY(!bar.hasPicture());
+    QTRY_VERIFY(allShowIt());
+    QCOMPARE(m_fixture->server.requestCount(mine), 2);
 }
 
 void AvatarTest::uploadFromAPickedPhotoReloadsEveryAvatar()
