@@ -1,10 +1,11 @@
 // The shell as a desktop user meets it: every pushed page can be left with the keyboard, the
 // bottom bar's labels are whole, nothing of a page lies under the bar, the open drawer holds the
-// keyboard focus, every Tab stop shows its focus, and "resumed" means a shown window, not a
-// focused one.
+// keyboard focus, every Tab stop shows its focus, a picture shown in many places is asked for
+// once, and "resumed" means a shown window, not a focused one.
 #include "channel_sync/hourly_sync.h"
 #include "core/kit/app_fonts.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/network_artwork.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/branded_loading.h"
@@ -13,6 +14,7 @@
 #include "shell/portal_bottom_bar.h"
 #include "shell/portal_drawer.h"
 #include "core/state/app_lifecycle.h"
+#include "account/private_profile_avatar.h"
 #include "account/profile_page.h"
 #include "account/profile_photo_crop.h"
 #include "core/kit/focus_mark.h"
@@ -22,7 +24,9 @@
 
 #include "channel_sync/sync_stand_in.h"
 
+#include "demo_stand_in.h"
 #include "portal_fixture.h"
+#include "scripted_dialogs.h"
 #include "test_main.h"
 
 #include <QAbstractButton>
@@ -47,12 +51,25 @@ using namespace korvath;
 using namespace korvath::test;
 using namespace Qt::StringLiterals;
 using devserver::DevReply;
+using devserver::RecordedRequest;
 
 Q_DECLARE_METATYPE(korvath::PortalTab)
 
 namespace {
 
 constexpr qint64 consolePermission = 1078;
+
+// A picture of one colour, encoded in the format given.
+QByteArray plainPicture(QSize size, const QColor &colour, const char *format)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format);
+    return bytes;
+}
 
 // A page pushed over a tab with one button at the end of a long list.
 class LongPage : public QWidget
@@ -99,6 +116,7 @@ private Q_SLOTS:
     void theOpenDrawerHoldsTheFocus();
     void nothingLiesUnderTheBar_data();
     void nothingLiesUnderTheBar();
+    void picturesAreAskedForOnce();
     void everyTabStopShowsItsFocus_data();
     void everyTabStopShowsItsFocus();
     void resumedMeansAShownWindow();
@@ -351,13 +369,7 @@ void ShellDesktopTest::nothingLiesUnderTheBar()
                 QTRY_VERIFY_WITH_TIMEOUT(!queue->isBusy(), 10000);
             }
         } else if (page == u"crop"_s) {
-            QImage photo(900, 600, QImage::Format_RGB32);
-            photo.fill(QColor(30, 90, 160));
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            photo.save(&buffer, "PNG");
-            shown = new ProfilePhotoCrop(png);
+            shown = new ProfilePhotoCrop(plainPicture(QSize(900, 600), QColor(30, 90, 160), "PNG"));
         }
         shell->contentNavigator()->push(shown, u"/page"_s);
         QTRY_VERIFY(shell->contentPushed());
@@ -397,6 +409,49 @@ void ShellDesktopTest::nothingLiesUnderTheBar()
     QVERIFY2(hit == target || target->isAncestorOf(hit),
              qPrintable(u"a click at its centre reaches %1"_s.arg(hit ? QString::fromLatin1(hit->metaObject()->className()) : u"nothing"_s)));
     QVERIFY(!bottomArea->isAncestorOf(hit));
+}
+
+// Signing in on the account tab shows the member's picture in every avatar (the bar's, the
+// account page's) from one request, and the home page asks for each of its pictures once,
+// however often its slider lays its cards out again on the way to its width.
+void ShellDesktopTest::picturesAreAskedForOnce()
+{
+    DemoStandIn standIn(*m_fixture);
+    // The sample's vote invitation opens nothing over the page.
+    ScriptedDialogs dialogs;
+    const QString mine = api(u"ProfileImage/Mine"_s);
+    server().reply("GET", mine, DevReply::raw(200, plainPicture(QSize(48, 48), QColor(0x07, 0x55, 0xAD), "WEBP"), "image/webp"));
+    auto closeFirst = qScopeGuard([this] { m_window.reset(); });
+    const auto slidePictureRequests = [this] {
+        int count = 0;
+        for (const RecordedRequest &request : server().requestsTo(u"/media/cms"_s))
+            count += request.query.queryItemValue(u"path"_s, QUrl::FullyDecoded).startsWith(u"slider/"_s);
+        return count;
+    };
+    const auto slidePicturesShown = [](QWidget *page) {
+        const QList<NetworkArtwork *> pictures = page->findChildren<NetworkArtwork *>();
+        return std::any_of(pictures.cbegin(), pictures.cend(), [](const NetworkArtwork *artwork) {
+            return artwork->loadedAddress().contains(u"slider%2F"_s) && artwork->state() == NetworkArtwork::State::Loaded;
+        });
+    };
+
+    PortalApp *app = startApp();
+    PortalShell *shell = app->shell();
+    QTRY_VERIFY_WITH_TIMEOUT(slidePicturesShown(shell->rootPage()), 15000);
+    QCOMPARE(slidePictureRequests(), 1);
+
+    shell->changeTab(PortalTab::Account);
+    m_fixture->signIn();
+    QList<PrivateProfileAvatar *> avatars;
+    QTRY_VERIFY_WITH_TIMEOUT((avatars = app->findChildren<PrivateProfileAvatar *>()).size() >= 2
+                                 && std::all_of(avatars.cbegin(), avatars.cend(),
+                                                [](const PrivateProfileAvatar *avatar) { return avatar->hasPicture(); }),
+                             15000);
+    QCOMPARE(server().requestCount(mine), 1);
+
+    shell->changeTab(PortalTab::Home);
+    QTRY_VERIFY_WITH_TIMEOUT(slidePicturesShown(shell->rootPage()), 15000);
+    QCOMPARE(slidePictureRequests(), 1);
 }
 
 void ShellDesktopTest::everyTabStopShowsItsFocus_data()
