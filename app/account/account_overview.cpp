@@ -76,8 +76,9 @@ AccountOverview::AccountOverview(const QJsonObject &profile, bool busy, QWidget 
     handleLine->setTextDirection(Qt::LeftToRight);
     handleLine->setAlignment(Qt::AlignCenter);
     handleLine->setColor([](const Theme &theme) { return theme.colors.onPrimaryContainer; });
-    handleLine->setVisible(!handleLine->text().isEmpty());
+    // Hidden once it has its parent: shown without one it would open as a window of its own.
     inside->addWidget(handleLine);
+    handleLine->setVisible(!handleLine->text().isEmpty());
     QColor pattern = currentTheme().colors.onPrimaryContainer;
     pattern.setAlphaF(currentTheme().dark ? 0.12 : 0.09);
     auto *patterned = new VeskPattern(pattern, content);

@@ -1,5 +1,6 @@
 #include "account/account_text_field.h"
 
+#include "core/kit/field_icon.h"
 #include "core/kit/icons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -43,11 +44,7 @@ AccountTextField::AccountTextField(const QString &label, QWidget *parent)
 
     connect(m_edit, &QLineEdit::textChanged, this, &AccountTextField::textChanged);
     connect(m_edit, &QLineEdit::returnPressed, this, &AccountTextField::submitted);
-    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, [this] {
-        refreshEye();
-        if (m_icon)
-            setIconName(m_icon->objectName());
-    });
+    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, [this] { refreshEye(); });
 }
 
 QString AccountTextField::text() const
@@ -62,12 +59,10 @@ void AccountTextField::setText(const QString &text)
 
 void AccountTextField::setIconName(const QString &name)
 {
-    if (!m_icon) {
-        m_icon = new QAction(this);
-        m_edit->addAction(m_icon, QLineEdit::LeadingPosition);
-    }
-    m_icon->setObjectName(name);
-    m_icon->setIcon(themedIcon(name, currentTheme().colors.onSurfaceVariant));
+    if (!m_icon)
+        m_icon = new FieldIcon(m_edit, name, m_label);
+    else
+        m_icon->setIconName(name);
 }
 
 void AccountTextField::setSuffix(const QString &suffix)

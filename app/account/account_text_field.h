@@ -12,6 +12,7 @@ class QLineEdit;
 
 namespace korvath {
 
+class FieldIcon;
 class TextBlock;
 
 // A labelled one-line input of the account forms: the label above, the field (with an optional
@@ -64,7 +65,7 @@ private:
     QLineEdit *m_edit;
     QHBoxLayout *m_row;
     QLabel *m_suffix = nullptr;
-    QAction *m_icon = nullptr;
+    FieldIcon *m_icon = nullptr;
     QAction *m_eye = nullptr;
     TextBlock *m_errorBlock;
     std::function<QString(const QString &)> m_validator;

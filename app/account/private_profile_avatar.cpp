@@ -13,12 +13,16 @@
 #include "core/net/byte_wipe.h"
 #include "core/net/photo_decoder.h"
 #include "core/net/portal_client.h"
+#include "core/state/shared_operation.h"
 
 #include <QCoroFuture>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +41,62 @@ QString avatarProfileText(const PortalClient *client, std::initializer_list<cons
     }
     return {};
 }
+
+// "ProfileImage/Mine" once for every avatar that asks while a download runs: the bottom bar's,
+// the account page's and the profile page's avatars all ask at the same sign-in. A download is
+// joined only for the same owner and picture version, and its bytes are kept no longer than it
+// runs. One per client, as the client's child.
+class MineDownloads : public QObject
+{
+public:
+    static QCoro::Task<QByteArray> fetch(QPointer<PortalClient> client, QString owner, int version)
+    {
+        if (!client)
+            throw std::runtime_error("the client is gone");
+        MineDownloads *downloads = nullptr;
+        for (QObject *child : client->children()) {
+            if ((downloads = dynamic_cast<MineDownloads *>(child)))
+                break;
+        }
+        if (!downloads)
+            downloads = new MineDownloads(client);
+        const QString key = owner + u'#' + QString::number(version);
+        Running running = downloads->m_running.value(key);
+        if (!running.done) {
+            running = Running{std::make_shared<SharedOperation>(), std::make_shared<QByteArray>()};
+            downloads->m_running.insert(key, running);
+            downloads->run(client, key, running);
+        }
+        co_await SharedOperation::wait(running.done);
+        // A copy for each waiter: QCoro moves from a value co_return names.
+        co_return QByteArray(*running.bytes);
+    }
+
+private:
+    struct Running
+    {
+        std::shared_ptr<SharedOperation> done;
+        std::shared_ptr<QByteArray> bytes;
+    };
+
+    explicit MineDownloads(PortalClient *client) : QObject(client) {}
+
+    QCoro::Task<> run(QPointer<PortalClient> client, QString key, Running running)
+    {
+        QPointer<MineDownloads> self(this);
+        std::exception_ptr error;
+        try {
+            *running.bytes = co_await client->downloadResource(u"ProfileImage/Mine"_s, QueryItems());
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (self && self->m_running.value(key).done == running.done)
+            self->m_running.remove(key);
+        running.done->complete(error);
+    }
+
+    QHash<QString, Running> m_running;
+};
 
 } // namespace
 
@@ -158,9 +218,10 @@ QString PrivateProfileAvatar::fallbackInitial() const
 
 QString PrivateProfileAvatar::progressText() const
 {
-    if (!m_busy)
-        return {};
-    return m_removing ? u"در حال حذف تصویر"_s : u"در حال ذخیره تصویر"_s;
+    if (m_removing)
+        return u"در حال حذف تصویر"_s;
+    // Not while the photo is picked or framed: nothing is saved until the crop is confirmed.
+    return m_uploading ? u"در حال ذخیره تصویر"_s : QString();
 }
 
 void PrivateProfileAvatar::refresh()
@@ -176,7 +237,7 @@ void PrivateProfileAvatar::refresh()
     m_name->setText(QString(first + u' ' + family).trimmed());
     m_userName->setText(avatarProfileText(m_client, {"userName"}));
     m_progress->setText(progressText());
-    m_progress->setVisible(m_busy);
+    m_progress->setVisible(!m_progress->text().isEmpty());
 }
 
 void PrivateProfileAvatar::follow()
@@ -205,8 +266,8 @@ QCoro::Task<> PrivateProfileAvatar::load(int generation, std::optional<QString> 
     ++m_loads;
     QByteArray bytes;
     try {
-        bytes = co_await client->downloadResource(u"ProfileImage/Mine"_s, QueryItems());
-    } catch (const std::exception &) {
+        bytes = co_await MineDownloads::fetch(client, owner.value_or(QString()), m_version);
+    } catch (...) {
         // No picture (or none reachable): the fallback stays.
         co_return;
     }
@@ -251,8 +312,11 @@ QCoro::Task<> PrivateProfileAvatar::upload()
             QByteArray framed = cropped->value_or(QByteArray());
             cropped->reset();
             const WipedOnExit framedWipe(framed);
-            if (!framed.isEmpty() && self && client && client->currentOwnerKey() == owner)
+            if (!framed.isEmpty() && self && client && client->currentOwnerKey() == owner) {
+                m_uploading = true;
+                refresh();
                 co_await client->uploadProfileImage(framed);
+            }
         }
     } catch (...) {
         failed = true;
@@ -262,6 +326,7 @@ QCoro::Task<> PrivateProfileAvatar::upload()
     if (failed && client && client->currentOwnerKey() == owner && notices)
         notices->showError(u"ذخیرهٔ تصویر تأیید نشد؛ تصویر معتبر و کمتر از دو مگابایت انتخاب کنید."_s);
     m_busy = false;
+    m_uploading = false;
     refresh();
 }
 

@@ -40,6 +40,7 @@ public:
     QString fallbackInitial() const;
     IconButton *cameraButton() const { return m_camera; }
     IconButton *deleteButton() const { return m_delete; }
+    // The progress line: while a framed photo uploads or the picture is deleted, else empty.
     QString progressText() const;
 
     QCoro::Task<> upload();
@@ -60,6 +61,8 @@ private:
     int m_loads = 0;
     QImage m_picture;
     bool m_busy = false;
+    // The busy work: the framed photo is on its way, or the picture is being deleted.
+    bool m_uploading = false;
     bool m_removing = false;
     bool m_confirming = false;
     QWidget *m_circle = nullptr;

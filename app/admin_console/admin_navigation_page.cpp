@@ -3,9 +3,9 @@
 #include "admin_console/admin_routes.h"
 #include "admin_console/page_closing.h"
 #include "core/kit/dialog_service.h"
+#include "core/kit/field_icon.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/icon_view.h"
-#include "core/kit/icons.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/layout_emptying.h"
 #include "core/kit/loading_feedback.h"
@@ -198,8 +198,8 @@ AdminNavigationPage::AdminNavigationPage(PortalClient *client, std::function<voi
     auto *searchRow = new QHBoxLayout;
     m_searchField = new FormTextField(QString());
     m_searchField->setPlaceholder(m_group ? u"جستجو در این بخش"_s : u"جستجو در همهٔ بخش‌ها"_s);
-    m_searchField->lineEdit()->addAction(themedIcon(u"round/search"_s, currentTheme().colors.onSurfaceVariant), QLineEdit::LeadingPosition);
     m_searchField->lineEdit()->setAccessibleName(m_group ? u"جستجو در این بخش"_s : u"جستجو در همهٔ بخش‌ها"_s);
+    new FieldIcon(m_searchField->lineEdit(), u"round/search"_s, m_searchField->lineEdit()->accessibleName());
     connect(m_searchField, &FormTextField::textChanged, this, [this](const QString &text) { setSearchText(text); });
     auto *clear = new IconButton(u"round/close"_s, u"پاک‌کردن جستجو"_s);
     m_clear = clear;

@@ -127,14 +127,13 @@ int EntryMessageDialog::maximumWidthFor(const QJsonValue &size)
 
 EntryMessageDialog::EntryMessageDialog(PortalClient *client, QJsonObject announcement, bool preview,
                                        std::function<void()> onShown, std::function<void()> onSuppress, QWidget *parent)
-    : QDialog(parent), m_announcement(std::move(announcement)), m_preview(preview), m_onShown(std::move(onShown)),
+    : ShapedDialog(radius, Corners::All, parent), m_announcement(std::move(announcement)), m_preview(preview), m_onShown(std::move(onShown)),
       m_onSuppress(std::move(onSuppress)), m_scroll(new QScrollArea(this)), m_content(new QWidget)
 {
     const QString title = jsonTextForm(m_announcement.value(u"title"_s));
     const QJsonValue html = m_announcement.value(u"html"_s);
     setWindowTitle(title);
     setAccessibleName(title);
-    setSizeGripEnabled(false);
 
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -188,7 +187,6 @@ EntryMessageDialog::EntryMessageDialog(PortalClient *client, QJsonObject announc
     m_scroll->setWidget(m_content);
     connect(m_close, &QAbstractButton::clicked, this, [this] { finishWith(m_dontShowAgain); });
     connect(m_main, &QAbstractButton::clicked, this, [this] { finishWith(m_dontShowAgain); });
-    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     fitToWindow();
 }
 
@@ -206,12 +204,12 @@ void EntryMessageDialog::done(int result)
         m_suppressReported = true;
         m_onSuppress();
     }
-    QDialog::done(result);
+    ShapedDialog::done(result);
 }
 
 void EntryMessageDialog::fitToWindow()
 {
-    const QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
+    const QWidget *window = hostWindow();
     int width = maximumWidthFor(m_announcement.value(u"size"_s));
     int tallest = QWIDGETSIZE_MAX;
     if (window) {
@@ -221,16 +219,12 @@ void EntryMessageDialog::fitToWindow()
     m_content->layout()->activate();
     const int needed = m_content->heightForWidth(width);
     const int height = qMin(tallest, needed > 0 ? needed : m_content->sizeHint().height());
-    setFixedSize(width, height);
-    if (window) {
-        const QPoint centre = window->mapToGlobal(QPoint(window->width() / 2, window->height() / 2));
-        move(centre - QPoint(width / 2, height / 2));
-    }
+    fitCentred(QSize(width, height), edgeMargin);
 }
 
 void EntryMessageDialog::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    ShapedDialog::showEvent(event);
     if (m_shownReported || !m_onShown)
         return;
     // After the first frame: the event loop has painted the dialog by the time this runs.
@@ -249,7 +243,7 @@ void EntryMessageDialog::showEvent(QShowEvent *event)
 void EntryMessageDialog::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), currentTheme().colors.surfaceContainerHigh);
+    paintGround(painter, currentTheme().colors.surfaceContainerHigh, currentTheme().colors.outlineVariant);
 }
 
 } // namespace korvath

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "core/kit/shaped_dialog.h"
+
 #include <QJsonObject>
 #include <QPointer>
 
@@ -23,8 +24,9 @@ class TextBlock;
 // close button and the main button finish it with an answer, the box's state; any other close
 // (Escape, the window's close, the end of the announcement) gives none, and then, when the box
 // is ticked, onSuppress runs. In preview nothing is stored or reported: the page only shows
-// staff how the record will look. Open it with open(), never exec().
-class EntryMessageDialog : public QDialog
+// staff how the record will look. Like the kit's dialogs it is drawn whole, its corners rounded.
+// Open it with open(), never exec().
+class EntryMessageDialog : public ShapedDialog
 {
     Q_OBJECT
 
@@ -36,6 +38,7 @@ public:
 
     static constexpr int edgeMargin = 12;
     static constexpr int contentMargin = 24;
+    static constexpr int radius = 28;
     // The widest the dialog gets for a "size": 360 (1), 820 (3), else 560.
     static int maximumWidthFor(const QJsonValue &size);
 
@@ -56,7 +59,7 @@ public:
 
     // Sizes the dialog for its window: 12 from the window's edges, at most maximumWidthFor
     // wide and 85 % of the window high, and centres it over the window.
-    void fitToWindow();
+    void fitToWindow() override;
 
     void done(int result) override;
 

@@ -145,7 +145,9 @@ PortalShell::PortalShell(PortalClient *client, AppSettings *settings, QWidget *p
     : QWidget(parent), m_client(client), m_settings(settings)
 {
     setObjectName(u"portal-shell"_s);
-    setFocusPolicy(Qt::StrongFocus);
+    // It takes the focus to hear Escape when a click lands outside any control, but is no Tab
+    // stop: it shows no mark.
+    setFocusPolicy(Qt::ClickFocus);
 
     // The page frame: app bar over the body; the bottom area, the drawer and the snack bars float.
     m_frame = new QWidget;

@@ -71,11 +71,12 @@ PlayerVoteDialog::PlayerVoteDialog(PortalClient *client, QJsonObject invitation,
     close->setIconColor(fixedColor(Qt::white));
     connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
     bandRow->addWidget(close);
-    column->addWidget(new VeskSurface(band, false));
+    m_band = new VeskSurface(band, false);
+    column->addWidget(m_band);
 
-    auto *body = new QWidget;
-    auto *bodyColumn = new QVBoxLayout(body);
-    bodyColumn->setContentsMargins(18, 16, 18, 18);
+    m_body = new QWidget;
+    auto *bodyColumn = new QVBoxLayout(m_body);
+    bodyColumn->setContentsMargins(bodyMargin - listInset, 16, bodyMargin - listInset, 0);
     bodyColumn->setSpacing(10);
     const QString teams = sportsText(m_invitation, {u"home"_s}) + u" — "_s + sportsText(m_invitation, {u"away"_s});
     auto *teamLine = new TextBlock(teams);
@@ -101,23 +102,32 @@ PlayerVoteDialog::PlayerVoteDialog(PortalClient *client, QJsonObject invitation,
     bodyColumn->addWidget(m_section);
     bodyColumn->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    scroll->setWidget(body);
-    scroll->setMinimumHeight(360);
-    column->addWidget(scroll, 1);
+    // The list scrolls in a view that ends inside the rounded outline, clear of the bottom edge:
+    // a card cut by the view's edge reads as scrolled, not as drawn past the dialog.
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_scroll->setWidget(m_body);
+    fitAlongWith(m_scroll);
+    auto *listRow = new QVBoxLayout;
+    listRow->setContentsMargins(listInset, 0, listInset, bottomInset);
+    listRow->addWidget(m_scroll);
+    column->addLayout(listRow, 1);
 }
 
 void PlayerVoteDialog::fitToWindow()
 {
     ensurePolished();
     const int width = qMin(contentWidth, roomInWindow().width());
-    QLayout *column = layout();
-    const int height = column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalSizeHint().height();
-    fitCentred(QSize(width, qMax(height, column->totalMinimumSize().height())));
+    // As tall as the band and the whole list ask, up to the window's room: a scroll area alone
+    // would ask for no more than a few hundred pixels whatever its content.
+    const int bodyWidth = width - 2 * listInset;
+    m_body->ensurePolished();
+    const int body = m_body->hasHeightForWidth() ? m_body->heightForWidth(bodyWidth) : m_body->sizeHint().height();
+    const int band = m_band->hasHeightForWidth() ? m_band->heightForWidth(width) : m_band->sizeHint().height();
+    fitCentred(QSize(width, band + qMax(body, listHeightAtLeast) + bottomInset));
 }
 
 void PlayerVoteDialog::paintEvent(QPaintEvent *)

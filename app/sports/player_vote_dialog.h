@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QScrollArea;
+
 namespace korvath {
 
 class DataSection;
@@ -16,7 +18,7 @@ class PortalClient;
 // button, the two teams, a line of invitation, and the vote panel of the match, whose players
 // and closing instant come from "Fixture/GetClubMatch". A vote runs onVoted; the dialog stays.
 // Like the kit's dialogs it lies centred inside its window: 480 wide where the window leaves
-// room for it, and never taller than the window; what does not fit scrolls.
+// room for it, as tall as its content up to the window's room; what does not fit scrolls.
 class PlayerVoteDialog : public ShapedDialog
 {
     Q_OBJECT
@@ -26,9 +28,18 @@ public:
 
     QJsonObject invitation() const { return m_invitation; }
     DataSection *section() const { return m_section; }
+    QScrollArea *scrollArea() const { return m_scroll; }
 
     static QString title();
     static constexpr int contentWidth = 480;
+    // The scrolling list keeps this much from the dialog's sides and bottom edge, inside the
+    // rounded corners; its content keeps bodyMargin from the sides in all.
+    static constexpr int listInset = 6;
+    static constexpr int bottomInset = 18;
+    static constexpr int bodyMargin = 18;
+    // The list's least height where the window has room for it, so that the dialog keeps its
+    // size from the loading view to the players.
+    static constexpr int listHeightAtLeast = 360;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -38,6 +49,9 @@ protected:
 private:
     QJsonObject m_invitation;
     DataSection *m_section;
+    QWidget *m_band;
+    QWidget *m_body;
+    QScrollArea *m_scroll;
 };
 
 } // namespace korvath

@@ -1,5 +1,6 @@
 #include "system_admin/security_permission_picker.h"
 
+#include "core/kit/field_icon.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/icons.h"
 #include "core/kit/leading_text.h"
@@ -344,8 +345,7 @@ SecurityPermissionPicker::SecurityPermissionPicker(PortalClient *client, bool he
     column->setSpacing(12);
     m_search = new FormTextField(u"جست‌وجوی دسترسی"_s);
     m_search->setTextDirection(Qt::RightToLeft);
-    m_search->lineEdit()->addAction(themedIcon(u"round/search"_s, currentTheme().colors.onSurfaceVariant),
-                                    QLineEdit::LeadingPosition);
+    new FieldIcon(m_search->lineEdit(), u"round/search"_s, m_search->label());
     connect(m_search, &FormTextField::textChanged, this, [this](const QString &text) {
         if (text != m_query)
             setQuery(text);

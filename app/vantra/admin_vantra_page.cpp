@@ -7,8 +7,8 @@
 #include "core/kit/content_skeleton.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/flow_layout.h"
+#include "core/kit/field_icon.h"
 #include "core/kit/form_text_field.h"
-#include "core/kit/icons.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
@@ -111,8 +111,7 @@ AdminVantraPage::AdminVantraPage(PortalClient *client, QWidget *parent)
     m_search = new FormTextField(u"جستجو در متن و عنوان"_s, 1, this);
     m_search->hide();
     m_search->setMaxLength(150);
-    m_search->lineEdit()->addAction(themedIcon(u"round/search"_s, currentTheme().colors.onSurfaceVariant),
-                                    QLineEdit::LeadingPosition);
+    new FieldIcon(m_search->lineEdit(), u"round/search"_s, m_search->label());
     connect(m_search->lineEdit(), &QLineEdit::returnPressed, this, &AdminVantraPage::search);
 
     if (client)

@@ -62,6 +62,14 @@ void avatarWatchWipes(const char *data, qsizetype size)
     avatarWiped.append({size, std::all_of(data, data + size, [](char c) { return c == 0; })});
 }
 
+// A window whose navigator's root page holds an editable avatar.
+struct AvatarPage
+{
+    QWidget window;
+    PageNavigator *navigator = new PageNavigator(&window);
+    PrivateProfileAvatar *avatar = nullptr;
+};
+
 QString failureOf(const std::function<void()> &step)
 {
     try {
@@ -98,7 +106,9 @@ private Q_SLOTS:
     void mineIsDecodedToItsCircle_data();
     void mineIsDecodedToItsCircle();
     void downloadForAnEarlierOwnerIsDropped();
+    void avatarsShareOneRequest();
     void uploadFromAPickedPhotoReloadsEveryAvatar();
+    void savingShowsOnceTheCropIsConfirmed();
     void deleteAsksAndRespectsOtherChanges();
     void historyShowsTwentyInTehranTime();
     void historyFailuresOfferARetry();
@@ -107,6 +117,8 @@ private Q_SLOTS:
 private:
     QString api(const QString &action) { return PortalFixture::api(action); }
     void serveSamples();
+    // Puts the editable avatar on the page; the host's picker answers with the file at `picked`.
+    void placeEditable(AvatarPage &page, const QString &picked);
 
     std::unique_ptr<PortalFixture> m_fixture;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
@@ -142,6 +154,14 @@ void AvatarTest::serveSamples()
     m_fixture->server.clearRoutes();
     m_samples->install(m_fixture->server);
     await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo"_s), 60000);
+}
+
+void AvatarTest::placeEditable(AvatarPage &page, const QString &picked)
+{
+    m_fixture->hostMethods.insert(u"pickImage"_s, [picked](const MethodCall &, const MethodResult &result) { result.success(picked); });
+    auto *root = new QWidget;
+    page.navigator->setRoot(root);
+    page.avatar = new PrivateProfileAvatar(m_fixture->client.get(), 104, true, root);
 }
 
 void AvatarTest::decodeLimits_data()
@@ -386,6 +406,34 @@ void AvatarTest::downloadForAnEarlierOwnerIsDropped()
     QVERIFY(!avatar.hasPicture());
 }
 
+// The bar's, the account page's and the profile page's avatars ask for the picture at the same
+// moment (right after sign-in): one request serves them all, and a new picture version is asked
+// for once again.
+void AvatarTest::avatarsShareOneRequest()
+{
+    m_fixture->signIn();
+    const QString mine = api(u"ProfileImage/Mine"_s);
+    m_fixture->server.replyOnce("GET", mine, DevReply::raw(200, solidPicture(16, 16, "WEBP"), "image/webp").withGate(u"mine"_s));
+    m_fixture->server.reply("GET", mine, DevReply::raw(200, solidPicture(24, 24, "WEBP"), "image/webp"));
+    m_fixture->server.reply("POST", api(u"ProfileImage/Upload"_s), DevReply::json(true));
+    PrivateProfileAvatar bar(m_fixture->client.get(), 25, false);
+    PrivateProfileAvatar account(m_fixture->client.get(), 96, false);
+    PrivateProfileAvatar profile(m_fixture->client.get(), 104, true);
+    const QList<PrivateProfileAvatar *> avatars{&bar, &account, &profile};
+    const auto allShowIt = [&avatars] {
+        return std::all_of(avatars.cbegin(), avatars.cend(), [](const PrivateProfileAvatar *avatar) { return avatar->hasPicture(); });
+    };
+    QTRY_COMPARE(m_fixture->server.requestCount(mine), 1);
+    m_fixture->server.releaseGate(u"mine"_s);
+    QTRY_VERIFY(allShowIt());
+    QCOMPARE(m_fixture->server.requestCount(mine), 1);
+
+    await(m_fixture->client->uploadProfileImage(solidPicture(32, 32, "PNG")));
+    QVERIFY(!bar.hasPicture());
+    QTRY_VERIFY(allShowIt());
+    QCOMPARE(m_fixture->server.requestCount(mine), 2);
+}
+
 void AvatarTest::uploadFromAPickedPhotoReloadsEveryAvatar()
 {
     serveSamples();
@@ -394,13 +442,12 @@ void AvatarTest::uploadFromAPickedPhotoReloadsEveryAvatar()
     photo.fill(QColor(0xE0, 0x30, 0x30));
     const QString path = folder.filePath(u"سفر.jpg"_s);
     QVERIFY(photo.save(path, "JPG"));
-    m_fixture->hostMethods.insert(u"pickImage"_s, [path](const MethodCall &, const MethodResult &result) { result.success(path); });
 
-    QWidget window;
-    auto *navigator = new PageNavigator(&window);
-    auto *root = new QWidget;
-    navigator->setRoot(root);
-    auto *editable = new PrivateProfileAvatar(m_fixture->client.get(), 104, true, root);
+    AvatarPage page;
+    placeEditable(page, path);
+    QWidget &window = page.window;
+    PageNavigator *navigator = page.navigator;
+    PrivateProfileAvatar *editable = page.avatar;
     PrivateProfileAvatar bar(m_fixture->client.get(), 25, false);
     QTRY_VERIFY(!editable->isBusy());
     QVERIFY(!editable->deleteButton()->isVisibleTo(editable));
@@ -443,6 +490,47 @@ void AvatarTest::uploadFromAPickedPhotoReloadsEveryAvatar()
     QTRY_VERIFY(!editable->isBusy());
     QVERIFY(notices.showsError());
     QCOMPARE(notices.message(), u"ذخیرهٔ تصویر تأیید نشد؛ تصویر معتبر و کمتر از دو مگابایت انتخاب کنید."_s);
+}
+
+// Nothing is being saved while the photo is picked and framed: the progress line shows once
+// the crop is confirmed and the framed photo is on its way, until the upload ends.
+void AvatarTest::savingShowsOnceTheCropIsConfirmed()
+{
+    m_fixture->signIn();
+    m_fixture->server.reply("GET", api(u"ProfileImage/Mine"_s), DevReply::empty(404));
+    m_fixture->server.replyOnce("POST", api(u"ProfileImage/Upload"_s), DevReply::json(true).withGate(u"upload"_s));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"photo.jpg"_s);
+    QVERIFY(QImage::fromData(solidPicture(600, 400, "JPG")).save(path, "JPG"));
+    AvatarPage page;
+    placeEditable(page, path);
+    PageNavigator *navigator = page.navigator;
+    PrivateProfileAvatar *editable = page.avatar;
+    page.window.show();
+    const QString saving = u"در حال ذخیره تصویر"_s;
+    const auto savingShown = [editable, &saving] {
+        const QList<TextBlock *> lines = editable->findChildren<TextBlock *>();
+        return std::any_of(lines.cbegin(), lines.cend(),
+                           [editable, &saving](const TextBlock *line) { return line->text() == saving && line->isVisibleTo(editable); });
+    };
+
+    editable->cameraButton()->click();
+    QTRY_VERIFY(qobject_cast<ProfilePhotoCrop *>(navigator->top()));
+    auto *crop = qobject_cast<ProfilePhotoCrop *>(navigator->top());
+    QTRY_VERIFY(crop->isDecoded());
+    QVERIFY(editable->isBusy());
+    QCOMPARE(editable->progressText(), QString());
+    QVERIFY(!savingShown());
+
+    crop->setAvailable(QSizeF(460, 900));
+    crop->chooseButton()->click();
+    QTRY_COMPARE(m_fixture->server.requestCount(api(u"ProfileImage/Upload"_s)), 1);
+    QCOMPARE(editable->progressText(), saving);
+    QVERIFY(savingShown());
+    m_fixture->server.releaseGate(u"upload"_s);
+    QTRY_VERIFY(!editable->isBusy());
+    QCOMPARE(editable->progressText(), QString());
+    QVERIFY(!savingShown());
 }
 
 void AvatarTest::deleteAsksAndRespectsOtherChanges()

@@ -3,6 +3,7 @@
 #include "core/state/app_config.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/network_artwork.h"
+#include "core/kit/shaped_dialog.h"
 #include "core/kit/text_block.h"
 #include "news/entry_message_body.h"
 #include "news/entry_message_markup.h"
@@ -126,6 +127,29 @@ private Q_SLOTS:
         QCOMPARE(dialog->height(), int(740 * 0.85));
         auto shortDialog = makeDialog(announcement(QJsonValue(false), QJsonValue(2), u"<p>کوتاه</p>"_s));
         QVERIFY(shortDialog->height() < 400);
+    }
+
+    // Drawn whole like the kit's other dialogs: no square window of the desktop's around it, its
+    // corners cut round by a mask (not left see-through), centred over its window.
+    void drawnWholeWithRoundedCorners()
+    {
+        m_window->resize(460, 740);
+        auto dialog = makeDialog(announcement(QJsonValue(false), QJsonValue(2)));
+        QVERIFY(qobject_cast<ShapedDialog *>(dialog.get()));
+        QVERIFY(dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
+        dialog->open();
+        QTRY_VERIFY(dialog->isVisible());
+        QVERIFY(!dialog->testAttribute(Qt::WA_TranslucentBackground));
+        QVERIFY(!dialog->mask().contains(QPoint(0, 0)));
+        QVERIFY(!dialog->mask().contains(QPoint(dialog->width() - 1, dialog->height() - 1)));
+        QVERIFY(dialog->mask().contains(dialog->rect().center()));
+        QVERIFY(dialog->mask().contains(QPoint(EntryMessageDialog::contentMargin, EntryMessageDialog::contentMargin)));
+        const QRect area(m_window->mapToGlobal(QPoint(0, 0)), m_window->size());
+        const QRect placed = dialog->frameGeometry();
+        QCOMPARE(placed.left() - area.left(), EntryMessageDialog::edgeMargin);
+        QCOMPARE(area.right() - placed.right(), EntryMessageDialog::edgeMargin);
+        QVERIFY(qAbs((placed.top() - area.top()) - (area.bottom() - placed.bottom())) <= 1);
+        dialog->reject();
     }
 
     void offersTheBoxOnlyForRepeatedLiveRecords_data()

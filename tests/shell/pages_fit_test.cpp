@@ -2,7 +2,7 @@
 // the registered administration pages (whatever area registered them, now or later), the
 // shell's tab pages, the pages the drawer opens and the short-news archive, each laid out over
 // the stand-in's sample content. Nothing of a page lies past the window's edges, except inside
-// areas built to scroll sideways.
+// areas built to scroll sideways; and every button on it has a name a screen reader says.
 #include "account/app_settings_page.h"
 #include "account/app_update_page.h"
 #include "admin_console/admin_routes.h"
@@ -10,6 +10,7 @@
 #include "core/kit/screen_metrics.h"
 #include "core/kit/sideways_strip.h"
 #include "core/kit/text_block.h"
+#include "editorial/open_editorial.h"
 #include "shell/area_hooks.h"
 #include "shell/portal_tab.h"
 #include "shell/shell_pages.h"
@@ -20,6 +21,7 @@
 #include "scripted_dialogs.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractScrollArea>
 #include <QLabel>
 #include <QScopeGuard>
@@ -86,6 +88,23 @@ QStringList pastTheEdges(QWidget *window)
     return found;
 }
 
+// Every button of the window that a screen reader would announce without a name.
+QStringList unnamedButtons(QWidget *window)
+{
+    QStringList found;
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(button);
+        if (!spoken || spoken->text(QAccessible::Name).trimmed().isEmpty()) {
+            const QRect at(button->mapTo(window, QPoint(0, 0)), button->size());
+            QString where;
+            for (const QWidget *up = button->parentWidget(); up && up != window && where.size() < 200; up = up->parentWidget())
+                where += u" < "_s + QString::fromLatin1(up->metaObject()->className()) + u' ' + up->objectName();
+            found.append(describe(button, at) + where);
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class PagesFitTest : public QObject
@@ -137,7 +156,7 @@ void PagesFitTest::shellPagesFit_data()
     QStringList pages;
     for (PortalTab tab : everyTab())
         pages.append(u"tab:"_s + portalTabName(tab));
-    pages += {u"drawer:settings"_s, u"drawer:update"_s, u"short-news archive"_s};
+    pages += {u"drawer:settings"_s, u"drawer:update"_s, u"drawer:console"_s, u"short-news archive"_s};
     addRows(pages, {1.0, 1.3});
 }
 
@@ -155,6 +174,8 @@ QWidget *PagesFitTest::makePage(const QString &page, PortalFixture &fixture)
         return new AppSettingsPage(fixture.settings.get(), client);
     if (page == u"drawer:update"_s)
         return new AppUpdatePage;
+    if (page == u"drawer:console"_s)
+        return new EditorialEntryPage(client);
     if (page == u"short-news archive"_s)
         return new VantraArchivePage(client);
     const AdminPageMaker maker = adminPageMaker(page);
@@ -198,6 +219,8 @@ void PagesFitTest::checkPageFits()
     QTest::qWait(60);
     const QStringList outside = pastTheEdges(&window);
     QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u"\n"_s)));
+    const QStringList unnamed = unnamedButtons(&window);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(u"without a name:\n"_s + unnamed.join(u"\n"_s)));
 }
 
 KORVATH_TEST_MAIN(PagesFitTest)

@@ -1,9 +1,11 @@
 // The shell as a desktop user meets it: every pushed page can be left with the keyboard, the
 // bottom bar's labels are whole, nothing of a page lies under the bar, the open drawer holds the
-// keyboard focus, and "resumed" means a shown window, not a focused one.
+// keyboard focus, every Tab stop shows its focus, a picture shown in many places is asked for
+// once, and "resumed" means a shown window, not a focused one.
 #include "channel_sync/hourly_sync.h"
 #include "core/kit/app_fonts.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/network_artwork.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/branded_loading.h"
@@ -12,17 +14,28 @@
 #include "shell/portal_bottom_bar.h"
 #include "shell/portal_drawer.h"
 #include "core/state/app_lifecycle.h"
+#include "account/private_profile_avatar.h"
+#include "account/profile_page.h"
 #include "account/profile_photo_crop.h"
+#include "core/kit/focus_mark.h"
+#include "core/kit/theme.h"
 #include "channel_sync/sync_queue_page.h"
 #include "sports/sports_page.h"
 
 #include "channel_sync/sync_stand_in.h"
 
+#include "demo_stand_in.h"
 #include "portal_fixture.h"
+#include "scripted_dialogs.h"
 #include "test_main.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QBuffer>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QScopeGuard>
 #include <QJsonArray>
 #include <QApplication>
@@ -38,12 +51,25 @@ using namespace korvath;
 using namespace korvath::test;
 using namespace Qt::StringLiterals;
 using devserver::DevReply;
+using devserver::RecordedRequest;
 
 Q_DECLARE_METATYPE(korvath::PortalTab)
 
 namespace {
 
 constexpr qint64 consolePermission = 1078;
+
+// A picture of one colour, encoded in the format given.
+QByteArray plainPicture(QSize size, const QColor &colour, const char *format)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format);
+    return bytes;
+}
 
 // A page pushed over a tab with one button at the end of a long list.
 class LongPage : public QWidget
@@ -90,6 +116,9 @@ private Q_SLOTS:
     void theOpenDrawerHoldsTheFocus();
     void nothingLiesUnderTheBar_data();
     void nothingLiesUnderTheBar();
+    void picturesAreAskedForOnce();
+    void everyTabStopShowsItsFocus_data();
+    void everyTabStopShowsItsFocus();
     void resumedMeansAShownWindow();
     void theFirstFrameIsTheLoadingViewAlone();
     void aFrameDrawnOffScreenIsNotTheFirstFrame();
@@ -340,13 +369,7 @@ void ShellDesktopTest::nothingLiesUnderTheBar()
                 QTRY_VERIFY_WITH_TIMEOUT(!queue->isBusy(), 10000);
             }
         } else if (page == u"crop"_s) {
-            QImage photo(900, 600, QImage::Format_RGB32);
-            photo.fill(QColor(30, 90, 160));
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            photo.save(&buffer, "PNG");
-            shown = new ProfilePhotoCrop(png);
+            shown = new ProfilePhotoCrop(plainPicture(QSize(900, 600), QColor(30, 90, 160), "PNG"));
         }
         shell->contentNavigator()->push(shown, u"/page"_s);
         QTRY_VERIFY(shell->contentPushed());
@@ -386,6 +409,143 @@ void ShellDesktopTest::nothingLiesUnderTheBar()
     QVERIFY2(hit == target || target->isAncestorOf(hit),
              qPrintable(u"a click at its centre reaches %1"_s.arg(hit ? QString::fromLatin1(hit->metaObject()->className()) : u"nothing"_s)));
     QVERIFY(!bottomArea->isAncestorOf(hit));
+}
+
+// Signing in on the account tab shows the member's picture in every avatar (the bar's, the
+// account page's) from one request, and the home page asks for each of its pictures once,
+// however often its slider lays its cards out again on the way to its width.
+void ShellDesktopTest::picturesAreAskedForOnce()
+{
+    DemoStandIn standIn(*m_fixture);
+    // The sample's vote invitation opens nothing over the page.
+    ScriptedDialogs dialogs;
+    const QString mine = api(u"ProfileImage/Mine"_s);
+    server().reply("GET", mine, DevReply::raw(200, plainPicture(QSize(48, 48), QColor(0x07, 0x55, 0xAD), "WEBP"), "image/webp"));
+    auto closeFirst = qScopeGuard([this] { m_window.reset(); });
+    const auto slidePictureRequests = [this] {
+        int count = 0;
+        for (const RecordedRequest &request : server().requestsTo(u"/media/cms"_s))
+            count += request.query.queryItemValue(u"path"_s, QUrl::FullyDecoded).startsWith(u"slider/"_s);
+        return count;
+    };
+    const auto slidePicturesShown = [](QWidget *page) {
+        const QList<NetworkArtwork *> pictures = page->findChildren<NetworkArtwork *>();
+        return std::any_of(pictures.cbegin(), pictures.cend(), [](const NetworkArtwork *artwork) {
+            return artwork->loadedAddress().contains(u"slider%2F"_s) && artwork->state() == NetworkArtwork::State::Loaded;
+        });
+    };
+
+    PortalApp *app = startApp();
+    PortalShell *shell = app->shell();
+    QTRY_VERIFY_WITH_TIMEOUT(slidePicturesShown(shell->rootPage()), 15000);
+    QCOMPARE(slidePictureRequests(), 1);
+
+    shell->changeTab(PortalTab::Account);
+    m_fixture->signIn();
+    QList<PrivateProfileAvatar *> avatars;
+    QTRY_VERIFY_WITH_TIMEOUT((avatars = app->findChildren<PrivateProfileAvatar *>()).size() >= 2
+                                 && std::all_of(avatars.cbegin(), avatars.cend(),
+                                                [](const PrivateProfileAvatar *avatar) { return avatar->hasPicture(); }),
+                             15000);
+    QCOMPARE(server().requestCount(mine), 1);
+
+    shell->changeTab(PortalTab::Home);
+    QTRY_VERIFY_WITH_TIMEOUT(slidePicturesShown(shell->rootPage()), 15000);
+    QCOMPARE(slidePictureRequests(), 1);
+}
+
+void ShellDesktopTest::everyTabStopShowsItsFocus_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<bool>("dark");
+    for (const QString &form : {u"sign-in"_s, u"profile"_s}) {
+        for (const bool dark : {false, true})
+            QTest::addRow("%s, %s", qPrintable(form), dark ? "dark" : "light") << form << dark;
+    }
+}
+
+// Going round the window with Tab, every stop shows that it has the focus: the kit's ring, or a
+// text input's own caret and border. Nothing that shows neither (a page's scroll area, the shell
+// itself) takes the focus, and the window keeps it throughout. On the sign-in form the stops
+// follow the screen, the sign-up button last.
+void ShellDesktopTest::everyTabStopShowsItsFocus()
+{
+    QFETCH(QString, form);
+    QFETCH(bool, dark);
+    server().reply("GET", api(u"UserSettings/GetMine"_s),
+                   DevReply::json(QJsonObject{{u"theme"_s, dark ? u"dark"_s : u"light"_s}, {u"revision"_s, 2}}));
+    server().reply("GET", api(u"Setting/GetPublic"_s),
+                   DevReply::json(QJsonObject{{u"supportsNativeSocialLogin"_s, true},
+                                              {u"socialProviders"_s, QJsonObject{{u"google"_s, true}, {u"yahoo"_s, true}}},
+                                              {u"requireVerifiedContact"_s, true}}));
+    ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light);
+    auto lightAgain = qScopeGuard([] { ThemeController::instance().setMode(ThemeMode::Light); });
+    const bool profile = form == u"profile"_s;
+    PortalApp *app = startApp(profile ? QSet<qint64>{1} : QSet<qint64>{});
+    PortalShell *shell = app->shell();
+    shell->changeTab(PortalTab::Account);
+    QWidget *page = nullptr;
+    QAbstractButton *last = nullptr;
+    if (profile) {
+        auto *profilePage = new ProfilePage(m_fixture->client.get());
+        shell->contentNavigator()->push(profilePage, u"/profile"_s);
+        QTRY_VERIFY(profilePage->saveButton()->isVisible());
+        page = profilePage;
+    } else {
+        page = shell->rootPage();
+        QTRY_VERIFY(page->findChild<QAbstractButton *>(u"provider-yahoo"_s)
+                    && page->findChild<QAbstractButton *>(u"provider-yahoo"_s)->isVisible());
+        for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
+            if (button->text() == u"عضویت در کوروات"_s)
+                last = button;
+        }
+        QVERIFY(last);
+    }
+    QVERIFY(app->isActiveWindow());
+    QVERIFY(QApplication::focusWidget());
+
+    QList<QWidget *> stops;
+    QStringList unmarked;
+    for (int press = 0; press < 60; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *now = QApplication::focusWidget();
+        QVERIFY2(now && app->isActiveWindow(), qPrintable(u"the focus went nowhere after stop %1"_s.arg(stops.size())));
+        if (stops.contains(now))
+            break;
+        stops.append(now);
+        const bool ownWay = qobject_cast<QLineEdit *>(now) || qobject_cast<QAbstractSpinBox *>(now)
+            || qobject_cast<QComboBox *>(now) || qobject_cast<QTextEdit *>(now) || qobject_cast<QPlainTextEdit *>(now);
+        if (FocusMarks::markedControl() != now && !ownWay)
+            unmarked.append(u"stop %1: %2 \"%3\""_s.arg(stops.size()).arg(QString::fromLatin1(now->metaObject()->className()),
+                                                                           now->objectName()));
+    }
+    QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(u"; "_s)));
+    // Round the window: the page's controls and the bar's tabs.
+    QVERIFY(std::any_of(stops.cbegin(), stops.cend(), [page](QWidget *stop) { return page->isAncestorOf(stop); }));
+    QVERIFY(std::any_of(stops.cbegin(), stops.cend(), [shell](QWidget *stop) { return shell->bottomBar()->isAncestorOf(stop); }));
+    if (profile)
+        return;
+
+    // On the form, read from its top, each row from its start (right to left).
+    auto *content = page->findChild<QScrollArea *>()->widget();
+    QList<QWidget *> onForm;
+    for (QWidget *stop : std::as_const(stops)) {
+        if (content->isAncestorOf(stop))
+            onForm.append(stop);
+    }
+    QVERIFY(onForm.size() >= 6);
+    const auto named = [](const QWidget *stop) {
+        const auto *button = qobject_cast<const QAbstractButton *>(stop);
+        return stop->accessibleName().isEmpty() && button ? button->text() : stop->accessibleName();
+    };
+    for (qsizetype i = 1; i < onForm.size(); ++i) {
+        const QRect before(onForm.at(i - 1)->mapTo(content, QPoint(0, 0)), onForm.at(i - 1)->size());
+        const QRect after(onForm.at(i)->mapTo(content, QPoint(0, 0)), onForm.at(i)->size());
+        const bool sameRow = after.top() < before.bottom() && before.top() < after.bottom();
+        QVERIFY2(sameRow ? after.right() <= before.left() : after.top() >= before.bottom(),
+                 qPrintable(u"stop %1 (%2) comes after %3 (%4)"_s.arg(i + 1).arg(named(onForm.at(i))).arg(i).arg(named(onForm.at(i - 1)))));
+    }
+    QCOMPARE(onForm.last(), last);
 }
 
 // Only showing and hiding the window changes the lifecycle: a minimised window pauses the

@@ -28,6 +28,9 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -587,17 +590,26 @@ void VotesAndPredictionsTest::openDialogStopsTheReadsAndAVoteHidesTheCard()
 void VotesAndPredictionsTest::voteDialogLiesCentredInItsWindow_data()
 {
     QTest::addColumn<QSize>("window");
-    QTest::newRow("the client's window") << QSize(460, 740);
-    QTest::newRow("a wide window") << QSize(900, 740);
-    QTest::newRow("a short window") << QSize(460, 420);
+    QTest::addColumn<int>("players");
+    QTest::newRow("the client's window") << QSize(460, 740) << 1;
+    QTest::newRow("a wide window") << QSize(900, 740) << 1;
+    QTest::newRow("a short window") << QSize(460, 420) << 1;
+    QTest::newRow("a long list") << QSize(460, 740) << 18;
 }
 
 // Like the kit's dialogs: centred over its window, 16 clear of each edge, at most 480 wide, and
-// its rounded corners cut by a mask rather than left see-through.
+// its rounded corners cut by a mask rather than left see-through. A long list takes the window's
+// height; the list scrolls in a view that ends inside the rounded outline, clear of the bottom
+// edge, so that a card the view cuts reads as scrolled, not as drawn past the dialog.
 void VotesAndPredictionsTest::voteDialogLiesCentredInItsWindow()
 {
     QFETCH(QSize, window);
-    m_fixture->server.reply("POST", clubMatchPath, DevReply::json(QJsonObject{{u"players"_s, QJsonArray{squad(2).first()}}}));
+    QFETCH(int, players);
+    QJsonArray squadList;
+    for (const QJsonObject &player : squad(players))
+        squadList.append(player);
+    m_fixture->server.reply("POST", clubMatchPath, DevReply::json(QJsonObject{{u"players"_s, squadList}}));
+    routeVotes(votes(QJsonValue::Null, counts({3, 1})));
     QWidget owner;
     owner.resize(window);
     owner.show();
@@ -608,14 +620,17 @@ void VotesAndPredictionsTest::voteDialogLiesCentredInItsWindow()
     auto shown = start(service.show(&owner, dialog));
     QTRY_VERIFY(dialog->isVisible());
     QTRY_VERIFY(dialog->findChild<PlayerVotePanel *>());
+    QTRY_COMPARE(dialog->findChild<PlayerVotePanel *>()->options().size(), players);
     // The dialog fits itself again once the panel's layout has run.
     settleLayouts();
 
     const QRect area(owner.mapToGlobal(QPoint(0, 0)), owner.size());
+    const int margin = ShapedDialog::windowMargin;
+    if (players > 1)
+        QTRY_COMPARE(dialog->height(), window.height() - 2 * margin);
     const QRect placed = dialog->frameGeometry();
     const QString where = QStringLiteral("%1,%2 %3x%4 in %5x%6").arg(placed.x() - area.x()).arg(placed.y() - area.y())
                               .arg(placed.width()).arg(placed.height()).arg(area.width()).arg(area.height());
-    const int margin = ShapedDialog::windowMargin;
     QVERIFY2(area.adjusted(margin, margin, -margin, -margin).contains(placed), qPrintable(where));
     QVERIFY2(qAbs((placed.left() - area.left()) - (area.right() - placed.right())) <= 1, qPrintable(where));
     QVERIFY2(qAbs((placed.top() - area.top()) - (area.bottom() - placed.bottom())) <= 1, qPrintable(where));
@@ -623,6 +638,17 @@ void VotesAndPredictionsTest::voteDialogLiesCentredInItsWindow()
     QVERIFY(!dialog->testAttribute(Qt::WA_TranslucentBackground));
     QVERIFY(!dialog->mask().contains(QPoint(0, 0)));
     QVERIFY(dialog->mask().contains(dialog->rect().center()));
+
+    QScrollArea *scroll = dialog->scrollArea();
+    if (players > 1)
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    const QRect view(scroll->viewport()->mapTo(dialog, QPoint(0, 0)), scroll->viewport()->size());
+    const QString viewAt = u"view %1,%2 %3x%4 in %5x%6"_s.arg(view.x()).arg(view.y()).arg(view.width()).arg(view.height())
+                               .arg(dialog->width()).arg(dialog->height());
+    QVERIFY2(dialog->height() - 1 - view.bottom() >= 12, qPrintable(viewAt));
+    const QPainterPath outline = dialog->outline();
+    for (const QPoint corner : {view.topLeft(), view.topRight(), view.bottomLeft(), view.bottomRight()})
+        QVERIFY2(outline.contains(QPointF(corner) + QPointF(0.5, 0.5)), qPrintable(viewAt));
 
     dialog->reject();
     QCOMPARE(shown.result(5000), int(QDialog::Rejected));

@@ -45,7 +45,7 @@ KitDialog::KitDialog(const QString &title, QWidget *parent)
     m_scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     // A body that grows or shrinks asks its parent, the viewport, for a new layout; the
     // dialog's own layout does not hear of it.
-    m_scroll->viewport()->installEventFilter(this);
+    fitAlongWith(m_scroll);
     m_scroll->hide();
 
     auto *column = new QVBoxLayout(this);
@@ -105,13 +105,6 @@ KitButton *KitDialog::addCancel(KitButton *cancel)
 bool KitDialog::stacksActions() const
 {
     return m_actionRow->direction() == QBoxLayout::BottomToTop;
-}
-
-bool KitDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_scroll->viewport() && event->type() == QEvent::LayoutRequest && isVisible() && !m_fitting)
-        fitToWindow();
-    return ShapedDialog::eventFilter(watched, event);
 }
 
 void KitDialog::fitToWindow()

@@ -44,7 +44,6 @@ public:
     bool stacksActions() const;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     // Sizes the dialog for the window it opens over (see the class comment).
     void fitToWindow() override;

@@ -120,6 +120,9 @@ void PortalStyle::polish(QWidget *widget)
 {
     QProxyStyle::polish(widget);
     if (auto *area = qobject_cast<QScrollArea *>(widget)) {
+        // No Tab stop of its own, where it would show no mark: the controls inside it take the
+        // focus, it scrolls to them, and the keys that scroll reach it from them.
+        area->setFocusPolicy(Qt::NoFocus);
         area->setFrameShape(QFrame::NoFrame);
         area->viewport()->setAutoFillBackground(false);
         if (area->widget())

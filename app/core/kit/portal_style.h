@@ -6,7 +6,7 @@ namespace korvath {
 
 // How the theme reaches Qt's standard widgets. Scroll bars and scroll areas, which every page
 // holds many of, are drawn and set up by the style itself: thin bars without arrows, scroll
-// areas without a frame or a ground of their own. Spin boxes are drawn by the style too, field
+// areas without a frame, a ground or a Tab stop of their own. Spin boxes are drawn by the style too, field
 // and step buttons alike: a sheet can shape their buttons but draws their arrows only from
 // image files. The few other kinds the theme's style sheet styles (text inputs, combo boxes,
 // menus, push buttons, tool tips, line frames) each carry that sheet, given when they are

@@ -2,11 +2,14 @@
 
 #include "core/kit/theme.h"
 
+#include <QAbstractScrollArea>
 #include <QBitmap>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace korvath {
 
@@ -44,9 +47,9 @@ QRect ShapedDialog::windowArea() const
     return QRect(0, 0, 460, 740);
 }
 
-QRect ShapedDialog::roomInWindow() const
+QRect ShapedDialog::roomInWindow(int margin) const
 {
-    return windowArea().adjusted(windowMargin, windowMargin, -windowMargin, -windowMargin);
+    return windowArea().adjusted(margin, margin, -margin, -margin);
 }
 
 void ShapedDialog::setVisible(bool visible)
@@ -66,9 +69,25 @@ bool ShapedDialog::event(QEvent *event)
     return handled;
 }
 
-void ShapedDialog::fitCentred(QSize wanted)
+void ShapedDialog::fitAlongWith(QAbstractScrollArea *scroll)
 {
-    const QRect room = roomInWindow();
+    m_followed.append(scroll->viewport());
+    scroll->viewport()->installEventFilter(this);
+}
+
+bool ShapedDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // What the scroll area shows asks for another layout: its viewport hears it, the dialog
+    // does not.
+    if (event->type() == QEvent::LayoutRequest && isVisible()
+        && std::any_of(m_followed.cbegin(), m_followed.cend(), [watched](const QPointer<QObject> &viewport) { return viewport == watched; }))
+        fitToWindow();
+    return QDialog::eventFilter(watched, event);
+}
+
+void ShapedDialog::fitCentred(QSize wanted, int margin)
+{
+    const QRect room = roomInWindow(margin);
     const QSize size(qBound(1, wanted.width(), qMax(1, room.width())), qBound(1, wanted.height(), qMax(1, room.height())));
     if (this->size() != size || minimumSize() != maximumSize())
         setFixedSize(size);

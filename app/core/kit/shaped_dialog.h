@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 
 #include <functional>
 
+class QAbstractScrollArea;
 class QPainter;
 
 namespace korvath {
@@ -37,8 +40,8 @@ public:
     QWidget *hostWindow() const;
     // That window's own area in global coordinates, or the primary screen's free area without one.
     QRect windowArea() const;
-    // The window's area less windowMargin at each edge: where a centred dialog may lie.
-    QRect roomInWindow() const;
+    // The window's area less `margin` at each edge: where a centred dialog may lie.
+    QRect roomInWindow(int margin = windowMargin) const;
 
     void setVisible(bool visible) override;
 
@@ -46,12 +49,16 @@ protected:
     // Sizes and places the dialog for the window it opens over: before it shows, and again when
     // its content asks for another layout while shown. Nothing by default.
     virtual void fitToWindow() {}
+    // A body inside a scroll area lays out apart from the dialog (a picker's rows arrive, a reply
+    // comes): the dialog is fitted again when it does.
+    void fitAlongWith(QAbstractScrollArea *scroll);
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
-    // Takes the size, bounded by the room in the window, and centres the dialog over the window's
-    // own area (Qt would centre it over the window's frame, and keep a tall one below the screen's
-    // top instead).
-    void fitCentred(QSize wanted);
+    // Takes the size, bounded by the room in the window (`margin` clear of each edge), and centres
+    // the dialog over the window's own area (Qt would centre it over the window's frame, and keep
+    // a tall one below the screen's top instead).
+    void fitCentred(QSize wanted, int margin = windowMargin);
     // Lies across the bottom of the window: at most `maxWidth` wide and as tall as `heightAt`
     // answers for that width, never taller than the window.
     void placeAtWindowBottom(int maxWidth, const std::function<int(int)> &heightAt);
@@ -69,6 +76,8 @@ private:
 
     int m_radius;
     Corners m_corners;
+    // The viewports of the scroll areas fitAlongWith follows.
+    QList<QPointer<QObject>> m_followed;
 };
 
 } // namespace korvath

@@ -64,14 +64,19 @@ QNetworkAccessManager *NetworkImageLoader::network()
     return m_network;
 }
 
-QString NetworkImageLoader::keyFor(const QUrl &url, std::optional<int> decodeWidth)
+QString NetworkImageLoader::addressOf(const QUrl &url)
 {
-    return url.toString(QUrl::FullyEncoded) + u'#' + (decodeWidth ? QString::number(*decodeWidth) : u"full"_s);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString NetworkImageLoader::keyFor(const QString &address, std::optional<int> decodeWidth)
+{
+    return address + u'#' + (decodeWidth ? QString::number(*decodeWidth) : u"full"_s);
 }
 
 std::optional<QImage> NetworkImageLoader::cached(const QUrl &url, std::optional<int> decodeWidth) const
 {
-    if (const QImage *image = m_cache.object(keyFor(url, decodeWidth)))
+    if (const QImage *image = m_cache.object(keyFor(addressOf(url), decodeWidth)))
         return *image;
     return std::nullopt;
 }
@@ -88,26 +93,30 @@ void NetworkImageLoader::clearCache()
 
 void NetworkImageLoader::request(const QUrl &url, std::optional<int> decodeWidth, QObject *context, Done done)
 {
-    const QString key = keyFor(url, decodeWidth);
-    if (const QImage *image = m_cache.object(key)) {
+    const QString address = addressOf(url);
+    if (const QImage *image = m_cache.object(keyFor(address, decodeWidth))) {
         const QImage copy = *image;
         if (done)
             done(copy);
         return;
     }
-    auto pending = m_pending.find(key);
+    auto pending = m_pending.find(address);
     if (pending != m_pending.end()) {
-        pending->waiters.append(Waiter{context, std::move(done)});
+        pending->waiters.append(Waiter{context, std::move(done), decodeWidth});
         return;
     }
-    m_pending.insert(key, Pending{{Waiter{context, std::move(done)}}});
+    m_pending.insert(address, Pending{{Waiter{context, std::move(done), decodeWidth}}, {}, {}});
 
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"https"_s && scheme != u"http"_s)) {
-        QTimer::singleShot(0, this, [this, key] { finish(key, QImage()); });
+        QTimer::singleShot(0, this, [this, address] { fail(address); });
         return;
     }
+    download(address, url);
+}
 
+void NetworkImageLoader::download(const QString &address, const QUrl &url)
+{
     QNetworkRequest request(url);
     request.setSslConfiguration(AppConfig::current().tlsConfiguration());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -122,11 +131,11 @@ void NetworkImageLoader::request(const QUrl &url, std::optional<int> decodeWidth
     auto oversize = std::make_shared<bool>(false);
     // Dropped rather than aborted, like every reply the client lets go: an abort after Qt's own
     // failure would fail it twice.
-    auto tooLarge = [this, key, reply, oversize] {
+    auto tooLarge = [this, address, reply, oversize] {
         *oversize = true;
         reply->disconnect(this);
         reply->deleteLater();
-        finish(key, QImage());
+        fail(address);
     };
     connect(reply, &QNetworkReply::metaDataChanged, this, [reply, tooLarge] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -142,26 +151,41 @@ void NetworkImageLoader::request(const QUrl &url, std::optional<int> decodeWidth
         }
         body->append(reply->readAll());
     });
-    connect(reply, &QNetworkReply::finished, this, [this, key, reply, body, oversize, decodeWidth] {
+    connect(reply, &QNetworkReply::finished, this, [this, address, reply, body, oversize] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (*oversize || reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
-            finish(key, QImage());
-            return;
-        }
-        if (body->size() + reply->bytesAvailable() > maxDownloadBytes) {
-            finish(key, QImage());
+        if (*oversize || reply->error() != QNetworkReply::NoError || status < 200 || status >= 300
+            || body->size() + reply->bytesAvailable() > maxDownloadBytes) {
+            fail(address);
             return;
         }
         body->append(reply->readAll());
-        const QByteArray mimeType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-        auto *watcher = new QFutureWatcher<QImage>(this);
-        connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, key, watcher] {
-            watcher->deleteLater();
-            finish(key, watcher->result());
-        });
-        watcher->setFuture(QtConcurrent::run(photoDecoderPool(), &NetworkImageLoader::decode, *body, mimeType, decodeWidth));
+        auto pending = m_pending.find(address);
+        if (pending == m_pending.end())
+            return;
+        pending->body = std::move(*body);
+        pending->mimeType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        decodeNext(address);
     });
+}
+
+void NetworkImageLoader::decodeNext(const QString &address)
+{
+    auto pending = m_pending.find(address);
+    if (pending == m_pending.end())
+        return;
+    if (pending->waiters.isEmpty()) {
+        m_pending.erase(pending);
+        return;
+    }
+    const std::optional<int> width = pending->waiters.first().decodeWidth;
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, address, width, watcher] {
+        watcher->deleteLater();
+        answer(address, width, watcher->result());
+        decodeNext(address);
+    });
+    watcher->setFuture(QtConcurrent::run(photoDecoderPool(), &NetworkImageLoader::decode, pending->body, pending->mimeType, width));
 }
 
 QImage NetworkImageLoader::decode(const QByteArray &bytes, const QByteArray &mimeType, std::optional<int> decodeWidth)
@@ -176,14 +200,36 @@ QImage NetworkImageLoader::decode(const QByteArray &bytes, const QByteArray &mim
         .value_or(QImage());
 }
 
-void NetworkImageLoader::finish(const QString &key, const QImage &image)
+void NetworkImageLoader::answer(const QString &address, std::optional<int> decodeWidth, const QImage &image)
 {
-    const Pending pending = m_pending.take(key);
-    if (!image.isNull())
-        m_cache.insert(key, new QImage(image), std::max<qint64>({1, image.sizeInBytes(), m_cache.maxCost() / maxCachedPictures}));
-    for (const Waiter &waiter : pending.waiters) {
+    auto pending = m_pending.find(address);
+    if (pending == m_pending.end())
+        return;
+    QList<Waiter> answered;
+    for (auto waiter = pending->waiters.begin(); waiter != pending->waiters.end();) {
+        if (waiter->decodeWidth == decodeWidth) {
+            answered.append(std::move(*waiter));
+            waiter = pending->waiters.erase(waiter);
+        } else {
+            ++waiter;
+        }
+    }
+    if (!image.isNull()) {
+        m_cache.insert(keyFor(address, decodeWidth), new QImage(image),
+                       std::max<qint64>({1, image.sizeInBytes(), m_cache.maxCost() / maxCachedPictures}));
+    }
+    for (const Waiter &waiter : std::as_const(answered)) {
         if (waiter.context && waiter.done)
             waiter.done(image);
+    }
+}
+
+void NetworkImageLoader::fail(const QString &address)
+{
+    const Pending pending = m_pending.take(address);
+    for (const Waiter &waiter : pending.waiters) {
+        if (waiter.context && waiter.done)
+            waiter.done(QImage());
     }
 }
 

@@ -20,7 +20,8 @@ namespace korvath {
 // (redirects are not followed and TLS errors are never ignored), downloads capped at 8 MiB,
 // decoding on the photo decoder's pool at the wanted width as the type the reply declares, and
 // an in-memory cache bounded by bytes and by count and keyed by address and decode width. Loads
-// of the same key share one download.
+// of the same address share one download, whatever width each decodes at (a picture laid out
+// again at another width asks anew before the first answer is in).
 class NetworkImageLoader : public QObject
 {
     Q_OBJECT
@@ -71,20 +72,30 @@ private:
     {
         QPointer<QObject> context;
         Done done;
+        std::optional<int> decodeWidth;
     };
+    // One download and the decodings of its body, one width at a time, until no waiter is left.
     struct Pending
     {
         QList<Waiter> waiters;
+        QByteArray body;
+        QByteArray mimeType;
     };
 
-    static QString keyFor(const QUrl &url, std::optional<int> decodeWidth);
+    static QString addressOf(const QUrl &url);
+    static QString keyFor(const QString &address, std::optional<int> decodeWidth);
     QNetworkAccessManager *network();
-    void fetched(const QString &key, QNetworkReply *reply, std::optional<int> decodeWidth);
-    void finish(const QString &key, const QImage &image);
+    void download(const QString &address, const QUrl &url);
+    // Decodes the downloaded body for the first waiter's width and answers every waiter of
+    // that width; then the next width, while any waiter is left.
+    void decodeNext(const QString &address);
+    void answer(const QString &address, std::optional<int> decodeWidth, const QImage &image);
+    // The download failed: every waiter hears so.
+    void fail(const QString &address);
 
     QNetworkAccessManager *m_network = nullptr;
     QCache<QString, QImage> m_cache;
-    QHash<QString, Pending> m_pending;
+    QHash<QString, Pending> m_pending; // by address
     int m_downloads = 0;
 };
 

@@ -271,15 +271,35 @@ private Q_SLOTS:
         loader.setCacheLimit(limit);
     }
 
-    void sharedDownloadForTheSameKey()
+    // Pictures of one address share one download while it runs, each decoded at its own width:
+    // a picture laid out again at another width asks anew before the first answer is in.
+    void sharedDownloadForTheSameAddress_data()
     {
-        m_server->reply("GET", u"/other/c.jpg"_s,
-                        DevReply::raw(200, devserver::samplePicture(u"c"_s, 320), "image/jpeg").withDelay(100));
-        NetworkArtwork first(address(u"/other/c.jpg"_s));
-        NetworkArtwork second(address(u"/other/c.jpg"_s));
+        QTest::addColumn<int>("firstWidth");
+        QTest::addColumn<int>("secondWidth");
+        QTest::newRow("the same width") << 200 << 200;
+        QTest::newRow("another width") << 200 << 300;
+    }
+
+    void sharedDownloadForTheSameAddress()
+    {
+        QFETCH(int, firstWidth);
+        QFETCH(int, secondWidth);
+        m_server->reply("GET", u"/other/c.jpg"_s, DevReply::raw(200, devserver::samplePicture(u"c"_s, 320), "image/jpeg").withGate(u"c"_s));
+        NetworkArtwork first(address(u"/other/c.jpg"_s), NetworkArtwork::Options{.cacheWidth = firstWidth});
+        NetworkArtwork second(address(u"/other/c.jpg"_s), NetworkArtwork::Options{.cacheWidth = secondWidth});
+        QTRY_COMPARE(m_server->requestsTo(u"/other/c.jpg"_s).size(), 1);
+        m_server->releaseGate(u"c"_s);
         QVERIFY(settled(first));
         QVERIFY(settled(second));
+        QCOMPARE(first.state(), NetworkArtwork::State::Loaded);
         QCOMPARE(second.state(), NetworkArtwork::State::Loaded);
+        QCOMPARE(first.image().width(), firstWidth);
+        QCOMPARE(second.image().width(), secondWidth);
+        QCOMPARE(m_server->requestsTo(u"/other/c.jpg"_s).size(), 1);
+        // Both widths are kept: shown again at either, the picture comes from memory.
+        NetworkArtwork again(address(u"/other/c.jpg"_s), NetworkArtwork::Options{.cacheWidth = firstWidth});
+        QCOMPARE(again.state(), NetworkArtwork::State::Loaded);
         QCOMPARE(m_server->requestsTo(u"/other/c.jpg"_s).size(), 1);
     }
 
@@ -370,8 +390,8 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<QLabel *>(custom.stand()));
         NetworkArtwork hidden(address(u"/slow.jpg"_s), NetworkArtwork::Options{.excludeFromSemantics = true});
         QVERIFY(QAccessible::queryAccessibleInterface(&hidden)->state().invisible);
-        // Two decode widths (40 wide, and the widest column for the others): two loads.
-        QVERIFY(QTest::qWaitFor([this] { return m_server->requestCount(u"/slow.jpg"_s) == 2; }, 10000));
+        // Two decode widths (40 wide, and the widest column for the others), one download.
+        QVERIFY(QTest::qWaitFor([this] { return m_server->requestCount(u"/slow.jpg"_s) == 1; }, 10000));
         m_server->releaseGate(u"slow"_s);
         QVERIFY(settled(normal));
         QVERIFY(settled(decorative));
