@@ -106,6 +106,9 @@ private:
     // longer than the drawer, and its first entry is not the current one.
     PortalShell *startStaffOnTheAccountTab();
     static QScrollBar *drawerBar(PortalDrawer *drawer);
+    // Opens the drawer from the app bar's menu button, with the keyboard (Space on the focused
+    // button) or the mouse; null when it did not open.
+    static PortalDrawer *openDrawerBy(PortalShell *shell, bool keyboard);
     // What a drawer entry paints itself, over nothing.
     static QImage drawerTileImage(QWidget *tile);
     static void pressBack(const QByteArray &how);
@@ -310,6 +313,20 @@ QScrollBar *ShellDesktopTest::drawerBar(PortalDrawer *drawer)
     return scroll ? scroll->verticalScrollBar() : nullptr;
 }
 
+PortalDrawer *ShellDesktopTest::openDrawerBy(PortalShell *shell, bool keyboard)
+{
+    auto *menu = shell->appBar()->findChild<QAbstractButton *>(u"portal-menu"_s);
+    if (!menu)
+        return nullptr;
+    if (keyboard) {
+        menu->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(menu, Qt::Key_Space);
+    } else {
+        QTest::mouseClick(menu, Qt::LeftButton);
+    }
+    return shell->drawer()->isOpen() ? shell->drawer() : nullptr;
+}
+
 QImage ShellDesktopTest::drawerTileImage(QWidget *tile)
 {
     QImage image(tile->size(), QImage::Format_ARGB32_Premultiplied);
@@ -325,14 +342,11 @@ void ShellDesktopTest::theDrawerOpensAtItsTop()
 {
     PortalShell *shell = startStaffOnTheAccountTab();
     PortalDrawer *drawer = shell->drawer();
-    auto *menu = shell->appBar()->findChild<QAbstractButton *>(u"portal-menu"_s);
-    QVERIFY(menu);
     QScrollBar *bar = drawerBar(drawer);
     QVERIFY(bar);
     auto *scroll = drawer->findChild<QScrollArea *>();
     for (int opening = 0; opening < 2; ++opening) {
-        QTest::mouseClick(menu, Qt::LeftButton);
-        QVERIFY(drawer->isOpen());
+        QCOMPARE(openDrawerBy(shell, false), drawer);
         auto *home = drawer->findChild<QAbstractButton *>(u"drawer-home"_s);
         QVERIFY(home);
         // Once laid out, the list is longer than the drawer and stands at its top.
@@ -360,17 +374,8 @@ void ShellDesktopTest::theFocusFillIsTheKeyboardsOnly_data()
 void ShellDesktopTest::theFocusFillIsTheKeyboardsOnly()
 {
     QFETCH(bool, keyboard);
-    PortalShell *shell = startStaffOnTheAccountTab();
-    PortalDrawer *drawer = shell->drawer();
-    auto *menu = shell->appBar()->findChild<QAbstractButton *>(u"portal-menu"_s);
-    QVERIFY(menu);
-    if (keyboard) {
-        menu->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(menu, Qt::Key_Space);
-    } else {
-        QTest::mouseClick(menu, Qt::LeftButton);
-    }
-    QVERIFY(drawer->isOpen());
+    PortalDrawer *drawer = openDrawerBy(startStaffOnTheAccountTab(), keyboard);
+    QVERIFY(drawer);
     auto *home = drawer->findChild<QAbstractButton *>(u"drawer-home"_s);
     QVERIFY(home);
     QTRY_VERIFY(home->isVisible() && home->width() > 100);
@@ -394,13 +399,8 @@ void ShellDesktopTest::theFocusFillIsTheKeyboardsOnly()
 // list where the user took it.
 void ShellDesktopTest::rebuildingTheOpenDrawerKeepsItsPlace()
 {
-    PortalShell *shell = startStaffOnTheAccountTab();
-    PortalDrawer *drawer = shell->drawer();
-    auto *menu = shell->appBar()->findChild<QAbstractButton *>(u"portal-menu"_s);
-    QVERIFY(menu);
-    menu->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(menu, Qt::Key_Space);
-    QVERIFY(drawer->isOpen());
+    PortalDrawer *drawer = openDrawerBy(startStaffOnTheAccountTab(), true);
+    QVERIFY(drawer);
     QScrollBar *bar = drawerBar(drawer);
     QVERIFY(bar);
     QTRY_VERIFY(bar->maximum() > 0);
