@@ -265,9 +265,19 @@ void ConsolePage::closeAfterWrite()
 
 void ConsolePage::childClosed()
 {
-    m_keepPlace = true;
-    // Only for a load that starts on the return itself.
-    QTimer::singleShot(0, this, [this] { m_keepPlace = false; });
+    keepPlace(m_scroll->verticalScrollBar()->value());
+}
+
+void ConsolePage::keepPlaceOfLastWrite()
+{
+    keepPlace(m_writePlace);
+}
+
+void ConsolePage::keepPlace(int place)
+{
+    m_keepPlace = place;
+    // Only for a load that starts right away.
+    QTimer::singleShot(0, this, [this] { m_keepPlace.reset(); });
 }
 
 void ConsolePage::scrollToTop()
@@ -314,6 +324,7 @@ QCoro::Task<bool> ConsolePage::mutateBody(qint64 permission, QString path,
     m_busy = true;
     m_error.reset();
     m_notice.reset();
+    m_writePlace = m_scroll->verticalScrollBar()->value();
     // The control leaves the keyboard's focus; the page keeps it, so Escape still reaches it.
     if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
         focused->clearFocus();
@@ -375,10 +386,11 @@ QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read
     if (!allows(permission()))
         co_return;
     // The body goes while loading, and the list's place with it: a reload on the return from
-    // a child page puts it back.
-    std::optional<int> place;
-    if (std::exchange(m_keepPlace, false) && m_body && !m_loading)
-        place = m_scroll->verticalScrollBar()->value();
+    // a child page, or after a row's write, puts it back.
+    std::optional<int> place = std::exchange(m_keepPlace, std::nullopt);
+    if (!m_body || m_loading)
+        place.reset();
+    m_hold->stopScrollingBack();
     m_loading = true;
     m_error.reset();
     rebuild();

@@ -98,6 +98,9 @@ public:
     // A page this one opened has just closed: a load that starts before control returns to the
     // event loop (the reload that brings the list up to date) keeps the list where it was.
     void childClosed();
+    // The same after a write that succeeded (a row's action): the list, at its top while the
+    // write ran so that its answer showed, goes back to where it stood when the write began.
+    void keepPlaceOfLastWrite();
 
     // The frame's parts, for tests and the gallery.
     PageLoadingGate *loadingGate() const { return m_gate; }
@@ -225,6 +228,8 @@ private:
     // The frame's retry button was pressed, wherever it stands.
     void retry();
     void scrollToTop();
+    // The next load, if it starts before the event loop runs again, ends with the list there.
+    void keepPlace(int place);
     // Shows the state's answer where the user last acted, and nothing in the other places.
     void placeAnswer();
     // The page's own back or cancel button was pressed.
@@ -262,8 +267,11 @@ private:
     QList<QPointer<QAbstractButton>> m_backButtons;
     // The top's and those by the buttons, one of which shows the answer.
     AnswerPlaces *m_places = nullptr;
-    // Set by childClosed until the event loop runs again.
-    bool m_keepPlace = false;
+    // Where the next load puts the list back: set by childClosed and keepPlaceOfLastWrite until
+    // the event loop runs again.
+    std::optional<int> m_keepPlace;
+    // Where the list stood when the last write began.
+    int m_writePlace = 0;
     // While an answer spot's action starts.
     bool m_spotPressed = false;
 };

@@ -43,8 +43,13 @@ ScrollHold::ScrollHold(QScrollArea *scroll) : QObject(scroll), m_scroll(scroll),
         m_column->addWidget(m_room);
     else
         m_room->setParent(scroll);
-    // The user scrolled: the button need not stay where it was pressed any more.
-    connect(scroll->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &ScrollHold::release);
+    // The user scrolled: the button need not stay where it was pressed any more, nor the list go
+    // back to an earlier place.
+    connect(scroll->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
+        release();
+        stopScrollingBack();
+    });
+    connect(scroll->verticalScrollBar(), &QAbstractSlider::rangeChanged, this, &ScrollHold::moveBack);
     // A banner or a message that comes or goes changes the list's size when the layout runs:
     // that is when the button is put back.
     if (list)
@@ -177,14 +182,30 @@ void ScrollHold::hold()
 void ScrollHold::scrollBack(int value)
 {
     layOutNow();
+    m_back = value;
+    m_backSet = m_scroll->verticalScrollBar()->value();
+    moveBack();
+}
+
+void ScrollHold::stopScrollingBack()
+{
+    m_back.reset();
+}
+
+void ScrollHold::moveBack()
+{
+    if (!m_back)
+        return;
     QScrollBar *bar = m_scroll->verticalScrollBar();
-    bar->setValue(qMin(value, bar->maximum()));
-    const int set = bar->value();
-    QTimer::singleShot(0, this, [this, value, set] {
-        QScrollBar *bar = m_scroll->verticalScrollBar();
-        if (m_scroll->isVisible() && bar->value() == set)
-            bar->setValue(qMin(value, bar->maximum()));
-    });
+    // Moved by something else meanwhile (a field brought into view, say): that place wins.
+    if (bar->value() != m_backSet) {
+        m_back.reset();
+        return;
+    }
+    bar->setValue(qMin(*m_back, bar->maximum()));
+    m_backSet = bar->value();
+    if (m_backSet == *m_back)
+        m_back.reset();
 }
 
 void ScrollHold::refuse(QWidget *field)

@@ -49,8 +49,11 @@ public:
     // The same in whatever scroll area shows the field.
     static void refuse(QWidget *field);
     // Puts the list back at a place it had (before its rows were made anew), once they are laid
-    // out, and again after the next frame for what is laid out late, unless the user moved it.
+    // out: rows made anew may take a few frames to reach their heights, so it goes on as the
+    // list's reach grows, until the list stands there, the user moves it or anything else does.
     void scrollBack(int value);
+    // Forgets a place scrollBack has not reached yet (a new load is on its way).
+    void stopScrollingBack();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -61,6 +64,8 @@ private:
     int contentHeight() const;
     // Where the answer to the press starts in the list: the top of its holder, else the anchor's.
     int answerTop() const;
+    // One step of scrollBack, whenever the list's reach changes.
+    void moveBack();
 
     QScrollArea *m_scroll;
     QBoxLayout *m_column = nullptr;
@@ -73,6 +78,9 @@ private:
     std::optional<int> m_pinned;
     bool m_layingOut = false;
     bool m_holding = false;
+    // Where scrollBack is taking the list, and the value it last gave it.
+    std::optional<int> m_back;
+    int m_backSet = 0;
 };
 
 } // namespace korvath

@@ -9,6 +9,7 @@
 #include "core/net/portal_failure.h"
 #include "core/kit/request_state.h"
 #include "core/kit/text_block.h"
+#include "core/kit/unsaved_edits.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -308,6 +309,11 @@ ArticleComments::ArticleComments(PortalClient *client, qint64 articleId, QWidget
     noticeLayout->addWidget(m_noticeText);
     m_noticeBox->hide();
     layout->addWidget(m_noticeBox);
+
+    // A comment written and not sent is lost by leaving the article: leaving asks first.
+    m_edits = new UnsavedEdits(this, [this] {
+        return QString(u"comment:"_s + m_name->text() + u'\n' + m_email->text() + u'\n' + m_content->toPlainText()).toUtf8();
+    });
 }
 
 ArticleComments::~ArticleComments() = default;
@@ -381,6 +387,8 @@ QCoro::Task<> ArticleComments::run(QString name, QString email, QString content)
 
     if (created) {
         m_content->clear();
+        // Sent: nothing typed is left to lose (the name and email stay as they were sent).
+        m_edits->reset();
         // The list keeps its height while it loads again: shrinking to the loading view would
         // pull the page up and push the form, with the outcome under it, out of sight.
         m_list->setMinimumHeight(m_list->height());

@@ -16,6 +16,7 @@ class DataSection;
 class KitButton;
 class PortalClient;
 class TextBlock;
+class UnsavedEdits;
 
 // The checks of the comment form, on the trimmed texts; each gives its message or empty text.
 QString commentNameError(const QString &name);
@@ -50,7 +51,7 @@ private:
 // The comment block at the foot of an article: the published comments and a form through
 // which anyone sends one. A sent comment is shown only after moderation, so the block says so.
 // A send whose outcome is unknown is never offered again: the form locks until the page is
-// opened anew.
+// opened anew. What is typed and not sent marks the page as holding unsaved edits.
 class ArticleComments : public QWidget
 {
     Q_OBJECT
@@ -112,6 +113,7 @@ private:
     TextBlock *m_emailError = nullptr;
     TextBlock *m_contentError = nullptr;
     KitButton *m_send = nullptr;
+    UnsavedEdits *m_edits = nullptr;
     QWidget *m_noticeBox = nullptr;
     TextBlock *m_noticeText = nullptr;
     // What had the focus when the form was disabled for a send.

@@ -4,7 +4,6 @@
 #include "core/kit/clock_animation.h"
 #include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
-#include "core/kit/layout_emptying.h"
 #include "core/kit/leading_text.h"
 #include "core/state/motion.h"
 #include "core/kit/text_block.h"
@@ -12,12 +11,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -34,16 +35,29 @@ constexpr QRgb lightBlue = 0xFFDCEBFF;
 class DrawerTile : public QAbstractButton
 {
 public:
-    DrawerTile(const DrawerItem &item, QWidget *parent) : QAbstractButton(parent), m_item(item)
+    explicit DrawerTile(const DrawerItem &item, QWidget *parent = nullptr) : QAbstractButton(parent)
     {
-        setObjectName(item.key);
-        setAccessibleName(item.badge.isEmpty() ? item.title : item.title + u" "_s + item.badge);
         setCheckable(true);
-        setChecked(item.selected);
         setCursor(Qt::PointingHandCursor);
         setMinimumHeight(52);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFocusMarkShape(this, 14);
+        setItem(item);
+        // The action of the entry as it is now; a copy, as running it may rebuild the drawer.
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            const std::function<void()> action = m_item.action;
+            if (action)
+                action();
+        });
+    }
+
+    void setItem(const DrawerItem &item)
+    {
+        m_item = item;
+        setObjectName(item.key);
+        setAccessibleName(item.badge.isEmpty() ? item.title : item.title + u" "_s + item.badge);
+        setChecked(item.selected);
+        update();
     }
 
     QSize sizeHint() const override { return QSize(240, 52); }
@@ -54,9 +68,12 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const bool selected = m_item.selected;
+        // The focus fill is the keyboard's: opened with the mouse, the first entry holds the
+        // focus unseen, and only the current entry looks chosen.
+        const bool keyboardFocus = hasFocus() && FocusMarks::markedControl() == this;
         const QRectF tile = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        if (selected || underMouse() || hasFocus()) {
-            QColor fill = selected ? QColor(Qt::white) : QColor(255, 255, 255, hasFocus() ? 46 : 28);
+        if (selected || underMouse() || keyboardFocus) {
+            QColor fill = selected ? QColor(Qt::white) : QColor(255, 255, 255, keyboardFocus ? 46 : 28);
             painter.setPen(Qt::NoPen);
             painter.setBrush(fill);
             painter.drawRoundedRect(tile, 14, 14);
@@ -146,7 +163,12 @@ protected:
 } // namespace
 
 PortalDrawer::PortalDrawer(QWidget *parent)
-    : QWidget(parent), m_panel(new DrawerPanel(this)), m_name(new TextBlock), m_list(nullptr), m_slide(new ClockAnimation(0, this))
+    : QWidget(parent),
+      m_panel(new DrawerPanel(this)),
+      m_name(new TextBlock),
+      m_scroll(new QScrollArea),
+      m_list(nullptr),
+      m_slide(new ClockAnimation(0, this))
 {
     setObjectName(u"portal-drawer"_s);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -169,18 +191,17 @@ PortalDrawer::PortalDrawer(QWidget *parent)
     headerRow->addWidget(m_name, 1, Qt::AlignVCenter);
     column->addWidget(header);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setAttribute(Qt::WA_TranslucentBackground);
-    scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setAttribute(Qt::WA_TranslucentBackground);
+    m_scroll->viewport()->setAutoFillBackground(false);
     auto *listBox = new QWidget;
     listBox->setAttribute(Qt::WA_TranslucentBackground);
     m_list = new QVBoxLayout(listBox);
     m_list->setContentsMargins(12, 12, 12, 12);
     m_list->setSpacing(12);
-    scroll->setWidget(listBox);
-    column->addWidget(scroll, 1);
+    m_scroll->setWidget(listBox);
+    column->addWidget(m_scroll, 1);
 
     m_slide->setEasing(QEasingCurve::OutCubic);
     connect(m_slide, &ClockAnimation::valueChanged, this, [this] {
@@ -206,22 +227,31 @@ QString PortalDrawer::headerName() const
 
 void PortalDrawer::setItems(const QList<DrawerItem> &items)
 {
-    // The entries are built anew: the one with the keyboard focus hands it to its successor.
-    const qsizetype focused = entries().indexOf(QApplication::focusWidget());
     m_items = items;
-    emptyLayout(m_list);
+    // The entries are made anew on every rebuild of the shell, the drawer open or not. An entry
+    // that stays (by its key) keeps its tile, and with it the keyboard focus and the list's
+    // place; only the entries that go are deleted.
+    auto identity = [](const DrawerItem &item) {
+        return item.heading ? u"heading:"_s + item.title : item.key.isEmpty() ? u"title:"_s + item.title : item.key;
+    };
+    QHash<QString, QWidget *> kept;
+    const qsizetype focusedAt = entries().indexOf(QApplication::focusWidget());
+    while (QLayoutItem *old = m_list->takeAt(0)) {
+        if (QWidget *widget = old->widget())
+            kept.insert(widget->property("korvathDrawerIdentity").toString(), widget);
+        delete old;
+    }
     for (const DrawerItem &item : items) {
-        if (item.heading) {
-            m_list->addWidget(new DrawerHeading(item.title));
-            continue;
-        }
-        auto *tile = new DrawerTile(item, nullptr);
-        const std::function<void()> action = item.action;
-        connect(tile, &QAbstractButton::clicked, this, [action] {
-            if (action)
-                action();
-        });
-        m_list->addWidget(tile);
+        const QString id = identity(item);
+        QWidget *widget = kept.take(id);
+        if (auto *tile = dynamic_cast<DrawerTile *>(widget))
+            tile->setItem(item);
+        else if (!widget)
+            widget = item.heading ? static_cast<QWidget *>(new DrawerHeading(item.title)) : new DrawerTile(item);
+        widget->setProperty("korvathDrawerIdentity", id);
+        m_list->addWidget(widget);
+        // Children in the order shown, which screen readers follow.
+        widget->raise();
     }
     m_list->addStretch();
     // Shown at once rather than when the layout gets round to it: a hidden entry cannot take
@@ -231,8 +261,19 @@ void PortalDrawer::setItems(const QList<DrawerItem> &items)
         for (QWidget *tile : tiles)
             tile->show();
     }
-    if (focused >= 0 && !tiles.isEmpty())
-        tiles.at(qMin(focused, tiles.size() - 1))->setFocus(Qt::OtherFocusReason);
+    // An entry that went with the focus hands it to the one now in its place, before it goes:
+    // hidden with the focus, it would pass it down the list, which would scroll along.
+    QWidget *focused = QApplication::focusWidget();
+    if (focusedAt >= 0 && kept.values().contains(focused)) {
+        if (!tiles.isEmpty())
+            tiles.at(qMin(focusedAt, tiles.size() - 1))->setFocus(Qt::OtherFocusReason);
+        else
+            setFocus(Qt::OtherFocusReason);
+    }
+    for (QWidget *gone : std::as_const(kept)) {
+        gone->hide();
+        gone->deleteLater();
+    }
 }
 
 QStringList PortalDrawer::titles() const
@@ -267,6 +308,8 @@ void PortalDrawer::open()
         setGeometry(parentWidget()->rect());
     show();
     raise();
+    // At its top every time, "خانه" first.
+    m_scroll->verticalScrollBar()->setValue(0);
     const QList<QWidget *> tiles = entries();
     if (!tiles.isEmpty())
         tiles.first()->setFocus(Qt::TabFocusReason);
@@ -346,8 +389,7 @@ bool PortalDrawer::focusNextPrevChild(bool next)
     const qsizetype target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
     QWidget *tile = tiles.at(target);
     tile->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    if (auto *scroll = m_panel->findChild<QScrollArea *>())
-        scroll->ensureWidgetVisible(tile);
+    m_scroll->ensureWidgetVisible(tile);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace korvath {
@@ -37,6 +38,8 @@ public:
 
     void setHeaderName(const QString &name);
     QString headerName() const;
+    // The entries, made anew while the drawer is open too: the entries that stay keep their
+    // tiles, the keyboard focus and the list's place.
     void setItems(const QList<DrawerItem> &items);
     const QList<DrawerItem> &items() const { return m_items; }
     // Titles of the entries (headings excluded), in order.
@@ -45,8 +48,9 @@ public:
     bool trigger(const QString &title);
 
     bool isOpen() const { return m_open; }
-    // Opening moves the keyboard focus to the first entry and keeps it in the drawer (Tab goes
-    // round its entries) until it closes; closing gives it back to where it was.
+    // Opening shows the list at its top, moves the keyboard focus to the first entry and keeps
+    // it in the drawer (Tab goes round its entries) until it closes; closing gives it back to
+    // where it was.
     void open();
     void close();
 
@@ -68,6 +72,7 @@ private:
     QList<DrawerItem> m_items;
     QWidget *m_panel;
     TextBlock *m_name;
+    QScrollArea *m_scroll;
     QVBoxLayout *m_list;
     ClockAnimation *m_slide;
     QPointer<QWidget> m_focusBefore;

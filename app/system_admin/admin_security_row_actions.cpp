@@ -137,7 +137,9 @@ QCoro::Task<> AdminSecurityPage::action(QString kind, QJsonObject row)
     const bool done = co_await mutate(needed, path, body, keep);
     if (!self || !done || !allowed())
         co_return;
+    // The list is read again where the user left it.
     if (kind != u"reset"_s) {
+        keepPlaceOfLastWrite();
         load();
         co_return;
     }
@@ -149,8 +151,10 @@ QCoro::Task<> AdminSecurityPage::action(QString kind, QJsonObject row)
     QString shown;
     shown.swap(*password);
     co_await showTemporaryPassword(std::move(shown));
-    if (self && allowed())
+    if (self && allowed()) {
+        keepPlaceOfLastWrite();
         load();
+    }
 }
 
 QCoro::Task<> AdminSecurityPage::showTemporaryPassword(QString password)

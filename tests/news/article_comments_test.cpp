@@ -5,6 +5,7 @@
 
 #include "core/kit/data_section.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/page_navigator.h"
 #include "core/net/portal_client.h"
 #include "core/kit/text_block.h"
 #include "sample_api.h"
@@ -311,7 +312,10 @@ void ArticleCommentsTest::failedSendKeepsTheForm()
     server().replyOnce("POST", failingPath, reply);
     auto comments = block();
     waitLoaded(*comments);
+    QVERIFY(!PageNavigator::hasUnsavedChanges(comments.get()));
     fill(*comments, u"رضا"_s, u"r@site.ir"_s, u"متن"_s);
+    // What is typed would be lost by leaving the article.
+    QTRY_VERIFY(PageNavigator::hasUnsavedChanges(comments.get()));
     sendAndWait(*comments);
     QCOMPARE(comments->notice(), notice);
     QVERIFY(!comments->isLocked());
@@ -319,10 +323,17 @@ void ArticleCommentsTest::failedSendKeepsTheForm()
     QVERIFY(comments->sendButton()->isEnabled());
     QVERIFY(comments->contentField()->isEnabled());
     QCOMPARE(server().requestCount(listPath), 1);
+    // Not sent: still to lose.
+    QCoreApplication::processEvents();
+    QVERIFY(PageNavigator::hasUnsavedChanges(comments.get()));
 
-    // The reader sends again by hand, and it goes through.
+    // The reader sends again by hand, and it goes through: nothing is left to lose, though the
+    // name and email stay.
     sendAndWait(*comments);
     QCOMPARE(comments->notice(), u"دیدگاه شما دریافت شد و پس از تأیید نمایش داده می‌شود."_s);
+    QCoreApplication::processEvents();
+    QCOMPARE(comments->nameField()->text(), u"رضا"_s);
+    QVERIFY(!PageNavigator::hasUnsavedChanges(comments.get()));
 }
 
 void ArticleCommentsTest::unknownOutcomeLocksTheForm()

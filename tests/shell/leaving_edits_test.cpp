@@ -1,8 +1,9 @@
-// The shell's own ways out of a page, a tab of the bottom bar and an entry of the drawer, over
-// forms that hold what the user typed: a reader's contact form, a member's profile and
-// private message, and a registration whose contact is already verified. Each asks first;
-// staying keeps the tab, the page and what was typed, leaving opens the tab. Against the
-// stand-in server.
+// The shell's own ways out of a page, a tab of the bottom bar and an entry of the drawer (and,
+// for an article's comment, the app bar's back arrow), over forms that hold what the user
+// typed: a reader's contact form and comment, a member's profile and private message, and a
+// registration whose contact is already verified. Each asks first; staying keeps the tab, the
+// page and what was typed, leaving opens the tab (or the page under it). Against the stand-in
+// server.
 #include "account/account_text_field.h"
 #include "account/profile_page.h"
 #include "account/registration_page.h"
@@ -12,6 +13,9 @@
 #include "core/kit/page_navigator.h"
 #include "corporate/members/corporate_pages.h"
 #include "corporate/members/shareholder_message.h"
+#include "core/kit/portal_page_app_bar.h"
+#include "news/article_comments.h"
+#include "news/article_page.h"
 #include "news/contact_page.h"
 #include "news/native_contact_form.h"
 #include "shell/portal_app.h"
@@ -27,6 +31,7 @@
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QTextEdit>
 #include <QtTest>
 
 using namespace korvath;
@@ -70,6 +75,7 @@ private Q_SLOTS:
 private:
     PortalApp *startApp(bool member);
     OpenedForm openContactForm(PageNavigator *navigator);
+    OpenedForm openArticleComment(PageNavigator *navigator);
     OpenedForm openProfile(PageNavigator *navigator);
     OpenedForm openMessage(PageNavigator *navigator);
     OpenedForm openRegistration(PageNavigator *navigator);
@@ -131,6 +137,26 @@ OpenedForm LeavingEditsTest::openContactForm(PageNavigator *navigator)
     FormTextField *field = page->form()->textField(1);
     field->setText(u"سلام به تحریریه"_s);
     return {page, [field] { return field->text() == u"سلام به تحریریه"_s; }};
+}
+
+OpenedForm LeavingEditsTest::openArticleComment(PageNavigator *navigator)
+{
+    constexpr qint64 articleId = 501;
+    server().reply("GET", api(u"Post/GetPostDetails"_s),
+                   DevReply::json(QJsonObject{{u"id"_s, articleId},
+                                              {u"title"_s, u"پیروزی تاروان"_s},
+                                              {u"content"_s, u"<p>متن خبر</p>"_s},
+                                              {u"publishDate"_s, u"2026-12-13T11:30:00"_s},
+                                              {u"commentStatus"_s, true}}));
+    server().reply("POST", api(u"Post/IncreaseVisitCount"_s), DevReply::json(true));
+    server().reply("POST", api(u"Comment/GetComments"_s), DevReply::json(QJsonArray()));
+    auto *page = new ArticlePage(m_fixture->client.get(), articleId);
+    navigator->push(page, u"/article"_s);
+    if (!QTest::qWaitFor([page] { return page->comments() != nullptr; }, 10000))
+        return {};
+    QTextEdit *comment = page->comments()->contentField();
+    comment->setPlainText(u"گل دوم دیدنی بود."_s);
+    return {page, [comment] { return comment->toPlainText() == u"گل دوم دیدنی بود."_s; }};
 }
 
 OpenedForm LeavingEditsTest::openProfile(PageNavigator *navigator)
@@ -199,10 +225,11 @@ void LeavingEditsTest::tabsAndDrawerAskFirst_data()
 {
     QTest::addColumn<QByteArray>("form");
     QTest::addColumn<QByteArray>("way");
-    for (const char *form : {"contact form", "profile", "shareholder message", "registration"}) {
+    for (const char *form : {"contact form", "article comment", "profile", "shareholder message", "registration"}) {
         for (const char *way : {"bottom bar", "drawer"})
             QTest::addRow("%s, %s", form, way) << QByteArray(form) << QByteArray(way);
     }
+    QTest::newRow("article comment, back arrow") << QByteArray("article comment") << QByteArray("back arrow");
 }
 
 void LeavingEditsTest::tabsAndDrawerAskFirst()
@@ -213,13 +240,14 @@ void LeavingEditsTest::tabsAndDrawerAskFirst()
     PortalApp *app = startApp(member);
     PortalShell *shell = app->shell();
     PageNavigator *content = shell->contentNavigator();
-    const PortalTab from = form == "contact form" ? PortalTab::Home
-                           : form == "shareholder message" ? PortalTab::Shareholding
-                                                            : PortalTab::Account;
+    const PortalTab from = form == "contact form" || form == "article comment" ? PortalTab::Home
+                           : form == "shareholder message"                  ? PortalTab::Shareholding
+                                                                            : PortalTab::Account;
     shell->changeTab(from);
     QCOMPARE(shell->currentTab(), from);
 
     OpenedForm opened = form == "contact form"          ? openContactForm(content)
+                        : form == "article comment"     ? openArticleComment(content)
                         : form == "profile"             ? openProfile(content)
                         : form == "shareholder message" ? openMessage(content)
                                                         : openRegistration(content);
@@ -227,8 +255,14 @@ void LeavingEditsTest::tabsAndDrawerAskFirst()
     QTRY_VERIFY(PageNavigator::hasUnsavedChanges(opened.page));
     QVERIFY(opened.typedKept());
 
+    const int depth = content->depth();
+    // The way out: the sports tab, or the page under this one.
     auto chooseSports = [&] {
-        if (way == "bottom bar") {
+        if (way == "back arrow") {
+            auto *bar = opened.page->findChild<PortalPageAppBar *>();
+            QVERIFY(bar && bar->backButton());
+            QTest::mouseClick(bar->backButton(), Qt::LeftButton);
+        } else if (way == "bottom bar") {
             auto *entry = shell->bottomBar()->findChild<QAbstractButton *>(u"portal-tab-"_s + portalTabName(PortalTab::Sports));
             QVERIFY(entry);
             QTest::mouseClick(entry, Qt::LeftButton);
@@ -251,17 +285,20 @@ void LeavingEditsTest::tabsAndDrawerAskFirst()
     QCOMPARE(shell->currentTab(), from);
     QCOMPARE(shell->bottomBar()->current(), from);
     QCOMPARE(content->top(), opened.page.data());
+    QCOMPARE(content->depth(), depth);
     QVERIFY(opened.page->isVisible());
     QVERIFY(opened.typedKept());
 
-    // "خروج بدون ذخیره": the tab opens at its root, the form is gone.
+    // "خروج بدون ذخیره": the tab opens at its root (or the page under this one shows), the form
+    // is gone.
     m_dialogs->answer(true);
     chooseSports();
-    QTRY_COMPARE(shell->currentTab(), PortalTab::Sports);
-    QCOMPARE(m_dialogs->requests.size(), 2);
-    QCOMPARE(content->depth(), 1);
-    QCOMPARE(shell->bottomBar()->current(), PortalTab::Sports);
+    const PortalTab to = way == "back arrow" ? from : PortalTab::Sports;
     QTRY_VERIFY(!opened.page);
+    QCOMPARE(m_dialogs->requests.size(), 2);
+    QCOMPARE(shell->currentTab(), to);
+    QCOMPARE(shell->bottomBar()->current(), to);
+    QCOMPARE(content->depth(), way == "back arrow" ? depth - 1 : 1);
 }
 
 KORVATH_TEST_MAIN(LeavingEditsTest)

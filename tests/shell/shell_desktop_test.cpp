@@ -1,7 +1,8 @@
 // The shell as a desktop user meets it: every pushed page can be left with the keyboard, the
 // bottom bar's labels are whole, nothing of a page lies under the bar, the open drawer holds the
-// keyboard focus, every Tab stop shows its focus, a picture shown in many places is asked for
-// once, and "resumed" means a shown window, not a focused one.
+// keyboard focus, opens at its top and keeps its place while its entries are made anew, every
+// Tab stop shows its focus, a picture shown in many places is asked for once, and "resumed"
+// means a shown window, not a focused one.
 #include "channel_sync/hourly_sync.h"
 #include "core/kit/app_fonts.h"
 #include "core/kit/kit_buttons.h"
@@ -14,6 +15,7 @@
 #include "shell/portal_bottom_bar.h"
 #include "shell/portal_drawer.h"
 #include "core/state/app_lifecycle.h"
+#include "account/app_updates.h"
 #include "account/private_profile_avatar.h"
 #include "account/profile_page.h"
 #include "account/profile_photo_crop.h"
@@ -114,6 +116,10 @@ private Q_SLOTS:
     void everyPushedPageCanBeLeft();
     void theConsoleCanBeLeft();
     void theOpenDrawerHoldsTheFocus();
+    void theDrawerOpensAtItsTop();
+    void theFocusFillIsTheKeyboardsOnly_data();
+    void theFocusFillIsTheKeyboardsOnly();
+    void rebuildingTheOpenDrawerKeepsItsPlace();
     void nothingLiesUnderTheBar_data();
     void nothingLiesUnderTheBar();
     void picturesAreAskedForOnce();
@@ -125,6 +131,15 @@ private Q_SLOTS:
 
 private:
     PortalApp *startApp(const QSet<qint64> &permissions = {});
+    // Staff with every entry of the drawer, on the account tab as after signing in: the list is
+    // longer than the drawer, and its first entry is not the current one.
+    PortalShell *startStaffOnTheAccountTab();
+    static QScrollBar *drawerBar(PortalDrawer *drawer);
+    // Opens the drawer from the app bar's menu button, with the keyboard (Space on the focused
+    // button) or the mouse; null when it did not open.
+    static PortalDrawer *openDrawerBy(PortalShell *shell, bool keyboard);
+    // What a drawer entry paints itself, over nothing.
+    static QImage drawerTileImage(QWidget *tile);
     static void pressBack(const QByteArray &how);
     devserver::DevServer &server() { return m_fixture->server; }
     static QString api(const QString &action) { return PortalFixture::api(action); }
@@ -311,6 +326,133 @@ void ShellDesktopTest::theOpenDrawerHoldsTheFocus()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(!shell->drawerOpen());
     QCOMPARE(QApplication::focusWidget(), menu);
+}
+
+PortalShell *ShellDesktopTest::startStaffOnTheAccountTab()
+{
+    PortalShell *shell = startApp({consolePermission, 1138})->shell();
+    shell->changeTab(PortalTab::Account);
+    [&] { QTRY_COMPARE(shell->currentTab(), PortalTab::Account); }();
+    return shell;
+}
+
+QScrollBar *ShellDesktopTest::drawerBar(PortalDrawer *drawer)
+{
+    auto *scroll = drawer->findChild<QScrollArea *>();
+    return scroll ? scroll->verticalScrollBar() : nullptr;
+}
+
+PortalDrawer *ShellDesktopTest::openDrawerBy(PortalShell *shell, bool keyboard)
+{
+    auto *menu = shell->appBar()->findChild<QAbstractButton *>(u"portal-menu"_s);
+    if (!menu)
+        return nullptr;
+    if (keyboard) {
+        menu->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(menu, Qt::Key_Space);
+    } else {
+        QTest::mouseClick(menu, Qt::LeftButton);
+    }
+    return shell->drawer()->isOpen() ? shell->drawer() : nullptr;
+}
+
+QImage ShellDesktopTest::drawerTileImage(QWidget *tile)
+{
+    QImage image(tile->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    tile->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// After signing in the drawer opens at its top, "خانه" first in view, every time: a place the
+// user scrolled to does not outlast the drawer, and the entries made anew as it opens do not
+// carry the list down.
+void ShellDesktopTest::theDrawerOpensAtItsTop()
+{
+    PortalShell *shell = startStaffOnTheAccountTab();
+    PortalDrawer *drawer = shell->drawer();
+    QScrollBar *bar = drawerBar(drawer);
+    QVERIFY(bar);
+    auto *scroll = drawer->findChild<QScrollArea *>();
+    for (int opening = 0; opening < 2; ++opening) {
+        QCOMPARE(openDrawerBy(shell, false), drawer);
+        auto *home = drawer->findChild<QAbstractButton *>(u"drawer-home"_s);
+        QVERIFY(home);
+        // Once laid out, the list is longer than the drawer and stands at its top.
+        QTRY_VERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(home->mapTo(scroll->viewport(), QPoint(0, 0)).y(), 12);
+        QCOMPARE(QApplication::focusWidget(), home);
+        // The user scrolls to the end, and closes it.
+        bar->setValue(bar->maximum());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!drawer->isOpen());
+        QTRY_VERIFY(!drawer->isVisible());
+    }
+}
+
+void ShellDesktopTest::theFocusFillIsTheKeyboardsOnly_data()
+{
+    QTest::addColumn<bool>("keyboard");
+    QTest::newRow("opened with the mouse") << false;
+    QTest::newRow("opened with the keyboard") << true;
+}
+
+// The first entry takes the focus as the drawer opens, but only a keyboard user sees its fill:
+// opened with the mouse, the current entry alone looks chosen.
+void ShellDesktopTest::theFocusFillIsTheKeyboardsOnly()
+{
+    QFETCH(bool, keyboard);
+    PortalDrawer *drawer = openDrawerBy(startStaffOnTheAccountTab(), keyboard);
+    QVERIFY(drawer);
+    auto *home = drawer->findChild<QAbstractButton *>(u"drawer-home"_s);
+    QVERIFY(home);
+    QTRY_VERIFY(home->isVisible() && home->width() > 100);
+    QCOMPARE(QApplication::focusWidget(), home);
+    // The tile's far end holds neither icon nor title: only a fill shows there.
+    const QImage tile = drawerTileImage(home);
+    const QPoint farEnd = home->isRightToLeft() ? QPoint(20, tile.height() / 2) : QPoint(tile.width() - 20, tile.height() / 2);
+    const int fill = tile.pixelColor(farEnd).alpha();
+    if (keyboard)
+        QVERIFY2(fill > 0, "the keyboard's entry shows no fill");
+    else
+        QCOMPARE(fill, 0);
+    // The current entry is filled either way.
+    auto *account = drawer->findChild<QAbstractButton *>(u"drawer-account"_s);
+    QVERIFY(account);
+    const QImage current = drawerTileImage(account);
+    QCOMPARE(current.pixelColor(farEnd).alpha(), 255);
+}
+
+// Entries made anew while the drawer is open keep the keyboard's entry, the same tile, and the
+// list where the user took it.
+void ShellDesktopTest::rebuildingTheOpenDrawerKeepsItsPlace()
+{
+    PortalDrawer *drawer = openDrawerBy(startStaffOnTheAccountTab(), true);
+    QVERIFY(drawer);
+    QScrollBar *bar = drawerBar(drawer);
+    QVERIFY(bar);
+    QTRY_VERIFY(bar->maximum() > 0);
+    // Down to "مدیریت سایت", which lies below the first screen.
+    const int admin = int(drawer->titles().indexOf(u"مدیریت سایت"_s));
+    QVERIFY(admin > 0);
+    for (int i = 0; i < admin; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QCOMPARE(focused->objectName(), u"drawer-admin"_s);
+    const int place = bar->value();
+    QVERIFY(place > 0);
+
+    // The update check tells what it found: the shell builds the drawer's entries again.
+    Q_EMIT AppUpdates::instance().changed();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QVERIFY(focused);
+    // The window's own focus: it may have been left meanwhile.
+    QCOMPARE(drawer->window()->focusWidget(), focused.data());
+    QCOMPARE(bar->value(), place);
+    QCOMPARE(drawer->titles().at(admin), u"مدیریت سایت"_s);
 }
 
 // Nothing of a page lies under the floating bottom bar, whatever the page knows of it: its

@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -46,10 +47,27 @@ struct SecurityFixture
     ~SecurityFixture()
     {
         navigator.reset();
+        window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         dialogs.reset();
         portal.reset();
         samples.reset();
+    }
+
+    // The navigator in a window of its own over another control, as the client holds it under
+    // its shell: keys the window receives go to the widget it keeps for its focus (the window
+    // itself when it keeps none), never straight to the navigator.
+    QWidget *inWindow()
+    {
+        window = std::make_unique<QWidget>();
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(navigator.get(), 1);
+        column->addWidget(new QLineEdit);
+        window->resize(navigator->size() + QSize(0, 40));
+        window->show();
+        return window.get();
     }
 
     // Signs in as a named account of the stand-in ("staff" is account 1 of its list) with
@@ -138,6 +156,7 @@ struct SecurityFixture
     std::unique_ptr<devserver::SampleApi> samples;
     std::unique_ptr<ScriptedDialogs> dialogs;
     std::unique_ptr<PageNavigator> navigator;
+    std::unique_ptr<QWidget> window;
 };
 
 } // namespace korvath::test

@@ -65,8 +65,10 @@ PageNavigator::PageNavigator(QWidget *parent) : QWidget(parent), m_stack(new QSt
 PageNavigator::~PageNavigator()
 {
     // Closing the window below moves the focus after this body has freed the stack: the
-    // application's focus signal must no longer reach a navigator that is going.
+    // application's focus signal must no longer reach a navigator that is going, nor the end
+    // of a widget it watches.
     disconnect(qApp, nullptr, this, nullptr);
+    unwatchKept();
     // Pages go with the navigator; stop listening before they do.
     for (const Entry &entry : std::as_const(m_entries)) {
         if (entry.page)
@@ -433,8 +435,10 @@ bool PageNavigator::focusNextPrevChild(bool next)
 
 QWidget *PageNavigator::windowFocus() const
 {
-    // An inactive window has no application focus, but keeps the widget it gives it back to.
-    if (QWidget *focused = QApplication::focusWidget())
+    // An inactive window has no application focus (a dialog's window may hold it), but keeps
+    // the widget it gives it back to.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && focused->window() == window())
         return focused;
     return window()->focusWidget();
 }
@@ -443,14 +447,16 @@ void PageNavigator::focusLeft(QWidget *old, QWidget *now)
 {
     if (!old || !isCurrent(old) || of(old->parentWidget()) != this)
         return;
-    if (!now || now->window() != window()) {
+    // Left for another window (a dialog), or the window itself went inactive.
+    if (now ? now->window() != window() : !window()->isActiveWindow()) {
         // Watched until the window is active again: its activation comes before Qt gives the
         // focus back.
         m_leftWindow = true;
         window()->installEventFilter(this);
+        watchKept(old);
+        return;
     }
-    // A widget deleted with its card takes the focus with it. A window that is no longer
-    // the active one keeps its focus widget for its return: left alone below.
+    // A widget deleted with its card takes the focus with it.
     if (now)
         return;
     QTimer::singleShot(0, this, [this] {
@@ -460,11 +466,50 @@ void PageNavigator::focusLeft(QWidget *old, QWidget *now)
     });
 }
 
+void PageNavigator::watchKept(QWidget *kept)
+{
+    if (m_kept == kept)
+        return;
+    unwatchKept();
+    m_kept = kept;
+    kept->installEventFilter(this);
+    connect(kept, &QObject::destroyed, this, &PageNavigator::keptGone);
+}
+
+void PageNavigator::unwatchKept()
+{
+    if (!m_kept)
+        return;
+    m_kept->removeEventFilter(this);
+    disconnect(m_kept, &QObject::destroyed, this, &PageNavigator::keptGone);
+    m_kept = nullptr;
+}
+
+void PageNavigator::keptGone()
+{
+    unwatchKept();
+    // The window is back: Qt moves the focus itself, and focusNextPrevChild keeps it here.
+    if (!m_leftWindow || window()->isActiveWindow())
+        return;
+    // While no window manager gives the window back (or before it does), the keys the window
+    // receives go to what it keeps: the page takes that place, so Escape still leaves it.
+    QWidget *page = top();
+    if (page && isVisible())
+        page->setFocus(Qt::OtherFocusReason);
+}
+
 bool PageNavigator::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_kept && watched != window()) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Hide || (type == QEvent::EnabledChange && !m_kept->isEnabled()))
+            keptGone();
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::WindowActivate && m_leftWindow && watched == window()) {
         m_leftWindow = false;
         watched->removeEventFilter(this);
+        unwatchKept();
         // What the window kept went while it was away (deleted, hidden or disabled): the page
         // takes the focus before Qt hands it to the window's first widget.
         const QWidget *kept = window()->focusWidget();

@@ -109,6 +109,10 @@ private:
     // The widget the window would give the focus back to, the application's focus widget while
     // the window is the active one; null when there is none.
     QWidget *windowFocus() const;
+    // Watches the widget the window keeps for its focus while it is away (see m_kept).
+    void watchKept(QWidget *kept);
+    void unwatchKept();
+    void keptGone();
     QCoro::Task<> askToLeave(QPointer<QWidget> page);
     // The question about a page with unsaved edits: true for "خروج بدون ذخیره".
     static QCoro::Task<bool> leaveQuestion(QWidget *page);
@@ -122,6 +126,12 @@ private:
     // dialog confirmed): nothing moves the focus while no widget has it, and Qt would then give
     // it to the window's first widget, outside the page, where Escape does nothing.
     bool m_leftWindow = false;
+    // What the window keeps for its focus while it is away, watched: should it be hidden,
+    // disabled or deleted before the window is active again (an action's card, rebuilt behind
+    // the dialog that confirmed it), the page takes its place at once. A desktop may never give
+    // the window back (a bare X server has no window manager), and the keys the window still
+    // receives go to that place.
+    QPointer<QWidget> m_kept;
 };
 
 } // namespace korvath

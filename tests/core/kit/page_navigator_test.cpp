@@ -475,20 +475,24 @@ void PageNavigatorTest::focusStaysOnThePageWhenItsWidgetGoes_data()
 {
     QTest::addColumn<QByteArray>("how");
     // The button goes just after a dialog (its confirmation) closed, while the window is not
-    // the active one yet: the window manager gives it back a moment later.
-    QTest::addColumn<bool>("behindDialog");
-    for (const bool behindDialog : {false, true}) {
-        const char *when = behindDialog ? ", behind a closing dialog" : "";
-        QTest::addRow("hidden with its card%s", when) << QByteArray("hide") << behindDialog;
-        QTest::addRow("deleted with its card%s", when) << QByteArray("delete") << behindDialog;
-        QTest::addRow("disabled while busy%s", when) << QByteArray("disable") << behindDialog;
+    // the active one: a window manager gives it back a moment later; a desktop without one (a
+    // bare X server) never does, and the keys the window still receives go to the widget it
+    // keeps for its focus.
+    QTest::addColumn<QByteArray>("dialog");
+    const QList<QPair<const char *, const char *>> dialogs{
+        {"", "none"}, {", the window given back", "given back"}, {", the window never given back", "never given back"}};
+    for (const auto &[when, dialog] : dialogs) {
+        QTest::addRow("hidden with its card%s", when) << QByteArray("hide") << QByteArray(dialog);
+        QTest::addRow("deleted with its card%s", when) << QByteArray("delete") << QByteArray(dialog);
+        QTest::addRow("disabled while busy%s", when) << QByteArray("disable") << QByteArray(dialog);
     }
 }
 
 void PageNavigatorTest::focusStaysOnThePageWhenItsWidgetGoes()
 {
     QFETCH(QByteArray, how);
-    QFETCH(bool, behindDialog);
+    QFETCH(QByteArray, dialog);
+    const bool behindDialog = dialog != "none";
     // A list of cards, each with a button, in a scrolling page, with a field on the window
     // outside the navigator (the shell's bar, say) next in the keyboard's order.
     QWidget window;
@@ -541,8 +545,8 @@ void PageNavigatorTest::focusStaysOnThePageWhenItsWidgetGoes()
         question.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&question));
         question.accept();
-        // The window manager gives the window back a moment later: till then no window is
-        // active and nothing has the focus, while the button goes.
+        // No window is active and nothing has the focus once the dialog is gone, while the
+        // button goes.
         QApplication::setActiveWindow(nullptr);
         QVERIFY(!window.isActiveWindow());
         QCOMPARE(QApplication::focusWidget(), nullptr);
@@ -562,21 +566,24 @@ void PageNavigatorTest::focusStaysOnThePageWhenItsWidgetGoes()
             each->findChild<QAbstractButton *>()->setEnabled(false);
     }
     QCoreApplication::processEvents();
-    if (behindDialog) {
+    if (dialog == "given back") {
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
     }
-    // The focus is on the page, neither on a widget far down the list nor outside.
-    QWidget *focused = QApplication::focusWidget();
+    // The focus is on the page (the one the window keeps, while it is not the active one),
+    // neither on a widget far down the list nor outside.
+    QWidget *focused = window.focusWidget();
     QVERIFY(focused);
     QVERIFY(focused == cards || cards->isAncestorOf(focused));
+    if (dialog != "never given back")
+        QCOMPARE(QApplication::focusWidget(), focused);
     // A list that keeps its cards stays where it was.
     if (how == "disable")
         QCOMPARE(scroll->verticalScrollBar()->value(), before);
 
-    // Escape goes back.
+    // Escape, as the window system hands it to the window, goes back.
     QPointer<QWidget> guard(cards);
-    QTest::keyClick(focused, Qt::Key_Escape);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
     QTRY_COMPARE(navigator->depth(), 1);
     QVERIFY(navigator->top() != guard.data());
 }

@@ -1,0 +1,163 @@
+// A security list's row action as a desktop user meets it: the application's own dialogs in
+// windows of their own, the list's window left while they are up, and the card of the button
+// pressed rebuilt meanwhile. Afterwards the list stands where it was and Escape leaves the page,
+// whether the window is given back (a window manager) or never is (a bare X server), against
+// the stand-in's security records.
+#include "core/kit/dialog_service.h"
+#include "system_admin/admin_security.h"
+
+#include "security_fixture.h"
+#include "test_main.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace korvath;
+using korvath::test::SecurityFixture;
+
+namespace {
+
+// The shown dialog of the application titled so, once it is the active window (a new window is
+// given the keyboard); null if none comes.
+QDialog *activeListDialog(const QString &title)
+{
+    QDialog *found = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<QDialog *>(top);
+                if (dialog && dialog->isVisible() && dialog->windowTitle() == title) {
+                    found = dialog;
+                    return true;
+                }
+            }
+            return false;
+        },
+        10000);
+    if (!shown)
+        return nullptr;
+    if (!found->isActiveWindow())
+        found->activateWindow();
+    return QTest::qWaitForWindowActive(found) ? found : nullptr;
+}
+
+// Presses the dialog's button of that text, as the user would; the window system leaves no
+// window active once the dialog has gone, until a window manager gives one back.
+bool answerListDialog(const QString &title, const QString &button)
+{
+    QDialog *dialog = activeListDialog(title);
+    if (!dialog)
+        return false;
+    QPointer<QDialog> guard(dialog);
+    for (QAbstractButton *each : dialog->findChildren<QAbstractButton *>()) {
+        if (each->text() == button && each->isVisible()) {
+            QTest::mouseClick(each, Qt::LeftButton);
+            if (guard && guard->isVisible())
+                return false;
+            QApplication::setActiveWindow(nullptr);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class SecurityListFocusTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<SecurityFixture> m_fixture;
+
+private Q_SLOTS:
+    void initTestCase() { QGuiApplication::setLayoutDirection(Qt::RightToLeft); }
+    // The height of the client's window.
+    void init() { m_fixture = std::make_unique<SecurityFixture>(700); }
+    void cleanup()
+    {
+        m_fixture.reset();
+        DialogService::setCurrent(nullptr);
+    }
+
+    void rowActionKeepsThePlaceAndEscapeLeaves_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("givenBack");
+        for (const char *kind : {"revoke", "reset"}) {
+            QTest::addRow("%s, the window given back", kind) << QString::fromLatin1(kind) << true;
+            QTest::addRow("%s, the window never given back", kind) << QString::fromLatin1(kind) << false;
+        }
+    }
+
+    void rowActionKeepsThePlaceAndEscapeLeaves()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, givenBack);
+        SecurityFixture &fixture = *m_fixture;
+        fixture.signIn({1000});
+        // The application's own dialogs, each a window of its own.
+        DialogService::setCurrent(nullptr);
+        QWidget *window = fixture.inWindow();
+        // The menu the list was opened from lies under it.
+        auto *menu = new QWidget;
+        fixture.open(menu, u"/panel/security"_s);
+        const bool revoke = kind == u"revoke"_s;
+        const SecuritySection section = revoke ? SecuritySection::Sessions : SecuritySection::Users;
+        auto *page = fixture.open(new AdminSecurityPage(fixture.portal->client.get(), section));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTRY_VERIFY(!page->isLoading());
+        const QString list = revoke ? u"SessionAdministration/GetActive"_s : u"User/GetAll"_s;
+        QCOMPARE(fixture.count(list), 1);
+
+        // The second card's button, scrolled to and pressed.
+        QWidget *card = page->cards().at(1);
+        QAbstractButton *button = AdminSecurityPage::cardButton(card, revoke ? u"پایان نشست"_s : u"عملیات حساب"_s);
+        QVERIFY(button);
+        QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+        // Once the cards are laid out.
+        QTRY_VERIFY((page->scrollArea()->ensureWidgetVisible(button, 0, 120), bar->value() > 0));
+        const int before = bar->value();
+        QPointer<QAbstractButton> pressed(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(window->focusWidget(), button);
+        if (revoke) {
+            QVERIFY(answerListDialog(u"پایان دادن به نشست"_s, u"پایان دادن به نشست"_s));
+        } else {
+            QVERIFY(answerListDialog(u"عملیات حساب"_s, u"بازنشانی رمز"_s));
+            QVERIFY(answerListDialog(u"بازنشانی رمز عبور"_s, u"بازنشانی رمز عبور"_s));
+            QVERIFY(answerListDialog(u"رمز موقت کاربر"_s, u"بستن"_s));
+        }
+        // The list is read again and its cards made anew, the pressed one's gone, while the
+        // window is away.
+        QTRY_COMPARE(fixture.count(list), 2);
+        QTRY_VERIFY(!page->isLoading() && !page->isBusy());
+        QTRY_VERIFY(!pressed);
+        QVERIFY(!window->isActiveWindow());
+        if (givenBack) {
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        }
+
+        // The list stands where the user left it.
+        QTRY_COMPARE(bar->value(), before);
+        // The window keeps the page for its focus, and Escape, as the window system hands it to
+        // the window, leaves the page and then the menu under it.
+        QWidget *kept = window->focusWidget();
+        QVERIFY(kept == page || page->isAncestorOf(kept));
+        QPointer<QWidget> pageGuard(page);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!pageGuard);
+        QCOMPARE(fixture.navigator->top(), menu);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        QTRY_COMPARE(fixture.navigator->depth(), 1);
+    }
+};
+
+KORVATH_TEST_MAIN(SecurityListFocusTest)
+#include "security_list_focus_test.moc"
