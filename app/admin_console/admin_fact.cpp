@@ -60,6 +60,7 @@ AdminFact::AdminFact(const QString &label, const QString &value, bool ltr, QWidg
 
 void AdminFact::restyle()
 {
+    m_measuredScale = 0;
     m_value->setFont(scaledFactFont(factValueStyle()));
     QPalette palette = m_value->palette();
     palette.setColor(QPalette::WindowText, currentTheme().colors.onSurface);
@@ -72,12 +73,23 @@ int AdminFact::innerWidth(int outer)
     return qMax(0, outer - 2 * factPadding);
 }
 
+void AdminFact::measureAtCurrentScale() const
+{
+    if (m_measuredScale == textScaleFactor())
+        return;
+    m_measuredScale = textScaleFactor();
+    m_valueWidth = -1;
+    m_heights.clear();
+}
+
 bool AdminFact::stacksAt(int width) const
 {
     if (width < 260 || textScaleFactor() > 1.3)
         return true;
-    const qreal valueWidth = QFontMetricsF(scaledFactFont(factValueStyle())).horizontalAdvance(m_valueText);
-    return valueWidth > 0.68 * width - 12;
+    measureAtCurrentScale();
+    if (m_valueWidth < 0)
+        m_valueWidth = QFontMetricsF(scaledFactFont(factValueStyle())).horizontalAdvance(m_valueText);
+    return m_valueWidth > 0.68 * width - 12;
 }
 
 int AdminFact::place(int width, bool apply)
@@ -111,7 +123,15 @@ int AdminFact::place(int width, bool apply)
 
 int AdminFact::heightForWidth(int width) const
 {
-    return const_cast<AdminFact *>(this)->place(width, false);
+    measureAtCurrentScale();
+    if (const auto known = m_heights.constFind(width); known != m_heights.constEnd())
+        return *known;
+    // A window resized by hand asks for many widths: only the recent ones are kept.
+    if (m_heights.size() >= 16)
+        m_heights.clear();
+    const int height = const_cast<AdminFact *>(this)->place(width, false);
+    m_heights.insert(width, height);
+    return height;
 }
 
 QSize AdminFact::sizeHint() const

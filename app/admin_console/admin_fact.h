@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonValue>
 #include <QString>
 #include <QWidget>
@@ -47,12 +48,20 @@ private:
     static int innerWidth(int outer);
     int place(int width, bool apply);
     void restyle();
+    // Drops what was measured when the fonts or the text scale it was measured at changed.
+    void measureAtCurrentScale() const;
 
     QString m_labelText;
     QString m_valueText;
     bool m_ltr;
     TextBlock *m_label;
     QLabel *m_value;
+    // Layouts ask a fact's height for the same few widths many times a pass, and each answer
+    // shapes and lays out its texts: the value's one-line width and the heights by width are
+    // kept for the fonts and the text scale they were measured at.
+    mutable qreal m_measuredScale = 0;
+    mutable qreal m_valueWidth = -1;
+    mutable QHash<int, int> m_heights;
 };
 
 // An AdminFact of a label and the display text (replyText) of a value; numbers in Persian

@@ -628,6 +628,21 @@ private Q_SLOTS:
         QCOMPARE(fact.valueLabel()->layoutDirection(), Qt::LeftToRight);
     }
 
+    // A fact keeps its heights between layout passes; one measured before the text scale
+    // changed is not given for the new scale, at which the fact stacks.
+    void factHeightFollowsTheTextScale()
+    {
+        AdminFact fact(u"شناسه"_s, u"۱۲"_s, true);
+        QVERIFY(!fact.stacksAt(400));
+        const int beside = fact.heightForWidth(400);
+        setTextScaleFactor(1.35);
+        QVERIFY(fact.stacksAt(400));
+        // Stacked, the label stands above the value: the row is taller.
+        QVERIFY(fact.heightForWidth(400) > beside);
+        setTextScaleFactor(1.0);
+        QCOMPARE(fact.heightForWidth(400), beside);
+    }
+
     void expansionTitleOnItsLine_data()
     {
         QTest::addColumn<QString>("title");
