@@ -18,11 +18,16 @@
 
 #include "demo_stand_in.h"
 #include "scripted_dialogs.h"
+#include "shown_widgets.h"
+#include "wait_until.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QScopeGuard>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -86,14 +91,29 @@ QStringList pastTheEdges(QWidget *window)
     return found;
 }
 
+// Whether nothing is under way: no request unanswered on the network managers under these
+// roots, and no decoding on the pool.
+bool nothingUnderWay(std::initializer_list<const QObject *> roots)
+{
+    for (const QObject *root : roots) {
+        for (const QNetworkAccessManager *network : root->findChildren<QNetworkAccessManager *>()) {
+            for (const QNetworkReply *reply : network->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly)) {
+                if (!reply->isFinished())
+                    return false;
+            }
+        }
+    }
+    return QThreadPool::globalInstance()->activeThreadCount() == 0;
+}
+
 } // namespace
 
 class PagesFitTest : public QObject
 {
     Q_OBJECT
 
-// The pages come in three groups of about the same length, so that the groups can run side by
-// side: the administration pages at each text size, and the shell's own pages at both.
+// The pages in three groups: the administration pages at each text size, and the shell's own
+// pages at both.
 private Q_SLOTS:
     void initTestCase();
     void cleanup();
@@ -186,16 +206,14 @@ void PagesFitTest::checkPageFits()
     window.resize(windowWidth, 740);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    // Until the page's requests have settled: the count of requests stays put a while.
-    int seen = -1;
-    int quiet = 0;
-    for (int round = 0; round < 80 && quiet < 4; ++round) {
-        QTest::qWait(60);
-        const int now = int(fixture.server.requests().size());
-        quiet = now == seen ? quiet + 1 : 0;
-        seen = now;
-    }
-    QTest::qWait(60);
+    // Until nothing the page started is under way, over a few turns of the event loop: what
+    // one answer starts (its pictures, the next page of a list) begins within its own turn.
+    int calm = 0;
+    QVERIFY(waitUntil([&] {
+        calm = nothingUnderWay({QCoreApplication::instance(), fixture.client.get(), &window}) ? calm + 1 : 0;
+        return calm >= 3;
+    }, 20000));
+    settleLayouts();
     const QStringList outside = pastTheEdges(&window);
     QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u"\n"_s)));
 }
