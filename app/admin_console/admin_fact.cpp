@@ -79,7 +79,20 @@ void AdminFact::measureAtCurrentScale() const
         return;
     m_measuredScale = textScaleFactor();
     m_valueWidth = -1;
-    m_heights.clear();
+    m_valueHeights.clear();
+}
+
+int AdminFact::valueHeightAt(int width) const
+{
+    measureAtCurrentScale();
+    if (const auto known = m_valueHeights.constFind(width); known != m_valueHeights.constEnd())
+        return *known;
+    // A window resized by hand asks for many widths: only the recent ones are kept.
+    if (m_valueHeights.size() >= 16)
+        m_valueHeights.clear();
+    const int height = m_value->heightForWidth(width);
+    m_valueHeights.insert(width, height);
+    return height;
 }
 
 bool AdminFact::stacksAt(int width) const
@@ -98,7 +111,7 @@ int AdminFact::place(int width, bool apply)
     const Qt::Alignment valueAlignment = Qt::AlignAbsolute | (m_ltr ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop;
     if (stacksAt(inner)) {
         const int labelHeight = m_label->heightForWidth(inner);
-        const int valueHeight = m_value->heightForWidth(inner);
+        const int valueHeight = valueHeightAt(inner);
         if (apply) {
             m_label->setGeometry(QStyle::visualRect(layoutDirection(), QRect(0, 0, width, 0),
                                                     QRect(factPadding, factPadding, inner, labelHeight)));
@@ -110,7 +123,7 @@ int AdminFact::place(int width, bool apply)
     const int labelWidth = int(0.32 * inner);
     const int valueWidth = qMax(0, inner - labelWidth - factColumnGap);
     const int labelHeight = m_label->heightForWidth(labelWidth);
-    const int valueHeight = m_value->heightForWidth(valueWidth);
+    const int valueHeight = valueHeightAt(valueWidth);
     if (apply) {
         const QRect outer(0, 0, width, 0);
         m_label->setGeometry(QStyle::visualRect(layoutDirection(), outer, QRect(factPadding, factPadding, labelWidth, labelHeight)));
@@ -123,15 +136,7 @@ int AdminFact::place(int width, bool apply)
 
 int AdminFact::heightForWidth(int width) const
 {
-    measureAtCurrentScale();
-    if (const auto known = m_heights.constFind(width); known != m_heights.constEnd())
-        return *known;
-    // A window resized by hand asks for many widths: only the recent ones are kept.
-    if (m_heights.size() >= 16)
-        m_heights.clear();
-    const int height = const_cast<AdminFact *>(this)->place(width, false);
-    m_heights.insert(width, height);
-    return height;
+    return const_cast<AdminFact *>(this)->place(width, false);
 }
 
 QSize AdminFact::sizeHint() const

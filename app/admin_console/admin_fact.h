@@ -50,6 +50,7 @@ private:
     void restyle();
     // Drops what was measured when the fonts or the text scale it was measured at changed.
     void measureAtCurrentScale() const;
+    int valueHeightAt(int width) const;
 
     QString m_labelText;
     QString m_valueText;
@@ -57,11 +58,11 @@ private:
     TextBlock *m_label;
     QLabel *m_value;
     // Layouts ask a fact's height for the same few widths many times a pass, and each answer
-    // shapes and lays out its texts: the value's one-line width and the heights by width are
-    // kept for the fonts and the text scale they were measured at.
+    // shaped and laid out the value again: its one-line width and its heights by width are
+    // kept for the font and the text scale they were measured at (the label keeps its own).
     mutable qreal m_measuredScale = 0;
     mutable qreal m_valueWidth = -1;
-    mutable QHash<int, int> m_heights;
+    mutable QHash<int, int> m_valueHeights;
 };
 
 // An AdminFact of a label and the display text (replyText) of a value; numbers in Persian
