@@ -113,7 +113,7 @@ private:
         QSignalSpy decoded(page, &CorporateAssetEditor::photosDecoded);
         const int before = fixture().requestsTo(assetPhotos).size();
         m_corporate->navigator->push(page);
-        if (page->existed() && !QTest::qWaitFor([&] { return fixture().requestsTo(assetPhotos).size() > before && (decoded.size() > 0 || page->error()); }, 10000))
+        if (page->existed() && !test::waitUntil([&] { return fixture().requestsTo(assetPhotos).size() > before && (decoded.size() > 0 || page->error()); }, 10000))
             qWarning("the photos did not load");
         return page;
     }
@@ -185,7 +185,7 @@ private:
         QPointer<CorporatePeopleEditor> guard(page);
         dialogs().answer(true);
         page->saveButton()->click();
-        return QTest::qWaitFor([&guard] { return !guard; }, 10000);
+        return test::waitUntil([&guard] { return !guard; }, 10000);
     }
 
 private Q_SLOTS:
