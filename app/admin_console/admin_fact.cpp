@@ -79,20 +79,13 @@ void AdminFact::measureAtCurrentScale() const
         return;
     m_measuredScale = textScaleFactor();
     m_valueWidth = -1;
-    m_valueHeights.clear();
+    m_valueHeights.forget();
 }
 
 int AdminFact::valueHeightAt(int width) const
 {
     measureAtCurrentScale();
-    if (const auto known = m_valueHeights.constFind(width); known != m_valueHeights.constEnd())
-        return *known;
-    // A window resized by hand asks for many widths: only the recent ones are kept.
-    if (m_valueHeights.size() >= 16)
-        m_valueHeights.clear();
-    const int height = m_value->heightForWidth(width);
-    m_valueHeights.insert(width, height);
-    return height;
+    return m_valueHeights.at(width, [this](int valueWidth) { return m_value->heightForWidth(valueWidth); });
 }
 
 bool AdminFact::stacksAt(int width) const

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include "core/kit/heights_by_width.h"
+
 #include <QJsonValue>
 #include <QString>
 #include <QWidget>
@@ -57,12 +58,11 @@ private:
     bool m_ltr;
     TextBlock *m_label;
     QLabel *m_value;
-    // Layouts ask a fact's height for the same few widths many times a pass, and each answer
-    // shaped and laid out the value again: its one-line width and its heights by width are
-    // kept for the font and the text scale they were measured at (the label keeps its own).
+    // The value's one-line width and its heights, for the font and the text scale they were
+    // measured at (the label keeps its own).
     mutable qreal m_measuredScale = 0;
     mutable qreal m_valueWidth = -1;
-    mutable QHash<int, int> m_valueHeights;
+    mutable HeightsByWidth m_valueHeights;
 };
 
 // An AdminFact of a label and the display text (replyText) of a value; numbers in Persian
