@@ -26,10 +26,12 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QScopeGuard>
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <memory>
+#include <optional>
 
 using namespace korvath;
 using namespace korvath::test;
@@ -116,6 +118,7 @@ class PagesFitTest : public QObject
 // pages at both.
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
     void cleanup();
     void consolePagesFit_data() { addRows(registeredAdminRoutes(), {1.0}); }
     void consolePagesFit() { checkPageFits(); }
@@ -128,6 +131,11 @@ private:
     static void addRows(const QStringList &pages, std::initializer_list<qreal> scales);
     void checkPageFits();
     QWidget *makePage(const QString &page, PortalFixture &fixture);
+
+    // One stand-in and one signed-in client serve every page: a page only reads. The samples
+    // outlive the server, the short news goes before it.
+    std::optional<DemoStandIn> m_standIn;
+    std::unique_ptr<PortalFixture> m_fixture;
 };
 
 void PagesFitTest::initTestCase()
@@ -135,6 +143,16 @@ void PagesFitTest::initTestCase()
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     installAreaHooks();
     QVERIFY(registeredAdminRoutes().contains(u"/panel/content/entry-announcements"_s));
+    m_fixture = std::make_unique<PortalFixture>();
+    m_standIn.emplace(*m_fixture);
+    m_fixture->signIn({1000, 1078, 1138});
+}
+
+void PagesFitTest::cleanupTestCase()
+{
+    m_standIn->vantra.reset();
+    m_fixture.reset();
+    m_standIn.reset();
 }
 
 void PagesFitTest::cleanup()
@@ -186,13 +204,8 @@ void PagesFitTest::checkPageFits()
     QFETCH(QString, page);
     QFETCH(qreal, scale);
     setTextScale(scale);
-    // The samples outlive the server, the short news goes before it.
-    std::optional<DemoStandIn> standIn;
-    PortalFixture fixture;
-    standIn.emplace(fixture);
-    auto stopped = qScopeGuard([&standIn] { standIn->vantra.reset(); });
+    PortalFixture &fixture = *m_fixture;
     ScriptedDialogs dialogs;
-    fixture.signIn({1000, 1078, 1138});
 
     QWidget window;
     window.setLayoutDirection(Qt::RightToLeft);
