@@ -82,9 +82,9 @@ bool installReleases(SampleApi &api, QString *error)
             release.version = record.value(QStringLiteral("version")).toString();
             release.notes = record.value(QStringLiteral("notes")).toString();
             release.enabled = record.value(QStringLiteral("enabled")).toBool();
-            release.installer = sampleInstaller(release.build, qint64(record.value(QStringLiteral("bytes")).toDouble()));
-            release.bytes = release.installer.size();
-            release.sha256 = sha256Hex(release.installer);
+            release.bytes = qint64(record.value(QStringLiteral("bytes")).toDouble());
+            release.installer = sampleInstaller(release.build, release.bytes);
+            release.sha256 = sampleInstallerDigest(release.build, release.bytes);
             releases.append(release);
         }
     }

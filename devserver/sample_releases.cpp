@@ -1,21 +1,64 @@
 #include "sample_releases.h"
 
 #include <QCryptographicHash>
+#include <QList>
+#include <QMutex>
 #include <QRandomGenerator>
+
+#include <algorithm>
+#include <utility>
 
 namespace korvath::devserver {
 
-QByteArray sampleInstaller(qint64 build, qint64 size)
+namespace {
+
+struct DrawnInstaller
 {
+    qint64 build = 0;
+    qint64 size = 0;
+    QByteArray bytes;
+    QString sha256;
+};
+
+// Drawing and hashing an installer of a megabyte or two takes a noticeable moment, and every
+// stand-in a program starts draws the same few: the last ones drawn are kept.
+DrawnInstaller drawnInstaller(qint64 build, qint64 size)
+{
+    static QMutex lock;
+    static QList<DrawnInstaller> kept;
+    size = std::max<qint64>(size, 0);
+    QMutexLocker locked(&lock);
+    for (const DrawnInstaller &installer : std::as_const(kept)) {
+        if (installer.build == build && installer.size == size)
+            return installer;
+    }
+    // A byte is the top eight bits of a draw, as bounded(256) takes them; drawing them all at
+    // once spares a call a byte.
+    QList<quint32> draws(size);
+    QRandomGenerator(quint32(build) * 2654435761u).fillRange(draws.data(), draws.size());
     QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(quint32(build) * 2654435761u);
     for (qint64 i = 0; i < size; ++i)
-        bytes[i] = char(generator.bounded(256));
+        bytes[i] = char(draws.at(i) >> 24);
     if (size >= 2) {
         bytes[0] = 'M';
         bytes[1] = 'Z';
     }
-    return bytes;
+    if (kept.size() == 8)
+        kept.removeFirst();
+    kept.append(DrawnInstaller{build, size, bytes, sha256Hex(bytes)});
+    return kept.last();
+}
+
+} // namespace
+
+QByteArray sampleInstaller(qint64 build, qint64 size)
+{
+    return drawnInstaller(build, size).bytes;
+}
+
+QString sampleInstallerDigest(qint64 build, qint64 size)
+{
+    return drawnInstaller(build, size).sha256;
 }
 
 QString sha256Hex(const QByteArray &bytes)

@@ -12,6 +12,8 @@ namespace korvath::devserver {
 // The demo's release files: an installer is "MZ" followed by bytes drawn from its build, exactly
 // as long as asked, so the record's length and digest always describe it.
 QByteArray sampleInstaller(qint64 build, qint64 size);
+// Its SHA-256 digest in hex.
+QString sampleInstallerDigest(qint64 build, qint64 size);
 QString sha256Hex(const QByteArray &bytes);
 // "/app-releases/windows/x64/latest.exe" or "/app-releases/android/arm64/latest.apk".
 QString releasePath(const QString &platform);

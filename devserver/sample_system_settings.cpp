@@ -336,9 +336,8 @@ std::optional<SampleRelease> settingsDraft(const QJsonObject &body)
     // The file at the fixed path is the demo's drawn installer of that build and size; a
     // description of any other file registers a release that cannot be downloaded.
     if (release.bytes <= 16 * 1024 * 1024) {
-        const QByteArray installer = sampleInstaller(release.build, release.bytes);
-        if (sha256Hex(installer) == release.sha256)
-            release.installer = installer;
+        if (sampleInstallerDigest(release.build, release.bytes) == release.sha256)
+            release.installer = sampleInstaller(release.build, release.bytes);
     }
     return release;
 }

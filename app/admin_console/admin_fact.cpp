@@ -60,6 +60,7 @@ AdminFact::AdminFact(const QString &label, const QString &value, bool ltr, QWidg
 
 void AdminFact::restyle()
 {
+    m_measuredScale = 0;
     m_value->setFont(scaledFactFont(factValueStyle()));
     QPalette palette = m_value->palette();
     palette.setColor(QPalette::WindowText, currentTheme().colors.onSurface);
@@ -72,12 +73,29 @@ int AdminFact::innerWidth(int outer)
     return qMax(0, outer - 2 * factPadding);
 }
 
+void AdminFact::measureAtCurrentScale() const
+{
+    if (m_measuredScale == textScaleFactor())
+        return;
+    m_measuredScale = textScaleFactor();
+    m_valueWidth = -1;
+    m_valueHeights.forget();
+}
+
+int AdminFact::valueHeightAt(int width) const
+{
+    measureAtCurrentScale();
+    return m_valueHeights.at(width, [this](int valueWidth) { return m_value->heightForWidth(valueWidth); });
+}
+
 bool AdminFact::stacksAt(int width) const
 {
     if (width < 260 || textScaleFactor() > 1.3)
         return true;
-    const qreal valueWidth = QFontMetricsF(scaledFactFont(factValueStyle())).horizontalAdvance(m_valueText);
-    return valueWidth > 0.68 * width - 12;
+    measureAtCurrentScale();
+    if (m_valueWidth < 0)
+        m_valueWidth = QFontMetricsF(scaledFactFont(factValueStyle())).horizontalAdvance(m_valueText);
+    return m_valueWidth > 0.68 * width - 12;
 }
 
 int AdminFact::place(int width, bool apply)
@@ -86,7 +104,7 @@ int AdminFact::place(int width, bool apply)
     const Qt::Alignment valueAlignment = Qt::AlignAbsolute | (m_ltr ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop;
     if (stacksAt(inner)) {
         const int labelHeight = m_label->heightForWidth(inner);
-        const int valueHeight = m_value->heightForWidth(inner);
+        const int valueHeight = valueHeightAt(inner);
         if (apply) {
             m_label->setGeometry(QStyle::visualRect(layoutDirection(), QRect(0, 0, width, 0),
                                                     QRect(factPadding, factPadding, inner, labelHeight)));
@@ -98,7 +116,7 @@ int AdminFact::place(int width, bool apply)
     const int labelWidth = int(0.32 * inner);
     const int valueWidth = qMax(0, inner - labelWidth - factColumnGap);
     const int labelHeight = m_label->heightForWidth(labelWidth);
-    const int valueHeight = m_value->heightForWidth(valueWidth);
+    const int valueHeight = valueHeightAt(valueWidth);
     if (apply) {
         const QRect outer(0, 0, width, 0);
         m_label->setGeometry(QStyle::visualRect(layoutDirection(), outer, QRect(factPadding, factPadding, labelWidth, labelHeight)));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kit/heights_by_width.h"
+
 #include <QJsonValue>
 #include <QString>
 #include <QWidget>
@@ -47,12 +49,20 @@ private:
     static int innerWidth(int outer);
     int place(int width, bool apply);
     void restyle();
+    // Drops what was measured when the fonts or the text scale it was measured at changed.
+    void measureAtCurrentScale() const;
+    int valueHeightAt(int width) const;
 
     QString m_labelText;
     QString m_valueText;
     bool m_ltr;
     TextBlock *m_label;
     QLabel *m_value;
+    // The value's one-line width and its heights, for the font and the text scale they were
+    // measured at (the label keeps its own).
+    mutable qreal m_measuredScale = 0;
+    mutable qreal m_valueWidth = -1;
+    mutable HeightsByWidth m_valueHeights;
 };
 
 // An AdminFact of a label and the display text (replyText) of a value; numbers in Persian

@@ -217,6 +217,7 @@ EntryMessageParagraph::EntryMessageParagraph(QWidget *parent, bool marker)
     option.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_document->setDefaultTextOption(option);
+    connect(m_document, &QTextDocument::contentsChanged, this, [this] { m_heights.forget(); });
 }
 
 QString EntryMessageParagraph::plainText() const
@@ -252,8 +253,18 @@ void EntryMessageParagraph::finish()
 
 int EntryMessageParagraph::heightForWidth(int width) const
 {
-    m_document->setTextWidth(qMax(1, width));
-    return int(std::ceil(m_document->size().height())) + (m_marker ? 0 : spaceBelow);
+    return m_heights.at(width, [this](int measured) {
+        layOutAt(measured);
+        return int(std::ceil(m_document->size().height())) + (m_marker ? 0 : spaceBelow);
+    });
+}
+
+// Setting the document's width lays it all out again, even at the width it has.
+void EntryMessageParagraph::layOutAt(int width) const
+{
+    const qreal textWidth = qMax(1, width);
+    if (m_document->textWidth() != textWidth)
+        m_document->setTextWidth(textWidth);
 }
 
 QSize EntryMessageParagraph::sizeHint() const
@@ -270,13 +281,13 @@ QSize EntryMessageParagraph::minimumSizeHint() const
 
 void EntryMessageParagraph::resizeEvent(QResizeEvent *)
 {
-    m_document->setTextWidth(qMax(1, width()));
+    layOutAt(width());
 }
 
 void EntryMessageParagraph::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    m_document->setTextWidth(qMax(1, width()));
+    layOutAt(width());
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
     context.palette.setColor(QPalette::Text, currentTheme().colors.onSurface);
@@ -285,6 +296,8 @@ void EntryMessageParagraph::paintEvent(QPaintEvent *)
 
 int EntryMessageParagraph::anchorIndexAt(const QPoint &position) const
 {
+    // Measured at another width meanwhile, the text is found where it is shown.
+    layOutAt(width());
     const QString anchor = m_document->documentLayout()->anchorAt(position);
     if (!anchor.startsWith(linkScheme))
         return -1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kit/heights_by_width.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -60,10 +62,12 @@ protected:
 
 private:
     int anchorIndexAt(const QPoint &position) const;
+    void layOutAt(int width) const;
 
     QTextDocument *m_document;
     QStringList m_links;
     bool m_marker;
+    mutable HeightsByWidth m_heights;
 };
 
 // The body of an entry message, rendered from the small HTML set the editor produces:

@@ -18,6 +18,7 @@
 #include "core/kit/status_feedback.h"
 #include "core/kit/text_block.h"
 #include "core/kit/text_scale.h"
+#include "core/kit/theme.h"
 #include "core/text/ordered_json.h"
 
 #include "await_task.h"
@@ -27,6 +28,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -626,6 +628,26 @@ private Q_SLOTS:
         QCOMPARE(fact.valueLabel()->textFormat(), Qt::PlainText);
         QVERIFY(fact.valueLabel()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
         QCOMPARE(fact.valueLabel()->layoutDirection(), Qt::LeftToRight);
+    }
+
+    // A fact keeps what it measured between layout passes: its value's measures follow the
+    // font it takes again on a theme change at another text scale, and the scale at which it
+    // stacks.
+    void factMeasuresFollowTheTextScale()
+    {
+        AdminFact fact(u"شناسه"_s, u"۱۲"_s, true);
+        QVERIFY(!fact.stacksAt(400));
+        const int beside = fact.heightForWidth(400);
+        const ThemeMode mode = ThemeController::instance().mode();
+        const auto restore = qScopeGuard([mode] { ThemeController::instance().setMode(mode); });
+        setTextScaleFactor(1.25);
+        ThemeController::instance().setMode(ThemeController::instance().isDark() ? ThemeMode::Light : ThemeMode::Dark);
+        const AdminFact fresh(u"شناسه"_s, u"۱۲"_s, true);
+        QCOMPARE(fact.heightForWidth(400), fresh.heightForWidth(400));
+        QVERIFY(fact.heightForWidth(400) > beside);
+        setTextScaleFactor(1.35);
+        QVERIFY(fact.stacksAt(400));
+        QCOMPARE(fact.heightForWidth(400), fresh.heightForWidth(400));
     }
 
     void expansionTitleOnItsLine_data()

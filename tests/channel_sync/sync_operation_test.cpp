@@ -355,7 +355,13 @@ void SyncOperationTest::ninthRelayWaitsForOneToEnd()
             standIn.sync->releaseHeld(1);
             QTRY_COMPARE(sync->openRelayCount(), 7);
         }
-        standIn.sync->continueWith({DevSyncStep::relay(), DevSyncStep::release(8), DevSyncStep::waitRelays(), DevSyncStep::close()});
+        // The held relays are let go only once the ninth was read: their ends travel on
+        // sockets of their own and could overtake it.
+        standIn.sync->continueWith({DevSyncStep::relay(), DevSyncStep::holdOpen()});
+        if (afterOneEnds) {
+            QTRY_COMPARE(standIn.sync->streams().size(), 9);
+            standIn.sync->continueWith({DevSyncStep::release(8), DevSyncStep::waitRelays(), DevSyncStep::close()});
+        }
         QCOMPARE(outcomeOf(running), afterOneEnds ? QString() : QStringLiteral("INVALID_RESPONSE"));
         QCOMPARE(sync->relaySocketCount(), 0);
     }

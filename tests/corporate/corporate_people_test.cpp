@@ -77,7 +77,7 @@ private:
         QPointer<CorporatePeopleEditor> guard(page);
         dialogs().answer(true);
         page->saveButton()->click();
-        return QTest::qWaitFor([&guard] { return !guard; }, 10000);
+        return test::waitUntil([&guard] { return !guard; }, 10000);
     }
 
 private Q_SLOTS:

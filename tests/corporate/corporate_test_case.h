@@ -8,6 +8,7 @@
 #include "core/channel/method_channel.h"
 #include "corporate/admin_governance.h"
 #include "corporate_fixture.h"
+#include "wait_until.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -90,7 +91,7 @@ protected:
     bool pushLoaded(Page *page, const std::function<bool()> &ready = {}) const
     {
         push(page);
-        const bool loaded = QTest::qWaitFor([page, &ready] { return !page->isLoading() && (!ready || ready()); }, 10000);
+        const bool loaded = waitUntil([page, &ready] { return !page->isLoading() && (!ready || ready()); }, 10000);
         if (!loaded)
             qWarning("%s did not load", page->metaObject()->className());
         return loaded;

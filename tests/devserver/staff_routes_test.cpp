@@ -12,6 +12,7 @@
 #include "test_main.h"
 #include "test_support.h"
 #include "test_paths.h"
+#include "wait_until.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -83,7 +84,7 @@ int StaffRoutesTest::statusOf(const DevServer::StaffRoute &route, const QString 
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = m_network->sendCustomRequest(request, method, method == "GET" ? QByteArray() : QByteArray("{}"));
-    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000))
+    if (!korvath::test::waitUntil([reply] { return reply->isFinished(); }, 10000))
         return -1;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     reply->deleteLater();

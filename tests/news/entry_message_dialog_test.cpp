@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -353,6 +354,28 @@ private Q_SLOTS:
         QTest::mouseClick(paragraph, Qt::LeftButton, {}, *onLink);
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().first().toString(), site + u"/about"_s);
+    }
+
+    // A paragraph keeps the heights it measured until its text changes, and measuring it at
+    // another width leaves its links where it shows them.
+    void paragraphMeasures()
+    {
+        auto body = makeBody(u"<p><a href=\"/about\">درباره</a> و متن</p>"_s);
+        EntryMessageParagraph *paragraph = body->paragraphs().first();
+        paragraph->resize(400, paragraph->heightForWidth(400));
+        std::optional<QPoint> onLink;
+        for (int x = 0; x < 400 && !onLink; x += 4) {
+            if (paragraph->linkAt(QPoint(x, 10)))
+                onLink = QPoint(x, 10);
+        }
+        QVERIFY(onLink);
+        const int oneLine = paragraph->heightForWidth(400);
+        QVERIFY(paragraph->heightForWidth(60) > oneLine);
+        QCOMPARE(paragraph->linkAt(*onLink), std::optional<QString>(site + u"/about"_s));
+        QTextCursor end(paragraph->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(u" واژه"_s.repeated(200));
+        QVERIFY(paragraph->heightForWidth(400) > oneLine);
     }
 
     void hostileNestingStaysBounded_data()

@@ -10,6 +10,7 @@
 #include "core/kit/screen_metrics.h"
 #include "core/kit/sideways_strip.h"
 #include "core/kit/text_block.h"
+#include "core/net/photo_decoder.h"
 #include "editorial/open_editorial.h"
 #include "shell/area_hooks.h"
 #include "shell/portal_tab.h"
@@ -19,14 +20,21 @@
 
 #include "demo_stand_in.h"
 #include "scripted_dialogs.h"
+#include "shown_widgets.h"
+#include "wait_until.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAbstractScrollArea>
 #include <QLabel>
-#include <QScopeGuard>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <memory>
+#include <optional>
 
 using namespace korvath;
 using namespace korvath::test;
@@ -105,16 +113,32 @@ QStringList unnamedButtons(QWidget *window)
     return found;
 }
 
+// Whether nothing is under way: no request unanswered on the network managers under these
+// roots, and no decoding on the photo decoder's pool or the shared one.
+bool nothingUnderWay(std::initializer_list<const QObject *> roots)
+{
+    for (const QObject *root : roots) {
+        for (const QNetworkAccessManager *network : root->findChildren<QNetworkAccessManager *>()) {
+            for (const QNetworkReply *reply : network->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly)) {
+                if (!reply->isFinished())
+                    return false;
+            }
+        }
+    }
+    return photoDecoderPool()->activeThreadCount() == 0 && QThreadPool::globalInstance()->activeThreadCount() == 0;
+}
+
 } // namespace
 
 class PagesFitTest : public QObject
 {
     Q_OBJECT
 
-// The pages come in three groups of about the same length, so that the groups can run side by
-// side: the administration pages at each text size, and the shell's own pages at both.
+// The pages in three groups: the administration pages at each text size, and the shell's own
+// pages at both.
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
     void cleanup();
     void consolePagesFit_data() { addRows(registeredAdminRoutes(), {1.0}); }
     void consolePagesFit() { checkPageFits(); }
@@ -127,6 +151,11 @@ private:
     static void addRows(const QStringList &pages, std::initializer_list<qreal> scales);
     void checkPageFits();
     QWidget *makePage(const QString &page, PortalFixture &fixture);
+
+    // One stand-in and one signed-in client serve every page: a page only reads. The samples
+    // outlive the server, the short news goes before it.
+    std::optional<DemoStandIn> m_standIn;
+    std::unique_ptr<PortalFixture> m_fixture;
 };
 
 void PagesFitTest::initTestCase()
@@ -134,6 +163,16 @@ void PagesFitTest::initTestCase()
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     installAreaHooks();
     QVERIFY(registeredAdminRoutes().contains(u"/panel/content/entry-announcements"_s));
+    m_fixture = std::make_unique<PortalFixture>();
+    m_standIn.emplace(*m_fixture);
+    m_fixture->signIn({1000, 1078, 1138});
+}
+
+void PagesFitTest::cleanupTestCase()
+{
+    m_standIn->vantra.reset();
+    m_fixture.reset();
+    m_standIn.reset();
 }
 
 void PagesFitTest::cleanup()
@@ -187,13 +226,8 @@ void PagesFitTest::checkPageFits()
     QFETCH(QString, page);
     QFETCH(qreal, scale);
     setTextScale(scale);
-    // The samples outlive the server, the short news goes before it.
-    std::optional<DemoStandIn> standIn;
-    PortalFixture fixture;
-    standIn.emplace(fixture);
-    auto stopped = qScopeGuard([&standIn] { standIn->vantra.reset(); });
+    PortalFixture &fixture = *m_fixture;
     ScriptedDialogs dialogs;
-    fixture.signIn({1000, 1078, 1138});
 
     QWidget window;
     window.setLayoutDirection(Qt::RightToLeft);
@@ -207,16 +241,14 @@ void PagesFitTest::checkPageFits()
     window.resize(windowWidth, 740);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    // Until the page's requests have settled: the count of requests stays put a while.
-    int seen = -1;
-    int quiet = 0;
-    for (int round = 0; round < 80 && quiet < 4; ++round) {
-        QTest::qWait(60);
-        const int now = int(fixture.server.requests().size());
-        quiet = now == seen ? quiet + 1 : 0;
-        seen = now;
-    }
-    QTest::qWait(60);
+    // Until nothing the page started is under way, over a few turns of the event loop: what
+    // one answer starts (its pictures, the next page of a list) begins within its own turn.
+    int calm = 0;
+    QVERIFY(waitUntil([&] {
+        calm = nothingUnderWay({QCoreApplication::instance(), fixture.client.get(), &window}) ? calm + 1 : 0;
+        return calm >= 3;
+    }, 20000));
+    settleLayouts();
     const QStringList outside = pastTheEdges(&window);
     QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u"\n"_s)));
     const QStringList unnamed = unnamedButtons(&window);

@@ -19,6 +19,7 @@
 #include "portal_fixture.h"
 #include "scripted_random.h"
 #include "test_main.h"
+#include "wait_until.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -466,9 +467,11 @@ void HomeSportsTest::soak()
         }
         m_events->send(body);
         const int expected = sent;
-        QTRY_VERIFY_WITH_TIMEOUT(!m_lists.isEmpty()
-                                     && m_lists.last().at(1).toObject().value(u"liveClock"_s).toString() == QString::number(expected),
-                                 20000);
+        // Two hundred batches: each is waited for as it lands, not in QTRY's 50 ms steps.
+        const bool reached = waitUntil(
+            [&] { return !m_lists.isEmpty() && m_lists.last().at(1).toObject().value(u"liveClock"_s).toString() == QString::number(expected); },
+            20000);
+        QVERIFY2(reached, qPrintable(u"frame %1 did not reach the rail"_s.arg(expected)));
         m_lists.clear();
         if (sent == 1000)
             settled = mallinfo2().uordblks;

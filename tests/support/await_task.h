@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wait_until.h"
+
 #include <QCoroTask>
 #include <QTest>
 
@@ -75,7 +77,7 @@ public:
 
     T result(int timeoutMs = 30000, std::source_location where = std::source_location::current())
     {
-        if (!m_outcome->done && !QTest::qWaitFor([this] { return m_outcome->done; }, timeoutMs)) {
+        if (!waitUntil([this] { return m_outcome->done; }, timeoutMs)) {
             detail::ranOut(timeoutMs, where);
             if constexpr (!std::is_void_v<T>)
                 return T{};

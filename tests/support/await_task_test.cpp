@@ -7,7 +7,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 using korvath::test::await;
 
@@ -59,6 +62,20 @@ private Q_SLOTS:
     void taskFailureIsRethrown()
     {
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, await(refused()));
+    }
+
+    void waitSeesAChangeWithoutAnEvent()
+    {
+        // Another thread changes what the wait looks at and posts nothing here.
+        std::atomic_bool set = false;
+        std::thread other([&set] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            set = true;
+        });
+        const bool seen = korvath::test::waitUntil([&set] { return set.load(); }, 5000);
+        other.join();
+        QVERIFY(seen);
+        QVERIFY(!korvath::test::waitUntil([] { return false; }, 20));
     }
 
 private:

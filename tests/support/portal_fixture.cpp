@@ -7,6 +7,7 @@
 #include "core/channel/session_channel.h"
 
 #include "await_task.h"
+#include "wait_until.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -135,6 +136,11 @@ QJsonObject PortalFixture::signIn(const QSet<qint64> &permissions, qint64 expire
     await(client->restore());
     if (!client->signedIn() || !client->profile())
         qFatal("sign-in through the restore failed");
+    // The profile attaches the account's settings by a request of their own, which the restore
+    // does not wait for: it ends here, so that a test's requests neither wait behind it for the
+    // connection nor count it.
+    if (!waitUntil([this] { return settings->revision() != 0 || !settings->accountOwner(); }, 30000))
+        qFatal("the account's settings were not read after the sign-in");
     return issued;
 }
 

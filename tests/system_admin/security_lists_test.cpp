@@ -89,7 +89,7 @@ private:
     AdminSecurityPage *openList(SecuritySection section)
     {
         auto *page = fixture().open(new AdminSecurityPage(fixture().portal->client.get(), section));
-        [&] { QTRY_VERIFY(!page->isLoading()); }();
+        [&] { QVERIFY(test::waitUntil([page] { return !page->isLoading(); })); }();
         return page;
     }
 
@@ -97,7 +97,7 @@ private:
     Page *openTool(Page *page)
     {
         fixture().open(page);
-        [&] { QTRY_VERIFY(!page->isLoading()); }();
+        [&] { QVERIFY(test::waitUntil([page] { return !page->isLoading(); })); }();
         return page;
     }
 

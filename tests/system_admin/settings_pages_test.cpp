@@ -88,9 +88,8 @@ public:
 // fixed path.
 QString nextReleaseDraft(const QString &notes = u"۱. بهبود صفحهٔ مسابقه"_s)
 {
-    const QByteArray installer = devserver::sampleInstaller(61, 1835008);
     return u"{\"platform\": \"windows\", \"build\": 61, \"version\": \"1.0.60\", \"bytes\": 1835008, \"sha256\": \"%1\", \"notes\": \"%2\"}"_s
-        .arg(devserver::sha256Hex(installer), notes);
+        .arg(devserver::sampleInstallerDigest(61, 1835008), notes);
 }
 
 } // namespace

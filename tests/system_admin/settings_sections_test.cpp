@@ -84,7 +84,7 @@ private:
     {
         m_dialogs->answer(true);
         test::await(page->save());
-        QTRY_VERIFY(!page->isLoading() && !page->isBusy());
+        QVERIFY(test::waitUntil([page] { return !page->isLoading() && !page->isBusy(); }));
         QCoreApplication::processEvents();
     }
 
