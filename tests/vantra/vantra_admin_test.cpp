@@ -22,6 +22,7 @@
 #include "editorial/editorial_lookup.h"
 #include "editorial/post_publish_panel.h"
 #include "test_main.h"
+#include "wait_until.h"
 #include "vantra/admin_vantra_page.h"
 #include "vantra/vantra_editor_page.h"
 #include "vantra/vantra_immediate_dispatch.h"
@@ -310,16 +311,21 @@ void VantraAdminTest::reloadsAfterEditorAndSendSheet()
     // The send sheet holds the publish panel in short-news mode over the item; closing it
     // reloads.
     int panels = 0;
-    rig.dialogs.onShow = [&panels](QDialog *dialog) {
-        if (qobject_cast<AdminSheet *>(dialog))
-            panels = int(dialog->findChildren<PostPublishPanel *>().size());
+    bool askedForTargets = false;
+    rig.dialogs.onShow = [&](QDialog *dialog) {
+        if (!qobject_cast<AdminSheet *>(dialog))
+            return;
+        panels = int(dialog->findChildren<PostPublishPanel *>().size());
+        // In short-news mode the panel asks for the short news' targets while it is open (a
+        // load still under way when the sheet closes is let go).
+        askedForTargets = test::waitUntil([&rig] { return !rig.sent(QStringLiteral("GetTargets")).isEmpty(); }, 10000);
     };
     rig.dialogs.answer(0);
     await(page->send(page->items().first()));
     QCOMPARE(panels, 1);
     QCOMPARE(rig.dialogs.requests.last().kind, QStringLiteral("show"));
+    QVERIFY(askedForTargets);
     QTRY_COMPARE(int(rig.sent(QStringLiteral("GetAll")).size()), lists + 1);
-    QTRY_VERIFY(!rig.sent(QStringLiteral("GetTargets")).isEmpty());
 }
 
 void VantraAdminTest::ownerChangeLocks()
