@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace korvath;
@@ -487,7 +488,10 @@ void CorporateDocumentsTest::pickedBytesAreZeroed()
     documentsWipes = {};
     wipeWatch() = documentsWatchWipe;
     CorporateDocumentUploadPage *page = openUpload();
-    const QString pdf = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(u"picked.pdf"_s);
+    // A folder of its own: another run of the suite beside this one picks a file of its own.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString pdf = folder.filePath(u"picked.pdf"_s);
     {
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -512,7 +516,6 @@ void CorporateDocumentsTest::pickedBytesAreZeroed()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(documentsWipes.buffers.contains(second));
     QVERIFY(documentsWipes.allZero);
-    QFile::remove(pdf);
 }
 
 void CorporateDocumentsTest::leavingWithAPickedFileAsksFirst()

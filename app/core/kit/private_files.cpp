@@ -9,6 +9,7 @@
 #include <QVariantMap>
 #include <QtConcurrent>
 
+#include <memory>
 #include <variant>
 
 namespace korvath {
@@ -53,12 +54,17 @@ QCoro::Task<std::optional<CorporatePickedFile>> pickCorporateFile(bool imageOnly
     QVariant reply = co_await sessionChannel().invokeMethod(imageOnly ? u"pickImage"_s : u"pickDocument"_s);
     // Reading up to 8 MiB and decoding a picture whole take longer than a frame: off the UI
     // thread, on the photo decoder's pool. The reply moves into the task whole: an argument
-    // would be copied once more on the way.
+    // would be copied once more on the way. The file comes back through a holder it is moved
+    // out of, and the task lets go of the reply: a copy left in the future's results or in the
+    // task, freed after the caller wiped its own, would leave the bytes unzeroed.
     // (A named future: g++ 12 mishandles temporaries with destructors inside co_await.)
-    QFuture<PrivateFileCheck> checking = QtConcurrent::run(photoDecoderPool(), [reply = std::move(reply), imageOnly]() mutable {
-        return privateFileChecked(reply, imageOnly);
+    const auto holder = std::make_shared<PrivateFileCheck>();
+    QFuture<void> checking = QtConcurrent::run(photoDecoderPool(), [reply = std::move(reply), imageOnly, holder]() mutable {
+        *holder = privateFileChecked(reply, imageOnly);
+        reply = QVariant();
     });
-    PrivateFileCheck checked = co_await checking;
+    co_await checking;
+    PrivateFileCheck checked = std::move(*holder);
     if (const QString *refusal = std::get_if<QString>(&checked))
         throw PortalFailure(*refusal);
     co_return std::move(std::get<std::optional<CorporatePickedFile>>(checked));
