@@ -29,6 +29,7 @@
 #include "demo_stand_in.h"
 #include "portal_fixture.h"
 #include "scripted_dialogs.h"
+#include "shown_widgets.h"
 #include "test_main.h"
 
 #include <QAbstractButton>
@@ -668,7 +669,8 @@ void ShellDesktopTest::everyTabStopShowsItsFocus()
     if (profile)
         return;
 
-    // On the form, read from its top, each row from its start (right to left).
+    // On the form, read from its top, each row from its start (right to left), as laid out.
+    test::settleLayouts();
     auto *content = page->findChild<QScrollArea *>()->widget();
     QList<QWidget *> onForm;
     for (QWidget *stop : std::as_const(stops)) {
