@@ -13,6 +13,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
@@ -274,7 +275,7 @@ QWidget *AdminContentPage::card(const QJsonObject &row)
         return button;
     };
     QPointer<AdminContentPage> self(this);
-    if (api == u"Comment"_s && allows(1029)) {
+    if (api == u"Comment"_s && allows(Permission::commentsModerate)) {
         for (const auto &choice : {std::pair{2, u"تأیید"_s}, std::pair{3, u"رد"_s}}) {
             KitButton *button = addButton(new TonalButton(choice.second), !busy);
             const int status = choice.first;
@@ -293,23 +294,23 @@ QWidget *AdminContentPage::card(const QJsonObject &row)
     }
     const QString id = listValueText(row.value(u"id"_s));
     if (api == u"Survey"_s) {
-        if (allows(1054)) {
+        if (allows(Permission::surveysEdit)) {
             connect(addButton(new TonalButton(u"پرسش‌ها"_s), true), &QAbstractButton::clicked, this, [this, row] { openQuestions(row); });
             connect(addButton(new TonalButton(u"قفل / بازکردن"_s), !busy), &QAbstractButton::clicked, this, [this, row] { toggleLock(row); });
         }
-        if (allows(1056))
+        if (allows(Permission::surveyResponses))
             connect(addButton(new TonalButton(u"پاسخ‌ها"_s), true), &QAbstractButton::clicked, this, [this, id] {
-                report(u"پاسخ‌ها"_s, u"Survey/GetResponses"_s, 1056,
+                report(u"پاسخ‌ها"_s, u"Survey/GetResponses"_s, Permission::surveyResponses,
                        {{u"surveyId"_s, id}, {u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}});
             });
-        if (allows(1057))
+        if (allows(Permission::surveyReport))
             connect(addButton(new TonalButton(u"گزارش"_s), true), &QAbstractButton::clicked, this, [this, id] {
-                report(u"گزارش"_s, u"Survey/GetReport"_s, 1057, {{u"surveyId"_s, id}});
+                report(u"گزارش"_s, u"Survey/GetReport"_s, Permission::surveyReport, {{u"surveyId"_s, id}});
             });
     }
-    if (api == u"DynamicForm"_s && allows(1075))
+    if (api == u"DynamicForm"_s && allows(Permission::formSubmissions))
         connect(addButton(new TonalButton(u"پاسخ‌ها"_s), true), &QAbstractButton::clicked, this, [this, id] {
-            report(u"پاسخ‌های فرم"_s, u"DynamicForm/GetSubmissions"_s, 1075,
+            report(u"پاسخ‌های فرم"_s, u"DynamicForm/GetSubmissions"_s, Permission::formSubmissions,
                    {{u"dynamicFormId"_s, id}, {u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}});
         });
     if (flow->count() > 0)
@@ -397,7 +398,7 @@ QCoro::Task<> AdminContentPage::changeStatus(QJsonObject row, int status)
         if (self)
             self->load();
     });
-    co_await mutate(1029, path, body, reload);
+    co_await mutate(Permission::commentsModerate, path, body, reload);
 }
 
 QCoro::Task<> AdminContentPage::toggleLock(QJsonObject row)
@@ -409,13 +410,13 @@ QCoro::Task<> AdminContentPage::toggleLock(QJsonObject row)
         if (self)
             self->load();
     });
-    co_await mutate(1054, path, body, reload);
+    co_await mutate(Permission::surveysEdit, path, body, reload);
 }
 
 QCoro::Task<> AdminContentPage::openQuestions(QJsonObject row)
 {
     const std::optional<qint64> id = jsonWholeNumber(row.value(u"id"_s));
-    if (!id || !allows(1054))
+    if (!id || !allows(Permission::surveysEdit))
         co_return;
     const QString route = m_resource.route + u"/questions"_s;
     co_await pushAndWait(this, new SurveyQuestionsPage(api(), *id), route);

@@ -18,6 +18,7 @@
 #include "core/kit/theme.h"
 #include "core/kit/themed_box.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/state/time_limit.h"
@@ -154,7 +155,8 @@ QString AdminEntryAnnouncementsPage::deniedMessage()
 
 QList<qint64> AdminEntryAnnouncementsPage::viewPermissions()
 {
-    return {1151, 1152, 1153, 1154, 1155};
+    return {Permission::announcementsAdd, Permission::announcementsEdit, Permission::announcementsDelete,
+            Permission::announcementsPublish, Permission::announcementsStatistics};
 }
 
 bool AdminEntryAnnouncementsPage::mayView() const
@@ -264,7 +266,7 @@ void AdminEntryAnnouncementsPage::rebuild()
     const bool owned = ownerHolds();
     const auto allowed = [this, owned](qint64 permission) { return owned && m_client->adminAllows(permission); };
     m_stack->setCurrentIndex(!mayView() ? 2 : (m_loading || m_opening ? 0 : 1));
-    m_add->setVisible(allowed(1151));
+    m_add->setVisible(allowed(Permission::announcementsAdd));
     m_add->setEnabled(!m_busy);
     emptyLayout(m_dynamic);
     m_cards.clear();
@@ -309,27 +311,27 @@ QWidget *AdminEntryAnnouncementsPage::card(const QJsonObject &row)
     auto *actions = new QWidget;
     auto *buttons = new FlowLayout(actions, 8, 8);
     buttons->setContentsMargins(0, 0, 0, 0);
-    if (allowed(1152)) {
+    if (allowed(Permission::announcementsEdit)) {
         auto *editButton = new TonalButton(u"ویرایش"_s);
         editButton->setIconName(u"round/edit"_s);
         editButton->setEnabled(!m_busy);
         connect(editButton, &QAbstractButton::clicked, this, [this, row] { edit(row); });
         buttons->addWidget(editButton);
     }
-    if (allowed(1154)) {
+    if (allowed(Permission::announcementsPublish)) {
         auto *publish = new TonalButton(published ? u"توقف انتشار"_s : u"انتشار"_s);
         publish->setIconName(published ? u"round/visibility_off"_s : u"round/check"_s);
         publish->setEnabled(!m_busy);
         connect(publish, &QAbstractButton::clicked, this, [this, row] { change(row, false); });
         buttons->addWidget(publish);
     }
-    if (allowed(1155)) {
+    if (allowed(Permission::announcementsStatistics)) {
         auto *statistics = new TonalButton(u"آمار"_s);
         statistics->setIconName(u"round/bar_chart"_s);
         connect(statistics, &QAbstractButton::clicked, this, [this, row] { stats(row); });
         buttons->addWidget(statistics);
     }
-    if (allowed(1153)) {
+    if (allowed(Permission::announcementsDelete)) {
         auto *remove = new IconButton(u"round/delete"_s, u"حذف"_s);
         remove->setEnabled(!m_busy);
         connect(remove, &QAbstractButton::clicked, this, [this, row] { change(row, true); });
@@ -341,7 +343,7 @@ QWidget *AdminEntryAnnouncementsPage::card(const QJsonObject &row)
 
 QCoro::Task<> AdminEntryAnnouncementsPage::change(QJsonObject row, bool remove)
 {
-    const qint64 permission = remove ? 1153 : 1154;
+    const qint64 permission = remove ? Permission::announcementsDelete : Permission::announcementsPublish;
     if (m_busy || !ownerHolds() || !m_client->adminAllows(permission))
         co_return;
     const bool published = row.value(u"published"_s) == QJsonValue(true);
@@ -373,7 +375,7 @@ QCoro::Task<> AdminEntryAnnouncementsPage::change(QJsonObject row, bool remove)
 
 QCoro::Task<> AdminEntryAnnouncementsPage::stats(QJsonObject row)
 {
-    if (m_busy || m_opening || !ownerHolds() || !m_client->adminAllows(1155))
+    if (m_busy || m_opening || !ownerHolds() || !m_client->adminAllows(Permission::announcementsStatistics))
         co_return;
     QPointer<AdminEntryAnnouncementsPage> self(this);
     m_opening = true;
@@ -403,7 +405,7 @@ QCoro::Task<> AdminEntryAnnouncementsPage::stats(QJsonObject row)
 
 QCoro::Task<> AdminEntryAnnouncementsPage::edit(std::optional<QJsonObject> row)
 {
-    const qint64 permission = row ? 1152 : 1151;
+    const qint64 permission = row ? Permission::announcementsEdit : Permission::announcementsAdd;
     if (m_busy || !ownerHolds() || !m_client->adminAllows(permission))
         co_return;
     QPointer<AdminEntryAnnouncementsPage> self(this);

@@ -21,7 +21,7 @@ class PortalClient;
 
 // The staff page of entry announcements: twenty at a time with a title search; add, and per
 // row edit, publish or stop, statistics and delete, each offered only with its permission
-// (1151 add, 1152 edit, 1153 delete, 1154 publish, 1155 statistics). The page belongs to the
+// (add, edit, delete, publish, statistics). The page belongs to the
 // session it was opened for: after an account change its rows go and every action is off.
 class AdminEntryAnnouncementsPage : public QWidget
 {
@@ -58,11 +58,11 @@ public:
     QList<QWidget *> cards() const { return m_cards; }
     // Whether the list (not the loading placeholder) is shown.
     bool showsList() const;
-    // The page shows only "دسترسی به این بخش فعال نیست." (another account, or none of 1151–1155).
+    // The page shows only "دسترسی به این بخش فعال نیست." (another account, or none of its permissions).
     bool showsDenied() const;
     // Whether the account the page opened for may see the list (any of viewPermissions()).
     bool mayView() const;
-    // 1151 to 1155: adding, editing, deleting, publishing or the statistics each show the list.
+    // Adding, editing, deleting, publishing or the statistics: each shows the list.
     static QList<qint64> viewPermissions();
     static QString deniedMessage();
 

@@ -18,6 +18,7 @@
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_session.h"
 #include "core/net/request_id.h"
@@ -72,7 +73,7 @@ bool AdminNotificationsPage::validPath(const QString &path)
 }
 
 AdminNotificationsPage::AdminNotificationsPage(PortalClient *client, QWidget *parent)
-    : QWidget(parent), m_client(client), m_platforms(client && client->adminAllows(1103) ? 1 : 2)
+    : QWidget(parent), m_client(client), m_platforms(client && client->adminAllows(Permission::notifyWeb) ? 1 : 2)
 {
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -206,7 +207,7 @@ QString AdminNotificationsPage::deniedMessage()
 
 QList<qint64> AdminNotificationsPage::viewPermissions()
 {
-    return {1103, 1139, 1140};
+    return {Permission::notifyWeb, Permission::notifyAndroidView, Permission::notifyAndroidSend};
 }
 
 bool AdminNotificationsPage::mayView() const
@@ -242,13 +243,14 @@ QList<QPair<int, QString>> AdminNotificationsPage::platformChoices() const
     QList<QPair<int, QString>> choices;
     if (!m_client)
         return choices;
-    const bool web = m_client->adminAllows(1103);
-    const bool android = m_client->adminAllows(1139) || m_client->adminAllows(1140);
+    const bool web = m_client->adminAllows(Permission::notifyWeb);
+    const bool android =
+        m_client->adminAllows(Permission::notifyAndroidView) || m_client->adminAllows(Permission::notifyAndroidSend);
     if (web)
         choices.append({1, u"مرورگر وب"_s});
     if (android)
         choices.append({2, u"اپ اندروید"_s});
-    if (web && m_client->adminAllows(1140))
+    if (web && m_client->adminAllows(Permission::notifyAndroidSend))
         choices.append({3, u"همهٔ دستگاه‌ها"_s});
     return choices;
 }
@@ -264,8 +266,8 @@ bool AdminNotificationsPage::canSend() const
 {
     if (!m_client)
         return false;
-    const bool webOk = !(m_platforms & 1) || m_client->adminAllows(1103);
-    const bool androidOk = !(m_platforms & 2) || m_client->adminAllows(1140);
+    const bool webOk = !(m_platforms & 1) || m_client->adminAllows(Permission::notifyWeb);
+    const bool androidOk = !(m_platforms & 2) || m_client->adminAllows(Permission::notifyAndroidSend);
     return webOk && androidOk;
 }
 

@@ -24,7 +24,7 @@ class StatusFeedback;
 class UnsavedEdits;
 
 // The notification centre: queues one push notification for the subscribed devices of web
-// browsers (1103), the Android application (1139 to see it, 1140 to send) or both; the
+// browsers, the Android application (one permission to see it, another to send) or both; the
 // destination's title, text and in-app path come from the server (only "home" lets staff
 // write them); all consenting devices or one found through the recipient lookup. The queue
 // request keeps its request id after a failure, so a repeat is queued once. The send is
@@ -49,7 +49,7 @@ public:
     // Whether any platform may be seen (any of viewPermissions()); without one the page shows
     // only "دسترسی به این بخش فعال نیست." and sends nothing.
     bool mayView() const;
-    // 1103 (web browsers), 1139 and 1140 (the Android application).
+    // Each platform's permissions: web browsers, then the Android application.
     static QList<qint64> viewPermissions();
     static QString deniedMessage();
     // The queue request's body for the values as they stand (keys in the server's order).

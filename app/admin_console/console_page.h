@@ -61,7 +61,7 @@ public:
     // Whether the page may show and work: by default allows(permission()).
     virtual bool allowed();
     // True only while the session in force is the one the page was opened for and the
-    // administration permissions grant the number (1000 grants every number).
+    // administration permissions grant the number (fullAccess grants every number).
     bool allows(qint64 permission);
     // The owner key of the session the page was opened for; none when opened signed out.
     std::optional<QString> owner();

@@ -14,6 +14,7 @@
 #include "core/kit/solar_date_field.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/text/persian_format.h"
 #include "core/kit/form_text_field.h"
@@ -290,7 +291,7 @@ void ContentInput::refresh()
         bool pickable = active;
         if (field().kind == u"image"_s)
             pickable = active && bool(contentFormPlugs().chooseImage)
-                && (m_client->adminAllows(1011) || m_client->adminAllows(1012));
+                && (m_client->adminAllows(Permission::mediaView) || m_client->adminAllows(Permission::mediaUpload));
         m_pick->setEnabled(pickable);
     }
     if (m_clear) {

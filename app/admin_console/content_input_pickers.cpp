@@ -1,6 +1,7 @@
 // The inputs that pick their value elsewhere: lookups, pictures, corporate records and the
 // rich-text editor.
 #include "admin_console/content_input.h"
+#include "core/net/permissions.h"
 
 #include "admin_console/content_form_plugs.h"
 #include "admin_console/content_resource.h"
@@ -151,7 +152,8 @@ void ContentInput::buildImage()
 QCoro::Task<> ContentInput::pickImage()
 {
     const auto &chooser = contentFormPlugs().chooseImage;
-    if (!chooser || !isActive() || !(m_client->adminAllows(1011) || m_client->adminAllows(1012)))
+    if (!chooser || !isActive()
+        || !(m_client->adminAllows(Permission::mediaView) || m_client->adminAllows(Permission::mediaUpload)))
         co_return;
     QPointer<ContentInput> self(this);
     const std::optional<QString> path = co_await chooser(this, m_client);
@@ -210,7 +212,7 @@ void ContentInput::buildRich()
     request.client = m_client;
     request.label = field().label;
     request.html = html;
-    request.allowImages = m_client && m_client->adminAllows(1011);
+    request.allowImages = m_client && m_client->adminAllows(Permission::mediaView);
     request.onHtml = [self](const QString &edited) {
         // Editing writes the map silently, like typing.
         if (self)

@@ -1,5 +1,6 @@
 // The report page's actions: the survey report's export and the deletion of a form submission.
 #include "admin_console/content_report_page.h"
+#include "core/net/permissions.h"
 
 #include "admin_console/admin_sheet.h"
 #include "admin_console/lookup_sheet.h"
@@ -107,11 +108,11 @@ std::optional<QString> ContentReportPage::exportFileName(const QString &surveyId
 
 QCoro::Task<> ContentReportPage::exportReport(int format)
 {
-    if (!allows(1058) || isBusy())
+    if (!allows(Permission::surveyReportExport) || isBusy())
         co_return;
     QPointer<ContentReportPage> self(this);
     const std::optional<ReportExportOptions> options = co_await chooseReportExport(this);
-    if (!self || !options || !allows(1058))
+    if (!self || !options || !allows(Permission::surveyReportExport))
         co_return;
     setBusy(true);
     setError(std::nullopt);
@@ -124,7 +125,7 @@ QCoro::Task<> ContentReportPage::exportReport(int format)
         query.append({u"chartType"_s, QString::number(options->chartType)});
         const QString exportPath = u"Survey/ExportReport"_s;
         const QByteArray bytes = co_await api()->downloadResource(exportPath, query);
-        if (!self || !allows(1058)) {
+        if (!self || !allows(Permission::surveyReportExport)) {
             if (self) {
                 setBusy(false);
                 rebuild();
@@ -151,11 +152,11 @@ QCoro::Task<> ContentReportPage::exportReport(int format)
 
 QCoro::Task<> ContentReportPage::deleteSubmission(QJsonObject row)
 {
-    if (!allows(1102) || isBusy() || isUncertain())
+    if (!allows(Permission::formSubmissionsDelete) || isBusy() || isUncertain())
         co_return;
     QPointer<ContentReportPage> self(this);
     const bool confirmed = co_await confirm(u"حذف پاسخ"_s, u"این پاسخ از فرم حذف شود؟"_s);
-    if (!self || !confirmed || !allows(1102))
+    if (!self || !confirmed || !allows(Permission::formSubmissionsDelete))
         co_return;
     setBusy(true);
     rebuild();
@@ -187,7 +188,7 @@ QCoro::Task<> ContentReportPage::deleteSubmission(QJsonObject row)
         co_return;
     setBusy(false);
     rebuild();
-    if (!solved || !allows(1102))
+    if (!solved || !allows(Permission::formSubmissionsDelete))
         co_return;
     OrderedJson body = OrderedJson::object();
     body["dynamicFormId"] = *formId;
@@ -198,7 +199,7 @@ QCoro::Task<> ContentReportPage::deleteSubmission(QJsonObject row)
         if (self)
             self->load();
     });
-    co_await mutateOrdered(1102, path, std::move(body), reload);
+    co_await mutateOrdered(Permission::formSubmissionsDelete, path, std::move(body), reload);
 }
 
 } // namespace korvath

@@ -8,6 +8,7 @@
 #include "admin_console/reply_values.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_failure.h"
 
 #include <QHBoxLayout>
@@ -151,7 +152,7 @@ QWidget *ContentReportPage::createBody()
 void ContentReportPage::refreshBody()
 {
     const bool busy = isBusy();
-    m_exports->setVisible(m_path == u"Survey/GetReport"_s && allows(1058));
+    m_exports->setVisible(m_path == u"Survey/GetReport"_s && allows(Permission::surveyReportExport));
     m_pdf->setEnabled(!busy);
     m_spreadsheet->setEnabled(!busy);
     m_pager->setVisible(paged());
@@ -193,13 +194,13 @@ QWidget *ContentReportPage::rowCard(const QJsonObject &row)
     auto *card = new CardSurface;
     for (QWidget *fact : reportFacts(row))
         card->column()->addWidget(fact);
-    if (m_path == reportResponsesPath && allows(1056)) {
+    if (m_path == reportResponsesPath && allows(Permission::surveyResponses)) {
         auto *detail = new TonalButton(u"جزئیات پاسخ"_s);
         detail->setIconName(u"round/description"_s);
         connect(detail, &QAbstractButton::clicked, this, [this, row] { responseDetail(row); });
         card->column()->addWidget(detail);
     }
-    if (m_path == reportSubmissionsPath && allows(1102)) {
+    if (m_path == reportSubmissionsPath && allows(Permission::formSubmissionsDelete)) {
         auto *remove = new TonalButton(u"حذف پاسخ"_s);
         remove->setIconName(u"round/delete"_s);
         remove->setEnabled(!isBusy() && !isUncertain());
@@ -211,11 +212,13 @@ QWidget *ContentReportPage::rowCard(const QJsonObject &row)
 
 void ContentReportPage::responseDetail(const QJsonObject &row)
 {
-    if (!allows(1056))
+    if (!allows(Permission::surveyResponses))
         return;
     const QJsonValue id = row.value(u"id"_s);
     const QString text = id.isString() ? id.toString() : replyValueText(id);
-    pushAndWait(this, new ContentReportPage(api(), u"جزئیات پاسخ"_s, u"Survey/GetResponseDetail"_s, 1056, {{u"id"_s, text}}),
+    pushAndWait(this,
+                new ContentReportPage(api(), u"جزئیات پاسخ"_s, u"Survey/GetResponseDetail"_s, Permission::surveyResponses,
+                                      {{u"id"_s, text}}),
                 u"/panel/report/detail"_s);
 }
 

@@ -1,6 +1,7 @@
 #include "admin_console/content_resource.h"
 
 #include "admin_console/reply_values.h"
+#include "core/net/permissions.h"
 
 namespace korvath {
 
@@ -133,14 +134,22 @@ QList<ContentResource> buildContentResources()
     };
 
     return {
-        {u"/panel/content/match-preview"_s, u"MatchPreview"_s, u"پیش‌بازی مسابقات"_s, 1134, 1135, 1136, 1137, matchPreview},
-        {u"/panel/content/slider"_s, u"Slider"_s, u"اسلایدر"_s, 1030, 1031, 1032, 1033, slider},
-        {u"/panel/content/survey"_s, u"Survey"_s, u"پرسش‌نامه‌ها"_s, 1052, 1053, 1054, 1055, survey},
-        {u"/panel/content/page"_s, u"Page"_s, u"صفحات پویا"_s, 1067, 1068, 1069, 1070, page},
-        {u"/panel/content/dynamic-form"_s, u"DynamicForm"_s, u"فرم‌های پویا"_s, 1071, 1072, 1073, 1074, dynamicForm},
-        {u"/panel/content/comment"_s, u"Comment"_s, u"دیدگاه‌ها"_s, 1028, 0, 1029, 0, {}},
-        {u"/panel/base-info/country-calling-codes"_s, u"CountryCallingCode"_s, u"پیش‌شماره کشورها"_s, 1063, 1064, 1065,
-         1066, callingCode},
+        {u"/panel/content/match-preview"_s, u"MatchPreview"_s, u"پیش‌بازی مسابقات"_s, Permission::matchPreviewsView,
+         Permission::matchPreviewsAdd, Permission::matchPreviewsEdit, Permission::matchPreviewsDelete, matchPreview},
+        {u"/panel/content/slider"_s, u"Slider"_s, u"اسلایدر"_s, Permission::sliderView, Permission::sliderAdd,
+         Permission::sliderEdit, Permission::sliderDelete, slider},
+        {u"/panel/content/survey"_s, u"Survey"_s, u"پرسش‌نامه‌ها"_s, Permission::surveysView, Permission::surveysAdd,
+         Permission::surveysEdit, Permission::surveysDelete, survey},
+        {u"/panel/content/page"_s, u"Page"_s, u"صفحات پویا"_s, Permission::pagesView, Permission::pagesAdd,
+         Permission::pagesEdit, Permission::pagesDelete, page},
+        {u"/panel/content/dynamic-form"_s, u"DynamicForm"_s, u"فرم‌های پویا"_s, Permission::formsView, Permission::formsAdd,
+         Permission::formsEdit, Permission::formsDelete, dynamicForm},
+        // Comments are only moderated: nothing to add or delete.
+        {u"/panel/content/comment"_s, u"Comment"_s, u"دیدگاه‌ها"_s, Permission::commentsView, 0, Permission::commentsModerate,
+         0, {}},
+        {u"/panel/base-info/country-calling-codes"_s, u"CountryCallingCode"_s, u"پیش‌شماره کشورها"_s,
+         Permission::callingCodesView, Permission::callingCodesAdd, Permission::callingCodesEdit,
+         Permission::callingCodesDelete, callingCode},
     };
 }
 

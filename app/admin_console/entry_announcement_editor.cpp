@@ -19,6 +19,7 @@
 #include "core/kit/time_picker.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/net/request_id.h"
@@ -181,7 +182,7 @@ EntryAnnouncementEditor::EntryAnnouncementEditor(PortalClient *client, std::opti
         RichEditorRequest request;
         request.client = m_client;
         request.html = m_html;
-        request.allowImages = m_client && m_client->adminAllows(1011);
+        request.allowImages = m_client && m_client->adminAllows(Permission::mediaView);
         request.onHtml = [self](const QString &html) {
             if (self)
                 self->m_html = html;
@@ -261,7 +262,8 @@ QString EntryAnnouncementEditor::timeText(QTime time)
 
 bool EntryAnnouncementEditor::permitted() const
 {
-    return m_client && m_owner && m_client->currentOwnerKey() == m_owner && m_client->adminAllows(m_record ? 1152 : 1151);
+    return m_client && m_owner && m_client->currentOwnerKey() == m_owner
+        && m_client->adminAllows(m_record ? Permission::announcementsEdit : Permission::announcementsAdd);
 }
 
 void EntryAnnouncementEditor::refresh()

@@ -5,6 +5,7 @@
 #include "admin_console/editor_footer.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/unsaved_edits.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "admin_console/reply_values.h"
@@ -123,7 +124,7 @@ QCoro::Task<> SurveyQuestionsPage::save()
         if (self)
             self->closeAfterWrite();
     });
-    co_await mutateOrdered(1054, path, std::move(body), close);
+    co_await mutateOrdered(Permission::surveysEdit, path, std::move(body), close);
 }
 
 QWidget *SurveyQuestionsPage::createBody()

@@ -3,6 +3,7 @@
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
 #include "admin_console/console_page.h"
+#include "core/net/permissions.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -26,7 +27,7 @@ public:
 
     static const ContentField &questionsField();
 
-    qint64 permission() const override { return 1054; }
+    qint64 permission() const override { return Permission::surveysEdit; }
     qint64 surveyId() const { return m_surveyId; }
     ValueList questions() const { return m_questions; }
     // The body the save sends for the list as it stands.

@@ -16,6 +16,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/text/persian_format.h"
 #include "corporate/corporate_asset_editor.h"
@@ -164,7 +165,7 @@ QCoro::Task<> AdminCorporateAssetsPage::openFilters()
 
 QCoro::Task<> AdminCorporateAssetsPage::openAsset(std::optional<QJsonObject> row)
 {
-    if (!allows(permission()) || isBusy() || (!row && !allows(1131)))
+    if (!allows(permission()) || isBusy() || (!row && !allows(Permission::assetsEdit)))
         co_return;
     QPointer<AdminCorporateAssetsPage> self(this);
     QWidget *editor = new CorporateAssetEditor(api(), std::move(row));
@@ -175,7 +176,7 @@ QCoro::Task<> AdminCorporateAssetsPage::openAsset(std::optional<QJsonObject> row
 
 QCoro::Task<> AdminCorporateAssetsPage::deleteAsset(QJsonObject row)
 {
-    if (!allows(1132) || isBusy())
+    if (!allows(Permission::assetsDelete) || isBusy())
         co_return;
     QPointer<AdminCorporateAssetsPage> self(this);
     CorporateScopedActionShape shape = assetDeleteAction(row);
@@ -223,7 +224,7 @@ QWidget *AdminCorporateAssetsPage::createBody()
 
 void AdminCorporateAssetsPage::refreshBody()
 {
-    m_new->setVisible(allows(1131));
+    m_new->setVisible(allows(Permission::assetsEdit));
     m_new->setEnabled(!isBusy());
     m_search->setEnabled(!isBusy());
     m_filter->setEnabled(!isBusy());
@@ -249,12 +250,12 @@ QWidget *AdminCorporateAssetsPage::rowCard(const QJsonObject &row)
     details->setObjectName(u"assetDetails"_s);
     connect(details, &QAbstractButton::clicked, this, [this, row] { openAsset(row); });
     card->column()->addWidget(rowButton(details));
-    if (allows(1132)) {
+    if (allows(Permission::assetsDelete)) {
         auto *remove = new TonalButton(u"حذف اموال"_s);
         remove->setIconName(u"round/delete"_s);
         remove->setObjectName(u"assetDelete"_s);
         connect(remove, &QAbstractButton::clicked, this, [this, row] { deleteAsset(row); });
-        card->column()->addWidget(rowButton(remove, {.permission = 1132}));
+        card->column()->addWidget(rowButton(remove, {.permission = Permission::assetsDelete}));
     }
     return card;
 }

@@ -3,6 +3,7 @@
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
 #include "admin_console/console_page.h"
+#include "core/net/permissions.h"
 #include "corporate/corporate_asset_fields.h"
 #include "corporate/corporate_list_state.h"
 
@@ -37,7 +38,7 @@ public:
 
     explicit AdminCorporateAssetsPage(PortalClient *client, QWidget *parent = nullptr);
 
-    qint64 permission() const override { return 1130; }
+    qint64 permission() const override { return Permission::assetsView; }
 
     int pageNumber() const { return page(); }
     qint64 totalCount() const { return total(); }

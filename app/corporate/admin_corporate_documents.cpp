@@ -14,6 +14,7 @@
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/net/byte_wipe.h"
+#include "core/net/permissions.h"
 #include "core/net/photo_decoder.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -40,10 +41,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 documentsUploadPermission = 1119;
-constexpr qint64 documentsDownloadPermission = 1120;
-constexpr qint64 documentsArchivePermission = 1121;
-constexpr qint64 documentsPublishPermission = 1124;
 constexpr int documentsPageSize = 20;
 constexpr int documentsPreviewHeight = 160;
 
@@ -172,7 +169,7 @@ void AdminCorporateDocumentsPage::takeOwner(const QJsonObject &owner)
 
 QCoro::Task<> AdminCorporateDocumentsPage::download(QJsonObject row)
 {
-    if (!allows(permission()) || !allows(documentsDownloadPermission) || isBusy())
+    if (!allows(permission()) || !allows(Permission::documentsDownload) || isBusy())
         co_return;
     QPointer<AdminCorporateDocumentsPage> self(this);
     beginAction();
@@ -185,12 +182,12 @@ QCoro::Task<> AdminCorporateDocumentsPage::download(QJsonObject row)
     QByteArray bytes;
     try {
         bytes = co_await api()->downloadResource(u"CorporateDocument/Download"_s, query);
-        if (!self || !allows(permission()) || !allows(documentsDownloadPermission)) {
+        if (!self || !allows(permission()) || !allows(Permission::documentsDownload)) {
             stopped = true;
         } else {
             // Hashing up to 32 MiB takes several frames: off the UI thread.
             const bool matches = co_await QtConcurrent::run(documentDownloadMatches, bytes, row);
-            if (!self || !allows(permission()) || !allows(documentsDownloadPermission))
+            if (!self || !allows(permission()) || !allows(Permission::documentsDownload))
                 stopped = true;
             else if (!matches)
                 throw PortalFailure(u"دانلود یا تمامیت فایل تأیید نشد."_s);
@@ -216,7 +213,7 @@ QCoro::Task<> AdminCorporateDocumentsPage::download(QJsonObject row)
 
 QCoro::Task<> AdminCorporateDocumentsPage::publish(QJsonObject row)
 {
-    if (!allows(permission()) || !allows(documentsPublishPermission) || isBusy())
+    if (!allows(permission()) || !allows(Permission::recordsPublish) || isBusy())
         co_return;
     QPointer<AdminCorporateDocumentsPage> self(this);
     co_await CorporateScopedAction::run(this, api(), documentPublishAction(row));
@@ -226,7 +223,7 @@ QCoro::Task<> AdminCorporateDocumentsPage::publish(QJsonObject row)
 
 QCoro::Task<> AdminCorporateDocumentsPage::archive(QJsonObject row)
 {
-    if (!allows(permission()) || !allows(documentsArchivePermission) || isBusy())
+    if (!allows(permission()) || !allows(Permission::documentsArchive) || isBusy())
         co_return;
     QPointer<AdminCorporateDocumentsPage> self(this);
     co_await CorporateScopedAction::run(this, api(), documentArchiveAction(row));
@@ -236,7 +233,7 @@ QCoro::Task<> AdminCorporateDocumentsPage::archive(QJsonObject row)
 
 QCoro::Task<> AdminCorporateDocumentsPage::upload()
 {
-    if (!allows(documentsUploadPermission) || isBusy() || !m_owner || m_owner->value(u"state"_s) == QJsonValue(4))
+    if (!allows(Permission::documentsUpload) || isBusy() || !m_owner || m_owner->value(u"state"_s) == QJsonValue(4))
         co_return;
     QPointer<AdminCorporateDocumentsPage> self(this);
     co_await pushAndWait(this,
@@ -299,7 +296,7 @@ void AdminCorporateDocumentsPage::refreshBody()
     m_kindButton->setEnabled(!isBusy());
     m_chooseButton->setEnabled(!isBusy());
     m_listPart->setVisible(m_owner.has_value());
-    m_uploadButton->setVisible(m_owner && allows(documentsUploadPermission) && m_owner->value(u"state"_s) != QJsonValue(4));
+    m_uploadButton->setVisible(m_owner && allows(Permission::documentsUpload) && m_owner->value(u"state"_s) != QJsonValue(4));
     m_uploadButton->setEnabled(!isBusy());
     m_count->setText(persianNumber(total()) + u" سند"_s);
 }
@@ -317,9 +314,9 @@ void AdminCorporateDocumentsPage::drawBesideRows()
 
 QWidget *AdminCorporateDocumentsPage::rowCard(const QJsonObject &row)
 {
-    const bool downloads = allows(documentsDownloadPermission);
-    const bool publishes = allows(documentsPublishPermission);
-    const bool archives = allows(documentsArchivePermission);
+    const bool downloads = allows(Permission::documentsDownload);
+    const bool publishes = allows(Permission::recordsPublish);
+    const bool archives = allows(Permission::documentsArchive);
     const QJsonObject data = row.value(u"data"_s).toObject();
     const QJsonValue state = row.value(u"state"_s);
     const bool internalOnly = data.value(u"internalOnly"_s) == QJsonValue(true);

@@ -5,6 +5,7 @@
 #include "admin_console/console_page.h"
 #include "corporate/corporate_list_state.h"
 #include "core/text/ordered_json.h"
+#include "core/net/permissions.h"
 #include "corporate/corporate_mutation.h"
 #include "corporate/corporate_private_files.h"
 
@@ -40,7 +41,7 @@ class AdminCorporateDocumentsPage : public CorporateListState
 public:
     explicit AdminCorporateDocumentsPage(PortalClient *client, QWidget *parent = nullptr);
 
-    qint64 permission() const override { return 1118; }
+    qint64 permission() const override { return Permission::documentsView; }
 
     // The sheet of owner kinds; a chosen kind drops the owner and its list.
     QCoro::Task<> chooseOwnerKind();
@@ -104,7 +105,7 @@ public:
     CorporateDocumentUploadPage(PortalClient *client, int ownerKind, QString ownerId, QWidget *parent = nullptr);
     ~CorporateDocumentUploadPage() override;
 
-    qint64 permission() const override { return 1119; }
+    qint64 permission() const override { return Permission::documentsUpload; }
 
     // Lets the user pick the document.
     QCoro::Task<> pickFile();

@@ -15,6 +15,7 @@
 #include "core/kit/layout_emptying.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/text/persian_format.h"
 #include "corporate/corporate_metric_editor.h"
@@ -196,7 +197,7 @@ void AdminCorporateMetricsPage::showRange()
 
 QCoro::Task<> AdminCorporateMetricsPage::openRecord(std::optional<QJsonObject> record)
 {
-    if (!allows(permission()) || isBusy() || (!record && !allows(1126)))
+    if (!allows(permission()) || isBusy() || (!record && !allows(Permission::metricsSave)))
         co_return;
     QPointer<AdminCorporateMetricsPage> self(this);
     QWidget *editor = new CorporateMetricEditor(api(), std::move(record));
@@ -209,14 +210,15 @@ QList<MetricOperation> AdminCorporateMetricsPage::operationsFor(const QJsonObjec
 {
     QList<MetricOperation> offered;
     const int state = metricState(record);
-    if (state == 1 && allows(1126))
+    if (state == 1 && allows(Permission::metricsSave))
         offered.append(MetricOperation::Confirm);
-    if (state == 2 && allows(1124))
+    if (state == 2 && allows(Permission::recordsPublish))
         offered.append(MetricOperation::Publish);
-    if (state == 3 && allows(1124))
+    if (state == 3 && allows(Permission::recordsPublish))
         offered.append(MetricOperation::Withdraw);
     const QJsonValue basis = record.value(u"data"_s).toObject().value(u"basis"_s);
-    if ((state == 2 || state == 3) && allows(1126) && (state != 3 || allows(1124)) && basis != QJsonValue(u"daily-observation"_s))
+    if ((state == 2 || state == 3) && allows(Permission::metricsSave) && (state != 3 || allows(Permission::recordsPublish))
+        && basis != QJsonValue(u"daily-observation"_s))
         offered.append(MetricOperation::Revise);
     return offered;
 }
@@ -224,7 +226,7 @@ QList<MetricOperation> AdminCorporateMetricsPage::operationsFor(const QJsonObjec
 QCoro::Task<> AdminCorporateMetricsPage::changeState(QJsonObject record, MetricOperation operation)
 {
     const bool publishing = operation == MetricOperation::Publish || operation == MetricOperation::Withdraw;
-    if (!allows(publishing ? 1124 : 1126))
+    if (!allows(publishing ? Permission::recordsPublish : Permission::metricsSave))
         co_return;
     QPointer<AdminCorporateMetricsPage> self(this);
     CorporateScopedActionShape shape = metricOperationAction(record, operation);
@@ -281,7 +283,7 @@ QWidget *AdminCorporateMetricsPage::createBody()
 
 void AdminCorporateMetricsPage::refreshBody()
 {
-    m_new->setVisible(allows(1126));
+    m_new->setVisible(allows(Permission::metricsSave));
     m_new->setEnabled(!isBusy());
     m_show->setEnabled(!isBusy());
     refreshList();

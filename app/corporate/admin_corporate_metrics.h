@@ -6,6 +6,7 @@
 #include "corporate/corporate_list_state.h"
 #include "corporate/corporate_metric_fields.h"
 #include "corporate/corporate_scoped_action.h"
+#include "core/net/permissions.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -36,7 +37,7 @@ public:
 
     explicit AdminCorporateMetricsPage(PortalClient *client, QWidget *parent = nullptr);
 
-    qint64 permission() const override { return 1125; }
+    qint64 permission() const override { return Permission::metricsView; }
 
     int pageNumber() const { return page(); }
     qint64 totalCount() const { return total(); }

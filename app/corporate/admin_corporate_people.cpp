@@ -9,6 +9,7 @@
 #include "admin_console/reply_values.h"
 #include "admin_console/section_heading.h"
 #include "core/kit/unsaved_edits.h"
+#include "core/net/permissions.h"
 #include "core/text/ordered_json.h"
 #include "corporate/corporate_command_page.h"
 #include "corporate/corporate_payload.h"
@@ -81,7 +82,7 @@ void AdminCorporatePeoplePage::search()
 
 QCoro::Task<> AdminCorporatePeoplePage::openPerson(std::optional<QJsonObject> row)
 {
-    if (!allows(1085) || isBusy())
+    if (!allows(Permission::peopleEdit) || isBusy())
         co_return;
     QPointer<AdminCorporatePeoplePage> self(this);
     QWidget *editor = new CorporatePeopleEditor(api(), std::move(row));
@@ -92,7 +93,7 @@ QCoro::Task<> AdminCorporatePeoplePage::openPerson(std::optional<QJsonObject> ro
 
 QCoro::Task<> AdminCorporatePeoplePage::protectOlderFiles()
 {
-    if (!allows(1127) || isBusy())
+    if (!allows(Permission::rulesSave) || isBusy())
         co_return;
     co_await CorporateCommandPage::run(this, api(), protectPeopleCommand());
 }
@@ -137,11 +138,11 @@ QWidget *AdminCorporatePeoplePage::createBody()
 
 void AdminCorporatePeoplePage::refreshBody()
 {
-    m_new->setVisible(allows(1085));
+    m_new->setVisible(allows(Permission::peopleEdit));
     m_new->setEnabled(!isBusy());
     m_searchButton->setEnabled(!isBusy());
     m_count->setText(persianNumber(total()) + u" پرونده"_s);
-    m_protect->setVisible(allows(1127));
+    m_protect->setVisible(allows(Permission::rulesSave));
     m_protect->setEnabled(!isBusy());
     refreshList();
 }
@@ -153,12 +154,12 @@ QWidget *AdminCorporatePeoplePage::rowCard(const QJsonObject &row)
     card->column()->addWidget(new SectionHeading(replyValueText(row.value(u"fullName"_s))));
     for (const auto &[label, value] : corporatePersonFacts(row))
         card->column()->addWidget(new AdminFact(label, value, label != u"نوع پرونده"_s));
-    if (allows(1085)) {
+    if (allows(Permission::peopleEdit)) {
         auto *edit = new TonalButton(u"ویرایش پرونده"_s);
         edit->setIconName(u"round/edit"_s);
         edit->setObjectName(u"personEdit"_s);
         connect(edit, &QAbstractButton::clicked, this, [this, row] { openPerson(row); });
-        card->column()->addWidget(rowButton(edit, {.permission = 1085}));
+        card->column()->addWidget(rowButton(edit, {.permission = Permission::peopleEdit}));
     }
     return card;
 }
@@ -180,7 +181,7 @@ CorporatePeopleEditor::CorporatePeopleEditor(PortalClient *client, std::optional
 
 bool CorporatePeopleEditor::canChange()
 {
-    return allows(1085) && !isBusy() && !isUncertain();
+    return allows(Permission::peopleEdit) && !isBusy() && !isUncertain();
 }
 
 QWidget *CorporatePeopleEditor::createBody()
@@ -238,7 +239,7 @@ void CorporatePeopleEditor::refreshBody()
     showAccount();
     m_choose->setEnabled(changeable);
     m_unlink->setEnabled(changeable);
-    showMainButton(true, allows(1085));
+    showMainButton(true, allows(Permission::peopleEdit));
 }
 
 void CorporatePeopleEditor::linkAccount(const QJsonObject &account)
@@ -273,7 +274,7 @@ QCoro::Task<> CorporatePeopleEditor::chooseAccount()
 
 bool CorporatePeopleEditor::maySubmit()
 {
-    return allows(1085) && !isBusy();
+    return allows(Permission::peopleEdit) && !isBusy();
 }
 
 QCoro::Task<std::optional<CorporateWrite>> CorporatePeopleEditor::prepareWrite()
@@ -282,9 +283,9 @@ QCoro::Task<std::optional<CorporateWrite>> CorporatePeopleEditor::prepareWrite()
         co_return std::nullopt;
     QPointer<CorporatePeopleEditor> self(this);
     const bool confirmed = co_await confirm(u"ذخیرهٔ پرونده"_s, u"اطلاعات و اتصال حساب بررسی و ذخیره شود؟"_s);
-    if (!self || !confirmed || !allows(1085) || isBusy())
+    if (!self || !confirmed || !allows(Permission::peopleEdit) || isBusy())
         co_return std::nullopt;
-    co_return CorporateWrite{.permission = 1085,
+    co_return CorporateWrite{.permission = Permission::peopleEdit,
                              .path = u"Shareholder/Save"_s,
                              .action = u"shareholders.save"_s,
                              .body = [this](const std::optional<QString> &token) {
@@ -351,7 +352,7 @@ bool CorporateAccountPicker::isAllowed()
         m_ownerRead = true;
         m_owner = m_client ? m_client->currentOwnerKey() : std::nullopt;
     }
-    return m_client && m_owner && m_client->currentOwnerKey() == m_owner && m_client->adminAllows(1085);
+    return m_client && m_owner && m_client->currentOwnerKey() == m_owner && m_client->adminAllows(Permission::peopleEdit);
 }
 
 QCoro::Task<> CorporateAccountPicker::find()

@@ -4,6 +4,7 @@
 #include "admin_console/console_page.h"
 #include "corporate/corporate_list_state.h"
 #include "corporate/corporate_mutation.h"
+#include "core/net/permissions.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -26,8 +27,8 @@ class PortalClient;
 class TextBlock;
 
 // "/panel/corporate": the company's people and legal entities with their shares and linked
-// site accounts, searched by name, twenty to a page. Holders of 1085 open the person files,
-// holders of 1127 run the protection of older files.
+// site accounts, searched by name, twenty to a page. Holders of peopleEdit open the person
+// files, holders of rulesSave run the protection of older files.
 class AdminCorporatePeoplePage : public CorporateListState
 {
     Q_OBJECT
@@ -37,7 +38,7 @@ public:
 
     explicit AdminCorporatePeoplePage(PortalClient *client, QWidget *parent = nullptr);
 
-    qint64 permission() const override { return 1084; }
+    qint64 permission() const override { return Permission::peopleView; }
 
     int pageNumber() const { return page(); }
     qint64 totalCount() const { return total(); }
@@ -82,7 +83,7 @@ class CorporatePeopleEditor : public CorporateMutation
 public:
     CorporatePeopleEditor(PortalClient *client, std::optional<QJsonObject> record, QWidget *parent = nullptr);
 
-    qint64 permission() const override { return 1085; }
+    qint64 permission() const override { return Permission::peopleEdit; }
 
     // The values the form edits, the account link included.
     ValueMap values() const { return m_data; }
@@ -140,7 +141,7 @@ public:
     // when the sheet was dismissed (Escape, "انصراف").
     static QCoro::Task<std::optional<QJsonObject>> open(QWidget *context, PortalClient *client);
 
-    // The same owner as at first use, and 1085 granted.
+    // The same owner as at first use, and peopleEdit granted.
     bool isAllowed();
     QCoro::Task<> find();
     // Takes an account: emits chosen while allowed and not searching.

@@ -6,6 +6,7 @@
 #include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
@@ -19,12 +20,6 @@
 namespace korvath {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-constexpr qint64 policySavePermission = 1127;
-
-} // namespace
 
 const QList<ContentField> &corporatePolicyFields()
 {
@@ -112,7 +107,7 @@ QCoro::Task<> AdminCorporatePolicyPage::save()
 
 bool AdminCorporatePolicyPage::maySubmit()
 {
-    return allows(permission()) && allows(policySavePermission) && !isBusy() && m_record && m_values && m_form;
+    return allows(permission()) && allows(Permission::rulesSave) && !isBusy() && m_record && m_values && m_form;
 }
 
 void AdminCorporatePolicyPage::refuse(const QString &key, const QString &text)
@@ -140,10 +135,10 @@ QCoro::Task<std::optional<CorporateWrite>> AdminCorporatePolicyPage::prepareWrit
     }
     QPointer<AdminCorporatePolicyPage> self(this);
     const bool confirmed = co_await confirm(u"ذخیرهٔ قواعد شرکت"_s, confirmText());
-    if (!self || !confirmed || !allows(permission()) || !allows(policySavePermission))
+    if (!self || !confirmed || !allows(permission()) || !allows(Permission::rulesSave))
         co_return std::nullopt;
     const QJsonObject record = *m_record;
-    co_return CorporateWrite{.permission = policySavePermission,
+    co_return CorporateWrite{.permission = Permission::rulesSave,
                              .path = u"Corporate/SavePolicy"_s,
                              .action = u"policies.save"_s,
                              .body = [this, record, data = std::move(data)](const std::optional<QString> &token) {
@@ -224,7 +219,7 @@ void AdminCorporatePolicyPage::refreshBody()
 {
     if (m_formStale)
         fillForm();
-    const bool saves = allows(policySavePermission);
+    const bool saves = allows(Permission::rulesSave);
     if (m_form)
         m_form->setFormEnabled(saves && !isBusy() && !isUncertain());
     showMainButton(true, saves && m_values.has_value());

@@ -2,6 +2,7 @@
 
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
+#include "core/net/permissions.h"
 #include "corporate/corporate_mutation.h"
 
 #include <QCoroTask>
@@ -21,8 +22,8 @@ class ContentFields;
 // The rule fields of the company's policy record: the fiscal start and the attachment rules.
 const QList<ContentField> &corporatePolicyFields();
 
-// The company's rules and fiscal calendar: one versioned record, shown to 1128 and changed by
-// 1127 through the corporate write discipline (token "policies.save", a frozen request resent
+// The company's rules and fiscal calendar: one versioned record, shown to rulesView and changed
+// by rulesSave through the corporate write discipline (token "policies.save", a frozen request resent
 // unchanged after an unknown outcome, a receipt naming the record and its new version).
 class AdminCorporatePolicyPage : public CorporateMutation
 {
@@ -31,7 +32,7 @@ class AdminCorporatePolicyPage : public CorporateMutation
 public:
     explicit AdminCorporatePolicyPage(PortalClient *client, QWidget *parent = nullptr);
 
-    qint64 permission() const override { return 1128; }
+    qint64 permission() const override { return Permission::rulesView; }
 
     QCoro::Task<> reload();
     QCoro::Task<> save();

@@ -10,6 +10,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/display_text.h"
@@ -35,9 +36,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 reportsExportPermission = 1123;
-constexpr qint64 reportsGeneratePermission = 1111;
-constexpr qint64 reportsPublishPermission = 1124;
 constexpr int reportsPageSize = 10;
 
 const QList<ContentField> &reportsRangeFields()
@@ -131,7 +129,7 @@ ListPage AdminCorporateReportsPage::readPage(const QJsonValue &data)
 
 QCoro::Task<> AdminCorporateReportsPage::exportSummary()
 {
-    if (!allows(reportsExportPermission) || isBusy() || !m_summary)
+    if (!allows(Permission::reportsExport) || isBusy() || !m_summary)
         co_return;
     QPointer<AdminCorporateReportsPage> self(this);
     beginAction();
@@ -141,7 +139,7 @@ QCoro::Task<> AdminCorporateReportsPage::exportSummary()
     bool saved = false;
     try {
         QByteArray bytes = co_await api()->downloadResource(u"Corporate/FinancialExport"_s, query);
-        if (!self || !allows(permission()) || !allows(reportsExportPermission)) {
+        if (!self || !allows(permission()) || !allows(Permission::reportsExport)) {
             if (self) {
                 setBusy(false);
                 rebuild();
@@ -169,7 +167,7 @@ QCoro::Task<> AdminCorporateReportsPage::exportSummary()
 
 QCoro::Task<> AdminCorporateReportsPage::generate()
 {
-    if (!allows(reportsGeneratePermission) || isBusy() || !m_summary)
+    if (!allows(Permission::financeConfirm) || isBusy() || !m_summary)
         co_return;
     QPointer<AdminCorporateReportsPage> self(this);
     co_await CorporateCommandPage::run(this, api(), generateReportCommand());
@@ -228,9 +226,9 @@ void AdminCorporateReportsPage::refreshBody()
 {
     refreshList();
     m_show->setEnabled(!isBusy());
-    m_export->setVisible(allows(reportsExportPermission));
+    m_export->setVisible(allows(Permission::reportsExport));
     m_export->setEnabled(m_summary.has_value() && !isBusy());
-    m_generate->setVisible(allows(reportsGeneratePermission));
+    m_generate->setVisible(allows(Permission::financeConfirm));
     m_generate->setEnabled(m_summary.has_value() && !isBusy());
 }
 
@@ -290,7 +288,7 @@ QCoro::Task<> CorporateReportDetailPage::reload()
 
 QCoro::Task<> CorporateReportDetailPage::change()
 {
-    if (!allows(reportsPublishPermission) || !m_detail || isBusy())
+    if (!allows(Permission::recordsPublish) || !m_detail || isBusy())
         co_return;
     const QJsonObject row = m_detail->value(u"row"_s).toObject();
     const QJsonValue state = row.value(u"state"_s);
@@ -346,7 +344,7 @@ void CorporateReportDetailPage::refreshBody()
         fillDetail();
     const QJsonObject row = m_detail ? m_detail->value(u"row"_s).toObject() : QJsonObject();
     const QJsonValue state = row.value(u"state"_s);
-    const bool offered = m_detail && allows(reportsPublishPermission) && (state == QJsonValue(2) || state == QJsonValue(3));
+    const bool offered = m_detail && allows(Permission::recordsPublish) && (state == QJsonValue(2) || state == QJsonValue(3));
     m_change->setVisible(offered);
     m_change->setText(state == QJsonValue(3) ? u"توقف انتشار گزارش"_s : u"انتشار گزارش"_s);
     m_change->setEnabled(!isBusy());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/net/permissions.h"
 #include "admin_console/content_value.h"
 #include "admin_console/console_page.h"
 #include "corporate/corporate_list_state.h"
@@ -39,7 +40,7 @@ class AdminCorporateReportsPage : public CorporateListState
 public:
     explicit AdminCorporateReportsPage(PortalClient *client, QWidget *parent = nullptr);
 
-    qint64 permission() const override { return 1122; }
+    qint64 permission() const override { return Permission::reportsView; }
 
     // Saves the loaded summary's range as "korvath-corporate-finance.xlsx".
     QCoro::Task<> exportSummary();
@@ -90,7 +91,7 @@ class CorporateReportDetailPage : public ContentState
 public:
     CorporateReportDetailPage(PortalClient *client, QString id, QWidget *parent = nullptr);
 
-    qint64 permission() const override { return 1122; }
+    qint64 permission() const override { return Permission::reportsView; }
 
     QCoro::Task<> reload();
     // Publishes (state 2) or withdraws (state 3) through the scoped action page; reloads after.

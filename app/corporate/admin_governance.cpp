@@ -8,6 +8,7 @@
 #include "admin_console/lookup_sheet.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/reply_values.h"
+#include "core/net/permissions.h"
 #include "corporate/admin_finance_sections.h"
 #include "corporate/corporate_action_grid.h"
 #include "corporate/corporate_command_page.h"
@@ -217,34 +218,41 @@ QList<GovernanceSection> makeGovernanceRegisters()
 {
     return {
         // The governance table.
-        governanceRegister({"board-terms", u"دوره‌های هیئت‌مدیره"_s, "terms", "Term", "Terms", 1, 1106, 1107, 1108},
+        governanceRegister({"board-terms", u"دوره‌های هیئت‌مدیره"_s, "terms", "Term", "Terms", 1, Permission::governanceView,
+                            Permission::governanceSave, Permission::governanceConfirm},
                            governanceSpanFields(u"عنوان دوره"_s)),
-        governanceRegister({"appointments", u"سمت‌ها و انتصابات"_s, "appointments", "Appointment", "Appointments", 2, 1106,
-                            1107, 1108},
+        governanceRegister({"appointments", u"سمت‌ها و انتصابات"_s, "appointments", "Appointment", "Appointments", 2,
+                            Permission::governanceView, Permission::governanceSave, Permission::governanceConfirm},
                            appointmentFields()),
-        governanceRegister({"elections", u"انتخابات"_s, "elections", "Election", "Elections", 3, 1106, 1107, 1108},
+        governanceRegister({"elections", u"انتخابات"_s, "elections", "Election", "Elections", 3, Permission::governanceView,
+                            Permission::governanceSave, Permission::governanceConfirm},
                            electionFields()),
-        governanceRegister({"meetings", u"جلسات"_s, "meetings", "Meeting", "Meetings", 4, 1106, 1107, 1108},
+        governanceRegister({"meetings", u"جلسات"_s, "meetings", "Meeting", "Meetings", 4, Permission::governanceView,
+                            Permission::governanceSave, Permission::governanceConfirm},
                            meetingFields()),
-        governanceRegister({"resolutions", u"مصوبات و پیگیری"_s, "resolutions", "Resolution", "Resolutions", 5, 1106,
-                            1107, 1108},
+        governanceRegister({"resolutions", u"مصوبات و پیگیری"_s, "resolutions", "Resolution", "Resolutions", 5,
+                            Permission::governanceView, Permission::governanceSave, Permission::governanceConfirm},
                            resolutionFields()),
-        // The finance table; all share the confirm permission 1111.
-        governanceRegister({"accounts", u"حساب‌ها و صندوق‌ها"_s, "accounts", "Account", "Accounts", 8, 1112, 1113, 1111},
+        // The finance table; all share one confirm permission.
+        governanceRegister({"accounts", u"حساب‌ها و صندوق‌ها"_s, "accounts", "Account", "Accounts", 8,
+                            Permission::financeAccountsView, Permission::financeAccountsSave, Permission::financeConfirm},
                            accountFields()),
         governanceRegister({"finance-entries", u"درآمد، هزینه و تأمین مالی"_s, "finance", "FinanceEntry",
-                            "FinanceEntries", 9, 1109, 1110, 1111},
+                            "FinanceEntries", 9, Permission::financeEntriesView, Permission::financeEntriesSave,
+                            Permission::financeConfirm},
                            {}, &financeEntryFields),
-        governanceRegister({"payments", u"دریافت‌ها و پرداخت‌ها"_s, "payments", "Payment", "Payments", 10, 1109, 1110, 1111},
+        governanceRegister({"payments", u"دریافت‌ها و پرداخت‌ها"_s, "payments", "Payment", "Payments", 10,
+                            Permission::financeEntriesView, Permission::financeEntriesSave, Permission::financeConfirm},
                            {}, &paymentFields),
-        governanceRegister({"projects", u"پروژه‌ها و مراکز هزینه"_s, "projects", "Project", "Projects", 11, 1116, 1117,
-                            1111},
+        governanceRegister({"projects", u"پروژه‌ها و مراکز هزینه"_s, "projects", "Project", "Projects", 11,
+                            Permission::projectsView, Permission::projectsSave, Permission::financeConfirm},
                            governanceSpanFields(u"عنوان"_s)),
-        governanceRegister({"engagements", u"همکاری‌ها و حقوق"_s, "engagements", "Engagement", "Engagements", 12, 1114,
-                            1115, 1111},
+        governanceRegister({"engagements", u"همکاری‌ها و حقوق"_s, "engagements", "Engagement", "Engagements", 12,
+                            Permission::engagementsView, Permission::engagementsSave, Permission::financeConfirm},
                            engagementFields()),
-        governanceRegister({"budgets", u"بودجه و پیش‌بینی"_s, "budgets", "Budget", "Budgets", 13, 1116, 1117, 1111}, {},
-                           &budgetFields),
+        governanceRegister({"budgets", u"بودجه و پیش‌بینی"_s, "budgets", "Budget", "Budgets", 13, Permission::projectsView,
+                            Permission::projectsSave, Permission::financeConfirm},
+                           {}, &budgetFields),
     };
 }
 
@@ -441,19 +449,19 @@ QCoro::Task<> AdminGovernancePage::action(QJsonObject row, QString name)
 
 QCoro::Task<> AdminGovernancePage::history(QJsonObject row)
 {
-    if (!allows(1129) || isBusy())
+    if (!allows(Permission::recordHistory) || isBusy())
         co_return;
     const QueryItems query{{u"kind"_s, QString::number(m_section.kind)},
                            {u"id"_s, replyValueText(row.value(u"id"_s))},
                            {u"page"_s, u"1"_s},
                            {u"pageSize"_s, u"20"_s}};
-    QWidget *page = new ContentReportPage(api(), u"تاریخچهٔ تغییرات"_s, u"Corporate/History"_s, 1129, query);
+    QWidget *page = new ContentReportPage(api(), u"تاریخچهٔ تغییرات"_s, u"Corporate/History"_s, Permission::recordHistory, query);
     co_await pushAndWait(this, page, m_section.route + u"/history"_s);
 }
 
 QCoro::Task<> AdminGovernancePage::payroll()
 {
-    if (m_section.kind != int(CorporateRecordKind::Engagements) || !allows(1110) || isBusy())
+    if (m_section.kind != int(CorporateRecordKind::Engagements) || !allows(Permission::financeEntriesSave) || isBusy())
         co_return;
     co_await CorporateCommandPage::run(this, api(), payrollCommand());
 }
@@ -461,8 +469,8 @@ QCoro::Task<> AdminGovernancePage::payroll()
 QList<GovernanceRowAction> AdminGovernancePage::rowActions(const QJsonObject &row)
 {
     return governanceRowActions(row.value(u"state"_s), GovernanceGrants{.confirm = allows(m_section.confirmPermission),
-                                                                        .publish = allows(1124),
-                                                                        .history = allows(1129)});
+                                                                        .publish = allows(Permission::recordsPublish),
+                                                                        .history = allows(Permission::recordHistory)});
 }
 
 QWidget *AdminGovernancePage::createBody()
@@ -511,7 +519,7 @@ void AdminGovernancePage::refreshBody()
 {
     m_new->setVisible(allows(m_section.savePermission));
     m_new->setEnabled(!isBusy());
-    m_payroll->setVisible(m_section.kind == int(CorporateRecordKind::Engagements) && allows(1110));
+    m_payroll->setVisible(m_section.kind == int(CorporateRecordKind::Engagements) && allows(Permission::financeEntriesSave));
     m_payroll->setEnabled(!isBusy());
     m_filter->setText(filtersActive() ? u"فیلترها • فعال"_s : u"فیلترها"_s);
     m_filter->setEnabled(!isBusy());

@@ -10,6 +10,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/persian_format.h"
@@ -28,7 +29,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 messagesDeletePermission = 1099;
 constexpr int messagesPageSize = 20;
 
 } // namespace
@@ -89,12 +89,12 @@ QCoro::Task<> AdminShareholderMessagesPage::openMessage(QJsonObject row)
 
 QCoro::Task<> AdminShareholderMessagesPage::removeMessage(QJsonObject row)
 {
-    if (!allows(messagesDeletePermission) || isBusy() || isUncertain())
+    if (!allows(Permission::shareholderMessagesDelete) || isBusy() || isUncertain())
         co_return;
     QPointer<AdminShareholderMessagesPage> self(this);
     const bool confirmed =
         co_await confirm(u"حذف پیام"_s, u"پیام «"_s + replyValueText(row.value(u"subject"_s)) + u"» حذف شود؟"_s);
-    if (!self || !confirmed || !allows(messagesDeletePermission))
+    if (!self || !confirmed || !allows(Permission::shareholderMessagesDelete))
         co_return;
     const QJsonObject body{{u"id"_s, row.value(u"id"_s)}};
     // A named local: g++ 12 destroys a lambda made inside a co_await expression twice, and this
@@ -103,7 +103,7 @@ QCoro::Task<> AdminShareholderMessagesPage::removeMessage(QJsonObject row)
         if (self)
             self->reload();
     });
-    co_await mutate(messagesDeletePermission, u"Shareholder/DeleteMessage"_s, body, std::move(reloadAfter));
+    co_await mutate(Permission::shareholderMessagesDelete, u"Shareholder/DeleteMessage"_s, body, std::move(reloadAfter));
 }
 
 QWidget *AdminShareholderMessagesPage::createBody()
@@ -191,11 +191,12 @@ QWidget *AdminShareholderMessagesPage::rowCard(const QJsonObject &row)
     actions->addWidget(rowButton(open));
     m_openButtons.append(open);
     QAbstractButton *remove = nullptr;
-    if (allows(messagesDeletePermission)) {
+    if (allows(Permission::shareholderMessagesDelete)) {
         auto *button = new TonalButton(u"حذف پیام"_s);
         button->setIconName(u"round/delete"_s);
         connect(button, &QAbstractButton::clicked, this, [this, row] { removeMessage(row); });
-        actions->addWidget(rowButton(button, {.permission = messagesDeletePermission, .refusedWhileUncertain = true}));
+        actions->addWidget(
+            rowButton(button, {.permission = Permission::shareholderMessagesDelete, .refusedWhileUncertain = true}));
         remove = button;
     }
     m_deleteButtons.append(remove);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/net/permissions.h"
 #include "admin_console/console_page.h"
 #include "corporate/corporate_list_state.h"
 
@@ -28,11 +29,11 @@ class AdminShareholderMessagesPage : public CorporateListState
 public:
     explicit AdminShareholderMessagesPage(PortalClient *client, QWidget *parent = nullptr);
 
-    qint64 permission() const override { return 1098; }
+    qint64 permission() const override { return Permission::shareholderMessagesView; }
 
     // Opens the message on its own page and reloads the list once that page closes.
     QCoro::Task<> openMessage(QJsonObject row);
-    // Asks, then deletes the message (1099).
+    // Asks, then deletes the message.
     QCoro::Task<> removeMessage(QJsonObject row);
     // none: all; false: unread only; true: read only. Back to page 1.
     void setReadFilter(std::optional<bool> filter);
@@ -43,7 +44,7 @@ public:
     FormTextField *searchField() const { return m_search; }
     QList<Chip *> filterChips() const { return m_chips; }
     QAbstractButton *refreshButton() const { return m_refresh; }
-    // Per row, in order: "بازکردن پیام" and, with 1099, "حذف پیام" (else null).
+    // Per row, in order: "بازکردن پیام" and, with the delete permission, "حذف پیام" (else null).
     QList<QAbstractButton *> openButtons() const { return m_openButtons; }
     QList<QAbstractButton *> deleteButtons() const { return m_deleteButtons; }
 
@@ -77,7 +78,7 @@ class ShareholderMessageDetail : public ContentState
 public:
     ShareholderMessageDetail(PortalClient *client, qint64 id, QWidget *parent = nullptr);
 
-    qint64 permission() const override { return 1098; }
+    qint64 permission() const override { return Permission::shareholderMessagesView; }
 
     QCoro::Task<> reload();
 

@@ -16,6 +16,7 @@
 #include "core/kit/layout_emptying.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/text/persian_format.h"
 #include "corporate/corporate_page_parts.h"
@@ -119,13 +120,13 @@ CorporateAssetEditor::CorporateAssetEditor(PortalClient *client, std::optional<Q
 
 bool CorporateAssetEditor::isEditable()
 {
-    return allows(1131) && assetWholeNumber(m_row.value(u"state"_s)) != 4 && m_row.value(u"data"_s).isObject() && !isBusy()
-        && !isUncertain();
+    return allows(Permission::assetsEdit) && assetWholeNumber(m_row.value(u"state"_s)) != 4 && m_row.value(u"data"_s).isObject()
+        && !isBusy() && !isUncertain();
 }
 
 void CorporateAssetEditor::setCustodianMode(AssetCustodianMode mode)
 {
-    if (!allows(1131) || assetWholeNumber(m_row.value(u"state"_s)) == 4 || isBusy() || isUncertain())
+    if (!allows(Permission::assetsEdit) || assetWholeNumber(m_row.value(u"state"_s)) == 4 || isBusy() || isUncertain())
         return;
     m_mode = mode;
     buildForm();
@@ -198,7 +199,8 @@ void CorporateAssetEditor::buildForm()
         m_form->hide();
         m_form->deleteLater();
     }
-    m_form = new ContentFields(api(), assetFields(m_mode, allows(1133)), m_data, isEditable(), editsChanged());
+    m_form = new ContentFields(api(), assetFields(m_mode, allows(Permission::assetsDisclosure)), m_data, isEditable(),
+                               editsChanged());
     m_column->insertWidget(place, m_form);
     // The mark keeps comparing with the values the page opened with, across mode changes.
     trackEdits(m_form, m_tracking);
@@ -210,15 +212,16 @@ void CorporateAssetEditor::refreshBody()
     const bool editable = isEditable();
     if (m_form && m_form->isFormEnabled() != editable)
         m_form->setFormEnabled(editable);
-    const bool canChoose = allows(1131) && assetWholeNumber(m_row.value(u"state"_s)) != 4 && !isBusy() && !isUncertain();
+    const bool canChoose =
+        allows(Permission::assetsEdit) && assetWholeNumber(m_row.value(u"state"_s)) != 4 && !isBusy() && !isUncertain();
     for (int index = 0; index < m_chips.size(); ++index) {
         m_chips.at(index)->setChecked(index == int(m_mode));
         m_chips.at(index)->setEnabled(canChoose);
     }
     // The save button follows up only a save; an upload waits for its own button.
-    showMainButton(editable, allows(1131));
+    showMainButton(editable, allows(Permission::assetsEdit));
     if (m_addPhoto) {
-        m_addPhoto->setVisible(allows(1131));
+        m_addPhoto->setVisible(allows(Permission::assetsEdit));
         m_addPhoto->setEnabled(editable && !hasPending(WriteKind::Upload));
     }
     if (m_photoFollowUp) {
@@ -325,14 +328,14 @@ void CorporateAssetEditor::fillPhotos()
             card->column()->addWidget(new FittedPhoto(m_images.at(index), photoHeight));
         else if (m_undecodable.value(index))
             card->column()->addWidget(new TextBlock(undecodableText()));
-        if (allows(1131)) {
+        if (allows(Permission::assetsEdit)) {
             auto *main = new TonalButton(u"تصویر اصلی و انتقال به ابتدا"_s);
             main->setObjectName(u"mainPhoto"_s);
             main->setEnabled(!isBusy());
             connect(main, &QAbstractButton::clicked, this, [this, photo] { choosePhoto(photo); });
             card->column()->addWidget(main);
         }
-        if (allows(1132)) {
+        if (allows(Permission::assetsDelete)) {
             auto *remove = new TonalButton(u"حذف تصویر"_s);
             remove->setObjectName(u"deletePhoto"_s);
             remove->setEnabled(!isBusy());
@@ -345,7 +348,7 @@ void CorporateAssetEditor::fillPhotos()
 
 bool CorporateAssetEditor::maySubmit()
 {
-    return allows(1130) && allows(1131) && !isBusy();
+    return allows(Permission::assetsView) && allows(Permission::assetsEdit) && !isBusy();
 }
 
 QCoro::Task<std::optional<CorporateWrite>> CorporateAssetEditor::prepareWrite()
@@ -355,7 +358,8 @@ QCoro::Task<std::optional<CorporateWrite>> CorporateAssetEditor::prepareWrite()
     if (!formPasses(m_form))
         co_return std::nullopt;
     std::optional<OrderedJson> built = buildRequestData(
-        [this] { return governancePayload(assetFields(m_mode, allows(1133)), m_data); }, CorporateMutation::refusedText());
+        [this] { return governancePayload(assetFields(m_mode, allows(Permission::assetsDisclosure)), m_data); },
+        CorporateMutation::refusedText());
     if (!built)
         co_return std::nullopt;
     OrderedJson data = std::move(*built);
@@ -371,15 +375,15 @@ QCoro::Task<std::optional<CorporateWrite>> CorporateAssetEditor::prepareWrite()
     // The outside custodian as the form built it, in its fields' order.
     if (m_mode != AssetCustodianMode::External || !data.contains("externalCustodian"))
         data["externalCustodian"] = nullptr;
-    if (!allows(1133)) {
-        // Only a holder of 1133 decides what the shareholders see: the stored choice stays.
+    if (!allows(Permission::assetsDisclosure)) {
+        // Only a holder of assetsDisclosure decides what the shareholders see: the stored choice stays.
         const QJsonValue disclosure = m_received.value(u"disclosure"_s);
         data["disclosure"] = disclosure.isObject() ? toOrderedJson(disclosure) : assetHiddenDisclosure();
         const QJsonValue showImages = m_received.value(u"showImages"_s);
         data["showImages"] = showImages.isUndefined() || showImages.isNull() ? OrderedJson(false) : toOrderedJson(showImages);
     }
     // Asset changes go without an action token.
-    co_return CorporateWrite{.permission = 1131,
+    co_return CorporateWrite{.permission = Permission::assetsEdit,
                              .path = u"CorporateAssets/Save"_s,
                              .action = std::nullopt,
                              .body = [this, data = std::move(data)](const std::optional<QString> &) {
@@ -416,13 +420,14 @@ QCoro::Task<> CorporateAssetEditor::addPhoto()
     bool failed = false;
     try {
         const std::optional<CorporatePickedFile> picked = co_await pickCorporateFile(true);
-        if (self && picked && allows(1130) && allows(1131)) {
+        if (self && picked && allows(Permission::assetsView) && allows(Permission::assetsEdit)) {
             setBusy(false);
             OrderedJson body = OrderedJson::object();
             body["assetId"] = toOrderedJson(m_row.value(u"id"_s));
             body["base64"] = QString::fromLatin1(picked->bytes.toBase64()).toStdString();
             body["requestId"] = corporateRequestId().toStdString();
-            const bool sent = co_await sendCorporate(1131, u"CorporateAssets/UploadPhoto"_s, std::move(body), WriteKind::Upload);
+            const bool sent = co_await sendCorporate(Permission::assetsEdit, u"CorporateAssets/UploadPhoto"_s, std::move(body),
+                                                     WriteKind::Upload);
             if (sent && self)
                 reloadPhotos();
         }
@@ -431,7 +436,7 @@ QCoro::Task<> CorporateAssetEditor::addPhoto()
     }
     if (!self)
         co_return;
-    if (failed && allows(1130))
+    if (failed && allows(Permission::assetsView))
         setError(uploadFailureText());
     setBusy(false);
     rebuild();
@@ -439,7 +444,7 @@ QCoro::Task<> CorporateAssetEditor::addPhoto()
 
 QCoro::Task<> CorporateAssetEditor::choosePhoto(QJsonObject photo)
 {
-    if (!allows(1131) || isBusy())
+    if (!allows(Permission::assetsEdit) || isBusy())
         co_return;
     QPointer<CorporateAssetEditor> self(this);
     CorporateScopedActionShape shape = mainAssetPhotoAction(m_row.value(u"id"_s), photo, m_photos);
@@ -450,7 +455,7 @@ QCoro::Task<> CorporateAssetEditor::choosePhoto(QJsonObject photo)
 
 QCoro::Task<> CorporateAssetEditor::deletePhoto(QJsonObject photo)
 {
-    if (!allows(1132) || isBusy())
+    if (!allows(Permission::assetsDelete) || isBusy())
         co_return;
     QPointer<CorporateAssetEditor> self(this);
     CorporateScopedActionShape shape = assetPhotoDeleteAction(photo);
@@ -464,7 +469,7 @@ QCoro::Task<> CorporateAssetEditor::followUpPhoto()
     if (!hasPending(WriteKind::Upload) || isBusy())
         co_return;
     QPointer<CorporateAssetEditor> self(this);
-    const bool followed = co_await followUp(1131, WriteKind::Upload);
+    const bool followed = co_await followUp(Permission::assetsEdit, WriteKind::Upload);
     if (followed && self)
         reloadPhotos();
 }

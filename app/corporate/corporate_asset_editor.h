@@ -3,6 +3,7 @@
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
 #include "admin_console/console_page.h"
+#include "core/net/permissions.h"
 #include "corporate/corporate_asset_fields.h"
 #include "corporate/corporate_mutation.h"
 #include "corporate/members/asset_photo_bytes.h"
@@ -41,7 +42,7 @@ public:
 
     CorporateAssetEditor(PortalClient *client, std::optional<QJsonObject> record, QWidget *parent = nullptr);
 
-    qint64 permission() const override { return 1130; }
+    qint64 permission() const override { return Permission::assetsView; }
 
     QJsonObject row() const { return m_row; }
     ValueMap values() const { return m_data; }

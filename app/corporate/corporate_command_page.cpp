@@ -7,6 +7,7 @@
 #include "admin_console/page_closing.h"
 #include "admin_console/section_heading.h"
 #include "core/kit/unsaved_edits.h"
+#include "core/net/permissions.h"
 #include "core/text/ordered_json.h"
 #include "corporate/corporate_payload.h"
 #include "core/kit/card_surface.h"
@@ -25,7 +26,7 @@ CorporateCommandShape protectPeopleCommand()
     return {.title = u"حفاظت از پرونده‌های قدیمی"_s,
             .path = u"Corporate/ProtectPeople"_s,
             .action = u"people.protect"_s,
-            .permission = 1127,
+            .permission = Permission::rulesSave,
             .fields = {},
             .resultLabels = {{u"converted"_s, u"پرونده‌های حفاظت‌شده"_s}, {u"hasMore"_s, u"بخش دیگری باقی است"_s}}};
 }
@@ -35,7 +36,7 @@ CorporateCommandShape generateReportCommand()
     return {.title = u"تولید گزارش ثابت"_s,
             .path = u"Corporate/GenerateReport"_s,
             .action = u"reports.generate"_s,
-            .permission = 1111,
+            .permission = Permission::financeConfirm,
             .fields = {ContentField{.key = u"title"_s, .label = u"عنوان گزارش"_s, .required = true, .maxLength = 200},
                        ContentField{.key = u"from"_s, .label = u"از تاریخ"_s, .kind = u"dateOnly"_s, .required = true},
                        ContentField{.key = u"to"_s, .label = u"تا تاریخ"_s, .kind = u"dateOnly"_s, .required = true},
@@ -51,7 +52,7 @@ CorporateCommandShape payrollCommand()
     return {.title = u"تولید حقوق ماهانه"_s,
             .path = u"Corporate/GeneratePayroll"_s,
             .action = u"payroll.generate"_s,
-            .permission = 1110,
+            .permission = Permission::financeEntriesSave,
             .fields = {ContentField{.key = u"year"_s, .label = u"سال شمسی"_s, .kind = u"number"_s, .required = true, .maxLength = 4},
                        month},
             .resultLabels = {{u"created"_s, u"ایجاد شده"_s}, {u"alreadyExists"_s, u"قبلاً ایجاد شده"_s}, {u"zeroAmount"_s, u"مبلغ صفر"_s}}};

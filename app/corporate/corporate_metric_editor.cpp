@@ -14,6 +14,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/text/persian_format.h"
 #include "corporate/corporate_page_parts.h"
@@ -105,7 +106,7 @@ CorporateMetricEditor::CorporateMetricEditor(PortalClient *client, std::optional
 
 bool CorporateMetricEditor::isEditable()
 {
-    if (!allows(1126) || isBusy() || isUncertain())
+    if (!allows(Permission::metricsSave) || isBusy() || isUncertain())
         return false;
     if (!m_record)
         return true;
@@ -115,7 +116,7 @@ bool CorporateMetricEditor::isEditable()
     const QJsonValue basis = m_record->value(u"data"_s).toObject().value(u"basis"_s);
     if (basis != QJsonValue(u"daily-manual"_s) && basis != QJsonValue(u"monthly-manual"_s))
         return false;
-    return metricState(*m_record) != 3 || allows(1124);
+    return metricState(*m_record) != 3 || allows(Permission::recordsPublish);
 }
 
 void CorporateMetricEditor::setMonthly(bool monthly)
@@ -217,7 +218,7 @@ void CorporateMetricEditor::refreshBody()
     }
     if (m_form && m_form->isFormEnabled() != editable)
         m_form->setFormEnabled(editable);
-    showMainButton(editable, allows(1126));
+    showMainButton(editable, allows(Permission::metricsSave));
 }
 
 std::optional<OrderedJson> CorporateMetricEditor::bodyData()
@@ -264,7 +265,7 @@ std::optional<OrderedJson> CorporateMetricEditor::bodyData()
 
 bool CorporateMetricEditor::maySubmit()
 {
-    return allows(1125) && allows(1126) && !isBusy();
+    return allows(Permission::metricsView) && allows(Permission::metricsSave) && !isBusy();
 }
 
 QCoro::Task<std::optional<CorporateWrite>> CorporateMetricEditor::prepareWrite()
@@ -276,7 +277,7 @@ QCoro::Task<std::optional<CorporateWrite>> CorporateMetricEditor::prepareWrite()
     std::optional<OrderedJson> data = buildRequestData([this] { return bodyData(); }, startFailureText());
     if (!data)
         co_return std::nullopt;
-    co_return CorporateWrite{.permission = 1126,
+    co_return CorporateWrite{.permission = Permission::metricsSave,
                              .path = u"Corporate/SaveMetric"_s,
                              .action = u"metrics.save"_s,
                              .body = [this, data = std::move(*data)](const std::optional<QString> &token) {

@@ -3,6 +3,7 @@
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
 #include "admin_console/console_page.h"
+#include "core/net/permissions.h"
 #include "corporate/corporate_metric_fields.h"
 #include "corporate/corporate_mutation.h"
 #include "corporate/corporate_scoped_action.h"
@@ -34,7 +35,7 @@ class CorporateMetricEditor : public CorporateMutation
 public:
     CorporateMetricEditor(PortalClient *client, std::optional<QJsonObject> record, QWidget *parent = nullptr);
 
-    qint64 permission() const override { return 1125; }
+    qint64 permission() const override { return Permission::metricsView; }
 
     QString id() const { return m_id; }
     bool isMonthly() const { return m_monthly; }

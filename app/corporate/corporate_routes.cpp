@@ -2,6 +2,7 @@
 
 #include "admin_console/admin_routes.h"
 #include "admin_console/content_form_plugs.h"
+#include "core/net/permissions.h"
 #include "corporate/admin_corporate_assets.h"
 #include "corporate/admin_corporate_documents.h"
 #include "corporate/admin_corporate_lookup.h"
@@ -24,20 +25,20 @@ void registerCorporatePages()
     setContentFormPlugs(std::move(plugs));
 
     // Each page with the one permission that shows it.
-    registerAdminPage(QStringLiteral("/panel/corporate"), {1084},
+    registerAdminPage(QStringLiteral("/panel/corporate"), {Permission::peopleView},
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporatePeoplePage(client); });
-    registerAdminPage(QStringLiteral("/panel/corporate/assets"), {1130},
+    registerAdminPage(QStringLiteral("/panel/corporate/assets"), {Permission::assetsView},
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporateAssetsPage(client); });
-    registerAdminPage(QStringLiteral("/panel/corporate/metrics"), {1125},
+    registerAdminPage(QStringLiteral("/panel/corporate/metrics"), {Permission::metricsView},
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporateMetricsPage(client); });
     registerGovernancePages();
-    registerAdminPage(u"/panel/corporate/documents"_s, {1118},
+    registerAdminPage(u"/panel/corporate/documents"_s, {Permission::documentsView},
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporateDocumentsPage(client); });
-    registerAdminPage(u"/panel/corporate/reports"_s, {1122},
+    registerAdminPage(u"/panel/corporate/reports"_s, {Permission::reportsView},
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporateReportsPage(client); });
-    registerAdminPage(u"/panel/corporate/policies"_s, {1128},
+    registerAdminPage(u"/panel/corporate/policies"_s, {Permission::rulesView},
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminCorporatePolicyPage(client); });
-    registerAdminPage(u"/panel/corporate/messages"_s, {1098},
+    registerAdminPage(u"/panel/corporate/messages"_s, {Permission::shareholderMessagesView},
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminShareholderMessagesPage(client); });
 }
 

@@ -5,6 +5,7 @@
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/reply_values.h"
+#include "core/net/permissions.h"
 #include "corporate/corporate_payload.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
@@ -44,7 +45,7 @@ CorporateScopedActionShape scopedDocumentChange(const QJsonObject &document, boo
     CorporateScopedActionShape shape{.title = publish ? u"انتشار سند"_s : u"بایگانی سند"_s,
                                    .path = u"CorporateDocument/Change"_s,
                                    .action = publish ? u"reports.publish"_s : u"documents.delete"_s,
-                                   .permission = publish ? 1124 : 1121};
+                                   .permission = publish ? Permission::recordsPublish : Permission::documentsArchive};
     shape.basePayload["expectedState"] = toOrderedJson(document.value(u"state"_s));
     shape.basePayload["publish"] = publish;
     shape.record = document;
@@ -56,14 +57,16 @@ CorporateScopedActionShape scopedDocumentChange(const QJsonObject &document, boo
 
 CorporateScopedActionShape assetDeleteAction(const QJsonObject &asset)
 {
-    CorporateScopedActionShape shape{.title = u"حذف اموال"_s, .path = u"CorporateAssets/Delete"_s, .permission = 1132};
+    CorporateScopedActionShape shape{
+        .title = u"حذف اموال"_s, .path = u"CorporateAssets/Delete"_s, .permission = Permission::assetsDelete};
     shape.record = asset;
     return shape;
 }
 
 CorporateScopedActionShape assetPhotoDeleteAction(const QJsonObject &photo)
 {
-    CorporateScopedActionShape shape{.title = u"حذف تصویر"_s, .path = u"CorporateAssets/DeletePhoto"_s, .permission = 1132};
+    CorporateScopedActionShape shape{
+        .title = u"حذف تصویر"_s, .path = u"CorporateAssets/DeletePhoto"_s, .permission = Permission::assetsDelete};
     shape.record = photo;
     return shape;
 }
@@ -71,7 +74,8 @@ CorporateScopedActionShape assetPhotoDeleteAction(const QJsonObject &photo)
 CorporateScopedActionShape mainAssetPhotoAction(const QJsonValue &assetId, const QJsonObject &chosen,
                                                const QList<QJsonObject> &photos)
 {
-    CorporateScopedActionShape shape{.title = u"انتخاب تصویر اصلی"_s, .path = u"CorporateAssets/OrderPhotos"_s, .permission = 1131};
+    CorporateScopedActionShape shape{
+        .title = u"انتخاب تصویر اصلی"_s, .path = u"CorporateAssets/OrderPhotos"_s, .permission = Permission::assetsEdit};
     OrderedJson order = OrderedJson::array({scopedPhotoVersion(chosen)});
     for (const QJsonObject &photo : photos) {
         if (photo.value(u"id"_s) != chosen.value(u"id"_s))
@@ -97,7 +101,7 @@ CorporateScopedActionShape reportPublicationAction(const QJsonObject &row, bool 
     CorporateScopedActionShape shape{.title = withdraw ? u"توقف انتشار گزارش"_s : u"انتشار گزارش"_s,
                                    .path = u"Corporate/ChangeReport"_s,
                                    .action = u"reports.publish"_s,
-                                   .permission = 1124};
+                                   .permission = Permission::recordsPublish};
     shape.basePayload["withdraw"] = withdraw;
     shape.record = row;
     shape.wrapInRecord = true;
@@ -129,7 +133,7 @@ CorporateScopedActionShape metricOperationAction(const QJsonObject &metric, Metr
     CorporateScopedActionShape shape{.title = shown.title,
                                    .path = u"Corporate/ChangeMetric"_s,
                                    .action = publication ? u"reports.publish"_s : u"metrics.save"_s,
-                                   .permission = publication ? 1124 : 1126};
+                                   .permission = publication ? Permission::recordsPublish : Permission::metricsSave};
     shape.basePayload["expectedState"] = toOrderedJson(metric.value(u"state"_s));
     shape.basePayload["operation"] = shown.name;
     shape.fields = {ContentField{.key = u"reason"_s,

@@ -4,6 +4,7 @@
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
+#include "core/net/permissions.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/governance_rules.h"
 #include "core/kit/card_surface.h"
@@ -55,7 +56,7 @@ GovernanceActionPage::GovernanceActionPage(PortalClient *client, GovernanceSecti
 
 qint64 GovernanceActionPage::permission() const
 {
-    return m_action == u"publish"_s || m_action == u"disclosure"_s ? 1124 : m_section.confirmPermission;
+    return m_action == u"publish"_s || m_action == u"disclosure"_s ? Permission::recordsPublish : m_section.confirmPermission;
 }
 
 QWidget *GovernanceActionPage::createBody()

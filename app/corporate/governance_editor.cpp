@@ -10,6 +10,7 @@
 #include "core/kit/layout_emptying.h"
 #include "core/kit/text_block.h"
 #include "core/kit/unsaved_edits.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/text/json_values.h"
 #include "corporate/corporate_page_parts.h"
@@ -97,8 +98,8 @@ bool GovernanceEditor::isEditable()
 {
     const int current = state();
     return m_dataReadable && allows(m_section.savePermission) && current >= 0 && current < 4
-        && (current == 1 || allows(m_section.confirmPermission)) && (current != 3 || allows(1124)) && !isUncertain()
-        && !isBusy();
+        && (current == 1 || allows(m_section.confirmPermission)) && (current != 3 || allows(Permission::recordsPublish))
+        && !isUncertain() && !isBusy();
 }
 
 QWidget *GovernanceEditor::createBody()

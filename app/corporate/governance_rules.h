@@ -65,8 +65,8 @@ enum class GovernanceRowAction {
 struct GovernanceGrants
 {
     bool confirm = false; // the register's confirm permission
-    bool publish = false; // 1124
-    bool history = false; // 1129
+    bool publish = false; // recordsPublish
+    bool history = false; // recordHistory
 };
 
 // The actions of a record in a state (none when its state is not a whole number).

@@ -16,6 +16,7 @@
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/account_form_values.h"
@@ -156,7 +157,8 @@ QAbstractButton *AdminCategoryEditor::backButton() const
 
 bool AdminCategoryEditor::allowed() const
 {
-    return m_client && sessionOwner(m_client) == m_owner && m_client->adminAllows(m_categoryId ? 1018 : 1017);
+    return m_client && sessionOwner(m_client) == m_owner
+        && m_client->adminAllows(m_categoryId ? Permission::categoriesEdit : Permission::categoriesAdd);
 }
 
 void AdminCategoryEditor::render()

@@ -9,6 +9,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
@@ -81,7 +82,8 @@ CategoryParentPicker::~CategoryParentPicker()
 
 bool CategoryParentPicker::allowed() const
 {
-    return m_client && sessionOwner(m_client) == m_owner && (m_client->adminAllows(1017) || m_client->adminAllows(1018));
+    return m_client && sessionOwner(m_client) == m_owner
+        && (m_client->adminAllows(Permission::categoriesAdd) || m_client->adminAllows(Permission::categoriesEdit));
 }
 
 QCoro::Task<QJsonValue> CategoryParentPicker::read(QPointer<CategoryParentPicker> self)

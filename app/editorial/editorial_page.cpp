@@ -14,6 +14,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_masthead.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/net/portal_links.h"
@@ -100,11 +101,12 @@ bool EditorialPage::allows(qint64 permission) const
 
 void EditorialPage::render()
 {
-    m_newPost->setVisible(allows(1025));
+    m_newPost->setVisible(allows(Permission::postsAdd));
     m_newPost->setEnabled(!m_busy);
-    const bool listing = allows(1024);
+    const bool listing = allows(Permission::postsView);
     m_searchRow->setVisible(listing);
-    m_noPermission->setVisible(!listing && !allows(1025) && !allows(1011) && !allows(1012));
+    m_noPermission->setVisible(!listing && !allows(Permission::postsAdd) && !allows(Permission::mediaView)
+                               && !allows(Permission::mediaUpload));
     if (!listing) {
         delete m_list;
         return;
@@ -150,13 +152,13 @@ QStringList EditorialPage::rowActions(const QJsonObject &row) const
 {
     const bool published = jsonWholeNumber(row.value(u"status"_s)) == 2;
     QStringList actions;
-    if (allows(1026))
+    if (allows(Permission::postsEdit))
         actions.append(u"edit"_s);
-    if (published && allows(1050))
+    if (published && allows(Permission::postsSend))
         actions.append(u"send"_s);
     if (published)
         actions.append(u"share"_s);
-    if (allows(1027))
+    if (allows(Permission::postsDelete))
         actions.append(u"delete"_s);
     return actions;
 }
@@ -251,7 +253,8 @@ QCoro::Task<> EditorialPage::openEditor(std::optional<qint64> id)
     if (m_busy || !client())
         co_return;
     PortalClient *portal = client();
-    auto *page = new StaffScreen(portal, id ? u"ویرایش مطلب"_s : u"مطلب تازه"_s, nullptr, id ? 1026 : 1025);
+    auto *page = new StaffScreen(portal, id ? u"ویرایش مطلب"_s : u"مطلب تازه"_s, nullptr,
+                                 id ? Permission::postsEdit : Permission::postsAdd);
     auto saved = std::make_shared<bool>(false);
     QPointer<StaffScreen> screen(page);
     auto attach = [saved, screen](PostEditor *editor) {
@@ -287,7 +290,8 @@ QCoro::Task<> EditorialPage::sendToMessengers(QJsonObject row)
 {
     if (!client())
         co_return;
-    auto *page = new StaffScreen(client(), u"ارسال به پیام‌رسان‌ها"_s, new PostPublishPanel(false, client(), row), 1050);
+    auto *page = new StaffScreen(client(), u"ارسال به پیام‌رسان‌ها"_s, new PostPublishPanel(false, client(), row),
+                                 Permission::postsSend);
     co_await pushAndWait(this, page, u"/panel/content/post/send"_s);
 }
 
@@ -307,7 +311,7 @@ QCoro::Task<> EditorialPage::remove(QJsonObject row)
         this, u"حذف مطلب"_s, u"«"_s + jsonTextForm(row.value(u"title"_s)) + u"» حذف شود؟"_s, u"حذف مطلب"_s, true);
     if (!self)
         co_return;
-    if (confirmed && allows(1027)) {
+    if (confirmed && allows(Permission::postsDelete)) {
         try {
             const QJsonObject body{{u"id"_s, row.value(u"id"_s)}};
             const QJsonValue answer = co_await client()->submit(u"Post/Delete"_s, body);

@@ -1,6 +1,7 @@
 #include "editorial/editorial_routes.h"
 
 #include "admin_console/admin_routes.h"
+#include "core/net/permissions.h"
 #include "editorial/media_library.h"
 #include "editorial/taxonomy_pages.h"
 
@@ -10,15 +11,15 @@ namespace korvath {
 
 void registerEditorialPages()
 {
-    // The library shows pictures with 1011 and takes uploads with 1012; the posts page lists
-    // with 1024 and starts a new post with 1025 (without either it says it has nothing).
+    // The library shows pictures or takes uploads; the posts page lists or starts a new post
+    // (without either it says it has nothing).
     setAdminMediaLibrary([](QWidget *place, PortalClient *client) { openMediaLibrary(place, client); });
-    registerAdminRoutePermissions(u"/panel/content/file-manager"_s, {1011, 1012});
-    registerAdminRoutePermissions(u"/panel/content/post"_s, {1024, 1025});
+    registerAdminRoutePermissions(u"/panel/content/file-manager"_s, {Permission::mediaView, Permission::mediaUpload});
+    registerAdminRoutePermissions(u"/panel/content/post"_s, {Permission::postsView, Permission::postsAdd});
     // The lists need their list permission; the others act on rows the list shows.
-    registerAdminPage(u"/panel/base-info/category"_s, {1016},
+    registerAdminPage(u"/panel/base-info/category"_s, {Permission::categoriesView},
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminCategoriesPage(client); });
-    registerAdminPage(u"/panel/base-info/hashtag"_s, {1020},
+    registerAdminPage(u"/panel/base-info/hashtag"_s, {Permission::hashtagsView},
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminHashtagsPage(client); });
 }
 

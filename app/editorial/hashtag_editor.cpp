@@ -13,6 +13,7 @@
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/ordered_json.h"
@@ -89,7 +90,8 @@ QAbstractButton *HashtagEditor::reloadButton() const
 
 bool HashtagEditor::allowed() const
 {
-    return m_client && sessionOwner(m_client) == m_owner && m_client->adminAllows(m_hashtagId ? 1022 : 1021);
+    return m_client && sessionOwner(m_client) == m_owner
+        && m_client->adminAllows(m_hashtagId ? Permission::hashtagsEdit : Permission::hashtagsAdd);
 }
 
 void HashtagEditor::render()

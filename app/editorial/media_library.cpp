@@ -14,6 +14,7 @@
 #include "core/kit/portal_notice.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/permissions.h"
 #include "core/net/photo_decoder.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -145,7 +146,7 @@ void MediaLibrary::render()
 {
     m_up->setVisible(!m_folder.isEmpty());
     m_up->setEnabled(!m_uploading);
-    m_upload->setVisible(allows(uploadPermission));
+    m_upload->setVisible(allows(Permission::mediaUpload));
     m_upload->setEnabled(!m_uploading);
     m_upload->setText(m_uploading ? u"در حال بارگذاری…"_s : u"بارگذاری تصویر"_s);
 
@@ -163,7 +164,7 @@ void MediaLibrary::render()
 
 void MediaLibrary::renderListing()
 {
-    if (!allows(listPermission)) {
+    if (!allows(Permission::mediaView)) {
         delete m_listing;
         return;
     }
@@ -311,7 +312,7 @@ MediaLibrary::PickedPicture MediaLibrary::pickedPicture(const QVariant &answer)
 
 QCoro::Task<> MediaLibrary::upload()
 {
-    if (m_uploading || !allows(uploadPermission))
+    if (m_uploading || !allows(Permission::mediaUpload))
         co_return;
     m_uploading = true;
     m_message.reset();
@@ -321,7 +322,7 @@ QCoro::Task<> MediaLibrary::upload()
     QPointer<MediaLibrary> self(this);
     try {
         const QVariant answer = co_await sessionChannel().invokeMethod(u"pickImage"_s);
-        if (self && !answer.isNull() && self->allows(uploadPermission)) {
+        if (self && !answer.isNull() && self->allows(Permission::mediaUpload)) {
             // Reading up to 10 MiB and decoding the picture whole take longer than a frame: on
             // the photo decoder's pool. (A named future: g++ 12 mishandles temporaries with
             // destructors inside co_await.)
@@ -331,7 +332,7 @@ QCoro::Task<> MediaLibrary::upload()
             if (const std::exception_ptr *failure = std::get_if<std::exception_ptr>(&checked))
                 std::rethrow_exception(*failure);
             const PickedPicture picture = std::get<PickedPicture>(std::move(checked));
-            if (self && self->allows(uploadPermission)) {
+            if (self && self->allows(Permission::mediaUpload)) {
                 co_await self->client()->uploadCmsImage(self->m_folder, picture.bytes, picture.extension);
                 if (self) {
                     self->m_pageIndex = 0;

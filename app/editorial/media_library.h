@@ -19,9 +19,9 @@ class TextButton;
 
 // The staff browser over the server's file store: one folder at a time, twenty entries a page,
 // folders as rows and files as cards (pictures as thumbnails with a zoomable preview), and the
-// upload of a picture from the computer into the folder shown. Listing needs permission 1011,
-// uploading 1012. In picker mode every picture also offers "انتخاب تصویر", and choosing one
-// closes the page with the picture's server path (chosen()).
+// upload of a picture from the computer into the folder shown. Listing needs mediaView,
+// uploading mediaUpload. In picker mode every picture also offers "انتخاب تصویر", and choosing
+// one closes the page with the picture's server path (chosen()).
 class MediaLibrary : public StaffScreen
 {
     Q_OBJECT
@@ -30,8 +30,6 @@ public:
     MediaLibrary(PortalClient *client, bool picker, QWidget *parent = nullptr);
     ~MediaLibrary() override;
 
-    static constexpr qint64 listPermission = 1011;
-    static constexpr qint64 uploadPermission = 1012;
     static constexpr int pageSize = 20;
     static constexpr qint64 maxPictureBytes = 10'485'760;
 
@@ -47,7 +45,7 @@ public:
     TextButton *upButton() const { return m_up; }
     KitButton *uploadButton() const { return m_upload; }
     QWidget *messageView() const { return m_messageView; }
-    // Null without permission 1011.
+    // Null without mediaView.
     DataSection *listing() const;
 
     // A picture the host's picker gave: its bytes and the extension it is sent with (told by

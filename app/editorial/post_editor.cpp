@@ -15,6 +15,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
@@ -130,7 +131,7 @@ PostEditor::PostEditor(PortalClient *client, const QJsonObject &post, QWidget *p
     auto *imageLayout = new QVBoxLayout(m_imageFrame);
     imageLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_imageFrame);
-    if (allows(1011) || allows(1012)) {
+    if (allows(Permission::mediaView) || allows(Permission::mediaUpload)) {
         m_imageButton = new OutlinedButton(u"انتخاب تصویر شاخص"_s);
         m_imageButton->setIconName(u"round/image"_s);
         QPointer<PostEditor> self(this);
@@ -155,7 +156,7 @@ PostEditor::PostEditor(PortalClient *client, const QJsonObject &post, QWidget *p
     }
 
     ArticleRichEditorOptions options;
-    options.allowImages = allows(1011) || allows(1012);
+    options.allowImages = allows(Permission::mediaView) || allows(Permission::mediaUpload);
     QPointer<PostEditor> self(this);
     QPointer<PortalClient> guard(client);
     options.chooseImage = [self, guard] { return chooseCmsImage(self, guard); };
@@ -355,7 +356,7 @@ QCoro::Task<> PostEditor::selectImage()
 
 QCoro::Task<> PostEditor::save()
 {
-    if (m_saving || !m_client || !allows(isNew() ? 1025 : 1026))
+    if (m_saving || !m_client || !allows(isNew() ? Permission::postsAdd : Permission::postsEdit))
         co_return;
     if (QWidget *invalid = firstInvalid()) {
         ScrollHold::refuse(invalid);

@@ -11,6 +11,7 @@
 #include "core/kit/selection_option.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/net/portal_session.h"
@@ -249,7 +250,7 @@ void PostPublishPanel::refresh()
 
 QCoro::Task<> PostPublishPanel::send()
 {
-    const qint64 permission = m_shortNews ? 1148 : 1050;
+    const qint64 permission = m_shortNews ? Permission::shortNewsSend : Permission::postsSend;
     if (!owns() || m_sending || m_delivered || m_failed || m_selected.isEmpty() || !m_client
         || !m_client->adminAllows(permission))
         co_return;

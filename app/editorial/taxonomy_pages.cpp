@@ -1,5 +1,6 @@
 #include "editorial/taxonomy_pages.h"
 
+#include "core/net/permissions.h"
 #include "core/text/json_values.h"
 #include "editorial/admin_category_editor.h"
 #include "editorial/editorial_rows.h"
@@ -19,10 +20,10 @@ namespace {
 TaxonomyListShape categoryShape()
 {
     TaxonomyListShape shape;
-    shape.listPermission = 1016;
-    shape.createPermission = 1017;
-    shape.editPermission = 1018;
-    shape.deletePermission = 1019;
+    shape.listPermission = Permission::categoriesView;
+    shape.createPermission = Permission::categoriesAdd;
+    shape.editPermission = Permission::categoriesEdit;
+    shape.deletePermission = Permission::categoriesDelete;
     shape.listAction = u"Category/GetAll"_s;
     shape.deleteAction = u"Category/Delete"_s;
     shape.route = u"/panel/base-info/category/edit"_s;
@@ -61,10 +62,10 @@ TaxonomyListShape categoryShape()
 TaxonomyListShape hashtagShape()
 {
     TaxonomyListShape shape;
-    shape.listPermission = 1020;
-    shape.createPermission = 1021;
-    shape.editPermission = 1022;
-    shape.deletePermission = 1023;
+    shape.listPermission = Permission::hashtagsView;
+    shape.createPermission = Permission::hashtagsAdd;
+    shape.editPermission = Permission::hashtagsEdit;
+    shape.deletePermission = Permission::hashtagsDelete;
     shape.listAction = u"Hashtag/GetAll"_s;
     shape.deleteAction = u"Hashtag/Delete"_s;
     shape.route = u"/panel/base-info/hashtag/edit"_s;

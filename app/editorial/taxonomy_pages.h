@@ -5,7 +5,7 @@
 namespace korvath {
 
 // The site's post categories: "Category/GetAll" (a bare array, the total on its first row),
-// permissions 1016 to 1019, the category editor.
+// the category permissions, the category editor.
 class AdminCategoriesPage : public TaxonomyListPage
 {
     Q_OBJECT
@@ -17,8 +17,8 @@ public:
     static std::pair<QList<QJsonObject>, qint64> readReply(const QJsonValue &reply, int pageIndex);
 };
 
-// The site's post hashtags: "Hashtag/GetAll" ({"items", "totalCount"}), permissions 1020 to
-// 1023, the hashtag editor.
+// The site's post hashtags: "Hashtag/GetAll" ({"items", "totalCount"}), the hashtag
+// permissions, the hashtag editor.
 class AdminHashtagsPage : public TaxonomyListPage
 {
     Q_OBJECT

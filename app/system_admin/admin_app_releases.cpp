@@ -20,6 +20,7 @@
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/display_text.h"
@@ -201,12 +202,12 @@ AdminAppReleasesPage::~AdminAppReleasesPage()
 
 bool AdminAppReleasesPage::allowed() const
 {
-    return m_client && (m_client->adminAllows(managePermission) || m_client->adminAllows(viewPermission));
+    return m_client && (m_client->adminAllows(Permission::releasesManage) || m_client->adminAllows(Permission::releasesView));
 }
 
 bool AdminAppReleasesPage::mayManage() const
 {
-    return m_client && m_client->adminAllows(managePermission);
+    return m_client && m_client->adminAllows(Permission::releasesManage);
 }
 
 bool AdminAppReleasesPage::showsList() const

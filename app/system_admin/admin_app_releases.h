@@ -25,9 +25,9 @@ class TextBlock;
 class UnsavedEdits;
 
 // The registered releases of the application with their activation, and, for a release
-// manager (1143), the draft of a new release pasted as the description of the file already put
-// at the fixed download path. 1142 shows the list only. The page follows the signed-in user: a
-// change of account resets it and loads again when the new user may see it.
+// manager (releasesManage), the draft of a new release pasted as the description of the file
+// already put at the fixed download path. releasesView shows the list only. The page follows
+// the signed-in user: a change of account resets it and loads again when the new user may see it.
 class AdminAppReleasesPage : public QWidget
 {
     Q_OBJECT
@@ -35,9 +35,6 @@ class AdminAppReleasesPage : public QWidget
 public:
     explicit AdminAppReleasesPage(PortalClient *client, QWidget *parent = nullptr);
     ~AdminAppReleasesPage() override;
-
-    static constexpr qint64 viewPermission = 1142;
-    static constexpr qint64 managePermission = 1143;
 
     bool allowed() const;
     bool mayManage() const;
@@ -66,7 +63,8 @@ public:
     TextBlock *introText() const { return m_intro; }
     // Whether the list (not the no-access text) is shown.
     bool showsList() const;
-    // The cards of the releases, in order, and a card's activation button (null without 1143).
+    // The cards of the releases, in order, and a card's activation button (null without
+    // releasesManage).
     QList<QWidget *> cards() const { return m_cards; }
     static QAbstractButton *cardButton(QWidget *card);
 

@@ -5,6 +5,7 @@
 #include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "system_admin/settings_rows.h"
@@ -59,8 +60,8 @@ void AdminBotWebhookPage::load()
 
 QCoro::Task<> AdminBotWebhookPage::reload()
 {
-    if (!allows(viewPermission) || isBusy()) {
-        if (!allows(viewPermission)) {
+    if (!allows(Permission::botsView) || isBusy()) {
+        if (!allows(Permission::botsView)) {
             setLoading(false);
             rebuild();
         }
@@ -124,7 +125,7 @@ void AdminBotWebhookPage::placeStatus()
     for (AdminFact *fact : std::as_const(m_facts))
         card->column()->addWidget(fact);
     column->addWidget(card);
-    if (allows(changePermission)) {
+    if (allows(Permission::botsSave)) {
         auto *add = new FilledButton(u"ثبت وب‌هوک سامانه"_s);
         add->setIconName(u"round/link"_s);
         auto *remove = new TonalButton(u"حذف وب‌هوک"_s);
@@ -143,7 +144,7 @@ void AdminBotWebhookPage::placeStatus()
 void AdminBotWebhookPage::refreshBody()
 {
     // A change of permission shows or hides the change buttons too.
-    const bool changes = m_info && allows(changePermission);
+    const bool changes = m_info && allows(Permission::botsSave);
     if (m_shownGeneration != m_infoGeneration || changes != bool(m_register))
         placeStatus();
     const bool idle = !isBusy() && !isUncertain();
@@ -156,14 +157,14 @@ void AdminBotWebhookPage::refreshBody()
 
 QCoro::Task<> AdminBotWebhookPage::change(bool remove)
 {
-    if (!allows(viewPermission) || !allows(changePermission) || isBusy() || isUncertain() || !m_info)
+    if (!allows(Permission::botsView) || !allows(Permission::botsSave) || isBusy() || isUncertain() || !m_info)
         co_return;
     QPointer<AdminBotWebhookPage> self(this);
     const QString title = remove ? u"حذف وب‌هوک"_s : u"ثبت وب‌هوک"_s;
     const QString question = remove ? u"دریافت خودکار پیام‌های این ربات با وب‌هوک متوقف شود؟"_s
                                     : u"نشانی امن همین سامانه برای دریافت رویدادها ثبت شود؟"_s;
     const bool confirmed = co_await confirm(title, question);
-    if (!confirmed || !self || !allows(viewPermission) || !allows(changePermission))
+    if (!confirmed || !self || !allows(Permission::botsView) || !allows(Permission::botsSave))
         co_return;
     setBusy(true);
     setNotice(std::nullopt);
@@ -185,7 +186,7 @@ QCoro::Task<> AdminBotWebhookPage::change(bool remove)
         // Only true is a change; anything else was refused, certainly.
         if (reply != QJsonValue(true))
             throw PortalFailure(changeFailedText());
-        if (self && allows(viewPermission)) {
+        if (self && allows(Permission::botsView)) {
             setBusy(false);
             setNotice(remove ? u"وب‌هوک حذف شد."_s : u"وب‌هوک ثبت شد."_s);
             rebuild();
@@ -202,7 +203,7 @@ QCoro::Task<> AdminBotWebhookPage::change(bool remove)
     }
     if (!self)
         co_return;
-    if (allows(viewPermission)) {
+    if (allows(Permission::botsView)) {
         setUncertain(uncertain);
         setError(uncertain ? changeUnknownText() : changeFailedText());
     }

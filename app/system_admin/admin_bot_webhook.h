@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin_console/console_page.h"
+#include "core/net/permissions.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -19,7 +20,8 @@ class AdminFact;
 
 // The incoming connection of one messenger bot: whether the server registered a webhook for
 // it, whether it points at this system, whether a webhook secret is stored and how many events
-// wait at the messenger. 1076 shows it; 1077 as well lets the webhook be registered or removed.
+// wait at the messenger. botsView shows it; botsSave as well lets the webhook be registered or
+// removed.
 class AdminBotWebhookPage : public ContentState
 {
     Q_OBJECT
@@ -27,10 +29,7 @@ class AdminBotWebhookPage : public ContentState
 public:
     AdminBotWebhookPage(PortalClient *client, QString botKey, QWidget *parent = nullptr);
 
-    static constexpr qint64 viewPermission = 1076;
-    static constexpr qint64 changePermission = 1077;
-
-    qint64 permission() const override { return viewPermission; }
+    qint64 permission() const override { return Permission::botsView; }
     QString botKey() const { return m_botKey; }
 
     void load() override;

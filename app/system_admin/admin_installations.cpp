@@ -16,6 +16,7 @@
 #include "core/kit/text_scale.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "system_admin/settings_rows.h"
@@ -147,7 +148,7 @@ AdminInstallationsPage::~AdminInstallationsPage()
 
 bool AdminInstallationsPage::allowed() const
 {
-    return m_client && m_client->adminAllows(permission);
+    return m_client && m_client->adminAllows(Permission::installationStatistics);
 }
 
 bool AdminInstallationsPage::showsReport() const

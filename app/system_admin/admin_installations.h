@@ -49,8 +49,9 @@ private:
 };
 
 // The server's statistics of client installations: totals, recent activity, installations by
-// platform and by version, and new installations per day. 1141 shows it. The page follows the
-// signed-in user: another account, or losing 1141, clears it; a new account with 1141 loads.
+// platform and by version, and new installations per day. installationStatistics shows it. The
+// page follows the signed-in user: another account, or losing the permission, clears it; a new
+// account with it loads.
 class AdminInstallationsPage : public QWidget
 {
     Q_OBJECT
@@ -58,8 +59,6 @@ class AdminInstallationsPage : public QWidget
 public:
     explicit AdminInstallationsPage(PortalClient *client, QWidget *parent = nullptr);
     ~AdminInstallationsPage() override;
-
-    static constexpr qint64 permission = 1141;
 
     QCoro::Task<> load();
 

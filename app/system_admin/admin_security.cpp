@@ -8,6 +8,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/permissions.h"
 #include "core/text/persian_format.h"
 #include "system_admin/security_list_read.h"
 #include "system_admin/security_row_card.h"
@@ -181,7 +182,7 @@ QWidget *AdminSecurityPage::createBody()
 void AdminSecurityPage::refreshBody()
 {
     if (m_add) {
-        const qint64 adding = m_section == SecuritySection::Users ? 1003 : 1008;
+        const qint64 adding = m_section == SecuritySection::Users ? Permission::usersAdd : Permission::rolesAdd;
         m_add->setVisible(allows(adding));
     }
     m_count->setText(persianNumber(m_total) + u" مورد"_s);
@@ -214,20 +215,21 @@ QList<QAbstractButton *> AdminSecurityPage::rowButtons(const QJsonObject &row)
     };
     const bool users = m_section == SecuritySection::Users;
     const bool roles = m_section == SecuritySection::Roles;
-    if ((users && allows(1004)) || (roles && allows(1009) && shown))
+    if ((users && allows(Permission::usersEdit)) || (roles && allows(Permission::rolesEdit) && shown))
         add(new TonalButton(u"ویرایش"_s), u"round/edit"_s, true, [this, row] { edit(row); });
-    if (users && allows(1004)) {
+    if (users && allows(Permission::usersEdit)) {
         const QString label = row.value(u"isActive"_s) == QJsonValue(true) ? u"غیرفعال کردن"_s : u"فعال کردن"_s;
         add(new TonalButton(label), u"round/power_settings_new"_s, !uncertain, [this, row] { action(u"status"_s, row); });
     }
-    if (users && allows(1006))
+    if (users && allows(Permission::usersResetPassword))
         add(new TonalButton(u"بازنشانی رمز"_s), u"round/key"_s, !uncertain, [this, row] { action(u"reset"_s, row); });
-    if ((users && allows(1005)) || (roles && allows(1010) && shown)) {
+    if ((users && allows(Permission::usersDelete)) || (roles && allows(Permission::rolesDelete) && shown)) {
         auto *remove = new TonalButton(u"حذف"_s);
         remove->setDestructive(true);
         add(remove, u"round/delete"_s, !uncertain, [this, row] { action(u"delete"_s, row); });
     }
-    if (m_section == SecuritySection::Sessions && allows(1083) && row.value(u"canRevoke"_s) == QJsonValue(true))
+    if (m_section == SecuritySection::Sessions && allows(Permission::sessionsEnd)
+        && row.value(u"canRevoke"_s) == QJsonValue(true))
         add(new TonalButton(u"پایان نشست"_s), u"round/logout"_s, !uncertain, [this, row] { action(u"revoke"_s, row); });
     if (m_section == SecuritySection::Logs)
         add(new TonalButton(u"جزئیات رویداد"_s), u"round/manage_search"_s, true, [this, row] { details(row); });

@@ -15,6 +15,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/account_form_values.h"
@@ -128,8 +129,8 @@ SecurityIdentityEditor::~SecurityIdentityEditor() = default;
 qint64 SecurityIdentityEditor::permission() const
 {
     if (m_isUser)
-        return m_id ? 1004 : 1003;
-    return m_id ? 1009 : 1008;
+        return m_id ? Permission::usersEdit : Permission::usersAdd;
+    return m_id ? Permission::rolesEdit : Permission::rolesAdd;
 }
 
 FormTextField *SecurityIdentityEditor::makeField(const QString &key, const QString &label, int max, bool ltr, bool digits,
@@ -393,7 +394,7 @@ void SecurityIdentityEditor::refreshBody()
         for (qsizetype i = 0; i < m_userTypeOptions.size(); ++i)
             m_userTypeOptions.at(i)->setSelected(m_userTypeIds.contains(editorUserTypes().at(i).first));
         if (m_shareholderSection) {
-            m_shareholderSection->setVisible(allows(1085));
+            m_shareholderSection->setVisible(allows(Permission::peopleEdit));
             m_shareholder->setSelected(m_createShareholder);
             m_fields.value(u"initialShares"_s)->setVisible(m_createShareholder);
         }
@@ -493,7 +494,7 @@ OrderedJson SecurityIdentityEditor::saveBody()
         body["rePassword"] = text("rePassword").toStdString();
         body["requirePasswordChange"] = m_requirePasswordChange;
         // The shareholder file only for an administrator who may keep people's files.
-        const bool shareholder = m_createShareholder && allows(1085);
+        const bool shareholder = m_createShareholder && allows(Permission::peopleEdit);
         body["createShareholder"] = shareholder;
         static const QRegularExpression digits(u"^[0-9]{1,10}\\z"_s);
         const QString shares = accountDigits(text("initialShares")).trimmed();

@@ -1,3 +1,4 @@
+#include "core/net/permissions.h"
 #include "system_admin/admin_security.h"
 
 #include "admin_console/page_closing.h"
@@ -52,13 +53,13 @@ QCoro::Task<> AdminSecurityPage::action(QString kind, QJsonObject row)
     const bool users = m_section == SecuritySection::Users;
     qint64 needed = 0;
     if (kind == u"revoke"_s && m_section == SecuritySection::Sessions)
-        needed = 1083;
+        needed = Permission::sessionsEnd;
     else if (kind == u"status"_s && users)
-        needed = 1004;
+        needed = Permission::usersEdit;
     else if (kind == u"reset"_s && users)
-        needed = 1006;
+        needed = Permission::usersResetPassword;
     else if (kind == u"delete"_s && (users || m_section == SecuritySection::Roles))
-        needed = users ? 1005 : 1010;
+        needed = users ? Permission::usersDelete : Permission::rolesDelete;
     if (needed == 0 || !allows(needed) || isBusy() || isUncertain())
         co_return;
     if (kind == u"revoke"_s && row.value(u"canRevoke"_s) != QJsonValue(true))
@@ -171,7 +172,8 @@ QCoro::Task<> AdminSecurityPage::edit(std::optional<QJsonObject> row)
     const bool users = m_section == SecuritySection::Users;
     if (!users && m_section != SecuritySection::Roles)
         co_return;
-    const qint64 needed = users ? (row ? 1004 : 1003) : (row ? 1009 : 1008);
+    const qint64 needed = users ? (row ? Permission::usersEdit : Permission::usersAdd)
+                                : (row ? Permission::rolesEdit : Permission::rolesAdd);
     if (!allows(needed) || isBusy())
         co_return;
     std::optional<qint64> id;

@@ -1,5 +1,7 @@
 #include "system_admin/admin_setting.h"
 
+#include "core/net/permissions.h"
+
 namespace korvath {
 
 using namespace Qt::StringLiterals;
@@ -244,22 +246,28 @@ AdminSetting settingSection(QString section, QString title, qint64 view, qint64 
 QList<AdminSetting> buildAdminSettings()
 {
     return {
-        settingSection(u"smtp"_s, u"ارسال ایمیل"_s, 1087, 1088, smtpFields()),
-        settingSection(u"sms"_s, u"پیامک و کد تأیید"_s, 1089, 1090, smsFields()),
-        settingSection(u"authentication"_s, u"روش ورود و عضویت"_s, 1091, 1092, authenticationFields()),
-        settingSection(u"participation"_s, u"دیدگاه و رأی هواداران"_s, 1097, 1086, participationFields()),
-        settingSection(u"socialAuthentication"_s, u"ورود با شبکه‌های اجتماعی"_s, 1093, 1094, socialAuthenticationFields()),
-        settingSection(u"system"_s, u"تنظیمات عمومی سامانه"_s, 1095, 1096, systemFields()),
-        settingSection(u"sportsProvider"_s, u"سرویس داده‌های ورزشی"_s, 1095, 1096, sportsProviderFields(),
-                       u"Setting/GetSportsProvider"_s, u"Setting/UpdateSportsProvider"_s),
-        settingSection(u"passwordPolicy"_s, u"امنیت رمز عبور"_s, 1080, 1080, passwordPolicyFields(),
-                       u"PasswordSecurity/GetPolicy"_s, u"PasswordSecurity/UpdatePolicy"_s),
-        settingSection(u"webPush"_s, u"اعلان‌های بازی و اخبار"_s, 1100, 1101, webPushFields(), u"Setting/GetWebPush"_s,
-                       u"Setting/UpdateWebPush"_s),
-        settingSection(u"site"_s, u"اطلاعات سایت"_s, 1061, 1062, siteFields(), u"SiteInformation/Get"_s,
+        settingSection(u"smtp"_s, u"ارسال ایمیل"_s, Permission::emailView, Permission::emailSave, smtpFields()),
+        settingSection(u"sms"_s, u"پیامک و کد تأیید"_s, Permission::smsView, Permission::smsSave, smsFields()),
+        settingSection(u"authentication"_s, u"روش ورود و عضویت"_s, Permission::signInView, Permission::signInSave,
+                       authenticationFields()),
+        settingSection(u"participation"_s, u"دیدگاه و رأی هواداران"_s, Permission::participationView,
+                       Permission::participationSave, participationFields()),
+        settingSection(u"socialAuthentication"_s, u"ورود با شبکه‌های اجتماعی"_s, Permission::socialSignInView,
+                       Permission::socialSignInSave, socialAuthenticationFields()),
+        settingSection(u"system"_s, u"تنظیمات عمومی سامانه"_s, Permission::systemSettingsView,
+                       Permission::systemSettingsSave, systemFields()),
+        settingSection(u"sportsProvider"_s, u"سرویس داده‌های ورزشی"_s, Permission::systemSettingsView,
+                       Permission::systemSettingsSave, sportsProviderFields(), u"Setting/GetSportsProvider"_s,
+                       u"Setting/UpdateSportsProvider"_s),
+        settingSection(u"passwordPolicy"_s, u"امنیت رمز عبور"_s, Permission::passwordPolicy, Permission::passwordPolicy,
+                       passwordPolicyFields(), u"PasswordSecurity/GetPolicy"_s, u"PasswordSecurity/UpdatePolicy"_s),
+        settingSection(u"webPush"_s, u"اعلان‌های بازی و اخبار"_s, Permission::webPushView, Permission::webPushSave,
+                       webPushFields(), u"Setting/GetWebPush"_s, u"Setting/UpdateWebPush"_s),
+        settingSection(u"site"_s, u"اطلاعات سایت"_s, Permission::siteInformationView,
+                       Permission::siteInformationSave, siteFields(), u"SiteInformation/Get"_s,
                        u"SiteInformation/Update"_s, true),
-        settingSection(u"bots"_s, u"ربات‌های پیام‌رسان"_s, 1076, 1077, botsFields(), u"Setting/GetBots"_s,
-                       u"Setting/UpdateBots"_s),
+        settingSection(u"bots"_s, u"ربات‌های پیام‌رسان"_s, Permission::botsView, Permission::botsSave, botsFields(),
+                       u"Setting/GetBots"_s, u"Setting/UpdateBots"_s),
     };
 }
 
@@ -285,7 +293,7 @@ QList<qint64> AdminSetting::openingPermissions() const
 {
     QList<qint64> permissions{viewPermission};
     if (section == u"passwordPolicy"_s)
-        permissions.append(requirePasswordChangesPermission);
+        permissions.append(Permission::requirePasswordChange);
     if (!permissions.contains(savePermission))
         permissions.append(savePermission);
     return permissions;

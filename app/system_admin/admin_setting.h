@@ -42,8 +42,4 @@ const QList<AdminSetting> &adminSettings();
 // The section of a key, else null.
 const AdminSetting *adminSettingOf(const QString &section);
 
-// The permission that lets anyone require every account to change its password; it also opens
-// the password policy.
-inline constexpr qint64 requirePasswordChangesPermission = 1081;
-
 } // namespace korvath

@@ -11,6 +11,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "system_admin/admin_bot_webhook.h"
@@ -244,7 +245,7 @@ void AdminSettingsPage::refreshBody()
     if (m_access)
         m_access->setText(writable ? u"تغییرات پس از ذخیره برای سامانه اعمال می‌شوند."_s : readOnlyText());
     if (m_commandCard) {
-        m_commandCard->setVisible(m_loaded && allows(requirePasswordChangesPermission));
+        m_commandCard->setVisible(m_loaded && allows(Permission::requirePasswordChange));
         m_command->setEnabled(idle);
     }
     for (QAbstractButton *button : std::as_const(m_webhookButtons))
@@ -354,7 +355,7 @@ QCoro::Task<> AdminSettingsPage::save()
 
 QCoro::Task<> AdminSettingsPage::requirePasswordChanges()
 {
-    if (m_setting.section != settingsPolicySection || !allows(requirePasswordChangesPermission) || isBusy()
+    if (m_setting.section != settingsPolicySection || !allows(Permission::requirePasswordChange) || isBusy()
         || isUncertain())
         co_return;
     QPointer<AdminSettingsPage> self(this);
@@ -368,7 +369,7 @@ QCoro::Task<> AdminSettingsPage::requirePasswordChanges()
         if (self)
             self->setNotice(u"الزام تغییر رمز ثبت شد."_s);
     });
-    co_await mutate(requirePasswordChangesPermission, path, QJsonObject(), std::move(noted));
+    co_await mutate(Permission::requirePasswordChange, path, QJsonObject(), std::move(noted));
 }
 
 } // namespace korvath

@@ -33,9 +33,9 @@ public:
     AdminSettingsPage(PortalClient *client, const AdminSetting &setting, QWidget *parent = nullptr);
     ~AdminSettingsPage() override;
 
-    // The view permission when granted; else, for the password policy, 1081 when granted; else
-    // the save permission. So the save permission alone opens a section, and 1081 alone the
-    // password policy.
+    // The view permission when granted; else, for the password policy, requirePasswordChange
+    // when granted; else the save permission. So the save permission alone opens a section, and
+    // requirePasswordChange alone the password policy.
     qint64 permission() const override;
     const AdminSetting &setting() const { return m_setting; }
 

@@ -1,3 +1,4 @@
+#include "core/net/permissions.h"
 #include "system_admin/admin_security_editors.h"
 
 #include "core/kit/form_text_field.h"
@@ -82,7 +83,7 @@ bool SecurityIdentityEditor::validate()
         const bool same = m_fields.value(u"rePassword"_s)->text() == m_fields.value(u"password"_s)->text();
         check(u"rePassword"_s, !missing.isEmpty() ? missing : same ? QString() : u"تکرار رمز یکسان نیست."_s);
         QString sharesError;
-        if (m_createShareholder && allows(1085)) {
+        if (m_createShareholder && allows(Permission::peopleEdit)) {
             static const QRegularExpression digits(u"^[0-9]{1,10}\\z"_s);
             const QString shares = m_fields.value(u"initialShares"_s)->text().trimmed();
             const bool whole = digits.match(shares).hasMatch();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin_console/console_page.h"
+#include "core/net/permissions.h"
 
 #include <QJsonObject>
 
@@ -13,7 +14,7 @@ namespace korvath {
 
 class AdminFact;
 
-// Every field of one system log event (1000 only): one fact per field present, the stack
+// Every field of one system log event (fullAccess only): one fact per field present, the stack
 // trace in a read-only box of its own, and last the event's time.
 class SecurityLogDetails : public ConsolePage
 {
@@ -26,7 +27,7 @@ public:
     // The most of one value a fact shows; a longer one is cut with "…".
     static constexpr int factTextCap = 4000;
 
-    qint64 permission() const override { return 1000; }
+    qint64 permission() const override { return Permission::fullAccess; }
     void load() override;
 
     qint64 eventId() const { return m_id; }

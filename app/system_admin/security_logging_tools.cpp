@@ -10,6 +10,7 @@
 #include "core/kit/selection_option.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/account_form_values.h"
@@ -126,7 +127,7 @@ void SecurityLoggingTools::showHealth()
 
 QCoro::Task<> SecurityLoggingTools::clear()
 {
-    if (m_clearUnknown || isBusy() || isUncertain() || !allows(1000))
+    if (m_clearUnknown || isBusy() || isUncertain() || !allows(Permission::fullAccess))
         co_return;
     const std::optional<LogClearance> clearance = logClearance(m_retention->text(), m_clearAll);
     if (!clearance) {
@@ -141,11 +142,11 @@ QCoro::Task<> SecurityLoggingTools::clear()
         : u"رویدادهای قدیمی‌تر از "_s + persianDigits(clearance->retentionDays) + u" روز حذف شوند؟"_s;
     const QString title = u"حذف رویدادها"_s;
     const bool confirmed = co_await confirm(title, text);
-    if (!self || !confirmed || !allows(1000))
+    if (!self || !confirmed || !allows(Permission::fullAccess))
         co_return;
     const QString path = u"Logging/ClearOldLogs"_s;
     const OrderedJson body = logClearanceBody(*clearance);
-    const bool done = co_await mutateOrdered(1000, path, body);
+    const bool done = co_await mutateOrdered(Permission::fullAccess, path, body);
     if (!self)
         co_return;
     if (!done) {

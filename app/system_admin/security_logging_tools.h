@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin_console/console_page.h"
+#include "core/net/permissions.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -17,7 +18,7 @@ class FormTextField;
 class SelectionOption;
 class TextBlock;
 
-// The health of the server's event logging and the clean-up of old events (1000 only). After
+// The health of the server's event logging and the clean-up of old events (fullAccess only). After
 // a clean-up whose outcome is unknown the button stays off until the page is opened anew.
 class SecurityLoggingTools : public ConsolePage
 {
@@ -27,7 +28,7 @@ public:
     explicit SecurityLoggingTools(PortalClient *client, QWidget *parent = nullptr);
     ~SecurityLoggingTools() override;
 
-    qint64 permission() const override { return 1000; }
+    qint64 permission() const override { return Permission::fullAccess; }
     void load() override;
     QCoro::Task<> clear();
 

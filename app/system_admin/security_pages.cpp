@@ -1,6 +1,7 @@
 #include "system_admin/security_pages.h"
 
 #include "admin_console/admin_routes.h"
+#include "core/net/permissions.h"
 #include "system_admin/admin_security.h"
 #include "system_admin/security_permissions_page.h"
 
@@ -22,7 +23,7 @@ void registerSecurityPages()
                           });
     }
     // Only a full administrator activates permissions.
-    registerAdminPage(u"/panel/security/permission/permission-activation"_s, {1000},
+    registerAdminPage(u"/panel/security/permission/permission-activation"_s, {Permission::fullAccess},
                       [](PortalClient *client, const QString &) -> QWidget * { return new SecurityPermissionsPage(client); });
 }
 

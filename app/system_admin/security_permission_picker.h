@@ -96,7 +96,7 @@ protected:
 // entries of 1000 and up grouped by their ancestors' titles, and marks the ids of a selection
 // that belongs to its owner: a change adds or removes the id in that very set, then emits
 // changed(). In held-only mode (the role form) only permissions the administrator holds can
-// be switched (never 1000, always 1001).
+// be switched (never fullAccess, always freelyGrantable).
 class SecurityPermissionPicker : public QWidget
 {
     Q_OBJECT

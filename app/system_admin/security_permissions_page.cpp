@@ -6,6 +6,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/unsaved_edits.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
@@ -125,7 +126,7 @@ void SecurityPermissionsPage::selectionChanged()
 
 QCoro::Task<> SecurityPermissionsPage::save()
 {
-    if (!m_ready || isBusy() || isUncertain() || !allows(1000))
+    if (!m_ready || isBusy() || isUncertain() || !allows(Permission::fullAccess))
         co_return;
     const QList<QPair<qint64, bool>> changes = permissionChanges(m_picker->tree(), m_active, m_selection.set());
     if (changes.isEmpty())
@@ -135,7 +136,7 @@ QCoro::Task<> SecurityPermissionsPage::save()
         + u" دسترسی در سطح کل سامانه تغییر کند؟ این تغییر بر همهٔ کاربران اثر دارد."_s;
     const QString title = u"اعمال دسترسی‌ها"_s;
     const bool confirmed = co_await confirm(title, text);
-    if (!self || !confirmed || !allows(1000))
+    if (!self || !confirmed || !allows(Permission::fullAccess))
         co_return;
     OrderedJson list = OrderedJson::array();
     for (const auto &[id, on] : changes) {
@@ -147,8 +148,8 @@ QCoro::Task<> SecurityPermissionsPage::save()
     OrderedJson body = OrderedJson::object();
     body["permissions"] = std::move(list);
     const QString path = u"Permission/ChangeActivation"_s;
-    const bool done = co_await mutateOrdered(1000, path, body);
-    if (!done || !self || !allows(1000))
+    const bool done = co_await mutateOrdered(Permission::fullAccess, path, body);
+    if (!done || !self || !allows(Permission::fullAccess))
         co_return;
     co_await reload();
     if (!self)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin_console/console_page.h"
+#include "core/net/permissions.h"
 #include "system_admin/security_rows.h"
 
 #include <QCoroTask>
@@ -15,7 +16,7 @@ namespace korvath {
 class SecurityPermissionPicker;
 class UnsavedEdits;
 
-// Switches permissions on and off for the whole system (1000 only): every permission with
+// Switches permissions on and off for the whole system (fullAccess only): every permission with
 // the active ones marked; saving sends only the entries whose mark differs from what was
 // loaded, after a confirmation, and reads both lists again.
 class SecurityPermissionsPage : public ConsolePage
@@ -26,7 +27,7 @@ public:
     explicit SecurityPermissionsPage(PortalClient *client, QWidget *parent = nullptr);
     ~SecurityPermissionsPage() override;
 
-    qint64 permission() const override { return 1000; }
+    qint64 permission() const override { return Permission::fullAccess; }
 
     void load() override;
     // The load as a task: both lists are asked for before either is awaited.

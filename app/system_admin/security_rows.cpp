@@ -1,6 +1,7 @@
 #include "system_admin/security_rows.h"
 
 #include "admin_console/reply_values.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_failure.h"
 #include "core/text/iso_date_time.h"
 #include "core/text/json_values.h"
@@ -213,9 +214,9 @@ bool permissionChangeable(qint64 id, bool heldOnly, const std::function<bool(qin
 {
     if (!heldOnly)
         return true;
-    if (id == 1000)
+    if (id == Permission::fullAccess)
         return false;
-    if (id == 1001)
+    if (id == Permission::freelyGrantable)
         return true;
     return holds && holds(id);
 }

@@ -111,7 +111,7 @@ private:
 QString permissionTitle(const QJsonObject &entry);
 
 // Whether a permission can be switched in a picker: always outside held-only mode; in it never
-// 1000, always 1001, any other only while the administrator holds it.
+// fullAccess, always freelyGrantable, any other only while the administrator holds it.
 bool permissionChangeable(qint64 id, bool heldOnly, const std::function<bool(qint64)> &holds);
 
 // The switches to send: the listed entries, in list order and each id once, whose mark differs

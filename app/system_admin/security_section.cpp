@@ -1,5 +1,7 @@
 #include "system_admin/security_section.h"
 
+#include "core/net/permissions.h"
+
 namespace korvath {
 
 using namespace Qt::StringLiterals;
@@ -23,15 +25,15 @@ qint64 securitySectionPermission(SecuritySection section)
 {
     switch (section) {
     case SecuritySection::Users:
-        return 1002;
+        return Permission::usersView;
     case SecuritySection::Roles:
-        return 1007;
+        return Permission::rolesView;
     case SecuritySection::Sessions:
-        return 1082;
+        return Permission::sessionsView;
     case SecuritySection::Logs:
-        return 1000;
+        return Permission::fullAccess;
     }
-    return 1000;
+    return Permission::fullAccess;
 }
 
 std::optional<SecuritySection> securitySectionOf(const QString &key)

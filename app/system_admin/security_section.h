@@ -11,7 +11,7 @@ enum class SecuritySection { Users, Roles, Sessions, Logs };
 
 // "کاربران", "نقش‌ها", "نشست‌های فعال", "گزارش‌های سیستم".
 QString securitySectionTitle(SecuritySection section);
-// 1002, 1007, 1082, 1000.
+// usersView, rolesView, sessionsView, fullAccess.
 qint64 securitySectionPermission(SecuritySection section);
 // The section of a key of the route table ("users", "roles", "sessions", "logs").
 std::optional<SecuritySection> securitySectionOf(const QString &key);

@@ -1,6 +1,7 @@
 #include "system_admin/settings_routes.h"
 
 #include "admin_console/admin_routes.h"
+#include "core/net/permissions.h"
 #include "system_admin/admin_app_releases.h"
 #include "system_admin/admin_installations.h"
 #include "system_admin/admin_setting.h"
@@ -23,9 +24,9 @@ void registerSettingsPages()
     }
     // Seeing the releases or managing them opens the page.
     registerAdminPage(u"/panel/settings/application-settings/releases"_s,
-                      {AdminAppReleasesPage::viewPermission, AdminAppReleasesPage::managePermission},
+                      {Permission::releasesView, Permission::releasesManage},
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminAppReleasesPage(client); });
-    registerAdminPage(u"/panel/settings/application-settings/installations"_s, {AdminInstallationsPage::permission},
+    registerAdminPage(u"/panel/settings/application-settings/installations"_s, {Permission::installationStatistics},
                       [](PortalClient *client, const QString &) -> QWidget * { return new AdminInstallationsPage(client); });
 }
 

@@ -17,6 +17,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/persian_format.h"
@@ -37,13 +38,6 @@ using namespace Qt::StringLiterals;
 namespace korvath {
 
 namespace {
-
-constexpr qint64 vantraListPermission = 1144;
-constexpr qint64 vantraCreatePermission = 1145;
-constexpr qint64 vantraEditPermission = 1146;
-constexpr qint64 vantraPublishPermission = 1147;
-constexpr qint64 vantraSendItemPermission = 1148;
-constexpr qint64 vantraSettingsItemPermission = 1149;
 
 QCoro::Task<QJsonValue> vantraAdminList(QPointer<PortalClient> client, int index, QString search)
 {
@@ -89,7 +83,7 @@ TextBlock *vantraLine(const QString &text, const TextStyle &style, ThemeColor co
 
 QList<qint64> AdminVantraPage::openingPermissions()
 {
-    return {vantraListPermission, vantraCreatePermission, vantraSettingsItemPermission};
+    return {Permission::shortNewsView, Permission::shortNewsAdd, Permission::shortNewsSettings};
 }
 
 AdminVantraPage::AdminVantraPage(PortalClient *client, QWidget *parent)
@@ -135,7 +129,7 @@ QCoro::Task<> AdminVantraPage::load()
     rebuild();
     try {
         QJsonValue reply = QJsonObject{{u"items"_s, QJsonArray()}, {u"hasMore"_s, false}};
-        if (owns() && m_client->adminAllows(vantraListPermission))
+        if (owns() && m_client->adminAllows(Permission::shortNewsView))
             reply = co_await vantraAdminList(m_client, m_index, m_search->text().trimmed());
         if (!self || noted != m_loads || !owns())
             co_return;
@@ -189,16 +183,16 @@ AdminVantraPage::ItemActions AdminVantraPage::actionsFor(const VantraNews &item)
     ItemActions actions;
     if (!m_client)
         return actions;
-    actions.edit = m_client->adminAllows(vantraEditPermission);
-    actions.toggle = m_client->adminAllows(vantraPublishPermission);
-    actions.send = m_client->adminAllows(vantraSendItemPermission);
+    actions.edit = m_client->adminAllows(Permission::shortNewsEdit);
+    actions.toggle = m_client->adminAllows(Permission::shortNewsPublish);
+    actions.send = m_client->adminAllows(Permission::shortNewsSend);
     actions.sendEnabled = actions.send && item.published() && !m_busy;
     return actions;
 }
 
 QCoro::Task<> AdminVantraPage::publish(VantraNews item)
 {
-    if (!owns() || m_busy || !m_client->adminAllows(vantraPublishPermission))
+    if (!owns() || m_busy || !m_client->adminAllows(Permission::shortNewsPublish))
         co_return;
     QPointer<AdminVantraPage> self(this);
     const bool withdraw = item.published();
@@ -273,7 +267,7 @@ void AdminVantraPage::openSettings()
 
 void AdminVantraPage::rebuild()
 {
-    m_settingsAction->setVisible(m_client && m_client->adminAllows(vantraSettingsItemPermission));
+    m_settingsAction->setVisible(m_client && m_client->adminAllows(Permission::shortNewsSettings));
     // The list keeps its place across rebuilds (busy, a notice, the dispatcher's text).
     int scrolled = 0;
     if (m_content) {
@@ -311,7 +305,7 @@ void AdminVantraPage::rebuild()
         m_search->show();
         items->addSpacing(12);
         auto *row = new QHBoxLayout;
-        if (m_client->adminAllows(vantraCreatePermission)) {
+        if (m_client->adminAllows(Permission::shortNewsAdd)) {
             auto *create = new FilledButton(u"خبر کوتاه تازه"_s);
             create->setIconName(u"round/add"_s);
             create->setEnabled(!m_busy);

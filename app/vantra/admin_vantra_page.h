@@ -20,7 +20,7 @@ class VantraImmediateDispatch;
 
 // The staff page of short news: every item, drafts included, searched and paged by twenty,
 // with writing, editing, publishing or withdrawing, sending by hand and the settings, each
-// behind its permission (1144 to 1149). Bound to the session owner it opened for.
+// behind its permission (the shortNews ones). Bound to the session owner it opened for.
 class AdminVantraPage : public QWidget
 {
     Q_OBJECT

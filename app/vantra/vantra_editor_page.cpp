@@ -17,6 +17,7 @@
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/net/request_id.h"
@@ -43,8 +44,6 @@ namespace korvath {
 
 namespace {
 
-constexpr qint64 vantraStatusPermission = 1147;
-constexpr qint64 vantraMediaPermission = 1011;
 constexpr int vantraDefaultMaximum = 300;
 constexpr int vantraTitleLimit = 200;
 constexpr int vantraMaxHashtags = 10;
@@ -98,7 +97,7 @@ VantraEditorPage::VantraEditorPage(PortalClient *client, std::optional<VantraNew
       m_hashtags(new IdSelection({}, this))
 {
     setLayoutDirection(Qt::RightToLeft);
-    m_status = m_client && m_client->adminAllows(vantraStatusPermission) ? 2 : 1;
+    m_status = m_client && m_client->adminAllows(Permission::shortNewsPublish) ? 2 : 1;
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
@@ -134,7 +133,7 @@ VantraEditorPage::VantraEditorPage(PortalClient *client, std::optional<VantraNew
     m_formColumn->addWidget(m_pictureBox);
     m_formColumn->addSpacing(12);
     placeHashtagPicker(m_opened ? m_opened->hashtags() : QList<QJsonObject>());
-    if (m_client && m_client->adminAllows(vantraStatusPermission)) {
+    if (m_client && m_client->adminAllows(Permission::shortNewsPublish)) {
         m_formColumn->addSpacing(16);
         auto *label = new TextBlock(u"وضعیت"_s);
         label->setTextStyle(theme.labelLarge);
@@ -417,7 +416,7 @@ QCoro::Task<> VantraEditorPage::save()
 
 QCoro::Task<> VantraEditorPage::choosePicture()
 {
-    if (m_saving || !owns() || !m_client->adminAllows(vantraMediaPermission))
+    if (m_saving || !owns() || !m_client->adminAllows(Permission::mediaView))
         co_return;
     QPointer<VantraEditorPage> self(this);
     const std::optional<QString> chosen = co_await chooseCmsImage(this, m_client);
@@ -464,7 +463,7 @@ void VantraEditorPage::refresh()
     row->setSpacing(8);
     auto *choose = new OutlinedButton(u"انتخاب تصویر"_s);
     choose->setIconName(u"round/add_photo_alternate"_s);
-    choose->setEnabled(editable && m_client && m_client->adminAllows(vantraMediaPermission));
+    choose->setEnabled(editable && m_client && m_client->adminAllows(Permission::mediaView));
     connect(choose, &QAbstractButton::clicked, this, [this] { choosePicture(); });
     row->addWidget(choose);
     if (!m_picture.isEmpty()) {

@@ -26,7 +26,7 @@ class UnsavedEdits;
 
 // Writes a new short-news item or changes one: the text (required, at most the settings'
 // limit in user-perceived characters), the title, a picture from the media library, up to ten
-// hashtags and, with permission 1147, the status. One request id per body: a failed save
+// hashtags and, with shortNewsPublish, the status. One request id per body: a failed save
 // repeated unchanged is applied once by the server.
 class VantraEditorPage : public QWidget
 {

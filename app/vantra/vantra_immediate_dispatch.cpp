@@ -2,6 +2,7 @@
 
 #include "channel_sync/hourly_sync.h"
 #include "channel_sync/sync_client.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 
 #include <QHash>
@@ -12,8 +13,6 @@ using namespace Qt::StringLiterals;
 namespace korvath {
 
 namespace {
-
-constexpr qint64 vantraSendPermission = 1148;
 
 QHash<const PortalClient *, QPointer<VantraImmediateDispatch>> &dispatchers()
 {
@@ -74,7 +73,7 @@ QCoro::Task<> VantraImmediateDispatch::start(VantraNews item, QJsonObject settin
 {
     if (m_running || !m_client || item.draft()
         || settings.value(u"sendImmediatelyWhenTelegramAvailable"_s) != QJsonValue(true)
-        || !m_client->adminAllows(vantraSendPermission) || !m_client->signedIn())
+        || !m_client->adminAllows(Permission::shortNewsSend) || !m_client->signedIn())
         co_return;
     QPointer<VantraImmediateDispatch> self(this);
     m_owner = m_client->currentOwnerKey();

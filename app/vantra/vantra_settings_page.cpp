@@ -13,6 +13,7 @@
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/account_form_values.h"
@@ -30,7 +31,6 @@ namespace korvath {
 
 namespace {
 
-constexpr qint64 vantraSettingsPermission = 1149;
 const QString vantraGenericFailure = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
 
 QString vantraFailureText(const std::exception_ptr &failure)
@@ -141,7 +141,7 @@ bool VantraSettingsPage::owns() const
 
 bool VantraSettingsPage::allowed() const
 {
-    return owns() && m_client->adminAllows(vantraSettingsPermission);
+    return owns() && m_client->adminAllows(Permission::shortNewsSettings);
 }
 
 QCoro::Task<> VantraSettingsPage::load()

@@ -19,7 +19,7 @@ class UnsavedEdits;
 
 // The three server settings of short news: the longest text, how many recent items the home
 // strip receives, and whether a newly published item goes to Telegram at once. Bound to the
-// session owner it opened for; loads and saves only for that owner with permission 1149.
+// session owner it opened for; loads and saves only for that owner with shortNewsSettings.
 class VantraSettingsPage : public QWidget
 {
     Q_OBJECT

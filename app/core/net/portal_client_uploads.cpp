@@ -3,6 +3,7 @@
 
 #include "core/net/byte_wipe.h"
 #include "core/net/owner_guard.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_failure.h"
 #include "core/net/multipart_body.h"
 #include "core/net/upload_rules.h"
@@ -44,7 +45,7 @@ QCoro::Task<> PortalClient::removeProfileImage()
 QCoro::Task<QString> PortalClient::uploadCmsImage(QString folderPath, QByteArray picture, QString extension)
 {
     const std::optional<QByteArray> contentType = cmsImageContentType(extension);
-    if (!contentType || !adminAllows(kCmsUploadPermission) || !cmsImageSizeAllowed(picture.size())
+    if (!contentType || !adminAllows(Permission::mediaUpload) || !cmsImageSizeAllowed(picture.size())
         || !cmsFolderPathAllowed(folderPath))
         throw PortalFailure(u"تصویر یا دسترسی بارگذاری معتبر نیست."_s);
     RequestOptions options;
@@ -66,7 +67,7 @@ QCoro::Task<QJsonValue> PortalClient::uploadCorporateDocument(OrderedJson metada
     if (!metadata.is_object())
         throw PortalFailure(u"فایل یا دسترسی بارگذاری معتبر نیست."_s);
     const QByteArray metadataJson = orderedJsonText(metadata);
-    if (!adminAllows(kDocumentUploadPermission) || !documentSizeAllowed(document.size())
+    if (!adminAllows(Permission::documentsUpload) || !documentSizeAllowed(document.size())
         || !documentMetadataAllowed(metadataJson))
         throw PortalFailure(u"فایل یا دسترسی بارگذاری معتبر نیست."_s);
     QString contentType;

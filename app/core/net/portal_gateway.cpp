@@ -3,6 +3,7 @@
 #include "core/state/clock.h"
 #include "core/net/invisible_proof.h"
 #include "core/net/owner_guard.h"
+#include "core/net/permissions.h"
 #include "core/net/portal_failure.h"
 #include "core/net/article_like_history.h"
 #include "core/text/ordered_json.h"
@@ -45,17 +46,17 @@ bool PortalGateway::holds(std::initializer_list<qint64> permissions) const
 
 bool PortalGateway::canAdmin() const
 {
-    return holds({1000, 1078});
+    return holds({Permission::fullAccess, Permission::console});
 }
 
 bool PortalGateway::canSync() const
 {
-    return holds({1000, 1138});
+    return holds({Permission::fullAccess, Permission::messengers});
 }
 
 bool PortalGateway::adminAllows(qint64 permission) const
 {
-    return canAdmin() && holds({1000, permission});
+    return canAdmin() && holds({Permission::fullAccess, permission});
 }
 
 std::function<bool(qint64)> PortalGateway::permissionTest() const

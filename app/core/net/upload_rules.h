@@ -17,10 +17,6 @@ inline constexpr qsizetype kCmsFolderPathMaxLength = 512;
 inline constexpr qsizetype kDocumentMaxBytes = 8'388'608;
 inline constexpr qsizetype kDocumentMetadataMaxBytes = 16'384;
 
-// Permissions an administrator needs for the media library and for corporate documents.
-inline constexpr qint64 kCmsUploadPermission = 1012;
-inline constexpr qint64 kDocumentUploadPermission = 1119;
-
 // Boundary prefixes, completed by uploadBoundary.
 inline constexpr QStringView kProfileBoundaryPrefix = u"vesk-profile-";
 inline constexpr QStringView kCmsBoundaryPrefix = u"vesk-";
