@@ -44,7 +44,7 @@ class TextBlock;
 // a time, never while an earlier outcome is unknown. The answer stands at the top of the list,
 // or by the button the user pressed (the editing page's footer, an answer spot).
 //
-// A page derives from it (or from ContentState), supplies permission() and createBody(), and
+// A page derives from it, supplies permission() and createBody(), and
 // ends its constructor with start() (which loads, or shows the body at once).
 class ConsolePage : public QWidget
 {
@@ -274,17 +274,6 @@ private:
     int m_writePlace = 0;
     // While an answer spot's action starts.
     bool m_spotPressed = false;
-};
-
-// The form-style secured pages (lists, edits, questions, reports, item forms, settings and
-// registers). The kit's filled buttons are already taller than the 48 these pages ask for,
-// so the frame is the same.
-class ContentState : public ConsolePage
-{
-    Q_OBJECT
-
-protected:
-    using ConsolePage::ConsolePage;
 };
 
 } // namespace korvath

@@ -259,7 +259,7 @@ QWidget *AdminCorporateReportsPage::rowCard(const QJsonObject &row)
 }
 
 CorporateReportDetailPage::CorporateReportDetailPage(PortalClient *client, QString id, QWidget *parent)
-    : ContentState(client, u"جزئیات گزارش"_s, parent), m_id(std::move(id))
+    : ConsolePage(client, u"جزئیات گزارش"_s, parent), m_id(std::move(id))
 {
     setRetry([this] { reload(); });
     start();

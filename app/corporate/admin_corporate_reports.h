@@ -83,7 +83,7 @@ private:
 
 // One fixed report: its facts, its internal computation or the publishable preview, and
 // publishing or withdrawing it.
-class CorporateReportDetailPage : public ContentState
+class CorporateReportDetailPage : public ConsolePage
 {
     Q_OBJECT
 

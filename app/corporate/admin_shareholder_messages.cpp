@@ -204,7 +204,7 @@ QWidget *AdminShareholderMessagesPage::rowCard(const QJsonObject &row)
 }
 
 ShareholderMessageDetail::ShareholderMessageDetail(PortalClient *client, qint64 id, QWidget *parent)
-    : ContentState(client, u"متن پیام"_s, parent), m_id(id)
+    : ConsolePage(client, u"متن پیام"_s, parent), m_id(id)
 {
     setRetry([this] { reload(); });
     start();

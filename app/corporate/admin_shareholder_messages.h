@@ -70,7 +70,7 @@ private:
 
 // One opened message: its subject, sender, date and body. Opening is a write on the server
 // (it marks the message read), repeated on every load.
-class ShareholderMessageDetail : public ContentState
+class ShareholderMessageDetail : public ConsolePage
 {
     Q_OBJECT
 

@@ -19,7 +19,7 @@ CorporateListShape CorporateListShape::forRegister(QString failureText, QString 
 }
 
 CorporateListState::CorporateListState(PortalClient *client, const QString &title, CorporateListShape shape, QWidget *parent)
-    : ContentState(client, title, parent), m_shape(std::move(shape))
+    : ConsolePage(client, title, parent), m_shape(std::move(shape))
 {
     setRetry([this] { reload(); });
 }
@@ -29,7 +29,7 @@ void CorporateListState::load()
     if (listReady())
         reload();
     else
-        ContentState::load();
+        ConsolePage::load();
 }
 
 QCoro::Task<> CorporateListState::reload()

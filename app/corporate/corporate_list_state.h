@@ -51,7 +51,7 @@ struct RowButtonRule
 // Every load clears an unknown outcome, a newer one overtakes an older, and the cards are
 // drawn only for new rows: their action buttons follow busy and the permissions in place, so
 // nothing is drawn again under the pointer.
-class CorporateListState : public ContentState
+class CorporateListState : public ConsolePage
 {
     Q_OBJECT
 

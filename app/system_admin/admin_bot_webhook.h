@@ -20,7 +20,7 @@ class AdminFact;
 // The incoming connection of one messenger bot: whether the server registered a webhook for
 // it, whether it points at this system, whether a webhook secret is stored and how many events
 // wait at the messenger. 1076 shows it; 1077 as well lets the webhook be registered or removed.
-class AdminBotWebhookPage : public ContentState
+class AdminBotWebhookPage : public ConsolePage
 {
     Q_OBJECT
 

@@ -48,10 +48,10 @@ const QString readPath = PortalFixture::api(u"Probe/Read"_s);
 const QString writePath = PortalFixture::api(u"Probe/Write"_s);
 
 // A secured page with one load and a body that counts its refreshes.
-class ProbePage : public ContentState
+class ProbePage : public ConsolePage
 {
 public:
-    ProbePage(PortalClient *client, qint64 permission) : ContentState(client, u"صفحهٔ آزمایشی"_s), m_permission(permission)
+    ProbePage(PortalClient *client, qint64 permission) : ConsolePage(client, u"صفحهٔ آزمایشی"_s), m_permission(permission)
     {
         field = forBody(new QLineEdit);
         setRetry([this] { load(); });
