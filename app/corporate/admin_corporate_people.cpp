@@ -48,7 +48,7 @@ QString AdminCorporatePeoplePage::emptyText()
 }
 
 AdminCorporatePeoplePage::AdminCorporatePeoplePage(PortalClient *client, QWidget *parent)
-    : CorporateListState(client, u"اشخاص و سهامداران"_s,
+    : CorporateListPage(client, u"اشخاص و سهامداران"_s,
                          CorporateListShape::forRegister(failureText(), emptyText()), parent)
 {
     start();

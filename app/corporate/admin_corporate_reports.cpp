@@ -103,7 +103,7 @@ CorporateFinancialSummary::CorporateFinancialSummary(const QJsonObject &summary,
 }
 
 AdminCorporateReportsPage::AdminCorporateReportsPage(PortalClient *client, QWidget *parent)
-    : CorporateListState(client, u"گزارش‌های مالی"_s,
+    : CorporateListPage(client, u"گزارش‌های مالی"_s,
                          CorporateListShape{.pageSize = reportsPageSize,
                                            .failureText = u"گزارش کامل دریافت نشد. بازه و دسترسی را بررسی کنید."_s,
                                            .emptyText = u"گزارش ثابتی ثبت نشده است."_s},

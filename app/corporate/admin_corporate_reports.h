@@ -2,7 +2,7 @@
 
 #include "admin_console/content_value.h"
 #include "admin_console/console_page.h"
-#include "corporate/corporate_list_state.h"
+#include "corporate/corporate_list_page.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -32,7 +32,7 @@ public:
 
 // The financial reports: the live summary of a chosen range, its spreadsheet, fixed reports
 // generated from it and their list, ten a page.
-class AdminCorporateReportsPage : public CorporateListState
+class AdminCorporateReportsPage : public CorporateListPage
 {
     Q_OBJECT
 

@@ -34,7 +34,7 @@ constexpr int messagesPageSize = 20;
 } // namespace
 
 AdminShareholderMessagesPage::AdminShareholderMessagesPage(PortalClient *client, QWidget *parent)
-    : CorporateListState(client, u"پیام‌های سهامداران"_s,
+    : CorporateListPage(client, u"پیام‌های سهامداران"_s,
                          CorporateListShape{.pageSize = messagesPageSize,
                                            .failureText = u"پیام‌ها دریافت نشدند. دوباره تلاش کنید."_s,
                                            .emptyText = u"پیامی مطابق این فیلتر وجود ندارد."_s,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "admin_console/console_page.h"
-#include "corporate/corporate_list_state.h"
+#include "corporate/corporate_list_page.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -21,7 +21,7 @@ class TextBlock;
 
 // The staff inbox of the shareholders' private messages: searched, filtered by read state,
 // twenty a page; a message opens on a page of its own (which marks it read) or is deleted.
-class AdminShareholderMessagesPage : public CorporateListState
+class AdminShareholderMessagesPage : public CorporateListPage
 {
     Q_OBJECT
 
