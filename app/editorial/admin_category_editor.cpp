@@ -93,7 +93,7 @@ AdminCategoryEditor::AdminCategoryEditor(PortalClient *client, std::optional<qin
     m_footer->answer()->setBusyWords(u"در حال ذخیره…"_s);
 
     // The form is made once, so a pressed button stays where it is while answers change.
-    QVBoxLayout *column = TaxonomyListPage::bodyColumn(this, m_form, true, 12);
+    QVBoxLayout *column = TaxonomyListPage::editorColumn(this, m_form);
     m_errorSlot->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_loadingText);
     column->addLayout(m_errorSlot);

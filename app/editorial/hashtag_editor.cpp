@@ -42,7 +42,7 @@ HashtagEditor::HashtagEditor(PortalClient *client, std::optional<qint64> hashtag
     m_footer->answer()->setBusyWords(u"در حال ذخیره…"_s);
 
     // The form is made once, so a pressed button stays where it is while answers change.
-    QVBoxLayout *column = TaxonomyListPage::bodyColumn(this, m_form, true, 12);
+    QVBoxLayout *column = TaxonomyListPage::editorColumn(this, m_form);
     column->addWidget(m_loadingText);
     column->addWidget(m_title);
     column->addWidget(m_errorText);
