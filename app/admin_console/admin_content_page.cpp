@@ -50,7 +50,7 @@ KitButton *listButton(KitButton *button, const QString &icon = {})
 } // namespace
 
 AdminContentPage::AdminContentPage(PortalClient *client, const ContentResource &resource, QWidget *parent)
-    : ContentState(client, resource.title, parent), m_resource(resource)
+    : ConsolePage(client, resource.title, parent), m_resource(resource)
 {
     setRetry([this] { load(); });
     start();

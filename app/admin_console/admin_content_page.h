@@ -22,7 +22,7 @@ class TextBlock;
 // The list of one content resource: one page of 20 records with search, paging, adding,
 // editing and deleting, and the resource's own actions (comment status, survey questions,
 // lock, responses and report, form submissions).
-class AdminContentPage : public ContentState
+class AdminContentPage : public ConsolePage
 {
     Q_OBJECT
 

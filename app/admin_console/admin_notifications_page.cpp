@@ -1,6 +1,7 @@
 #include "admin_console/admin_notifications_page.h"
 
 #include "admin_console/action_answer.h"
+#include "admin_console/answer_places.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/recipient_lookup.h"
 #include "admin_console/reply_values.h"
@@ -161,6 +162,8 @@ AdminNotificationsPage::AdminNotificationsPage(PortalClient *client, QWidget *pa
     m_footer = new EditorFooter(u"ارسال به دستگاه‌های این مقصد"_s, QString(), QString());
     m_footer->answer()->setBusyWords(u"در حال ثبت درخواست"_s);
     m_send = m_footer->mainButton();
+    m_places = new AnswerPlaces(nullptr, this);
+    m_places->add(m_footer->answer());
     connect(m_footer, &EditorFooter::mainClicked, this, [this] { this->send(); });
     column->addWidget(m_footer);
     auto *refresh = new TonalButton(u"به‌روزرسانی مخاطبان"_s);
@@ -330,11 +333,12 @@ void AdminNotificationsPage::rebuild()
             + u" دستگاه · "_s + (ready ? u"سرویس آماده است"_s : u"ارسال این مقصد هنوز روی سرور آماده نیست"_s);
         m_banners->addWidget(new StatusFeedback(u"دستگاه‌های دارای رضایت"_s, m_audienceText, FeedbackTone::Information));
     }
-    if (m_error && !m_sendAnswered)
-        m_banners->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));
     ActionAnswer *answer = m_footer->answer();
+    const bool atFooter = m_places->current() == answer;
+    if (m_error && !atFooter)
+        m_banners->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));
     answer->setBusy(m_sending);
-    answer->setError(m_sendAnswered ? m_error : std::nullopt);
+    answer->setError(atFooter ? m_error : std::nullopt);
     answer->setNotice(m_receipt, u"ثبت در صف تأیید شد"_s);
 }
 
@@ -373,7 +377,7 @@ QCoro::Task<> AdminNotificationsPage::load()
     QPointer<AdminNotificationsPage> self(this);
     m_loading = true;
     m_error.reset();
-    m_sendAnswered = false;
+    m_places->takenAt(nullptr);
     rebuild();
     const std::shared_ptr<const PortalSession> session = m_client->currentSession();
     try {
@@ -400,7 +404,7 @@ QCoro::Task<> AdminNotificationsPage::chooseTarget(QString kind)
     m_loading = true;
     m_kind = kind;
     m_error.reset();
-    m_sendAnswered = false;
+    m_places->takenAt(nullptr);
     rebuild();
     const std::shared_ptr<const PortalSession> session = m_client->currentSession();
     try {
@@ -486,7 +490,7 @@ QCoro::Task<> AdminNotificationsPage::send()
         co_return;
     if (!m_all && !m_recipient) {
         m_error = u"یک دستگاه دریافت‌کننده انتخاب کنید."_s;
-        m_sendAnswered = true;
+        m_places->takenAt(m_footer->answer());
         rebuild();
         ScrollHold::refuse(m_recipientButton);
         co_return;
@@ -522,7 +526,7 @@ QCoro::Task<> AdminNotificationsPage::send()
         co_return;
     m_sending = true;
     m_error.reset();
-    m_sendAnswered = true;
+    m_places->takenAt(m_footer->answer());
     rebuild();
     try {
         const QString path = u"WebPushAdmin/QueueManualWebPush"_s;

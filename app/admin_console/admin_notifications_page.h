@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AnswerPlaces;
 class Chip;
 class EditorFooter;
 class ErrorFeedback;
@@ -102,8 +103,6 @@ private:
     std::optional<QJsonObject> m_audience;
     std::optional<QString> m_error;
     std::optional<QString> m_receipt;
-    // The error is the send's: it stands at the footer.
-    bool m_sendAnswered = false;
     QString m_requestId;
 
     QVBoxLayout *m_banners = nullptr;
@@ -115,6 +114,8 @@ private:
     FormTextField *m_path = nullptr;
     KitButton *m_recipientButton = nullptr;
     EditorFooter *m_footer = nullptr;
+    // The send's error stands at its footer; the reads' above, with the audience.
+    AnswerPlaces *m_places = nullptr;
     KitButton *m_send = nullptr;
     KitButton *m_refresh = nullptr;
     KitButton *m_new = nullptr;

@@ -36,7 +36,9 @@ ActionAnswer *AnswerPlaces::show(bool busy, const std::optional<QString> &error,
                                  const std::optional<QString> &notice)
 {
     ActionAnswer *shown = current();
-    QList<ActionAnswer *> all{m_top};
+    QList<ActionAnswer *> all;
+    if (m_top)
+        all.append(m_top);
     for (const QPointer<ActionAnswer> &place : std::as_const(m_places)) {
         if (place)
             all.append(place);
@@ -49,6 +51,8 @@ ActionAnswer *AnswerPlaces::show(bool busy, const std::optional<QString> &error,
         place->setRetryShown(false);
         place->setNotice(std::nullopt);
     }
+    if (!shown)
+        return nullptr;
     shown->setBusy(busy);
     shown->setError(error);
     shown->setRetryShown(retryShown);

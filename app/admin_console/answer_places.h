@@ -22,6 +22,9 @@ class AnswerPlaces : public QObject
     Q_OBJECT
 
 public:
+    // A page that tells the top's answer in a look of its own (a line, a notice above its form)
+    // gives no top: current() and show() are then null while the answer belongs at the top,
+    // for the page to show it there.
     AnswerPlaces(ActionAnswer *top, QObject *parent);
 
     ActionAnswer *top() const { return m_top; }
@@ -37,7 +40,8 @@ public:
     // none.
     void setDetail(QWidget *detail);
 
-    // Shows the answer in the current place and clears the others; the shown place.
+    // Shows the answer in the current place and clears the others; the shown place (null: the
+    // top of a page that shows it itself).
     ActionAnswer *show(bool busy, const std::optional<QString> &error, bool retryShown,
                        const std::optional<QString> &notice);
 

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 CollectionForm::CollectionForm(PortalClient *client, const QString &title, QList<ContentField> fields, ValueMap values,
                                QWidget *parent)
-    : ContentState(client, title, parent), m_fields(std::move(fields)), m_values(std::move(values)),
+    : ConsolePage(client, title, parent), m_fields(std::move(fields)), m_values(std::move(values)),
       m_answer(std::make_shared<std::optional<ValueMap>>())
 {
     start();

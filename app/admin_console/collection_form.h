@@ -18,7 +18,7 @@ class UnsavedEdits;
 // and closes with the item (its "id", its fields' payload and a caption under "_label");
 // "انصراف" and going back close with nothing. It needs no permission number: only that the
 // session may administer and is still the one it was opened for. It sends nothing.
-class CollectionForm : public ContentState
+class CollectionForm : public ConsolePage
 {
     Q_OBJECT
 

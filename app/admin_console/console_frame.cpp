@@ -64,7 +64,7 @@ ConsoleFrame ConsoleFrame::build(QWidget *owner, const QString &title, const QSt
     list->setAutoFillBackground(false);
     frame.column = new QVBoxLayout(list);
     // The list's end stays clear of the shell's floating bottom bar.
-    frame.column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(owner));
+    frame.column->setContentsMargins(sideMargin, 16, sideMargin, PortalPageChrome::bottomPadding(owner));
     frame.column->setSpacing(12);
     frame.loading = new LoadingFeedback(u"در حال دریافت اطلاعات…"_s);
     frame.loading->hide();
@@ -83,7 +83,7 @@ ConsoleFrame ConsoleFrame::build(QWidget *owner, const QString &title, const QSt
     listColumn->setSpacing(0);
     frame.headerSlot = new QWidget;
     auto *headerColumn = new QVBoxLayout(frame.headerSlot);
-    headerColumn->setContentsMargins(16, 16, 16, 0);
+    headerColumn->setContentsMargins(sideMargin, 16, sideMargin, 0);
     frame.headerSlot->hide();
     listColumn->addWidget(frame.headerSlot);
     listColumn->addWidget(frame.scroll, 1);

@@ -21,6 +21,9 @@ class TextBlock;
 // hidden until used (the second page); all behind the page's loading gate.
 struct ConsoleFrame
 {
+    // The list's margin at either side, the editing pages' own.
+    static constexpr int sideMargin = 16;
+
     ScrollingTitle *title = nullptr;
     PageLoadingGate *gate = nullptr;
     QStackedWidget *content = nullptr;

@@ -37,15 +37,32 @@ class ScrollingTitle;
 class StatusFeedback;
 class TextBlock;
 
-// The base of every secured administration page. It binds the page to the session it was
-// opened for (another account, or signing out, closes it for good), tests permissions against
-// that binding, draws the one page frame (app bar, loading, the answer to the last action with
-// its retry button, and the page's own body) and runs the page's writes through mutate: one at
-// a time, never while an earlier outcome is unknown. The answer stands at the top of the list,
-// or by the button the user pressed (the editing page's footer, an answer spot).
+// The base of every secured administration page: the console's content, system, security and
+// corporate pages. It binds the page to the session it was opened for (another account, or
+// signing out, closes it for good), tests permissions against that binding, draws the one page
+// frame (app bar, loading, the answer to the last action with its retry button, and the page's
+// own body) and runs the page's writes through mutate: one at a time, never while an earlier
+// outcome is unknown. The answer stands at the top of the list, or by the button the user
+// pressed (the editing page's footer, an answer spot).
 //
-// A page derives from it (or from ContentState), supplies permission() and createBody(), and
-// ends its constructor with start() (which loads, or shows the body at once).
+// A page derives from it, supplies permission() and createBody(), and ends its constructor with
+// start() (which loads, or shows the body at once).
+//
+// The other staff pages are not framed here, as the frame would change what they do:
+// - they follow the signed-in account instead of closing for good: the app releases and the
+//   installation statistics (another account starts them over) and the notification centre
+//   (each read and send is for the session in force);
+// - they bind themselves but tell their loads and failures in words and looks of their own,
+//   where the frame has its blue bar, its one loading line and its fixed texts: the entry
+//   announcements and their editor, the category and hashtag lists with their editors and the
+//   parent picker (the list hands its owner on; the hashtag's failure is a plain line), and the
+//   short-news administration with its editor and settings (notices above the form);
+// - they are screens of another kind: the editorial desk's StaffScreen (its body kept while
+//   another account holds the window, for the same account to come back to), the messengers tab
+//   and its transfer queue (live operations of the channel-sync client), the short-news archive
+//   (a reader's page, bound to no account) and the console's menu.
+// Their editing footers are the same EditorFooter, and where an answer stands either there or
+// above is AnswerPlaces' call, as it is here.
 class ConsolePage : public QWidget
 {
     Q_OBJECT
@@ -274,17 +291,6 @@ private:
     int m_writePlace = 0;
     // While an answer spot's action starts.
     bool m_spotPressed = false;
-};
-
-// The form-style secured pages (lists, edits, questions, reports, item forms, settings and
-// registers). The kit's filled buttons are already taller than the 48 these pages ask for,
-// so the frame is the same.
-class ContentState : public ConsolePage
-{
-    Q_OBJECT
-
-protected:
-    using ConsolePage::ConsolePage;
 };
 
 } // namespace korvath

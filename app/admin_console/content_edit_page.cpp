@@ -29,7 +29,7 @@ QString ContentEditPage::dateOrderText()
 }
 
 ContentEditPage::ContentEditPage(PortalClient *client, const ContentResource &resource, std::optional<qint64> id, QWidget *parent)
-    : ContentState(client, (id ? u"ویرایش "_s : u"افزودن "_s) + resource.title, parent), m_resource(resource), m_id(id)
+    : ConsolePage(client, (id ? u"ویرایش "_s : u"افزودن "_s) + resource.title, parent), m_resource(resource), m_id(id)
 {
     setRetry([this] { load(); });
     m_edits = new UnsavedEdits(this, [this]() -> QByteArray {

@@ -20,7 +20,7 @@ class UnsavedEdits;
 // Adds a record of a content resource or edits one: the resource's form over the loaded
 // record, checked date order, and one save (Create or Update) through mutate. A locked record
 // ("canEdit" false) is shown but can be neither edited nor saved.
-class ContentEditPage : public ContentState
+class ContentEditPage : public ConsolePage
 {
     Q_OBJECT
 

@@ -36,7 +36,7 @@ bool listsRows(const QString &path)
 
 ContentReportPage::ContentReportPage(PortalClient *client, const QString &title, const QString &path, qint64 permission,
                                      const QueryItems &query, QWidget *parent)
-    : ContentState(client, title, parent), m_path(path), m_permission(permission), m_query(query)
+    : ConsolePage(client, title, parent), m_path(path), m_permission(permission), m_query(query)
 {
     setRetry([this] { load(); });
     start();

@@ -29,7 +29,7 @@ struct ReportExportOptions
 // (sent from 0) or "page" (sent from 1). The survey report can be exported as PDF or
 // spreadsheet, survey responses open their details, and form submissions can be deleted after
 // a proof of work. The corporate area reuses it for its change history.
-class ContentReportPage : public ContentState
+class ContentReportPage : public ConsolePage
 {
     Q_OBJECT
 

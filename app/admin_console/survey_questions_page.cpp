@@ -57,7 +57,7 @@ const ContentField &SurveyQuestionsPage::questionsField()
 }
 
 SurveyQuestionsPage::SurveyQuestionsPage(PortalClient *client, qint64 surveyId, QWidget *parent)
-    : ContentState(client, u"پرسش‌های پرسش‌نامه"_s, parent), m_surveyId(surveyId)
+    : ConsolePage(client, u"پرسش‌های پرسش‌نامه"_s, parent), m_surveyId(surveyId)
 {
     setRetry([this] { load(); });
     m_edits = new UnsavedEdits(this, [this]() -> QByteArray {

@@ -18,7 +18,7 @@ class UnsavedEdits;
 
 // The whole question list of one survey, with each question's options, edited with the
 // collection editor and saved at once; each question's "order" is its position.
-class SurveyQuestionsPage : public ContentState
+class SurveyQuestionsPage : public ConsolePage
 {
     Q_OBJECT
 

@@ -95,7 +95,7 @@ QString AdminCorporateAssetsPage::emptyText()
 }
 
 AdminCorporateAssetsPage::AdminCorporateAssetsPage(PortalClient *client, QWidget *parent)
-    : CorporateListState(client, u"اموال شرکت"_s,
+    : CorporateListPage(client, u"اموال شرکت"_s,
                          CorporateListShape::forRegister(failureText(), emptyText()), parent)
 {
     start();

@@ -5,7 +5,7 @@
 #include "admin_console/console_page.h"
 #include "core/net/permissions.h"
 #include "corporate/corporate_asset_fields.h"
-#include "corporate/corporate_list_state.h"
+#include "corporate/corporate_list_page.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -29,7 +29,7 @@ class TextBlock;
 
 // "/panel/corporate/assets": the company's equipment, searched by exact asset number and
 // filtered by category, condition and publication.
-class AdminCorporateAssetsPage : public CorporateListState
+class AdminCorporateAssetsPage : public CorporateListPage
 {
     Q_OBJECT
 

@@ -93,7 +93,7 @@ const QList<ContentField> &corporateDocumentUploadFields()
 }
 
 AdminCorporateDocumentsPage::AdminCorporateDocumentsPage(PortalClient *client, QWidget *parent)
-    : CorporateListState(client, u"اسناد خصوصی شرکت"_s,
+    : CorporateListPage(client, u"اسناد خصوصی شرکت"_s,
                          CorporateListShape{.pageSize = documentsPageSize,
                                            .failureText = u"اسناد پرونده دریافت نشدند."_s,
                                            .emptyText = u"سندی در این پرونده ثبت نشده است."_s},

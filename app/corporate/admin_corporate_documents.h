@@ -3,7 +3,7 @@
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
 #include "admin_console/console_page.h"
-#include "corporate/corporate_list_state.h"
+#include "corporate/corporate_list_page.h"
 #include "core/text/ordered_json.h"
 #include "core/net/permissions.h"
 #include "corporate/corporate_mutation.h"
@@ -34,7 +34,7 @@ const QList<ContentField> &corporateDocumentUploadFields();
 // The private documents of one owner record: choose the owner's kind and record, page through
 // its documents twenty at a time, download one (checked against its size and digest before it
 // is saved), publish or archive one, and upload a new one.
-class AdminCorporateDocumentsPage : public CorporateListState
+class AdminCorporateDocumentsPage : public CorporateListPage
 {
     Q_OBJECT
 

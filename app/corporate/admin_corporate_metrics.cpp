@@ -126,7 +126,7 @@ QString AdminCorporateMetricsPage::emptyText()
 }
 
 AdminCorporateMetricsPage::AdminCorporateMetricsPage(PortalClient *client, QWidget *parent)
-    : CorporateListState(client, u"شاخص‌ها و آمار رسانه"_s,
+    : CorporateListPage(client, u"شاخص‌ها و آمار رسانه"_s,
                          CorporateListShape::forRegister(failureText(), emptyText()), parent)
 {
     start();

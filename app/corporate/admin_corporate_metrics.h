@@ -3,7 +3,7 @@
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
 #include "admin_console/console_page.h"
-#include "corporate/corporate_list_state.h"
+#include "corporate/corporate_list_page.h"
 #include "corporate/corporate_metric_fields.h"
 #include "corporate/corporate_scoped_action.h"
 #include "core/net/permissions.h"
@@ -28,7 +28,7 @@ class TextBlock;
 
 // "/panel/corporate/metrics": the audience figures of the club's media, the latest observation
 // of every source and the content produced in a chosen range. Its three reads start together.
-class AdminCorporateMetricsPage : public CorporateListState
+class AdminCorporateMetricsPage : public CorporateListPage
 {
     Q_OBJECT
 

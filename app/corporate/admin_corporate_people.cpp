@@ -49,7 +49,7 @@ QString AdminCorporatePeoplePage::emptyText()
 }
 
 AdminCorporatePeoplePage::AdminCorporatePeoplePage(PortalClient *client, QWidget *parent)
-    : CorporateListState(client, u"اشخاص و سهامداران"_s,
+    : CorporateListPage(client, u"اشخاص و سهامداران"_s,
                          CorporateListShape::forRegister(failureText(), emptyText()), parent)
 {
     start();

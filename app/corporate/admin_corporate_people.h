@@ -2,7 +2,7 @@
 
 #include "admin_console/content_value.h"
 #include "admin_console/console_page.h"
-#include "corporate/corporate_list_state.h"
+#include "corporate/corporate_list_page.h"
 #include "corporate/corporate_mutation.h"
 #include "core/net/permissions.h"
 
@@ -29,7 +29,7 @@ class TextBlock;
 // "/panel/corporate": the company's people and legal entities with their shares and linked
 // site accounts, searched by name, twenty to a page. Holders of peopleEdit open the person
 // files, holders of rulesSave run the protection of older files.
-class AdminCorporatePeoplePage : public CorporateListState
+class AdminCorporatePeoplePage : public CorporateListPage
 {
     Q_OBJECT
 

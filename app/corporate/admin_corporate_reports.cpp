@@ -101,7 +101,7 @@ CorporateFinancialSummary::CorporateFinancialSummary(const QJsonObject &summary,
 }
 
 AdminCorporateReportsPage::AdminCorporateReportsPage(PortalClient *client, QWidget *parent)
-    : CorporateListState(client, u"گزارش‌های مالی"_s,
+    : CorporateListPage(client, u"گزارش‌های مالی"_s,
                          CorporateListShape{.pageSize = reportsPageSize,
                                            .failureText = u"گزارش کامل دریافت نشد. بازه و دسترسی را بررسی کنید."_s,
                                            .emptyText = u"گزارش ثابتی ثبت نشده است."_s},
@@ -257,7 +257,7 @@ QWidget *AdminCorporateReportsPage::rowCard(const QJsonObject &row)
 }
 
 CorporateReportDetailPage::CorporateReportDetailPage(PortalClient *client, QString id, QWidget *parent)
-    : ContentState(client, u"جزئیات گزارش"_s, parent), m_id(std::move(id))
+    : ConsolePage(client, u"جزئیات گزارش"_s, parent), m_id(std::move(id))
 {
     setRetry([this] { reload(); });
     start();

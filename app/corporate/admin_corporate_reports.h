@@ -3,7 +3,7 @@
 #include "core/net/permissions.h"
 #include "admin_console/content_value.h"
 #include "admin_console/console_page.h"
-#include "corporate/corporate_list_state.h"
+#include "corporate/corporate_list_page.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -33,7 +33,7 @@ public:
 
 // The financial reports: the live summary of a chosen range, its spreadsheet, fixed reports
 // generated from it and their list, ten a page.
-class AdminCorporateReportsPage : public CorporateListState
+class AdminCorporateReportsPage : public CorporateListPage
 {
     Q_OBJECT
 
@@ -84,7 +84,7 @@ private:
 
 // One fixed report: its facts, its internal computation or the publishable preview, and
 // publishing or withdrawing it.
-class CorporateReportDetailPage : public ContentState
+class CorporateReportDetailPage : public ConsolePage
 {
     Q_OBJECT
 

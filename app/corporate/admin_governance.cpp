@@ -318,7 +318,7 @@ QString AdminGovernancePage::rangeErrorText()
 }
 
 AdminGovernancePage::AdminGovernancePage(PortalClient *client, GovernanceSection section, QWidget *parent)
-    : CorporateListState(client, section.title,
+    : CorporateListPage(client, section.title,
                          CorporateListShape::forRegister(failureText(), emptyText()), parent),
       m_section(std::move(section))
 {

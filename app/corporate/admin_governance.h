@@ -1,7 +1,7 @@
 #pragma once
 
 #include "admin_console/console_page.h"
-#include "corporate/corporate_list_state.h"
+#include "corporate/corporate_list_page.h"
 #include "corporate/corporate_resource.h"
 #include "corporate/governance_rules.h"
 
@@ -40,7 +40,7 @@ void registerGovernancePages();
 // The list of one register, a page of 20 at a time, filtered by state and date range, with
 // the actions each record's state and the viewer's permissions allow; the engagements
 // register also generates the monthly payroll.
-class AdminGovernancePage : public CorporateListState
+class AdminGovernancePage : public CorporateListPage
 {
     Q_OBJECT
 

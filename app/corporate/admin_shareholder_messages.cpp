@@ -34,7 +34,7 @@ constexpr int messagesPageSize = 20;
 } // namespace
 
 AdminShareholderMessagesPage::AdminShareholderMessagesPage(PortalClient *client, QWidget *parent)
-    : CorporateListState(client, u"پیام‌های سهامداران"_s,
+    : CorporateListPage(client, u"پیام‌های سهامداران"_s,
                          CorporateListShape{.pageSize = messagesPageSize,
                                            .failureText = u"پیام‌ها دریافت نشدند. دوباره تلاش کنید."_s,
                                            .emptyText = u"پیامی مطابق این فیلتر وجود ندارد."_s,
@@ -205,7 +205,7 @@ QWidget *AdminShareholderMessagesPage::rowCard(const QJsonObject &row)
 }
 
 ShareholderMessageDetail::ShareholderMessageDetail(PortalClient *client, qint64 id, QWidget *parent)
-    : ContentState(client, u"متن پیام"_s, parent), m_id(id)
+    : ConsolePage(client, u"متن پیام"_s, parent), m_id(id)
 {
     setRetry([this] { reload(); });
     start();

@@ -2,7 +2,7 @@
 
 #include "core/net/permissions.h"
 #include "admin_console/console_page.h"
-#include "corporate/corporate_list_state.h"
+#include "corporate/corporate_list_page.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -22,7 +22,7 @@ class TextBlock;
 
 // The staff inbox of the shareholders' private messages: searched, filtered by read state,
 // twenty a page; a message opens on a page of its own (which marks it read) or is deleted.
-class AdminShareholderMessagesPage : public CorporateListState
+class AdminShareholderMessagesPage : public CorporateListPage
 {
     Q_OBJECT
 
@@ -71,7 +71,7 @@ private:
 
 // One opened message: its subject, sender, date and body. Opening is a write on the server
 // (it marks the message read), repeated on every load.
-class ShareholderMessageDetail : public ContentState
+class ShareholderMessageDetail : public ConsolePage
 {
     Q_OBJECT
 

@@ -34,7 +34,7 @@ QString CorporateMutation::refusedText()
 }
 
 CorporateMutation::CorporateMutation(PortalClient *api, const QString &title, QWidget *parent)
-    : ContentState(api, title, parent), m_requestId(corporateRequestId())
+    : ConsolePage(api, title, parent), m_requestId(corporateRequestId())
 {
 }
 

@@ -54,7 +54,7 @@ struct CorporateWrite
 // A page that sends a second kind of write beside its main one (the asset editor's photos)
 // freezes each kind apart: the follow-up of one never sends the other, and the page's
 // uncertain flag is its main write's.
-class CorporateMutation : public ContentState
+class CorporateMutation : public ConsolePage
 {
     Q_OBJECT
 

@@ -1,11 +1,11 @@
 #include "editorial/admin_category_editor.h"
 
 #include "admin_console/action_answer.h"
+#include "admin_console/answer_places.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/scroll_hold.h"
 #include "core/kit/dialog_service.h"
-#include "core/kit/error_feedback.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"
@@ -68,11 +68,12 @@ AdminCategoryEditor::AdminCategoryEditor(PortalClient *client, std::optional<qin
                                          QWidget *parent)
     : TaxonomyEditorPage(parent), m_client(client), m_categoryId(categoryId), m_owner(std::move(owner)),
       m_parentTitle(noParentTitle()), m_host(new QWidget), m_form(new QWidget), m_denied(new QWidget),
-      m_loadingText(new LoadingFeedback(u"در حال دریافت اطلاعات دسته‌بندی…"_s)), m_errorSlot(new QVBoxLayout),
+      m_loadingText(new LoadingFeedback(u"در حال دریافت اطلاعات دسته‌بندی…"_s)), m_topAnswer(new ActionAnswer),
       m_again(new FilledButton(u"تلاش دوباره"_s)), m_title(new FormTextField(u"عنوان دسته‌بندی"_s)),
       m_order(new FormTextField(u"ترتیب نمایش"_s)), m_typeButton(new TonalButton), m_parentButton(new TonalButton),
       m_navOption(nullptr),
-      m_footer(new EditorFooter(u"ذخیره دسته‌بندی"_s, u"round/check"_s, u"برگشت به فهرست برای بررسی"_s))
+      m_footer(new EditorFooter(u"ذخیره دسته‌بندی"_s, u"round/check"_s, u"برگشت به فهرست برای بررسی"_s)),
+      m_places(new AnswerPlaces(m_topAnswer, this))
 {
     setObjectName(u"category-editor"_s);
     QVBoxLayout *layout = TaxonomyListPage::brandedFrame(this, categoryId ? u"ویرایش دسته‌بندی"_s : u"دسته‌بندی جدید"_s, m_host);
@@ -92,12 +93,12 @@ AdminCategoryEditor::AdminCategoryEditor(PortalClient *client, std::optional<qin
         render();
     });
     m_footer->answer()->setBusyWords(u"در حال ذخیره…"_s);
+    m_places->add(m_footer->answer());
 
     // The form is made once, so a pressed button stays where it is while answers change.
-    QVBoxLayout *column = TaxonomyListPage::bodyColumn(this, m_form, true, 12);
-    m_errorSlot->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *column = TaxonomyListPage::editorColumn(this, m_form);
     column->addWidget(m_loadingText);
-    column->addLayout(m_errorSlot);
+    column->addWidget(m_topAnswer);
     column->addWidget(m_again);
     for (QWidget *field : QList<QWidget *>{m_title, m_typeButton, m_parentButton, m_order, m_navOption, m_footer})
         column->addWidget(field);
@@ -118,10 +119,10 @@ AdminCategoryEditor::AdminCategoryEditor(PortalClient *client, std::optional<qin
     connect(m_again, &QAbstractButton::clicked, this, [self] {
         if (!self)
             return;
-        self->m_answerAtFooter = false;
+        self->m_places->takenAt(nullptr);
         self->load();
     });
-    connect(m_footer, &EditorFooter::pressed, this, [this] { m_answerAtFooter = true; });
+    connect(m_footer, &EditorFooter::pressed, this, [this] { m_places->takenAt(m_footer->answer()); });
     connect(m_footer, &EditorFooter::mainClicked, this, [self] {
         if (self)
             self->save();
@@ -168,8 +169,6 @@ void AdminCategoryEditor::render()
     m_form->setVisible(permitted);
     m_denied->setVisible(!permitted);
     m_loadingText->setVisible(m_loading);
-    // A failure is told where the user acted.
-    showErrorIn(m_errorSlot, ActionAnswer::failureTitle(), m_answerAtFooter ? std::nullopt : m_error);
     m_again->setVisible(!m_loading && !m_ready);
     const bool editing = !m_saving && !m_uncertain;
     for (QWidget *field : QList<QWidget *>{m_title, m_typeButton, m_parentButton, m_order, m_navOption, m_footer})
@@ -189,9 +188,8 @@ void AdminCategoryEditor::render()
         m_navOption->setSelected(m_showInNav);
         m_navOption->setEnabled(editing);
     }
-    ActionAnswer *answer = m_footer->answer();
-    answer->setBusy(m_saving);
-    answer->setError(m_answerAtFooter ? m_error : std::nullopt);
+    // A failure is told where the user acted.
+    m_places->show(m_saving, m_error, false, std::nullopt);
     m_footer->setState(m_saving, editing);
     m_footer->backButton()->setVisible(m_uncertain);
 }
@@ -359,6 +357,8 @@ QCoro::Task<> AdminCategoryEditor::save()
 {
     if (!allowed() || m_saving || m_loading || !m_ready || m_uncertain)
         co_return;
+    // A save is answered at its footer.
+    m_places->takenAt(m_footer->answer());
     if (QWidget *invalid = firstInvalid()) {
         ScrollHold::refuse(invalid);
         co_return;

@@ -12,10 +12,11 @@
 #include <optional>
 
 class QAbstractButton;
-class QVBoxLayout;
 
 namespace korvath {
 
+class ActionAnswer;
+class AnswerPlaces;
 class EditorFooter;
 class FormTextField;
 class KitButton;
@@ -100,15 +101,14 @@ private:
     QString m_image;
     QJsonArray m_types;
     std::optional<QString> m_error;
-    // The last action was taken at the footer: its failure is told there.
-    bool m_answerAtFooter = false;
 
     PageLoadingGate *m_gate;
     QWidget *m_host;
     QWidget *m_form;
     QWidget *m_denied;
     LoadingFeedback *m_loadingText;
-    QVBoxLayout *m_errorSlot;
+    // A load's failure, above the form.
+    ActionAnswer *m_topAnswer;
     KitButton *m_again;
     FormTextField *m_title;
     FormTextField *m_order;
@@ -116,6 +116,7 @@ private:
     KitButton *m_parentButton;
     SelectionOption *m_navOption;
     EditorFooter *m_footer;
+    AnswerPlaces *m_places;
     UnsavedEdits *m_edits = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "editorial/hashtag_editor.h"
 
 #include "admin_console/action_answer.h"
+#include "admin_console/answer_places.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/scroll_hold.h"
@@ -29,7 +30,7 @@ HashtagEditor::HashtagEditor(PortalClient *client, std::optional<qint64> hashtag
       m_ready(!hashtagId), m_host(new QWidget), m_form(new QWidget), m_denied(new QWidget),
       m_loadingText(new LoadingFeedback(u"در حال دریافت برچسب…"_s)), m_title(new FormTextField(u"عنوان برچسب"_s)),
       m_errorText(new TextBlock), m_reload(new TextButton(u"دریافت دوباره"_s)),
-      m_footer(new EditorFooter(u"ذخیره برچسب"_s, QString(), QString()))
+      m_footer(new EditorFooter(u"ذخیره برچسب"_s, QString(), QString())), m_places(new AnswerPlaces(nullptr, this))
 {
     setObjectName(u"hashtag-editor"_s);
     QVBoxLayout *layout = TaxonomyListPage::brandedFrame(this, hashtagId ? u"ویرایش برچسب"_s : u"برچسب جدید"_s, m_host);
@@ -41,9 +42,10 @@ HashtagEditor::HashtagEditor(PortalClient *client, std::optional<qint64> hashtag
     m_errorText->setObjectName(u"hashtag-error"_s);
     m_errorText->setColor([](const Theme &theme) { return theme.colors.error; });
     m_footer->answer()->setBusyWords(u"در حال ذخیره…"_s);
+    m_places->add(m_footer->answer());
 
     // The form is made once, so a pressed button stays where it is while answers change.
-    QVBoxLayout *column = TaxonomyListPage::bodyColumn(this, m_form, true, 12);
+    QVBoxLayout *column = TaxonomyListPage::editorColumn(this, m_form);
     column->addWidget(m_loadingText);
     column->addWidget(m_title);
     column->addWidget(m_errorText);
@@ -55,19 +57,21 @@ HashtagEditor::HashtagEditor(PortalClient *client, std::optional<qint64> hashtag
     m_host->layout()->addWidget(m_denied);
 
     QPointer<HashtagEditor> self(this);
-    connect(m_footer, &EditorFooter::pressed, this, [this] { m_answerAtFooter = true; });
+    connect(m_footer, &EditorFooter::pressed, this, [this] { m_places->takenAt(m_footer->answer()); });
     connect(m_footer, &EditorFooter::mainClicked, this, [self] {
         if (self)
             self->save();
     });
-    auto reload = [self](bool atFooter) {
+    // Read again from where the failure is told, which tells the next one.
+    auto reload = [self](ActionAnswer *at) {
         if (!self)
             return;
-        self->m_answerAtFooter = atFooter;
+        self->m_places->takenAt(at);
         self->load();
     };
-    connect(m_reload, &QAbstractButton::clicked, this, [reload] { reload(false); });
-    connect(m_footer->answer()->makeRetry(u"دریافت دوباره"_s), &QAbstractButton::clicked, this, [reload] { reload(true); });
+    connect(m_reload, &QAbstractButton::clicked, this, [reload] { reload(nullptr); });
+    connect(m_footer->answer()->makeRetry(u"دریافت دوباره"_s), &QAbstractButton::clicked, this,
+            [reload, answer = m_footer->answer()] { reload(answer); });
     if (client)
         connect(client, &PortalClient::changed, this, &HashtagEditor::render);
     render();
@@ -85,7 +89,7 @@ KitButton *HashtagEditor::saveButton() const
 
 QAbstractButton *HashtagEditor::reloadButton() const
 {
-    return m_answerAtFooter ? m_footer->answer()->retryButton() : m_reload;
+    return m_places->current() ? m_footer->answer()->retryButton() : m_reload;
 }
 
 bool HashtagEditor::allowed() const
@@ -105,15 +109,12 @@ void HashtagEditor::render()
     m_title->setEnabled(!m_saving);
     // A failure is told where the user acted, with the way to read the hashtag again.
     const bool reloadable = m_error && m_hashtagId && !m_saving;
+    const bool atFooter = m_places->show(m_saving, m_error, reloadable, std::nullopt) != nullptr;
     m_errorText->setText(m_error.value_or(QString()));
-    m_errorText->setVisible(m_error && !m_answerAtFooter);
-    m_reload->setVisible(reloadable && !m_answerAtFooter);
+    m_errorText->setVisible(m_error && !atFooter);
+    m_reload->setVisible(reloadable && !atFooter);
     m_reload->setEnabled(!m_loading);
-    ActionAnswer *answer = m_footer->answer();
-    answer->setBusy(m_saving);
-    answer->setError(m_answerAtFooter ? m_error : std::nullopt);
-    answer->setRetryShown(reloadable && m_answerAtFooter);
-    answer->retryButton()->setEnabled(!m_loading);
+    m_footer->answer()->retryButton()->setEnabled(!m_loading);
     m_footer->setState(m_saving, !m_loading && m_ready);
 }
 
@@ -160,6 +161,8 @@ QCoro::Task<> HashtagEditor::save()
 {
     if (m_saving || m_loading || !m_ready || !allowed())
         co_return;
+    // A save is answered at its footer.
+    m_places->takenAt(m_footer->answer());
     const QString title = m_title->text().trimmed();
     m_title->setErrorText(title.isEmpty() ? u"عنوان را وارد کنید."_s : QString());
     if (title.isEmpty()) {

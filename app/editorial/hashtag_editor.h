@@ -12,6 +12,7 @@ class QAbstractButton;
 
 namespace korvath {
 
+class AnswerPlaces;
 class EditorFooter;
 class FormTextField;
 class KitButton;
@@ -63,9 +64,6 @@ private:
     bool m_ready;
     std::optional<QString> m_error;
 
-    // The last action was taken at the footer: its failure is told there.
-    bool m_answerAtFooter = false;
-
     PageLoadingGate *m_gate;
     QWidget *m_host;
     QWidget *m_form;
@@ -75,6 +73,8 @@ private:
     TextBlock *m_errorText;
     KitButton *m_reload;
     EditorFooter *m_footer;
+    // The footer's answer, or none: the failure is the error line's.
+    AnswerPlaces *m_places;
     UnsavedEdits *m_edits = nullptr;
 };
 

@@ -1,8 +1,10 @@
 #include "editorial/taxonomy_list_page.h"
 
 #include "admin_console/admin_fact.h"
+#include "admin_console/console_frame.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/page_closing.h"
+#include "admin_console/scroll_gutter.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
@@ -59,30 +61,6 @@ QString sessionOwner(const PortalClient *client)
     return session ? session->ownerKey() : QString();
 }
 
-QWidget *taxonomyEditorFrame(QWidget *page, const QString &title, QWidget *body)
-{
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    layout->addWidget(new PortalPageAppBar(title, bar));
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(page));
-    column->addWidget(body);
-    column->addStretch(1);
-    scroll->setWidget(holder);
-    auto *surface = new VeskSurface(scroll, true);
-    layout->addWidget(surface, 1);
-    return surface;
-}
-
 const QString &TaxonomyListPage::noAccessText()
 {
     static const QString text = u"دسترسی به این بخش فعال نیست."_s;
@@ -123,6 +101,17 @@ QVBoxLayout *TaxonomyListPage::bodyColumn(QWidget *page, QWidget *content, bool 
     column->setSpacing(spacing);
     scroll->setWidget(holder);
     outer->addWidget(scroll);
+    return column;
+}
+
+QVBoxLayout *TaxonomyListPage::editorColumn(QWidget *page, QWidget *content)
+{
+    QVBoxLayout *column = bodyColumn(page, content, true, 12);
+    // The console editors' sides, with the bar's room kept at its side: a form that grows past
+    // its view (a refused save's messages) does not move sideways under the pointer.
+    const QMargins margins = column->contentsMargins();
+    column->setContentsMargins(ConsoleFrame::sideMargin, margins.top(), ConsoleFrame::sideMargin, margins.bottom());
+    new ScrollGutter(content->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly), column);
     return column;
 }
 

@@ -87,6 +87,9 @@ public:
     // Fills `content` (of `page`) with the scrolling column that the category and hashtag
     // pages build on, or with the no-access notice and nullptr when the account may not.
     static QVBoxLayout *bodyColumn(QWidget *page, QWidget *content, bool allowed, int spacing);
+    // The same column for an editor's form: the console editors' side margins, the scroll bar's
+    // room kept beside them whether or not the bar shows.
+    static QVBoxLayout *editorColumn(QWidget *page, QWidget *content);
     // Gives `page` its column with the brand app bar titled `title` on top, and `host` a column
     // for the rebuilt content; the caller adds the surface that holds `host`.
     static QVBoxLayout *brandedFrame(QWidget *page, const QString &title, QWidget *host);
@@ -147,9 +150,5 @@ void deleteDetached(const QList<QWidget *> &widgets);
 
 // The owner key of the client's session (empty when signed out).
 QString sessionOwner(const PortalClient *client);
-
-// The frame of the editors: the app bar with the title over the brand surface, the body on
-// the page surface, scrolling, with 18 around it.
-QWidget *taxonomyEditorFrame(QWidget *page, const QString &title, QWidget *body);
 
 } // namespace korvath

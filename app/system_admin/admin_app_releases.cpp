@@ -1,6 +1,7 @@
 #include "system_admin/admin_app_releases.h"
 
 #include "admin_console/action_answer.h"
+#include "admin_console/answer_places.h"
 #include "admin_console/admin_fact.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/scroll_hold.h"
@@ -148,7 +149,9 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
     draftColumn->addWidget(m_counter);
     m_footer = new EditorFooter(u"ثبت پیش‌نویس نسخه"_s, u"round/add"_s, QString());
     // The draft's save is answered at its button; the list's actions above the list.
-    connect(m_footer, &EditorFooter::pressed, this, [this] { m_answerAtFooter = true; });
+    m_places = new AnswerPlaces(nullptr, this);
+    m_places->add(m_footer->answer());
+    connect(m_footer, &EditorFooter::pressed, this, [this] { m_places->takenAt(m_footer->answer()); });
     connect(m_footer, &EditorFooter::mainClicked, this, [this] { save(); });
     m_save = m_footer->mainButton();
     draftColumn->addWidget(m_footer);
@@ -162,7 +165,7 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
     auto *refresh = new TonalButton(u"تازه‌سازی نسخه‌ها"_s);
     refresh->setIconName(u"round/refresh"_s);
     connect(refresh, &QAbstractButton::clicked, this, [this] {
-        m_answerAtFooter = false;
+        m_places->takenAt(nullptr);
         load();
     });
     m_refresh = refresh;
@@ -229,7 +232,7 @@ void AdminAppReleasesPage::clientChanged()
     }
     // Another account, or no access: nothing of the last one stays.
     m_loads.advance();
-    m_answerAtFooter = false;
+    m_places->takenAt(nullptr);
     m_owner = current;
     m_placingDraft = true;
     m_draft->setText(QString());
@@ -273,7 +276,7 @@ void AdminAppReleasesPage::rebuild()
     m_footer->setState(m_busy, true);
     m_refresh->setEnabled(!m_busy);
     // A draft's save says it is running by its button.
-    const bool atFooter = m_answerAtFooter && manager;
+    const bool atFooter = manager && m_places->current() == m_footer->answer();
     m_progress->setVisible(m_busy && !(atFooter && m_writing));
     m_footer->answer()->setBusy(atFooter && m_writing);
     m_footer->answer()->setError(atFooter ? m_error : std::nullopt);
@@ -318,7 +321,7 @@ QWidget *AdminAppReleasesPage::card(const QJsonObject &row)
         button->setIconName(enabled ? u"round/pause"_s : u"round/publish"_s);
         button->setEnabled(!m_busy);
         connect(button, &QAbstractButton::clicked, this, [this, row] {
-            m_answerAtFooter = false;
+            m_places->takenAt(nullptr);
             changeActivation(row);
         });
         card->column()->addWidget(button);

@@ -18,6 +18,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AnswerPlaces;
 class EditorFooter;
 class FormTextField;
 class PortalClient;
@@ -90,8 +91,8 @@ private:
     bool m_draftWarning = false;
     // A write runs (not a read of the list).
     bool m_writing = false;
-    // The last action was the draft's save: it is answered at its footer.
-    bool m_answerAtFooter = false;
+    // The draft's save is answered at its footer; the list's actions above the list.
+    AnswerPlaces *m_places = nullptr;
     LoadGeneration m_loads;
     bool m_placingDraft = false;
     UnsavedEdits *m_edits = nullptr;

@@ -47,7 +47,7 @@ QString AdminBotWebhookPage::changeUnknownText()
 }
 
 AdminBotWebhookPage::AdminBotWebhookPage(PortalClient *client, QString botKey, QWidget *parent)
-    : ContentState(client, u"وب‌هوک "_s + botKey, parent), m_botKey(std::move(botKey))
+    : ConsolePage(client, u"وب‌هوک "_s + botKey, parent), m_botKey(std::move(botKey))
 {
     setRetry([this] { load(); });
     start();

@@ -22,7 +22,7 @@ class AdminFact;
 // it, whether it points at this system, whether a webhook secret is stored and how many events
 // wait at the messenger. botsView shows it; botsSave as well lets the webhook be registered or
 // removed.
-class AdminBotWebhookPage : public ContentState
+class AdminBotWebhookPage : public ConsolePage
 {
     Q_OBJECT
 

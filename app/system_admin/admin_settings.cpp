@@ -81,7 +81,7 @@ QString AdminSettingsPage::saveUnknownText()
 }
 
 AdminSettingsPage::AdminSettingsPage(PortalClient *client, const AdminSetting &setting, QWidget *parent)
-    : ContentState(client, setting.title, parent), m_setting(setting)
+    : ConsolePage(client, setting.title, parent), m_setting(setting)
 {
     setRetry([this] { load(); });
     // The form against what was loaded; nothing while no form is shown.

@@ -25,7 +25,7 @@ class UnsavedEdits;
 // blank) through the form kit, and writes the whole section back with the section's own path
 // and method. The bots section adds a button per bot that opens its webhook page; the password
 // policy adds the command that requires every account to change its password.
-class AdminSettingsPage : public ContentState
+class AdminSettingsPage : public ConsolePage
 {
     Q_OBJECT
 

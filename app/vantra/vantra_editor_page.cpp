@@ -1,6 +1,7 @@
 #include "vantra/vantra_editor_page.h"
 
 #include "admin_console/action_answer.h"
+#include "admin_console/answer_places.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/scroll_hold.h"
 #include "core/kit/aspect_box.h"
@@ -150,6 +151,8 @@ VantraEditorPage::VantraEditorPage(PortalClient *client, std::optional<VantraNew
     m_formColumn->addSpacing(20);
     // The save is answered above its button.
     m_footer = new EditorFooter(u"ذخیره"_s, u"round/save"_s, QString());
+    m_places = new AnswerPlaces(nullptr, this);
+    m_places->add(m_footer->answer());
     connect(m_footer, &EditorFooter::mainClicked, this, [this] { save(); });
     m_formColumn->addWidget(m_footer);
     m_formColumn->addSpacing(20);
@@ -263,7 +266,7 @@ QCoro::Task<> VantraEditorPage::load()
     QPointer<VantraEditorPage> self(this);
     m_loading = m_opened.has_value();
     m_error.reset();
-    m_saveAnswered = false;
+    m_places->takenAt(nullptr);
     refresh();
     try {
         // The settings and, for an edit, the item as it is now, side by side.
@@ -362,7 +365,7 @@ QCoro::Task<> VantraEditorPage::save()
     m_text->setErrorText({});
     if (m_hashtags->ids().size() > vantraMaxHashtags) {
         m_error = u"حداکثر ده هشتگ انتخاب کنید."_s;
-        m_saveAnswered = true;
+        m_places->takenAt(m_footer->answer());
         refresh();
         ScrollHold::refuse(m_hashtagPicker);
         co_return;
@@ -370,7 +373,7 @@ QCoro::Task<> VantraEditorPage::save()
     QPointer<VantraEditorPage> self(this);
     m_saving = true;
     m_error.reset();
-    m_saveAnswered = true;
+    m_places->takenAt(m_footer->answer());
     if (PageNavigator *navigator = PageNavigator::of(this))
         navigator->setBusy(this, true);
     refresh();
@@ -435,8 +438,7 @@ void VantraEditorPage::refresh()
         m_statusChoice->setCurrentIndex(m_status == 2 ? 1 : 0);
     }
     m_footer->setState(m_saving, canSave());
-    m_footer->answer()->setBusy(m_saving);
-    m_footer->answer()->setError(m_saveAnswered ? m_error : std::nullopt);
+    const bool atFooter = m_places->show(m_saving, m_error, false, std::nullopt) != nullptr;
     showCounters();
 
     // The picture box anew.
@@ -482,7 +484,7 @@ void VantraEditorPage::refresh()
         m_errorNotice->deleteLater();
         m_errorNotice = nullptr;
     }
-    if (m_error && !m_saveAnswered) {
+    if (m_error && !atFooter) {
         QWidget *retry = nullptr;
         if (!m_settings) {
             auto *button = new OutlinedButton(u"تلاش دوباره"_s);

@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AnswerPlaces;
 class EditorFooter;
 class EditorialHashtagLookup;
 class FormTextField;
@@ -87,8 +88,8 @@ private:
     IdSelection *m_hashtags;
     int m_status = 1;
     std::optional<QString> m_error;
-    // The error is the save's: it stands at the footer.
-    bool m_saveAnswered = false;
+    // The save's error stands at its footer; a load's above the form.
+    AnswerPlaces *m_places = nullptr;
     QString m_requestId;
     QJsonObject m_sentBody;
     bool m_placingText = false;

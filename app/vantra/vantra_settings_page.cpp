@@ -1,6 +1,7 @@
 #include "vantra/vantra_settings_page.h"
 
 #include "admin_console/action_answer.h"
+#include "admin_console/answer_places.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/scroll_hold.h"
 #include "core/kit/content_skeleton.h"
@@ -122,6 +123,8 @@ VantraSettingsPage::VantraSettingsPage(PortalClient *client, QWidget *parent)
     m_formColumn->addSpacing(20);
     // The save is answered above its button.
     m_footer = new EditorFooter(u"ذخیره"_s, u"round/save"_s, QString());
+    m_places = new AnswerPlaces(nullptr, this);
+    m_places->add(m_footer->answer());
     connect(m_footer, &EditorFooter::mainClicked, this, [this] { save(); });
     m_formColumn->addWidget(m_footer);
     m_formColumn->addStretch(1);
@@ -149,7 +152,7 @@ QCoro::Task<> VantraSettingsPage::load()
     QPointer<VantraSettingsPage> self(this);
     m_loading = true;
     m_error.reset();
-    m_saveAnswered = false;
+    m_places->takenAt(nullptr);
     refresh();
     try {
         if (!allowed())
@@ -192,7 +195,7 @@ QCoro::Task<> VantraSettingsPage::save()
     QPointer<VantraSettingsPage> self(this);
     m_saving = true;
     m_error.reset();
-    m_saveAnswered = true;
+    m_places->takenAt(m_footer->answer());
     if (PageNavigator *navigator = PageNavigator::of(this))
         navigator->setBusy(this, true);
     refresh();
@@ -236,15 +239,14 @@ void VantraSettingsPage::refresh()
     m_recent->setEnabled(controls);
     m_immediate->setEnabled(controls);
     m_footer->setState(m_saving, m_loaded && owns());
-    m_footer->answer()->setBusy(m_saving);
-    m_footer->answer()->setError(m_saveAnswered ? m_error : std::nullopt);
+    const bool atFooter = m_places->show(m_saving, m_error, false, std::nullopt) != nullptr;
     // A load's error above the form.
     if (m_notice) {
         m_formColumn->removeWidget(m_notice);
         m_notice->deleteLater();
         m_notice = nullptr;
     }
-    if (m_error && m_loaded && !m_saveAnswered) {
+    if (m_error && m_loaded && !atFooter) {
         m_notice = new PortalNotice(u"round/info"_s, *m_error);
         m_formColumn->insertWidget(0, m_notice);
     }

@@ -11,6 +11,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AnswerPlaces;
 class EditorFooter;
 class FormTextField;
 class PortalClient;
@@ -54,8 +55,8 @@ private:
     bool m_saving = false;
     bool m_loaded = false;
     std::optional<QString> m_error;
-    // The error is the save's: it stands at the footer.
-    bool m_saveAnswered = false;
+    // The save's error stands at its footer; a load's above the form.
+    AnswerPlaces *m_places = nullptr;
     QVBoxLayout *m_body;
     QWidget *m_state = nullptr;
     QWidget *m_form;

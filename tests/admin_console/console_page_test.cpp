@@ -3,6 +3,7 @@
 // group.
 #include "admin_console/action_answer.h"
 #include "admin_console/action_button_group.h"
+#include "admin_console/answer_places.h"
 #include "admin_console/admin_fact.h"
 #include "admin_console/collapsible_section.h"
 #include "admin_console/console_page.h"
@@ -48,10 +49,10 @@ const QString readPath = PortalFixture::api(u"Probe/Read"_s);
 const QString writePath = PortalFixture::api(u"Probe/Write"_s);
 
 // A secured page with one load and a body that counts its refreshes.
-class ProbePage : public ContentState
+class ProbePage : public ConsolePage
 {
 public:
-    ProbePage(PortalClient *client, qint64 permission) : ContentState(client, u"صفحهٔ آزمایشی"_s), m_permission(permission)
+    ProbePage(PortalClient *client, qint64 permission) : ConsolePage(client, u"صفحهٔ آزمایشی"_s), m_permission(permission)
     {
         field = forBody(new QLineEdit);
         setRetry([this] { load(); });
@@ -588,6 +589,36 @@ private Q_SLOTS:
         QTRY_COMPARE(writes(), 1);
         m_fixture->server.releaseGate(u"hold"_s);
         QTRY_VERIFY(!page->isBusy());
+    }
+
+    // A page that tells the top's answer in a look of its own gives its places no top: the
+    // answer stands by the button acted at while that button shows, and nowhere else, for the
+    // page to tell it, once the user acts elsewhere.
+    void answerPlacesWithoutTop()
+    {
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        auto *footer = new EditorFooter(u"ذخیره"_s, QString(), QString());
+        column->addWidget(footer);
+        auto *places = new AnswerPlaces(nullptr, &page);
+        places->add(footer->answer());
+        const QString failed = u"ذخیره نشد."_s;
+
+        QCOMPARE(places->show(false, failed, false, std::nullopt), nullptr);
+        QVERIFY(!footer->answer()->errorFeedback());
+        places->takenAt(footer->answer());
+        QCOMPARE(places->show(false, failed, false, std::nullopt), footer->answer());
+        QVERIFY(footer->answer()->errorFeedback());
+        QCOMPARE(footer->answer()->errorFeedback()->message(), failed);
+        places->takenAt(nullptr);
+        QCOMPARE(places->show(false, failed, false, std::nullopt), nullptr);
+        QVERIFY(!footer->answer()->errorFeedback());
+        // A footer the page hid answers nothing.
+        places->takenAt(footer->answer());
+        footer->hide();
+        QCOMPARE(places->current(), nullptr);
+        QCOMPARE(places->show(false, failed, false, std::nullopt), nullptr);
+        QVERIFY(!footer->answer()->errorFeedback());
     }
 
     void confirmAsks()

@@ -9,7 +9,7 @@
 #include "corporate/admin_corporate_reports.h"
 #include "corporate/admin_governance.h"
 #include "corporate/admin_shareholder_messages.h"
-#include "corporate/corporate_list_state.h"
+#include "corporate/corporate_list_page.h"
 #include "corporate_test_case.h"
 #include "shown_widgets.h"
 #include "test_main.h"
@@ -40,7 +40,7 @@ struct ListCase
     QSet<qint64> permissions;
     QString failureText;
     QString emptyText;
-    std::function<CorporateListState *(PortalClient *)> open;
+    std::function<CorporateListPage *(PortalClient *)> open;
 };
 
 const QHash<QString, ListCase> &listCases()
@@ -92,10 +92,10 @@ class CorporateListsTest : public QObject, private test::CorporateTestCase
     Q_OBJECT
 
 private:
-    CorporateListState *openList(const ListCase &list)
+    CorporateListPage *openList(const ListCase &list)
     {
         signIn(list.permissions);
-        CorporateListState *page = list.open(client());
+        CorporateListPage *page = list.open(client());
         pushLoaded(page);
         QCoreApplication::processEvents();
         return page;
@@ -158,7 +158,7 @@ private Q_SLOTS:
         const ListCase &shape = listCases().value(list);
         const QString path = PortalFixture::api(shape.action);
         fixture().server().reply(shape.method, path, reply.isNull() ? DevReply::empty(500) : DevReply::json(reply));
-        CorporateListState *page = openList(shape);
+        CorporateListPage *page = openList(shape);
         QVERIFY(fixture().requestsTo(shape.action).size() >= 1);
         QCOMPARE(page->error(), fails ? std::optional<QString>(shape.failureText) : std::nullopt);
         QCOMPARE(page->showsEmptyCard(), !fails);
@@ -173,7 +173,7 @@ private Q_SLOTS:
     {
         const ListCase &shape = listCases().value(u"messages"_s);
         fixture().server().replyOnce(shape.method, PortalFixture::api(shape.action), DevReply::empty(500));
-        CorporateListState *page = openList(shape);
+        CorporateListPage *page = openList(shape);
         QCOMPARE(page->error(), std::optional<QString>(shape.failureText));
         QVERIFY(!page->showsEmptyCard());
         page->retryButton()->click();
@@ -201,7 +201,7 @@ private Q_SLOTS:
         m_corporate = std::make_unique<CorporateFixture>(740);
         fillStore(list == u"assets"_s ? u"assets"_s : u"reportSnapshots"_s, 10);
         const ListCase &shape = listCases().value(list);
-        CorporateListState *page = openList(ListCase{shape.method, shape.action, shape.permissions + QSet<qint64>{1111}, {}, {}, shape.open});
+        CorporateListPage *page = openList(ListCase{shape.method, shape.action, shape.permissions + QSet<qint64>{1111}, {}, {}, shape.open});
         // What the user presses lies far down the list.
         QAbstractButton *pressed = nullptr;
         if (auto *reports = qobject_cast<AdminCorporateReportsPage *>(page)) {
@@ -235,7 +235,7 @@ private Q_SLOTS:
     void cardButtonsFollowAWriteInPlace()
     {
         const ListCase &shape = listCases().value(u"messages"_s);
-        CorporateListState *list = openList(ListCase{shape.method, shape.action, {1098, 1099}, {}, {}, shape.open});
+        CorporateListPage *list = openList(ListCase{shape.method, shape.action, {1098, 1099}, {}, {}, shape.open});
         auto *page = qobject_cast<AdminShareholderMessagesPage *>(list);
         QVERIFY(page);
         const QList<QAbstractButton *> opens = page->openButtons();

@@ -2,6 +2,7 @@
 // pagers, deleting, the category editor with its type, parent, order and save outcomes, the
 // parent picker, and the hashtag editor; both editors save from their footer.
 #include "admin_console/action_answer.h"
+#include "admin_console/console_frame.h"
 #include "admin_console/editor_footer.h"
 #include "editorial/admin_category_editor.h"
 #include "editorial/category_parent_picker.h"
@@ -591,6 +592,67 @@ private Q_SLOTS:
             // The field says why, on screen.
             QTRY_VERIFY(test::inView(scroll, field));
         }
+    }
+
+    // A refused save whose messages bring the scroll bar moves nothing sideways: the form keeps
+    // the console editors' side margins, and the bar comes into room kept for it at its side.
+    void editorsHoldStillWhenTheBarComes_data()
+    {
+        QTest::addColumn<bool>("category"); // else a hashtag
+        QTest::newRow("the category editor") << true;
+        QTest::newRow("the hashtag editor") << false;
+    }
+
+    void editorsHoldStillWhenTheBarComes()
+    {
+        QFETCH(bool, category);
+        m_navigator->resize(460, 740);
+        EditorFooter *footer = nullptr;
+        FormTextField *title = nullptr;
+        if (category) {
+            AdminCategoryEditor *editor = openCategory(std::nullopt);
+            footer = editor->footer();
+            title = editor->titleField();
+        } else {
+            auto *editor = push(new HashtagEditor(m_fixture->client.get(), std::nullopt, owner()), u"/panel/base-info/hashtag/edit"_s);
+            footer = editor->footer();
+            title = editor->titleField();
+        }
+        QScrollArea *scroll = test::scrollAround(footer);
+        QVERIFY(scroll);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        // The window as short as the form allows without the bar: the title's message brings it.
+        const auto barAt = [&](int height) {
+            m_navigator->resize(460, height);
+            test::settleLayouts();
+            return bar->isVisibleTo(scroll);
+        };
+        int fits = 740;
+        int overflows = 120;
+        QVERIFY(!barAt(fits));
+        QVERIFY(barAt(overflows));
+        while (fits - overflows > 1) {
+            const int middle = (fits + overflows) / 2;
+            (barAt(middle) ? overflows : fits) = middle;
+        }
+        QVERIFY(!barAt(fits));
+        const auto across = [this](const QWidget *widget) {
+            const int left = widget->mapTo(m_navigator.get(), QPoint(0, 0)).x();
+            return QPoint(left, left + widget->width() - 1);
+        };
+        const QPoint titleBefore = across(title);
+        const QPoint saveBefore = across(footer->mainButton());
+        QCOMPARE(m_navigator->width() - 1 - titleBefore.y(), ConsoleFrame::sideMargin);
+
+        QTest::mouseClick(footer->mainButton(), Qt::LeftButton);
+        QTRY_VERIFY(!title->errorText().isEmpty());
+        QTRY_VERIFY(bar->isVisibleTo(scroll));
+        test::settleLayouts();
+        QCOMPARE(across(title), titleBefore);
+        QCOMPARE(across(footer->mainButton()), saveBefore);
+        // In the right-to-left window the bar stands at the left, as far from the form as the
+        // window's other edge.
+        QCOMPARE(titleBefore.x() - across(bar).y() - 1, ConsoleFrame::sideMargin);
     }
 
     void noPermission()

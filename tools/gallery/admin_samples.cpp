@@ -31,10 +31,10 @@ struct SampleState
 };
 
 // A secured page without a client, shown as if allowed (or not), in a fixed state.
-class GalleryStatePage : public ContentState
+class GalleryStatePage : public ConsolePage
 {
 public:
-    explicit GalleryStatePage(SampleState state) : ContentState(nullptr, u"مدیریت اسلایدر"_s), m_state(std::move(state))
+    explicit GalleryStatePage(SampleState state) : ConsolePage(nullptr, u"مدیریت اسلایدر"_s), m_state(std::move(state))
     {
         setRetry([] {});
         start();

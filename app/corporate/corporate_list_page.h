@@ -51,7 +51,7 @@ struct RowButtonRule
 // Every load clears an unknown outcome, a newer one overtakes an older, and the cards are
 // drawn only for new rows: their action buttons follow busy and the permissions in place, so
 // nothing is drawn again under the pointer.
-class CorporateListState : public ContentState
+class CorporateListPage : public ConsolePage
 {
     Q_OBJECT
 
@@ -78,7 +78,7 @@ public:
     bool showsEmptyCard() const { return m_emptyCard != nullptr; }
 
 protected:
-    CorporateListState(PortalClient *client, const QString &title, CorporateListShape shape, QWidget *parent = nullptr);
+    CorporateListPage(PortalClient *client, const QString &title, CorporateListShape shape, QWidget *parent = nullptr);
 
     // The first load; a page with nothing to list yet is ready at once.
     void load() override;

@@ -1,4 +1,4 @@
-#include "corporate/corporate_list_state.h"
+#include "corporate/corporate_list_page.h"
 
 #include "admin_console/list_pager.h"
 #include "core/kit/card_surface.h"
@@ -18,21 +18,21 @@ CorporateListShape CorporateListShape::forRegister(QString failureText, QString 
                              .emptyText = std::move(emptyText)};
 }
 
-CorporateListState::CorporateListState(PortalClient *client, const QString &title, CorporateListShape shape, QWidget *parent)
-    : ContentState(client, title, parent), m_shape(std::move(shape))
+CorporateListPage::CorporateListPage(PortalClient *client, const QString &title, CorporateListShape shape, QWidget *parent)
+    : ConsolePage(client, title, parent), m_shape(std::move(shape))
 {
     setRetry([this] { reload(); });
 }
 
-void CorporateListState::load()
+void CorporateListPage::load()
 {
     if (listReady())
         reload();
     else
-        ContentState::load();
+        ConsolePage::load();
 }
 
-QCoro::Task<> CorporateListState::reload()
+QCoro::Task<> CorporateListPage::reload()
 {
     // Not a coroutine itself: the load's steps are handed to runLoad as they are, and the load
     // runs on, ordered by its generation, whether or not the caller awaits it.
@@ -54,7 +54,7 @@ QCoro::Task<> CorporateListState::reload()
         m_shape.failureText, true);
 }
 
-void CorporateListState::goToPage(int page)
+void CorporateListPage::goToPage(int page)
 {
     if (page < 1 || isBusy() || !listReady())
         return;
@@ -62,49 +62,49 @@ void CorporateListState::goToPage(int page)
     reload();
 }
 
-void CorporateListState::previousPage()
+void CorporateListPage::previousPage()
 {
     goToPage(m_page - 1);
 }
 
-void CorporateListState::nextPage()
+void CorporateListPage::nextPage()
 {
     if (listHasNext(m_page, m_shape.pageSize, m_total))
         goToPage(m_page + 1);
 }
 
-QAbstractButton *CorporateListState::previousButton() const
+QAbstractButton *CorporateListPage::previousButton() const
 {
     return m_pager->previousButton();
 }
 
-QAbstractButton *CorporateListState::nextButton() const
+QAbstractButton *CorporateListPage::nextButton() const
 {
     return m_pager->nextButton();
 }
 
-QWidget *CorporateListState::createRowList()
+QWidget *CorporateListPage::createRowList()
 {
     m_rowList = corporateHolder();
     m_rowColumn = static_cast<QVBoxLayout *>(m_rowList->layout());
     return m_rowList;
 }
 
-QWidget *CorporateListState::createPager()
+QWidget *CorporateListPage::createPager()
 {
     m_pager = new ListPager;
-    connect(m_pager, &ListPager::previousRequested, this, &CorporateListState::previousPage);
-    connect(m_pager, &ListPager::nextRequested, this, &CorporateListState::nextPage);
+    connect(m_pager, &ListPager::previousRequested, this, &CorporateListPage::previousPage);
+    connect(m_pager, &ListPager::nextRequested, this, &CorporateListPage::nextPage);
     return m_pager;
 }
 
-QAbstractButton *CorporateListState::rowButton(QAbstractButton *button, RowButtonRule rule)
+QAbstractButton *CorporateListPage::rowButton(QAbstractButton *button, RowButtonRule rule)
 {
     m_rowButtons.append(RowButton{button, rule});
     return button;
 }
 
-void CorporateListState::refreshList()
+void CorporateListPage::refreshList()
 {
     m_pager->showPage(m_page, m_shape.pageSize, m_total, !isBusy());
     if (m_rowsChanged)
@@ -112,7 +112,7 @@ void CorporateListState::refreshList()
     refreshRowButtons();
 }
 
-void CorporateListState::refreshRowButtons()
+void CorporateListPage::refreshRowButtons()
 {
     for (const RowButton &marked : std::as_const(m_rowButtons)) {
         if (!marked.button)
@@ -122,7 +122,7 @@ void CorporateListState::refreshRowButtons()
     }
 }
 
-void CorporateListState::dropRows()
+void CorporateListPage::dropRows()
 {
     m_rows.clear();
     m_rowsRead = false;
@@ -130,7 +130,7 @@ void CorporateListState::dropRows()
     m_rowsChanged = true;
 }
 
-void CorporateListState::fillRows()
+void CorporateListPage::fillRows()
 {
     m_rowsChanged = false;
     m_rowButtons.clear();
