@@ -155,7 +155,6 @@ QCoro::Task<> HourlySync::tick()
     if (!self)
         co_return;
     m_running = false;
-    Q_EMIT runEnded();
 }
 
 QCoro::Task<> HourlySync::run(int generation)

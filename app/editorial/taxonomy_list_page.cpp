@@ -59,30 +59,6 @@ QString sessionOwner(const PortalClient *client)
     return session ? session->ownerKey() : QString();
 }
 
-QWidget *taxonomyEditorFrame(QWidget *page, const QString &title, QWidget *body)
-{
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    layout->addWidget(new PortalPageAppBar(title, bar));
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(page));
-    column->addWidget(body);
-    column->addStretch(1);
-    scroll->setWidget(holder);
-    auto *surface = new VeskSurface(scroll, true);
-    layout->addWidget(surface, 1);
-    return surface;
-}
-
 const QString &TaxonomyListPage::noAccessText()
 {
     static const QString text = u"دسترسی به این بخش فعال نیست."_s;

@@ -148,8 +148,4 @@ void deleteDetached(const QList<QWidget *> &widgets);
 // The owner key of the client's session (empty when signed out).
 QString sessionOwner(const PortalClient *client);
 
-// The frame of the editors: the app bar with the title over the brand surface, the body on
-// the page surface, scrolling, with 18 around it.
-QWidget *taxonomyEditorFrame(QWidget *page, const QString &title, QWidget *body);
-
 } // namespace korvath
