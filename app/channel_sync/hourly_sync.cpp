@@ -84,7 +84,7 @@ QCoro::Task<bool> HourlySync::telegramReachable()
 {
     std::optional<int> proxyPort;
     try {
-        proxyPort = co_await windowsProxyPort();
+        proxyPort = co_await desktopProxyPort();
     } catch (...) {
         co_return false;
     }
