@@ -18,6 +18,7 @@
 #include "core/net/photo_memory.h"
 #include "core/net/upload_rules.h"
 #include "core/state/app_config.h"
+#include "core/state/heap_release.h"
 #include "editorial/media_library.h"
 
 #include <QApplication>
@@ -92,6 +93,7 @@ Pick pickOnce(MediaLibrary *library, bool beside, TickWatch &watch)
 
 int main(int argc, char **argv)
 {
+    setProcessHeapSettings();
     ensureSessionBus(argc, argv);
     BenchDisplay display;
     StandInProcess standIn;

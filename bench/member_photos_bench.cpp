@@ -20,6 +20,7 @@
 #include "core/kit/data_section.h"
 #include "core/kit/text_block.h"
 #include "core/state/app_config.h"
+#include "core/state/heap_release.h"
 #include "corporate/members/corporate_pages.h"
 #include "host/host_messenger.h"
 
@@ -85,6 +86,7 @@ QString argumentAfter(int argc, char **argv, const char *option, const QString &
 
 int main(int argc, char **argv)
 {
+    setProcessHeapSettings();
     ensureSessionBus(argc, argv);
     const QString fault = argumentAfter(argc, argv, "--fault", u"tall-photos"_s);
     const int cards = std::clamp(argumentAfter(argc, argv, "--cards", u"1"_s).toInt(), 1, 3);

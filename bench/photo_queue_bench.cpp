@@ -10,6 +10,7 @@
 #include "noisy_jpeg.h"
 #include "core/net/photo_decoder.h"
 #include "core/net/photo_memory.h"
+#include "core/state/heap_release.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -92,6 +93,7 @@ Run runOnce(const QByteArray &jpeg, int decodings)
 
 int main(int argc, char **argv)
 {
+    setProcessHeapSettings();
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({u"runs"_s, u"Runs."_s, u"N"_s, u"5"_s});

@@ -7,6 +7,7 @@
 #include "core/channel/session_channel.h"
 #include "core/kit/app_fonts.h"
 #include "core/kit/theme.h"
+#include "core/state/heap_release.h"
 #include "host/host_messenger.h"
 #include "host/platform/file_dialogs.h"
 #include "host/platform/linux_host_platform.h"
@@ -96,6 +97,7 @@ long peakKilobytes()
 
 int main(int argc, char *argv[])
 {
+    setProcessHeapSettings();
     QApplication application(argc, argv);
     QApplication::setLayoutDirection(Qt::RightToLeft);
     registerAppFonts();

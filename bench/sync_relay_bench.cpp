@@ -9,6 +9,7 @@
 #include "channel_sync/sync_client.h"
 #include "core/net/sync_error.h"
 #include "core/state/app_config.h"
+#include "core/state/heap_release.h"
 #include "dev_bytes.h"
 #include "dev_server.h"
 #include "dev_sync.h"
@@ -218,6 +219,7 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     if (argc > 2 && QByteArray(argv[1]) == "--serve")
         return serve(QString::fromLocal8Bit(argv[2]));
+    setProcessHeapSettings();
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 96;
     const int rounds = qMax(7, argc > 2 ? QByteArray(argv[2]).toInt() : 7);
     const qint64 payload = megabytes * 1024 * 1024;

@@ -25,13 +25,6 @@ QString atLeastOneItem() { return u"حداقل یک مورد اضافه کنید
 
 namespace {
 
-const QSet<QString> &fieldNonTextKinds()
-{
-    static const QSet<QString> kinds{u"bool"_s, u"choice"_s, u"date"_s, u"dateOnly"_s, u"object"_s,
-                                     u"collection"_s, u"rich"_s, u"image"_s};
-    return kinds;
-}
-
 const QSet<QString> &fieldLeftToRightKinds()
 {
     static const QSet<QString> kinds{u"url"_s, u"secret"_s, u"email"_s, u"ltr"_s, u"slug"_s, u"identifier"_s, u"iso"_s,
@@ -88,11 +81,6 @@ QString ContentField::kindArgument() const
 {
     const qsizetype colon = kind.indexOf(u':');
     return colon < 0 ? QString() : kind.mid(colon + 1);
-}
-
-bool ContentField::isTextKind() const
-{
-    return !fieldNonTextKinds().contains(kind) && !isLookup() && !isCorporate();
 }
 
 bool ContentField::isLeftToRight() const

@@ -37,9 +37,6 @@ struct ContentField
     bool isCorporate() const { return kind.startsWith(QStringLiteral("corporate:")); }
     // The text after "lookup:" or "corporate:".
     QString kindArgument() const;
-    // Kinds edited in one text field (everything but bool, choice, dates, object, collection,
-    // rich, image, lookups and corporate records).
-    bool isTextKind() const;
     // Kinds written left to right.
     bool isLeftToRight() const;
     // Kinds whose input takes digits only (Persian and Arabic-Indic digits become ASCII).

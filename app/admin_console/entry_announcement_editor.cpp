@@ -202,7 +202,6 @@ EntryAnnouncementEditor::EntryAnnouncementEditor(PortalClient *client, std::opti
     connect(m_footer, &EditorFooter::mainClicked, this, [this] { this->save(false); });
     auto *preview = new OutlinedButton(u"پیش‌نمایش"_s);
     preview->setIconName(u"round/visibility"_s);
-    m_preview = preview;
     m_footer->addButton(preview);
     connect(preview, &QAbstractButton::clicked, this, [this] { this->save(true); });
     m_column->addWidget(m_footer);
@@ -229,11 +228,6 @@ EntryAnnouncementEditor::~EntryAnnouncementEditor() = default;
 QAbstractButton *EntryAnnouncementEditor::saveButton() const
 {
     return m_save;
-}
-
-QAbstractButton *EntryAnnouncementEditor::previewButton() const
-{
-    return m_preview;
 }
 
 void EntryAnnouncementEditor::setStartTime(QTime time)

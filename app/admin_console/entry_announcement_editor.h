@@ -69,7 +69,6 @@ public:
     QWidget *richEditor() const { return m_rich; }
     EditorFooter *footer() const { return m_footer; }
     QAbstractButton *saveButton() const;
-    QAbstractButton *previewButton() const;
 
 private:
     // Marks the fields that do not pass; the first of them, else none.
@@ -107,7 +106,6 @@ private:
     QWidget *m_rich = nullptr;
     EditorFooter *m_footer = nullptr;
     KitButton *m_save = nullptr;
-    KitButton *m_preview = nullptr;
     UnsavedEdits *m_edits = nullptr;
 };
 

@@ -84,7 +84,7 @@ QCoro::Task<bool> HourlySync::telegramReachable()
 {
     std::optional<int> proxyPort;
     try {
-        proxyPort = co_await windowsProxyPort();
+        proxyPort = co_await desktopProxyPort();
     } catch (...) {
         co_return false;
     }
@@ -155,7 +155,6 @@ QCoro::Task<> HourlySync::tick()
     if (!self)
         co_return;
     m_running = false;
-    Q_EMIT runEnded();
 }
 
 QCoro::Task<> HourlySync::run(int generation)

@@ -51,10 +51,6 @@ public:
     // groups in queue order while at most 100 are taken.
     static QJsonArray selectBatch(const QList<QJsonObject> &events);
 
-Q_SIGNALS:
-    // A run ended, whatever its outcome (tests wait for it).
-    void runEnded();
-
 private:
     QCoro::Task<> run(int generation);
     bool active(int generation) const;

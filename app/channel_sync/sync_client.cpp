@@ -45,7 +45,7 @@ QCoro::Task<QString> tokenOfPortal(QPointer<PortalClient> client)
 
 SyncClient::SyncClient(const QString &baseAddress, AccessTokenProvider tokenProvider, QObject *parent)
     : QObject(parent), m_baseUri(baseAddress, QUrl::StrictMode), m_network(new QNetworkAccessManager(this)),
-      m_tokenProvider(std::move(tokenProvider)), m_proxyPort(&windowsProxyPort)
+      m_tokenProvider(std::move(tokenProvider)), m_proxyPort(&desktopProxyPort)
 {
     if (!m_baseUri.isValid() || m_baseUri.scheme() != u"https"_s || m_baseUri.host().isEmpty()
         || !m_baseUri.userInfo().isEmpty() || m_baseUri.hasQuery() || m_baseUri.hasFragment())

@@ -84,9 +84,8 @@ public:
     int openSocketCount() const { return int(m_openSockets.size() + m_openingSockets.size()); }
     int relaySocketCount() const { return int(m_relaySockets.size()); }
     int keepAliveReplies() const { return m_keepAliveReplies; }
-    // Stream sockets whose data waits for the messenger side to catch up, and those of them
-    // that read no more meanwhile.
-    int pausedStreamCount() const;
+    // Stream sockets that read no more while their data waits for the messenger side to catch
+    // up.
     int stalledStreamCount() const;
     // Whether the running operation's control socket waits for the answer to its last ping
     // (a stream's answer says nothing about it).
@@ -94,10 +93,6 @@ public:
     // Sockets past their handshake, and relays the running operation counts as open.
     int establishedSocketCount() const { return int(m_openSockets.size()); }
     int openRelayCount() const;
-
-Q_SIGNALS:
-    // Sockets or relays opened or closed (the soak and the tools watch it).
-    void socketsChanged();
 
 private:
     friend class SyncOperation;

@@ -203,7 +203,6 @@ QCoro::Task<SyncSocket *> SyncClient::connectSocket(QString path, std::function<
     if (prepare)
         prepare(socket);
     m_openingSockets.insert(socket);
-    Q_EMIT socketsChanged();
     std::exception_ptr failure;
     try {
         co_await socket->open(address, bearer, AppConfig::current().tlsConfiguration(), socketConnectLimit,
@@ -217,7 +216,6 @@ QCoro::Task<SyncSocket *> SyncClient::connectSocket(QString path, std::function<
     if (failure) {
         if (guard)
             guard->deleteLater();
-        Q_EMIT socketsChanged();
         if (m_disconnected)
             throw SyncError(u"DEVICE_DISCONNECTED"_s);
         std::rethrow_exception(failure);
@@ -228,13 +226,11 @@ QCoro::Task<SyncSocket *> SyncClient::connectSocket(QString path, std::function<
             guard->abort();
             guard->deleteLater();
         }
-        Q_EMIT socketsChanged();
         throw SyncError(u"DEVICE_DISCONNECTED"_s);
     }
     socket->startKeepAlive(socketKeepAlive);
     connect(socket, &SyncSocket::pong, this, [this] { ++m_keepAliveReplies; });
     m_openSockets.insert(socket);
-    Q_EMIT socketsChanged();
     co_return socket;
 }
 
@@ -253,7 +249,6 @@ QCoro::Task<> SyncClient::relay(QString operationId, QString connectionId)
     tcp->setReadBufferSize(256 * 1024);
     // Held from the start, so that a disconnect also stops a connection still being opened.
     m_relaySockets.insert(tcp);
-    Q_EMIT socketsChanged();
     {
         SignalLatch latch;
         latch.watch(tcp, &QTcpSocket::connected);
@@ -278,7 +273,6 @@ QCoro::Task<> SyncClient::relay(QString operationId, QString connectionId)
             tcp->abort();
             tcp->deleteLater();
         }
-        Q_EMIT socketsChanged();
         if (m_disconnected)
             co_return;
         // Reported here like every other relay failure: the operation ends on it at once.
@@ -339,14 +333,8 @@ QCoro::Task<> SyncClient::relay(QString operationId, QString connectionId)
         co_await closeSocket(stream.data());
     else if (pipe && !stream)
         pipe->deleteLater();
-    Q_EMIT socketsChanged();
     if (failure)
         std::rethrow_exception(failure);
-}
-
-int SyncClient::pausedStreamCount() const
-{
-    return int(std::count_if(m_openSockets.begin(), m_openSockets.end(), [](const SyncSocket *socket) { return socket->readingPaused(); }));
 }
 
 int SyncClient::stalledStreamCount() const
@@ -385,7 +373,6 @@ QCoro::Task<> SyncClient::closeSocket(SyncSocket *socket)
 
 QCoro::Task<> SyncClient::disconnect()
 {
-    QPointer<SyncClient> self(this);
     m_disconnected = true;
     const QSet<QTcpSocket *> relays = std::exchange(m_relaySockets, {});
     for (QTcpSocket *socket : relays) {
@@ -395,15 +382,11 @@ QCoro::Task<> SyncClient::disconnect()
     for (SyncSocket *socket : std::as_const(m_openingSockets))
         socket->abort();
     const QSet<SyncSocket *> sockets = std::exchange(m_openSockets, {});
-    if (!relays.isEmpty() || !sockets.isEmpty())
-        Q_EMIT socketsChanged();
     std::vector<QCoro::Task<>> closing;
     for (SyncSocket *socket : sockets)
         closing.push_back(closeSocket(socket));
     for (QCoro::Task<> &task : closing)
         co_await task;
-    if (self && !sockets.isEmpty())
-        Q_EMIT socketsChanged();
 }
 
 } // namespace korvath

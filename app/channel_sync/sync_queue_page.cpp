@@ -236,7 +236,6 @@ void SyncQueuePage::toggle(int row)
     if (m_model->rowCount() > row)
         Q_EMIT m_model->dataChanged(m_model->index(row), m_model->index(row), {SyncQueueModel::SelectedRole});
     rebuildActionBar();
-    Q_EMIT changed();
 }
 
 void SyncQueuePage::setReview(bool review)
@@ -488,7 +487,6 @@ void SyncQueuePage::refreshView()
     m_more->setEnabled(!m_busy);
     m_view->setVisible(!m_queue.isEmpty());
     rebuildActionBar();
-    Q_EMIT changed();
 }
 
 void SyncQueuePage::rebuildHeader()

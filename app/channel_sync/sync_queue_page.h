@@ -61,10 +61,6 @@ public:
     void setReview(bool review);
     void stop();
 
-Q_SIGNALS:
-    // Any change of what the page shows.
-    void changed();
-
 private:
     QCoro::Task<> runBatches(Action action);
     QCoro::Task<> assertSucceeded();

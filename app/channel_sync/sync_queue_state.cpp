@@ -86,11 +86,6 @@ int SyncQueueState::append(const QList<QJsonObject> &events)
     return int(events.size());
 }
 
-QString SyncQueueState::groupOf(const QJsonObject &event) const
-{
-    return groupKey({std::nullopt, queueTextOf(event.value(u"sourceMessageId"_s)), false});
-}
-
 QString SyncQueueState::groupKey(const Entry &entry) const
 {
     const auto album = m_albums.constFind(entry.source);

@@ -33,8 +33,6 @@ public:
 
     // The whole-number id of an event, or none (text, fractional or missing).
     static std::optional<qint64> idOf(const QJsonObject &event);
-    // "album:" + the album of the event's source message, else "message:" + that message.
-    QString groupOf(const QJsonObject &event) const;
     // The last loaded event's id, 0 when none has a whole-number id.
     qint64 lastId() const;
     bool contains(qint64 id) const { return m_ids.contains(id); }

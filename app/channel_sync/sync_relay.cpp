@@ -33,10 +33,7 @@ RelayPipe::RelayPipe(QTcpSocket *tcp, SyncSocket *stream, qint64 limit, QObject 
     // The server may speak as soon as the stream opens, before start(): its bytes go to
     // Telegram at once.
     connect(m_tcp, &QTcpSocket::bytesWritten, this, &RelayPipe::onTcpWritten);
-    connect(m_stream, &SyncSocket::written, this, [this] {
-        pumpUp();
-        Q_EMIT progressed();
-    });
+    connect(m_stream, &SyncSocket::written, this, &RelayPipe::pumpUp);
     connect(m_stream, &SyncSocket::messageStarted, this, [this](bool binary) {
         if (!binary)
             fail(std::make_exception_ptr(SyncError(u"INVALID_RESPONSE"_s)));

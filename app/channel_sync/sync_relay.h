@@ -40,7 +40,6 @@ public:
 
 Q_SIGNALS:
     void over();
-    void progressed();
 
 private:
     void pumpUp();

@@ -445,7 +445,6 @@ void SyncScreen::refreshView()
     m_lastSuccess->setVisible(showSuccess);
     if (showSuccess)
         m_lastSuccess->setText(u"آخرین عملیات موفق: "_s + relativeTime(lastSuccess.toObject().value(u"finishedAt"_s), m_clock));
-    Q_EMIT changed();
 }
 
 QWidget *SyncScreen::buildActivity()

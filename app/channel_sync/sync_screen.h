@@ -63,9 +63,6 @@ public:
     QCoro::Task<> refreshStatus();
     QCoro::Task<> sync();
 
-Q_SIGNALS:
-    void changed();
-
 private:
     QCoro::Task<> loadSiteStatus();
     QCoro::Task<> pollWhileCounting();

@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace korvath {
 
-QCoro::Task<std::optional<int>> windowsProxyPort()
+QCoro::Task<std::optional<int>> desktopProxyPort()
 {
     const std::optional<QString> proxy = co_await localNetworkProxy();
     if (!proxy)

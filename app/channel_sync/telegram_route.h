@@ -12,7 +12,7 @@ namespace korvath {
 // The loopback proxy port that the desktop's Internet settings name ("127.0.0.1:" and a port
 // from 1 to 65535), or none: connect directly then. A channel error or a host without the
 // method counts as none.
-QCoro::Task<std::optional<int>> windowsProxyPort();
+QCoro::Task<std::optional<int>> desktopProxyPort();
 
 // Opens a CONNECT tunnel to the Telegram Bot API host on a connection already open to the
 // loopback proxy, and yields the bytes that arrived from the far side together with the

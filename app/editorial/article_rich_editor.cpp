@@ -129,12 +129,6 @@ void ArticleRichEditor::setEditingEnabled(bool enabled)
     refresh();
 }
 
-void ArticleRichEditor::setAllowImages(bool allow)
-{
-    m_options.allowImages = allow;
-    refresh();
-}
-
 void ArticleRichEditor::setError(const QString &error)
 {
     m_error = error;
@@ -210,7 +204,6 @@ QCoro::Task<> ArticleRichEditor::editLink()
     dialog->addCancel();
     dialog->addAction(new TextButton(u"حذف پیوند"_s), LinkRemoved);
     dialog->addAction(new FilledButton(u"درج پیوند"_s), LinkInserted);
-    Q_EMIT linkDialogOpened(dialog, field);
 
     QPointer<ArticleRichEditor> self(this);
     QPointer<KitDialog> shown(dialog);

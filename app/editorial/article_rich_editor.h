@@ -10,15 +10,12 @@
 #include <functional>
 #include <optional>
 
-class QLineEdit;
-
 namespace korvath {
 
 class ArticleEditorController;
 class EditorTextArea;
 class EditorToolbar;
 class KitButton;
-class KitDialog;
 class PortalClient;
 class TextBlock;
 
@@ -58,7 +55,6 @@ public:
     // picture button is off and every action is refused.
     void setEditingEnabled(bool enabled);
     bool editingEnabled() const { return m_options.enabled; }
-    void setAllowImages(bool allow);
     void setChooseImage(ChooseImage chooseImage) { m_options.chooseImage = std::move(chooseImage); }
 
     bool picking() const { return m_picking; }
@@ -77,10 +73,6 @@ public:
     QCoro::Task<> chooseAndInsertImage();
     QCoro::Task<> editLink();
     QCoro::Task<> arrangeImage(int position);
-
-Q_SIGNALS:
-    // The link dialog is about to open (for tests to fill its field).
-    void linkDialogOpened(KitDialog *dialog, QLineEdit *field);
 
 private:
     void setError(const QString &error);

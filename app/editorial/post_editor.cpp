@@ -89,17 +89,6 @@ QWidget *choiceBox(const QString &label, const QList<std::pair<int, QString>> &c
 
 } // namespace
 
-const QStringList &PostEditor::textKeys()
-{
-    static const QStringList keys = [] {
-        QStringList all;
-        for (const PostField &field : postFields)
-            all.append(QString::fromUtf16(field.key));
-        return all;
-    }();
-    return keys;
-}
-
 const QString &PostEditor::bodyEmptyText()
 {
     static const QString text = u"متن مطلب را وارد کنید."_s;

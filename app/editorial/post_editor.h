@@ -43,7 +43,6 @@ public:
     PostEditor(PortalClient *client, const QJsonObject &post, QWidget *parent = nullptr);
     ~PostEditor() override;
 
-    static const QStringList &textKeys();
     static const QString &bodyEmptyText();
     static const QString &choicesMissingText();
 

@@ -105,12 +105,7 @@ bool StaffScreen::allowed() const
 
 void StaffScreen::follow()
 {
-    const bool shown = allowed();
-    m_stack->setCurrentWidget(shown ? static_cast<QWidget *>(m_scroll) : m_denied);
-    if (shown == m_shown)
-        return;
-    m_shown = shown;
-    Q_EMIT accessChanged(shown);
+    m_stack->setCurrentWidget(allowed() ? static_cast<QWidget *>(m_scroll) : m_denied);
 }
 
 } // namespace korvath

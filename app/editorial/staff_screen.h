@@ -41,10 +41,6 @@ public:
     const QString &owner() const { return m_owner; }
     QScrollArea *scrollArea() const { return m_scroll; }
 
-Q_SIGNALS:
-    // The body was shown or hidden.
-    void accessChanged(bool allowed);
-
 private:
     void follow();
 
@@ -56,7 +52,6 @@ private:
     QWidget *m_column;
     QPointer<QWidget> m_body;
     QWidget *m_denied;
-    bool m_shown = false;
 };
 
 } // namespace korvath

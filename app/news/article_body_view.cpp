@@ -113,11 +113,6 @@ ArticlePicture::ArticlePicture(const QString &address, const QString &label, QWi
     follow(m_artwork->state());
 }
 
-bool ArticlePicture::isBroken() const
-{
-    return m_artwork->state() == NetworkArtwork::State::Failed;
-}
-
 QSizeF ArticlePicture::shownSize(int width) const
 {
     const QImage image = m_artwork->image();

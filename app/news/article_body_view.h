@@ -27,8 +27,6 @@ public:
     static constexpr int brokenHeight = 100;
 
     NetworkArtwork *artwork() const { return m_artwork; }
-    // Whether the broken-picture box is shown.
-    bool isBroken() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

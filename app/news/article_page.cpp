@@ -383,7 +383,6 @@ QCoro::Task<> ArticlePage::restoreLike()
     else if (*state == ArticleLikeState::Uncertain)
         setNotice(uncertainNotice);
     refreshLike();
-    Q_EMIT likeRestored();
 }
 
 void ArticlePage::like()

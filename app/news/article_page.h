@@ -75,8 +75,6 @@ public:
 Q_SIGNALS:
     // A request of the page settled (the post or the failure is on screen).
     void settled();
-    // The like journal was read at start.
-    void likeRestored();
     // A like attempt ended.
     void likeFinished();
     // A share attempt ended.

@@ -240,7 +240,6 @@ void CategoryPage::render()
     m_scroll->setWidget(next);
     m_content = next;
     m_scroll->verticalScrollBar()->setValue(scrolled);
-    Q_EMIT rendered();
 }
 
 QWidget *CategoryPage::branch(const SiteCategory &category, int depth)

@@ -36,9 +36,6 @@ public:
     // Loads the tree again.
     void retry();
 
-Q_SIGNALS:
-    void rendered();
-
 private:
     void render();
     QWidget *branch(const SiteCategory &category, int depth);

@@ -307,12 +307,9 @@ void HomeCarousel::select(int position, bool manual)
     const int page = ((position % count) + count) % count;
     if (manual)
         pause();
-    const bool changed = page != m_index;
     m_index = page;
     m_pager->showPage(page);
     refreshControls();
-    if (changed)
-        Q_EMIT indexChanged(page);
 }
 
 void HomeCarousel::open(const QString &link)

@@ -64,9 +64,6 @@ public:
     // Whether the slider can be seen now.
     bool isOnScreen() const;
 
-Q_SIGNALS:
-    void indexChanged(int index);
-
 private:
     friend class SlidePager;
 

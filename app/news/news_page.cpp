@@ -124,7 +124,6 @@ void NewsPage::homePartSettled(int round)
         return;
     m_homeReady = true;
     render();
-    Q_EMIT homeReadyChanged();
 }
 
 void NewsPage::watchNews()
@@ -242,7 +241,6 @@ void NewsPage::render()
     } else {
         m_scroll->verticalScrollBar()->setValue(scrolled);
     }
-    Q_EMIT rendered();
 }
 
 void NewsPage::addHomeTop(QWidget *list, QVBoxLayout *column, bool failed)

@@ -74,12 +74,6 @@ public:
     using ShortNewsStripMaker = std::function<QWidget *(PortalClient *client, QWidget *parent)>;
     static void setShortNewsStripMaker(ShortNewsStripMaker maker);
 
-Q_SIGNALS:
-    // The list was built again.
-    void rendered();
-    // The home page's first load has settled and its content is shown.
-    void homeReadyChanged();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

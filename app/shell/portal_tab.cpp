@@ -21,9 +21,4 @@ QString portalTabName(PortalTab tab)
     return {};
 }
 
-QString portalTabText(PortalTab tab)
-{
-    return u"PortalTab."_s + portalTabName(tab);
-}
-
 } // namespace korvath

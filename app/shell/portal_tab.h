@@ -8,8 +8,6 @@ namespace korvath {
 // The shell's tabs, in this order.
 enum class PortalTab { Home, Categories, Sports, Shareholding, Sync, Account, Surveys, Videos, Statistics, About };
 
-// "PortalTab." followed by the value's name.
-QString portalTabText(PortalTab tab);
 // The value's name ("home", "sync", …).
 QString portalTabName(PortalTab tab);
 

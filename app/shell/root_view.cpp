@@ -4,6 +4,7 @@
 #include "core/kit/app_fonts.h"
 #include "core/state/app_lifecycle.h"
 #include "core/state/desktop_appearance.h"
+#include "core/state/heap_release.h"
 #include "shell/app_services.h"
 #include "core/state/motion.h"
 #include "core/net/portal_failure.h"
@@ -18,6 +19,7 @@ namespace korvath {
 QWidget *createRootView(const QStringList &arguments, BinaryMessenger *messenger)
 {
     Q_UNUSED(arguments);
+    setProcessHeapSettings();
     setSessionMessenger(messenger);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);

@@ -8,8 +8,9 @@ namespace korvath {
 
 class BinaryMessenger;
 
-// Prepares the application (fonts, direction, configuration, the session channel) and builds
-// its root view. Null when the application cannot start.
+// Prepares the process (the allocator's settings) and the application (fonts, direction,
+// configuration, the session channel) and builds its root view. Null when the application
+// cannot start.
 QWidget *createRootView(const QStringList &arguments, BinaryMessenger *messenger);
 
 } // namespace korvath

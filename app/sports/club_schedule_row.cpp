@@ -149,7 +149,6 @@ void ClubScheduleRow::tap()
 {
     if (!m_onTap)
         return;
-    Q_EMIT tapped();
     // The action may open a page that replaces this one.
     const std::function<void()> action = m_onTap;
     action();

@@ -34,9 +34,6 @@ public:
     QString statusText() const { return m_status; }
     bool showsLive() const { return m_live; }
 
-Q_SIGNALS:
-    void tapped();
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

@@ -359,7 +359,6 @@ void AdminVantraPage::rebuild()
     }
     m_content = box;
     m_body->addWidget(m_content);
-    Q_EMIT changed();
 }
 
 QWidget *AdminVantraPage::itemBox(const VantraNews &item)

@@ -63,9 +63,6 @@ public:
     };
     ItemActions actionsFor(const VantraNews &item) const;
 
-Q_SIGNALS:
-    void changed();
-
 private:
     QCoro::Task<> load();
     void rebuild();

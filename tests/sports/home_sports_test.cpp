@@ -14,6 +14,7 @@
 #include "core/kit/request_state.h"
 #include "core/kit/text_block.h"
 #include "core/state/app_lifecycle.h"
+#include "core/state/heap_release.h"
 
 #include "dev_event_stream.h"
 #include "portal_fixture.h"
@@ -128,6 +129,8 @@ private:
 void HomeSportsTest::initTestCase()
 {
     QApplication::setLayoutDirection(Qt::RightToLeft);
+    // The soak measures the heap under the allocator's settings the client's start-up sets.
+    setProcessHeapSettings();
 }
 
 void HomeSportsTest::init()

@@ -59,6 +59,18 @@ void nameTestApplication()
                                              + QString::fromStdString(running->name));
 }
 
+std::vector<char *> qtTestArguments(int argc, char **argv)
+{
+    std::vector<char *> arguments(argv, argv + argc);
+    if (running && named && !arguments.empty()) {
+        static std::string invocation;
+        invocation = std::string(arguments.front()) + ' ' + running->name;
+        arguments.front() = invocation.data();
+    }
+    arguments.push_back(nullptr);
+    return arguments;
+}
+
 } // namespace korvath::test
 
 int main(int argc, char **argv)
@@ -77,7 +89,11 @@ int main(int argc, char **argv)
     if (!running && classes.size() == 1)
         running = &classes.front();
     if (!running) {
-        std::fprintf(stderr, "Usage: %s <test class> [Qt Test arguments]\nTest classes:\n", argv[0]);
+        std::fprintf(stderr,
+                     "Usage: %s <test class> [Qt Test arguments]\n"
+                     "       %s <test class> -functions lists the class's test functions\n"
+                     "Test classes:\n",
+                     argv[0], argv[0]);
         for (const TestClass &candidate : classes)
             std::fprintf(stderr, "  %s\n", candidate.name.c_str());
         return 2;

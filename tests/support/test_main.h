@@ -1,14 +1,16 @@
 #pragma once
 
 // A test program holds the test classes of one folder, each compiled from its own file; a class
-// runs by its file's name: <program> <name> [Qt Test's arguments]. A program of one class runs
-// it without the name. KORVATH_TEST_MAIN and KORVATH_TEST_GUILESS_MAIN stand where Qt's
+// runs by its file's name: <program> <name> [Qt Test's arguments], and <program> <name>
+// -functions lists its test functions. A program of one class runs it without the name. KORVATH_TEST_MAIN and KORVATH_TEST_GUILESS_MAIN stand where Qt's
 // QTEST_MAIN and QTEST_GUILESS_MAIN would, and set the application up the same way.
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTest>
+
+#include <vector>
 
 namespace korvath::test {
 
@@ -25,6 +27,11 @@ QStringList testClassArguments();
 // program running side by side keep their settings and data apart.
 void nameTestApplication();
 
+// The arguments as Qt Test sees them: a class named on the command line follows the program's
+// name in the first, so that Qt Test's usage and hints ("<program> -functions lists all
+// available test functions") name what runs the class. Ends with a null, as argv does.
+std::vector<char *> qtTestArguments(int argc, char **argv);
+
 template<typename TestObject, typename Application>
 int runTestClass(int argc, char **argv, const char *file)
 {
@@ -34,7 +41,8 @@ int runTestClass(int argc, char **argv, const char *file)
     nameTestApplication();
     TestObject test;
     QTest::setMainSourcePath(file, QT_TESTCASE_BUILDDIR);
-    return QTest::qExec(&test, argc, argv);
+    std::vector<char *> arguments = qtTestArguments(argc, argv);
+    return QTest::qExec(&test, argc, arguments.data());
 }
 
 } // namespace korvath::test

@@ -77,10 +77,7 @@ void AccountBoundary::refresh()
         m_content->show();
     }
 
-    if (state != m_state) {
-        m_state = state;
-        Q_EMIT stateChanged(state);
-    }
+    m_state = state;
 }
 
 void AccountBoundary::clearContent()

@@ -42,9 +42,6 @@ public:
     void setKeepsContentForOwner(bool keep) { m_keepForOwner = keep; }
     bool keepsContentForOwner() const { return m_keepForOwner; }
 
-Q_SIGNALS:
-    void stateChanged(AccountBoundary::State state);
-
 private:
     void refresh();
     void clearContent();

@@ -146,7 +146,6 @@ void AppLoadingHost::rebuild()
         }
         m_fade->setValue(target);
         m_child->setEnabled(true);
-        Q_EMIT coverChanged();
         return;
     }
 
@@ -176,7 +175,6 @@ void AppLoadingHost::rebuild()
         // rather than standing invisibly over a disabled application.
         QMetaObject::invokeMethod(this, &AppLoadingHost::fadeEnded, Qt::QueuedConnection);
     }
-    Q_EMIT coverChanged();
 }
 
 void AppLoadingHost::fadeEnded()

@@ -45,10 +45,6 @@ public:
     // The cover layer's current opacity.
     qreal coverOpacity() const;
 
-Q_SIGNALS:
-    // The cover appeared, changed its label, or went away.
-    void coverChanged();
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -8,23 +8,18 @@ ClockAnimation::ClockAnimation(qreal value, QObject *parent) : QObject(parent), 
 
 void ClockAnimation::setValue(qreal value)
 {
-    const bool wasRunning = m_running;
     halt();
     m_to = value;
     if (m_value != value) {
         m_value = value;
         Q_EMIT valueChanged(value);
     }
-    if (wasRunning)
-        Q_EMIT interrupted();
 }
 
 void ClockAnimation::animateTo(qreal target, int durationMs)
 {
-    if (m_running) {
+    if (m_running)
         halt();
-        Q_EMIT interrupted();
-    }
     m_repeating = false;
     m_from = m_value;
     m_to = target;
@@ -49,10 +44,8 @@ void ClockAnimation::animateTo(qreal target, int durationMs)
 
 void ClockAnimation::repeat(int cycleMs)
 {
-    if (m_running) {
+    if (m_running)
         halt();
-        Q_EMIT interrupted();
-    }
     m_repeating = true;
     m_from = 0;
     m_to = 1;
@@ -84,7 +77,6 @@ void ClockAnimation::stop()
         return;
     halt();
     m_to = m_value;
-    Q_EMIT interrupted();
 }
 
 void ClockAnimation::halt()

@@ -31,7 +31,7 @@ public:
     void animateTo(qreal target, int durationMs);
     // Runs the value from 0 to 1 over each cycle, over and over, until stopped.
     void repeat(int cycleMs);
-    // Stops where it is; a running animation counts as interrupted.
+    // Stops where it is.
     void stop();
 
     // Milliseconds between frames.
@@ -41,8 +41,6 @@ Q_SIGNALS:
     void valueChanged(qreal value);
     // The target was reached.
     void finished();
-    // A running animation was stopped or replaced before reaching its target.
-    void interrupted();
 
 private:
     void tick();

@@ -39,12 +39,6 @@ RoundedSurface::RoundedSurface(SurfaceLook look, QWidget *parent) : QWidget(pare
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
 }
 
-void RoundedSurface::setLook(SurfaceLook look)
-{
-    m_look = std::move(look);
-    update();
-}
-
 QColor RoundedSurface::fillColor() const
 {
     return m_look.fill ? m_look.fill(currentTheme()) : QColor(Qt::transparent);

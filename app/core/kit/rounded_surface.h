@@ -42,7 +42,6 @@ public:
     explicit RoundedSurface(SurfaceLook look, QWidget *parent = nullptr);
 
     const SurfaceLook &look() const { return m_look; }
-    void setLook(SurfaceLook look);
     // The colours the look takes in the current theme (transparent where it has none).
     QColor fillColor() const;
     QColor outlineColor() const;

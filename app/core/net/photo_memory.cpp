@@ -12,10 +12,6 @@ namespace korvath {
 
 PhotoMemory &PhotoMemory::instance()
 {
-    // A decoding's large buffers (coefficients, whole pictures) are freed on the worker that
-    // decoded: mapped apart, they go back at once, whichever worker it was.
-    static const bool apart = (releaseLargeBlocksAtOnce(largeBlockBytes), true);
-    Q_UNUSED(apart);
     static PhotoMemory memory;
     return memory;
 }

@@ -15,8 +15,9 @@ namespace korvath {
 // turn on its own thread, first come first served, and is woken only once its turn has come
 // and it fits. One that would cost more than the whole budget is refused, unless it is the
 // user's own file, which then waits until nothing else is decoding and runs alone. A
-// decoding's large buffers go back to the system as they are freed, and after a large
-// decoding the rest of what was freed goes back once no decoding is running.
+// decoding's large buffers, freed on whichever worker decoded, go back to the system as they
+// are freed (the process maps them apart: setProcessHeapSettings), and after a large decoding
+// the rest of what was freed goes back once no decoding is running.
 //
 // No decoding takes its share on a worker of Qt's shared pool (QThreadPool::globalInstance()):
 // Qt hands a decoding's scaling and conversion to that pool's workers and waits for them, so
@@ -31,9 +32,6 @@ public:
     static constexpr qint64 defaultCapacity = 40 * 1024 * 1024;
     // A decoding of at least this much hands its freed memory back.
     static constexpr qint64 releaseAfter = 8 * 1024 * 1024;
-    // Blocks of at least this size are mapped apart from the allocator's heaps (see
-    // releaseLargeBlocksAtOnce) once the process decodes photos.
-    static constexpr int largeBlockBytes = 4 * 1024 * 1024;
 
     static PhotoMemory &instance();
 

@@ -4,7 +4,20 @@
 
 #include <QCoreApplication>
 
+#include <malloc.h>
+
 namespace korvath {
+
+void releaseFreedHeap()
+{
+    malloc_trim(0);
+}
+
+void setProcessHeapSettings()
+{
+    mallopt(M_MMAP_THRESHOLD, heapMappedApartBytes);
+    mallopt(M_TRIM_THRESHOLD, heapEndFreeBytes);
+}
 
 HeapRelease &HeapRelease::instance()
 {

@@ -5,29 +5,24 @@
 #include <QObject>
 #include <QPointer>
 
-#include <malloc.h>
-
 namespace korvath {
 
 // Hands back to the system, now and from any thread, the memory the C library's allocator
 // holds free: every arena, the picture decoders' included, and the whole free pages inside
 // them, not only the free space at their ends.
-inline void releaseFreedHeap()
-{
-    malloc_trim(0);
-}
+void releaseFreedHeap();
 
-// From now on, blocks of at least `bytes` are mapped apart from the allocator's heaps and go
-// back to the system the moment they are freed, on whatever thread, and a heap keeps no more
-// free at its end than the C library's first bound. Left to itself, the C library raises both
-// bounds to the size of each large block it frees (up to 32 MiB and twice that): a worker
-// thread's heap then keeps what a large picture's decoding freed at its end, where a release
-// does not reach, and every heap keeps the replies' buffers freed below the new bound.
-inline void releaseLargeBlocksAtOnce(int bytes)
-{
-    mallopt(M_MMAP_THRESHOLD, bytes);
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-}
+// The client's allocator settings, for the whole process: set once by the start-up before it
+// builds anything, and the same way by the benches and tests that measure memory. Blocks of at
+// least heapMappedApartBytes (a photo decoding's coefficients, whole pictures) are mapped apart
+// from the allocator's heaps and go back to the system the moment they are freed, on whatever
+// thread, and a heap keeps no more than heapEndFreeBytes free at its end. Left to itself, the C
+// library raises both bounds to the size of each large block it frees (up to 32 MiB and twice
+// that): a worker thread's heap then keeps what a large picture's decoding freed at its end, where
+// a release does not reach, and every heap keeps the replies' buffers freed below the new bound.
+inline constexpr int heapMappedApartBytes = 4 * 1024 * 1024;
+inline constexpr int heapEndFreeBytes = 128 * 1024;
+void setProcessHeapSettings();
 
 // Gives back to the system the memory the client has freed. The allocator keeps what a
 // closed page (its widgets, its pictures' pixels, its texts) leaves free inside its heaps and

@@ -72,6 +72,8 @@ class PhotoDecoderTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Memory is measured under the allocator's settings the client's start-up sets.
+    void initTestCase() { setProcessHeapSettings(); }
     void fits_data();
     void fits();
     void onlyTheDeclaredTypeReads_data();

@@ -160,6 +160,8 @@ class PhotoHeaderTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Memory is measured under the allocator's settings the client's start-up sets.
+    void initTestCase() { setProcessHeapSettings(); }
     void readsWhatDecodingAllocates_data();
     void readsWhatDecodingAllocates();
     void refusesWhatTheReaderRefuses_data();

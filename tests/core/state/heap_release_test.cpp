@@ -14,6 +14,8 @@ class HeapReleaseTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Memory is measured under the allocator's settings the client's start-up sets.
+    void initTestCase() { setProcessHeapSettings(); }
     void freedMemoryGoesBackOnceTheClientIsQuiet();
     void aRequestOutlivesItsClock();
 };
