@@ -7,9 +7,17 @@
 // turn with a click, waits for its pictures, reads for a moment and goes back with the app
 // bar's back button, paging on through the list. The bench only reads /proc/self/statm:
 // whatever memory goes back to the system goes back because the client returned it.
+// The home figure is read in the settled start-up: the home page with its sections and
+// pictures; the dialogs the client opens on its own one after another (the invitation to vote,
+// then the entry announcement; which of them appear is the stand-in sample's doing and what the
+// walk's home remembers from an earlier walk) each read until its content has settled, closed
+// with Escape and deleted; neither the invitation nor the announcements left with anything to
+// show; and no release of freed memory the client asked for still to come. Only the first walk
+// of a run sees those dialogs (the invitation is remembered and the announcement shows once);
+// the figure while each is open is printed beside the walk.
 // Several walks, each a fresh process; per point the median and the range.
-// Targets: at most 75 MiB with the home page shown, at most 100 MiB after 50 articles, at most
-// 2 MiB of growth from the 30th to the 50th.
+// Targets: at most 75 MiB with the home page shown in every walk, at most 100 MiB after 50
+// articles, at most 2 MiB of growth from the 30th to the 50th.
 //   bench_article_memory [--rounds N] [--articles N] [--offscreen]
 
 #include "bench_processes.h"
@@ -30,6 +38,9 @@
 #include "news/article_page.h"
 #include "news/news_page.h"
 #include "news/news_story_card.h"
+#include "news/entry_announcements.h"
+#include "sports/player_invitation.h"
+#include "core/state/heap_release.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -64,6 +75,13 @@ double residentMiB()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+[[noreturn]] void fail(const QString &what)
+{
+    QTextStream(stdout) << "failed " << what << '\n';
+    std::fflush(stdout);
+    _exit(1);
 }
 
 double cacheMiB()
@@ -118,21 +136,69 @@ bool sectionsSettled(const QWidget *page)
 // closed with Escape as a reader would; how many so far.
 int dismissed = 0;
 
+QDialog *openDialog()
+{
+    QDialog *open = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+            open = dialog;
+    }
+    return open;
+}
+
+// Closes the dialog with Escape; true once it is closed, and deleted when `deleted`.
+bool dismiss(QDialog *open, bool deleted)
+{
+    QPointer<QDialog> dialog(open);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ++dismissed;
+    return waitFor([&] { return !dialog || (!deleted && !dialog->isVisible()); }, 5000);
+}
+
 void dismissDialogs()
 {
     for (int round = 0; round < 10; ++round) {
-        QDialog *open = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
-                open = dialog;
-        }
+        QDialog *open = openDialog();
         if (!open)
             return;
-        QPointer<QDialog> dialog(open);
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        ++dismissed;
-        waitFor([&] { return !dialog || !dialog->isVisible(); }, 5000);
+        dismiss(open, false);
     }
+}
+
+// The start-up's dialogs have all been shown: the invitation has read once and closed what it
+// opened, and the announcements were fetched and have none queued, showing or about to show.
+bool startUpDialogsDone(const PlayerInvitation *invitation, const EntryAnnouncementPresentation *entries)
+{
+    const bool invited = !invitation || (!invitation->isReading() && !invitation->isShowing());
+    return invited && entries->isActive() && entries->hasLoaded() && !entries->isFetching() && !entries->isShowing()
+           && !entries->isWaiting() && entries->queued() == 0;
+}
+
+// Each start-up dialog in turn: read until its content has settled (the figure then is noted),
+// closed and deleted; then the release the client asks for after it has run. Each shown dialog
+// as "<class> <MiB while open>".
+QStringList settleStartUp(const PlayerInvitation *invitation, const EntryAnnouncementPresentation *entries)
+{
+    QStringList shown;
+    for (;;) {
+        QDialog *open = nullptr;
+        if (!waitFor([&] { return (open = openDialog()) != nullptr || startUpDialogsDone(invitation, entries); }, 30000))
+            fail(u"the start-up dialogs did not settle"_s);
+        if (!open)
+            break;
+        QPointer<QDialog> dialog(open);
+        if (!waitFor([&] { return !dialog || (sectionsSettled(dialog) && picturesSettled(dialog)); }))
+            fail(u"a start-up dialog did not load"_s);
+        if (!dialog)
+            continue;
+        shown.append(QString::fromLatin1(dialog->metaObject()->className()).section(u"::"_s, -1) + u' '
+                     + QString::number(residentMiB(), 'f', 1));
+        if (!dismiss(dialog, true))
+            fail(u"a start-up dialog stayed after Escape"_s);
+    }
+    if (!waitFor([] { return !HeapRelease::instance().isPending(); }))
+        fail(u"the release of freed memory did not come"_s);
+    return shown;
 }
 
 // A click in the middle of a widget, as the reader's mouse gives it, once it is scrolled into view.
@@ -145,15 +211,8 @@ void click(QWidget *widget, QScrollArea *scroller)
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
-[[noreturn]] void fail(const QString &what)
-{
-    QTextStream(stdout) << "failed " << what << '\n';
-    std::fflush(stdout);
-    _exit(1);
-}
-
-// One reader's walk, in this process: prints "home <MiB> <cache MiB>" and, after each article,
-// "article <n> <id> <MiB> <cache MiB>".
+// One reader's walk, in this process: prints "dialog <class> <MiB while open>" for each start-up
+// dialog, "home <MiB> <cache MiB>" and, after each article, "article <n> <id> <MiB> <cache MiB>".
 int walk(int argc, char **argv, int articles)
 {
     QApplication application(argc, argv);
@@ -177,9 +236,11 @@ int walk(int argc, char **argv, int articles)
                 && sectionsSettled(home) && picturesSettled(home);
         }))
         fail(u"the home page did not settle"_s);
-    idle(2500); // the announcements come 2 s after the shell
-    dismissDialogs();
-    idle(500);
+    EntryAnnouncementPresentation *entries = shell->entryAnnouncements();
+    if (!entries)
+        fail(u"the shell shows no entry announcements"_s);
+    for (const QString &dialog : settleStartUp(home->findChild<PlayerInvitation *>(), entries))
+        out << "dialog " << dialog << '\n';
     out << "home " << residentMiB() << ' ' << cacheMiB() << '\n';
     out.flush();
 
@@ -253,6 +314,7 @@ struct Walk
     QMap<int, double> cache;
     QList<qint64> ids;
     int dialogs = 0;
+    QStringList startUp; // each start-up dialog with the figure while it was open
 };
 
 } // namespace
@@ -319,6 +381,8 @@ int main(int argc, char **argv)
                 walk.ids.append(fields.at(2).toLongLong());
                 walk.resident.insert(n, fields.at(3).toDouble());
                 walk.cache.insert(n, fields.at(4).toDouble());
+            } else if (fields.value(0) == "dialog" && fields.size() == 3) {
+                walk.startUp.append(QString::fromLatin1(fields.at(1)) + u' ' + QString::fromLatin1(fields.at(2)) + u" MiB"_s);
             } else if (fields.value(0) == "dialogs" && fields.size() == 2) {
                 walk.dialogs = fields.at(1).toInt();
             } else if (fields.value(0) == "failed") {
@@ -333,7 +397,10 @@ int main(int argc, char **argv)
         out << "  walk " << (round + 1) << ": home " << QString::number(walk.home, 'f', 1) << " MiB, after 30 "
             << QString::number(walk.resident.value(30), 'f', 1) << ", after 50 " << QString::number(walk.resident.value(50), 'f', 1)
             << ", after " << articles << ' ' << QString::number(walk.resident.value(articles), 'f', 1) << " MiB; "
-            << walk.dialogs << " dialogs of the client's own closed on the way\n";
+            << walk.dialogs << " dialogs of the client's own closed on the way";
+        if (!walk.startUp.isEmpty())
+            out << "; open at start: " << walk.startUp.join(u", "_s);
+        out << '\n';
         out.flush();
         walks.append(walk);
     }
@@ -370,7 +437,7 @@ int main(int argc, char **argv)
     const Spread growth = across([](const Walk &w) { return w.resident.value(50) - w.resident.value(30); });
     auto verdict = [](double value, double limit) { return value <= limit ? u"met"_s : u"MISSED"_s; };
     out << "targets:\n"
-        << "  home page at most 75 MiB: " << QString::number(homeFigure.median, 'f', 1) << ' ' << verdict(homeFigure.high, 75) << '\n'
+        << "  home page at most 75 MiB in every walk: " << describe(homeFigure, u"MiB"_s) << ' ' << verdict(homeFigure.high, 75) << '\n'
         << "  after 50 articles at most 100 MiB: " << QString::number(fifty.median, 'f', 1) << ' ' << verdict(fifty.high, 100) << '\n'
         << "  growth from the 30th to the 50th at most 2 MiB: " << describe(growth, u"MiB"_s) << ' ' << verdict(growth.high, 2) << '\n'
         << "load average at the end: " << loadAverage() << '\n';

@@ -9,6 +9,7 @@
 #include "core/kit/app_loading_host.h"
 #include "core/state/app_settings.h"
 #include "core/kit/brand_logo.h"
+#include "core/kit/dialog_memory_release.h"
 #include "core/state/heap_release.h"
 #include "core/state/clock.h"
 #include "core/kit/kit_buttons.h"
@@ -590,6 +591,7 @@ PortalApp::PortalApp(PortalClient *client, AppSettings *settings, QWidget *paren
     ThemeController::instance().follow(settings);
     m_navigator->setObjectName(u"application-navigator"_s);
     releaseMemoryOfClosedPages(m_navigator);
+    DialogMemoryRelease::install();
     m_navigator->setRoot(m_shell, u"/"_s);
     // Entry announcements wait while anything covers the shell on this navigator.
     m_shell->entryAnnouncements()->setApplicationNavigator(m_navigator);
