@@ -139,7 +139,7 @@ AdminEntryAnnouncementsPage::AdminEntryAnnouncementsPage(PortalClient *client, Q
 
 AdminEntryAnnouncementsPage::~AdminEntryAnnouncementsPage()
 {
-    ++m_generation;
+    m_loads.advance();
 }
 
 bool AdminEntryAnnouncementsPage::ownerHolds() const
@@ -191,7 +191,7 @@ void AdminEntryAnnouncementsPage::fail(std::exception_ptr error)
 
 QCoro::Task<> AdminEntryAnnouncementsPage::load()
 {
-    const int mine = ++m_generation;
+    const int mine = m_loads.start();
     if (!mayView()) {
         m_loading = false;
         rebuild();
@@ -217,7 +217,7 @@ QCoro::Task<> AdminEntryAnnouncementsPage::load()
         const std::optional<qint64> total = listCount(object.value(u"totalCount"_s));
         if (!items.isArray() || !total)
             throw std::runtime_error("list reply unreadable");
-        if (self && m_generation == mine && ownerHolds()) {
+        if (self && m_loads.isCurrent(mine) && ownerHolds()) {
             m_rows.clear();
             for (const QJsonValue &item : items.toArray()) {
                 if (item.isObject())
@@ -229,7 +229,7 @@ QCoro::Task<> AdminEntryAnnouncementsPage::load()
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self || m_generation != mine)
+    if (!self || !m_loads.isCurrent(mine))
         co_return;
     if (error)
         fail(error);

@@ -56,7 +56,7 @@ QCoro::Task<> AppBootstrap::load()
 {
     if (m_ready)
         co_return;
-    const int attempt = ++m_attempt;
+    const int attempt = m_attempts.start();
     QPointer<AppBootstrap> self(this);
     m_failed = false;
     m_stack->setCurrentWidget(m_loading);
@@ -66,7 +66,7 @@ QCoro::Task<> AppBootstrap::load()
     } catch (...) {
         inTime = false;
     }
-    if (!self || m_ready || attempt != m_attempt)
+    if (!self || m_ready || !m_attempts.isCurrent(attempt))
         co_return;
     if (!inTime) {
         m_failed = true;
@@ -90,7 +90,7 @@ QCoro::Task<> AppBootstrap::load()
         NextSignal painted(this, &AppBootstrap::firstFramePainted);
         co_await painted;
     }
-    if (!self || m_ready || attempt != m_attempt)
+    if (!self || m_ready || !m_attempts.isCurrent(attempt))
         co_return;
     m_ready = true;
     m_app = new PortalApp(m_client, m_settings);

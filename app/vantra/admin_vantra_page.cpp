@@ -130,20 +130,20 @@ bool AdminVantraPage::owns() const
 QCoro::Task<> AdminVantraPage::load()
 {
     QPointer<AdminVantraPage> self(this);
-    const int noted = ++m_loads;
+    const int noted = m_loads.start();
     m_state = State::Loading;
     rebuild();
     try {
         QJsonValue reply = QJsonObject{{u"items"_s, QJsonArray()}, {u"hasMore"_s, false}};
         if (owns() && m_client->adminAllows(vantraListPermission))
             reply = co_await vantraAdminList(m_client, m_index, m_search->text().trimmed());
-        if (!self || noted != m_loads || !owns())
+        if (!self || !m_loads.isCurrent(noted) || !owns())
             co_return;
         m_items = vantraItems(reply);
         m_hasMore = reply.toObject().value(u"hasMore"_s) == QJsonValue(true);
         m_state = State::Loaded;
     } catch (...) {
-        if (!self || noted != m_loads)
+        if (!self || !m_loads.isCurrent(noted))
             co_return;
         m_state = State::Failed;
     }

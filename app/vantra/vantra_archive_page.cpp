@@ -63,17 +63,17 @@ QCoro::Task<> VantraArchivePage::move(int index)
 {
     QPointer<VantraArchivePage> self(this);
     m_index = qMax(0, index);
-    const int noted = ++m_loads;
+    const int noted = m_loads.start();
     present(State::Loading);
     try {
         const QJsonValue reply = co_await vantraArchive(m_client, m_index);
-        if (!self || noted != m_loads)
+        if (!self || !m_loads.isCurrent(noted))
             co_return;
         const QList<VantraNews> items = vantraItems(reply);
         m_pages = pageCount(reply.toObject(), m_index);
         present(State::Loaded, items);
     } catch (...) {
-        if (!self || noted != m_loads)
+        if (!self || !m_loads.isCurrent(noted))
             co_return;
         present(State::Failed);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/load_generation.h"
 #include "vantra/vantra_vesk.h"
 
 #include <QCoroTask>
@@ -47,7 +48,7 @@ private:
     int m_index = 0;
     int m_pages = 1;
     int m_shown = 0;
-    int m_loads = 0;
+    LoadGeneration m_loads;
 };
 
 } // namespace korvath

@@ -189,16 +189,16 @@ QCoro::Task<> VantraHomeSection::load()
 {
     m_started = true;
     QPointer<VantraHomeSection> self(this);
-    const int noted = ++m_loads;
+    const int noted = m_loads.start();
     present(State::Loading);
     try {
         const QJsonValue reply = co_await vantraRecent(m_client);
-        if (!self || noted != m_loads)
+        if (!self || !m_loads.isCurrent(noted))
             co_return;
         const QList<VantraNews> items = vantraItems(reply);
         present(items.isEmpty() ? State::Empty : State::Loaded, items);
     } catch (...) {
-        if (!self || noted != m_loads)
+        if (!self || !m_loads.isCurrent(noted))
             co_return;
         present(State::Failed);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/load_generation.h"
 #include "vantra/vantra_vesk.h"
 
 #include <QCoroTask>
@@ -102,7 +103,7 @@ private:
     QWidget *m_content = nullptr;
     VantraStrip *m_strip = nullptr;
     State m_state = State::Loading;
-    int m_loads = 0;
+    LoadGeneration m_loads;
     bool m_started = false;
 };
 
