@@ -541,13 +541,11 @@ QCoro::Task<> ProfilePage::save()
 QCoro::Task<std::optional<QString>> ProfilePage::askCode()
 {
     auto *dialog = new ProfileCodeDialog(window());
-    QPointer<ProfileCodeDialog> guard(dialog);
-    const int answer = co_await DialogService::current().show(this, dialog);
     std::optional<QString> code;
-    if (guard && answer == QDialog::Accepted)
-        code = guard->code();
-    if (guard)
-        guard->deleteLater();
+    co_await DialogService::current().showOnce(this, dialog, [dialog, &code](int answer) {
+        if (answer == QDialog::Accepted)
+            code = dialog->code();
+    });
     co_return code;
 }
 

@@ -360,10 +360,7 @@ QCoro::Task<> MediaLibrary::preview(QJsonObject entry)
         co_return;
     auto *dialog = new MediaPreview(client(), entryText(entry, u"name"_s), path, m_picker, this);
     QPointer<MediaLibrary> self(this);
-    QPointer<MediaPreview> shown(dialog);
-    const int result = co_await DialogService::current().show(this, dialog);
-    if (shown)
-        shown->deleteLater();
+    const int result = co_await DialogService::current().showOnce(this, dialog);
     if (self && result == MediaPreview::Chosen)
         self->choose(entry);
 }
