@@ -5,10 +5,9 @@
 #include "admin_console/page_closing.h"
 #include "admin_console/scroll_hold.h"
 #include "core/kit/dialog_service.h"
-#include "core/kit/error_feedback.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
-#include "core/kit/loading_feedback.h"
+#include "core/kit/load_state_view.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/selection_option.h"
@@ -67,8 +66,13 @@ AdminCategoryEditor::AdminCategoryEditor(PortalClient *client, std::optional<qin
                                          QWidget *parent)
     : TaxonomyEditorPage(parent), m_client(client), m_categoryId(categoryId), m_owner(std::move(owner)),
       m_parentTitle(noParentTitle()), m_host(new QWidget), m_form(new QWidget), m_denied(new QWidget),
-      m_loadingText(new LoadingFeedback(u"در حال دریافت اطلاعات دسته‌بندی…"_s)), m_errorSlot(new QVBoxLayout),
-      m_again(new FilledButton(u"تلاش دوباره"_s)), m_title(new FormTextField(u"عنوان دسته‌بندی"_s)),
+      m_loadState(new LoadStateView({.loading = LoadStateLook::Loading::Line,
+                                     .loadingLabel = u"در حال دریافت اطلاعات دسته‌بندی…"_s,
+                                     .failure = LoadStateLook::Failure::ErrorCard,
+                                     .failureMark = ActionAnswer::failureTitle(),
+                                     .retryVariant = ButtonVariant::Filled,
+                                     .spacing = 12})),
+      m_title(new FormTextField(u"عنوان دسته‌بندی"_s)),
       m_order(new FormTextField(u"ترتیب نمایش"_s)), m_typeButton(new TonalButton), m_parentButton(new TonalButton),
       m_navOption(nullptr),
       m_footer(new EditorFooter(u"ذخیره دسته‌بندی"_s, u"round/check"_s, u"برگشت به فهرست برای بررسی"_s))
@@ -94,10 +98,7 @@ AdminCategoryEditor::AdminCategoryEditor(PortalClient *client, std::optional<qin
 
     // The form is made once, so a pressed button stays where it is while answers change.
     QVBoxLayout *column = TaxonomyListPage::bodyColumn(this, m_form, true, 12);
-    m_errorSlot->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_loadingText);
-    column->addLayout(m_errorSlot);
-    column->addWidget(m_again);
+    column->addWidget(m_loadState);
     for (QWidget *field : QList<QWidget *>{m_title, m_typeButton, m_parentButton, m_order, m_navOption, m_footer})
         column->addWidget(field);
     column->addStretch(1);
@@ -114,7 +115,7 @@ AdminCategoryEditor::AdminCategoryEditor(PortalClient *client, std::optional<qin
         if (self)
             self->pickParent();
     });
-    connect(m_again, &QAbstractButton::clicked, this, [self] {
+    connect(m_loadState, &LoadStateView::retryRequested, this, [self] {
         if (!self)
             return;
         self->m_answerAtFooter = false;
@@ -165,10 +166,12 @@ void AdminCategoryEditor::render()
     m_gate->setLoading(m_loading && permitted);
     m_form->setVisible(permitted);
     m_denied->setVisible(!permitted);
-    m_loadingText->setVisible(m_loading);
     // A failure is told where the user acted.
-    showErrorIn(m_errorSlot, ActionAnswer::failureTitle(), m_answerAtFooter ? std::nullopt : m_error);
-    m_again->setVisible(!m_loading && !m_ready);
+    m_loadState->setVisible(m_loading || !m_ready);
+    if (m_loading && m_loadState->phase() != LoadStateView::Phase::Loading)
+        m_loadState->showLoading();
+    else if (!m_loading && !m_ready)
+        m_loadState->showFailure(m_answerAtFooter ? std::nullopt : m_error);
     const bool editing = !m_saving && !m_uncertain;
     for (QWidget *field : QList<QWidget *>{m_title, m_typeButton, m_parentButton, m_order, m_navOption, m_footer})
         field->setVisible(m_ready);

@@ -12,14 +12,13 @@
 #include <optional>
 
 class QAbstractButton;
-class QVBoxLayout;
 
 namespace korvath {
 
 class EditorFooter;
 class FormTextField;
 class KitButton;
-class LoadingFeedback;
+class LoadStateView;
 class PageLoadingGate;
 class PortalClient;
 class SelectionOption;
@@ -107,9 +106,7 @@ private:
     QWidget *m_host;
     QWidget *m_form;
     QWidget *m_denied;
-    LoadingFeedback *m_loadingText;
-    QVBoxLayout *m_errorSlot;
-    KitButton *m_again;
+    LoadStateView *m_loadState;
     FormTextField *m_title;
     FormTextField *m_order;
     KitButton *m_typeButton;

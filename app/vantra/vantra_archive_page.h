@@ -8,10 +8,9 @@
 #include <QPointer>
 #include <QWidget>
 
-class QVBoxLayout;
-
 namespace korvath {
 
+class LoadStateView;
 class NewsPagination;
 class PortalClient;
 
@@ -41,8 +40,7 @@ private:
     void present(State state, const QList<VantraNews> &items = {});
 
     QPointer<PortalClient> m_client;
-    QVBoxLayout *m_body;
-    QWidget *m_content = nullptr;
+    LoadStateView *m_view;
     NewsPagination *m_pagination = nullptr;
     State m_state = State::Loading;
     int m_index = 0;

@@ -10,10 +10,9 @@
 
 #include <optional>
 
-class QVBoxLayout;
-
 namespace korvath {
 
+class LoadStateView;
 class PortalClient;
 class VantraNewsCard;
 
@@ -99,8 +98,7 @@ private:
     void present(State state, QList<VantraNews> items = {});
 
     QPointer<PortalClient> m_client;
-    QVBoxLayout *m_body;
-    QWidget *m_content = nullptr;
+    LoadStateView *m_view;
     VantraStrip *m_strip = nullptr;
     State m_state = State::Loading;
     LoadGeneration m_loads;

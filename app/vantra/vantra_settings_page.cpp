@@ -3,8 +3,8 @@
 #include "admin_console/action_answer.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/scroll_hold.h"
-#include "core/kit/content_skeleton.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/load_state_view.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
@@ -264,18 +264,17 @@ void VantraSettingsPage::refresh()
         }
         return;
     }
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(20, 20, 20, 20);
-    if (m_loading) {
-        column->addWidget(new ContentSkeleton(u"تنظیمات ونترا وسک"_s, true));
-    } else {
-        auto *retry = new OutlinedButton(u"تلاش دوباره"_s);
-        connect(retry, &QAbstractButton::clicked, this, [this] { load(); });
-        column->addWidget(new PortalNotice(u"round/error"_s, m_error.value_or(u"دریافت تنظیمات ممکن نشد."_s), std::nullopt, retry));
-    }
-    column->addStretch(1);
-    m_state = box;
+    auto *state = new LoadStateView({.loading = LoadStateLook::Loading::Cards,
+                                     .loadingLabel = u"تنظیمات ونترا وسک"_s,
+                                     .failureMark = u"round/error"_s,
+                                     .loadingMargin = 20,
+                                     .failureMargin = 20});
+    if (m_loading)
+        state->showLoading();
+    else
+        state->showFailure(m_error.value_or(u"دریافت تنظیمات ممکن نشد."_s));
+    connect(state, &LoadStateView::retryRequested, this, [this] { load(); });
+    m_state = state;
     m_body->addWidget(m_state);
 }
 
