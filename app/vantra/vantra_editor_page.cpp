@@ -514,17 +514,9 @@ void VantraEditorPage::refresh()
     } else {
         if (m_scroll)
             m_scroll->hide();
-        auto *state = new LoadStateView({.loading = LoadStateLook::Loading::Cards,
-                                         .loadingLabel = u"ویرایش ونترا وسک"_s,
-                                         .failureMark = u"round/error"_s,
-                                         .loadingMargin = 20,
-                                         .failureMargin = 20});
-        if (m_loading)
-            state->showLoading();
-        else
-            state->showFailure(m_error.value_or(u"دریافت اطلاعات ممکن نشد."_s));
-        connect(state, &LoadStateView::retryRequested, this, [this] { load(); });
-        m_state = state;
+        const std::optional<QString> failure
+            = m_loading ? std::nullopt : std::optional(m_error.value_or(u"دریافت اطلاعات ممکن نشد."_s));
+        m_state = vantraFormState(u"ویرایش ونترا وسک"_s, failure, this, [this] { load(); });
         m_body->addWidget(m_state);
     }
     Q_EMIT changed();

@@ -18,6 +18,7 @@
 #include "core/text/account_form_values.h"
 #include "core/text/json_values.h"
 #include "core/kit/form_text_field.h"
+#include "vantra/vantra_box.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -264,17 +265,9 @@ void VantraSettingsPage::refresh()
         }
         return;
     }
-    auto *state = new LoadStateView({.loading = LoadStateLook::Loading::Cards,
-                                     .loadingLabel = u"تنظیمات ونترا وسک"_s,
-                                     .failureMark = u"round/error"_s,
-                                     .loadingMargin = 20,
-                                     .failureMargin = 20});
-    if (m_loading)
-        state->showLoading();
-    else
-        state->showFailure(m_error.value_or(u"دریافت تنظیمات ممکن نشد."_s));
-    connect(state, &LoadStateView::retryRequested, this, [this] { load(); });
-    m_state = state;
+    const std::optional<QString> failure
+        = m_loading ? std::nullopt : std::optional(m_error.value_or(u"دریافت تنظیمات ممکن نشد."_s));
+    m_state = vantraFormState(u"تنظیمات ونترا وسک"_s, failure, this, [this] { load(); });
     m_body->addWidget(m_state);
 }
 
