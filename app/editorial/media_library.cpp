@@ -2,12 +2,11 @@
 
 #include "admin_console/list_pager.h"
 #include "admin_console/list_reply.h"
-#include "core/channel/method_channel.h"
-#include "core/channel/session_channel.h"
 #include "core/kit/card_button.h"
 #include "core/kit/data_section.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
+#include "core/kit/host_services.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
@@ -315,7 +314,7 @@ QCoro::Task<> MediaLibrary::upload()
 
     QPointer<MediaLibrary> self(this);
     try {
-        const QVariant answer = co_await sessionChannel().invokeMethod(u"pickImage"_s);
+        const QVariant answer = co_await pickThroughHost(HostPick::Image);
         if (self && !answer.isNull() && self->allows(uploadPermission)) {
             // Reading up to 10 MiB and decoding the picture whole take longer than a frame: on
             // the photo decoder's pool. (A named future: g++ 12 mishandles temporaries with

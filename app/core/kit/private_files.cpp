@@ -1,6 +1,6 @@
 #include "core/kit/private_files.h"
 
-#include "core/channel/session_channel.h"
+#include "core/kit/host_services.h"
 #include "core/net/byte_wipe.h"
 #include "core/net/photo_decoder.h"
 #include "core/net/portal_failure.h"
@@ -51,7 +51,7 @@ PrivateFileCheck privateFileChecked(QVariant &reply, bool imageOnly)
 
 QCoro::Task<std::optional<CorporatePickedFile>> pickCorporateFile(bool imageOnly)
 {
-    QVariant reply = co_await sessionChannel().invokeMethod(imageOnly ? u"pickImage"_s : u"pickDocument"_s);
+    QVariant reply = co_await pickThroughHost(imageOnly ? HostPick::Image : HostPick::Document);
     // Reading up to 8 MiB and decoding a picture whole take longer than a frame: off the UI
     // thread, on the photo decoder's pool. The reply moves into the task whole: an argument
     // would be copied once more on the way. The file comes back through a holder it is moved
