@@ -297,7 +297,7 @@ QCoro::Task<> PrivateProfileAvatar::upload()
     refresh();
     bool failed = false;
     try {
-        std::optional<CorporatePickedFile> file = co_await pickCorporateFile(true);
+        std::optional<PickedPrivateFile> file = co_await pickPrivateFile(true);
         // The member's own photo, picked and framed: zeroed however this ends.
         QByteArray picked = file ? std::move(file->bytes) : QByteArray();
         const WipedOnExit pickedWipe(picked);

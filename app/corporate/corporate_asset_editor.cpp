@@ -415,7 +415,7 @@ QCoro::Task<> CorporateAssetEditor::addPhoto()
     beginAction();
     bool failed = false;
     try {
-        const std::optional<CorporatePickedFile> picked = co_await pickCorporateFile(true);
+        const std::optional<PickedPrivateFile> picked = co_await pickPrivateFile(true);
         if (self && picked && allows(1130) && allows(1131)) {
             setBusy(false);
             OrderedJson body = OrderedJson::object();
