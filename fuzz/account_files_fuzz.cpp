@@ -1,6 +1,6 @@
 // Any bytes as a file the user picked for the profile picture (or a private document).
 // The first byte chooses the name's extension and the use; the rest is the file. Invariants:
-// - checkedCorporateFile accepts only 1 to 2 MiB (images) or 8 MiB (documents), an extension
+// - checkedPrivateFile accepts only 1 to 2 MiB (images) or 8 MiB (documents), an extension
 //   of the use, leading bytes that match it and, for a picture, one that decodes whole; it
 //   throws PortalFailure for everything else;
 // - pictureDecodesWhole accepts only bytes Qt decodes at the size their header states, and a
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         wipedSize = -1;
         // A copy of its own, as the picker's read gives: the check is its only holder.
         QByteArray picked(bytes.constData(), bytes.size());
-        const korvath::CorporatePickedFile file = korvath::checkedCorporateFile(std::move(picked), name, imageOnly);
+        const korvath::PickedPrivateFile file = korvath::checkedPrivateFile(std::move(picked), name, imageOnly);
         check(!file.bytes.isEmpty() && file.bytes.size() <= (imageOnly ? 2097152 : 8388608));
         check(file.contentType == u"image/png"_s || file.contentType == u"image/jpeg"_s || file.contentType == u"image/webp"_s
               || (!imageOnly && file.contentType == u"application/pdf"_s));

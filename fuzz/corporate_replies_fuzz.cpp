@@ -393,7 +393,7 @@ void exerciseRules(const QJsonValue &reply)
     (void)policyRulesDuplicated(values);
     if (!values.is_object())
         return;
-    const CorporatePickedFile file{QByteArray("%PDF-"), u"a.pdf"_s, u"application/pdf"_s};
+    const PickedPrivateFile file{QByteArray("%PDF-"), u"a.pdf"_s, u"application/pdf"_s};
     const OrderedJson metadata = documentUploadMetadata(1, u"o"_s, values, u"r"_s, u"t"_s, file, documentDigest(file.bytes));
     QStringList keys;
     for (auto it = metadata.begin(); it != metadata.end(); ++it)

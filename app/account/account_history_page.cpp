@@ -2,12 +2,10 @@
 
 #include "account/account_replies.h"
 #include "core/kit/account_boundary.h"
-#include "core/kit/error_feedback.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/icons.h"
-#include "core/kit/kit_buttons.h"
 #include "core/kit/layout_emptying.h"
-#include "core/kit/loading_feedback.h"
+#include "core/kit/load_state_view.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/rounded_surface.h"
@@ -159,21 +157,20 @@ void AccountHistoryPage::showState()
         return;
     QLayout *column = m_body->layout();
     emptyLayout(column);
-    if (m_loading) {
-        column->addWidget(new LoadingFeedback(u"در حال دریافت فعالیت حساب…"_s));
-        return;
-    }
-    if (m_failure) {
-        auto *failure = new QWidget;
-        auto *failureColumn = new QVBoxLayout(failure);
-        failureColumn->setContentsMargins(18, 18, 18, 18);
-        failureColumn->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_failure));
-        auto *retry = new FilledButton(u"تلاش دوباره"_s);
-        retry->setIconName(u"round/refresh"_s);
-        connect(retry, &QAbstractButton::clicked, this, [this] { run(); });
-        failureColumn->addWidget(retry);
-        failureColumn->addStretch();
-        column->addWidget(failure);
+    if (m_loading || m_failure) {
+        auto *state = new LoadStateView({.loading = LoadStateLook::Loading::Line,
+                                         .loadingLabel = u"در حال دریافت فعالیت حساب…"_s,
+                                         .failure = LoadStateLook::Failure::ErrorCard,
+                                         .failureMark = u"عملیات انجام نشد"_s,
+                                         .retryVariant = ButtonVariant::Filled,
+                                         .retryIcon = u"round/refresh"_s,
+                                         .failureMargin = 18});
+        if (m_loading)
+            state->showLoading();
+        else
+            state->showFailure(*m_failure);
+        connect(state, &LoadStateView::retryRequested, this, [this] { run(); });
+        column->addWidget(state);
         return;
     }
     auto *scroll = new QScrollArea;

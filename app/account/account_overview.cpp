@@ -6,6 +6,7 @@
 #include "core/kit/theme.h"
 #include "core/kit/themed_box.h"
 #include "core/kit/vesk_pattern.h"
+#include "core/text/json_values.h"
 #include "core/text/persian_format.h"
 
 #include <QPainter>
@@ -15,32 +16,22 @@ namespace korvath {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString overviewText(const QJsonObject &profile, const QString &key)
-{
-    const QJsonValue value = profile.value(key);
-    return value.isString() ? value.toString().trimmed() : QString();
-}
-
-} // namespace
-
 QString AccountOverview::displayName(const QJsonObject &profile)
 {
-    const QString display = overviewText(profile, u"displayName"_s);
+    const QString display = jsonMemberString(profile, u"displayName"_s).trimmed();
     if (profile.contains(u"displayName"_s) && !profile.value(u"displayName"_s).isNull())
         return display;
-    return overviewText(profile, u"userName"_s);
+    return jsonMemberString(profile, u"userName"_s).trimmed();
 }
 
 QString AccountOverview::handles(const QJsonObject &profile)
 {
     QStringList parts;
-    const QString user = overviewText(profile, u"userName"_s);
+    const QString user = jsonMemberString(profile, u"userName"_s).trimmed();
     if (!user.isEmpty())
         parts.append(user.startsWith(u'@') ? user : u'@' + user);
     // A phone number is read, not code: Persian digits like every number shown.
-    const QString mobile = overviewText(profile, u"mobile"_s);
+    const QString mobile = jsonMemberString(profile, u"mobile"_s).trimmed();
     if (!mobile.isEmpty())
         parts.append(persianDigits(mobile));
     return parts.join(u"  |  "_s);

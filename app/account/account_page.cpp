@@ -537,10 +537,7 @@ QCoro::Task<> AccountPage::socialLogin(QString provider)
     if (!context)
         co_return;
     auto *offer = new ChoosePasswordOffer(context->window());
-    QPointer<ChoosePasswordOffer> offerGuard(offer);
-    const int answer = co_await DialogService::current().show(context, offer);
-    if (offerGuard)
-        offerGuard->deleteLater();
+    const int answer = co_await DialogService::current().showOnce(context, offer);
     if (answer != QDialog::Accepted || !client || !client->signedIn() || client->currentOwnerKey() != owner || !navigator)
         co_return;
     navigator->push(new PasswordPage(client, true), u"/password"_s);

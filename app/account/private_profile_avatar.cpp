@@ -203,7 +203,7 @@ PrivateProfileAvatar::PrivateProfileAvatar(PortalClient *client, int diameter, b
 PrivateProfileAvatar::~PrivateProfileAvatar()
 {
     // Any download still under way is ignored.
-    ++m_generation;
+    m_pictureLoads.advance();
 }
 
 QString PrivateProfileAvatar::fallbackInitial() const
@@ -253,7 +253,7 @@ void PrivateProfileAvatar::follow()
     m_owner = owner;
     m_version = version;
     m_picture = QImage();
-    const int generation = ++m_generation;
+    const int generation = m_pictureLoads.start();
     refresh();
     if (owner)
         load(generation, owner);
@@ -271,13 +271,13 @@ QCoro::Task<> PrivateProfileAvatar::load(int generation, std::optional<QString> 
         // No picture (or none reachable): the fallback stays.
         co_return;
     }
-    if (!self || generation != m_generation || !client || client->currentOwnerKey() != owner)
+    if (!self || !m_pictureLoads.isCurrent(generation) || !client || client->currentOwnerKey() != owner)
         co_return;
     // Read as the WebP it was served as, to the circle it covers, off the UI thread.
     const PhotoBox circle{QSizeF(m_diameter, m_diameter), devicePixelRatioF(), PhotoFit::Cover};
     QFuture<std::optional<QImage>> decoding = decodePhotoInBackground(std::move(bytes), PhotoType::Webp, circle);
     const std::optional<QImage> picture = co_await decoding;
-    if (!self || generation != m_generation || !client || client->currentOwnerKey() != owner || !picture)
+    if (!self || !m_pictureLoads.isCurrent(generation) || !client || client->currentOwnerKey() != owner || !picture)
         co_return;
     m_picture = *picture;
     refresh();
@@ -297,7 +297,7 @@ QCoro::Task<> PrivateProfileAvatar::upload()
     refresh();
     bool failed = false;
     try {
-        std::optional<CorporatePickedFile> file = co_await pickCorporateFile(true);
+        std::optional<PickedPrivateFile> file = co_await pickPrivateFile(true);
         // The member's own photo, picked and framed: zeroed however this ends.
         QByteArray picked = file ? std::move(file->bytes) : QByteArray();
         const WipedOnExit pickedWipe(picked);
@@ -368,7 +368,7 @@ QCoro::Task<> PrivateProfileAvatar::remove()
                 notices->showError(u"حذف تصویر تأیید نشد؛ دوباره تلاش کنید."_s);
         } else {
             // The reload that the client's notification started is dropped too.
-            ++m_generation;
+            m_pictureLoads.advance();
             m_picture = QImage();
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/load_generation.h"
+
 #include <QCoroTask>
 #include <QImage>
 #include <QPointer>
@@ -57,7 +59,7 @@ private:
     bool m_editable;
     std::optional<QString> m_owner;
     int m_version = -1;
-    int m_generation = 0;
+    LoadGeneration m_pictureLoads;
     int m_loads = 0;
     QImage m_picture;
     bool m_busy = false;

@@ -50,12 +50,6 @@ const QString saveFailed = u"ذخیره مشخصات تأیید نشد؛ اتص�
 const QString unsavedContact = u"ابتدا اطلاعات تماس را ذخیره کنید، سپس تأیید را انجام دهید."_s;
 const QString verifyFailed = u"تأیید تماس انجام نشد؛ کد، مهلت ارسال و اتصال را بررسی کنید."_s;
 
-// A profile value as text: absent gives empty text, other values their ordinary text form.
-QString profileText(const QJsonObject &profile, const QString &key)
-{
-    return jsonTextForm(profile.value(key));
-}
-
 // "+" and the code with ASCII digits and no "+", or "+98" when that leaves nothing.
 QString shownCountryCode(const QString &text)
 {
@@ -329,7 +323,7 @@ bool ProfilePage::emailVerificationAllowed() const
     if (profile.value(u"emailReadOnly"_s) == QJsonValue(true))
         return true;
     static const QRegularExpression address(QRegularExpression::anchoredPattern(u"[^\\s@]+@[^\\s@]+\\.[^\\s@]+"_s));
-    return address.match(profileText(profile, u"userName"_s)).hasMatch();
+    return address.match(jsonMemberText(profile, u"userName"_s)).hasMatch();
 }
 
 void ProfilePage::setGender(int gender)
@@ -402,18 +396,18 @@ void ProfilePage::fill(const QJsonObject &profile)
 {
     for (const QString &key : fieldKeys()) {
         if (AccountTextField *field = m_fields.value(key))
-            field->setText(profileText(profile, key));
+            field->setText(jsonMemberText(profile, key));
     }
     auto firstOf = [&profile](const QString &first, const QString &second) {
         for (const QString &key : {first, second}) {
             if (profile.contains(key))
-                return profileText(profile, key);
+                return jsonMemberText(profile, key);
         }
         return QString();
     };
     m_fields.value(u"name"_s)->setText(firstOf(u"firstName"_s, u"name"_s));
     m_fields.value(u"family"_s)->setText(firstOf(u"lastName"_s, u"family"_s));
-    m_countryCodeText = shownCountryCode(profileText(profile, u"countryCode"_s));
+    m_countryCodeText = shownCountryCode(jsonMemberText(profile, u"countryCode"_s));
     m_birth->setText(profileBirthDate(profile.value(u"birthDate"_s).toVariant()));
 }
 
@@ -541,13 +535,11 @@ QCoro::Task<> ProfilePage::save()
 QCoro::Task<std::optional<QString>> ProfilePage::askCode()
 {
     auto *dialog = new ProfileCodeDialog(window());
-    QPointer<ProfileCodeDialog> guard(dialog);
-    const int answer = co_await DialogService::current().show(this, dialog);
     std::optional<QString> code;
-    if (guard && answer == QDialog::Accepted)
-        code = guard->code();
-    if (guard)
-        guard->deleteLater();
+    co_await DialogService::current().showOnce(this, dialog, [dialog, &code](int answer) {
+        if (answer == QDialog::Accepted)
+            code = dialog->code();
+    });
     co_return code;
 }
 

@@ -106,12 +106,9 @@ QCoro::Task<> UpdatePresentation::decide()
         co_return;
     if (m_active && notes) {
         auto *dialog = new ReleaseNotesDialog(notes->version, notes->notes, window());
-        co_await DialogService::current().show(this, dialog);
-        if (!self) {
-            delete dialog;
+        co_await DialogService::current().showOnce(this, dialog);
+        if (!self)
             co_return;
-        }
-        dialog->deleteLater();
     }
     m_busy = false;
     // A banner may be due now that the notes are read.

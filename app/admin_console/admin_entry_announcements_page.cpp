@@ -6,12 +6,12 @@
 #include "admin_console/page_closing.h"
 #include "admin_console/reply_values.h"
 #include "core/kit/card_surface.h"
-#include "core/kit/content_skeleton.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/flow_layout.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/layout_emptying.h"
+#include "core/kit/load_state_view.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/text_block.h"
@@ -76,11 +76,9 @@ AdminEntryAnnouncementsPage::AdminEntryAnnouncementsPage(PortalClient *client, Q
     page->addWidget(new PortalPageAppBar(announcementsTitle));
 
     m_stack = new QStackedWidget;
-    auto *skeleton = new QWidget;
-    auto *skeletonColumn = new QVBoxLayout(skeleton);
-    skeletonColumn->setContentsMargins(16, 16, 16, 16);
-    skeletonColumn->addWidget(new ContentSkeleton(announcementsTitle, true));
-    skeletonColumn->addStretch(1);
+    auto *skeleton = new LoadStateView(
+        {.loading = LoadStateLook::Loading::Cards, .loadingLabel = announcementsTitle, .loadingMargin = 16});
+    skeleton->showLoading();
     m_stack->addWidget(skeleton);
 
     auto *body = new QWidget;
@@ -140,7 +138,7 @@ AdminEntryAnnouncementsPage::AdminEntryAnnouncementsPage(PortalClient *client, Q
 
 AdminEntryAnnouncementsPage::~AdminEntryAnnouncementsPage()
 {
-    ++m_generation;
+    m_loads.advance();
 }
 
 bool AdminEntryAnnouncementsPage::ownerHolds() const
@@ -193,7 +191,7 @@ void AdminEntryAnnouncementsPage::fail(std::exception_ptr error)
 
 QCoro::Task<> AdminEntryAnnouncementsPage::load()
 {
-    const int mine = ++m_generation;
+    const int mine = m_loads.start();
     if (!mayView()) {
         m_loading = false;
         rebuild();
@@ -219,7 +217,7 @@ QCoro::Task<> AdminEntryAnnouncementsPage::load()
         const std::optional<qint64> total = listCount(object.value(u"totalCount"_s));
         if (!items.isArray() || !total)
             throw std::runtime_error("list reply unreadable");
-        if (self && m_generation == mine && ownerHolds()) {
+        if (self && m_loads.isCurrent(mine) && ownerHolds()) {
             m_rows.clear();
             for (const QJsonValue &item : items.toArray()) {
                 if (item.isObject())
@@ -231,7 +229,7 @@ QCoro::Task<> AdminEntryAnnouncementsPage::load()
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self || m_generation != mine)
+    if (!self || !m_loads.isCurrent(mine))
         co_return;
     if (error)
         fail(error);
@@ -271,9 +269,10 @@ void AdminEntryAnnouncementsPage::rebuild()
     emptyLayout(m_dynamic);
     m_cards.clear();
     if (m_error) {
-        auto *retry = new TextButton(u"تلاش دوباره"_s);
-        connect(retry, &QAbstractButton::clicked, this, [this] { load(); });
-        m_dynamic->addWidget(new PortalNotice(u"round/error_outline"_s, *m_error, std::nullopt, retry));
+        auto *failed = new LoadStateView({.failureMark = u"round/error_outline"_s, .retryVariant = ButtonVariant::Text});
+        failed->showFailure(*m_error);
+        connect(failed, &LoadStateView::retryRequested, this, [this] { load(); });
+        m_dynamic->addWidget(failed);
     }
     // One notice at a time: a failed read is not an empty list.
     if (!m_loading && m_rows.isEmpty() && owned && !m_error)

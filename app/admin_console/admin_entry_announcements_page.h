@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/load_generation.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -76,7 +78,7 @@ private:
     QList<QJsonObject> m_rows;
     int m_pageIndex = 0;
     qint64 m_total = 0;
-    int m_generation = 0;
+    LoadGeneration m_loads;
     bool m_busy = false;
     bool m_loading = false;
     bool m_opening = false;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "admin_console/load_generation.h"
 #include "core/net/write_method.h"
+#include "core/state/load_generation.h"
 #include "core/text/ordered_json_fwd.h"
 
 #include <QCoroTask>

@@ -282,20 +282,19 @@ QCoro::Task<> EntryAnnouncementEditor::pickTime(bool start)
         co_return;
     auto *dialog = new TimePicker(start ? u"ساعت شروع"_s : u"ساعت پایان"_s, start ? m_startTime : m_endTime);
     QPointer<EntryAnnouncementEditor> self(this);
-    QPointer<TimePicker> guard(dialog);
-    const int answer = co_await DialogService::current().show(this, dialog);
-    if (guard) {
-        if (self && answer == QDialog::Accepted) {
-            const QTime picked = guard->time();
-            if (start)
-                m_startTime = picked;
-            else
-                m_endTime = picked;
-            refresh();
-            m_edits->check();
-        }
-        guard->deleteLater();
-    }
+    std::optional<QTime> picked;
+    co_await DialogService::current().showOnce(this, dialog, [dialog, &picked](int answer) {
+        if (answer == QDialog::Accepted)
+            picked = dialog->time();
+    });
+    if (!self || !picked)
+        co_return;
+    if (start)
+        m_startTime = *picked;
+    else
+        m_endTime = *picked;
+    refresh();
+    m_edits->check();
 }
 
 QWidget *EntryAnnouncementEditor::firstInvalid()
@@ -392,10 +391,7 @@ QCoro::Task<> EntryAnnouncementEditor::save(bool preview)
             co_return;
         if (preview) {
             auto *dialog = new EntryMessageDialog(m_client, replyObject(*reply), true);
-            QPointer<EntryMessageDialog> shown(dialog);
-            co_await DialogService::current().show(this, dialog);
-            if (shown)
-                shown->deleteLater();
+            co_await DialogService::current().showOnce(this, dialog);
         } else {
             *m_saved = true;
             m_busy = false;

@@ -6,7 +6,6 @@
 #include "core/kit/dialog_service.h"
 #include "core/kit/text_block.h"
 
-#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -60,11 +59,7 @@ QCoro::Task<std::optional<QJsonObject>> chooseLookupRow(QWidget *context, QStrin
 
 QCoro::Task<int> showAdminSheet(QWidget *context, AdminSheet *sheet)
 {
-    QPointer<AdminSheet> guard(sheet);
-    const int answer = co_await DialogService::current().show(context, sheet);
-    if (guard)
-        guard->deleteLater();
-    co_return answer;
+    return DialogService::current().showOnce(context, sheet);
 }
 
 QCoro::Task<std::optional<QJsonObject>> waitForSheetRow(QWidget *context, AdminSheet *sheet,

@@ -52,7 +52,7 @@ RecipientLookup::RecipientLookup(PortalClient *client, int platforms, QWidget *p
 
 RecipientLookup::~RecipientLookup()
 {
-    ++m_generation;
+    m_loads.advance();
 }
 
 bool RecipientLookup::ownerHolds()
@@ -77,7 +77,7 @@ QCoro::Task<> RecipientLookup::load(bool more)
 {
     if (m_loading || !ownerHolds())
         co_return;
-    const int mine = ++m_generation;
+    const int mine = m_loads.start();
     QPointer<RecipientLookup> self(this);
     m_loading = true;
     m_error.reset();
@@ -94,7 +94,7 @@ QCoro::Task<> RecipientLookup::load(bool more)
         const QJsonValue next = object.value(u"nextId"_s);
         if (!items.isArray() || !(next.isDouble() || next.isNull() || next.isUndefined()))
             throw std::runtime_error("audience section unreadable");
-        if (self && m_generation == mine && ownerHolds()) {
+        if (self && m_loads.isCurrent(mine) && ownerHolds()) {
             for (const QJsonValue &item : items.toArray()) {
                 if (item.isObject())
                     m_rows.append(item.toObject());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/load_generation.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -58,7 +60,7 @@ private:
     std::optional<qint64> m_cursor;
     bool m_loading = false;
     std::optional<QString> m_error;
-    int m_generation = 0;
+    LoadGeneration m_loads;
 
     FormTextField *m_search = nullptr;
     QAbstractButton *m_searchButton = nullptr;

@@ -113,7 +113,7 @@ void HourlySync::start()
 
 void HourlySync::pause()
 {
-    ++m_generation;
+    m_runs.advance();
     if (m_client) {
         if (SyncClient *sync = m_client->automaticChannelSync())
             sync->disconnect();
@@ -134,7 +134,7 @@ bool HourlySync::isRunning() const
 
 bool HourlySync::active(int generation) const
 {
-    return !m_disposed && generation == m_generation && m_client && m_foreground && m_foreground()
+    return !m_disposed && m_runs.isCurrent(generation) && m_client && m_foreground && m_foreground()
            && m_client->canSync() && m_client->signedIn();
 }
 
@@ -148,7 +148,7 @@ QCoro::Task<> HourlySync::tick()
     m_running = true;
     QPointer<HourlySync> self(this);
     try {
-        co_await run(m_generation);
+        co_await run(m_runs.value());
     } catch (...) {
         // A run ends silently; the next due time says when to try again.
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/load_generation.h"
+
 #include <QCoroTask>
 #include <QDateTime>
 #include <QJsonObject>
@@ -44,7 +46,7 @@ public:
 
     bool isRunning() const;
     bool runInProgress() const { return m_running; }
-    int runGeneration() const { return m_generation; }
+    int runGeneration() const { return m_runs.value(); }
     const std::optional<QDateTime> &nextDue() const { return m_nextDue; }
 
     // The ids of a run's collected queue events, grouped as the server sends albums, whole
@@ -63,7 +65,7 @@ private:
     bool m_running = false;
     bool m_disposed = false;
     std::optional<QDateTime> m_nextDue;
-    int m_generation = 0;
+    LoadGeneration m_runs;
 };
 
 } // namespace korvath

@@ -395,10 +395,10 @@ QCoro::Task<> CorporateDocumentUploadPage::pickFile()
     QPointer<CorporateDocumentUploadPage> self(this);
     beginAction();
     bool failed = false;
-    std::optional<CorporatePickedFile> picked;
+    std::optional<PickedPrivateFile> picked;
     QImage preview;
     try {
-        picked = co_await pickCorporateFile(false);
+        picked = co_await pickPrivateFile(false);
         // Decoded off the UI thread as the picture type the file was picked as: 8 MiB takes
         // longer than a frame.
         const std::optional<PhotoType> type = picked ? photoTypeOfMime(picked->contentType.toLatin1()) : std::nullopt;
@@ -430,7 +430,7 @@ QCoro::Task<> CorporateDocumentUploadPage::pickFile()
     rebuild();
 }
 
-void CorporateDocumentUploadPage::takeFile(CorporatePickedFile file)
+void CorporateDocumentUploadPage::takeFile(PickedPrivateFile file)
 {
     dropFile();
     m_file = std::move(file);

@@ -110,7 +110,7 @@ public:
     // Lets the user pick the document.
     QCoro::Task<> pickFile();
     // Takes a checked file as the page's own (the earlier file's bytes are zeroed).
-    void takeFile(CorporatePickedFile file);
+    void takeFile(PickedPrivateFile file);
     // Sends the upload, or the pending one again.
     QCoro::Task<> submit() { co_await submitWrite(); }
 
@@ -118,7 +118,7 @@ public:
     QString ownerId() const { return m_ownerId; }
     // The metadata of the upload waiting for its follow-up, if any.
     std::optional<OrderedJson> pendingMetadata() const;
-    const std::optional<CorporatePickedFile> &file() const { return m_file; }
+    const std::optional<PickedPrivateFile> &file() const { return m_file; }
     ValueMap values() const { return m_values; }
 
     ContentFields *form() const { return m_form; }
@@ -149,7 +149,7 @@ private:
     int m_ownerKind;
     QString m_ownerId;
     ValueMap m_values;
-    std::optional<CorporatePickedFile> m_file;
+    std::optional<PickedPrivateFile> m_file;
     bool m_fileStale = true;
 
     ContentFields *m_form = nullptr;

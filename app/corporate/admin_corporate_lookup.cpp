@@ -105,7 +105,7 @@ CorporateRecordLookup::CorporateRecordLookup(PortalClient *client, QString kind,
 
 CorporateRecordLookup::~CorporateRecordLookup()
 {
-    ++m_generation;
+    m_loads.advance();
 }
 
 QAbstractButton *CorporateRecordLookup::previousButton() const
@@ -139,7 +139,7 @@ QCoro::Task<> CorporateRecordLookup::load()
         rebuild();
         co_return;
     }
-    const int mine = ++m_generation;
+    const int mine = m_loads.start();
     m_loading = true;
     m_error.reset();
     setItems({});
@@ -165,7 +165,7 @@ QCoro::Task<> CorporateRecordLookup::load()
     } catch (...) {
         read.reset();
     }
-    if (!self || m_generation != mine)
+    if (!self || !m_loads.isCurrent(mine))
         co_return;
     if (hasAccess()) {
         if (read) {
@@ -182,7 +182,7 @@ QCoro::Task<> CorporateRecordLookup::load()
 
 void CorporateRecordLookup::showReply(const QJsonValue &reply)
 {
-    ++m_generation;
+    m_loads.advance();
     m_error.reset();
     try {
         const CorporateLookupPage read = readCorporateLookupReply(m_kind, reply, m_page, m_span);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/load_generation.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -61,7 +63,7 @@ public:
     qint64 total() const { return m_total; }
     bool isLoading() const { return m_loading; }
     std::optional<QString> error() const { return m_error; }
-    int generation() const { return m_generation; }
+    int generation() const { return m_loads.value(); }
 
     TextBlock *deniedText() const { return m_denied; }
     bool showsDenied() const;
@@ -104,7 +106,7 @@ private:
     int m_page = 1;
     qint64 m_total = 0;
     int m_span;
-    int m_generation = 0;
+    LoadGeneration m_loads;
     bool m_loading = true;
     std::optional<QString> m_error;
 

@@ -343,7 +343,7 @@ CorporateAccountPicker::CorporateAccountPicker(PortalClient *client, QWidget *pa
 
 CorporateAccountPicker::~CorporateAccountPicker()
 {
-    ++m_generation;
+    m_loads.advance();
 }
 
 bool CorporateAccountPicker::isAllowed()
@@ -360,7 +360,7 @@ QCoro::Task<> CorporateAccountPicker::find()
     const QString text = m_search->text().trimmed();
     if (!isAllowed() || m_searching || text.size() < 2)
         co_return;
-    const int mine = ++m_generation;
+    const int mine = m_loads.start();
     QPointer<CorporateAccountPicker> self(this);
     m_searching = true;
     m_results.clear();
@@ -378,7 +378,7 @@ QCoro::Task<> CorporateAccountPicker::find()
     } catch (...) {
         found.reset();
     }
-    if (!self || mine != m_generation)
+    if (!self || !m_loads.isCurrent(mine))
         co_return;
     if (isAllowed()) {
         if (found)

@@ -2,6 +2,7 @@
 
 #include "admin_console/content_value.h"
 #include "admin_console/console_page.h"
+#include "core/state/load_generation.h"
 #include "corporate/corporate_list_page.h"
 #include "corporate/corporate_mutation.h"
 #include "core/net/permissions.h"
@@ -172,7 +173,7 @@ private:
     bool m_searching = false;
     std::optional<QString> m_error;
     QList<QJsonObject> m_results;
-    int m_generation = 0;
+    LoadGeneration m_loads;
 
     FormTextField *m_search = nullptr;
     QAbstractButton *m_searchButton = nullptr;

@@ -419,7 +419,7 @@ QCoro::Task<> CorporateAssetEditor::addPhoto()
     beginAction();
     bool failed = false;
     try {
-        const std::optional<CorporatePickedFile> picked = co_await pickCorporateFile(true);
+        const std::optional<PickedPrivateFile> picked = co_await pickPrivateFile(true);
         if (self && picked && allows(Permission::assetsView) && allows(Permission::assetsEdit)) {
             setBusy(false);
             OrderedJson body = OrderedJson::object();

@@ -66,7 +66,7 @@ bool documentDownloadMatches(const QByteArray &bytes, const QJsonObject &row)
 }
 
 OrderedJson documentUploadMetadata(int ownerKind, const QString &ownerId, const OrderedJson &values,
-                                   const QString &requestId, const QString &token, const CorporatePickedFile &file,
+                                   const QString &requestId, const QString &token, const PickedPrivateFile &file,
                                    const QString &digest)
 {
     const auto value = [&values](const char *key) {

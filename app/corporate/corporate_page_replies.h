@@ -30,7 +30,7 @@ bool documentDownloadMatches(const QByteArray &bytes, const QJsonObject &row);
 // ("title", "occurredOn", "documentKind", "internalOnly", "published"); a document of kind 1
 // is always internal and never published.
 OrderedJson documentUploadMetadata(int ownerKind, const QString &ownerId, const OrderedJson &values,
-                                   const QString &requestId, const QString &token, const CorporatePickedFile &file,
+                                   const QString &requestId, const QString &token, const PickedPrivateFile &file,
                                    const QString &digest);
 // The receipt of an upload: an object whose "id" is the request id and whose "version" is a
 // text (empty allowed).

@@ -8,7 +8,7 @@
 #include "core/kit/dialog_service.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
-#include "core/kit/loading_feedback.h"
+#include "core/kit/load_state_view.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/selection_option.h"
@@ -68,12 +68,17 @@ AdminCategoryEditor::AdminCategoryEditor(PortalClient *client, std::optional<qin
                                          QWidget *parent)
     : TaxonomyEditorPage(parent), m_client(client), m_categoryId(categoryId), m_owner(std::move(owner)),
       m_parentTitle(noParentTitle()), m_host(new QWidget), m_form(new QWidget), m_denied(new QWidget),
-      m_loadingText(new LoadingFeedback(u"در حال دریافت اطلاعات دسته‌بندی…"_s)), m_topAnswer(new ActionAnswer),
-      m_again(new FilledButton(u"تلاش دوباره"_s)), m_title(new FormTextField(u"عنوان دسته‌بندی"_s)),
+      m_loadState(new LoadStateView({.loading = LoadStateLook::Loading::Line,
+                                     .loadingLabel = u"در حال دریافت اطلاعات دسته‌بندی…"_s,
+                                     .failure = LoadStateLook::Failure::ErrorCard,
+                                     .failureMark = ActionAnswer::failureTitle(),
+                                     .retryVariant = ButtonVariant::Filled,
+                                     .spacing = 12})),
+      m_title(new FormTextField(u"عنوان دسته‌بندی"_s)),
       m_order(new FormTextField(u"ترتیب نمایش"_s)), m_typeButton(new TonalButton), m_parentButton(new TonalButton),
       m_navOption(nullptr),
       m_footer(new EditorFooter(u"ذخیره دسته‌بندی"_s, u"round/check"_s, u"برگشت به فهرست برای بررسی"_s)),
-      m_places(new AnswerPlaces(m_topAnswer, this))
+      m_places(new AnswerPlaces(nullptr, this))
 {
     setObjectName(u"category-editor"_s);
     QVBoxLayout *layout = TaxonomyListPage::brandedFrame(this, categoryId ? u"ویرایش دسته‌بندی"_s : u"دسته‌بندی جدید"_s, m_host);
@@ -97,9 +102,7 @@ AdminCategoryEditor::AdminCategoryEditor(PortalClient *client, std::optional<qin
 
     // The form is made once, so a pressed button stays where it is while answers change.
     QVBoxLayout *column = TaxonomyListPage::editorColumn(this, m_form);
-    column->addWidget(m_loadingText);
-    column->addWidget(m_topAnswer);
-    column->addWidget(m_again);
+    column->addWidget(m_loadState);
     for (QWidget *field : QList<QWidget *>{m_title, m_typeButton, m_parentButton, m_order, m_navOption, m_footer})
         column->addWidget(field);
     column->addStretch(1);
@@ -116,7 +119,7 @@ AdminCategoryEditor::AdminCategoryEditor(PortalClient *client, std::optional<qin
         if (self)
             self->pickParent();
     });
-    connect(m_again, &QAbstractButton::clicked, this, [self] {
+    connect(m_loadState, &LoadStateView::retryRequested, this, [self] {
         if (!self)
             return;
         self->m_places->takenAt(nullptr);
@@ -168,8 +171,6 @@ void AdminCategoryEditor::render()
     m_gate->setLoading(m_loading && permitted);
     m_form->setVisible(permitted);
     m_denied->setVisible(!permitted);
-    m_loadingText->setVisible(m_loading);
-    m_again->setVisible(!m_loading && !m_ready);
     const bool editing = !m_saving && !m_uncertain;
     for (QWidget *field : QList<QWidget *>{m_title, m_typeButton, m_parentButton, m_order, m_navOption, m_footer})
         field->setVisible(m_ready);
@@ -188,8 +189,13 @@ void AdminCategoryEditor::render()
         m_navOption->setSelected(m_showInNav);
         m_navOption->setEnabled(editing);
     }
-    // A failure is told where the user acted.
-    m_places->show(m_saving, m_error, false, std::nullopt);
+    // The load's failure stands in place of the form, unless a save was answered at the footer.
+    const ActionAnswer *shown = m_places->show(m_saving, m_error, false, std::nullopt);
+    m_loadState->setVisible(m_loading || !m_ready);
+    if (m_loading && m_loadState->phase() != LoadStateView::Phase::Loading)
+        m_loadState->showLoading();
+    else if (!m_loading && !m_ready)
+        m_loadState->showFailure(shown ? std::nullopt : m_error);
     m_footer->setState(m_saving, editing);
     m_footer->backButton()->setVisible(m_uncertain);
 }

@@ -20,7 +20,7 @@ class AnswerPlaces;
 class EditorFooter;
 class FormTextField;
 class KitButton;
-class LoadingFeedback;
+class LoadStateView;
 class PageLoadingGate;
 class PortalClient;
 class SelectionOption;
@@ -106,10 +106,7 @@ private:
     QWidget *m_host;
     QWidget *m_form;
     QWidget *m_denied;
-    LoadingFeedback *m_loadingText;
-    // A load's failure, above the form.
-    ActionAnswer *m_topAnswer;
-    KitButton *m_again;
+    LoadStateView *m_loadState;
     FormTextField *m_title;
     FormTextField *m_order;
     KitButton *m_typeButton;

@@ -206,11 +206,10 @@ QCoro::Task<> ArticleRichEditor::editLink()
     dialog->addAction(new FilledButton(u"درج پیوند"_s), LinkInserted);
 
     QPointer<ArticleRichEditor> self(this);
-    QPointer<KitDialog> shown(dialog);
-    const int choice = co_await DialogService::current().show(this, dialog);
-    const QString address = shown ? field->text().trimmed() : QString();
-    if (shown)
-        shown->deleteLater();
+    QString address;
+    const int choice = co_await DialogService::current().showOnce(this, dialog, [field, &address](int) {
+        address = field->text().trimmed();
+    });
     if (!self || !m_options.enabled || !m_controller || (choice != LinkInserted && choice != LinkRemoved))
         co_return;
     RichTextController *rich = m_controller->controller();

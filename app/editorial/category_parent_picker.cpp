@@ -4,8 +4,7 @@
 #include "admin_console/page_closing.h"
 #include "core/kit/card_button.h"
 #include "core/kit/icon_view.h"
-#include "core/kit/kit_buttons.h"
-#include "core/kit/loading_feedback.h"
+#include "core/kit/load_state_view.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
@@ -173,15 +172,23 @@ void CategoryParentPicker::render()
             self->pick(QJsonObject{{u"id"_s, QJsonValue::Null}, {u"title"_s, AdminCategoryEditor::noParentTitle()}});
     });
     column->addWidget(none);
-    if (!m_shown.isValid() || !m_shown.isDone()) {
-        column->addWidget(new LoadingFeedback(u"در حال دریافت دسته‌بندی‌ها…"_s));
-    } else if (m_shown.hasError()) {
-        auto *again = new FilledButton(u"تلاش دوباره"_s);
-        connect(again, &QAbstractButton::clicked, this, [self] {
+    const bool waiting = !m_shown.isValid() || !m_shown.isDone();
+    if (waiting || m_shown.hasError()) {
+        // A failed read offers the retry alone.
+        auto *state = new LoadStateView({.loading = LoadStateLook::Loading::Line,
+                                         .loadingLabel = u"در حال دریافت دسته‌بندی‌ها…"_s,
+                                         .failure = LoadStateLook::Failure::ErrorCard,
+                                         .retryVariant = ButtonVariant::Filled,
+                                         .retryCentred = true});
+        if (waiting)
+            state->showLoading();
+        else
+            state->showFailure(std::nullopt);
+        connect(state, &LoadStateView::retryRequested, this, [self] {
             if (self)
                 self->load();
         });
-        column->addWidget(again, 0, Qt::AlignHCenter);
+        column->addWidget(state);
     } else if (!m_shown.value().isArray()) {
         auto *text = new TextBlock(u"پاسخ فهرست معتبر نیست."_s);
         text->setAlignment(Qt::AlignCenter);

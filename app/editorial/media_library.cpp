@@ -2,12 +2,11 @@
 
 #include "admin_console/list_pager.h"
 #include "admin_console/list_reply.h"
-#include "core/channel/method_channel.h"
-#include "core/channel/session_channel.h"
 #include "core/kit/card_button.h"
 #include "core/kit/data_section.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
+#include "core/kit/host_services.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
@@ -19,6 +18,7 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/net/upload_rules.h"
+#include "core/text/json_values.h"
 #include "core/channel/next_signal.h"
 #include "editorial/editorial_rows.h"
 #include "editorial/media_grid.h"
@@ -42,12 +42,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString connectionText = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
-
-QString entryText(const QJsonObject &entry, const QString &key)
-{
-    const QJsonValue value = entry.value(key);
-    return value.isString() ? value.toString() : QString();
-}
 
 // One folder of the listing: its icon and name, opening it when tapped.
 CardButton *folderRow(const QString &name, bool enabled)
@@ -202,8 +196,8 @@ QWidget *MediaLibrary::buildListing(const QJsonValue &reply)
     QList<MediaGridEntry> files;
     QPointer<MediaLibrary> self(this);
     for (const QJsonObject &entry : rows) {
-        const QString name = entryText(entry, u"name"_s);
-        const QString path = entryText(entry, u"path"_s);
+        const QString name = jsonMemberString(entry, u"name"_s);
+        const QString path = jsonMemberString(entry, u"path"_s);
         if (entry.value(u"isDirectory"_s) != QJsonValue(true)) {
             files.append({entry, name, path, isMediaPicture(path, client())});
             continue;
@@ -321,7 +315,7 @@ QCoro::Task<> MediaLibrary::upload()
 
     QPointer<MediaLibrary> self(this);
     try {
-        const QVariant answer = co_await sessionChannel().invokeMethod(u"pickImage"_s);
+        const QVariant answer = co_await pickThroughHost(HostPick::Image);
         if (self && !answer.isNull() && self->allows(Permission::mediaUpload)) {
             // Reading up to 10 MiB and decoding the picture whole take longer than a frame: on
             // the photo decoder's pool. (A named future: g++ 12 mishandles temporaries with
@@ -356,22 +350,19 @@ QCoro::Task<> MediaLibrary::upload()
 
 QCoro::Task<> MediaLibrary::preview(QJsonObject entry)
 {
-    const QString path = entryText(entry, u"path"_s);
+    const QString path = jsonMemberString(entry, u"path"_s);
     if (m_uploading || !isMediaPicture(path, client()))
         co_return;
-    auto *dialog = new MediaPreview(client(), entryText(entry, u"name"_s), path, m_picker, this);
+    auto *dialog = new MediaPreview(client(), jsonMemberString(entry, u"name"_s), path, m_picker, this);
     QPointer<MediaLibrary> self(this);
-    QPointer<MediaPreview> shown(dialog);
-    const int result = co_await DialogService::current().show(this, dialog);
-    if (shown)
-        shown->deleteLater();
+    const int result = co_await DialogService::current().showOnce(this, dialog);
     if (self && result == MediaPreview::Chosen)
         self->choose(entry);
 }
 
 void MediaLibrary::choose(const QJsonObject &entry)
 {
-    const QString path = entryText(entry, u"path"_s);
+    const QString path = jsonMemberString(entry, u"path"_s);
     if (!m_picker || m_uploading || m_done || !isMediaPicture(path, client()))
         return;
     m_done = true;

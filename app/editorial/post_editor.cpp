@@ -376,10 +376,7 @@ QCoro::Task<> PostEditor::save()
                            "تغییرات ذخیره شوند؟"_s);
         dialog->addAction(new TextButton(u"بازگشت به ویرایش"_s), 0);
         dialog->addAction(new FilledButton(u"ذخیرهٔ تغییرات"_s), 1);
-        QPointer<KitDialog> shown(dialog);
-        const int answer = co_await DialogService::current().show(this, dialog);
-        if (shown)
-            shown->deleteLater();
+        const int answer = co_await DialogService::current().showOnce(this, dialog);
         if (!self)
             co_return;
         if (answer != 1) {

@@ -141,7 +141,7 @@ TaxonomyListPage::TaxonomyListPage(PortalClient *client, TaxonomyListShape shape
 TaxonomyListPage::~TaxonomyListPage()
 {
     // A reply still on its way finds a newer generation and is dropped.
-    ++m_generation;
+    m_loads.advance();
     // The search row and the new button are kept out of the rebuilt column; they go with the page.
     deleteDetached({m_search, m_new});
 }
@@ -167,7 +167,7 @@ QCoro::Task<> TaxonomyListPage::load()
 {
     if (!allows(m_shape.listPermission))
         co_return;
-    const int generation = ++m_generation;
+    const int generation = m_loads.start();
     m_loading = true;
     m_error.reset();
     render();
@@ -178,7 +178,7 @@ QCoro::Task<> TaxonomyListPage::load()
     std::optional<QString> failure;
     try {
         const QJsonValue reply = co_await m_client->read(m_shape.listAction, true, std::nullopt, query);
-        if (!self || generation != m_generation)
+        if (!self || !m_loads.isCurrent(generation))
             co_return;
         if (allows(m_shape.listPermission)) {
             auto [rows, total] = m_shape.readReply(reply, m_pageIndex);
@@ -186,7 +186,7 @@ QCoro::Task<> TaxonomyListPage::load()
             m_total = total;
         }
     } catch (...) {
-        if (!self || generation != m_generation)
+        if (!self || !m_loads.isCurrent(generation))
             co_return;
         // The failure's own text is not shown: the list says it could not be read.
         failure = m_shape.loadFailedText;

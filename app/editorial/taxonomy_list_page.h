@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/kit/kit_buttons.h"
+#include "core/state/load_generation.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -132,7 +133,7 @@ private:
     QList<QJsonObject> m_rows;
     int m_pageIndex = 0;
     qint64 m_total = 0;
-    int m_generation = 0;
+    LoadGeneration m_loads;
     bool m_loading = true;
     bool m_deleting = false;
     std::optional<QString> m_error;

@@ -7,6 +7,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/vesk_surface.h"
 #include "core/kit/round_corners.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/public_link.h"
 #include "core/kit/social_pictures.h"
 #include "news/social_links.h"
@@ -129,21 +130,17 @@ void SocialTile::paintEvent(QPaintEvent *)
     const Theme &theme = currentTheme();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor fill = theme.colors.surfaceContainerLow;
     if (isDown())
         fill = theme.colors.surfaceContainerHigh;
     else if (underMouse())
         fill = theme.colors.surfaceContainer;
-    painter.setPen(QPen(hasFocus() ? theme.colors.primary : theme.colors.outlineVariant, hasFocus() ? 2 : 1));
-    painter.setBrush(fill);
-    painter.drawRoundedRect(box, 14, 14);
+    paintRoundedBox(painter, QRectF(rect()), 14, fill, hasFocus() ? theme.colors.primary : theme.colors.outlineVariant,
+                    hasFocus() ? 2 : 1);
 
     const int top = (height() - (badgeSize + 8 + nameHeight(width()))) / 2;
     const QRectF badge((width() - badgeSize) / 2.0, top, badgeSize, badgeSize);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(badgeColor());
-    painter.drawRoundedRect(badge, 10, 10);
+    paintRoundedBox(painter, badge, 10, badgeColor(), QColor(), 1, 0);
     QPixmap picture;
     if (m_link.asset) {
         picture = socialChannelPicture(*m_link.asset, badgeIcon, devicePixelRatioF());

@@ -156,7 +156,7 @@ ArticleComments *ArticlePage::comments() const
 
 void ArticlePage::request()
 {
-    const int generation = ++m_generation;
+    const int generation = m_loads.start();
     m_loading = true;
     m_error = nullptr;
     if (!m_article)
@@ -182,7 +182,7 @@ QCoro::Task<> ArticlePage::follow(int generation)
         error = std::current_exception();
     }
     // A page that was closed, or a request that a newer one replaced, changes nothing.
-    if (!self || generation != m_generation)
+    if (!self || !m_loads.isCurrent(generation))
         co_return;
     m_loading = false;
     m_loadedOnce = true;

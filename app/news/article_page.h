@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/load_generation.h"
 #include "news/article_like_button.h"
 #include "core/net/news_article.h"
 #include "core/net/article_like_history.h"
@@ -100,7 +101,7 @@ private:
     PortalClient *m_client;
     qint64 m_articleId;
 
-    int m_generation = 0;
+    LoadGeneration m_loads;
     bool m_loading = false;
     std::exception_ptr m_error;
     std::optional<NewsArticle> m_article;

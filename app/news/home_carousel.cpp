@@ -128,7 +128,7 @@ void HomeCarousel::load()
 {
     m_loading = true;
     rebuild();
-    const int generation = ++m_generation;
+    const int generation = m_loads.start();
     Pending<SlideSources> sources;
     if (!m_usedPrepared && m_prepared.isValid())
         sources = m_prepared;
@@ -154,7 +154,7 @@ QCoro::Task<> HomeCarousel::runLoad(QPointer<HomeCarousel> self, int generation,
 
 void HomeCarousel::finishLoad(int generation, std::optional<SlideSources> sources)
 {
-    if (generation != m_generation)
+    if (!m_loads.isCurrent(generation))
         return;
     const SlideSet set = SlideSet::build(sources.value_or(SlideSources{}));
     m_loading = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/load_generation.h"
 #include "core/state/pending_result.h"
 #include "news/home_slides.h"
 #include "news/slide_pager.h"
@@ -85,7 +86,7 @@ private:
     bool m_autoplay = true;
     bool m_failed = false;
     bool m_loading = true;
-    int m_generation = 0;
+    LoadGeneration m_loads;
     ClockTimer *m_timer;
     QVBoxLayout *m_layout;
     QPointer<QWidget> m_body;

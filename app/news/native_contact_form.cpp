@@ -74,18 +74,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const int radius = currentTheme().chipRadius;
-        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(borderColor(), 1));
-        painter.setBrush(backgroundColor());
-        painter.drawRoundedRect(frame, radius, radius);
-        if (isEnabled() && (underMouse() || isDown() || hasFocus())) {
-            QColor layer = foregroundColor();
-            layer.setAlphaF(isDown() || hasFocus() ? 0.12f : 0.08f);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(layer);
-            painter.drawRoundedRect(frame, radius, radius);
-        }
+        paintBox(painter);
         painter.setPen(foregroundColor());
         painter.setFont(font());
         const QRect textRect = rect().adjusted(16, 0, -16, 0);

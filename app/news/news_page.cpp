@@ -246,7 +246,7 @@ void NewsPage::render()
 void NewsPage::addHomeTop(QWidget *list, QVBoxLayout *column, bool failed)
 {
     PortalClient *client = m_client;
-    const QString generation = QString::number(m_generation);
+    const QString generation = QString::number(m_loads.value());
     const Pending<SlideSources> slides = m_slides;
     column->addWidget(new PortalHomeIntro(list));
     column->addWidget(new HomeEntryActions(client, [this] { openAllNews(false); }, list));
@@ -284,7 +284,7 @@ void NewsPage::buildFailure(QWidget *list)
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(20, 20, 20, PortalPageChrome::bottomPadding(this));
     column->setSpacing(0);
-    const QString generation = QString::number(m_generation);
+    const QString generation = QString::number(m_loads.value());
     if (isHome())
         addHomeTop(list, column, true);
     if (m_category)
@@ -352,7 +352,7 @@ void NewsPage::buildResult(QWidget *list, const NewsPageResult &result, bool upd
 
 void NewsPage::addHomeSections(QWidget *list, QVBoxLayout *column)
 {
-    const QString generation = QString::number(m_generation);
+    const QString generation = QString::number(m_loads.value());
     const std::shared_ptr<HomeFeed> feed = m_feed;
     struct Editorial
     {
@@ -422,7 +422,7 @@ QCoro::Task<> NewsPage::runRefresh(QPointer<NewsPage> self)
     // Gone, or overtaken by a refresh started later.
     if (!self || serial != self->m_refreshSerial)
         co_return;
-    ++self->m_generation;
+    self->m_loads.advance();
     self->m_feed = feed;
     self->m_news = Pending<NewsPageResult>::ready(result);
     self->m_shown = result;

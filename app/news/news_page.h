@@ -3,6 +3,7 @@
 #include "core/net/news_article.h"
 #include "core/net/site_category.h"
 #include "core/kit/request_state.h"
+#include "core/state/load_generation.h"
 #include "news/home_carousel.h"
 #include "core/kit/news_pagination.h"
 #include "core/state/pending_result.h"
@@ -42,7 +43,7 @@ public:
     bool isHome() const { return !m_category && !m_allNews; }
     bool isHomeReady() const { return m_homeReady; }
     int currentPage() const { return m_currentPage; }
-    int generation() const { return m_generation; }
+    int generation() const { return m_loads.value(); }
     const std::optional<SiteCategory> &category() const { return m_category; }
     std::shared_ptr<HomeFeed> homeFeed() const { return m_feed; }
 
@@ -113,7 +114,7 @@ private:
     int m_homeRound = 0;
     bool m_homeReady = false;
     int m_currentPage = 1;
-    int m_generation = 0;
+    LoadGeneration m_loads;
     int m_refreshSerial = 0;
     bool m_toTop = false;
     bool m_refreshing = false;

@@ -176,10 +176,7 @@ QCoro::Task<> NotificationPresentation::consent()
         co_return;
     }
     auto *dialog = new NotificationConsentDialog(window());
-    QPointer<NotificationConsentDialog> guard(dialog);
-    const int answer = co_await DialogService::current().show(this, dialog);
-    if (guard)
-        guard->deleteLater();
+    const int answer = co_await DialogService::current().showOnce(this, dialog);
     if (!self)
         co_return;
     m_consenting = false;

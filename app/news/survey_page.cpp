@@ -1,6 +1,7 @@
 #include "news/survey_page.h"
 
 #include "core/kit/data_section.h"
+#include "core/kit/focus_mark.h"
 #include "core/kit/home_section_heading.h"
 #include "core/kit/icon_view.h"
 #include "core/text/json_values.h"
@@ -15,10 +16,8 @@
 #include "core/kit/vesk_surface.h"
 #include "news/survey_form.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QJsonArray>
-#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -108,12 +107,13 @@ void SurveyListPage::open(const QJsonObject &item)
 }
 
 SurveyTile::SurveyTile(QJsonObject item, QWidget *parent)
-    : QAbstractButton(parent), m_item(std::move(item)), m_title(new TextBlock(jsonTextForm(m_item.value(u"title"_s)), this)),
+    : CardButton(parent), m_item(std::move(item)), m_title(new TextBlock(jsonTextForm(m_item.value(u"title"_s)), this)),
       m_subtitle(new TextBlock(subtitleFor(m_item), this))
 {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_Hover);
+    setRadius(14);
+    setLayer({.hovered = 0.05f, .pressed = 0.1f, .focusAsPressed = true, .overBorder = true});
+    // The focus ring keeps the kit's usual corners.
+    setFocusMarkShape(this, 12);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAccessibleName(m_title->text());
     setAccessibleDescription(m_subtitle->text());
@@ -138,7 +138,6 @@ SurveyTile::SurveyTile(QJsonObject item, QWidget *parent)
     auto *chevron = new IconView(u"round/chevron_left"_s, 24, [](const Theme &theme) { return theme.colors.onSurfaceVariant; }, this);
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(chevron, 0, Qt::AlignVCenter);
-    connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
 }
 
 QString SurveyTile::subtitleFor(const QJsonObject &item)
@@ -158,31 +157,6 @@ QString SurveyTile::subtitle() const
 QSize SurveyTile::sizeHint() const
 {
     return layout() ? layout()->sizeHint() : QSize(200, 64);
-}
-
-bool SurveyTile::event(QEvent *event)
-{
-    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
-        update();
-    return QAbstractButton::event(event);
-}
-
-void SurveyTile::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const ColorScheme &colors = currentTheme().colors;
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(colors.outlineVariant, 1));
-    painter.setBrush(colors.surface);
-    painter.drawRoundedRect(frame, 14, 14);
-    if (underMouse() || isDown() || hasFocus()) {
-        QColor layer = colors.onSurface;
-        layer.setAlphaF(isDown() || hasFocus() ? 0.1f : 0.05f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(layer);
-        painter.drawRoundedRect(frame, 14, 14);
-    }
 }
 
 SurveyPage::SurveyPage(PortalClient *client, QJsonObject item, QWidget *parent) : QWidget(parent)

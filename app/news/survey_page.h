@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "core/kit/card_button.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -44,8 +45,8 @@ private:
 };
 
 // One survey of the list: bold title, the subtitle (shareholders only, signed-in users only,
-// or the description) and a chevron at the end.
-class SurveyTile : public QAbstractButton
+// or the description) and a chevron at the end, on a card whose layer also shows the focus.
+class SurveyTile : public CardButton
 {
     Q_OBJECT
 
@@ -58,10 +59,6 @@ public:
     QString subtitle() const;
 
     QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
     QJsonObject m_item;

@@ -3,8 +3,7 @@
 #include "core/state/app_settings.h"
 #include "core/net/portal_client.h"
 #include "core/kit/branded_loading.h"
-#include "core/kit/error_feedback.h"
-#include "core/kit/kit_buttons.h"
+#include "core/kit/load_state_view.h"
 #include "shell/portal_app.h"
 #include "core/kit/theme.h"
 #include "core/state/time_limit.h"
@@ -12,10 +11,10 @@
 
 #include "core/channel/next_signal.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QStackedLayout>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWindow>
 
 using namespace Qt::StringLiterals;
@@ -35,19 +34,17 @@ AppBootstrap::AppBootstrap(AppSettings *settings, PortalClient *client, QWidget 
 
 QWidget *AppBootstrap::buildFailureView()
 {
-    auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(16);
-    layout->addStretch();
-    layout->addWidget(new ErrorFeedback(u"برنامه هنوز آماده نیست"_s, u"تنظیمات دستگاه دریافت نشد. دوباره تلاش کنید."_s));
-    auto *retry = new FilledButton(u"تلاش دوباره"_s);
-    retry->setIconName(u"round/refresh"_s);
-    retry->setObjectName(u"bootstrap-retry"_s);
-    connect(retry, &QAbstractButton::clicked, this, [this] { load(); });
-    layout->addWidget(retry);
-    layout->addStretch();
-    auto *view = new VeskSurface(column, true);
+    auto *failure = new LoadStateView({.failure = LoadStateLook::Failure::ErrorCard,
+                                       .failureMark = u"برنامه هنوز آماده نیست"_s,
+                                       .retryVariant = ButtonVariant::Filled,
+                                       .retryIcon = u"round/refresh"_s,
+                                       .failureMargin = 24,
+                                       .centred = true,
+                                       .spacing = 16});
+    failure->showFailure(u"تنظیمات دستگاه دریافت نشد. دوباره تلاش کنید."_s);
+    failure->retryButton()->setObjectName(u"bootstrap-retry"_s);
+    connect(failure, &LoadStateView::retryRequested, this, [this] { load(); });
+    auto *view = new VeskSurface(failure, true);
     m_stack->addWidget(view);
     return view;
 }
@@ -56,7 +53,7 @@ QCoro::Task<> AppBootstrap::load()
 {
     if (m_ready)
         co_return;
-    const int attempt = ++m_attempt;
+    const int attempt = m_attempts.start();
     QPointer<AppBootstrap> self(this);
     m_failed = false;
     m_stack->setCurrentWidget(m_loading);
@@ -66,7 +63,7 @@ QCoro::Task<> AppBootstrap::load()
     } catch (...) {
         inTime = false;
     }
-    if (!self || m_ready || attempt != m_attempt)
+    if (!self || m_ready || !m_attempts.isCurrent(attempt))
         co_return;
     if (!inTime) {
         m_failed = true;
@@ -90,7 +87,7 @@ QCoro::Task<> AppBootstrap::load()
         NextSignal painted(this, &AppBootstrap::firstFramePainted);
         co_await painted;
     }
-    if (!self || m_ready || attempt != m_attempt)
+    if (!self || m_ready || !m_attempts.isCurrent(attempt))
         co_return;
     m_ready = true;
     m_app = new PortalApp(m_client, m_settings);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/load_generation.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
@@ -55,7 +57,7 @@ private:
     bool m_ready = false;
     bool m_failed = false;
     bool m_painted = false;
-    int m_attempt = 0;
+    LoadGeneration m_attempts;
 };
 
 } // namespace korvath

@@ -11,25 +11,15 @@ namespace korvath {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString tablePart(const QJsonObject &table, const QString &key)
-{
-    const QJsonValue value = table.value(key);
-    // An absent part counts the same every time, and unlike any text the server sends.
-    if (value.isUndefined() || value.isNull())
-        return u"\u2205"_s;
-    return jsonTextForm(value);
-}
-
-} // namespace
-
 QString leagueTableIdentity(const QJsonObject &table)
 {
     const QJsonValue key = table.value(u"key"_s);
     if (!key.isUndefined() && !key.isNull())
         return jsonTextForm(key);
-    return tablePart(table, u"leagueId"_s) + u':' + tablePart(table, u"division"_s) + u':' + tablePart(table, u"group"_s);
+    // An absent part counts the same every time, and unlike any text the server sends.
+    const QString absent = u"\u2205"_s;
+    return jsonMemberText(table, u"leagueId"_s, absent) + u':' + jsonMemberText(table, u"division"_s, absent) + u':'
+           + jsonMemberText(table, u"group"_s, absent);
 }
 
 QString leagueTableSubtitle(const QJsonObject &table)

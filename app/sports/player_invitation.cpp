@@ -133,15 +133,13 @@ QCoro::Task<> PlayerInvitation::openDialog()
         if (self)
             self->setInvitation(std::nullopt);
     };
-    QPointer<PlayerVoteDialog> dialog = new PlayerVoteDialog(m_client, invitation, onVoted, window());
+    auto *dialog = new PlayerVoteDialog(m_client, invitation, onVoted, window());
     std::exception_ptr failure;
     try {
-        co_await DialogService::current().show(this, dialog);
+        co_await DialogService::current().showOnce(this, dialog);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (dialog && !dialog->isVisible())
-        dialog->deleteLater();
     if (!failure) {
         try {
             AsyncPreferenceStore preferences;

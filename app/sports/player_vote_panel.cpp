@@ -159,7 +159,7 @@ void PlayerVotePanel::rebuildSection()
         m_record = record;
         return build(record);
     };
-    options.key = QVariantList{m_generation, m_ownerKey.value_or(QString())};
+    options.key = QVariantList{m_loads.value(), m_ownerKey.value_or(QString())};
     auto *section = new DataSection(std::move(options));
     section->setObjectName(u"vote-section"_s);
     DataSection::place(m_column, m_section, section);
@@ -311,7 +311,7 @@ QCoro::Task<> PlayerVotePanel::sendVote()
         m_error = error;
         m_record.reset();
         m_selected.reset();
-        ++m_generation;
+        m_loads.advance();
         rebuildSection();
         if (accepted && m_afterVote) {
             const std::function<void()> afterVote = m_afterVote;
@@ -329,7 +329,7 @@ void PlayerVotePanel::onAccountChanged()
     if (key == m_ownerKey)
         return;
     m_ownerKey = key;
-    ++m_generation;
+    m_loads.advance();
     m_selected.reset();
     m_record.reset();
     m_error.reset();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/load_generation.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -89,7 +91,7 @@ private:
 
     bool m_busy = false;
     std::optional<qint64> m_selected;
-    int m_generation = 0;
+    LoadGeneration m_loads;
     std::optional<QString> m_error;
     std::optional<QString> m_ownerKey;
     std::optional<QJsonObject> m_record;

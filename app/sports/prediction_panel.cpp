@@ -194,7 +194,7 @@ PredictionPanel::View PredictionPanel::view() const
 QCoro::Task<> PredictionPanel::checkVote()
 {
     const QPointer<PredictionPanel> self(this);
-    const int generation = ++m_generation;
+    const int generation = m_loads.start();
     m_checking = true;
     m_voted = false;
     m_prediction.reset();
@@ -204,18 +204,18 @@ QCoro::Task<> PredictionPanel::checkVote()
         const QString action = u"MatchPrediction/GetMyPrediction"_s;
         const QueryItems query{{u"MatchId"_s, id()}};
         const QJsonValue answer = co_await sportsRead(m_client, action, std::nullopt, query);
-        if (!self || generation != m_generation)
+        if (!self || !m_loads.isCurrent(generation))
             co_return;
         const std::optional<qint64> number = sportsTruncated(answer);
         m_voted = number.has_value();
         if (number)
             m_prediction = int(qBound(qint64(std::numeric_limits<int>::min()), *number, qint64(std::numeric_limits<int>::max())));
     } catch (const PortalFailure &failure) {
-        if (!self || generation != m_generation)
+        if (!self || !m_loads.isCurrent(generation))
             co_return;
         m_error = failure.userMessage();
     } catch (...) {
-        if (!self || generation != m_generation)
+        if (!self || !m_loads.isCurrent(generation))
             co_return;
         m_error = sportsGeneralFailure();
     }
@@ -238,7 +238,7 @@ QCoro::Task<> PredictionPanel::save()
     const QPointer<PredictionPanel> self(this);
     const QPointer<PortalClient> client = m_client;
     PortalClient *const rememberedClient = m_client.data();
-    const int generation = m_generation;
+    const int generation = m_loads.value();
     const QString matchId = id();
     const int chosen = *m_prediction;
     m_saving = true;
@@ -253,7 +253,7 @@ QCoro::Task<> PredictionPanel::save()
             throw PortalFailure(sportsGeneralFailure());
         const QString challengeAction = u"Altcha/Create"_s;
         const QJsonValue token = co_await client->submit(challengeAction, QJsonObject(), false);
-        if (!self || m_client.data() != rememberedClient || !client || generation != m_generation || id() != matchId)
+        if (!self || m_client.data() != rememberedClient || !client || !m_loads.isCurrent(generation) || id() != matchId)
             throw PortalFailure(u"مسابقه تغییر کرده است؛ وضعیت پیش‌بینی را دوباره بررسی کنید."_s);
         if (!beforeKickoff())
             throw PortalFailure(closedError());
@@ -269,10 +269,10 @@ QCoro::Task<> PredictionPanel::save()
     }
     if (!self)
         co_return;
-    const bool current = m_client.data() == rememberedClient && generation == m_generation && id() == matchId;
+    const bool current = m_client.data() == rememberedClient && m_loads.isCurrent(generation) && id() == matchId;
     if (recorded && current)
         m_voted = true;
-    if (error && generation == m_generation)
+    if (error && m_loads.isCurrent(generation))
         m_error = error;
     m_saving = false;
     rebuild();

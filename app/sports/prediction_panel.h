@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/load_generation.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
@@ -80,7 +82,7 @@ private:
     std::optional<int> m_prediction;
     bool m_saving = false;
     std::optional<QString> m_error;
-    int m_generation = 0;
+    LoadGeneration m_loads;
 
     QVBoxLayout *m_stateSlot = nullptr;
     QVBoxLayout *m_distributionSlot = nullptr;

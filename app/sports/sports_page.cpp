@@ -194,7 +194,7 @@ void SportsPage::refreshTables()
         return;
     }
     m_refreshPending = true;
-    ++m_generation;
+    m_loads.advance();
     rebuildSection();
 }
 
@@ -239,7 +239,7 @@ void SportsPage::rebuildSection()
     };
     const QString sport = m_sport;
     options.builder = [self, sport](const QJsonValue &data) { return self ? self->build(sport, data) : new QWidget; };
-    options.key = QVariantList{m_sport, m_generation};
+    options.key = QVariantList{m_sport, m_loads.value()};
     auto *section = new DataSection(std::move(options));
     section->setObjectName(u"sports-section"_s);
     DataSection::place(m_column, m_section, section);

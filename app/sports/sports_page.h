@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/load_generation.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QJsonValue>
@@ -56,7 +58,7 @@ private:
 
     QPointer<PortalClient> m_client;
     QString m_sport = QStringLiteral("football");
-    int m_generation = 0;
+    LoadGeneration m_loads;
     bool m_refreshPending = false;
     QHash<QString, QDateTime> m_lastFetch;
     QVBoxLayout *m_column;

@@ -74,7 +74,7 @@ void ClubSchedulePanel::rebuildSection()
         m_reply = reply;
         return build(reply);
     };
-    options.key = m_generation;
+    options.key = m_loads.value();
     auto *section = new DataSection(std::move(options));
     section->setObjectName(u"schedule-section"_s);
     DataSection::place(m_column, m_section, section);
@@ -137,7 +137,7 @@ void ClubSchedulePanel::showMore()
 
 void ClubSchedulePanel::recheck()
 {
-    ++m_generation;
+    m_loads.advance();
     rebuildSection();
 }
 

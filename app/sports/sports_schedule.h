@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/load_generation.h"
 #include "sports/club_calendar.h"
 
 #include <QDateTime>
@@ -62,7 +63,7 @@ private:
     QJsonObject m_competition;
     std::optional<bool> m_filter;
     int m_visible = step;
-    int m_generation = 0;
+    LoadGeneration m_loads;
     bool m_saving = false;
     std::optional<QString> m_message;
     std::optional<QJsonValue> m_reply;

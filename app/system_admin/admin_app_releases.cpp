@@ -64,10 +64,7 @@ QCoro::Task<bool> askActivation(QWidget *context, bool enable, QString version)
     column->addWidget(accept);
     column->addWidget(cancel);
     dialog->setBody(body);
-    QPointer<QDialog> guard(dialog);
-    const int result = co_await DialogService::current().show(context, dialog);
-    if (guard)
-        guard->deleteLater();
+    const int result = co_await DialogService::current().showOnce(context, dialog);
     co_return result == QDialog::Accepted;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin_console/load_generation.h"
+#include "core/state/load_generation.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

@@ -162,9 +162,7 @@ QCoro::Task<> AdminSecurityPage::showTemporaryPassword(QString password)
 {
     // The dialog keeps the only copy from here on.
     auto *dialog = new TemporaryPasswordDialog(std::move(password));
-    QPointer<TemporaryPasswordDialog> guard(dialog);
-    co_await DialogService::current().show(this, dialog);
-    delete guard.data();
+    co_await DialogService::current().showOnce(this, dialog, std::function<void(int)>(), DialogDeletion::AtOnce);
 }
 
 QCoro::Task<> AdminSecurityPage::edit(std::optional<QJsonObject> row)

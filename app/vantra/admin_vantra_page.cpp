@@ -4,12 +4,12 @@
 #include "admin_console/list_pager.h"
 #include "admin_console/lookup_sheet.h"
 #include "admin_console/page_closing.h"
-#include "core/kit/content_skeleton.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/flow_layout.h"
 #include "core/kit/field_icon.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/load_state_view.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
@@ -124,20 +124,20 @@ bool AdminVantraPage::owns() const
 QCoro::Task<> AdminVantraPage::load()
 {
     QPointer<AdminVantraPage> self(this);
-    const int noted = ++m_loads;
+    const int noted = m_loads.start();
     m_state = State::Loading;
     rebuild();
     try {
         QJsonValue reply = QJsonObject{{u"items"_s, QJsonArray()}, {u"hasMore"_s, false}};
         if (owns() && m_client->adminAllows(Permission::shortNewsView))
             reply = co_await vantraAdminList(m_client, m_index, m_search->text().trimmed());
-        if (!self || noted != m_loads || !owns())
+        if (!self || !m_loads.isCurrent(noted) || !owns())
             co_return;
         m_items = vantraItems(reply);
         m_hasMore = reply.toObject().value(u"hasMore"_s) == QJsonValue(true);
         m_state = State::Loaded;
     } catch (...) {
-        if (!self || noted != m_loads)
+        if (!self || !m_loads.isCurrent(noted))
             co_return;
         m_state = State::Failed;
     }
@@ -286,16 +286,19 @@ void AdminVantraPage::rebuild()
         column->setContentsMargins(18, 18, 18, 18);
         column->addWidget(new PortalNotice(u"round/lock"_s, u"حساب تغییر کرده است؛ این صفحه را دوباره باز کنید"_s));
         column->addStretch(1);
-    } else if (m_state == State::Loading) {
-        column->setContentsMargins(18, 18, 18, 18);
-        column->addWidget(new ContentSkeleton(u"فهرست ونترا وسک"_s, true));
-        column->addStretch(1);
-    } else if (m_state == State::Failed) {
-        column->setContentsMargins(18, 18, 18, 18);
-        auto *retry = new OutlinedButton(u"تلاش دوباره"_s);
-        connect(retry, &QAbstractButton::clicked, this, [this] { reload(); });
-        column->addWidget(new PortalNotice(u"round/error"_s, u"دریافت فهرست ممکن نشد"_s, std::nullopt, retry));
-        column->addStretch(1);
+    } else if (m_state == State::Loading || m_state == State::Failed) {
+        auto *state = new LoadStateView({.loading = LoadStateLook::Loading::Cards,
+                                         .loadingLabel = u"فهرست ونترا وسک"_s,
+                                         .failureMark = u"round/error"_s,
+                                         .loadingMargin = 18,
+                                         .failureMargin = 18});
+        if (m_state == State::Loading)
+            state->showLoading();
+        else
+            state->showFailure(u"دریافت فهرست ممکن نشد"_s);
+        connect(state, &LoadStateView::retryRequested, this, [this] { reload(); });
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(state);
     } else {
         auto *list = new QWidget;
         auto *items = new QVBoxLayout(list);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/load_generation.h"
 #include "vantra/vantra_vesk.h"
 
 #include <QCoroTask>
@@ -74,7 +75,7 @@ private:
     bool m_busy = false;
     int m_index = 0;
     bool m_hasMore = false;
-    int m_loads = 0;
+    LoadGeneration m_loads;
     QList<VantraNews> m_items;
     std::optional<QString> m_notice;
     QPointer<VantraImmediateDispatch> m_dispatch;

@@ -1,7 +1,6 @@
 #include "vantra/vantra_archive_page.h"
 
-#include "core/kit/content_skeleton.h"
-#include "core/kit/kit_buttons.h"
+#include "core/kit/load_state_view.h"
 #include "core/kit/news_pagination.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
@@ -41,8 +40,14 @@ VantraArchivePage::VantraArchivePage(PortalClient *client, QWidget *parent) : QW
     page->setSpacing(0);
     page->addWidget(new PortalPageAppBar(u"ونترا وسک"_s));
     auto *holder = new QWidget;
-    m_body = new QVBoxLayout(holder);
-    m_body->setContentsMargins(0, 0, 0, 0);
+    auto *body = new QVBoxLayout(holder);
+    body->setContentsMargins(0, 0, 0, 0);
+    m_view = new LoadStateView({.loadingLabel = u"ونترا وسک"_s,
+                                .failureMark = u"round/info"_s,
+                                .loadingMargin = 20,
+                                .failureMargin = 20});
+    connect(m_view, &LoadStateView::retryRequested, this, [this] { move(m_index); });
+    body->addWidget(m_view);
     page->addWidget(new VeskSurface(holder, true), 1);
     move(0);
 }
@@ -63,17 +68,17 @@ QCoro::Task<> VantraArchivePage::move(int index)
 {
     QPointer<VantraArchivePage> self(this);
     m_index = qMax(0, index);
-    const int noted = ++m_loads;
+    const int noted = m_loads.start();
     present(State::Loading);
     try {
         const QJsonValue reply = co_await vantraArchive(m_client, m_index);
-        if (!self || noted != m_loads)
+        if (!self || !m_loads.isCurrent(noted))
             co_return;
         const QList<VantraNews> items = vantraItems(reply);
         m_pages = pageCount(reply.toObject(), m_index);
         present(State::Loaded, items);
     } catch (...) {
-        if (!self || noted != m_loads)
+        if (!self || !m_loads.isCurrent(noted))
             co_return;
         present(State::Failed);
     }
@@ -84,26 +89,10 @@ void VantraArchivePage::present(State state, const QList<VantraNews> &items)
     m_state = state;
     m_pagination = nullptr;
     m_shown = 0;
-    if (m_content) {
-        m_body->removeWidget(m_content);
-        m_content->deleteLater();
-    }
     if (state == State::Loading) {
-        auto *box = new QWidget;
-        auto *column = new QVBoxLayout(box);
-        column->setContentsMargins(20, 20, 20, 20);
-        column->addWidget(new ContentSkeleton(u"ونترا وسک"_s, false));
-        column->addStretch(1);
-        m_content = box;
+        m_view->showLoading();
     } else if (state == State::Failed) {
-        auto *box = new QWidget;
-        auto *column = new QVBoxLayout(box);
-        column->setContentsMargins(20, 20, 20, 20);
-        auto *retry = new OutlinedButton(u"تلاش دوباره"_s);
-        connect(retry, &QAbstractButton::clicked, this, [this] { move(m_index); });
-        column->addWidget(new PortalNotice(u"round/info"_s, u"دریافت آرشیو ممکن نشد"_s, std::nullopt, retry));
-        column->addStretch(1);
-        m_content = box;
+        m_view->showFailure(u"دریافت آرشیو ممکن نشد"_s);
     } else {
         auto *list = new QWidget;
         auto *column = new QVBoxLayout(list);
@@ -123,9 +112,8 @@ void VantraArchivePage::present(State state, const QList<VantraNews> &items)
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(list);
-        m_content = scroll;
+        m_view->showContent(scroll);
     }
-    m_body->addWidget(m_content);
 }
 
 } // namespace korvath

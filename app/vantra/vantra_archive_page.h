@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/load_generation.h"
 #include "vantra/vantra_vesk.h"
 
 #include <QCoroTask>
@@ -7,10 +8,9 @@
 #include <QPointer>
 #include <QWidget>
 
-class QVBoxLayout;
-
 namespace korvath {
 
+class LoadStateView;
 class NewsPagination;
 class PortalClient;
 
@@ -40,14 +40,13 @@ private:
     void present(State state, const QList<VantraNews> &items = {});
 
     QPointer<PortalClient> m_client;
-    QVBoxLayout *m_body;
-    QWidget *m_content = nullptr;
+    LoadStateView *m_view;
     NewsPagination *m_pagination = nullptr;
     State m_state = State::Loading;
     int m_index = 0;
     int m_pages = 1;
     int m_shown = 0;
-    int m_loads = 0;
+    LoadGeneration m_loads;
 };
 
 } // namespace korvath

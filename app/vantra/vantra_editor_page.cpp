@@ -5,10 +5,10 @@
 #include "admin_console/editor_footer.h"
 #include "admin_console/scroll_hold.h"
 #include "core/kit/aspect_box.h"
-#include "core/kit/content_skeleton.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/layout_emptying.h"
+#include "core/kit/load_state_view.h"
 #include "core/kit/network_artwork.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
@@ -485,13 +485,14 @@ void VantraEditorPage::refresh()
         m_errorNotice = nullptr;
     }
     if (m_error && !atFooter) {
-        QWidget *retry = nullptr;
-        if (!m_settings) {
-            auto *button = new OutlinedButton(u"تلاش دوباره"_s);
-            connect(button, &QAbstractButton::clicked, this, [this] { load(); });
-            retry = button;
+        if (m_settings) {
+            m_errorNotice = new PortalNotice(u"round/info"_s, *m_error);
+        } else {
+            auto *failed = new LoadStateView({.failureMark = u"round/info"_s});
+            failed->showFailure(*m_error);
+            connect(failed, &LoadStateView::retryRequested, this, [this] { load(); });
+            m_errorNotice = failed;
         }
-        m_errorNotice = new PortalNotice(u"round/info"_s, *m_error, std::nullopt, retry);
         m_formColumn->insertWidget(0, m_errorNotice);
     }
 
@@ -514,18 +515,9 @@ void VantraEditorPage::refresh()
     } else {
         if (m_scroll)
             m_scroll->hide();
-        auto *box = new QWidget;
-        auto *column = new QVBoxLayout(box);
-        column->setContentsMargins(20, 20, 20, 20);
-        if (m_loading) {
-            column->addWidget(new ContentSkeleton(u"ویرایش ونترا وسک"_s, true));
-        } else {
-            auto *retry = new OutlinedButton(u"تلاش دوباره"_s);
-            connect(retry, &QAbstractButton::clicked, this, [this] { load(); });
-            column->addWidget(new PortalNotice(u"round/error"_s, m_error.value_or(u"دریافت اطلاعات ممکن نشد."_s), std::nullopt, retry));
-        }
-        column->addStretch(1);
-        m_state = box;
+        const std::optional<QString> failure
+            = m_loading ? std::nullopt : std::optional(m_error.value_or(u"دریافت اطلاعات ممکن نشد."_s));
+        m_state = vantraFormState(u"ویرایش ونترا وسک"_s, failure, this, [this] { load(); });
         m_body->addWidget(m_state);
     }
     Q_EMIT changed();

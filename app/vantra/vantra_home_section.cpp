@@ -1,8 +1,8 @@
 #include "vantra/vantra_home_section.h"
 
-#include "core/kit/content_skeleton.h"
 #include "core/kit/home_section_heading.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/load_state_view.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/screen_metrics.h"
@@ -170,9 +170,9 @@ VantraHomeSection::VantraHomeSection(PortalClient *client, QWidget *parent) : QW
     all->setIconName(u"round/arrow_back"_s);
     connect(all, &QAbstractButton::clicked, this, &VantraHomeSection::openArchive);
     column->addWidget(new HomeSectionHeading(u"ونترا وسک"_s, vantraIcon, all));
-    m_body = new QVBoxLayout;
-    m_body->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_body);
+    m_view = new LoadStateView({.loadingLabel = u"ونترا وسک"_s, .failureMark = u"round/info"_s});
+    connect(m_view, &LoadStateView::retryRequested, this, [this] { load(); });
+    column->addWidget(m_view);
     present(State::Loading);
 }
 
@@ -189,16 +189,16 @@ QCoro::Task<> VantraHomeSection::load()
 {
     m_started = true;
     QPointer<VantraHomeSection> self(this);
-    const int noted = ++m_loads;
+    const int noted = m_loads.start();
     present(State::Loading);
     try {
         const QJsonValue reply = co_await vantraRecent(m_client);
-        if (!self || noted != m_loads)
+        if (!self || !m_loads.isCurrent(noted))
             co_return;
         const QList<VantraNews> items = vantraItems(reply);
         present(items.isEmpty() ? State::Empty : State::Loaded, items);
     } catch (...) {
-        if (!self || noted != m_loads)
+        if (!self || !m_loads.isCurrent(noted))
             co_return;
         present(State::Failed);
     }
@@ -207,30 +207,22 @@ QCoro::Task<> VantraHomeSection::load()
 void VantraHomeSection::present(State state, QList<VantraNews> items)
 {
     m_state = state;
-    if (m_content) {
-        m_body->removeWidget(m_content);
-        m_content->deleteLater();
-    }
     m_strip = nullptr;
     switch (state) {
     case State::Loading:
-        m_content = new ContentSkeleton(u"ونترا وسک"_s, false);
+        m_view->showLoading();
         break;
-    case State::Failed: {
-        auto *retry = new OutlinedButton(u"تلاش دوباره"_s);
-        connect(retry, &QAbstractButton::clicked, this, [this] { load(); });
-        m_content = new PortalNotice(u"round/info"_s, u"دریافت ونترا وسک ممکن نشد"_s, std::nullopt, retry);
+    case State::Failed:
+        m_view->showFailure(u"دریافت ونترا وسک ممکن نشد"_s);
         break;
-    }
     case State::Empty:
-        m_content = new PortalNotice(vantraIcon, u"هنوز خبری در ونترا وسک منتشر نشده است"_s);
+        m_view->showContent(new PortalNotice(vantraIcon, u"هنوز خبری در ونترا وسک منتشر نشده است"_s));
         break;
     case State::Loaded:
         m_strip = new VantraStrip(m_client, std::move(items));
-        m_content = m_strip;
+        m_view->showContent(m_strip);
         break;
     }
-    m_body->addWidget(m_content);
 }
 
 void VantraHomeSection::openArchive()

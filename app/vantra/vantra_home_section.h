@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/load_generation.h"
 #include "vantra/vantra_vesk.h"
 
 #include <QCoroTask>
@@ -9,10 +10,9 @@
 
 #include <optional>
 
-class QVBoxLayout;
-
 namespace korvath {
 
+class LoadStateView;
 class PortalClient;
 class VantraNewsCard;
 
@@ -98,11 +98,10 @@ private:
     void present(State state, QList<VantraNews> items = {});
 
     QPointer<PortalClient> m_client;
-    QVBoxLayout *m_body;
-    QWidget *m_content = nullptr;
+    LoadStateView *m_view;
     VantraStrip *m_strip = nullptr;
     State m_state = State::Loading;
-    int m_loads = 0;
+    LoadGeneration m_loads;
     bool m_started = false;
 };
 

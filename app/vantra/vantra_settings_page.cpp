@@ -4,8 +4,8 @@
 #include "admin_console/answer_places.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/scroll_hold.h"
-#include "core/kit/content_skeleton.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/load_state_view.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
@@ -20,6 +20,7 @@
 #include "core/text/account_form_values.h"
 #include "core/text/json_values.h"
 #include "core/kit/form_text_field.h"
+#include "vantra/vantra_box.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -266,18 +267,9 @@ void VantraSettingsPage::refresh()
         }
         return;
     }
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(20, 20, 20, 20);
-    if (m_loading) {
-        column->addWidget(new ContentSkeleton(u"تنظیمات ونترا وسک"_s, true));
-    } else {
-        auto *retry = new OutlinedButton(u"تلاش دوباره"_s);
-        connect(retry, &QAbstractButton::clicked, this, [this] { load(); });
-        column->addWidget(new PortalNotice(u"round/error"_s, m_error.value_or(u"دریافت تنظیمات ممکن نشد."_s), std::nullopt, retry));
-    }
-    column->addStretch(1);
-    m_state = box;
+    const std::optional<QString> failure
+        = m_loading ? std::nullopt : std::optional(m_error.value_or(u"دریافت تنظیمات ممکن نشد."_s));
+    m_state = vantraFormState(u"تنظیمات ونترا وسک"_s, failure, this, [this] { load(); });
     m_body->addWidget(m_state);
 }
 

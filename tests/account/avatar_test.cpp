@@ -308,22 +308,22 @@ void AvatarTest::corporatePickerMeasuresBeforeReading()
     QVERIFY(big.open(QIODevice::WriteOnly));
     QVERIFY(big.resize(2097153));
     big.close();
-    QCOMPARE(failureOf([&] { corporateFileFromReply(big.fileName(), true); }), u"حجم فایل بیش از سقف مجاز است."_s);
+    QCOMPARE(failureOf([&] { privateFileFromReply(big.fileName(), true); }), u"حجم فایل بیش از سقف مجاز است."_s);
     // A document may be larger.
     QFile pdf(folder.filePath(u"report.pdf"_s));
     QVERIFY(pdf.open(QIODevice::WriteOnly));
     pdf.write("%PDF-1.4\n");
     pdf.resize(3000000);
     pdf.close();
-    QCOMPARE(corporateFileFromReply(pdf.fileName(), false)->contentType, u"application/pdf"_s);
-    QVERIFY(!corporateFileFromReply(QVariant(), true));
+    QCOMPARE(privateFileFromReply(pdf.fileName(), false)->contentType, u"application/pdf"_s);
+    QVERIFY(!privateFileFromReply(QVariant(), true));
 
     // Through the host: "pickImage" for images, "pickDocument" for documents.
     m_fixture->hostMethods.insert(u"pickImage"_s, [](const MethodCall &, const MethodResult &result) { result.success(QVariant()); });
-    QVERIFY(!await(pickCorporateFile(true)));
+    QVERIFY(!await(pickPrivateFile(true)));
     QCOMPARE(m_fixture->hostCalls.last(), u"pickImage"_s);
     m_fixture->hostMethods.insert(u"pickDocument"_s, [&pdf](const MethodCall &, const MethodResult &result) { result.success(pdf.fileName()); });
-    QCOMPARE(await(pickCorporateFile())->fileName, u"report.pdf"_s);
+    QCOMPARE(await(pickPrivateFile())->fileName, u"report.pdf"_s);
 }
 
 void AvatarTest::mineThatIsNoPictureLeavesTheFallback_data()

@@ -60,9 +60,9 @@ QByteArray documentsPicture(const char *format)
     return bytes;
 }
 
-CorporatePickedFile documentsPdfFile(const QByteArray &tail = "body")
+PickedPrivateFile documentsPdfFile(const QByteArray &tail = "body")
 {
-    return CorporatePickedFile{QByteArray("%PDF-1.7\n") + tail + "\n%%EOF\n", u"minutes.pdf"_s, u"application/pdf"_s};
+    return PickedPrivateFile{QByteArray("%PDF-1.7\n") + tail + "\n%%EOF\n", u"minutes.pdf"_s, u"application/pdf"_s};
 }
 
 } // namespace
@@ -160,7 +160,7 @@ void CorporateDocumentsTest::uploadBytesMatchTheGoldenFile()
     values["documentKind"] = 2;
     values["internalOnly"] = false;
     values["published"] = true;
-    const CorporatePickedFile file = documentsPdfFile();
+    const PickedPrivateFile file = documentsPdfFile();
     const OrderedJson metadata =
         documentUploadMetadata(4, u"meetings-7"_s, values, u"r-1"_s, u"t-1"_s, file, documentDigest(file.bytes));
     const QJsonValue reply = test::await(fixture().client()->uploadCorporateDocument(metadata, file.bytes));
@@ -369,7 +369,7 @@ void CorporateDocumentsTest::uploadMetadataFollowsTheForm()
     signIn({1118, 1119});
     CorporateDocumentUploadPage *page = openUpload();
     fill(page, documentKind, internalOnly, published);
-    const CorporatePickedFile file = documentsPdfFile();
+    const PickedPrivateFile file = documentsPdfFile();
     page->takeFile(file);
     const QString requestId = page->requestId();
     test::await(page->submit());

@@ -125,7 +125,7 @@ void CorporateRepliesTest::uploadMetadata()
     values["documentKind"] = documentKind;
     values["internalOnly"] = internalOnly;
     values["published"] = published;
-    const CorporatePickedFile file{QByteArray("%PDF-1.4"), u"scan.pdf"_s, u"application/pdf"_s};
+    const PickedPrivateFile file{QByteArray("%PDF-1.4"), u"scan.pdf"_s, u"application/pdf"_s};
     const OrderedJson metadata = documentUploadMetadata(4, u"m-7"_s, values, u"r-1"_s, u"t-1"_s, file, documentDigest(file.bytes));
     QCOMPARE(QString::fromUtf8(orderedJsonText(metadata)),
              uR"({"ownerKind":4,"ownerId":"m-7","occurredOn":"2024-05-01","requestId":"r-1","altchaToken":"t-1",)"

@@ -1,11 +1,11 @@
 #include "core/kit/card_button.h"
 
 #include "core/kit/focus_mark.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/theme.h"
 
 #include <QEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace korvath {
 
@@ -42,6 +42,12 @@ void CardButton::setRadius(int radius)
     update();
 }
 
+void CardButton::setLayer(CardLayer layer)
+{
+    m_layer = layer;
+    update();
+}
+
 bool CardButton::event(QEvent *event)
 {
     switch (event->type()) {
@@ -59,24 +65,20 @@ void CardButton::paintEvent(QPaintEvent *)
 {
     const Theme &theme = currentTheme();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(box, m_radius, m_radius);
-    if (m_background)
-        painter.fillPath(path, m_background(theme));
-    if (underMouse() || isDown()) {
-        QColor overlay = theme.colors.onSurface;
-        overlay.setAlphaF(isDown() ? 0.10f : 0.04f);
-        painter.fillPath(path, overlay);
+    const QRectF area(rect());
+    const QColor fill = m_background ? m_background(theme) : QColor(Qt::transparent);
+    const QColor border = m_border ? m_border(theme) : QColor();
+    const bool pressed = isDown() || (m_layer.focusAsPressed && hasFocus());
+    QColor layer = theme.colors.onSurface;
+    layer.setAlphaF(pressed ? m_layer.pressed : (underMouse() ? m_layer.hovered : 0.0f));
+    if (m_layer.overBorder) {
+        paintRoundedBox(painter, area, m_radius, fill, border);
+        paintRoundedBox(painter, area, m_radius, layer);
+        return;
     }
-    if (m_border) {
-        const QColor border = m_border(theme);
-        if (border.alpha() > 0) {
-            painter.setPen(QPen(border, 1));
-            painter.drawPath(path);
-        }
-    }
+    paintRoundedBox(painter, area, m_radius, fill);
+    paintRoundedBox(painter, area, m_radius, layer);
+    paintRoundedBox(painter, area, m_radius, Qt::transparent, border);
 }
 
 } // namespace korvath

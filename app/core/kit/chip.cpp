@@ -2,6 +2,7 @@
 
 #include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
+#include "core/kit/rounded_surface.h"
 #include "core/text/display_text.h"
 #include "core/kit/theme.h"
 
@@ -126,24 +127,23 @@ bool Chip::event(QEvent *event)
     return QAbstractButton::event(event);
 }
 
+void Chip::paintBox(QPainter &painter) const
+{
+    const int radius = currentTheme().chipRadius;
+    paintRoundedBox(painter, QRectF(rect()), radius, backgroundColor(), borderColor());
+    if (isEnabled() && (underMouse() || isDown() || hasFocus())) {
+        QColor layer = foregroundColor();
+        layer.setAlphaF(isDown() || hasFocus() ? 0.12f : 0.08f);
+        paintRoundedBox(painter, QRectF(rect()), radius, layer);
+    }
+}
+
 void Chip::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const int radius = currentTheme().chipRadius;
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(borderColor(), 1));
-    painter.setBrush(backgroundColor());
-    painter.drawRoundedRect(frame, radius, radius);
+    paintBox(painter);
     const QColor foreground = foregroundColor();
-    if (isEnabled() && (underMouse() || isDown() || hasFocus())) {
-        QColor layer = foreground;
-        layer.setAlphaF(isDown() || hasFocus() ? 0.12f : 0.08f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(layer);
-        painter.drawRoundedRect(frame, radius, radius);
-    }
-
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     if (showsIcon()) {
         const QString icon = isChecked() ? QStringLiteral("round/check") : m_iconName;

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QString>
 
+class QPainter;
+
 namespace korvath {
 
 // A selectable chip: 32 high, corner radius 14, a thin border; selected it takes the
@@ -26,6 +28,8 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    // The chip's rounded box with the layer of its state (hovered, pressed or focused).
+    void paintBox(QPainter &painter) const;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;

@@ -60,7 +60,7 @@ void DataSection::init(std::optional<QCoro::Task<Erased>> initial)
         // What the abandoned load fails with comes later than this.
         abandonLoad();
         if (m_phase == Phase::Waiting)
-            settle(m_generation, nullptr, std::make_exception_ptr(LoadTimedOut()));
+            settle(m_loads.value(), nullptr, std::make_exception_ptr(LoadTimedOut()));
     });
 
     if (initial)
@@ -88,7 +88,7 @@ void DataSection::load()
 {
     abandonLoad();
     if (!m_loader) {
-        ++m_generation;
+        m_loads.advance();
         m_deadline->stop();
         m_data.reset();
         m_error = std::make_exception_ptr(std::logic_error("section without a loader"));
@@ -101,7 +101,7 @@ void DataSection::load()
         task.emplace(AbandonScope::within(m_loadScope, m_loader));
     } catch (...) {
         // A loader that throws before it returns a task fails like its load would.
-        ++m_generation;
+        m_loads.advance();
         m_deadline->stop();
         m_data.reset();
         m_error = std::current_exception();
@@ -113,7 +113,7 @@ void DataSection::load()
 
 void DataSection::follow(QCoro::Task<Erased> task, bool bounded)
 {
-    const int generation = ++m_generation;
+    const int generation = m_loads.start();
     m_data.reset();
     m_error = nullptr;
     m_deadline->stop();
@@ -143,7 +143,7 @@ QCoro::Task<> DataSection::watch(QPointer<DataSection> self, int generation, QCo
 void DataSection::settle(int generation, Erased data, std::exception_ptr error)
 {
     // A newer load has started, or this one already ended (its time-out, say).
-    if (generation != m_generation || m_phase != Phase::Waiting)
+    if (!m_loads.isCurrent(generation) || m_phase != Phase::Waiting)
         return;
     m_deadline->stop();
     // The load has ended: what it may have left running is no longer this section's to end.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/load_generation.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QVariant>
@@ -159,7 +161,7 @@ private:
     std::shared_ptr<AbandonScope> m_loadScope;
     QPointer<QWidget> m_current;
     Phase m_phase = Phase::Waiting;
-    int m_generation = 0;
+    LoadGeneration m_loads;
     Erased m_data;
     std::exception_ptr m_error;
 };

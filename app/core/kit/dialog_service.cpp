@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <memory>
 
 namespace korvath {
@@ -43,6 +44,31 @@ void DialogService::setCurrent(DialogService *service)
     installedService = service;
 }
 
+QCoro::Task<int> DialogService::showOnce(QWidget *context, QDialog *dialog, std::function<void(int)> read,
+                                         DialogDeletion deletion)
+{
+    QPointer<QDialog> guard(dialog);
+    int answer = int(QDialog::Rejected);
+    std::exception_ptr failure;
+    try {
+        answer = co_await show(context, dialog);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Only the dialog is touched from here on: the service and the context may be gone.
+    if (guard && !failure && read)
+        read(answer);
+    if (guard) {
+        if (deletion == DialogDeletion::AtOnce)
+            delete guard.data();
+        else
+            guard->deleteLater();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return answer;
+}
+
 QCoro::Task<int> WidgetDialogService::show(QWidget *context, QDialog *dialog)
 {
     if (!dialog)
@@ -74,10 +100,7 @@ QCoro::Task<bool> WidgetDialogService::confirm(QWidget *context, QString title, 
     }
     confirmButton->setDestructive(destructive);
     dialog->addAction(confirmButton, QDialog::Accepted);
-    QPointer<QDialog> guard(dialog);
-    const int result = co_await show(context, dialog);
-    if (guard)
-        guard->deleteLater();
+    const int result = co_await showOnce(context, dialog);
     co_return result == QDialog::Accepted;
 }
 
@@ -102,10 +125,7 @@ QCoro::Task<int> WidgetDialogService::choose(QWidget *context, QString title, QS
     }
     dialog->setBody(body);
     dialog->addCancel();
-    QPointer<QDialog> guard(dialog);
-    const int result = co_await show(context, dialog);
-    if (guard)
-        guard->deleteLater();
+    const int result = co_await showOnce(context, dialog);
     co_return result >= 2 && result - 2 < options.size() ? result - 2 : -1;
 }
 
@@ -114,23 +134,17 @@ QCoro::Task<> WidgetDialogService::inform(QWidget *context, QString title, QStri
     auto *dialog = new KitDialog(title, windowOf(context));
     dialog->setMessage(message);
     dialog->addAction(new FilledButton(closeLabel.isEmpty() ? u"بستن"_s : closeLabel), QDialog::Accepted);
-    QPointer<QDialog> guard(dialog);
-    co_await show(context, dialog);
-    if (guard)
-        guard->deleteLater();
+    co_await showOnce(context, dialog);
 }
 
 QCoro::Task<std::optional<int>> WidgetDialogService::sheet(QWidget *context, QString title, QList<SheetChoice> choices)
 {
     auto *sheet = new BottomSheet(title, choices, windowOf(context));
-    QPointer<BottomSheet> guard(sheet);
-    const int result = co_await show(context, sheet);
     std::optional<int> chosen;
-    if (guard) {
-        if (result == QDialog::Accepted && guard->chosenIndex() >= 0)
-            chosen = guard->chosenIndex();
-        guard->deleteLater();
-    }
+    co_await showOnce(context, sheet, [sheet, &chosen](int answer) {
+        if (answer == QDialog::Accepted && sheet->chosenIndex() >= 0)
+            chosen = sheet->chosenIndex();
+    });
     co_return chosen;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -14,6 +15,10 @@ class QDialog;
 class QWidget;
 
 namespace korvath {
+
+// When a dialog shown once goes after its answer: once the current event is done, or at once (a
+// dialog that holds a secret).
+enum class DialogDeletion { Later, AtOnce };
 
 // How a question's two buttons look: two text buttons (the kit's plain question), or the tonal
 // cancel beside a filled confirm (the administration pages' questions).
@@ -55,6 +60,19 @@ public:
     // Opens any dialog (a picker, a form) over the context's window and answers its result code.
     // The caller keeps the dialog; it is given the context's window as parent when it has none.
     virtual QCoro::Task<int> show(QWidget *context, QDialog *dialog) = 0;
+
+    // Shows a dialog made for this one answer, waits for it and deletes the dialog, also when the
+    // context went meanwhile; a dialog that went with its window is not touched again. Its answer
+    // (QDialog::Rejected when it went without one).
+    QCoro::Task<int> showOnce(QWidget *context, QDialog *dialog)
+    {
+        // Not a coroutine, for the same reason as confirm above.
+        return showOnce(context, dialog, std::function<void(int)>(), DialogDeletion::Later);
+    }
+    // The same, reading the dialog between its answer and its deletion: `read` gets the answer
+    // while the dialog still lives, and is not called when the dialog went with its window.
+    QCoro::Task<int> showOnce(QWidget *context, QDialog *dialog, std::function<void(int answer)> read,
+                              DialogDeletion deletion = DialogDeletion::Later);
 
     // The service in use (the application's own unless a test installed another).
     static DialogService &current();

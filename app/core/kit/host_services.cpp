@@ -22,13 +22,10 @@ QCoro::Task<bool> saveFileThroughHost(QByteArray bytes, QString fileName, QStrin
     co_return answer.typeId() == QMetaType::Bool && answer.toBool();
 }
 
-QCoro::Task<std::optional<QString>> pickImageThroughHost()
+QCoro::Task<QVariant> pickThroughHost(HostPick kind)
 {
-    const QString method = u"pickImage"_s;
-    const QVariant answer = co_await sessionChannel().invokeMethod(method);
-    if (answer.typeId() != QMetaType::QString || answer.toString().isEmpty())
-        co_return std::nullopt;
-    co_return answer.toString();
+    // Not a coroutine: the answer goes straight to the caller, no copy of it stays here.
+    return sessionChannel().invokeMethod(kind == HostPick::Image ? u"pickImage"_s : u"pickDocument"_s, QVariant());
 }
 
 std::optional<QString> loopbackProxyAnswer(const QVariant &answer)

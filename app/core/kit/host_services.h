@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -16,9 +17,13 @@ namespace korvath {
 // cancelled the dialog.
 QCoro::Task<bool> saveFileThroughHost(QByteArray bytes, QString fileName, QString mimeType);
 
-// "pickImage": the host's open dialog for pictures. The chosen file's full path, or none when
-// the user cancelled.
-QCoro::Task<std::optional<QString>> pickImageThroughHost();
+// What the host's open dialog offers: pictures ("pickImage") or documents ("pickDocument").
+enum class HostPick { Image, Document };
+
+// The host's open dialog. Its answer as the host sent it: the chosen file's full path, or a map
+// of its "bytes" and "name", or nothing when the user cancelled. The caller's is the only copy,
+// so that bytes it zeroes have no other holder.
+QCoro::Task<QVariant> pickThroughHost(HostPick kind);
 
 // "localNetworkProxy": the user's loopback proxy as "127.0.0.1:<port>" with a port from 1 to
 // 65535, or none: no proxy, anything else in its place, a channel error or no handler.

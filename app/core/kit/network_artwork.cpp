@@ -175,7 +175,7 @@ int NetworkArtwork::decodeWidth() const
 
 void NetworkArtwork::load()
 {
-    const int generation = ++m_generation;
+    const int generation = m_loads.start();
     const QUrl url(m_address, QUrl::TolerantMode);
     NetworkImageLoader &loader = NetworkImageLoader::instance();
     const int decoded = decodeWidth();
@@ -200,7 +200,7 @@ void NetworkArtwork::load()
 
 void NetworkArtwork::arrived(int generation, const QImage &image)
 {
-    if (generation != m_generation)
+    if (!m_loads.isCurrent(generation))
         return;
     if (image.isNull()) {
         m_image = QImage();

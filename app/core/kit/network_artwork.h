@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/load_generation.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -93,7 +95,7 @@ private:
     State m_state = State::Loading;
     QImage m_image;
     QPointer<QWidget> m_stand;
-    int m_generation = 0;
+    LoadGeneration m_loads;
 };
 
 } // namespace korvath

@@ -20,12 +20,12 @@ const QString badSize = u"حجم فایل معتبر نیست."_s;
 const QString badType = u"فایل PDF، JPEG یا PNG انتخاب کنید."_s;
 const QString badSignature = u"ساختار فایل با نوع آن مطابقت ندارد."_s;
 
-qint64 corporateLimit(bool imageOnly)
+qint64 privateFileLimit(bool imageOnly)
 {
-    return imageOnly ? corporateImageLimit : corporateDocumentLimit;
+    return imageOnly ? privateImageLimit : privateDocumentLimit;
 }
 
-std::optional<QString> corporateContentType(const QString &extension, bool imageOnly)
+std::optional<QString> privateContentType(const QString &extension, bool imageOnly)
 {
     if (extension == u"pdf"_s)
         return imageOnly ? std::nullopt : std::optional<QString>(u"application/pdf"_s);
@@ -38,7 +38,7 @@ std::optional<QString> corporateContentType(const QString &extension, bool image
     return std::nullopt;
 }
 
-bool corporateSignatureMatches(const QByteArray &bytes, const QString &contentType)
+bool privateSignatureMatches(const QByteArray &bytes, const QString &contentType)
 {
     if (contentType == u"application/pdf"_s)
         return bytes.startsWith("%PDF-");
@@ -53,31 +53,31 @@ bool corporateSignatureMatches(const QByteArray &bytes, const QString &contentTy
 
 } // namespace
 
-CorporatePickedFile checkedCorporateFile(QByteArray bytes, QString fileName, bool imageOnly)
+PickedPrivateFile checkedPrivateFile(QByteArray bytes, QString fileName, bool imageOnly)
 {
     // Bytes that fail a check are the user's all the same: zeroed before the refusal leaves.
     const auto refused = [&bytes](const QString &text) {
         wipeBytes(bytes);
         return PortalFailure(text);
     };
-    if (bytes.isEmpty() || bytes.size() > corporateLimit(imageOnly))
+    if (bytes.isEmpty() || bytes.size() > privateFileLimit(imageOnly))
         throw refused(badSize);
     const qsizetype dot = fileName.lastIndexOf(u'.');
     const QString extension = (dot >= 0 ? fileName.mid(dot + 1) : fileName).toLower();
-    const std::optional<QString> contentType = corporateContentType(extension, imageOnly);
+    const std::optional<QString> contentType = privateContentType(extension, imageOnly);
     if (!contentType)
         throw refused(badType);
-    if (!corporateSignatureMatches(bytes, *contentType))
+    if (!privateSignatureMatches(bytes, *contentType))
         throw refused(badSignature);
     if (contentType->startsWith(u"image/"_s) && !pictureDecodesWhole(bytes))
         throw refused(badSignature);
-    return CorporatePickedFile{std::move(bytes), std::move(fileName), *contentType};
+    return PickedPrivateFile{std::move(bytes), std::move(fileName), *contentType};
 }
 
-CorporatePickedFile readCorporateFile(QIODevice &file, QString fileName, bool imageOnly)
+PickedPrivateFile readPrivateFile(QIODevice &file, QString fileName, bool imageOnly)
 {
     // Read no further than the limit allows, whatever the file became since it was measured.
-    const qint64 most = corporateLimit(imageOnly) + 1;
+    const qint64 most = privateFileLimit(imageOnly) + 1;
     QByteArray bytes(most, Qt::Uninitialized);
     qint64 got = 0;
     while (got < most) {
@@ -87,10 +87,10 @@ CorporatePickedFile readCorporateFile(QIODevice &file, QString fileName, bool im
         got += step;
     }
     bytes.truncate(got);
-    return checkedCorporateFile(std::move(bytes), std::move(fileName), imageOnly);
+    return checkedPrivateFile(std::move(bytes), std::move(fileName), imageOnly);
 }
 
-std::optional<CorporatePickedFile> corporateFileFromReply(const QVariant &reply, bool imageOnly)
+std::optional<PickedPrivateFile> privateFileFromReply(const QVariant &reply, bool imageOnly)
 {
     if (!reply.isValid() || reply.isNull())
         return std::nullopt;
@@ -99,19 +99,19 @@ std::optional<CorporatePickedFile> corporateFileFromReply(const QVariant &reply,
         QFile file(path);
         // Measured first: an oversized file is never read.
         const QFileInfo info(path);
-        if (info.size() > corporateLimit(imageOnly))
+        if (info.size() > privateFileLimit(imageOnly))
             throw PortalFailure(overLimit);
         // Unbuffered: the bytes go straight into the one buffer that holds them.
         if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             throw PortalFailure(badSize);
-        return readCorporateFile(file, info.fileName(), imageOnly);
+        return readPrivateFile(file, info.fileName(), imageOnly);
     }
     if (reply.typeId() == QMetaType::QVariantMap) {
         const QVariantMap map = reply.toMap();
         const QString name = map.value(u"name"_s).typeId() == QMetaType::QString
             ? map.value(u"name"_s).toString()
             : u"image."_s + map.value(u"extension"_s).toString();
-        return checkedCorporateFile(map.value(u"bytes"_s).toByteArray(), name, imageOnly);
+        return checkedPrivateFile(map.value(u"bytes"_s).toByteArray(), name, imageOnly);
     }
     throw PortalFailure(badSize);
 }

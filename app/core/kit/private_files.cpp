@@ -1,6 +1,6 @@
 #include "core/kit/private_files.h"
 
-#include "core/channel/session_channel.h"
+#include "core/kit/host_services.h"
 #include "core/net/byte_wipe.h"
 #include "core/net/photo_decoder.h"
 #include "core/net/portal_failure.h"
@@ -20,7 +20,7 @@ namespace {
 
 // A checked file, or the text of the check that refused it (a PortalFailure does not cross
 // threads by itself).
-using PrivateFileCheck = std::variant<std::optional<CorporatePickedFile>, QString>;
+using PrivateFileCheck = std::variant<std::optional<PickedPrivateFile>, QString>;
 
 // Lets go of a host's reply, zeroing the bytes a map reply carries.
 void wipeReplyBytes(QVariant &reply)
@@ -40,7 +40,7 @@ void wipeReplyBytes(QVariant &reply)
 PrivateFileCheck privateFileChecked(QVariant &reply, bool imageOnly)
 {
     try {
-        return corporateFileFromReply(reply, imageOnly);
+        return privateFileFromReply(reply, imageOnly);
     } catch (const PortalFailure &failure) {
         wipeReplyBytes(reply);
         return failure.userMessage();
@@ -49,9 +49,9 @@ PrivateFileCheck privateFileChecked(QVariant &reply, bool imageOnly)
 
 } // namespace
 
-QCoro::Task<std::optional<CorporatePickedFile>> pickCorporateFile(bool imageOnly)
+QCoro::Task<std::optional<PickedPrivateFile>> pickPrivateFile(bool imageOnly)
 {
-    QVariant reply = co_await sessionChannel().invokeMethod(imageOnly ? u"pickImage"_s : u"pickDocument"_s);
+    QVariant reply = co_await pickThroughHost(imageOnly ? HostPick::Image : HostPick::Document);
     // Reading up to 8 MiB and decoding a picture whole take longer than a frame: off the UI
     // thread, on the photo decoder's pool. The reply moves into the task whole: an argument
     // would be copied once more on the way. The file comes back through a holder it is moved
@@ -67,7 +67,7 @@ QCoro::Task<std::optional<CorporatePickedFile>> pickCorporateFile(bool imageOnly
     PrivateFileCheck checked = std::move(*holder);
     if (const QString *refusal = std::get_if<QString>(&checked))
         throw PortalFailure(*refusal);
-    co_return std::move(std::get<std::optional<CorporatePickedFile>>(checked));
+    co_return std::move(std::get<std::optional<PickedPrivateFile>>(checked));
 }
 
 } // namespace korvath

@@ -202,10 +202,7 @@ QCoro::Task<> ScrollingTitle::openDialog()
     dialog->setBody(body);
     auto *close = new FilledButton(u"بستن"_s);
     dialog->addAction(close, QDialog::Accepted);
-    QPointer<QDialog> guard(dialog);
-    co_await DialogService::current().show(this, dialog);
-    if (guard)
-        guard->deleteLater();
+    co_await DialogService::current().showOnce(this, dialog);
 }
 
 } // namespace korvath

@@ -405,13 +405,10 @@ private:
             initialIndex = self->m_day - 1;
         }
         auto *picker = new SolarPartPicker(caption, rows, value, initialIndex, self);
-        QPointer<SolarPartPicker> guard(picker);
-        const int result = co_await DialogService::current().show(self, picker);
         std::optional<int> picked;
-        if (guard) {
-            picked = guard->value();
-            guard->deleteLater();
-        }
+        const int result = co_await DialogService::current().showOnce(self, picker, [picker, &picked](int) {
+            picked = picker->value();
+        });
         if (!self)
             co_return;
         self->m_choosing = false;
@@ -608,13 +605,10 @@ QCoro::Task<> SolarDateField::pick()
 
     auto *sheet = new SolarDateSheet(m_label, year, month, day, lastYearShown, lastDayShown, m_options.solarText,
                                      window());
-    QPointer<SolarDateSheet> guard(sheet);
-    const int result = co_await DialogService::current().show(this, sheet);
     QString value;
-    if (guard) {
-        value = guard->value();
-        guard->deleteLater();
-    }
+    const int result = co_await DialogService::current().showOnce(this, sheet, [sheet, &value](int) {
+        value = sheet->value();
+    });
     if (!self)
         co_return;
     self->m_picking = false;

@@ -68,6 +68,20 @@ QString jsonTextForm(const QJsonValue &value)
     return {};
 }
 
+QString jsonMemberString(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isString() ? value.toString() : QString();
+}
+
+QString jsonMemberText(const QJsonObject &object, const QString &key, const QString &absent)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return absent;
+    return jsonTextForm(value);
+}
+
 qint64 jsonIntegerPart(const QJsonValue &value, const char *key)
 {
     if (!value.isDouble())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
@@ -11,6 +12,11 @@ namespace korvath {
 // JSON text (whole numbers without a fraction), "true"/"false", a list or object as its
 // compact JSON text, and empty text for null or an absent key.
 QString jsonTextForm(const QJsonValue &value);
+
+// An object's member when it is a JSON text; empty text for any other value and for none.
+QString jsonMemberString(const QJsonObject &object, const QString &key);
+// An object's member in its text form (see jsonTextForm), or `absent` when it is missing or null.
+QString jsonMemberText(const QJsonObject &object, const QString &key, const QString &absent = QString());
 
 // The integer part of a JSON number. Throws std::invalid_argument naming the key when the
 // value is not a number or its integer part does not fit in 64 bits.

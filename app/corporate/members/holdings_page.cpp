@@ -114,7 +114,7 @@ HoldingsPage::HoldingsPage(PortalClient *client, QWidget *parent) : QWidget(pare
 
 void HoldingsPage::retry()
 {
-    const int generation = ++m_generation;
+    const int generation = m_loads.start();
     m_cards.clear();
     m_notice = nullptr;
     m_menu = nullptr;
@@ -142,7 +142,7 @@ QCoro::Task<> HoldingsPage::follow(QPointer<HoldingsPage> self, int generation, 
 
 void HoldingsPage::settle(int generation, std::optional<QList<QJsonObject>> holdings, std::exception_ptr error)
 {
-    if (generation != m_generation)
+    if (!m_loads.isCurrent(generation))
         return;
     m_loadedOnce = true;
     if (!holdings) {

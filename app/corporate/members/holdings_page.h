@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/load_generation.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -71,7 +73,7 @@ private:
     QPointer<PortalClient> m_client;
     QVBoxLayout *m_layout;
     QPointer<QWidget> m_current;
-    int m_generation = 0;
+    LoadGeneration m_loads;
     bool m_loadedOnce = false;
     RequestState *m_state = nullptr;
     QList<ShareholdingIdentity *> m_cards;

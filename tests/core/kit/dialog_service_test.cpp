@@ -15,12 +15,15 @@
 #include "test_main.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QtTest>
+
+#include <optional>
 
 using namespace korvath;
 using namespace korvath::test;
@@ -98,6 +101,9 @@ private Q_SLOTS:
     void informClosesWithItsButton();
     void showResolvesAnyDialogAndAdoptsWindow();
     void contextWindowClosingResolves();
+    void showOnceDeletesTheDialogAfterItsAnswer_data();
+    void showOnceDeletesTheDialogAfterItsAnswer();
+    void showOnceLeavesADialogGoneWithItsWindow();
     void scriptedAnswersInOrderAndRecords();
     void scriptedHoldsUntilAnswered();
 
@@ -512,6 +518,61 @@ void DialogServiceTest::contextWindowClosingResolves()
     delete m_window;
     m_window = nullptr;
     QCOMPARE(confirmed.result(5000), false);
+}
+
+void DialogServiceTest::showOnceDeletesTheDialogAfterItsAnswer_data()
+{
+    QTest::addColumn<bool>("contextGoes");
+    QTest::addColumn<DialogDeletion>("deletion");
+    QTest::newRow("answered") << false << DialogDeletion::Later;
+    QTest::newRow("answered after its context went") << true << DialogDeletion::Later;
+    QTest::newRow("answered, deleted at once") << false << DialogDeletion::AtOnce;
+}
+
+// The dialog is read after its answer and deleted, whatever became of the page that asked; one
+// deleted at once is gone before its answer reaches the caller.
+void DialogServiceTest::showOnceDeletesTheDialogAfterItsAnswer()
+{
+    QFETCH(bool, contextGoes);
+    QFETCH(DialogDeletion, deletion);
+    WidgetDialogService service;
+    auto *context = new QWidget(m_window);
+    auto *dialog = new QDialog;
+    dialog->setWindowTitle(QStringLiteral("پرسش"));
+    QPointer<QDialog> guard(dialog);
+    std::optional<int> readAnswer;
+    QString readTitle;
+    auto shown = start(service.showOnce(context, dialog, [dialog, &readAnswer, &readTitle](int answer) {
+        readAnswer = answer;
+        readTitle = dialog->windowTitle();
+    }, deletion));
+    std::optional<bool> answeredWhenDeleted;
+    connect(dialog, &QObject::destroyed, this, [&shown, &answeredWhenDeleted] { answeredWhenDeleted = shown.done(); });
+    QTRY_VERIFY(dialog->isVisible());
+    if (contextGoes)
+        delete context;
+    QVERIFY(guard);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!readAnswer);
+    dialog->done(7);
+    QCOMPARE(shown.result(5000), 7);
+    QCOMPARE(readAnswer, std::optional<int>(7));
+    QCOMPARE(readTitle, QStringLiteral("پرسش"));
+    QTRY_VERIFY(!guard);
+    QCOMPARE(answeredWhenDeleted, std::optional<bool>(deletion == DialogDeletion::Later));
+}
+
+void DialogServiceTest::showOnceLeavesADialogGoneWithItsWindow()
+{
+    WidgetDialogService service;
+    auto *dialog = new QDialog;
+    bool read = false;
+    auto shown = start(service.showOnce(m_window, dialog, [&read](int) { read = true; }));
+    QTRY_VERIFY(dialog->isVisible());
+    delete m_window;
+    m_window = nullptr;
+    QCOMPARE(shown.result(5000), int(QDialog::Rejected));
+    QVERIFY(!read);
 }
 
 void DialogServiceTest::scriptedAnswersInOrderAndRecords()

@@ -160,16 +160,16 @@ void PrivateFilesTest::pickerRefusals()
     QFETCH(QString, type);
     QFETCH(QString, failure);
     if (failure.isEmpty()) {
-        const CorporatePickedFile file = checkedCorporateFile(bytes, name, imageOnly);
+        const PickedPrivateFile file = checkedPrivateFile(bytes, name, imageOnly);
         QCOMPARE(file.bytes, bytes);
         QCOMPARE(file.fileName, name);
         QCOMPARE(file.contentType, type);
         return;
     }
-    QCOMPARE(privateFilesFailure([&] { checkedCorporateFile(bytes, name, imageOnly); }), failure);
+    QCOMPARE(privateFilesFailure([&] { checkedPrivateFile(bytes, name, imageOnly); }), failure);
     // The host's map form goes through the same checks.
     QCOMPARE(privateFilesFailure([&] {
-                 corporateFileFromReply(QVariantMap{{u"bytes"_s, bytes}, {u"name"_s, name}}, imageOnly);
+                 privateFileFromReply(QVariantMap{{u"bytes"_s, bytes}, {u"name"_s, name}}, imageOnly);
              }),
              failure);
 }
@@ -189,9 +189,9 @@ void PrivateFilesTest::growingFileStopsAtTheLimit()
     GrowingFile file;
     // Unbuffered: what the device hands out is what the reader asked for.
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
-    QCOMPARE(privateFilesFailure([&] { readCorporateFile(file, name, imageOnly); }), u"حجم فایل معتبر نیست."_s);
+    QCOMPARE(privateFilesFailure([&] { readPrivateFile(file, name, imageOnly); }), u"حجم فایل معتبر نیست."_s);
     // One byte past the limit is enough to know it is too large; no more is taken.
-    QCOMPARE(file.handedOut, (imageOnly ? corporateImageLimit : corporateDocumentLimit) + 1);
+    QCOMPARE(file.handedOut, (imageOnly ? privateImageLimit : privateDocumentLimit) + 1);
 }
 
 void PrivateFilesTest::refusedFilesAreZeroed_data()
@@ -225,7 +225,7 @@ void PrivateFilesTest::refusedFilesAreZeroed()
 
     // Checked where they are: the check holds the only copy.
     privateFilesWiped.clear();
-    QCOMPARE(privateFilesFailure([&] { checkedCorporateFile(QByteArray(bytes.constData(), bytes.size()), name, imageOnly); }),
+    QCOMPARE(privateFilesFailure([&] { checkedPrivateFile(QByteArray(bytes.constData(), bytes.size()), name, imageOnly); }),
              failure);
     QVERIFY(zeroed());
 
@@ -240,7 +240,7 @@ void PrivateFilesTest::refusedFilesAreZeroed()
     const QString method = imageOnly ? u"pickImage"_s : u"pickDocument"_s;
     m_fixture->hostMethods.insert(method, [path](const MethodCall &, const MethodResult &result) { result.success(path); });
     privateFilesWiped.clear();
-    QCOMPARE(privateFilesFailure([&] { await(pickCorporateFile(imageOnly)); }), failure);
+    QCOMPARE(privateFilesFailure([&] { await(pickPrivateFile(imageOnly)); }), failure);
     QVERIFY(zeroed());
 
     // Picked through the host as a map holding the bytes.
@@ -248,7 +248,7 @@ void PrivateFilesTest::refusedFilesAreZeroed()
         result.success(QVariantMap{{u"bytes"_s, QByteArray(bytes.constData(), bytes.size())}, {u"name"_s, name}});
     });
     privateFilesWiped.clear();
-    QCOMPARE(privateFilesFailure([&] { await(pickCorporateFile(imageOnly)); }), failure);
+    QCOMPARE(privateFilesFailure([&] { await(pickPrivateFile(imageOnly)); }), failure);
     QVERIFY(zeroed());
 }
 
@@ -274,8 +274,8 @@ void PrivateFilesTest::pickedPictureComesBackChecked()
     }
     const QVariant answer = asPath ? QVariant(path) : QVariant(QVariantMap{{u"bytes"_s, photo}, {u"name"_s, u"photo.png"_s}});
     m_fixture->hostMethods.insert(u"pickImage"_s, [answer](const MethodCall &, const MethodResult &result) { result.success(answer); });
-    std::optional<CorporatePickedFile> picked;
-    QCOMPARE(privateFilesFailure([&picked] { picked = await(pickCorporateFile(true)); }), u"(no failure)"_s);
+    std::optional<PickedPrivateFile> picked;
+    QCOMPARE(privateFilesFailure([&picked] { picked = await(pickPrivateFile(true)); }), u"(no failure)"_s);
     QVERIFY(picked);
     QCOMPARE(picked->bytes, photo);
     QCOMPARE(picked->fileName, u"photo.png"_s);

@@ -1,4 +1,4 @@
-#include "admin_console/load_generation.h"
+#include "core/state/load_generation.h"
 
 #include <QObject>
 #include <QPointer>

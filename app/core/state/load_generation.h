@@ -9,12 +9,15 @@ class QObject;
 
 namespace korvath {
 
-// The load pattern of a page: each load starts a new generation, so the reply of a load that
-// a later one overtook (or that the page let go of) is dropped rather than shown.
+// The loads of one holder (a page, a section, a picture): each load starts a new generation, so
+// the reply of a load that a later one overtook, or that the holder let go of, is dropped
+// rather than shown.
 class LoadGeneration
 {
 public:
     int value() const { return m_value; }
+    // Whether `mine` is still the latest load's.
+    bool isCurrent(int mine) const { return m_value == mine; }
     // Results that arrive later are dropped.
     void advance() { ++m_value; }
     // A new load's generation.

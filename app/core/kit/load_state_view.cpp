@@ -1,0 +1,125 @@
+#include "core/kit/load_state_view.h"
+
+#include "core/kit/content_skeleton.h"
+#include "core/kit/error_feedback.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/loading_feedback.h"
+#include "core/kit/portal_notice.h"
+
+#include <QVBoxLayout>
+
+namespace korvath {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// A form's items in a column of their own, with its room; with room the column keeps to the top.
+QVBoxLayout *formColumn(QWidget *holder, int margin, int spacing, bool centred)
+{
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(margin, margin, margin, margin);
+    if (spacing >= 0)
+        column->setSpacing(spacing);
+    if (centred)
+        column->addStretch();
+    return column;
+}
+
+void endColumn(QVBoxLayout *column, int margin, bool centred)
+{
+    if (margin > 0 || centred)
+        column->addStretch(centred ? 0 : 1);
+}
+
+} // namespace
+
+LoadStateView::LoadStateView(LoadStateLook look, QWidget *parent)
+    : QWidget(parent), m_look(std::move(look)), m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+}
+
+QString LoadStateView::retryLabel()
+{
+    return u"تلاش دوباره"_s;
+}
+
+void LoadStateView::showLoading()
+{
+    display(Phase::Loading, loadingForm());
+}
+
+void LoadStateView::showFailure(const std::optional<QString> &message)
+{
+    if (m_phase == Phase::Failed && m_message == message)
+        return;
+    m_message = message;
+    display(Phase::Failed, failureForm(message));
+}
+
+void LoadStateView::showContent(QWidget *content)
+{
+    display(Phase::Content, content);
+}
+
+QWidget *LoadStateView::loadingForm() const
+{
+    QWidget *form = nullptr;
+    if (m_look.loading == LoadStateLook::Loading::Line)
+        form = new LoadingFeedback(m_look.loadingLabel);
+    else
+        form = new ContentSkeleton(m_look.loadingLabel, m_look.loading == LoadStateLook::Loading::Cards);
+    if (m_look.loadingMargin <= 0 && !m_look.centred)
+        return form;
+    auto *holder = new QWidget;
+    QVBoxLayout *column = formColumn(holder, m_look.loadingMargin, -1, m_look.centred);
+    column->addWidget(form);
+    endColumn(column, m_look.loadingMargin, m_look.centred);
+    return holder;
+}
+
+QWidget *LoadStateView::failureForm(const std::optional<QString> &message)
+{
+    auto *retry = new KitButton(m_look.retryVariant, retryLabel());
+    if (!m_look.retryIcon.isEmpty())
+        retry->setIconName(m_look.retryIcon);
+    connect(retry, &QAbstractButton::clicked, this, &LoadStateView::retryRequested);
+    m_retry = retry;
+    const int margin = m_look.failureMargin;
+    if (m_look.failure == LoadStateLook::Failure::Notice) {
+        auto *notice = new PortalNotice(m_look.failureMark, message.value_or(QString()), std::nullopt, retry);
+        if (margin <= 0 && !m_look.centred)
+            return notice;
+        auto *holder = new QWidget;
+        QVBoxLayout *column = formColumn(holder, margin, -1, m_look.centred);
+        column->addWidget(notice);
+        endColumn(column, margin, m_look.centred);
+        return holder;
+    }
+    auto *holder = new QWidget;
+    QVBoxLayout *column = formColumn(holder, margin, m_look.spacing, m_look.centred);
+    if (message)
+        column->addWidget(new ErrorFeedback(m_look.failureMark, *message));
+    column->addWidget(retry, 0, m_look.retryCentred ? Qt::AlignHCenter : Qt::Alignment());
+    endColumn(column, margin, m_look.centred);
+    return holder;
+}
+
+void LoadStateView::display(Phase phase, QWidget *shown)
+{
+    if (phase != Phase::Failed)
+        m_retry = nullptr;
+    if (m_current) {
+        m_layout->removeWidget(m_current);
+        m_current->hide();
+        m_current->deleteLater();
+    }
+    m_phase = phase;
+    m_current = shown;
+    if (shown)
+        m_layout->addWidget(shown);
+}
+
+} // namespace korvath

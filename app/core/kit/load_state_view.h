@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/kit/button_styles.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace korvath {
+
+// How a LoadStateView shows a read under way and a read that failed.
+struct LoadStateLook
+{
+    enum class Loading { Card, Cards, Line };
+    enum class Failure { Notice, ErrorCard };
+
+    // Under way: one placeholder card, three of them, or the busy line, labelled loadingLabel.
+    Loading loading = Loading::Card;
+    QString loadingLabel;
+    // Failed: a notice with the failureMark icon and the retry at its end; or the error card
+    // titled failureMark with the retry under it (the retry alone when there is no message).
+    Failure failure = Failure::Notice;
+    QString failureMark;
+    ButtonVariant retryVariant = ButtonVariant::Outlined;
+    QString retryIcon;
+    // The retry at its own width in the middle rather than across the view.
+    bool retryCentred = false;
+    // The room around each form; a form with room keeps to the top of the view, or to its middle
+    // when centred.
+    int loadingMargin = 0;
+    int failureMargin = 0;
+    bool centred = false;
+    // Between the error card and the retry; the style's own when negative.
+    int spacing = -1;
+};
+
+// The place of a page's read: its placeholder while the read runs, the failure with "تلاش دوباره"
+// once it failed, and the page's content once it came. The page runs the read and tells the view
+// where it stands; the view says when the retry is pressed. A new form is built for each change
+// (the same failure told again keeps its form, and its retry the focus); the form it replaces is
+// hidden at once and deleted once the current event is done, since the retry that started it may
+// still be in its click.
+class LoadStateView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Phase { Empty, Loading, Failed, Content };
+    Q_ENUM(Phase)
+
+    explicit LoadStateView(LoadStateLook look, QWidget *parent = nullptr);
+
+    static QString retryLabel();
+
+    void showLoading();
+    // The failure's message, or none for the retry alone.
+    void showFailure(const std::optional<QString> &message);
+    // Takes the content and shows it whole, without the forms' room.
+    void showContent(QWidget *content);
+
+    const LoadStateLook &look() const { return m_look; }
+    Phase phase() const { return m_phase; }
+    // The form or the content shown now.
+    QWidget *current() const { return m_current; }
+    // The retry of the failure form; null in the other phases.
+    QAbstractButton *retryButton() const { return m_retry; }
+
+Q_SIGNALS:
+    void retryRequested();
+
+private:
+    QWidget *loadingForm() const;
+    QWidget *failureForm(const std::optional<QString> &message);
+    void display(Phase phase, QWidget *shown);
+
+    LoadStateLook m_look;
+    QVBoxLayout *m_layout;
+    Phase m_phase = Phase::Empty;
+    QPointer<QWidget> m_current;
+    QPointer<QAbstractButton> m_retry;
+    std::optional<QString> m_message;
+};
+
+} // namespace korvath
