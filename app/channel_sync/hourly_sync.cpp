@@ -115,8 +115,8 @@ void HourlySync::pause()
 {
     m_runs.advance();
     if (m_client) {
-        if (SyncClient *sync = m_client->automaticChannelSync())
-            sync->disconnect();
+        if (ChannelSyncConnection *sync = m_client->automaticChannelSync())
+            sync->startDisconnect();
     }
 }
 
@@ -168,7 +168,7 @@ QCoro::Task<> HourlySync::run(int generation)
     if (gone() || !reachable || !active(generation))
         co_return;
     m_nextDue = Clock::current().now().addSecs(3600);
-    QPointer<SyncClient> sync(m_client->automaticChannelSync());
+    QPointer<SyncClient> sync(SyncClient::of(m_client->automaticChannelSync()));
     if (!sync)
         co_return;
     sync->setRoute(std::nullopt);

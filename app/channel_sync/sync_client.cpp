@@ -219,17 +219,26 @@ QCoro::Task<> SyncClient::retryQueue(QJsonArray eventIds)
     co_await request("POST", u"queue/retry"_s, body);
 }
 
-SyncClientHooks syncClientHooks()
+SyncClient *SyncClient::of(ChannelSyncConnection *connection)
+{
+    return dynamic_cast<SyncClient *>(connection);
+}
+
+void SyncClient::startDisconnect()
+{
+    disconnect();
+}
+
+ChannelSyncHooks channelSyncHooks()
 {
     return {
-        [](PortalClient *owner) -> SyncClient * {
+        [](PortalClient *owner) -> ChannelSyncConnection * {
             QPointer<PortalClient> client(owner);
             return new SyncClient(
                 owner->baseUri().toString(QUrl::FullyEncoded),
                 [client] { return tokenOfPortal(client); },
                 owner);
         },
-        [](SyncClient *client) { client->disconnect(); },
     };
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/net/channel_sync_connection.h"
+
 #include <QCoroTask>
 #include <QHash>
 #include <QJsonArray>
@@ -21,7 +23,6 @@ namespace korvath {
 class RelayPipe;
 class SyncOperation;
 class SyncSocket;
-struct SyncClientHooks;
 
 // Hands out a current access token for the sync connections; fails with SyncError.
 using AccessTokenProvider = std::function<QCoro::Task<QString>()>;
@@ -31,8 +32,9 @@ using ProxyPortProvider = std::function<QCoro::Task<std::optional<int>>()>;
 // The channel-sync client: the server's sync API (plain JSON under "Bot/ChannelSync/", failures
 // told by status and "code"), the operations the server runs through this device, and the byte
 // relay between the server's stream sockets and the Telegram Bot API host. Every failure
-// arrives as SyncError, or as RelayFailure where no code applies.
-class SyncClient : public QObject
+// arrives as SyncError, or as RelayFailure where no code applies. The portal client keeps its
+// three as channel-sync connections; SyncClient::of gives one back as itself.
+class SyncClient : public QObject, public ChannelSyncConnection
 {
     Q_OBJECT
 
@@ -40,6 +42,9 @@ public:
     // Throws SyncError "CONFIGURATION_REQUIRED" when the base address is not a bare https origin.
     SyncClient(const QString &baseAddress, AccessTokenProvider tokenProvider, QObject *parent = nullptr);
     ~SyncClient() override;
+
+    // The sync client behind one of the portal client's connections; null for none.
+    static SyncClient *of(ChannelSyncConnection *connection);
 
     const QUrl &baseUri() const { return m_baseUri; }
     bool isDisconnected() const { return m_disconnected; }
@@ -75,6 +80,7 @@ public:
     // Cuts every relay and closes every socket of this client; a running operation then ends
     // with its status check.
     QCoro::Task<> disconnect();
+    void startDisconnect() override;
 
     // For tests and tools: where the relay finds the loopback proxy (the desktop's setting by
     // default), the per-direction byte limit, and what is open now.
@@ -125,7 +131,7 @@ private:
     SyncOperation *m_operation = nullptr;
 };
 
-// What the composition root gives PortalClient so that it builds its three clients from here.
-SyncClientHooks syncClientHooks();
+// What the composition root gives PortalClient so that it builds its three connections here.
+ChannelSyncHooks channelSyncHooks();
 
 } // namespace korvath

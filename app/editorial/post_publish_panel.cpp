@@ -143,8 +143,8 @@ PostPublishPanel::PostPublishPanel(bool shortNewsMode, PortalClient *client, con
 PostPublishPanel::~PostPublishPanel()
 {
     if (m_sending && m_client) {
-        if (SyncClient *sync = m_client->channelSync())
-            sync->disconnect();
+        if (ChannelSyncConnection *sync = m_client->channelSync())
+            sync->startDisconnect();
     }
 }
 
@@ -158,8 +158,8 @@ void PostPublishPanel::lifecycleChanged()
     // Paused, hidden or detached: the shared channel-sync client stops, sending or not.
     if (AppLifecycle::instance().state() == LifecycleState::Resumed || !m_client)
         return;
-    if (SyncClient *sync = m_client->channelSync())
-        sync->disconnect();
+    if (ChannelSyncConnection *sync = m_client->channelSync())
+        sync->startDisconnect();
 }
 
 void PostPublishPanel::setSelected(const QString &key, bool selected)
@@ -254,7 +254,7 @@ QCoro::Task<> PostPublishPanel::send()
     if (!owns() || m_sending || m_delivered || m_failed || m_selected.isEmpty() || !m_client
         || !m_client->adminAllows(permission))
         co_return;
-    SyncClient *sync = m_client->channelSync();
+    SyncClient *sync = SyncClient::of(m_client->channelSync());
     if (!sync)
         co_return;
     m_sending = true;

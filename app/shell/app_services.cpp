@@ -10,7 +10,7 @@ namespace korvath {
 
 AppServices::AppServices() : client(std::make_unique<PortalClient>(&vault, &settings))
 {
-    client->setSyncClientHooks(syncClientHooks());
+    client->setChannelSyncHooks(channelSyncHooks());
     installAreaHooks();
 }
 

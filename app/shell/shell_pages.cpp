@@ -1,6 +1,7 @@
 #include "shell/shell_pages.h"
 
 #include "account/account_page.h"
+#include "channel_sync/sync_client.h"
 #include "channel_sync/sync_screen.h"
 #include "core/kit/account_boundary.h"
 #include "core/net/portal_client.h"
@@ -48,7 +49,7 @@ QWidget *buildTabPage(PortalTab tab, PortalClient *client, AppSettings *settings
         return boundary;
     }
     case PortalTab::Sync:
-        return new SyncScreen(client->channelSync(), userLabel(client), false);
+        return new SyncScreen(SyncClient::of(client->channelSync()), userLabel(client), false);
     case PortalTab::Account:
         return new AccountPage(client, false, settings);
     case PortalTab::Statistics:

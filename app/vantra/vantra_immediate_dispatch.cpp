@@ -134,7 +134,7 @@ QCoro::Task<> VantraImmediateDispatch::run(VantraNews item)
         co_return;
     }
     setStatusText(u"خبر ذخیره شد؛ ارسال فوری تلگرام در پس‌زمینه انجام می‌شود."_s);
-    QPointer<SyncClient> relay = client->vantraPublicationRelay();
+    QPointer<SyncClient> relay = SyncClient::of(client->vantraPublicationRelay());
     if (!relay)
         throw std::runtime_error("no relay");
     co_await relay->publishPost(item.id(), keys);

@@ -165,7 +165,7 @@ void HourlySyncTest::ticksOnlyWhenAllowed()
     const int generation = driver.runGeneration();
     driver.pause();
     QCOMPARE(driver.runGeneration(), generation + 1);
-    QVERIFY(fixture.client->automaticChannelSync()->isDisconnected());
+    QVERIFY(SyncClient::of(fixture.client->automaticChannelSync())->isDisconnected());
     QVERIFY(driver.isRunning());
 
     driver.dispose();
@@ -267,10 +267,10 @@ void HourlySyncTest::pagesEndTheRun()
 void HourlySyncTest::clearsTheRouteFirst()
 {
     HourlyRig rig;
-    rig.fixture.client->automaticChannelSync()->setRoute(QStringLiteral("telegram-rubika"));
+    SyncClient::of(rig.fixture.client->automaticChannelSync())->setRoute(QStringLiteral("telegram-rubika"));
     rig.standIn.sync->setQueue(QStringLiteral("telegram-bale"), false, eventsOf({{1, 11, {}}}));
     rig.runOnce();
-    QVERIFY(!rig.fixture.client->automaticChannelSync()->route());
+    QVERIFY(!SyncClient::of(rig.fixture.client->automaticChannelSync())->route());
     for (const QJsonObject &body : rig.standIn.sync->startedOperations())
         QVERIFY(!body.contains(QStringLiteral("route")));
     for (const auto &read : rig.fixture.server.requestsTo(SyncStandIn::path(QStringLiteral("queue"))))

@@ -106,14 +106,14 @@ void SyncClientTest::portalClientBuildsEachOnFirstUse()
     PortalFixture fixture;
     PortalClient &client = *fixture.client;
     QCOMPARE(client.findChildren<SyncClient *>().size(), 0);
-    SyncClient *channel = client.channelSync();
-    SyncClient *relay = client.vantraPublicationRelay();
-    SyncClient *automatic = client.automaticChannelSync();
+    SyncClient *channel = SyncClient::of(client.channelSync());
+    SyncClient *relay = SyncClient::of(client.vantraPublicationRelay());
+    SyncClient *automatic = SyncClient::of(client.automaticChannelSync());
     QCOMPARE(client.findChildren<SyncClient *>().size(), 3);
     QVERIFY(channel != relay && relay != automatic && channel != automatic);
-    QCOMPARE(client.channelSync(), channel);
-    QCOMPARE(client.vantraPublicationRelay(), relay);
-    QCOMPARE(client.automaticChannelSync(), automatic);
+    QCOMPARE(SyncClient::of(client.channelSync()), channel);
+    QCOMPARE(SyncClient::of(client.vantraPublicationRelay()), relay);
+    QCOMPARE(SyncClient::of(client.automaticChannelSync()), automatic);
     for (SyncClient *sync : {channel, relay, automatic})
         QCOMPARE(sync->baseUri(), client.baseUri());
     // Disconnecting one leaves the others alone.
@@ -165,7 +165,7 @@ void SyncClientTest::repliesBecomeCodes()
     if (!retryAfter.isEmpty())
         reply.withHeader("Retry-After", retryAfter);
     fixture.server.reply("GET", callPath(call), reply);
-    SyncClient *sync = fixture.client->channelSync();
+    SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     try {
         if (call == QStringLiteral("status"))
             await(sync->status());
@@ -182,7 +182,7 @@ void SyncClientTest::sendsTheBearerAndNothingWhenSignedOut()
 {
     PortalFixture fixture;
     fixture.server.reply("GET", statusPath(), syncReply(200, "{}"));
-    SyncClient *sync = fixture.client->channelSync();
+    SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     try {
         await(sync->status());
         QFAIL("signed out must fail");
@@ -230,7 +230,7 @@ void SyncClientTest::claimIsTrueOnlyForTrue()
     PortalFixture fixture;
     fixture.signIn({1138});
     fixture.server.reply("POST", callPath(QStringLiteral("automatic/claim")), syncReply(200, body));
-    QCOMPARE(await(fixture.client->automaticChannelSync()->claimHourly()), claimed);
+    QCOMPARE(await(SyncClient::of(fixture.client->automaticChannelSync())->claimHourly()), claimed);
     const auto sent = fixture.server.requestsTo(callPath(QStringLiteral("automatic/claim")));
     QCOMPARE(sent.size(), 1);
     QVERIFY(sent.first().body.isEmpty());
@@ -241,7 +241,7 @@ void SyncClientTest::queueCarriesTheRouteEncoded()
     PortalFixture fixture;
     fixture.signIn({1138});
     fixture.server.reply("GET", callPath(QStringLiteral("queue")), syncReply(200, R"({"items":[],"hasMore":false})"));
-    SyncClient *sync = fixture.client->channelSync();
+    SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     await(sync->queue());
     sync->setRoute(QStringLiteral("a b&c"));
     await(sync->queue(41, true));
@@ -260,7 +260,7 @@ void SyncClientTest::dismissAndRetryCarryTheIdsAndRoute()
     fixture.signIn({1138});
     fixture.server.reply("POST", callPath(QStringLiteral("queue/dismiss")), syncReply(200, "{}"));
     fixture.server.reply("POST", callPath(QStringLiteral("queue/retry")), syncReply(200, "{}"));
-    SyncClient *sync = fixture.client->channelSync();
+    SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     await(sync->dismiss(QJsonArray{3, 1, 2}));
     sync->setRoute(QStringLiteral("telegram-rubika"));
     await(sync->retryQueue(QJsonArray{7}));
@@ -276,10 +276,10 @@ void SyncClientTest::routesNeedAList()
     PortalFixture fixture;
     fixture.signIn({1138});
     fixture.server.reply("GET", callPath(QStringLiteral("routes")), syncReply(200, R"({"items":{"key":"x"}})"));
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, await(fixture.client->channelSync()->routes()));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, await(SyncClient::of(fixture.client->channelSync())->routes()));
     fixture.server.reply("GET", callPath(QStringLiteral("routes")),
                          syncReply(200, R"({"items":[{"key":"telegram-bale","source":"Telegram","target":"Bale","isDefault":true}]})"));
-    const QList<QJsonObject> routes = await(fixture.client->channelSync()->routes());
+    const QList<QJsonObject> routes = await(SyncClient::of(fixture.client->channelSync())->routes());
     QCOMPARE(routes.size(), 1);
     QCOMPARE(routes.first().value(QStringLiteral("target")).toString(), QStringLiteral("Bale"));
 }

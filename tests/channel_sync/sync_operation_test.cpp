@@ -136,7 +136,7 @@ void SyncOperationTest::relaysAMessageAndConfirms()
     DevSyncPlan plan;
     plan.steps = {DevSyncStep::relay(), DevSyncStep::relay(), DevSyncStep::waitRelays(), DevSyncStep::close()};
     standIn.sync->setPlan(plan);
-    SyncClient *sync = fixture.client->channelSync();
+    SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     sync->setRoute(QStringLiteral("telegram-bale"));
     QCOMPARE(outcomeOf(sync->sendSelected(QJsonArray{11, 12})), QString());
 
@@ -179,7 +179,7 @@ void SyncOperationTest::relaysThroughTheProxy()
     SyncStandIn standIn(fixture);
     fixture.signIn({1138});
     standIn.useProxy();
-    QCOMPARE(outcomeOf(fixture.client->channelSync()->publishPost(42, {QStringLiteral("bot-a")})), QString());
+    QCOMPARE(outcomeOf(SyncClient::of(fixture.client->channelSync())->publishPost(42, {QStringLiteral("bot-a")})), QString());
     const QList<QByteArray> heads = standIn.proxy.heads();
     QCOMPARE(heads.size(), 1);
     const QByteArray target = "127.0.0.1:" + QByteArray::number(standIn.bot.port());
@@ -211,7 +211,7 @@ void SyncOperationTest::proxyModes()
     fixture.signIn({1138});
     standIn.useProxy();
     standIn.proxy.setMode(mode);
-    SyncClient *sync = fixture.client->channelSync();
+    SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     QCOMPARE(outcomeOf(sync->refreshQueue()), outcome);
     QCOMPARE(standIn.bot.requests().size(), outcome.isEmpty() ? 1 : 0);
     QCOMPARE(sync->relaySocketCount(), 0);
@@ -228,7 +228,7 @@ void SyncOperationTest::proxyEarlyBytesComeFirst()
     DevSyncPlan plan = planOf({DevSyncStep::relay(), DevSyncStep::waitRelays(), DevSyncStep::close()});
     plan.bytes = DevConnectProxy::earlyBytes().size();
     standIn.sync->setPlan(plan);
-    QCOMPARE(outcomeOf(fixture.client->channelSync()->refreshQueue()), QString());
+    QCOMPARE(outcomeOf(SyncClient::of(fixture.client->channelSync())->refreshQueue()), QString());
     QCOMPARE(standIn.sync->streams().value(0).received, DevConnectProxy::earlyBytes());
 }
 
@@ -239,7 +239,7 @@ void SyncOperationTest::slowProxyHeadTimesOut()
     fixture.signIn({1138});
     standIn.useProxy();
     standIn.proxy.setMode(DevConnectProxy::Mode::SlowHead);
-    SyncClient *sync = fixture.client->channelSync();
+    SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     Started<void> running = start(sync->refreshQueue());
     QTRY_COMPARE(standIn.proxy.heads().size(), 1);
     QTRY_COMPARE(sync->relaySocketCount(), 1);
@@ -269,7 +269,7 @@ void SyncOperationTest::proxyAnswersThatMeanDirect()
     fixture.signIn({1138});
     if (answer.isValid())
         fixture.localProxy = answer.toString();
-    QCOMPARE(outcomeOf(fixture.client->channelSync()->refreshQueue()), QString());
+    QCOMPARE(outcomeOf(SyncClient::of(fixture.client->channelSync())->refreshQueue()), QString());
     QVERIFY(standIn.proxy.heads().isEmpty());
     QCOMPARE(standIn.bot.requests().size(), 1);
     QVERIFY(fixture.hostCalls.contains(QStringLiteral("localNetworkProxy")));
@@ -311,7 +311,7 @@ void SyncOperationTest::controlFrames()
     SyncStandIn standIn(fixture);
     fixture.signIn({1138});
     standIn.sync->setPlan(planOf(steps));
-    SyncClient *sync = fixture.client->channelSync();
+    SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     QCOMPARE(outcomeOf(sync->refreshQueue()), outcome);
     QCOMPARE(sync->openSocketCount(), 0);
     QCOMPARE(sync->relaySocketCount(), 0);
@@ -325,7 +325,7 @@ void SyncOperationTest::sixtyFourFrames()
         SyncStandIn standIn(fixture);
         fixture.signIn({1138});
         standIn.sync->setPlan(planOf({DevSyncStep::holdOpen()}));
-        SyncClient *sync = fixture.client->channelSync();
+        SyncClient *sync = SyncClient::of(fixture.client->channelSync());
         Started<void> running = start(sync->refreshQueue());
         QTRY_COMPARE(sync->establishedSocketCount(), 1);
         // Eight at a time, each batch over before the next: the 64th frame is still accepted.
@@ -347,7 +347,7 @@ void SyncOperationTest::ninthRelayWaitsForOneToEnd()
         SyncStandIn standIn(fixture);
         fixture.signIn({1138});
         standIn.sync->setPlan(planOf(relays(8, true) << DevSyncStep::holdOpen()));
-        SyncClient *sync = fixture.client->channelSync();
+        SyncClient *sync = SyncClient::of(fixture.client->channelSync());
         Started<void> running = start(sync->refreshQueue());
         QTRY_COMPARE(standIn.sync->streams().size(), 8);
         QTRY_COMPARE(sync->relaySocketCount(), 8);
@@ -388,7 +388,7 @@ void SyncOperationTest::badOperationIdOpensNothing()
     fixture.signIn({1138});
     fixture.server.replyOnce("POST", SyncStandIn::path(QStringLiteral("operations")),
                              DevReply::raw(200, reply, "application/json"));
-    SyncClient *sync = fixture.client->channelSync();
+    SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     QCOMPARE(outcomeOf(sync->captureMetrics()), outcome);
     for (const auto &request : fixture.server.requests())
         QVERIFY2(!request.path.contains(QStringLiteral("/operations/")), qPrintable(request.path));
@@ -425,7 +425,7 @@ void SyncOperationTest::confirmationByStatus()
         standIn.sync->setLatest(QJsonObject{{QStringLiteral("id"), QStringLiteral("someone-else")},
                                             {QStringLiteral("kind"), QStringLiteral("queue-refresh")},
                                             {QStringLiteral("state"), QStringLiteral("Succeeded")}});
-    QCOMPARE(outcomeOf(fixture.client->channelSync()->refreshQueue()), outcome);
+    QCOMPARE(outcomeOf(SyncClient::of(fixture.client->channelSync())->refreshQueue()), outcome);
 }
 
 void SyncOperationTest::disconnectDuringTheStart()
@@ -435,7 +435,7 @@ void SyncOperationTest::disconnectDuringTheStart()
     fixture.signIn({1138});
     fixture.server.replyOnce("POST", SyncStandIn::path(QStringLiteral("operations")),
                              DevReply::raw(200, R"({"id":"held-operation"})", "application/json").withGate(QStringLiteral("start")));
-    SyncClient *sync = fixture.client->channelSync();
+    SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     Started<void> running = start(sync->refreshQueue());
     QTRY_COMPARE(fixture.server.requestCount(SyncStandIn::path(QStringLiteral("operations"))), 1);
     await(sync->disconnect());
@@ -451,7 +451,7 @@ void SyncOperationTest::disconnectDuringRelays()
     SyncStandIn standIn(fixture);
     fixture.signIn({1138});
     standIn.sync->setPlan(planOf(relays(3, true) << DevSyncStep::holdOpen()));
-    SyncClient *sync = fixture.client->channelSync();
+    SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     Started<void> running = start(sync->sendSelected(QJsonArray{1}));
     QTRY_COMPARE(sync->relaySocketCount(), 3);
     QTRY_COMPARE(sync->openSocketCount(), 4);
@@ -479,7 +479,7 @@ void SyncOperationTest::transferLimit()
                                   stream);
         plan.bytes = 3 * 1024 * 1024;
         standIn.sync->setPlan(plan);
-        SyncClient *sync = fixture.client->channelSync();
+        SyncClient *sync = SyncClient::of(fixture.client->channelSync());
         sync->setTransferLimit(1024 * 1024);
         QCOMPARE(outcomeOf(sync->refreshQueue()), QStringLiteral("TRANSFER_LIMIT"));
         QCOMPARE(sync->relaySocketCount(), 0);
@@ -501,7 +501,7 @@ void SyncOperationTest::fullTransferLimit()
                               DevSyncPlan::StreamEnd::Download);
     plan.bytes = 104857600;
     standIn.sync->setPlan(plan);
-    SyncClient *sync = fixture.client->channelSync();
+    SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     QCOMPARE(sync->transferLimit(), 104857600);
     // The TLS records around 100 MiB of payload pass the limit.
     QCOMPARE(outcomeOf(sync->refreshQueue()), QStringLiteral("TRANSFER_LIMIT"));
@@ -515,7 +515,7 @@ void SyncOperationTest::textOnAStreamFails()
     DevSyncPlan plan = planOf({DevSyncStep::relay(), DevSyncStep::waitRelays(), DevSyncStep::close()});
     plan.textOnStream = true;
     standIn.sync->setPlan(plan);
-    QCOMPARE(outcomeOf(fixture.client->channelSync()->refreshQueue()), QStringLiteral("INVALID_RESPONSE"));
+    QCOMPARE(outcomeOf(SyncClient::of(fixture.client->channelSync())->refreshQueue()), QStringLiteral("INVALID_RESPONSE"));
 }
 
 void SyncOperationTest::refusedRelayEndsAtOnce_data()
@@ -545,7 +545,7 @@ void SyncOperationTest::refusedRelayEndsAtOnce()
     }
     // The control socket stays open: only the relay's failure can end the operation.
     standIn.sync->setPlan(planOf({DevSyncStep::relay(), DevSyncStep::holdOpen()}));
-    SyncClient *sync = fixture.client->channelSync();
+    SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     Started<void> running = start(sync->refreshQueue());
     QString outcome;
     try {
@@ -574,7 +574,7 @@ void SyncOperationTest::stalledMessengerKeepsTheStream()
                               DevSyncPlan::StreamEnd::Upload);
     plan.bytes = upload;
     standIn.sync->setPlan(plan);
-    SyncClient *sync = fixture.client->channelSync();
+    SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     standIn.bot.holdReading(true);
     Started<void> running = start(sync->refreshQueue());
     // The stall is complete once the messenger host takes nothing more from TCP: before that, a
@@ -637,7 +637,7 @@ void SyncOperationTest::controlSocketEnds()
     plan.controlEnd = end;
     plan.closePayload = payload;
     standIn.sync->setPlan(plan);
-    SyncClient *sync = fixture.client->channelSync();
+    SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     QCOMPARE(outcomeOf(sync->refreshQueue()), outcome);
     QCOMPARE(sync->openSocketCount(), 0);
     QTRY_COMPARE(standIn.sync->openSockets(), 0);
@@ -657,7 +657,7 @@ void SyncOperationTest::muteControlSocketTimesOut()
     SyncStandIn standIn(fixture);
     fixture.signIn({1138});
     standIn.sync->setPlan(planOf({DevSyncStep::holdOpen()}));
-    SyncClient *sync = fixture.client->channelSync();
+    SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     Started<void> running = start(sync->refreshQueue());
     QTRY_COMPARE(sync->establishedSocketCount(), 1);
     // Keep-alive pings go out every 15 s and are answered meanwhile.
@@ -677,7 +677,7 @@ void SyncOperationTest::secondStartIsRefused()
     SyncStandIn standIn(fixture);
     fixture.signIn({1138});
     standIn.sync->setPlan(planOf({DevSyncStep::holdOpen()}));
-    SyncClient *sync = fixture.client->channelSync();
+    SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     Started<void> first = start(sync->refreshQueue());
     QTRY_COMPARE(sync->establishedSocketCount(), 1);
     const QString id = sync->operationId();
@@ -698,7 +698,7 @@ void SyncOperationTest::soak()
     PortalFixture fixture;
     SyncStandIn standIn(fixture);
     fixture.signIn({1138});
-    SyncClient *sync = fixture.client->channelSync();
+    SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     QRandomGenerator random(20261214);
     int succeeded = 0;
     for (int i = 0; i < operations; ++i) {

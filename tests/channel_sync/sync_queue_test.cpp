@@ -93,7 +93,7 @@ struct QueueRig
 
     SyncQueuePage *open()
     {
-        page = std::make_unique<SyncQueuePage>(fixture.client->channelSync());
+        page = std::make_unique<SyncQueuePage>(SyncClient::of(fixture.client->channelSync()));
         if (!QTest::qWaitFor([this] { return !page->isBusy(); }, 10000))
             qWarning("the queue page was still busy after the wait");
         return page.get();
@@ -257,7 +257,7 @@ void SyncQueueTest::loadsTheDefaultRoute()
                     {QStringLiteral("isDefault"), true}}});
     SyncQueuePage *page = rig.open();
     QTRY_COMPARE(page->routeKey().value_or(QString()), QStringLiteral("telegram-bale"));
-    QCOMPARE(rig.fixture.client->channelSync()->route().value_or(QString()), QStringLiteral("telegram-bale"));
+    QCOMPARE(SyncClient::of(rig.fixture.client->channelSync())->route().value_or(QString()), QStringLiteral("telegram-bale"));
     QCOMPARE(page->queue().rows().size(), 3);
     QCOMPARE(page->refreshLabel(), QStringLiteral("دریافت پیام‌های جدید با VPN"));
     const auto reads = rig.fixture.server.requestsTo(SyncStandIn::path(QStringLiteral("queue")));
@@ -379,7 +379,7 @@ void SyncQueueTest::stopKeepsTheRestSelected()
     plan.steps = {DevSyncStep::holdOpen()};
     rig.standIn.sync->setPlan(plan);
     Started<void> sending = start(page->act(SyncQueuePage::Action::Send));
-    QTRY_COMPARE(rig.fixture.client->channelSync()->establishedSocketCount(), 1);
+    QTRY_COMPARE(SyncClient::of(rig.fixture.client->channelSync())->establishedSocketCount(), 1);
     QVERIFY(page->operationRunning());
     page->stop();
     sending.result();

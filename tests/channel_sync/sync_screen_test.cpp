@@ -70,7 +70,8 @@ struct TabRig
 
     SyncScreen *open()
     {
-        screen = std::make_unique<SyncScreen>(fixture.client->channelSync(), QStringLiteral("مدیر کانال"), false);
+        screen = std::make_unique<SyncScreen>(SyncClient::of(fixture.client->channelSync()), QStringLiteral("مدیر کانال"),
+                                              false);
         if (!QTest::qWaitFor([this] { return !screen->isLoading(); }, 10000))
             qWarning("the messengers tab did not load in time");
         return screen.get();
@@ -248,7 +249,7 @@ void SyncScreenTest::pausingCutsTheClient()
     TabRig rig;
     SyncScreen *screen = rig.open();
     Q_UNUSED(screen);
-    SyncClient *sync = rig.fixture.client->channelSync();
+    SyncClient *sync = SyncClient::of(rig.fixture.client->channelSync());
     QVERIFY(!sync->isDisconnected());
     AppLifecycle::instance().setState(LifecycleState::Paused);
     QVERIFY(sync->isDisconnected());
@@ -260,11 +261,11 @@ void SyncScreenTest::pausingCutsTheClient()
 void SyncScreenTest::pickerTakesTheDefault()
 {
     TabRig rig;
-    SyncRoutePicker picker(rig.fixture.client->channelSync(), false);
+    SyncRoutePicker picker(SyncClient::of(rig.fixture.client->channelSync()), false);
     QTRY_COMPARE(picker.routes().size(), 2);
     QCOMPARE(picker.sourceChoice()->caption(), QStringLiteral("مبدأ: تلگرام"));
     QCOMPARE(picker.targetChoice()->caption(), QStringLiteral("مقصد: بله"));
-    QCOMPARE(rig.fixture.client->channelSync()->route().value_or(QString()), QStringLiteral("telegram-bale"));
+    QCOMPARE(SyncClient::of(rig.fixture.client->channelSync())->route().value_or(QString()), QStringLiteral("telegram-bale"));
     QCOMPARE(SyncRouteChoice::tileColor(QStringLiteral("Bale")), QColor(0x08, 0x7A, 0x55));
     QCOMPARE(SyncRouteChoice::tileColor(QStringLiteral("Telegram")), QColor(0x11, 0x75, 0xA5));
     QCOMPARE(SyncRoutePicker::displayName(QStringLiteral("Eitaa")), QStringLiteral("Eitaa"));
@@ -273,7 +274,7 @@ void SyncScreenTest::pickerTakesTheDefault()
 void SyncScreenTest::pickerSwitchesTheTarget()
 {
     TabRig rig;
-    SyncRoutePicker picker(rig.fixture.client->channelSync(), false);
+    SyncRoutePicker picker(SyncClient::of(rig.fixture.client->channelSync()), false);
     QTRY_COMPARE(picker.routes().size(), 2);
     QSignalSpy changed(&picker, &SyncRoutePicker::routeChanged);
     rig.dialogs.answer(1);
@@ -282,7 +283,7 @@ void SyncScreenTest::pickerSwitchesTheTarget()
     QCOMPARE(rig.dialogs.requests.last().options, (QStringList{QStringLiteral("بله"), QStringLiteral("روبیکا")}));
     QCOMPARE(picker.targetChoice()->caption(), QStringLiteral("مقصد: روبیکا"));
     QCOMPARE(picker.sourceChoice()->caption(), QStringLiteral("مبدأ: تلگرام"));
-    QCOMPARE(rig.fixture.client->channelSync()->route().value_or(QString()), QStringLiteral("telegram-rubika"));
+    QCOMPARE(SyncClient::of(rig.fixture.client->channelSync())->route().value_or(QString()), QStringLiteral("telegram-rubika"));
     QCOMPARE(changed.size(), 1);
     // Dismissing the sheet changes nothing.
     rig.dialogs.answer(QVariant());
@@ -293,22 +294,22 @@ void SyncScreenTest::pickerSwitchesTheTarget()
 void SyncScreenTest::pickerKeepsAStaleKey()
 {
     TabRig rig;
-    rig.fixture.client->channelSync()->setRoute(QStringLiteral("telegram-eitaa"));
-    SyncRoutePicker picker(rig.fixture.client->channelSync(), false);
+    SyncClient::of(rig.fixture.client->channelSync())->setRoute(QStringLiteral("telegram-eitaa"));
+    SyncRoutePicker picker(SyncClient::of(rig.fixture.client->channelSync()), false);
     QTRY_COMPARE(picker.routes().size(), 2);
     QCOMPARE(picker.sourceChoice()->caption(), QStringLiteral("مبدأ: تلگرام"));
     QCOMPARE(picker.targetChoice()->caption(), QStringLiteral("مقصد: بله"));
-    QCOMPARE(rig.fixture.client->channelSync()->route().value_or(QString()), QStringLiteral("telegram-eitaa"));
+    QCOMPARE(SyncClient::of(rig.fixture.client->channelSync())->route().value_or(QString()), QStringLiteral("telegram-eitaa"));
 }
 
 void SyncScreenTest::pickerWithoutDefault()
 {
     TabRig rig;
     rig.standIn.sync->setRoutes(twoRoutes(false));
-    SyncRoutePicker picker(rig.fixture.client->channelSync(), false);
+    SyncRoutePicker picker(SyncClient::of(rig.fixture.client->channelSync()), false);
     QTRY_COMPARE(picker.routes().size(), 2);
-    QVERIFY(!rig.fixture.client->channelSync()->route());
-    await(rig.fixture.client->channelSync()->queue());
+    QVERIFY(!SyncClient::of(rig.fixture.client->channelSync())->route());
+    await(SyncClient::of(rig.fixture.client->channelSync())->queue());
     QVERIFY(!rig.fixture.server.requestsTo(SyncStandIn::path(QStringLiteral("queue"))).first().query.hasQueryItem(QStringLiteral("route")));
 }
 

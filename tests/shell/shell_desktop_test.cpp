@@ -21,6 +21,7 @@
 #include "account/profile_photo_crop.h"
 #include "core/kit/focus_mark.h"
 #include "core/kit/theme.h"
+#include "channel_sync/sync_client.h"
 #include "channel_sync/sync_queue_page.h"
 #include "sports/sports_page.h"
 
@@ -504,7 +505,7 @@ void ShellDesktopTest::nothingLiesUnderTheBar()
         } else if (page == u"long"_s) {
             shown = new LongPage;
         } else if (page == u"queue"_s || page == u"review"_s) {
-            auto *queue = new SyncQueuePage(m_fixture->client->channelSync());
+            auto *queue = new SyncQueuePage(SyncClient::of(m_fixture->client->channelSync()));
             shown = queue;
             QTRY_VERIFY_WITH_TIMEOUT(!queue->isBusy(), 10000);
             if (page == u"review"_s) {

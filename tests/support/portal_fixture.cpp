@@ -71,7 +71,7 @@ PortalFixture::PortalFixture()
     vault = std::make_unique<BiometricSessionVault>(nativeVault.get(), &tokenStore);
     settings = std::make_unique<AppSettings>(&themeStore, vault.get());
     client = std::make_unique<PortalClient>(vault.get(), settings.get());
-    client->setSyncClientHooks(syncClientHooks());
+    client->setChannelSyncHooks(channelSyncHooks());
 }
 
 PortalFixture::~PortalFixture()

@@ -538,8 +538,9 @@ void VantraTest::dispatchSendsThroughTheRelay()
     QCOMPARE(started.value(QStringLiteral("botKeys")).toArray(), QJsonArray{QStringLiteral("tg-main")});
     QCOMPARE(standIn.bot.requests().size(), 1);
     // On the short-news relay only.
-    QVERIFY(rig.fixture.client->vantraPublicationRelay()->operationId() == standIn.sync->latest().value(QStringLiteral("id")).toString());
-    QVERIFY(rig.fixture.client->channelSync()->operationId().isEmpty());
+    QVERIFY(SyncClient::of(rig.fixture.client->vantraPublicationRelay())->operationId()
+            == standIn.sync->latest().value(QStringLiteral("id")).toString());
+    QVERIFY(SyncClient::of(rig.fixture.client->channelSync())->operationId().isEmpty());
     // The claim is granted once: a second start reads the claim text and sends nothing.
     await(dispatch->start(VantraNews(QJsonObject{{QStringLiteral("id"), 41}, {QStringLiteral("text"), QStringLiteral("x")}}), settings));
     QCOMPARE(dispatch->statusText(), QStringLiteral("خبر ذخیره شد؛ ارسال خودکار قبلاً بررسی شده است. ارسال دوباره فقط به صورت دستی انجام می‌شود."));

@@ -1,70 +1,29 @@
 #include "core/net/portal_client.h"
 
-#include "core/state/abandon_scope.h"
-#include "core/state/app_config.h"
-#include "core/state/app_settings.h"
-#include "core/state/biometric_session_vault.h"
-#include "core/state/clock.h"
-#include "core/net/byte_wipe.h"
-#include "core/net/http_exchange.h"
+#include "core/net/live_score_stream.h"
 #include "core/net/portal_failure.h"
 #include "core/net/portal_links.h"
-#include "core/net/reply_envelope.h"
-#include "core/channel/session_channel.h"
+#include "core/state/app_config.h"
+#include "core/state/app_settings.h"
+#include "core/text/ordered_json.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QNetworkAccessManager>
-#include <QPointer>
-#include <QRegularExpression>
-
-#include <stdexcept>
+#include <QNetworkReply>
 
 namespace korvath {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-const QString apiPrefix = u"/api/v1.0/"_s;
-
-const QString signInFirst = u"برای مشاهدهٔ این بخش وارد حساب شوید."_s;
-const QString predictionUnavailable = u"شناسهٔ پیش‌بینی در دسترس نیست."_s;
-const QString sessionChanged = u"نشست تغییر کرده است؛ دوباره وارد شوید."_s;
-const QString replyTooLarge = u"پاسخ سرور بیش از اندازه بزرگ است."_s;
-const QString sessionInvalid = u"نشست معتبر نیست؛ دوباره وارد شوید."_s;
-const QString forbidden = u"اجازهٔ مشاهدهٔ این بخش را ندارید."_s;
-const QString tooManyRequests = u"درخواست‌های زیادی ارسال شده است؛ کمی بعد تلاش کنید."_s;
-const QString badFile = u"فایل گزارش معتبر دریافت نشد."_s;
-const QString serverUnavailable = u"پاسخ سرور در دسترس نیست؛ دوباره تلاش کنید."_s;
-const QString timedOut = u"سرور به‌موقع پاسخ نداد؛ اتصال را بررسی کنید."_s;
-const QString tlsFailed = u"ارتباط امن با سایت تأیید نشد؛ تاریخ و شبکهٔ دستگاه را بررسی کنید."_s;
-const QString unreachable = unreachableReplyText();
-const QString badOrigin = u"نشانی امن سرور تنظیم نشده است."_s;
-
-constexpr qint64 jsonCap = 2097152;
-constexpr qint64 corporatePhotosCap = 6291456;
-constexpr qint64 binaryCap = 33554432;
-// A JSON body arrives within this after its headers, however steadily it comes: the pages give
-// up after 30 s, and twice that still brings the whole 2 MiB at 35 KiB/s.
-constexpr int jsonBodyMs = 60000;
-
-bool isPredictionAction(const QString &action)
-{
-    return action == u"MatchPrediction/Predict"_s || action == u"MatchPrediction/GetMyPrediction"_s
-        || action == u"MatchPlayerVote/GetVotes"_s || action == u"MatchPlayerVote/VoteMatchPlayer"_s;
-}
-
-} // namespace
-
 PortalClient::PortalClient(BiometricSessionVault *vault, AppSettings *settings, QObject *parent)
     : PortalGateway(parent), m_vault(vault), m_settings(settings), m_baseUri(AppConfig::current().apiOrigin, QUrl::StrictMode),
-      m_network(new QNetworkAccessManager(this))
+      m_network(new QNetworkAccessManager(this)), m_transport(*this, m_sessions, m_network, m_baseUri),
+      m_sessions(*this, *this, m_transport, vault, settings), m_signIn(*this, m_sessions, m_transport, vault, settings),
+      m_uploads(*this, m_transport), m_records(m_transport)
 {
     const bool bareHttpsOrigin = m_baseUri.isValid() && m_baseUri.scheme() == u"https"_s
         && !m_baseUri.host().isEmpty() && m_baseUri.userInfo().isEmpty() && !m_baseUri.hasQuery() && !m_baseUri.hasFragment();
     if (!bareHttpsOrigin)
-        throw PortalFailure(badOrigin);
+        throw PortalFailure(u"نشانی امن سرور تنظیم نشده است."_s);
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_network->setTransferTimeout(0);
 }
@@ -89,12 +48,12 @@ void PortalClient::dispose()
     QObject::disconnect(this, &PortalGateway::changed, nullptr, nullptr);
 }
 
-void PortalClient::setSyncClientHooks(SyncClientHooks hooks)
+void PortalClient::setChannelSyncHooks(ChannelSyncHooks hooks)
 {
     m_syncHooks = std::move(hooks);
 }
 
-SyncClient *PortalClient::makeSyncClient(SyncClient *&slot)
+ChannelSyncConnection *PortalClient::makeChannelSync(ChannelSyncConnection *&slot)
 {
     if (!slot && m_syncHooks.create)
         slot = m_syncHooks.create(this);
@@ -103,347 +62,44 @@ SyncClient *PortalClient::makeSyncClient(SyncClient *&slot)
 
 void PortalClient::startRelayDisconnect()
 {
-    if (SyncClient *relay = vantraPublicationRelay(); relay && m_syncHooks.startDisconnect)
-        m_syncHooks.startDisconnect(relay);
+    if (ChannelSyncConnection *relay = vantraPublicationRelay())
+        relay->startDisconnect();
 }
 
-SyncClient *PortalClient::channelSync()
+ChannelSyncConnection *PortalClient::channelSync()
 {
-    return makeSyncClient(m_channelSync);
+    return makeChannelSync(m_channelSync);
 }
 
-SyncClient *PortalClient::vantraPublicationRelay()
+ChannelSyncConnection *PortalClient::vantraPublicationRelay()
 {
-    return makeSyncClient(m_vantraPublicationRelay);
+    return makeChannelSync(m_vantraPublicationRelay);
 }
 
-SyncClient *PortalClient::automaticChannelSync()
+ChannelSyncConnection *PortalClient::automaticChannelSync()
 {
-    return makeSyncClient(m_automaticChannelSync);
+    return makeChannelSync(m_automaticChannelSync);
 }
 
-QCoro::Task<PortalClient::Reply> PortalClient::request(QByteArray method, QString action, RequestOptions options)
+QCoro::Task<> PortalClient::logout()
 {
-    options.scope = AbandonScope::current();
-    return requestUnder(m_generation, std::move(method), std::move(action), std::move(options));
-}
-
-QCoro::Task<PortalClient::Reply> PortalClient::requestUnder(int noted, QByteArray method, QString action,
-                                                           RequestOptions options)
-{
-    if (options.authenticated && !m_session)
-        throw PortalFailure(signInFirst);
-    if (options.authenticated && !options.browserLogout
-        && m_session->expiresAt() < Clock::current().now().addSecs(30)) {
-        QPointer<PortalClient> self(this);
-        co_await refresh();
-        if (!self)
-            throw PortalFailure(unreachable);
-    }
-    Reply reply = co_await send(noted, method, action, options);
-    co_return reply;
-}
-
-// One request from the prediction identity to the decoded reply, including the one renewed
-// repeat of a signed-in GET answered 401.
-QCoro::Task<PortalClient::Reply> PortalClient::send(int noted, QByteArray method, QString action, RequestOptions options)
-{
-    // A read sent as POST (its body says what to read) is a read like a GET: nothing it does
-    // can have been applied, and a 401 renews the session and repeats it once.
-    const bool reads = method == "GET" || options.reading;
-    // A client destroyed while this waits (its owner went without dispose()) leaves nothing of
-    // itself to read: every wait below is followed by this check before any member is touched.
-    QPointer<PortalClient> self(this);
-
-    QString identity;
-    if (isPredictionAction(action)) {
-        // A host that refuses the call is a failure like any other transport failure; nothing
-        // has left the machine yet, so the outcome is known.
-        QVariant answer;
-        bool refused = false;
-        try {
-            answer = co_await sessionChannel().invokeMethod(u"predictionIdentity"_s);
-        } catch (const std::exception &) {
-            refused = true;
-        }
-        if (refused || !self)
-            throw PortalFailure(unreachable);
-        static const QRegularExpression identityForm(u"^[a-fA-F0-9-]{36}\\z"_s);
-        if (answer.typeId() != QMetaType::QString || !identityForm.match(answer.toString()).hasMatch())
-            throw PortalFailure(predictionUnavailable);
-        identity = answer.toString();
-        if (action.startsWith(u"MatchPlayerVote/"_s)) {
-            QJsonObject body = options.body.value_or(QJsonObject());
-            body.insert(u"browserId"_s, identity);
-            options.body = body;
-        }
-    }
-
-    QUrl url = m_baseUri.resolved(QUrl(apiPrefix + action));
-    if (options.query) {
-        // Encoded by hand: QUrlQuery would leave "+" and "%" ambiguous for the server.
-        QByteArray query;
-        for (const auto &[key, value] : std::as_const(*options.query)) {
-            if (!query.isEmpty())
-                query += '&';
-            query += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
-        }
-        url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
-    }
-
-    QNetworkRequest networkRequest(url);
-    networkRequest.setSslConfiguration(AppConfig::current().tlsConfiguration());
-    networkRequest.setRawHeader("X-Korvath-Client", "app-windows");
-    networkRequest.setRawHeader("User-Agent", "Korvath.Mobile/1.0.0");
-    if (!identity.isEmpty())
-        networkRequest.setRawHeader("X-Prediction-Client", identity.toUtf8());
-
-    QString tokenSent;
-    if (options.authenticated) {
-        if (m_generation != noted || !m_session)
-            throw PortalFailure(sessionChanged);
-        tokenSent = m_session->accessToken();
-        networkRequest.setRawHeader("Authorization", "Bearer " + tokenSent.toUtf8());
-    }
-    if (options.browserLogout) {
-        networkRequest.setRawHeader("X-Browser-Session", "1");
-        networkRequest.setRawHeader("Origin", AppConfig::current().publicSiteOrigin.toUtf8());
-    }
-    QByteArray payload;
-    // An upload's body and a download hold a private file: every copy made of it here is
-    // zeroed when it goes (the exchange zeroes its own).
-    const bool privateBytes = options.multipart || options.binary;
-    std::optional<WipedOnExit> payloadWipe;
-    if (privateBytes)
-        payloadWipe.emplace(payload);
-    if (options.body) {
-        networkRequest.setRawHeader("Content-Type", "application/json; charset=utf-8");
-        payload = QJsonDocument(*options.body).toJson(QJsonDocument::Compact);
-    } else if (options.bodyText) {
-        networkRequest.setRawHeader("Content-Type", "application/json; charset=utf-8");
-        payload = *options.bodyText;
-    }
-    if (options.multipart) {
-        networkRequest.setRawHeader("Content-Type", options.multipart->contentType());
-        payload = options.multipart->bytes();
-    }
-
-    // Nothing from outside may end a header line: a value with a line break would add
-    // headers of its own. Nothing has been sent, so the outcome is known.
-    for (const QByteArray &name : networkRequest.rawHeaderList()) {
-        const QByteArray value = networkRequest.rawHeader(name);
-        if (value.contains('\r') || value.contains('\n'))
-            throw PortalFailure(unreachable);
-    }
-
-    HttpExchange::Limits limits;
-    limits.wipe = privateBytes;
-    if (options.binary)
-        limits.cap = binaryCap;
-    else if (options.authenticated && action == u"CorporateAssets/Photos"_s)
-        limits.cap = corporatePhotosCap;
-    else
-        limits.cap = jsonCap;
-    if (!options.binary)
-        limits.bodyMs = jsonBodyMs;
-
-    auto exchange = std::make_unique<HttpExchange>(m_network, networkRequest, method, payload, limits);
-    // A caller that gave up ends the exchange, which lets its connection go; one that gave up
-    // before it started sends nothing.
-    const AbandonScope::Enlistment enlisted
-        = AbandonScope::enlist(options.scope, [running = QPointer<HttpExchange>(exchange.get())] {
-              if (running)
-                  running->abort();
-          });
-    exchange->start();
-    co_await exchange->untilHeaders();
-    if (!self)
-        throw PortalFailure(unreachable, !reads && exchange->mayHaveBeenSent());
-    // Once the request has gone out, a write may have been applied whatever the session did.
-    if (exchange->headersReceived() && options.authenticated && m_generation != noted) {
-        exchange->abort();
-        throw PortalFailure(sessionChanged, !reads);
-    }
-    co_await exchange->untilFinished();
-    if (!self)
-        throw PortalFailure(unreachable, !reads && exchange->mayHaveBeenSent());
-
-    const bool unknownIfSent = !reads && exchange->mayHaveBeenSent();
-    switch (exchange->failure()) {
-    case HttpExchange::Failure::None:
-        break;
-    case HttpExchange::Failure::TooLarge:
-        throw PortalFailure(replyTooLarge);
-    case HttpExchange::Failure::TimedOut:
-        throw PortalFailure(timedOut, unknownIfSent);
-    case HttpExchange::Failure::Tls:
-        throw PortalFailure(tlsFailed);
-    case HttpExchange::Failure::Transport:
-    case HttpExchange::Failure::Aborted:
-        throw PortalFailure(unreachable, unknownIfSent);
-    }
-    if (options.authenticated && m_generation != noted)
-        throw PortalFailure(sessionChanged, !reads && exchange->mayHaveBeenSent());
-
-    const int status = exchange->status();
-    if (status == 401 && options.authenticated && options.retry && reads) {
-        if (m_session && m_session->accessToken() == tokenSent)
-            co_await refresh();
-        if (!self)
-            throw PortalFailure(unreachable);
-        // The repeat belongs to the session that was answered 401: when another one took its
-        // place meanwhile (the renewal was then dropped), it never goes out under that one.
-        if (m_generation != noted || !m_session)
-            throw PortalFailure(sessionChanged);
-        RequestOptions repeat;
-        repeat.authenticated = true;
-        repeat.binary = options.binary;
-        repeat.bodyText = options.bodyText;
-        repeat.query = options.query;
-        repeat.reading = options.reading;
-        repeat.retry = false;
-        repeat.scope = options.scope;
-        Reply repeated = co_await requestUnder(noted, method, action, repeat);
-        co_return repeated;
-    }
-    if (status == 401)
-        throw PortalFailure(sessionInvalid, false, true);
-    if (status == 403)
-        throw PortalFailure(forbidden);
-    if (status == 429)
-        throw PortalFailure(tooManyRequests);
-    if (status < 200 || status > 299)
-        throw PortalFailure(serverUnavailable, !reads && status >= 500);
-
-    Reply reply;
-    const QByteArray &body = exchange->body();
-    if (options.binary) {
-        const QByteArray mime = exchange->mimeType();
-        if (action == u"ProfileImage/Mine"_s && mime == "image/webp" && !body.isEmpty() && body.size() <= 32768) {
-            reply.bytes = body;
-            co_return reply;
-        }
-        // Private documents are also kept as pictures; no other download may be one.
-        if (action == u"CorporateDocument/Download"_s && !body.isEmpty()
-            && (mime == "image/png" || mime == "image/jpeg")) {
-            reply.bytes = body;
-            co_return reply;
-        }
-        if (!body.isEmpty()
-            && (mime == "application/pdf" || mime == "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")) {
-            reply.bytes = body;
-            co_return reply;
-        }
-        throw PortalFailure(badFile);
-    }
-
-    reply.data = readReplyEnvelope(body, action, reads);
-    co_return reply;
-}
-
-QCoro::Task<QJsonValue> PortalClient::requestData(QByteArray method, QString action, RequestOptions options)
-{
-    const Reply reply = co_await request(std::move(method), std::move(action), std::move(options));
-    co_return reply.data;
-}
-
-QCoro::Task<QJsonValue> PortalClient::gatewayPost(QString action, QJsonObject body, bool authenticated)
-{
-    return submit(std::move(action), std::move(body), authenticated);
-}
-
-QCoro::Task<QJsonValue> PortalClient::gatewayPostOrdered(QString action, QByteArray body, bool authenticated)
-{
-    return submitOrdered(std::move(action), std::move(body), authenticated);
-}
-
-QCoro::Task<QJsonValue> PortalClient::read(QString action, bool authenticated, std::optional<QJsonObject> body,
-                                           std::optional<QueryItems> query)
-{
-    RequestOptions options;
-    options.authenticated = authenticated;
-    options.query = std::move(query);
-    const QByteArray method = body ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET");
-    options.body = std::move(body);
-    return requestData(method, std::move(action), std::move(options));
-}
-
-QCoro::Task<QJsonValue> PortalClient::submit(QString action, QJsonObject body, bool authenticated)
-{
-    RequestOptions options;
-    options.authenticated = authenticated;
-    options.body = std::move(body);
-    options.retry = false;
-    return requestData(QByteArrayLiteral("POST"), std::move(action), std::move(options));
-}
-
-QCoro::Task<QJsonValue> PortalClient::writeOrdered(WriteMethod method, QString action, QByteArray jsonObjectText,
-                                                   bool authenticated)
-{
-    const bool put = method == WriteMethod::Put;
-    RequestOptions options;
-    options.authenticated = authenticated || put;
-    options.bodyText = std::move(jsonObjectText);
-    options.retry = false;
-    const QByteArray verb = put ? QByteArrayLiteral("PUT") : QByteArrayLiteral("POST");
-    return requestData(verb, std::move(action), std::move(options));
-}
-
-QCoro::Task<QJsonValue> PortalClient::submitOrdered(QString action, QByteArray jsonObjectText, bool authenticated)
-{
-    return writeOrdered(WriteMethod::Post, std::move(action), std::move(jsonObjectText), authenticated);
-}
-
-QCoro::Task<QJsonValue> PortalClient::readOrdered(QString action, QByteArray jsonObjectText, bool authenticated)
-{
-    RequestOptions options;
-    options.authenticated = authenticated;
-    options.bodyText = std::move(jsonObjectText);
-    options.reading = true;
-    return requestData(QByteArrayLiteral("POST"), std::move(action), std::move(options));
-}
-
-QCoro::Task<QJsonValue> PortalClient::updateResource(QString action, QJsonObject body)
-{
-    RequestOptions options;
-    options.authenticated = true;
-    options.body = std::move(body);
-    options.retry = false;
-    return requestData(QByteArrayLiteral("PUT"), std::move(action), std::move(options));
-}
-
-QCoro::Task<QJsonValue> PortalClient::deleteResource(QString action, QueryItems query)
-{
-    RequestOptions options;
-    options.authenticated = true;
-    options.query = std::move(query);
-    options.retry = false;
-    return requestData(QByteArrayLiteral("DELETE"), std::move(action), std::move(options));
-}
-
-QCoro::Task<QJsonValue> PortalClient::submitQuery(QString action, QueryItems query)
-{
-    RequestOptions options;
-    options.authenticated = true;
-    options.query = std::move(query);
-    options.body = QJsonObject();
-    options.retry = false;
-    return requestData(QByteArrayLiteral("POST"), std::move(action), std::move(options));
-}
-
-QCoro::Task<QByteArray> PortalClient::downloadResource(QString action, QueryItems query)
-{
-    RequestOptions options;
-    options.authenticated = true;
-    options.binary = true;
-    options.query = std::move(query);
-    const Reply reply = co_await request("GET", action, options);
-    co_return reply.bytes;
+    startRelayDisconnect();
+    return m_sessions.logout();
 }
 
 std::optional<QUrl> PortalClient::imageUri(const QString &reference) const
 {
     return contentImageUri(m_baseUri, reference);
+}
+
+std::unique_ptr<LiveScoreStream> PortalClient::liveScores() const
+{
+    return watchLiveScores(m_baseUri);
+}
+
+QCoro::Task<QJsonValue> PortalClient::uploadCorporateDocument(OrderedJson metadata, QByteArray document)
+{
+    return m_uploads.uploadCorporateDocument(std::move(metadata), std::move(document));
 }
 
 } // namespace korvath

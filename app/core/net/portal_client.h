@@ -1,23 +1,26 @@
 #pragma once
 
 #include "core/net/captcha_challenge.h"
-#include "core/net/multipart_body.h"
+#include "core/net/channel_sync_connection.h"
+#include "core/net/endpoint.h"
 #include "core/net/news_article.h"
 #include "core/net/portal_gateway.h"
-#include "core/state/session_stores.h"
+#include "core/net/portal_records.h"
+#include "core/net/portal_transport.h"
+#include "core/net/portal_uploads.h"
+#include "core/net/session_keeper.h"
+#include "core/net/sign_in_flows.h"
 #include "core/net/site_category.h"
 #include "core/net/write_method.h"
+#include "core/state/session_stores.h"
 #include "core/text/ordered_json_fwd.h"
 
 #include <QByteArray>
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
-#include <QPair>
 #include <QUrl>
 
-#include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,41 +28,17 @@ class QNetworkAccessManager;
 
 namespace korvath {
 
-class AbandonScope;
 class AppSettings;
 class BiometricSessionVault;
 class LiveScoreStream;
-class SharedOperation;
-class SyncClient;
-
-using QueryItems = QList<QPair<QString, QString>>;
-
-// How the client builds and stops its channel-sync clients. They belong to the channel-sync
-// area, which sits above this floor, so the composition root hands the client these two.
-struct SyncClientHooks
-{
-    std::function<SyncClient *(class PortalClient *owner)> create;
-    std::function<void(SyncClient *client)> startDisconnect;
-};
-
-// Raised by loginInvisible when the server still asks for the image captcha.
-class InvisibleLoginUnavailable : public std::exception
-{
-public:
-    const char *what() const noexcept override { return "invisible sign-in unavailable"; }
-};
-
-// The provider sign-in flow of the account pages: opens the provider in the browser, waits
-// for the callback and answers the server's reply ({"tokens", "suggestPassword"}).
-class SocialLoginFlow
-{
-public:
-    virtual ~SocialLoginFlow() = default;
-    virtual QCoro::Task<QJsonObject> run(class PortalClient *client, QString provider, int platform) = 0;
-};
 
 // The one client of the portal's HTTPS JSON API. Built once at start-up, it lives for the
 // whole run; screens borrow it and observe its changed() signal.
+//
+// A front over the parts that do the work, each with its own job: the request core
+// (PortalTransport), the session from sign-in to sign-out (SessionKeeper), the ways into an
+// account (SignInFlows), the uploads (PortalUploads) and the named record operations
+// (PortalRecords). It keeps the three channel-sync connections itself.
 class PortalClient : public PortalGateway, public AccountSettingsStore
 {
     Q_OBJECT
@@ -75,146 +54,186 @@ public:
     const QUrl &baseUri() const { return m_baseUri; }
     BiometricSessionVault *vault() const { return m_vault; }
     AppSettings *settings() const { return m_settings; }
-    int profileImageVersion() const { return m_profileImageVersion; }
-    bool remember() const { return m_remember; }
+    int profileImageVersion() const { return m_uploads.profileImageVersion(); }
+    bool remember() const { return m_sessions.remember(); }
     // The current session could not be kept in the vault (no key store on this desktop): it
     // lasts for this run only.
-    bool unremembered() const { return m_unremembered; }
+    bool unremembered() const { return m_sessions.unremembered(); }
     // True once after a session could not be kept, so the account page says so once.
-    bool takeUnrememberedNotice();
+    bool takeUnrememberedNotice() { return m_sessions.takeUnrememberedNotice(); }
 
-    // Without hooks (a test that never needs channel sync) these are null.
-    void setSyncClientHooks(SyncClientHooks hooks);
-    SyncClient *channelSync();
-    SyncClient *vantraPublicationRelay();
-    SyncClient *automaticChannelSync();
+    // Each built on first use; without hooks (a test that never needs channel sync) null.
+    void setChannelSyncHooks(ChannelSyncHooks hooks);
+    ChannelSyncConnection *channelSync();
+    ChannelSyncConnection *vantraPublicationRelay();
+    ChannelSyncConnection *automaticChannelSync();
 
-    // The reading call of every subsystem: GET, or POST when a body is given.
+    // The calls of every subsystem by endpoint (see core/net/endpoint.h): the endpoint says how
+    // the request goes, the call what goes with it.
+    QCoro::Task<QJsonValue> read(const Endpoint &endpoint, std::optional<QueryItems> query = std::nullopt)
+    {
+        return m_transport.callData(endpoint, {.query = std::move(query)});
+    }
+    QCoro::Task<QJsonValue> read(const Endpoint &endpoint, QJsonObject body, std::optional<QueryItems> query = std::nullopt)
+    {
+        return m_transport.callData(endpoint, {.body = std::move(body), .query = std::move(query)});
+    }
+    QCoro::Task<QJsonValue> submit(const Endpoint &endpoint, QJsonObject body)
+    {
+        return m_transport.callData(endpoint, {.body = std::move(body)});
+    }
+    // A body whose member order matters: compact JSON text of an object, sent as it is.
+    QCoro::Task<QJsonValue> readOrdered(const Endpoint &endpoint, QByteArray jsonObjectText)
+    {
+        return m_transport.callData(endpoint, {.bodyText = std::move(jsonObjectText)});
+    }
+    QCoro::Task<QJsonValue> submitOrdered(const Endpoint &endpoint, QByteArray jsonObjectText)
+    {
+        return m_transport.callData(endpoint, {.bodyText = std::move(jsonObjectText)});
+    }
+    QCoro::Task<QJsonValue> deleteResource(const Endpoint &endpoint, QueryItems query)
+    {
+        return m_transport.callData(endpoint, {.query = std::move(query)});
+    }
+    // A POST whose query says it all: its body is the empty object.
+    QCoro::Task<QJsonValue> submitQuery(const Endpoint &endpoint, QueryItems query)
+    {
+        return m_transport.callData(endpoint, {.body = QJsonObject(), .query = std::move(query)});
+    }
+    QCoro::Task<QByteArray> downloadResource(const Endpoint &endpoint, QueryItems query)
+    {
+        return m_transport.download(endpoint, std::move(query));
+    }
+
+    // The same by action, while callers still name their action as text. The reading call:
+    // GET, or POST when a body is given.
     QCoro::Task<QJsonValue> read(QString action, bool authenticated = false, std::optional<QJsonObject> body = std::nullopt,
-                                 std::optional<QueryItems> query = std::nullopt);
-    QCoro::Task<QJsonValue> submit(QString action, QJsonObject body, bool authenticated = true);
-    // The one write whose body's member order matters (compact JSON text of an object, sent
-    // as it is), never repeated: a POST signed in as the caller says, or a PUT, always signed
-    // in as updateResource is.
+                                 std::optional<QueryItems> query = std::nullopt)
+    {
+        return m_transport.read(std::move(action), authenticated, std::move(body), std::move(query));
+    }
+    QCoro::Task<QJsonValue> submit(QString action, QJsonObject body, bool authenticated = true)
+    {
+        return m_transport.submit(std::move(action), std::move(body), authenticated);
+    }
+    // The one write whose body's member order matters, never repeated: a POST signed in as
+    // the caller says, or a PUT, always signed in as updateResource is.
     QCoro::Task<QJsonValue> writeOrdered(WriteMethod method, QString action, QByteArray jsonObjectText,
-                                         bool authenticated = true);
+                                         bool authenticated = true)
+    {
+        return m_transport.writeOrdered(method, std::move(action), std::move(jsonObjectText), authenticated);
+    }
     // writeOrdered's POST.
-    QCoro::Task<QJsonValue> submitOrdered(QString action, QByteArray jsonObjectText, bool authenticated = true);
+    QCoro::Task<QJsonValue> submitOrdered(QString action, QByteArray jsonObjectText, bool authenticated = true)
+    {
+        return m_transport.writeOrdered(WriteMethod::Post, std::move(action), std::move(jsonObjectText), authenticated);
+    }
     // A read whose body's member order matters, sent as POST: a read all the same, so its
     // failure never leaves an unknown outcome and a 401 renews and repeats it once.
-    QCoro::Task<QJsonValue> readOrdered(QString action, QByteArray jsonObjectText, bool authenticated = true);
-    QCoro::Task<QJsonValue> updateResource(QString action, QJsonObject body);
-    QCoro::Task<QJsonValue> deleteResource(QString action, QueryItems query);
-    QCoro::Task<QJsonValue> submitQuery(QString action, QueryItems query);
-    QCoro::Task<QByteArray> downloadResource(QString action, QueryItems query);
+    QCoro::Task<QJsonValue> readOrdered(QString action, QByteArray jsonObjectText, bool authenticated = true)
+    {
+        return m_transport.readOrdered(std::move(action), std::move(jsonObjectText), authenticated);
+    }
+    QCoro::Task<QJsonValue> updateResource(QString action, QJsonObject body)
+    {
+        return m_transport.updateResource(std::move(action), std::move(body));
+    }
+    QCoro::Task<QJsonValue> deleteResource(QString action, QueryItems query)
+    {
+        return m_transport.deleteResource(std::move(action), std::move(query));
+    }
+    QCoro::Task<QJsonValue> submitQuery(QString action, QueryItems query)
+    {
+        return m_transport.submitQuery(std::move(action), std::move(query));
+    }
+    QCoro::Task<QByteArray> downloadResource(QString action, QueryItems query)
+    {
+        return m_transport.downloadResource(std::move(action), std::move(query));
+    }
 
     std::optional<QUrl> imageUri(const QString &reference) const;
 
-    // The named operations, grouped by the area that uses them; each group is defined in its
-    // own portal_client_<area>.cpp.
-
-    // News and reading (portal_client_content.cpp).
-    QCoro::Task<QList<SiteCategory>> categories();
-    QCoro::Task<NewsArticle> article(qint64 id);
-    QCoro::Task<NewsPageResult> newsPage(std::optional<qint64> categoryId, int page = 1);
-    QCoro::Task<QList<NewsArticle>> homeNews(int count);
-
-    // Sports (portal_client_sports.cpp): a new, independent watch of the live-score stream on
-    // the API's origin, without client headers or session; nothing is sent until it listens.
+    // Records.
+    QCoro::Task<QList<SiteCategory>> categories() { return m_records.categories(); }
+    QCoro::Task<NewsArticle> article(qint64 id) { return m_records.article(id); }
+    QCoro::Task<NewsPageResult> newsPage(std::optional<qint64> categoryId, int page = 1)
+    {
+        return m_records.newsPage(categoryId, page);
+    }
+    QCoro::Task<QList<NewsArticle>> homeNews(int count) { return m_records.homeNews(count); }
+    QCoro::Task<QList<QJsonObject>> holdings() { return m_records.holdings(); }
+    QCoro::Task<QJsonObject> readAccountSettings() override { return m_records.readAccountSettings(); }
+    QCoro::Task<QJsonObject> saveAccountSettings(QJsonObject values) override
+    {
+        return m_records.saveAccountSettings(std::move(values));
+    }
+    // A new, independent watch of the live-score stream on the API's origin, without client
+    // headers or session; nothing is sent until it listens.
     std::unique_ptr<LiveScoreStream> liveScores() const;
 
-    // Shareholders (portal_client_corporate.cpp).
-    QCoro::Task<QList<QJsonObject>> holdings();
-
-    // Sessions and the account's synchronised settings (portal_client_session.cpp).
-    QCoro::Task<QJsonObject> readAccountSettings() override;
-    QCoro::Task<QJsonObject> saveAccountSettings(QJsonObject values) override;
-    QCoro::Task<> refreshProfile();
-    QCoro::Task<> restore();
+    // Sessions.
+    QCoro::Task<> refreshProfile() { return m_sessions.refreshProfile(); }
+    QCoro::Task<> restore() { return m_sessions.restore(); }
+    // Starts disconnecting the short-news relay, then signs out.
     QCoro::Task<> logout();
-    QCoro::Task<> endLocalSession();
-    // The access-token provider of the channel-sync clients; fails with SyncError.
-    QCoro::Task<QString> syncToken();
+    QCoro::Task<> endLocalSession() { return m_sessions.endLocalSession(); }
+    // The access-token provider of the channel-sync connections; fails with SyncError.
+    QCoro::Task<QString> syncToken() { return m_sessions.syncToken(); }
 
-    // Sign-in (portal_client_sign_in.cpp).
-    QCoro::Task<CaptchaChallenge> captcha();
-    QCoro::Task<> login(QString userName, QString password, CaptchaChallenge challenge, QString answer);
-    QCoro::Task<> loginInvisible(QString userName, QString password);
-    QCoro::Task<bool> loginSocial(QString provider, SocialLoginFlow *flow);
-    QCoro::Task<> completeRegistration(QString token, QString password, bool remember, std::optional<QString> birthDate);
-    QCoro::Task<> enableBiometricUnlock();
-    QCoro::Task<> disableBiometricUnlock();
+    // Sign-in.
+    QCoro::Task<CaptchaChallenge> captcha() { return m_signIn.captcha(); }
+    QCoro::Task<> login(QString userName, QString password, CaptchaChallenge challenge, QString answer)
+    {
+        return m_signIn.login(std::move(userName), std::move(password), std::move(challenge), std::move(answer));
+    }
+    QCoro::Task<> loginInvisible(QString userName, QString password)
+    {
+        return m_signIn.loginInvisible(std::move(userName), std::move(password));
+    }
+    QCoro::Task<bool> loginSocial(QString provider, SocialLoginFlow *flow) { return m_signIn.loginSocial(std::move(provider), flow); }
+    QCoro::Task<> completeRegistration(QString token, QString password, bool remember, std::optional<QString> birthDate)
+    {
+        return m_signIn.completeRegistration(std::move(token), std::move(password), remember, std::move(birthDate));
+    }
+    QCoro::Task<> enableBiometricUnlock() { return m_signIn.enableBiometricUnlock(); }
+    QCoro::Task<> disableBiometricUnlock() { return m_signIn.disableBiometricUnlock(); }
 
-    // Uploads (portal_client_uploads.cpp).
-    QCoro::Task<> uploadProfileImage(QByteArray picture);
-    QCoro::Task<> removeProfileImage();
-    QCoro::Task<QString> uploadCmsImage(QString folderPath, QByteArray picture, QString extension);
+    // Uploads.
+    QCoro::Task<> uploadProfileImage(QByteArray picture) { return m_uploads.uploadProfileImage(std::move(picture)); }
+    QCoro::Task<> removeProfileImage() { return m_uploads.removeProfileImage(); }
+    QCoro::Task<QString> uploadCmsImage(QString folderPath, QByteArray picture, QString extension)
+    {
+        return m_uploads.uploadCmsImage(std::move(folderPath), std::move(picture), std::move(extension));
+    }
     // The metadata goes out with its members in the order they were added.
     QCoro::Task<QJsonValue> uploadCorporateDocument(OrderedJson metadata, QByteArray document);
 
 protected:
-    QCoro::Task<QJsonValue> gatewayPost(QString action, QJsonObject body, bool authenticated) override;
-    QCoro::Task<QJsonValue> gatewayPostOrdered(QString action, QByteArray body, bool authenticated) override;
+    QCoro::Task<QJsonValue> gatewayPost(const Endpoint &endpoint, QJsonObject body) override { return submit(endpoint, std::move(body)); }
+    QCoro::Task<QJsonValue> gatewayPostOrdered(const Endpoint &endpoint, QByteArray body) override
+    {
+        return submitOrdered(endpoint, std::move(body));
+    }
 
 private:
-    struct RequestOptions
-    {
-        bool authenticated = false;
-        bool binary = false;
-        std::optional<QJsonObject> body;
-        std::optional<QByteArray> bodyText; // sent as it is, when the member order matters
-        bool browserLogout = false;
-        // Shared, never copied: the body (a private file, perhaps) has one owner.
-        std::shared_ptr<const MultipartBody> multipart;
-        std::optional<QueryItems> query;
-        bool reading = false; // a POST that only reads
-        bool retry = true;
-        // The caller's scope when the request started: abandoning it ends the request.
-        std::shared_ptr<AbandonScope> scope;
-    };
-
-    struct Reply
-    {
-        QJsonValue data;
-        QByteArray bytes;
-    };
-
-    QCoro::Task<Reply> request(QByteArray method, QString action, RequestOptions options);
-    // The same for a request begun under the session generation `noted`.
-    QCoro::Task<Reply> requestUnder(int noted, QByteArray method, QString action, RequestOptions options);
-    // The envelope's "data" of a request.
-    QCoro::Task<QJsonValue> requestData(QByteArray method, QString action, RequestOptions options);
-    QCoro::Task<Reply> send(int noted, QByteArray method, QString action, RequestOptions options);
-    QCoro::Task<> refresh();
-    QCoro::Task<> rotate(std::shared_ptr<SharedOperation> operation);
-    QCoro::Task<> rotateOnce();
-    QCoro::Task<> save();
-    QCoro::Task<> clearRememberedSession();
-    // Runs a vault write of the session; its failure leaves the session standing for this run.
-    QCoro::Task<> keepForThisRunIfUnsaved(QCoro::Task<> saving);
-    QCoro::Task<> clearAndSave();
-    // Signs out here: session, profile and account settings go, then the remembered session
-    // (or, with clearVault, everything the vault holds).
-    QCoro::Task<> dropSession(bool clearVault);
-    QCoro::Task<> adopt(QJsonObject tokens, bool remember);
-    QCoro::Task<> forgetCredential(QString credential);
-    SyncClient *makeSyncClient(SyncClient *&slot);
+    ChannelSyncConnection *makeChannelSync(ChannelSyncConnection *&slot);
     // Starts disconnecting the short-news relay without waiting (built first if never used).
     void startRelayDisconnect();
 
     BiometricSessionVault *m_vault;
     AppSettings *m_settings;
     QUrl m_baseUri;
+    // A child of the client, so it goes after the client's parts.
     QNetworkAccessManager *m_network;
-    SyncClientHooks m_syncHooks;
-    SyncClient *m_channelSync = nullptr;
-    SyncClient *m_vantraPublicationRelay = nullptr;
-    SyncClient *m_automaticChannelSync = nullptr;
-    int m_profileImageVersion = 0;
-    bool m_remember = false;
-    bool m_unremembered = false;
-    bool m_unrememberedNotice = false;
-    std::shared_ptr<SharedOperation> m_refreshing;
+    PortalTransport m_transport;
+    SessionKeeper m_sessions;
+    SignInFlows m_signIn;
+    PortalUploads m_uploads;
+    PortalRecords m_records;
+    ChannelSyncHooks m_syncHooks;
+    ChannelSyncConnection *m_channelSync = nullptr;
+    ChannelSyncConnection *m_vantraPublicationRelay = nullptr;
+    ChannelSyncConnection *m_automaticChannelSync = nullptr;
     bool m_disposed = false;
 };
 

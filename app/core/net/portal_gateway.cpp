@@ -1,6 +1,7 @@
 #include "core/net/portal_gateway.h"
 
 #include "core/state/clock.h"
+#include "core/net/core_endpoints.h"
 #include "core/net/invisible_proof.h"
 #include "core/net/owner_guard.h"
 #include "core/net/permissions.h"
@@ -13,6 +14,7 @@
 namespace korvath {
 
 using namespace Qt::StringLiterals;
+namespace endpoints = core::endpoints;
 
 PortalGateway::PortalGateway(QObject *parent) : QObject(parent) {}
 
@@ -77,7 +79,7 @@ QCoro::Task<> PortalGateway::sendContactForm(qint64 formId, QJsonArray values, b
         throw PortalFailure(u"برای ارسال این فرم ابتدا وارد حساب شوید."_s);
     const QJsonObject challengeRequest{{u"dynamicFormId"_s, formId}};
     const OwnerGuard alive(this);
-    const QJsonValue challenge = co_await alive(gatewayPost(u"Altcha/Create"_s, challengeRequest, false));
+    const QJsonValue challenge = co_await alive(gatewayPost(endpoints::proofChallenge, challengeRequest));
     if (!challenge.isString())
         throw PortalFailure(u"تأیید امنیتی فرم دریافت نشد."_s);
     QString solution;
@@ -90,21 +92,22 @@ QCoro::Task<> PortalGateway::sendContactForm(qint64 formId, QJsonArray values, b
     if (currentOwnerKey() != owner)
         throw PortalFailure(u"حساب تغییر کرده است؛ فرم را دوباره بررسی کنید."_s);
     const QJsonObject submission{{u"dynamicFormId"_s, formId}, {u"values"_s, values}, {u"altchaToken"_s, solution}};
-    co_await gatewayPost(u"DynamicForm/Submit"_s, submission, owner.has_value());
+    // Signed in exactly when the form's owner is, as just checked.
+    co_await gatewayPost(endpoints::dynamicFormSubmit, submission);
 }
 
 QCoro::Task<QJsonObject> PortalGateway::beginRegistration(OrderedJson identity)
 {
     const QJsonObject challengeRequest{{u"purpose"_s, u"registration"_s}};
     const OwnerGuard alive(this);
-    const QJsonValue challenge = co_await alive(gatewayPost(u"Altcha/Create"_s, challengeRequest, false));
+    const QJsonValue challenge = co_await alive(gatewayPost(endpoints::proofChallenge, challengeRequest));
     if (!challenge.isString())
         throw PortalFailure(u"تأیید امنیتی عضویت در دسترس نیست."_s);
     const QString solution = co_await alive(solveRegistrationProof(challenge.toString()));
     identity["stage"] = 1;
     identity["altchaToken"] = solution.toStdString();
     const QByteArray body = orderedJsonText(identity);
-    const QJsonValue data = co_await gatewayPostOrdered(u"Authentication/Register"_s, body, false);
+    const QJsonValue data = co_await gatewayPostOrdered(endpoints::registration, body);
     if (!data.isObject())
         throw PortalFailure(u"پاسخ عضویت معتبر نیست؛ نسخهٔ سرور را بررسی کنید."_s);
     co_return data.toObject();

@@ -17,6 +17,7 @@
 namespace korvath {
 
 class ArticleLikeHistory;
+class Endpoint;
 
 // What screens ask of the client besides plain requests: the session state, the permission
 // queries that decide what a user sees, the clock, and two flows that also work signed out.
@@ -32,7 +33,7 @@ public:
     bool signedIn() const { return m_session != nullptr; }
     // The owner key of the current session, none when signed out.
     std::optional<QString> currentOwnerKey() const;
-    // The answer of "Authentication/GetProfile"; none until loaded.
+    // The answer of core::endpoints::profile; none until loaded.
     const std::optional<QJsonObject> &profile() const { return m_profile; }
     // Raised on every sign-in and sign-out, not by a renewal.
     int generation() const { return m_generation; }
@@ -51,9 +52,9 @@ public:
     // preferences and kept for the whole run.
     ArticleLikeHistory &articleLikes();
 
-    // The dynamic contact form: proof of work, then "DynamicForm/Submit".
+    // The dynamic contact form: proof of work, then core::endpoints::dynamicFormSubmit.
     QCoro::Task<> sendContactForm(qint64 formId, QJsonArray values, bool requiresSignIn);
-    // The first registration step: proof of work, then "Authentication/Register" stage 1 with
+    // The first registration step: proof of work, then core::endpoints::registration stage 1 with
     // the identity's members in their order, then "stage" and "altchaToken".
     QCoro::Task<QJsonObject> beginRegistration(OrderedJson identity);
 
@@ -64,16 +65,19 @@ Q_SIGNALS:
 protected:
     explicit PortalGateway(QObject *parent = nullptr);
 
-    // A POST through the client's request core that is never repeated.
-    virtual QCoro::Task<QJsonValue> gatewayPost(QString action, QJsonObject body, bool authenticated) = 0;
+    // A POST of the endpoint through the client's request core.
+    virtual QCoro::Task<QJsonValue> gatewayPost(const Endpoint &endpoint, QJsonObject body) = 0;
     // The same with a body whose member order matters (compact JSON text of an object).
-    virtual QCoro::Task<QJsonValue> gatewayPostOrdered(QString action, QByteArray body, bool authenticated) = 0;
+    virtual QCoro::Task<QJsonValue> gatewayPostOrdered(const Endpoint &endpoint, QByteArray body) = 0;
 
     std::shared_ptr<const PortalSession> m_session;
     std::optional<QJsonObject> m_profile;
     int m_generation = 0;
 
 private:
+    // The one writer of the session state above.
+    friend class SessionKeeper;
+
     bool holds(std::initializer_list<qint64> permissions) const;
 
     std::unique_ptr<ArticleLikeHistory> m_articleLikes;

@@ -1,5 +1,6 @@
 #include "core/net/reply_envelope.h"
 
+#include "core/net/core_endpoints.h"
 #include "core/net/portal_failure.h"
 
 #include <QJsonArray>
@@ -17,7 +18,7 @@ namespace {
 
 bool isCatalogAction(const QString &action)
 {
-    return action == u"AparatVideo/Catalog"_s || action == u"AparatVideo/Detail"_s;
+    return action == core::endpoints::videoCatalog.action() || action == core::endpoints::videoDetail.action();
 }
 
 QString withoutJoiners(QString text)
@@ -67,7 +68,7 @@ QJsonValue readReplyEnvelope(const QByteArray &body, const QString &action, bool
         if (text.isString() && text.toString().size() <= longestServerMessage && !text.toString().trimmed().isEmpty())
             message = text.toString();
     }
-    const bool ended = action == u"Authentication/RefreshToken"_s
+    const bool ended = action == core::endpoints::renewal.action()
         && withoutJoiners(message) == withoutJoiners(u"توکن تازه‌سازی نامعتبر یا منقضی شده است"_s);
     throw PortalFailure(message, false, ended);
 }

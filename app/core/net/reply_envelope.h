@@ -7,11 +7,12 @@
 namespace korvath {
 
 // The body of a JSON reply answered 200 to 299, as the request core reads it: strict UTF-8,
-// then a JSON object. For "AparatVideo/Catalog" and "AparatVideo/Detail" the whole object;
-// for every other action its "data" when "success" is the boolean true. Anything else throws
-// the PortalFailure the user sees: the server's first error message (not blank, 250 characters
-// at most), or the fixed texts, with `outcomeUnknown` only for a body that could not be read after a
-// request other than GET, and `sessionEnded` only for the renewal's invalid-token message.
+// then a JSON object. For the video catalog's two actions (core::endpoints::videoCatalog and
+// videoDetail) the whole object; for every other action its "data" when "success" is the
+// boolean true. Anything else throws the PortalFailure the user sees: the server's first error
+// message (not blank, 250 characters at most), or the fixed texts, with `outcomeUnknown` only for
+// a body that could not be read after a request other than GET, and `sessionEnded` only for the
+// renewal's invalid-token message.
 QJsonValue readReplyEnvelope(const QByteArray &body, const QString &action, bool isGet);
 
 // "ارتباط با سایت برقرار نشد؛ اتصال شبکه را بررسی کنید.": the failure of a connection or of a

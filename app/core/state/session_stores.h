@@ -41,7 +41,7 @@ public:
     virtual QCoro::Task<> write(QString mode) = 0;
 };
 
-// The account's settings on the server ("UserSettings/GetMine" and "UserSettings/SaveMine").
+// The account's settings kept on the server, read and saved for this platform.
 class AccountSettingsStore
 {
 public:

@@ -269,7 +269,7 @@ void PortalClientSessionTest::signOutEndsTheSessionWhateverTheServerSays()
     QVERIFY(!m_fixture->storedSession.has_value());
     QVERIFY(!m_fixture->settings->accountOwner().has_value());
     QCOMPARE(changed.count(), 1);
-    QVERIFY(client().vantraPublicationRelay()->isDisconnected());
+    QVERIFY(SyncClient::of(client().vantraPublicationRelay())->isDisconnected());
 
     // Signed out already: only the local part, without notifying.
     await(client().logout());

@@ -949,7 +949,7 @@ void PortalClientTransportTest::disposeAbortsAndLetsGo()
     QVERIFY(failure);
     QCOMPARE(failure->message, unreachable);
     QVERIFY(!failure->outcomeUnknown);
-    QVERIFY(client().vantraPublicationRelay()->isDisconnected());
+    QVERIFY(SyncClient::of(client().vantraPublicationRelay())->isDisconnected());
     // Listeners were let go: a later change reaches nobody.
     await(client().endLocalSession());
     QCOMPARE(notified, 0);

@@ -1,13 +1,16 @@
-// Sessions of PortalClient: renewal, restore, profile, sign-out and the local end.
-#include "core/net/portal_client.h"
+// Sessions: adoption, renewal, restore, profile, sign-out and the local end.
+#include "core/net/session_keeper.h"
 
+#include "core/net/core_endpoints.h"
 #include "core/net/owner_guard.h"
+#include "core/net/portal_failure.h"
+#include "core/net/portal_gateway.h"
+#include "core/net/portal_transport.h"
 #include "core/net/sync_error.h"
 #include "core/state/abandon_scope.h"
 #include "core/state/app_settings.h"
 #include "core/state/biometric_session_vault.h"
 #include "core/state/clock.h"
-#include "core/net/portal_failure.h"
 #include "core/state/shared_operation.h"
 
 #include <QPointer>
@@ -18,6 +21,7 @@
 namespace korvath {
 
 using namespace Qt::StringLiterals;
+namespace endpoints = core::endpoints;
 
 namespace {
 
@@ -30,7 +34,13 @@ std::shared_ptr<const PortalSession> sessionFrom(const QJsonValue &tokens)
 
 } // namespace
 
-QCoro::Task<> PortalClient::refresh()
+SessionKeeper::SessionKeeper(PortalGateway &client, AccountSettingsStore &accountStore, PortalTransport &transport,
+                             BiometricSessionVault *vault, AppSettings *settings)
+    : m_client(client), m_accountStore(accountStore), m_transport(transport), m_vault(vault), m_settings(settings)
+{
+}
+
+QCoro::Task<> SessionKeeper::refresh()
 {
     std::shared_ptr<SharedOperation> operation = m_refreshing;
     if (!operation) {
@@ -43,10 +53,10 @@ QCoro::Task<> PortalClient::refresh()
     co_await SharedOperation::wait(operation);
 }
 
-QCoro::Task<> PortalClient::rotate(std::shared_ptr<SharedOperation> operation)
+QCoro::Task<> SessionKeeper::rotate(std::shared_ptr<SharedOperation> operation)
 {
     // The client may be destroyed while the renewal waits; its waiters still hear the outcome.
-    QPointer<PortalClient> self(this);
+    QPointer<const PortalGateway> self(&m_client);
     std::exception_ptr error;
     try {
         co_await rotateOnce();
@@ -58,26 +68,24 @@ QCoro::Task<> PortalClient::rotate(std::shared_ptr<SharedOperation> operation)
     operation->complete(error);
 }
 
-QCoro::Task<> PortalClient::rotateOnce()
+QCoro::Task<> SessionKeeper::rotateOnce()
 {
-    if (!m_session)
+    if (!m_client.m_session)
         throw PortalFailure(u"دوباره وارد حساب شوید."_s);
-    const OwnerGuard alive(this);
-    const std::shared_ptr<const PortalSession> kept = m_session;
+    const OwnerGuard alive(&m_client);
+    const std::shared_ptr<const PortalSession> kept = m_client.m_session;
     std::exception_ptr error;
     bool rejected = false;
     try {
-        RequestOptions options;
-        options.body = QJsonObject{{u"refreshToken"_s, kept->refreshToken()}};
-        const Reply reply = co_await alive(request("POST", u"Authentication/RefreshToken"_s, options));
-        if (!reply.data.isObject())
-            throw std::runtime_error("renewal answer is not an object");
-        if (m_session != kept)
+        const QJsonObject body{{u"refreshToken"_s, kept->refreshToken()}};
+        PortalTransport::RequestOptions renewalOptions{.body = body};
+        const QJsonValue tokens = co_await alive(m_transport.callData(endpoints::renewal, std::move(renewalOptions)));
+        if (m_client.m_session != kept)
             co_return;
-        m_session = sessionFrom(reply.data);
+        m_client.m_session = sessionFrom(tokens);
         // The renewed session stands even where the vault cannot keep it.
         co_await alive(keepForThisRunIfUnsaved(save()));
-        Q_EMIT changed();
+        Q_EMIT m_client.changed();
     } catch (const PortalFailure &failure) {
         alive.rethrowIfGone();
         error = std::current_exception();
@@ -89,32 +97,32 @@ QCoro::Task<> PortalClient::rotateOnce()
     }
     if (!error)
         co_return;
-    if (rejected && m_session == kept) {
-        ++m_generation;
-        m_session.reset();
-        m_profile.reset();
+    if (rejected && m_client.m_session == kept) {
+        ++m_client.m_generation;
+        m_client.m_session.reset();
+        m_client.m_profile.reset();
         try {
             co_await alive(clearRememberedSession());
         } catch (...) {
             alive.rethrowIfGone();
             // The renewal's own failure is what the caller needs to see.
         }
-        Q_EMIT changed();
+        Q_EMIT m_client.changed();
     }
     std::rethrow_exception(error);
 }
 
-QCoro::Task<> PortalClient::save()
+QCoro::Task<> SessionKeeper::save()
 {
-    if (m_remember && m_session)
-        co_await m_vault->write(QString::fromUtf8(accountRecordText(*m_session)));
+    if (m_remember && m_client.m_session)
+        co_await m_vault->write(QString::fromUtf8(accountRecordText(*m_client.m_session)));
     else
         co_await clearRememberedSession();
 }
 
-QCoro::Task<> PortalClient::keepForThisRunIfUnsaved(QCoro::Task<> saving)
+QCoro::Task<> SessionKeeper::keepForThisRunIfUnsaved(QCoro::Task<> saving)
 {
-    const OwnerGuard alive(this);
+    const OwnerGuard alive(&m_client);
     bool failed = false;
     try {
         co_await alive(std::move(saving));
@@ -133,40 +141,45 @@ QCoro::Task<> PortalClient::keepForThisRunIfUnsaved(QCoro::Task<> saving)
     m_unremembered = true;
 }
 
-bool PortalClient::takeUnrememberedNotice()
+bool SessionKeeper::takeUnrememberedNotice()
 {
     return std::exchange(m_unrememberedNotice, false);
 }
 
-QCoro::Task<> PortalClient::clearRememberedSession()
+QCoro::Task<> SessionKeeper::clearRememberedSession()
 {
     co_await m_vault->clearSession();
 }
 
-QCoro::Task<> PortalClient::refreshProfile()
+QCoro::Task<> SessionKeeper::refreshProfile()
 {
-    const OwnerGuard alive(this);
-    const int noted = m_generation;
-    const QJsonValue data = co_await alive(read(u"Authentication/GetProfile"_s, true));
-    if (!data.isObject())
-        throw std::runtime_error("profile is not an object");
-    if (m_generation != noted || !m_session)
+    const OwnerGuard alive(&m_client);
+    const int noted = m_client.m_generation;
+    PortalTransport::RequestOptions profileOptions{};
+    const QJsonValue data = co_await alive(m_transport.callData(endpoints::profile, std::move(profileOptions)));
+    if (m_client.m_generation != noted || !m_client.m_session)
         co_return;
-    m_profile = data.toObject();
-    m_settings->attachAccount(m_session->ownerKey(), this);
-    Q_EMIT changed();
+    m_client.m_profile = data.toObject();
+    m_settings->attachAccount(m_client.m_session->ownerKey(), &m_accountStore);
+    Q_EMIT m_client.changed();
 }
 
-QCoro::Task<> PortalClient::adopt(QJsonObject tokens, bool remember)
+QCoro::Task<> SessionKeeper::install(std::shared_ptr<const PortalSession> session, bool remember)
+{
+    const OwnerGuard alive(&m_client);
+    ++m_client.m_generation;
+    m_client.m_session = std::move(session);
+    m_remember = remember;
+    m_client.m_profile.reset();
+    co_await alive(keepForThisRunIfUnsaved(clearAndSave()));
+}
+
+QCoro::Task<> SessionKeeper::adopt(QJsonObject tokens, bool remember)
 {
     // Parsed before anything changes: a malformed answer leaves the previous state untouched.
     std::shared_ptr<const PortalSession> session = sessionFrom(tokens);
-    const OwnerGuard alive(this);
-    ++m_generation;
-    m_session = std::move(session);
-    m_remember = remember;
-    m_profile.reset();
-    co_await alive(keepForThisRunIfUnsaved(clearAndSave()));
+    const OwnerGuard alive(&m_client);
+    co_await alive(install(std::move(session), remember));
     std::exception_ptr profileError;
     try {
         co_await alive(refreshProfile());
@@ -175,24 +188,32 @@ QCoro::Task<> PortalClient::adopt(QJsonObject tokens, bool remember)
         profileError = std::current_exception();
     }
     // The screens follow the new session even when its profile could not be loaded yet.
-    Q_EMIT changed();
+    Q_EMIT m_client.changed();
     if (profileError)
         std::rethrow_exception(profileError);
 }
 
-QCoro::Task<> PortalClient::clearAndSave()
+QCoro::Task<> SessionKeeper::rememberAnew()
 {
-    const OwnerGuard alive(this);
+    const OwnerGuard alive(&m_client);
+    co_await alive(m_vault->clear());
+    m_remember = true;
+    co_await save();
+}
+
+QCoro::Task<> SessionKeeper::clearAndSave()
+{
+    const OwnerGuard alive(&m_client);
     co_await alive(m_vault->clear());
     co_await save();
 }
 
-QCoro::Task<> PortalClient::restore()
+QCoro::Task<> SessionKeeper::restore()
 {
-    const OwnerGuard alive(this);
-    const int noted = m_generation;
+    const OwnerGuard alive(&m_client);
+    const int noted = m_client.m_generation;
     const std::optional<QString> text = co_await alive(m_vault->read());
-    if (!text || m_generation != noted)
+    if (!text || m_client.m_generation != noted)
         co_return;
 
     bool fromDevice = false;
@@ -204,23 +225,23 @@ QCoro::Task<> PortalClient::restore()
         std::shared_ptr<const PortalSession> session;
         if (record.kind == RememberedRecord::Kind::Device) {
             fromDevice = true;
-            RequestOptions options;
-            options.body = QJsonObject{{u"credential"_s, record.credential}};
-            const Reply reply = co_await alive(request("POST", u"DeviceLogin/Resume"_s, options));
-            if (m_generation != noted)
+            const QJsonObject body{{u"credential"_s, record.credential}};
+            PortalTransport::RequestOptions deviceResumeOptions{.body = body};
+            const QJsonValue tokens = co_await alive(m_transport.callData(endpoints::deviceResume, std::move(deviceResumeOptions)));
+            if (m_client.m_generation != noted)
                 superseded = true;
             else
-                session = sessionFrom(reply.data);
+                session = sessionFrom(tokens);
         } else if (record.kind == RememberedRecord::Kind::Account) {
             session = std::make_shared<const PortalSession>(*record.session);
         }
         if (!superseded && session) {
-            const int adopted = ++m_generation;
-            m_session = std::move(session);
+            const int adopted = ++m_client.m_generation;
+            m_client.m_session = std::move(session);
             m_remember = true;
             co_await alive(refreshProfile());
             // Also replaces a device record by the account record.
-            if (m_generation == adopted && m_session)
+            if (m_client.m_generation == adopted && m_client.m_session)
                 co_await alive(keepForThisRunIfUnsaved(save()));
         } else if (!superseded && record.kind == RememberedRecord::Kind::Unknown) {
             co_await alive(clearRememberedSession());
@@ -234,10 +255,10 @@ QCoro::Task<> PortalClient::restore()
         error = std::current_exception();
         rejected = true;
     }
-    if (error && rejected && (m_generation == noted || m_generation == noted + 1)) {
-        ++m_generation;
-        m_session.reset();
-        m_profile.reset();
+    if (error && rejected && (m_client.m_generation == noted || m_client.m_generation == noted + 1)) {
+        ++m_client.m_generation;
+        m_client.m_session.reset();
+        m_client.m_profile.reset();
         try {
             if (fromDevice)
                 co_await alive(m_vault->clear());
@@ -248,55 +269,51 @@ QCoro::Task<> PortalClient::restore()
             // The restore's own failure is what the caller needs to see.
         }
     }
-    Q_EMIT changed();
+    Q_EMIT m_client.changed();
     if (error)
         std::rethrow_exception(error);
 }
 
-QCoro::Task<> PortalClient::logout()
+QCoro::Task<> SessionKeeper::logout()
 {
-    startRelayDisconnect();
-    if (!m_session) {
-        ++m_generation;
+    if (!m_client.m_session) {
+        ++m_client.m_generation;
         m_settings->detachAccount();
         co_await clearRememberedSession();
         co_return;
     }
     // A renewal replaces the session object but keeps the generation: only a real sign-in or
     // sign-out in the meantime means this sign-out is out of date.
-    const OwnerGuard alive(this);
-    const int noted = m_generation;
+    const OwnerGuard alive(&m_client);
+    const int noted = m_client.m_generation;
     try {
-        RequestOptions options;
-        options.authenticated = true;
-        options.browserLogout = true;
-        options.retry = false;
-        options.body = QJsonObject{{u"refreshToken"_s, m_session->refreshToken()}};
-        co_await alive(request("POST", u"BrowserSession/Logout"_s, options));
+        const QJsonObject body{{u"refreshToken"_s, m_client.m_session->refreshToken()}};
+        PortalTransport::RequestOptions browserLogoutOptions{.body = body, .browserLogout = true};
+        co_await alive(m_transport.call(endpoints::browserLogout, std::move(browserLogoutOptions)));
     } catch (const PortalFailure &) {
         alive.rethrowIfGone();
         // The local sign-out follows whatever the server said.
     }
-    if (m_generation != noted)
+    if (m_client.m_generation != noted)
         co_return;
     co_await dropSession(false);
 }
 
-QCoro::Task<> PortalClient::endLocalSession()
+QCoro::Task<> SessionKeeper::endLocalSession()
 {
     return dropSession(true);
 }
 
-QCoro::Task<> PortalClient::dropSession(bool clearVault)
+QCoro::Task<> SessionKeeper::dropSession(bool clearVault)
 {
-    ++m_generation;
-    m_session.reset();
-    m_profile.reset();
+    ++m_client.m_generation;
+    m_client.m_session.reset();
+    m_client.m_profile.reset();
     m_settings->detachAccount();
     m_remember = false;
     m_unremembered = false;
     m_unrememberedNotice = false;
-    const OwnerGuard alive(this);
+    const OwnerGuard alive(&m_client);
     std::exception_ptr error;
     try {
         if (clearVault)
@@ -308,40 +325,22 @@ QCoro::Task<> PortalClient::dropSession(bool clearVault)
         error = std::current_exception();
     }
     // The screens follow the sign-out even when the vault could not be cleared.
-    Q_EMIT changed();
+    Q_EMIT m_client.changed();
     if (error)
         std::rethrow_exception(error);
 }
 
-QCoro::Task<QString> PortalClient::syncToken()
+QCoro::Task<QString> SessionKeeper::syncToken()
 {
-    if (!m_session)
+    if (!m_client.m_session)
         throw SyncError(u"SESSION_EXPIRED"_s, 0);
-    const OwnerGuard alive(this);
-    const int noted = m_generation;
-    if (m_session->expiresAt() < Clock::current().now().addSecs(60))
+    const OwnerGuard alive(&m_client);
+    const int noted = m_client.m_generation;
+    if (m_client.m_session->expiresAt() < Clock::current().now().addSecs(60))
         co_await alive(refresh());
-    if (m_generation != noted || !m_session)
+    if (m_client.m_generation != noted || !m_client.m_session)
         throw SyncError(u"SESSION_EXPIRED"_s, 0);
-    co_return m_session->accessToken();
-}
-
-QCoro::Task<QJsonObject> PortalClient::readAccountSettings()
-{
-    const QueryItems query{{u"platform"_s, u"windows"_s}};
-    const QJsonValue data = co_await read(u"UserSettings/GetMine"_s, true, std::nullopt, query);
-    if (!data.isObject())
-        throw std::runtime_error("account settings are not an object");
-    co_return data.toObject();
-}
-
-QCoro::Task<QJsonObject> PortalClient::saveAccountSettings(QJsonObject values)
-{
-    values.insert(u"platform"_s, u"windows"_s);
-    const QJsonValue data = co_await submit(u"UserSettings/SaveMine"_s, values, true);
-    if (!data.isObject())
-        throw std::runtime_error("saved account settings are not an object");
-    co_return data.toObject();
+    co_return m_client.m_session->accessToken();
 }
 
 } // namespace korvath

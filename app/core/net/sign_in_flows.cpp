@@ -1,12 +1,16 @@
-// Sign-in operations of PortalClient: each ends with the adoption of a new session.
-#include "core/net/portal_client.h"
+// Sign-in flows: each ends with the adoption of a new session.
+#include "core/net/sign_in_flows.h"
 
+#include "core/net/core_endpoints.h"
+#include "core/net/invisible_proof.h"
+#include "core/net/owner_guard.h"
+#include "core/net/portal_client.h"
+#include "core/net/portal_failure.h"
+#include "core/net/portal_transport.h"
+#include "core/net/session_keeper.h"
 #include "core/state/app_settings.h"
 #include "core/state/biometric_session_vault.h"
 #include "core/state/clock.h"
-#include "core/net/invisible_proof.h"
-#include "core/net/owner_guard.h"
-#include "core/net/portal_failure.h"
 #include "core/text/ordered_json.h"
 
 #include <QJsonDocument>
@@ -17,6 +21,7 @@
 namespace korvath {
 
 using namespace Qt::StringLiterals;
+namespace endpoints = core::endpoints;
 
 namespace {
 
@@ -43,10 +48,17 @@ QByteArray initialPasswordBody(const QString &token, const QString &password, co
 
 } // namespace
 
-QCoro::Task<CaptchaChallenge> PortalClient::captcha()
+SignInFlows::SignInFlows(PortalClient &client, SessionKeeper &sessions, PortalTransport &transport, BiometricSessionVault *vault,
+                         AppSettings *settings)
+    : m_client(client), m_sessions(sessions), m_transport(transport), m_vault(vault), m_settings(settings)
 {
-    const QJsonValue data = co_await submit(u"Captcha/Create"_s, QJsonObject(), false);
-    const QJsonObject object = requireObject(data);
+}
+
+QCoro::Task<CaptchaChallenge> SignInFlows::captcha()
+{
+    PortalTransport::RequestOptions captchaOptions{.body = QJsonObject()};
+    const QJsonValue data = co_await m_transport.callData(endpoints::captcha, std::move(captchaOptions));
+    const QJsonObject object = data.toObject();
     const QJsonValue key = object.value(u"key"_s);
     const QJsonValue value = object.value(u"value"_s);
     if (!key.isString() || !value.isString())
@@ -57,22 +69,24 @@ QCoro::Task<CaptchaChallenge> PortalClient::captcha()
     co_return CaptchaChallenge{key.toString(), *image, Clock::current().localNow()};
 }
 
-QCoro::Task<> PortalClient::login(QString userName, QString password, CaptchaChallenge challenge, QString answer)
+QCoro::Task<> SignInFlows::login(QString userName, QString password, CaptchaChallenge challenge, QString answer)
 {
     const QJsonObject body{{u"userName"_s, userName.trimmed()},
                            {u"password"_s, password},
                            {u"key"_s, challenge.key},
                            {u"captcha"_s, answer.trimmed()}};
-    const OwnerGuard alive(this);
-    const QJsonValue data = co_await alive(submit(u"Authentication/GenerateToken"_s, body, false));
-    co_await adopt(requireObject(data), true);
+    const OwnerGuard alive(&m_client);
+    PortalTransport::RequestOptions passwordLoginOptions{.body = body};
+    const QJsonValue data = co_await alive(m_transport.callData(endpoints::passwordLogin, std::move(passwordLoginOptions)));
+    co_await m_sessions.adopt(data.toObject(), true);
 }
 
-QCoro::Task<> PortalClient::loginInvisible(QString userName, QString password)
+QCoro::Task<> SignInFlows::loginInvisible(QString userName, QString password)
 {
     const QJsonObject challengeRequest{{u"purpose"_s, u"password-login"_s}};
-    const OwnerGuard alive(this);
-    const QJsonValue challenge = co_await alive(submit(u"Altcha/Create"_s, challengeRequest, false));
+    const OwnerGuard alive(&m_client);
+    PortalTransport::RequestOptions proofChallengeOptions{.body = challengeRequest};
+    const QJsonValue challenge = co_await alive(m_transport.callData(endpoints::proofChallenge, std::move(proofChallengeOptions)));
     static const QRegularExpression bareKey(u"^[A-Za-z0-9+/]{43}=\\z"_s);
     if (challenge.isString() && bareKey.match(challenge.toString()).hasMatch())
         throw InvisibleLoginUnavailable();
@@ -80,82 +94,82 @@ QCoro::Task<> PortalClient::loginInvisible(QString userName, QString password)
         throw PortalFailure(u"تأیید امنیتی ورود در دسترس نیست."_s);
     const QString solution = co_await alive(solveLoginProof(challenge.toString()));
     const QJsonObject body{{u"userName"_s, userName.trimmed()}, {u"password"_s, password}, {u"altchaToken"_s, solution}};
-    const QJsonValue data = co_await alive(submit(u"Authentication/GenerateToken"_s, body, false));
-    co_await adopt(requireObject(data), true);
+    PortalTransport::RequestOptions passwordLoginOptions{.body = body};
+    const QJsonValue data = co_await alive(m_transport.callData(endpoints::passwordLogin, std::move(passwordLoginOptions)));
+    co_await m_sessions.adopt(data.toObject(), true);
 }
 
-QCoro::Task<bool> PortalClient::loginSocial(QString provider, SocialLoginFlow *flow)
+QCoro::Task<bool> SignInFlows::loginSocial(QString provider, SocialLoginFlow *flow)
 {
-    if (m_session)
+    if (m_client.signedIn())
         throw PortalFailure(signOutFirst);
-    const OwnerGuard alive(this);
-    const int noted = m_generation;
-    const QJsonObject reply = co_await alive(flow->run(this, provider, 2));
-    if (m_generation != noted || m_session)
+    const OwnerGuard alive(&m_client);
+    const int noted = m_client.generation();
+    const QJsonObject reply = co_await alive(flow->run(&m_client, provider, 2));
+    if (m_client.generation() != noted || m_client.signedIn())
         throw PortalFailure(u"حساب تغییر کرده است؛ دوباره وارد شوید."_s);
-    co_await adopt(requireObject(reply.value(u"tokens"_s)), true);
+    co_await m_sessions.adopt(requireObject(reply.value(u"tokens"_s)), true);
     co_return reply.value(u"suggestPassword"_s) == QJsonValue(true);
 }
 
-QCoro::Task<> PortalClient::completeRegistration(QString token, QString password, bool remember, std::optional<QString> birthDate)
+QCoro::Task<> SignInFlows::completeRegistration(QString token, QString password, bool remember, std::optional<QString> birthDate)
 {
-    if (m_session)
+    if (m_client.signedIn())
         throw PortalFailure(signOutFirst);
-    const OwnerGuard alive(this);
-    const int noted = m_generation;
+    const OwnerGuard alive(&m_client);
+    const int noted = m_client.generation();
     const QByteArray body = initialPasswordBody(token, password, birthDate);
-    const QJsonValue data = co_await alive(submitOrdered(u"Authentication/SetInitialPassword"_s, body, false));
-    if (m_generation != noted || m_session)
+    PortalTransport::RequestOptions initialPasswordOptions{.bodyText = body};
+    const QJsonValue data = co_await alive(m_transport.callData(endpoints::initialPassword, std::move(initialPasswordOptions)));
+    if (m_client.generation() != noted || m_client.signedIn())
         throw PortalFailure(u"وضعیت حساب تغییر کرده است؛ دوباره وارد شوید."_s);
     if (!data.isObject())
         throw PortalFailure(u"ورود به حساب جدید تأیید نشد؛ از بخش ورود استفاده کنید."_s);
 
     std::shared_ptr<const PortalSession> session = std::make_shared<const PortalSession>(PortalSession::fromJson(data.toObject()));
-    ++m_generation;
-    m_session = std::move(session);
-    m_remember = remember;
-    m_profile.reset();
-    co_await alive(keepForThisRunIfUnsaved(clearAndSave()));
-    Q_EMIT changed();
+    co_await alive(m_sessions.install(std::move(session), remember));
+    Q_EMIT m_client.changed();
 
     bool profileFailed = false;
     try {
-        co_await alive(refreshProfile());
+        co_await alive(m_sessions.refreshProfile());
     } catch (...) {
         alive.rethrowIfGone();
         profileFailed = true;
     }
-    if (profileFailed && !m_session) {
-        Q_EMIT changed();
+    if (profileFailed && !m_client.signedIn()) {
+        Q_EMIT m_client.changed();
         throw PortalFailure(u"عضویت تکمیل شد؛ برای ورود دوباره از بخش ورود استفاده کنید."_s);
     }
-    Q_EMIT changed();
+    Q_EMIT m_client.changed();
 }
 
-QCoro::Task<> PortalClient::forgetCredential(QString credential)
+QCoro::Task<> SignInFlows::forgetCredential(QString credential)
 {
     try {
         const QJsonObject body{{u"credential"_s, credential}};
-        co_await submit(u"DeviceLogin/Forget"_s, body, false);
+        PortalTransport::RequestOptions deviceForgetOptions{.body = body};
+        co_await m_transport.callData(endpoints::deviceForget, std::move(deviceForgetOptions));
     } catch (...) {
         // Forgetting is best effort.
     }
 }
 
-QCoro::Task<> PortalClient::enableBiometricUnlock()
+QCoro::Task<> SignInFlows::enableBiometricUnlock()
 {
-    const std::optional<QString> owner = currentOwnerKey();
-    if (!owner || !m_profile)
+    const std::optional<QString> owner = m_client.currentOwnerKey();
+    if (!owner || !m_client.profile())
         throw PortalFailure(u"ابتدا با حساب سایت وارد شوید."_s);
     const QJsonObject enrolRequest{{u"platform"_s, u"windows"_s}};
-    const OwnerGuard alive(this);
-    const QJsonValue enrolled = co_await alive(submit(u"DeviceLogin/Enroll"_s, enrolRequest, true));
-    const QJsonObject enrolment = requireObject(enrolled);
+    const OwnerGuard alive(&m_client);
+    PortalTransport::RequestOptions deviceEnrolOptions{.body = enrolRequest};
+    const QJsonValue enrolled = co_await alive(m_transport.callData(endpoints::deviceEnrol, std::move(deviceEnrolOptions)));
+    const QJsonObject enrolment = enrolled.toObject();
     const QJsonValue id = enrolment.value(u"id"_s);
     const QJsonValue credential = enrolment.value(u"credential"_s);
     if (id.isUndefined() || credential.isUndefined())
         throw std::runtime_error("enrolment lacks id or credential");
-    if (currentOwnerKey() != owner) {
+    if (m_client.currentOwnerKey() != owner) {
         co_await forgetCredential(credential.toString());
         co_return;
     }
@@ -164,15 +178,15 @@ QCoro::Task<> PortalClient::enableBiometricUnlock()
                              {u"credential"_s, credential}};
     std::exception_ptr error;
     try {
-        co_await alive(m_vault->enable(QString::fromUtf8(accountRecordText(*m_session)),
+        co_await alive(m_vault->enable(QString::fromUtf8(accountRecordText(*m_client.currentSession())),
                                        QString::fromUtf8(QJsonDocument(device).toJson(QJsonDocument::Compact))));
-        if (currentOwnerKey() != owner)
+        if (m_client.currentOwnerKey() != owner)
             throw PortalFailure(u"حساب تغییر کرده است."_s);
         co_await alive(m_settings->saveBiometricPreference(true));
-        if (currentOwnerKey() != owner)
+        if (m_client.currentOwnerKey() != owner)
             throw PortalFailure(u"حساب تغییر کرده است."_s);
-        m_remember = true;
-        Q_EMIT changed();
+        m_sessions.keepRemembered();
+        Q_EMIT m_client.changed();
     } catch (...) {
         alive.rethrowIfGone();
         error = std::current_exception();
@@ -180,11 +194,9 @@ QCoro::Task<> PortalClient::enableBiometricUnlock()
     if (!error)
         co_return;
     co_await alive(forgetCredential(credential.toString()));
-    if (currentOwnerKey() == owner) {
+    if (m_client.currentOwnerKey() == owner) {
         try {
-            co_await alive(m_vault->clear());
-            m_remember = true;
-            co_await alive(save());
+            co_await alive(m_sessions.rememberAnew());
         } catch (...) {
             alive.rethrowIfGone();
             // The enrolment's own failure is what the caller needs to see.
@@ -193,30 +205,29 @@ QCoro::Task<> PortalClient::enableBiometricUnlock()
     std::rethrow_exception(error);
 }
 
-QCoro::Task<> PortalClient::disableBiometricUnlock()
+QCoro::Task<> SignInFlows::disableBiometricUnlock()
 {
-    if (!m_session)
+    if (!m_client.signedIn())
         throw PortalFailure(u"ابتدا وارد حساب شوید."_s);
-    const std::optional<QString> owner = currentOwnerKey();
-    const OwnerGuard alive(this);
+    const std::optional<QString> owner = m_client.currentOwnerKey();
+    const OwnerGuard alive(&m_client);
     const std::optional<QString> stored = co_await alive(m_vault->tokenStore()->read());
-    if (currentOwnerKey() != owner)
+    if (m_client.currentOwnerKey() != owner)
         co_return;
     if (stored) {
         const QJsonObject record = QJsonDocument::fromJson(stored->toUtf8()).object();
         if (record.value(u"kind"_s) == QJsonValue(u"vesk-device-v1"_s))
         {
             const QJsonObject revoke{{u"id"_s, record.value(u"id"_s)}};
-            co_await alive(submit(u"DeviceLogin/Revoke"_s, revoke, true));
+            PortalTransport::RequestOptions deviceRevokeOptions{.body = revoke};
+            co_await alive(m_transport.callData(endpoints::deviceRevoke, std::move(deviceRevokeOptions)));
         }
     }
-    if (currentOwnerKey() != owner)
+    if (m_client.currentOwnerKey() != owner)
         co_return;
     co_await alive(m_settings->saveBiometricPreference(false));
-    co_await alive(m_vault->clear());
-    m_remember = true;
-    co_await alive(save());
-    Q_EMIT changed();
+    co_await alive(m_sessions.rememberAnew());
+    Q_EMIT m_client.changed();
 }
 
 } // namespace korvath

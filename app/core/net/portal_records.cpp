@@ -1,7 +1,9 @@
-// The reading side's named operations: categories, posts and the news pages.
-#include "core/net/portal_client.h"
+// The named reads and writes of records, decoded here.
+#include "core/net/portal_records.h"
 
+#include "core/net/core_endpoints.h"
 #include "core/net/portal_failure.h"
+#include "core/net/portal_transport.h"
 
 #include <QJsonArray>
 
@@ -11,16 +13,18 @@
 namespace korvath {
 
 using namespace Qt::StringLiterals;
+namespace endpoints = core::endpoints;
 
 namespace {
 constexpr int largestPageCount = 1000000;
 }
 
-QCoro::Task<QList<SiteCategory>> PortalClient::categories()
+PortalRecords::PortalRecords(PortalTransport &transport) : m_transport(transport) {}
+
+QCoro::Task<QList<SiteCategory>> PortalRecords::categories()
 {
-    const QJsonValue data = co_await read(u"Category/GetAllSiteNav"_s);
-    if (!data.isArray())
-        throw std::runtime_error("category list is not a list");
+    PortalTransport::RequestOptions siteCategoriesOptions{};
+    const QJsonValue data = co_await m_transport.callData(endpoints::siteCategories, std::move(siteCategoriesOptions));
     QList<SiteCategory> result;
     for (const QJsonValue &item : data.toArray()) {
         if (!item.isObject())
@@ -30,21 +34,21 @@ QCoro::Task<QList<SiteCategory>> PortalClient::categories()
     co_return result;
 }
 
-QCoro::Task<NewsArticle> PortalClient::article(qint64 id)
+QCoro::Task<NewsArticle> PortalRecords::article(qint64 id)
 {
     const QueryItems query{{u"id"_s, QString::number(id)}, {u"platform"_s, u"2"_s}};
-    const QJsonValue data = co_await read(u"Post/GetPostDetails"_s, signedIn(), std::nullopt, query);
-    if (!data.isObject())
-        throw std::runtime_error("article is not an object");
+    PortalTransport::RequestOptions postDetailsOptions{.query = query};
+    const QJsonValue data = co_await m_transport.callData(endpoints::postDetails, std::move(postDetailsOptions));
     co_return NewsArticle::fromJson(data.toObject());
 }
 
-QCoro::Task<NewsPageResult> PortalClient::newsPage(std::optional<qint64> categoryId, int page)
+QCoro::Task<NewsPageResult> PortalRecords::newsPage(std::optional<qint64> categoryId, int page)
 {
     QueryItems query{{u"pageIndex"_s, QString::number(page - 1)}, {u"pageCount"_s, u"12"_s}};
     if (categoryId)
         query.append({u"categoryId"_s, QString::number(*categoryId)});
-    const QJsonValue data = co_await read(u"Post/GetAllCategoryPost"_s, false, std::nullopt, query);
+    PortalTransport::RequestOptions categoryPostsOptions{.query = query};
+    const QJsonValue data = co_await m_transport.callData(endpoints::categoryPosts, std::move(categoryPostsOptions));
     NewsPageResult result;
     result.totalPages = page;
     QJsonArray items;
@@ -76,13 +80,14 @@ QCoro::Task<NewsPageResult> PortalClient::newsPage(std::optional<qint64> categor
     co_return result;
 }
 
-QCoro::Task<QList<NewsArticle>> PortalClient::homeNews(int count)
+QCoro::Task<QList<NewsArticle>> PortalRecords::homeNews(int count)
 {
     const QJsonObject body{{u"typeId"_s, 1},
                            {u"postCount"_s, qBound(1, count, 100)},
                            {u"showLead"_s, true},
                            {u"excludeHomeSlider"_s, true}};
-    const QJsonValue data = co_await read(u"Post/GetPostList"_s, false, body);
+    PortalTransport::RequestOptions postListOptions{.body = body};
+    const QJsonValue data = co_await m_transport.callData(endpoints::postList, std::move(postListOptions));
     if (!data.isArray())
         throw PortalFailure(u"فهرست خبرهای خانه دریافت نشد."_s);
     QList<NewsArticle> result;
@@ -93,6 +98,35 @@ QCoro::Task<QList<NewsArticle>> PortalClient::homeNews(int count)
             result.append(NewsArticle::fromJson(item.toObject()));
     }
     co_return result;
+}
+
+QCoro::Task<QList<QJsonObject>> PortalRecords::holdings()
+{
+    PortalTransport::RequestOptions holdingsOptions{};
+    const QJsonValue data = co_await m_transport.callData(endpoints::holdings, std::move(holdingsOptions));
+    QList<QJsonObject> result;
+    for (const QJsonValue &item : data.toArray()) {
+        if (!item.isObject())
+            throw std::runtime_error("holding is not an object");
+        result.append(item.toObject());
+    }
+    co_return result;
+}
+
+QCoro::Task<QJsonObject> PortalRecords::readAccountSettings()
+{
+    const QueryItems query{{u"platform"_s, u"windows"_s}};
+    PortalTransport::RequestOptions accountSettingsOptions{.query = query};
+    const QJsonValue data = co_await m_transport.callData(endpoints::accountSettings, std::move(accountSettingsOptions));
+    co_return data.toObject();
+}
+
+QCoro::Task<QJsonObject> PortalRecords::saveAccountSettings(QJsonObject values)
+{
+    values.insert(u"platform"_s, u"windows"_s);
+    PortalTransport::RequestOptions saveAccountSettingsOptions{.body = values};
+    const QJsonValue data = co_await m_transport.callData(endpoints::saveAccountSettings, std::move(saveAccountSettingsOptions));
+    co_return data.toObject();
 }
 
 } // namespace korvath

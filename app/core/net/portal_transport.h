@@ -1,0 +1,104 @@
+#pragma once
+
+#include "core/net/endpoint.h"
+#include "core/net/multipart_body.h"
+#include "core/net/write_method.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace korvath {
+
+class AbandonScope;
+class PortalGateway;
+class SessionKeeper;
+
+using QueryItems = QList<QPair<QString, QString>>;
+
+// The client's request core: one request from the endpoint to the decoded reply. It builds the
+// address and the client headers, signs the request in (renewing a session about to lapse),
+// caps and times the reply, maps every failure to the PortalFailure users see, and repeats a
+// signed-in read answered 401 once under a renewed session of the same sign-in.
+//
+// It belongs to the client and lives exactly as long: after every wait it looks whether the
+// client still stands before it touches anything of its own.
+class PortalTransport
+{
+public:
+    // A coroutine names its options before it awaits the call: g++ 12 destroys a braced
+    // temporary inside a co_await expression twice.
+    struct RequestOptions
+    {
+        // Decided by the endpoint when one is given.
+        bool authenticated = false;
+        bool reading = false; // a POST that only reads
+
+        bool binary = false;
+        std::optional<QJsonObject> body;
+        std::optional<QByteArray> bodyText; // sent as it is, when the member order matters
+        bool browserLogout = false;
+        // Shared, never copied: the body (a private file, perhaps) has one owner.
+        std::shared_ptr<const MultipartBody> multipart;
+        std::optional<QueryItems> query;
+        bool retry = true;
+        // The caller's scope when the request started: abandoning it ends the request.
+        std::shared_ptr<AbandonScope> scope;
+    };
+
+    struct Reply
+    {
+        QJsonValue data;
+        QByteArray bytes;
+    };
+
+    // The network manager is the client's child: it goes only once the client has, so the
+    // replies it drops then find the client gone.
+    PortalTransport(PortalGateway &client, SessionKeeper &sessions, QNetworkAccessManager *network, QUrl baseUri);
+
+    // The endpoint's request with what goes with it: the endpoint says the method, the session
+    // and whether it only reads, and the reply's data is checked against its shape. A body on a
+    // get or a delete is the caller's mistake: std::logic_error, and nothing is sent.
+    QCoro::Task<Reply> call(Endpoint endpoint, RequestOptions options);
+    // The reply's data of call().
+    QCoro::Task<QJsonValue> callData(Endpoint endpoint, RequestOptions options);
+    // A file: the endpoint's binary reply.
+    QCoro::Task<QByteArray> download(Endpoint endpoint, QueryItems query);
+
+    // The same by action, for the callers that do not name an endpoint yet.
+    QCoro::Task<QJsonValue> read(QString action, bool authenticated, std::optional<QJsonObject> body,
+                                 std::optional<QueryItems> query);
+    QCoro::Task<QJsonValue> submit(QString action, QJsonObject body, bool authenticated);
+    QCoro::Task<QJsonValue> writeOrdered(WriteMethod method, QString action, QByteArray jsonObjectText, bool authenticated);
+    QCoro::Task<QJsonValue> readOrdered(QString action, QByteArray jsonObjectText, bool authenticated);
+    QCoro::Task<QJsonValue> updateResource(QString action, QJsonObject body);
+    QCoro::Task<QJsonValue> deleteResource(QString action, QueryItems query);
+    QCoro::Task<QJsonValue> submitQuery(QString action, QueryItems query);
+    QCoro::Task<QByteArray> downloadResource(QString action, QueryItems query);
+
+private:
+    // Takes the caller's abandon scope now, before anything waits.
+    QCoro::Task<Reply> request(QByteArray method, QString action, RequestOptions options);
+    // The same for a request begun under the session generation `noted`.
+    QCoro::Task<Reply> requestUnder(int noted, QByteArray method, QString action, RequestOptions options);
+    // The envelope's "data" of a request.
+    QCoro::Task<QJsonValue> requestData(QByteArray method, QString action, RequestOptions options);
+    QCoro::Task<Reply> send(int noted, QByteArray method, QString action, RequestOptions options);
+
+    PortalGateway &m_client;
+    SessionKeeper &m_sessions;
+    QNetworkAccessManager *m_network;
+    QUrl m_baseUri;
+};
+
+} // namespace korvath
