@@ -251,7 +251,7 @@ QCoro::Task<HomeSquadStatistics::Boards> HomeSquadStatistics::load(PortalClient 
     for (const SquadStatCategory &category : SquadStatCategory::all()) {
         const QJsonObject body;
         replies.append(Pending<QJsonValue>::startUnder(AbandonScope::nested(), [&] {
-            return client->read(u"Fixture/"_s + category.action, false, body);
+            return client->read(category.board, body);
         }));
     }
     Boards boards;

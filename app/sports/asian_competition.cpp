@@ -9,6 +9,7 @@
 #include "sports/club_schedule_row.h"
 #include "sports/fixture_record.h"
 #include "sports/sports_controls.h"
+#include "sports/sports_endpoints.h"
 #include "sports/sports_export.h"
 #include "sports/sports_requests.h"
 
@@ -49,7 +50,7 @@ AsianCompetitionPanel::AsianCompetitionPanel(PortalClient *client, qint64 league
     m_disclosure = new SportsDisclosure(u"مراحل رقابت آسیایی"_s, u"round/account_tree"_s, false, [this] { toggle(); }, [this, guard] {
         DataSection::Options<QJsonValue> options;
         const QJsonObject body{{u"leagueId"_s, m_leagueId}};
-        options.loader = [guard, body] { return sportsRead(guard, u"Fixture/GetAsianCompetitionPath"_s, body); };
+        options.loader = [guard, body] { return sportsRead(guard, sports::endpoints::asianCompetitionPath, body); };
         options.builder = [this](const QJsonValue &reply) {
             m_reply = reply;
             return build(reply);

@@ -16,7 +16,7 @@ class PortalClient;
 class SportsDisclosure;
 
 // The path of one of the club's Asian competitions: a collapsed section that loads the
-// competition's stages ("Fixture/GetAsianCompetitionPath") the first time it is opened and
+// competition's stages (sports::endpoints::asianCompetitionPath) the first time it is opened and
 // shows one stage at a time, its matches short (the first four and the club's) or all, and
 // an image of the stage.
 class AsianCompetitionPanel : public QWidget

@@ -6,7 +6,7 @@
 
 namespace korvath {
 
-// Reading the path of an Asian competition ("Fixture/GetAsianCompetitionPath").
+// Reading the path of an Asian competition (sports::endpoints::asianCompetitionPath).
 
 inline constexpr int asianMostStages = 32;
 inline constexpr int asianMostMatches = 128;

@@ -10,7 +10,7 @@
 
 namespace korvath {
 
-// The matches of a schedule reply ("Fixture/GetClubSchedule"): its first 128 map items.
+// The matches of a schedule reply (sports::endpoints::clubSchedule): its first 128 map items.
 inline constexpr int clubScheduleMostMatches = 128;
 QList<QJsonObject> clubScheduleMatches(const QJsonValue &reply);
 // Whether a match is still to come: live, status 0 or 1, or (unless status 7) a start

@@ -7,6 +7,7 @@
 #include "core/state/app_lifecycle.h"
 #include "sports/fixture_skeleton.h"
 #include "sports/home_match_rail.h"
+#include "sports/sports_endpoints.h"
 #include "sports/sports_requests.h"
 
 #include <QVBoxLayout>
@@ -111,7 +112,7 @@ void HomeSports::buildSection()
 {
     DataSection::Options<QJsonValue> options;
     const QPointer<PortalClient> client = m_client;
-    options.loader = [client] { return sportsRead(client, u"Fixture/GetFootballFixtures"_s, QJsonObject()); };
+    options.loader = [client] { return sportsRead(client, sports::endpoints::footballFixtures, QJsonObject()); };
     options.builder = [this](const QJsonValue &data) { return buildContent(data); };
     options.placeholder = [] { return new FixtureSkeleton; };
     options.key = m_live.has_value();

@@ -22,7 +22,7 @@ class LiveScoreStream;
 class PortalClient;
 
 // The home page's sports section: the club's fixtures from the home page's prefetched
-// "Fixture/GetFootballFixtures" reply until the live-score stream's first frame arrives, then
+// sports::endpoints::footballFixtures reply until the live-score stream's first frame arrives, then
 // from the stream. Every streamed list goes to onLive as well. Stream failures keep the list
 // and grey the live badges until the next frame. The stream runs while the application is
 // resumed; on return a new watch starts from scratch. An empty list shows "مسابقه‌ای در برنامه

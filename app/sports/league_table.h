@@ -7,7 +7,7 @@
 
 namespace korvath {
 
-// Reading the league table records of "Fixture/GetClubLeagueTables" (one competition's
+// Reading the league table records of sports::endpoints::leagueTables (one competition's
 // standings) and their team records.
 
 // The table's identity: the text of "key", else "leagueId", "division" and "group" joined

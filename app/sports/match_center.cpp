@@ -6,6 +6,7 @@
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_failure.h"
 #include "sports/match_center_content.h"
+#include "sports/sports_endpoints.h"
 #include "sports/sports_requests.h"
 
 #include <QVBoxLayout>
@@ -19,8 +20,7 @@ namespace {
 QCoro::Task<QJsonObject> loadClubMatch(QPointer<PortalClient> client, qint64 leagueId, qint64 matchId)
 {
     const QJsonObject body{{u"leagueId"_s, leagueId}, {u"matchId"_s, matchId}};
-    const QString action = u"Fixture/GetClubMatch"_s;
-    const QJsonValue answer = co_await sportsRead(client, action, body);
+    const QJsonValue answer = co_await sportsRead(client, sports::endpoints::clubMatch, body);
     if (!answer.isObject())
         throw PortalFailure(sportsGeneralFailure());
     co_return answer.toObject();

@@ -14,7 +14,7 @@ class PortalClient;
 void openMatchCenter(QWidget *context, PortalClient *client, qint64 leagueId, qint64 matchId);
 
 // The page of the match centre: "جزئیات مسابقه" over the details of the match, loaded
-// anonymously from "Fixture/GetClubMatch" and shown standalone.
+// from sports::endpoints::clubMatch and shown standalone.
 class MatchCenterPage : public QWidget
 {
     Q_OBJECT

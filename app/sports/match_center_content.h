@@ -12,7 +12,7 @@ namespace korvath {
 class PortalClient;
 class StatsTeamsHeader;
 
-// The match centre of one club match from its details record ("Fixture/GetClubMatch"): the
+// The match centre of one club match from its details record (sports::endpoints::clubMatch): the
 // summary, a bar of three tabs (match statistics, form and results, best player) and the
 // selected tab. Standalone it is a page body that scrolls by itself, the statistics tab keeping
 // the bar of both teams pinned while its rows scroll past; embedded it is a plain column

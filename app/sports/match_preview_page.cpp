@@ -19,6 +19,7 @@
 #include "sports/fixture_record.h"
 #include "sports/match_center_content.h"
 #include "sports/prediction_panel.h"
+#include "sports/sports_endpoints.h"
 #include "sports/sports_requests.h"
 
 #include <QHBoxLayout>
@@ -35,8 +36,7 @@ namespace {
 
 QCoro::Task<QJsonValue> loadMatchPreview(QPointer<PortalClient> client)
 {
-    const QString action = u"MatchPreview/GetNext"_s;
-    co_return co_await withinLimit([&] { return sportsRead(client, action); },
+    co_return co_await withinLimit([&] { return sportsRead(client, sports::endpoints::nextMatchPreview); },
                                    std::chrono::milliseconds(MatchPreviewPage::loadLimitMs));
 }
 

@@ -9,7 +9,7 @@ namespace korvath {
 class DataSection;
 class PortalClient;
 
-// The club's next match before kickoff, from "MatchPreview/GetNext" (anonymous, within 20 s):
+// The club's next match before kickoff, from sports::endpoints::nextMatchPreview (within 20 s):
 // the fixture card, the preview notes, the two teams' league rows side by side, the match
 // centre embedded, the result prediction while the kickoff lies ahead, and the latest news.
 // It loads once when opened, again only through its retry.

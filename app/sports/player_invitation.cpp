@@ -3,6 +3,7 @@
 #include "core/kit/dialog_service.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
+#include "core/net/core_endpoints.h"
 #include "core/net/portal_client.h"
 #include "core/state/app_lifecycle.h"
 #include "core/state/async_preference_store.h"
@@ -10,6 +11,7 @@
 #include "core/text/iso_date_time.h"
 #include "core/text/json_values.h"
 #include "sports/player_vote_dialog.h"
+#include "sports/sports_endpoints.h"
 #include "sports/sports_requests.h"
 
 #include <QApplication>
@@ -81,8 +83,7 @@ QCoro::Task<> PlayerInvitation::read()
     const QPointer<PortalClient> client = m_client;
     m_reading = true;
     try {
-        const QString action = u"Fixture/GetPlayerVoteInvitation"_s;
-        const QJsonValue answer = co_await sportsRead(client, action, QJsonObject());
+        const QJsonValue answer = co_await sportsRead(client, sports::endpoints::playerVoteInvitation, QJsonObject());
         if (!self)
             co_return;
         if (!client || !isOpen(answer, client->now())) {
@@ -90,8 +91,7 @@ QCoro::Task<> PlayerInvitation::read()
         } else {
             const QJsonObject record = answer.toObject();
             const QJsonObject body{{u"leagueId"_s, record.value(u"leagueId"_s)}, {u"matchId"_s, record.value(u"matchId"_s)}};
-            const QString votes = u"MatchPlayerVote/GetVotes"_s;
-            const QJsonValue mine = co_await sportsRead(client, votes, body, std::nullopt, client && client->signedIn());
+            const QJsonValue mine = co_await sportsRead(client, core::endpoints::playerVotes, body);
             if (!self)
                 co_return;
             const QJsonValue myPlayer = mine.toObject().value(u"myPlayerId"_s);

@@ -17,7 +17,7 @@ class ClockTimer;
 class PortalClient;
 
 // The home page's invitation to the best-player vote. Every 60 s, while the application is
-// resumed, it asks "Fixture/GetPlayerVoteInvitation"; while an invitation is open and the
+// resumed, it asks sports::endpoints::playerVoteInvitation; while an invitation is open and the
 // reader has not voted, it shows a button that opens the vote dialog, and it opens that dialog
 // by itself once per match (remembered across runs) when the home page is on top. Reads never
 // overlap, and none runs while the dialog it opened by itself is open. Failures change nothing.

@@ -12,6 +12,7 @@
 #include "sports/fixture_record.h"
 #include "sports/match_center_content.h"
 #include "sports/player_vote_panel.h"
+#include "sports/sports_endpoints.h"
 #include "sports/sports_requests.h"
 
 #include <QHBoxLayout>
@@ -27,8 +28,7 @@ namespace {
 
 QCoro::Task<QJsonObject> loadInvitedMatch(QPointer<PortalClient> client, QJsonObject body)
 {
-    const QString action = u"Fixture/GetClubMatch"_s;
-    const QJsonValue answer = co_await sportsRead(client, action, body);
+    const QJsonValue answer = co_await sportsRead(client, sports::endpoints::clubMatch, body);
     if (!answer.isObject())
         throw PortalFailure(sportsGeneralFailure());
     co_return answer.toObject();

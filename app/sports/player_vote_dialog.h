@@ -16,7 +16,7 @@ class PortalClient;
 
 // The invitation's vote dialog: a branded title band "ستارهٔ بازی از نگاه شما" with a close
 // button, the two teams, a line of invitation, and the vote panel of the match, whose players
-// and closing instant come from "Fixture/GetClubMatch". A vote runs onVoted; the dialog stays.
+// and closing instant come from sports::endpoints::clubMatch. A vote runs onVoted; the dialog stays.
 // Like the kit's dialogs it lies centred inside its window: 480 wide where the window leaves
 // room for it, as tall as its content up to the window's room; what does not fit scrolls.
 class PlayerVoteDialog : public ShapedDialog

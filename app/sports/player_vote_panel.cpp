@@ -5,6 +5,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/core_endpoints.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
@@ -138,8 +139,7 @@ QCoro::Task<QJsonObject> PlayerVotePanel::load(QPointer<PortalClient> client, qi
     if (!client)
         throw PortalFailure(sportsGeneralFailure());
     const QJsonObject body{{u"leagueId"_s, leagueId}, {u"matchId"_s, matchId}};
-    const QString action = u"MatchPlayerVote/GetVotes"_s;
-    const QJsonValue answer = co_await client->read(action, client->signedIn(), body);
+    const QJsonValue answer = co_await client->read(core::endpoints::playerVotes, body);
     if (!client || client->currentOwnerKey() != ownerKey)
         throw PortalFailure(u"حساب تغییر کرده است."_s);
     if (!answer.isObject())
@@ -285,8 +285,7 @@ QCoro::Task<> PlayerVotePanel::sendVote()
     bool uncertain = false;
     bool accepted = false;
     try {
-        const QString action = u"MatchPlayerVote/VoteMatchPlayer"_s;
-        const QJsonValue answer = co_await client->submit(action, body, client->signedIn());
+        const QJsonValue answer = co_await client->submit(core::endpoints::playerVote, body);
         // A write answered with exactly false was refused.
         if (answer == QJsonValue(false))
             error = u"رأی ثبت نشد؛ دوباره تلاش کنید."_s;

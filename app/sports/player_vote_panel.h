@@ -24,7 +24,7 @@ class PortalClient;
 class TextBlock;
 
 // The best-player vote of one match: its players with the votes each has so far, one pick and
-// one vote per reader. The vote record ("MatchPlayerVote/GetVotes") and the vote go with the
+// one vote per reader. The vote record (core::endpoints::playerVotes) and the vote go with the
 // session whenever one exists; the client adds the prediction identity. Results are applied
 // only for the reader (owner key) they began for; a sign-in or sign-out loads the record of
 // the new reader. Voting is open only before the closing instant (none means closed). After a

@@ -8,12 +8,14 @@
 #include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/core_endpoints.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/state/clock.h"
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
 #include "sports/fixture_record.h"
+#include "sports/sports_endpoints.h"
 #include "sports/sports_requests.h"
 #include "sports/sports_text.h"
 
@@ -201,9 +203,8 @@ QCoro::Task<> PredictionPanel::checkVote()
     m_error.reset();
     rebuild();
     try {
-        const QString action = u"MatchPrediction/GetMyPrediction"_s;
         const QueryItems query{{u"MatchId"_s, id()}};
-        const QJsonValue answer = co_await sportsRead(m_client, action, std::nullopt, query);
+        const QJsonValue answer = co_await sportsRead(m_client, core::endpoints::myPrediction, std::nullopt, query);
         if (!self || !m_loads.isCurrent(generation))
             co_return;
         const std::optional<qint64> number = sportsTruncated(answer);
@@ -251,16 +252,14 @@ QCoro::Task<> PredictionPanel::save()
             throw PortalFailure(closedError());
         if (!client)
             throw PortalFailure(sportsGeneralFailure());
-        const QString challengeAction = u"Altcha/Create"_s;
-        const QJsonValue token = co_await client->submit(challengeAction, QJsonObject(), false);
+        const QJsonValue token = co_await client->submit(core::endpoints::proofChallenge, QJsonObject());
         if (!self || m_client.data() != rememberedClient || !client || !m_loads.isCurrent(generation) || id() != matchId)
             throw PortalFailure(u"مسابقه تغییر کرده است؛ وضعیت پیش‌بینی را دوباره بررسی کنید."_s);
         if (!beforeKickoff())
             throw PortalFailure(closedError());
         // The challenge goes back exactly as it came: predictions carry no proof of work.
         const QJsonObject body{{u"matchId"_s, matchId}, {u"prediction"_s, chosen}, {u"altchaToken"_s, token}};
-        const QString predictAction = u"MatchPrediction/Predict"_s;
-        co_await client->submit(predictAction, body, false);
+        co_await client->submit(core::endpoints::prediction, body);
         recorded = true;
     } catch (const PortalFailure &failure) {
         error = failure.userMessage();
@@ -288,7 +287,7 @@ void PredictionPanel::rebuildDistribution()
     const QPointer<PortalClient> client = m_client;
     const QString matchId = id();
     options.loader = [client, matchId] {
-        return sportsRead(client, u"MatchPrediction/GetMatchPredictionStat"_s, std::nullopt, QueryItems{{u"MatchId"_s, matchId}});
+        return sportsRead(client, sports::endpoints::predictionDistribution, std::nullopt, QueryItems{{u"MatchId"_s, matchId}});
     };
     const QPointer<PredictionPanel> self(this);
     options.builder = [self](const QJsonValue &stats) {

@@ -16,6 +16,7 @@
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "sports/competition_tables.h"
+#include "sports/sports_endpoints.h"
 #include "sports/sports_requests.h"
 #include "sports/squad_stats_page.h"
 
@@ -217,8 +218,7 @@ void SportsPage::openSeasonStatistics()
 QCoro::Task<QJsonValue> SportsPage::load(QPointer<SportsPage> page, QPointer<PortalClient> client, QString sport, bool refresh)
 {
     const QJsonObject body{{u"sport"_s, sport}, {u"refresh"_s, refresh}};
-    const QString action = u"Fixture/GetClubLeagueTables"_s;
-    const QJsonValue data = co_await sportsRead(client, action, body);
+    const QJsonValue data = co_await sportsRead(client, sports::endpoints::leagueTables, body);
     // Recorded for the sport that was asked, whatever is selected now.
     if (page && client)
         page->m_lastFetch.insert(sport, client->now());

@@ -22,7 +22,7 @@ class DataSection;
 class PortalClient;
 
 // The sports tab: a choice of five sports, the club's competitions of the chosen one
-// ("Fixture/GetClubLeagueTables", anonymous), the season statistics for football, and a
+// (sports::endpoints::leagueTables), the season statistics for football, and a
 // refresh that asks the server for fresh tables at most once every five minutes per sport.
 class SportsPage : public QWidget
 {

@@ -14,12 +14,14 @@ QString sportsGeneralFailure()
     return u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
 }
 
-QCoro::Task<QJsonValue> sportsRead(QPointer<PortalClient> client, QString action, std::optional<QJsonObject> body,
-                                   std::optional<QueryItems> query, bool authenticated)
+QCoro::Task<QJsonValue> sportsRead(QPointer<PortalClient> client, Endpoint endpoint, std::optional<QJsonObject> body,
+                                   std::optional<QueryItems> query)
 {
     if (!client)
         throw PortalFailure(sportsGeneralFailure());
-    co_return co_await client->read(std::move(action), authenticated, std::move(body), std::move(query));
+    if (body)
+        co_return co_await client->read(endpoint, std::move(*body), std::move(query));
+    co_return co_await client->read(endpoint, std::move(query));
 }
 
 std::optional<qint64> sportsTruncated(const QJsonValue &value)

@@ -15,10 +15,10 @@ namespace korvath {
 // The general failure text of the sports views for anything that is not a PortalFailure.
 QString sportsGeneralFailure();
 
-// A sports read through the client the view borrowed; fails with the general text when the
-// client is gone. A body makes it a POST.
-QCoro::Task<QJsonValue> sportsRead(QPointer<PortalClient> client, QString action, std::optional<QJsonObject> body = std::nullopt,
-                                   std::optional<QueryItems> query = std::nullopt, bool authenticated = false);
+// A sports read of the endpoint through the client the view borrowed; fails with the general
+// text when the client is gone. The body goes with an endpoint that takes one.
+QCoro::Task<QJsonValue> sportsRead(QPointer<PortalClient> client, Endpoint endpoint, std::optional<QJsonObject> body = std::nullopt,
+                                   std::optional<QueryItems> query = std::nullopt);
 
 // A whole number read leniently from a JSON number: its fraction dropped, bounded to what a
 // double holds exactly; none for anything that is not a finite number.

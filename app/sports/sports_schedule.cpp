@@ -11,6 +11,7 @@
 #include "sports/fixture_record.h"
 #include "sports/match_center.h"
 #include "sports/sports_controls.h"
+#include "sports/sports_endpoints.h"
 #include "sports/sports_export.h"
 #include "sports/sports_requests.h"
 
@@ -69,7 +70,7 @@ void ClubSchedulePanel::rebuildSection()
     DataSection::Options<QJsonValue> options;
     const QPointer<PortalClient> client = m_client;
     const QJsonObject body{{u"sport"_s, m_competition.value(u"sport"_s)}, {u"leagueId"_s, m_competition.value(u"leagueId"_s)}};
-    options.loader = [client, body] { return sportsRead(client, u"Fixture/GetClubSchedule"_s, body); };
+    options.loader = [client, body] { return sportsRead(client, sports::endpoints::clubSchedule, body); };
     options.builder = [this](const QJsonValue &reply) {
         m_reply = reply;
         return build(reply);

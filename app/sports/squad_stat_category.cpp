@@ -1,5 +1,7 @@
 #include "sports/squad_stat_category.h"
 
+#include "sports/sports_endpoints.h"
+
 namespace korvath {
 
 using namespace Qt::StringLiterals;
@@ -7,10 +9,10 @@ using namespace Qt::StringLiterals;
 const QList<SquadStatCategory> &SquadStatCategory::all()
 {
     static const QList<SquadStatCategory> rows{
-        {u"GetTopScorers"_s, u"goals"_s, u"round/sports_soccer"_s, u"گلزنان"_s, u"گل"_s},
-        {u"GetTopAssists"_s, u"assists"_s, u"round/assistant_direction"_s, u"پاسورها"_s, u"پاس گل"_s},
-        {u"GetTopYellowCards"_s, u"yellowCards"_s, u"round/crop_portrait"_s, u"کارت زرد"_s, u"کارت زرد"_s},
-        {u"GetTopRedCards"_s, u"redCards"_s, u"round/crop_portrait"_s, u"کارت قرمز"_s, u"کارت قرمز"_s},
+        {sports::endpoints::topScorers, u"goals"_s, u"round/sports_soccer"_s, u"گلزنان"_s, u"گل"_s},
+        {sports::endpoints::topAssists, u"assists"_s, u"round/assistant_direction"_s, u"پاسورها"_s, u"پاس گل"_s},
+        {sports::endpoints::topYellowCards, u"yellowCards"_s, u"round/crop_portrait"_s, u"کارت زرد"_s, u"کارت زرد"_s},
+        {sports::endpoints::topRedCards, u"redCards"_s, u"round/crop_portrait"_s, u"کارت قرمز"_s, u"کارت قرمز"_s},
     };
     return rows;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/kit/theme.h"
+#include "core/net/endpoint.h"
 
 #include <QColor>
 #include <QList>
@@ -15,7 +16,7 @@ namespace korvath {
 // SquadStatsPage.
 struct SquadStatCategory
 {
-    QString action; // API action under "Fixture/"
+    Endpoint board; // the category's leader board
     QString field;  // key of the value in a player map
     QString icon;
     QString title;

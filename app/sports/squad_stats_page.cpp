@@ -246,8 +246,8 @@ void SquadStatsPage::rebuild()
 
     DataSection::Options<QJsonValue> options;
     const QPointer<PortalClient> client = m_client;
-    const QString action = u"Fixture/"_s + category.action;
-    options.loader = [client, action] { return sportsRead(client, action, QJsonObject()); };
+    const Endpoint board = category.board;
+    options.loader = [client, board] { return sportsRead(client, board, QJsonObject()); };
     const QPointer<SquadStatsPage> self(this);
     options.builder = [self](const QJsonValue &data) { return self ? self->board(data) : new QWidget; };
     options.key = m_selected;

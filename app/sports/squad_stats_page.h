@@ -15,8 +15,8 @@ class DataSection;
 class PortalClient;
 
 // The club's leader boards of the season in four categories (SquadStatCategory: scorers,
-// assists, yellow and red cards): four buttons choose one, and its board ("Fixture/GetTop…",
-// anonymous) lists up to 50 players with their values. The index is clamped to 0..3.
+// assists, yellow and red cards): four buttons choose one, and its board (the
+// category's endpoint) lists up to 50 players with their values. The index is clamped to 0..3.
 class SquadStatsPage : public QWidget
 {
     Q_OBJECT

@@ -123,10 +123,10 @@ void HomeSquadStatisticsTest::categoryTable()
     QCOMPARE(rows.size(), 4);
     QStringList got;
     for (const SquadStatCategory &row : rows)
-        got.append(row.action + u'/' + row.field + u'/' + row.title + u'/' + row.unit);
-    QCOMPARE(got, (QStringList{u"GetTopScorers/goals/گلزنان/گل"_s, u"GetTopAssists/assists/پاسورها/پاس گل"_s,
-                               u"GetTopYellowCards/yellowCards/کارت زرد/کارت زرد"_s,
-                               u"GetTopRedCards/redCards/کارت قرمز/کارت قرمز"_s}));
+        got.append(row.board.actionText() + u'/' + row.field + u'/' + row.title + u'/' + row.unit);
+    QCOMPARE(got, (QStringList{u"Fixture/GetTopScorers/goals/گلزنان/گل"_s, u"Fixture/GetTopAssists/assists/پاسورها/پاس گل"_s,
+                               u"Fixture/GetTopYellowCards/yellowCards/کارت زرد/کارت زرد"_s,
+                               u"Fixture/GetTopRedCards/redCards/کارت قرمز/کارت قرمز"_s}));
     // Both card categories share one icon.
     QCOMPARE(rows.at(2).icon, rows.at(3).icon);
 }

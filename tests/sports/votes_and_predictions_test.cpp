@@ -8,6 +8,7 @@
 #include "sports/player_vote_option.h"
 #include "sports/player_vote_panel.h"
 #include "sports/prediction_panel.h"
+#include "sports/sports_endpoints.h"
 #include "test_main.h"
 #include "test_paths.h"
 
@@ -16,6 +17,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/text_block.h"
+#include "core/net/core_endpoints.h"
 #include "core/net/portal_failure.h"
 #include "core/state/app_lifecycle.h"
 
@@ -50,6 +52,11 @@ const QString myPredictionPath = PortalFixture::api(u"MatchPrediction/GetMyPredi
 const QString statsPath = PortalFixture::api(u"MatchPrediction/GetMatchPredictionStat"_s);
 const QString challengePath = PortalFixture::api(u"Altcha/Create"_s);
 const QString predictPath = PortalFixture::api(u"MatchPrediction/Predict"_s);
+
+// What the client never sends, for the stand-in to be checked against: a prediction with the
+// member's bearer, and the votes asked anonymously while a member is signed in.
+constexpr Endpoint predictionWithBearer = Endpoint::post(u"MatchPrediction/Predict").signedIn();
+constexpr Endpoint votesWithoutSession = Endpoint::post(u"MatchPlayerVote/GetVotes");
 
 QList<QJsonObject> squad(int count)
 {
@@ -865,7 +872,7 @@ void VotesAndPredictionsTest::standInChecksVotesAndPredictions()
     QString error;
     QVERIFY2(api.load(&error), qPrintable(error));
     api.install(m_fixture->server);
-    const QJsonArray fixtures = succeeded(m_fixture->client->read(u"Fixture/GetFootballFixtures"_s, false, QJsonObject())).toArray();
+    const QJsonArray fixtures = succeeded(m_fixture->client->read(sports::endpoints::footballFixtures, QJsonObject())).toArray();
     QJsonObject upcoming;
     for (const QJsonValue &entry : fixtures) {
         const std::optional<QDateTime> kickoff = fixtureKickoff(entry.toObject());
@@ -879,30 +886,30 @@ void VotesAndPredictionsTest::standInChecksVotesAndPredictions()
     // A prediction with a challenge the server did not issue is refused; with an issued one it
     // is kept; the same challenge twice is refused.
     const QJsonObject forged{{u"matchId"_s, match}, {u"prediction"_s, 1}, {u"altchaToken"_s, u"forged"_s}};
-    QVERIFY_THROWS_EXCEPTION(PortalFailure, await(m_fixture->client->submit(u"MatchPrediction/Predict"_s, forged, false)));
-    const QJsonValue token = succeeded(m_fixture->client->submit(u"Altcha/Create"_s, QJsonObject(), false));
+    QVERIFY_THROWS_EXCEPTION(PortalFailure, await(m_fixture->client->submit(core::endpoints::prediction, forged)));
+    const QJsonValue token = succeeded(m_fixture->client->submit(core::endpoints::proofChallenge, QJsonObject()));
     const QJsonObject fair{{u"matchId"_s, match}, {u"prediction"_s, 2}, {u"altchaToken"_s, token}};
-    QCOMPARE(succeeded(m_fixture->client->submit(u"MatchPrediction/Predict"_s, fair, false)), QJsonValue(true));
-    QCOMPARE(succeeded(m_fixture->client->read(u"MatchPrediction/GetMyPrediction"_s, false, std::nullopt, QueryItems{{u"MatchId"_s, match}})),
+    QCOMPARE(succeeded(m_fixture->client->submit(core::endpoints::prediction, fair)), QJsonValue(true));
+    QCOMPARE(succeeded(m_fixture->client->read(core::endpoints::myPrediction, QueryItems{{u"MatchId"_s, match}})),
              QJsonValue(2));
-    QVERIFY_THROWS_EXCEPTION(PortalFailure, await(m_fixture->client->submit(u"MatchPrediction/Predict"_s, fair, false)));
+    QVERIFY_THROWS_EXCEPTION(PortalFailure, await(m_fixture->client->submit(core::endpoints::prediction, fair)));
     // A bearer on a prediction is refused.
     m_fixture->signer = &api.tokens();
     m_fixture->signIn();
-    const QJsonValue again = succeeded(m_fixture->client->submit(u"Altcha/Create"_s, QJsonObject(), false));
-    QVERIFY_THROWS_EXCEPTION(PortalFailure, await(m_fixture->client->submit(u"MatchPrediction/Predict"_s,
-                                                                            QJsonObject{{u"matchId"_s, match}, {u"prediction"_s, 1}, {u"altchaToken"_s, again}}, true)));
+    const QJsonValue again = succeeded(m_fixture->client->submit(core::endpoints::proofChallenge, QJsonObject()));
+    QVERIFY_THROWS_EXCEPTION(PortalFailure, await(m_fixture->client->submit(predictionWithBearer,
+                                                                            QJsonObject{{u"matchId"_s, match}, {u"prediction"_s, 1}, {u"altchaToken"_s, again}})));
     // Votes: the member's vote is kept apart from the installation's.
-    const QJsonObject invitation = succeeded(m_fixture->client->read(u"Fixture/GetPlayerVoteInvitation"_s, false, QJsonObject())).toObject();
+    const QJsonObject invitation = succeeded(m_fixture->client->read(sports::endpoints::playerVoteInvitation, QJsonObject())).toObject();
     QVERIFY(PlayerInvitation::isOpen(invitation, QDateTime::currentDateTimeUtc()));
     const QJsonObject which{{u"leagueId"_s, invitation.value(u"leagueId"_s)}, {u"matchId"_s, invitation.value(u"matchId"_s)}};
     QJsonObject cast = which;
     cast.insert(u"playerId"_s, 16);
-    QCOMPARE(succeeded(m_fixture->client->submit(u"MatchPlayerVote/VoteMatchPlayer"_s, cast, true)), QJsonValue(true));
-    QCOMPARE(succeeded(m_fixture->client->read(u"MatchPlayerVote/GetVotes"_s, true, which)).toObject().value(u"myPlayerId"_s), QJsonValue(16));
-    QCOMPARE(succeeded(m_fixture->client->read(u"MatchPlayerVote/GetVotes"_s, false, which)).toObject().value(u"myPlayerId"_s),
+    QCOMPARE(succeeded(m_fixture->client->submit(core::endpoints::playerVote, cast)), QJsonValue(true));
+    QCOMPARE(succeeded(m_fixture->client->read(core::endpoints::playerVotes, which)).toObject().value(u"myPlayerId"_s), QJsonValue(16));
+    QCOMPARE(succeeded(m_fixture->client->read(votesWithoutSession, which)).toObject().value(u"myPlayerId"_s),
              QJsonValue(QJsonValue::Null));
-    QVERIFY_THROWS_EXCEPTION(PortalFailure, await(m_fixture->client->submit(u"MatchPlayerVote/VoteMatchPlayer"_s, cast, true)));
+    QVERIFY_THROWS_EXCEPTION(PortalFailure, await(m_fixture->client->submit(core::endpoints::playerVote, cast)));
 }
 
 KORVATH_TEST_MAIN(VotesAndPredictionsTest)
