@@ -2,6 +2,7 @@
 
 #include "core/kit/accessibility.h"
 #include "core/kit/data_section.h"
+#include "core/net/core_endpoints.h"
 #include "core/text/json_values.h"
 #include "core/kit/kit_buttons.h"
 #include "core/text/ordered_json.h"
@@ -10,6 +11,7 @@
 #include "core/kit/request_state.h"
 #include "core/kit/text_block.h"
 #include "core/kit/unsaved_edits.h"
+#include "news/news_endpoints.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -56,7 +58,7 @@ QString textOf(const QJsonValue &value)
 QCoro::Task<QJsonArray> loadComments(PortalClient *client, qint64 articleId)
 {
     const QJsonObject body{{u"entityTypeId"_s, commentEntityType}, {u"entityId"_s, articleId}};
-    const QJsonValue data = co_await client->read(u"Comment/GetComments"_s, false, body);
+    const QJsonValue data = co_await client->read(news::endpoints::comments, body);
     if (data.isNull() || data.isUndefined())
         co_return QJsonArray();
     if (!data.isArray())
@@ -366,7 +368,7 @@ QCoro::Task<> ArticleComments::run(QString name, QString email, QString content)
     bool creating = false;
     try {
         // A new proof for every attempt; its answer travels back as it came.
-        const QJsonValue proof = co_await client->submit(u"Altcha/Create"_s, QJsonObject(), false);
+        const QJsonValue proof = co_await client->submit(core::endpoints::proofChallenge, QJsonObject());
         // The members go in the order the server's contract lists them.
         OrderedJson comment = OrderedJson::object();
         comment["entityId"] = articleId;
@@ -377,7 +379,7 @@ QCoro::Task<> ArticleComments::run(QString name, QString email, QString content)
         comment["altchaToken"] = toOrderedJson(proof);
         QByteArray text = orderedJsonText(comment);
         creating = true;
-        co_await client->submitOrdered(u"Comment/Create"_s, std::move(text), client->signedIn());
+        co_await client->submitOrdered(news::endpoints::newComment, std::move(text));
         created = true;
     } catch (...) {
         error = std::current_exception();

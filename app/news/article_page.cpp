@@ -19,6 +19,7 @@
 #include "news/article_content.h"
 #include "news/article_comments.h"
 #include "core/kit/screen_metrics.h"
+#include "news/news_endpoints.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -53,7 +54,7 @@ QString likeCountText(const QJsonObject &json)
 QCoro::Task<> sendLike(PortalClient *client, qint64 articleId)
 {
     const QJsonObject body{{u"id"_s, articleId}};
-    co_await client->submit(u"Post/IncreaseLikeCount"_s, body, false);
+    co_await client->submit(news::endpoints::articleLike, body);
 }
 
 } // namespace
@@ -287,7 +288,7 @@ QCoro::Task<> ArticlePage::countVisit(PortalClient *client, qint64 articleId)
 {
     const QJsonObject body{{u"id"_s, articleId}};
     try {
-        co_await client->submit(u"Post/IncreaseVisitCount"_s, body, false);
+        co_await client->submit(news::endpoints::articleVisit, body);
     } catch (...) {
         // A lost visit is of no consequence.
     }

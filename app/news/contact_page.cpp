@@ -11,6 +11,7 @@
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
 #include "news/native_contact_form.h"
+#include "news/news_endpoints.h"
 #include "news/reply_limit.h"
 
 #include <QScrollArea>
@@ -70,7 +71,7 @@ QCoro::Task<QJsonValue> ContactPage::loadDefinition(QPointer<PortalClient> clien
 {
     if (!client)
         throw PortalFailure(u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s);
-    const QJsonValue definition = co_await withinTime([&] { return client->read(u"DynamicForm/GetContactForm"_s); }, loadLimit);
+    const QJsonValue definition = co_await withinTime([&] { return client->read(news::endpoints::contactForm); }, loadLimit);
     co_return definition;
 }
 

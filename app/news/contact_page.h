@@ -14,7 +14,7 @@ class NativeContactForm;
 class PortalClient;
 
 // "ارتباط با کوروات": the page that loads the current contact form definition
-// ("DynamicForm/GetContactForm", 6 s) and shows it as a NativeContactForm, or says that the
+// (news::endpoints::contactForm, 6 s) and shows it as a NativeContactForm, or says that the
 // form is not active and gives the outlet's e-mail address instead.
 class ContactPage : public QWidget
 {

@@ -12,6 +12,7 @@
 #include "news/clock_deadline.h"
 #include "news/entry_audience.h"
 #include "news/entry_message_dialog.h"
+#include "news/news_endpoints.h"
 #include "news/reply_limit.h"
 
 #include <QApplication>
@@ -86,7 +87,7 @@ QCoro::Task<> EntryAnnouncementPresentation::fetch()
     QJsonValue reply;
     try {
         reply = co_await withinTime(
-            [&] { return m_client->read(u"EntryAnnouncement/GetEligible"_s, false, std::nullopt, query); }, eligibilityLimit);
+            [&] { return m_client->read(news::endpoints::eligibleEntryAnnouncements, query); }, eligibilityLimit);
     } catch (...) {
         if (self)
             self->m_fetching = false;
@@ -207,7 +208,7 @@ QCoro::Task<> EntryAnnouncementPresentation::track(QPointer<PortalClient> client
     body["suppress"] = suppress;
     const QByteArray text = orderedJsonText(body);
     try {
-        co_await withinTime([&] { return client->submitOrdered(u"EntryAnnouncement/Track"_s, text, false); }, trackLimit, true);
+        co_await withinTime([&] { return client->submitOrdered(news::endpoints::entryAnnouncementReport, text); }, trackLimit, true);
     } catch (...) {
         // Reports are best effort.
     }

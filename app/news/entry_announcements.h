@@ -19,12 +19,12 @@ class PortalClient;
 
 // Shows the entry announcements the server holds for this client, once per run, as dialogs
 // over the shell: it wraps the shell's content (shown unchanged) and, 2 s after the shell is
-// active, fetches the eligible records ("EntryAnnouncement/GetEligible", at most five are
+// active, fetches the eligible records (news::endpoints::eligibleEntryAnnouncements, at most five are
 // kept) and shows them one after another, 300 ms apart. It waits while something covers the
 // shell (a page pushed on the application navigator, or any modal dialog), retrying every
 // second up to 120 times; pages of the shell's own content navigator do not count. A dialog
 // closes by itself when its announcement ends. Every showing and every "do not show again" is
-// reported ("EntryAnnouncement/Track"); failures of the reports are ignored, and a failed
+// reported (news::endpoints::entryAnnouncementReport); failures of the reports are ignored, and a failed
 // fetch means no announcements this run.
 class EntryAnnouncementPresentation : public QWidget
 {

@@ -1,10 +1,12 @@
 #include "news/home_feed.h"
 
+#include "core/net/core_endpoints.h"
 #include "core/text/json_values.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/state/abandon_scope.h"
 #include "core/kit/request_state.h"
+#include "news/news_endpoints.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -82,7 +84,7 @@ QCoro::Task<HomeDisplayCounts> HomeFeed::fetchCounts(QPointer<PortalClient> clie
     const QueryItems query{{u"mobile"_s, u"true"_s}};
     QJsonValue data;
     try {
-        data = co_await withinLimit([&] { return client->read(u"Setting/GetDisplayPaging"_s, false, std::nullopt, query); },
+        data = co_await withinLimit([&] { return client->read(news::endpoints::displayCounts, query); },
                                     countsLimit);
     } catch (...) {
         // A slow or failing setting leaves the defaults.
@@ -142,7 +144,7 @@ QCoro::Task<QList<NewsArticle>> HomeFeed::fetchPosts(std::shared_ptr<HomeFeed> f
         body.insert(u"typeId"_s, 2);
     else if (key == popularKey)
         body.insert(u"typeId"_s, 3);
-    const QJsonValue data = co_await withinLimit([&] { return feed->liveClient().read(u"Post/GetPostList"_s, false, body); },
+    const QJsonValue data = co_await withinLimit([&] { return feed->liveClient().read(core::endpoints::postList, body); },
                                                  listLimit);
     co_return articlesFrom(data, count);
 }

@@ -1,5 +1,6 @@
 #include "news/home_slides.h"
 
+#include "core/net/core_endpoints.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_links.h"
 #include "core/state/app_config.h"
@@ -7,6 +8,7 @@
 #include "core/state/abandon_scope.h"
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
+#include "news/news_endpoints.h"
 
 #include <QJsonArray>
 #include <QUrl>
@@ -20,11 +22,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QCoro::Task<std::optional<QList<QJsonObject>>> fetchSource(PortalClient *client, QString action,
+QCoro::Task<std::optional<QList<QJsonObject>>> fetchSource(PortalClient *client, Endpoint endpoint,
                                                            std::optional<QJsonObject> body)
 {
     try {
-        const QJsonValue data = co_await withinLimit([&] { return client->read(action, false, body); }, slideLoadLimit);
+        const QJsonValue data = co_await withinLimit(
+            [&] { return body ? client->read(endpoint, *body) : client->read(endpoint); }, slideLoadLimit);
         if (!data.isArray())
             co_return std::nullopt;
         QList<QJsonObject> objects;
@@ -98,9 +101,9 @@ QCoro::Task<SlideSources> fetchSlideSources(PortalClient *client)
     // Both at once; each never fails. They are this load's alone.
     using Source = Pending<std::optional<QList<QJsonObject>>>;
     auto urgent = Source::startUnder(AbandonScope::nested(),
-                                     [&] { return fetchSource(client, u"Post/GetPostList"_s, urgentBody); });
+                                     [&] { return fetchSource(client, core::endpoints::postList, urgentBody); });
     auto entries = Source::startUnder(AbandonScope::nested(),
-                                      [&] { return fetchSource(client, u"Slider/GetAllSiteSliders"_s, std::nullopt); });
+                                      [&] { return fetchSource(client, news::endpoints::siteSlides, std::nullopt); });
     SlideSources sources;
     sources.urgent = co_await urgent.wait();
     sources.entries = co_await entries.wait();

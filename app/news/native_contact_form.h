@@ -24,7 +24,7 @@ class SwitchButton;
 class TextBlock;
 class UnsavedEdits;
 
-// The contact form whose fields the server defines ("DynamicForm/GetContactForm"): text,
+// The contact form whose fields the server defines (news::endpoints::contactForm): text,
 // long text, e-mail, mobile number and number fields, one choice among chips, and switches.
 // It validates every field, then sends the answers with a proof of work
 // (PortalGateway::sendContactForm). A send whose result cannot be confirmed locks the form for

@@ -24,6 +24,7 @@
 #include "news/portal_home_intro.h"
 #include "sports/home_sports.h"
 #include "sports/player_invitation.h"
+#include "sports/sports_endpoints.h"
 
 #include <QKeySequence>
 #include <QScrollArea>
@@ -95,7 +96,7 @@ void NewsPage::prepareHome()
     if (!isHome())
         return;
     const QJsonObject none;
-    m_fixtures = Pending<QJsonValue>::start([&] { return m_client->read(u"Fixture/GetFootballFixtures"_s, false, none); },
+    m_fixtures = Pending<QJsonValue>::start([&] { return m_client->read(sports::endpoints::footballFixtures, none); },
                                             loadLimit);
     m_slides = Pending<SlideSources>::start([this] { return fetchSlideSources(m_client); });
     // The sections' lists start now rather than when the page first shows them: the same

@@ -15,6 +15,7 @@
 #include "sports/fixture_card.h"
 #include "sports/player_vote_panel.h"
 #include "sports/prediction_panel.h"
+#include "sports/sports_endpoints.h"
 
 #include <QJsonArray>
 #include <QScrollArea>
@@ -62,14 +63,14 @@ NotificationDestinationPage::NotificationDestinationPage(PortalClient *client, N
     }
     case NotificationDestination::Player:
         m_section = new DataSection(DataSection::Options<QJsonValue>{
-            .loader = [guard] { return post(guard, u"Fixture/GetPlayerVoteInvitation"_s, QJsonObject()); },
+            .loader = [guard] { return post(guard, sports::endpoints::playerVoteInvitation, QJsonObject()); },
             .builder = [self](const QJsonValue &answer) { return self ? self->invitation(answer) : new QWidget; },
         });
         column->addWidget(m_section);
         break;
     default:
         m_section = new DataSection(DataSection::Options<QJsonValue>{
-            .loader = [guard] { return post(guard, u"Fixture/GetFootballFixtures"_s, QJsonObject()); },
+            .loader = [guard] { return post(guard, sports::endpoints::footballFixtures, QJsonObject()); },
             .builder = [self](const QJsonValue &answer) { return self ? self->prediction(answer) : new QWidget; },
         });
         column->addWidget(m_section);
@@ -85,11 +86,11 @@ NotificationDestinationPage::NotificationDestinationPage(PortalClient *client, N
     page->addWidget(new VeskSurface(scroll, true), 1);
 }
 
-QCoro::Task<QJsonValue> NotificationDestinationPage::post(QPointer<PortalClient> client, QString action, QJsonObject body)
+QCoro::Task<QJsonValue> NotificationDestinationPage::post(QPointer<PortalClient> client, Endpoint endpoint, QJsonObject body)
 {
     if (!client)
         throw PortalFailure(u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s);
-    const QJsonValue answer = co_await client->read(action, false, body);
+    const QJsonValue answer = co_await client->read(endpoint, body);
     co_return answer;
 }
 
@@ -140,7 +141,7 @@ QWidget *NotificationDestinationPage::invitation(const QJsonValue &answer)
     const QPointer<PortalClient> guard(m_client);
     const QPointer<NotificationDestinationPage> self(this);
     return new DataSection(DataSection::Options<QJsonValue>{
-        .loader = [guard, request] { return post(guard, u"Fixture/GetClubMatch"_s, request); },
+        .loader = [guard, request] { return post(guard, sports::endpoints::clubMatch, request); },
         .builder = [self, leagueId](const QJsonValue &match) { return self ? self->vote(leagueId, match) : new QWidget; },
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/net/endpoint.h"
 #include "news/notification_inbox.h"
 
 #include <QCoroTask>
@@ -33,11 +34,11 @@ public:
     // The loading section (player and prediction destinations), else null.
     DataSection *section() const { return m_section; }
 
-    // Whether an invitation ("Fixture/GetPlayerVoteInvitation") still names the target match:
+    // Whether an invitation (sports::endpoints::playerVoteInvitation) still names the target match:
     // its "matchId" is the target, its "leagueId" one of 6, 26, 380, 324 and its "closesUtc"
     // after `now`.
     static bool invitationOpen(const QJsonValue &invitation, std::optional<qint64> targetId, const QDateTime &now);
-    // The first fixture of a "Fixture/GetFootballFixtures" answer whose "predictionMatchId"
+    // The first fixture of a sports::endpoints::footballFixtures answer whose "predictionMatchId"
     // (in text form, read as an integer) is the target.
     static std::optional<QJsonObject> predictionFixture(const QJsonValue &fixtures, std::optional<qint64> targetId);
 
@@ -46,7 +47,7 @@ private:
     QWidget *invitation(const QJsonValue &answer);
     QWidget *vote(qint64 leagueId, const QJsonValue &match);
     QWidget *prediction(const QJsonValue &fixtures);
-    static QCoro::Task<QJsonValue> post(QPointer<PortalClient> client, QString action, QJsonObject body);
+    static QCoro::Task<QJsonValue> post(QPointer<PortalClient> client, Endpoint endpoint, QJsonObject body);
 
     QPointer<PortalClient> m_client;
     NotificationNotice m_notice;

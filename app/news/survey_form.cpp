@@ -13,6 +13,7 @@
 #include "core/kit/theme.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/unsaved_edits.h"
+#include "news/news_endpoints.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -508,12 +509,11 @@ QCoro::Task<> SurveyForm::send()
     }
     QPointer<SurveyForm> self(this);
     const QByteArray body = responseText();
-    const bool signedIn = m_client->signedIn();
     m_sending = true;
     m_message.clear();
     refresh();
     try {
-        co_await m_client->submitOrdered(u"Survey/SubmitResponse"_s, body, signedIn);
+        co_await m_client->submitOrdered(news::endpoints::surveyResponse, body);
         if (!self)
             co_return;
         m_sent = true;

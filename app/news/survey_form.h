@@ -23,7 +23,7 @@ class UnsavedEdits;
 // The answer form of one survey: single choice, multiple choice, ranking and free-text
 // questions, notes on options that allow them, and the respondent's name when nobody is signed
 // in (such answers carry the run's anonymous token). It validates the questions in order,
-// stopping at the first problem, and posts the answers to "Survey/SubmitResponse". Unlike the
+// stopping at the first problem, and posts the answers to news::endpoints::surveyResponse. Unlike the
 // other writes of the client, a failed submission (whatever its outcome) leaves the form ready
 // to be sent again, with the failure's message. Answers chosen or typed and not yet sent are
 // unsaved edits of the page the form is on.
@@ -71,7 +71,7 @@ public:
 
     // The first validation problem, or empty text.
     QString validationMessage() const;
-    // The body "Survey/SubmitResponse" would get now.
+    // The body the answers would be sent with now.
     QJsonObject responseBody() const;
     // The same as JSON text with its members in the order the server expects.
     QByteArray responseText() const;

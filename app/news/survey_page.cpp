@@ -14,6 +14,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
+#include "news/news_endpoints.h"
 #include "news/survey_form.h"
 
 #include <QHBoxLayout>
@@ -68,7 +69,7 @@ QCoro::Task<QJsonValue> SurveyListPage::loadList(QPointer<PortalClient> client)
     if (!client)
         throw PortalFailure(u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s);
     const QueryItems query{{u"platform"_s, u"2"_s}};
-    const QJsonValue list = co_await client->read(u"Survey/GetAllSiteSurveys"_s, client->signedIn(), std::nullopt, query);
+    const QJsonValue list = co_await client->read(news::endpoints::surveys, query);
     co_return list;
 }
 
@@ -193,7 +194,7 @@ QCoro::Task<QJsonValue> SurveyPage::loadSurvey(QPointer<PortalClient> client, QS
     if (!client)
         throw PortalFailure(u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s);
     const QueryItems query{{u"id"_s, id}, {u"platform"_s, u"2"_s}};
-    const QJsonValue survey = co_await client->read(u"Survey/GetSiteSurvey"_s, client->signedIn(), std::nullopt, query);
+    const QJsonValue survey = co_await client->read(news::endpoints::survey, query);
     co_return survey;
 }
 

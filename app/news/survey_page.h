@@ -18,7 +18,7 @@ class SurveyForm;
 class SurveyTile;
 class TextBlock;
 
-// The surveys tab: the open surveys of the site ("Survey/GetAllSiteSurveys"), each a tile
+// The surveys tab: the open surveys of the site (news::endpoints::surveys), each a tile
 // that opens the survey's page. The shell builds a new page for every session object, so the
 // list is loaded again on every sign-in, sign-out and renewal.
 class SurveyListPage : public QWidget
@@ -67,7 +67,7 @@ private:
 };
 
 // The page of one survey: its title in the app bar, the survey loaded
-// ("Survey/GetSiteSurvey") and shown as a SurveyForm.
+// (news::endpoints::survey) and shown as a SurveyForm.
 class SurveyPage : public QWidget
 {
     Q_OBJECT

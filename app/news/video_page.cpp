@@ -5,6 +5,7 @@
 #include "core/kit/flow_layout.h"
 #include "core/kit/home_section_heading.h"
 #include "core/kit/icon_view.h"
+#include "core/net/core_endpoints.h"
 #include "core/text/json_values.h"
 #include "core/kit/network_artwork.h"
 #include "core/text/persian_format.h"
@@ -42,7 +43,7 @@ constexpr qint64 largestTotal = 1000000000;
 QCoro::Task<VideoCatalogPage> loadCatalog(PortalClient *client, QString sort, int page)
 {
     const QueryItems query{{u"page"_s, QString::number(page)}, {u"sort"_s, sort}};
-    const QJsonValue reply = co_await client->read(u"AparatVideo/Catalog"_s, false, std::nullopt, query);
+    const QJsonValue reply = co_await client->read(core::endpoints::videoCatalog, query);
     co_return VideoCatalogPage::fromReply(reply);
 }
 

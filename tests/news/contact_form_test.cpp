@@ -5,6 +5,7 @@
 #include "core/kit/busy_button_label.h"
 #include "core/kit/chip.h"
 #include "core/kit/data_section.h"
+#include "core/net/core_endpoints.h"
 #include "core/net/invisible_proof.h"
 #include "core/kit/kit_buttons.h"
 #include "core/net/portal_failure.h"
@@ -579,7 +580,7 @@ private Q_SLOTS:
     void standInChecksTheProof()
     {
         const auto challenge = [this](qint64 formId) {
-            return await(m_fixture->client->submit(u"Altcha/Create"_s, QJsonObject{{u"dynamicFormId"_s, formId}}, false))
+            return await(m_fixture->client->submit(core::endpoints::proofChallenge, QJsonObject{{u"dynamicFormId"_s, formId}}))
                 .toString();
         };
         // Refused: a proof for another form, one whose counter was changed, one for a challenge
@@ -598,7 +599,7 @@ private Q_SLOTS:
         const auto sendWith = [this, &values](const QString &token) -> QString {
             const QJsonObject body{{u"dynamicFormId"_s, 7}, {u"values"_s, values}, {u"altchaToken"_s, token}};
             try {
-                await(m_fixture->client->submit(u"DynamicForm/Submit"_s, body, false));
+                await(m_fixture->client->submit(core::endpoints::dynamicFormSubmit, body));
                 return QString();
             } catch (const PortalFailure &failure) {
                 return failure.userMessage();
