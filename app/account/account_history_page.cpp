@@ -1,5 +1,6 @@
 #include "account/account_history_page.h"
 
+#include "account/account_endpoints.h"
 #include "account/account_replies.h"
 #include "core/kit/account_boundary.h"
 #include "core/kit/icon_view.h"
@@ -106,7 +107,7 @@ QCoro::Task<QList<QJsonObject>> AccountHistoryPage::load()
     if (!owns())
         throw PortalFailure(u"برای دیدن فعالیت حساب دوباره وارد شوید."_s);
     QPointer<AccountHistoryPage> self(this);
-    const QJsonValue reply = co_await m_client->read(u"Authentication/GetLoginHistory"_s, true);
+    const QJsonValue reply = co_await m_client->read(account::endpoints::signInHistory);
     if (!self || !owns())
         throw PortalFailure(u"حساب تغییر کرده است."_s);
     const QString unreadable = u"تاریخچه دریافت نشد."_s;

@@ -1,5 +1,6 @@
 #include "account/account_page.h"
 
+#include "account/account_endpoints.h"
 #include "account/account_history_page.h"
 #include "account/account_overview.h"
 #include "account/account_replies.h"
@@ -377,7 +378,7 @@ QCoro::Task<> AccountPage::loadProviders()
     QPointer<AccountPage> self(this);
     QJsonValue answer;
     try {
-        answer = co_await m_client->read(u"Setting/GetPublic"_s);
+        answer = co_await m_client->read(account::endpoints::publicSettings);
     } catch (...) {
         co_return;
     }

@@ -13,8 +13,9 @@ namespace korvath {
 // How the account pages read the server's small replies; every reader refuses what does not
 // have exactly the expected shape.
 
-// The providers "Setting/GetPublic" enables, in display order ("google", "yahoo"); only the
-// boolean true counts, and only when "supportsNativeSocialLogin" is the boolean true.
+// The providers the public settings (account::endpoints::publicSettings) enable, in display
+// order ("google", "yahoo"); only the boolean true counts, and only when
+// "supportsNativeSocialLogin" is the boolean true.
 QStringList enabledSignInProviders(const QJsonValue &settings);
 
 struct RegistrationMethods

@@ -1,5 +1,6 @@
 #include "account/app_updates.h"
 
+#include "account/account_endpoints.h"
 #include "account/update_store.h"
 #include "account/windows_update_installer.h"
 #include "core/net/portal_client.h"
@@ -25,17 +26,17 @@ const QString installFailed = u"نصب تأیید نشد؛ فایل را دوب�
 const QString downloadCancelled = u"دانلود لغو شد"_s;
 
 // A release request of the update service, bounded by its own time limit.
-QCoro::Task<> readReleaseInto(QPointer<PortalClient> client, QString action, QueryItems query, std::shared_ptr<QJsonValue> into)
+QCoro::Task<> readReleaseInto(QPointer<PortalClient> client, Endpoint endpoint, QueryItems query, std::shared_ptr<QJsonValue> into)
 {
     if (!client)
         throw PortalFailure(checkFailed);
-    *into = co_await client->read(action, false, std::nullopt, query);
+    *into = co_await client->read(endpoint, query);
 }
 
-QCoro::Task<QJsonValue> readRelease(QPointer<PortalClient> client, QString action, QueryItems query)
+QCoro::Task<QJsonValue> readRelease(QPointer<PortalClient> client, Endpoint endpoint, QueryItems query)
 {
     auto value = std::make_shared<QJsonValue>();
-    const bool answered = co_await finishesWithin([&] { return readReleaseInto(client, action, query, value); },
+    const bool answered = co_await finishesWithin([&] { return readReleaseInto(client, endpoint, query, value); },
                                                   AppUpdates::requestLimit);
     if (!answered)
         throw PortalFailure(u"سرور به‌موقع پاسخ نداد؛ اتصال را بررسی کنید."_s);
@@ -163,7 +164,7 @@ QCoro::Task<> AppUpdates::checkSteps(QPointer<PortalClient> client)
     } else if (*installed < info.build && !m_installedNotes) {
         QueryItems query{{u"build"_s, QString::number(info.build)}};
         query += platformQuery(info);
-        const QJsonValue record = co_await readRelease(client, u"AppReleases/Build"_s, query);
+        const QJsonValue record = co_await readRelease(client, account::endpoints::releaseOfBuild, query);
         if (!self)
             co_return;
         const std::optional<AppReleaseOffer> notes = AppReleaseOffer::parse(record);
@@ -173,7 +174,7 @@ QCoro::Task<> AppUpdates::checkSteps(QPointer<PortalClient> client)
 
     if (!self)
         co_return;
-    const QJsonValue latest = co_await readRelease(client, u"AppReleases/Latest"_s, platformQuery(info));
+    const QJsonValue latest = co_await readRelease(client, account::endpoints::latestRelease, platformQuery(info));
     if (!self)
         co_return;
     const std::optional<AppReleaseOffer> offer = AppReleaseOffer::parse(latest);

@@ -1,5 +1,6 @@
 #include "account/installation_tracker.h"
 
+#include "account/account_endpoints.h"
 #include "account/installation_store.h"
 #include "core/net/invisible_proof.h"
 #include "core/net/portal_client.h"
@@ -139,7 +140,7 @@ QCoro::Task<> InstallationTracker::reportSteps(QPointer<PortalClient> client, QD
         co_return;
     QJsonObject challengeRequest;
     challengeRequest.insert(u"owner"_s, owner);
-    const QJsonValue challenge = co_await client->submit(u"AppInstallations/Challenge"_s, challengeRequest, false);
+    const QJsonValue challenge = co_await client->submit(account::endpoints::installationChallenge, challengeRequest);
     if (!self || !challenge.isString())
         co_return;
     const QString digest = QString::fromLatin1(QCryptographicHash::hash(owner.toUtf8(), QCryptographicHash::Sha256).toHex().toUpper());
@@ -147,7 +148,7 @@ QCoro::Task<> InstallationTracker::reportSteps(QPointer<PortalClient> client, QD
 
     if (!self || !client)
         co_return;
-    co_await client->submitOrdered(u"AppInstallations/Heartbeat"_s, heartbeatBody(owner, *info, proof), false);
+    co_await client->submitOrdered(account::endpoints::installationHeartbeat, heartbeatBody(owner, *info, proof));
     if (!self)
         co_return;
 

@@ -1,5 +1,6 @@
 #include "account/native_social_login.h"
 
+#include "account/account_endpoints.h"
 #include "account/loopback_callback_server.h"
 #include "core/channel/method_channel.h"
 #include "core/channel/next_signal.h"
@@ -192,7 +193,7 @@ QCoro::Task<QJsonObject> NativeSocialLoginFlow::runSteps(QPointer<PortalClient> 
     if (!client)
         throw PortalFailure(notConfirmed);
     const QJsonValue begun =
-        co_await client->submitOrdered(u"Authentication/BeginSocialLogin"_s, beginBody(provider, redirect, challenge, platform), false);
+        co_await client->submitOrdered(account::endpoints::socialSignInStart, beginBody(provider, redirect, challenge, platform));
     if (m_cancelled)
         throw PortalFailure(cancelledEarly);
     const QString address = begun.toObject().value(u"authorizationUrl"_s).toString();
@@ -225,7 +226,7 @@ QCoro::Task<QJsonObject> NativeSocialLoginFlow::runSteps(QPointer<PortalClient> 
     if (!client)
         throw PortalFailure(notConfirmed);
     const QJsonValue exchanged =
-        co_await client->submitOrdered(u"Authentication/ExchangeSocialLoginTicket"_s, exchangeBody(ticket, verifier), false);
+        co_await client->submitOrdered(account::endpoints::socialSignInTicket, exchangeBody(ticket, verifier));
     if (m_cancelled || !exchanged.isObject() || !exchanged.toObject().value(u"tokens"_s).isObject())
         throw PortalFailure(notConfirmed);
     co_return exchanged.toObject();

@@ -1,5 +1,6 @@
 #include "account/password_page.h"
 
+#include "account/account_endpoints.h"
 #include "account/account_text_field.h"
 #include "core/kit/busy_button_label.h"
 #include "core/kit/error_feedback.h"
@@ -195,9 +196,9 @@ QCoro::Task<> PasswordPage::save()
     bool accepted = false;
     bool failed = false;
     try {
-        const QString action = m_firstPassword ? u"PasswordSecurity/Change"_s : u"Authentication/ChangePassword"_s;
+        const Endpoint &endpoint = m_firstPassword ? account::endpoints::firstPassword : account::endpoints::passwordChange;
         const QByteArray body = m_firstPassword ? firstPasswordBody(password, repeat) : changePasswordBody(current, password);
-        const QJsonValue reply = co_await client->submitOrdered(action, body);
+        const QJsonValue reply = co_await client->submitOrdered(endpoint, body);
         if (reply == QJsonValue(false))
             throw PortalFailure(QString());
         accepted = true;

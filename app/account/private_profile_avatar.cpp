@@ -11,6 +11,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/byte_wipe.h"
+#include "core/net/core_endpoints.h"
 #include "core/net/photo_decoder.h"
 #include "core/net/portal_client.h"
 #include "core/state/shared_operation.h"
@@ -42,7 +43,7 @@ QString avatarProfileText(const PortalClient *client, std::initializer_list<cons
     return {};
 }
 
-// "ProfileImage/Mine" once for every avatar that asks while a download runs: the bottom bar's,
+// One download of the private picture for every avatar that asks while a download runs: the bottom bar's,
 // the account page's and the profile page's avatars all ask at the same sign-in. A download is
 // joined only for the same owner and picture version, and its bytes are kept no longer than it
 // runs. One per client, as the client's child.
@@ -86,7 +87,7 @@ private:
         QPointer<MineDownloads> self(this);
         std::exception_ptr error;
         try {
-            *running.bytes = co_await client->downloadResource(u"ProfileImage/Mine"_s, QueryItems());
+            *running.bytes = co_await client->downloadResource(core::endpoints::profilePicture, QueryItems());
         } catch (...) {
             error = std::current_exception();
         }

@@ -18,7 +18,7 @@ class IconButton;
 class PortalClient;
 class TextBlock;
 
-// The signed-in member's private picture ("ProfileImage/Mine"), round, with the first
+// The signed-in member's private picture (core::endpoints::profilePicture), round, with the first
 // character of the member's name (or the person icon) while there is none. Read-only it is
 // the circle alone; editable it adds a camera button (pick a photo, frame it, upload it), a
 // delete button while a picture is shown, the member's names and a progress line. Every

@@ -1,5 +1,6 @@
 #include "account/profile_page.h"
 
+#include "account/account_endpoints.h"
 #include "account/account_replies.h"
 #include "account/account_text_field.h"
 #include "account/private_profile_avatar.h"
@@ -21,6 +22,7 @@
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/core_endpoints.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/account_form_values.h"
@@ -422,15 +424,15 @@ QCoro::Task<> ProfilePage::load()
     bool failed = false;
     try {
         // Both requests go out together.
-        auto profileRequest = client->read(u"Authentication/GetProfile"_s, true);
-        auto settingsRequest = client->read(u"Setting/GetPublic"_s);
+        auto profileRequest = client->read(core::endpoints::profile);
+        auto settingsRequest = client->read(account::endpoints::publicSettings);
         const QJsonValue profile = co_await profileRequest;
         const QJsonValue settings = co_await settingsRequest;
         if (!self)
             co_return;
         if (owns()) {
             const QJsonValue require = settings.toObject().value(u"requireVerifiedContact"_s);
-            if (!profile.isObject() || !settings.isObject() || !require.isBool())
+            if (!settings.isObject() || !require.isBool())
                 throw std::runtime_error("profile or settings of another shape");
             m_loadedOk = false;
             m_profile = profile.toObject();
@@ -510,7 +512,7 @@ QCoro::Task<> ProfilePage::save()
     setBusy(true);
     bool failed = false;
     try {
-        const QJsonValue reply = co_await client->submitOrdered(u"Authentication/UpdateProfile"_s, body);
+        const QJsonValue reply = co_await client->submitOrdered(account::endpoints::profileSave, body);
         if (reply == QJsonValue(false))
             throw PortalFailure(QString());
         if (self && owns()) {
@@ -566,7 +568,7 @@ QCoro::Task<> ProfilePage::verify(int type)
     setBusy(true);
     bool failed = false;
     try {
-        const QString request = type == 1 ? u"Authentication/RequestEmailVerification"_s : u"Authentication/RequestMobileVerification"_s;
+        const Endpoint &request = type == 1 ? account::endpoints::emailVerificationCode : account::endpoints::mobileVerificationCode;
         const QJsonValue sent = co_await client->submit(request, QJsonObject());
         if (sent == QJsonValue(false))
             throw PortalFailure(QString());
@@ -580,7 +582,7 @@ QCoro::Task<> ProfilePage::verify(int type)
                 check["type"] = type;
                 check["code"] = code->toStdString();
                 const QByteArray checkBody = orderedJsonText(check);
-                const QJsonValue verified = co_await client->submitOrdered(u"Authentication/VerifyContact"_s, checkBody);
+                const QJsonValue verified = co_await client->submitOrdered(account::endpoints::contactVerification, checkBody);
                 if (verified == QJsonValue(false))
                     throw PortalFailure(QString());
                 if (self && owns()) {

@@ -1,5 +1,6 @@
 #include "account/registration_page.h"
 
+#include "account/account_endpoints.h"
 #include "account/account_replies.h"
 #include "account/account_text_field.h"
 #include "account/registration_contact_form.h"
@@ -19,6 +20,7 @@
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/core_endpoints.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/state/clock.h"
@@ -431,7 +433,7 @@ QCoro::Task<> RegistrationPage::load()
     std::exception_ptr error;
     QJsonValue answer;
     try {
-        answer = co_await m_client->read(u"Setting/GetPublic"_s);
+        answer = co_await m_client->read(account::endpoints::publicSettings);
         if (!answer.isObject())
             throw std::runtime_error("public settings are not an object");
     } catch (...) {
@@ -520,7 +522,7 @@ QCoro::Task<> RegistrationPage::verify()
     std::exception_ptr error;
     QJsonValue answer;
     try {
-        answer = co_await client->submitOrdered(u"Authentication/Register"_s, text, false);
+        answer = co_await client->submitOrdered(core::endpoints::registration, text);
     } catch (...) {
         error = std::current_exception();
     }

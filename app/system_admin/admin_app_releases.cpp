@@ -27,6 +27,7 @@
 #include "core/text/display_text.h"
 #include "core/text/persian_format.h"
 #include "system_admin/settings_rows.h"
+#include "system_admin/system_admin_endpoints.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -340,8 +341,7 @@ QCoro::Task<> AdminAppReleasesPage::load(bool preserveFeedback)
     std::function<QCoro::Task<QJsonValue>()> read = [client]() -> QCoro::Task<QJsonValue> {
         if (!client)
             throw PortalFailure(listFailedText());
-        const QString path = u"AppReleases/List"_s;
-        co_return co_await client->read(path, true);
+        co_return co_await client->read(system_admin::endpoints::appReleases);
     };
     std::function<void(const QJsonValue &)> take = [this](const QJsonValue &reply) {
         if (allowed())
@@ -375,10 +375,9 @@ QCoro::Task<> AdminAppReleasesPage::save()
     m_draftError.reset();
     m_draft->setErrorText(QString());
     m_draftWarning = draft->notOffered;
-    const QString path = u"AppReleases/Create"_s;
     const QByteArray body = orderedJsonText(draft->body);
     const QString success = u"پیش‌نویس ثبت شد؛ پس از قراردادن فایل روی API، نسخه را فعال کنید."_s;
-    co_await mutate(path, body, success);
+    co_await mutate(system_admin::endpoints::appReleaseDraft, body, success);
 }
 
 QCoro::Task<> AdminAppReleasesPage::changeActivation(QJsonObject row)
@@ -393,14 +392,13 @@ QCoro::Task<> AdminAppReleasesPage::changeActivation(QJsonObject row)
     if (!confirmed || !self || !m_client || m_client->currentOwnerKey() != owner || !mayManage())
         co_return;
     m_draftWarning = false;
-    const QString path = u"AppReleases/Activate"_s;
     const QByteArray body = orderedJsonText(releaseActivation(row, enable));
     const QString success = enable ? u"نسخه فعال شد؛ دریافت تغییرات در اپ ممکن است تا یک ساعت زمان ببرد."_s
                                    : u"ارائهٔ نسخه متوقف شد."_s;
-    co_await mutate(path, body, success);
+    co_await mutate(system_admin::endpoints::appReleaseActivation, body, success);
 }
 
-QCoro::Task<> AdminAppReleasesPage::mutate(QString path, QByteArray body, QString success)
+QCoro::Task<> AdminAppReleasesPage::mutate(Endpoint endpoint, QByteArray body, QString success)
 {
     const int mine = m_loads.start();
     QPointer<AdminAppReleasesPage> self(this);
@@ -414,7 +412,7 @@ QCoro::Task<> AdminAppReleasesPage::mutate(QString path, QByteArray body, QStrin
     try {
         if (!client)
             throw PortalFailure(changeFailedText());
-        const QJsonValue reply = co_await client->submitOrdered(path, body);
+        const QJsonValue reply = co_await client->submitOrdered(endpoint, body);
         // The server answers false when it refuses the change.
         if (reply == QJsonValue(false))
             throw PortalFailure(changeFailedText());
@@ -430,7 +428,7 @@ QCoro::Task<> AdminAppReleasesPage::mutate(QString path, QByteArray body, QStrin
         m_error = changeFailedText();
     } else if (mayManage()) {
         m_notice = success;
-        if (path.endsWith(u"Create"_s)) {
+        if (endpoint.action() == system_admin::endpoints::appReleaseDraft.action()) {
             m_placingDraft = true;
             m_draft->setText(QString());
             m_placingDraft = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/net/endpoint.h"
 #include "core/state/load_generation.h"
 
 #include <QCoroTask>
@@ -78,7 +79,7 @@ private:
     void clientChanged();
     void rebuild();
     QWidget *card(const QJsonObject &row);
-    QCoro::Task<> mutate(QString path, QByteArray body, QString success);
+    QCoro::Task<> mutate(Endpoint endpoint, QByteArray body, QString success);
     void draftEdited();
 
     PortalClient *m_client;

@@ -9,6 +9,7 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "system_admin/settings_rows.h"
+#include "system_admin/system_admin_endpoints.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -24,8 +25,7 @@ QCoro::Task<QJsonValue> readWebhookStatus(QPointer<PortalClient> client, QString
     if (!client)
         throw PortalFailure(invalidReplyText());
     const QueryItems query{{u"key"_s, key}};
-    const QString path = u"Bot/GetWebhookInfo"_s;
-    const QJsonValue reply = co_await client->read(path, true, std::nullopt, query);
+    const QJsonValue reply = co_await client->read(system_admin::endpoints::botWebhook, query);
     co_return QJsonValue(replyObject(reply));
 }
 
@@ -177,12 +177,11 @@ QCoro::Task<> AdminBotWebhookPage::change(bool remove)
     try {
         if (!client)
             throw PortalFailure(invalidReplyText());
-        const QString path = remove ? u"Bot/DeleteWebhook"_s : u"Bot/SetWebhook"_s;
         QJsonValue reply;
         if (remove)
-            reply = co_await client->deleteResource(path, query);
+            reply = co_await client->deleteResource(system_admin::endpoints::botWebhookRemoval, query);
         else
-            reply = co_await client->submitQuery(path, query);
+            reply = co_await client->submitQuery(system_admin::endpoints::botWebhookSet, query);
         // Only true is a change; anything else was refused, certainly.
         if (reply != QJsonValue(true))
             throw PortalFailure(changeFailedText());

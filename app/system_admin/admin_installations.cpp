@@ -20,6 +20,7 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "system_admin/settings_rows.h"
+#include "system_admin/system_admin_endpoints.h"
 
 #include <QGridLayout>
 #include <QPointer>
@@ -194,8 +195,7 @@ QCoro::Task<> AdminInstallationsPage::load()
     std::function<QCoro::Task<QJsonValue>()> read = [client]() -> QCoro::Task<QJsonValue> {
         if (!client)
             throw PortalFailure(failedText());
-        const QString path = u"AppInstallations/Report"_s;
-        co_return co_await client->read(path, true);
+        co_return co_await client->read(system_admin::endpoints::installationReport);
     };
     std::function<void(const QJsonValue &)> take = [this, owner](const QJsonValue &reply) {
         if (m_client->currentOwnerKey() == owner && allowed())

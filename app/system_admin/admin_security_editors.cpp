@@ -24,6 +24,7 @@
 #include "core/text/persian_format.h"
 #include "system_admin/security_permission_picker.h"
 #include "system_admin/security_role_picker.h"
+#include "system_admin/system_admin_endpoints.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -169,8 +170,7 @@ void SecurityIdentityEditor::load()
             const int mine = self->generation();
             QJsonValue active;
             if (role) {
-                const QString action = u"Permission/GetAllActivePermissions"_s;
-                active = co_await client->read(action, true);
+                active = co_await client->read(system_admin::endpoints::activePermissions);
                 // A page gone, another load or a lost permission: the record is not read.
                 if (!self || !client || self->generation() != mine || !self->allows(needed))
                     throw PortalFailure(invalidReplyText());
@@ -178,8 +178,8 @@ void SecurityIdentityEditor::load()
             QJsonValue record;
             if (id) {
                 const QueryItems query{{u"id"_s, QString::number(*id)}};
-                const QString action = role ? u"Role/Get"_s : u"User/Get"_s;
-                record = co_await client->read(action, true, std::nullopt, query);
+                const Endpoint &endpoint = role ? system_admin::endpoints::role : system_admin::endpoints::user;
+                record = co_await client->read(endpoint, query);
             }
             co_return QJsonArray{active, record};
         },
@@ -540,7 +540,10 @@ QCoro::Task<> SecurityIdentityEditor::save()
     const bool confirmed = co_await confirm(title, question);
     if (!self || !confirmed || !allows(permission()))
         co_return;
-    const QString path = (m_isUser ? u"User/"_s : u"Role/"_s) + (m_id ? u"Update"_s : u"Create"_s);
+    namespace endpoints = system_admin::endpoints;
+    const Endpoint &endpoint = m_isUser ? (m_id ? endpoints::userUpdate : endpoints::userCreation)
+                                        : (m_id ? endpoints::roleUpdate : endpoints::roleCreation);
+    const QString path = endpoint.actionText();
     const qint64 needed = permission();
     const OrderedJson body = saveBody();
     const bool done = co_await mutateOrdered(needed, path, body);

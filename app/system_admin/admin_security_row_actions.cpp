@@ -8,6 +8,7 @@
 #include "system_admin/admin_security_editors.h"
 #include "system_admin/security_log_details.h"
 #include "system_admin/security_logging_tools.h"
+#include "system_admin/system_admin_endpoints.h"
 #include "system_admin/temporary_password_dialog.h"
 
 #include <QPointer>
@@ -20,7 +21,7 @@ using namespace Qt::StringLiterals;
 
 QCoro::Task<bool> AdminSecurityPage::accountUnchanged(QJsonObject row, bool *failed)
 {
-    // "User/ChangeStatus" names no target state: it is held back when the account is seen in
+    // A status change names no target state: it is held back when the account is seen in
     // another state than the row shows. The reply need not carry the state; without it the
     // change goes as it would without the re-read.
     *failed = true;
@@ -28,11 +29,10 @@ QCoro::Task<bool> AdminSecurityPage::accountUnchanged(QJsonObject row, bool *fai
     QPointer<PortalClient> client(api());
     if (!id || !client)
         co_return false;
-    const QString path = u"User/Get"_s;
     const QueryItems query{{u"id"_s, QString::number(*id)}};
     QJsonValue reply;
     try {
-        reply = co_await client->read(path, true, std::nullopt, query);
+        reply = co_await client->read(system_admin::endpoints::user, query);
     } catch (...) {
         co_return false;
     }
@@ -112,21 +112,23 @@ QCoro::Task<> AdminSecurityPage::action(QString kind, QJsonObject row)
         }
     }
 
-    QString path;
+    namespace endpoints = system_admin::endpoints;
+    const Endpoint *endpoint = nullptr;
     QJsonObject body;
     if (kind == u"revoke"_s) {
-        path = u"SessionAdministration/Revoke"_s;
+        endpoint = &endpoints::sessionRevocation;
         body = {{u"id"_s, row.value(u"id"_s)}, {u"userId"_s, row.value(u"userId"_s)}};
     } else if (kind == u"status"_s) {
-        path = u"User/ChangeStatus"_s;
+        endpoint = &endpoints::userStatusChange;
         body = {{u"id"_s, *id}};
     } else if (kind == u"reset"_s) {
-        path = u"User/ResetUserPassword"_s;
+        endpoint = &endpoints::userPasswordReset;
         body = {{u"userId"_s, *id}};
     } else {
-        path = (users ? u"User"_s : u"Role"_s) + u"/Delete"_s;
+        endpoint = users ? &endpoints::userRemoval : &endpoints::roleRemoval;
         body = {{u"id"_s, *id}};
     }
+    const QString path = endpoint->actionText();
     auto password = std::make_shared<QString>();
     Success keep;
     if (kind == u"reset"_s) {

@@ -1,6 +1,7 @@
 #include "system_admin/admin_setting.h"
 
 #include "core/net/permissions.h"
+#include "system_admin/system_admin_endpoints.h"
 
 namespace korvath {
 
@@ -230,55 +231,49 @@ QList<ContentField> botsFields()
 }
 
 AdminSetting settingSection(QString section, QString title, qint64 view, qint64 save, QList<ContentField> fields,
-                            std::optional<QString> readPath = std::nullopt,
-                            std::optional<QString> savePath = std::nullopt, bool usesPost = false)
+                            Endpoint saveEndpoint, std::optional<Endpoint> readEndpoint = std::nullopt)
 {
     return AdminSetting{.section = std::move(section),
                         .title = std::move(title),
                         .viewPermission = view,
                         .savePermission = save,
                         .fields = std::move(fields),
-                        .readPath = std::move(readPath),
-                        .ownSavePath = std::move(savePath),
-                        .usesPost = usesPost};
+                        .read = readEndpoint,
+                        .save = saveEndpoint};
 }
 
 QList<AdminSetting> buildAdminSettings()
 {
+    namespace endpoints = system_admin::endpoints;
     return {
-        settingSection(u"smtp"_s, u"ارسال ایمیل"_s, Permission::emailView, Permission::emailSave, smtpFields()),
-        settingSection(u"sms"_s, u"پیامک و کد تأیید"_s, Permission::smsView, Permission::smsSave, smsFields()),
+        settingSection(u"smtp"_s, u"ارسال ایمیل"_s, Permission::emailView, Permission::emailSave, smtpFields(),
+                       endpoints::smtpSettingsSave),
+        settingSection(u"sms"_s, u"پیامک و کد تأیید"_s, Permission::smsView, Permission::smsSave, smsFields(),
+                       endpoints::smsSettingsSave),
         settingSection(u"authentication"_s, u"روش ورود و عضویت"_s, Permission::signInView, Permission::signInSave,
-                       authenticationFields()),
+                       authenticationFields(), endpoints::authenticationSettingsSave),
         settingSection(u"participation"_s, u"دیدگاه و رأی هواداران"_s, Permission::participationView,
-                       Permission::participationSave, participationFields()),
+                       Permission::participationSave, participationFields(), endpoints::participationSettingsSave),
         settingSection(u"socialAuthentication"_s, u"ورود با شبکه‌های اجتماعی"_s, Permission::socialSignInView,
-                       Permission::socialSignInSave, socialAuthenticationFields()),
+                       Permission::socialSignInSave, socialAuthenticationFields(), endpoints::socialSignInSettingsSave),
         settingSection(u"system"_s, u"تنظیمات عمومی سامانه"_s, Permission::systemSettingsView,
-                       Permission::systemSettingsSave, systemFields()),
+                       Permission::systemSettingsSave, systemFields(), endpoints::systemSettingsSave),
         settingSection(u"sportsProvider"_s, u"سرویس داده‌های ورزشی"_s, Permission::systemSettingsView,
-                       Permission::systemSettingsSave, sportsProviderFields(), u"Setting/GetSportsProvider"_s,
-                       u"Setting/UpdateSportsProvider"_s),
+                       Permission::systemSettingsSave, sportsProviderFields(), endpoints::sportsProviderSettingsSave,
+                       endpoints::sportsProviderSettings),
         settingSection(u"passwordPolicy"_s, u"امنیت رمز عبور"_s, Permission::passwordPolicy, Permission::passwordPolicy,
-                       passwordPolicyFields(), u"PasswordSecurity/GetPolicy"_s, u"PasswordSecurity/UpdatePolicy"_s),
+                       passwordPolicyFields(), endpoints::passwordPolicySave, endpoints::passwordPolicy),
         settingSection(u"webPush"_s, u"اعلان‌های بازی و اخبار"_s, Permission::webPushView, Permission::webPushSave,
-                       webPushFields(), u"Setting/GetWebPush"_s, u"Setting/UpdateWebPush"_s),
+                       webPushFields(), endpoints::webPushSettingsSave, endpoints::webPushSettings),
         settingSection(u"site"_s, u"اطلاعات سایت"_s, Permission::siteInformationView,
-                       Permission::siteInformationSave, siteFields(), u"SiteInformation/Get"_s,
-                       u"SiteInformation/Update"_s, true),
+                       Permission::siteInformationSave, siteFields(), endpoints::siteInformationSave,
+                       endpoints::siteInformation),
         settingSection(u"bots"_s, u"ربات‌های پیام‌رسان"_s, Permission::botsView, Permission::botsSave, botsFields(),
-                       u"Setting/GetBots"_s, u"Setting/UpdateBots"_s),
+                       endpoints::botSettingsSave, endpoints::botSettings),
     };
 }
 
 } // namespace
-
-QString AdminSetting::savePath() const
-{
-    if (ownSavePath)
-        return *ownSavePath;
-    return u"Setting/Update"_s + section.left(1).toUpper() + section.mid(1);
-}
 
 QString AdminSetting::route() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin_console/content_field.h"
+#include "core/net/endpoint.h"
 
 #include <QList>
 #include <QString>
@@ -9,9 +10,9 @@
 
 namespace korvath {
 
-// One of the server's eleven site settings sections: its key (also its key in the
-// "Setting/GetSection" reply), the page title, the permissions to open and to change it, its
-// form, and where it is read from and written to.
+// One of the server's eleven site settings sections: its key (also its key in the reply of the
+// section read, system_admin::endpoints::settingsSection), the page title, the permissions to
+// open and to change it, its form, and where it is read from and written to.
 struct AdminSetting
 {
     QString section;
@@ -19,14 +20,11 @@ struct AdminSetting
     qint64 viewPermission = 0;
     qint64 savePermission = 0;
     QList<ContentField> fields;
-    // The path that answers the section object itself; none: "Setting/GetSection".
-    std::optional<QString> readPath;
-    std::optional<QString> ownSavePath;
-    // POST instead of PUT.
-    bool usesPost = false;
+    // Where the section object itself is read; none: under its key from the section read.
+    std::optional<Endpoint> read;
+    // Where the section is written, and with which method.
+    Endpoint save;
 
-    // The own save path, else "Setting/Update" and the key with its first letter upper-cased.
-    QString savePath() const;
     // The menu route that opens the section.
     QString route() const;
     // The permissions any one of which opens the section, in the order the page takes its own

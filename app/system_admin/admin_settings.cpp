@@ -17,6 +17,7 @@
 #include "system_admin/admin_bot_webhook.h"
 #include "system_admin/setting_payload.h"
 #include "system_admin/settings_rows.h"
+#include "system_admin/system_admin_endpoints.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -42,19 +43,18 @@ bool settingsHoldSecrets(const AdminSetting &setting)
     return false;
 }
 
-// The section object of a reply: the reply itself with a read path, else the object under the
-// section's key of "Setting/GetSection".
+// The section object of a reply: the reply itself with a read of its own, else the object under
+// the section's key of the section read.
 QCoro::Task<QJsonValue> readSettingSection(QPointer<PortalClient> client, AdminSetting setting)
 {
     if (!client)
         throw PortalFailure(invalidReplyText());
-    if (setting.readPath) {
-        const QJsonValue section = co_await client->read(*setting.readPath, true);
+    if (setting.read) {
+        const QJsonValue section = co_await client->read(*setting.read);
         co_return QJsonValue(replyObject(section));
     }
     const QueryItems query{{u"section"_s, setting.section}};
-    const QString path = u"Setting/GetSection"_s;
-    const QJsonValue reply = co_await client->read(path, true, std::nullopt, query);
+    const QJsonValue reply = co_await client->read(system_admin::endpoints::settingsSection, query);
     co_return QJsonValue(replyObject(replyObject(reply).value(setting.section)));
 }
 
@@ -312,15 +312,13 @@ QCoro::Task<> AdminSettingsPage::save()
         OrderedJson body = settingPayload(setting.fields, values);
         if (setting.section == u"webPush"_s) {
             body["revision"] = values.value(u"revision"_s).toOrderedJson();
-            const QString tokenPath = u"Setting/CreateWebPushSaveToken"_s;
-            const QJsonValue token = co_await client->submit(tokenPath, QJsonObject());
+            const QJsonValue token = co_await client->submit(system_admin::endpoints::webPushSaveToken, QJsonObject());
             stopped = !self || !client || !allowed() || !allows(savePermission);
             body["altchaToken"] = toOrderedJson(token);
         }
         if (!stopped) {
             // The body goes out in the fields' order, whichever the method.
-            const WriteMethod method = setting.usesPost ? WriteMethod::Post : WriteMethod::Put;
-            const QJsonValue reply = co_await client->writeOrdered(method, setting.savePath(), orderedJsonText(body));
+            const QJsonValue reply = co_await client->submitOrdered(setting.save, orderedJsonText(body));
             if (reply == QJsonValue(false))
                 throw PortalFailure(u"ذخیره تأیید نشد."_s);
             saved = true;
@@ -364,7 +362,7 @@ QCoro::Task<> AdminSettingsPage::requirePasswordChanges()
     const bool confirmed = co_await confirm(title, question);
     if (!confirmed || !self)
         co_return;
-    const QString path = u"PasswordSecurity/RequireAllChanges"_s;
+    const QString path = system_admin::endpoints::passwordChangeForAll.actionText();
     Success noted = then([self](const QJsonValue &) {
         if (self)
             self->setNotice(u"الزام تغییر رمز ثبت شد."_s);

@@ -5,6 +5,7 @@
 #include "core/text/ordered_json.h"
 #include "system_admin/security_list_filters.h"
 #include "system_admin/security_rows.h"
+#include "system_admin/system_admin_endpoints.h"
 
 namespace korvath {
 
@@ -21,24 +22,25 @@ std::function<QCoro::Task<QJsonValue>()> securityListRead(SecuritySection sectio
     const QString needle = filters.searchText();
     const QString index = QString::number(pageIndex);
     const QString size = QString::number(pageSize);
-    // A plain read: the action and its query.
-    const auto get = [client](QString action, QueryItems query) -> std::function<QCoro::Task<QJsonValue>()> {
-        return [client, action, query]() -> QCoro::Task<QJsonValue> {
+    namespace endpoints = system_admin::endpoints;
+    // A plain read: the endpoint and its query.
+    const auto get = [client](Endpoint endpoint, QueryItems query) -> std::function<QCoro::Task<QJsonValue>()> {
+        return [client, endpoint, query]() -> QCoro::Task<QJsonValue> {
             if (!client)
                 throw PortalFailure(securityListFailureText());
-            co_return co_await client->read(action, true, std::nullopt, query);
+            co_return co_await client->read(endpoint, query);
         };
     };
     switch (section) {
     case SecuritySection::Users: {
         QueryItems query{{u"pageIndex"_s, index}, {u"pageCount"_s, size}, {u"userName"_s, needle}};
         query += filters.query({u"name"_s, u"family"_s, u"mobile"_s, u"nationalCode"_s});
-        return get(u"User/GetAll"_s, query);
+        return get(endpoints::users, query);
     }
     case SecuritySection::Roles:
-        return get(u"Role/GetAll"_s, {{u"pageIndex"_s, index}, {u"pageCount"_s, size}, {u"title"_s, needle}});
+        return get(endpoints::roles, {{u"pageIndex"_s, index}, {u"pageCount"_s, size}, {u"title"_s, needle}});
     case SecuritySection::Sessions:
-        return get(u"SessionAdministration/GetActive"_s,
+        return get(endpoints::activeSessions,
                    {{u"page"_s, QString::number(pageIndex + 1)}, {u"pageSize"_s, size}, {u"search"_s, needle}});
     case SecuritySection::Logs:
         break;
@@ -49,8 +51,7 @@ std::function<QCoro::Task<QJsonValue>()> securityListRead(SecuritySection sectio
             throw PortalFailure(securityListFailureText());
         // Built here, so a filter that cannot be sent fails the load like a refusal.
         const QByteArray body = orderedJsonText(securityLogBody(query));
-        const QString action = u"Logging/GetAllLogs"_s;
-        co_return co_await client->readOrdered(action, body);
+        co_return co_await client->readOrdered(system_admin::endpoints::logs, body);
     };
 }
 

@@ -9,6 +9,7 @@
 #include "core/net/portal_failure.h"
 #include "core/text/display_text.h"
 #include "system_admin/security_rows.h"
+#include "system_admin/system_admin_endpoints.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -35,8 +36,7 @@ void SecurityLogDetails::load()
         [client, query]() -> QCoro::Task<QJsonValue> {
             if (!client)
                 throw PortalFailure(invalidReplyText());
-            const QString action = u"Logging/GetSystemLogDetails"_s;
-            co_return co_await client->read(action, true, std::nullopt, query);
+            co_return co_await client->read(system_admin::endpoints::logDetails, query);
         },
         [this](const QJsonValue &reply) {
             m_entry = replyObject(reply);

@@ -17,6 +17,7 @@
 #include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
 #include "system_admin/security_rows.h"
+#include "system_admin/system_admin_endpoints.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -48,8 +49,7 @@ void SecurityLoggingTools::load()
         [client]() -> QCoro::Task<QJsonValue> {
             if (!client)
                 throw PortalFailure(invalidReplyText());
-            const QString action = u"Logging/GetLoggingHealth"_s;
-            co_return co_await client->read(action, true);
+            co_return co_await client->read(system_admin::endpoints::loggingHealth);
         },
         [this](const QJsonValue &reply) {
             m_health = replyObject(reply);
@@ -144,7 +144,7 @@ QCoro::Task<> SecurityLoggingTools::clear()
     const bool confirmed = co_await confirm(title, text);
     if (!self || !confirmed || !allows(Permission::fullAccess))
         co_return;
-    const QString path = u"Logging/ClearOldLogs"_s;
+    const QString path = system_admin::endpoints::logClearance.actionText();
     const OrderedJson body = logClearanceBody(*clearance);
     const bool done = co_await mutateOrdered(Permission::fullAccess, path, body);
     if (!self)

@@ -13,6 +13,7 @@
 #include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
 #include "system_admin/security_permission_picker.h"
+#include "system_admin/system_admin_endpoints.h"
 
 #include <QJsonArray>
 #include <QPointer>
@@ -58,10 +59,8 @@ QCoro::Task<> SecurityPermissionsPage::reload()
         if (!client)
             throw PortalFailure(invalidReplyText());
         // Both reads are on their way before either is awaited.
-        const QString everyAction = u"Permission/GetAll"_s;
-        const QString activeAction = u"Permission/GetAllActivePermissions"_s;
-        QCoro::Task<QJsonValue> every = client->read(everyAction, true);
-        QCoro::Task<QJsonValue> active = client->read(activeAction, true);
+        QCoro::Task<QJsonValue> every = client->read(system_admin::endpoints::permissions);
+        QCoro::Task<QJsonValue> active = client->read(system_admin::endpoints::activePermissions);
         const QJsonValue all = co_await every;
         const QJsonValue on = co_await active;
         co_return QJsonArray{all, on};
@@ -147,7 +146,7 @@ QCoro::Task<> SecurityPermissionsPage::save()
     }
     OrderedJson body = OrderedJson::object();
     body["permissions"] = std::move(list);
-    const QString path = u"Permission/ChangeActivation"_s;
+    const QString path = system_admin::endpoints::permissionActivation.actionText();
     const bool done = co_await mutateOrdered(Permission::fullAccess, path, body);
     if (!done || !self || !allows(Permission::fullAccess))
         co_return;

@@ -14,6 +14,7 @@
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
 #include "system_admin/security_rows.h"
+#include "system_admin/system_admin_endpoints.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -53,8 +54,7 @@ void SecurityRolePicker::load()
         [client, query]() -> QCoro::Task<QJsonValue> {
             if (!client)
                 throw PortalFailure(invalidReplyText());
-            const QString action = u"Role/GetAll"_s;
-            co_return co_await client->read(action, true, std::nullopt, query);
+            co_return co_await client->read(system_admin::endpoints::roles, query);
         },
         [this](const QJsonValue &reply) {
             ListPage page = readListReply(reply);

@@ -33,7 +33,7 @@ struct SecurityLogQuery
     // Texts by key ("correlationId" … "endDate"); empty ones are left out of the body.
     QHash<QString, QString> filters;
 };
-// The body of "Logging/GetAllLogs", members in the order the server reads them. A "userId"
+// The body of the log read (endpoints::logs), members in the order the server reads them. A "userId"
 // that is no whole number or an "endDate" that is no date fails (nothing is sent).
 OrderedJson securityLogBody(const SecurityLogQuery &query);
 
@@ -121,7 +121,7 @@ QList<QPair<qint64, bool>> permissionChanges(const PermissionTree &tree, const Q
 // The ids of the active list; an entry without a whole-number id fails.
 QSet<qint64> activePermissionIds(const QList<QJsonObject> &rows);
 
-// An account as the user form loads it from "User/Get" (which must answer the id asked for).
+// An account as the user form loads it (endpoints::user, which must answer the id asked for).
 struct UserFormValues
 {
     QString userName;
@@ -139,7 +139,7 @@ struct UserFormValues
 };
 UserFormValues readUserForm(const QJsonValue &reply, qint64 id);
 
-// A role as the role form loads it from "Role/Get".
+// A role as the role form loads it (endpoints::role).
 struct RoleFormValues
 {
     QString title;
@@ -174,7 +174,7 @@ struct LogClearance
     qint64 retentionDays = 30;
 };
 std::optional<LogClearance> logClearance(const QString &retentionText, bool clearAll);
-// The body of "Logging/ClearOldLogs".
+// The body of the log clearance (endpoints::logClearance).
 OrderedJson logClearanceBody(const LogClearance &clearance);
 
 } // namespace korvath

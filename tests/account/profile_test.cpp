@@ -16,6 +16,7 @@
 #include "test_support.h"
 
 #include <QComboBox>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -268,10 +269,16 @@ void ProfileTest::failedLoadKeepsTheFormFromSaving()
     await(page->save());
     QCOMPARE(m_fixture->server.requestCount(api(u"Authentication/UpdateProfile"_s)), 0);
 
-    // A settings answer without the flag fails too; a load that succeeds frees the form.
+    // A settings answer without the flag fails too, and so does a profile that is no object; a
+    // load that succeeds frees the form.
     m_fixture->server.reply("GET", api(u"Setting/GetPublic"_s), DevReply::json(QJsonObject{}));
     await(page->load());
     QVERIFY(!page->formUsable());
+    m_fixture->server.reply("GET", api(u"Authentication/GetProfile"_s), DevReply::json(QJsonArray{fullProfile()}));
+    m_fixture->server.reply("GET", api(u"Setting/GetPublic"_s), DevReply::json(QJsonObject{{u"requireVerifiedContact"_s, false}}));
+    await(page->load());
+    QVERIFY(!page->formUsable());
+    QCOMPARE(page->errorText(), u"دریافت پروفایل انجام نشد؛ دوباره تلاش کنید."_s);
     m_fixture->server.reply("GET", api(u"Authentication/GetProfile"_s), DevReply::json(fullProfile()));
     m_fixture->server.reply("GET", api(u"Setting/GetPublic"_s), DevReply::json(QJsonObject{{u"requireVerifiedContact"_s, false}}));
     await(page->load());

@@ -14,6 +14,7 @@
 #include "system_admin/security_permissions_page.h"
 #include "system_admin/security_role_picker.h"
 #include "system_admin/security_rows.h"
+#include "system_admin/system_admin_endpoints.h"
 
 #include "security_fixture.h"
 #include "test_main.h"
@@ -472,7 +473,7 @@ private Q_SLOTS:
         const QJsonObject body{{u"title"_s, u"نقش آزمایشی"_s}, {u"permissionIds"_s, ids}};
         bool refused = false;
         try {
-            test::await(fixture().portal->client->submit(u"Role/Create"_s, body));
+            test::await(fixture().portal->client->submit(system_admin::endpoints::roleCreation, body));
         } catch (const PortalFailure &failure) {
             refused = true;
             QVERIFY(!failure.outcomeUnknown());

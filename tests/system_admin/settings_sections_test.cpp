@@ -27,6 +27,7 @@
 #include "system_admin/admin_installations.h"
 #include "system_admin/admin_setting.h"
 #include "system_admin/admin_settings.h"
+#include "system_admin/system_admin_endpoints.h"
 #include "system_admin/system_admin_routes.h"
 
 #include "settings_fixture.h"
@@ -111,8 +112,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("method");
         for (const AdminSetting &setting : adminSettings())
             QTest::newRow(qPrintable(setting.section))
-                << setting.section << setting.readPath.value_or(u"Setting/GetSection"_s) << setting.savePath()
-                << QByteArray(setting.usesPost ? "POST" : "PUT");
+                << setting.section << setting.read.value_or(system_admin::endpoints::settingsSection).actionText()
+                << setting.save.actionText() << setting.save.verb();
     }
 
     void everySectionSaves()
@@ -125,7 +126,7 @@ private Q_SLOTS:
         QVERIFY(!page->error());
         QVERIFY(page->values());
         QCOMPARE(m_settings->count(read), 1);
-        if (read == u"Setting/GetSection"_s)
+        if (read == system_admin::endpoints::settingsSection.action())
             QCOMPARE(m_settings->sent(read).last().query.queryItemValue(u"section"_s), section);
         QVERIFY(page->saveButton()->isVisible());
         QVERIFY(page->form()->isFormEnabled());
@@ -236,9 +237,9 @@ private Q_SLOTS:
         AdminSettingsPage *page = open(section);
         save(page);
         const AdminSetting &setting = page->setting();
-        const QList<devserver::RecordedRequest> sent = m_settings->sent(setting.savePath());
+        const QList<devserver::RecordedRequest> sent = m_settings->sent(setting.save.actionText());
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.last().method, QByteArray(setting.usesPost ? "POST" : "PUT"));
+        QCOMPARE(sent.last().method, setting.save.verb());
         if (section == u"webPush"_s)
             body.replace("%TOKEN%", sent.last().jsonBody().value(u"altchaToken"_s).toString().toUtf8());
         QCOMPARE(sent.last().body, body);
@@ -288,14 +289,14 @@ private Q_SLOTS:
         QTest::mouseClick(main, Qt::LeftButton);
         if (body.isEmpty()) {
             QCoreApplication::processEvents();
-            QCOMPARE(m_settings->count(page->setting().savePath()), 0);
+            QCOMPARE(m_settings->count(page->setting().save.actionText()), 0);
             QVERIFY(test::holdsFocus(input(page, u"websiteOrigin"_s)));
             return;
         }
         QTRY_COMPARE(page->notice().value_or(QString()), u"تنظیمات ذخیره شد."_s);
         QTRY_VERIFY(!page->isLoading() && !page->isBusy());
         QCoreApplication::processEvents();
-        QCOMPARE(m_settings->sent(page->setting().savePath()).last().body, body);
+        QCOMPARE(m_settings->sent(page->setting().save.actionText()).last().body, body);
         StatusFeedback *notice = page->footer()->answer()->noticeFeedback();
         QVERIFY(notice);
         QCOMPARE(page->noticeFeedback(), notice);
@@ -346,11 +347,11 @@ private Q_SLOTS:
         QCOMPARE(page->commandCard() && page->commandCard()->isVisible(), command);
         if (writable) {
             save(page);
-            QCOMPARE(m_settings->count(page->setting().savePath()), 1);
+            QCOMPARE(m_settings->count(page->setting().save.actionText()), 1);
             QVERIFY(!page->error());
         } else {
             test::await(page->save());
-            QCOMPARE(m_settings->count(page->setting().savePath()), 0);
+            QCOMPARE(m_settings->count(page->setting().save.actionText()), 0);
         }
         if (command) {
             m_dialogs->answer(true);
@@ -575,7 +576,7 @@ private Q_SLOTS:
         QVERIFY(page->values());
         test::await(page->save());
         // Nothing can be sent: a definite failure, never an open outcome.
-        QCOMPARE(m_settings->count(page->setting().savePath()), 0);
+        QCOMPARE(m_settings->count(page->setting().save.actionText()), 0);
         QCOMPARE(page->error().value_or(QString()), AdminSettingsPage::saveFailedText());
         QVERIFY(!page->isUncertain());
         QVERIFY(page->saveButton()->isEnabled());

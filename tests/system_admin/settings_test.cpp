@@ -135,24 +135,51 @@ private Q_SLOTS:
         QVERIFY(!adminSettingOf(u"other"_s));
     }
 
-    void savePaths_data()
+    // Where each section is read and written, as the server answers them: a section without a
+    // read of its own comes from the section read by its key.
+    void sectionEndpoints_data()
     {
         QTest::addColumn<QString>("section");
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<bool>("post");
-        QTest::newRow("default path") << u"socialAuthentication"_s << u"Setting/UpdateSocialAuthentication"_s << false;
-        QTest::newRow("participation") << u"participation"_s << u"Setting/UpdateParticipation"_s << false;
-        QTest::newRow("own path") << u"passwordPolicy"_s << u"PasswordSecurity/UpdatePolicy"_s << false;
-        QTest::newRow("site posts") << u"site"_s << u"SiteInformation/Update"_s << true;
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("save");
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("smtp") << u"smtp"_s << QString() << u"Setting/UpdateSmtp"_s << QByteArray("PUT");
+        QTest::newRow("sms") << u"sms"_s << QString() << u"Setting/UpdateSms"_s << QByteArray("PUT");
+        QTest::newRow("authentication") << u"authentication"_s << QString() << u"Setting/UpdateAuthentication"_s
+                                        << QByteArray("PUT");
+        QTest::newRow("participation") << u"participation"_s << QString() << u"Setting/UpdateParticipation"_s
+                                       << QByteArray("PUT");
+        QTest::newRow("socialAuthentication") << u"socialAuthentication"_s << QString()
+                                              << u"Setting/UpdateSocialAuthentication"_s << QByteArray("PUT");
+        QTest::newRow("system") << u"system"_s << QString() << u"Setting/UpdateSystem"_s << QByteArray("PUT");
+        QTest::newRow("sportsProvider") << u"sportsProvider"_s << u"Setting/GetSportsProvider"_s
+                                        << u"Setting/UpdateSportsProvider"_s << QByteArray("PUT");
+        QTest::newRow("passwordPolicy") << u"passwordPolicy"_s << u"PasswordSecurity/GetPolicy"_s
+                                        << u"PasswordSecurity/UpdatePolicy"_s << QByteArray("PUT");
+        QTest::newRow("webPush") << u"webPush"_s << u"Setting/GetWebPush"_s << u"Setting/UpdateWebPush"_s
+                                 << QByteArray("PUT");
+        QTest::newRow("site posts") << u"site"_s << u"SiteInformation/Get"_s << u"SiteInformation/Update"_s
+                                    << QByteArray("POST");
+        QTest::newRow("bots") << u"bots"_s << u"Setting/GetBots"_s << u"Setting/UpdateBots"_s << QByteArray("PUT");
     }
 
-    void savePaths()
+    void sectionEndpoints()
     {
         QFETCH(QString, section);
-        QFETCH(QString, path);
-        QFETCH(bool, post);
-        QCOMPARE(adminSettingOf(section)->savePath(), path);
-        QCOMPARE(adminSettingOf(section)->usesPost, post);
+        QFETCH(QString, read);
+        QFETCH(QString, save);
+        QFETCH(QByteArray, method);
+        const AdminSetting *setting = adminSettingOf(section);
+        QVERIFY(setting);
+        QCOMPARE(setting->read ? setting->read->actionText() : QString(), read);
+        if (setting->read) {
+            QCOMPARE(setting->read->method(), Endpoint::Method::Get);
+            QCOMPARE(setting->read->session(), Endpoint::Session::Required);
+        }
+        QCOMPARE(setting->save.actionText(), save);
+        QCOMPARE(setting->save.verb(), method);
+        QCOMPARE(setting->save.session(), Endpoint::Session::Required);
+        QVERIFY(!setting->save.reads());
     }
 
     void secretsBlanked()

@@ -22,11 +22,13 @@ Q_DECLARE_METATYPE(korvath::ArticleLikeState)
 namespace {
 
 const QString likePath = PortalFixture::api(u"Post/IncreaseLikeCount"_s);
+// The like as the news area sends it: anonymous, never repeated.
+constexpr Endpoint likeEndpoint = Endpoint::post(u"Post/IncreaseLikeCount");
 
 QCoro::Task<> sendLike(PortalClient *client, qint64 id)
 {
     const QJsonObject body{{u"id"_s, id}};
-    co_await client->submit(u"Post/IncreaseLikeCount"_s, body, false);
+    co_await client->submit(likeEndpoint, body);
 }
 
 // What a recording ended with.

@@ -4,6 +4,7 @@
 // own buffers on the way (the reply's read buffer, the pieces its network thread copies, the
 // TLS records), which the client never holds.
 #include "core/net/byte_wipe.h"
+#include "core/net/core_endpoints.h"
 #include "core/net/multipart_body.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -154,7 +155,7 @@ void ByteWipeTest::downloadsLeaveNoCopyBehind()
     m_fixture->server.reply("GET", PortalFixture::api(u"CorporateDocument/Download"_s), reply);
     QByteArray received;
     try {
-        received = test::await(m_fixture->client->downloadResource(u"CorporateDocument/Download"_s, QueryItems{{u"id"_s, u"d-1"_s}}));
+        received = test::await(m_fixture->client->downloadResource(core::endpoints::corporateDocument, QueryItems{{u"id"_s, u"d-1"_s}}));
     } catch (const PortalFailure &) {
     }
     QCOMPARE(received.isEmpty(), !accepted);
