@@ -1,5 +1,6 @@
 #include "admin_console/admin_content_page.h"
 
+#include "admin_console/admin_console_endpoints.h"
 #include "admin_console/admin_fact.h"
 #include "admin_console/content_edit_page.h"
 #include "admin_console/content_report_page.h"
@@ -32,8 +33,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString callingCodes = u"CountryCallingCode"_s;
-
 QString listValueText(const QJsonValue &value)
 {
     return value.isString() ? value.toString() : replyValueText(value);
@@ -60,9 +59,9 @@ AdminContentPage::~AdminContentPage() = default;
 
 QString AdminContentPage::searchKey() const
 {
-    if (m_resource.api == u"MatchPreview"_s)
+    if (m_resource.listedBy(admin_console::endpoints::matchPreviews))
         return u"search"_s;
-    if (m_resource.api == callingCodes)
+    if (m_resource.listedBy(admin_console::endpoints::callingCodes))
         return u"name"_s;
     return u"title"_s;
 }
@@ -74,12 +73,12 @@ void AdminContentPage::load()
                            {u"pageCount"_s, QString::number(pageSize)},
                            {searchKey(), needle}};
     QPointer<PortalClient> client(api());
-    const QString path = m_resource.api + u"/GetAll"_s;
+    const Endpoint list = *m_resource.list;
     runLoad(
-        [client, path, query]() -> QCoro::Task<QJsonValue> {
+        [client, list, query]() -> QCoro::Task<QJsonValue> {
             if (!client)
                 throw PortalFailure(invalidReplyText());
-            co_return co_await client->read(path, true, std::nullopt, query);
+            co_return co_await client->read(list, query);
         },
         [this](const QJsonValue &reply) { apply(reply); }, u"فهرست دریافت نشد؛ دوباره تلاش کنید."_s, true);
 }
@@ -88,7 +87,7 @@ void AdminContentPage::apply(const QJsonValue &reply)
 {
     QList<QJsonObject> rows = contentRows(reply);
     qint64 total = rows.size();
-    if (m_resource.api == callingCodes) {
+    if (m_resource.listedBy(admin_console::endpoints::callingCodes)) {
         // The server sends every code: the page filters and pages them itself.
         const QString needle = m_search ? m_search->text().trimmed() : QString();
         QList<QJsonObject> kept;
@@ -246,7 +245,7 @@ QAbstractButton *AdminContentPage::cardButton(QWidget *card, const QString &text
 
 QWidget *AdminContentPage::card(const QJsonObject &row)
 {
-    const QString &api = m_resource.api;
+    namespace endpoints = admin_console::endpoints;
     auto *surface = new CardSurface;
     auto *title = new TextBlock(headline(row));
     TextStyle style = currentTheme().titleSmall;
@@ -257,12 +256,12 @@ QWidget *AdminContentPage::card(const QJsonObject &row)
         surface->column()->addWidget(new AdminFact(u"وضعیت"_s, row.value(u"isActive"_s).toBool() ? u"فعال"_s : u"غیرفعال"_s));
     if (row.contains(u"status"_s))
         surface->column()->addWidget(new AdminFact(u"وضعیت"_s, statusText(row.value(u"status"_s))));
-    if (api == u"MatchPreview"_s) {
+    if (m_resource.listedBy(endpoints::matchPreviews)) {
         const QJsonValue league = row.value(u"league"_s);
         const QString leagueText = league.isNull() || league.isUndefined() ? QString() : listValueText(league);
         surface->column()->addWidget(new AdminFact(u"مسابقه"_s, leagueText + u" • "_s + replyDate(row.value(u"kickoffUtc"_s))));
     }
-    if (api == callingCodes)
+    if (m_resource.listedBy(endpoints::callingCodes))
         surface->column()->addWidget(new AdminFact(u"پیش‌شماره"_s, listValueText(row.value(u"dialCode"_s)), true));
 
     const bool busy = isBusy();
@@ -275,14 +274,14 @@ QWidget *AdminContentPage::card(const QJsonObject &row)
         return button;
     };
     QPointer<AdminContentPage> self(this);
-    if (api == u"Comment"_s && allows(Permission::commentsModerate)) {
+    if (m_resource.listedBy(endpoints::comments) && allows(Permission::commentsModerate)) {
         for (const auto &choice : {std::pair{2, u"تأیید"_s}, std::pair{3, u"رد"_s}}) {
             KitButton *button = addButton(new TonalButton(choice.second), !busy);
             const int status = choice.first;
             connect(button, &QAbstractButton::clicked, this, [this, row, status] { changeStatus(row, status); });
         }
     }
-    if (api != u"Comment"_s && allows(m_resource.editPermission)) {
+    if (m_resource.update && allows(m_resource.editPermission)) {
         KitButton *button = addButton(new FilledButton(u"ویرایش"_s), !busy);
         button->setIconName(u"round/edit"_s);
         connect(button, &QAbstractButton::clicked, this, [this, row] { edit(row); });
@@ -293,24 +292,24 @@ QWidget *AdminContentPage::card(const QJsonObject &row)
         connect(button, &QAbstractButton::clicked, this, [this, row] { remove(row); });
     }
     const QString id = listValueText(row.value(u"id"_s));
-    if (api == u"Survey"_s) {
+    if (m_resource.listedBy(endpoints::surveys)) {
         if (allows(Permission::surveysEdit)) {
             connect(addButton(new TonalButton(u"پرسش‌ها"_s), true), &QAbstractButton::clicked, this, [this, row] { openQuestions(row); });
             connect(addButton(new TonalButton(u"قفل / بازکردن"_s), !busy), &QAbstractButton::clicked, this, [this, row] { toggleLock(row); });
         }
         if (allows(Permission::surveyResponses))
             connect(addButton(new TonalButton(u"پاسخ‌ها"_s), true), &QAbstractButton::clicked, this, [this, id] {
-                report(u"پاسخ‌ها"_s, u"Survey/GetResponses"_s, Permission::surveyResponses,
+                report(u"پاسخ‌ها"_s, endpoints::surveyResponses, Permission::surveyResponses,
                        {{u"surveyId"_s, id}, {u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}});
             });
         if (allows(Permission::surveyReport))
             connect(addButton(new TonalButton(u"گزارش"_s), true), &QAbstractButton::clicked, this, [this, id] {
-                report(u"گزارش"_s, u"Survey/GetReport"_s, Permission::surveyReport, {{u"surveyId"_s, id}});
+                report(u"گزارش"_s, endpoints::surveyReport, Permission::surveyReport, {{u"surveyId"_s, id}});
             });
     }
-    if (api == u"DynamicForm"_s && allows(Permission::formSubmissions))
+    if (m_resource.listedBy(endpoints::dynamicForms) && allows(Permission::formSubmissions))
         connect(addButton(new TonalButton(u"پاسخ‌ها"_s), true), &QAbstractButton::clicked, this, [this, id] {
-            report(u"پاسخ‌های فرم"_s, u"DynamicForm/GetSubmissions"_s, Permission::formSubmissions,
+            report(u"پاسخ‌های فرم"_s, endpoints::formSubmissions, Permission::formSubmissions,
                    {{u"dynamicFormId"_s, id}, {u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}});
         });
     if (flow->count() > 0)
@@ -323,7 +322,8 @@ QWidget *AdminContentPage::card(const QJsonObject &row)
 QCoro::Task<> AdminContentPage::edit(std::optional<QJsonObject> record)
 {
     const qint64 needed = record ? m_resource.editPermission : m_resource.createPermission;
-    if (!allows(needed))
+    // A resource that offers no such write (the comments) has nothing to edit.
+    if (!(record ? m_resource.update : m_resource.create) || !allows(needed))
         co_return;
     std::optional<qint64> id;
     if (record) {
@@ -341,7 +341,7 @@ QCoro::Task<> AdminContentPage::edit(std::optional<QJsonObject> record)
 
 QCoro::Task<> AdminContentPage::remove(QJsonObject record)
 {
-    if (!allows(m_resource.deletePermission) || isBusy() || isUncertain())
+    if (!m_resource.remove || !allows(m_resource.deletePermission) || isBusy() || isUncertain())
         co_return;
     QPointer<AdminContentPage> self(this);
     QJsonValue caption = record.value(u"title"_s);
@@ -353,13 +353,13 @@ QCoro::Task<> AdminContentPage::remove(QJsonObject record)
     const bool confirmed = co_await confirm(heading, question);
     if (!self || !confirmed || !allows(m_resource.deletePermission))
         co_return;
-    if (m_resource.api == callingCodes) {
+    // Deleted by DELETE with the id in the query (the calling codes): not a guarded write.
+    if (m_resource.remove->method() == Endpoint::Method::Delete) {
         setBusy(true);
         rebuild();
         try {
             const QueryItems query{{u"id"_s, listValueText(record.value(u"id"_s))}};
-            const QString path = u"CountryCallingCode/Delete"_s;
-            co_await api()->deleteResource(path, query);
+            co_await api()->deleteResource(*m_resource.remove, query);
             if (self && allows(m_resource.viewPermission)) {
                 setBusy(false);
                 load();
@@ -381,36 +381,33 @@ QCoro::Task<> AdminContentPage::remove(QJsonObject record)
     const QJsonValue version = record.value(u"rowVersion"_s);
     if (!version.isNull() && !version.isUndefined())
         body.insert(u"rowVersion"_s, version);
-    const QString path = m_resource.api + u"/Delete"_s;
     Success reload = then([self](const QJsonValue &) {
         if (self)
             self->load();
     });
-    co_await mutate(m_resource.deletePermission, path, body, reload);
+    co_await mutate(m_resource.deletePermission, *m_resource.remove, body, reload);
 }
 
 QCoro::Task<> AdminContentPage::changeStatus(QJsonObject row, int status)
 {
     QPointer<AdminContentPage> self(this);
     const QJsonObject body{{u"id"_s, row.value(u"id"_s)}, {u"status"_s, status}};
-    const QString path = u"Comment/ChangeStatus"_s;
     Success reload = then([self](const QJsonValue &) {
         if (self)
             self->load();
     });
-    co_await mutate(Permission::commentsModerate, path, body, reload);
+    co_await mutate(Permission::commentsModerate, admin_console::endpoints::moderateComment, body, reload);
 }
 
 QCoro::Task<> AdminContentPage::toggleLock(QJsonObject row)
 {
     QPointer<AdminContentPage> self(this);
     const QJsonObject body{{u"id"_s, row.value(u"id"_s)}};
-    const QString path = u"Survey/ChangeStatus"_s;
     Success reload = then([self](const QJsonValue &) {
         if (self)
             self->load();
     });
-    co_await mutate(Permission::surveysEdit, path, body, reload);
+    co_await mutate(Permission::surveysEdit, admin_console::endpoints::toggleSurveyLock, body, reload);
 }
 
 QCoro::Task<> AdminContentPage::openQuestions(QJsonObject row)
@@ -422,11 +419,11 @@ QCoro::Task<> AdminContentPage::openQuestions(QJsonObject row)
     co_await pushAndWait(this, new SurveyQuestionsPage(api(), *id), route);
 }
 
-void AdminContentPage::report(const QString &title, const QString &path, qint64 permission, const QueryItems &query)
+void AdminContentPage::report(const QString &title, const Endpoint &report, qint64 permission, const QueryItems &query)
 {
     if (!allows(permission))
         return;
-    pushAndWait(this, new ContentReportPage(api(), title, path, permission, query), m_resource.route + u"/report"_s);
+    pushAndWait(this, new ContentReportPage(api(), title, report, permission, query), m_resource.route + u"/report"_s);
 }
 
 } // namespace korvath

@@ -39,7 +39,7 @@ public:
     // Opens the edit page for a record, or for a new one, and reloads when it closes.
     QCoro::Task<> edit(std::optional<QJsonObject> record);
     QCoro::Task<> remove(QJsonObject record);
-    void report(const QString &title, const QString &path, qint64 permission, const QueryItems &query);
+    void report(const QString &title, const Endpoint &report, qint64 permission, const QueryItems &query);
     // The search: back to the first page, then load.
     void search();
     void previousPage();

@@ -1,5 +1,6 @@
 #include "admin_console/admin_entry_announcements_page.h"
 
+#include "admin_console/admin_console_endpoints.h"
 #include "admin_console/entry_announcement_editor.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/list_reply.h"
@@ -46,8 +47,7 @@ QCoro::Task<> fetchAnnouncementsInto(QPointer<PortalClient> client, QueryItems q
 {
     if (!client)
         throw std::runtime_error("client gone");
-    const QString path = u"EntryAnnouncement/GetAll"_s;
-    *out = co_await client->read(path, true, std::nullopt, query);
+    *out = co_await client->read(admin_console::endpoints::announcements, query);
 }
 
 QString announcementIdText(const QJsonObject &row)
@@ -357,9 +357,10 @@ QCoro::Task<> AdminEntryAnnouncementsPage::change(QJsonObject row, bool remove)
     m_busy = true;
     rebuild();
     const QJsonObject body{{u"id"_s, row.value(u"id"_s)}, {u"rowVersion"_s, row.value(u"rowVersion"_s)}, {u"published"_s, !published}};
-    const QString path = remove ? u"EntryAnnouncement/Delete"_s : u"EntryAnnouncement/Publish"_s;
+    const Endpoint &change
+        = remove ? admin_console::endpoints::deleteAnnouncement : admin_console::endpoints::publishAnnouncement;
     try {
-        co_await m_client->submit(path, body);
+        co_await m_client->submit(change, body);
         if (self)
             co_await load();
     } catch (...) {
@@ -381,9 +382,8 @@ QCoro::Task<> AdminEntryAnnouncementsPage::stats(QJsonObject row)
     rebuild();
     QString message;
     try {
-        const QString path = u"EntryAnnouncement/Statistics"_s;
         const QueryItems query{{u"id"_s, announcementIdText(row)}};
-        const QJsonValue data = co_await m_client->read(path, true, std::nullopt, query);
+        const QJsonValue data = co_await m_client->read(admin_console::endpoints::announcementStatistics, query);
         const QJsonObject reply = replyObject(data);
         message = u"نمایش: "_s + announcementStatistic(reply, u"views"_s) + u"\nمرورگر / نصب متمایز: "_s
             + announcementStatistic(reply, u"uniqueViewers"_s) + u"\nعدم نمایش: "_s + announcementStatistic(reply, u"suppressions"_s);
@@ -414,9 +414,8 @@ QCoro::Task<> AdminEntryAnnouncementsPage::edit(std::optional<QJsonObject> row)
     try {
         std::optional<QJsonObject> record;
         if (row) {
-            const QString path = u"EntryAnnouncement/GetAll"_s;
             const QueryItems query{{u"id"_s, announcementIdText(*row)}, {u"pageCount"_s, u"1"_s}};
-            const QJsonValue reply = co_await m_client->read(path, true, std::nullopt, query);
+            const QJsonValue reply = co_await m_client->read(admin_console::endpoints::announcements, query);
             const QJsonArray items = reply.toObject().value(u"items"_s).toArray();
             if (items.isEmpty() || !items.first().isObject())
                 throw std::runtime_error("no record");

@@ -1,5 +1,6 @@
 #include "admin_console/admin_navigation_page.h"
 
+#include "admin_console/admin_console_endpoints.h"
 #include "admin_console/admin_routes.h"
 #include "admin_console/page_closing.h"
 #include "core/kit/dialog_service.h"
@@ -435,8 +436,7 @@ QCoro::Task<> AdminNavigationPage::clearCache(AdminDestination node)
     rebuild();
     bool cleared = false;
     try {
-        const QString path = u"Cache/DeleteAll"_s;
-        const QJsonValue data = co_await m_client->submit(path, QJsonObject());
+        const QJsonValue data = co_await m_client->submit(admin_console::endpoints::clearCache, QJsonObject());
         // A refusal is no clearing.
         cleared = data != QJsonValue(false);
     } catch (...) {

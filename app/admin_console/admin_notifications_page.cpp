@@ -1,6 +1,7 @@
 #include "admin_console/admin_notifications_page.h"
 
 #include "admin_console/action_answer.h"
+#include "admin_console/admin_console_endpoints.h"
 #include "admin_console/answer_places.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/recipient_lookup.h"
@@ -381,9 +382,8 @@ QCoro::Task<> AdminNotificationsPage::load()
     rebuild();
     const std::shared_ptr<const PortalSession> session = m_client->currentSession();
     try {
-        const QString path = u"WebPushAdmin/GetAudience"_s;
         const QueryItems query{{u"platforms"_s, QString::number(m_platforms)}};
-        const QJsonValue reply = co_await m_client->read(path, true, std::nullopt, query);
+        const QJsonValue reply = co_await m_client->read(admin_console::endpoints::webPushAudience, query);
         if (self && sameSession(session))
             m_audience = replyObject(reply);
     } catch (...) {
@@ -408,9 +408,8 @@ QCoro::Task<> AdminNotificationsPage::chooseTarget(QString kind)
     rebuild();
     const std::shared_ptr<const PortalSession> session = m_client->currentSession();
     try {
-        const QString path = u"WebPushAdmin/GetTarget"_s;
         const QueryItems query{{u"kind"_s, kind}};
-        const QJsonValue reply = co_await m_client->read(path, true, std::nullopt, query);
+        const QJsonValue reply = co_await m_client->read(admin_console::endpoints::webPushTarget, query);
         if (!self)
             co_return;
         if (sameSession(session)) {
@@ -529,8 +528,7 @@ QCoro::Task<> AdminNotificationsPage::send()
     m_places->takenAt(m_footer->answer());
     rebuild();
     try {
-        const QString path = u"WebPushAdmin/QueueManualWebPush"_s;
-        const QJsonValue reply = co_await m_client->submitOrdered(path, body);
+        const QJsonValue reply = co_await m_client->submitOrdered(admin_console::endpoints::queueWebPush, body);
         if (self && m_client->currentOwnerKey() == owner) {
             const QJsonValue eventId = reply.toObject().value(u"eventId"_s);
             if (!reply.isObject() || eventId.isUndefined() || eventId.isNull())

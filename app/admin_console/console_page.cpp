@@ -304,19 +304,34 @@ ConsolePage::Success ConsolePage::then(std::function<void(const QJsonValue &)> s
     };
 }
 
+QCoro::Task<bool> ConsolePage::mutate(qint64 permission, const Endpoint &endpoint, QJsonObject body, Success success)
+{
+    Send send = [api = m_api, endpoint, body = std::move(body)] { return api->submit(endpoint, body); };
+    return mutateBody(permission, std::move(send), std::move(success));
+}
+
+QCoro::Task<bool> ConsolePage::mutateOrdered(qint64 permission, const Endpoint &endpoint, OrderedJson body, Success success)
+{
+    Send send = [api = m_api, endpoint, text = orderedJsonText(body)] { return api->submitOrdered(endpoint, text); };
+    return mutateBody(permission, std::move(send), std::move(success));
+}
+
 QCoro::Task<bool> ConsolePage::mutate(qint64 permission, QString path, QJsonObject body, Success success)
 {
-    return mutateBody(permission, std::move(path), std::move(body), std::move(success));
+    Send send = [api = m_api, path = std::move(path), body = std::move(body)] { return api->submit(path, body); };
+    return mutateBody(permission, std::move(send), std::move(success));
 }
 
 QCoro::Task<bool> ConsolePage::mutateOrdered(qint64 permission, QString path, OrderedJson body, Success success,
                                                WriteMethod method)
 {
-    return mutateBody(permission, std::move(path), OrderedBody{method, orderedJsonText(body)}, std::move(success));
+    Send send = [api = m_api, method, path = std::move(path), text = orderedJsonText(body)] {
+        return api->writeOrdered(method, path, text);
+    };
+    return mutateBody(permission, std::move(send), std::move(success));
 }
 
-QCoro::Task<bool> ConsolePage::mutateBody(qint64 permission, QString path,
-                                            std::variant<QJsonObject, OrderedBody> body, Success success)
+QCoro::Task<bool> ConsolePage::mutateBody(qint64 permission, Send send, Success success)
 {
     if (!allows(this->permission()) || !allows(permission) || m_busy || m_uncertain)
         co_return false;
@@ -339,11 +354,7 @@ QCoro::Task<bool> ConsolePage::mutateBody(qint64 permission, QString path,
     bool applied = false;
     bool uncertain = false;
     try {
-        QJsonValue data;
-        if (const QJsonObject *object = std::get_if<QJsonObject>(&body))
-            data = co_await m_api->submit(path, *object);
-        else if (const OrderedBody *ordered = std::get_if<OrderedBody>(&body))
-            data = co_await m_api->writeOrdered(ordered->method, path, ordered->text);
+        const QJsonValue data = co_await send();
         if (data == QJsonValue(false))
             throw PortalFailure(u"عملیات تأیید نشد."_s);
         if (!self || !allows(this->permission()) || !allows(permission)) {

@@ -14,7 +14,6 @@
 
 #include <functional>
 #include <optional>
-#include <variant>
 
 class QAbstractButton;
 class QBoxLayout;
@@ -27,6 +26,7 @@ namespace korvath {
 class ActionAnswer;
 class AnswerPlaces;
 class EditorFooter;
+class Endpoint;
 class ErrorFeedback;
 class LoadingFeedback;
 class PageLoadingGate;
@@ -99,14 +99,17 @@ public:
     // Wraps a plain step as a Success.
     static Success then(std::function<void(const QJsonValue &)> step);
 
-    // One guarded write: POST of the body to the action, signed in. False at once, sending
-    // nothing, while busy or uncertain or when the page's or the action's permission is not
-    // allowed. A reply whose data is false is a refusal. Any failure shows one of two fixed
-    // texts; one whose outcome is unknown (or a failing success step, after the server
-    // applied the write) also sets uncertain, which only a successful reload clears.
+    // One guarded write: the body sent to the endpoint. False at once, sending nothing, while
+    // busy or uncertain or when the page's or the action's permission is not allowed. A reply
+    // whose data is false is a refusal. Any failure shows one of two fixed texts; one whose
+    // outcome is unknown (or a failing success step, after the server applied the write) also
+    // sets uncertain, which only a successful reload clears.
+    QCoro::Task<bool> mutate(qint64 permission, const Endpoint &endpoint, QJsonObject body, Success success = {});
+    // The same for a body whose member order is part of the request.
+    QCoro::Task<bool> mutateOrdered(qint64 permission, const Endpoint &endpoint, OrderedJson body, Success success = {});
+    // The same by action, signed in, for the pages that still name their action as text (the
+    // system and corporate pages); they go once those pages name endpoints.
     QCoro::Task<bool> mutate(qint64 permission, QString path, QJsonObject body, Success success = {});
-    // The same for a body whose member order is part of the request, sent with the method
-    // given (POST unless asked otherwise).
     QCoro::Task<bool> mutateOrdered(qint64 permission, QString path, OrderedJson body, Success success = {},
                                     WriteMethod method = WriteMethod::Post);
 
@@ -231,15 +234,10 @@ protected:
     void closeAfterWrite();
 
 private:
-    // Compact JSON text of an ordered body and the method it goes with.
-    struct OrderedBody
-    {
-        WriteMethod method;
-        QByteArray text;
-    };
+    // The request of a write.
+    using Send = std::function<QCoro::Task<QJsonValue>()>;
     // The one write path of mutate and mutateOrdered.
-    QCoro::Task<bool> mutateBody(qint64 permission, QString path, std::variant<QJsonObject, OrderedBody> body,
-                                 Success success);
+    QCoro::Task<bool> mutateBody(qint64 permission, Send send, Success success);
     void buildFrame();
     static QString retryLabel(); // "بررسی دوبارهٔ وضعیت"
     // The frame's retry button was pressed, wherever it stands.

@@ -47,15 +47,15 @@ void ContentEditPage::load()
 {
     QPointer<PortalClient> client(api());
     const std::optional<qint64> id = m_id;
-    const QString path = m_resource.api + u"/Get"_s;
+    const Endpoint *record = m_resource.record;
     runLoad(
-        [client, id, path]() -> QCoro::Task<QJsonValue> {
+        [client, id, record]() -> QCoro::Task<QJsonValue> {
             if (!id)
                 co_return QJsonObject();
-            if (!client)
+            if (!client || !record)
                 throw PortalFailure(invalidReplyText());
             const QueryItems query{{u"id"_s, QString::number(*id)}};
-            co_return co_await client->read(path, true, std::nullopt, query);
+            co_return co_await client->read(*record, query);
         },
         [this](const QJsonValue &reply) { m_values = ValueMap::fromJson(replyObject(reply)); },
         u"اطلاعات ویرایش دریافت نشد."_s, false);
@@ -145,13 +145,15 @@ QCoro::Task<> ContentEditPage::save()
             co_return;
         }
     }
+    const Endpoint *write = m_id ? m_resource.update : m_resource.create;
+    if (!write)
+        co_return;
     QPointer<ContentEditPage> self(this);
-    const QString path = m_resource.api + (m_id ? u"/Update"_s : u"/Create"_s);
     Success close = then([self](const QJsonValue &) {
         if (self)
             self->closeAfterWrite();
     });
-    co_await mutateOrdered(permission(), path, body.toOrderedJson(), close);
+    co_await mutateOrdered(permission(), *write, body.toOrderedJson(), close);
 }
 
 } // namespace korvath

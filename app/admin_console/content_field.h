@@ -12,11 +12,13 @@
 
 namespace korvath {
 
+class Endpoint;
+
 // One field of a dynamic administration form: which key of the value map it edits, its
 // caption, its input kind and its limits. The kinds:
 //   text, long, lines, readonly, number, digits, money, signedMoney, iban, slug, identifier,
 //   iso, dial, lengths, url, email, ltr, secret, bool, choice, date, dateOnly, object,
-//   collection, rich, image, "lookup:<API path>", "corporate:<record kind>";
+//   collection, rich, image, "lookup:<action>" (lookupKind), "corporate:<record kind>";
 // any other kind is edited as "text".
 struct ContentField
 {
@@ -33,6 +35,9 @@ struct ContentField
     // Used when the map holds none; null means no default.
     QJsonValue defaultValue;
 
+    // The kind of a lookup that picks from the list the endpoint answers: one of the console's
+    // lookup lists (admin_console_endpoints.h), as the lookup input finds none other.
+    static QString lookupKind(const Endpoint &list);
     bool isLookup() const { return kind.startsWith(QStringLiteral("lookup:")); }
     bool isCorporate() const { return kind.startsWith(QStringLiteral("corporate:")); }
     // The text after "lookup:" or "corporate:".

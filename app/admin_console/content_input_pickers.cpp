@@ -3,6 +3,7 @@
 #include "admin_console/content_input.h"
 #include "core/net/permissions.h"
 
+#include "admin_console/admin_console_endpoints.h"
 #include "admin_console/content_form_plugs.h"
 #include "admin_console/content_resource.h"
 #include "admin_console/lookup_sheet.h"
@@ -20,13 +21,25 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 namespace korvath {
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString pickerBotHandlerPath = u"Setting/GetBotHandlerOptions"_s;
+// The list a lookup field's kind names (ContentField::lookupKind); none for any other action.
+const Endpoint *pickerList(const QString &action)
+{
+    namespace endpoints = admin_console::endpoints;
+    for (const Endpoint *list : {&endpoints::upcomingMatches, &endpoints::dynamicFormChoices, &endpoints::surveyChoices,
+                                 &endpoints::botHandlerChoices}) {
+        if (list->action() == action)
+            return list;
+    }
+    return nullptr;
+}
 
 TextBlock *pickerNote(const QString &text)
 {
@@ -38,9 +51,9 @@ TextBlock *pickerNote(const QString &text)
 
 // The value a lookup row gives: its "implementKey" for the bot handlers, else its "matchId",
 // else its "id".
-QJsonValue pickerRowIdentifier(const QString &path, const QJsonObject &row)
+QJsonValue pickerRowIdentifier(const Endpoint &list, const QJsonObject &row)
 {
-    if (path == pickerBotHandlerPath)
+    if (&list == &admin_console::endpoints::botHandlerChoices)
         return row.value(u"implementKey"_s);
     const QJsonValue match = row.value(u"matchId"_s);
     return !match.isNull() && !match.isUndefined() ? match : row.value(u"id"_s);
@@ -74,19 +87,21 @@ QCoro::Task<> ContentInput::choose()
     if (!isActive() || !field().isLookup())
         co_return;
     QPointer<ContentInput> self(this);
-    const QString path = field().kindArgument();
+    const Endpoint *list = pickerList(field().kindArgument());
     std::optional<QueryItems> query;
-    if (!path.contains(u"Upcoming"_s))
+    if (list != &admin_console::endpoints::upcomingMatches)
         query = QueryItems{{u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"100"_s}};
     QList<QJsonObject> rows;
     try {
-        const QJsonValue reply = co_await m_client->read(path, true, std::nullopt, query);
+        if (!list)
+            throw std::runtime_error("no such lookup list");
+        const QJsonValue reply = co_await m_client->read(*list, query);
         if (!self || !isActive())
             co_return;
         // The input holds whole numbers: a row it could not hold is not offered.
         const QList<QJsonObject> all = contentRows(reply);
         for (const QJsonObject &row : all) {
-            if (jsonWholeNumber(pickerRowIdentifier(path, row)))
+            if (jsonWholeNumber(pickerRowIdentifier(*list, row)))
                 rows.append(row);
         }
     } catch (...) {
@@ -100,11 +115,11 @@ QCoro::Task<> ContentInput::choose()
     const std::optional<QJsonObject> row = co_await chooseLookupRow(this, field().label, rows);
     if (!self || !row || !isActive())
         co_return;
-    if (path == pickerBotHandlerPath) {
+    if (list == &admin_console::endpoints::botHandlerChoices) {
         const QJsonValue platform = row->value(u"platform"_s);
         m_slot.values().insert(u"platform"_s, ContentValue(platform.isUndefined() ? QJsonValue() : platform));
     }
-    change(ContentValue(pickerRowIdentifier(path, *row)));
+    change(ContentValue(pickerRowIdentifier(*list, *row)));
 }
 
 void ContentInput::buildImage()

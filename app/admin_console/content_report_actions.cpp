@@ -2,6 +2,7 @@
 #include "admin_console/content_report_page.h"
 #include "core/net/permissions.h"
 
+#include "admin_console/admin_console_endpoints.h"
 #include "admin_console/admin_sheet.h"
 #include "admin_console/lookup_sheet.h"
 #include "admin_console/section_heading.h"
@@ -123,8 +124,7 @@ QCoro::Task<> ContentReportPage::exportReport(int format)
         query.append({u"reportType"_s, QString::number(options->reportType)});
         query.append({u"includeCharts"_s, options->includeCharts ? u"true"_s : u"false"_s});
         query.append({u"chartType"_s, QString::number(options->chartType)});
-        const QString exportPath = u"Survey/ExportReport"_s;
-        const QByteArray bytes = co_await api()->downloadResource(exportPath, query);
+        const QByteArray bytes = co_await api()->downloadResource(admin_console::endpoints::surveyReportExport, query);
         if (!self || !allows(Permission::surveyReportExport)) {
             if (self) {
                 setBusy(false);
@@ -174,8 +174,8 @@ QCoro::Task<> ContentReportPage::deleteSubmission(QJsonObject row)
         OrderedJson ask = OrderedJson::object();
         ask["dynamicFormId"] = *formId;
         ask["id"] = *submissionId;
-        const QString challengePath = u"DynamicForm/CreateSubmissionDeleteChallenge"_s;
-        const QJsonValue challenge = co_await api()->submitOrdered(challengePath, orderedJsonText(ask));
+        const QJsonValue challenge
+            = co_await api()->submitOrdered(admin_console::endpoints::submissionDeleteChallenge, orderedJsonText(ask));
         if (!challenge.isString())
             throw PortalFailure(u"تأیید امنیتی دریافت نشد."_s);
         proof = co_await solveSubmissionDeleteProof(challenge.toString(), *formId, *submissionId);
@@ -194,12 +194,11 @@ QCoro::Task<> ContentReportPage::deleteSubmission(QJsonObject row)
     body["dynamicFormId"] = *formId;
     body["id"] = *submissionId;
     body["altchaToken"] = proof.toStdString();
-    const QString path = u"DynamicForm/DeleteSubmission"_s;
     Success reload = then([self](const QJsonValue &) {
         if (self)
             self->load();
     });
-    co_await mutateOrdered(Permission::formSubmissionsDelete, path, std::move(body), reload);
+    co_await mutateOrdered(Permission::formSubmissionsDelete, admin_console::endpoints::deleteSubmission, std::move(body), reload);
 }
 
 } // namespace korvath

@@ -1,5 +1,6 @@
 #include "admin_console/content_report_page.h"
 
+#include "admin_console/admin_console_endpoints.h"
 #include "admin_console/content_resource.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/list_reply.h"
@@ -24,15 +25,22 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString reportResponsesPath = u"Survey/GetResponses"_s;
-const QString reportSubmissionsPath = u"DynamicForm/GetSubmissions"_s;
-
 bool listsRows(const QString &path)
 {
-    return path == reportResponsesPath || path == reportSubmissionsPath;
+    return path == admin_console::endpoints::surveyResponses.action()
+        || path == admin_console::endpoints::formSubmissions.action();
 }
 
 } // namespace
+
+ContentReportPage::ContentReportPage(PortalClient *client, const QString &title, const Endpoint &report, qint64 permission,
+                                     const QueryItems &query, QWidget *parent)
+    : ConsolePage(client, title, parent), m_report(report), m_path(report.actionText()), m_permission(permission),
+      m_query(query)
+{
+    setRetry([this] { load(); });
+    start();
+}
 
 ContentReportPage::ContentReportPage(PortalClient *client, const QString &title, const QString &path, qint64 permission,
                                      const QueryItems &query, QWidget *parent)
@@ -72,13 +80,16 @@ QueryItems ContentReportPage::pageQuery() const
 void ContentReportPage::load()
 {
     QPointer<PortalClient> client(api());
+    const std::optional<Endpoint> report = m_report;
     const QString path = m_path;
     const QueryItems query = pageQuery();
     runLoad(
-        [client, path, query]() -> QCoro::Task<QJsonValue> {
+        [client, report, path, query]() -> QCoro::Task<QJsonValue> {
             if (!client)
                 throw PortalFailure(invalidReplyText());
-            co_return co_await client->read(path, true, std::nullopt, query);
+            if (!report)
+                co_return co_await client->read(path, true, std::nullopt, query);
+            co_return co_await client->read(*report, query);
         },
         [this](const QJsonValue &reply) { apply(reply); }, u"گزارش دریافت نشد."_s, false);
 }
@@ -152,7 +163,7 @@ QWidget *ContentReportPage::createBody()
 void ContentReportPage::refreshBody()
 {
     const bool busy = isBusy();
-    m_exports->setVisible(m_path == u"Survey/GetReport"_s && allows(Permission::surveyReportExport));
+    m_exports->setVisible(m_path == admin_console::endpoints::surveyReport.action() && allows(Permission::surveyReportExport));
     m_pdf->setEnabled(!busy);
     m_spreadsheet->setEnabled(!busy);
     m_pager->setVisible(paged());
@@ -194,13 +205,13 @@ QWidget *ContentReportPage::rowCard(const QJsonObject &row)
     auto *card = new CardSurface;
     for (QWidget *fact : reportFacts(row))
         card->column()->addWidget(fact);
-    if (m_path == reportResponsesPath && allows(Permission::surveyResponses)) {
+    if (m_path == admin_console::endpoints::surveyResponses.action() && allows(Permission::surveyResponses)) {
         auto *detail = new TonalButton(u"جزئیات پاسخ"_s);
         detail->setIconName(u"round/description"_s);
         connect(detail, &QAbstractButton::clicked, this, [this, row] { responseDetail(row); });
         card->column()->addWidget(detail);
     }
-    if (m_path == reportSubmissionsPath && allows(Permission::formSubmissionsDelete)) {
+    if (m_path == admin_console::endpoints::formSubmissions.action() && allows(Permission::formSubmissionsDelete)) {
         auto *remove = new TonalButton(u"حذف پاسخ"_s);
         remove->setIconName(u"round/delete"_s);
         remove->setEnabled(!isBusy() && !isUncertain());
@@ -217,8 +228,8 @@ void ContentReportPage::responseDetail(const QJsonObject &row)
     const QJsonValue id = row.value(u"id"_s);
     const QString text = id.isString() ? id.toString() : replyValueText(id);
     pushAndWait(this,
-                new ContentReportPage(api(), u"جزئیات پاسخ"_s, u"Survey/GetResponseDetail"_s, Permission::surveyResponses,
-                                      {{u"id"_s, text}}),
+                new ContentReportPage(api(), u"جزئیات پاسخ"_s, admin_console::endpoints::surveyResponseDetail,
+                                      Permission::surveyResponses, {{u"id"_s, text}}),
                 u"/panel/report/detail"_s);
 }
 

@@ -34,6 +34,11 @@ class ContentReportPage : public ConsolePage
     Q_OBJECT
 
 public:
+    // The report the endpoint answers.
+    ContentReportPage(PortalClient *client, const QString &title, const Endpoint &report, qint64 permission,
+                      const QueryItems &query, QWidget *parent = nullptr);
+    // The same by action, read signed in, for the corporate pages while they name their action
+    // as text; it goes once they name endpoints.
     ContentReportPage(PortalClient *client, const QString &title, const QString &path, qint64 permission,
                       const QueryItems &query, QWidget *parent = nullptr);
 
@@ -42,6 +47,7 @@ public:
     static constexpr int spreadsheetFormat = 2;
 
     qint64 permission() const override { return m_permission; }
+    // The action of the report.
     QString path() const { return m_path; }
     QueryItems query() const { return m_query; }
     // The query of the current page's read.
@@ -79,6 +85,8 @@ private:
     void apply(const QJsonValue &reply);
     QWidget *rowCard(const QJsonObject &row);
 
+    // None for a report named by its action only.
+    std::optional<Endpoint> m_report;
     QString m_path;
     qint64 m_permission;
     QueryItems m_query;

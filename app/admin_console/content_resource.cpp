@@ -1,5 +1,6 @@
 #include "admin_console/content_resource.h"
 
+#include "admin_console/admin_console_endpoints.h"
 #include "admin_console/reply_values.h"
 #include "core/net/permissions.h"
 
@@ -11,8 +12,13 @@ namespace {
 
 QList<ContentResource> buildContentResources()
 {
+    namespace endpoints = admin_console::endpoints;
+
     const QList<ContentField> matchPreview{
-        {.key = u"matchId"_s, .label = u"مسابقه"_s, .kind = u"lookup:MatchPreview/GetUpcoming"_s, .required = true},
+        {.key = u"matchId"_s,
+         .label = u"مسابقه"_s,
+         .kind = ContentField::lookupKind(endpoints::upcomingMatches),
+         .required = true},
         {.key = u"notes"_s, .label = u"نکات؛ هر نکته یک خط"_s, .kind = u"lines"_s, .required = true, .maxLength = 10000},
     };
 
@@ -64,8 +70,8 @@ QList<ContentResource> buildContentResources()
          .choices = {{1, u"ویرایشگر"_s}, {2, u"فرم پویا"_s}, {3, u"پرسش‌نامه"_s}},
          .defaultValue = 1},
         {.key = u"htmlContent"_s, .label = u"محتوا"_s, .kind = u"rich"_s, .maxLength = 100000},
-        {.key = u"dynamicFormId"_s, .label = u"فرم پویا"_s, .kind = u"lookup:DynamicForm/GetAllLookup"_s},
-        {.key = u"surveyId"_s, .label = u"پرسش‌نامه"_s, .kind = u"lookup:Survey/GetAllLookup"_s},
+        {.key = u"dynamicFormId"_s, .label = u"فرم پویا"_s, .kind = ContentField::lookupKind(endpoints::dynamicFormChoices)},
+        {.key = u"surveyId"_s, .label = u"پرسش‌نامه"_s, .kind = ContentField::lookupKind(endpoints::surveyChoices)},
         {.key = u"order"_s, .label = u"ترتیب"_s, .kind = u"number"_s, .defaultValue = 0},
     };
     const QList<ContentField> page{
@@ -134,20 +140,27 @@ QList<ContentResource> buildContentResources()
     };
 
     return {
-        {u"/panel/content/match-preview"_s, u"MatchPreview"_s, u"پیش‌بازی مسابقات"_s, Permission::matchPreviewsView,
-         Permission::matchPreviewsAdd, Permission::matchPreviewsEdit, Permission::matchPreviewsDelete, matchPreview},
-        {u"/panel/content/slider"_s, u"Slider"_s, u"اسلایدر"_s, Permission::sliderView, Permission::sliderAdd,
+        {u"/panel/content/match-preview"_s, u"پیش‌بازی مسابقات"_s, &endpoints::matchPreviews, &endpoints::matchPreview,
+         &endpoints::createMatchPreview, &endpoints::updateMatchPreview, &endpoints::deleteMatchPreview,
+         Permission::matchPreviewsView, Permission::matchPreviewsAdd, Permission::matchPreviewsEdit,
+         Permission::matchPreviewsDelete, matchPreview},
+        {u"/panel/content/slider"_s, u"اسلایدر"_s, &endpoints::slides, &endpoints::slide, &endpoints::createSlide,
+         &endpoints::updateSlide, &endpoints::deleteSlide, Permission::sliderView, Permission::sliderAdd,
          Permission::sliderEdit, Permission::sliderDelete, slider},
-        {u"/panel/content/survey"_s, u"Survey"_s, u"پرسش‌نامه‌ها"_s, Permission::surveysView, Permission::surveysAdd,
+        {u"/panel/content/survey"_s, u"پرسش‌نامه‌ها"_s, &endpoints::surveys, &endpoints::survey, &endpoints::createSurvey,
+         &endpoints::updateSurvey, &endpoints::deleteSurvey, Permission::surveysView, Permission::surveysAdd,
          Permission::surveysEdit, Permission::surveysDelete, survey},
-        {u"/panel/content/page"_s, u"Page"_s, u"صفحات پویا"_s, Permission::pagesView, Permission::pagesAdd,
-         Permission::pagesEdit, Permission::pagesDelete, page},
-        {u"/panel/content/dynamic-form"_s, u"DynamicForm"_s, u"فرم‌های پویا"_s, Permission::formsView, Permission::formsAdd,
-         Permission::formsEdit, Permission::formsDelete, dynamicForm},
-        // Comments are only moderated: nothing to add or delete.
-        {u"/panel/content/comment"_s, u"Comment"_s, u"دیدگاه‌ها"_s, Permission::commentsView, 0, Permission::commentsModerate,
-         0, {}},
-        {u"/panel/base-info/country-calling-codes"_s, u"CountryCallingCode"_s, u"پیش‌شماره کشورها"_s,
+        {u"/panel/content/page"_s, u"صفحات پویا"_s, &endpoints::pages, &endpoints::page, &endpoints::createPage,
+         &endpoints::updatePage, &endpoints::deletePage, Permission::pagesView, Permission::pagesAdd, Permission::pagesEdit,
+         Permission::pagesDelete, page},
+        {u"/panel/content/dynamic-form"_s, u"فرم‌های پویا"_s, &endpoints::dynamicForms, &endpoints::dynamicForm,
+         &endpoints::createDynamicForm, &endpoints::updateDynamicForm, &endpoints::deleteDynamicForm, Permission::formsView,
+         Permission::formsAdd, Permission::formsEdit, Permission::formsDelete, dynamicForm},
+        // Comments are only moderated: nothing to add, edit or delete.
+        {u"/panel/content/comment"_s, u"دیدگاه‌ها"_s, &endpoints::comments, nullptr, nullptr, nullptr, nullptr,
+         Permission::commentsView, 0, Permission::commentsModerate, 0, {}},
+        {u"/panel/base-info/country-calling-codes"_s, u"پیش‌شماره کشورها"_s, &endpoints::callingCodes, &endpoints::callingCode,
+         &endpoints::createCallingCode, &endpoints::updateCallingCode, &endpoints::deleteCallingCode,
          Permission::callingCodesView, Permission::callingCodesAdd, Permission::callingCodesEdit,
          Permission::callingCodesDelete, callingCode},
     };

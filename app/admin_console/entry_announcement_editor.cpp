@@ -1,6 +1,7 @@
 #include "admin_console/entry_announcement_editor.h"
 
 #include "admin_console/action_answer.h"
+#include "admin_console/admin_console_endpoints.h"
 #include "admin_console/content_form_plugs.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
@@ -50,12 +51,12 @@ namespace {
 
 const QString editorGenericFailure = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
 
-QCoro::Task<> submitAnnouncementInto(QPointer<PortalClient> client, QString path, QByteArray body,
+QCoro::Task<> submitAnnouncementInto(QPointer<PortalClient> client, Endpoint endpoint, QByteArray body,
                                      std::shared_ptr<QJsonValue> out)
 {
     if (!client)
         throw std::runtime_error("client gone");
-    *out = co_await client->submitOrdered(path, body);
+    *out = co_await client->submitOrdered(endpoint, body);
 }
 
 QDateTime editorLocalMoment(const QJsonValue &value, const QDateTime &fallback)
@@ -380,11 +381,12 @@ QCoro::Task<> EntryAnnouncementEditor::save(bool preview)
             const QString name = QLatin1String(key);
             ordered[key] = name == u"requestId"_s ? OrderedJson(m_requestId.toStdString()) : toOrderedJson(values.value(name));
         }
-        const QString path = preview ? u"EntryAnnouncement/Preview"_s
-                                     : (m_record ? u"EntryAnnouncement/Update"_s : u"EntryAnnouncement/Create"_s);
+        namespace endpoints = admin_console::endpoints;
+        const Endpoint &write
+            = preview ? endpoints::previewAnnouncement : (m_record ? endpoints::updateAnnouncement : endpoints::createAnnouncement);
         auto reply = std::make_shared<QJsonValue>();
         const bool inTime = co_await finishesWithin(
-            [&] { return submitAnnouncementInto(m_client, path, orderedJsonText(ordered), reply); }, std::chrono::seconds(20));
+            [&] { return submitAnnouncementInto(m_client, write, orderedJsonText(ordered), reply); }, std::chrono::seconds(20));
         if (!inTime)
             throw std::runtime_error("announcement request timed out");
         if (!self)

@@ -1,5 +1,6 @@
 #include "admin_console/recipient_lookup.h"
 
+#include "admin_console/admin_console_endpoints.h"
 #include "admin_console/lookup_sheet.h"
 #include "admin_console/reply_values.h"
 #include "core/kit/choice_row.h"
@@ -87,8 +88,7 @@ QCoro::Task<> RecipientLookup::load(bool more)
     if (more && m_cursor)
         query.append({u"beforeId"_s, QString::number(*m_cursor)});
     try {
-        const QString path = u"WebPushAdmin/GetAudience"_s;
-        const QJsonValue reply = co_await m_client->read(path, true, std::nullopt, query);
+        const QJsonValue reply = co_await m_client->read(admin_console::endpoints::webPushAudience, query);
         const QJsonObject object = replyObject(reply);
         const QJsonValue items = object.value(u"items"_s);
         const QJsonValue next = object.value(u"nextId"_s);

@@ -1,5 +1,6 @@
 #include "admin_console/survey_questions_page.h"
 
+#include "admin_console/admin_console_endpoints.h"
 #include "admin_console/content_collection.h"
 #include "admin_console/content_resource.h"
 #include "admin_console/editor_footer.h"
@@ -82,8 +83,7 @@ void SurveyQuestionsPage::load()
             if (!client)
                 throw PortalFailure(invalidReplyText());
             const QueryItems query{{u"surveyId"_s, id}};
-            const QString path = u"Survey/GetQuestions"_s;
-            co_return co_await client->read(path, true, std::nullopt, query);
+            co_return co_await client->read(admin_console::endpoints::surveyQuestions, query);
         },
         [this](const QJsonValue &reply) {
             const QList<QJsonObject> rows = contentRows(reply);
@@ -119,12 +119,11 @@ QCoro::Task<> SurveyQuestionsPage::save()
         co_return;
     QPointer<SurveyQuestionsPage> self(this);
     OrderedJson body = saveBody();
-    const QString path = u"Survey/SaveQuestions"_s;
     Success close = then([self](const QJsonValue &) {
         if (self)
             self->closeAfterWrite();
     });
-    co_await mutateOrdered(Permission::surveysEdit, path, std::move(body), close);
+    co_await mutateOrdered(Permission::surveysEdit, admin_console::endpoints::saveSurveyQuestions, std::move(body), close);
 }
 
 QWidget *SurveyQuestionsPage::createBody()

@@ -23,6 +23,7 @@
 #include "core/text/json_values.h"
 #include "core/text/ordered_json.h"
 #include "editorial/category_parent_picker.h"
+#include "editorial/editorial_endpoints.h"
 
 #include <QVBoxLayout>
 
@@ -211,7 +212,7 @@ QCoro::Task<> AdminCategoryEditor::load()
     QPointer<AdminCategoryEditor> self(this);
     bool failed = false;
     try {
-        const QJsonValue types = co_await m_client->read(u"CategoryType/GetAll"_s, true);
+        const QJsonValue types = co_await m_client->read(editorial::endpoints::categoryTypes);
         if (self && allowed()) {
             if (!types.isArray())
                 throw PortalFailure(categoryFormLoadFailed);
@@ -226,7 +227,7 @@ QCoro::Task<> AdminCategoryEditor::load()
                 m_ready = true;
             } else {
                 const QueryItems query{{u"id"_s, QString::number(*m_categoryId)}};
-                const QJsonValue reply = co_await m_client->read(u"Category/Get"_s, true, std::nullopt, query);
+                const QJsonValue reply = co_await m_client->read(editorial::endpoints::category, query);
                 if (self && allowed()) {
                     takeCategory(reply);
                     m_ready = true;
@@ -382,8 +383,8 @@ QCoro::Task<> AdminCategoryEditor::save()
     setSaving(true);
     QPointer<AdminCategoryEditor> self(this);
     try {
-        const QString action = m_categoryId ? u"Category/Update"_s : u"Category/Create"_s;
-        const QJsonValue answer = co_await m_client->submitOrdered(action, saveBody());
+        const Endpoint &save = m_categoryId ? editorial::endpoints::updateCategory : editorial::endpoints::createCategory;
+        const QJsonValue answer = co_await m_client->submitOrdered(save, saveBody());
         if (!self)
             co_return;
         if (answer == QJsonValue(false))

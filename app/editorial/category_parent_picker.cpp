@@ -13,6 +13,7 @@
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
 #include "editorial/admin_category_editor.h"
+#include "editorial/editorial_endpoints.h"
 #include "editorial/search_row.h"
 #include "editorial/taxonomy_list_page.h"
 
@@ -93,7 +94,7 @@ QCoro::Task<QJsonValue> CategoryParentPicker::read(QPointer<CategoryParentPicker
                            {u"categoryTypeId"_s, QString::number(self->m_typeId)},
                            {u"pageIndex"_s, QString::number(self->m_pageIndex)},
                            {u"pageCount"_s, u"20"_s}};
-    co_return co_await self->m_client->read(u"Category/GetAllLookup"_s, true, std::nullopt, query);
+    co_return co_await self->m_client->read(editorial::endpoints::parentCategoryChoices, query);
 }
 
 void CategoryParentPicker::load()

@@ -17,6 +17,7 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
+#include "editorial/editorial_endpoints.h"
 #include "editorial/editorial_rows.h"
 #include "editorial/search_row.h"
 
@@ -77,7 +78,7 @@ QCoro::Task<QJsonValue> loadLookupOptions(QPointer<PortalClient> client, bool ca
         co_return QJsonValue(flattenedCategories(tree));
     }
     const QueryItems query{{u"title"_s, search}, {u"pageCount"_s, u"20"_s}, {u"pageIndex"_s, QString::number(pageIndex)}};
-    co_return co_await client->read(u"Hashtag/GetAllLookUp"_s, true, std::nullopt, query);
+    co_return co_await client->read(editorial::endpoints::hashtagChoices, query);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "core/net/portal_links.h"
 #include "core/state/app_config.h"
 #include "core/text/json_values.h"
+#include "editorial/editorial_endpoints.h"
 #include "editorial/editorial_rows.h"
 #include "editorial/post_editor.h"
 #include "editorial/post_publish_panel.h"
@@ -42,7 +43,7 @@ QCoro::Task<QJsonValue> loadPosts(QPointer<PortalClient> client, QString search,
     if (!client)
         throw PortalFailure(deskConnectionText);
     const QueryItems query{{u"title"_s, search}, {u"pageIndex"_s, QString::number(pageIndex)}, {u"pageCount"_s, u"20"_s}};
-    co_return co_await client->read(u"Post/GetAll"_s, true, std::nullopt, query);
+    co_return co_await client->read(editorial::endpoints::posts, query);
 }
 
 QCoro::Task<QJsonValue> loadPost(QPointer<PortalClient> client, qint64 id)
@@ -50,7 +51,7 @@ QCoro::Task<QJsonValue> loadPost(QPointer<PortalClient> client, qint64 id)
     if (!client)
         throw PortalFailure(deskConnectionText);
     const QueryItems query{{u"id"_s, QString::number(id)}};
-    const QJsonValue post = co_await client->read(u"Post/Get"_s, true, std::nullopt, query);
+    const QJsonValue post = co_await client->read(editorial::endpoints::post, query);
     // A post the editor cannot take fails the load like any other bad reply.
     if (!post.isObject())
         throw PortalFailure(deskConnectionText);
@@ -314,7 +315,7 @@ QCoro::Task<> EditorialPage::remove(QJsonObject row)
     if (confirmed && allows(Permission::postsDelete)) {
         try {
             const QJsonObject body{{u"id"_s, row.value(u"id"_s)}};
-            const QJsonValue answer = co_await client()->submit(u"Post/Delete"_s, body);
+            const QJsonValue answer = co_await client()->submit(editorial::endpoints::deletePost, body);
             if (!self)
                 co_return;
             // A reply of false is the server refusing: nothing was deleted.

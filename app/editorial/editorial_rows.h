@@ -36,12 +36,12 @@ QString telegramShareAddress(qint64 postId, const QString &title);
 // titles and its own, joined by " / "}. Iterative: a tree of any depth is read.
 QJsonArray flattenedCategories(const QList<SiteCategory> &tree);
 
-// The rows and the total count of a "Category/GetAll" reply on a page index: a bare array of
-// objects whose first row carries "totalCount" (without it, the row count; an empty page
-// beyond the first counts 20 per page before it). Throws for any other shape.
+// The rows and the total count of a reply of endpoints::categories on a page index: a bare
+// array of objects whose first row carries "totalCount" (without it, the row count; an empty
+// page beyond the first counts 20 per page before it). Throws for any other shape.
 std::pair<QList<QJsonObject>, qint64> categoryListReply(const QJsonValue &reply, int pageIndex);
-// The rows and total of a "Hashtag/GetAll" reply: {"items": objects, "totalCount"}; no count
-// is 0. Throws for any other shape.
+// The rows and total of a reply of endpoints::hashtags: {"items": objects, "totalCount"}; no
+// count is 0. Throws for any other shape.
 std::pair<QList<QJsonObject>, qint64> hashtagListReply(const QJsonValue &reply);
 
 } // namespace korvath

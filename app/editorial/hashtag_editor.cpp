@@ -18,6 +18,7 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/ordered_json.h"
+#include "editorial/editorial_endpoints.h"
 
 #include <QVBoxLayout>
 
@@ -129,7 +130,7 @@ QCoro::Task<> HashtagEditor::load()
     bool failed = false;
     try {
         const QueryItems query{{u"id"_s, QString::number(*m_hashtagId)}};
-        const QJsonValue reply = co_await m_client->read(u"Hashtag/Get"_s, true, std::nullopt, query);
+        const QJsonValue reply = co_await m_client->read(editorial::endpoints::hashtag, query);
         if (self && allowed()) {
             if (!reply.isObject() || !reply.toObject().value(u"title"_s).isString())
                 throw PortalFailure(QString());
@@ -177,8 +178,8 @@ QCoro::Task<> HashtagEditor::save()
     body["title"] = title.toStdString();
     QPointer<HashtagEditor> self(this);
     try {
-        const QString action = m_hashtagId ? u"Hashtag/Update"_s : u"Hashtag/Create"_s;
-        const QJsonValue answer = co_await m_client->submitOrdered(action, orderedJsonText(body));
+        const Endpoint &save = m_hashtagId ? editorial::endpoints::updateHashtag : editorial::endpoints::createHashtag;
+        const QJsonValue answer = co_await m_client->submitOrdered(save, orderedJsonText(body));
         if (!self)
             co_return;
         if (answer == QJsonValue(false))

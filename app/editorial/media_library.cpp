@@ -20,6 +20,7 @@
 #include "core/net/upload_rules.h"
 #include "core/text/json_values.h"
 #include "core/channel/next_signal.h"
+#include "editorial/editorial_endpoints.h"
 #include "editorial/editorial_rows.h"
 #include "editorial/media_grid.h"
 #include "editorial/media_paths.h"
@@ -70,7 +71,7 @@ QCoro::Task<QJsonValue> listMediaFolder(QPointer<PortalClient> client, QString f
     const QueryItems query{{u"path"_s, folder},
                            {u"pageIndex"_s, QString::number(pageIndex)},
                            {u"pageSize"_s, QString::number(MediaLibrary::pageSize)}};
-    co_return co_await client->read(u"FileManager/list"_s, true, std::nullopt, query);
+    co_return co_await client->read(editorial::endpoints::mediaFolder, query);
 }
 
 // A picked picture checked, or what its check threw (a PortalFailure, or a file that is gone),

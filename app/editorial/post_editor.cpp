@@ -23,6 +23,7 @@
 #include "editorial/article_editor_controller.h"
 #include "editorial/article_rich_editor.h"
 #include "editorial/editor_text_area.h"
+#include "editorial/editorial_endpoints.h"
 #include "editorial/editorial_lookup.h"
 #include "editorial/editorial_rows.h"
 #include "editorial/media_library.h"
@@ -385,8 +386,8 @@ QCoro::Task<> PostEditor::save()
         }
     }
     try {
-        const QString action = isNew() ? u"Post/Create"_s : u"Post/Update"_s;
-        co_await m_client->submitOrdered(action, saveBody());
+        const Endpoint &save = isNew() ? editorial::endpoints::createPost : editorial::endpoints::updatePost;
+        co_await m_client->submitOrdered(save, saveBody());
         if (!self)
             co_return;
         setSaving(false);

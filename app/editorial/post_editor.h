@@ -32,9 +32,9 @@ class UnsavedEdits;
 
 // The form in which an editor writes a new post or changes one: its texts, the rich-text body,
 // the featured picture, categories and hashtags, status, priority and the comment switch. The
-// whole post goes back in one request ("Post/Create" without an "id", "Post/Update" with one);
-// what the form does not show is sent back as it was loaded. saved() follows a save the server
-// took; the page around the form closes then. The save is answered at the form's footer.
+// whole post goes back in one request (endpoints::createPost without an "id", updatePost with
+// one); what the form does not show is sent back as it was loaded. saved() follows a save the
+// server took; the page around the form closes then. The save is answered at the form's footer.
 class PostEditor : public QWidget
 {
     Q_OBJECT

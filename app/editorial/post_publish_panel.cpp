@@ -18,6 +18,7 @@
 #include "core/net/sync_error.h"
 #include "core/state/app_lifecycle.h"
 #include "core/text/json_values.h"
+#include "editorial/editorial_endpoints.h"
 #include "editorial/editorial_rows.h"
 
 #include <QAccessible>
@@ -72,11 +73,11 @@ private:
     std::optional<QString> m_messenger;
 };
 
-QCoro::Task<QJsonValue> loadPublishTargets(QPointer<PortalClient> client, QString action)
+QCoro::Task<QJsonValue> loadPublishTargets(QPointer<PortalClient> client, Endpoint targets)
 {
     if (!client)
         throw PortalFailure(publishConnectionText);
-    co_return co_await client->read(action, true);
+    co_return co_await client->read(targets);
 }
 
 } // namespace
@@ -114,10 +115,10 @@ PostPublishPanel::PostPublishPanel(bool shortNewsMode, PortalClient *client, con
     column->addWidget(title);
 
     QPointer<PostPublishPanel> self(this);
-    const QString action = shortNewsMode ? u"VantraVesk/GetTargets"_s : u"Post/GetBotPublishTargets"_s;
+    const Endpoint targets = shortNewsMode ? editorial::endpoints::shortNewsTargets : editorial::endpoints::postPublishTargets;
     const QPointer<PortalClient> guard(client);
     m_targets = new DataSection(DataSection::Options<QJsonValue>{
-        .loader = [guard, action] { return loadPublishTargets(guard, action); },
+        .loader = [guard, targets] { return loadPublishTargets(guard, targets); },
         .builder = [self](const QJsonValue &reply) -> QWidget * { return self ? self->buildTargets(reply) : new QWidget; },
     });
     column->addWidget(m_targets);

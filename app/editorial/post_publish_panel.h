@@ -27,9 +27,9 @@ QColor publishMessengerColour(const QString &messenger);
 // Sends one published item to messenger targets the server offers: the editor picks targets,
 // the panel starts the channel-sync operation "post-publish" on the client's channel-sync
 // client and confirms the outcome from the server's status. News-post mode reads the targets
-// of "Post/GetBotPublishTargets" and sends with postsSend; short-news mode those of
-// "VantraVesk/GetTargets" with shortNewsSend. Bound to the account that opened it; once delivered or
-// failed it stays as it is.
+// of endpoints::postPublishTargets and sends with postsSend; short-news mode those of
+// endpoints::shortNewsTargets with shortNewsSend. Bound to the account that opened it; once
+// delivered or failed it stays as it is.
 class PostPublishPanel : public QWidget
 {
     Q_OBJECT

@@ -177,7 +177,7 @@ QCoro::Task<> TaxonomyListPage::load()
                            {u"pageCount"_s, u"20"_s}};
     std::optional<QString> failure;
     try {
-        const QJsonValue reply = co_await m_client->read(m_shape.listAction, true, std::nullopt, query);
+        const QJsonValue reply = co_await m_client->read(*m_shape.list, query);
         if (!self || !m_loads.isCurrent(generation))
             co_return;
         if (allows(m_shape.listPermission)) {
@@ -358,7 +358,7 @@ QCoro::Task<> TaxonomyListPage::remove(QJsonObject row)
     setDeleting(true);
     try {
         const QJsonObject body{{u"id"_s, row.value(u"id"_s)}};
-        const QJsonValue answer = co_await m_client->submit(m_shape.deleteAction, body);
+        const QJsonValue answer = co_await m_client->submit(*m_shape.remove, body);
         if (!self)
             co_return;
         if (answer == QJsonValue(false))

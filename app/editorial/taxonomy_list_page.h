@@ -18,6 +18,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class Endpoint;
 class KitButton;
 class ListPager;
 class PageLoadingGate;
@@ -45,9 +46,9 @@ struct TaxonomyListShape
     qint64 createPermission;
     qint64 editPermission;
     qint64 deletePermission;
-    QString listAction;   // "Category/GetAll"
-    QString deleteAction; // "Category/Delete"
-    QString route;        // of the editor pages
+    const Endpoint *list = nullptr;   // a page of the taxonomy
+    const Endpoint *remove = nullptr; // deleting a row
+    QString route;                    // of the editor pages
     QString title;
     QString searchLabel;
     QString newLabel;

@@ -3,6 +3,7 @@
 #include "core/net/permissions.h"
 #include "core/text/json_values.h"
 #include "editorial/admin_category_editor.h"
+#include "editorial/editorial_endpoints.h"
 #include "editorial/editorial_rows.h"
 #include "editorial/hashtag_editor.h"
 
@@ -24,8 +25,8 @@ TaxonomyListShape categoryShape()
     shape.createPermission = Permission::categoriesAdd;
     shape.editPermission = Permission::categoriesEdit;
     shape.deletePermission = Permission::categoriesDelete;
-    shape.listAction = u"Category/GetAll"_s;
-    shape.deleteAction = u"Category/Delete"_s;
+    shape.list = &editorial::endpoints::categories;
+    shape.remove = &editorial::endpoints::deleteCategory;
     shape.route = u"/panel/base-info/category/edit"_s;
     shape.title = u"دسته‌بندی‌های مطالب"_s;
     shape.searchLabel = u"جست‌وجوی دسته‌بندی"_s;
@@ -66,8 +67,8 @@ TaxonomyListShape hashtagShape()
     shape.createPermission = Permission::hashtagsAdd;
     shape.editPermission = Permission::hashtagsEdit;
     shape.deletePermission = Permission::hashtagsDelete;
-    shape.listAction = u"Hashtag/GetAll"_s;
-    shape.deleteAction = u"Hashtag/Delete"_s;
+    shape.list = &editorial::endpoints::hashtags;
+    shape.remove = &editorial::endpoints::deleteHashtag;
     shape.route = u"/panel/base-info/hashtag/edit"_s;
     shape.title = u"برچسب‌های مطالب"_s;
     shape.searchLabel = u"جست‌وجوی برچسب"_s;

@@ -4,8 +4,8 @@
 
 namespace korvath {
 
-// The site's post categories: "Category/GetAll" (a bare array, the total on its first row),
-// the category permissions, the category editor.
+// The site's post categories: endpoints::categories (a bare array, the total on its first
+// row), the category permissions, the category editor.
 class AdminCategoriesPage : public TaxonomyListPage
 {
     Q_OBJECT
@@ -17,7 +17,7 @@ public:
     static std::pair<QList<QJsonObject>, qint64> readReply(const QJsonValue &reply, int pageIndex);
 };
 
-// The site's post hashtags: "Hashtag/GetAll" ({"items", "totalCount"}), the hashtag
+// The site's post hashtags: endpoints::hashtags ({"items", "totalCount"}), the hashtag
 // permissions, the hashtag editor.
 class AdminHashtagsPage : public TaxonomyListPage
 {

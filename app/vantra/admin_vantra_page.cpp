@@ -24,6 +24,7 @@
 #include "editorial/post_publish_panel.h"
 #include "vantra/vantra_editor_page.h"
 #include "vantra/vantra_box.h"
+#include "vantra/vantra_endpoints.h"
 #include "vantra/vantra_immediate_dispatch.h"
 #include "vantra/vantra_settings_page.h"
 
@@ -44,14 +45,14 @@ QCoro::Task<QJsonValue> vantraAdminList(QPointer<PortalClient> client, int index
     if (!client)
         throw std::runtime_error("no client");
     const QueryItems query{{u"pageIndex"_s, QString::number(index)}, {u"pageCount"_s, u"20"_s}, {u"search"_s, search}};
-    co_return co_await client->read(u"VantraVesk/GetAll"_s, true, std::nullopt, query);
+    co_return co_await client->read(vantra::endpoints::items, query);
 }
 
-QCoro::Task<QJsonValue> vantraAdminPost(QPointer<PortalClient> client, QString action, QJsonObject body)
+QCoro::Task<QJsonValue> vantraAdminPost(QPointer<PortalClient> client, Endpoint endpoint, QJsonObject body)
 {
     if (!client)
         throw std::runtime_error("no client");
-    co_return co_await client->submit(action, body);
+    co_return co_await client->submit(endpoint, body);
 }
 
 // A draft just published may go to Telegram at once: the settings, then the client's
@@ -62,7 +63,7 @@ QCoro::Task<> vantraDispatchPublished(QPointer<PortalClient> client, std::option
     try {
         if (!client || client->currentOwnerKey() != owner)
             co_return;
-        const QJsonValue settings = co_await client->read(u"VantraVesk/GetSettings"_s, true);
+        const QJsonValue settings = co_await client->read(vantra::endpoints::settings);
         if (!client || client->currentOwnerKey() != owner || !settings.isObject())
             co_return;
         co_await VantraImmediateDispatch::of(client)->start(VantraNews(changed), settings.toObject());
@@ -207,7 +208,7 @@ QCoro::Task<> AdminVantraPage::publish(VantraNews item)
     rebuild();
     try {
         const QJsonObject body{{u"id"_s, item.id()}, {u"rowVersion"_s, item.version()}, {u"published"_s, !withdraw}};
-        const QJsonValue changed = co_await vantraAdminPost(m_client, u"VantraVesk/Publish"_s, body);
+        const QJsonValue changed = co_await vantraAdminPost(m_client, vantra::endpoints::publishItem, body);
         if (self && owns()) {
             m_notice = u"وضعیت انتشار تأیید شد."_s;
             reload();

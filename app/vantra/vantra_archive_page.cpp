@@ -7,6 +7,7 @@
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
+#include "vantra/vantra_endpoints.h"
 #include "vantra/vantra_news_card.h"
 
 #include <QScrollArea>
@@ -27,7 +28,7 @@ QCoro::Task<QJsonValue> vantraArchive(QPointer<PortalClient> client, int index)
     if (!client)
         throw std::runtime_error("no client");
     const QueryItems query{{u"pageIndex"_s, QString::number(index)}, {u"pageCount"_s, u"20"_s}};
-    co_return co_await client->read(u"VantraVesk/GetArchive"_s, false, std::nullopt, query);
+    co_return co_await client->read(vantra::endpoints::archive, query);
 }
 
 } // namespace

@@ -14,7 +14,7 @@ class LoadStateView;
 class NewsPagination;
 class PortalClient;
 
-// The published short news, twenty to a page ("VantraVesk/GetArchive", no bearer token),
+// The published short news, twenty to a page (endpoints::archive, no bearer token),
 // with the page-number row; bound to no account.
 class VantraArchivePage : public QWidget
 {

@@ -26,6 +26,7 @@
 #include "editorial/editorial_lookup.h"
 #include "editorial/media_library.h"
 #include "vantra/vantra_box.h"
+#include "vantra/vantra_endpoints.h"
 #include "vantra/vantra_immediate_dispatch.h"
 
 #include <QComboBox>
@@ -61,18 +62,18 @@ QString vantraEditorFailureText(const std::exception_ptr &failure)
     }
 }
 
-QCoro::Task<QJsonValue> vantraEditorRead(QPointer<PortalClient> client, QString action, std::optional<QueryItems> query)
+QCoro::Task<QJsonValue> vantraEditorRead(QPointer<PortalClient> client, Endpoint endpoint, std::optional<QueryItems> query)
 {
     if (!client)
         throw std::runtime_error("no client");
-    co_return co_await client->read(action, true, std::nullopt, query);
+    co_return co_await client->read(endpoint, query);
 }
 
-QCoro::Task<QJsonValue> vantraEditorSubmit(QPointer<PortalClient> client, QString action, QJsonObject body)
+QCoro::Task<QJsonValue> vantraEditorSubmit(QPointer<PortalClient> client, Endpoint endpoint, QJsonObject body)
 {
     if (!client)
         throw std::runtime_error("no client");
-    co_return co_await client->submit(action, body);
+    co_return co_await client->submit(endpoint, body);
 }
 
 // The picture's square preview, its corners rounded by 12.
@@ -270,10 +271,10 @@ QCoro::Task<> VantraEditorPage::load()
     refresh();
     try {
         // The settings and, for an edit, the item as it is now, side by side.
-        QCoro::Task<QJsonValue> settingsLoad = vantraEditorRead(m_client, u"VantraVesk/GetSettings"_s, std::nullopt);
+        QCoro::Task<QJsonValue> settingsLoad = vantraEditorRead(m_client, vantra::endpoints::settings, std::nullopt);
         std::optional<QCoro::Task<QJsonValue>> itemLoad;
         if (m_opened)
-            itemLoad.emplace(vantraEditorRead(m_client, u"VantraVesk/GetAll"_s,
+            itemLoad.emplace(vantraEditorRead(m_client, vantra::endpoints::items,
                                         QueryItems{{u"id"_s, QString::number(m_opened->id())}, {u"pageCount"_s, u"1"_s}}));
         // Both are awaited whatever the first one did, so neither outlives the page unwatched.
         std::exception_ptr failed;
@@ -387,7 +388,8 @@ QCoro::Task<> VantraEditorPage::save()
     bool done = false;
     std::optional<VantraNews> savedItem;
     try {
-        const QJsonValue reply = co_await vantraEditorSubmit(m_client, m_opened ? u"VantraVesk/Update"_s : u"VantraVesk/Create"_s, request);
+        const Endpoint &save = m_opened ? vantra::endpoints::updateItem : vantra::endpoints::createItem;
+        const QJsonValue reply = co_await vantraEditorSubmit(m_client, save, request);
         if (!self)
             co_return;
         if (owns()) {

@@ -9,6 +9,7 @@
 #include "core/kit/sideways_strip.h"
 #include "core/net/portal_client.h"
 #include "vantra/vantra_archive_page.h"
+#include "vantra/vantra_endpoints.h"
 #include "vantra/vantra_news_card.h"
 
 #include <QMouseEvent>
@@ -27,7 +28,7 @@ QCoro::Task<QJsonValue> vantraRecent(QPointer<PortalClient> client)
 {
     if (!client)
         throw std::runtime_error("no client");
-    co_return co_await client->read(u"VantraVesk/GetRecent"_s, false);
+    co_return co_await client->read(vantra::endpoints::recentItems);
 }
 
 } // namespace

@@ -75,7 +75,7 @@ private:
 };
 
 // The home page's short-news block: the heading "ونترا وسک" with "همهٔ ونتراها" (the archive),
-// then the recent items ("VantraVesk/GetRecent", never with a bearer token) as a strip, or the
+// then the recent items (endpoints::recentItems, never with a bearer token) as a strip, or the
 // loading, empty or failure state with its retry.
 class VantraHomeSection : public QWidget
 {

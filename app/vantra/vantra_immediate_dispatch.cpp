@@ -4,6 +4,8 @@
 #include "channel_sync/sync_client.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
+#include "editorial/editorial_endpoints.h"
+#include "vantra/vantra_endpoints.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -103,7 +105,7 @@ QCoro::Task<> VantraImmediateDispatch::run(VantraNews item)
         setStatusText(u"خبر ذخیره شد؛ تلگرام در دسترس نیست. ارسال دستی از فهرست ممکن است."_s);
         co_return;
     }
-    const QJsonValue targets = co_await client->read(u"VantraVesk/GetTargets"_s, true);
+    const QJsonValue targets = co_await client->read(editorial::endpoints::shortNewsTargets);
     if (!self)
         co_return;
     QStringList keys;
@@ -126,7 +128,7 @@ QCoro::Task<> VantraImmediateDispatch::run(VantraNews item)
     }
     QJsonObject claim;
     claim.insert(u"id"_s, item.id());
-    const QJsonValue claimed = co_await client->submit(u"VantraVesk/ClaimImmediateDispatch"_s, claim);
+    const QJsonValue claimed = co_await client->submit(vantra::endpoints::claimImmediateDispatch, claim);
     if (!self)
         co_return;
     if (claimed != QJsonValue(true) || !ownerUnchanged()) {

@@ -21,6 +21,7 @@
 #include "core/text/json_values.h"
 #include "core/kit/form_text_field.h"
 #include "vantra/vantra_box.h"
+#include "vantra/vantra_endpoints.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -58,14 +59,14 @@ QCoro::Task<QJsonValue> vantraSettingsRead(QPointer<PortalClient> client)
 {
     if (!client)
         throw std::runtime_error("no client");
-    co_return co_await client->read(u"VantraVesk/GetSettings"_s, true);
+    co_return co_await client->read(vantra::endpoints::settings);
 }
 
 QCoro::Task<QJsonValue> vantraSettingsWrite(QPointer<PortalClient> client, QJsonObject body)
 {
     if (!client)
         throw std::runtime_error("no client");
-    co_return co_await client->submit(u"VantraVesk/UpdateSettings"_s, body);
+    co_return co_await client->submit(vantra::endpoints::updateSettings, body);
 }
 
 FormTextField *settingsField(const QString &label)

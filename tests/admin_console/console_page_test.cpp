@@ -45,8 +45,13 @@ using korvath::test::ScriptedDialogs;
 
 namespace {
 
-const QString readPath = PortalFixture::api(u"Probe/Read"_s);
-const QString writePath = PortalFixture::api(u"Probe/Write"_s);
+// What the probe pages read and write, answered as each test says; a write goes as POST, or
+// as PUT to the same address.
+constexpr Endpoint probeRead = Endpoint::get(u"Probe/Read").signedIn();
+constexpr Endpoint probeWrite = Endpoint::post(u"Probe/Write").signedIn();
+constexpr Endpoint probeReplace = Endpoint::put(u"Probe/Write").signedIn();
+const QString readPath = PortalFixture::api(probeRead.actionText());
+const QString writePath = PortalFixture::api(probeWrite.actionText());
 
 // A secured page with one load and a body that counts its refreshes.
 class ProbePage : public ConsolePage
@@ -65,7 +70,7 @@ public:
     {
         runLoad(
             [client = QPointer<PortalClient>(api()), finished = readsFinished]() -> QCoro::Task<QJsonValue> {
-                const QJsonValue data = co_await client->read(u"Probe/Read"_s, true);
+                const QJsonValue data = co_await client->read(probeRead);
                 ++*finished;
                 co_return data;
             },
@@ -145,14 +150,14 @@ private:
             if (!self)
                 co_return;
             std::function<QCoro::Task<QJsonValue>()> read = [client]() -> QCoro::Task<QJsonValue> {
-                co_return co_await client->read(u"Probe/Read"_s, true);
+                co_return co_await client->read(probeRead);
             };
             QCoro::Task<> reading = self->runLoad(std::move(read), [](const QJsonValue &) {}, u"خواندن نشد."_s, true);
             co_await reading;
             if (self)
                 self->setNotice(savedText());
         };
-        QCoro::Task<bool> writing = mutate(1052, u"Probe/Write"_s, {}, std::move(reloadAndSay));
+        QCoro::Task<bool> writing = mutate(1052, probeWrite, {}, std::move(reloadAndSay));
         co_await writing;
     }
 };
@@ -229,7 +234,7 @@ private Q_SLOTS:
         // Another account: closed; the first again: open.
         signInAs(m_fixture->issueTokens({1000}));
         QVERIFY(page->showsDenied());
-        QVERIFY(!test::await(page->mutate(1052, u"Probe/Write"_s, {})));
+        QVERIFY(!test::await(page->mutate(1052, probeWrite, {})));
         signInAs(first);
         QVERIFY(!page->showsDenied());
         QVERIFY(!early->allowed());
@@ -285,7 +290,7 @@ private Q_SLOTS:
         ProbePage *page = open();
         QTRY_VERIFY(!page->isLoading());
         bool succeeded = false;
-        const bool result = test::await(page->mutate(1053, u"Probe/Write"_s, {{u"id"_s, 5}}, ConsolePage::then([&](const QJsonValue &) {
+        const bool result = test::await(page->mutate(1053, probeWrite, {{u"id"_s, 5}}, ConsolePage::then([&](const QJsonValue &) {
             succeeded = true;
         })));
         QCOMPARE(result, done);
@@ -305,7 +310,7 @@ private Q_SLOTS:
         QCOMPARE(page->errorFeedback()->title(), u"عملیات انجام نشد"_s);
         QVERIFY(page->retryButton()->isVisible());
         // Only a failed write whose outcome is unknown stops the next one; a reload frees it.
-        const bool again = test::await(page->mutate(1053, u"Probe/Write"_s, {}));
+        const bool again = test::await(page->mutate(1053, probeWrite, {}));
         QCOMPARE(writes(), uncertain ? 1 : 2);
         QCOMPARE(again, false);
         if (uncertain) {
@@ -313,7 +318,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!page->isLoading());
             QVERIFY(!page->isUncertain());
             m_fixture->server.reply("POST", writePath, DevReply::json(true));
-            QVERIFY(test::await(page->mutate(1053, u"Probe/Write"_s, {})));
+            QVERIFY(test::await(page->mutate(1053, probeWrite, {})));
         }
     }
 
@@ -321,22 +326,20 @@ private Q_SLOTS:
     // either method.
     void orderedMutate_data()
     {
-        QTest::addColumn<WriteMethod>("method");
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<DevReply>("reply");
         QTest::addColumn<bool>("done");
         QTest::addColumn<bool>("uncertain");
-        QTest::newRow("done") << WriteMethod::Post << QByteArray("POST") << DevReply::json(true) << true << false;
-        QTest::newRow("data false") << WriteMethod::Post << QByteArray("POST") << DevReply::json(false) << false << false;
-        QTest::newRow("server error") << WriteMethod::Post << QByteArray("POST") << DevReply::empty(500) << false << true;
-        QTest::newRow("PUT done") << WriteMethod::Put << QByteArray("PUT") << DevReply::json(true) << true << false;
-        QTest::newRow("PUT data false") << WriteMethod::Put << QByteArray("PUT") << DevReply::json(false) << false << false;
-        QTest::newRow("PUT server error") << WriteMethod::Put << QByteArray("PUT") << DevReply::empty(500) << false << true;
+        QTest::newRow("done") << QByteArray("POST") << DevReply::json(true) << true << false;
+        QTest::newRow("data false") << QByteArray("POST") << DevReply::json(false) << false << false;
+        QTest::newRow("server error") << QByteArray("POST") << DevReply::empty(500) << false << true;
+        QTest::newRow("PUT done") << QByteArray("PUT") << DevReply::json(true) << true << false;
+        QTest::newRow("PUT data false") << QByteArray("PUT") << DevReply::json(false) << false << false;
+        QTest::newRow("PUT server error") << QByteArray("PUT") << DevReply::empty(500) << false << true;
     }
 
     void orderedMutate()
     {
-        QFETCH(WriteMethod, method);
         QFETCH(QByteArray, sent);
         QFETCH(DevReply, reply);
         QFETCH(bool, done);
@@ -348,9 +351,10 @@ private Q_SLOTS:
         OrderedJson body = OrderedJson::object();
         body["z"] = 1;
         body["a"] = OrderedJson::object({{"y", 2}, {"b", "ب"}});
+        const Endpoint &write = sent == "PUT" ? probeReplace : probeWrite;
         QJsonValue answered;
         const auto noted = ConsolePage::then([&](const QJsonValue &data) { answered = data; });
-        const bool result = test::await(page->mutateOrdered(1052, u"Probe/Write"_s, body, noted, method));
+        const bool result = test::await(page->mutateOrdered(1052, write, body, noted));
         QCOMPARE(result, done);
         QCOMPARE(answered, done ? QJsonValue(true) : QJsonValue());
         const devserver::RecordedRequest first = m_fixture->server.requestsTo(writePath).first();
@@ -360,8 +364,8 @@ private Q_SLOTS:
         if (!done)
             QCOMPARE(page->error().value_or(QString()), uncertain ? ConsolePage::uncertainMessage() : ConsolePage::failedMessage());
         // Refused, unsent, without the action's permission; and while uncertain.
-        QVERIFY(!test::await(page->mutateOrdered(1099, u"Probe/Write"_s, body, {}, method)));
-        const bool again = test::await(page->mutateOrdered(1052, u"Probe/Write"_s, body, {}, method));
+        QVERIFY(!test::await(page->mutateOrdered(1099, write, body, {})));
+        const bool again = test::await(page->mutateOrdered(1052, write, body, {}));
         QCOMPARE(writes(), uncertain ? 1 : 2);
         QCOMPARE(again, done);
     }
@@ -372,7 +376,7 @@ private Q_SLOTS:
         m_fixture->server.reply("POST", writePath, DevReply::json(true).withGate(u"never"_s));
         ProbePage *page = open();
         QTRY_VERIFY(!page->isLoading());
-        auto running = test::start(page->mutate(1052, u"Probe/Write"_s, {}));
+        auto running = test::start(page->mutate(1052, probeWrite, {}));
         QTRY_COMPARE(writes(), 1);
         QVERIFY(page->isBusy());
         QVERIFY(page->absorbsInput());
@@ -402,15 +406,15 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->isLoading());
         if (kind == u"busy"_s) {
             m_fixture->server.reply("POST", writePath, DevReply::json(true).withGate(u"hold"_s));
-            auto first = test::start(page->mutate(1052, u"Probe/Write"_s, {}));
+            auto first = test::start(page->mutate(1052, probeWrite, {}));
             QTRY_COMPARE(writes(), 1);
-            QVERIFY(!test::await(page->mutate(1052, u"Probe/Write"_s, {})));
+            QVERIFY(!test::await(page->mutate(1052, probeWrite, {})));
             m_fixture->server.releaseGate(u"hold"_s);
             QVERIFY(first.result());
             QCOMPARE(writes(), 1);
             return;
         }
-        QVERIFY(!test::await(page->mutate(1099, u"Probe/Write"_s, {})));
+        QVERIFY(!test::await(page->mutate(1099, probeWrite, {})));
         QCOMPARE(writes(), 0);
         QVERIFY(!page->error());
     }
@@ -422,7 +426,7 @@ private Q_SLOTS:
         ProbePage *page = open();
         QTRY_VERIFY(!page->isLoading());
         bool succeeded = false;
-        auto running = test::start(page->mutate(1052, u"Probe/Write"_s, {}, ConsolePage::then([&](const QJsonValue &) {
+        auto running = test::start(page->mutate(1052, probeWrite, {}, ConsolePage::then([&](const QJsonValue &) {
             succeeded = true;
         })));
         QTRY_COMPARE(writes(), 1);
@@ -441,7 +445,7 @@ private Q_SLOTS:
         m_fixture->signIn({1078, 1052});
         ProbePage *page = open();
         QTRY_VERIFY(!page->isLoading());
-        const bool result = test::await(page->mutate(1052, u"Probe/Write"_s, {}, [](QJsonValue) -> QCoro::Task<> {
+        const bool result = test::await(page->mutate(1052, probeWrite, {}, [](QJsonValue) -> QCoro::Task<> {
             throw std::runtime_error("after the write");
             co_return;
         }));

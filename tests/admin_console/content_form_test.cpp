@@ -1,5 +1,6 @@
 // The dynamic form kit against the stand-in: every kind rendered over a value map, its
 // validation, the payload it yields, the pickers, the data rules and the collection editor.
+#include "admin_console/admin_console_endpoints.h"
 #include "admin_console/collection_form.h"
 #include "admin_console/content_collection.h"
 #include "admin_console/content_fields.h"
@@ -64,6 +65,12 @@ ContentField field(const QString &key, const QString &kind, bool required = fals
     return ContentField{.key = key, .label = key, .kind = kind, .required = required};
 }
 
+// The kinds of lookups over the console's lists.
+const QString surveyLookupKind = ContentField::lookupKind(admin_console::endpoints::surveyChoices);
+const QString formLookupKind = ContentField::lookupKind(admin_console::endpoints::dynamicFormChoices);
+const QString upcomingLookupKind = ContentField::lookupKind(admin_console::endpoints::upcomingMatches);
+const QString botHandlerLookupKind = ContentField::lookupKind(admin_console::endpoints::botHandlerChoices);
+
 } // namespace
 
 class ContentFormTest : public QObject
@@ -92,9 +99,9 @@ private:
         return m_fixture->server.requestsTo(PortalFixture::api(action)).last().query.toString();
     }
 
-    QJsonObject securityRecord(const QString &action, qint64 id)
+    QJsonObject securityRecord(const Endpoint &record, qint64 id)
     {
-        const QJsonValue reply = test::await(m_fixture->client->read(action, true, std::nullopt, QueryItems{{u"id"_s, QString::number(id)}}));
+        const QJsonValue reply = test::await(m_fixture->client->read(record, QueryItems{{u"id"_s, QString::number(id)}}));
         return reply.toObject();
     }
 
@@ -124,7 +131,7 @@ private Q_SLOTS:
     void pageRecordRoundTrip()
     {
         signIn();
-        const QJsonObject record = securityRecord(u"Page/Get"_s, 61);
+        const QJsonObject record = securityRecord(admin_console::endpoints::page, 61);
         ValueMap values = ValueMap::fromJson(record);
         ContentFields *fields = form(pageFields(), values);
         // Each kind has its control.
@@ -213,7 +220,7 @@ private Q_SLOTS:
     {
         signIn();
         ValueMap values = ValueMap::fromJson(object(R"({"resultBasisLocked": true})"));
-        ContentFields *fields = form({field(u"resultBasis"_s, u"choice"_s), field(u"surveyId"_s, u"lookup:Survey/GetAllLookup"_s),
+        ContentFields *fields = form({field(u"resultBasis"_s, u"choice"_s), field(u"surveyId"_s, surveyLookupKind),
                                       field(u"title"_s, u"text"_s)},
                                      values);
         QVERIFY(!fields->input(u"resultBasis"_s)->isActive());
@@ -234,7 +241,7 @@ private Q_SLOTS:
                              }});
         ValueMap values;
         ContentFields *fields = form({field(u"flag"_s, u"bool"_s), field(u"kind"_s, u"choice"_s), field(u"name"_s, u"text"_s),
-                                      field(u"formId"_s, u"lookup:DynamicForm/GetAllLookup"_s), field(u"url"_s, u"image"_s),
+                                      field(u"formId"_s, formLookupKind), field(u"url"_s, u"image"_s),
                                       field(u"shareholderId"_s, u"corporate:people"_s)},
                                      values);
         typeText(fields->input(u"name"_s)->textField()->lineEdit(), u"نام"_s);
@@ -275,8 +282,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("query");
         QTest::addColumn<QJsonValue>("picked");
-        QTest::newRow("upcoming matches") << u"lookup:MatchPreview/GetUpcoming"_s << QString() << QJsonValue(9102);
-        QTest::newRow("surveys") << u"lookup:Survey/GetAllLookup"_s << u"pageIndex=0&pageCount=100"_s << QJsonValue(42);
+        QTest::newRow("upcoming matches") << upcomingLookupKind << QString() << QJsonValue(9102);
+        QTest::newRow("surveys") << surveyLookupKind << u"pageIndex=0&pageCount=100"_s << QJsonValue(42);
     }
 
     void lookups()
@@ -301,7 +308,7 @@ private Q_SLOTS:
     {
         signIn();
         ValueMap values;
-        ContentFields *fields = form({field(u"platform"_s, u"text"_s), field(u"handler"_s, u"lookup:Setting/GetBotHandlerOptions"_s)},
+        ContentFields *fields = form({field(u"platform"_s, u"text"_s), field(u"handler"_s, botHandlerLookupKind)},
                                      values);
         ContentInput *before = fields->input(u"platform"_s);
         m_dialogs->answer(2);
@@ -317,7 +324,7 @@ private Q_SLOTS:
     {
         signIn();
         ValueMap values;
-        ContentFields *fields = form({field(u"formId"_s, u"lookup:DynamicForm/GetAllLookup"_s), field(u"title"_s, u"text"_s)}, values);
+        ContentFields *fields = form({field(u"formId"_s, formLookupKind), field(u"title"_s, u"text"_s)}, values);
         SnackBarHost *snacks = SnackBarHost::find(fields);
         const QString path = PortalFixture::api(u"DynamicForm/GetAllLookup"_s);
         for (const DevReply &reply : {DevReply::empty(500), DevReply::json(QJsonObject{{u"items"_s, QJsonArray{QJsonObject{}, 2}}})}) {
@@ -343,6 +350,21 @@ private Q_SLOTS:
         QVERIFY(fields->input(u"formId"_s)->pickButton()->isEnabled());
         m_fixture->server.releaseGate(u"never"_s);
         waiting.result();
+    }
+
+    void lookupOverAnUnknownList()
+    {
+        // Only the console's own lists are asked for: any other fails as a failed read does,
+        // and nothing is sent.
+        signIn();
+        const QString other = u"Probe/Lookup"_s;
+        m_fixture->server.reply("GET", PortalFixture::api(other), DevReply::json(QJsonArray{QJsonObject{{u"id"_s, 1}}}));
+        ValueMap values;
+        ContentFields *fields = form({field(u"formId"_s, u"lookup:"_s + other)}, values);
+        test::await(fields->input(u"formId"_s)->choose());
+        QCOMPARE(SnackBarHost::find(fields)->message(), u"فهرست انتخاب دریافت نشد."_s);
+        QVERIFY(m_dialogs->requests.isEmpty());
+        QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(other)), 0);
     }
 
     void imageWithoutMediaPermission_data()
@@ -511,7 +533,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("choice as text") << u"choice"_s << QJsonValue(u"2"_s) << u"انتخاب کنید"_s;
         QTest::newRow("lines as object") << u"lines"_s << QJsonValue(QJsonObject{{u"a"_s, 1}}) << u"مقدار معتبر وارد کنید."_s;
-        QTest::newRow("lookup fraction") << u"lookup:Survey/GetAllLookup"_s << QJsonValue(7.5) << u"انتخاب کنید"_s;
+        QTest::newRow("lookup fraction") << surveyLookupKind << QJsonValue(7.5) << u"انتخاب کنید"_s;
         QTest::newRow("number as text") << u"number"_s << QJsonValue(u"12"_s) << u"مقدار معتبر وارد کنید."_s;
         QTest::newRow("object as list") << u"object"_s << QJsonValue(QJsonArray{1}) << u"مقدار معتبر وارد کنید."_s;
         QTest::newRow("collection as text") << u"collection"_s << QJsonValue(u"x"_s) << u"مقدار معتبر وارد کنید."_s;

@@ -1,5 +1,6 @@
 // The administration kit's rules without a screen: reply checks and display texts, the field
 // rules, the payload and the resource table.
+#include "admin_console/admin_console_endpoints.h"
 #include "admin_console/content_field.h"
 #include "admin_console/content_resource.h"
 #include "admin_console/content_value.h"
@@ -432,9 +433,9 @@ private Q_SLOTS:
     void resourceLookup_data()
     {
         QTest::addColumn<QString>("route");
-        QTest::addColumn<QString>("api");
-        QTest::newRow("slider") << u"/panel/content/slider"_s << u"Slider"_s;
-        QTest::newRow("codes") << u"/panel/base-info/country-calling-codes"_s << u"CountryCallingCode"_s;
+        QTest::addColumn<QString>("list"); // the action of its list
+        QTest::newRow("slider") << u"/panel/content/slider"_s << admin_console::endpoints::slides.actionText();
+        QTest::newRow("codes") << u"/panel/base-info/country-calling-codes"_s << admin_console::endpoints::callingCodes.actionText();
         QTest::newRow("trailing slash") << u"/panel/content/slider/"_s << QString();
         QTest::newRow("letter case") << u"/panel/content/Slider"_s << QString();
     }
@@ -442,9 +443,9 @@ private Q_SLOTS:
     void resourceLookup()
     {
         QFETCH(QString, route);
-        QFETCH(QString, api);
+        QFETCH(QString, list);
         const ContentResource *resource = contentResource(route);
-        QCOMPARE(resource ? resource->api : QString(), api);
+        QCOMPARE(resource ? resource->list->actionText() : QString(), list);
     }
 
     void resourceTable()
@@ -454,6 +455,9 @@ private Q_SLOTS:
         QVERIFY(comments->fields.isEmpty());
         QCOMPARE(comments->createPermission, 0);
         QCOMPARE(comments->deletePermission, 0);
+        QVERIFY(!comments->record && !comments->create && !comments->update && !comments->remove);
+        // Calling codes are deleted by their id in the query.
+        QCOMPARE(contentResource(u"/panel/base-info/country-calling-codes"_s)->remove->method(), Endpoint::Method::Delete);
         const ContentResource *pages = contentResource(u"/panel/content/page"_s);
         const ContentField &blocks = pages->fields.last();
         QCOMPARE(blocks.kind, u"collection"_s);

@@ -1,4 +1,5 @@
 // The content list, edit, questions and report pages against the stand-in.
+#include "admin_console/admin_console_endpoints.h"
 #include "admin_console/admin_content_page.h"
 #include "admin_console/collection_form.h"
 #include "admin_console/content_collection.h"
@@ -358,6 +359,20 @@ private Q_SLOTS:
         QCOMPARE(page->rows().first().value(u"status"_s), QJsonValue(3));
     }
 
+    void commentsOfferNoForm()
+    {
+        // Full access grants the permissions the comments lack as well: still no form opens
+        // and nothing is deleted, as the resource offers neither.
+        AdminContentPage *page = list(u"/panel/content/comment"_s);
+        const QJsonObject first = page->rows().first();
+        test::await(page->edit(std::nullopt));
+        test::await(page->edit(first));
+        test::await(page->remove(first));
+        QCOMPARE(m_navigator->top(), page);
+        QVERIFY(m_dialogs->requests.isEmpty());
+        QVERIFY(!page->isBusy());
+    }
+
     void editDates_data()
     {
         QTest::addColumn<QString>("route");
@@ -409,7 +424,7 @@ private Q_SLOTS:
             blocks->collection()->items().append(ContentValue(QJsonValue(QJsonObject{{u"blockType"_s, 1}})));
         for (auto it = values.constBegin(); it != values.constEnd(); ++it)
             form->input(it.key())->dateField()->setText(it.value().toString());
-        const QString create = api(resource.api + u"/Create"_s);
+        const QString create = api(resource.create->actionText());
         test::await(page->save());
         QCOMPARE(m_fixture->server.requestCount(create), sent ? 1 : 0);
         if (!sent) {
@@ -604,16 +619,18 @@ private Q_SLOTS:
         QFETCH(qint64, total);
         QFETCH(int, index);
         QFETCH(bool, next);
-        m_fixture->server.reply("GET", api(u"Corporate/History"_s), DevReply::json(QJsonObject{{u"items"_s, QJsonArray()}, {u"totalCount"_s, total}}));
-        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"تاریخچه"_s, u"Corporate/History"_s, 1000,
+        // A report paged by page numbers, as the corporate change history is.
+        constexpr Endpoint history = Endpoint::get(u"Corporate/History").signedIn();
+        m_fixture->server.reply("GET", api(history.actionText()), DevReply::json(QJsonObject{{u"items"_s, QJsonArray()}, {u"totalCount"_s, total}}));
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"تاریخچه"_s, history, 1000,
                                                 {{u"page"_s, u"1"_s}, {u"pageSize"_s, u"20"_s}}));
         for (int i = 0; i < index; ++i) {
             page->nextButton()->click();
             QTRY_VERIFY(!page->isLoading());
         }
         QCOMPARE(page->pageIndex(), index);
-        QCOMPARE(lastQuery(u"Corporate/History"_s).queryItemValue(u"page"_s), QString::number(index + 1));
-        QCOMPARE(lastQuery(u"Corporate/History"_s).queryItemValue(u"pageSize"_s), u"20"_s);
+        QCOMPARE(lastQuery(history.actionText()).queryItemValue(u"page"_s), QString::number(index + 1));
+        QCOMPARE(lastQuery(history.actionText()).queryItemValue(u"pageSize"_s), u"20"_s);
         QCOMPARE(page->nextButton()->isEnabled(), next);
         QCOMPARE(page->previousButton()->isEnabled(), index > 0);
     }
@@ -795,7 +812,7 @@ private Q_SLOTS:
         }
         // A row list that is not all objects is the page's load error.
         m_fixture->server.replyOnce("GET", api(u"Survey/GetResponses"_s), DevReply::json(QJsonObject{{u"items"_s, QJsonArray{1, 2}}}));
-        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌ها"_s, u"Survey/GetResponses"_s, 1056,
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌ها"_s, admin_console::endpoints::surveyResponses, 1056,
                                                 {{u"surveyId"_s, u"41"_s}, {u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}}));
         QCOMPARE(page->error().value_or(QString()), u"گزارش دریافت نشد."_s);
         m_fixture->server.replyOnce("GET", api(u"Survey/GetResponses"_s), DevReply::json(QJsonObject{{u"items"_s, QJsonArray()}, {u"totalCount"_s, u"x"_s}}));
@@ -841,7 +858,7 @@ private Q_SLOTS:
         QFETCH(QVariant, saveAnswer);
         QFETCH(QString, notice);
         m_saveAnswer = saveAnswer;
-        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"گزارش"_s, u"Survey/GetReport"_s, 1057,
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"گزارش"_s, admin_console::endpoints::surveyReport, 1057,
                                                 {{u"surveyId"_s, u"41"_s}}));
         QVERIFY(page->pdfButton()->isVisible());
         bool titled = false;
@@ -866,7 +883,7 @@ private Q_SLOTS:
 
     void exportRefused()
     {
-        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"گزارش"_s, u"Survey/GetReport"_s, 1057,
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"گزارش"_s, admin_console::endpoints::surveyReport, 1057,
                                                 {{u"surveyId"_s, u"41"_s}}));
         // A spreadsheet that is a PDF is refused before anything is saved.
         m_fixture->server.replyOnce("GET", api(u"Survey/ExportReport"_s), DevReply::raw(200, "%PDF-1.7 …", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
@@ -883,7 +900,7 @@ private Q_SLOTS:
 
     void submissionDelete()
     {
-        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌های فرم"_s, u"DynamicForm/GetSubmissions"_s, 1075,
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌های فرم"_s, admin_console::endpoints::formSubmissions, 1075,
                                                 {{u"dynamicFormId"_s, u"81"_s}, {u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}}));
         QCOMPARE(page->totalCount(), 23);
         QVERIFY(page->nextButton()->isEnabled());
@@ -923,7 +940,7 @@ private Q_SLOTS:
         QueryItems query{{u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}};
         if (!formId.isEmpty())
             query.prepend({u"dynamicFormId"_s, formId});
-        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌های فرم"_s, u"DynamicForm/GetSubmissions"_s, 1075, query));
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌های فرم"_s, admin_console::endpoints::formSubmissions, 1075, query));
         m_dialogs->answer(true);
         test::await(page->deleteSubmission(QJsonObject{{u"id"_s, 8001}}), 60000);
         QCOMPARE(page->error().value_or(QString()), u"حذف پاسخ انجام نشد؛ وضعیت را تازه کنید."_s);
