@@ -543,10 +543,9 @@ QCoro::Task<> SecurityIdentityEditor::save()
     namespace endpoints = system_admin::endpoints;
     const Endpoint &endpoint = m_isUser ? (m_id ? endpoints::userUpdate : endpoints::userCreation)
                                         : (m_id ? endpoints::roleUpdate : endpoints::roleCreation);
-    const QString path = endpoint.actionText();
     const qint64 needed = permission();
     const OrderedJson body = saveBody();
-    const bool done = co_await mutateOrdered(needed, path, body);
+    const bool done = co_await mutateOrdered(needed, endpoint, body);
     if (!self)
         co_return;
     if (!done) {

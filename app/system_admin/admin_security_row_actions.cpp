@@ -128,7 +128,6 @@ QCoro::Task<> AdminSecurityPage::action(QString kind, QJsonObject row)
         endpoint = users ? &endpoints::userRemoval : &endpoints::roleRemoval;
         body = {{u"id"_s, *id}};
     }
-    const QString path = endpoint->actionText();
     auto password = std::make_shared<QString>();
     Success keep;
     if (kind == u"reset"_s) {
@@ -137,7 +136,7 @@ QCoro::Task<> AdminSecurityPage::action(QString kind, QJsonObject row)
                 *password = data.toString();
         });
     }
-    const bool done = co_await mutate(needed, path, body, keep);
+    const bool done = co_await mutate(needed, *endpoint, body, keep);
     if (!self || !done || !allowed())
         co_return;
     // The list is read again where the user left it.

@@ -362,12 +362,11 @@ QCoro::Task<> AdminSettingsPage::requirePasswordChanges()
     const bool confirmed = co_await confirm(title, question);
     if (!confirmed || !self)
         co_return;
-    const QString path = system_admin::endpoints::passwordChangeForAll.actionText();
     Success noted = then([self](const QJsonValue &) {
         if (self)
             self->setNotice(u"الزام تغییر رمز ثبت شد."_s);
     });
-    co_await mutate(Permission::requirePasswordChange, path, QJsonObject(), std::move(noted));
+    co_await mutate(Permission::requirePasswordChange, system_admin::endpoints::passwordChangeForAll, QJsonObject(), std::move(noted));
 }
 
 } // namespace korvath

@@ -144,9 +144,8 @@ QCoro::Task<> SecurityLoggingTools::clear()
     const bool confirmed = co_await confirm(title, text);
     if (!self || !confirmed || !allows(Permission::fullAccess))
         co_return;
-    const QString path = system_admin::endpoints::logClearance.actionText();
     const OrderedJson body = logClearanceBody(*clearance);
-    const bool done = co_await mutateOrdered(Permission::fullAccess, path, body);
+    const bool done = co_await mutateOrdered(Permission::fullAccess, system_admin::endpoints::logClearance, body);
     if (!self)
         co_return;
     if (!done) {

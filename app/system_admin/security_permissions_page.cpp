@@ -146,8 +146,7 @@ QCoro::Task<> SecurityPermissionsPage::save()
     }
     OrderedJson body = OrderedJson::object();
     body["permissions"] = std::move(list);
-    const QString path = system_admin::endpoints::permissionActivation.actionText();
-    const bool done = co_await mutateOrdered(Permission::fullAccess, path, body);
+    const bool done = co_await mutateOrdered(Permission::fullAccess, system_admin::endpoints::permissionActivation, body);
     if (!done || !self || !allows(Permission::fullAccess))
         co_return;
     co_await reload();
