@@ -20,6 +20,7 @@
 #include "core/net/portal_client.h"
 #include "core/text/persian_format.h"
 #include "corporate/corporate_asset_editor.h"
+#include "corporate/corporate_endpoints.h"
 #include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_private_files.h"
@@ -120,7 +121,7 @@ std::function<QCoro::Task<QJsonValue>()> AdminCorporateAssetsPage::pageRead()
     return [client, query]() -> QCoro::Task<QJsonValue> {
         if (!client)
             throw std::runtime_error("no client");
-        co_return co_await client->read(u"CorporateAssets/List"_s, true, std::nullopt, query);
+        co_return co_await client->read(corporate::endpoints::assets, query);
     };
 }
 

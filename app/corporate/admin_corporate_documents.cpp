@@ -14,12 +14,14 @@
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/net/byte_wipe.h"
+#include "core/net/core_endpoints.h"
 #include "core/net/permissions.h"
 #include "core/net/photo_decoder.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/persian_format.h"
 #include "corporate/admin_corporate_lookup.h"
+#include "corporate/corporate_endpoints.h"
 #include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_page_replies.h"
 #include "corporate/corporate_payload.h"
@@ -110,7 +112,7 @@ std::function<QCoro::Task<QJsonValue>()> AdminCorporateDocumentsPage::pageRead()
                            {u"page"_s, QString::number(page())},
                            {u"pageSize"_s, QString::number(documentsPageSize)}};
     PortalClient *client = api();
-    return [client, query] { return client->read(u"CorporateDocument/List"_s, true, std::nullopt, query); };
+    return [client, query] { return client->read(corporate::endpoints::documents, query); };
 }
 
 ListPage AdminCorporateDocumentsPage::readPage(const QJsonValue &data)
@@ -181,7 +183,7 @@ QCoro::Task<> AdminCorporateDocumentsPage::download(QJsonObject row)
     bool stopped = false;
     QByteArray bytes;
     try {
-        bytes = co_await api()->downloadResource(u"CorporateDocument/Download"_s, query);
+        bytes = co_await api()->downloadResource(core::endpoints::corporateDocument, query);
         if (!self || !allows(permission()) || !allows(Permission::documentsDownload)) {
             stopped = true;
         } else {
@@ -483,7 +485,7 @@ QCoro::Task<std::optional<CorporateWrite>> CorporateDocumentUploadPage::prepareW
         co_return std::nullopt;
     setBusy(false);
     co_return CorporateWrite{.permission = permission(),
-                             .path = u"CorporateDocument/Upload"_s,
+                             .endpoint = core::endpoints::corporateDocumentUpload,
                              .action = u"documents.upload"_s,
                              .body = [this, values = std::move(values), digest](const std::optional<QString> &token) {
                                  return documentUploadMetadata(m_ownerKind, m_ownerId, values, requestId(),
@@ -492,14 +494,14 @@ QCoro::Task<std::optional<CorporateWrite>> CorporateDocumentUploadPage::prepareW
                              .startFailure = refusedUploadText()};
 }
 
-QCoro::Task<QJsonValue> CorporateDocumentUploadPage::transmit(QString, QByteArray body)
+QCoro::Task<QJsonValue> CorporateDocumentUploadPage::transmit(Endpoint, QByteArray body)
 {
     if (!m_file)
         throw PortalFailure(refusedUploadText());
     co_return co_await api()->uploadCorporateDocument(OrderedJson::parse(body.toStdString()), m_file->bytes);
 }
 
-CorporateReplyOutcome CorporateDocumentUploadPage::readReply(const QString &, const QByteArray &, const QJsonValue &reply) const
+CorporateReplyOutcome CorporateDocumentUploadPage::readReply(const Endpoint &, const QByteArray &, const QJsonValue &reply) const
 {
     // Anything but the receipt of this very request leaves the outcome open.
     return documentReceiptComplete(reply, requestId()) ? CorporateReplyOutcome::Confirmed : CorporateReplyOutcome::Unknown;

@@ -138,8 +138,8 @@ protected:
     QCoro::Task<std::optional<CorporateWrite>> prepareWrite() override;
     QCoro::Task<> writeConfirmed(bool followedUp) override;
     // The upload goes out with its file; its receipt names the request.
-    QCoro::Task<QJsonValue> transmit(QString path, QByteArray body) override;
-    CorporateReplyOutcome readReply(const QString &path, const QByteArray &body, const QJsonValue &reply) const override;
+    QCoro::Task<QJsonValue> transmit(Endpoint endpoint, QByteArray body) override;
+    CorporateReplyOutcome readReply(const Endpoint &endpoint, const QByteArray &body, const QJsonValue &reply) const override;
     QString failureText(WriteKind kind, bool uncertain) const override;
 
 private:

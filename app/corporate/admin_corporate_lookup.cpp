@@ -157,10 +157,10 @@ QCoro::Task<> CorporateRecordLookup::load()
             throw PortalFailure(loadFailureText());
         // One co_await per statement: GCC 12 mishandles temporaries of a co_await inside ?:.
         QJsonValue reply;
-        if (request->post)
-            reply = co_await client->submitOrdered(request->path, request->body);
+        if (request->endpoint.takesBody())
+            reply = co_await client->submitOrdered(request->endpoint, request->body);
         else
-            reply = co_await client->read(request->path, true, std::nullopt, request->query);
+            reply = co_await client->read(request->endpoint, request->query);
         read = readCorporateLookupReply(kind, reply, page, span);
     } catch (...) {
         read.reset();

@@ -18,6 +18,7 @@
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/text/persian_format.h"
+#include "corporate/corporate_endpoints.h"
 #include "corporate/corporate_metric_editor.h"
 #include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_payload.h"
@@ -148,11 +149,11 @@ std::function<QCoro::Task<QJsonValue>()> AdminCorporateMetricsPage::pageRead()
         if (!client)
             throw std::runtime_error("no client");
         // The two or three reads go out together and are awaited together.
-        auto page = client->read(u"Corporate/GetMetrics"_s, true, std::nullopt, query);
-        auto latest = client->read(u"Corporate/MetricObservation"_s, true);
+        auto page = client->read(corporate::endpoints::metrics, query);
+        auto latest = client->read(corporate::endpoints::latestObservation);
         std::optional<QCoro::Task<QJsonValue>> produced;
         if (from && to)
-            produced = client->read(u"Corporate/MetricProduction"_s, true, std::nullopt, QueryItems{{u"from"_s, *from}, {u"to"_s, *to}});
+            produced = client->read(corporate::endpoints::metricProduction, QueryItems{{u"from"_s, *from}, {u"to"_s, *to}});
         std::exception_ptr failure;
         QJsonObject all;
         try {

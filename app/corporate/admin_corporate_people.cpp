@@ -12,6 +12,7 @@
 #include "core/net/permissions.h"
 #include "core/text/ordered_json.h"
 #include "corporate/corporate_command_page.h"
+#include "corporate/corporate_endpoints.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_people_records.h"
 #include "core/kit/card_surface.h"
@@ -65,7 +66,7 @@ std::function<QCoro::Task<QJsonValue>()> AdminCorporatePeoplePage::pageRead()
     return [client, text = orderedJsonText(body)]() -> QCoro::Task<QJsonValue> {
         if (!client)
             throw std::runtime_error("no client");
-        co_return co_await client->readOrdered(u"Shareholder/Search"_s, text);
+        co_return co_await client->readOrdered(corporate::endpoints::peopleSearch, text);
     };
 }
 
@@ -286,7 +287,7 @@ QCoro::Task<std::optional<CorporateWrite>> CorporatePeopleEditor::prepareWrite()
     if (!self || !confirmed || !allows(Permission::peopleEdit) || isBusy())
         co_return std::nullopt;
     co_return CorporateWrite{.permission = Permission::peopleEdit,
-                             .path = u"Shareholder/Save"_s,
+                             .endpoint = corporate::endpoints::savePerson,
                              .action = u"shareholders.save"_s,
                              .body = [this](const std::optional<QString> &token) {
                                  return corporatePersonPayload(m_data, m_record, requestId(), token.value_or(QString()));
@@ -372,8 +373,7 @@ QCoro::Task<> CorporateAccountPicker::find()
         // Built before the co_await: GCC 12 mishandles braced temporaries inside one.
         QueryItems query;
         query.append({u"search"_s, text});
-        const QString path = u"Shareholder/FindUsers"_s;
-        const QJsonValue reply = co_await m_client->read(path, true, std::nullopt, query);
+        const QJsonValue reply = co_await m_client->read(corporate::endpoints::findUsers, query);
         found = replyRows(reply);
     } catch (...) {
         found.reset();

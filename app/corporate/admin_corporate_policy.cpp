@@ -10,6 +10,7 @@
 #include "core/net/portal_client.h"
 #include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
+#include "corporate/corporate_endpoints.h"
 #include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_page_replies.h"
 #include "corporate/corporate_payload.h"
@@ -84,7 +85,7 @@ QCoro::Task<> AdminCorporatePolicyPage::reload()
     PortalClient *client = api();
     QPointer<AdminCorporatePolicyPage> self(this);
     return runLoad(
-        [client] { return client->read(u"Corporate/GetPolicy"_s, true); },
+        [client] { return client->read(corporate::endpoints::policy); },
         [self](const QJsonValue &data) {
             const QJsonObject record = policyRecordReply(data);
             self->m_record = record;
@@ -139,7 +140,7 @@ QCoro::Task<std::optional<CorporateWrite>> AdminCorporatePolicyPage::prepareWrit
         co_return std::nullopt;
     const QJsonObject record = *m_record;
     co_return CorporateWrite{.permission = Permission::rulesSave,
-                             .path = u"Corporate/SavePolicy"_s,
+                             .endpoint = corporate::endpoints::savePolicy,
                              .action = u"policies.save"_s,
                              .body = [this, record, data = std::move(data)](const std::optional<QString> &token) {
                                  OrderedJson saved = OrderedJson::object();

@@ -16,6 +16,7 @@
 #include "core/text/display_text.h"
 #include "core/text/persian_format.h"
 #include "corporate/corporate_command_page.h"
+#include "corporate/corporate_endpoints.h"
 #include "corporate/corporate_financial_summary.h"
 #include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_page_replies.h"
@@ -51,11 +52,9 @@ const QList<ContentField> &reportsRangeFields()
 // together; the first failure is the load's.
 QCoro::Task<QJsonValue> reportsSummaryAndList(PortalClient *client, CorporateQuery range, CorporateQuery list)
 {
-    const QString summaryAction = u"Corporate/FinancialReport"_s;
-    const QString listAction = u"Corporate/GetReportSnapshots"_s;
-    QCoro::Task<QJsonValue> summary =
-        client->read(summaryAction, true, std::nullopt, range.isEmpty() ? std::nullopt : std::optional<QueryItems>(range));
-    QCoro::Task<QJsonValue> page = client->read(listAction, true, std::nullopt, list);
+    QCoro::Task<QJsonValue> summary = client->read(corporate::endpoints::financialReport,
+                                                   range.isEmpty() ? std::nullopt : std::optional<QueryItems>(range));
+    QCoro::Task<QJsonValue> page = client->read(corporate::endpoints::reportSnapshots, list);
     std::exception_ptr failure;
     QJsonValue summaryData;
     QJsonValue listData;
@@ -138,7 +137,7 @@ QCoro::Task<> AdminCorporateReportsPage::exportSummary()
     bool failed = false;
     bool saved = false;
     try {
-        QByteArray bytes = co_await api()->downloadResource(u"Corporate/FinancialExport"_s, query);
+        QByteArray bytes = co_await api()->downloadResource(corporate::endpoints::financialExport, query);
         if (!self || !allows(permission()) || !allows(Permission::reportsExport)) {
             if (self) {
                 setBusy(false);
@@ -278,7 +277,7 @@ QCoro::Task<> CorporateReportDetailPage::reload()
     const QString id = m_id;
     QPointer<CorporateReportDetailPage> self(this);
     return runLoad(
-        [client, id] { return client->read(u"Corporate/GetReportSnapshot"_s, true, std::nullopt, QueryItems{{u"id"_s, id}}); },
+        [client, id] { return client->read(corporate::endpoints::reportSnapshot, QueryItems{{u"id"_s, id}}); },
         [self, id](const QJsonValue &data) {
             self->m_detail = reportDetailReply(data, id);
             self->m_detailStale = true;

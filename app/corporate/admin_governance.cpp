@@ -12,6 +12,7 @@
 #include "corporate/admin_finance_sections.h"
 #include "corporate/corporate_action_grid.h"
 #include "corporate/corporate_command_page.h"
+#include "corporate/corporate_endpoints.h"
 #include "corporate/governance_action_page.h"
 #include "corporate/governance_editor.h"
 #include "core/kit/card_surface.h"
@@ -190,8 +191,8 @@ struct GovernanceRow
     const char *segment;
     QString title;
     const char *key;
-    const char *name; // the operations are "Get" + plural and "Save" + singular
-    const char *plural;
+    const Endpoint &listEndpoint;
+    const Endpoint &saveEndpoint;
     int kind;
     qint64 view, save, confirm;
 };
@@ -199,59 +200,61 @@ struct GovernanceRow
 GovernanceSection governanceRegister(const GovernanceRow &row, QList<ContentField> fields,
                                      std::function<QList<ContentField>(const ValueMap &)> builder = {})
 {
-    GovernanceSection section;
-    section.route = u"/panel/corporate/"_s + QLatin1String(row.segment);
-    section.title = row.title;
-    section.key = QLatin1String(row.key);
-    section.listAction = u"Get"_s + QLatin1String(row.plural);
-    section.saveAction = u"Save"_s + QLatin1String(row.name);
-    section.kind = row.kind;
-    section.viewPermission = row.view;
-    section.savePermission = row.save;
-    section.confirmPermission = row.confirm;
-    section.fields = std::move(fields);
-    section.fieldsBuilder = std::move(builder);
-    return section;
+    return GovernanceSection{.route = u"/panel/corporate/"_s + QLatin1String(row.segment),
+                             .title = row.title,
+                             .key = QLatin1String(row.key),
+                             .list = row.listEndpoint,
+                             .save = row.saveEndpoint,
+                             .kind = row.kind,
+                             .viewPermission = row.view,
+                             .savePermission = row.save,
+                             .confirmPermission = row.confirm,
+                             .fields = std::move(fields),
+                             .fieldsBuilder = std::move(builder)};
 }
 
 QList<GovernanceSection> makeGovernanceRegisters()
 {
+    namespace endpoints = corporate::endpoints;
     return {
         // The governance table.
-        governanceRegister({"board-terms", u"دوره‌های هیئت‌مدیره"_s, "terms", "Term", "Terms", 1, Permission::governanceView,
-                            Permission::governanceSave, Permission::governanceConfirm},
+        governanceRegister({"board-terms", u"دوره‌های هیئت‌مدیره"_s, "terms", endpoints::boardTerms, endpoints::saveBoardTerm, 1,
+                            Permission::governanceView, Permission::governanceSave, Permission::governanceConfirm},
                            governanceSpanFields(u"عنوان دوره"_s)),
-        governanceRegister({"appointments", u"سمت‌ها و انتصابات"_s, "appointments", "Appointment", "Appointments", 2,
-                            Permission::governanceView, Permission::governanceSave, Permission::governanceConfirm},
+        governanceRegister({"appointments", u"سمت‌ها و انتصابات"_s, "appointments", endpoints::appointments,
+                            endpoints::saveAppointment, 2, Permission::governanceView, Permission::governanceSave,
+                            Permission::governanceConfirm},
                            appointmentFields()),
-        governanceRegister({"elections", u"انتخابات"_s, "elections", "Election", "Elections", 3, Permission::governanceView,
-                            Permission::governanceSave, Permission::governanceConfirm},
-                           electionFields()),
-        governanceRegister({"meetings", u"جلسات"_s, "meetings", "Meeting", "Meetings", 4, Permission::governanceView,
-                            Permission::governanceSave, Permission::governanceConfirm},
-                           meetingFields()),
-        governanceRegister({"resolutions", u"مصوبات و پیگیری"_s, "resolutions", "Resolution", "Resolutions", 5,
+        governanceRegister({"elections", u"انتخابات"_s, "elections", endpoints::elections, endpoints::saveElection, 3,
                             Permission::governanceView, Permission::governanceSave, Permission::governanceConfirm},
+                           electionFields()),
+        governanceRegister({"meetings", u"جلسات"_s, "meetings", endpoints::meetings, endpoints::saveMeeting, 4,
+                            Permission::governanceView, Permission::governanceSave, Permission::governanceConfirm},
+                           meetingFields()),
+        governanceRegister({"resolutions", u"مصوبات و پیگیری"_s, "resolutions", endpoints::resolutions,
+                            endpoints::saveResolution, 5, Permission::governanceView, Permission::governanceSave,
+                            Permission::governanceConfirm},
                            resolutionFields()),
         // The finance table; all share one confirm permission.
-        governanceRegister({"accounts", u"حساب‌ها و صندوق‌ها"_s, "accounts", "Account", "Accounts", 8,
+        governanceRegister({"accounts", u"حساب‌ها و صندوق‌ها"_s, "accounts", endpoints::accounts, endpoints::saveAccount, 8,
                             Permission::financeAccountsView, Permission::financeAccountsSave, Permission::financeConfirm},
                            accountFields()),
-        governanceRegister({"finance-entries", u"درآمد، هزینه و تأمین مالی"_s, "finance", "FinanceEntry",
-                            "FinanceEntries", 9, Permission::financeEntriesView, Permission::financeEntriesSave,
+        governanceRegister({"finance-entries", u"درآمد، هزینه و تأمین مالی"_s, "finance", endpoints::financeEntries,
+                            endpoints::saveFinanceEntry, 9, Permission::financeEntriesView, Permission::financeEntriesSave,
                             Permission::financeConfirm},
                            {}, &financeEntryFields),
-        governanceRegister({"payments", u"دریافت‌ها و پرداخت‌ها"_s, "payments", "Payment", "Payments", 10,
+        governanceRegister({"payments", u"دریافت‌ها و پرداخت‌ها"_s, "payments", endpoints::payments, endpoints::savePayment, 10,
                             Permission::financeEntriesView, Permission::financeEntriesSave, Permission::financeConfirm},
                            {}, &paymentFields),
-        governanceRegister({"projects", u"پروژه‌ها و مراکز هزینه"_s, "projects", "Project", "Projects", 11,
+        governanceRegister({"projects", u"پروژه‌ها و مراکز هزینه"_s, "projects", endpoints::projects, endpoints::saveProject, 11,
                             Permission::projectsView, Permission::projectsSave, Permission::financeConfirm},
                            governanceSpanFields(u"عنوان"_s)),
-        governanceRegister({"engagements", u"همکاری‌ها و حقوق"_s, "engagements", "Engagement", "Engagements", 12,
-                            Permission::engagementsView, Permission::engagementsSave, Permission::financeConfirm},
+        governanceRegister({"engagements", u"همکاری‌ها و حقوق"_s, "engagements", endpoints::engagements,
+                            endpoints::saveEngagement, 12, Permission::engagementsView, Permission::engagementsSave,
+                            Permission::financeConfirm},
                            engagementFields()),
-        governanceRegister({"budgets", u"بودجه و پیش‌بینی"_s, "budgets", "Budget", "Budgets", 13, Permission::projectsView,
-                            Permission::projectsSave, Permission::financeConfirm},
+        governanceRegister({"budgets", u"بودجه و پیش‌بینی"_s, "budgets", endpoints::budgets, endpoints::saveBudget, 13,
+                            Permission::projectsView, Permission::projectsSave, Permission::financeConfirm},
                            {}, &budgetFields),
     };
 }
@@ -340,11 +343,11 @@ std::function<QCoro::Task<QJsonValue>()> AdminGovernancePage::pageRead()
             query.append({key, text.left(text.indexOf(u'T') < 0 ? text.size() : text.indexOf(u'T'))});
     }
     QPointer<PortalClient> client = api();
-    const QString path = m_section.listPath();
-    return [client, path, query]() -> QCoro::Task<QJsonValue> {
+    const Endpoint list = m_section.list;
+    return [client, list, query]() -> QCoro::Task<QJsonValue> {
         if (!client)
             throw std::runtime_error("no client");
-        co_return co_await client->read(path, true, std::nullopt, query);
+        co_return co_await client->read(list, query);
     };
 }
 
@@ -455,7 +458,8 @@ QCoro::Task<> AdminGovernancePage::history(QJsonObject row)
                            {u"id"_s, replyValueText(row.value(u"id"_s))},
                            {u"page"_s, u"1"_s},
                            {u"pageSize"_s, u"20"_s}};
-    QWidget *page = new ContentReportPage(api(), u"تاریخچهٔ تغییرات"_s, u"Corporate/History"_s, Permission::recordHistory, query);
+    QWidget *page = new ContentReportPage(api(), u"تاریخچهٔ تغییرات"_s, corporate::endpoints::recordHistory.actionText(),
+                                          Permission::recordHistory, query);
     co_await pushAndWait(this, page, m_section.route + u"/history"_s);
 }
 

@@ -14,6 +14,7 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/persian_format.h"
+#include "corporate/corporate_endpoints.h"
 #include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_page_replies.h"
 
@@ -48,7 +49,7 @@ std::function<QCoro::Task<QJsonValue>()> AdminShareholderMessagesPage::pageRead(
 {
     const CorporateQuery query = messagesQuery(page(), m_search ? m_search->text() : QString(), m_readFilter);
     PortalClient *client = api();
-    return [client, query] { return client->read(u"Shareholder/GetMessages"_s, true, std::nullopt, query); };
+    return [client, query] { return client->read(corporate::endpoints::messages, query); };
 }
 
 ListPage AdminShareholderMessagesPage::readPage(const QJsonValue &data)
@@ -103,7 +104,8 @@ QCoro::Task<> AdminShareholderMessagesPage::removeMessage(QJsonObject row)
         if (self)
             self->reload();
     });
-    co_await mutate(Permission::shareholderMessagesDelete, u"Shareholder/DeleteMessage"_s, body, std::move(reloadAfter));
+    co_await mutate(Permission::shareholderMessagesDelete, corporate::endpoints::deleteMessage.actionText(), body,
+                    std::move(reloadAfter));
 }
 
 QWidget *AdminShareholderMessagesPage::createBody()
@@ -226,7 +228,7 @@ QCoro::Task<> ShareholderMessageDetail::reload()
     const qint64 id = m_id;
     QPointer<ShareholderMessageDetail> self(this);
     return runLoad(
-        [client, id] { return client->submit(u"Shareholder/OpenMessage"_s, QJsonObject{{u"id"_s, id}}); },
+        [client, id] { return client->submit(corporate::endpoints::openMessage, QJsonObject{{u"id"_s, id}}); },
         [self, id](const QJsonValue &data) {
             self->m_detail = messageDetailReply(data, id);
             self->m_stale = true;

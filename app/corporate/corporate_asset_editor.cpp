@@ -16,9 +16,11 @@
 #include "core/kit/layout_emptying.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/core_endpoints.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/text/persian_format.h"
+#include "corporate/corporate_endpoints.h"
 #include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_private_files.h"
@@ -252,7 +254,7 @@ QCoro::Task<> CorporateAssetEditor::reloadPhotos()
     try {
         QueryItems query;
         query.append({u"id"_s, replyValueText(m_row.value(u"id"_s))});
-        const QJsonValue reply = co_await client->read(u"CorporateAssets/Photos"_s, true, std::nullopt, query);
+        const QJsonValue reply = co_await client->read(core::endpoints::corporateAssetPhotos, query);
         if (!self || mine != m_photoGeneration || !allows(permission()))
             co_return;
         photos = replyRows(reply);
@@ -384,7 +386,7 @@ QCoro::Task<std::optional<CorporateWrite>> CorporateAssetEditor::prepareWrite()
     }
     // Asset changes go without an action token.
     co_return CorporateWrite{.permission = Permission::assetsEdit,
-                             .path = u"CorporateAssets/Save"_s,
+                             .endpoint = corporate::endpoints::saveAsset,
                              .action = std::nullopt,
                              .body = [this, data = std::move(data)](const std::optional<QString> &) {
                                  OrderedJson body = OrderedJson::object();
@@ -426,8 +428,8 @@ QCoro::Task<> CorporateAssetEditor::addPhoto()
             body["assetId"] = toOrderedJson(m_row.value(u"id"_s));
             body["base64"] = QString::fromLatin1(picked->bytes.toBase64()).toStdString();
             body["requestId"] = corporateRequestId().toStdString();
-            const bool sent = co_await sendCorporate(Permission::assetsEdit, u"CorporateAssets/UploadPhoto"_s, std::move(body),
-                                                     WriteKind::Upload);
+            const bool sent = co_await sendCorporate(Permission::assetsEdit, corporate::endpoints::assetPhotoUpload,
+                                                     std::move(body), WriteKind::Upload);
             if (sent && self)
                 reloadPhotos();
         }

@@ -9,6 +9,7 @@
 #include "core/kit/unsaved_edits.h"
 #include "core/net/permissions.h"
 #include "core/text/ordered_json.h"
+#include "corporate/corporate_endpoints.h"
 #include "corporate/corporate_payload.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
@@ -24,7 +25,7 @@ using namespace Qt::StringLiterals;
 CorporateCommandShape protectPeopleCommand()
 {
     return {.title = u"حفاظت از پرونده‌های قدیمی"_s,
-            .path = u"Corporate/ProtectPeople"_s,
+            .endpoint = corporate::endpoints::protectPeople,
             .action = u"people.protect"_s,
             .permission = Permission::rulesSave,
             .fields = {},
@@ -34,7 +35,7 @@ CorporateCommandShape protectPeopleCommand()
 CorporateCommandShape generateReportCommand()
 {
     return {.title = u"تولید گزارش ثابت"_s,
-            .path = u"Corporate/GenerateReport"_s,
+            .endpoint = corporate::endpoints::generateReport,
             .action = u"reports.generate"_s,
             .permission = Permission::financeConfirm,
             .fields = {ContentField{.key = u"title"_s, .label = u"عنوان گزارش"_s, .required = true, .maxLength = 200},
@@ -50,7 +51,7 @@ CorporateCommandShape payrollCommand()
     for (qsizetype index = 0; index < qsizetype(solarMonthNames().size()); ++index)
         month.choices.append({index + 1, solarMonthNames().at(index)});
     return {.title = u"تولید حقوق ماهانه"_s,
-            .path = u"Corporate/GeneratePayroll"_s,
+            .endpoint = corporate::endpoints::generatePayroll,
             .action = u"payroll.generate"_s,
             .permission = Permission::financeEntriesSave,
             .fields = {ContentField{.key = u"year"_s, .label = u"سال شمسی"_s, .kind = u"number"_s, .required = true, .maxLength = 4},
@@ -152,7 +153,7 @@ QCoro::Task<std::optional<CorporateWrite>> CorporateCommandPage::prepareWrite()
     if (!self || !confirmed || !allows(m_shape.permission))
         co_return std::nullopt;
     co_return CorporateWrite{.permission = m_shape.permission,
-                             .path = m_shape.path,
+                             .endpoint = m_shape.endpoint,
                              .action = m_shape.action,
                              .body = [this, payload = *payload](const std::optional<QString> &token) {
                                  OrderedJson body = payload;

@@ -22,7 +22,7 @@ class CardSurface;
 struct CorporateCommandShape
 {
     QString title;
-    QString path;
+    Endpoint endpoint;
     QString action;         // the action token's name
     qint64 permission = 0;  // of the page and of the command
     QList<ContentField> fields;

@@ -5,6 +5,7 @@
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
 #include "core/text/ordered_json.h"
+#include "corporate/corporate_endpoints.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -17,33 +18,34 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The GET lists of the kinds that read a register or another corporate list.
-const QHash<QString, QString> &lookupListPaths()
+// The lists of the kinds that read a register or another corporate list.
+const QHash<QString, const Endpoint *> &lookupLists()
 {
-    static const QHash<QString, QString> paths{
-        {u"terms"_s, u"Corporate/GetTerms"_s},
-        {u"meetings"_s, u"Corporate/GetMeetings"_s},
-        {u"elections"_s, u"Corporate/GetElections"_s},
-        {u"surveys"_s, u"Corporate/SurveyLookup"_s},
-        {u"projects"_s, u"Corporate/ProjectOptions"_s},
-        {u"accounts"_s, u"Corporate/GetAccounts"_s},
-        {u"entries"_s, u"Corporate/GetFinanceEntries"_s},
-        {u"entriesOut"_s, u"Corporate/GetFinanceEntries"_s},
-        {u"document-1"_s, u"Corporate/GetTerms"_s},
-        {u"document-2"_s, u"Corporate/GetAppointments"_s},
-        {u"document-3"_s, u"Corporate/GetElections"_s},
-        {u"document-4"_s, u"Corporate/GetMeetings"_s},
-        {u"document-5"_s, u"Corporate/GetResolutions"_s},
-        {u"document-8"_s, u"Corporate/GetAccounts"_s},
-        {u"document-9"_s, u"Corporate/GetFinanceEntries"_s},
-        {u"document-10"_s, u"Corporate/GetPayments"_s},
-        {u"document-11"_s, u"Corporate/GetProjects"_s},
-        {u"document-12"_s, u"Corporate/GetEngagements"_s},
-        {u"document-13"_s, u"Corporate/GetBudgets"_s},
-        {u"document-15"_s, u"Corporate/GetReportSnapshots"_s},
-        {u"document-16"_s, u"Corporate/GetMetrics"_s},
+    namespace endpoints = corporate::endpoints;
+    static const QHash<QString, const Endpoint *> lists{
+        {u"terms"_s, &endpoints::boardTerms},
+        {u"meetings"_s, &endpoints::meetings},
+        {u"elections"_s, &endpoints::elections},
+        {u"surveys"_s, &endpoints::surveyLookup},
+        {u"projects"_s, &endpoints::projectOptions},
+        {u"accounts"_s, &endpoints::accounts},
+        {u"entries"_s, &endpoints::financeEntries},
+        {u"entriesOut"_s, &endpoints::financeEntries},
+        {u"document-1"_s, &endpoints::boardTerms},
+        {u"document-2"_s, &endpoints::appointments},
+        {u"document-3"_s, &endpoints::elections},
+        {u"document-4"_s, &endpoints::meetings},
+        {u"document-5"_s, &endpoints::resolutions},
+        {u"document-8"_s, &endpoints::accounts},
+        {u"document-9"_s, &endpoints::financeEntries},
+        {u"document-10"_s, &endpoints::payments},
+        {u"document-11"_s, &endpoints::projects},
+        {u"document-12"_s, &endpoints::engagements},
+        {u"document-13"_s, &endpoints::budgets},
+        {u"document-15"_s, &endpoints::reportSnapshots},
+        {u"document-16"_s, &endpoints::metrics},
     };
-    return paths;
+    return lists;
 }
 
 bool lookupKeepsRow(const QString &kind, const QJsonObject &row)
@@ -83,22 +85,18 @@ bool corporateLookupSearches(const QString &kind)
 std::optional<CorporateLookupRequest> corporateLookupRequest(const QString &kind, const QString &search, int page)
 {
     const QString trimmed = search.trimmed();
-    CorporateLookupRequest request;
     if (kind == u"people"_s || kind == u"parties"_s) {
-        request.path = u"Corporate/PeopleLookup"_s;
-        request.post = true;
         OrderedJson body = OrderedJson::object();
         body["search"] = trimmed.toStdString();
         body["naturalOnly"] = kind == u"people"_s;
         body["pageIndex"] = page - 1;
         body["pageCount"] = corporateLookupPageSize;
-        request.body = orderedJsonText(body);
-        return request;
+        return CorporateLookupRequest{.endpoint = corporate::endpoints::peopleLookup, .body = orderedJsonText(body)};
     }
-    const auto path = lookupListPaths().constFind(kind);
-    if (path == lookupListPaths().constEnd())
+    const auto list = lookupLists().constFind(kind);
+    if (list == lookupLists().constEnd())
         return std::nullopt;
-    request.path = *path;
+    CorporateLookupRequest request{.endpoint = **list};
     if (kind == u"surveys"_s) {
         request.query = {{u"pageIndex"_s, QString::number(page - 1)},
                          {u"pageCount"_s, QString::number(corporateLookupPageSize)},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/net/endpoint.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -18,11 +20,11 @@ namespace korvath {
 // Every lookup asks for pages of 20 ("pageSize" "20", "pageCount" 20).
 inline constexpr int corporateLookupPageSize = 20;
 
-// One page's request: a POST of an ordered JSON body, or a GET with a query of texts.
+// One page's request: to an endpoint that takes a body, an ordered JSON body; to any other,
+// a query of texts.
 struct CorporateLookupRequest
 {
-    QString path;
-    bool post = false;
+    Endpoint endpoint;
     QByteArray body;
     QList<QPair<QString, QString>> query;
 };

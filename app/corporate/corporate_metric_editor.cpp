@@ -17,6 +17,7 @@
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/text/persian_format.h"
+#include "corporate/corporate_endpoints.h"
 #include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_resource.h"
@@ -278,7 +279,7 @@ QCoro::Task<std::optional<CorporateWrite>> CorporateMetricEditor::prepareWrite()
     if (!data)
         co_return std::nullopt;
     co_return CorporateWrite{.permission = Permission::metricsSave,
-                             .path = u"Corporate/SaveMetric"_s,
+                             .endpoint = corporate::endpoints::saveMetric,
                              .action = u"metrics.save"_s,
                              .body = [this, data = std::move(*data)](const std::optional<QString> &token) {
                                  return saveBody(data, token.value_or(QString()));

@@ -4,6 +4,7 @@
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
 #include "core/text/ordered_json.h"
+#include "corporate/corporate_endpoints.h"
 #include "corporate/corporate_payload.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
@@ -49,10 +50,10 @@ std::optional<QByteArray> CorporateMutation::pendingPayload(WriteKind kind) cons
     return write ? std::optional<QByteArray>(write->payload) : std::nullopt;
 }
 
-std::optional<QString> CorporateMutation::pendingPath(WriteKind kind) const
+std::optional<Endpoint> CorporateMutation::pendingEndpoint(WriteKind kind) const
 {
     const std::optional<FrozenWrite> &write = frozen(kind);
-    return write ? std::optional<QString>(write->path) : std::nullopt;
+    return write ? std::optional<Endpoint>(write->endpoint) : std::nullopt;
 }
 
 bool CorporateMutation::followsUp(WriteKind kind) const
@@ -169,9 +170,9 @@ QByteArray CorporateMutation::editSnapshot() const
     return m_tracked->editSnapshot() + otherEdits();
 }
 
-void CorporateMutation::holdPendingRequest(QString path, QByteArray body)
+void CorporateMutation::holdPendingRequest(Endpoint endpoint, QByteArray body)
 {
-    frozen(WriteKind::Main) = FrozenWrite{.payload = std::move(body), .path = std::move(path), .permission = permission(), .firstSend = false};
+    frozen(WriteKind::Main) = FrozenWrite{.payload = std::move(body), .endpoint = endpoint, .permission = permission(), .firstSend = false};
 }
 
 bool CorporateMutation::maySubmit()
@@ -198,14 +199,14 @@ QCoro::Task<> CorporateMutation::writeConfirmed(bool)
     rebuild();
 }
 
-QCoro::Task<QJsonValue> CorporateMutation::transmit(QString path, QByteArray body)
+QCoro::Task<QJsonValue> CorporateMutation::transmit(Endpoint endpoint, QByteArray body)
 {
-    co_return co_await api()->submitOrdered(path, body);
+    co_return co_await api()->submitOrdered(endpoint, body);
 }
 
-CorporateReplyOutcome CorporateMutation::readReply(const QString &path, const QByteArray &body, const QJsonValue &reply) const
+CorporateReplyOutcome CorporateMutation::readReply(const Endpoint &endpoint, const QByteArray &body, const QJsonValue &reply) const
 {
-    return corporateReplyOutcome(path, body, reply);
+    return corporateReplyOutcome(endpoint, body, reply);
 }
 
 QString CorporateMutation::failureText(WriteKind, bool uncertain) const
@@ -219,7 +220,7 @@ QCoro::Task<bool> CorporateMutation::followUp(qint64 permission, WriteKind kind)
     if (!write)
         co_return false;
     // The frozen request goes out whatever is given here.
-    co_return co_await sendCorporate(permission, write->path, OrderedJson::object(), kind);
+    co_return co_await sendCorporate(permission, write->endpoint, OrderedJson::object(), kind);
 }
 
 QCoro::Task<bool> CorporateMutation::submitWrite()
@@ -263,7 +264,7 @@ QCoro::Task<bool> CorporateMutation::submitWrite()
             rebuild();
             co_return false;
         }
-        done = co_await sendCorporate(write->permission, write->path, std::move(body));
+        done = co_await sendCorporate(write->permission, write->endpoint, std::move(body));
     }
     if (!self)
         co_return false;
@@ -280,14 +281,14 @@ QCoro::Task<bool> CorporateMutation::submitWrite()
     co_return false;
 }
 
-QCoro::Task<bool> CorporateMutation::sendCorporate(qint64 permission, QString path, OrderedJson payload, WriteKind kind)
+QCoro::Task<bool> CorporateMutation::sendCorporate(qint64 permission, Endpoint endpoint, OrderedJson payload, WriteKind kind)
 {
     if (!allows(this->permission()) || !allows(permission) || isBusy())
         co_return false;
     if (!frozen(kind))
-        frozen(kind) = FrozenWrite{.payload = orderedJsonText(payload), .path = path, .permission = permission};
+        frozen(kind) = FrozenWrite{.payload = orderedJsonText(payload), .endpoint = endpoint, .permission = permission};
     const QByteArray sent = frozen(kind)->payload;
-    const QString sentPath = frozen(kind)->path;
+    const Endpoint sentTo = frozen(kind)->endpoint;
     QPointer<CorporateMutation> self(this);
     setBusy(true);
     setError(std::nullopt);
@@ -298,9 +299,9 @@ QCoro::Task<bool> CorporateMutation::sendCorporate(qint64 permission, QString pa
     Ending ending = Ending::Failed;
     QJsonValue reply;
     try {
-        reply = co_await transmit(sentPath, sent);
+        reply = co_await transmit(sentTo, sent);
         // The receipt is read against what was actually sent.
-        switch (readReply(sentPath, sent, reply)) {
+        switch (readReply(sentTo, sent, reply)) {
         case CorporateReplyOutcome::Confirmed:
             ending = Ending::Confirmed;
             break;
@@ -366,7 +367,7 @@ QCoro::Task<CorporateMutation::TokenStep> CorporateMutation::obtainActionToken(q
     bool failed = false;
     QJsonValue reply;
     try {
-        reply = co_await api()->submitOrdered(u"Corporate/Challenge"_s, orderedJsonText(body));
+        reply = co_await api()->submitOrdered(corporate::endpoints::actionToken, orderedJsonText(body));
     } catch (...) {
         failed = true;
     }

@@ -3,6 +3,7 @@
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
 #include "admin_console/console_page.h"
+#include "core/net/endpoint.h"
 #include "core/text/ordered_json_fwd.h"
 #include "corporate/corporate_payload.h"
 
@@ -28,7 +29,7 @@ class UnsavedEdits;
 struct CorporateWrite
 {
     qint64 permission = 0;         // under which the change is sent
-    QString path;                  // the change's API path
+    Endpoint endpoint;             // where the change goes
     std::optional<QString> action; // the action token's name; none sends no token
     // The body, for the page's current request id and the token (none without one). It may
     // throw: the form holds what cannot be sent.
@@ -39,7 +40,7 @@ struct CorporateWrite
 
 // The write discipline of every corporate editor, action and command page, on top of the
 // secured page frame. The first time a change goes out its body (as JSON text, in the order
-// it was built) and its path are frozen; until the server answers about that request (a
+// it was built) and its endpoint are frozen; until the server answers about that request (a
 // confirmation, a complete receipt, or a reply of false) every send resends exactly the
 // frozen request, with its request id and action token. An unknown outcome makes the page
 // uncertain and its main button "پیگیری همین درخواست"; a later failure that says nothing about
@@ -62,9 +63,9 @@ public:
     // The kinds of write a page keeps apart: its main button's, and a file it uploads beside.
     enum class WriteKind { Main, Upload };
 
-    // The frozen request of a kind, if any: the body text exactly as sent, and its path.
+    // The frozen request of a kind, if any: the body text exactly as sent, and its endpoint.
     std::optional<QByteArray> pendingPayload(WriteKind kind = WriteKind::Main) const;
-    std::optional<QString> pendingPath(WriteKind kind = WriteKind::Main) const;
+    std::optional<Endpoint> pendingEndpoint(WriteKind kind = WriteKind::Main) const;
     bool hasPending(WriteKind kind = WriteKind::Main) const { return frozen(kind).has_value(); }
     // A frozen request that went out and whose outcome is unknown: the next press follows it
     // up. Not while it goes out the first time.
@@ -79,10 +80,10 @@ public:
 
     // Sends a change: false at once, sending nothing, unless the page's and the change's
     // permissions are allowed (same owner, granted) and the page is not busy. While a request
-    // is frozen the frozen one goes out instead of this path and body. True only when the
-    // server confirmed it (on a receipt path with a complete receipt). Failures are not
-    // raised; the page shows the refused or the uncertain text.
-    QCoro::Task<bool> sendCorporate(qint64 permission, QString path, OrderedJson payload,
+    // is frozen the frozen one goes out instead of this endpoint and body. True only when the
+    // server confirmed it (with a complete receipt from a save that gives one). Failures are
+    // not raised; the page shows the refused or the uncertain text.
+    QCoro::Task<bool> sendCorporate(qint64 permission, Endpoint endpoint, OrderedJson payload,
                                     WriteKind kind = WriteKind::Main);
     // Sends the kind's frozen request again (nothing without one).
     QCoro::Task<bool> followUp(qint64 permission, WriteKind kind = WriteKind::Main);
@@ -118,8 +119,8 @@ protected:
 
     // How a frozen request goes out and how its reply is read, with the texts of the two
     // failures; the private document upload sends its file along.
-    virtual QCoro::Task<QJsonValue> transmit(QString path, QByteArray body);
-    virtual CorporateReplyOutcome readReply(const QString &path, const QByteArray &body, const QJsonValue &reply) const;
+    virtual QCoro::Task<QJsonValue> transmit(Endpoint endpoint, QByteArray body);
+    virtual CorporateReplyOutcome readReply(const Endpoint &endpoint, const QByteArray &body, const QJsonValue &reply) const;
     virtual QString failureText(WriteKind kind, bool uncertain) const;
 
     // How the action token step of a new request ended.
@@ -129,8 +130,8 @@ protected:
         Stopped, // the session's owner or the permission changed meanwhile; busy is cleared
         Closed,  // the page is gone: touch nothing
     };
-    // Sets busy and asks "Corporate/Challenge" {"action", "requestId"} for a single-use token
-    // (a POST that is never repeated).
+    // Sets busy and asks the action token's endpoint with {"action", "requestId"} for a
+    // single-use token (a POST that is never repeated).
     QCoro::Task<TokenStep> obtainActionToken(qint64 permission, QString action, QString requestId, QString *token);
 
     // The form whose edits leaving the page would lose, for the kit's tracker: compared from
@@ -162,7 +163,7 @@ protected:
     virtual QByteArray otherEdits() const { return {}; }
 
     // Puts the page in a state without sending (the gallery shows them).
-    void holdPendingRequest(QString path, QByteArray body);
+    void holdPendingRequest(Endpoint endpoint, QByteArray body);
     void holdReceipt(QJsonValue receipt) { m_receipt = std::move(receipt); }
 
 private:
@@ -170,7 +171,7 @@ private:
     struct FrozenWrite
     {
         QByteArray payload;
-        QString path;
+        Endpoint endpoint;
         qint64 permission = 0;  // under which it went out
         bool firstSend = true;  // still on its way out the first time
         bool uncertain = false; // its outcome is unknown (kept by the page for the main write)

@@ -6,9 +6,12 @@
 #include "core/text/display_text.h"
 #include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
+#include "corporate/corporate_endpoints.h"
 #include "system_admin/setting_payload.h"
 
 #include <QJsonObject>
+
+#include <algorithm>
 
 namespace korvath {
 
@@ -71,16 +74,17 @@ OrderedJson corporateDraftSave(const OrderedJson &id, const OrderedJson &version
     return body;
 }
 
-bool corporateReceiptPath(const QString &path)
+bool corporateReceiptEndpoint(const Endpoint &endpoint)
 {
-    return path.startsWith(u"Corporate/Save"_s) || path == u"CorporateAssets/Save"_s;
+    return std::ranges::any_of(corporate::endpoints::receiptSaves,
+                               [&endpoint](const Endpoint *save) { return save->action() == endpoint.action(); });
 }
 
-CorporateReplyOutcome corporateReplyOutcome(const QString &path, const QByteArray &sent, const QJsonValue &reply)
+CorporateReplyOutcome corporateReplyOutcome(const Endpoint &endpoint, const QByteArray &sent, const QJsonValue &reply)
 {
     if (reply.isBool() && !reply.toBool())
         return CorporateReplyOutcome::Refused;
-    if (!corporateReceiptPath(path))
+    if (!corporateReceiptEndpoint(endpoint))
         return CorporateReplyOutcome::Confirmed;
     if (!reply.isObject())
         return CorporateReplyOutcome::Unknown;

@@ -2,6 +2,7 @@
 
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
+#include "core/net/endpoint.h"
 #include "core/text/ordered_json_fwd.h"
 
 #include <QByteArray>
@@ -31,9 +32,9 @@ OrderedJson governancePayload(const QList<ContentField> &fields, const ValueMap 
 OrderedJson corporateDraftSave(const OrderedJson &id, const OrderedJson &version, const QString &requestId,
                                const QString &token, bool editConfirmed, const OrderedJson &data);
 
-// Whether a change sent to the path must come back with a complete receipt: the paths that
-// start with "Corporate/Save" and "CorporateAssets/Save".
-bool corporateReceiptPath(const QString &path);
+// Whether a change sent to the endpoint must come back with a complete receipt: the saves of
+// corporate::endpoints::receiptSaves.
+bool corporateReceiptEndpoint(const Endpoint &endpoint);
 
 // What a reply says about a change.
 enum class CorporateReplyOutcome {
@@ -42,12 +43,12 @@ enum class CorporateReplyOutcome {
     Unknown,   // a receipt path answered without a complete receipt
 };
 
-// The reply to a change sent to `path` with the body `sent` (the frozen body text). False is a
-// refusal. On a receipt path the reply must be an object whose "id" equals the id of the
-// record sent ("record"."id" when the body has a "record" object with an id, else the body's
-// "id") and whose "version" is a text of at least one character; anything else leaves the
-// outcome unknown. Any other path is confirmed by any reply other than false.
-CorporateReplyOutcome corporateReplyOutcome(const QString &path, const QByteArray &sent, const QJsonValue &reply);
+// The reply to a change sent to `endpoint` with the body `sent` (the frozen body text). False
+// is a refusal. From a save that gives a receipt the reply must be an object whose "id" equals
+// the id of the record sent ("record"."id" when the body has a "record" object with an id,
+// else the body's "id") and whose "version" is a text of at least one character; anything
+// else leaves the outcome unknown. Any other change is confirmed by any reply other than false.
+CorporateReplyOutcome corporateReplyOutcome(const Endpoint &endpoint, const QByteArray &sent, const QJsonValue &reply);
 
 // The rows of a command's result: for each (key, label) in order whose value in the receipt
 // is present and not null, the label and the value ("بله"/"خیر" for a boolean; an id or a

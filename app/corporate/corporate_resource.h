@@ -2,6 +2,7 @@
 
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
+#include "core/net/endpoint.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -60,8 +61,8 @@ struct GovernanceSection
     QString route;       // "/panel/corporate/<segment>"
     QString title;       // of its list and editor pages
     QString key;         // the save's action token is key + ".save"
-    QString listAction;  // read as "Corporate/" + listAction
-    QString saveAction;  // posted to "Corporate/" + saveAction
+    Endpoint list;       // a page of its records
+    Endpoint save;       // a draft's save
     int kind = 0;        // a CorporateRecordKind
     qint64 viewPermission = 0;
     qint64 savePermission = 0;
@@ -75,8 +76,6 @@ struct GovernanceSection
     // nothing; then the static fields.
     QList<ContentField> fieldsFor(const ValueMap &values) const;
     bool isFinance() const { return isFinanceRecordKind(kind); }
-    QString listPath() const { return QStringLiteral("Corporate/") + listAction; }
-    QString savePath() const { return QStringLiteral("Corporate/") + saveAction; }
     QString saveChallenge() const { return key + QStringLiteral(".save"); }
 };
 

@@ -6,6 +6,7 @@
 #include "admin_console/page_closing.h"
 #include "admin_console/reply_values.h"
 #include "core/net/permissions.h"
+#include "corporate/corporate_endpoints.h"
 #include "corporate/corporate_payload.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/kit_buttons.h"
@@ -43,7 +44,7 @@ OrderedJson scopedPhotoVersion(const QJsonObject &photo)
 CorporateScopedActionShape scopedDocumentChange(const QJsonObject &document, bool publish)
 {
     CorporateScopedActionShape shape{.title = publish ? u"انتشار سند"_s : u"بایگانی سند"_s,
-                                   .path = u"CorporateDocument/Change"_s,
+                                   .endpoint = corporate::endpoints::documentChange,
                                    .action = publish ? u"reports.publish"_s : u"documents.delete"_s,
                                    .permission = publish ? Permission::recordsPublish : Permission::documentsArchive};
     shape.basePayload["expectedState"] = toOrderedJson(document.value(u"state"_s));
@@ -58,7 +59,7 @@ CorporateScopedActionShape scopedDocumentChange(const QJsonObject &document, boo
 CorporateScopedActionShape assetDeleteAction(const QJsonObject &asset)
 {
     CorporateScopedActionShape shape{
-        .title = u"حذف اموال"_s, .path = u"CorporateAssets/Delete"_s, .permission = Permission::assetsDelete};
+        .title = u"حذف اموال"_s, .endpoint = corporate::endpoints::assetDelete, .permission = Permission::assetsDelete};
     shape.record = asset;
     return shape;
 }
@@ -66,7 +67,7 @@ CorporateScopedActionShape assetDeleteAction(const QJsonObject &asset)
 CorporateScopedActionShape assetPhotoDeleteAction(const QJsonObject &photo)
 {
     CorporateScopedActionShape shape{
-        .title = u"حذف تصویر"_s, .path = u"CorporateAssets/DeletePhoto"_s, .permission = Permission::assetsDelete};
+        .title = u"حذف تصویر"_s, .endpoint = corporate::endpoints::assetPhotoDelete, .permission = Permission::assetsDelete};
     shape.record = photo;
     return shape;
 }
@@ -75,7 +76,7 @@ CorporateScopedActionShape mainAssetPhotoAction(const QJsonValue &assetId, const
                                                const QList<QJsonObject> &photos)
 {
     CorporateScopedActionShape shape{
-        .title = u"انتخاب تصویر اصلی"_s, .path = u"CorporateAssets/OrderPhotos"_s, .permission = Permission::assetsEdit};
+        .title = u"انتخاب تصویر اصلی"_s, .endpoint = corporate::endpoints::assetPhotoOrder, .permission = Permission::assetsEdit};
     OrderedJson order = OrderedJson::array({scopedPhotoVersion(chosen)});
     for (const QJsonObject &photo : photos) {
         if (photo.value(u"id"_s) != chosen.value(u"id"_s))
@@ -99,7 +100,7 @@ CorporateScopedActionShape documentArchiveAction(const QJsonObject &document)
 CorporateScopedActionShape reportPublicationAction(const QJsonObject &row, bool withdraw)
 {
     CorporateScopedActionShape shape{.title = withdraw ? u"توقف انتشار گزارش"_s : u"انتشار گزارش"_s,
-                                   .path = u"Corporate/ChangeReport"_s,
+                                   .endpoint = corporate::endpoints::reportChange,
                                    .action = u"reports.publish"_s,
                                    .permission = Permission::recordsPublish};
     shape.basePayload["withdraw"] = withdraw;
@@ -131,7 +132,7 @@ CorporateScopedActionShape metricOperationAction(const QJsonObject &metric, Metr
     // Publication belongs to the publishers; the other changes to those who keep the metrics.
     const bool publication = operation == MetricOperation::Publish || operation == MetricOperation::Withdraw;
     CorporateScopedActionShape shape{.title = shown.title,
-                                   .path = u"Corporate/ChangeMetric"_s,
+                                   .endpoint = corporate::endpoints::metricChange,
                                    .action = publication ? u"reports.publish"_s : u"metrics.save"_s,
                                    .permission = publication ? Permission::recordsPublish : Permission::metricsSave};
     shape.basePayload["expectedState"] = toOrderedJson(metric.value(u"state"_s));
@@ -227,7 +228,7 @@ QCoro::Task<std::optional<CorporateWrite>> CorporateScopedAction::prepareWrite()
     if (!self || !confirmed || !allows(m_shape.permission))
         co_return std::nullopt;
     co_return CorporateWrite{.permission = m_shape.permission,
-                             .path = m_shape.path,
+                             .endpoint = m_shape.endpoint,
                              .action = m_shape.action,
                              .body = [this](const std::optional<QString> &token) { return body(token); },
                              .startFailure = startFailureText()};

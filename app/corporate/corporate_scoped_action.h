@@ -24,7 +24,7 @@ class TextBlock;
 struct CorporateScopedActionShape
 {
     QString title;                 // the page's title, the question's title and its button
-    QString path;                  // the change's API path
+    Endpoint endpoint;             // where the change goes
     std::optional<QString> action; // the action token's name; none sends no token
     qint64 permission = 0;         // of the page and of the change
     OrderedJson basePayload = OrderedJson::object(); // the fixed body entries, in order

@@ -92,12 +92,16 @@ QCoro::Task<std::optional<CorporateWrite>> GovernanceActionPage::prepareWrite()
 {
     if (!formPasses(m_form))
         co_return std::nullopt;
-    // The path follows the action alone; the body is made once the token is in hand.
-    const std::optional<GovernanceActionRequest> shape =
-        governanceActionRequest(m_section, m_action, m_record, m_values, requestId(), QString());
+    // The endpoint follows the action alone; the body is made once the token is in hand.
+    const std::optional<Endpoint> endpoint = governanceActionEndpoint(m_section, m_action);
+    if (!endpoint) {
+        setError(startFailureText());
+        rebuild();
+        co_return std::nullopt;
+    }
     co_return CorporateWrite{
         .permission = permission(),
-        .path = shape ? shape->path : QString(),
+        .endpoint = *endpoint,
         .action = governanceActionToken(m_section, m_action),
         .body = [this](const std::optional<QString> &token) {
             std::optional<GovernanceActionRequest> request =

@@ -13,6 +13,7 @@
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/text/json_values.h"
+#include "corporate/corporate_endpoints.h"
 #include "corporate/corporate_page_parts.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/governance_rules.h"
@@ -220,7 +221,7 @@ QCoro::Task<std::optional<CorporateWrite>> GovernanceEditor::prepareWrite()
     if (!data)
         co_return std::nullopt;
     co_return CorporateWrite{.permission = m_section.savePermission,
-                             .path = m_section.savePath(),
+                             .endpoint = m_section.save,
                              .action = m_section.saveChallenge(),
                              .body = [this, data = std::move(*data)](const std::optional<QString> &token) {
                                  return saveBody(data, token.value_or(QString()));
@@ -252,7 +253,7 @@ QCoro::Task<> GovernanceEditor::importSource()
     const QueryItems query{{u"surveyId"_s, replyValueText(survey)}};
     std::optional<ElectionSourceImport> source;
     try {
-        const QJsonValue reply = co_await api()->read(u"Corporate/ElectionSource"_s, true, std::nullopt, query);
+        const QJsonValue reply = co_await api()->read(corporate::endpoints::electionSource, query);
         if (self)
             source = readElectionSource(reply);
     } catch (...) {

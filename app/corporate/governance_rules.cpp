@@ -3,6 +3,7 @@
 #include "admin_console/reply_values.h"
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
+#include "corporate/corporate_endpoints.h"
 #include "system_admin/setting_payload.h"
 
 #include <QDate>
@@ -224,52 +225,61 @@ QString governanceActionToken(const GovernanceSection &section, const QString &a
     return {};
 }
 
+std::optional<Endpoint> governanceActionEndpoint(const GovernanceSection &section, const QString &action)
+{
+    namespace endpoints = corporate::endpoints;
+    if (action == u"confirm"_s || action == u"publish"_s)
+        return section.isFinance() ? endpoints::financeTransition : endpoints::governanceTransition;
+    if (action == u"change"_s)
+        return section.isFinance() ? endpoints::financeChange : endpoints::governanceChange;
+    if (action == u"disclosure"_s)
+        return endpoints::disclosureChange;
+    return std::nullopt;
+}
+
 std::optional<GovernanceActionRequest> governanceActionRequest(const GovernanceSection &section, const QString &action,
                                                                const QJsonObject &record, const ValueMap &values,
                                                                const QString &requestId, const QString &token)
 {
+    const std::optional<Endpoint> endpoint = governanceActionEndpoint(section, action);
+    if (!endpoint)
+        return std::nullopt;
     OrderedJson sent = OrderedJson::object();
     sent["id"] = toOrderedJson(record.value(u"id"_s));
     sent["version"] = toOrderedJson(record.value(u"version"_s));
     sent["requestId"] = requestId.toStdString();
     sent["altchaToken"] = token.toStdString();
     const OrderedJson expectedState = toOrderedJson(record.value(u"state"_s));
-    GovernanceActionRequest request;
-    request.body = OrderedJson::object();
-    request.body["kind"] = section.kind;
+    OrderedJson body = OrderedJson::object();
+    body["kind"] = section.kind;
     if (action == u"confirm"_s || action == u"publish"_s) {
-        request.path = section.isFinance() ? u"Corporate/FinanceTransition"_s : u"Corporate/Transition"_s;
-        request.body["publish"] = action == u"publish"_s;
+        body["publish"] = action == u"publish"_s;
     } else if (action == u"change"_s) {
-        request.path = section.isFinance() ? u"Corporate/ChangeFinance"_s : u"Corporate/ChangeGovernance"_s;
         const std::optional<qint64> operation = jsonWholeNumber(values.value(u"operation"_s).scalar());
-        request.body["expectedState"] = expectedState;
-        request.body["operation"] = operation == 1 ? OrderedJson("archive")
-                                    : operation == 2 ? OrderedJson("end")
-                                    : operation == 3 ? OrderedJson("progress")
-                                                     : OrderedJson(nullptr);
+        body["expectedState"] = expectedState;
+        body["operation"] = operation == 1 ? OrderedJson("archive")
+                            : operation == 2 ? OrderedJson("end")
+                            : operation == 3 ? OrderedJson("progress")
+                                             : OrderedJson(nullptr);
         OrderedJson endsOn = nullptr;
         const QJsonValue end = values.value(u"endsOn"_s).scalar();
         if (operation == 2 && end.isString() && !end.toString().isEmpty()) {
             const QString text = end.toString();
             endsOn = text.left(text.indexOf(u'T') < 0 ? text.size() : text.indexOf(u'T')).toStdString();
         }
-        request.body["endsOn"] = endsOn;
-        request.body["progress"] = operation == 3 ? values.value(u"progress"_s).toOrderedJson() : OrderedJson(nullptr);
-        request.body["reason"] = values.value(u"reason"_s).toOrderedJson();
-    } else if (action == u"disclosure"_s) {
+        body["endsOn"] = endsOn;
+        body["progress"] = operation == 3 ? values.value(u"progress"_s).toOrderedJson() : OrderedJson(nullptr);
+        body["reason"] = values.value(u"reason"_s).toOrderedJson();
+    } else {
         const std::optional<ValueMap> disclosure = values.value(u"disclosure"_s).map();
         if (!disclosure)
             return std::nullopt;
-        request.path = u"Corporate/ChangeDisclosure"_s;
-        request.body["expectedState"] = expectedState;
-        request.body["reason"] = values.value(u"reason"_s).toOrderedJson();
-        request.body["disclosure"] = settingPayload(disclosureFields(), *disclosure);
-    } else {
-        return std::nullopt;
+        body["expectedState"] = expectedState;
+        body["reason"] = values.value(u"reason"_s).toOrderedJson();
+        body["disclosure"] = settingPayload(disclosureFields(), *disclosure);
     }
-    request.body["record"] = std::move(sent);
-    return request;
+    body["record"] = std::move(sent);
+    return GovernanceActionRequest{.endpoint = *endpoint, .body = std::move(body)};
 }
 
 } // namespace korvath

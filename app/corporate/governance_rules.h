@@ -2,6 +2,7 @@
 
 #include "admin_console/content_field.h"
 #include "admin_console/content_value.h"
+#include "core/net/endpoint.h"
 #include "core/text/ordered_json.h"
 #include "corporate/corporate_resource.h"
 
@@ -32,7 +33,7 @@ struct ElectionSourceImport
     QList<QJsonObject> candidates;
 };
 
-// Reads the reply of "Corporate/ElectionSource": an object whose "options" is a list of
+// Reads the reply of the election source: an object whose "options" is a list of
 // objects (absent or null: none); anything else raises the PortalFailure "پاسخ سرور معتبر نیست.".
 ElectionSourceImport readElectionSource(const QJsonValue &reply);
 
@@ -77,11 +78,15 @@ QString governanceRowActionLabel(GovernanceRowAction action);
 // disclosure for "disclosure"; the reason, the operation and what it needs for "change".
 QList<ContentField> governanceActionFields(const GovernanceSection &section, const QString &action);
 
-// The path and body of a state action on a record, or none when the value map cannot make one
-// (an unknown action, a disclosure that is not an object). Pure: the page sends what it gives.
+// Where a state action on a register's record goes; none for an unknown action.
+std::optional<Endpoint> governanceActionEndpoint(const GovernanceSection &section, const QString &action);
+
+// The endpoint and body of a state action on a record, or none when the value map cannot make
+// one (an unknown action, a disclosure that is not an object). Pure: the page sends what it
+// gives.
 struct GovernanceActionRequest
 {
-    QString path;
+    Endpoint endpoint;
     OrderedJson body;
 };
 std::optional<GovernanceActionRequest> governanceActionRequest(const GovernanceSection &section, const QString &action,

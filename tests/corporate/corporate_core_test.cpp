@@ -5,6 +5,7 @@
 #include "admin_console/list_reply.h"
 #include "corporate/admin_finance_sections.h"
 #include "corporate/admin_governance.h"
+#include "corporate/corporate_endpoints.h"
 #include "corporate/corporate_lookup_reply.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_resource.h"
@@ -26,6 +27,7 @@ using namespace korvath;
 using Rows = QList<QPair<QString, QString>>;
 Q_DECLARE_METATYPE(CorporateReplyOutcome)
 Q_DECLARE_METATYPE(CorporateScopedActionShape)
+Q_DECLARE_METATYPE(Endpoint)
 
 namespace {
 
@@ -204,15 +206,15 @@ private Q_SLOTS:
 
         const GovernanceSection *finance = governanceSectionOfRoute(u"/panel/corporate/finance-entries"_s);
         QCOMPARE(finance->key, u"finance"_s);
-        QCOMPARE(finance->listPath(), u"Corporate/GetFinanceEntries"_s);
-        QCOMPARE(finance->savePath(), u"Corporate/SaveFinanceEntry"_s);
+        QCOMPARE(finance->list.actionText(), u"Corporate/GetFinanceEntries"_s);
+        QCOMPARE(finance->save.actionText(), u"Corporate/SaveFinanceEntry"_s);
         QCOMPARE(finance->saveChallenge(), u"finance.save"_s);
         QCOMPARE(std::tuple(finance->viewPermission, finance->savePermission, finance->confirmPermission),
                  std::tuple(qint64(1109), qint64(1110), qint64(1111)));
         QVERIFY(finance->isFinance());
         const GovernanceSection *terms = governanceSectionOfRoute(u"/panel/corporate/board-terms"_s);
-        QCOMPARE(terms->savePath(), u"Corporate/SaveTerm"_s);
-        QCOMPARE(terms->listPath(), u"Corporate/GetTerms"_s);
+        QCOMPARE(terms->save.actionText(), u"Corporate/SaveTerm"_s);
+        QCOMPARE(terms->list.actionText(), u"Corporate/GetTerms"_s);
         QCOMPARE(std::tuple(terms->viewPermission, terms->savePermission, terms->confirmPermission),
                  std::tuple(qint64(1106), qint64(1107), qint64(1108)));
         QVERIFY(!terms->isFinance());
@@ -356,12 +358,12 @@ private Q_SLOTS:
 
     void receipts_data()
     {
-        QTest::addColumn<QString>("path");
+        QTest::addColumn<Endpoint>("endpoint");
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<CorporateReplyOutcome>("outcome");
         const QByteArray save = R"({"record":{"id":"t-1","version":"v1","requestId":"r","altchaToken":"k","data":{}}})";
-        const QString term = u"Corporate/SaveTerm"_s;
+        const Endpoint term = corporate::endpoints::saveBoardTerm;
         QTest::newRow("same id and v2") << term << save << QByteArray(R"({"id":"t-1","version":"v2"})") << CorporateReplyOutcome::Confirmed;
         QTest::newRow("empty version") << term << save << QByteArray(R"({"id":"t-1","version":""})") << CorporateReplyOutcome::Unknown;
         QTest::newRow("another id") << term << save << QByteArray(R"({"id":"t-2","version":"v2"})") << CorporateReplyOutcome::Unknown;
@@ -373,32 +375,57 @@ private Q_SLOTS:
         QTest::newRow("null") << term << save << QByteArray("null") << CorporateReplyOutcome::Unknown;
         QTest::newRow("a list") << term << save << QByteArray(R"([{"id":"t-1","version":"v2"}])") << CorporateReplyOutcome::Unknown;
         QTest::newRow("false") << term << save << QByteArray("false") << CorporateReplyOutcome::Refused;
-        QTest::newRow("numeric ids match") << u"Corporate/SaveMetric"_s << QByteArray(R"({"id":7,"requestId":"r"})")
+        QTest::newRow("numeric ids match") << corporate::endpoints::saveMetric << QByteArray(R"({"id":7,"requestId":"r"})")
                                            << QByteArray(R"({"id":7.0,"version":"a"})") << CorporateReplyOutcome::Confirmed;
         QTest::newRow("a null record id falls back to the top")
-            << u"Corporate/SavePolicy"_s << QByteArray(R"({"id":"p","record":{"id":null}})")
+            << corporate::endpoints::savePolicy << QByteArray(R"({"id":"p","record":{"id":null}})")
             << QByteArray(R"({"id":"p","version":"v9"})") << CorporateReplyOutcome::Confirmed;
-        QTest::newRow("an asset save") << u"CorporateAssets/Save"_s << QByteArray(R"({"id":"a-1","requestId":"r"})")
+        QTest::newRow("an asset save") << corporate::endpoints::saveAsset << QByteArray(R"({"id":"a-1","requestId":"r"})")
                                        << QByteArray(R"({"id":"a-1","version":"3"})") << CorporateReplyOutcome::Confirmed;
         QTest::newRow("nothing to match") << term << QByteArray(R"({"requestId":"r"})") << QByteArray(R"({"id":null,"version":"v2"})")
                                           << CorporateReplyOutcome::Unknown;
-        QTest::newRow("null to a person save") << u"Shareholder/Save"_s << QByteArray("{}") << QByteArray("null")
+        QTest::newRow("null to a person save") << corporate::endpoints::savePerson << QByteArray("{}") << QByteArray("null")
                                                << CorporateReplyOutcome::Confirmed;
-        QTest::newRow("anything to a transition") << u"Corporate/Transition"_s << save << QByteArray(R"("done")")
+        QTest::newRow("anything to a transition") << corporate::endpoints::governanceTransition << save << QByteArray(R"("done")")
                                                   << CorporateReplyOutcome::Confirmed;
-        QTest::newRow("false to a transition") << u"Corporate/Transition"_s << save << QByteArray("false")
+        QTest::newRow("false to a transition") << corporate::endpoints::governanceTransition << save << QByteArray("false")
                                                << CorporateReplyOutcome::Refused;
-        QTest::newRow("an asset upload is no receipt path") << u"CorporateAssets/UploadPhoto"_s << QByteArray("{}")
+        QTest::newRow("an asset upload is no receipt path") << corporate::endpoints::assetPhotoUpload << QByteArray("{}")
                                                             << QByteArray("{}") << CorporateReplyOutcome::Confirmed;
     }
 
     void receipts()
     {
-        QFETCH(QString, path);
+        QFETCH(Endpoint, endpoint);
         QFETCH(QByteArray, sent);
         QFETCH(QByteArray, reply);
         QFETCH(CorporateReplyOutcome, outcome);
-        QCOMPARE(corporateReplyOutcome(path, sent, json(reply)), outcome);
+        QCOMPARE(corporateReplyOutcome(endpoint, sent, json(reply)), outcome);
+    }
+
+    // Every register's save and the other saves give a receipt; its list, a state change and
+    // an upload do not.
+    void receiptSaves_data()
+    {
+        QTest::addColumn<Endpoint>("endpoint");
+        QTest::addColumn<bool>("receipt");
+        for (const GovernanceSection &section : governanceRegisters()) {
+            QTest::addRow("%s save", qPrintable(section.key)) << section.save << true;
+            QTest::addRow("%s list", qPrintable(section.key)) << section.list << false;
+        }
+        QTest::newRow("policy") << corporate::endpoints::savePolicy << true;
+        QTest::newRow("metric") << corporate::endpoints::saveMetric << true;
+        QTest::newRow("asset") << corporate::endpoints::saveAsset << true;
+        QTest::newRow("person") << corporate::endpoints::savePerson << false;
+        QTest::newRow("finance transition") << corporate::endpoints::financeTransition << false;
+        QTest::newRow("photo upload") << corporate::endpoints::assetPhotoUpload << false;
+    }
+
+    void receiptSaves()
+    {
+        QFETCH(Endpoint, endpoint);
+        QFETCH(bool, receipt);
+        QCOMPARE(corporateReceiptEndpoint(endpoint), receipt);
     }
 
     void commandRows_data()
@@ -487,7 +514,7 @@ private Q_SLOTS:
         QFETCH(bool, wrapped);
         QFETCH(QString, reason);
         QCOMPARE(shape.title, title);
-        QCOMPARE(shape.path, path);
+        QCOMPARE(shape.endpoint.actionText(), path);
         QCOMPARE(shape.action.value_or(QString()), action);
         QCOMPARE(shape.permission, permission);
         QCOMPARE(orderedJsonText(shape.basePayload), base);
@@ -507,7 +534,7 @@ private Q_SLOTS:
     void commandsOfTheBackOffice()
     {
         const CorporateCommandShape payroll = payrollCommand();
-        QCOMPARE(std::tuple(payroll.path, payroll.action, payroll.permission),
+        QCOMPARE(std::tuple(payroll.endpoint.actionText(), payroll.action, payroll.permission),
                  std::tuple(u"Corporate/GeneratePayroll"_s, u"payroll.generate"_s, qint64(1110)));
         QCOMPARE(keysOf(payroll.fields), (QStringList{u"year"_s, u"month"_s}));
         QCOMPARE(payroll.fields.at(1).choices.size(), 12);
@@ -519,29 +546,29 @@ private Q_SLOTS:
         QCOMPARE(std::tuple(report.action, report.permission), std::tuple(u"reports.generate"_s, qint64(1111)));
         const CorporateCommandShape protect = protectPeopleCommand();
         QVERIFY(protect.fields.isEmpty());
-        QCOMPARE(std::tuple(protect.path, protect.action, protect.permission),
+        QCOMPARE(std::tuple(protect.endpoint.actionText(), protect.action, protect.permission),
                  std::tuple(u"Corporate/ProtectPeople"_s, u"people.protect"_s, qint64(1127)));
     }
 
     void lookupRequests()
     {
         const auto people = corporateLookupRequest(u"people"_s, u"  رستمی "_s, 1);
-        QVERIFY(people && people->post);
-        QCOMPARE(people->path, u"Corporate/PeopleLookup"_s);
+        QVERIFY(people && people->endpoint.takesBody());
+        QCOMPARE(people->endpoint.actionText(), u"Corporate/PeopleLookup"_s);
         QCOMPARE(people->body, QByteArray(R"({"search":"رستمی","naturalOnly":true,"pageIndex":0,"pageCount":20})"));
         const auto parties = corporateLookupRequest(u"parties"_s, QString(), 3);
         QCOMPARE(parties->body, QByteArray(R"({"search":"","naturalOnly":false,"pageIndex":2,"pageCount":20})"));
         const auto surveys = corporateLookupRequest(u"surveys"_s, u" انتخابات "_s, 2);
-        QVERIFY(!surveys->post);
-        QCOMPARE(surveys->path, u"Corporate/SurveyLookup"_s);
+        QVERIFY(!surveys->endpoint.takesBody());
+        QCOMPARE(surveys->endpoint.actionText(), u"Corporate/SurveyLookup"_s);
         QCOMPARE(surveys->query, (QList<QPair<QString, QString>>{{u"pageIndex"_s, u"1"_s}, {u"pageCount"_s, u"20"_s}, {u"title"_s, u"انتخابات"_s}}));
         // Projects ask for 20 like every kind; the server may page them by 100.
         const auto projects = corporateLookupRequest(u"projects"_s, u"x"_s, 2);
-        QCOMPARE(projects->path, u"Corporate/ProjectOptions"_s);
+        QCOMPARE(projects->endpoint.actionText(), u"Corporate/ProjectOptions"_s);
         QCOMPARE(projects->query, (QList<QPair<QString, QString>>{{u"page"_s, u"2"_s}, {u"pageSize"_s, u"20"_s}}));
-        QCOMPARE(corporateLookupRequest(u"entriesOut"_s, {}, 1)->path, u"Corporate/GetFinanceEntries"_s);
-        QCOMPARE(corporateLookupRequest(u"document-16"_s, {}, 1)->path, u"Corporate/GetMetrics"_s);
-        QCOMPARE(corporateLookupRequest(u"document-15"_s, {}, 1)->path, u"Corporate/GetReportSnapshots"_s);
+        QCOMPARE(corporateLookupRequest(u"entriesOut"_s, {}, 1)->endpoint.actionText(), u"Corporate/GetFinanceEntries"_s);
+        QCOMPARE(corporateLookupRequest(u"document-16"_s, {}, 1)->endpoint.actionText(), u"Corporate/GetMetrics"_s);
+        QCOMPARE(corporateLookupRequest(u"document-15"_s, {}, 1)->endpoint.actionText(), u"Corporate/GetReportSnapshots"_s);
         for (const QString &unknown : {u"document-6"_s, u"document-7"_s, u"document-14"_s, u"assets"_s, u""_s, u"People"_s})
             QVERIFY2(!corporateLookupRequest(unknown, {}, 1), qPrintable(unknown));
         QVERIFY(corporateLookupSearches(u"surveys"_s));

@@ -122,9 +122,9 @@ private:
         case Editor::ProtectCommand:
             return u"Corporate/ProtectPeople"_s;
         case Editor::TermEditor:
-            return registerOf(u"board-terms"_s).savePath();
+            return registerOf(u"board-terms"_s).save.actionText();
         case Editor::ProjectEditor:
-            return registerOf(u"projects"_s).savePath();
+            return registerOf(u"projects"_s).save.actionText();
         case Editor::TermChange:
             return u"Corporate/ChangeGovernance"_s;
         case Editor::MeetingConfirm:

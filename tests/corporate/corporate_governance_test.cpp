@@ -360,13 +360,13 @@ private Q_SLOTS:
         page->payrollButton()->click();
         auto *command = qobject_cast<CorporateCommandPage *>(fixture().navigator->top());
         QVERIFY(command);
-        QCOMPARE(command->shape().path, u"Corporate/GeneratePayroll"_s);
+        QCOMPARE(command->shape().endpoint.actionText(), u"Corporate/GeneratePayroll"_s);
         QCOMPARE(command->shape().permission, qint64(1110));
         // Escape goes back to the list, which does not load again.
         fixture().navigator->goBack();
         QTRY_COMPARE(fixture().navigator->top(), page);
         QCoreApplication::processEvents();
-        QCOMPARE(requestsTo(registerOf(segment).listPath()).size(), 1);
+        QCOMPARE(requestsTo(registerOf(segment).list.actionText()).size(), 1);
     }
 
     void historyOpensTheRecordsChanges()
@@ -607,12 +607,12 @@ private Q_SLOTS:
         test::await(page->save());
         if (error.isEmpty()) {
             QTRY_VERIFY(!guard);
-            QCOMPARE(requestsTo(section.savePath()).size(), 1);
+            QCOMPARE(requestsTo(section.save.actionText()).size(), 1);
             return;
         }
         QCOMPARE(page->error(), std::optional<QString>(error));
         QVERIFY(requestsTo(test::challengeAction).isEmpty());
-        QVERIFY(requestsTo(section.savePath()).isEmpty());
+        QVERIFY(requestsTo(section.save.actionText()).isEmpty());
     }
 
     void draftCheckRules_data()

@@ -167,6 +167,33 @@ private Q_SLOTS:
         QVERIFY(page->rows().isEmpty());
     }
 
+    // A list answered 401 renews the session and reads once more under the new one, the
+    // people's search (a read sent as POST) like the lists read by GET; the page shows the
+    // second answer, not a failure.
+    void a401RenewsTheSessionAndReadsAgain_data()
+    {
+        QTest::addColumn<QString>("list");
+        for (const QString &list : listNames())
+            QTest::newRow(list.toUtf8().constData()) << list;
+    }
+
+    void a401RenewsTheSessionAndReadsAgain()
+    {
+        QFETCH(QString, list);
+        const ListCase &shape = listCases().value(list);
+        fixture().server().replyOnce(shape.method, PortalFixture::api(shape.action), DevReply::empty(401));
+        const QJsonObject renewed = fixture().portal->issueTokens(shape.permissions + QSet<qint64>{1078});
+        fixture().server().replyOnce("POST", PortalFixture::api(u"Authentication/RefreshToken"_s), DevReply::json(renewed));
+        CorporateListPage *page = openList(shape);
+        const QList<devserver::RecordedRequest> reads = fixture().requestsTo(shape.action);
+        QCOMPARE(reads.size(), 2);
+        QCOMPARE(fixture().requestsTo(u"Authentication/RefreshToken"_s).size(), 1);
+        QCOMPARE(reads.at(1).header("Authorization"), "Bearer " + renewed.value(u"accessToken"_s).toString().toUtf8());
+        QCOMPARE(reads.at(1).body, reads.at(0).body);
+        QVERIFY(client()->signedIn());
+        QCOMPARE(page->error(), std::nullopt);
+    }
+
     // The retry after a failure reads the list again, and a list that now has rows shows them
     // without the empty card.
     void theRetryReadsAgain()

@@ -244,7 +244,7 @@ private Q_SLOTS:
         const QJsonObject row{{u"id"_s, u"metrics-4"_s}, {u"version"_s, u"v1"_s}, {u"state"_s, 2}};
         const CorporateScopedActionShape shape = metricOperationAction(row, MetricOperation(operation));
         QCOMPARE(shape.title, title);
-        QCOMPARE(shape.path, changeMetric);
+        QCOMPARE(shape.endpoint.actionText(), changeMetric);
         QCOMPARE(shape.action, std::optional<QString>(action));
         QCOMPARE(shape.permission, permission);
         QVERIFY(shape.wrapInRecord);

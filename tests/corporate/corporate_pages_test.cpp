@@ -8,6 +8,7 @@
 #include "admin_console/content_input.h"
 #include "admin_console/scroll_hold.h"
 #include "corporate/corporate_command_page.h"
+#include "corporate/corporate_endpoints.h"
 #include "corporate/corporate_mutation.h"
 #include "corporate/corporate_payload.h"
 #include "corporate/corporate_scoped_action.h"
@@ -106,7 +107,7 @@ class CorporatePagesTest : public QObject, private test::CorporateTestCase
 private:
     QString token(const QString &action, const QString &requestId)
     {
-        return test::await(client()->submitOrdered(test::challengeAction, orderedJsonText(test::tokenRequest(action, requestId)))).toString();
+        return test::await(client()->submitOrdered(corporate::endpoints::actionToken, orderedJsonText(test::tokenRequest(action, requestId)))).toString();
     }
 
     // A new board term's save, with a token of its own.
@@ -147,18 +148,19 @@ private Q_SLOTS:
         const QString requestId = corporateRequestId();
         const OrderedJson first = termSave(requestId, u"دورهٔ آزمایشی"_s);
         fixture().store().setFault(saveTerm, CorporateFault::ServerErrorAfterApply);
-        QVERIFY(!test::await(page->sendCorporate(1107, saveTerm, first)));
+        QVERIFY(!test::await(page->sendCorporate(1107, corporate::endpoints::saveBoardTerm, first)));
         QVERIFY(page->isUncertain());
         QCOMPARE(page->error(), std::optional<QString>(CorporateMutation::uncertainText()));
         QCOMPARE(page->pendingPayload(), std::optional<QByteArray>(orderedJsonText(first)));
-        QCOMPARE(page->pendingPath(), std::optional<QString>(saveTerm));
+        QVERIFY(page->pendingEndpoint());
+        QCOMPARE(page->pendingEndpoint()->actionText(), saveTerm);
         QCOMPARE(termsWithId(requestId), 1);
 
         // A new body while the first is pending: the frozen one goes out. A 401 says nothing
         // about the request, so it stays frozen and the page uncertain.
         fixture().store().setFault(saveTerm, CorporateFault::Unauthorized);
         const OrderedJson second = termSave(corporateRequestId(), u"دورهٔ دیگر"_s);
-        QVERIFY(!test::await(page->sendCorporate(1107, u"Corporate/SaveMeeting"_s, second)));
+        QVERIFY(!test::await(page->sendCorporate(1107, corporate::endpoints::saveMeeting, second)));
         QVERIFY(page->isUncertain());
         QVERIFY(page->hasPending());
         QCOMPARE(page->error(), std::optional<QString>(CorporateMutation::uncertainText()));
@@ -204,7 +206,7 @@ private Q_SLOTS:
         const QString requestId = corporateRequestId();
         const OrderedJson body = termSave(requestId, u"دورهٔ رسید"_s);
         fixture().store().setFault(saveTerm, fault);
-        test::Started<bool> sending(page->sendCorporate(1107, saveTerm, body));
+        test::Started<bool> sending(page->sendCorporate(1107, corporate::endpoints::saveBoardTerm, body));
         if (fault == CorporateFault::DelayPastLimit) {
             QTRY_COMPARE(fixture().requestsTo(saveTerm).size(), 1);
             fixture().portal->clock.advance(std::chrono::seconds(26));
@@ -222,13 +224,13 @@ private Q_SLOTS:
         signIn({1107});
         auto *page = push(new MutationProbe(client(), 1107));
         const QString requestId = corporateRequestId();
-        QVERIFY(test::await(page->sendCorporate(1107, saveTerm, termSave(requestId, u"دورهٔ نخست"_s))));
+        QVERIFY(test::await(page->sendCorporate(1107, corporate::endpoints::saveBoardTerm, termSave(requestId, u"دورهٔ نخست"_s))));
         QVERIFY(page->receipt());
         // The same id again with an empty version: create only, refused.
         const QString again = corporateRequestId();
         OrderedJson duplicate = termSave(again, u"دورهٔ نخست"_s);
         duplicate["record"]["id"] = requestId.toStdString();
-        QVERIFY(!test::await(page->sendCorporate(1107, saveTerm, duplicate)));
+        QVERIFY(!test::await(page->sendCorporate(1107, corporate::endpoints::saveBoardTerm, duplicate)));
         QVERIFY(!page->isUncertain());
         QVERIFY(!page->hasPending());
         QVERIFY(!page->receipt());
@@ -240,7 +242,7 @@ private Q_SLOTS:
         edit["record"]["id"] = "terms-4";
         edit["record"]["version"] = "v0";
         fixture().store().setFault(saveTerm, CorporateFault::ServerErrorBeforeApply);
-        QVERIFY(!test::await(page->sendCorporate(1107, saveTerm, edit)));
+        QVERIFY(!test::await(page->sendCorporate(1107, corporate::endpoints::saveBoardTerm, edit)));
         QVERIFY(page->isUncertain());
         QVERIFY(!test::await(page->followUp(1107)));
         QVERIFY(!page->isUncertain());
@@ -249,7 +251,7 @@ private Q_SLOTS:
 
         // Without the change's permission nothing goes out.
         const int before = fixture().requestsTo(saveTerm).size();
-        QVERIFY(!test::await(page->sendCorporate(1108, saveTerm, termSave(corporateRequestId(), u"x"_s))));
+        QVERIFY(!test::await(page->sendCorporate(1108, corporate::endpoints::saveBoardTerm, termSave(corporateRequestId(), u"x"_s))));
         QCOMPARE(fixture().requestsTo(saveTerm).size(), before);
     }
 
@@ -261,7 +263,7 @@ private Q_SLOTS:
         OrderedJson body = OrderedJson::object();
         body["id"] = 0;
         body["requestId"] = corporateRequestId().toStdString();
-        QVERIFY(test::await(page->sendCorporate(1085, u"Shareholder/Save"_s, body)));
+        QVERIFY(test::await(page->sendCorporate(1085, corporate::endpoints::savePerson, body)));
         QCOMPARE(page->receipt(), std::optional<QJsonValue>(QJsonValue(true)));
         QVERIFY(!page->error());
     }

@@ -24,7 +24,7 @@ public:
     GalleryScopedAction(CorporateScopedActionShape shape, ScopedPhase phase) : CorporateScopedAction(nullptr, std::move(shape))
     {
         if (phase == ScopedPhase::FollowUp) {
-            holdPendingRequest(this->shape().path, QByteArrayLiteral("{}"));
+            holdPendingRequest(this->shape().endpoint, QByteArrayLiteral("{}"));
             setUncertain(true);
             setError(uncertainText());
         } else if (phase == ScopedPhase::Refused) {

@@ -21,6 +21,7 @@
 #include "core/text/persian_format.h"
 #include "corporate/members/asset_photo_bytes.h"
 #include "corporate/members/corporate_media.h"
+#include "corporate/members/members_endpoints.h"
 
 #include <QCoroFuture>
 #include <QHBoxLayout>
@@ -116,7 +117,7 @@ QCoro::Task<QList<QImage>> memberPageLoadPhotos(QPointer<PortalClient> client, Q
         throw std::runtime_error("no client");
     QueryItems query;
     query.append({u"id"_s, id});
-    const QJsonValue reply = co_await client->read(u"CorporateMember/AssetPhotos"_s, true, std::nullopt, query);
+    const QJsonValue reply = co_await client->read(corporate::members::endpoints::assetPhotos, query);
     // Base64 and pixels are read on the decoder's pool, each photo to the box it is drawn in.
     const PhotoBox box{QSizeF(memberPagePhotoBox), ratio, PhotoFit::Contain};
     QFuture<QList<QImage>> decoding
@@ -196,12 +197,11 @@ QCoro::Task<QJsonObject> memberPageLoadDetail(QPointer<PortalClient> client, int
 {
     if (!client)
         throw std::runtime_error("no client");
-    const QString path = kind == 3 ? u"CorporateMember/Election"_s : u"CorporateMember/Report"_s;
+    namespace endpoints = corporate::members::endpoints;
+    const Endpoint &detail = kind == 3 ? endpoints::electionDetail : endpoints::reportDetail;
     QueryItems query;
     query.append({u"id"_s, id});
-    const QJsonValue reply = co_await client->read(path, true, std::nullopt, query);
-    if (!reply.isObject())
-        throw std::runtime_error("detail is not an object");
+    const QJsonValue reply = co_await client->read(detail, query);
     co_return reply.toObject();
 }
 
@@ -382,16 +382,14 @@ QCoro::Task<QJsonObject> CorporatePage::load(QPointer<PortalClient> client, int 
 {
     if (!client)
         throw std::runtime_error("no client");
+    namespace endpoints = corporate::members::endpoints;
     QueryItems query{{u"page"_s, QString::number(page)}};
-    QString path = u"CorporateMember/Assets"_s;
     if (kind != 18) {
-        path = u"CorporateMember/Page"_s;
         query.append({u"kind"_s, QString::number(kind)});
         query.append({u"onlyCurrent"_s, onlyCurrent ? u"true"_s : u"false"_s});
     }
-    const QJsonValue reply = co_await client->read(path, true, std::nullopt, query);
-    if (!reply.isObject())
-        throw std::runtime_error("list is not an object");
+    const Endpoint &list = kind == 18 ? endpoints::assetsPage : endpoints::recordsPage;
+    const QJsonValue reply = co_await client->read(list, query);
     co_return reply.toObject();
 }
 

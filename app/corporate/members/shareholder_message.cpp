@@ -12,6 +12,7 @@
 #include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
 #include "corporate/members/corporate_pages.h"
+#include "corporate/members/members_endpoints.h"
 
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -135,7 +136,7 @@ QCoro::Task<> ShareholderMessage::deliver(QPointer<ShareholderMessage> self, QPo
         sent["subject"] = subject.toStdString();
         sent["body"] = body.toStdString();
         const QJsonValue reply
-            = co_await client->submitOrdered(u"Shareholder/SendShareholderMessage"_s, orderedJsonText(sent));
+            = co_await client->submitOrdered(corporate::members::endpoints::shareholderMessage, orderedJsonText(sent));
         // The server said no: nothing was delivered, and it is sure of that.
         if (reply == QJsonValue(false))
             throw std::runtime_error("refused");

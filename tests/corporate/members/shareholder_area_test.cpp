@@ -21,6 +21,7 @@
 #include "corporate/members/corporate_media.h"
 #include "corporate/members/corporate_pages.h"
 #include "corporate/members/holdings_page.h"
+#include "corporate/members/members_endpoints.h"
 #include "corporate/members/shareholder_message.h"
 #include "corporate/members/shareholding_identity.h"
 
@@ -1138,8 +1139,8 @@ private Q_SLOTS:
         // A signed-in account that holds no shares is refused by every member route.
         fixture().portal->signIn();
         try {
-            test::await(client()->read(u"CorporateMember/Page"_s, true, std::nullopt,
-                                       QueryItems{{u"page"_s, u"1"_s}, {u"kind"_s, u"2"_s}, {u"onlyCurrent"_s, u"true"_s}}));
+            const QueryItems query{{u"page"_s, u"1"_s}, {u"kind"_s, u"2"_s}, {u"onlyCurrent"_s, u"true"_s}};
+            test::await(client()->read(corporate::members::endpoints::recordsPage, query));
             QFAIL("a reader who is no shareholder was served");
         } catch (const PortalFailure &failure) {
             QCOMPARE(failure.userMessage(), u"اجازهٔ مشاهدهٔ این بخش را ندارید."_s);
