@@ -41,6 +41,7 @@ namespace {
 
 const QString tablesAction = u"Fixture/GetClubLeagueTables"_s;
 const QString readAction = u"Bench/Trickle"_s;
+constexpr Endpoint trickleRead = Endpoint::get(u"Bench/Trickle");
 constexpr int heldPages = 6;
 constexpr int healthyAfterMs = 35000;
 
@@ -95,7 +96,7 @@ QString seconds(std::optional<double> value, qint64 capMs)
 QCoro::Task<> readAndNote(PortalClient *client, std::shared_ptr<std::optional<QString>> ended)
 {
     try {
-        co_await client->read(readAction);
+        co_await client->read(trickleRead);
         *ended = u"answered"_s;
     } catch (const PortalFailure &failure) {
         *ended = failure.userMessage();

@@ -316,21 +316,6 @@ QCoro::Task<bool> ConsolePage::mutateOrdered(qint64 permission, const Endpoint &
     return mutateBody(permission, std::move(send), std::move(success));
 }
 
-QCoro::Task<bool> ConsolePage::mutate(qint64 permission, QString path, QJsonObject body, Success success)
-{
-    Send send = [api = m_api, path = std::move(path), body = std::move(body)] { return api->submit(path, body); };
-    return mutateBody(permission, std::move(send), std::move(success));
-}
-
-QCoro::Task<bool> ConsolePage::mutateOrdered(qint64 permission, QString path, OrderedJson body, Success success,
-                                               WriteMethod method)
-{
-    Send send = [api = m_api, method, path = std::move(path), text = orderedJsonText(body)] {
-        return api->writeOrdered(method, path, text);
-    };
-    return mutateBody(permission, std::move(send), std::move(success));
-}
-
 QCoro::Task<bool> ConsolePage::mutateBody(qint64 permission, Send send, Success success)
 {
     if (!allows(this->permission()) || !allows(permission) || m_busy || m_uncertain)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/net/write_method.h"
 #include "core/state/load_generation.h"
 #include "core/text/ordered_json_fwd.h"
 
@@ -107,11 +106,6 @@ public:
     QCoro::Task<bool> mutate(qint64 permission, const Endpoint &endpoint, QJsonObject body, Success success = {});
     // The same for a body whose member order is part of the request.
     QCoro::Task<bool> mutateOrdered(qint64 permission, const Endpoint &endpoint, OrderedJson body, Success success = {});
-    // The same by action, signed in, for the pages that still name their action as text (the
-    // system and corporate pages); they go once those pages name endpoints.
-    QCoro::Task<bool> mutate(qint64 permission, QString path, QJsonObject body, Success success = {});
-    QCoro::Task<bool> mutateOrdered(qint64 permission, QString path, OrderedJson body, Success success = {},
-                                    WriteMethod method = WriteMethod::Post);
 
     // Brings the frame and the body up to date with the state.
     void rebuild();

@@ -42,14 +42,6 @@ ContentReportPage::ContentReportPage(PortalClient *client, const QString &title,
     start();
 }
 
-ContentReportPage::ContentReportPage(PortalClient *client, const QString &title, const QString &path, qint64 permission,
-                                     const QueryItems &query, QWidget *parent)
-    : ConsolePage(client, title, parent), m_path(path), m_permission(permission), m_query(query)
-{
-    setRetry([this] { load(); });
-    start();
-}
-
 QString ContentReportPage::queryValue(const QString &key) const
 {
     for (const auto &[name, value] : m_query) {
@@ -80,16 +72,13 @@ QueryItems ContentReportPage::pageQuery() const
 void ContentReportPage::load()
 {
     QPointer<PortalClient> client(api());
-    const std::optional<Endpoint> report = m_report;
-    const QString path = m_path;
+    const Endpoint report = m_report;
     const QueryItems query = pageQuery();
     runLoad(
-        [client, report, path, query]() -> QCoro::Task<QJsonValue> {
+        [client, report, query]() -> QCoro::Task<QJsonValue> {
             if (!client)
                 throw PortalFailure(invalidReplyText());
-            if (!report)
-                co_return co_await client->read(path, true, std::nullopt, query);
-            co_return co_await client->read(*report, query);
+            co_return co_await client->read(report, query);
         },
         [this](const QJsonValue &reply) { apply(reply); }, u"گزارش دریافت نشد."_s, false);
 }

@@ -37,10 +37,6 @@ public:
     // The report the endpoint answers.
     ContentReportPage(PortalClient *client, const QString &title, const Endpoint &report, qint64 permission,
                       const QueryItems &query, QWidget *parent = nullptr);
-    // The same by action, read signed in, for the corporate pages while they name their action
-    // as text; it goes once they name endpoints.
-    ContentReportPage(PortalClient *client, const QString &title, const QString &path, qint64 permission,
-                      const QueryItems &query, QWidget *parent = nullptr);
 
     static constexpr int pageSize = 20;
     static constexpr int pdfFormat = 1;
@@ -86,7 +82,7 @@ private:
     QWidget *rowCard(const QJsonObject &row);
 
     // None for a report named by its action only.
-    std::optional<Endpoint> m_report;
+    Endpoint m_report;
     QString m_path;
     qint64 m_permission;
     QueryItems m_query;

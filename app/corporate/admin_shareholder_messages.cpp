@@ -104,7 +104,7 @@ QCoro::Task<> AdminShareholderMessagesPage::removeMessage(QJsonObject row)
         if (self)
             self->reload();
     });
-    co_await mutate(Permission::shareholderMessagesDelete, corporate::endpoints::deleteMessage.actionText(), body,
+    co_await mutate(Permission::shareholderMessagesDelete, corporate::endpoints::deleteMessage, body,
                     std::move(reloadAfter));
 }
 

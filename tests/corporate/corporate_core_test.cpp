@@ -13,6 +13,7 @@
 #include "corporate/corporate_command_page.h"
 #include "core/net/portal_failure.h"
 #include "core/text/ordered_json.h"
+#include "endpoint_metatype.h"
 #include "ordered_values.h"
 #include "test_main.h"
 
@@ -27,7 +28,6 @@ using namespace korvath;
 using Rows = QList<QPair<QString, QString>>;
 Q_DECLARE_METATYPE(CorporateReplyOutcome)
 Q_DECLARE_METATYPE(CorporateScopedActionShape)
-Q_DECLARE_METATYPE(Endpoint)
 
 namespace {
 

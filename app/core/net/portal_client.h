@@ -11,7 +11,6 @@
 #include "core/net/session_keeper.h"
 #include "core/net/sign_in_flows.h"
 #include "core/net/site_category.h"
-#include "core/net/write_method.h"
 #include "core/state/session_stores.h"
 #include "core/text/ordered_json_fwd.h"
 
@@ -103,52 +102,6 @@ public:
     QCoro::Task<QByteArray> downloadResource(const Endpoint &endpoint, QueryItems query)
     {
         return m_transport.download(endpoint, std::move(query));
-    }
-
-    // The same by action, while callers still name their action as text. The reading call:
-    // GET, or POST when a body is given.
-    QCoro::Task<QJsonValue> read(QString action, bool authenticated = false, std::optional<QJsonObject> body = std::nullopt,
-                                 std::optional<QueryItems> query = std::nullopt)
-    {
-        return m_transport.read(std::move(action), authenticated, std::move(body), std::move(query));
-    }
-    QCoro::Task<QJsonValue> submit(QString action, QJsonObject body, bool authenticated = true)
-    {
-        return m_transport.submit(std::move(action), std::move(body), authenticated);
-    }
-    // The one write whose body's member order matters, never repeated: a POST signed in as
-    // the caller says, or a PUT, always signed in as updateResource is.
-    QCoro::Task<QJsonValue> writeOrdered(WriteMethod method, QString action, QByteArray jsonObjectText,
-                                         bool authenticated = true)
-    {
-        return m_transport.writeOrdered(method, std::move(action), std::move(jsonObjectText), authenticated);
-    }
-    // writeOrdered's POST.
-    QCoro::Task<QJsonValue> submitOrdered(QString action, QByteArray jsonObjectText, bool authenticated = true)
-    {
-        return m_transport.writeOrdered(WriteMethod::Post, std::move(action), std::move(jsonObjectText), authenticated);
-    }
-    // A read whose body's member order matters, sent as POST: a read all the same, so its
-    // failure never leaves an unknown outcome and a 401 renews and repeats it once.
-    QCoro::Task<QJsonValue> readOrdered(QString action, QByteArray jsonObjectText, bool authenticated = true)
-    {
-        return m_transport.readOrdered(std::move(action), std::move(jsonObjectText), authenticated);
-    }
-    QCoro::Task<QJsonValue> updateResource(QString action, QJsonObject body)
-    {
-        return m_transport.updateResource(std::move(action), std::move(body));
-    }
-    QCoro::Task<QJsonValue> deleteResource(QString action, QueryItems query)
-    {
-        return m_transport.deleteResource(std::move(action), std::move(query));
-    }
-    QCoro::Task<QJsonValue> submitQuery(QString action, QueryItems query)
-    {
-        return m_transport.submitQuery(std::move(action), std::move(query));
-    }
-    QCoro::Task<QByteArray> downloadResource(QString action, QueryItems query)
-    {
-        return m_transport.downloadResource(std::move(action), std::move(query));
     }
 
     std::optional<QUrl> imageUri(const QString &reference) const;

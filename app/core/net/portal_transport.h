@@ -2,7 +2,6 @@
 
 #include "core/net/endpoint.h"
 #include "core/net/multipart_body.h"
-#include "core/net/write_method.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -75,24 +74,11 @@ public:
     // A file: the endpoint's binary reply.
     QCoro::Task<QByteArray> download(Endpoint endpoint, QueryItems query);
 
-    // The same by action, for the callers that do not name an endpoint yet.
-    QCoro::Task<QJsonValue> read(QString action, bool authenticated, std::optional<QJsonObject> body,
-                                 std::optional<QueryItems> query);
-    QCoro::Task<QJsonValue> submit(QString action, QJsonObject body, bool authenticated);
-    QCoro::Task<QJsonValue> writeOrdered(WriteMethod method, QString action, QByteArray jsonObjectText, bool authenticated);
-    QCoro::Task<QJsonValue> readOrdered(QString action, QByteArray jsonObjectText, bool authenticated);
-    QCoro::Task<QJsonValue> updateResource(QString action, QJsonObject body);
-    QCoro::Task<QJsonValue> deleteResource(QString action, QueryItems query);
-    QCoro::Task<QJsonValue> submitQuery(QString action, QueryItems query);
-    QCoro::Task<QByteArray> downloadResource(QString action, QueryItems query);
-
 private:
     // Takes the caller's abandon scope now, before anything waits.
     QCoro::Task<Reply> request(QByteArray method, QString action, RequestOptions options);
     // The same for a request begun under the session generation `noted`.
     QCoro::Task<Reply> requestUnder(int noted, QByteArray method, QString action, RequestOptions options);
-    // The envelope's "data" of a request.
-    QCoro::Task<QJsonValue> requestData(QByteArray method, QString action, RequestOptions options);
     QCoro::Task<Reply> send(int noted, QByteArray method, QString action, RequestOptions options);
 
     PortalGateway &m_client;

@@ -3,6 +3,7 @@
 #include "core/net/portal_failure.h"
 
 #include "await_task.h"
+#include "endpoint_metatype.h"
 #include "portal_fixture.h"
 #include "test_main.h"
 
@@ -203,9 +204,12 @@ void PortalClientContentTest::wrappersUseTheirMethods()
 {
     m_fixture->signIn();
     server().reply("*", api(QStringLiteral("Thing/Act")), DevReply::json(true));
-    await(client().updateResource(QStringLiteral("Thing/Act"), QJsonObject{{QStringLiteral("a"), 1}}));
-    await(client().deleteResource(QStringLiteral("Thing/Act"), QueryItems{{QStringLiteral("id"), QStringLiteral("3")}}));
-    await(client().submitQuery(QStringLiteral("Thing/Act"), QueryItems{{QStringLiteral("url"), QStringLiteral("https://x.example/h")}}));
+    static constexpr Endpoint update = Endpoint::put(u"Thing/Act").signedIn();
+    static constexpr Endpoint removal = Endpoint::del(u"Thing/Act").signedIn();
+    static constexpr Endpoint byQuery = Endpoint::post(u"Thing/Act").signedIn();
+    await(client().submit(update, QJsonObject{{QStringLiteral("a"), 1}}));
+    await(client().deleteResource(removal, QueryItems{{QStringLiteral("id"), QStringLiteral("3")}}));
+    await(client().submitQuery(byQuery, QueryItems{{QStringLiteral("url"), QStringLiteral("https://x.example/h")}}));
     const auto seen = server().requestsTo(api(QStringLiteral("Thing/Act")));
     QCOMPARE(seen.size(), 3);
     QCOMPARE(seen[0].method, QByteArray("PUT"));
@@ -220,20 +224,22 @@ void PortalClientContentTest::wrappersUseTheirMethods()
 
 void PortalClientContentTest::orderedWritesGoAsTheyAre_data()
 {
-    QTest::addColumn<WriteMethod>("method");
-    QTest::addColumn<bool>("authenticated");
+    static constexpr Endpoint postSignedIn = Endpoint::post(u"Thing/Write").signedIn();
+    static constexpr Endpoint postAnonymous = Endpoint::post(u"Thing/Write");
+    static constexpr Endpoint putSignedIn = Endpoint::put(u"Thing/Write").signedIn();
+    static constexpr Endpoint putAnonymous = Endpoint::put(u"Thing/Write");
+    QTest::addColumn<Endpoint>("endpoint");
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<bool>("bearer");
-    QTest::newRow("POST signed in") << WriteMethod::Post << true << QByteArray("POST") << true;
-    QTest::newRow("POST anonymous") << WriteMethod::Post << false << QByteArray("POST") << false;
-    QTest::newRow("PUT") << WriteMethod::Put << true << QByteArray("PUT") << true;
-    QTest::newRow("PUT is always signed in") << WriteMethod::Put << false << QByteArray("PUT") << true;
+    QTest::newRow("POST signed in") << postSignedIn << QByteArray("POST") << true;
+    QTest::newRow("POST anonymous") << postAnonymous << QByteArray("POST") << false;
+    QTest::newRow("PUT signed in") << putSignedIn << QByteArray("PUT") << true;
+    QTest::newRow("PUT anonymous") << putAnonymous << QByteArray("PUT") << false;
 }
 
 void PortalClientContentTest::orderedWritesGoAsTheyAre()
 {
-    QFETCH(WriteMethod, method);
-    QFETCH(bool, authenticated);
+    QFETCH(Endpoint, endpoint);
     QFETCH(QByteArray, sent);
     QFETCH(bool, bearer);
     m_fixture->signIn();
@@ -241,7 +247,7 @@ void PortalClientContentTest::orderedWritesGoAsTheyAre()
     server().reply("*", api(action), DevReply::json(true));
     // Members out of alphabetical order at every depth, and text that a re-encoding would change.
     const QByteArray text(R"({"z":1,"a":{"y":[2,{"c":"\u0041é","b":4.50}],"x":null}})");
-    QCOMPARE(await(client().writeOrdered(method, action, text, authenticated)), QJsonValue(true));
+    QCOMPARE(await(client().submitOrdered(endpoint, text)), QJsonValue(true));
     auto seen = server().requestsTo(api(action));
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen.last().method, sent);
@@ -251,7 +257,7 @@ void PortalClientContentTest::orderedWritesGoAsTheyAre()
 
     // A write is never sent twice: a 401 ends it.
     server().replyOnce("*", api(action), DevReply::empty(401));
-    QVERIFY_THROWS_EXCEPTION(PortalFailure, await(client().writeOrdered(method, action, text, authenticated)));
+    QVERIFY_THROWS_EXCEPTION(PortalFailure, await(client().submitOrdered(endpoint, text)));
     QCOMPARE(server().requestsTo(api(action)).size(), 2);
 }
 

@@ -3,6 +3,7 @@
 #include "channel_sync/sync_client.h"
 #include "core/net/sync_error.h"
 #include "core/channel/method_channel.h"
+#include "core/net/core_endpoints.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 
@@ -212,7 +213,7 @@ void PortalClientSessionTest::rejectedRenewalEndsTheSession()
     QSignalSpy changed(&client(), &PortalClient::changed);
     const int before = client().generation();
     try {
-        await(client().read(QStringLiteral("Shareholder/Mine"), true));
+        await(client().read(core::endpoints::holdings));
         QFAIL("the rejected renewal must fail the request");
     } catch (const PortalFailure &failure) {
         QVERIFY(failure.sessionEnded());
@@ -232,7 +233,7 @@ void PortalClientSessionTest::renewalTimeOutKeepsTheSession()
     const QString record = *m_fixture->storedSession;
     server().reply("POST", api(QStringLiteral("Authentication/RefreshToken")), DevReply::json(1).withGate(QStringLiteral("never")));
     m_fixture->clock.advance(std::chrono::seconds(3600 - 10));
-    Started<QJsonValue> started(client().read(QStringLiteral("Shareholder/Mine"), true));
+    Started<QJsonValue> started(client().read(core::endpoints::holdings));
     QTRY_COMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
     m_fixture->clock.advance(std::chrono::seconds(26));
     QVERIFY_THROWS_EXCEPTION(PortalFailure, started.result());
@@ -247,7 +248,7 @@ void PortalClientSessionTest::renewalAfterSignOutIsDropped()
     server().replyOnce("POST", api(QStringLiteral("Authentication/RefreshToken")),
                        DevReply::json(m_fixture->issueTokens()).withGate(QStringLiteral("renewal")));
     m_fixture->clock.advance(std::chrono::seconds(3600 - 10));
-    Started<QJsonValue> started(client().read(QStringLiteral("Shareholder/Mine"), true));
+    Started<QJsonValue> started(client().read(core::endpoints::holdings));
     QTRY_COMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
     await(client().logout());
     server().releaseGate(QStringLiteral("renewal"));

@@ -1,5 +1,6 @@
 // Sign-in operations, uploads and the gateway's two signed-out flows against the stand-in,
 // which checks proofs of work by deriving the key again.
+#include "core/net/core_endpoints.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 
@@ -194,7 +195,7 @@ void PortalClientSignInTest::signInWithoutAKeyStoreLastsForThisRun()
     const QString first = client().currentSession()->accessToken();
     m_fixture->clock.advance(std::chrono::seconds(3600 - 10));
     const qsizetype notified = changed.count();
-    QCOMPARE(await(client().read(QStringLiteral("Shareholder/Mine"), true)), QJsonValue(QJsonArray()));
+    QCOMPARE(await(client().read(core::endpoints::holdings)), QJsonValue(QJsonArray()));
     QVERIFY(client().signedIn());
     QVERIFY(client().currentSession()->accessToken() != first);
     QCOMPARE(client().currentSession()->refreshToken(), QStringLiteral("refresh-renewed"));

@@ -7,6 +7,7 @@
 #include "core/net/portal_failure.h"
 
 #include "await_task.h"
+#include "endpoint_metatype.h"
 #include "portal_fixture.h"
 #include "test_main.h"
 
@@ -22,6 +23,21 @@ using devserver::DevReply;
 using devserver::RecordedRequest;
 
 namespace {
+
+// The signed-in read or write a generation test holds: the prediction's, which wait for the
+// identity first, or one of the test's own.
+const Endpoint &heldEndpoint(const QString &action, bool get)
+{
+    static constexpr Endpoint myPrediction = Endpoint::get(u"MatchPrediction/GetMyPrediction").signedIn();
+    static constexpr Endpoint prediction = Endpoint::post(u"MatchPrediction/Predict").signedIn();
+    static constexpr Endpoint heldRead = Endpoint::get(u"Held/Action").signedIn();
+    static constexpr Endpoint heldWrite = Endpoint::post(u"Held/Action").signedIn();
+    if (action == myPrediction.action())
+        return myPrediction;
+    if (action == prediction.action())
+        return prediction;
+    return get ? heldRead : heldWrite;
+}
 
 const QString invalidSession = QStringLiteral("نشست معتبر نیست؛ دوباره وارد شوید.");
 const QString serverUnavailable = QStringLiteral("پاسخ سرور در دسترس نیست؛ دوباره تلاش کنید.");
@@ -242,7 +258,7 @@ void PortalClientTransportTest::failureTextsAndFlags()
     std::optional<QJsonObject> body;
     if (method == "POST")
         body = QJsonObject{{QStringLiteral("a"), 1}};
-    Started<QJsonValue> started(client().read(QStringLiteral("Test/Action"), false, body));
+    Started<QJsonValue> started(body ? client().read(Endpoint::post(u"Test/Action"), *body) : client().read(Endpoint::get(u"Test/Action")));
     const auto failure = failureOf(started);
     if (message.isEmpty()) {
         QVERIFY(!failure);
@@ -257,45 +273,46 @@ void PortalClientTransportTest::failureTextsAndFlags()
 
 void PortalClientTransportTest::capIsEnforcedWhileReading_data()
 {
-    QTest::addColumn<QString>("action");
-    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<Endpoint>("endpoint");
     QTest::addColumn<bool>("binary");
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("accepted");
-    const QString photos = QStringLiteral("CorporateAssets/Photos");
-    const QString report = QStringLiteral("Report/Export");
-    const QString big = QStringLiteral("Big/Reply");
-    QTest::newRow("JSON: exactly 2 MiB") << big << false << false << qint64(2097152) << true;
-    QTest::newRow("JSON: one byte more") << big << false << false << qint64(2097153) << false;
-    QTest::newRow("JSON: much more") << big << false << false << qint64(20 * 1024 * 1024) << false;
-    QTest::newRow("JSON signed in: one byte over 2 MiB") << big << true << false << qint64(2097153) << false;
-    QTest::newRow("corporate photos: exactly 6 MiB") << photos << true << false << qint64(6291456) << true;
-    QTest::newRow("corporate photos: one byte more") << photos << true << false << qint64(6291457) << false;
-    QTest::newRow("corporate photos anonymous: the JSON cap") << photos << false << false << qint64(2097153) << false;
-    QTest::newRow("file: exactly 32 MiB") << report << true << true << qint64(33554432) << true;
-    QTest::newRow("file: one byte more") << report << true << true << qint64(33554433) << false;
+    constexpr Endpoint photos = Endpoint::get(u"CorporateAssets/Photos").signedIn();
+    constexpr Endpoint photosAnonymous = Endpoint::get(u"CorporateAssets/Photos");
+    constexpr Endpoint report = Endpoint::get(u"Report/Export").signedIn();
+    constexpr Endpoint big = Endpoint::get(u"Big/Reply");
+    constexpr Endpoint bigSignedIn = Endpoint::get(u"Big/Reply").signedIn();
+    QTest::newRow("JSON: exactly 2 MiB") << big << false << qint64(2097152) << true;
+    QTest::newRow("JSON: one byte more") << big << false << qint64(2097153) << false;
+    QTest::newRow("JSON: much more") << big << false << qint64(20 * 1024 * 1024) << false;
+    QTest::newRow("JSON signed in: one byte over 2 MiB") << bigSignedIn << false << qint64(2097153) << false;
+    QTest::newRow("corporate photos: exactly 6 MiB") << photos << false << qint64(6291456) << true;
+    QTest::newRow("corporate photos: one byte more") << photos << false << qint64(6291457) << false;
+    QTest::newRow("corporate photos anonymous: the JSON cap") << photosAnonymous << false << qint64(2097153) << false;
+    QTest::newRow("file: exactly 32 MiB") << report << true << qint64(33554432) << true;
+    QTest::newRow("file: one byte more") << report << true << qint64(33554433) << false;
 }
 
 void PortalClientTransportTest::capIsEnforcedWhileReading()
 {
-    QFETCH(QString, action);
-    QFETCH(bool, signedIn);
+    QFETCH(Endpoint, endpoint);
     QFETCH(bool, binary);
     QFETCH(qint64, size);
     QFETCH(bool, accepted);
-    if (signedIn)
+    const QString action = endpoint.actionText();
+    if (endpoint.session() == Endpoint::Session::Required)
         m_fixture->signIn();
     const DevReply reply = binary ? DevReply::raw(200, QByteArray(size, 'p'), "application/pdf") : DevReply::ofSize(size);
     server().reply("GET", api(action), reply);
     std::optional<Failure> failure;
     qint64 received = -1;
     if (binary) {
-        Started<QByteArray> started(client().downloadResource(action, QueryItems{{QStringLiteral("id"), QStringLiteral("1")}}));
+        Started<QByteArray> started(client().downloadResource(endpoint, QueryItems{{QStringLiteral("id"), QStringLiteral("1")}}));
         failure = failureOf(started);
         if (!failure)
             received = started.result().size();
     } else {
-        Started<QJsonValue> started(client().read(action, signedIn));
+        Started<QJsonValue> started(client().read(endpoint));
         failure = failureOf(started);
         // The envelope around the padding takes 38 bytes.
         if (!failure)
@@ -347,7 +364,7 @@ void PortalClientTransportTest::timeLimitsOnTheClock()
         QTRY_COMPARE(m_fixture->settings->revision(), qint64(1));
     } else if (reused) {
         server().reply("GET", api(QStringLiteral("Warm/Up")), DevReply::json(1));
-        await(client().read(QStringLiteral("Warm/Up")));
+        await(client().read(Endpoint::get(u"Warm/Up")));
     }
     // A request on a connection the warm-up left open opens none.
     const int warmedUp = server().connectionCount();
@@ -355,8 +372,8 @@ void PortalClientTransportTest::timeLimitsOnTheClock()
         QVERIFY(warmedUp >= 1);
     server().reply(method, api(QStringLiteral("Slow/Action")), reply);
     QCoro::Task<QJsonValue> task = method == "DELETE"
-        ? client().deleteResource(QStringLiteral("Slow/Action"), QueryItems{{QStringLiteral("id"), QStringLiteral("1")}})
-        : client().read(QStringLiteral("Slow/Action"), false, method == "POST" ? std::optional(QJsonObject()) : std::nullopt);
+        ? client().deleteResource(Endpoint::del(u"Slow/Action").signedIn(), QueryItems{{QStringLiteral("id"), QStringLiteral("1")}})
+        : method == "POST" ? client().read(Endpoint::post(u"Slow/Action"), QJsonObject()) : client().read(Endpoint::get(u"Slow/Action"));
     Started<QJsonValue> started(std::move(task));
     QTRY_COMPARE(server().requestCount(api(QStringLiteral("Slow/Action"))), 1);
     if (reply.stallAfter >= 0) {
@@ -392,7 +409,7 @@ void PortalClientTransportTest::failuresBeforeSendingAreNotUncertain()
     AppConfig::setCurrent(config);
     {
         PortalClient refused(m_fixture->vault.get(), m_fixture->settings.get());
-        const auto failure = failureOf(refused.submit(QStringLiteral("Comment/Create"), QJsonObject(), false));
+        const auto failure = failureOf(refused.submit(Endpoint::post(u"Comment/Create"), QJsonObject()));
         QVERIFY(failure);
         QCOMPARE(failure->message, unreachable);
         QVERIFY(!failure->outcomeUnknown);
@@ -404,7 +421,7 @@ void PortalClientTransportTest::failuresBeforeSendingAreNotUncertain()
     AppConfig::setCurrent(config);
     {
         PortalClient unresolved(m_fixture->vault.get(), m_fixture->settings.get());
-        Started<QJsonValue> started(unresolved.submit(QStringLiteral("Comment/Create"), QJsonObject(), false));
+        Started<QJsonValue> started(unresolved.submit(Endpoint::post(u"Comment/Create"), QJsonObject()));
         if (!QTest::qWaitFor([&started] { return started.done(); }, 10000))
             m_fixture->clock.advance(std::chrono::seconds(16));
         const auto failure = failureOf(started);
@@ -420,7 +437,7 @@ void PortalClientTransportTest::failuresBeforeSendingAreNotUncertain()
     AppConfig::setCurrent(config);
     {
         PortalClient stuck(m_fixture->vault.get(), m_fixture->settings.get());
-        Started<QJsonValue> started(stuck.submit(QStringLiteral("Comment/Create"), QJsonObject(), false));
+        Started<QJsonValue> started(stuck.submit(Endpoint::post(u"Comment/Create"), QJsonObject()));
         QTRY_VERIFY(silent.hasPendingConnections());
         m_fixture->clock.advance(std::chrono::seconds(14));
         QVERIFY(!started.done());
@@ -438,7 +455,7 @@ void PortalClientTransportTest::failuresBeforeSendingAreNotUncertain()
     {
         PortalClient untrusted(m_fixture->vault.get(), m_fixture->settings.get());
         server().reply("POST", api(QStringLiteral("Comment/Create")), DevReply::json(1));
-        const auto failure = failureOf(untrusted.submit(QStringLiteral("Comment/Create"), QJsonObject(), false));
+        const auto failure = failureOf(untrusted.submit(Endpoint::post(u"Comment/Create"), QJsonObject()));
         QVERIFY(failure);
         QCOMPARE(failure->message, QStringLiteral("ارتباط امن با سایت تأیید نشد؛ تاریخ و شبکهٔ دستگاه را بررسی کنید."));
         QVERIFY(!failure->outcomeUnknown);
@@ -466,12 +483,12 @@ void PortalClientTransportTest::writesAreNeverSentTwice()
     server().reply(method, api(QStringLiteral("Write/Once")), DevReply::dropped());
     QCoro::Task<QJsonValue> task = [&]() {
         if (method == "PUT")
-            return client().updateResource(QStringLiteral("Write/Once"), QJsonObject{{QStringLiteral("a"), 1}});
+            return client().submit(Endpoint::put(u"Write/Once").signedIn(), QJsonObject{{QStringLiteral("a"), 1}});
         if (method == "DELETE")
-            return client().deleteResource(QStringLiteral("Write/Once"), QueryItems{{QStringLiteral("id"), QStringLiteral("1")}});
+            return client().deleteResource(Endpoint::del(u"Write/Once").signedIn(), QueryItems{{QStringLiteral("id"), QStringLiteral("1")}});
         if (withBody)
-            return client().submit(QStringLiteral("Write/Once"), QJsonObject{{QStringLiteral("a"), 1}});
-        return client().submitQuery(QStringLiteral("Write/Once"), QueryItems());
+            return client().submit(Endpoint::post(u"Write/Once").signedIn(), QJsonObject{{QStringLiteral("a"), 1}});
+        return client().submitQuery(Endpoint::post(u"Write/Once").signedIn(), QueryItems());
     }();
     const auto failure = failureOf(std::move(task));
     QVERIFY(failure);
@@ -495,7 +512,7 @@ void PortalClientTransportTest::readsAreSentOnce()
     if (signedIn)
         m_fixture->signIn();
     server().reply("GET", api(QStringLiteral("Read/Once")), DevReply::dropped());
-    const auto failure = failureOf(client().read(QStringLiteral("Read/Once"), signedIn));
+    const auto failure = failureOf(signedIn ? client().read(Endpoint::get(u"Read/Once").signedIn()) : client().read(Endpoint::get(u"Read/Once")));
     QVERIFY(failure);
     QCOMPARE(failure->message, unreachable);
     QVERIFY(!failure->outcomeUnknown);
@@ -507,7 +524,7 @@ void PortalClientTransportTest::redirectsAreNotFollowed()
     server().reply("GET", api(QStringLiteral("Moved/Here")),
                    DevReply::empty(302).withHeader("Location", api(QStringLiteral("Other/Place")).toUtf8()));
     server().reply("GET", api(QStringLiteral("Other/Place")), DevReply::json(1));
-    const auto failure = failureOf(client().read(QStringLiteral("Moved/Here")));
+    const auto failure = failureOf(client().read(Endpoint::get(u"Moved/Here")));
     QVERIFY(failure);
     QCOMPARE(failure->message, serverUnavailable);
     QCOMPARE(server().requestCount(api(QStringLiteral("Other/Place"))), 0);
@@ -516,7 +533,7 @@ void PortalClientTransportTest::redirectsAreNotFollowed()
 void PortalClientTransportTest::sendsTheClientHeaders()
 {
     server().reply("*", api(QStringLiteral("Any/Action")), DevReply::json(true));
-    await(client().read(QStringLiteral("Any/Action")));
+    await(client().read(Endpoint::get(u"Any/Action")));
     const RecordedRequest anonymous = server().requestsTo(api(QStringLiteral("Any/Action"))).last();
     QCOMPARE(anonymous.header("X-Korvath-Client"), QByteArray("app-windows"));
     QCOMPARE(anonymous.header("User-Agent"), QByteArray("Korvath.Mobile/1.0.0"));
@@ -524,7 +541,7 @@ void PortalClientTransportTest::sendsTheClientHeaders()
     QVERIFY(!anonymous.hasHeader("X-Prediction-Client"));
 
     const QJsonObject tokens = m_fixture->signIn();
-    await(client().submit(QStringLiteral("Any/Action"), QJsonObject{{QStringLiteral("n"), 1}}));
+    await(client().submit(Endpoint::post(u"Any/Action").signedIn(), QJsonObject{{QStringLiteral("n"), 1}}));
     const RecordedRequest signedIn = server().requestsTo(api(QStringLiteral("Any/Action"))).last();
     QCOMPARE(signedIn.method, QByteArray("POST"));
     QCOMPARE(signedIn.header("Authorization"), "Bearer " + tokens.value(QStringLiteral("accessToken")).toString().toUtf8());
@@ -558,8 +575,7 @@ void PortalClientTransportTest::encodesTheQueryExactly()
 {
     server().reply("GET", api(QStringLiteral("Search/Posts")), DevReply::json(1));
     const QString awkward = QStringLiteral("a+b c&d=e%f/خبر");
-    await(client().read(QStringLiteral("Search/Posts"), false, std::nullopt,
-                        QueryItems{{QStringLiteral("q"), awkward}, {QStringLiteral("page"), QStringLiteral("2")}}));
+    await(client().read(Endpoint::get(u"Search/Posts"), QueryItems{{QStringLiteral("q"), awkward}, {QStringLiteral("page"), QStringLiteral("2")}}));
     const RecordedRequest seen = server().requestsTo(api(QStringLiteral("Search/Posts"))).last();
     QCOMPARE(seen.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), awkward);
     QCOMPARE(seen.query.queryItemValue(QStringLiteral("page")), QStringLiteral("2"));
@@ -569,7 +585,7 @@ void PortalClientTransportTest::catalogAnswersTheWholeObject()
 {
     const QJsonObject catalog{{QStringLiteral("items"), QJsonArray{1, 2}}, {QStringLiteral("total"), 2}};
     server().reply("GET", api(QStringLiteral("AparatVideo/Catalog")), DevReply::envelope(catalog));
-    QCOMPARE(await(client().read(QStringLiteral("AparatVideo/Catalog"))), QJsonValue(catalog));
+    QCOMPARE(await(client().read(Endpoint::get(u"AparatVideo/Catalog"))), QJsonValue(catalog));
 }
 
 void PortalClientTransportTest::binaryReplies_data()
@@ -603,7 +619,11 @@ void PortalClientTransportTest::binaryReplies()
     QFETCH(bool, accepted);
     m_fixture->signIn();
     server().reply("GET", api(action), reply);
-    Started<QByteArray> started(client().downloadResource(action, QueryItems{{QStringLiteral("id"), QStringLiteral("1")}}));
+    constexpr Endpoint picture = Endpoint::get(u"ProfileImage/Mine").signedIn();
+    constexpr Endpoint document = Endpoint::get(u"CorporateDocument/Download").signedIn();
+    constexpr Endpoint report = Endpoint::get(u"Report/Export").signedIn();
+    const Endpoint &file = action == picture.action() ? picture : action == document.action() ? document : report;
+    Started<QByteArray> started(client().downloadResource(file, QueryItems{{QStringLiteral("id"), QStringLiteral("1")}}));
     const auto failure = failureOf(started);
     if (accepted) {
         QVERIFY(!failure);
@@ -619,13 +639,13 @@ void PortalClientTransportTest::predictionIdentity()
     server().reply("POST", api(QStringLiteral("MatchPlayerVote/VoteMatchPlayer")), DevReply::json(true));
     server().reply("POST", api(QStringLiteral("MatchPrediction/Predict")), DevReply::json(true));
     const QJsonObject vote{{QStringLiteral("playerId"), 9}};
-    await(client().submit(QStringLiteral("MatchPlayerVote/VoteMatchPlayer"), vote, false));
+    await(client().submit(Endpoint::post(u"MatchPlayerVote/VoteMatchPlayer"), vote));
     const RecordedRequest voted = server().requestsTo(api(QStringLiteral("MatchPlayerVote/VoteMatchPlayer"))).last();
     QCOMPARE(voted.header("X-Prediction-Client"), m_fixture->predictionIdentity.toUtf8());
     QCOMPARE(voted.jsonBody().value(QStringLiteral("browserId")).toString(), m_fixture->predictionIdentity);
     QCOMPARE(voted.jsonBody().value(QStringLiteral("playerId")).toInt(), 9);
 
-    await(client().submit(QStringLiteral("MatchPrediction/Predict"), QJsonObject{{QStringLiteral("home"), 2}}, false));
+    await(client().submit(Endpoint::post(u"MatchPrediction/Predict"), QJsonObject{{QStringLiteral("home"), 2}}));
     const RecordedRequest predicted = server().requestsTo(api(QStringLiteral("MatchPrediction/Predict"))).last();
     QCOMPARE(predicted.header("X-Prediction-Client"), m_fixture->predictionIdentity.toUtf8());
     QVERIFY(!predicted.jsonBody().contains(QStringLiteral("browserId")));
@@ -669,8 +689,8 @@ void PortalClientTransportTest::predictionIdentityFailures()
     server().reply("*", api(QStringLiteral("MatchPrediction/Predict")), DevReply::json(true));
     server().reply("*", api(QStringLiteral("MatchPrediction/GetMyPrediction")), DevReply::json(true));
     const auto failure = method == "GET"
-        ? failureOf(client().read(QStringLiteral("MatchPrediction/GetMyPrediction")))
-        : failureOf(client().submit(QStringLiteral("MatchPrediction/Predict"), QJsonObject{{QStringLiteral("home"), 1}}, false));
+        ? failureOf(client().read(Endpoint::get(u"MatchPrediction/GetMyPrediction")))
+        : failureOf(client().submit(Endpoint::post(u"MatchPrediction/Predict"), QJsonObject{{QStringLiteral("home"), 1}}));
     QVERIFY(failure);
     QCOMPARE(failure->message, message);
     // Nothing left the machine, so a write is known not to have happened.
@@ -681,7 +701,7 @@ void PortalClientTransportTest::predictionIdentityFailures()
 
 void PortalClientTransportTest::signedInRequestWhileSignedOut()
 {
-    const auto failure = failureOf(client().read(QStringLiteral("Shareholder/Mine"), true));
+    const auto failure = failureOf(client().read(Endpoint::get(u"Shareholder/Mine").signedIn()));
     QVERIFY(failure);
     QCOMPARE(failure->message, QStringLiteral("برای مشاهدهٔ این بخش وارد حساب شوید."));
     QCOMPARE(server().requests().size(), 0);
@@ -689,26 +709,26 @@ void PortalClientTransportTest::signedInRequestWhileSignedOut()
 
 void PortalClientTransportTest::renewsAndRepeatsOnceAfter401_data()
 {
-    QTest::addColumn<QByteArray>("method");
-    QTest::addColumn<QString>("action");
+    QTest::addColumn<Endpoint>("endpoint");
     QTest::addColumn<QByteArray>("body"); // empty: a plain read, else a read of this ordered body
     QTest::addColumn<QJsonValue>("answer");
-    QTest::newRow("a read") << QByteArray("GET") << QStringLiteral("Shareholder/Mine") << QByteArray() << QJsonValue(QJsonArray());
+    QTest::newRow("a read") << Endpoint::get(u"Shareholder/Mine").signedIn() << QByteArray() << QJsonValue(QJsonArray());
     QTest::newRow("an ordered read, its body kept")
-        << QByteArray("POST") << QStringLiteral("Logging/GetAllLogs") << QByteArray(R"({"b":1,"a":2})") << QJsonValue(7);
+        << Endpoint::post(u"Logging/GetAllLogs").onlyReads().signedIn() << QByteArray(R"({"b":1,"a":2})") << QJsonValue(7);
 }
 
 void PortalClientTransportTest::renewsAndRepeatsOnceAfter401()
 {
-    QFETCH(QByteArray, method);
-    QFETCH(QString, action);
+    QFETCH(Endpoint, endpoint);
     QFETCH(QByteArray, body);
     QFETCH(QJsonValue, answer);
+    const QByteArray method = endpoint.verb();
+    const QString action = endpoint.actionText();
     const QJsonObject tokens = m_fixture->signIn();
     serveRenewals();
     server().replyOnce(method, api(action), DevReply::empty(401));
     server().reply(method, api(action), DevReply::json(answer));
-    QCOMPARE(await(body.isEmpty() ? client().read(action, true) : client().readOrdered(action, body)), answer);
+    QCOMPARE(await(body.isEmpty() ? client().read(endpoint) : client().readOrdered(endpoint, body)), answer);
     const auto attempts = server().requestsTo(api(action));
     QCOMPARE(attempts.size(), 2);
     QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
@@ -720,24 +740,24 @@ void PortalClientTransportTest::renewsAndRepeatsOnceAfter401()
 
 void PortalClientTransportTest::lasting401EndsTheSession_data()
 {
-    QTest::addColumn<QByteArray>("method");
-    QTest::addColumn<QString>("action");
+    QTest::addColumn<Endpoint>("endpoint");
     QTest::addColumn<int>("sent");     // how often the request went out
     QTest::addColumn<int>("renewals");
-    QTest::newRow("a read is repeated once, after one renewal") << QByteArray("GET") << QStringLiteral("Shareholder/Mine") << 2 << 1;
-    QTest::newRow("a write is never repeated") << QByteArray("POST") << QStringLiteral("Comment/Create") << 1 << 0;
+    QTest::newRow("a read is repeated once, after one renewal") << Endpoint::get(u"Shareholder/Mine").signedIn() << 2 << 1;
+    QTest::newRow("a write is never repeated") << Endpoint::post(u"Comment/Create").signedIn() << 1 << 0;
 }
 
 void PortalClientTransportTest::lasting401EndsTheSession()
 {
-    QFETCH(QByteArray, method);
-    QFETCH(QString, action);
+    QFETCH(Endpoint, endpoint);
     QFETCH(int, sent);
     QFETCH(int, renewals);
+    const QByteArray method = endpoint.verb();
+    const QString action = endpoint.actionText();
     m_fixture->signIn();
     serveRenewals();
     server().reply(method, api(action), DevReply::empty(401));
-    const auto failure = failureOf(method == "GET" ? client().read(action, true) : client().submit(action, QJsonObject()));
+    const auto failure = failureOf(method == "GET" ? client().read(endpoint) : client().submit(endpoint, QJsonObject()));
     QVERIFY(failure);
     QCOMPARE(failure->message, invalidSession);
     QVERIFY(failure->sessionEnded);
@@ -754,9 +774,9 @@ void PortalClientTransportTest::repeatsWithoutSecondRenewalWhenAlreadyRenewed()
     server().reply("GET", api(QStringLiteral("First/Read")), DevReply::json(QStringLiteral("a")));
     server().replyOnce("GET", api(QStringLiteral("Second/Read")), DevReply::empty(401));
     server().reply("GET", api(QStringLiteral("Second/Read")), DevReply::json(QStringLiteral("b")));
-    Started<QJsonValue> first(client().read(QStringLiteral("First/Read"), true));
+    Started<QJsonValue> first(client().read(Endpoint::get(u"First/Read").signedIn()));
     QTRY_COMPARE(server().requestCount(api(QStringLiteral("First/Read"))), 1);
-    QCOMPARE(await(client().read(QStringLiteral("Second/Read"), true)), QJsonValue(QStringLiteral("b")));
+    QCOMPARE(await(client().read(Endpoint::get(u"Second/Read").signedIn())), QJsonValue(QStringLiteral("b")));
     QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
     server().releaseGate(QStringLiteral("a"));
     QCOMPARE(first.result(), QJsonValue(QStringLiteral("a")));
@@ -774,7 +794,7 @@ void PortalClientTransportTest::repeatNeverRunsUnderAnotherAccount()
                        DevReply::json(renewed).withGate(QStringLiteral("renewal")));
     server().replyOnce("GET", api(QStringLiteral("Shareholder/Mine")), DevReply::empty(401));
     server().reply("GET", api(QStringLiteral("Shareholder/Mine")), DevReply::json(QJsonArray{QStringLiteral("other's")}));
-    Started<QJsonValue> reading(client().read(QStringLiteral("Shareholder/Mine"), true));
+    Started<QJsonValue> reading(client().read(Endpoint::get(u"Shareholder/Mine").signedIn()));
     QTRY_COMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
 
     const QJsonObject other = m_fixture->issueTokens({}, 3600, QStringLiteral("other"));
@@ -812,7 +832,7 @@ void PortalClientTransportTest::orderedReadIsARead()
     m_fixture->signIn();
     server().reply("POST", api(QStringLiteral("Logging/GetAllLogs")), reply);
     const QByteArray body = R"({"pageIndex":0,"pageCount":20,"message":"C++"})";
-    Started<QJsonValue> started(client().readOrdered(QStringLiteral("Logging/GetAllLogs"), body));
+    Started<QJsonValue> started(client().readOrdered(Endpoint::post(u"Logging/GetAllLogs").onlyReads().signedIn(), body));
     QTRY_COMPARE(server().requestCount(api(QStringLiteral("Logging/GetAllLogs"))), 1);
     if (seconds > 0)
         m_fixture->clock.advance(std::chrono::seconds(seconds));
@@ -839,8 +859,8 @@ void PortalClientTransportTest::twoRequestsNearExpiryShareOneRenewal()
     // Now the session expires within the 30 s margin.
     m_fixture->clock.advance(std::chrono::seconds(3600 - 20));
     server().reply("GET", api(QStringLiteral("Shareholder/Mine")), DevReply::json(QJsonArray()));
-    Started<QJsonValue> one(client().read(QStringLiteral("Shareholder/Mine"), true));
-    Started<QJsonValue> two(client().read(QStringLiteral("Shareholder/Mine"), true));
+    Started<QJsonValue> one(client().read(Endpoint::get(u"Shareholder/Mine").signedIn()));
+    Started<QJsonValue> two(client().read(Endpoint::get(u"Shareholder/Mine").signedIn()));
     one.result();
     two.result();
     QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
@@ -856,7 +876,7 @@ void PortalClientTransportTest::signOutDuringARequestDropsItsReply()
     m_fixture->signIn();
     server().reply("GET", api(QStringLiteral("Shareholder/Mine")), DevReply::json(QJsonArray{1}).withGate(QStringLiteral("held")));
     server().reply("POST", api(QStringLiteral("BrowserSession/Logout")), DevReply::json(QJsonValue::Null));
-    Started<QJsonValue> held(client().read(QStringLiteral("Shareholder/Mine"), true));
+    Started<QJsonValue> held(client().read(Endpoint::get(u"Shareholder/Mine").signedIn()));
     QTRY_COMPARE(server().requestCount(api(QStringLiteral("Shareholder/Mine"))), 1);
     await(client().logout());
     QVERIFY(!client().signedIn());
@@ -869,7 +889,7 @@ void PortalClientTransportTest::signOutDuringARequestDropsItsReply()
     // A write that went out before the session changed may have been applied.
     m_fixture->signIn();
     server().reply("POST", api(QStringLiteral("Comment/Create")), DevReply::json(1).withGate(QStringLiteral("write")));
-    Started<QJsonValue> writing(client().submit(QStringLiteral("Comment/Create"), QJsonObject{{QStringLiteral("t"), 1}}));
+    Started<QJsonValue> writing(client().submit(Endpoint::post(u"Comment/Create").signedIn(), QJsonObject{{QStringLiteral("t"), 1}}));
     QTRY_COMPARE(server().requestCount(api(QStringLiteral("Comment/Create"))), 1);
     await(client().logout());
     server().releaseGate(QStringLiteral("write"));
@@ -909,8 +929,8 @@ void PortalClientTransportTest::generationIsComparedAfterEachWait()
     else
         server().reply(method, api(action),
                        DevReply::ofSize(4096).withGate(QStringLiteral("headers")).withStallUntil(1000, QStringLiteral("rest")));
-    Started<QJsonValue> started(method == "GET" ? client().read(action, true)
-                                                : client().submit(action, QJsonObject{{QStringLiteral("n"), 1}}));
+    Started<QJsonValue> started(method == "GET" ? client().read(heldEndpoint(action, true))
+                                                : client().submit(heldEndpoint(action, false), QJsonObject{{QStringLiteral("n"), 1}}));
     if (!identity) {
         QTRY_COMPARE(server().requestCount(api(action)), 1);
         if (waiting == QLatin1String("body")) {
@@ -939,7 +959,7 @@ void PortalClientTransportTest::generationIsComparedAfterEachWait()
 void PortalClientTransportTest::disposeAbortsAndLetsGo()
 {
     server().reply("GET", api(QStringLiteral("Held/Read")), DevReply::json(1).withGate(QStringLiteral("held")));
-    Started<QJsonValue> held(client().read(QStringLiteral("Held/Read")));
+    Started<QJsonValue> held(client().read(Endpoint::get(u"Held/Read")));
     QTRY_COMPARE(server().requestCount(api(QStringLiteral("Held/Read"))), 1);
     int notified = 0;
     QObject::connect(&client(), &PortalClient::changed, &client(), [&notified] { ++notified; });
@@ -996,8 +1016,8 @@ void PortalClientTransportTest::destroyedClientIsNotReadAgain()
         server().reply(method, api(action), DevReply::ofSize(4096).withGate(QStringLiteral("held")));
     if (waiting == QLatin1String("renewal first")) // the session now ends within 30 s
         m_fixture->clock.setNow(m_fixture->clock.now().addSecs(3580));
-    Started<QJsonValue> started(method == "GET" ? client().read(action, true)
-                                                : client().submit(action, QJsonObject{{QStringLiteral("n"), 1}}));
+    Started<QJsonValue> started(method == "GET" ? client().read(heldEndpoint(action, true))
+                                                : client().submit(heldEndpoint(action, false), QJsonObject{{QStringLiteral("n"), 1}}));
     if (waiting == QLatin1String("identity")) {
         QTRY_VERIFY(identityAnswer);
     } else if (waiting.startsWith(QLatin1String("renewal"))) {
@@ -1039,7 +1059,7 @@ void PortalClientTransportTest::serverAuthorisesEveryActionItself()
     // A genuine token without the permission: the server says 403.
     m_fixture->signIn({1012});
     QVERIFY(!client().canAdmin());
-    auto failure = failureOf(client().read(QStringLiteral("SessionAdministration/List"), true, std::nullopt, QueryItems{}));
+    auto failure = failureOf(client().read(Endpoint::get(u"SessionAdministration/List").signedIn(), QueryItems{}));
     QVERIFY(failure);
     QCOMPARE(failure->message, QStringLiteral("اجازهٔ مشاهدهٔ این بخش را ندارید."));
 
@@ -1058,7 +1078,7 @@ void PortalClientTransportTest::serverAuthorisesEveryActionItself()
     await(client().restore());
     QVERIFY(client().canAdmin());
     server().reply("POST", api(QStringLiteral("Authentication/RefreshToken")), DevReply::empty(401));
-    failure = failureOf(client().read(QStringLiteral("SessionAdministration/List"), true, std::nullopt, QueryItems{}));
+    failure = failureOf(client().read(Endpoint::get(u"SessionAdministration/List").signedIn(), QueryItems{}));
     QVERIFY(failure);
     QCOMPARE(failure->message, invalidSession);
     QVERIFY(failure->sessionEnded);

@@ -2,6 +2,7 @@
 // of use ends with the time-limit failure, and a request its caller gave up on ends at once and
 // lets its connection go. The stand-in trickles in real time; the fake clock moves a second for
 // each piece it has sent, as a slow server's time would pass, so the pause limit never fires.
+#include "core/net/endpoint.h"
 #include "core/net/http_exchange.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -20,6 +21,13 @@ using namespace korvath::test;
 using devserver::DevReply;
 
 namespace {
+
+// The test's own endpoints on the stand-in.
+constexpr Endpoint slowRead = Endpoint::get(u"Slow/Reply");
+constexpr Endpoint slowPost = Endpoint::post(u"Slow/Reply");
+constexpr Endpoint slowFile = Endpoint::get(u"Slow/Reply").signedIn();
+constexpr Endpoint firstOfMine = Endpoint::get(u"Mine/First").signedIn();
+constexpr Endpoint secondOfMine = Endpoint::get(u"Mine/Second").signedIn();
 
 const QString trickleTimedOut = QStringLiteral("سرور به‌موقع پاسخ نداد؛ اتصال را بررسی کنید.");
 
@@ -42,9 +50,9 @@ std::optional<PortalFailure> trickleFailure(Started<T> &started)
 }
 
 // A read that finishesWithin can wait on.
-QCoro::Task<> readOnly(PortalClient *client, QString action)
+QCoro::Task<> readOnly(PortalClient *client)
 {
-    co_await client->read(action);
+    co_await client->read(slowRead);
 }
 
 } // namespace
@@ -128,9 +136,9 @@ void PortalClientTrickleTest::slowRepliesEndInTime()
     std::optional<Started<QByteArray>> file;
     std::optional<Started<QJsonValue>> data;
     if (binary)
-        file.emplace(m_fixture->client->downloadResource(action, QueryItems{{QStringLiteral("id"), QStringLiteral("1")}}));
+        file.emplace(m_fixture->client->downloadResource(slowFile, QueryItems{{QStringLiteral("id"), QStringLiteral("1")}}));
     else
-        data.emplace(m_fixture->client->read(action, false, method == "POST" ? std::optional(QJsonObject()) : std::nullopt));
+        data.emplace(method == "POST" ? m_fixture->client->read(slowPost, QJsonObject()) : m_fixture->client->read(slowRead));
     auto done = [&] { return file ? file->done() : data->done(); };
     QTRY_COMPARE(server().requestCount(api(action)), 1);
     // The headers are in once the reply-start limit has made way for the body's own.
@@ -183,13 +191,13 @@ void PortalClientTrickleTest::abandonedRequestEndsAtOnce()
     std::optional<Started<bool>> finishing;
     switch (wrapper) {
     case TrickleWrapper::WithinLimit:
-        waiting.emplace(withinLimit([&] { return client->read(action); }, limit));
+        waiting.emplace(withinLimit([&] { return client->read(slowRead); }, limit));
         break;
     case TrickleWrapper::PendingResult:
-        waiting.emplace(Pending<QJsonValue>::start([&] { return client->read(action); }, limit).wait());
+        waiting.emplace(Pending<QJsonValue>::start([&] { return client->read(slowRead); }, limit).wait());
         break;
     case TrickleWrapper::FinishesWithin:
-        finishing.emplace(finishesWithin([&] { return readOnly(client, action); }, limit));
+        finishing.emplace(finishesWithin([&] { return readOnly(client); }, limit));
         break;
     }
     QTRY_COMPARE(server().requests().size(), 1);
@@ -223,9 +231,9 @@ void PortalClientTrickleTest::sharedRenewalOutlivesOneCallersLimit()
     PortalClient *client = m_fixture->client.get();
 
     // The first caller starts the renewal under its own limit; the second waits for it too.
-    Started<QJsonValue> first(withinLimit([&] { return client->read(QStringLiteral("Mine/First"), true); },
+    Started<QJsonValue> first(withinLimit([&] { return client->read(firstOfMine); },
                                           std::chrono::seconds(5)));
-    Started<QJsonValue> second(client->read(QStringLiteral("Mine/Second"), true));
+    Started<QJsonValue> second(client->read(secondOfMine));
     QTRY_COMPARE(server().requestCount(refresh), 1);
     m_fixture->clock.advance(std::chrono::seconds(5));
     try {
