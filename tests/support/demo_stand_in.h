@@ -11,11 +11,13 @@ namespace korvath::test {
 
 // The stand-in as the demo runs it, beside a fixture's server: every area's sample content and
 // the short news, with tokens signed so that their permission checks apply. The short news
-// (`vantra`) goes before the fixture's server stops, the samples after it.
+// (`vantra`) takes its routes back when it goes; the samples are the fixture's, so they outlive
+// its server, which may still answer a late request with them while it stops, wherever the
+// stand-in itself is kept.
 class DemoStandIn
 {
 public:
-    explicit DemoStandIn(PortalFixture &fixture) : samples(QStringLiteral(KORVATH_SAMPLE_DIR))
+    explicit DemoStandIn(PortalFixture &fixture) : samples(fixture.samples.emplace(QStringLiteral(KORVATH_SAMPLE_DIR)))
     {
         QString error;
         if (!samples.load(&error))
@@ -29,7 +31,7 @@ public:
         vantra->loadSample(shortNews->object());
     }
 
-    devserver::SampleApi samples;
+    devserver::SampleApi &samples;
     std::unique_ptr<devserver::DevVantra> vantra;
 };
 
