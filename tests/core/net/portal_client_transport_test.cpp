@@ -3,6 +3,7 @@
 #include "channel_sync/sync_client.h"
 #include "core/channel/channel_names.h"
 #include "core/channel/method_channel.h"
+#include "core/net/core_endpoints.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 
@@ -590,40 +591,40 @@ void PortalClientTransportTest::catalogAnswersTheWholeObject()
 
 void PortalClientTransportTest::binaryReplies_data()
 {
-    QTest::addColumn<QString>("action");
+    QTest::addColumn<Endpoint>("endpoint");
     QTest::addColumn<DevReply>("reply");
     QTest::addColumn<bool>("accepted");
     const QByteArray webp = "image/webp";
-    QTest::newRow("own picture at the limit") << QStringLiteral("ProfileImage/Mine") << DevReply::raw(200, QByteArray(32768, 'w'), webp) << true;
-    QTest::newRow("own picture one byte over") << QStringLiteral("ProfileImage/Mine") << DevReply::raw(200, QByteArray(32769, 'w'), webp) << false;
-    QTest::newRow("own picture empty") << QStringLiteral("ProfileImage/Mine") << DevReply::raw(200, QByteArray(), webp) << false;
-    QTest::newRow("own picture as PNG") << QStringLiteral("ProfileImage/Mine") << DevReply::raw(200, QByteArray(10, 'p'), "image/png") << false;
-    QTest::newRow("PDF report") << QStringLiteral("Report/Export") << DevReply::raw(200, "%PDF-1.7", "application/pdf; name=x") << true;
-    QTest::newRow("spreadsheet") << QStringLiteral("Report/Export")
+    constexpr Endpoint picture = core::endpoints::profilePicture;
+    constexpr Endpoint document = core::endpoints::corporateDocument;
+    constexpr Endpoint report = Endpoint::get(u"Report/Export").signedIn();
+    QTest::newRow("own picture at the limit") << picture << DevReply::raw(200, QByteArray(32768, 'w'), webp) << true;
+    QTest::newRow("own picture one byte over") << picture << DevReply::raw(200, QByteArray(32769, 'w'), webp) << false;
+    QTest::newRow("own picture empty") << picture << DevReply::raw(200, QByteArray(), webp) << false;
+    QTest::newRow("own picture as PNG") << picture << DevReply::raw(200, QByteArray(10, 'p'), "image/png") << false;
+    QTest::newRow("PDF report") << report << DevReply::raw(200, "%PDF-1.7", "application/pdf; name=x") << true;
+    QTest::newRow("spreadsheet") << report
                                  << DevReply::raw(200, "PK\x03\x04", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet") << true;
-    QTest::newRow("empty PDF") << QStringLiteral("Report/Export") << DevReply::raw(200, QByteArray(), "application/pdf") << false;
-    QTest::newRow("HTML instead") << QStringLiteral("Report/Export") << DevReply::raw(200, "<html>", "text/html") << false;
+    QTest::newRow("empty PDF") << report << DevReply::raw(200, QByteArray(), "application/pdf") << false;
+    QTest::newRow("HTML instead") << report << DevReply::raw(200, "<html>", "text/html") << false;
     // Private documents may be pictures; only their download takes them.
-    QTest::newRow("document as PNG") << QStringLiteral("CorporateDocument/Download") << DevReply::raw(200, "\x89PNG", "image/png") << true;
-    QTest::newRow("document as JPEG") << QStringLiteral("CorporateDocument/Download") << DevReply::raw(200, "\xff\xd8\xff", "image/jpeg") << true;
-    QTest::newRow("document as PDF") << QStringLiteral("CorporateDocument/Download") << DevReply::raw(200, "%PDF-", "application/pdf") << true;
-    QTest::newRow("document as WebP") << QStringLiteral("CorporateDocument/Download") << DevReply::raw(200, "RIFF", "image/webp") << false;
-    QTest::newRow("empty PNG document") << QStringLiteral("CorporateDocument/Download") << DevReply::raw(200, QByteArray(), "image/png") << false;
-    QTest::newRow("report as PNG") << QStringLiteral("Report/Export") << DevReply::raw(200, "\x89PNG", "image/png") << false;
+    QTest::newRow("document as PNG") << document << DevReply::raw(200, "\x89PNG", "image/png") << true;
+    QTest::newRow("document as JPEG") << document << DevReply::raw(200, "\xff\xd8\xff", "image/jpeg") << true;
+    QTest::newRow("document as PDF") << document << DevReply::raw(200, "%PDF-", "application/pdf") << true;
+    QTest::newRow("document as WebP") << document << DevReply::raw(200, "RIFF", "image/webp") << false;
+    QTest::newRow("empty PNG document") << document << DevReply::raw(200, QByteArray(), "image/png") << false;
+    QTest::newRow("report as PNG") << report << DevReply::raw(200, "\x89PNG", "image/png") << false;
 }
 
 void PortalClientTransportTest::binaryReplies()
 {
-    QFETCH(QString, action);
+    QFETCH(Endpoint, endpoint);
     QFETCH(DevReply, reply);
     QFETCH(bool, accepted);
+    const QString action = endpoint.actionText();
     m_fixture->signIn();
     server().reply("GET", api(action), reply);
-    constexpr Endpoint picture = Endpoint::get(u"ProfileImage/Mine").signedIn();
-    constexpr Endpoint document = Endpoint::get(u"CorporateDocument/Download").signedIn();
-    constexpr Endpoint report = Endpoint::get(u"Report/Export").signedIn();
-    const Endpoint &file = action == picture.action() ? picture : action == document.action() ? document : report;
-    Started<QByteArray> started(client().downloadResource(file, QueryItems{{QStringLiteral("id"), QStringLiteral("1")}}));
+    Started<QByteArray> started(client().downloadResource(endpoint, QueryItems{{QStringLiteral("id"), QStringLiteral("1")}}));
     const auto failure = failureOf(started);
     if (accepted) {
         QVERIFY(!failure);
