@@ -48,6 +48,7 @@
 #include "admin_console/content_value.h"
 #include "admin_console/list_reply.h"
 #include "admin_console/reply_values.h"
+#include "corporate/corporate_endpoints.h"
 #include "corporate/corporate_financial_summary.h"
 #include "corporate/corporate_lookup_reply.h"
 #include "corporate/corporate_page_replies.h"
@@ -145,12 +146,14 @@ void exercisePayload(const QJsonValue &reply)
 void exerciseOutcome(const QByteArray &bytes, const QJsonValue &reply)
 {
     const QByteArray sent = R"({"record":{"id":"t-1","version":"v1","requestId":"r"},"id":7})";
-    for (const QString &path : {u"Corporate/SaveTerm"_s, u"CorporateAssets/Save"_s, u"Shareholder/Save"_s, u"Corporate/Transition"_s}) {
+    namespace endpoints = corporate::endpoints;
+    for (const Endpoint &endpoint :
+         {endpoints::saveBoardTerm, endpoints::saveAsset, endpoints::savePerson, endpoints::governanceTransition}) {
         for (const QByteArray &frozen : {sent, bytes}) {
-            const CorporateReplyOutcome outcome = corporateReplyOutcome(path, frozen, reply);
+            const CorporateReplyOutcome outcome = corporateReplyOutcome(endpoint, frozen, reply);
             if (reply.isBool() && !reply.toBool()) {
                 check(outcome == CorporateReplyOutcome::Refused);
-            } else if (!corporateReceiptPath(path)) {
+            } else if (!corporateReceiptEndpoint(endpoint)) {
                 check(outcome == CorporateReplyOutcome::Confirmed);
             } else if (outcome == CorporateReplyOutcome::Confirmed) {
                 check(reply.isObject());
@@ -297,15 +300,16 @@ void exerciseGovernanceRules(const QJsonValue &reply)
                                    u"Corporate/ChangeFinance"_s, u"Corporate/ChangeDisclosure"_s};
     const ValueMap values = ValueMap::fromJson(object.value(u"values"_s).toObject());
     for (const int kind : {5, 12}) {
-        GovernanceSection section;
-        section.kind = kind;
+        const GovernanceSection section{.list = corporate::endpoints::boardTerms,
+                                        .save = corporate::endpoints::saveBoardTerm,
+                                        .kind = kind};
         for (const QString &action : {u"confirm"_s, u"publish"_s, u"change"_s, u"disclosure"_s, u"other"_s}) {
             try {
                 const std::optional<GovernanceActionRequest> request =
                     governanceActionRequest(section, action, object, values, u"r-1"_s, u"token"_s);
                 if (!request)
                     continue;
-                check(paths.contains(request->path));
+                check(paths.contains(request->endpoint.actionText()));
                 check(request->body.is_object() && request->body.begin().key() == "kind");
                 const OrderedJson &record = request->body.back();
                 check(record.is_object() && record.size() == 4);
