@@ -40,8 +40,8 @@ using korvath::bench::Host;
 namespace {
 
 const QString tablesAction = u"Fixture/GetClubLeagueTables"_s;
-const QString readAction = u"Bench/Trickle"_s;
 constexpr Endpoint trickleRead = Endpoint::get(u"Bench/Trickle");
+const QString readAction = trickleRead.actionText();
 constexpr int heldPages = 6;
 constexpr int healthyAfterMs = 35000;
 

@@ -25,17 +25,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool listsRows(const QString &path)
+bool listsRows(const Endpoint &report)
 {
-    return path == admin_console::endpoints::surveyResponses.action()
-        || path == admin_console::endpoints::formSubmissions.action();
+    return report.action() == admin_console::endpoints::surveyResponses.action()
+        || report.action() == admin_console::endpoints::formSubmissions.action();
 }
 
 } // namespace
 
 ContentReportPage::ContentReportPage(PortalClient *client, const QString &title, const Endpoint &report, qint64 permission,
                                      const QueryItems &query, QWidget *parent)
-    : ConsolePage(client, title, parent), m_report(report), m_path(report.actionText()), m_permission(permission),
+    : ConsolePage(client, title, parent), m_report(report), m_permission(permission),
       m_query(query)
 {
     setRetry([this] { load(); });
@@ -86,7 +86,7 @@ void ContentReportPage::load()
 void ContentReportPage::apply(const QJsonValue &reply)
 {
     // Rows the page acts on must all be objects; anything else is a failed read.
-    if (listsRows(m_path))
+    if (listsRows(m_report))
         contentRows(reply);
     // A report without a count, or with one that is none, has no next page.
     m_total = listCount(reply.toObject().value(u"totalCount"_s)).value_or(0);
@@ -152,7 +152,7 @@ QWidget *ContentReportPage::createBody()
 void ContentReportPage::refreshBody()
 {
     const bool busy = isBusy();
-    m_exports->setVisible(m_path == admin_console::endpoints::surveyReport.action() && allows(Permission::surveyReportExport));
+    m_exports->setVisible(m_report.action() == admin_console::endpoints::surveyReport.action() && allows(Permission::surveyReportExport));
     m_pdf->setEnabled(!busy);
     m_spreadsheet->setEnabled(!busy);
     m_pager->setVisible(paged());
@@ -173,7 +173,7 @@ void ContentReportPage::refreshBody()
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (listsRows(m_path)) {
+    if (listsRows(m_report)) {
         QList<QJsonObject> rows;
         try {
             rows = m_reply.isUndefined() || m_reply.isNull() ? QList<QJsonObject>() : contentRows(m_reply);
@@ -194,13 +194,13 @@ QWidget *ContentReportPage::rowCard(const QJsonObject &row)
     auto *card = new CardSurface;
     for (QWidget *fact : reportFacts(row))
         card->column()->addWidget(fact);
-    if (m_path == admin_console::endpoints::surveyResponses.action() && allows(Permission::surveyResponses)) {
+    if (m_report.action() == admin_console::endpoints::surveyResponses.action() && allows(Permission::surveyResponses)) {
         auto *detail = new TonalButton(u"جزئیات پاسخ"_s);
         detail->setIconName(u"round/description"_s);
         connect(detail, &QAbstractButton::clicked, this, [this, row] { responseDetail(row); });
         card->column()->addWidget(detail);
     }
-    if (m_path == admin_console::endpoints::formSubmissions.action() && allows(Permission::formSubmissionsDelete)) {
+    if (m_report.action() == admin_console::endpoints::formSubmissions.action() && allows(Permission::formSubmissionsDelete)) {
         auto *remove = new TonalButton(u"حذف پاسخ"_s);
         remove->setIconName(u"round/delete"_s);
         remove->setEnabled(!isBusy() && !isUncertain());

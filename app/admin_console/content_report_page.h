@@ -44,7 +44,7 @@ public:
 
     qint64 permission() const override { return m_permission; }
     // The action of the report.
-    QString path() const { return m_path; }
+    QString path() const { return m_report.actionText(); }
     QueryItems query() const { return m_query; }
     // The query of the current page's read.
     QueryItems pageQuery() const;
@@ -83,7 +83,6 @@ private:
 
     // None for a report named by its action only.
     Endpoint m_report;
-    QString m_path;
     qint64 m_permission;
     QueryItems m_query;
     QJsonValue m_reply;
