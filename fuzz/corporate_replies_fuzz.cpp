@@ -27,7 +27,7 @@
 //   - governanceDateTime reads nothing that ends in a line break; governanceDraftError gives
 //     none or one of its three texts; a row always offers "جزئیات" first, confirms only
 //     drafts and never offers an action twice;
-//   - governanceActionRequest gives none or a body that starts with "kind" and ends with a
+//   - governanceActionBody gives none or a body that starts with "kind" and ends with a
 //     "record" of the four keys, on one of the five paths;
 //   - a fixed report is accepted only with a "row" of the requested id, a policy only with text
 //     "id" and "version" and an object "data", an opened message only with its id and a text
@@ -305,13 +305,14 @@ void exerciseGovernanceRules(const QJsonValue &reply)
                                         .kind = kind};
         for (const QString &action : {u"confirm"_s, u"publish"_s, u"change"_s, u"disclosure"_s, u"other"_s}) {
             try {
-                const std::optional<GovernanceActionRequest> request =
-                    governanceActionRequest(section, action, object, values, u"r-1"_s, u"token"_s);
-                if (!request)
+                const std::optional<OrderedJson> body =
+                    governanceActionBody(section, action, object, values, u"r-1"_s, u"token"_s);
+                if (!body)
                     continue;
-                check(paths.contains(request->endpoint.actionText()));
-                check(request->body.is_object() && request->body.begin().key() == "kind");
-                const OrderedJson &record = request->body.back();
+                const std::optional<Endpoint> endpoint = governanceActionEndpoint(section, action);
+                check(endpoint && paths.contains(endpoint->actionText()));
+                check(body->is_object() && body->begin().key() == "kind");
+                const OrderedJson &record = body->back();
                 check(record.is_object() && record.size() == 4);
             } catch (const PortalFailure &) {
             }

@@ -433,7 +433,7 @@ QCoro::Task<> ProfilePage::load()
         if (owns()) {
             const QJsonValue require = settings.toObject().value(u"requireVerifiedContact"_s);
             if (!settings.isObject() || !require.isBool())
-                throw std::runtime_error("profile or settings of another shape");
+                throw std::runtime_error("settings of another shape");
             m_loadedOk = false;
             m_profile = profile.toObject();
             m_requireVerifiedContact = require.toBool();

@@ -81,7 +81,7 @@ private:
     void apply(const QJsonValue &reply);
     QWidget *rowCard(const QJsonObject &row);
 
-    // None for a report named by its action only.
+    // The report it reads.
     Endpoint m_report;
     qint64 m_permission;
     QueryItems m_query;

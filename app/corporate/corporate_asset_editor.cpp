@@ -247,7 +247,7 @@ QCoro::Task<> CorporateAssetEditor::reloadPhotos()
     if (!m_existed || !allows(permission()))
         co_return;
     // The newest load wins: an older reply that arrives later is dropped.
-    const int mine = ++m_photoGeneration;
+    const int mine = m_photoLoads.start();
     QPointer<CorporateAssetEditor> self(this);
     QPointer<PortalClient> client = api();
     QList<QJsonObject> photos;
@@ -255,11 +255,11 @@ QCoro::Task<> CorporateAssetEditor::reloadPhotos()
         QueryItems query;
         query.append({u"id"_s, replyValueText(m_row.value(u"id"_s))});
         const QJsonValue reply = co_await client->read(core::endpoints::corporateAssetPhotos, query);
-        if (!self || mine != m_photoGeneration || !allows(permission()))
+        if (!self || !m_photoLoads.isCurrent(mine) || !allows(permission()))
             co_return;
         photos = replyRows(reply);
     } catch (...) {
-        if (self && mine == m_photoGeneration && allows(permission())) {
+        if (self && m_photoLoads.isCurrent(mine) && allows(permission())) {
             // The photos shown so far stay; with none, the failure shows in their place.
             m_photosFailed = true;
             m_photosChanged = true;
@@ -293,7 +293,7 @@ QCoro::Task<> CorporateAssetEditor::decodePhotos(int generation, QList<QJsonObje
             return photo;
         });
         const AssetPhotoDecoding result = co_await decoding;
-        if (!self || generation != m_photoGeneration)
+        if (!self || !m_photoLoads.isCurrent(generation))
             co_return;
         m_images[index] = result.image;
         m_undecodable[index] = result.hasBytes && result.image.isNull();

@@ -4,6 +4,7 @@
 #include "admin_console/content_value.h"
 #include "admin_console/console_page.h"
 #include "core/net/permissions.h"
+#include "core/state/load_generation.h"
 #include "corporate/corporate_asset_fields.h"
 #include "corporate/corporate_mutation.h"
 #include "corporate/members/asset_photo_bytes.h"
@@ -53,7 +54,7 @@ public:
     // The decoded picture of each photo by its position; null while decoding or when it
     // cannot be shown.
     QList<QImage> decodedPhotos() const { return m_images; }
-    int photoGeneration() const { return m_photoGeneration; }
+    int photoGeneration() const { return m_photoLoads.value(); }
 
     void setCustodianMode(AssetCustodianMode mode);
     QCoro::Task<> save() { co_await submitWrite(); }
@@ -107,7 +108,7 @@ private:
     QList<bool> m_undecodable; // bytes there, but no picture in them
     bool m_photosLoaded = false; // a photo list has arrived
     bool m_photosFailed = false; // the last photo load failed
-    int m_photoGeneration = 0;
+    LoadGeneration m_photoLoads;
     bool m_photosChanged = true;
     bool m_photosBusy = false;
     bool m_tracking = false;

@@ -40,7 +40,7 @@ bool corporateReceiptEndpoint(const Endpoint &endpoint);
 enum class CorporateReplyOutcome {
     Confirmed, // the server applied it
     Refused,   // a reply of false: the server did not apply it
-    Unknown,   // a receipt path answered without a complete receipt
+    Unknown,   // a receipt save answered without a complete receipt
 };
 
 // The reply to a change sent to `endpoint` with the body `sent` (the frozen body text). False

@@ -95,7 +95,8 @@ QCoro::Task<std::optional<CorporateWrite>> GovernanceActionPage::prepareWrite()
     // The endpoint follows the action alone; the body is made once the token is in hand.
     const std::optional<Endpoint> endpoint = governanceActionEndpoint(m_section, m_action);
     if (!endpoint) {
-        setError(startFailureText());
+        if (allows(permission()))
+            setError(startFailureText());
         rebuild();
         co_return std::nullopt;
     }
@@ -104,11 +105,11 @@ QCoro::Task<std::optional<CorporateWrite>> GovernanceActionPage::prepareWrite()
         .endpoint = *endpoint,
         .action = governanceActionToken(m_section, m_action),
         .body = [this](const std::optional<QString> &token) {
-            std::optional<GovernanceActionRequest> request =
-                governanceActionRequest(m_section, m_action, m_record, m_values, requestId(), token.value_or(QString()));
-            if (!request)
+            std::optional<OrderedJson> body =
+                governanceActionBody(m_section, m_action, m_record, m_values, requestId(), token.value_or(QString()));
+            if (!body)
                 throw std::invalid_argument("no body for this action");
-            return std::move(request->body);
+            return std::move(*body);
         },
         .startFailure = startFailureText()};
 }

@@ -237,12 +237,11 @@ std::optional<Endpoint> governanceActionEndpoint(const GovernanceSection &sectio
     return std::nullopt;
 }
 
-std::optional<GovernanceActionRequest> governanceActionRequest(const GovernanceSection &section, const QString &action,
-                                                               const QJsonObject &record, const ValueMap &values,
-                                                               const QString &requestId, const QString &token)
+std::optional<OrderedJson> governanceActionBody(const GovernanceSection &section, const QString &action,
+                                                const QJsonObject &record, const ValueMap &values,
+                                                const QString &requestId, const QString &token)
 {
-    const std::optional<Endpoint> endpoint = governanceActionEndpoint(section, action);
-    if (!endpoint)
+    if (!governanceActionEndpoint(section, action))
         return std::nullopt;
     OrderedJson sent = OrderedJson::object();
     sent["id"] = toOrderedJson(record.value(u"id"_s));
@@ -279,7 +278,7 @@ std::optional<GovernanceActionRequest> governanceActionRequest(const GovernanceS
         body["disclosure"] = settingPayload(disclosureFields(), *disclosure);
     }
     body["record"] = std::move(sent);
-    return GovernanceActionRequest{.endpoint = *endpoint, .body = std::move(body)};
+    return body;
 }
 
 } // namespace korvath

@@ -81,17 +81,12 @@ QList<ContentField> governanceActionFields(const GovernanceSection &section, con
 // Where a state action on a register's record goes; none for an unknown action.
 std::optional<Endpoint> governanceActionEndpoint(const GovernanceSection &section, const QString &action);
 
-// The endpoint and body of a state action on a record, or none when the value map cannot make
-// one (an unknown action, a disclosure that is not an object). Pure: the page sends what it
-// gives.
-struct GovernanceActionRequest
-{
-    Endpoint endpoint;
-    OrderedJson body;
-};
-std::optional<GovernanceActionRequest> governanceActionRequest(const GovernanceSection &section, const QString &action,
-                                                               const QJsonObject &record, const ValueMap &values,
-                                                               const QString &requestId, const QString &token);
+// The body of a state action on a record (sent to governanceActionEndpoint's), or none when the
+// value map cannot make one (an unknown action, a disclosure that is not an object). Pure: the
+// page sends what it gives.
+std::optional<OrderedJson> governanceActionBody(const GovernanceSection &section, const QString &action,
+                                                const QJsonObject &record, const ValueMap &values,
+                                                const QString &requestId, const QString &token);
 // The action token's name of a page action ("governance.confirm", "finance.change", …).
 QString governanceActionToken(const GovernanceSection &section, const QString &action);
 

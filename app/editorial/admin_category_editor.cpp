@@ -190,13 +190,14 @@ void AdminCategoryEditor::render()
         m_navOption->setSelected(m_showInNav);
         m_navOption->setEnabled(editing);
     }
-    // The load's failure stands in place of the form, unless a save was answered at the footer.
-    const ActionAnswer *shown = m_places->show(m_saving, m_error, false, std::nullopt);
+    // A save is answered at the footer; a load's failure stands in place of the form, whose
+    // footer is hidden until it has loaded.
+    m_places->show(m_saving, m_error, false, std::nullopt);
     m_loadState->setVisible(m_loading || !m_ready);
     if (m_loading && m_loadState->phase() != LoadStateView::Phase::Loading)
         m_loadState->showLoading();
     else if (!m_loading && !m_ready)
-        m_loadState->showFailure(shown ? std::nullopt : m_error);
+        m_loadState->showFailure(m_error);
     m_footer->setState(m_saving, editing);
     m_footer->backButton()->setVisible(m_uncertain);
 }

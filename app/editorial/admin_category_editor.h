@@ -15,7 +15,6 @@ class QAbstractButton;
 
 namespace korvath {
 
-class ActionAnswer;
 class AnswerPlaces;
 class EditorFooter;
 class FormTextField;

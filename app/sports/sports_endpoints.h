@@ -8,8 +8,9 @@
 // request core treats them apart.
 namespace korvath::sports::endpoints {
 
-// The club's fixtures, one of its matches and the open best-player invitation: anonymous
-// reads whose body says what to read.
+// The club's fixtures, one of its matches and the open best-player invitation: anonymous,
+// sent as POST with a body that says what to read, and not marked as reads (a failure may
+// leave their outcome unknown, as it always has).
 inline constexpr Endpoint footballFixtures = Endpoint::post(u"Fixture/GetFootballFixtures");
 inline constexpr Endpoint clubMatch = Endpoint::post(u"Fixture/GetClubMatch");
 inline constexpr Endpoint playerVoteInvitation = Endpoint::post(u"Fixture/GetPlayerVoteInvitation");

@@ -16,6 +16,7 @@
 #include "core/kit/error_feedback.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/load_state_view.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/text_block.h"
 #include "core/net/portal_client.h"
@@ -365,6 +366,29 @@ private Q_SLOTS:
         for (QChar c : typed)
             line->insert(QString(c));
         QCOMPARE(editor->orderField()->text(), kept);
+    }
+
+    void categoryEditorAnswersWhereItFailed()
+    {
+        // A read that fails stands in place of the form, with its retry; the footer says nothing.
+        server().replyOnce("GET", api(u"Category/Get"_s), DevReply::empty(500));
+        AdminCategoryEditor *editor = openCategory(2);
+        auto *load = editor->findChild<LoadStateView *>();
+        QVERIFY(load);
+        QCOMPARE(load->phase(), LoadStateView::Phase::Failed);
+        QVERIFY(load->isVisibleTo(editor));
+        QTRY_VERIFY(load->retryButton() && load->retryButton()->isVisibleTo(editor));
+        QVERIFY(!editor->footer()->answer()->errorFeedback());
+
+        // Read again, a refused save answers at the footer and the read's view stays away.
+        load->retryButton()->click();
+        QTRY_VERIFY(!editor->loading() && editor->titleField()->isVisibleTo(editor));
+        QVERIFY(!load->isVisibleTo(editor));
+        editor->takeParent(QJsonObject{{u"id"_s, 221}, {u"title"_s, u"استعدادیابی"_s}});
+        test::await(editor->save());
+        QVERIFY(editor->error());
+        QVERIFY(editor->footer()->answer()->errorFeedback());
+        QVERIFY(!load->isVisibleTo(editor));
     }
 
     void categorySaves()

@@ -123,12 +123,12 @@ QCoro::Task<PortalTransport::Reply> PortalTransport::requestUnder(int noted, QBy
 }
 
 // One request from the prediction identity to the decoded reply, including the one renewed
-// repeat of a signed-in GET answered 401.
+// repeat of a signed-in read answered 401.
 QCoro::Task<PortalTransport::Reply> PortalTransport::send(int noted, QByteArray method, QString action, RequestOptions options)
 {
-    // A read sent as POST (its body says what to read) is a read like a GET: nothing it does
-    // can have been applied, and a 401 renews the session and repeats it once.
-    const bool reads = method == "GET" || options.reading;
+    // A read, sent as GET or as a POST whose body says what to read: nothing it does can have
+    // been applied, and a 401 renews the session and repeats it once.
+    const bool reads = options.reading;
     // A client destroyed while this waits (its owner went without dispose()) leaves nothing of
     // itself to read: every wait below is followed by this check before any member is touched.
     QPointer<const PortalGateway> self(&m_client);
@@ -276,6 +276,7 @@ QCoro::Task<PortalTransport::Reply> PortalTransport::send(int noted, QByteArray 
         RequestOptions repeat;
         repeat.authenticated = true;
         repeat.binary = options.binary;
+        repeat.body = options.body;
         repeat.bodyText = options.bodyText;
         repeat.query = options.query;
         repeat.reading = options.reading;

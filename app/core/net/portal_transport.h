@@ -39,9 +39,10 @@ public:
     // temporary inside a co_await expression twice.
     struct RequestOptions
     {
-        // Decided by the endpoint when one is given.
+        // The transport's own: call() sets these two from the endpoint, request() the scope
+        // and the repeat after a 401 its retry.
         bool authenticated = false;
-        bool reading = false; // a POST that only reads
+        bool reading = false; // a GET, or a POST that only reads
 
         bool binary = false;
         std::optional<QJsonObject> body;

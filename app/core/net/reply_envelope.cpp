@@ -48,18 +48,18 @@ const QString &unreachableReplyText()
     return text;
 }
 
-QJsonValue readReplyEnvelope(const QByteArray &body, const QString &action, bool isGet)
+QJsonValue readReplyEnvelope(const QByteArray &body, const QString &action, bool reads)
 {
     const std::optional<QJsonObject> envelope = decodeObject(body);
     if (!envelope)
-        throw PortalFailure(unreachableReplyText(), !isGet);
+        throw PortalFailure(unreachableReplyText(), !reads);
     if (isCatalogAction(action))
         return *envelope;
     if (envelope->value(u"success"_s) == QJsonValue(true))
         return envelope->value(u"data"_s);
     const QJsonValue errors = envelope->value(u"errors"_s);
     if (!errors.isUndefined() && !errors.isNull() && !errors.isArray())
-        throw PortalFailure(unreachableReplyText(), !isGet);
+        throw PortalFailure(unreachableReplyText(), !reads);
     QString message = u"اطلاعات تأیید نشد؛ دوباره تلاش کنید."_s;
     const QJsonArray list = errors.toArray();
     if (!list.isEmpty() && list.first().isObject()) {

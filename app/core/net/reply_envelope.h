@@ -11,9 +11,9 @@ namespace korvath {
 // videoDetail) the whole object; for every other action its "data" when "success" is the
 // boolean true. Anything else throws the PortalFailure the user sees: the server's first error
 // message (not blank, 250 characters at most), or the fixed texts, with `outcomeUnknown` only for
-// a body that could not be read after a request other than GET, and `sessionEnded` only for the
+// a body that could not be read after a request that is not a read, and `sessionEnded` only for the
 // renewal's invalid-token message.
-QJsonValue readReplyEnvelope(const QByteArray &body, const QString &action, bool isGet);
+QJsonValue readReplyEnvelope(const QByteArray &body, const QString &action, bool reads);
 
 // "ارتباط با سایت برقرار نشد؛ اتصال شبکه را بررسی کنید.": the failure of a connection or of a
 // reply that cannot be read.

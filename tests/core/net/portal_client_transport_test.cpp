@@ -711,17 +711,20 @@ void PortalClientTransportTest::signedInRequestWhileSignedOut()
 void PortalClientTransportTest::renewsAndRepeatsOnceAfter401_data()
 {
     QTest::addColumn<Endpoint>("endpoint");
-    QTest::addColumn<QByteArray>("body"); // empty: a plain read, else a read of this ordered body
+    QTest::addColumn<QByteArray>("body"); // empty: a plain read, else a read of this body
+    QTest::addColumn<bool>("ordered");    // the body as it is, or as a JSON object
     QTest::addColumn<QJsonValue>("answer");
-    QTest::newRow("a read") << Endpoint::get(u"Shareholder/Mine").signedIn() << QByteArray() << QJsonValue(QJsonArray());
-    QTest::newRow("an ordered read, its body kept")
-        << Endpoint::post(u"Logging/GetAllLogs").onlyReads().signedIn() << QByteArray(R"({"b":1,"a":2})") << QJsonValue(7);
+    const Endpoint logs = Endpoint::post(u"Logging/GetAllLogs").onlyReads().signedIn();
+    QTest::newRow("a read") << Endpoint::get(u"Shareholder/Mine").signedIn() << QByteArray() << false << QJsonValue(QJsonArray());
+    QTest::newRow("an ordered read, its body kept") << logs << QByteArray(R"({"b":1,"a":2})") << true << QJsonValue(7);
+    QTest::newRow("a read of a JSON object, its body kept") << logs << QByteArray(R"({"a":2})") << false << QJsonValue(7);
 }
 
 void PortalClientTransportTest::renewsAndRepeatsOnceAfter401()
 {
     QFETCH(Endpoint, endpoint);
     QFETCH(QByteArray, body);
+    QFETCH(bool, ordered);
     QFETCH(QJsonValue, answer);
     const QByteArray method = endpoint.verb();
     const QString action = endpoint.actionText();
@@ -729,7 +732,10 @@ void PortalClientTransportTest::renewsAndRepeatsOnceAfter401()
     serveRenewals();
     server().replyOnce(method, api(action), DevReply::empty(401));
     server().reply(method, api(action), DevReply::json(answer));
-    QCOMPARE(await(body.isEmpty() ? client().read(endpoint) : client().readOrdered(endpoint, body)), answer);
+    QCoro::Task<QJsonValue> reading = body.isEmpty() ? client().read(endpoint)
+        : ordered ? client().readOrdered(endpoint, body)
+                  : client().read(endpoint, QJsonDocument::fromJson(body).object());
+    QCOMPARE(await(std::move(reading)), answer);
     const auto attempts = server().requestsTo(api(action));
     QCOMPARE(attempts.size(), 2);
     QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
