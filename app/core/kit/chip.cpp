@@ -8,6 +8,7 @@
 #include "core/kit/theme.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 
 namespace korvath {
@@ -107,7 +108,8 @@ QRect Chip::textRect() const
 
 void Chip::refreshToolTip()
 {
-    const bool cut = fittedLine(font(), text(), textRect().width()) != text();
+    // The test fittedLine cuts by.
+    const bool cut = QFontMetricsF(font()).horizontalAdvance(text()) > textRect().width();
     setToolTip(cut ? plainToolTip(text()) : QString());
 }
 

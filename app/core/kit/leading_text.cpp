@@ -17,10 +17,8 @@ int lineWidth(const QFont &font, const QString &text)
 
 QString fittedLine(const QFont &font, const QString &text, qreal width, Qt::TextElideMode mode)
 {
-    // A box that holds the measure holds the text; a narrower one is cut only where the text's
-    // own advance is wider than the box.
-    if (width >= lineWidth(font, text))
-        return text;
+    // Cut only where the text's own advance is wider than the box, so a box that holds
+    // lineWidth always holds the text. One measuring pass: a server's text may be very long.
     return QFontMetricsF(font).elidedText(text, mode, qMax<qreal>(0, width));
 }
 
