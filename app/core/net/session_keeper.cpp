@@ -13,8 +13,6 @@
 #include "core/state/clock.h"
 #include "core/state/shared_operation.h"
 
-#include <QPointer>
-
 #include <stdexcept>
 #include <utility>
 
@@ -57,14 +55,14 @@ QCoro::Task<> SessionKeeper::refresh()
 QCoro::Task<> SessionKeeper::rotate(std::shared_ptr<SharedOperation> operation)
 {
     // The client may be destroyed while the renewal waits; its waiters still hear the outcome.
-    QPointer<const PortalGateway> self(&m_client);
+    const OwnerGuard alive(&m_client);
     std::exception_ptr error;
     try {
         co_await rotateOnce();
     } catch (...) {
         error = std::current_exception();
     }
-    if (self && m_refreshing == operation)
+    if (!alive.gone() && m_refreshing == operation)
         m_refreshing.reset();
     operation->complete(error);
 }
