@@ -23,7 +23,7 @@ namespace {
 constexpr char radiusProperty[] = "korvathFocusMarkRadius";
 constexpr char insetProperty[] = "korvathFocusMarkInset";
 constexpr qreal defaultRadius = 12;
-constexpr qreal lineWidth = 2;
+constexpr qreal ringWidth = 2;
 
 QPointer<FocusMarks> installed;
 
@@ -66,12 +66,12 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setBrush(Qt::NoBrush);
         // The strong line on the edge, the surface colour just inside it.
-        const qreal half = lineWidth / 2;
-        painter.setPen(QPen(theme.colors.primary, lineWidth));
+        const qreal half = ringWidth / 2;
+        painter.setPen(QPen(theme.colors.primary, ringWidth));
         painter.drawRoundedRect(shape.adjusted(half, half, -half, -half), qMax<qreal>(0, corner - half),
                                 qMax<qreal>(0, corner - half));
-        const qreal inner = lineWidth + half;
-        painter.setPen(QPen(theme.colors.surface, lineWidth));
+        const qreal inner = ringWidth + half;
+        painter.setPen(QPen(theme.colors.surface, ringWidth));
         painter.drawRoundedRect(shape.adjusted(inner, inner, -inner, -inner), qMax<qreal>(0, corner - inner),
                                 qMax<qreal>(0, corner - inner));
     }
