@@ -23,6 +23,7 @@ class ErrorFeedback;
 class FormTextField;
 class PortalClient;
 class ListPager;
+class LoadStateView;
 class TextBlock;
 
 // The corporate record picker: one page of a server list of a lookup kind ("people",
@@ -74,9 +75,10 @@ public:
     QAbstractButton *previousButton() const;
     QAbstractButton *nextButton() const;
     TextBlock *pageNumber() const;
-    QAbstractButton *retryButton() const { return m_retry; }
-    ErrorFeedback *errorFeedback() const { return m_errorFeedback; }
-    ContentSkeleton *skeleton() const { return m_skeleton; }
+    // The read's forms: each null while not shown.
+    QAbstractButton *retryButton() const;
+    ErrorFeedback *errorFeedback() const;
+    ContentSkeleton *skeleton() const;
     QList<QAbstractButton *> rowButtons() const { return m_rowButtons; }
     TextBlock *emptyText() const { return m_empty; }
 
@@ -115,15 +117,12 @@ private:
     QVBoxLayout *m_column = nullptr;
     FormTextField *m_search = nullptr;
     QAbstractButton *m_searchButton = nullptr;
-    ErrorFeedback *m_errorFeedback = nullptr;
-    QString m_shownError;
-    ContentSkeleton *m_skeleton = nullptr;
+    LoadStateView *m_loadState = nullptr;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_rows = nullptr;
     QList<QAbstractButton *> m_rowButtons;
     TextBlock *m_empty = nullptr;
     ListPager *m_pager = nullptr;
-    QAbstractButton *m_retry = nullptr;
 };
 
 } // namespace korvath

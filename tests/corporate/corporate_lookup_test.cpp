@@ -311,7 +311,7 @@ private Q_SLOTS:
             QVERIFY(settle(lookup));
             QVERIFY(!lookup->error());
             QVERIFY(!lookup->items().isEmpty());
-            QVERIFY(lookup->retryButton()->isHidden());
+            QVERIFY(!lookup->retryButton());
         }
         fixture().dialogs->answer(0);
         run->result();
