@@ -36,6 +36,20 @@ void endColumn(QVBoxLayout *column, int margin, bool centred)
         column->addStretch(centred ? 0 : 1);
 }
 
+// A form made after the page's other controls would come last in the tab order: its retry goes
+// right after the last control that stands before the view.
+void keepReadingOrder(QWidget *view, QWidget *retry)
+{
+    QWidget *before = view->previousInFocusChain();
+    for (int step = 0; before && before != view && step < 10000; ++step) {
+        if (!view->isAncestorOf(before) && (before->focusPolicy() & Qt::TabFocus))
+            break;
+        before = before->previousInFocusChain();
+    }
+    if (before && before != view && !view->isAncestorOf(before) && before->window() == retry->window())
+        QWidget::setTabOrder(before, retry);
+}
+
 } // namespace
 
 LoadStateView::LoadStateView(LoadStateLook look, QWidget *parent)
@@ -162,6 +176,8 @@ void LoadStateView::display(Phase phase, QWidget *shown)
         m_layout->addWidget(shown);
         shown->show();
     }
+    if (m_retry)
+        keepReadingOrder(this, m_retry);
 }
 
 } // namespace korvath
