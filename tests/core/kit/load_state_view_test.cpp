@@ -194,11 +194,14 @@ void LoadStateViewTest::aReadGoesFromLoadingThroughItsRetryToContent()
     if (!told && message)
         told = loadViewPart<TextBlock>(failed);
     QCOMPARE((told ? told : button)->mapTo(view, QPoint(0, 0)), QPoint(failureRoom, failureRoom));
-    // The retry stands across the form, or at its own width where the look puts it.
+    // Under a card or a line the retry stands across the form, or at its own width where the
+    // look puts it; a notice holds its retry itself.
     const QRect retryBox(button->mapTo(view, QPoint(0, 0)), button->size());
     const QRect formBox = view->rect().adjusted(failureRoom, failureRoom, -failureRoom, -failureRoom);
     const Qt::Alignment side = QStyle::visualAlignment(view->layoutDirection(), look.retryAlignment);
-    if (!look.retryAlignment)
+    if (look.failure == LoadStateLook::Failure::Notice)
+        QVERIFY(loadViewPart<PortalNotice>(failed)->isAncestorOf(button));
+    else if (!look.retryAlignment)
         QCOMPARE(retryBox.width(), formBox.width());
     else if (side & Qt::AlignLeft)
         QCOMPARE(retryBox.left(), formBox.left());
