@@ -10,7 +10,6 @@
 #include "core/kit/error_feedback.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
-#include "core/kit/load_state_view.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
@@ -67,17 +66,8 @@ CorporateRecordLookup::CorporateRecordLookup(PortalClient *client, QString kind,
         searchRow->addWidget(searchButton, 0, Qt::AlignBottom);
         m_column->addLayout(searchRow);
     }
-    // The read's placeholder, or its failure with the way to read again, above the list.
-    m_loadState = new LoadStateView({.loading = LoadStateLook::Loading::Card,
-                                     .loadingLabel = u"در حال دریافت گزینه‌ها"_s,
-                                     .failure = LoadStateLook::Failure::ErrorCard,
-                                     .failureMark = u"عملیات انجام نشد"_s,
-                                     .retryLabel = u"دوباره تلاش کنید"_s,
-                                     .retryVariant = ButtonVariant::Tonal,
-                                     .retryIcon = u"round/refresh"_s,
-                                     .spacing = 10});
-    connect(m_loadState, &LoadStateView::retryRequested, this, [this] { load(); });
-    m_column->addWidget(m_loadState);
+    m_skeleton = new ContentSkeleton(u"در حال دریافت گزینه‌ها"_s, false);
+    m_column->addWidget(m_skeleton);
 
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
@@ -99,6 +89,12 @@ CorporateRecordLookup::CorporateRecordLookup(PortalClient *client, QString kind,
     connect(m_pager, &ListPager::previousRequested, this, &CorporateRecordLookup::previousPage);
     connect(m_pager, &ListPager::nextRequested, this, &CorporateRecordLookup::nextPage);
     m_column->addWidget(m_pager);
+
+    auto *retry = new TonalButton(u"دوباره تلاش کنید"_s);
+    retry->setIconName(u"round/refresh"_s);
+    m_retry = retry;
+    connect(retry, &QAbstractButton::clicked, this, [this] { load(); });
+    m_column->addWidget(retry);
     m_views->addWidget(content);
 
     if (m_client)
@@ -125,23 +121,6 @@ QAbstractButton *CorporateRecordLookup::nextButton() const
 TextBlock *CorporateRecordLookup::pageNumber() const
 {
     return m_pager->pageNumber();
-}
-
-QAbstractButton *CorporateRecordLookup::retryButton() const
-{
-    return m_loadState->retryButton();
-}
-
-ErrorFeedback *CorporateRecordLookup::errorFeedback() const
-{
-    QWidget *form = m_loadState->phase() == LoadStateView::Phase::Failed ? m_loadState->current() : nullptr;
-    return form ? form->findChild<ErrorFeedback *>() : nullptr;
-}
-
-ContentSkeleton *CorporateRecordLookup::skeleton() const
-{
-    return m_loadState->phase() == LoadStateView::Phase::Loading ? qobject_cast<ContentSkeleton *>(m_loadState->current())
-                                                                 : nullptr;
 }
 
 bool CorporateRecordLookup::hasAccess() const
@@ -269,18 +248,24 @@ void CorporateRecordLookup::rebuild()
     m_views->setCurrentIndex(1);
     if (m_searchButton)
         m_searchButton->setEnabled(!m_loading);
-    // Another failure is a new card, so a screen reader hears it.
-    if (m_loading)
-        m_loadState->showLoading();
-    else if (m_error)
-        m_loadState->showFailure(*m_error);
-    else
-        m_loadState->clear();
-    m_loadState->setVisible(m_loading || m_error);
+    // The error card is made anew when its text changes, so a screen reader hears it.
+    const QString errorText = m_error.value_or(QString());
+    if (errorText != m_shownError || m_error.has_value() != (m_errorFeedback != nullptr)) {
+        if (m_errorFeedback)
+            m_errorFeedback->deleteLater();
+        m_errorFeedback = nullptr;
+        if (m_error) {
+            m_errorFeedback = new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error);
+            m_column->insertWidget(m_column->indexOf(m_skeleton), m_errorFeedback);
+        }
+        m_shownError = errorText;
+    }
+    m_skeleton->setVisible(m_loading);
     m_scroll->setVisible(!m_loading);
     // A failure shows its error only, not the text of an empty list.
     m_empty->setVisible(!m_loading && !m_error && m_items.isEmpty());
     m_pager->showPage(m_page, m_span, m_total, !m_loading);
+    m_retry->setVisible(m_error.has_value());
 }
 
 QCoro::Task<std::optional<QJsonObject>> CorporateRecordLookup::open(QWidget *context, PortalClient *client, QString kind,

@@ -23,7 +23,6 @@ class ErrorFeedback;
 class FormTextField;
 class PortalClient;
 class ListPager;
-class LoadStateView;
 class TextBlock;
 
 // The corporate record picker: one page of a server list of a lookup kind ("people",
@@ -75,10 +74,9 @@ public:
     QAbstractButton *previousButton() const;
     QAbstractButton *nextButton() const;
     TextBlock *pageNumber() const;
-    // The read's forms: each null while not shown.
-    QAbstractButton *retryButton() const;
-    ErrorFeedback *errorFeedback() const;
-    ContentSkeleton *skeleton() const;
+    QAbstractButton *retryButton() const { return m_retry; }
+    ErrorFeedback *errorFeedback() const { return m_errorFeedback; }
+    ContentSkeleton *skeleton() const { return m_skeleton; }
     QList<QAbstractButton *> rowButtons() const { return m_rowButtons; }
     TextBlock *emptyText() const { return m_empty; }
 
@@ -117,12 +115,15 @@ private:
     QVBoxLayout *m_column = nullptr;
     FormTextField *m_search = nullptr;
     QAbstractButton *m_searchButton = nullptr;
-    LoadStateView *m_loadState = nullptr;
+    ErrorFeedback *m_errorFeedback = nullptr;
+    QString m_shownError;
+    ContentSkeleton *m_skeleton = nullptr;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_rows = nullptr;
     QList<QAbstractButton *> m_rowButtons;
     TextBlock *m_empty = nullptr;
     ListPager *m_pager = nullptr;
+    QAbstractButton *m_retry = nullptr;
 };
 
 } // namespace korvath

@@ -311,7 +311,7 @@ private Q_SLOTS:
             QVERIFY(settle(lookup));
             QVERIFY(!lookup->error());
             QVERIFY(!lookup->items().isEmpty());
-            QVERIFY(!lookup->retryButton());
+            QVERIFY(lookup->retryButton()->isHidden());
         }
         fixture().dialogs->answer(0);
         run->result();
