@@ -30,14 +30,7 @@ HashtagEditor::HashtagEditor(PortalClient *client, std::optional<qint64> hashtag
     : TaxonomyEditorPage(parent), m_client(client), m_hashtagId(hashtagId), m_owner(std::move(owner)),
       m_ready(!hashtagId), m_host(new QWidget), m_form(new QWidget), m_denied(new QWidget),
       m_title(new FormTextField(u"عنوان برچسب"_s)),
-      m_loadState(new LoadStateView({.loading = LoadStateLook::Loading::Line,
-                                     .loadingLabel = u"در حال دریافت برچسب…"_s,
-                                     .failure = LoadStateLook::Failure::ErrorLine,
-                                     .retryLabel = u"دریافت دوباره"_s,
-                                     .retryVariant = ButtonVariant::Text,
-                                     .retryIcon = u"round/refresh"_s,
-                                     .retryAlignment = Qt::AlignRight,
-                                     .spacing = 12})),
+      m_loadState(new LoadStateView(TaxonomyListPage::loadLook(u"در حال دریافت برچسب…"_s))),
       m_footer(new EditorFooter(u"ذخیره برچسب"_s, QString(), QString())), m_places(new AnswerPlaces(nullptr, this))
 {
     setObjectName(u"hashtag-editor"_s);

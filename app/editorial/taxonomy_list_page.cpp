@@ -8,7 +8,6 @@
 #include "core/kit/dialog_service.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
-#include "core/kit/load_state_view.h"
 #include "core/kit/loading_feedback.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
@@ -114,6 +113,18 @@ QVBoxLayout *TaxonomyListPage::editorColumn(QWidget *page, QWidget *content)
     column->setContentsMargins(ConsoleFrame::sideMargin, margins.top(), ConsoleFrame::sideMargin, margins.bottom());
     new ScrollGutter(content->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly), column);
     return column;
+}
+
+LoadStateLook TaxonomyListPage::loadLook(const QString &loadingLabel)
+{
+    return {.loading = LoadStateLook::Loading::Line,
+            .loadingLabel = loadingLabel,
+            .failure = LoadStateLook::Failure::ErrorLine,
+            .retryLabel = u"دریافت دوباره"_s,
+            .retryVariant = ButtonVariant::Text,
+            .retryIcon = u"round/refresh"_s,
+            .retryAlignment = Qt::AlignRight,
+            .spacing = 12};
 }
 
 TaxonomyListPage::TaxonomyListPage(PortalClient *client, TaxonomyListShape shape, QWidget *parent)
@@ -286,14 +297,7 @@ void TaxonomyListPage::render()
     QPointer<TaxonomyListPage> self(this);
     // The list's read, and any failure with the way to read the same page again.
     if (m_loading || m_error) {
-        auto *state = new LoadStateView({.loading = LoadStateLook::Loading::Line,
-                                         .loadingLabel = m_shape.loadingText,
-                                         .failure = LoadStateLook::Failure::ErrorLine,
-                                         .retryLabel = u"دریافت دوباره"_s,
-                                         .retryVariant = ButtonVariant::Text,
-                                         .retryIcon = u"round/refresh"_s,
-                                         .retryAlignment = Qt::AlignRight,
-                                         .spacing = 12});
+        auto *state = new LoadStateView(loadLook(m_shape.loadingText));
         if (m_loading)
             state->showLoading();
         else
