@@ -118,6 +118,8 @@ private Q_SLOTS:
     void toldAgainTheLoadingKeepsItsPlaceholder();
     void theRequestLookTellsTheFailure_data();
     void theRequestLookTellsTheFailure();
+    void aLateRetryStandsInTheReadingOrder_data();
+    void aLateRetryStandsInTheReadingOrder();
 };
 
 void LoadStateViewTest::aReadGoesFromLoadingThroughItsRetryToContent_data()
@@ -310,6 +312,55 @@ void LoadStateViewTest::theRequestLookTellsTheFailure()
     QVERIFY(qAbs(retry->mapTo(&failed, retry->rect().center()).x() - failed.rect().center().x()) <= 1);
     QTest::mouseClick(retry, Qt::LeftButton);
     QCOMPARE(retries, 1);
+}
+
+void LoadStateViewTest::aLateRetryStandsInTheReadingOrder_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("the first failure") << QString();
+    QTest::newRow("after the placeholder") << u"loading"_s;
+    QTest::newRow("after content with a control") << u"content"_s;
+    QTest::newRow("another failure") << u"failure"_s;
+}
+
+// The retry is made when the read fails, after every control of the page: Tab still reaches it
+// between the controls that stand before and after the view, and Shift+Tab comes back to it.
+void LoadStateViewTest::aLateRetryStandsInTheReadingOrder()
+{
+    QFETCH(QString, before);
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *first = new OutlinedButton(u"پیشین"_s);
+    column->addWidget(first);
+    auto *view = new LoadStateView(cardLook());
+    column->addWidget(view);
+    auto *last = new OutlinedButton(u"پسین"_s);
+    column->addWidget(last);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    if (before == u"loading"_s) {
+        view->showLoading();
+    } else if (before == u"content"_s) {
+        auto *content = new QWidget;
+        (new QVBoxLayout(content))->addWidget(new TextButton(u"بیشتر"_s));
+        view->showContent(content);
+    } else if (before == u"failure"_s) {
+        view->showFailure(u"دریافت ممکن نشد"_s);
+    }
+    view->showFailure(u"اتصال برقرار نشد"_s);
+    QAbstractButton *retry = view->retryButton();
+    QVERIFY(retry);
+    QTRY_VERIFY(retry->isVisible());
+
+    first->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(first->hasFocus());
+    QTest::keyClick(first, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), retry);
+    QTest::keyClick(retry, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), last);
+    QTest::keyClick(last, Qt::Key_Backtab);
+    QTRY_COMPARE(QApplication::focusWidget(), retry);
 }
 
 KORVATH_TEST_MAIN(LoadStateViewTest)
