@@ -164,16 +164,11 @@ QWidget *AdminSettingsPage::createBody()
         m_commandCard = command;
         m_column->addWidget(command);
     }
-    auto *reload = new TonalButton(u"دریافت دوبارهٔ تنظیمات"_s);
-    reload->setIconName(u"round/refresh"_s);
-    connect(reload, &QAbstractButton::clicked, this, [this] {
-        reloadByUser([this] {
-            if (!isBusy())
-                load();
-        });
+    m_reload = makeReloadButton(u"دریافت دوبارهٔ تنظیمات"_s, [this] {
+        if (!isBusy())
+            load();
     });
-    m_reload = reload;
-    m_column->addWidget(reload);
+    m_column->addWidget(m_reload);
     return body;
 }
 
