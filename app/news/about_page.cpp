@@ -67,8 +67,9 @@ protected:
         tint.setAlphaF(theme.dark ? 0.10f : 0.05f);
         QColor border = theme.colors.primary;
         border.setAlphaF(0.35f);
-        // The tint lies over the surface colour, so the card reads the same over any page.
-        paintRoundedBox(painter, QRectF(rect()), 16, theme.colors.surface);
+        // The tint lies over the surface colour, so the card reads the same over any page; each
+        // layer has its border, as the card always had.
+        paintRoundedBox(painter, QRectF(rect()), 16, theme.colors.surface, border);
         paintRoundedBox(painter, QRectF(rect()), 16, tint, border);
     }
 };
