@@ -11,7 +11,7 @@
 #include "core/kit/icons.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
-#include "core/kit/loading_feedback.h"
+#include "core/kit/load_state_view.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_app_bar.h"
@@ -168,7 +168,30 @@ ProfilePage::ProfilePage(PortalClient *client, QWidget *parent)
     hint->setAlignment(Qt::AlignCenter);
     m_hint = hint;
     surfaceColumn->addWidget(m_hint);
+    m_content = buildContent();
+    surfaceColumn->addWidget(m_content, 1);
 
+    m_gate = new PageLoadingGate(true, surface, u"در حال آماده‌سازی صفحه"_s);
+    page->addWidget(new VeskSurface(m_gate, true), 1);
+    if (client)
+        connect(client, &PortalClient::changed, this, &ProfilePage::refresh);
+    refresh();
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
+        if (!m_loadedOk)
+            return QByteArray();
+        QByteArray form = saveBody();
+        for (const QString &key : fieldKeys()) {
+            if (AccountTextField *field = m_fields.value(key))
+                form += '\0' + field->text().toUtf8();
+        }
+        form += '\0' + m_countryCodeText.toUtf8();
+        return form;
+    });
+    load();
+}
+
+QWidget *ProfilePage::buildContent()
+{
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -180,44 +203,95 @@ ProfilePage::ProfilePage(PortalClient *client, QWidget *parent)
     column->setContentsMargins(20, 18, 20, PortalPageChrome::bottomPadding(this));
     column->setSpacing(12);
 
-    m_avatar = new PrivateProfileAvatar(client, 104, true);
+    m_avatar = new PrivateProfileAvatar(m_client, 104, true);
     column->addWidget(m_avatar, 0, Qt::AlignHCenter);
-    m_loadingLine = new LoadingFeedback(u"در حال دریافت پروفایل…"_s);
-    column->addWidget(m_loadingLine);
+    // The read itself: its line while it runs, and the way to read again while no profile is in.
+    m_loadState = new LoadStateView({.loading = LoadStateLook::Loading::Line,
+                                     .loadingLabel = u"در حال دریافت پروفایل…"_s,
+                                     .failure = LoadStateLook::Failure::ErrorCard,
+                                     .retryLabel = u"دریافت دوباره"_s,
+                                     .retryVariant = ButtonVariant::Text,
+                                     .retryIcon = u"round/refresh"_s,
+                                     .retryAlignment = Qt::AlignHCenter});
+    connect(m_loadState, &LoadStateView::retryRequested, this, [this] { load(); });
+    // The page's one error place, for the read and for what the form sends alike; empty while
+    // the read runs, above its retry once it ended without a profile.
     m_errorSlot = new QWidget;
     m_errorSlot->setLayout(new QVBoxLayout);
     m_errorSlot->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_errorSlot);
-    auto *reload = new TextButton(u"دریافت دوباره"_s);
-    reload->setIconName(u"round/refresh"_s);
-    connect(reload, &QAbstractButton::clicked, this, [this] { load(); });
-    m_reload = reload;
-    column->addWidget(reload, 0, Qt::AlignHCenter);
+    column->addWidget(m_loadState);
+    m_form = buildForm();
+    column->addWidget(m_form);
+    column->addStretch();
+    scroll->setWidget(body);
+    return scroll;
+}
 
-    m_form = new QWidget;
-    auto *form = new QVBoxLayout(m_form);
+QWidget *ProfilePage::buildForm()
+{
+    auto *holder = new QWidget;
+    auto *form = new QVBoxLayout(holder);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(12);
     form->addWidget(profileNote(u"نام کاربری و اطلاعات تأییدشده مطابق سایت قابل تغییر نیستند."_s));
 
-    auto makeField = [this, form](const QString &key, const QString &label, int maxLength) {
-        auto *field = new AccountTextField(label);
-        field->lineEdit()->setMaxLength(maxLength);
-        m_fields.insert(key, field);
-        form->addWidget(field);
-        return field;
-    };
     auto required = [](const QString &text) { return text.trimmed().isEmpty() ? u"این قسمت را تکمیل کنید."_s : QString(); };
-    makeField(u"name"_s, u"نام"_s, 50)->setValidator(required);
-    makeField(u"family"_s, u"نام خانوادگی"_s, 50)->setValidator(required);
-    AccountTextField *email = makeField(u"email"_s, u"ایمیل"_s, 200);
+    for (const auto &[key, label] : {std::pair{u"name"_s, u"نام"_s}, std::pair{u"family"_s, u"نام خانوادگی"_s}}) {
+        AccountTextField *field = addField(key, label, 50);
+        field->setValidator(required);
+        form->addWidget(field);
+    }
+    AccountTextField *email = addField(u"email"_s, u"ایمیل"_s, 200);
     email->setLeftToRight();
     email->lineEdit()->setReadOnly(true);
     email->setIconName(u"round/lock"_s);
+    form->addWidget(email);
     m_verifyEmail = new OutlinedButton(u"تأیید ایمیل"_s);
     connect(m_verifyEmail, &QAbstractButton::clicked, this, [this] { verify(1); });
     form->addWidget(m_verifyEmail);
 
+    form->addLayout(buildMobileRow());
+    m_verifyMobile = new OutlinedButton(u"تأیید موبایل"_s);
+    connect(m_verifyMobile, &QAbstractButton::clicked, this, [this] { verify(2); });
+    form->addWidget(m_verifyMobile);
+
+    SolarDateField::Options dateOptions;
+    dateOptions.solarText = true;
+    dateOptions.lastDate = m_client ? m_client->now() : QDateTime::currentDateTime();
+    dateOptions.birthDate = true;
+    m_birth = new SolarDateField(u"تاریخ تولد شمسی"_s, dateOptions);
+    form->addWidget(m_birth);
+
+    AccountTextField *national = addField(u"nationalCode"_s, u"کد ملی"_s, 10);
+    national->setLeftToRight();
+    national->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    AccountDigitsFormatter::attach(national->lineEdit());
+    national->setValidator([](const QString &text) {
+        return validAccountNationalCode(text.trimmed()) ? QString()
+                                                        : u"کد ملی معتبر نیست؛ عدد ده‌رقمی و رقم کنترل را بررسی کنید."_s;
+    });
+    form->addWidget(national);
+
+    form->addWidget(new TextBlock(u"جنسیت"_s));
+    form->addLayout(buildGenderChoice());
+
+    m_save = new FilledButton(u"ذخیره مشخصات"_s);
+    connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
+    form->addWidget(m_save);
+    return holder;
+}
+
+AccountTextField *ProfilePage::addField(const QString &key, const QString &label, int maxLength)
+{
+    auto *field = new AccountTextField(label);
+    field->lineEdit()->setMaxLength(maxLength);
+    m_fields.insert(key, field);
+    return field;
+}
+
+QLayout *ProfilePage::buildMobileRow()
+{
     auto *mobileRow = new QHBoxLayout;
     mobileRow->setDirection(QBoxLayout::LeftToRight);
     auto *mobile = new AccountTextField(u"شمارهٔ موبایل"_s);
@@ -241,28 +315,11 @@ ProfilePage::ProfilePage(PortalClient *client, QWidget *parent)
     connect(m_countryCode, &QComboBox::activated, this,
             [this](int index) { m_countryCodeText = m_countryCode->itemData(index).toString(); });
     mobileRow->addWidget(m_countryCode, 0, Qt::AlignBottom);
-    form->addLayout(mobileRow);
-    m_verifyMobile = new OutlinedButton(u"تأیید موبایل"_s);
-    connect(m_verifyMobile, &QAbstractButton::clicked, this, [this] { verify(2); });
-    form->addWidget(m_verifyMobile);
+    return mobileRow;
+}
 
-    SolarDateField::Options dateOptions;
-    dateOptions.solarText = true;
-    dateOptions.lastDate = client ? client->now() : QDateTime::currentDateTime();
-    dateOptions.birthDate = true;
-    m_birth = new SolarDateField(u"تاریخ تولد شمسی"_s, dateOptions);
-    form->addWidget(m_birth);
-
-    AccountTextField *national = makeField(u"nationalCode"_s, u"کد ملی"_s, 10);
-    national->setLeftToRight();
-    national->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
-    AccountDigitsFormatter::attach(national->lineEdit());
-    national->setValidator([](const QString &text) {
-        return validAccountNationalCode(text.trimmed()) ? QString()
-                                                        : u"کد ملی معتبر نیست؛ عدد ده‌رقمی و رقم کنترل را بررسی کنید."_s;
-    });
-
-    form->addWidget(new TextBlock(u"جنسیت"_s));
+QLayout *ProfilePage::buildGenderChoice()
+{
     auto *genders = new QHBoxLayout;
     for (const auto &[label, value] : {std::pair{u"مرد"_s, 0}, std::pair{u"زن"_s, 1}}) {
         auto *option = new GenderOption(label, value);
@@ -271,40 +328,18 @@ ProfilePage::ProfilePage(PortalClient *client, QWidget *parent)
         m_genderOptions.append(option);
         genders->addWidget(option);
     }
-    form->addLayout(genders);
-
-    m_save = new FilledButton(u"ذخیره مشخصات"_s);
-    connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
-    form->addWidget(m_save);
-    column->addWidget(m_form);
-    column->addStretch();
-    scroll->setWidget(body);
-    m_content = scroll;
-    surfaceColumn->addWidget(scroll, 1);
-
-    m_gate = new PageLoadingGate(true, surface, u"در حال آماده‌سازی صفحه"_s);
-    page->addWidget(new VeskSurface(m_gate, true), 1);
-    if (client)
-        connect(client, &PortalClient::changed, this, &ProfilePage::refresh);
-    refresh();
-    m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
-        if (!m_loadedOk)
-            return QByteArray();
-        QByteArray form = saveBody();
-        for (const QString &key : fieldKeys()) {
-            if (AccountTextField *field = m_fields.value(key))
-                form += '\0' + field->text().toUtf8();
-        }
-        form += '\0' + m_countryCodeText.toUtf8();
-        return form;
-    });
-    load();
+    return genders;
 }
 
 ProfilePage::~ProfilePage()
 {
     for (AccountTextField *field : std::as_const(m_fields))
         field->setText(QString());
+}
+
+QAbstractButton *ProfilePage::reloadButton() const
+{
+    return m_loadState->retryButton();
 }
 
 bool ProfilePage::owns() const
@@ -363,9 +398,14 @@ void ProfilePage::refresh()
     m_gate->setLoading(owned && m_loading && !m_gate->isReleased());
     m_hint->setVisible(!owned);
     m_content->setVisible(owned);
-    m_loadingLine->setVisible(m_loading);
     showErrorIn(m_errorSlot->layout(), u"عملیات انجام نشد"_s, m_error);
-    m_reload->setVisible(!m_loading && !m_profile);
+    if (m_loading)
+        m_loadState->showLoading();
+    else if (!m_profile)
+        m_loadState->showFailure(std::nullopt);
+    else
+        m_loadState->clear();
+    m_loadState->setVisible(m_loading || !m_profile);
     m_form->setVisible(!m_loading && m_profile.has_value());
 
     // Editable only once a load has filled every field from the server.

@@ -11,11 +11,13 @@
 
 class QAbstractButton;
 class QComboBox;
+class QLayout;
 
 namespace korvath {
 
 class AccountTextField;
 class KitButton;
+class LoadStateView;
 class PageLoadingGate;
 class PortalClient;
 class PrivateProfileAvatar;
@@ -61,7 +63,8 @@ public:
     KitButton *saveButton() const { return m_save; }
     KitButton *verifyEmailButton() const { return m_verifyEmail; }
     KitButton *verifyMobileButton() const { return m_verifyMobile; }
-    QAbstractButton *reloadButton() const { return m_reload; }
+    // "دریافت دوباره", offered while no profile is loaded; null otherwise.
+    QAbstractButton *reloadButton() const;
     PrivateProfileAvatar *avatar() const { return m_avatar; }
     QString errorText() const { return m_error.value_or(QString()); }
     bool isLoading() const { return m_loading; }
@@ -70,6 +73,12 @@ public:
     const std::optional<QJsonObject> &profile() const { return m_profile; }
 
 private:
+    QWidget *buildContent();
+    QWidget *buildForm();
+    // A text field under its key in the save order; the caller places it.
+    AccountTextField *addField(const QString &key, const QString &label, int maxLength);
+    QLayout *buildMobileRow();
+    QLayout *buildGenderChoice();
     void refresh();
     void setBusy(bool busy);
     void setError(std::optional<QString> error);
@@ -82,10 +91,9 @@ private:
     PageLoadingGate *m_gate = nullptr;
     QWidget *m_hint = nullptr;
     QWidget *m_content = nullptr;
-    QWidget *m_loadingLine = nullptr;
     QWidget *m_errorSlot = nullptr;
     QWidget *m_form = nullptr;
-    QAbstractButton *m_reload = nullptr;
+    LoadStateView *m_loadState = nullptr;
     PrivateProfileAvatar *m_avatar = nullptr;
     QHash<QString, AccountTextField *> m_fields;
     QComboBox *m_countryCode = nullptr;

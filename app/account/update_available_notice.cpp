@@ -3,6 +3,7 @@
 #include "core/kit/accessibility.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/rounded_surface.h"
 #include "core/kit/screen_metrics.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -10,7 +11,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace korvath {
@@ -114,15 +114,10 @@ void UpdateAvailableNotice::showEvent(QShowEvent *event)
 void UpdateAvailableNotice::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const NoticeColours colours = noticeColours(currentTheme().dark);
     const QRectF card = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -3.5);
-    QPainterPath shadow;
-    shadow.addRoundedRect(card.translated(0, 2), 16, 16);
-    painter.fillPath(shadow, QColor(0, 0, 0, 40));
-    painter.setPen(QPen(colours.border, 1));
-    painter.setBrush(colours.background);
-    painter.drawRoundedRect(card, 16, 16);
+    paintRoundedBox(painter, card.translated(0, 2), 16, QColor(0, 0, 0, 40), QColor(), 1, 0);
+    paintRoundedBox(painter, card, 16, colours.background, colours.border, 1, 0);
 }
 
 } // namespace korvath

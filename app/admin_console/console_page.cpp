@@ -9,6 +9,7 @@
 #include "admin_console/scroll_hold.h"
 
 #include "core/kit/dialog_service.h"
+#include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
@@ -58,6 +59,14 @@ QCoro::Task<> ConsolePage::reloadByUser(std::function<void()> reload)
             co_return;
     }
     reload();
+}
+
+QAbstractButton *ConsolePage::makeReloadButton(const QString &label, std::function<void()> reload)
+{
+    auto *button = new TonalButton(label);
+    button->setIconName(u"round/refresh"_s);
+    connect(button, &QAbstractButton::clicked, this, [this, reload = std::move(reload)] { reloadByUser(reload); });
+    return button;
 }
 
 QString ConsolePage::failedMessage()

@@ -172,6 +172,10 @@ protected:
     // A reload the user asked for (a button that reads the record again): over unsaved edits it
     // runs only once the user confirms the question that says so.
     QCoro::Task<> reloadByUser(std::function<void()> reload);
+    // The page's standing way to read its record again: a tonal button with the refresh mark,
+    // shown whatever the load's outcome (the frame tells that), that runs reload through
+    // reloadByUser. The page places it and says when it is enabled.
+    QAbstractButton *makeReloadButton(const QString &label, std::function<void()> reload);
     // What the page acts on (a record's name): it stays in view above the scrolling list,
     // whatever answer comes and however the list scrolls to keep the footer in place.
     void setPinnedHeader(QWidget *header);

@@ -4,7 +4,6 @@
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
 #include "core/kit/card_surface.h"
-#include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
@@ -15,6 +14,7 @@
 #include "corporate/corporate_page_replies.h"
 #include "corporate/corporate_payload.h"
 
+#include <QAbstractButton>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -194,11 +194,8 @@ QWidget *AdminCorporatePolicyPage::createBody()
     EditorFooter *footer = makeFooter(u"ذخیرهٔ قواعد"_s, u"round/save"_s, QString());
     connect(footer, &EditorFooter::mainClicked, this, [this] { save(); });
     m_column->addWidget(footer);
-    auto *reloadButton = new TonalButton(u"دریافت دوبارهٔ قواعد"_s);
-    reloadButton->setIconName(u"round/refresh"_s);
-    m_reload = reloadButton;
-    connect(reloadButton, &QAbstractButton::clicked, this, [this] { reloadByUser([this] { reload(); }); });
-    m_column->addWidget(reloadButton);
+    m_reload = makeReloadButton(u"دریافت دوبارهٔ قواعد"_s, [this] { reload(); });
+    m_column->addWidget(m_reload);
     return body;
 }
 

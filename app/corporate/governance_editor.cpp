@@ -133,7 +133,7 @@ void GovernanceEditor::buildForm(bool keepBaseline)
         m_form->hide();
         m_form->deleteLater();
     }
-    m_builtGeneration = m_formGeneration;
+    m_builtVersion = m_formVersion;
     const QList<ContentField> fields = m_section.fieldsFor(m_data);
     QPointer<GovernanceEditor> self(this);
     const QString shape = governanceEditorFormShape(fields);
@@ -142,7 +142,7 @@ void GovernanceEditor::buildForm(bool keepBaseline)
             return;
         // The finance forms follow "kind" and "category"; the summary follows the amounts.
         if (governanceEditorFormShape(self->m_section.fieldsFor(self->m_data)) != shape)
-            ++self->m_formGeneration;
+            ++self->m_formVersion;
         self->rebuild();
         changed();
     });
@@ -163,7 +163,7 @@ void GovernanceEditor::fillSummary()
 
 void GovernanceEditor::refreshBody()
 {
-    if (m_builtGeneration != m_formGeneration)
+    if (m_builtVersion != m_formVersion)
         buildForm(true);
     fillSummary();
     const bool editable = isEditable();
@@ -271,7 +271,7 @@ QCoro::Task<> GovernanceEditor::importSource()
             for (const QJsonObject &candidate : std::as_const(source->candidates))
                 candidates.append(ContentValue(QJsonValue(candidate)));
             m_data.insert(u"candidates"_s, ContentValue(candidates));
-            ++m_formGeneration;
+            ++m_formVersion;
             setNotice(importedText());
         } else {
             setError(importFailureText());

@@ -37,7 +37,7 @@ public:
     QJsonValue id() const { return m_id; }
     // The value map the form edits.
     ValueMap values() const { return m_data; }
-    int formGeneration() const { return m_formGeneration; }
+    int formVersion() const { return m_formVersion; }
     bool isEditable();
 
     QCoro::Task<> save() { co_await submitWrite(); }
@@ -77,8 +77,10 @@ private:
     // A record whose "data" is not an object is shown, never saved over.
     bool m_dataReadable = true;
     ValueMap m_data;
-    int m_formGeneration = 0;
-    int m_builtGeneration = -1;
+    // A new version for every new set of fields or replaced data; the form shown is made anew
+    // when it was built from an older one.
+    int m_formVersion = 0;
+    int m_builtVersion = -1;
 
     QVBoxLayout *m_column = nullptr;
     CardSurface *m_summary = nullptr;

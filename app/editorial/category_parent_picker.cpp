@@ -180,7 +180,7 @@ void CategoryParentPicker::render()
                                          .loadingLabel = u"در حال دریافت دسته‌بندی‌ها…"_s,
                                          .failure = LoadStateLook::Failure::ErrorCard,
                                          .retryVariant = ButtonVariant::Filled,
-                                         .retryCentred = true});
+                                         .retryAlignment = Qt::AlignHCenter});
         if (waiting)
             state->showLoading();
         else

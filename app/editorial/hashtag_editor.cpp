@@ -7,7 +7,7 @@
 #include "admin_console/scroll_hold.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
-#include "core/kit/loading_feedback.h"
+#include "core/kit/load_state_view.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/text_block.h"
@@ -29,8 +29,8 @@ using namespace Qt::StringLiterals;
 HashtagEditor::HashtagEditor(PortalClient *client, std::optional<qint64> hashtagId, QString owner, QWidget *parent)
     : TaxonomyEditorPage(parent), m_client(client), m_hashtagId(hashtagId), m_owner(std::move(owner)),
       m_ready(!hashtagId), m_host(new QWidget), m_form(new QWidget), m_denied(new QWidget),
-      m_loadingText(new LoadingFeedback(u"در حال دریافت برچسب…"_s)), m_title(new FormTextField(u"عنوان برچسب"_s)),
-      m_errorText(new TextBlock), m_reload(new TextButton(u"دریافت دوباره"_s)),
+      m_title(new FormTextField(u"عنوان برچسب"_s)),
+      m_loadState(new LoadStateView(TaxonomyListPage::loadLook(u"در حال دریافت برچسب…"_s))),
       m_footer(new EditorFooter(u"ذخیره برچسب"_s, QString(), QString())), m_places(new AnswerPlaces(nullptr, this))
 {
     setObjectName(u"hashtag-editor"_s);
@@ -39,18 +39,14 @@ HashtagEditor::HashtagEditor(PortalClient *client, std::optional<qint64> hashtag
     layout->addWidget(m_gate, 1);
     m_title->setTextDirection(Qt::RightToLeft);
     m_title->setMaxLength(50);
-    m_reload->setIconName(u"round/refresh"_s);
-    m_errorText->setObjectName(u"hashtag-error"_s);
-    m_errorText->setColor([](const Theme &theme) { return theme.colors.error; });
     m_footer->answer()->setBusyWords(u"در حال ذخیره…"_s);
     m_places->add(m_footer->answer());
 
     // The form is made once, so a pressed button stays where it is while answers change.
     QVBoxLayout *column = TaxonomyListPage::editorColumn(this, m_form);
-    column->addWidget(m_loadingText);
     column->addWidget(m_title);
-    column->addWidget(m_errorText);
-    column->addWidget(m_reload, 0, Qt::AlignRight);
+    // The read's line stands where the title will, which shows only once the read is over.
+    column->addWidget(m_loadState);
     column->addWidget(m_footer);
     column->addStretch(1);
     TaxonomyListPage::bodyColumn(this, m_denied, false, 12);
@@ -70,7 +66,7 @@ HashtagEditor::HashtagEditor(PortalClient *client, std::optional<qint64> hashtag
         self->m_places->takenAt(at);
         self->load();
     };
-    connect(m_reload, &QAbstractButton::clicked, this, [reload] { reload(nullptr); });
+    connect(m_loadState, &LoadStateView::retryRequested, this, [reload] { reload(nullptr); });
     connect(m_footer->answer()->makeRetry(u"دریافت دوباره"_s), &QAbstractButton::clicked, this,
             [reload, answer = m_footer->answer()] { reload(answer); });
     if (client)
@@ -90,7 +86,7 @@ KitButton *HashtagEditor::saveButton() const
 
 QAbstractButton *HashtagEditor::reloadButton() const
 {
-    return m_places->current() ? m_footer->answer()->retryButton() : m_reload;
+    return m_places->current() ? m_footer->answer()->retryButton() : m_loadState->retryButton();
 }
 
 bool HashtagEditor::allowed() const
@@ -105,16 +101,20 @@ void HashtagEditor::render()
     m_gate->setLoading(m_loading && permitted);
     m_form->setVisible(permitted);
     m_denied->setVisible(!permitted);
-    m_loadingText->setVisible(m_loading);
     m_title->setVisible(!m_loading);
     m_title->setEnabled(!m_saving);
     // A failure is told where the user acted, with the way to read the hashtag again.
     const bool reloadable = m_error && m_hashtagId && !m_saving;
     const bool atFooter = m_places->show(m_saving, m_error, reloadable, std::nullopt) != nullptr;
-    m_errorText->setText(m_error.value_or(QString()));
-    m_errorText->setVisible(m_error && !atFooter);
-    m_reload->setVisible(reloadable && !atFooter);
-    m_reload->setEnabled(!m_loading);
+    if (m_loading)
+        m_loadState->showLoading();
+    else if (m_error && !atFooter)
+        m_loadState->showFailure(*m_error);
+    else
+        m_loadState->clear();
+    m_loadState->setVisible(m_loading || (m_error && !atFooter));
+    if (QAbstractButton *reload = m_loadState->retryButton())
+        reload->setVisible(reloadable);
     m_footer->answer()->retryButton()->setEnabled(!m_loading);
     m_footer->setState(m_saving, !m_loading && m_ready);
 }

@@ -16,10 +16,9 @@ class AnswerPlaces;
 class EditorFooter;
 class FormTextField;
 class KitButton;
-class LoadingFeedback;
+class LoadStateView;
 class PageLoadingGate;
 class PortalClient;
-class TextBlock;
 class UnsavedEdits;
 
 // The form of one hashtag: its title, created or renamed. It keeps the owner the list handed
@@ -43,7 +42,7 @@ public:
     FormTextField *titleField() const { return m_title; }
     EditorFooter *footer() const { return m_footer; }
     KitButton *saveButton() const;
-    // The way to read the hashtag again, beside the failure shown.
+    // The way to read the hashtag again, beside the failure shown; null while no failure is.
     QAbstractButton *reloadButton() const;
 
     QCoro::Task<> load();
@@ -68,10 +67,8 @@ private:
     QWidget *m_host;
     QWidget *m_form;
     QWidget *m_denied;
-    LoadingFeedback *m_loadingText;
     FormTextField *m_title;
-    TextBlock *m_errorText;
-    KitButton *m_reload;
+    LoadStateView *m_loadState;
     EditorFooter *m_footer;
     // The footer's answer, or none: the failure is the error line's.
     AnswerPlaces *m_places;

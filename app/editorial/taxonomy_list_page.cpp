@@ -115,6 +115,18 @@ QVBoxLayout *TaxonomyListPage::editorColumn(QWidget *page, QWidget *content)
     return column;
 }
 
+LoadStateLook TaxonomyListPage::loadLook(const QString &loadingLabel)
+{
+    return {.loading = LoadStateLook::Loading::Line,
+            .loadingLabel = loadingLabel,
+            .failure = LoadStateLook::Failure::ErrorLine,
+            .retryLabel = u"دریافت دوباره"_s,
+            .retryVariant = ButtonVariant::Text,
+            .retryIcon = u"round/refresh"_s,
+            .retryAlignment = Qt::AlignRight,
+            .spacing = 12};
+}
+
 TaxonomyListPage::TaxonomyListPage(PortalClient *client, TaxonomyListShape shape, QWidget *parent)
     : QWidget(parent), m_client(client), m_shape(std::move(shape)), m_owner(sessionOwner(client)),
       m_surfaceHost(new QWidget), m_search(new SearchRow(m_shape.searchLabel, u"جست‌وجو"_s, 50)),
@@ -282,25 +294,24 @@ void TaxonomyListPage::render()
     m_new->setVisible(allows(m_shape.createPermission));
     m_new->setEnabled(!m_deleting);
     column->addWidget(m_new);
-    if (m_loading)
-        column->addWidget(new LoadingFeedback(m_shape.loadingText));
-    if (m_deleting)
-        column->addWidget(new LoadingFeedback(m_shape.deletingText));
     QPointer<TaxonomyListPage> self(this);
-    if (m_error) {
-        auto *error = new TextBlock(*m_error);
-        error->setObjectName(u"taxonomy-error"_s);
-        error->setColor([](const Theme &theme) { return theme.colors.error; });
-        column->addWidget(error);
-        auto *again = new TextButton(u"دریافت دوباره"_s);
-        again->setIconName(u"round/refresh"_s);
-        again->setEnabled(idle);
-        connect(again, &QAbstractButton::clicked, this, [self] {
+    // The list's read, and any failure with the way to read the same page again.
+    if (m_loading || m_error) {
+        auto *state = new LoadStateView(loadLook(m_shape.loadingText));
+        if (m_loading)
+            state->showLoading();
+        else
+            state->showFailure(*m_error);
+        if (QAbstractButton *again = state->retryButton())
+            again->setEnabled(idle);
+        connect(state, &LoadStateView::retryRequested, this, [self] {
             if (self)
                 self->load();
         });
-        column->addWidget(again, 0, Qt::AlignRight);
+        column->addWidget(state);
     }
+    if (m_deleting)
+        column->addWidget(new LoadingFeedback(m_shape.deletingText));
     if (!m_loading && !m_error) {
         if (m_rows.isEmpty()) {
             auto *empty = new TextBlock(m_shape.emptyText);

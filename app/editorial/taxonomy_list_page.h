@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/kit/kit_buttons.h"
+#include "core/kit/load_state_view.h"
 #include "core/state/load_generation.h"
 
 #include <QCoroTask>
@@ -95,6 +96,9 @@ public:
     // Gives `page` its column with the brand app bar titled `title` on top, and `host` a column
     // for the rebuilt content; the caller adds the surface that holds `host`.
     static QVBoxLayout *brandedFrame(QWidget *page, const QString &title, QWidget *host);
+    // How the lists and the hashtag editor show their read: its line labelled `loadingLabel`,
+    // then a failure as a line in the error colour with "دریافت دوباره" at the reading end.
+    static LoadStateLook loadLook(const QString &loadingLabel);
 
     bool allows(qint64 permission) const;
     const QList<QJsonObject> &rows() const { return m_rows; }

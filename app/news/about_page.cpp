@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 
 namespace korvath {
@@ -64,17 +63,14 @@ protected:
     {
         const Theme &theme = currentTheme();
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
         QColor tint = theme.colors.primary;
         tint.setAlphaF(theme.dark ? 0.10f : 0.05f);
         QColor border = theme.colors.primary;
         border.setAlphaF(0.35f);
-        painter.setPen(QPen(border, 1));
-        painter.setBrush(theme.colors.surface);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.drawRoundedRect(box, 16, 16);
-        painter.setBrush(tint);
-        painter.drawRoundedRect(box, 16, 16);
+        // The tint lies over the surface colour, so the card reads the same over any page; each
+        // layer has its border, as the card always had.
+        paintRoundedBox(painter, QRectF(rect()), 16, theme.colors.surface, border);
+        paintRoundedBox(painter, QRectF(rect()), 16, tint, border);
     }
 };
 

@@ -2,7 +2,7 @@
 
 #include "core/kit/accessibility.h"
 #include "core/kit/kit_buttons.h"
-#include "core/kit/loading_feedback.h"
+#include "core/kit/load_state_view.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/public_link.h"
 #include "core/kit/rounded_surface.h"
@@ -83,11 +83,20 @@ private:
 
 HomeCarousel::HomeCarousel(PortalClient *client, Pending<SlideSources> prepared, QString key, QWidget *parent)
     : QWidget(parent), m_client(client), m_prepared(std::move(prepared)), m_timer(Clock::current().createTimer(this)),
-      m_layout(new QVBoxLayout(this))
+      m_view(new LoadStateView({.loading = LoadStateLook::Loading::Line,
+                                .loadingLabel = u"در حال آماده‌سازی اسلایدر"_s,
+                                .failure = LoadStateLook::Failure::ErrorCard,
+                                .retryLabel = u"دریافت دوبارهٔ خبرهای برگزیده"_s,
+                                .retryVariant = ButtonVariant::Text,
+                                .retryIcon = u"round/refresh"_s,
+                                .retryAlignment = Qt::AlignHCenter}))
 {
     setObjectName(key);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_view);
+    connect(m_view, &LoadStateView::retryRequested, this, &HomeCarousel::load);
     connect(m_timer, &ClockTimer::timeout, this, &HomeCarousel::tick);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, [this] {
         if (!m_loading)
@@ -165,23 +174,24 @@ void HomeCarousel::finishLoad(int generation, std::optional<SlideSources> source
     schedule();
 }
 
+QAbstractButton *HomeCarousel::retryButton() const
+{
+    return m_view->retryButton();
+}
+
 void HomeCarousel::rebuild()
 {
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
-    }
     m_pager = nullptr;
     m_previous = nullptr;
     m_next = nullptr;
     m_autoplayButton = nullptr;
-    m_retry = nullptr;
     m_indicator = nullptr;
-    QWidget *body = nullptr;
+    // Room under the retry before the next section.
+    m_view->setContentsMargins(0, 0, 0, !m_loading && m_slides.isEmpty() && m_failed ? 12 : 0);
     if (m_loading) {
-        body = new LoadingFeedback(u"در حال آماده‌سازی اسلایدر"_s, false, false);
+        m_view->showLoading();
     } else if (!m_slides.isEmpty()) {
-        body = new QWidget;
+        auto *body = new QWidget;
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 22);
         column->setSpacing(0);
@@ -192,23 +202,13 @@ void HomeCarousel::rebuild()
             column->addSpacing(12);
             column->addWidget(buildControls(), 0, Qt::AlignHCenter);
         }
+        m_view->showContent(body);
         m_pager->showPage(m_index);
     } else if (m_failed) {
-        auto *retry = new TextButton(u"دریافت دوبارهٔ خبرهای برگزیده"_s);
-        retry->setIconName(u"round/refresh"_s);
-        connect(retry, &QAbstractButton::clicked, this, &HomeCarousel::load);
-        m_retry = retry;
-        body = new QWidget;
-        auto *row = new QHBoxLayout(body);
-        row->setContentsMargins(0, 0, 0, 12);
-        row->addWidget(retry, 0, Qt::AlignHCenter);
+        m_view->showFailure(std::nullopt);
     } else {
-        body = new QWidget;
-        body->setFixedHeight(0);
+        m_view->clear();
     }
-    m_body = body;
-    m_layout->addWidget(body);
-    body->show();
 }
 
 QWidget *HomeCarousel::buildControls()

@@ -15,11 +15,10 @@
 
 #include <optional>
 
-class QVBoxLayout;
-
 namespace korvath {
 
 class ClockTimer;
+class LoadStateView;
 class PortalClient;
 
 // The home page's slider: one large card at a time from the urgent posts and the slider
@@ -52,7 +51,7 @@ public:
     QAbstractButton *previousButton() const { return m_previous; }
     QAbstractButton *nextButton() const { return m_next; }
     QAbstractButton *autoplayButton() const { return m_autoplayButton; }
-    QAbstractButton *retryButton() const { return m_retry; }
+    QAbstractButton *retryButton() const;
     // The card of a slide, when it has been built.
     QWidget *card(int index) const;
 
@@ -88,13 +87,11 @@ private:
     bool m_loading = true;
     LoadGeneration m_loads;
     ClockTimer *m_timer;
-    QVBoxLayout *m_layout;
-    QPointer<QWidget> m_body;
+    LoadStateView *m_view;
     QPointer<SlidePager> m_pager;
     QPointer<QAbstractButton> m_previous;
     QPointer<QAbstractButton> m_next;
     QPointer<QAbstractButton> m_autoplayButton;
-    QPointer<QAbstractButton> m_retry;
     QPointer<QWidget> m_indicator;
 };
 

@@ -69,13 +69,13 @@ QCoro::Task<> AdminBotWebhookPage::reload()
     }
     // The notice of a change stays through the load that follows it.
     m_info.reset();
-    ++m_infoGeneration;
+    ++m_infoVersion;
     QPointer<PortalClient> client(api());
     const QString key = m_botKey;
     std::function<QCoro::Task<QJsonValue>()> read = [client, key]() { return readWebhookStatus(client, key); };
     std::function<void(const QJsonValue &)> apply = [this](const QJsonValue &reply) {
         m_info = reply.toObject();
-        ++m_infoGeneration;
+        ++m_infoVersion;
     };
     const QString failure = loadFailedText();
     co_await runLoad(std::move(read), std::move(apply), failure, true);
@@ -108,7 +108,7 @@ void AdminBotWebhookPage::placeStatus()
     m_facts.clear();
     m_register = nullptr;
     m_remove = nullptr;
-    m_shownGeneration = m_infoGeneration;
+    m_shownVersion = m_infoVersion;
     if (!m_info)
         return;
     auto *status = new QWidget;
@@ -145,7 +145,7 @@ void AdminBotWebhookPage::refreshBody()
 {
     // A change of permission shows or hides the change buttons too.
     const bool changes = m_info && allows(Permission::botsSave);
-    if (m_shownGeneration != m_infoGeneration || changes != bool(m_register))
+    if (m_shownVersion != m_infoVersion || changes != bool(m_register))
         placeStatus();
     const bool idle = !isBusy() && !isUncertain();
     if (m_register)

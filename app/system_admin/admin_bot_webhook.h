@@ -59,9 +59,9 @@ private:
 
     QString m_botKey;
     std::optional<QJsonObject> m_info;
-    // Which status the shown facts were made from.
-    int m_infoGeneration = 0;
-    int m_shownGeneration = -1;
+    // A new version whenever the status is dropped or read; the one the shown facts were made from.
+    int m_infoVersion = 0;
+    int m_shownVersion = -1;
 
     QVBoxLayout *m_column = nullptr;
     QPointer<QWidget> m_status;

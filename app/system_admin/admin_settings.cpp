@@ -135,7 +135,7 @@ void AdminSettingsPage::load()
                 blankSettingSecrets(m_setting.fields, values);
                 m_botKeys = m_setting.section == u"bots"_s ? settingBotKeys(section) : QStringList();
                 m_values = values;
-                m_valuesGeneration = generation();
+                m_valuesVersion = generation();
             },
             loadFailedText(), false);
 }
@@ -164,16 +164,11 @@ QWidget *AdminSettingsPage::createBody()
         m_commandCard = command;
         m_column->addWidget(command);
     }
-    auto *reload = new TonalButton(u"دریافت دوبارهٔ تنظیمات"_s);
-    reload->setIconName(u"round/refresh"_s);
-    connect(reload, &QAbstractButton::clicked, this, [this] {
-        reloadByUser([this] {
-            if (!isBusy())
-                load();
-        });
+    m_reload = makeReloadButton(u"دریافت دوبارهٔ تنظیمات"_s, [this] {
+        if (!isBusy())
+            load();
     });
-    m_reload = reload;
-    m_column->addWidget(reload);
+    m_column->addWidget(m_reload);
     return body;
 }
 
@@ -188,9 +183,9 @@ void AdminSettingsPage::placeLoaded()
     m_access = nullptr;
     m_secretNote = nullptr;
     m_webhookButtons.clear();
-    m_shownGeneration = m_values ? m_valuesGeneration : -1;
+    m_formVersion = m_values ? m_valuesVersion : -1;
     if (!m_values) {
-        m_snapshotGeneration = -1;
+        m_snapshotVersion = -1;
         m_edits->reset();
         return;
     }
@@ -223,9 +218,9 @@ void AdminSettingsPage::placeLoaded()
     column->addWidget(m_form);
     m_column->insertWidget(0, loaded);
     m_loaded = loaded;
-    if (m_snapshotGeneration != m_valuesGeneration) {
+    if (m_snapshotVersion != m_valuesVersion) {
         // The inputs have put their start values in the map: this is the form as loaded.
-        m_snapshotGeneration = m_valuesGeneration;
+        m_snapshotVersion = m_valuesVersion;
         m_edits->reset();
     }
     m_edits->check();
@@ -233,7 +228,7 @@ void AdminSettingsPage::placeLoaded()
 
 void AdminSettingsPage::refreshBody()
 {
-    if (m_shownGeneration != (m_values ? m_valuesGeneration : -1) || (!m_values && m_loaded))
+    if (m_formVersion != (m_values ? m_valuesVersion : -1) || (!m_values && m_loaded))
         placeLoaded();
     const bool idle = !isBusy() && !isUncertain();
     const bool writable = saveAllowed();
@@ -344,7 +339,7 @@ QCoro::Task<> AdminSettingsPage::save()
         setUncertain(uncertain);
         setError(uncertain ? saveUnknownText() : saveFailedText());
         // The form is made again over the kept edits, without the secrets.
-        m_shownGeneration = -2;
+        m_formVersion = -2;
     }
     setBusy(false);
     rebuild();

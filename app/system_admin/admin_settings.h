@@ -77,10 +77,12 @@ private:
     AdminSetting m_setting;
     std::optional<ValueMap> m_values;
     QStringList m_botKeys;
-    // The load whose values are shown; the form is made anew for every load.
-    int m_valuesGeneration = -1;
-    int m_shownGeneration = -1;
-    int m_snapshotGeneration = -1;
+    // Versions of the values, named by the load that read them: the loaded one, the one the
+    // form was made from and the one the unsaved edits compare with. The form is made anew for
+    // every new version.
+    int m_valuesVersion = -1;
+    int m_formVersion = -1;
+    int m_snapshotVersion = -1;
     UnsavedEdits *m_edits = nullptr;
 
     QVBoxLayout *m_column = nullptr;

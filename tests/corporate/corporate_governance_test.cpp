@@ -695,11 +695,11 @@ private Q_SLOTS:
         QVERIFY(page->importButton()->isEnabled());
         QCoreApplication::processEvents();
         QCOMPARE(CorporateFixture::spills(page), QStringList());
-        const int generation = page->formGeneration();
+        const int version = page->formVersion();
         test::await(page->importSource());
         QCOMPARE(page->notice(), std::optional<QString>(GovernanceEditor::importedText()));
         QCOMPARE(requestsTo(u"Corporate/ElectionSource"_s).last().query.toString(QUrl::FullyDecoded), u"surveyId=101"_s);
-        QVERIFY(page->formGeneration() > generation);
+        QVERIFY(page->formVersion() > version);
         const QJsonObject data = page->values().toJson();
         QCOMPARE(data.value(u"heldOn"_s), QJsonValue(u"2025-03-08"_s));
         QCOMPARE(data.value(u"surveyId"_s), QJsonValue(101));

@@ -1,20 +1,20 @@
 #pragma once
 
+#include "core/kit/load_state_view.h"
+
 #include <QString>
-#include <QWidget>
 
 #include <exception>
 #include <functional>
 
-class QAbstractButton;
-
 namespace korvath {
 
-// The one view of a request that is still running or has failed, drawn centred with 24 around
-// it: LoadingFeedback "در حال دریافت اطلاعات" while loading; otherwise the no-connection icon, an
-// error card titled "عملیات انجام نشد" with the failure's message (the PortalFailure text, or
-// the general connection text for any other error or none) and the retry button.
-class RequestState : public QWidget
+// The one view of a request that is still running or has failed: the load view in the look the
+// server-backed sections share, drawn centred with 24 around it. LoadingFeedback "در حال دریافت
+// اطلاعات" while loading; otherwise the no-connection mark, an error card titled "عملیات انجام
+// نشد" with the failure's message (the PortalFailure text, or the general connection text for
+// any other error or none) and the retry button.
+class RequestState : public LoadStateView
 {
     Q_OBJECT
 
@@ -31,22 +31,20 @@ public:
         return new RequestState(false, false, std::move(error), std::move(onRetry), parent);
     }
 
+    // The look of every request view; expanded shows three placeholder cards for a first load.
+    static LoadStateLook requestLook(bool expanded);
     // The text shown for a failure: the userMessage of a PortalFailure, else the general one.
     static QString failureMessage(const std::exception_ptr &error);
     static QString generalFailureText();
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return phase() == Phase::Loading; }
     bool isExpanded() const { return m_expanded; }
     // The message of the failure view; empty while loading.
     QString message() const { return m_message; }
-    // The retry button of the failure view; null while loading.
-    QAbstractButton *retryButton() const { return m_retry; }
 
 private:
-    bool m_loading;
     bool m_expanded;
     QString m_message;
-    QAbstractButton *m_retry = nullptr;
     std::function<void()> m_onRetry;
 };
 
