@@ -98,12 +98,14 @@ struct TricklingPictures : TricklingServer
     int requests(int number) const { return server.requestCount(pathOf(number)); }
 };
 
-// A page showing one picture, as an article shows its own.
+// A page showing one picture, as an article shows its own; left as the navigator leaves a page,
+// to go once the event loop comes round.
 struct PicturePage
 {
-    explicit PicturePage(const QString &address) : artwork(new NetworkArtwork(address, {}, &page)) {}
+    explicit PicturePage(const QString &address) : artwork(new NetworkArtwork(address, {}, page)) {}
+    ~PicturePage() { page->deleteLater(); }
 
-    QWidget page;
+    QWidget *page = new QWidget;
     NetworkArtwork *artwork;
 };
 
