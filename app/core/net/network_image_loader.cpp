@@ -230,28 +230,43 @@ void NetworkImageLoader::downloaded(const QString &address, const QString &host,
     startQueued(host);
 }
 
+bool NetworkImageLoader::wanted(const Pending &pending, const QObject *going)
+{
+    // A widget tells of its end before its guards clear: the one going is named.
+    return std::any_of(pending.waiters.cbegin(), pending.waiters.cend(),
+                       [going](const Waiter &waiter) { return waiter.context && waiter.context != going; });
+}
+
 void NetworkImageLoader::contextGone(const QString &address, QObject *context)
 {
-    auto pending = m_pending.find(address);
-    if (pending == m_pending.end())
+    const auto pending = m_pending.constFind(address);
+    if (pending == m_pending.cend() || wanted(*pending, context))
         return;
-    // A widget tells of its end before its guards clear: the one going is named.
-    pending->waiters.removeIf([context](const Waiter &waiter) { return !waiter.context || waiter.context == context; });
-    if (!pending->waiters.isEmpty())
+    // Looked at again once the event loop comes round: a page that makes its pictures again
+    // (laid out anew at another width) asks before then and keeps the download.
+    QMetaObject::invokeMethod(this, [this, address] { abandonIfUnwanted(address); }, Qt::QueuedConnection);
+}
+
+void NetworkImageLoader::abandonIfUnwanted(const QString &address)
+{
+    const auto pending = m_pending.find(address);
+    if (pending == m_pending.end() || wanted(*pending))
         return;
-    // Nobody wants the picture any more: the download ends now and lets its connection go, or
-    // leaves the queue unsent.
-    const Pending gone = m_pending.take(address);
-    if (gone.exchange) {
-        gone.exchange->abort();
+    // Nobody wants the picture any more: a download ends now and lets its connection go, a
+    // queued one leaves the queue unsent. A body already in is still decoded for the cache.
+    if (pending->exchange) {
+        HttpExchange *exchange = pending->exchange;
+        m_pending.erase(pending);
+        exchange->abort();
         return;
     }
-    auto queue = m_queued.find(gone.host);
-    if (queue != m_queued.end()) {
-        queue->removeOne(address);
-        if (queue->isEmpty())
-            m_queued.erase(queue);
-    }
+    auto queue = m_queued.find(pending->host);
+    if (queue == m_queued.end() || !queue->contains(address))
+        return;
+    queue->removeOne(address);
+    if (queue->isEmpty())
+        m_queued.erase(queue);
+    m_pending.erase(pending);
 }
 
 void NetworkImageLoader::decodeNext(const QString &address)
@@ -259,8 +274,6 @@ void NetworkImageLoader::decodeNext(const QString &address)
     auto pending = m_pending.find(address);
     if (pending == m_pending.end())
         return;
-    // Nothing is decoded for a waiter whose context has gone.
-    pending->waiters.removeIf([](const Waiter &waiter) { return !waiter.context; });
     if (pending->waiters.isEmpty()) {
         m_pending.erase(pending);
         return;

@@ -26,8 +26,8 @@ class HttpExchange;
 // out again at another width asks anew before the first answer is in).
 //
 // A download lasts only while a waiter's context lives: when the last one goes (its page was
-// left), the download ends at once and lets its connection go, or leaves the queue unsent, and
-// a later request for the address starts afresh. The loader starts at most as many downloads to
+// left), the download ends as the event loop comes round and lets its connection go, or leaves
+// the queue unsent, and a later request for the address starts afresh. The loader starts at most as many downloads to
 // one host as the network manager opens connections to it and queues the rest itself, so a
 // download's limits count only the time it has a connection.
 class NetworkImageLoader : public QObject
@@ -114,8 +114,12 @@ private:
     void startQueued(const QString &host);
     // The download ended: its connection is free for the next one of its host.
     void downloaded(const QString &address, const QString &host, HttpExchange *exchange);
-    // A waiter's context went: when no waiter's context is left, the load ends unanswered.
+    // Whether a waiter's context lives, `going` aside.
+    static bool wanted(const Pending &pending, const QObject *going = nullptr);
+    // A waiter's context went: when no waiter's context is left and none has come by the time
+    // the event loop comes round, a download or queued load ends unanswered.
     void contextGone(const QString &address, QObject *context);
+    void abandonIfUnwanted(const QString &address);
     // Decodes the downloaded body for the first waiter's width and answers every waiter of
     // that width; then the next width, while any waiter is left.
     void decodeNext(const QString &address);

@@ -65,6 +65,7 @@ private Q_SLOTS:
     void slowPictureEndsInTime_data();
     void slowPictureEndsInTime();
     void queuedPictureIsNotFailedByItsWait();
+    void downloadLastsWhileAPageWantsIt_data();
     void downloadLastsWhileAPageWantsIt();
 
 private:
@@ -224,7 +225,7 @@ void NetworkImageLoaderTest::queuedPictureIsNotFailedByItsWait()
         QTRY_COMPARE(server().requestCount(steadyPath(number)), 1);
     QCOMPARE(loader.queuedCount(), 2);
     droppedPage.reset();
-    QCOMPARE(loader.queuedCount(), 1);
+    QTRY_COMPARE(loader.queuedCount(), 1);
 
     m_fixture->followTrickle(sent, 40, {}, held);
     QCOMPARE(server().requestCount(waiting), 0);
@@ -239,24 +240,38 @@ void NetworkImageLoaderTest::queuedPictureIsNotFailedByItsWait()
     QCOMPARE(loader.queuedCount(), 0);
 }
 
-// One of two pages that share a download is left: the other still gets its picture, from the one
-// request, sent as a picture request is.
+void NetworkImageLoaderTest::downloadLastsWhileAPageWantsIt_data()
+{
+    QTest::addColumn<bool>("madeAgain"); // the page goes and comes back at once, else another stays
+    QTest::newRow("another page stays") << false;
+    QTest::newRow("a page made again at once") << true;
+}
+
+// A download some page still wants goes on: another page shares it, or the page that went was
+// made again at once (laid out anew) and asked again before the event loop came round. It still
+// gets its picture from the one request, sent as a picture request is.
 void NetworkImageLoaderTest::downloadLastsWhileAPageWantsIt()
 {
+    QFETCH(bool, madeAgain);
     const QString path = QStringLiteral("/pictures/shared.jpg");
     server().reply("GET", path,
                    DevReply::raw(200, devserver::samplePicture(QStringLiteral("shared"), 320), "image/jpeg").withGate(QStringLiteral("shared")));
     auto left = std::make_unique<QWidget>();
-    QWidget stays;
     const std::shared_ptr<Shown> leftPicture = request(path, left.get(), 200);
-    const std::shared_ptr<Shown> picture = request(path, &stays, 100);
+    QWidget stays;
+    std::shared_ptr<Shown> picture;
+    if (!madeAgain)
+        picture = request(path, &stays, 100);
     QTRY_COMPARE(server().requestCount(path), 1);
     left.reset();
+    if (madeAgain)
+        picture = request(path, &stays, 100);
     server().releaseGate(QStringLiteral("shared"));
     QTRY_VERIFY_WITH_TIMEOUT(picture->answered, 10000);
     QCOMPARE(picture->image.width(), 100);
     QVERIFY(!leftPicture->answered);
     QCOMPARE(server().requestCount(path), 1);
+    QCOMPARE(server().closedConnectionCount(), 0);
 
     const devserver::RecordedRequest sentRequest = server().requestsTo(path).first();
     QCOMPARE(sentRequest.method, QByteArray("GET"));
