@@ -26,10 +26,11 @@ class HttpExchange;
 // out again at another width asks anew before the first answer is in).
 //
 // A download lasts only while a waiter's context lives: when the last one goes (its page was
-// left), the download ends as the event loop comes round and lets its connection go, or leaves
-// the queue unsent, and a later request for the address starts afresh. The loader starts at most as many downloads to
-// one host as the network manager opens connections to it and queues the rest itself, so a
-// download's limits count only the time it has a connection.
+// left, or it shows another picture), the download ends as the event loop comes round and lets
+// its connection go, or leaves the queue unsent, and a later request for the address starts
+// afresh. The loader starts at most as many downloads to one host as the network manager opens
+// connections to it and queues the rest itself, so a download's limits count only the time it
+// has a connection.
 class NetworkImageLoader : public QObject
 {
     Q_OBJECT
@@ -59,7 +60,9 @@ public:
     // The picture when it is already in memory.
     std::optional<QImage> cached(const QUrl &url, std::optional<int> decodeWidth) const;
     // Loads the picture (or joins a running load) and calls done on this thread, unless the
-    // context has gone by then; a load whose every context has gone ends.
+    // context has gone by then; a load whose every context has gone ends. The context stands
+    // for the caller's want of this picture: a caller that lives on while it changes pictures
+    // gives each load a context of its own (PictureWant).
     void request(const QUrl &url, std::optional<int> decodeWidth, QObject *context, Done done);
 
     void setCacheLimit(qint64 bytes);
