@@ -10,6 +10,7 @@
 //   answers normally again and a page with a new picture opens, then one with the first picture
 //   again: the time from then until each one's request reaches the server, and until the new
 //   picture shows;
+// - the same with six pictures whose artworks stay open but turn to no picture;
 // - one page with a picture that stays open: how long until the picture shows as failed.
 // A wait longer than the cap reads "more than". Run with a display or QT_QPA_PLATFORM=offscreen.
 //   bench_trickle [--cap SECONDS]
@@ -130,6 +131,52 @@ QString seconds(std::optional<double> value, qint64 capMs)
     return u"more than "_s + QString::number(capMs / 1000) + u" s"_s;
 }
 
+// How six trickling pictures stop being wanted: their pages are left, or the artworks stay and
+// show no picture any more.
+enum class PicturesGo { PagesLeft, ArtworksTurnAway };
+
+// Six pictures begin loading from the trickling stand-in and stop being wanted; 35 s later it
+// is healthy again and a new picture, then the first one again, are asked for.
+void measureHeldPictures(PicturesGo how, qint64 capMs, QTextStream &out)
+{
+    TricklingPictures stand;
+    std::vector<std::unique_ptr<PicturePage>> pages;
+    for (int i = 0; i < heldPages; ++i)
+        pages.push_back(std::make_unique<PicturePage>(stand.addressOf(i)));
+    if (!waitFor([&] { return stand.server.requests().size() == heldPages; }, 20000))
+        qFatal("the pictures' requests did not reach the server");
+    // Every picture stops being wanted while it still trickles in.
+    if (how == PicturesGo::PagesLeft) {
+        pages.clear();
+    } else {
+        for (const auto &page : pages)
+            page->artwork->setSource(QString());
+    }
+    waitFor([] { return false; }, healthyAfterMs);
+    stand.healthy->store(true);
+    QElapsedTimer clock;
+    clock.start();
+    PicturePage fresh(stand.addressOf(heldPages));
+    PicturePage again(stand.addressOf(0));
+    const qint64 leftMs = capMs - healthyAfterMs;
+    const std::optional<double> freshReached = waitFor([&] { return stand.requests(heldPages) > 0; }, leftMs);
+    waitFor([&] { return stand.requests(0) > 1; }, leftMs - clock.elapsed());
+    const std::optional<double> againReached
+        = stand.requests(0) > 1 ? std::optional<double>(clock.nsecsElapsed() / 1e9) : std::nullopt;
+    waitFor([&] { return fresh.artwork->state() != NetworkArtwork::State::Loading; }, leftMs - clock.elapsed());
+    const bool shown = fresh.artwork->state() == NetworkArtwork::State::Loaded;
+    out << (how == PicturesGo::PagesLeft ? "six trickling pictures left"
+                                         : "six trickling pictures whose artworks stay and show none")
+        << ", the server healthy again after 35 s: a new picture's request reached it " << seconds(freshReached, leftMs)
+        << " later";
+    if (shown)
+        out << ", the picture showed " << QString::number(clock.nsecsElapsed() / 1e9, 'f', 1) << " s later";
+    else
+        out << ", the picture did not show";
+    out << "; the first picture's request again " << seconds(againReached, leftMs) << " later\n";
+    out.flush();
+}
+
 QCoro::Task<> readAndNote(PortalClient *client, std::shared_ptr<std::optional<QString>> ended)
 {
     try {
@@ -205,37 +252,8 @@ int main(int argc, char **argv)
         else
             out << seconds(std::nullopt, capMs) << '\n';
     }
-    {
-        TricklingPictures stand;
-        std::vector<std::unique_ptr<PicturePage>> pages;
-        for (int i = 0; i < heldPages; ++i)
-            pages.push_back(std::make_unique<PicturePage>(stand.addressOf(i)));
-        if (!waitFor([&] { return stand.server.requests().size() == heldPages; }, 20000))
-            qFatal("the pictures' requests did not reach the server");
-        // Every page is left while its picture still trickles in.
-        pages.clear();
-        waitFor([] { return false; }, healthyAfterMs);
-        stand.healthy->store(true);
-        QElapsedTimer clock;
-        clock.start();
-        PicturePage fresh(stand.addressOf(heldPages));
-        PicturePage again(stand.addressOf(0));
-        const qint64 leftMs = capMs - healthyAfterMs;
-        const std::optional<double> freshReached = waitFor([&] { return stand.requests(heldPages) > 0; }, leftMs);
-        waitFor([&] { return stand.requests(0) > 1; }, leftMs - clock.elapsed());
-        const std::optional<double> againReached
-            = stand.requests(0) > 1 ? std::optional<double>(clock.nsecsElapsed() / 1e9) : std::nullopt;
-        waitFor([&] { return fresh.artwork->state() != NetworkArtwork::State::Loading; }, leftMs - clock.elapsed());
-        const bool shown = fresh.artwork->state() == NetworkArtwork::State::Loaded;
-        out << "six trickling pictures left, the server healthy again after 35 s: a new picture's request reached it "
-            << seconds(freshReached, leftMs) << " later";
-        if (shown)
-            out << ", the picture showed " << QString::number(clock.nsecsElapsed() / 1e9, 'f', 1) << " s later";
-        else
-            out << ", the picture did not show";
-        out << "; the first picture's request again " << seconds(againReached, leftMs) << " later\n";
-        out.flush();
-    }
+    measureHeldPictures(PicturesGo::PagesLeft, capMs, out);
+    measureHeldPictures(PicturesGo::ArtworksTurnAway, capMs, out);
     {
         TricklingPictures stand;
         PicturePage page(stand.addressOf(0));
