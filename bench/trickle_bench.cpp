@@ -10,7 +10,8 @@
 //   answers normally again and a page with a new picture opens, then one with the first picture
 //   again: the time from then until each one's request reaches the server, and until the new
 //   picture shows;
-// - the same with six pictures whose artworks stay open but turn to no picture;
+// - six pictures whose artworks stay open but turn to no picture while they trickle, the
+//   server healthy again at once: the same times;
 // - one page with a picture that stays open: how long until the picture shows as failed.
 // A wait longer than the cap reads "more than". Run with a display or QT_QPA_PLATFORM=offscreen.
 //   bench_trickle [--cap SECONDS]
@@ -135,9 +136,9 @@ QString seconds(std::optional<double> value, qint64 capMs)
 // show no picture any more.
 enum class PicturesGo { PagesLeft, ArtworksTurnAway };
 
-// Six pictures begin loading from the trickling stand-in and stop being wanted; 35 s later it
-// is healthy again and a new picture, then the first one again, are asked for.
-void measureHeldPictures(PicturesGo how, qint64 capMs, QTextStream &out)
+// Six pictures begin loading from the trickling stand-in and stop being wanted; after a while
+// (ms) it is healthy again and a new picture, then the first one again, are asked for.
+void measureHeldPictures(PicturesGo how, qint64 healthyAfter, qint64 capMs, QTextStream &out)
 {
     TricklingPictures stand;
     std::vector<std::unique_ptr<PicturePage>> pages;
@@ -152,13 +153,13 @@ void measureHeldPictures(PicturesGo how, qint64 capMs, QTextStream &out)
         for (const auto &page : pages)
             page->artwork->setSource(QString());
     }
-    waitFor([] { return false; }, healthyAfterMs);
+    waitFor([] { return false; }, healthyAfter);
     stand.healthy->store(true);
     QElapsedTimer clock;
     clock.start();
     PicturePage fresh(stand.addressOf(heldPages));
     PicturePage again(stand.addressOf(0));
-    const qint64 leftMs = capMs - healthyAfterMs;
+    const qint64 leftMs = capMs - healthyAfter;
     const std::optional<double> freshReached = waitFor([&] { return stand.requests(heldPages) > 0; }, leftMs);
     waitFor([&] { return stand.requests(0) > 1; }, leftMs - clock.elapsed());
     const std::optional<double> againReached
@@ -167,7 +168,9 @@ void measureHeldPictures(PicturesGo how, qint64 capMs, QTextStream &out)
     const bool shown = fresh.artwork->state() == NetworkArtwork::State::Loaded;
     out << (how == PicturesGo::PagesLeft ? "six trickling pictures left"
                                          : "six trickling pictures whose artworks stay and show none")
-        << ", the server healthy again after 35 s: a new picture's request reached it " << seconds(freshReached, leftMs)
+        << ", the server healthy again "
+        << (healthyAfter > 0 ? u"after "_s + QString::number(healthyAfter / 1000) + u" s"_s : u"at once"_s)
+        << ": a new picture's request reached it " << seconds(freshReached, leftMs)
         << " later";
     if (shown)
         out << ", the picture showed " << QString::number(clock.nsecsElapsed() / 1e9, 'f', 1) << " s later";
@@ -252,8 +255,9 @@ int main(int argc, char **argv)
         else
             out << seconds(std::nullopt, capMs) << '\n';
     }
-    measureHeldPictures(PicturesGo::PagesLeft, capMs, out);
-    measureHeldPictures(PicturesGo::ArtworksTurnAway, capMs, out);
+    measureHeldPictures(PicturesGo::PagesLeft, healthyAfterMs, capMs, out);
+    // At once: by 35 s the pictures' own floor has ended them whoever still wanted them.
+    measureHeldPictures(PicturesGo::ArtworksTurnAway, 0, capMs, out);
     {
         TricklingPictures stand;
         PicturePage page(stand.addressOf(0));
