@@ -160,12 +160,15 @@ void measureHeldPictures(PicturesGo how, qint64 healthyAfter, qint64 capMs, QTex
     PicturePage fresh(stand.addressOf(heldPages));
     PicturePage again(stand.addressOf(0));
     const qint64 leftMs = capMs - healthyAfter;
+    // Each time is taken from the switch to the server's health, as its wait ends.
+    auto since = [&clock](bool happened) {
+        return happened ? std::optional<double>(clock.nsecsElapsed() / 1e9) : std::nullopt;
+    };
     const std::optional<double> freshReached = waitFor([&] { return stand.requests(heldPages) > 0; }, leftMs);
-    waitFor([&] { return stand.requests(0) > 1; }, leftMs - clock.elapsed());
-    const std::optional<double> againReached
-        = stand.requests(0) > 1 ? std::optional<double>(clock.nsecsElapsed() / 1e9) : std::nullopt;
     waitFor([&] { return fresh.artwork->state() != NetworkArtwork::State::Loading; }, leftMs - clock.elapsed());
-    const bool shown = fresh.artwork->state() == NetworkArtwork::State::Loaded;
+    const std::optional<double> shown = since(fresh.artwork->state() == NetworkArtwork::State::Loaded);
+    waitFor([&] { return stand.requests(0) > 1; }, leftMs - clock.elapsed());
+    const std::optional<double> againReached = since(stand.requests(0) > 1);
     out << (how == PicturesGo::PagesLeft ? "six trickling pictures left"
                                          : "six trickling pictures whose artworks stay and show none")
         << ", the server healthy again "
@@ -173,7 +176,7 @@ void measureHeldPictures(PicturesGo how, qint64 healthyAfter, qint64 capMs, QTex
         << ": a new picture's request reached it " << seconds(freshReached, leftMs)
         << " later";
     if (shown)
-        out << ", the picture showed " << QString::number(clock.nsecsElapsed() / 1e9, 'f', 1) << " s later";
+        out << ", the picture showed " << QString::number(*shown, 'f', 1) << " s later";
     else
         out << ", the picture did not show";
     out << "; the first picture's request again " << seconds(againReached, leftMs) << " later\n";
