@@ -32,7 +32,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption oldServer(QStringLiteral("old-server"),
                                        QStringLiteral("Play a server from before the invisible proof of work (image captcha)."));
     const QCommandLineOption fault(QStringLiteral("fault"),
-                                   QStringLiteral("Make one corporate action misbehave once, e.g. Corporate/SaveTerm:500-after-apply."),
+                                   QStringLiteral("Make one corporate action misbehave once, e.g. Corporate/SaveTerm:500-after-apply, "
+                                                  "or every picture trickle in (pictures:trickle)."),
                                    QStringLiteral("action:fault"));
     const QCommandLineOption generated(QStringLiteral("generated-articles"),
                                        QStringLiteral("News posts made up besides the sample's, each with its own pictures."),
@@ -54,7 +55,7 @@ int main(int argc, char *argv[])
     }
     api.setOldServer(parser.isSet(oldServer));
     for (const QString &shape : parser.values(fault)) {
-        if (!api.corporate()->armFault(shape, &error)) {
+        if (!api.armFault(shape, &error)) {
             err << "korvath-devserver: " << error << '\n';
             return 2;
         }

@@ -1,5 +1,6 @@
 #include "sample_api.h"
 
+#include "sample_corporate.h"
 #include "sample_pictures.h"
 
 #include <QDateTime>
@@ -15,6 +16,7 @@ namespace {
 
 const QString apiPrefix = QStringLiteral("/api/v1.0/");
 const QString filesPrefix = QStringLiteral("/files/cms/");
+const QString picturesTrickleFault = QStringLiteral("pictures:trickle");
 
 // A path inside the content store: relative, without a parent step, a drive or a NUL, as a
 // real store would insist before it reads a file.
@@ -155,11 +157,11 @@ void SampleApi::install(DevServer &server)
 DevReply SampleApi::handle(const RecordedRequest &request) const
 {
     if (request.path.startsWith(filesPrefix) || request.path == QStringLiteral("/media/cms"))
-        return picture(request);
+        return served(picture(request));
     if (const auto path = m_paths.constFind(request.path); path != m_paths.constEnd())
         return (*path)(request);
     if (request.path.startsWith(QStringLiteral("/files/sports/")) && request.path.endsWith(QStringLiteral(".png")))
-        return DevReply::raw(200, sampleCrest(request.path.toLower(), 192), "image/png").withHeader("Cache-Control", "max-age=3600");
+        return served(DevReply::raw(200, sampleCrest(request.path.toLower(), 192), "image/png").withHeader("Cache-Control", "max-age=3600"));
     if (!request.path.startsWith(apiPrefix))
         return DevReply::raw(404, "not found", "text/plain");
     const QString action = request.path.mid(apiPrefix.size());
@@ -170,6 +172,30 @@ DevReply SampleApi::handle(const RecordedRequest &request) const
     if (handler != m_actions.constEnd())
         return (*handler)(request);
     return fromFile(action);
+}
+
+bool SampleApi::armFault(const QString &shape, QString *error)
+{
+    if (shape == picturesTrickleFault) {
+        setPicturesTrickle(1000);
+        return true;
+    }
+    if (m_corporate && m_corporate->armFault(shape, error))
+        return true;
+    if (error) {
+        if (!m_corporate)
+            *error = QStringLiteral("--fault %1: the corporate samples are not loaded").arg(shape);
+        *error += QStringLiteral("\npicture faults: ") + picturesTrickleFault;
+    }
+    return false;
+}
+
+DevReply SampleApi::served(DevReply picture) const
+{
+    const int pace = m_picturesTrickle;
+    if (pace > 0 && picture.status == 200)
+        picture.withTrickle(pace);
+    return picture;
 }
 
 DevReply SampleApi::picture(const RecordedRequest &request) const

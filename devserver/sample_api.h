@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,6 +69,16 @@ public:
     void setOldServer(bool oldServer) { m_oldServer = oldServer; }
     bool oldServer() const { return m_oldServer; }
 
+    // Pictures misbehave until told otherwise: with a pace, the body of every picture served
+    // (not its head) comes a byte at a time, one each `msPerByte` ms of real time, as from a
+    // host that holds its connections open; 0 serves them whole again. Safe from any thread.
+    void setPicturesTrickle(int msPerByte) { m_picturesTrickle = qMax(0, msPerByte); }
+    int picturesTrickle() const { return m_picturesTrickle; }
+    // A fault as the demo names it (--fault): "pictures:trickle", pictures at a byte a second,
+    // or a corporate action's one-shot "<action>:<fault>" (CorporateStore::armFault). Anything
+    // else sets nothing and answers false, the error saying what is wrong and what is known.
+    bool armFault(const QString &shape, QString *error = nullptr);
+
     // The corporate back office's records, action tokens, outcomes and one-shot faults (made by
     // installCorporateSamples).
     const std::shared_ptr<CorporateStore> &corporate() const { return m_corporate; }
@@ -87,6 +98,8 @@ public:
 private:
     DevReply handle(const RecordedRequest &request) const;
     DevReply picture(const RecordedRequest &request) const;
+    // A picture as the armed fault serves it.
+    DevReply served(DevReply picture) const;
     DevReply fromFile(const QString &action) const;
 
     QString m_folder;
@@ -94,6 +107,7 @@ private:
     mutable SampleAccounts m_accounts{m_tokens};
     mutable SampleReleaseStore m_releases;
     bool m_oldServer = false;
+    std::atomic<int> m_picturesTrickle = 0;
     std::shared_ptr<CorporateStore> m_corporate;
     int m_generatedArticles = 0;
     QHash<QString, Handler> m_actions;

@@ -156,8 +156,8 @@ void ContentInput::buildImage()
     auto showPreview = [this](const QString &path) {
         const std::optional<QUrl> address = path.isEmpty() ? std::nullopt : m_client->imageUri(path);
         m_preview->setVisible(address.has_value());
-        if (address)
-            m_preview->setSource(address->toString());
+        // Hidden, the preview lets the picture it showed go.
+        m_preview->setSource(address ? address->toString() : QString());
     };
     showPreview(m_text->text());
     connect(m_text, &FormTextField::textChanged, this, showPreview);

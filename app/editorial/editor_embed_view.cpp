@@ -12,6 +12,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -39,6 +41,19 @@ QFont embedTextFont(const QTextDocument *document)
 EditorEmbedView::EditorEmbedView(QTextDocument *document, PortalClient *client, QObject *parent)
     : QObject(parent), m_document(document), m_client(client)
 {
+    // A picture can leave the text only with characters removed (or replaced); the document is
+    // looked through once the edit is over, however many steps it took.
+    connect(document, &QTextDocument::contentsChange, this, [this](int, int removed, int) {
+        if (removed == 0 || m_dropQueued)
+            return;
+        m_dropQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_dropQueued = false;
+            dropLeftPictures();
+        }, Qt::QueuedConnection);
+    });
+    // Released before the view, the document takes its pictures along.
+    connect(document, &QObject::destroyed, this, [this] { m_pictures.clear(); });
 }
 
 const QString &EditorEmbedView::invalidAddressText()
@@ -85,17 +100,36 @@ const EditorEmbedView::Entry &EditorEmbedView::entryFor(const QUrl &address)
         return entry;
     }
     QPointer<EditorEmbedView> self(this);
-    loader.request(sized, pictureDecodeWidth, this, [self, address](const QImage &image) {
-        if (!self)
+    loader.request(sized, pictureDecodeWidth, entry.want.renew(), [self, address](const QImage &image) {
+        if (!self || !self->m_document)
             return;
-        Entry &settled = self->m_pictures[address];
-        settled.state = image.isNull() ? Picture::Failed : Picture::Loaded;
-        settled.image = image;
+        const auto settled = self->m_pictures.find(address);
+        if (settled == self->m_pictures.end())
+            return;
+        settled->state = image.isNull() ? Picture::Failed : Picture::Loaded;
+        settled->image = image;
         // Sizes depend on the picture: lay the document out again (no edit, no history).
         self->m_document->markContentsDirty(0, self->m_document->characterCount());
         Q_EMIT self->pictureSettled();
     });
     return entry;
+}
+
+void EditorEmbedView::dropLeftPictures()
+{
+    if (!m_document || m_pictures.isEmpty())
+        return;
+    QSet<QUrl> held;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        for (auto piece = block.begin(); !piece.atEnd(); ++piece) {
+            const QTextCharFormat format = piece.fragment().charFormat();
+            if (format.objectType() != kEditorEmbedObject)
+                continue;
+            if (const std::optional<QUrl> address = addressOf(format))
+                held.insert(*address);
+        }
+    }
+    m_pictures.removeIf([&held](const std::pair<const QUrl &, Entry &> &entry) { return !held.contains(entry.first); });
 }
 
 qreal EditorEmbedView::lineWidth() const
@@ -108,6 +142,8 @@ EditorEmbedView::Description EditorEmbedView::describe(int position) const
 {
     Description description;
     description.key = u"editor-image-"_s + QString::number(position);
+    if (!m_document)
+        return description;
     QTextCursor probe(m_document);
     probe.setPosition(qBound(0, position + 1, m_document->characterCount() - 1));
     const QTextCharFormat format = probe.charFormat();

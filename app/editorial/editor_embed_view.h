@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/net/picture_want.h"
+
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -22,7 +24,8 @@ class PortalClient;
 // height and 80 % of the line's width with 12 above and below, placed by its line's
 // alignment, or a broken-picture box 100 high when it cannot be loaded, or the text "نشانی
 // تصویر معتبر نیست." when its source gives no address; anything else as "محتوای ضمیمه".
-// Pictures are fetched without credentials through the application's one image loader.
+// Pictures are fetched without credentials through the application's one image loader, and
+// only while the document holds them: one taken out of the text lets its download go.
 class EditorEmbedView : public QObject, public QTextObjectInterface
 {
     Q_OBJECT
@@ -66,16 +69,21 @@ private:
     {
         Picture state = Picture::Loading;
         QImage image;
+        // While the picture loads: the entry dropped, the download goes.
+        PictureWant want;
     };
 
     std::optional<QUrl> addressOf(const QTextFormat &format) const;
     Kind kindOf(const QTextFormat &format) const;
     const Entry &entryFor(const QUrl &address);
     qreal lineWidth() const;
+    // Drops the pictures the document no longer holds.
+    void dropLeftPictures();
 
-    QTextDocument *m_document;
+    QPointer<QTextDocument> m_document;
     QPointer<PortalClient> m_client;
     QHash<QUrl, Entry> m_pictures;
+    bool m_dropQueued = false;
 };
 
 } // namespace korvath

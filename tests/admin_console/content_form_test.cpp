@@ -23,6 +23,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "sample_pictures.h"
 #include "scripted_dialogs.h"
 #include "test_main.h"
 
@@ -398,6 +399,23 @@ private Q_SLOTS:
         input->textField()->setText(QString());
         QVERIFY(!fields->validate());
         QCOMPARE(input->errorText(), u"تصویر انتخاب کنید"_s);
+    }
+
+    // A picture field that shows no picture any more lets its preview's download go.
+    void clearedImageLetsItsPreviewGo()
+    {
+        signIn({1078, 1011});
+        devserver::DevServer &server = m_fixture->server;
+        server.reply("GET", u"/media/cms"_s,
+                     DevReply::raw(200, devserver::samplePicture(u"kit"_s, 200), "image/jpeg").withTrickle(50));
+        ValueMap values = ValueMap::fromJson(object(R"({"url": "/files/cms/slider/kit.jpg"})"));
+        ContentInput *input = form({field(u"url"_s, u"image"_s, true)}, values)->input(u"url"_s);
+        QTRY_VERIFY(server.trickledPieces() > 0);
+        const int closed = server.closedConnectionCount();
+        input->textField()->setText(QString());
+        QVERIFY(!input->preview()->isVisibleTo(input));
+        QTRY_COMPARE_WITH_TIMEOUT(server.closedConnectionCount(), closed + 1, 10000);
+        QCOMPARE(server.requestCount(u"/media/cms"_s), 1);
     }
 
     void richEditorPlug()

@@ -1,6 +1,7 @@
 // The stand-in's one-shot corporate faults as the demo arms them (--fault <action>:<fault>): only
 // for an action its routes have and a fault it plays. Anything else is refused at start with the
-// known names, so a tester never believes the client met a fault that never fired.
+// known names, so a tester never believes the client met a fault that never fired. The same
+// switch makes every picture trickle in (pictures:trickle).
 #include "sample_api.h"
 #include "sample_corporate.h"
 #include "test_main.h"
@@ -18,6 +19,8 @@ private Q_SLOTS:
     void initTestCase();
     void armsOnlyWhatFires_data();
     void armsOnlyWhatFires();
+    void switchArmsPicturesToo_data();
+    void switchArmsPicturesToo();
 
 private:
     std::unique_ptr<SampleApi> m_api;
@@ -74,6 +77,40 @@ void CorporateFaultsTest::armsOnlyWhatFires()
     QVERIFY2(error.contains(QStringLiteral("known faults: ") + corporateFaultList().join(QStringLiteral(", "))), qPrintable(error));
     QCOMPARE(corporateFaultList().first(), QStringLiteral("500-before-apply"));
     QCOMPARE(corporateFaultList().size(), 14);
+}
+
+void CorporateFaultsTest::switchArmsPicturesToo_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("trickle");    // the pictures' pace afterwards
+    QTest::addColumn<int>("corporate");  // faults armed for CorporateAssets/Save
+    QTest::addColumn<QString>("wrong");  // what the refusal names; empty: armed
+    QTest::newRow("pictures trickle") << QStringLiteral("pictures:trickle") << 1000 << 0 << QString();
+    QTest::newRow("a corporate fault") << QStringLiteral("CorporateAssets/Save:500-before-apply") << 0 << 1 << QString();
+    QTest::newRow("a picture fault it does not play")
+        << QStringLiteral("pictures:slow") << 0 << 0 << QStringLiteral("no corporate action is named pictures");
+}
+
+void CorporateFaultsTest::switchArmsPicturesToo()
+{
+    QFETCH(QString, shape);
+    QFETCH(int, trickle);
+    QFETCH(int, corporate);
+    QFETCH(QString, wrong);
+    // A stand-in of its own: nothing armed before.
+    SampleApi api(QStringLiteral(KORVATH_SAMPLE_DIR));
+    QString error;
+    QVERIFY2(api.load(&error), qPrintable(error));
+    QCOMPARE(api.armFault(shape, &error), wrong.isEmpty());
+    QCOMPARE(api.picturesTrickle(), trickle);
+    QCOMPARE(api.corporate()->pendingFaults(QStringLiteral("CorporateAssets/Save")), corporate);
+    if (wrong.isEmpty()) {
+        QVERIFY(error.isEmpty());
+        return;
+    }
+    QVERIFY2(error.contains(wrong), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("known faults: ")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("picture faults: pictures:trickle")), qPrintable(error));
 }
 
 KORVATH_TEST_GUILESS_MAIN(CorporateFaultsTest)

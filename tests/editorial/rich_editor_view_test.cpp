@@ -16,6 +16,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "sample_pictures.h"
 #include "scripted_dialogs.h"
 #include "test_main.h"
 
@@ -346,6 +347,41 @@ private Q_SLOTS:
         m_dialogs->answer(3);
         flow.result();
         QVERIFY(rich()->embedAt(3).contains(u"image"_s));
+    }
+
+    void removedPictureEndsItsDownload_data()
+    {
+        QTest::addColumn<bool>("bySheet"); // removed through the image sheet, else deleted as text
+        QTest::newRow("the sheet's remove") << true;
+        QTest::newRow("deleted") << false;
+    }
+
+    // A picture taken out of the text is no longer wanted: its trickling download ends and lets
+    // its connection go. Brought back by undo, it is asked for again and shows.
+    void removedPictureEndsItsDownload()
+    {
+        QFETCH(bool, bySheet);
+        devserver::DevServer &server = m_fixture->server;
+        const QByteArray picture = devserver::samplePicture(u"embed"_s, 200);
+        server.reply("GET", u"/media/cms"_s, devserver::DevReply::raw(200, picture, "image/jpeg").withTrickle(50));
+        ArticleRichEditor *editor = open(u"<p>a</p><p><img src=\"/files/cms/a.jpg\"></p>"_s);
+        QTRY_VERIFY(server.trickledPieces() > 0);
+        const int closed = server.closedConnectionCount();
+        if (bySheet) {
+            m_dialogs->answer(3);
+            test::await(editor->arrangeImage(2));
+        } else {
+            rich()->deleteRange(2, 1);
+        }
+        QVERIFY(rich()->embedAt(2).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(server.closedConnectionCount(), closed + 1, 10000);
+        QCOMPARE(editor->embedView(2).picture, std::nullopt);
+
+        server.reply("GET", u"/media/cms"_s, devserver::DevReply::raw(200, picture, "image/jpeg"));
+        rich()->undo();
+        QVERIFY(rich()->embedAt(2).contains(u"image"_s));
+        QTRY_COMPARE(editor->embedView(2).picture, std::optional(EditorEmbedView::Picture::Loaded));
+        QCOMPARE(server.requestCount(u"/media/cms"_s), 2);
     }
 
     // The form kit's rich field gets this editor through the plug the shell installs.

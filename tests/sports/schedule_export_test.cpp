@@ -645,6 +645,9 @@ void ScheduleExportTest::lateImagePicture()
     auto *preview = new SportsImagePreview(u"تصویر"_s, u"korvath-late.png"_s, content);
     m_navigator->push(preview);
     QTRY_COMPARE(picture->state(), NetworkArtwork::State::Loading);
+    // The server holds the picture's answer: its connection is open, and no limit of its own
+    // ends it before the preview's does.
+    QTRY_COMPARE(m_fixture->server.requestCount(u"/files/sports/held.png"_s), 1);
     Started<void> save = start(preview->save());
     QTest::qWait(20);
     QVERIFY(!save.done());

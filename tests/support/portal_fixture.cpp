@@ -74,6 +74,19 @@ PortalFixture::PortalFixture()
     client->setChannelSyncHooks(channelSyncHooks());
 }
 
+void PortalFixture::followTrickle(const QDateTime &from, int seconds, const std::function<bool()> &ended, int piecesPerSecond)
+{
+    for (qint64 passed = from.secsTo(clock.now()); passed < seconds; passed = from.secsTo(clock.now())) {
+        QTRY_VERIFY(server.trickledPieces() >= (passed + 1) * piecesPerSecond || (ended && ended()));
+        if (ended && ended())
+            return;
+        // A stand-in that got ahead of the test is caught up with at once, so a second of the
+        // clock never brings more than its pieces.
+        const qint64 target = qMin<qint64>(seconds, server.trickledPieces() / piecesPerSecond);
+        clock.advance(std::chrono::milliseconds(from.addSecs(target).toMSecsSinceEpoch() - clock.nowMsecs()));
+    }
+}
+
 PortalFixture::~PortalFixture()
 {
     // What is still in flight ends now, while all it may touch still lives: dispose() drops the

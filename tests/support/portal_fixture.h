@@ -63,6 +63,12 @@ public:
     QJsonObject signIn(const QSet<qint64> &permissions = {}, qint64 expiresInSeconds = 3600);
     static QString accountRecord(const QJsonObject &tokens);
 
+    // Moves the fake clock to `seconds` after `from`, a second for each `piecesPerSecond` pieces
+    // the stand-in's trickles have sent (all of them together, counted from when they began at
+    // `from`), never ahead of them nor behind, as a slow server's time would pass; stops early
+    // once `ended` holds.
+    void followTrickle(const QDateTime &from, int seconds, const std::function<bool()> &ended = {}, int piecesPerSecond = 1);
+
     // The demo's sample API when a test serves it: the fixture holds it so that
     // it outlives the server, which may still answer a late request with it while it stops.
     std::optional<devserver::SampleApi> samples;

@@ -176,6 +176,7 @@ int NetworkArtwork::decodeWidth() const
 void NetworkArtwork::load()
 {
     const int generation = m_loads.start();
+    m_want.drop();
     const QUrl url(m_address, QUrl::TolerantMode);
     NetworkImageLoader &loader = NetworkImageLoader::instance();
     const int decoded = decodeWidth();
@@ -192,7 +193,7 @@ void NetworkArtwork::load()
     setStand(placeholder);
     setState(State::Loading);
     QPointer<NetworkArtwork> self(this);
-    loader.request(url, decoded, this, [self, generation](const QImage &image) {
+    loader.request(url, decoded, m_want.renew(), [self, generation](const QImage &image) {
         if (self)
             self->arrived(generation, image);
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/net/picture_want.h"
 #include "core/state/load_generation.h"
 
 #include <QImage>
@@ -96,6 +97,9 @@ private:
     QImage m_image;
     QPointer<QWidget> m_stand;
     LoadGeneration m_loads;
+    // Renewed by each load: the download of a picture no longer shown ends unless someone
+    // else still wants it.
+    PictureWant m_want;
 };
 
 } // namespace korvath

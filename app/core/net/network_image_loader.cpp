@@ -1,5 +1,6 @@
 #include "core/net/network_image_loader.h"
 
+#include "core/net/http_exchange.h"
 #include "core/net/photo_decoder.h"
 #include "core/state/app_config.h"
 
@@ -7,7 +8,6 @@
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScreen>
 #include <QTimer>
@@ -49,10 +49,26 @@ NetworkImageLoader::NetworkImageLoader(QObject *parent) : QObject(parent)
     m_cache.setMaxCost(defaultCacheBytes(screen ? screen->devicePixelRatio() : 1.0));
 }
 
+NetworkImageLoader::~NetworkImageLoader()
+{
+    // The downloads go before the network manager whose replies they hold, and tell nothing of
+    // their end to a loader that is going.
+    for (HttpExchange *exchange : findChildren<HttpExchange *>(Qt::FindDirectChildrenOnly)) {
+        exchange->disconnect(this);
+        delete exchange;
+    }
+}
+
 qint64 NetworkImageLoader::defaultCacheBytes(qreal devicePixelRatio)
 {
     const qreal ratio = qMax<qreal>(1.0, devicePixelRatio);
     return qint64(cachedScreens * 460 * 740 * 4 * ratio * ratio);
+}
+
+QString NetworkImageLoader::hostOf(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme + u"://"_s + url.host().toLower() + u':' + QString::number(url.port(scheme == u"http"_s ? 80 : 443));
 }
 
 QNetworkAccessManager *NetworkImageLoader::network()
@@ -102,71 +118,155 @@ void NetworkImageLoader::request(const QUrl &url, std::optional<int> decodeWidth
     }
     auto pending = m_pending.find(address);
     if (pending != m_pending.end()) {
-        pending->waiters.append(Waiter{context, std::move(done), decodeWidth});
+        addWaiter(*pending, address, context, std::move(done), decodeWidth);
         return;
     }
-    m_pending.insert(address, Pending{{Waiter{context, std::move(done), decodeWidth}}, {}, {}});
+    pending = m_pending.insert(address, Pending{{}, url, hostOf(url), {}, {}, {}});
+    addWaiter(*pending, address, context, std::move(done), decodeWidth);
 
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"https"_s && scheme != u"http"_s)) {
         QTimer::singleShot(0, this, [this, address] { fail(address); });
         return;
     }
-    download(address, url);
+    schedule(address);
 }
 
-void NetworkImageLoader::download(const QString &address, const QUrl &url)
+void NetworkImageLoader::addWaiter(Pending &pending, const QString &address, QObject *context, Done done,
+                                   std::optional<int> decodeWidth)
 {
-    QNetworkRequest request(url);
-    request.setSslConfiguration(AppConfig::current().tlsConfiguration());
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(transferTimeoutMs);
-    request.setRawHeader("Accept", "image/webp,image/png,image/jpeg,image/*;q=0.8");
-    ++m_downloads;
-    QNetworkReply *reply = network()->get(request);
+    QMetaObject::Connection watch;
+    if (context)
+        watch = connect(context, &QObject::destroyed, this, [this, address](QObject *gone) { contextGone(address, gone); });
+    pending.waiters.append(Waiter{context, std::move(done), decodeWidth, watch});
+}
 
-    // Read as it arrives so that an oversize body is cut off early, whatever it claims.
-    auto body = std::make_shared<QByteArray>();
-    auto oversize = std::make_shared<bool>(false);
-    // Dropped rather than aborted, like every reply the client lets go: an abort after Qt's own
-    // failure would fail it twice.
-    auto tooLarge = [this, address, reply, oversize] {
-        *oversize = true;
-        reply->disconnect(this);
-        reply->deleteLater();
-        fail(address);
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, tooLarge] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maxDownloadBytes)
-            tooLarge();
-    });
-    connect(reply, &QIODevice::readyRead, this, [reply, body, oversize, tooLarge] {
-        if (*oversize)
-            return;
-        if (body->size() + reply->bytesAvailable() > maxDownloadBytes) {
-            tooLarge();
+int NetworkImageLoader::runningCount() const
+{
+    int running = 0;
+    for (const int count : m_running)
+        running += count;
+    return running;
+}
+
+int NetworkImageLoader::queuedCount() const
+{
+    int queued = 0;
+    for (const QStringList &addresses : m_queued)
+        queued += int(addresses.size());
+    return queued;
+}
+
+void NetworkImageLoader::schedule(const QString &address)
+{
+    const QString host = m_pending[address].host;
+    if (m_running.value(host) < downloadsPerHost)
+        download(address);
+    else
+        m_queued[host].append(address);
+}
+
+void NetworkImageLoader::startQueued(const QString &host)
+{
+    auto queue = m_queued.find(host);
+    while (queue != m_queued.end() && !queue->isEmpty() && m_running.value(host) < downloadsPerHost) {
+        const QString address = queue->takeFirst();
+        if (m_pending.contains(address))
+            download(address);
+        queue = m_queued.find(host);
+    }
+    if (queue != m_queued.end() && queue->isEmpty())
+        m_queued.erase(queue);
+}
+
+void NetworkImageLoader::download(const QString &address)
+{
+    Pending &pending = m_pending[address];
+    QNetworkRequest request(pending.url);
+    request.setSslConfiguration(AppConfig::current().tlsConfiguration());
+    // Always from the network, said as the manager says it for a plain GET: the exchange sends
+    // its GET as a verb of its own, which the manager's cache control leaves alone.
+    request.setRawHeader("Cache-Control", "no-cache");
+    request.setRawHeader("Pragma", "no-cache");
+    request.setRawHeader("Accept", "image/webp,image/png,image/jpeg,image/*;q=0.8");
+    HttpExchange::Limits limits;
+    limits.cap = maxDownloadBytes;
+    auto *exchange = new HttpExchange(network(), request, "GET", QByteArray(), limits, this);
+    pending.exchange = exchange;
+    ++m_running[pending.host];
+    ++m_downloads;
+    connect(exchange, &HttpExchange::progressed, this, [this, address, host = pending.host, exchange] {
+        if (!exchange->finished()) {
+            // A body that declares itself too large is refused before any of it is read; the
+            // exchange's end brings its last progress.
+            if (exchange->headersReceived() && exchange->contentLength().value_or(0) > maxDownloadBytes)
+                exchange->abort();
             return;
         }
-        body->append(reply->readAll());
+        downloaded(address, host, exchange);
     });
-    connect(reply, &QNetworkReply::finished, this, [this, address, reply, body, oversize] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (*oversize || reply->error() != QNetworkReply::NoError || status < 200 || status >= 300
-            || body->size() + reply->bytesAvailable() > maxDownloadBytes) {
+    exchange->start();
+}
+
+void NetworkImageLoader::downloaded(const QString &address, const QString &host, HttpExchange *exchange)
+{
+    exchange->disconnect(this);
+    exchange->deleteLater();
+    if (--m_running[host] <= 0)
+        m_running.remove(host);
+    // Of a load that was given up, the address may name a newer load by now.
+    auto pending = m_pending.find(address);
+    if (pending != m_pending.end() && pending->exchange == exchange) {
+        pending->exchange = nullptr;
+        const int status = exchange->status();
+        if (exchange->failure() != HttpExchange::Failure::None || status < 200 || status >= 300) {
             fail(address);
-            return;
+        } else {
+            pending->body = exchange->body();
+            pending->mimeType = exchange->rawHeader("Content-Type");
+            decodeNext(address);
         }
-        body->append(reply->readAll());
-        auto pending = m_pending.find(address);
-        if (pending == m_pending.end())
-            return;
-        pending->body = std::move(*body);
-        pending->mimeType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-        decodeNext(address);
-    });
+    }
+    startQueued(host);
+}
+
+bool NetworkImageLoader::wanted(const Pending &pending, const QObject *going)
+{
+    // A widget tells of its end before its guards clear: the one going is named.
+    return std::any_of(pending.waiters.cbegin(), pending.waiters.cend(),
+                       [going](const Waiter &waiter) { return waiter.context && waiter.context != going; });
+}
+
+void NetworkImageLoader::contextGone(const QString &address, QObject *context)
+{
+    const auto pending = m_pending.constFind(address);
+    if (pending == m_pending.cend() || wanted(*pending, context))
+        return;
+    // Looked at again once the event loop comes round: a page that makes its pictures again
+    // (laid out anew at another width) asks before then and keeps the download.
+    QMetaObject::invokeMethod(this, [this, address] { abandonIfUnwanted(address); }, Qt::QueuedConnection);
+}
+
+void NetworkImageLoader::abandonIfUnwanted(const QString &address)
+{
+    const auto pending = m_pending.find(address);
+    if (pending == m_pending.end() || wanted(*pending))
+        return;
+    // Nobody wants the picture any more: a download ends now and lets its connection go, a
+    // queued one leaves the queue unsent. A body already in is still decoded for the cache.
+    if (pending->exchange) {
+        HttpExchange *exchange = pending->exchange;
+        m_pending.erase(pending);
+        exchange->abort();
+        return;
+    }
+    auto queue = m_queued.find(pending->host);
+    if (queue == m_queued.end() || !queue->contains(address))
+        return;
+    queue->removeOne(address);
+    if (queue->isEmpty())
+        m_queued.erase(queue);
+    m_pending.erase(pending);
 }
 
 void NetworkImageLoader::decodeNext(const QString &address)
@@ -208,6 +308,7 @@ void NetworkImageLoader::answer(const QString &address, std::optional<int> decod
     QList<Waiter> answered;
     for (auto waiter = pending->waiters.begin(); waiter != pending->waiters.end();) {
         if (waiter->decodeWidth == decodeWidth) {
+            disconnect(waiter->watch);
             answered.append(std::move(*waiter));
             waiter = pending->waiters.erase(waiter);
         } else {
@@ -227,6 +328,8 @@ void NetworkImageLoader::answer(const QString &address, std::optional<int> decod
 void NetworkImageLoader::fail(const QString &address)
 {
     const Pending pending = m_pending.take(address);
+    for (const Waiter &waiter : pending.waiters)
+        disconnect(waiter.watch);
     for (const Waiter &waiter : pending.waiters) {
         if (waiter.context && waiter.done)
             waiter.done(QImage());

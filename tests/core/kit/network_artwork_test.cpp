@@ -411,6 +411,37 @@ private Q_SLOTS:
         QVERIFY(settled(artwork));
         QCOMPARE(artwork.image().width(), 128);
     }
+
+    void newSourceEndsTheOldDownload_data()
+    {
+        QTest::addColumn<QString>("next"); // what the artwork shows instead; empty: nothing
+        QTest::newRow("another picture") << u"/two.jpg"_s;
+        QTest::newRow("no picture") << QString();
+    }
+
+    // The picture an artwork no longer shows is no longer wanted: as the artwork turns to
+    // another (or to none), the download of the one before ends and lets its connection go,
+    // long before its trickling body would.
+    void newSourceEndsTheOldDownload()
+    {
+        QFETCH(QString, next);
+        m_server->reply("GET", u"/slow.jpg"_s,
+                        DevReply::raw(200, devserver::samplePicture(u"slow"_s, 64), "image/jpeg").withTrickle(50));
+        m_server->reply("GET", u"/two.jpg"_s, DevReply::raw(200, devserver::samplePicture(u"two"_s, 128), "image/jpeg"));
+        NetworkArtwork artwork(address(u"/slow.jpg"_s));
+        QTRY_VERIFY(m_server->trickledPieces() > 0);
+        QCOMPARE(m_server->closedConnectionCount(), 0);
+        artwork.setSource(next.isEmpty() ? QString() : address(next));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->closedConnectionCount(), 1, 10000);
+        QVERIFY(settled(artwork));
+        if (next.isEmpty()) {
+            QCOMPARE(artwork.state(), NetworkArtwork::State::Failed);
+        } else {
+            QCOMPARE(artwork.state(), NetworkArtwork::State::Loaded);
+            QCOMPARE(artwork.image().width(), 128);
+        }
+        QCOMPARE(m_server->requestCount(u"/slow.jpg"_s), 1);
+    }
 };
 
 KORVATH_TEST_MAIN(NetworkArtworkTest)

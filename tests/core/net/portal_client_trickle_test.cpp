@@ -77,26 +77,8 @@ private Q_SLOTS:
 private:
     devserver::DevServer &server() { return m_fixture->server; }
     static QString api(const QString &action) { return PortalFixture::api(action); }
-    // Moves the fake clock to `seconds` after `from`, a second for each piece the stand-in has
-    // sent, never ahead of it nor behind; stops early once `ended` holds.
-    void followTrickle(const QDateTime &from, int seconds, const std::function<bool()> &ended = {});
-
     std::unique_ptr<PortalFixture> m_fixture;
 };
-
-void PortalClientTrickleTest::followTrickle(const QDateTime &from, int seconds, const std::function<bool()> &ended)
-{
-    FakeClock &clock = m_fixture->clock;
-    for (qint64 passed = from.secsTo(clock.now()); passed < seconds; passed = from.secsTo(clock.now())) {
-        QTRY_VERIFY(server().trickledPieces() > passed || (ended && ended()));
-        if (ended && ended())
-            return;
-        // A stand-in that got ahead of the test is caught up with at once, so a second of the
-        // clock never brings more than its piece.
-        const qint64 target = qMin<qint64>(seconds, server().trickledPieces());
-        clock.advance(std::chrono::milliseconds(from.addSecs(target).toMSecsSinceEpoch() - clock.nowMsecs()));
-    }
-}
 
 void PortalClientTrickleTest::slowRepliesEndInTime_data()
 {
@@ -146,7 +128,7 @@ void PortalClientTrickleTest::slowRepliesEndInTime()
         QTRY_VERIFY(m_fixture->clock.dueTimes().size() > 1);
 
     if (endsAfter < 0) {
-        followTrickle(sent, 120, done);
+        m_fixture->followTrickle(sent, 120, done);
         QVERIFY(done());
         const auto failure = file ? trickleFailure(*file) : trickleFailure(*data);
         QVERIFY2(!failure, failure ? qPrintable(failure->userMessage()) : "");
@@ -156,7 +138,7 @@ void PortalClientTrickleTest::slowRepliesEndInTime()
             QCOMPARE(data->result().toString().size() + 38, reply.body.size());
         return;
     }
-    followTrickle(sent, endsAfter - 1);
+    m_fixture->followTrickle(sent, endsAfter - 1);
     // Whatever the last second did has had time to show while one more piece came.
     const qint64 pieces = server().trickledPieces();
     QTRY_VERIFY(server().trickledPieces() > pieces);
@@ -201,7 +183,7 @@ void PortalClientTrickleTest::abandonedRequestEndsAtOnce()
         break;
     }
     QTRY_COMPARE(server().requests().size(), 1);
-    followTrickle(sent, 9);
+    m_fixture->followTrickle(sent, 9);
     QCOMPARE(server().closedConnectionCount(), 0);
 
     m_fixture->clock.advance(std::chrono::seconds(1));

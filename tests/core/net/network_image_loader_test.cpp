@@ -1,0 +1,286 @@
+// The pictures' loader against a host that trickles them, over real TLS on the stand-in: a
+// download whose pages have all gone ends at once and lets its connection go, a picture too slow
+// to be of use fails as a picture does, and a picture that waits for one of its host's
+// connections is not failed by the wait. The stand-in trickles in real time; the fake clock
+// follows the pieces it sends, as a slow host's time would pass.
+#include "core/net/network_image_loader.h"
+
+#include "portal_fixture.h"
+#include "sample_pictures.h"
+#include "test_main.h"
+#include "test_paths.h"
+
+#include <QBuffer>
+#include <QRandomGenerator>
+#include <QWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace korvath;
+using namespace korvath::test;
+using devserver::DevReply;
+
+namespace {
+
+// Real time between two pieces of a trickle.
+constexpr int trickleMs = 20;
+
+// What a page was told about its picture.
+struct Shown
+{
+    bool answered = false;
+    QImage image;
+};
+
+// A PNG of noise that no compression shrinks: about width × width × 3 bytes.
+QByteArray noisePng(int width)
+{
+    QImage image(width, width, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < width; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = random.generate() | 0xFF000000u;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+class NetworkImageLoaderTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void leftPicturesLetTheHostGo_data();
+    void leftPicturesLetTheHostGo();
+    void slowPictureEndsInTime_data();
+    void slowPictureEndsInTime();
+    void queuedPictureIsNotFailedByItsWait();
+    void downloadLastsWhileAPageWantsIt_data();
+    void downloadLastsWhileAPageWantsIt();
+
+private:
+    devserver::DevServer &server() { return m_fixture->server; }
+    QUrl address(const QString &path) const { return QUrl(m_fixture->server.origin().toString() + path); }
+    // Asks for the picture on behalf of the page; what it is told lands in the answer.
+    std::shared_ptr<Shown> request(const QString &path, QObject *page, std::optional<int> width = std::nullopt);
+
+    std::unique_ptr<PortalFixture> m_fixture;
+};
+
+void NetworkImageLoaderTest::init()
+{
+    m_fixture = std::make_unique<PortalFixture>();
+    devserver::SampleApi &samples = m_fixture->samples.emplace(QStringLiteral(KORVATH_SAMPLE_DIR));
+    QString error;
+    QVERIFY2(samples.load(&error), qPrintable(error));
+    samples.install(server());
+    NetworkImageLoader::instance().clearCache();
+}
+
+void NetworkImageLoaderTest::cleanup()
+{
+    // The loader outlives the test: whatever a failed test left running ends with the stand-in
+    // before the clock its limits run on goes.
+    m_fixture->server.stop();
+    const NetworkImageLoader &loader = NetworkImageLoader::instance();
+    QTRY_VERIFY(loader.runningCount() == 0 && loader.queuedCount() == 0);
+    m_fixture.reset();
+}
+
+std::shared_ptr<Shown> NetworkImageLoaderTest::request(const QString &path, QObject *page, std::optional<int> width)
+{
+    auto shown = std::make_shared<Shown>();
+    NetworkImageLoader::instance().request(address(path), width, page, [shown](const QImage &image) {
+        shown->answered = true;
+        shown->image = image;
+    });
+    return shown;
+}
+
+void NetworkImageLoaderTest::leftPicturesLetTheHostGo_data()
+{
+    QTest::addColumn<int>("next"); // the picture the next page shows: a new one, or a left one again
+    QTest::newRow("a new picture") << 6;
+    QTest::newRow("the first picture again") << 0;
+}
+
+// Six pages left while their pictures trickle in, as many as the connections to one host: the
+// downloads end with them, and once the host is healthy again a picture shows at once.
+void NetworkImageLoaderTest::leftPicturesLetTheHostGo()
+{
+    QFETCH(int, next);
+    auto path = [](int number) { return QStringLiteral("/files/cms/news/left-%1.jpg").arg(number); };
+    m_fixture->samples->setPicturesTrickle(trickleMs);
+    std::vector<std::unique_ptr<QWidget>> pages;
+    std::vector<std::shared_ptr<Shown>> shown;
+    for (int number = 0; number < NetworkImageLoader::downloadsPerHost; ++number) {
+        pages.push_back(std::make_unique<QWidget>());
+        shown.push_back(request(path(number), pages.back().get()));
+    }
+    for (int number = 0; number < NetworkImageLoader::downloadsPerHost; ++number)
+        QTRY_COMPARE(server().requestCount(path(number)), 1);
+    QTRY_VERIFY(server().trickledPieces() >= NetworkImageLoader::downloadsPerHost);
+    QCOMPARE(server().closedConnectionCount(), 0);
+
+    pages.clear();
+    // Each download ended with its page and closed its connection, long before its body would.
+    QTRY_COMPARE_WITH_TIMEOUT(server().closedConnectionCount(), NetworkImageLoader::downloadsPerHost, 10000);
+    for (const auto &picture : shown)
+        QVERIFY(!picture->answered);
+
+    m_fixture->clock.advance(std::chrono::seconds(35));
+    m_fixture->samples->setPicturesTrickle(0);
+    QWidget page;
+    const int before = server().requestCount(path(next));
+    const std::shared_ptr<Shown> picture = request(path(next), &page);
+    QTRY_COMPARE_WITH_TIMEOUT(server().requestCount(path(next)), before + 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(picture->answered, 10000);
+    QVERIFY(!picture->image.isNull());
+}
+
+void NetworkImageLoaderTest::slowPictureEndsInTime_data()
+{
+    QTest::addColumn<bool>("stillTrickling"); // the stand-in's picture fault, else a large picture
+    QTest::addColumn<int>("piece");           // bytes a second of the large picture
+    QTest::addColumn<int>("endsAfter");       // seconds from the headers; -1: it shows
+    // One byte a second keeps the pause limit from ever firing; the floor is 100 KiB in 25 s.
+    QTest::newRow("1 B/s") << true << 1 << 25;
+    QTest::newRow("3 KiB/s") << false << 3 * 1024 << 25;
+    // Slow but above the floor, a picture longer than one window still shows.
+    QTest::newRow("5 KiB/s, 50 s") << false << 5 * 1024 << -1;
+}
+
+void NetworkImageLoaderTest::slowPictureEndsInTime()
+{
+    QFETCH(bool, stillTrickling);
+    QFETCH(int, piece);
+    QFETCH(int, endsAfter);
+    QString path = QStringLiteral("/files/cms/news/slow.jpg");
+    if (stillTrickling) {
+        m_fixture->samples->setPicturesTrickle(trickleMs);
+    } else {
+        path = QStringLiteral("/pictures/large.png");
+        server().reply("GET", path, DevReply::raw(200, noisePng(240), "image/png").withTrickle(trickleMs, piece));
+    }
+    QWidget page;
+    const QDateTime sent = m_fixture->clock.now();
+    const std::shared_ptr<Shown> picture = request(path, &page);
+    QTRY_COMPARE(server().requestCount(path), 1);
+    auto answered = [&picture] { return picture->answered; };
+
+    if (endsAfter < 0) {
+        m_fixture->followTrickle(sent, 120, answered);
+        QVERIFY(picture->answered);
+        QCOMPARE(picture->image.width(), 240);
+        return;
+    }
+    m_fixture->followTrickle(sent, endsAfter - 1);
+    // Whatever the last second did has had time to show while one more piece came.
+    const qint64 pieces = server().trickledPieces();
+    QTRY_VERIFY(server().trickledPieces() > pieces);
+    QVERIFY(!picture->answered);
+    m_fixture->clock.advance(std::chrono::seconds(1));
+    // The picture failed as a picture does: the page is told, with no picture.
+    QTRY_VERIFY_WITH_TIMEOUT(picture->answered, 10000);
+    QVERIFY(picture->image.isNull());
+    QTRY_COMPARE(server().closedConnectionCount(), 1);
+}
+
+// Six steady downloads hold the host's connections longer than any of a download's own limits;
+// the picture after them waits its turn unharmed and shows once they are gone, and one whose page
+// went while it waited is never sent.
+void NetworkImageLoaderTest::queuedPictureIsNotFailedByItsWait()
+{
+    // 16 KiB a second each, four times the floor, for a minute.
+    const QByteArray steady(60 * 16 * 1024, 's');
+    auto steadyPath = [](int number) { return QStringLiteral("/pictures/steady-%1.png").arg(number); };
+    const int held = NetworkImageLoader::downloadsPerHost;
+    for (int number = 0; number < held; ++number)
+        server().reply("GET", steadyPath(number), DevReply::raw(200, steady, "image/png").withTrickle(trickleMs, 16 * 1024));
+    const QString waiting = QStringLiteral("/files/cms/news/waiting.jpg");
+    const QString dropped = QStringLiteral("/files/cms/news/dropped.jpg");
+
+    NetworkImageLoader &loader = NetworkImageLoader::instance();
+    const QDateTime sent = m_fixture->clock.now();
+    std::vector<std::unique_ptr<QObject>> pages;
+    for (int number = 0; number < held; ++number) {
+        pages.push_back(std::make_unique<QObject>());
+        request(steadyPath(number), pages.back().get());
+    }
+    QObject waitingPage;
+    const std::shared_ptr<Shown> picture = request(waiting, &waitingPage);
+    auto droppedPage = std::make_unique<QObject>();
+    const std::shared_ptr<Shown> droppedPicture = request(dropped, droppedPage.get());
+    for (int number = 0; number < held; ++number)
+        QTRY_COMPARE(server().requestCount(steadyPath(number)), 1);
+    QCOMPARE(loader.queuedCount(), 2);
+    droppedPage.reset();
+    QTRY_COMPARE(loader.queuedCount(), 1);
+
+    m_fixture->followTrickle(sent, 40, {}, held);
+    QCOMPARE(server().requestCount(waiting), 0);
+    QVERIFY(!picture->answered);
+
+    pages.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(picture->answered, 10000);
+    QVERIFY(!picture->image.isNull());
+    QCOMPARE(server().requestCount(waiting), 1);
+    QCOMPARE(server().requestCount(dropped), 0);
+    QVERIFY(!droppedPicture->answered);
+    QCOMPARE(loader.queuedCount(), 0);
+}
+
+void NetworkImageLoaderTest::downloadLastsWhileAPageWantsIt_data()
+{
+    QTest::addColumn<bool>("madeAgain"); // the page goes and comes back at once, else another stays
+    QTest::newRow("another page stays") << false;
+    QTest::newRow("a page made again at once") << true;
+}
+
+// A download some page still wants goes on: another page shares it, or the page that went was
+// made again at once (laid out anew) and asked again before the event loop came round. It still
+// gets its picture from the one request, sent as a picture request is.
+void NetworkImageLoaderTest::downloadLastsWhileAPageWantsIt()
+{
+    QFETCH(bool, madeAgain);
+    const QString path = QStringLiteral("/pictures/shared.jpg");
+    server().reply("GET", path,
+                   DevReply::raw(200, devserver::samplePicture(QStringLiteral("shared"), 320), "image/jpeg").withGate(QStringLiteral("shared")));
+    auto left = std::make_unique<QWidget>();
+    const std::shared_ptr<Shown> leftPicture = request(path, left.get(), 200);
+    QWidget stays;
+    std::shared_ptr<Shown> picture;
+    if (!madeAgain)
+        picture = request(path, &stays, 100);
+    QTRY_COMPARE(server().requestCount(path), 1);
+    left.reset();
+    if (madeAgain)
+        picture = request(path, &stays, 100);
+    server().releaseGate(QStringLiteral("shared"));
+    QTRY_VERIFY_WITH_TIMEOUT(picture->answered, 10000);
+    QCOMPARE(picture->image.width(), 100);
+    QVERIFY(!leftPicture->answered);
+    QCOMPARE(server().requestCount(path), 1);
+    QCOMPARE(server().closedConnectionCount(), 0);
+
+    const devserver::RecordedRequest sentRequest = server().requestsTo(path).first();
+    QCOMPARE(sentRequest.method, QByteArray("GET"));
+    QCOMPARE(sentRequest.header("Accept"), QByteArray("image/webp,image/png,image/jpeg,image/*;q=0.8"));
+    QCOMPARE(sentRequest.header("Cache-Control"), QByteArray("no-cache"));
+    QCOMPARE(sentRequest.header("Pragma"), QByteArray("no-cache"));
+    QVERIFY(!sentRequest.hasHeader("Authorization"));
+    QVERIFY(sentRequest.body.isEmpty());
+}
+
+KORVATH_TEST_MAIN(NetworkImageLoaderTest)
+#include "network_image_loader_test.moc"
