@@ -68,7 +68,7 @@ TextBlock *notificationHeading(const QString &text, bool large)
 }
 
 // Without a platform to see the page asks nothing and says only that.
-QWidget *deniedSurface()
+QWidget *notificationsDeniedSurface()
 {
     auto *denied = new QWidget;
     auto *deniedColumn = new QVBoxLayout(denied);
@@ -120,7 +120,7 @@ AdminNotificationsPage::AdminNotificationsPage(PortalClient *client, QWidget *pa
     scroll->setWidget(body);
     m_form = new VeskSurface(scroll, true);
     page->addWidget(m_form, 1);
-    m_denied = deniedSurface();
+    m_denied = notificationsDeniedSurface();
     page->addWidget(m_denied, 1);
     connect(m_account, &AccountBinding::changed, this, &AdminNotificationsPage::rebuild);
     connect(m_account, &AccountBinding::rebound, this, &AdminNotificationsPage::rebuild);

@@ -49,7 +49,7 @@ QString vantraFailureText(const std::exception_ptr &failure)
 }
 
 // A failed save says what the portal said; a repeat of it is safe.
-const GuardedWrite::Rules settingsSaveRules{
+const GuardedWrite::Rules vantraSettingsSaveRules{
     .words = [](const GuardedWrite::Failure &failure) { return failure.said.value_or(vantraGenericFailure); },
     .uncertainty = GuardedWrite::Uncertainty::Never};
 
@@ -75,7 +75,7 @@ QCoro::Task<QJsonValue> vantraSettingsWrite(QPointer<PortalClient> client, QJson
     co_return co_await client->submit(vantra::endpoints::updateSettings, body);
 }
 
-const QString settingsDenied = u"اجازهٔ مشاهدهٔ این بخش را ندارید."_s;
+const QString vantraSettingsDenied = u"اجازهٔ مشاهدهٔ این بخش را ندارید."_s;
 
 FormTextField *settingsField(const QString &label)
 {
@@ -97,7 +97,7 @@ TextBlock *settingsGuidance(const QString &text)
 
 VantraSettingsPage::VantraSettingsPage(PortalClient *client, QWidget *parent)
     : QWidget(parent), m_client(client), m_account(new AccountBinding(client, this)),
-      m_write({.owner = this, .show = [this] { refresh(); }}, settingsSaveRules)
+      m_write({.owner = this, .show = [this] { refresh(); }}, vantraSettingsSaveRules)
 {
     setLayoutDirection(Qt::RightToLeft);
     auto *page = new QVBoxLayout(this);
@@ -167,7 +167,7 @@ QCoro::Task<> VantraSettingsPage::load()
     refresh();
     try {
         if (!allowed())
-            throw PortalFailure(settingsDenied);
+            throw PortalFailure(vantraSettingsDenied);
         const QJsonValue reply = co_await vantraSettingsRead(m_client);
         if (!self)
             co_return;
@@ -205,7 +205,7 @@ QCoro::Task<> VantraSettingsPage::save()
     }
     m_places->takenAt(m_footer->answer());
     if (!allowed()) {
-        m_write.setError(settingsDenied);
+        m_write.setError(vantraSettingsDenied);
         refresh();
         co_return;
     }

@@ -32,8 +32,8 @@ using korvath::test::PortalFixture;
 
 namespace {
 
-constexpr Endpoint probeWrite = Endpoint::post(u"Probe/Write").signedIn();
-const QString writePath = PortalFixture::api(probeWrite.actionText());
+constexpr Endpoint guardedProbeWrite = Endpoint::post(u"Probe/Write").signedIn();
+const QString guardedWritePath = PortalFixture::api(guardedProbeWrite.actionText());
 
 const QString failedWords = u"ثبت نشد."_s;
 const QString uncertainWords = u"نتیجه روشن نیست."_s;
@@ -80,7 +80,7 @@ public:
     QCoro::Task<bool> save()
     {
         GuardedWrite::Send send = [client = QPointer<PortalClient>(m_client)] {
-            return client->submit(probeWrite, QJsonObject{{u"n"_s, 1}});
+            return client->submit(guardedProbeWrite, QJsonObject{{u"n"_s, 1}});
         };
         GuardedWrite::Success step = [this](QJsonValue data) -> QCoro::Task<> {
             ++steps;
@@ -89,7 +89,7 @@ public:
             taken = data;
             co_return;
         };
-        return write.run([this] { return account->holds(); }, std::move(send), std::move(step));
+        return write.run([this] { return account->holds() && mayAct; }, std::move(send), std::move(step));
     }
 
     void render()
@@ -107,6 +107,8 @@ public:
     TextBlock *top;
     EditorFooter *footer;
     AnswerPlaces *places;
+    // The page's own rights beyond its account (a permission the session's profile takes away).
+    bool mayAct = true;
     bool stepFails = false;
     int steps = 0;
     int renders = 0;
@@ -125,7 +127,7 @@ class GuardedWriteTest : public QObject
 private:
     std::unique_ptr<PortalFixture> m_fixture;
 
-    int writes() const { return m_fixture->server.requestCount(writePath); }
+    int writes() const { return m_fixture->server.requestCount(guardedWritePath); }
 
     std::unique_ptr<WritePage> open(const QString &rules = u"when unknown"_s)
     {
@@ -142,7 +144,7 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<PortalFixture>();
         m_fixture->signIn({1000});
-        m_fixture->server.reply("POST", writePath, DevReply::json(true));
+        m_fixture->server.reply("POST", guardedWritePath, DevReply::json(true));
     }
 
     void cleanup() { m_fixture.reset(); }
@@ -195,7 +197,7 @@ private Q_SLOTS:
         QFETCH(bool, uncertain);
         QFETCH(QString, words);
         QFETCH(bool, sendsAgain);
-        m_fixture->server.replyOnce("POST", writePath, reply.withGate(u"hold"_s));
+        m_fixture->server.replyOnce("POST", guardedWritePath, reply.withGate(u"hold"_s));
         std::unique_ptr<WritePage> page = open(rules);
         page->stepFails = stepFails;
         QPointer<EditorFooter> footer = page->footer;
@@ -229,30 +231,36 @@ private Q_SLOTS:
             QCOMPARE(page->write.isUncertain(), stepFails && rules != u"never"_s && rules != u"own words"_s);
     }
 
-    // A write whose answer comes back under another account, or none, takes nothing and says
-    // nothing, whatever the answer was.
-    void aResultForAnotherAccountIsDropped_data()
+    // A write whose answer comes back when the page may no longer act for it (another account,
+    // none, or the same one without the right) takes nothing and says nothing, whatever the
+    // answer was.
+    void aResultThePageMayNoLongerTakeIsDropped_data()
     {
         QTest::addColumn<DevReply>("reply");
-        QTest::addColumn<bool>("signOut"); // else another account signs in
-        QTest::newRow("applied, another account") << DevReply::json(true) << false;
-        QTest::newRow("applied, signed out") << DevReply::json(true) << true;
-        QTest::newRow("outcome unknown, another account") << DevReply::empty(500) << false;
+        QTest::addColumn<QString>("change");
+        QTest::newRow("applied, another account") << DevReply::json(true) << u"another account"_s;
+        QTest::newRow("applied, signed out") << DevReply::json(true) << u"signed out"_s;
+        QTest::newRow("outcome unknown, another account") << DevReply::empty(500) << u"another account"_s;
+        QTest::newRow("applied, the right withdrawn") << DevReply::json(true) << u"withdrawn"_s;
+        QTest::newRow("outcome unknown, the right withdrawn") << DevReply::empty(500) << u"withdrawn"_s;
+        QTest::newRow("refused, the right withdrawn") << DevReply::json(false) << u"withdrawn"_s;
     }
 
-    void aResultForAnotherAccountIsDropped()
+    void aResultThePageMayNoLongerTakeIsDropped()
     {
         QFETCH(DevReply, reply);
-        QFETCH(bool, signOut);
-        m_fixture->server.reply("POST", writePath, reply.withGate(u"hold"_s));
+        QFETCH(QString, change);
+        m_fixture->server.reply("POST", guardedWritePath, reply.withGate(u"hold"_s));
         std::unique_ptr<WritePage> page = open();
         test::Started<bool> running = test::start(page->save());
         QTRY_COMPARE(writes(), 1);
-        if (signOut) {
+        if (change == u"signed out"_s) {
             test::await(m_fixture->client->endLocalSession());
-        } else {
+        } else if (change == u"another account"_s) {
             m_fixture->storedSession = PortalFixture::accountRecord(m_fixture->issueTokens({1000}, 3600, u"another"_s));
             test::await(m_fixture->client->restore());
+        } else {
+            page->mayAct = false;
         }
         m_fixture->server.releaseGate(u"hold"_s);
         QCOMPARE(running.result(), false);
@@ -261,6 +269,7 @@ private Q_SLOTS:
         QVERIFY(!page->write.isUncertain());
         QVERIFY(!page->write.error());
         QVERIFY(!page->footer->answer()->errorFeedback());
+        QVERIFY(!page->footer->answer()->busyFeedback() || !page->footer->answer()->busyFeedback()->isVisible());
     }
 
     void refusedWithoutSending_data()
@@ -277,7 +286,7 @@ private Q_SLOTS:
         std::unique_ptr<WritePage> page = open();
         std::optional<test::Started<bool>> first;
         if (why == u"busy"_s) {
-            m_fixture->server.reply("POST", writePath, DevReply::json(true).withGate(u"hold"_s));
+            m_fixture->server.reply("POST", guardedWritePath, DevReply::json(true).withGate(u"hold"_s));
             first.emplace(test::start(page->save()));
             QTRY_COMPARE(writes(), 1);
         } else if (why == u"another account"_s) {
@@ -299,7 +308,7 @@ private Q_SLOTS:
 
     void aPageGoneTakesNothing()
     {
-        m_fixture->server.reply("POST", writePath, DevReply::empty(500).withGate(u"hold"_s));
+        m_fixture->server.reply("POST", guardedWritePath, DevReply::empty(500).withGate(u"hold"_s));
         auto page = open();
         test::Started<bool> running = test::start(page->save());
         QTRY_COMPARE(writes(), 1);
@@ -312,8 +321,8 @@ private Q_SLOTS:
     // what the old write brings back touches neither the state nor the write that follows.
     void anAbandonedWriteTouchesNothing()
     {
-        m_fixture->server.replyOnce("POST", writePath, DevReply::empty(500).withGate(u"old"_s));
-        m_fixture->server.replyOnce("POST", writePath, DevReply::json(true).withGate(u"new"_s));
+        m_fixture->server.replyOnce("POST", guardedWritePath, DevReply::empty(500).withGate(u"old"_s));
+        m_fixture->server.replyOnce("POST", guardedWritePath, DevReply::json(true).withGate(u"new"_s));
         std::unique_ptr<WritePage> page = open();
         test::Started<bool> old = test::start(page->save());
         QTRY_COMPARE(writes(), 1);
