@@ -1,5 +1,6 @@
 #include "admin_console/admin_entry_announcements_page.h"
 
+#include "admin_console/account_binding.h"
 #include "admin_console/admin_console_endpoints.h"
 #include "admin_console/entry_announcement_editor.h"
 #include "admin_console/list_pager.h"
@@ -68,7 +69,7 @@ QString announcementStatistic(const QJsonObject &reply, const QString &key)
 } // namespace
 
 AdminEntryAnnouncementsPage::AdminEntryAnnouncementsPage(PortalClient *client, QWidget *parent)
-    : QWidget(parent), m_client(client), m_owner(client ? client->currentOwnerKey() : std::nullopt)
+    : QWidget(parent), m_client(client), m_account(new AccountBinding(client, this))
 {
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -143,7 +144,7 @@ AdminEntryAnnouncementsPage::~AdminEntryAnnouncementsPage()
 
 bool AdminEntryAnnouncementsPage::ownerHolds() const
 {
-    return m_client && m_owner && m_client->currentOwnerKey() == m_owner;
+    return m_account->holds();
 }
 
 QString AdminEntryAnnouncementsPage::deniedMessage()

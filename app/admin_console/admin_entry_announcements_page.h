@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AccountBinding;
 class FormTextField;
 class ListPager;
 class PortalClient;
@@ -74,7 +75,7 @@ private:
     void fail(std::exception_ptr error);
 
     PortalClient *m_client;
-    std::optional<QString> m_owner;
+    AccountBinding *m_account;
     QList<QJsonObject> m_rows;
     int m_pageIndex = 0;
     qint64 m_total = 0;

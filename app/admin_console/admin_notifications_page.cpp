@@ -1,5 +1,6 @@
 #include "admin_console/admin_notifications_page.h"
 
+#include "admin_console/account_binding.h"
 #include "admin_console/action_answer.h"
 #include "admin_console/admin_console_endpoints.h"
 #include "admin_console/answer_places.h"
@@ -22,7 +23,6 @@
 #include "core/kit/vesk_surface.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
-#include "core/net/portal_session.h"
 #include "core/net/request_id.h"
 #include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
@@ -67,6 +67,20 @@ TextBlock *notificationHeading(const QString &text, bool large)
     return heading;
 }
 
+// Without a platform to see the page asks nothing and says only that.
+QWidget *notificationsDeniedSurface()
+{
+    auto *denied = new QWidget;
+    auto *deniedColumn = new QVBoxLayout(denied);
+    deniedColumn->setContentsMargins(24, 24, 24, 24);
+    auto *deniedText = new TextBlock(AdminNotificationsPage::deniedMessage());
+    deniedText->setAlignment(Qt::AlignCenter);
+    deniedColumn->addStretch(1);
+    deniedColumn->addWidget(deniedText);
+    deniedColumn->addStretch(1);
+    return new VeskSurface(denied, true);
+}
+
 } // namespace
 
 bool AdminNotificationsPage::validPath(const QString &path)
@@ -75,7 +89,15 @@ bool AdminNotificationsPage::validPath(const QString &path)
 }
 
 AdminNotificationsPage::AdminNotificationsPage(PortalClient *client, QWidget *parent)
-    : QWidget(parent), m_client(client), m_platforms(client && client->adminAllows(Permission::notifyWeb) ? 1 : 2)
+    : QWidget(parent), m_client(client), m_account(new AccountBinding(client, this, AccountBinding::OnAnotherAccount::Rebind)),
+      m_platforms(client && client->adminAllows(Permission::notifyWeb) ? 1 : 2),
+      // Whatever failed, the request may have been queued: it may only be repeated as it was.
+      m_write({.owner = this, .show = [this] { rebuild(); }},
+              {.words = [](const GuardedWrite::Failure &) {
+                   return u"نتیجهٔ ثبت قطعی نیست. محتوای فرم حفظ شده؛ تلاش مجدد با همین شناسه از ثبت تکراری جلوگیری می‌کند."_s;
+               },
+               .uncertainty = GuardedWrite::Uncertainty::AfterAnyFailure,
+               .repeatsWhileUncertain = true})
 {
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -85,7 +107,31 @@ AdminNotificationsPage::AdminNotificationsPage(PortalClient *client, QWidget *pa
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 24);
     column->setSpacing(12);
+    addDestination(column);
+    addAudience(column);
+    addTexts(column);
+    addActions(column);
+    column->addStretch(1);
 
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+    m_form = new VeskSurface(scroll, true);
+    page->addWidget(m_form, 1);
+    m_denied = notificationsDeniedSurface();
+    page->addWidget(m_denied, 1);
+    connect(m_account, &AccountBinding::changed, this, &AdminNotificationsPage::rebuild);
+    connect(m_account, &AccountBinding::rebound, this, &AdminNotificationsPage::rebuild);
+    rebuild();
+    // A title and text written for the home destination are lost by leaving before the queue.
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray { return (m_title->text() + u'\n' + m_text->text()).toUtf8(); });
+    load();
+}
+
+void AdminNotificationsPage::addDestination(QVBoxLayout *column)
+{
     column->addWidget(notificationHeading(u"مقصد اعلان"_s, true));
     auto *platforms = new QWidget;
     auto *platformFlow = new FlowLayout(platforms, 8, 8);
@@ -114,7 +160,10 @@ AdminNotificationsPage::AdminNotificationsPage(PortalClient *client, QWidget *pa
         m_kindChips.append(chip);
     }
     column->addWidget(kinds);
+}
 
+void AdminNotificationsPage::addAudience(QVBoxLayout *column)
+{
     auto *progress = new QProgressBar;
     progress->setRange(0, 0);
     progress->setTextVisible(false);
@@ -142,7 +191,10 @@ AdminNotificationsPage::AdminNotificationsPage(PortalClient *client, QWidget *pa
     m_recipientButton = recipient;
     connect(recipient, &QAbstractButton::clicked, this, [this] { chooseRecipient(); });
     column->addWidget(recipient);
+}
 
+void AdminNotificationsPage::addTexts(QVBoxLayout *column)
+{
     m_title = new FormTextField(u"عنوان اعلان"_s);
     m_title->setMaxLength(80);
     m_title->setTextDirection(Qt::RightToLeft);
@@ -157,7 +209,10 @@ AdminNotificationsPage::AdminNotificationsPage(PortalClient *client, QWidget *pa
     m_path->setText(u"/"_s);
     m_path->lineEdit()->setReadOnly(true);
     column->addWidget(m_path);
+}
 
+void AdminNotificationsPage::addActions(QVBoxLayout *column)
+{
     // The send is answered above its button; the reads of the audience and the destination
     // with the audience, above.
     m_footer = new EditorFooter(u"ارسال به دستگاه‌های این مقصد"_s, QString(), QString());
@@ -176,32 +231,6 @@ AdminNotificationsPage::AdminNotificationsPage(PortalClient *client, QWidget *pa
     m_new = fresh;
     connect(fresh, &QAbstractButton::clicked, this, &AdminNotificationsPage::startNew);
     column->addWidget(fresh);
-    column->addStretch(1);
-
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(body);
-    m_form = new VeskSurface(scroll, true);
-    page->addWidget(m_form, 1);
-    // Without a platform to see the page asks nothing and says only that.
-    auto *denied = new QWidget;
-    auto *deniedColumn = new QVBoxLayout(denied);
-    deniedColumn->setContentsMargins(24, 24, 24, 24);
-    auto *deniedText = new TextBlock(deniedMessage());
-    deniedText->setAlignment(Qt::AlignCenter);
-    deniedColumn->addStretch(1);
-    deniedColumn->addWidget(deniedText);
-    deniedColumn->addStretch(1);
-    m_denied = new VeskSurface(denied, true);
-    page->addWidget(m_denied, 1);
-    if (m_client)
-        connect(m_client, &PortalGateway::changed, this, &AdminNotificationsPage::rebuild);
-    rebuild();
-    // A title and text written for the home destination are lost by leaving before the queue.
-    m_edits = new UnsavedEdits(this, [this]() -> QByteArray { return (m_title->text() + u'\n' + m_text->text()).toUtf8(); });
-    load();
 }
 
 QString AdminNotificationsPage::deniedMessage()
@@ -275,11 +304,6 @@ bool AdminNotificationsPage::canSend() const
     return webOk && androidOk;
 }
 
-bool AdminNotificationsPage::sameSession(const std::shared_ptr<const PortalSession> &session) const
-{
-    return m_client && session && m_client->currentSession() == session;
-}
-
 QString AdminNotificationsPage::audienceText() const
 {
     return m_audienceText;
@@ -287,10 +311,13 @@ QString AdminNotificationsPage::audienceText() const
 
 void AdminNotificationsPage::rebuild()
 {
+    const bool sending = isSending();
+    const bool uncertain = isUncertain();
+    const std::optional<QString> &error = m_write.error();
     m_form->setVisible(mayView());
     m_denied->setVisible(!mayView());
-    const bool locked = m_sending || m_uncertain || m_receipt.has_value();
-    const bool choicesOpen = !m_sending && !m_loading && !m_uncertain && !m_receipt;
+    const bool locked = sending || uncertain || m_receipt.has_value();
+    const bool choicesOpen = !sending && !m_loading && !uncertain && !m_receipt;
     for (Chip *chip : std::as_const(m_platformChips)) {
         chip->setChecked(chip->property("platforms").toInt() == m_platforms);
         chip->setEnabled(choicesOpen);
@@ -322,8 +349,8 @@ void AdminNotificationsPage::rebuild()
         m_text->textEdit()->setReadOnly(!home);
     m_progress->setVisible(m_loading);
     const bool ready = m_audience && m_audience->value(u"ready"_s) == QJsonValue(true);
-    m_footer->setState(m_sending, !m_loading && canSend() && ready && !m_receipt);
-    m_refresh->setEnabled(!m_sending && !m_loading);
+    m_footer->setState(sending, !m_loading && canSend() && ready && !m_receipt);
+    m_refresh->setEnabled(!sending && !m_loading);
     m_new->setVisible(m_receipt.has_value());
 
     emptyLayout(m_banners);
@@ -336,16 +363,16 @@ void AdminNotificationsPage::rebuild()
     }
     ActionAnswer *answer = m_footer->answer();
     const bool atFooter = m_places->current() == answer;
-    if (m_error && !atFooter)
-        m_banners->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));
-    answer->setBusy(m_sending);
-    answer->setError(atFooter ? m_error : std::nullopt);
+    if (error && !atFooter)
+        m_banners->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *error));
+    answer->setBusy(sending);
+    answer->setError(atFooter ? error : std::nullopt);
     answer->setNotice(m_receipt, u"ثبت در صف تأیید شد"_s);
 }
 
 void AdminNotificationsPage::choosePlatforms(int platforms)
 {
-    if (m_sending || m_loading || m_uncertain || m_receipt)
+    if (isSending() || m_loading || isUncertain() || m_receipt)
         return;
     m_platforms = platforms;
     m_audience.reset();
@@ -357,7 +384,7 @@ void AdminNotificationsPage::choosePlatforms(int platforms)
 
 void AdminNotificationsPage::chooseAudience(bool all)
 {
-    if (m_sending || m_uncertain || m_receipt)
+    if (isSending() || isUncertain() || m_receipt)
         return;
     m_all = all;
     m_requestId = newRequestId();
@@ -373,22 +400,22 @@ void AdminNotificationsPage::startNew()
 
 QCoro::Task<> AdminNotificationsPage::load()
 {
-    if (m_loading || m_sending || !m_client || !mayView())
+    if (m_loading || isSending() || !m_client || !mayView())
         co_return;
     QPointer<AdminNotificationsPage> self(this);
     m_loading = true;
-    m_error.reset();
+    m_write.setError(std::nullopt);
     m_places->takenAt(nullptr);
     rebuild();
-    const std::shared_ptr<const PortalSession> session = m_client->currentSession();
+    const std::optional<QString> owner = m_account->account();
     try {
         const QueryItems query{{u"platforms"_s, QString::number(m_platforms)}};
         const QJsonValue reply = co_await m_client->read(admin_console::endpoints::webPushAudience, query);
-        if (self && sameSession(session))
+        if (self && m_account->holds(owner))
             m_audience = replyObject(reply);
     } catch (...) {
         if (self)
-            m_error = u"دریافت دستگاه‌های عضو انجام نشد؛ دوباره تلاش کنید."_s;
+            m_write.setError(u"دریافت دستگاه‌های عضو انجام نشد؛ دوباره تلاش کنید."_s);
     }
     if (!self)
         co_return;
@@ -398,21 +425,21 @@ QCoro::Task<> AdminNotificationsPage::load()
 
 QCoro::Task<> AdminNotificationsPage::chooseTarget(QString kind)
 {
-    if (m_sending || m_loading || m_uncertain || m_receipt || !m_client || !mayView())
+    if (isSending() || m_loading || isUncertain() || m_receipt || !m_client || !mayView())
         co_return;
     QPointer<AdminNotificationsPage> self(this);
     m_loading = true;
     m_kind = kind;
-    m_error.reset();
+    m_write.setError(std::nullopt);
     m_places->takenAt(nullptr);
     rebuild();
-    const std::shared_ptr<const PortalSession> session = m_client->currentSession();
+    const std::optional<QString> owner = m_account->account();
     try {
         const QueryItems query{{u"kind"_s, kind}};
         const QJsonValue reply = co_await m_client->read(admin_console::endpoints::webPushTarget, query);
         if (!self)
             co_return;
-        if (sameSession(session)) {
+        if (m_account->holds(owner)) {
             const QJsonObject content = replyObject(reply);
             m_title->setText(notificationText(content.value(u"title"_s)));
             m_text->setText(notificationText(content.value(u"body"_s)));
@@ -424,7 +451,7 @@ QCoro::Task<> AdminNotificationsPage::chooseTarget(QString kind)
     } catch (...) {
         if (self) {
             m_path->setText(QString());
-            m_error = u"برای این مقصد محتوای آماده‌ای دریافت نشد؛ دوباره انتخاب کنید."_s;
+            m_write.setError(u"برای این مقصد محتوای آماده‌ای دریافت نشد؛ دوباره انتخاب کنید."_s);
         }
     }
     if (!self)
@@ -464,7 +491,7 @@ QByteArray AdminNotificationsPage::queueBody()
 
 QCoro::Task<> AdminNotificationsPage::chooseRecipient()
 {
-    if (m_sending || m_uncertain || m_receipt || !m_client)
+    if (isSending() || isUncertain() || m_receipt || !m_client)
         co_return;
     QPointer<AdminNotificationsPage> self(this);
     const std::optional<QJsonObject> row = co_await chooseNotificationRecipient(this, m_client, m_platforms);
@@ -477,7 +504,7 @@ QCoro::Task<> AdminNotificationsPage::chooseRecipient()
 
 QCoro::Task<> AdminNotificationsPage::send()
 {
-    if (m_sending || m_confirming || !m_client)
+    if (isSending() || m_confirming || !m_client)
         co_return;
     if (!canSend())
         co_return;
@@ -488,17 +515,43 @@ QCoro::Task<> AdminNotificationsPage::send()
     if (!m_audience || m_audience->value(u"ready"_s) != QJsonValue(true))
         co_return;
     if (!m_all && !m_recipient) {
-        m_error = u"یک دستگاه دریافت‌کننده انتخاب کنید."_s;
+        m_write.setError(u"یک دستگاه دریافت‌کننده انتخاب کنید."_s);
         m_places->takenAt(m_footer->answer());
         rebuild();
         ScrollHold::refuse(m_recipientButton);
         co_return;
     }
-    const std::optional<QString> owner = m_client->currentOwnerKey();
+    const std::optional<QString> owner = m_account->account();
     if (!owner)
         co_return;
     const QByteArray body = queueBody();
     QPointer<AdminNotificationsPage> self(this);
+    m_confirming = true;
+    const bool confirmed = co_await confirmSend();
+    if (!self)
+        co_return;
+    m_confirming = false;
+    if (!confirmed || !m_account->holds(owner) || !canSend())
+        co_return;
+    m_places->takenAt(m_footer->answer());
+    // Named, not made in the awaiting expression: g++ 12 destroys such temporaries twice.
+    GuardedWrite::Send queue = [client = QPointer<PortalClient>(m_client), body] {
+        return client->submitOrdered(admin_console::endpoints::queueWebPush, body);
+    };
+    GuardedWrite::Success receipt = GuardedWrite::then([this](const QJsonValue &reply) {
+        const QJsonValue eventId = reply.toObject().value(u"eventId"_s);
+        if (!reply.isObject() || eventId.isUndefined() || eventId.isNull())
+            throw std::runtime_error("queue reply without a receipt");
+        m_receipt = u"اعلان در صف ثبت شد؛ شناسهٔ پیگیری "_s + persianDigits(notificationText(eventId))
+            + u". این رسید به معنی نمایش روی دستگاه نیست."_s;
+        m_edits->reset();
+    });
+    QCoro::Task<bool> sending = m_write.run([this, owner] { return m_account->holds(owner); }, std::move(queue), std::move(receipt));
+    co_await sending;
+}
+
+QCoro::Task<bool> AdminNotificationsPage::confirmSend()
+{
     QString title;
     QString text;
     if (m_all) {
@@ -515,40 +568,8 @@ QCoro::Task<> AdminNotificationsPage::send()
         title = u"ارسال به دستگاه انتخاب‌شده؟"_s;
         text = u"اعلان فقط برای "_s + named + u" ثبت می‌شود."_s;
     }
-    m_confirming = true;
     const QString confirmLabel = u"ثبت در صف"_s;
-    const bool confirmed = co_await DialogService::current().confirm(this, title, text, confirmLabel);
-    if (!self)
-        co_return;
-    m_confirming = false;
-    if (!confirmed || m_client->currentOwnerKey() != owner || !canSend())
-        co_return;
-    m_sending = true;
-    m_error.reset();
-    m_places->takenAt(m_footer->answer());
-    rebuild();
-    try {
-        const QJsonValue reply = co_await m_client->submitOrdered(admin_console::endpoints::queueWebPush, body);
-        if (self && m_client->currentOwnerKey() == owner) {
-            const QJsonValue eventId = reply.toObject().value(u"eventId"_s);
-            if (!reply.isObject() || eventId.isUndefined() || eventId.isNull())
-                throw std::runtime_error("queue reply without a receipt");
-            m_receipt = u"اعلان در صف ثبت شد؛ شناسهٔ پیگیری "_s + persianDigits(notificationText(eventId))
-                + u". این رسید به معنی نمایش روی دستگاه نیست."_s;
-            m_uncertain = false;
-            m_edits->reset();
-        }
-    } catch (...) {
-        // Whatever failed, the request may have been queued: it may only be repeated as it was.
-        if (self && m_client->currentOwnerKey() == owner) {
-            m_uncertain = true;
-            m_error = u"نتیجهٔ ثبت قطعی نیست. محتوای فرم حفظ شده؛ تلاش مجدد با همین شناسه از ثبت تکراری جلوگیری می‌کند."_s;
-        }
-    }
-    if (!self)
-        co_return;
-    m_sending = false;
-    rebuild();
+    co_return co_await DialogService::current().confirm(this, title, text, confirmLabel);
 }
 
 } // namespace korvath

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "admin_console/guarded_write.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -14,6 +16,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AccountBinding;
 class AnswerPlaces;
 class Chip;
 class EditorFooter;
@@ -61,10 +64,10 @@ public:
     bool allSubscribers() const { return m_all; }
     std::optional<QJsonObject> recipient() const { return m_recipient; }
     std::optional<QJsonObject> audience() const { return m_audience; }
-    bool isSending() const { return m_sending; }
+    bool isSending() const { return m_write.isBusy(); }
     bool isLoading() const { return m_loading; }
-    bool isUncertain() const { return m_uncertain; }
-    std::optional<QString> error() const { return m_error; }
+    bool isUncertain() const { return m_write.isUncertain(); }
+    std::optional<QString> error() const { return m_write.error(); }
     std::optional<QString> receipt() const { return m_receipt; }
     QString requestId();
 
@@ -86,22 +89,31 @@ public:
     static bool validPath(const QString &path);
 
 private:
+    // The parts of the form, in their order: the platforms and the destination's kind; the
+    // reads' progress and answers with the audience; the notification's texts; the send and
+    // the page's other actions.
+    void addDestination(QVBoxLayout *column);
+    void addAudience(QVBoxLayout *column);
+    void addTexts(QVBoxLayout *column);
+    void addActions(QVBoxLayout *column);
     void rebuild();
     // Marks the texts that do not pass; the first of them, else none.
     QWidget *firstInvalid();
-    bool sameSession(const std::shared_ptr<const class PortalSession> &session) const;
+    // The question before the queue request, for all devices or the one picked; true when confirmed.
+    QCoro::Task<bool> confirmSend();
 
     PortalClient *m_client;
+    // Each read and send is for the account signed in when it starts.
+    AccountBinding *m_account;
     int m_platforms;
     bool m_all = true;
     std::optional<QJsonObject> m_recipient;
     QString m_kind = QStringLiteral("home");
-    bool m_sending = false;
     bool m_loading = false;
-    bool m_uncertain = false;
     bool m_confirming = false;
+    // The queue request, and the answer to the last read or send.
+    GuardedWrite m_write;
     std::optional<QJsonObject> m_audience;
-    std::optional<QString> m_error;
     std::optional<QString> m_receipt;
     QString m_requestId;
 

@@ -1,5 +1,6 @@
 #include "admin_console/collection_form.h"
 
+#include "admin_console/account_binding.h"
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
@@ -29,7 +30,7 @@ CollectionForm::CollectionForm(PortalClient *client, const QString &title, QList
 
 bool CollectionForm::allowed()
 {
-    return api() && api()->canAdmin() && api()->currentOwnerKey() == owner();
+    return api() && api()->canAdmin() && accountBinding().holds();
 }
 
 QWidget *CollectionForm::createBody()

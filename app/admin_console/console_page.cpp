@@ -1,5 +1,6 @@
 #include "admin_console/console_page.h"
 
+#include "admin_console/account_binding.h"
 #include "admin_console/action_answer.h"
 #include "admin_console/answer_places.h"
 #include "admin_console/console_frame.h"
@@ -15,7 +16,6 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/net/portal_client.h"
-#include "core/net/portal_failure.h"
 #include "core/text/ordered_json.h"
 
 #include <QAbstractButton>
@@ -75,10 +75,22 @@ QString ConsolePage::failedMessage()
 }
 
 ConsolePage::ConsolePage(PortalClient *api, const QString &title, QWidget *parent)
-    : QWidget(parent), m_api(api), m_title(title)
+    : QWidget(parent), m_api(api), m_title(title),
+      // The page belongs to the session in force when it opens.
+      m_account(new AccountBinding(api, this)),
+      m_write({.owner = this,
+               .show = [this] { rebuild(); },
+               .starting = [this] { writeStarting(); },
+               // A write started at a footer is answered there, and the footer stays where it
+               // was pressed; any other goes to the top, where its answer will stand.
+               .started = [this] {
+                   if (answer() == m_topAnswer)
+                       scrollToTop();
+               }},
+              {.words = [](const GuardedWrite::Failure &failure) {
+                  return failure.outcomeUnknown ? uncertainMessage() : failedMessage();
+              }})
 {
-    // The page belongs to the session in force when it opens.
-    owner();
     buildFrame();
     if (m_api)
         connect(m_api, &PortalGateway::changed, this, &ConsolePage::rebuild);
@@ -93,21 +105,14 @@ ConsolePage::~ConsolePage()
     }
 }
 
-std::optional<QString> ConsolePage::owner()
+std::optional<QString> ConsolePage::owner() const
 {
-    if (!m_ownerRead) {
-        m_ownerRead = true;
-        m_owner = m_api ? m_api->currentOwnerKey() : std::nullopt;
-    }
-    return m_owner;
+    return m_account->account();
 }
 
 bool ConsolePage::allows(qint64 permission)
 {
-    const std::optional<QString> bound = owner();
-    if (!m_api || m_api->currentOwnerKey() != bound || !bound)
-        return false;
-    return m_api->adminAllows(permission);
+    return m_account->holds() && m_api->adminAllows(permission);
 }
 
 bool ConsolePage::allowed()
@@ -142,7 +147,7 @@ QString ConsolePage::retryLabel()
 
 void ConsolePage::retry()
 {
-    if (m_retry && !m_busy)
+    if (m_retry && !isBusy())
         m_retry();
 }
 
@@ -207,17 +212,20 @@ void ConsolePage::load()
 
 void ConsolePage::placeAnswer()
 {
-    ActionAnswer *shown = m_places->show(m_busy, m_error, m_error.has_value() && bool(m_retry) && !m_busy, m_notice);
+    const bool busy = isBusy();
+    const std::optional<QString> &error = m_write.error();
+    ActionAnswer *shown = m_places->show(busy, error, error.has_value() && bool(m_retry) && !busy, m_write.notice());
     // 12 between the notice and the body, on top of the column's spacing.
-    m_noticeGap->setVisible(m_notice.has_value() && shown == m_topAnswer);
+    m_noticeGap->setVisible(m_write.notice().has_value() && shown == m_topAnswer);
 }
 
 void ConsolePage::rebuild()
 {
     const bool permitted = allowed();
+    const bool busy = isBusy();
     m_gate->setLoading(m_loading && permitted);
     if (PageNavigator *navigator = PageNavigator::of(this))
-        navigator->setBusy(this, m_busy);
+        navigator->setBusy(this, busy);
     if (!permitted) {
         m_content->setCurrentIndex(0);
         m_shield->hide();
@@ -238,22 +246,17 @@ void ConsolePage::rebuild()
     // Once the body has shown or hidden its footer.
     placeAnswer();
     m_shield->setGeometry(m_scroll->rect());
-    m_shield->setVisible(m_busy);
-    if (m_busy)
+    m_shield->setVisible(busy);
+    if (busy)
         m_shield->raise();
     // A busy page cannot be left.
     if (m_footer && m_footer->backButton())
-        m_footer->backButton()->setEnabled(!m_busy);
+        m_footer->backButton()->setEnabled(!busy);
     for (const QPointer<QAbstractButton> &back : std::as_const(m_backButtons)) {
         if (back)
-            back->setEnabled(!m_busy);
+            back->setEnabled(!busy);
     }
     m_hold->hold();
-}
-
-void ConsolePage::setBusy(bool busy)
-{
-    m_busy = busy;
 }
 
 void ConsolePage::dispose()
@@ -267,7 +270,7 @@ void ConsolePage::closeAfterWrite()
     if (UnsavedEdits *edits = UnsavedEdits::of(this))
         edits->reset();
     PageNavigator::setUnsavedChanges(this, false);
-    m_busy = false;
+    m_write.setBusy(false);
     rebuild();
     closePage(this);
 }
@@ -305,82 +308,36 @@ QCoro::Task<bool> ConsolePage::confirm(QString title, QString text)
                                                         ConfirmButtons::TonalAndFilled);
 }
 
-ConsolePage::Success ConsolePage::then(std::function<void(const QJsonValue &)> step)
-{
-    return [step = std::move(step)](QJsonValue data) -> QCoro::Task<> {
-        step(data);
-        co_return;
-    };
-}
-
 QCoro::Task<bool> ConsolePage::mutate(qint64 permission, const Endpoint &endpoint, QJsonObject body, Success success)
 {
-    Send send = [api = m_api, endpoint, body = std::move(body)] { return api->submit(endpoint, body); };
+    GuardedWrite::Send send = [api = m_api, endpoint, body = std::move(body)] { return api->submit(endpoint, body); };
     return mutateBody(permission, std::move(send), std::move(success));
 }
 
 QCoro::Task<bool> ConsolePage::mutateOrdered(qint64 permission, const Endpoint &endpoint, OrderedJson body, Success success)
 {
-    Send send = [api = m_api, endpoint, text = orderedJsonText(body)] { return api->submitOrdered(endpoint, text); };
+    GuardedWrite::Send send = [api = m_api, endpoint, text = orderedJsonText(body)] { return api->submitOrdered(endpoint, text); };
     return mutateBody(permission, std::move(send), std::move(success));
 }
 
-QCoro::Task<bool> ConsolePage::mutateBody(qint64 permission, Send send, Success success)
+QCoro::Task<bool> ConsolePage::mutateBody(qint64 permission, GuardedWrite::Send send, Success success)
 {
-    if (!allows(this->permission()) || !allows(permission) || m_busy || m_uncertain)
-        co_return false;
-    QPointer<ConsolePage> self(this);
-    m_busy = true;
-    m_error.reset();
-    m_notice.reset();
+    // Named, not made in the awaiting expression: g++ 12 destroys such temporaries twice.
+    std::function<bool()> mayTake = [this, permission] { return allows(this->permission()) && allows(permission); };
+    // A failure is told while the page shows, whether or not the action is still allowed.
+    std::function<bool()> mayTell = [this] { return allows(this->permission()); };
+    QCoro::Task<bool> writing = m_write.run(std::move(mayTake), std::move(send), std::move(success), std::move(mayTell));
+    co_return co_await writing;
+}
+
+void ConsolePage::writeStarting()
+{
     m_writePlace = m_scroll->verticalScrollBar()->value();
     // The control leaves the keyboard's focus; the page keeps it, so Escape still reaches it.
     if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
         focused->clearFocus();
         setFocus(Qt::OtherFocusReason);
     }
-    rebuild();
-    // A write started at a footer is answered there, and the footer stays where it was pressed;
-    // any other goes to the top, where its answer will stand.
-    if (answer() == m_topAnswer)
-        scrollToTop();
-
-    bool applied = false;
-    bool uncertain = false;
-    try {
-        const QJsonValue data = co_await send();
-        if (data == QJsonValue(false))
-            throw PortalFailure(u"عملیات تأیید نشد."_s);
-        if (!self || !allows(this->permission()) || !allows(permission)) {
-            if (self) {
-                m_busy = false;
-                rebuild();
-            }
-            co_return false;
-        }
-        applied = true;
-        if (success)
-            co_await success(data);
-        if (self) {
-            m_busy = false;
-            rebuild();
-        }
-        co_return true;
-    } catch (const PortalFailure &failure) {
-        uncertain = failure.outcomeUnknown();
-    } catch (...) {
-    }
-    if (!self)
-        co_return false;
-    if (allows(this->permission())) {
-        // A success step that fails came after the server applied the write: its outcome for
-        // the page is unknown too.
-        m_uncertain = uncertain || applied;
-        m_error = m_uncertain ? uncertainMessage() : failedMessage();
-    }
-    m_busy = false;
-    rebuild();
-    co_return false;
 }
 
 QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read,
@@ -397,7 +354,7 @@ QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read
         place.reset();
     m_hold->stopScrollingBack();
     m_loading = true;
-    m_error.reset();
+    m_write.setError(std::nullopt);
     rebuild();
     // Named, not made in the awaiting expression: g++ 12 destroys such temporaries twice.
     std::function<void(const QJsonValue &)> take = [this, apply = std::move(apply), clearsUncertain](const QJsonValue &data) {
@@ -405,9 +362,9 @@ QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read
             return;
         apply(data);
         if (clearsUncertain)
-            m_uncertain = false;
+            m_write.setUncertain(false);
     };
-    std::function<void()> fail = [this, failureText] { m_error = failureText; };
+    std::function<void()> fail = [this, failureText] { m_write.setError(failureText); };
     std::function<void()> end = [this, place] {
         m_loading = false;
         rebuild();

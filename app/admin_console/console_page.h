@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin_console/guarded_write.h"
 #include "core/state/load_generation.h"
 #include "core/text/ordered_json_fwd.h"
 
@@ -22,6 +23,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AccountBinding;
 class ActionAnswer;
 class AnswerPlaces;
 class EditorFooter;
@@ -61,7 +63,8 @@ class TextBlock;
 //   and its transfer queue (live operations of the channel-sync client), the short-news archive
 //   (a reader's page, bound to no account) and the console's menu.
 // Their editing footers are the same EditorFooter, and where an answer stands either there or
-// above is AnswerPlaces' call, as it is here.
+// above is AnswerPlaces' call, as it is here; they bind to their account through AccountBinding
+// and write through GuardedWrite, as it does.
 class ConsolePage : public QWidget
 {
     Q_OBJECT
@@ -80,13 +83,15 @@ public:
     // administration permissions grant the number (fullAccess grants every number).
     bool allows(qint64 permission);
     // The owner key of the session the page was opened for; none when opened signed out.
-    std::optional<QString> owner();
+    std::optional<QString> owner() const;
+    // The page's binding to that session.
+    const AccountBinding &accountBinding() const { return *m_account; }
 
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_write.isBusy(); }
     bool isLoading() const { return m_loading; }
-    bool isUncertain() const { return m_uncertain; }
-    std::optional<QString> error() const { return m_error; }
-    std::optional<QString> notice() const { return m_notice; }
+    bool isUncertain() const { return m_write.isUncertain(); }
+    std::optional<QString> error() const { return m_write.error(); }
+    std::optional<QString> notice() const { return m_write.notice(); }
     int generation() const { return m_loads.value(); }
 
     // A question with the tonal "انصراف" and a filled button labelled with the title; true only
@@ -94,9 +99,9 @@ public:
     QCoro::Task<bool> confirm(QString title, QString text);
 
     // What runs with the reply's data after a successful write (a reload, a notice, a close).
-    using Success = std::function<QCoro::Task<>(QJsonValue)>;
+    using Success = GuardedWrite::Success;
     // Wraps a plain step as a Success.
-    static Success then(std::function<void(const QJsonValue &)> step);
+    static Success then(std::function<void(const QJsonValue &)> step) { return GuardedWrite::then(std::move(step)); }
 
     // One guarded write: the body sent to the endpoint. False at once, sending nothing, while
     // busy or uncertain or when the page's or the action's permission is not allowed. A reply
@@ -183,11 +188,11 @@ protected:
     // wherever the notice shows, and in the notice's place while there is none.
     void setNoticeDetail(QWidget *detail);
 
-    void setBusy(bool busy);
+    void setBusy(bool busy) { m_write.setBusy(busy); }
     void setLoading(bool loading) { m_loading = loading; }
-    void setUncertain(bool uncertain) { m_uncertain = uncertain; }
-    void setError(std::optional<QString> error) { m_error = std::move(error); }
-    void setNotice(std::optional<QString> notice) { m_notice = std::move(notice); }
+    void setUncertain(bool uncertain) { m_write.setUncertain(uncertain); }
+    void setError(std::optional<QString> error) { m_write.setError(std::move(error)); }
+    void setNotice(std::optional<QString> notice) { m_write.setNotice(std::move(notice)); }
 
     // The load pattern: raises the generation, stops unless the page's permission is allowed,
     // sets loading, reads, and then, only while the page lives, its generation is unchanged
@@ -232,10 +237,10 @@ protected:
     void closeAfterWrite();
 
 private:
-    // The request of a write.
-    using Send = std::function<QCoro::Task<QJsonValue>()>;
     // The one write path of mutate and mutateOrdered.
-    QCoro::Task<bool> mutateBody(qint64 permission, Send send, Success success);
+    QCoro::Task<bool> mutateBody(qint64 permission, GuardedWrite::Send send, Success success);
+    // A write starts: the list's place is noted, and the keyboard leaves the pressed control.
+    void writeStarting();
     void buildFrame();
     static QString retryLabel(); // "بررسی دوبارهٔ وضعیت"
     // The frame's retry button was pressed, wherever it stands.
@@ -250,13 +255,10 @@ private:
 
     PortalClient *m_api;
     QString m_title;
-    bool m_ownerRead = false;
-    std::optional<QString> m_owner;
-    bool m_busy = false;
+    AccountBinding *m_account;
     bool m_loading = true;
-    bool m_uncertain = false;
-    std::optional<QString> m_error;
-    std::optional<QString> m_notice;
+    // Busy, uncertain and the answer to the last action, whatever it was.
+    GuardedWrite m_write;
     LoadGeneration m_loads;
     std::function<void()> m_retry;
     bool m_started = false;

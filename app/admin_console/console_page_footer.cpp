@@ -83,7 +83,7 @@ QAbstractButton *ConsolePage::makeBackButton(const QString &label)
 
 void ConsolePage::leaveByUser()
 {
-    if (!m_busy)
+    if (!isBusy())
         leavePage(this);
 }
 
@@ -91,9 +91,9 @@ void ConsolePage::beginAction()
 {
     if (!m_spotPressed)
         m_places->takenAt(nullptr);
-    m_busy = true;
-    m_error.reset();
-    m_notice.reset();
+    m_write.setBusy(true);
+    m_write.setError(std::nullopt);
+    m_write.setNotice(std::nullopt);
     rebuild();
 }
 

@@ -1,5 +1,6 @@
 #include "admin_console/content_input.h"
 
+#include "admin_console/account_binding.h"
 #include "admin_console/content_collection.h"
 #include "admin_console/content_fields.h"
 #include "admin_console/content_form_plugs.h"
@@ -51,7 +52,7 @@ QDateTime ContentInput::lastSelectableDate()
 ContentInput::ContentInput(PortalClient *client, ContentField field, ValueMap values, bool enabled,
                            std::function<void()> onChanged, QWidget *parent)
     : QWidget(parent), m_client(client), m_slot(std::move(field), std::move(values)), m_enabled(enabled),
-      m_onChanged(std::move(onChanged)), m_column(new QVBoxLayout(this))
+      m_onChanged(std::move(onChanged)), m_account(new AccountBinding(client, this)), m_column(new QVBoxLayout(this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -76,11 +77,7 @@ ContentCollection *ContentInput::collection() const
 
 bool ContentInput::isActive()
 {
-    if (!m_ownerRead) {
-        m_ownerRead = true;
-        m_owner = m_client ? m_client->currentOwnerKey() : std::nullopt;
-    }
-    return m_enabled && m_client && m_client->canAdmin() && m_client->currentOwnerKey() == m_owner;
+    return m_enabled && m_account->holds() && m_client->canAdmin();
 }
 
 void ContentInput::setFormEnabled(bool enabled)

@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AccountBinding;
 class Chip;
 class ContentCollection;
 class ContentFields;
@@ -109,8 +110,7 @@ private:
     ContentSlot m_slot;
     bool m_enabled;
     std::function<void()> m_onChanged;
-    bool m_ownerRead = false;
-    std::optional<QString> m_owner;
+    AccountBinding *m_account;
     QString m_error;
     bool m_writing = false;
 

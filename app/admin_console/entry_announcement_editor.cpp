@@ -1,5 +1,6 @@
 #include "admin_console/entry_announcement_editor.h"
 
+#include "admin_console/account_binding.h"
 #include "admin_console/action_answer.h"
 #include "admin_console/admin_console_endpoints.h"
 #include "admin_console/content_form_plugs.h"
@@ -59,6 +60,17 @@ QCoro::Task<> submitAnnouncementInto(QPointer<PortalClient> client, Endpoint end
     *out = co_await client->submitOrdered(endpoint, body);
 }
 
+// The request, given up after 20 seconds.
+QCoro::Task<QJsonValue> submitAnnouncement(QPointer<PortalClient> client, Endpoint endpoint, QByteArray body)
+{
+    auto reply = std::make_shared<QJsonValue>();
+    const bool inTime = co_await finishesWithin([&] { return submitAnnouncementInto(client, endpoint, body, reply); },
+                                                std::chrono::seconds(20));
+    if (!inTime)
+        throw std::runtime_error("announcement request timed out");
+    co_return *reply;
+}
+
 QDateTime editorLocalMoment(const QJsonValue &value, const QDateTime &fallback)
 {
     const QDateTime parsed = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
@@ -107,8 +119,12 @@ QString EntryAnnouncementEditor::utcText(const QString &dateText, QTime time)
 }
 
 EntryAnnouncementEditor::EntryAnnouncementEditor(PortalClient *client, std::optional<QJsonObject> record, QWidget *parent)
-    : QWidget(parent), m_client(client), m_record(std::move(record)),
-      m_owner(client ? client->currentOwnerKey() : std::nullopt), m_saved(std::make_shared<bool>(false))
+    : QWidget(parent), m_client(client), m_record(std::move(record)), m_account(new AccountBinding(client, this)),
+      m_saved(std::make_shared<bool>(false)),
+      // The portal's words for a failure; the request id makes a repeat safe.
+      m_write({.owner = this, .show = [this] { refresh(); }},
+              {.words = [](const GuardedWrite::Failure &failure) { return failure.said.value_or(editorGenericFailure); },
+               .uncertainty = GuardedWrite::Uncertainty::Never})
 {
     const QDateTime now = m_client ? m_client->now() : QDateTime::currentDateTime();
     const QJsonObject values = m_record.value_or(QJsonObject());
@@ -131,7 +147,30 @@ EntryAnnouncementEditor::EntryAnnouncementEditor(PortalClient *client, std::opti
     m_title->setMaxLength(200);
     m_title->setText(values.value(u"title"_s).isString() ? values.value(u"title"_s).toString() : QString());
     m_column->addWidget(m_title);
+    addWindow(start, end);
+    addDisplayChoices(values);
+    addContent();
+    addFooter();
+    m_column->addStretch(1);
 
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+    page->addWidget(new VeskSurface(scroll, true), 1);
+    refresh();
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
+        // The texts as typed: a priority of "07" differs from "7" to the one who typed it.
+        QJsonObject form = this->body();
+        form.insert(u"title"_s, m_title->text());
+        form.insert(u"priority"_s, priorityText());
+        return QJsonDocument(form).toJson(QJsonDocument::Compact);
+    });
+}
+
+void EntryAnnouncementEditor::addWindow(const QDateTime &start, const QDateTime &end)
+{
     m_start = new SolarDateField(u"تاریخ شروع"_s, SolarDateFieldOptions{.solarText = false, .required = true});
     m_start->setText(start.toString(Qt::ISODate));
     m_column->addWidget(m_start);
@@ -149,7 +188,10 @@ EntryAnnouncementEditor::EntryAnnouncementEditor(PortalClient *client, std::opti
     m_endButton = endButton;
     connect(endButton, &QAbstractButton::clicked, this, [this] { pickTime(false); });
     m_column->addWidget(endButton, 0, Qt::AlignLeading);
+}
 
+void EntryAnnouncementEditor::addDisplayChoices(const QJsonObject &values)
+{
     m_target = editorChoices({{1, u"سایت"_s}, {2, u"اپلیکیشن"_s}, {3, u"سایت و اپلیکیشن"_s}},
                              int(editorInteger(values.value(u"platforms"_s), 3)));
     m_column->addWidget(labelled(u"مقصد نمایش"_s, m_target));
@@ -176,7 +218,10 @@ EntryAnnouncementEditor::EntryAnnouncementEditor(PortalClient *client, std::opti
     m_priority->setInputFilter([](const QString &text) { return persianDigits(accountDigits(text)); });
     m_priority->setText(persianDigits(editorInteger(values.value(u"priority"_s), 0)));
     m_column->addWidget(m_priority);
+}
 
+void EntryAnnouncementEditor::addContent()
+{
     m_column->addWidget(new SectionHeading(u"محتوای پیام"_s));
     if (const auto &maker = contentFormPlugs().richEditor) {
         QPointer<EntryAnnouncementEditor> self(this);
@@ -195,7 +240,10 @@ EntryAnnouncementEditor::EntryAnnouncementEditor(PortalClient *client, std::opti
         note->setTextStyle(currentTheme().bodySmall);
         m_column->addWidget(note);
     }
+}
 
+void EntryAnnouncementEditor::addFooter()
+{
     // The save and the preview are answered above them, at the footer.
     m_footer = new EditorFooter(u"ذخیره"_s, u"round/save"_s, QString());
     m_footer->answer()->setBusyWords(u"در حال انجام عملیات…"_s);
@@ -206,22 +254,6 @@ EntryAnnouncementEditor::EntryAnnouncementEditor(PortalClient *client, std::opti
     m_footer->addButton(preview);
     connect(preview, &QAbstractButton::clicked, this, [this] { this->save(true); });
     m_column->addWidget(m_footer);
-    m_column->addStretch(1);
-
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(body);
-    page->addWidget(new VeskSurface(scroll, true), 1);
-    refresh();
-    m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
-        // The texts as typed: a priority of "07" differs from "7" to the one who typed it.
-        QJsonObject form = this->body();
-        form.insert(u"title"_s, m_title->text());
-        form.insert(u"priority"_s, priorityText());
-        return QJsonDocument(form).toJson(QJsonDocument::Compact);
-    });
 }
 
 EntryAnnouncementEditor::~EntryAnnouncementEditor() = default;
@@ -257,7 +289,7 @@ QString EntryAnnouncementEditor::timeText(QTime time)
 
 bool EntryAnnouncementEditor::permitted() const
 {
-    return m_client && m_owner && m_client->currentOwnerKey() == m_owner
+    return m_account->holds()
         && m_client->adminAllows(m_record ? Permission::announcementsEdit : Permission::announcementsAdd);
 }
 
@@ -269,17 +301,17 @@ void EntryAnnouncementEditor::refresh()
                            static_cast<QWidget *>(m_startButton), static_cast<QWidget *>(m_endButton),
                            static_cast<QWidget *>(m_target), static_cast<QWidget *>(m_size), static_cast<QWidget *>(m_once),
                            static_cast<QWidget *>(m_priority)})
-        input->setEnabled(!m_busy);
+        input->setEnabled(!isBusy());
     if (m_rich)
-        m_rich->setEnabled(!m_busy);
-    m_footer->setState(m_busy, true);
-    m_footer->answer()->setBusy(m_busy);
-    m_footer->answer()->setError(m_error);
+        m_rich->setEnabled(!isBusy());
+    m_footer->setState(isBusy(), true);
+    m_footer->answer()->setBusy(isBusy());
+    m_footer->answer()->setError(error());
 }
 
 QCoro::Task<> EntryAnnouncementEditor::pickTime(bool start)
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     auto *dialog = new TimePicker(start ? u"ساعت شروع"_s : u"ساعت پایان"_s, start ? m_startTime : m_endTime);
     QPointer<EntryAnnouncementEditor> self(this);
@@ -342,7 +374,7 @@ QJsonObject EntryAnnouncementEditor::body() const
 
 QCoro::Task<> EntryAnnouncementEditor::save(bool preview)
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     if (QWidget *invalid = firstInvalid()) {
         ScrollHold::refuse(invalid);
@@ -350,7 +382,7 @@ QCoro::Task<> EntryAnnouncementEditor::save(bool preview)
     }
     // The page belongs to the session it was opened for, and to the permission that opened it.
     if (!permitted()) {
-        m_error = u"دسترسی به این بخش فعال نیست."_s;
+        m_write.setError(u"دسترسی به این بخش فعال نیست."_s);
         refresh();
         co_return;
     }
@@ -359,59 +391,43 @@ QCoro::Task<> EntryAnnouncementEditor::save(bool preview)
     const QDateTime ends = QDateTime::fromString(values.value(u"endsUtc"_s).toString(), Qt::ISODateWithMs);
     if (!starts.isValid() || !ends.isValid() || ends <= starts) {
         // Nothing goes out: the end is what to change.
-        m_error = u"پایان باید پس از شروع باشد."_s;
+        m_write.setError(u"پایان باید پس از شروع باشد."_s);
         refresh();
         ScrollHold::refuse(m_end);
         co_return;
     }
-    QPointer<EntryAnnouncementEditor> self(this);
-    m_busy = true;
-    m_error.reset();
-    refresh();
-    try {
-        // One id for one request: renewed when anything changed since it was sent, and for a
-        // save that follows a preview.
-        if (m_requestId.isEmpty() || !m_sentBody || *m_sentBody != values || (m_sentPreview && !preview))
-            m_requestId = newRequestId();
-        m_sentBody = values;
-        m_sentPreview = preview;
-        OrderedJson ordered = OrderedJson::object();
-        for (const char *key : {"id", "requestId", "rowVersion", "title", "html", "startsUtc", "endsUtc", "platforms", "size",
-                                "priority", "showOnce"}) {
-            const QString name = QLatin1String(key);
-            ordered[key] = name == u"requestId"_s ? OrderedJson(m_requestId.toStdString()) : toOrderedJson(values.value(name));
-        }
-        namespace endpoints = admin_console::endpoints;
-        const Endpoint &write
-            = preview ? endpoints::previewAnnouncement : (m_record ? endpoints::updateAnnouncement : endpoints::createAnnouncement);
-        auto reply = std::make_shared<QJsonValue>();
-        const bool inTime = co_await finishesWithin(
-            [&] { return submitAnnouncementInto(m_client, write, orderedJsonText(ordered), reply); }, std::chrono::seconds(20));
-        if (!inTime)
-            throw std::runtime_error("announcement request timed out");
-        if (!self)
-            co_return;
-        if (preview) {
-            auto *dialog = new EntryMessageDialog(m_client, replyObject(*reply), true);
-            co_await DialogService::current().showOnce(this, dialog);
-        } else {
-            *m_saved = true;
-            m_busy = false;
-            m_edits->reset();
-            closePage(this);
-            co_return;
-        }
-    } catch (const PortalFailure &failure) {
-        if (self)
-            m_error = failure.userMessage();
-    } catch (...) {
-        if (self)
-            m_error = editorGenericFailure;
+    // One id for one request: renewed when anything changed since it was sent, and for a save
+    // that follows a preview.
+    if (m_requestId.isEmpty() || !m_sentBody || *m_sentBody != values || (m_sentPreview && !preview))
+        m_requestId = newRequestId();
+    m_sentBody = values;
+    m_sentPreview = preview;
+    OrderedJson ordered = OrderedJson::object();
+    for (const char *key : {"id", "requestId", "rowVersion", "title", "html", "startsUtc", "endsUtc", "platforms", "size",
+                            "priority", "showOnce"}) {
+        const QString name = QLatin1String(key);
+        ordered[key] = name == u"requestId"_s ? OrderedJson(m_requestId.toStdString()) : toOrderedJson(values.value(name));
     }
-    if (!self)
-        co_return;
-    m_busy = false;
-    refresh();
+    namespace endpoints = admin_console::endpoints;
+    const Endpoint &write
+        = preview ? endpoints::previewAnnouncement : (m_record ? endpoints::updateAnnouncement : endpoints::createAnnouncement);
+    // Named, not made in the awaiting expression: g++ 12 destroys such temporaries twice.
+    GuardedWrite::Send send = [client = QPointer<PortalClient>(m_client), write, text = orderedJsonText(ordered)] {
+        return submitAnnouncement(client, write, text);
+    };
+    GuardedWrite::Success answered = [this, preview](QJsonValue reply) -> QCoro::Task<> {
+        if (preview) {
+            auto *dialog = new EntryMessageDialog(m_client, replyObject(reply), true);
+            co_await DialogService::current().showOnce(this, dialog);
+            co_return;
+        }
+        *m_saved = true;
+        m_write.setBusy(false);
+        m_edits->reset();
+        closePage(this);
+    };
+    QCoro::Task<bool> writing = m_write.run([this] { return permitted(); }, std::move(send), std::move(answered));
+    co_await writing;
 }
 
 } // namespace korvath

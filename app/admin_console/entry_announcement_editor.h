@@ -1,5 +1,7 @@
 #pragma once
 
+#include "admin_console/guarded_write.h"
+
 #include <QCoroTask>
 #include <QDateTime>
 #include <QJsonObject>
@@ -16,6 +18,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AccountBinding;
 class EditorFooter;
 class FormTextField;
 class KitButton;
@@ -46,8 +49,8 @@ public:
     // The request body for the values as they stand, without "requestId".
     QJsonObject body() const;
     QString requestId() const { return m_requestId; }
-    bool isBusy() const { return m_busy; }
-    std::optional<QString> error() const { return m_error; }
+    bool isBusy() const { return m_write.isBusy(); }
+    std::optional<QString> error() const { return m_write.error(); }
 
     // The instant of a date text (its year, month and day) at a local time, as UTC ISO 8601
     // text with milliseconds and "Z".
@@ -71,6 +74,12 @@ public:
     QAbstractButton *saveButton() const;
 
 private:
+    // The parts of the form after its title, in their order: the display window's dates and
+    // times; the target, dialog size, repetition and priority; the body; the footer.
+    void addWindow(const QDateTime &start, const QDateTime &end);
+    void addDisplayChoices(const QJsonObject &values);
+    void addContent();
+    void addFooter();
     // Marks the fields that do not pass; the first of them, else none.
     QWidget *firstInvalid();
     void refresh();
@@ -81,13 +90,13 @@ private:
 
     PortalClient *m_client;
     std::optional<QJsonObject> m_record;
-    std::optional<QString> m_owner;
+    AccountBinding *m_account;
     std::shared_ptr<bool> m_saved;
     QString m_html;
     QTime m_startTime;
     QTime m_endTime;
-    bool m_busy = false;
-    std::optional<QString> m_error;
+    // The save or the preview, and the answer to it.
+    GuardedWrite m_write;
     QString m_requestId;
     // What the request id was last sent with, to know when it must change.
     std::optional<QJsonObject> m_sentBody;

@@ -1,5 +1,6 @@
 #include "admin_console/recipient_lookup.h"
 
+#include "admin_console/account_binding.h"
 #include "admin_console/admin_console_endpoints.h"
 #include "admin_console/lookup_sheet.h"
 #include "admin_console/reply_values.h"
@@ -25,7 +26,7 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 RecipientLookup::RecipientLookup(PortalClient *client, int platforms, QWidget *parent)
-    : QWidget(parent), m_client(client), m_platforms(platforms)
+    : QWidget(parent), m_client(client), m_platforms(platforms), m_account(new AccountBinding(client, this))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 0, 16, 8);
@@ -58,11 +59,7 @@ RecipientLookup::~RecipientLookup()
 
 bool RecipientLookup::ownerHolds()
 {
-    if (!m_ownerRead) {
-        m_ownerRead = true;
-        m_owner = m_client ? m_client->currentOwnerKey() : std::nullopt;
-    }
-    return m_client && m_client->currentOwnerKey() == m_owner;
+    return m_account->holds();
 }
 
 QString RecipientLookup::rowTitle(const QJsonObject &row)

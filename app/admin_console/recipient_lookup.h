@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AccountBinding;
 class FormTextField;
 class PortalClient;
 
@@ -54,8 +55,7 @@ private:
 
     PortalClient *m_client;
     int m_platforms;
-    bool m_ownerRead = false;
-    std::optional<QString> m_owner;
+    AccountBinding *m_account;
     QList<QJsonObject> m_rows;
     std::optional<qint64> m_cursor;
     bool m_loading = false;

@@ -1,5 +1,6 @@
 #include "corporate/admin_corporate_lookup.h"
 
+#include "admin_console/account_binding.h"
 #include "admin_console/admin_sheet.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/list_reply.h"
@@ -39,7 +40,7 @@ QString CorporateRecordLookup::deniedMessage()
 
 CorporateRecordLookup::CorporateRecordLookup(PortalClient *client, QString kind, QString title, QWidget *parent)
     : QWidget(parent), m_client(client), m_kind(std::move(kind)), m_title(std::move(title)),
-      m_owner(client ? client->currentOwnerKey() : std::nullopt), m_span(corporateLookupPageSize)
+      m_account(new AccountBinding(client, this)), m_span(corporateLookupPageSize)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 0, 20, 8);
@@ -125,7 +126,7 @@ TextBlock *CorporateRecordLookup::pageNumber() const
 
 bool CorporateRecordLookup::hasAccess() const
 {
-    return m_client && m_owner && m_client->canAdmin() && m_client->currentOwnerKey() == m_owner;
+    return m_account->holds() && m_client->canAdmin();
 }
 
 bool CorporateRecordLookup::showsDenied() const

@@ -18,6 +18,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AccountBinding;
 class ContentSkeleton;
 class ErrorFeedback;
 class FormTextField;
@@ -101,7 +102,7 @@ private:
     PortalClient *m_client;
     QString m_kind;
     QString m_title;
-    std::optional<QString> m_owner;
+    AccountBinding *m_account;
     QList<QJsonObject> m_items;
     int m_page = 1;
     qint64 m_total = 0;

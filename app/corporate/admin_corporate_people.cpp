@@ -1,5 +1,6 @@
 #include "corporate/admin_corporate_people.h"
 
+#include "admin_console/account_binding.h"
 #include "admin_console/admin_fact.h"
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
@@ -302,7 +303,8 @@ QString CorporateAccountPicker::failureText()
     return u"حساب‌ها دریافت نشدند."_s;
 }
 
-CorporateAccountPicker::CorporateAccountPicker(PortalClient *client, QWidget *parent) : QWidget(parent), m_client(client)
+CorporateAccountPicker::CorporateAccountPicker(PortalClient *client, QWidget *parent)
+    : QWidget(parent), m_client(client), m_account(new AccountBinding(client, this))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 0, 16, 8);
@@ -349,11 +351,7 @@ CorporateAccountPicker::~CorporateAccountPicker()
 
 bool CorporateAccountPicker::isAllowed()
 {
-    if (!m_ownerRead) {
-        m_ownerRead = true;
-        m_owner = m_client ? m_client->currentOwnerKey() : std::nullopt;
-    }
-    return m_client && m_owner && m_client->currentOwnerKey() == m_owner && m_client->adminAllows(Permission::peopleEdit);
+    return m_account->holds() && m_client->adminAllows(Permission::peopleEdit);
 }
 
 QCoro::Task<> CorporateAccountPicker::find()

@@ -21,6 +21,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AccountBinding;
 class AdminFact;
 class ContentFields;
 class FormTextField;
@@ -168,8 +169,7 @@ private:
     void fillResults();
 
     PortalClient *m_client;
-    bool m_ownerRead = false;
-    std::optional<QString> m_owner;
+    AccountBinding *m_account;
     bool m_searching = false;
     std::optional<QString> m_error;
     QList<QJsonObject> m_results;

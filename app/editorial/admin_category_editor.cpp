@@ -1,21 +1,17 @@
 #include "editorial/admin_category_editor.h"
 
+#include "admin_console/account_binding.h"
 #include "admin_console/action_answer.h"
 #include "admin_console/answer_places.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/scroll_hold.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/load_state_view.h"
-#include "core/kit/page_loading_gate.h"
-#include "core/kit/page_navigator.h"
 #include "core/kit/selection_option.h"
-#include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -36,6 +32,30 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString categoryFormLoadFailed = u"اطلاعات فرم دریافت نشد؛ دوباره تلاش کنید."_s;
+const QString categorySaveFailed = u"ذخیره انجام نشد؛ داده‌ها و اتصال را بررسی کنید."_s;
+
+TaxonomyFormShape categoryForm()
+{
+    TaxonomyFormShape shape;
+    shape.objectName = u"category-editor"_s;
+    shape.newTitle = u"دسته‌بندی جدید"_s;
+    shape.editTitle = u"ویرایش دسته‌بندی"_s;
+    shape.addPermission = Permission::categoriesAdd;
+    shape.editPermission = Permission::categoriesEdit;
+    shape.create = &editorial::endpoints::createCategory;
+    shape.update = &editorial::endpoints::updateCategory;
+    shape.saveLabel = u"ذخیره دسته‌بندی"_s;
+    shape.saveIcon = u"round/check"_s;
+    shape.backLabel = u"برگشت به فهرست برای بررسی"_s;
+    shape.loadFailedText = categoryFormLoadFailed;
+    // The types the form offers are read for a new category too.
+    shape.readsBeforeShowing = true;
+    shape.saveRules.words = [](const GuardedWrite::Failure &failure) {
+        return failure.outcomeUnknown ? u"نتیجهٔ ذخیره مشخص نیست؛ پیش از ثبت دوباره، فهرست را بررسی کنید."_s
+                                      : categorySaveFailed;
+    };
+    return shape;
+}
 
 // A JSON number truncated to a whole number; none for anything else.
 std::optional<qint64> truncatedNumber(const QJsonValue &value)
@@ -65,10 +85,10 @@ const QString &AdminCategoryEditor::noParentTitle()
     return text;
 }
 
-AdminCategoryEditor::AdminCategoryEditor(PortalClient *client, std::optional<qint64> categoryId, QString owner,
-                                         QWidget *parent)
-    : TaxonomyEditorPage(parent), m_client(client), m_categoryId(categoryId), m_owner(std::move(owner)),
-      m_parentTitle(noParentTitle()), m_host(new QWidget), m_form(new QWidget), m_denied(new QWidget),
+AdminCategoryEditor::AdminCategoryEditor(PortalClient *client, std::optional<qint64> categoryId,
+                                         std::optional<QString> owner, QWidget *parent)
+    : TaxonomyEditorPage(client, categoryId, std::move(owner), categoryForm(), parent), m_categoryId(categoryId),
+      m_parentTitle(noParentTitle()),
       m_loadState(new LoadStateView({.loading = LoadStateLook::Loading::Line,
                                      .loadingLabel = u"در حال دریافت اطلاعات دسته‌بندی…"_s,
                                      .failure = LoadStateLook::Failure::ErrorCard,
@@ -77,15 +97,8 @@ AdminCategoryEditor::AdminCategoryEditor(PortalClient *client, std::optional<qin
                                      .spacing = 12})),
       m_title(new FormTextField(u"عنوان دسته‌بندی"_s)),
       m_order(new FormTextField(u"ترتیب نمایش"_s)), m_typeButton(new TonalButton), m_parentButton(new TonalButton),
-      m_navOption(nullptr),
-      m_footer(new EditorFooter(u"ذخیره دسته‌بندی"_s, u"round/check"_s, u"برگشت به فهرست برای بررسی"_s)),
-      m_places(new AnswerPlaces(nullptr, this))
+      m_navOption(nullptr)
 {
-    setObjectName(u"category-editor"_s);
-    QVBoxLayout *layout = TaxonomyListPage::brandedFrame(this, categoryId ? u"ویرایش دسته‌بندی"_s : u"دسته‌بندی جدید"_s, m_host);
-    m_gate = new PageLoadingGate(true, new VeskSurface(m_host, true), u"در حال آماده‌سازی صفحه"_s);
-    layout->addWidget(m_gate, 1);
-
     m_title->setTextDirection(Qt::RightToLeft);
     m_title->setMaxLength(200);
     m_order->setTextDirection(Qt::LeftToRight);
@@ -98,18 +111,9 @@ AdminCategoryEditor::AdminCategoryEditor(PortalClient *client, std::optional<qin
         m_showInNav = on;
         render();
     });
-    m_footer->answer()->setBusyWords(u"در حال ذخیره…"_s);
-    m_places->add(m_footer->answer());
-
-    // The form is made once, so a pressed button stays where it is while answers change.
-    QVBoxLayout *column = TaxonomyListPage::editorColumn(this, m_form);
-    column->addWidget(m_loadState);
-    for (QWidget *field : QList<QWidget *>{m_title, m_typeButton, m_parentButton, m_order, m_navOption, m_footer})
-        column->addWidget(field);
-    column->addStretch(1);
-    TaxonomyListPage::bodyColumn(this, m_denied, false, 12);
-    m_host->layout()->addWidget(m_form);
-    m_host->layout()->addWidget(m_denied);
+    column()->addWidget(m_loadState);
+    for (QWidget *field : fields())
+        column()->addWidget(field);
 
     QPointer<AdminCategoryEditor> self(this);
     connect(m_typeButton, &QAbstractButton::clicked, this, [self] {
@@ -123,130 +127,85 @@ AdminCategoryEditor::AdminCategoryEditor(PortalClient *client, std::optional<qin
     connect(m_loadState, &LoadStateView::retryRequested, this, [self] {
         if (!self)
             return;
-        self->m_places->takenAt(nullptr);
+        self->places()->takenAt(nullptr);
         self->load();
     });
-    connect(m_footer, &EditorFooter::pressed, this, [this] { m_places->takenAt(m_footer->answer()); });
-    connect(m_footer, &EditorFooter::mainClicked, this, [self] {
-        if (self)
-            self->save();
-    });
-    connect(m_footer, &EditorFooter::backClicked, this, [self] {
-        if (!self)
-            return;
-        Q_EMIT self->closedWith(false);
-        closePage(self);
-    });
-    if (client)
-        connect(client, &PortalClient::changed, this, &AdminCategoryEditor::render);
-    render();
-    m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
-        if (!m_ready)
-            return QByteArray();
-        return QByteArray(saveBody() + '\0' + m_title->text().toUtf8() + '\0' + m_order->text().toUtf8());
-    });
-    load();
+    start();
 }
 
 AdminCategoryEditor::~AdminCategoryEditor() = default;
 
-KitButton *AdminCategoryEditor::saveButton() const
+QList<QWidget *> AdminCategoryEditor::fields() const
 {
-    return m_footer->mainButton();
+    return {m_title, m_typeButton, m_parentButton, m_order, m_navOption};
 }
 
 QAbstractButton *AdminCategoryEditor::backButton() const
 {
-    return m_footer->backButton();
+    return footer()->backButton();
 }
 
-bool AdminCategoryEditor::allowed() const
+QByteArray AdminCategoryEditor::formSnapshot() const
 {
-    return m_client && sessionOwner(m_client) == m_owner
-        && m_client->adminAllows(m_categoryId ? Permission::categoriesEdit : Permission::categoriesAdd);
+    return QByteArray(saveBody() + '\0' + m_title->text().toUtf8() + '\0' + m_order->text().toUtf8());
 }
 
-void AdminCategoryEditor::render()
+void AdminCategoryEditor::refreshFields()
 {
-    const bool permitted = allowed();
-    m_gate->setLoading(m_loading && permitted);
-    m_form->setVisible(permitted);
-    m_denied->setVisible(!permitted);
-    const bool editing = !m_saving && !m_uncertain;
-    for (QWidget *field : QList<QWidget *>{m_title, m_typeButton, m_parentButton, m_order, m_navOption, m_footer})
-        field->setVisible(m_ready);
-    if (m_ready) {
-        m_title->setEnabled(editing);
-        QString typeTitle = u"انتخاب نوع دسته‌بندی"_s;
-        for (const QJsonValue &type : std::as_const(m_types)) {
-            if (m_typeId && jsonWholeNumber(type.toObject().value(u"id"_s)) == m_typeId)
-                typeTitle = jsonTextForm(type.toObject().value(u"title"_s));
-        }
-        m_typeButton->setText(typeTitle);
-        m_typeButton->setEnabled(editing);
-        m_parentButton->setText(u"والد: "_s + m_parentTitle);
-        m_parentButton->setEnabled(editing && m_typeId.has_value());
-        m_order->setEnabled(editing);
-        m_navOption->setSelected(m_showInNav);
-        m_navOption->setEnabled(editing);
+    const bool editing = !saving() && !uncertain();
+    for (QWidget *field : fields())
+        field->setVisible(ready());
+    footer()->setVisible(ready());
+    if (!ready())
+        return;
+    m_title->setEnabled(editing);
+    QString typeTitle = u"انتخاب نوع دسته‌بندی"_s;
+    for (const QJsonValue &type : std::as_const(m_types)) {
+        if (m_typeId && jsonWholeNumber(type.toObject().value(u"id"_s)) == m_typeId)
+            typeTitle = jsonTextForm(type.toObject().value(u"title"_s));
     }
-    // A save is answered at the footer; a load's failure stands in place of the form, whose
-    // footer is hidden until it has loaded.
-    m_places->show(m_saving, m_error, false, std::nullopt);
-    m_loadState->setVisible(m_loading || !m_ready);
-    if (m_loading && m_loadState->phase() != LoadStateView::Phase::Loading)
+    m_typeButton->setText(typeTitle);
+    m_typeButton->setEnabled(editing);
+    m_parentButton->setText(u"والد: "_s + m_parentTitle);
+    m_parentButton->setEnabled(editing && m_typeId.has_value());
+    m_order->setEnabled(editing);
+    m_navOption->setSelected(m_showInNav);
+    m_navOption->setEnabled(editing);
+}
+
+void AdminCategoryEditor::refreshReadState(bool)
+{
+    // A load's failure stands in place of the form, whose footer is hidden until it has loaded.
+    m_loadState->setVisible(loading() || !ready());
+    if (loading() && m_loadState->phase() != LoadStateView::Phase::Loading)
         m_loadState->showLoading();
-    else if (!m_loading && !m_ready)
-        m_loadState->showFailure(m_error);
-    m_footer->setState(m_saving, editing);
-    m_footer->backButton()->setVisible(m_uncertain);
+    else if (!loading() && !ready())
+        m_loadState->showFailure(error());
 }
 
-QCoro::Task<> AdminCategoryEditor::load()
+QCoro::Task<bool> AdminCategoryEditor::read()
 {
-    if (!allowed())
-        co_return;
-    m_loading = true;
-    m_ready = false;
-    m_error.reset();
-    render();
     QPointer<AdminCategoryEditor> self(this);
-    bool failed = false;
-    try {
-        const QJsonValue types = co_await m_client->read(editorial::endpoints::categoryTypes);
-        if (self && allowed()) {
-            if (!types.isArray())
-                throw PortalFailure(categoryFormLoadFailed);
-            QJsonArray copies;
-            for (const QJsonValue &type : types.toArray()) {
-                if (!type.isObject())
-                    throw PortalFailure(categoryFormLoadFailed);
-                copies.append(type);
-            }
-            m_types = copies;
-            if (!m_categoryId) {
-                m_ready = true;
-            } else {
-                const QueryItems query{{u"id"_s, QString::number(*m_categoryId)}};
-                const QJsonValue reply = co_await m_client->read(editorial::endpoints::category, query);
-                if (self && allowed()) {
-                    takeCategory(reply);
-                    m_ready = true;
-                }
-            }
-        }
-    } catch (...) {
-        failed = true;
+    const QJsonValue types = co_await client()->read(editorial::endpoints::categoryTypes);
+    if (!self || !allowed())
+        co_return false;
+    if (!types.isArray())
+        throw PortalFailure(categoryFormLoadFailed);
+    QJsonArray copies;
+    for (const QJsonValue &type : types.toArray()) {
+        if (!type.isObject())
+            throw PortalFailure(categoryFormLoadFailed);
+        copies.append(type);
     }
-    if (!self)
-        co_return;
-    if (failed)
-        m_error = categoryFormLoadFailed;
-    m_loading = false;
-    render();
-    // The category as loaded (or the empty form of a new one) is the starting point.
-    m_edits->reset();
-    Q_EMIT settled();
+    m_types = copies;
+    if (!m_categoryId)
+        co_return true;
+    const QueryItems query{{u"id"_s, QString::number(*m_categoryId)}};
+    const QJsonValue reply = co_await client()->read(editorial::endpoints::category, query);
+    if (!self || !allowed())
+        co_return false;
+    takeCategory(reply);
+    co_return true;
 }
 
 void AdminCategoryEditor::takeCategory(const QJsonValue &reply)
@@ -272,7 +231,7 @@ void AdminCategoryEditor::takeCategory(const QJsonValue &reply)
 
 void AdminCategoryEditor::takeType(qint64 typeId)
 {
-    if (!allowed() || m_saving)
+    if (!allowed() || saving())
         return;
     // Another type's parents are not this one's.
     if (m_typeId != typeId) {
@@ -280,8 +239,7 @@ void AdminCategoryEditor::takeType(qint64 typeId)
         m_parentTitle = noParentTitle();
     }
     m_typeId = typeId;
-    render();
-    m_edits->check();
+    edited();
 }
 
 void AdminCategoryEditor::takeParent(const QJsonObject &parent)
@@ -290,13 +248,12 @@ void AdminCategoryEditor::takeParent(const QJsonObject &parent)
         return;
     m_parentId = jsonWholeNumber(parent.value(u"id"_s));
     m_parentTitle = jsonTextForm(parent.value(u"title"_s));
-    render();
-    m_edits->check();
+    edited();
 }
 
 QCoro::Task<> AdminCategoryEditor::pickType()
 {
-    if (!allowed() || m_saving)
+    if (!allowed() || saving())
         co_return;
     QList<SheetChoice> choices;
     QList<qint64> ids;
@@ -316,9 +273,9 @@ QCoro::Task<> AdminCategoryEditor::pickType()
 
 QCoro::Task<> AdminCategoryEditor::pickParent()
 {
-    if (!allowed() || m_saving || !m_typeId)
+    if (!allowed() || saving() || !m_typeId)
         co_return;
-    auto *picker = new CategoryParentPicker(m_client, *m_typeId, m_categoryId, m_owner);
+    auto *picker = new CategoryParentPicker(client(), *m_typeId, m_categoryId, accountBinding().account());
     auto picked = std::make_shared<std::optional<QJsonObject>>();
     connect(picker, &CategoryParentPicker::picked, picker, [picked](const QJsonObject &parent) { *picked = parent; });
     QPointer<AdminCategoryEditor> self(this);
@@ -336,7 +293,15 @@ QWidget *AdminCategoryEditor::firstInvalid()
     m_order->setErrorText(number ? QString() : u"عدد معتبر وارد کنید."_s);
     if (titleMissing)
         return m_title;
-    return number ? nullptr : m_order;
+    if (!number)
+        return m_order;
+    bool knownType = false;
+    for (const QJsonValue &type : std::as_const(m_types))
+        knownType = knownType || (m_typeId && jsonWholeNumber(type.toObject().value(u"id"_s)) == m_typeId);
+    if (knownType)
+        return nullptr;
+    setError(u"نوع دسته‌بندی را انتخاب کنید."_s);
+    return m_typeButton;
 }
 
 QByteArray AdminCategoryEditor::saveBody() const
@@ -351,67 +316,6 @@ QByteArray AdminCategoryEditor::saveBody() const
     body["order"] = m_order->text().toLongLong();
     body["image"] = m_image.toStdString();
     return orderedJsonText(body);
-}
-
-void AdminCategoryEditor::setSaving(bool saving)
-{
-    m_saving = saving;
-    if (PageNavigator *navigator = PageNavigator::of(this))
-        navigator->setBusy(this, saving);
-    render();
-}
-
-QCoro::Task<> AdminCategoryEditor::save()
-{
-    if (!allowed() || m_saving || m_loading || !m_ready || m_uncertain)
-        co_return;
-    // A save is answered at its footer.
-    m_places->takenAt(m_footer->answer());
-    if (QWidget *invalid = firstInvalid()) {
-        ScrollHold::refuse(invalid);
-        co_return;
-    }
-    bool knownType = false;
-    for (const QJsonValue &type : std::as_const(m_types))
-        knownType = knownType || (m_typeId && jsonWholeNumber(type.toObject().value(u"id"_s)) == m_typeId);
-    if (!knownType) {
-        m_error = u"نوع دسته‌بندی را انتخاب کنید."_s;
-        render();
-        ScrollHold::refuse(m_typeButton);
-        co_return;
-    }
-    m_error.reset();
-    setSaving(true);
-    QPointer<AdminCategoryEditor> self(this);
-    try {
-        const Endpoint &save = m_categoryId ? editorial::endpoints::updateCategory : editorial::endpoints::createCategory;
-        const QJsonValue answer = co_await m_client->submitOrdered(save, saveBody());
-        if (!self)
-            co_return;
-        if (answer == QJsonValue(false))
-            throw PortalFailure(u"ذخیره انجام نشد؛ داده‌ها و اتصال را بررسی کنید."_s);
-        if (allowed()) {
-            setSaving(false);
-            m_edits->reset();
-            Q_EMIT closedWith(true);
-            closePage(this);
-            co_return;
-        }
-    } catch (const PortalFailure &failure) {
-        if (self && allowed()) {
-            if (failure.outcomeUnknown()) {
-                m_uncertain = true;
-                m_error = u"نتیجهٔ ذخیره مشخص نیست؛ پیش از ثبت دوباره، فهرست را بررسی کنید."_s;
-            } else {
-                m_error = u"ذخیره انجام نشد؛ داده‌ها و اتصال را بررسی کنید."_s;
-            }
-        }
-    } catch (...) {
-        if (self && allowed())
-            m_error = u"ذخیره انجام نشد؛ داده‌ها و اتصال را بررسی کنید."_s;
-    }
-    if (self)
-        setSaving(false);
 }
 
 } // namespace korvath

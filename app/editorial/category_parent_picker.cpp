@@ -1,5 +1,6 @@
 #include "editorial/category_parent_picker.h"
 
+#include "admin_console/account_binding.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/page_closing.h"
 #include "core/kit/card_button.h"
@@ -58,8 +59,9 @@ CardButton *parentRow(const QString &icon, const QString &title, const QString &
 } // namespace
 
 CategoryParentPicker::CategoryParentPicker(PortalClient *client, qint64 typeId, std::optional<qint64> categoryId,
-                                           QString owner, QWidget *parent)
-    : QWidget(parent), m_client(client), m_typeId(typeId), m_categoryId(categoryId), m_owner(std::move(owner)),
+                                           std::optional<QString> owner, QWidget *parent)
+    : QWidget(parent), m_client(client), m_typeId(typeId), m_categoryId(categoryId),
+      m_account(new AccountBinding(client, std::move(owner), this)),
       m_host(new QWidget), m_search(new SearchRow(u"جستجوی دسته‌بندی"_s, u"جستجو"_s))
 {
     setObjectName(u"category-parent-picker"_s);
@@ -82,7 +84,7 @@ CategoryParentPicker::~CategoryParentPicker()
 
 bool CategoryParentPicker::allowed() const
 {
-    return m_client && sessionOwner(m_client) == m_owner
+    return m_account->holds()
         && (m_client->adminAllows(Permission::categoriesAdd) || m_client->adminAllows(Permission::categoriesEdit));
 }
 

@@ -17,6 +17,7 @@ class QAbstractButton;
 
 namespace korvath {
 
+class AccountBinding;
 class KitButton;
 class ListPager;
 class PortalClient;
@@ -31,8 +32,8 @@ class CategoryParentPicker : public QWidget
     Q_OBJECT
 
 public:
-    CategoryParentPicker(PortalClient *client, qint64 typeId, std::optional<qint64> categoryId, QString owner,
-                         QWidget *parent = nullptr);
+    CategoryParentPicker(PortalClient *client, qint64 typeId, std::optional<qint64> categoryId,
+                         std::optional<QString> owner, QWidget *parent = nullptr);
     ~CategoryParentPicker() override;
 
     bool allowed() const;
@@ -61,7 +62,7 @@ private:
     QPointer<PortalClient> m_client;
     qint64 m_typeId;
     std::optional<qint64> m_categoryId;
-    QString m_owner;
+    AccountBinding *m_account;
     int m_pageIndex = 0;
     bool m_done = false;
     Pending<QJsonValue> m_request; // the newest lookup

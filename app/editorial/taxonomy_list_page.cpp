@@ -1,5 +1,6 @@
 #include "editorial/taxonomy_list_page.h"
 
+#include "admin_console/account_binding.h"
 #include "admin_console/admin_fact.h"
 #include "admin_console/console_frame.h"
 #include "admin_console/list_pager.h"
@@ -19,10 +20,10 @@
 #include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
-#include "core/net/portal_session.h"
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
 #include "editorial/search_row.h"
+#include "editorial/taxonomy_editor_page.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -53,12 +54,6 @@ void deleteDetached(const QList<QWidget *> &widgets)
         if (widget && !widget->parent())
             delete widget;
     }
-}
-
-QString sessionOwner(const PortalClient *client)
-{
-    const std::shared_ptr<const PortalSession> session = client ? client->currentSession() : nullptr;
-    return session ? session->ownerKey() : QString();
 }
 
 const QString &TaxonomyListPage::noAccessText()
@@ -128,7 +123,7 @@ LoadStateLook TaxonomyListPage::loadLook(const QString &loadingLabel)
 }
 
 TaxonomyListPage::TaxonomyListPage(PortalClient *client, TaxonomyListShape shape, QWidget *parent)
-    : QWidget(parent), m_client(client), m_shape(std::move(shape)), m_owner(sessionOwner(client)),
+    : QWidget(parent), m_client(client), m_shape(std::move(shape)), m_account(new AccountBinding(client, this)),
       m_surfaceHost(new QWidget), m_search(new SearchRow(m_shape.searchLabel, u"جست‌وجو"_s, 50)),
       m_new(new FilledButton(m_shape.newLabel))
 {
@@ -160,7 +155,7 @@ TaxonomyListPage::~TaxonomyListPage()
 
 bool TaxonomyListPage::allows(qint64 permission) const
 {
-    return sessionOwner(m_client) == m_owner && m_client && m_client->adminAllows(permission);
+    return m_account->holds() && m_client->adminAllows(permission);
 }
 
 void TaxonomyListPage::searchNow()
@@ -346,7 +341,7 @@ QCoro::Task<> TaxonomyListPage::edit(std::optional<QJsonObject> row)
         id = jsonWholeNumber(row->value(u"id"_s));
     if (row && !id)
         co_return;
-    TaxonomyEditorPage *editor = m_shape.editor(m_client, id, m_owner);
+    TaxonomyEditorPage *editor = m_shape.editor(m_client, id, m_account->account());
     auto positive = std::make_shared<bool>(false);
     connect(editor, &TaxonomyEditorPage::closedWith, editor, [positive](bool result) { *positive = result; });
     QPointer<TaxonomyListPage> self(this);

@@ -19,26 +19,15 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AccountBinding;
 class Endpoint;
 class KitButton;
 class ListPager;
 class PageLoadingGate;
 class PortalClient;
 class SearchRow;
+class TaxonomyEditorPage;
 class TextBlock;
-
-// The editor a list opens: a page that tells, when it closes, whether something was saved.
-class TaxonomyEditorPage : public QWidget
-{
-    Q_OBJECT
-
-public:
-    using QWidget::QWidget;
-
-Q_SIGNALS:
-    // Emitted once, just before the page closes itself.
-    void closedWith(bool positive);
-};
 
 // What tells the category list and the hashtag list apart.
 struct TaxonomyListShape
@@ -71,7 +60,8 @@ struct TaxonomyListShape
     // The facts under a row's title ({label, value}).
     std::function<QList<std::pair<QString, QString>>(const QJsonObject &row)> rowFacts;
     // The editor of a record (none: a new one), bound to the list's owner.
-    std::function<TaxonomyEditorPage *(PortalClient *client, std::optional<qint64> id, const QString &owner)> editor;
+    std::function<TaxonomyEditorPage *(PortalClient *client, std::optional<qint64> id, const std::optional<QString> &owner)>
+        editor;
 };
 
 // A staff list of categories or hashtags: search, twenty a page, delete with confirmation and
@@ -134,7 +124,7 @@ private:
 
     QPointer<PortalClient> m_client;
     TaxonomyListShape m_shape;
-    QString m_owner;
+    AccountBinding *m_account;
     QList<QJsonObject> m_rows;
     int m_pageIndex = 0;
     qint64 m_total = 0;
@@ -153,8 +143,5 @@ private:
 
 // Deletes the widgets that have no parent now (a form's widgets kept out of its rebuilt column).
 void deleteDetached(const QList<QWidget *> &widgets);
-
-// The owner key of the client's session (empty when signed out).
-QString sessionOwner(const PortalClient *client);
 
 } // namespace korvath

@@ -54,7 +54,7 @@ TaxonomyListShape categoryShape()
         }
         return facts;
     };
-    shape.editor = [](PortalClient *client, std::optional<qint64> id, const QString &owner) -> TaxonomyEditorPage * {
+    shape.editor = [](PortalClient *client, std::optional<qint64> id, const std::optional<QString> &owner) -> TaxonomyEditorPage * {
         return new AdminCategoryEditor(client, id, owner);
     };
     return shape;
@@ -85,7 +85,7 @@ TaxonomyListShape hashtagShape()
     shape.deleteTooltip = u"حذف برچسب"_s;
     shape.rowIcon = u"round/tag"_s;
     shape.readReply = &AdminHashtagsPage::readReply;
-    shape.editor = [](PortalClient *client, std::optional<qint64> id, const QString &owner) -> TaxonomyEditorPage * {
+    shape.editor = [](PortalClient *client, std::optional<qint64> id, const std::optional<QString> &owner) -> TaxonomyEditorPage * {
         return new HashtagEditor(client, id, owner);
     };
     return shape;

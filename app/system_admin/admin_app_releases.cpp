@@ -1,5 +1,6 @@
 #include "system_admin/admin_app_releases.h"
 
+#include "admin_console/account_binding.h"
 #include "admin_console/action_answer.h"
 #include "admin_console/answer_places.h"
 #include "admin_console/admin_fact.h"
@@ -92,9 +93,13 @@ QString AdminAppReleasesPage::draftWarningText()
 }
 
 AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent)
-    : QWidget(parent), m_client(client), m_owner(client ? client->currentOwnerKey() : std::nullopt)
+    : QWidget(parent), m_client(client),
+      m_account(new AccountBinding(client, this, AccountBinding::OnAnotherAccount::Rebind)),
+      // Whatever failed, the list tells what the server holds; a draft repeated is registered once.
+      m_write({.owner = this, .show = [this] { rebuild(); }},
+              {.words = [](const GuardedWrite::Failure &) { return changeFailedText(); },
+               .uncertainty = GuardedWrite::Uncertainty::Never})
 {
-    const Theme &theme = currentTheme();
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
@@ -103,6 +108,38 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
     page->addWidget(new PortalPageAppBar(releasesTitle, bar));
 
     m_stack = new QStackedWidget;
+    m_stack->addWidget(deniedPage());
+
+    auto *list = new QWidget;
+    auto *column = new QVBoxLayout(list);
+    // The list's end stays clear of the shell's floating bottom bar.
+    column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this));
+    column->setSpacing(12);
+    addIntro(column);
+    column->addWidget(makeDraftSection());
+    addList(column);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(list);
+    m_stack->addWidget(scroll);
+    page->addWidget(new VeskSurface(m_stack, true), 1);
+
+    // The same account that regains access is not reloaded by itself.
+    connect(m_account, &AccountBinding::changed, this, [this] { allowed() ? rebuild() : startOver(); });
+    connect(m_account, &AccountBinding::rebound, this, &AdminAppReleasesPage::startOver);
+    // A pasted draft is an edit that leaving the page would lose; the page opens with none.
+    // The explicit type: a deduced one would be a string builder that outlives the text it joins.
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray { return "draft:" + m_draft->text().toUtf8(); });
+    draftEdited();
+    rebuild();
+    load();
+}
+
+QWidget *AdminAppReleasesPage::deniedPage()
+{
     auto *deniedPage = new QWidget;
     auto *deniedColumn = new QVBoxLayout(deniedPage);
     deniedColumn->setContentsMargins(24, 24, 24, 24);
@@ -111,14 +148,11 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
     deniedColumn->addStretch(1);
     deniedColumn->addWidget(m_denied);
     deniedColumn->addStretch(1);
-    m_stack->addWidget(deniedPage);
+    return deniedPage;
+}
 
-    auto *list = new QWidget;
-    auto *column = new QVBoxLayout(list);
-    // The list's end stays clear of the shell's floating bottom bar.
-    column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this));
-    column->setSpacing(12);
-
+void AdminAppReleasesPage::addIntro(QVBoxLayout *column)
+{
     auto *intro = new CardSurface;
     auto *introRow = new QHBoxLayout;
     introRow->setSpacing(12);
@@ -128,7 +162,11 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
     introRow->addWidget(m_intro, 1);
     intro->column()->addLayout(introRow);
     column->addWidget(intro);
+}
 
+QWidget *AdminAppReleasesPage::makeDraftSection()
+{
+    const Theme &theme = currentTheme();
     m_draftSection = new QWidget;
     auto *draftColumn = new QVBoxLayout(m_draftSection);
     draftColumn->setContentsMargins(0, 0, 0, 0);
@@ -158,8 +196,11 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
     m_warning->setColor([](const Theme &t) { return t.colors.tertiary; });
     m_warning->hide();
     draftColumn->addWidget(m_warning);
-    column->addWidget(m_draftSection);
+    return m_draftSection;
+}
 
+void AdminAppReleasesPage::addList(QVBoxLayout *column)
+{
     auto *refresh = new TonalButton(u"تازه‌سازی نسخه‌ها"_s);
     refresh->setIconName(u"round/refresh"_s);
     connect(refresh, &QAbstractButton::clicked, this, [this] {
@@ -177,23 +218,6 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
     m_dynamic->setSpacing(12);
     column->addLayout(m_dynamic);
     column->addStretch(1);
-
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(list);
-    m_stack->addWidget(scroll);
-    page->addWidget(new VeskSurface(m_stack, true), 1);
-
-    if (m_client)
-        connect(m_client, &PortalGateway::changed, this, &AdminAppReleasesPage::clientChanged);
-    // A pasted draft is an edit that leaving the page would lose; the page opens with none.
-    // The explicit type: a deduced one would be a string builder that outlives the text it joins.
-    m_edits = new UnsavedEdits(this, [this]() -> QByteArray { return "draft:" + m_draft->text().toUtf8(); });
-    draftEdited();
-    rebuild();
-    load();
 }
 
 AdminAppReleasesPage::~AdminAppReleasesPage()
@@ -221,24 +245,18 @@ QAbstractButton *AdminAppReleasesPage::cardButton(QWidget *card)
     return card ? card->findChild<QAbstractButton *>() : nullptr;
 }
 
-void AdminAppReleasesPage::clientChanged()
+void AdminAppReleasesPage::startOver()
 {
-    const std::optional<QString> current = m_client ? m_client->currentOwnerKey() : std::nullopt;
-    if (current == m_owner && allowed()) {
-        rebuild();
-        return;
-    }
-    // Another account, or no access: nothing of the last one stays.
     m_loads.advance();
+    m_write.abandon();
     m_places->takenAt(nullptr);
-    m_owner = current;
     m_placingDraft = true;
     m_draft->setText(QString());
     m_placingDraft = false;
     m_releases.clear();
-    m_busy = false;
-    m_error.reset();
-    m_notice.reset();
+    m_loading = false;
+    m_write.setError(std::nullopt);
+    m_write.setNotice(std::nullopt);
     m_draftError.reset();
     m_draftWarning = false;
     draftEdited();
@@ -269,26 +287,30 @@ void AdminAppReleasesPage::rebuild()
     m_intro->setText(manager
                          ? u"فایل آخرین نسخهٔ اندروید یا نصاب ویندوز را روی API جایگزین کنید؛ سپس مشخصات همان فایل را ثبت و فعال کنید."_s
                          : u"نسخه‌های ثبت‌شده و تغییرات برنامه را در این بخش ببینید."_s);
+    const bool busy = isBusy();
+    const bool writing = m_write.isBusy();
+    const std::optional<QString> &error = m_write.error();
+    const std::optional<QString> &notice = m_write.notice();
     m_draftSection->setVisible(manager);
-    m_draft->setEnabled(!m_busy);
-    m_footer->setState(m_busy, true);
-    m_refresh->setEnabled(!m_busy);
+    m_draft->setEnabled(!busy);
+    m_footer->setState(busy, true);
+    m_refresh->setEnabled(!busy);
     // A draft's save says it is running by its button.
     const bool atFooter = manager && m_places->current() == m_footer->answer();
-    m_progress->setVisible(m_busy && !(atFooter && m_writing));
-    m_footer->answer()->setBusy(atFooter && m_writing);
-    m_footer->answer()->setError(atFooter ? m_error : std::nullopt);
-    m_footer->answer()->setNotice(atFooter ? m_notice : std::nullopt);
+    m_progress->setVisible(busy && !(atFooter && writing));
+    m_footer->answer()->setBusy(atFooter && writing);
+    m_footer->answer()->setError(atFooter ? error : std::nullopt);
+    m_footer->answer()->setNotice(atFooter ? notice : std::nullopt);
     m_warning->setVisible(m_draftWarning);
 
     emptyLayout(m_dynamic);
     m_cards.clear();
-    if (m_error && !atFooter)
-        m_dynamic->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));
-    if (m_notice && !atFooter)
-        m_dynamic->addWidget(new PortalNotice(u"round/check_circle"_s, *m_notice));
+    if (error && !atFooter)
+        m_dynamic->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *error));
+    if (notice && !atFooter)
+        m_dynamic->addWidget(new PortalNotice(u"round/check_circle"_s, *notice));
     m_dynamic->addWidget(new SectionHeading(u"نسخه‌های ثبت‌شده"_s));
-    if (!m_busy && m_releases.isEmpty())
+    if (!busy && m_releases.isEmpty())
         m_dynamic->addWidget(new PortalNotice(u"round/inventory"_s, u"هنوز نسخه‌ای ثبت نشده است"_s));
     for (const QJsonObject &row : std::as_const(m_releases)) {
         QWidget *made = card(row);
@@ -317,7 +339,7 @@ QWidget *AdminAppReleasesPage::card(const QJsonObject &row)
     if (mayManage()) {
         auto *button = new TonalButton(enabled ? u"توقف ارائهٔ نسخه"_s : u"فعال‌سازی نسخه"_s);
         button->setIconName(enabled ? u"round/pause"_s : u"round/publish"_s);
-        button->setEnabled(!m_busy);
+        button->setEnabled(!isBusy());
         connect(button, &QAbstractButton::clicked, this, [this, row] {
             m_places->takenAt(nullptr);
             changeActivation(row);
@@ -329,12 +351,12 @@ QWidget *AdminAppReleasesPage::card(const QJsonObject &row)
 
 QCoro::Task<> AdminAppReleasesPage::load(bool preserveFeedback)
 {
-    if (!allowed() || m_busy)
+    if (!allowed() || isBusy())
         co_return;
     const int mine = m_loads.start();
-    m_busy = true;
+    m_loading = true;
     if (!preserveFeedback)
-        m_error.reset();
+        m_write.setError(std::nullopt);
     rebuild();
     QPointer<PortalClient> client(m_client);
     // Named, not made in the awaiting expression: g++ 12 destroys such temporaries twice.
@@ -349,10 +371,10 @@ QCoro::Task<> AdminAppReleasesPage::load(bool preserveFeedback)
     };
     std::function<void()> fail = [this] {
         m_releases.clear();
-        m_error = listFailedText();
+        m_write.setError(listFailedText());
     };
     std::function<void()> end = [this] {
-        m_busy = false;
+        m_loading = false;
         rebuild();
     };
     QCoro::Task<> loading = m_loads.run(mine, this, std::move(read), std::move(take), std::move(fail), std::move(end));
@@ -361,7 +383,7 @@ QCoro::Task<> AdminAppReleasesPage::load(bool preserveFeedback)
 
 QCoro::Task<> AdminAppReleasesPage::save()
 {
-    if (!mayManage() || m_busy)
+    if (!mayManage() || isBusy())
         co_return;
     const std::optional<ReleaseDraft> draft = readReleaseDraft(m_draft->text());
     if (!draft) {
@@ -382,14 +404,14 @@ QCoro::Task<> AdminAppReleasesPage::save()
 
 QCoro::Task<> AdminAppReleasesPage::changeActivation(QJsonObject row)
 {
-    if (!mayManage() || m_busy)
+    if (!mayManage() || isBusy())
         co_return;
-    const std::optional<QString> owner = m_owner;
+    const std::optional<QString> owner = m_account->account();
     const bool enable = !releaseEnabled(row);
     QPointer<AdminAppReleasesPage> self(this);
     const QString version = row.value(u"version"_s).toString();
     const bool confirmed = co_await askActivation(this, enable, version);
-    if (!confirmed || !self || !m_client || m_client->currentOwnerKey() != owner || !mayManage())
+    if (!confirmed || !self || !m_account->holds(owner) || !mayManage())
         co_return;
     m_draftWarning = false;
     const QByteArray body = orderedJsonText(releaseActivation(row, enable));
@@ -400,43 +422,31 @@ QCoro::Task<> AdminAppReleasesPage::changeActivation(QJsonObject row)
 
 QCoro::Task<> AdminAppReleasesPage::mutate(Endpoint endpoint, QByteArray body, QString success)
 {
-    const int mine = m_loads.start();
     QPointer<AdminAppReleasesPage> self(this);
     QPointer<PortalClient> client(m_client);
-    m_busy = true;
-    m_writing = true;
-    m_error.reset();
-    m_notice.reset();
-    rebuild();
-    bool failed = false;
-    try {
+    // Named, not made in the awaiting expression: g++ 12 destroys such temporaries twice.
+    GuardedWrite::Send send = [client, endpoint, body]() -> QCoro::Task<QJsonValue> {
         if (!client)
             throw PortalFailure(changeFailedText());
-        const QJsonValue reply = co_await client->submitOrdered(endpoint, body);
-        // The server answers false when it refuses the change.
-        if (reply == QJsonValue(false))
-            throw PortalFailure(changeFailedText());
-    } catch (...) {
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    m_writing = false;
-    if (m_loads.value() != mine)
-        co_return;
-    if (failed) {
-        m_error = changeFailedText();
-    } else if (mayManage()) {
-        m_notice = success;
+        co_return co_await client->submitOrdered(endpoint, body);
+    };
+    GuardedWrite::Success noted = GuardedWrite::then([this, endpoint, success](const QJsonValue &) {
+        if (!mayManage())
+            return;
+        m_write.setNotice(success);
         if (endpoint.action() == system_admin::endpoints::appReleaseDraft.action()) {
             m_placingDraft = true;
             m_draft->setText(QString());
             m_placingDraft = false;
             draftEdited();
         }
-    }
-    m_busy = false;
-    rebuild();
+    });
+    // Another account lets go of the write (startOver), which then says nothing.
+    const int generation = m_loads.value();
+    QCoro::Task<bool> writing = m_write.run([this] { return allowed(); }, std::move(send), std::move(noted));
+    co_await writing;
+    if (!self || !m_loads.isCurrent(generation))
+        co_return;
     co_await load(true);
 }
 

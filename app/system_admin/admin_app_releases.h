@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin_console/guarded_write.h"
 #include "core/net/endpoint.h"
 #include "core/state/load_generation.h"
 
@@ -19,6 +20,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AccountBinding;
 class AnswerPlaces;
 class EditorFooter;
 class FormTextField;
@@ -48,9 +50,10 @@ public:
     QCoro::Task<> changeActivation(QJsonObject row);
 
     const QList<QJsonObject> &releases() const { return m_releases; }
-    bool isBusy() const { return m_busy; }
-    std::optional<QString> error() const { return m_error; }
-    std::optional<QString> notice() const { return m_notice; }
+    // A read of the list or a write runs.
+    bool isBusy() const { return m_loading || m_write.isBusy(); }
+    std::optional<QString> error() const { return m_write.error(); }
+    std::optional<QString> notice() const { return m_write.notice(); }
     std::optional<QString> draftError() const { return m_draftError; }
     // Shown after a draft the update check would not offer (no notes, a version not like 1.2.3).
     bool showsDraftWarning() const { return m_draftWarning; }
@@ -76,22 +79,28 @@ public:
     static QString draftWarningText(); // the update check offers no such release
 
 private:
-    void clientChanged();
+    // The page's parts: the no-access text; the list's introduction, the draft's section (for
+    // a release manager), then the list itself with its refresh.
+    QWidget *deniedPage();
+    void addIntro(QVBoxLayout *column);
+    QWidget *makeDraftSection();
+    void addList(QVBoxLayout *column);
+    // Nothing of the last account, or of access now lost, stays; the account may see it: loads.
+    void startOver();
     void rebuild();
     QWidget *card(const QJsonObject &row);
     QCoro::Task<> mutate(Endpoint endpoint, QByteArray body, QString success);
     void draftEdited();
 
     PortalClient *m_client;
-    std::optional<QString> m_owner;
+    AccountBinding *m_account;
     QList<QJsonObject> m_releases;
-    bool m_busy = false;
-    std::optional<QString> m_error;
-    std::optional<QString> m_notice;
+    // A read of the list runs.
+    bool m_loading = false;
+    // The draft's save and the activations, and the answer to the last action.
+    GuardedWrite m_write;
     std::optional<QString> m_draftError;
     bool m_draftWarning = false;
-    // A write runs (not a read of the list).
-    bool m_writing = false;
     // The draft's save is answered at its footer; the list's actions above the list.
     AnswerPlaces *m_places = nullptr;
     LoadGeneration m_loads;

@@ -1,5 +1,6 @@
 #include "system_admin/admin_installations.h"
 
+#include "admin_console/account_binding.h"
 #include "admin_console/admin_fact.h"
 #include "admin_console/reply_values.h"
 #include "admin_console/section_heading.h"
@@ -94,7 +95,8 @@ QString AdminInstallationsPage::failedText()
 }
 
 AdminInstallationsPage::AdminInstallationsPage(PortalClient *client, QWidget *parent)
-    : QWidget(parent), m_client(client), m_owner(client ? client->currentOwnerKey() : std::nullopt)
+    : QWidget(parent), m_client(client),
+      m_account(new AccountBinding(client, this, AccountBinding::OnAnotherAccount::Rebind))
 {
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -136,8 +138,9 @@ AdminInstallationsPage::AdminInstallationsPage(PortalClient *client, QWidget *pa
     m_stack->addWidget(scrolling(report));
     page->addWidget(new VeskSurface(m_stack, true), 1);
 
-    if (m_client)
-        connect(m_client, &PortalGateway::changed, this, &AdminInstallationsPage::clientChanged);
+    // The same account that regains access is not reloaded by itself.
+    connect(m_account, &AccountBinding::changed, this, [this] { allowed() ? rebuild() : startOver(); });
+    connect(m_account, &AccountBinding::rebound, this, &AdminInstallationsPage::startOver);
     rebuild();
     load();
 }
@@ -162,17 +165,10 @@ QStringList AdminInstallationsPage::reportTexts() const
     return m_reportTexts;
 }
 
-void AdminInstallationsPage::clientChanged()
+void AdminInstallationsPage::startOver()
 {
-    const std::optional<QString> current = m_client ? m_client->currentOwnerKey() : std::nullopt;
-    if (current == m_owner && allowed()) {
-        rebuild();
-        return;
-    }
-    // Another account or lost access: a pending reply is dropped and nothing stays. (The same
-    // account that regains access stops at the test above: it is not reloaded by itself.)
+    // A pending reply is dropped.
     m_loads.advance();
-    m_owner = current;
     m_statistics.reset();
     m_error.reset();
     m_loading = false;
@@ -186,7 +182,7 @@ QCoro::Task<> AdminInstallationsPage::load()
     if (m_loading || !allowed())
         co_return;
     const int mine = m_loads.start();
-    const std::optional<QString> owner = m_client->currentOwnerKey();
+    const std::optional<QString> owner = m_account->account();
     m_loading = true;
     m_error.reset();
     rebuild();
@@ -198,7 +194,7 @@ QCoro::Task<> AdminInstallationsPage::load()
         co_return co_await client->read(system_admin::endpoints::installationReport);
     };
     std::function<void(const QJsonValue &)> take = [this, owner](const QJsonValue &reply) {
-        if (m_client->currentOwnerKey() == owner && allowed())
+        if (m_account->holds(owner) && allowed())
             m_statistics = replyObject(reply);
     };
     std::function<void()> fail = [this] {

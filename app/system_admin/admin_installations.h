@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AccountBinding;
 class AdminFact;
 class PortalClient;
 class TextBlock;
@@ -81,12 +82,13 @@ public:
     static QString failedText(); // "دریافت آمار نصب انجام نشد؛ دوباره تلاش کنید."
 
 private:
-    void clientChanged();
+    // Nothing of the last account, or of access now lost, stays; the account may see it: loads.
+    void startOver();
     void rebuild();
     void placeReport();
 
     PortalClient *m_client;
-    std::optional<QString> m_owner;
+    AccountBinding *m_account;
     std::optional<QJsonObject> m_statistics;
     std::optional<QString> m_error;
     bool m_loading = false;

@@ -1,5 +1,6 @@
 #include "vantra/admin_vantra_page.h"
 
+#include "admin_console/account_binding.h"
 #include "admin_console/admin_sheet.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/lookup_sheet.h"
@@ -88,7 +89,7 @@ QList<qint64> AdminVantraPage::openingPermissions()
 }
 
 AdminVantraPage::AdminVantraPage(PortalClient *client, QWidget *parent)
-    : QWidget(parent), m_client(client), m_owner(client ? client->currentOwnerKey() : std::nullopt)
+    : QWidget(parent), m_client(client), m_account(new AccountBinding(client, this))
 {
     setLayoutDirection(Qt::RightToLeft);
     auto *page = new QVBoxLayout(this);
@@ -119,7 +120,7 @@ AdminVantraPage::AdminVantraPage(PortalClient *client, QWidget *parent)
 
 bool AdminVantraPage::owns() const
 {
-    return m_owner && m_client && m_client->currentOwnerKey() == m_owner;
+    return m_account->holds();
 }
 
 QCoro::Task<> AdminVantraPage::load()
@@ -213,7 +214,7 @@ QCoro::Task<> AdminVantraPage::publish(VantraNews item)
             m_notice = u"وضعیت انتشار تأیید شد."_s;
             reload();
             if (item.draft() && changed.isObject())
-                vantraDispatchPublished(m_client, m_owner, changed.toObject());
+                vantraDispatchPublished(m_client, m_account->account(), changed.toObject());
         }
     } catch (const PortalFailure &failure) {
         if (self && owns())

@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AccountBinding;
 class FormTextField;
 class ListPager;
 class PortalClient;
@@ -70,7 +71,7 @@ private:
     QWidget *itemBox(const VantraNews &item);
 
     QPointer<PortalClient> m_client;
-    std::optional<QString> m_owner;
+    AccountBinding *m_account;
     State m_state = State::Loading;
     bool m_busy = false;
     int m_index = 0;

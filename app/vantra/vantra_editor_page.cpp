@@ -1,5 +1,6 @@
 #include "vantra/vantra_editor_page.h"
 
+#include "admin_console/account_binding.h"
 #include "admin_console/action_answer.h"
 #include "admin_console/answer_places.h"
 #include "admin_console/editor_footer.h"
@@ -62,6 +63,14 @@ QString vantraEditorFailureText(const std::exception_ptr &failure)
     }
 }
 
+// A failed save says what the portal said, and that the form is kept; a repeat of the same
+// body is applied once.
+const GuardedWrite::Rules vantraSaveRules{
+    .words = [](const GuardedWrite::Failure &failure) {
+        return failure.said.value_or(vantraEditorFailure) + u" اطلاعات فرم حفظ شده است."_s;
+    },
+    .uncertainty = GuardedWrite::Uncertainty::Never};
+
 QCoro::Task<QJsonValue> vantraEditorRead(QPointer<PortalClient> client, Endpoint endpoint, std::optional<QueryItems> query)
 {
     if (!client)
@@ -95,8 +104,8 @@ protected:
 } // namespace
 
 VantraEditorPage::VantraEditorPage(PortalClient *client, std::optional<VantraNews> item, QWidget *parent)
-    : QWidget(parent), m_client(client), m_owner(client ? client->currentOwnerKey() : std::nullopt), m_opened(std::move(item)),
-      m_hashtags(new IdSelection({}, this))
+    : QWidget(parent), m_client(client), m_account(new AccountBinding(client, this)), m_opened(std::move(item)),
+      m_hashtags(new IdSelection({}, this)), m_write({.owner = this, .show = [this] { refresh(); }}, vantraSaveRules)
 {
     setLayoutDirection(Qt::RightToLeft);
     m_status = m_client && m_client->adminAllows(Permission::shortNewsPublish) ? 2 : 1;
@@ -200,7 +209,7 @@ void VantraEditorPage::showCounters()
 
 bool VantraEditorPage::owns() const
 {
-    return m_owner && m_client && m_client->currentOwnerKey() == m_owner;
+    return m_account->holds();
 }
 
 int VantraEditorPage::maximum() const
@@ -223,7 +232,7 @@ int VantraEditorPage::graphemeCount(const QString &text)
 
 void VantraEditorPage::setStatus(int status)
 {
-    if (m_saving || !owns())
+    if (m_write.isBusy() || !owns())
         return;
     m_status = status == 2 ? 2 : 1;
     refresh();
@@ -250,7 +259,7 @@ void VantraEditorPage::placeHashtagPicker(const QList<QJsonObject> &known)
     QJsonArray rows;
     for (const QJsonObject &tag : known)
         rows.append(tag);
-    auto *picker = new EditorialHashtagLookup(m_client, m_hashtags, !m_saving && owns(), rows);
+    auto *picker = new EditorialHashtagLookup(m_client, m_hashtags, !m_write.isBusy() && owns(), rows);
     if (m_hashtagPicker) {
         const int at = m_formColumn->indexOf(m_hashtagPicker);
         m_formColumn->removeWidget(m_hashtagPicker);
@@ -266,7 +275,7 @@ QCoro::Task<> VantraEditorPage::load()
 {
     QPointer<VantraEditorPage> self(this);
     m_loading = m_opened.has_value();
-    m_error.reset();
+    m_write.setError(std::nullopt);
     m_places->takenAt(nullptr);
     refresh();
     try {
@@ -327,7 +336,7 @@ QCoro::Task<> VantraEditorPage::load()
         if (!self)
             co_return;
         if (owns())
-            m_error = vantraEditorFailureText(std::current_exception());
+            m_write.setError(vantraEditorFailureText(std::current_exception()));
     }
     m_loading = false;
     refresh();
@@ -350,12 +359,12 @@ QJsonObject VantraEditorPage::body() const
 bool VantraEditorPage::canSave() const
 {
     // An edit whose item did not load is never saved over it.
-    return !m_saving && owns() && m_settings && (!m_opened || m_loaded);
+    return !m_write.isBusy() && owns() && m_settings && (!m_opened || m_loaded);
 }
 
 QCoro::Task<> VantraEditorPage::save()
 {
-    if (m_saving || m_loading || !canSave())
+    if (m_loading || !canSave())
         co_return;
     const QString trimmed = m_text->text().trimmed();
     if (trimmed.isEmpty() || graphemeCount(trimmed) > maximum()) {
@@ -364,20 +373,13 @@ QCoro::Task<> VantraEditorPage::save()
         co_return;
     }
     m_text->setErrorText({});
+    m_places->takenAt(m_footer->answer());
     if (m_hashtags->ids().size() > vantraMaxHashtags) {
-        m_error = u"حداکثر ده هشتگ انتخاب کنید."_s;
-        m_places->takenAt(m_footer->answer());
+        m_write.setError(u"حداکثر ده هشتگ انتخاب کنید."_s);
         refresh();
         ScrollHold::refuse(m_hashtagPicker);
         co_return;
     }
-    QPointer<VantraEditorPage> self(this);
-    m_saving = true;
-    m_error.reset();
-    m_places->takenAt(m_footer->answer());
-    if (PageNavigator *navigator = PageNavigator::of(this))
-        navigator->setBusy(this, true);
-    refresh();
     // One request id per body: kept while the same body is sent again, renewed once it changed.
     QJsonObject request = body();
     QJsonObject sent = request;
@@ -385,43 +387,30 @@ QCoro::Task<> VantraEditorPage::save()
         m_requestId = newRequestId();
     m_sentBody = sent;
     request.insert(u"requestId"_s, m_requestId);
-    bool done = false;
-    std::optional<VantraNews> savedItem;
-    try {
-        const Endpoint &save = m_opened ? vantra::endpoints::updateItem : vantra::endpoints::createItem;
-        const QJsonValue reply = co_await vantraEditorSubmit(m_client, save, request);
-        if (!self)
-            co_return;
-        if (owns()) {
-            if (!reply.isObject())
-                throw std::runtime_error("saved item is not an object");
-            savedItem = VantraNews(reply.toObject());
-            done = true;
-        }
-    } catch (...) {
-        if (!self)
-            co_return;
-        if (owns())
-            m_error = vantraEditorFailureText(std::current_exception()) + u" اطلاعات فرم حفظ شده است."_s;
-    }
-    m_saving = false;
-    PageNavigator *navigator = PageNavigator::of(this);
-    if (navigator)
-        navigator->setBusy(this, false);
-    refresh();
-    if (!done)
+    QPointer<VantraEditorPage> self(this);
+    auto savedItem = std::make_shared<std::optional<VantraNews>>();
+    const Endpoint &endpoint = m_opened ? vantra::endpoints::updateItem : vantra::endpoints::createItem;
+    GuardedWrite::Send send = [client = m_client, &endpoint, request] { return vantraEditorSubmit(client, endpoint, request); };
+    GuardedWrite::Success take = GuardedWrite::then([savedItem](const QJsonValue &reply) {
+        if (!reply.isObject())
+            throw std::runtime_error("saved item is not an object");
+        *savedItem = VantraNews(reply.toObject());
+    });
+    QCoro::Task<bool> writing = m_write.run([this] { return owns(); }, std::move(send), std::move(take));
+    const bool done = co_await writing;
+    if (!self || !done)
         co_return;
-    if (!m_opened && savedItem->published() && m_settings)
-        VantraImmediateDispatch::of(m_client)->start(*savedItem, *m_settings);
+    if (!m_opened && (*savedItem)->published() && m_settings)
+        VantraImmediateDispatch::of(m_client)->start(**savedItem, *m_settings);
     m_edits->reset();
     Q_EMIT saved();
-    if (navigator && navigator->isCurrent(this))
+    if (PageNavigator *navigator = PageNavigator::of(this); navigator && navigator->isCurrent(this))
         navigator->pop();
 }
 
 QCoro::Task<> VantraEditorPage::choosePicture()
 {
-    if (m_saving || !owns() || !m_client->adminAllows(Permission::mediaView))
+    if (m_write.isBusy() || !owns() || !m_client->adminAllows(Permission::mediaView))
         co_return;
     QPointer<VantraEditorPage> self(this);
     const std::optional<QString> chosen = co_await chooseCmsImage(this, m_client);
@@ -431,7 +420,11 @@ QCoro::Task<> VantraEditorPage::choosePicture()
 
 void VantraEditorPage::refresh()
 {
-    const bool editable = !m_saving && owns();
+    const bool saving = m_write.isBusy();
+    const std::optional<QString> &error = m_write.error();
+    if (PageNavigator *navigator = PageNavigator::of(this))
+        navigator->setBusy(this, saving);
+    const bool editable = !saving && owns();
     m_text->setEnabled(editable);
     m_title->setEnabled(editable);
     m_hashtagPicker->setEnabledChoice(editable);
@@ -439,8 +432,8 @@ void VantraEditorPage::refresh()
         m_statusChoice->setEnabled(editable);
         m_statusChoice->setCurrentIndex(m_status == 2 ? 1 : 0);
     }
-    m_footer->setState(m_saving, canSave());
-    const bool atFooter = m_places->show(m_saving, m_error, false, std::nullopt) != nullptr;
+    m_footer->setState(saving, canSave());
+    const bool atFooter = m_places->show(saving, error, false, std::nullopt) != nullptr;
     showCounters();
 
     // The picture box anew.
@@ -473,7 +466,7 @@ void VantraEditorPage::refresh()
     if (!m_picture.isEmpty()) {
         auto *remove = new TextButton(u"حذف تصویر"_s);
         remove->setIconName(u"round/close"_s);
-        remove->setEnabled(!m_saving);
+        remove->setEnabled(!saving);
         connect(remove, &QAbstractButton::clicked, this, [this] { setPicture({}); });
         row->addWidget(remove);
     }
@@ -486,12 +479,12 @@ void VantraEditorPage::refresh()
         m_errorNotice->deleteLater();
         m_errorNotice = nullptr;
     }
-    if (m_error && !atFooter) {
+    if (error && !atFooter) {
         if (m_settings) {
-            m_errorNotice = new PortalNotice(u"round/info"_s, *m_error);
+            m_errorNotice = new PortalNotice(u"round/info"_s, *error);
         } else {
             auto *failed = new LoadStateView({.failureMark = u"round/info"_s});
-            failed->showFailure(*m_error);
+            failed->showFailure(*error);
             connect(failed, &LoadStateView::retryRequested, this, [this] { load(); });
             m_errorNotice = failed;
         }
@@ -518,7 +511,7 @@ void VantraEditorPage::refresh()
         if (m_scroll)
             m_scroll->hide();
         const std::optional<QString> failure
-            = m_loading ? std::nullopt : std::optional(m_error.value_or(u"دریافت اطلاعات ممکن نشد."_s));
+            = m_loading ? std::nullopt : std::optional(error.value_or(u"دریافت اطلاعات ممکن نشد."_s));
         m_state = vantraFormState(u"ویرایش ونترا وسک"_s, failure, this, [this] { load(); });
         m_body->addWidget(m_state);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin_console/guarded_write.h"
 #include "vantra/vantra_vesk.h"
 
 #include <QCoroTask>
@@ -16,6 +17,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AccountBinding;
 class AnswerPlaces;
 class EditorFooter;
 class EditorialHashtagLookup;
@@ -38,12 +40,12 @@ public:
 
     bool owns() const;
     bool isLoading() const { return m_loading; }
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const { return m_write.isBusy(); }
     bool settingsLoaded() const { return m_settings.has_value(); }
     int maximum() const;
     int status() const { return m_status; }
     void setStatus(int status);
-    QString errorText() const { return m_error.value_or(QString()); }
+    QString errorText() const { return m_write.error().value_or(QString()); }
     QString requestId() const { return m_requestId; }
     QString picture() const { return m_picture; }
     void setPicture(const QString &reference);
@@ -78,16 +80,16 @@ private:
     void placeHashtagPicker(const QList<QJsonObject> &known);
 
     QPointer<PortalClient> m_client;
-    std::optional<QString> m_owner;
+    AccountBinding *m_account;
     std::optional<VantraNews> m_opened;
     std::optional<VantraNews> m_loaded;
     std::optional<QJsonObject> m_settings;
     bool m_loading = true;
-    bool m_saving = false;
     QString m_picture;
     IdSelection *m_hashtags;
     int m_status = 1;
-    std::optional<QString> m_error;
+    // The save, and the answer to the last load or save.
+    GuardedWrite m_write;
     // The save's error stands at its footer; a load's above the form.
     AnswerPlaces *m_places = nullptr;
     QString m_requestId;

@@ -1,5 +1,6 @@
 #include "vantra/vantra_immediate_dispatch.h"
 
+#include "admin_console/account_binding.h"
 #include "channel_sync/hourly_sync.h"
 #include "channel_sync/sync_client.h"
 #include "core/net/permissions.h"
@@ -31,8 +32,13 @@ VantraImmediateDispatch::Probe &dispatchProbe()
 } // namespace
 
 VantraImmediateDispatch::VantraImmediateDispatch(PortalClient *client, std::optional<QString> owner)
-    : QObject(client), m_client(client), m_owner(std::move(owner))
+    : QObject(client), m_client(client), m_account(new AccountBinding(client, std::move(owner), this))
 {
+}
+
+std::optional<QString> VantraImmediateDispatch::owner() const
+{
+    return m_account->account();
 }
 
 VantraImmediateDispatch *VantraImmediateDispatch::of(PortalClient *client)
@@ -40,7 +46,7 @@ VantraImmediateDispatch *VantraImmediateDispatch::of(PortalClient *client)
     auto &table = dispatchers();
     const std::optional<QString> owner = client ? client->currentOwnerKey() : std::nullopt;
     QPointer<VantraImmediateDispatch> &slot = table[client];
-    if (slot && slot->m_owner == owner)
+    if (slot && slot->owner() == owner)
         return slot;
     if (slot) {
         // The old owner's dispatch stops at its next owner check; it goes once it has.
@@ -60,7 +66,7 @@ void VantraImmediateDispatch::setProbe(Probe probe)
 
 bool VantraImmediateDispatch::ownerUnchanged() const
 {
-    return m_client && m_client->currentOwnerKey() == m_owner;
+    return m_account->holds();
 }
 
 void VantraImmediateDispatch::setStatusText(const QString &text)
@@ -78,7 +84,6 @@ QCoro::Task<> VantraImmediateDispatch::start(VantraNews item, QJsonObject settin
         || !m_client->adminAllows(Permission::shortNewsSend) || !m_client->signedIn())
         co_return;
     QPointer<VantraImmediateDispatch> self(this);
-    m_owner = m_client->currentOwnerKey();
     m_running = true;
     setStatusText(u"خبر ذخیره شد؛ دسترسی تلگرام بررسی می‌شود."_s);
     try {

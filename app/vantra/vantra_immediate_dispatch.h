@@ -13,6 +13,7 @@
 
 namespace korvath {
 
+class AccountBinding;
 class PortalClient;
 
 // Sends a newly published short-news item to its Telegram targets at once, from this device:
@@ -34,7 +35,7 @@ public:
 
     const QString &statusText() const { return m_statusText; }
     bool running() const { return m_running; }
-    std::optional<QString> owner() const { return m_owner; }
+    std::optional<QString> owner() const;
 
     // Completes when the dispatch has ended or was not begun; never fails.
     QCoro::Task<> start(VantraNews item, QJsonObject settings);
@@ -50,7 +51,8 @@ private:
     void setStatusText(const QString &text);
 
     QPointer<PortalClient> m_client;
-    std::optional<QString> m_owner;
+    // The session owner it serves.
+    AccountBinding *m_account;
     QString m_statusText;
     bool m_running = false;
     bool m_replaced = false;

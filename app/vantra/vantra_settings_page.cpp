@@ -1,5 +1,6 @@
 #include "vantra/vantra_settings_page.h"
 
+#include "admin_console/account_binding.h"
 #include "admin_console/action_answer.h"
 #include "admin_console/answer_places.h"
 #include "admin_console/editor_footer.h"
@@ -47,6 +48,11 @@ QString vantraFailureText(const std::exception_ptr &failure)
     }
 }
 
+// A failed save says what the portal said; a repeat of it is safe.
+const GuardedWrite::Rules vantraSettingsSaveRules{
+    .words = [](const GuardedWrite::Failure &failure) { return failure.said.value_or(vantraGenericFailure); },
+    .uncertainty = GuardedWrite::Uncertainty::Never};
+
 // A field's whole number; no number counts as 0.
 qint64 settingsNumber(const QString &text)
 {
@@ -69,6 +75,8 @@ QCoro::Task<QJsonValue> vantraSettingsWrite(QPointer<PortalClient> client, QJson
     co_return co_await client->submit(vantra::endpoints::updateSettings, body);
 }
 
+const QString vantraSettingsDenied = u"اجازهٔ مشاهدهٔ این بخش را ندارید."_s;
+
 FormTextField *settingsField(const QString &label)
 {
     auto *field = new FormTextField(label);
@@ -88,7 +96,8 @@ TextBlock *settingsGuidance(const QString &text)
 } // namespace
 
 VantraSettingsPage::VantraSettingsPage(PortalClient *client, QWidget *parent)
-    : QWidget(parent), m_client(client), m_owner(client ? client->currentOwnerKey() : std::nullopt)
+    : QWidget(parent), m_client(client), m_account(new AccountBinding(client, this)),
+      m_write({.owner = this, .show = [this] { refresh(); }}, vantraSettingsSaveRules)
 {
     setLayoutDirection(Qt::RightToLeft);
     auto *page = new QVBoxLayout(this);
@@ -141,7 +150,7 @@ VantraSettingsPage::VantraSettingsPage(PortalClient *client, QWidget *parent)
 
 bool VantraSettingsPage::owns() const
 {
-    return m_owner && m_client && m_client->currentOwnerKey() == m_owner;
+    return m_account->holds();
 }
 
 bool VantraSettingsPage::allowed() const
@@ -153,12 +162,12 @@ QCoro::Task<> VantraSettingsPage::load()
 {
     QPointer<VantraSettingsPage> self(this);
     m_loading = true;
-    m_error.reset();
+    m_write.setError(std::nullopt);
     m_places->takenAt(nullptr);
     refresh();
     try {
         if (!allowed())
-            throw PortalFailure(u"اجازهٔ مشاهدهٔ این بخش را ندارید."_s);
+            throw PortalFailure(vantraSettingsDenied);
         const QJsonValue reply = co_await vantraSettingsRead(m_client);
         if (!self)
             co_return;
@@ -176,7 +185,7 @@ QCoro::Task<> VantraSettingsPage::load()
         if (!self)
             co_return;
         if (owns())
-            m_error = vantraFailureText(std::current_exception());
+            m_write.setError(vantraFailureText(std::current_exception()));
     }
     m_loading = false;
     refresh();
@@ -184,7 +193,7 @@ QCoro::Task<> VantraSettingsPage::load()
 
 QCoro::Task<> VantraSettingsPage::save()
 {
-    if (m_saving || !m_loaded || !owns())
+    if (m_write.isBusy() || !m_loaded || !owns())
         co_return;
     const qint64 maximum = settingsNumber(m_maximum->text());
     const qint64 recent = settingsNumber(m_recent->text());
@@ -194,62 +203,50 @@ QCoro::Task<> VantraSettingsPage::save()
         ScrollHold::refuse(m_maximum->errorText().isEmpty() ? m_recent : m_maximum);
         co_return;
     }
-    QPointer<VantraSettingsPage> self(this);
-    m_saving = true;
-    m_error.reset();
     m_places->takenAt(m_footer->answer());
-    if (PageNavigator *navigator = PageNavigator::of(this))
-        navigator->setBusy(this, true);
-    refresh();
-    bool done = false;
-    try {
-        if (!allowed())
-            throw PortalFailure(u"اجازهٔ مشاهدهٔ این بخش را ندارید."_s);
-        QJsonObject settings;
-        settings.insert(u"maximumTextCharacters"_s, maximum);
-        settings.insert(u"recentItemsCount"_s, recent);
-        settings.insert(u"sendImmediatelyWhenTelegramAvailable"_s, m_immediate->isChecked());
-        QJsonObject body;
-        body.insert(u"settings"_s, settings);
-        co_await vantraSettingsWrite(m_client, body);
-        if (!self)
-            co_return;
-        done = owns();
-    } catch (...) {
-        if (!self)
-            co_return;
-        if (owns())
-            m_error = vantraFailureText(std::current_exception());
+    if (!allowed()) {
+        m_write.setError(vantraSettingsDenied);
+        refresh();
+        co_return;
     }
-    m_saving = false;
-    PageNavigator *navigator = PageNavigator::of(this);
-    if (navigator)
-        navigator->setBusy(this, false);
-    refresh();
-    if (done) {
-        m_edits->reset();
-        Q_EMIT saved();
-        if (navigator && navigator->isCurrent(this))
-            navigator->pop();
-    }
+    QJsonObject settings;
+    settings.insert(u"maximumTextCharacters"_s, maximum);
+    settings.insert(u"recentItemsCount"_s, recent);
+    settings.insert(u"sendImmediatelyWhenTelegramAvailable"_s, m_immediate->isChecked());
+    QJsonObject body;
+    body.insert(u"settings"_s, settings);
+    QPointer<VantraSettingsPage> self(this);
+    GuardedWrite::Send send = [client = m_client, body] { return vantraSettingsWrite(client, body); };
+    QCoro::Task<bool> writing = m_write.run([this] { return owns(); }, std::move(send));
+    const bool done = co_await writing;
+    if (!self || !done)
+        co_return;
+    m_edits->reset();
+    Q_EMIT saved();
+    if (PageNavigator *navigator = PageNavigator::of(this); navigator && navigator->isCurrent(this))
+        navigator->pop();
 }
 
 void VantraSettingsPage::refresh()
 {
-    const bool controls = !m_saving && owns();
+    const bool saving = m_write.isBusy();
+    const std::optional<QString> &error = m_write.error();
+    if (PageNavigator *navigator = PageNavigator::of(this))
+        navigator->setBusy(this, saving);
+    const bool controls = !saving && owns();
     m_maximum->setEnabled(controls);
     m_recent->setEnabled(controls);
     m_immediate->setEnabled(controls);
-    m_footer->setState(m_saving, m_loaded && owns());
-    const bool atFooter = m_places->show(m_saving, m_error, false, std::nullopt) != nullptr;
+    m_footer->setState(saving, m_loaded && owns());
+    const bool atFooter = m_places->show(saving, error, false, std::nullopt) != nullptr;
     // A load's error above the form.
     if (m_notice) {
         m_formColumn->removeWidget(m_notice);
         m_notice->deleteLater();
         m_notice = nullptr;
     }
-    if (m_error && m_loaded && !atFooter) {
-        m_notice = new PortalNotice(u"round/info"_s, *m_error);
+    if (error && m_loaded && !atFooter) {
+        m_notice = new PortalNotice(u"round/info"_s, *error);
         m_formColumn->insertWidget(0, m_notice);
     }
     if (m_state) {
@@ -269,7 +266,7 @@ void VantraSettingsPage::refresh()
         return;
     }
     const std::optional<QString> failure
-        = m_loading ? std::nullopt : std::optional(m_error.value_or(u"دریافت تنظیمات ممکن نشد."_s));
+        = m_loading ? std::nullopt : std::optional(error.value_or(u"دریافت تنظیمات ممکن نشد."_s));
     m_state = vantraFormState(u"تنظیمات ونترا وسک"_s, failure, this, [this] { load(); });
     m_body->addWidget(m_state);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "admin_console/guarded_write.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
@@ -11,6 +13,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AccountBinding;
 class AnswerPlaces;
 class EditorFooter;
 class FormTextField;
@@ -30,9 +33,9 @@ public:
 
     bool owns() const;
     bool isLoading() const { return m_loading; }
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const { return m_write.isBusy(); }
     bool isLoaded() const { return m_loaded; }
-    QString errorText() const { return m_error.value_or(QString()); }
+    QString errorText() const { return m_write.error().value_or(QString()); }
     FormTextField *maximumField() const { return m_maximum; }
     FormTextField *recentField() const { return m_recent; }
     SwitchButton *immediateSwitch() const { return m_immediate; }
@@ -50,11 +53,11 @@ private:
     bool allowed() const;
 
     QPointer<PortalClient> m_client;
-    std::optional<QString> m_owner;
+    AccountBinding *m_account;
     bool m_loading = true;
-    bool m_saving = false;
     bool m_loaded = false;
-    std::optional<QString> m_error;
+    // The save, and the answer to the last load or save.
+    GuardedWrite m_write;
     // The save's error stands at its footer; a load's above the form.
     AnswerPlaces *m_places = nullptr;
     QVBoxLayout *m_body;

@@ -678,6 +678,29 @@ private Q_SLOTS:
         QCOMPARE(repeated.at(1).value(u"requestId"_s), repeated.at(2).value(u"requestId"_s));
     }
 
+    // A save the server refuses (its data false) saves nothing: the editor stays, says so at its
+    // footer, and the same request may go again.
+    void editorRefusedByTheServer()
+    {
+        m_fixture->signIn({1000});
+        const QString path = consoleApi(u"EntryAnnouncement/Create"_s);
+        m_fixture->server.replyOnce("POST", path, DevReply::json(false));
+        auto *editor = push(new EntryAnnouncementEditor(m_fixture->client.get(), std::nullopt));
+        editor->titleField()->setText(u"عنوان"_s);
+        const auto saved = editor->saved();
+        test::await(editor->save(false));
+        QVERIFY(!*saved);
+        QCOMPARE(m_navigator->top(), editor);
+        QCOMPARE(editor->error().value_or(QString()), u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s);
+        ErrorFeedback *answer = editor->footer()->answer()->errorFeedback();
+        QCOMPARE(answer ? answer->message() : QString(), *editor->error());
+        test::await(editor->save(false));
+        QVERIFY(*saved);
+        const QList<QJsonObject> sent = bodies(u"EntryAnnouncement/Create"_s);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(0).value(u"requestId"_s), sent.at(1).value(u"requestId"_s));
+    }
+
     void editorWithTheRichEditor()
     {
         // As the assembled client runs it: the editorial area's editor in the body field.
@@ -752,6 +775,30 @@ private Q_SLOTS:
         m_fixture->server.reply("GET", consoleApi(u"WebPushAdmin/GetAudience"_s), DevReply::json(QJsonObject{{u"ready"_s, true}}));
         test::await(page->load());
         QCOMPARE(page->audienceText(), u"— دستگاه · سرویس آماده است"_s);
+    }
+
+    // The audience read that renews the session on its way (the token near its end) is still
+    // the same account's: its answer shows, and the send is offered.
+    void centreReadsThroughARenewal()
+    {
+        m_fixture->signIn({1000});
+        const QString sid = *m_fixture->client->currentOwnerKey();
+        const devserver::DevTokens *signer = m_fixture->signer;
+        m_fixture->server.route("POST", consoleApi(u"Authentication/RefreshToken"_s), [signer, sid](const devserver::RecordedRequest &) {
+            const QDateTime expires = QDateTime::currentDateTimeUtc().addSecs(3600);
+            return DevReply::json(QJsonObject{{u"accessToken"_s, signer->issue({u"reader"_s, sid, {1000}, expires})},
+                                              {u"refreshToken"_s, u"refresh-renewed"_s},
+                                              {u"expiresAt"_s, expires.toSecsSinceEpoch()}});
+        });
+        const std::shared_ptr<const PortalSession> before = m_fixture->client->currentSession();
+        m_fixture->clock.advance(std::chrono::seconds(3600 - 10));
+        AdminNotificationsPage *page = centre();
+        QCOMPARE(m_fixture->server.requestCount(consoleApi(u"Authentication/RefreshToken"_s)), 1);
+        QVERIFY(m_fixture->client->currentSession() != before);
+        QVERIFY(page->audience());
+        QVERIFY(!page->audienceText().isEmpty());
+        QVERIFY(!page->error());
+        QVERIFY(page->sendButton()->isEnabled());
     }
 
     void pushQueuedOnce()

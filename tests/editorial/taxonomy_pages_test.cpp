@@ -70,7 +70,7 @@ private:
 
     devserver::DevServer &server() { return m_fixture->server; }
     static QString api(const QString &action) { return PortalFixture::api(action); }
-    QString owner() const { return sessionOwner(m_fixture->client.get()); }
+    std::optional<QString> owner() const { return m_fixture->client->currentOwnerKey(); }
 
     template<typename Page>
     Page *push(Page *page, const QString &route)

@@ -559,6 +559,27 @@ private Q_SLOTS:
         QCOMPARE(page->deniedText()->text(), u"دسترسی به نسخه‌های برنامه ندارید"_s);
     }
 
+    // Another account while a draft is being registered: the page starts over for it at once,
+    // and the registration's late answer tells it nothing.
+    void releasesLetGoOfAWriteForAnotherAccount()
+    {
+        AdminAppReleasesPage *page = releases();
+        m_fixture->server.replyOnce("POST", PortalFixture::api(u"AppReleases/Create"_s), DevReply::empty(500).withGate(u"hold"_s));
+        page->draftField()->setText(nextReleaseDraft());
+        test::Started<void> saving = test::start(page->save());
+        QTRY_COMPARE(m_settings->count(u"AppReleases/Create"_s), 1);
+        QVERIFY(page->isBusy());
+        m_fixture->signIn({1078, 1142});
+        QTRY_VERIFY(!page->isBusy());
+        QCOMPARE(page->releases().size(), 2);
+        m_fixture->server.releaseGate(u"hold"_s);
+        saving.result();
+        QVERIFY(!page->isBusy());
+        QVERIFY(!page->error());
+        QVERIFY(!page->notice());
+        QCOMPARE(page->releases().size(), 2);
+    }
+
     // Every page of this program within the window.
 
     void pagesFitTheWindow_data()

@@ -1,7 +1,9 @@
 // Short news: the list parser and the item's properties, the card and the home strip's
 // measured heights, the archive's paging, the settings page and the immediate dispatch,
 // against the stand-in over TLS.
+#include "admin_console/action_answer.h"
 #include "admin_console/editor_footer.h"
+#include "core/kit/error_feedback.h"
 #include "core/kit/kit_buttons.h"
 #include "channel_sync/sync_client.h"
 #include "core/kit/news_pagination.h"
@@ -110,6 +112,7 @@ private Q_SLOTS:
     void archiveRequests();
     void settingsValidation_data();
     void settingsValidation();
+    void settingsRefusedByTheServer();
     void settingsLoadAndOwner();
     void settingsSaveFromTheFooter_data();
     void settingsSaveFromTheFooter();
@@ -447,6 +450,26 @@ void VantraTest::settingsSaveFromTheFooter()
     QCOMPARE(rig.fixture.server.requestCount(path), 0);
     QWidget *field = refused == QStringLiteral("maximum") ? page.maximumField() : page.recentField();
     QVERIFY2(holdsFocus(field), QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+}
+
+// A save the server refuses (its data false) is no save: the page says so at its footer and
+// stays, and the settings may go again.
+void VantraTest::settingsRefusedByTheServer()
+{
+    VantraRig rig;
+    const QString path = PortalFixture::api(QStringLiteral("VantraVesk/UpdateSettings"));
+    rig.fixture.server.replyOnce("POST", path, DevReply::json(false));
+    VantraSettingsPage page(rig.fixture.client.get());
+    QTRY_VERIFY(page.isLoaded());
+    QSignalSpy saved(&page, &VantraSettingsPage::saved);
+    await(page.save());
+    QCOMPARE(saved.size(), 0);
+    QCOMPARE(page.errorText(), QStringLiteral("اطلاعات دریافت نشد؛ اتصال را بررسی کنید."));
+    ErrorFeedback *answer = page.footer()->answer()->errorFeedback();
+    QCOMPARE(answer ? answer->message() : QString(), page.errorText());
+    await(page.save());
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(rig.fixture.server.requestCount(path), 2);
 }
 
 void VantraTest::settingsLoadAndOwner()

@@ -19,7 +19,6 @@
 #include "editorial/admin_category_editor.h"
 #include "editorial/hashtag_editor.h"
 #include "editorial/post_editor.h"
-#include "editorial/taxonomy_list_page.h"
 #include "news/contact_page.h"
 #include "news/native_contact_form.h"
 #include "test_main.h"
@@ -312,12 +311,12 @@ EditingPage UnsavedEditsTest::open(const QString &name)
         editing.page = page;
         editing.ready = [page] { return page->newField()->isVisible(); };
     } else if (name == u"category editor"_s) {
-        auto *page = new AdminCategoryEditor(client, 11, sessionOwner(client));
+        auto *page = new AdminCategoryEditor(client, 11, client->currentOwnerKey());
         editing.page = page;
         editing.ready = [page] { return page->ready() && !page->loading(); };
         editing.saveLabel = u"ذخیره دسته‌بندی"_s;
     } else if (name == u"hashtag editor"_s) {
-        auto *page = new HashtagEditor(client, std::nullopt, sessionOwner(client));
+        auto *page = new HashtagEditor(client, std::nullopt, client->currentOwnerKey());
         editing.page = page;
         editing.ready = [page] { return page->ready(); };
         editing.saveLabel = u"ذخیره برچسب"_s;

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+namespace korvath {
+
+class PortalGateway;
+
+// The account a page works for, and whether a result may still be taken for it. Bound when
+// made to the account signed in then (none when signed out, which never holds), or to the one
+// an opener hands over; a page opened for one account never acts for another:
+//
+//     const std::optional<QString> startedUnder = m_account->account();
+//     const QJsonValue data = co_await read();
+//     if (self && m_account->holds(startedUnder))
+//         take(data);
+//
+// By default another account, or none, stops the binding until its own account is back. A
+// page that follows the signed-in account instead (each user starts it over) says so with
+// Rebind: the binding then moves to each account that signs in, and a step started under the
+// one before is refused.
+class AccountBinding : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class OnAnotherAccount { Stop, Rebind };
+
+    // Bound to the account signed in now.
+    AccountBinding(PortalGateway *client, QObject *parent, OnAnotherAccount onAnother = OnAnotherAccount::Stop);
+    // Bound to the account handed over (a page opened from a list keeps the list's).
+    AccountBinding(PortalGateway *client, std::optional<QString> account, QObject *parent);
+
+    // The owner key of the bound account; none when bound signed out.
+    const std::optional<QString> &account() const { return m_account; }
+    // True only while the session in force is the bound account's.
+    bool holds() const;
+    // The same, for a step started under `startedUnder`: it must still be the bound account.
+    bool holds(const std::optional<QString> &startedUnder) const;
+
+Q_SIGNALS:
+    // Rebind only: another account, or none, took the session and is bound now.
+    void rebound();
+    // Any other change of the session (sign-in, sign-out, renewal, profile): with Rebind, one
+    // that leaves the bound account in place.
+    void changed();
+
+private:
+    void sessionChanged();
+
+    QPointer<PortalGateway> m_client;
+    std::optional<QString> m_account;
+    OnAnotherAccount m_onAnother = OnAnotherAccount::Stop;
+};
+
+} // namespace korvath
