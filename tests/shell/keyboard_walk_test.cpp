@@ -21,6 +21,7 @@
 
 #include "demo_stand_in.h"
 #include "nothing_under_way.h"
+#include "out_of_view.h"
 #include "scripted_dialogs.h"
 #include "shown_widgets.h"
 #include "test_main.h"
@@ -58,22 +59,6 @@ QString named(const QWidget *stop)
 QRect inWindow(const QWidget *widget)
 {
     return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
-}
-
-// Where the stop falls out of a scroll area's view around it; empty when it stands whole in
-// every one.
-QString outOfView(QWidget *stop)
-{
-    for (QWidget *up = stop->parentWidget(); up; up = up->parentWidget()) {
-        auto *area = qobject_cast<QScrollArea *>(up);
-        if (!area || !area->widget() || !area->widget()->isAncestorOf(stop))
-            continue;
-        const QRect at(stop->mapTo(area->viewport(), QPoint(0, 0)), stop->size());
-        if (!area->viewport()->rect().contains(at))
-            return u"stands at %1,%2 %3x%4 in the view of \"%5\", %6x%7"_s.arg(at.x()).arg(at.y()).arg(at.width())
-                .arg(at.height()).arg(area->objectName()).arg(area->viewport()->width()).arg(area->viewport()->height());
-    }
-    return {};
 }
 
 bool showsFocusItsOwnWay(const QWidget *stop)

@@ -8,6 +8,7 @@
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/sideways_strip.h"
 #include "core/kit/theme.h"
+#include "out_of_view.h"
 #include "test_main.h"
 
 #include <QApplication>
@@ -24,18 +25,10 @@ namespace {
 
 // Where the control falls outside a scroll area's view around it, or under the cover; empty
 // when it stands whole in every view and clear of the cover.
-QString outOfView(QWidget *control, const QWidget *cover = nullptr)
+QString outOfViewOrCovered(QWidget *control, const QWidget *cover = nullptr)
 {
-    for (QWidget *up = control->parentWidget(); up; up = up->parentWidget()) {
-        auto *area = qobject_cast<QScrollArea *>(up);
-        if (!area || !area->widget() || !area->widget()->isAncestorOf(control))
-            continue;
-        const QRect at(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
-        if (!area->viewport()->rect().contains(at))
-            return u"%1 stands at %2,%3 %4x%5 in a view of %6x%7"_s.arg(control->objectName())
-                .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())
-                .arg(area->viewport()->width()).arg(area->viewport()->height());
-    }
+    if (const QString out = test::outOfView(control); !out.isEmpty())
+        return control->objectName() + u" "_s + out;
     if (cover) {
         QWidget *window = control->window();
         const QRect at(control->mapTo(window, QPoint(0, 0)), control->size());
@@ -137,7 +130,7 @@ private Q_SLOTS:
         for (QPushButton *button : std::as_const(buttons)) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), button);
-            const QString problem = outOfView(button);
+            const QString problem = outOfViewOrCovered(button);
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
             QCOMPARE(FocusMarks::markedControl(), button);
         }
@@ -146,7 +139,7 @@ private Q_SLOTS:
         for (qsizetype i = buttons.size() - 1; i >= 0; --i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
             QCOMPARE(QApplication::focusWidget(), buttons.at(i));
-            const QString problem = outOfView(buttons.at(i));
+            const QString problem = outOfViewOrCovered(buttons.at(i));
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
         }
         // The first card is back where the strip began.
@@ -196,7 +189,7 @@ private Q_SLOTS:
         for (QPushButton *button : way.mid(1)) {
             QTest::keyClick(QApplication::focusWidget(), onward);
             QCOMPARE(QApplication::focusWidget(), button);
-            const QString problem = outOfView(button, bar);
+            const QString problem = outOfViewOrCovered(button, bar);
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
         }
         // Out to the bar, then in again from the other end of the list.
@@ -205,7 +198,7 @@ private Q_SLOTS:
         bars->setValue(atTheFoot ? bars->maximum() : 0);
         QTest::keyClick(QApplication::focusWidget(), onward);
         QCOMPARE(QApplication::focusWidget(), way.first());
-        QString problem = outOfView(way.first(), bar);
+        QString problem = outOfViewOrCovered(way.first(), bar);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         // And back in from the bar to the far end.
         QTest::keyClick(QApplication::focusWidget(), back);
@@ -213,7 +206,7 @@ private Q_SLOTS:
         bars->setValue(atTheFoot ? 0 : bars->maximum());
         QTest::keyClick(QApplication::focusWidget(), back);
         QCOMPARE(QApplication::focusWidget(), way.last());
-        problem = outOfView(way.last(), bar);
+        problem = outOfViewOrCovered(way.last(), bar);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
