@@ -395,9 +395,6 @@ QCoro::Task<> AccountPage::loadProviders()
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(button, &QAbstractButton::clicked, this, [this, provider] { socialLogin(provider); });
         column->addWidget(button);
-        // Made after the form: Tab reaches them where they stand, before the sign-up button.
-        QWidget::setTabOrder(m_providerButtons.isEmpty() ? static_cast<QWidget *>(m_submit) : m_providerButtons.last(), button);
-        QWidget::setTabOrder(button, m_register);
         m_providerButtons.append(button);
     }
     m_providerBox->setVisible(!m_providers.isEmpty());

@@ -285,6 +285,11 @@ void ConsolePage::keepPlaceOfLastWrite()
     keepPlace(m_writePlace);
 }
 
+void ConsolePage::returnToPlaceOfLastWrite()
+{
+    m_hold->scrollBack(m_writePlace);
+}
+
 void ConsolePage::keepPlace(int place)
 {
     m_keepPlace = place;

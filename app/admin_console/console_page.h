@@ -120,6 +120,9 @@ public:
     // The same after a write that succeeded (a row's action): the list, at its top while the
     // write ran so that its answer showed, goes back to where it stood when the write began.
     void keepPlaceOfLastWrite();
+    // Puts the list back there at once, for what the write brings before any reload (a dialog
+    // with its result, say): the list keeps its place behind it.
+    void returnToPlaceOfLastWrite();
 
     // The frame's parts, for tests and the gallery.
     PageLoadingGate *loadingGate() const { return m_gate; }

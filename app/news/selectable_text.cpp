@@ -39,6 +39,9 @@ SelectableText::SelectableText(QWidget *parent)
     setAcceptRichText(false);
     setUndoRedoEnabled(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Text holds nothing that acts: Tab passes it by, and a click gives it the focus, so that what
+    // the mouse selected is copied from the keyboard.
+    setFocusPolicy(Qt::ClickFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -12,8 +12,9 @@ namespace korvath {
 
 // Server text that the reader can select and copy: one or more paragraphs, each in a text
 // style, at a line height, with space between them. Built from plain text only: nothing is ever
-// read as markup, so no link, picture or style of the server reaches it. As tall as its text
-// at the width it gets; it never scrolls by itself.
+// read as markup, so no link, picture or style of the server reaches it, and Tab passes it by:
+// the mouse selects, and the keyboard copies what it selected. As tall as its text at the width
+// it gets; it never scrolls by itself.
 class SelectableText : public QTextEdit
 {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include "core/state/app_settings.h"
 #include "core/kit/brand_logo.h"
 #include "core/kit/dialog_memory_release.h"
+#include "core/kit/focus_in_view.h"
 #include "core/state/heap_release.h"
 #include "core/state/clock.h"
 #include "core/kit/kit_buttons.h"
@@ -180,6 +181,10 @@ PortalShell::PortalShell(PortalClient *client, AppSettings *settings, QWidget *p
     m_frame->installEventFilter(this);
     m_bottomArea = new QWidget(m_frame);
     m_bottomArea->setAttribute(Qt::WA_TranslucentBackground);
+    // The bar floats over the foot of every page (with a notice above it, over more): the
+    // keyboard's control is kept clear of it, and of the app bar.
+    markFloatingOverPages(m_bottomArea);
+    markFloatingOverPages(m_appBar);
     auto *bottomColumn = new QVBoxLayout(m_bottomArea);
     bottomColumn->setContentsMargins(12, 6, 12, 8);
     bottomColumn->setSpacing(0);

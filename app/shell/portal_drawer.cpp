@@ -388,8 +388,8 @@ bool PortalDrawer::focusNextPrevChild(bool next)
     const qsizetype count = tiles.size();
     const qsizetype target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
     QWidget *tile = tiles.at(target);
+    // Brought into view as it takes the focus, as every control the keyboard moves to.
     tile->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    m_scroll->ensureWidgetVisible(tile);
     return true;
 }
 

@@ -198,6 +198,9 @@ void AdminSecurityPage::refreshBody()
     for (const QJsonObject &row : std::as_const(m_rows)) {
         QWidget *rowCard = securityRowCard(m_section, row, rowButtons(row));
         m_cardColumn->addWidget(rowCard);
+        // Shown now, not a turn later as the layout would: the list has its height at once, so
+        // that it can be put back where it stood (behind a dialog the write opens, say).
+        rowCard->show();
         m_cards.append(rowCard);
     }
 }

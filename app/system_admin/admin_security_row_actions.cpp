@@ -152,6 +152,8 @@ QCoro::Task<> AdminSecurityPage::action(QString kind, QJsonObject row)
     }
     QString shown;
     shown.swap(*password);
+    // Behind the password the list stands where the user pressed.
+    returnToPlaceOfLastWrite();
     co_await showTemporaryPassword(std::move(shown));
     if (self && allowed()) {
         keepPlaceOfLastWrite();

@@ -7,6 +7,7 @@
 #include "core/channel/channel_names.h"
 #include "core/kit/chip.h"
 #include "core/kit/error_feedback.h"
+#include "core/kit/focus_mark.h"
 #include "core/kit/kit_buttons.h"
 #include "core/channel/method_channel.h"
 #include "core/kit/network_artwork.h"
@@ -31,7 +32,10 @@
 #include "portal_fixture.h"
 #include "shown_widgets.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -206,6 +210,7 @@ private Q_SLOTS:
     void categoryChipOpensTheArchive();
     void videoButtonOpensTheVideoPage();
     void aCutBodySaysSoAndOffersTheSite();
+    void bodyTextIsSelectedNotTabbed();
     void snapshots();
 
 private:
@@ -842,6 +847,63 @@ void ArticlePageTest::aCutBodySaysSoAndOffersTheSite()
     ArticlePage *whole = openPage();
     QVERIFY(waitShown(whole));
     QVERIFY(!whole->body()->findChild<QWidget *>(u"article-body-cut"_s));
+}
+
+// Going down the page with Tab: the body's paragraphs and the source line take no stop (they
+// hold nothing that acts), the body's one link does, with its ring, as every other stop shows
+// its ring or its own caret. A paragraph still selects with the mouse, and the keyboard copies
+// what it selected.
+void ArticlePageTest::bodyTextIsSelectedNotTabbed()
+{
+    ThemeController::instance();
+    QJsonObject object = post();
+    object.insert(u"content"_s, QString(u"<p>پاراگراف نخست بدون پیوند</p><h2>میان‌تیتر</h2><p>پاراگراف دوم</p>"_s
+                                        + u"<div>"_s.repeated(5000) + u"پایان"_s));
+    server().reply("GET", detailsPath, DevReply::json(object));
+    ArticlePage *page = openPage();
+    QVERIFY(waitShown(page));
+    settleLayouts();
+    QVERIFY(page->window()->isActiveWindow() || QTest::qWaitForWindowActive(page->window()));
+    auto *link = page->body()->findChild<QAbstractButton *>(u"article-body-cut-link"_s);
+    QVERIFY(link);
+    QList<SelectableText *> texts = page->findChildren<SelectableText *>();
+    QVERIFY(texts.size() >= 2);
+
+    page->setFocus(Qt::OtherFocusReason);
+    QList<QWidget *> stops;
+    QStringList faults;
+    for (int press = 0; press < 120; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *now = QApplication::focusWidget();
+        QVERIFY(now);
+        if (stops.contains(now))
+            break;
+        stops.append(now);
+        const QString where = u"stop %1, %2 \"%3\": "_s.arg(stops.size()).arg(QString::fromLatin1(now->metaObject()->className()), now->objectName());
+        if (qobject_cast<SelectableText *>(now))
+            faults.append(where + u"text"_s);
+        const bool ownWay = qobject_cast<QLineEdit *>(now) || qobject_cast<QPlainTextEdit *>(now)
+            || (qobject_cast<QTextEdit *>(now) && !qobject_cast<SelectableText *>(now));
+        if (FocusMarks::markedControl() != now && !ownWay)
+            faults.append(where + u"no ring"_s);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_s)));
+    QVERIFY(stops.contains(link));
+
+    // Selected with the mouse (a word, by a double click) and copied with the keyboard.
+    SelectableText *first = texts.first();
+    QVERIFY(first->toPlainText().contains(u"پاراگراف نخست"_s));
+    QTextCursor atWord(first->document());
+    atWord.setPosition(3);
+    const QPoint on = first->cursorRect(atWord).center();
+    QApplication::clipboard()->clear();
+    QTest::mouseDClick(first->viewport(), Qt::LeftButton, {}, on);
+    QCOMPARE(QApplication::focusWidget(), first);
+    const QString selected = first->textCursor().selectedText();
+    QVERIFY(!selected.isEmpty());
+    QTest::keyClick(first, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), selected);
+    QVERIFY(first->toPlainText().contains(selected));
 }
 
 // The page with the demo's sample content in both themes. With KORVATH_SNAPSHOT_DIR set the

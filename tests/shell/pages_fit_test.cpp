@@ -10,7 +10,6 @@
 #include "core/kit/screen_metrics.h"
 #include "core/kit/sideways_strip.h"
 #include "core/kit/text_block.h"
-#include "core/net/photo_decoder.h"
 #include "editorial/open_editorial.h"
 #include "shell/area_hooks.h"
 #include "shell/portal_tab.h"
@@ -19,6 +18,7 @@
 #include "vantra/vantra_archive_page.h"
 
 #include "demo_stand_in.h"
+#include "nothing_under_way.h"
 #include "scripted_dialogs.h"
 #include "shown_widgets.h"
 #include "wait_until.h"
@@ -27,9 +27,6 @@
 #include <QAccessible>
 #include <QAbstractScrollArea>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -111,21 +108,6 @@ QStringList unnamedButtons(QWidget *window)
         }
     }
     return found;
-}
-
-// Whether nothing is under way: no request unanswered on the network managers under these
-// roots, and no decoding on the photo decoder's pool or the shared one.
-bool nothingUnderWay(std::initializer_list<const QObject *> roots)
-{
-    for (const QObject *root : roots) {
-        for (const QNetworkAccessManager *network : root->findChildren<QNetworkAccessManager *>()) {
-            for (const QNetworkReply *reply : network->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly)) {
-                if (!reply->isFinished())
-                    return false;
-            }
-        }
-    }
-    return photoDecoderPool()->activeThreadCount() == 0 && QThreadPool::globalInstance()->activeThreadCount() == 0;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 korvath_add_test(shell/portal_shell_test)
 korvath_add_test(shell/shell_desktop_test)
+korvath_add_test(shell/keyboard_walk_test)
 korvath_add_test(shell/leaving_edits_test)
 korvath_add_test(shell/pages_fit_test COST 3)
 korvath_add_test(shell/row_labels_test)

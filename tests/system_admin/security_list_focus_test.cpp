@@ -5,6 +5,7 @@
 // the stand-in's security records.
 #include "core/kit/dialog_service.h"
 #include "system_admin/admin_security.h"
+#include "system_admin/temporary_password_dialog.h"
 
 #include "security_fixture.h"
 #include "test_main.h"
@@ -156,6 +157,43 @@ private Q_SLOTS:
         QCOMPARE(fixture.navigator->top(), menu);
         QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
         QTRY_COMPARE(fixture.navigator->depth(), 1);
+    }
+
+    // While the temporary password of a reset is shown, the list behind the dialog stands where
+    // the user pressed, as it does once the dialog has closed and the list is read again.
+    void theListKeepsItsPlaceUnderTheTemporaryPassword()
+    {
+        SecurityFixture &fixture = *m_fixture;
+        fixture.signIn({1000});
+        auto *page = fixture.open(new AdminSecurityPage(fixture.portal->client.get(), SecuritySection::Users));
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->cards().size(), page->rows().size());
+        const int index = int(page->cards().size()) - 1;
+        QAbstractButton *button = AdminSecurityPage::cardButton(page->cards().at(index), u"عملیات حساب"_s);
+        QVERIFY(button);
+        QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY((page->scrollArea()->ensureWidgetVisible(button, 0, 120), bar->value() > 0));
+        const int before = bar->value();
+
+        std::optional<int> asShown;
+        fixture.dialogs->onShow = [&](QDialog *dialog) {
+            if (qobject_cast<TemporaryPasswordDialog *>(dialog))
+                asShown = bar->value();
+        };
+        fixture.dialogs->holdUnanswered = true;
+        fixture.dialogs->answer(true);
+        QCoro::Task<> reset = page->action(u"reset"_s, page->rows().at(index));
+        QTRY_COMPARE(fixture.dialogs->waiting(), 1);
+        QCOMPARE(fixture.dialogs->requests.last().kind, u"show"_s);
+        QCOMPARE(asShown, std::optional<int>(before));
+        test::settleLayouts();
+        QCOMPARE(bar->value(), before);
+
+        fixture.dialogs->answer(int(QDialog::Accepted));
+        test::await(std::move(reset));
+        QTRY_COMPARE(fixture.count(u"User/GetAll"_s), 2);
+        QTRY_VERIFY(!page->isLoading());
+        QTRY_COMPARE(bar->value(), before);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "core/kit/focus_mark.h"
 
+#include "core/kit/focus_in_view.h"
 #include "core/kit/hidden_from_screen_readers.h"
 #include "core/kit/theme.h"
 
@@ -118,13 +119,20 @@ bool FocusMarks::eventFilter(QObject *watched, QEvent *event)
         m_keyboard = false;
         unmark();
         break;
-    case QEvent::FocusIn:
+    case QEvent::FocusIn: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         // A shortcut may take its key before any widget sees it.
-        if (static_cast<QFocusEvent *>(event)->reason() == Qt::ShortcutFocusReason)
+        if (reason == Qt::ShortcutFocusReason)
             m_keyboard = true;
-        if (watched->isWidgetType())
-            follow(static_cast<QWidget *>(watched));
+        if (!watched->isWidgetType())
+            break;
+        // Where the keyboard moved the focus, the control comes into view before it is marked;
+        // a click, a window coming back or a page taking the focus moves nothing.
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+            bringIntoView(static_cast<QWidget *>(watched));
+        follow(static_cast<QWidget *>(watched));
         break;
+    }
     case QEvent::FocusOut:
         if (m_ring && watched == m_ring->parentWidget())
             unmark();

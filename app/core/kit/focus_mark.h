@@ -14,10 +14,12 @@ class FocusRing;
 // primary colour with the surface colour inside it, so that one of the two stands out on any
 // fill, a filled button's own primary included. The ring follows the control's shape (see
 // setFocusMarkShape) and the focus, however it moves (Tab, a shortcut, a page handing it on),
-// and comes back with the window. A press of the pointer takes it away until the next key:
-// the pointer shows where the user is. Text inputs, spin and combo boxes, lists and scroll
-// areas show their focus their own way (the caret, the outlined border, the current item)
-// and get none; a widget other than a button or a slider gets one once it gives its shape.
+// and comes back with the window. A control the keyboard moves to (Tab, Shift+Tab, a shortcut)
+// is first brought into view, clear of what floats over the page (bringIntoView). A press of
+// the pointer takes the ring away until the next key: the pointer shows where the user is.
+// Text inputs, spin and combo boxes, lists and scroll areas show their focus their own way
+// (the caret, the outlined border, the current item) and get none; a widget other than a
+// button or a slider gets one once it gives its shape.
 class FocusMarks : public QObject
 {
     Q_OBJECT

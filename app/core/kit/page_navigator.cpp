@@ -1,6 +1,7 @@
 #include "core/kit/page_navigator.h"
 
 #include "core/kit/dialog_service.h"
+#include "core/kit/reading_order.h"
 
 #include <QApplication>
 #include <QVariant>
@@ -428,6 +429,12 @@ bool PageNavigator::focusNextPrevChild(bool next)
         // Cleared first, so that no scroll area in between still takes it for its focus child.
         focused->clearFocus();
         page->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    // Tab goes in reading order, not in the order the widgets were made: a list filled when its
+    // answer came, a box made anew or a page pushed after the bars around it is not left last.
+    if (QWidget *target = nextInReadingOrder(focused ? focused : window(), next)) {
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
     }
     return QWidget::focusNextPrevChild(next);

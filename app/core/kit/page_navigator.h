@@ -19,7 +19,8 @@ namespace korvath {
 // unsaved edits is left only once the user agrees to lose them. The keyboard focus follows the
 // top page, and stays on it when the focused widget goes (hidden or deleted with its card,
 // disabled while the page is busy), so Escape still leaves it and the list does not scroll
-// to some next widget.
+// to some next widget. Tab and Shift+Tab go round the window in reading order
+// (nextInReadingOrder).
 class PageNavigator : public QWidget
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "core/kit/portal_page_app_bar.h"
 
+#include "core/kit/focus_in_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/menu_action.h"
 #include "core/kit/page_navigator.h"
@@ -53,6 +54,8 @@ void PortalPageAppBar::build(QWidget *title)
 {
     setFixedHeight(barHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Where it stands over a page's list, the keyboard's control is kept clear of it.
+    markFloatingOverPages(this);
     m_flexibleSpace = m_options.flexibleSpace;
     if (m_flexibleSpace) {
         m_flexibleSpace->setParent(this);

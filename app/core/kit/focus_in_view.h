@@ -1,0 +1,18 @@
+#pragma once
+
+class QWidget;
+
+namespace korvath {
+
+// Marks a widget that floats over the pages (the shell's bottom bar, an app bar, a pinned
+// header): a control the keyboard moves to is scrolled clear of it. The mark ends with the
+// widget.
+void markFloatingOverPages(QWidget *cover);
+
+// Brings a control into view in every scroll area around it, innermost first: whole in the
+// area's view and clear of what floats over that view. In an area that scrolls sideways (a
+// strip) the item that holds the control comes whole into view where it fits, in either
+// direction of writing. Nothing moves that is already in view.
+void bringIntoView(QWidget *control);
+
+} // namespace korvath
