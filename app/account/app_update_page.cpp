@@ -42,6 +42,12 @@ TextBlock *updatePageText(const QString &text, const TextStyle &style, ThemeColo
     return block;
 }
 
+// The colour of the page's secondary texts.
+QColor updatePageMuted(const Theme &theme)
+{
+    return theme.colors.onSurfaceVariant;
+}
+
 } // namespace
 
 AppUpdatePage::AppUpdatePage(AppUpdates *updates, QWidget *parent)
@@ -113,96 +119,8 @@ void AppUpdatePage::rebuild()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
     const Theme &theme = currentTheme();
-    auto muted = [](const Theme &t) { return t.colors.onSurfaceVariant; };
 
-    auto *card = new RoundedSurface(outlinedLook(18, [](const Theme &theme) { return theme.colors.surfaceContainerLowest; }));
-    auto *inside = new QVBoxLayout(card);
-    inside->setContentsMargins(18, 18, 18, 18);
-    inside->setSpacing(12);
-    auto *header = new QHBoxLayout;
-    header->setSpacing(12);
-    header->addWidget(new BrandLogo(QSize(48, 48)), 0, Qt::AlignTop);
-    auto *names = new QVBoxLayout;
-    names->setSpacing(2);
-    names->addWidget(updatePageText(u"کوروات"_s, theme.titleMedium));
-    const QString installed = updates.info() && !updates.info()->version.isEmpty() ? isolatedVersion(updates.info()->version)
-                                                                                    : u"—"_s;
-    names->addWidget(updatePageText(u"نسخهٔ نصب‌شده: "_s + installed, theme.bodyMedium, muted));
-    header->addLayout(names, 1);
-    inside->addLayout(header);
-
-    if (updates.checking()) {
-        auto *indeterminate = new QProgressBar;
-        indeterminate->setObjectName(u"update-check-progress"_s);
-        indeterminate->setRange(0, 0);
-        indeterminate->setTextVisible(false);
-        indeterminate->setFixedHeight(4);
-        inside->addWidget(indeterminate);
-    }
-
-    const bool idle = !updates.busy();
-    if (!updates.newer()) {
-        if (!updates.checking() && !updates.error())
-            inside->addWidget(updatePageText(u"نسخهٔ تازه‌ای برای دریافت وجود ندارد"_s, theme.bodyMedium, muted));
-    } else {
-        const AppReleaseOffer &offer = *updates.offer();
-        inside->addWidget(updatePageText(u"نسخهٔ جدید "_s + isolatedVersion(offer.version), TextStyle{16, QFont::Bold, 1.6}));
-        const QString system = offer.platform == u"windows"_s ? u"ویندوز"_s : u"اندروید"_s;
-        inside->addWidget(updatePageText(megabytes(offer.bytes) + u" مگابایت • "_s + system + u" ۶۴ بیتی"_s,
-                                         theme.bodySmall, muted));
-        if (updates.downloading()) {
-            const qint64 percent = offer.bytes > 0 ? updates.received() * 100 / offer.bytes : 0;
-            const QString shown = persianNumber(percent);
-            m_progress = new QProgressBar;
-            m_progress->setObjectName(u"update-download-progress"_s);
-            m_progress->setRange(0, 1000);
-            m_progress->setValue(int(offer.bytes > 0 ? updates.received() * 1000 / offer.bytes : 0));
-            m_progress->setTextVisible(false);
-            m_progress->setFixedHeight(8);
-            makeLiveRegion(m_progress, u"دانلود "_s + shown + u" درصد"_s);
-            inside->addWidget(m_progress);
-            auto *line = updatePageText(shown + u"٪ دانلود شده"_s, theme.bodySmall, muted);
-            line->setAlignment(Qt::AlignCenter);
-            inside->addWidget(line);
-            m_cancel = new OutlinedButton(u"لغو دانلود"_s);
-            m_cancel->setIconName(u"round/close"_s);
-            QPointer<AppUpdates> service = m_updates;
-            connect(m_cancel, &QAbstractButton::clicked, this, [service] {
-                if (service)
-                    service->cancel();
-            });
-            inside->addWidget(m_cancel, 0, Qt::AlignHCenter);
-        } else {
-            QPointer<AppUpdates> service = m_updates;
-            if (updates.ready()) {
-                m_primary = new FilledButton(u"نصب به‌روزرسانی"_s);
-                m_primary->setIconName(u"round/install_desktop"_s);
-                connect(m_primary, &QAbstractButton::clicked, this, [service] {
-                    if (service)
-                        service->install();
-                });
-            } else {
-                m_primary = new FilledButton(u"دریافت نسخهٔ جدید"_s);
-                m_primary->setIconName(u"round/download"_s);
-                connect(m_primary, &QAbstractButton::clicked, this, [service] {
-                    if (service)
-                        service->download();
-                });
-            }
-            m_primary->setEnabled(idle);
-            inside->addWidget(m_primary);
-        }
-    }
-    m_check = new TonalButton(u"بررسی نسخهٔ جدید"_s);
-    m_check->setIconName(u"round/refresh"_s);
-    m_check->setEnabled(idle);
-    QPointer<AppUpdates> service = m_updates;
-    connect(m_check, &QAbstractButton::clicked, this, [service] {
-        if (service)
-            service->check(true);
-    });
-    inside->addWidget(m_check);
-    column->addWidget(card);
+    column->addWidget(versionCard(updates));
 
     if (updates.error())
         column->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *updates.error()));
@@ -219,10 +137,113 @@ void AppUpdatePage::rebuild()
     }
     column->addWidget(updatePageText(
         u"فایل از سرور رسمی کوروات دریافت می‌شود. نصب با تأیید شما در پنجرهٔ سیستم‌عامل انجام می‌شود و حساب و تنظیمات برنامه حفظ می‌شوند."_s,
-        theme.bodySmall, muted));
+        theme.bodySmall, updatePageMuted));
     m_column->insertWidget(0, m_content);
     if (m_column->count() == 1)
         m_column->addStretch(1);
+}
+
+// The card of the versions: the one installed, the check under way, the one offered with what
+// can be done with it, and the check button.
+QWidget *AppUpdatePage::versionCard(const AppUpdates &updates)
+{
+    const Theme &theme = currentTheme();
+    auto *card = new RoundedSurface(outlinedLook(18, [](const Theme &theme) { return theme.colors.surfaceContainerLowest; }));
+    auto *inside = new QVBoxLayout(card);
+    inside->setContentsMargins(18, 18, 18, 18);
+    inside->setSpacing(12);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new BrandLogo(QSize(48, 48)), 0, Qt::AlignTop);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(updatePageText(u"کوروات"_s, theme.titleMedium));
+    const QString installed = updates.info() && !updates.info()->version.isEmpty() ? isolatedVersion(updates.info()->version)
+                                                                                    : u"—"_s;
+    names->addWidget(updatePageText(u"نسخهٔ نصب‌شده: "_s + installed, theme.bodyMedium, updatePageMuted));
+    header->addLayout(names, 1);
+    inside->addLayout(header);
+
+    if (updates.checking()) {
+        auto *indeterminate = new QProgressBar;
+        indeterminate->setObjectName(u"update-check-progress"_s);
+        indeterminate->setRange(0, 0);
+        indeterminate->setTextVisible(false);
+        indeterminate->setFixedHeight(4);
+        inside->addWidget(indeterminate);
+    }
+
+    const bool idle = !updates.busy();
+    if (!updates.newer()) {
+        if (!updates.checking() && !updates.error())
+            inside->addWidget(updatePageText(u"نسخهٔ تازه‌ای برای دریافت وجود ندارد"_s, theme.bodyMedium, updatePageMuted));
+    } else {
+        addOffer(inside, updates);
+    }
+    m_check = new TonalButton(u"بررسی نسخهٔ جدید"_s);
+    m_check->setIconName(u"round/refresh"_s);
+    m_check->setEnabled(idle);
+    QPointer<AppUpdates> service = m_updates;
+    connect(m_check, &QAbstractButton::clicked, this, [service] {
+        if (service)
+            service->check(true);
+    });
+    inside->addWidget(m_check);
+    return card;
+}
+
+// The version offered with its size, then its download's progress and cancel, or the button
+// that downloads or installs it.
+void AppUpdatePage::addOffer(QVBoxLayout *inside, const AppUpdates &updates)
+{
+    const Theme &theme = currentTheme();
+    const AppReleaseOffer &offer = *updates.offer();
+    inside->addWidget(updatePageText(u"نسخهٔ جدید "_s + isolatedVersion(offer.version), TextStyle{16, QFont::Bold, 1.6}));
+    const QString system = offer.platform == u"windows"_s ? u"ویندوز"_s : u"اندروید"_s;
+    inside->addWidget(updatePageText(megabytes(offer.bytes) + u" مگابایت • "_s + system + u" ۶۴ بیتی"_s,
+                                     theme.bodySmall, updatePageMuted));
+    if (updates.downloading()) {
+        const qint64 percent = offer.bytes > 0 ? updates.received() * 100 / offer.bytes : 0;
+        const QString shown = persianNumber(percent);
+        m_progress = new QProgressBar;
+        m_progress->setObjectName(u"update-download-progress"_s);
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(int(offer.bytes > 0 ? updates.received() * 1000 / offer.bytes : 0));
+        m_progress->setTextVisible(false);
+        m_progress->setFixedHeight(8);
+        makeLiveRegion(m_progress, u"دانلود "_s + shown + u" درصد"_s);
+        inside->addWidget(m_progress);
+        auto *line = updatePageText(shown + u"٪ دانلود شده"_s, theme.bodySmall, updatePageMuted);
+        line->setAlignment(Qt::AlignCenter);
+        inside->addWidget(line);
+        m_cancel = new OutlinedButton(u"لغو دانلود"_s);
+        m_cancel->setIconName(u"round/close"_s);
+        QPointer<AppUpdates> service = m_updates;
+        connect(m_cancel, &QAbstractButton::clicked, this, [service] {
+            if (service)
+                service->cancel();
+        });
+        inside->addWidget(m_cancel, 0, Qt::AlignHCenter);
+    } else {
+        QPointer<AppUpdates> service = m_updates;
+        if (updates.ready()) {
+            m_primary = new FilledButton(u"نصب به‌روزرسانی"_s);
+            m_primary->setIconName(u"round/install_desktop"_s);
+            connect(m_primary, &QAbstractButton::clicked, this, [service] {
+                if (service)
+                    service->install();
+            });
+        } else {
+            m_primary = new FilledButton(u"دریافت نسخهٔ جدید"_s);
+            m_primary->setIconName(u"round/download"_s);
+            connect(m_primary, &QAbstractButton::clicked, this, [service] {
+                if (service)
+                    service->download();
+            });
+        }
+        m_primary->setEnabled(!updates.busy());
+        inside->addWidget(m_primary);
+    }
 }
 
 QStringList AppUpdatePage::texts() const

@@ -36,6 +36,8 @@ public:
 
 private:
     void rebuild();
+    QWidget *versionCard(const AppUpdates &updates);
+    void addOffer(QVBoxLayout *inside, const AppUpdates &updates);
     void viewed();
     QCoro::Task<> open();
 

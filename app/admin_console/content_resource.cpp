@@ -10,19 +10,24 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QList<ContentResource> buildContentResources()
-{
-    namespace endpoints = admin_console::endpoints;
+namespace endpoints = admin_console::endpoints;
 
-    const QList<ContentField> matchPreview{
+// A match preview: the match it is for and its notes.
+QList<ContentField> matchPreviewFields()
+{
+    return {
         {.key = u"matchId"_s,
          .label = u"مسابقه"_s,
          .kind = ContentField::lookupKind(endpoints::upcomingMatches),
          .required = true},
         {.key = u"notes"_s, .label = u"نکات؛ هر نکته یک خط"_s, .kind = u"lines"_s, .required = true, .maxLength = 10000},
     };
+}
 
-    const QList<ContentField> slider{
+// One slide of the slider.
+QList<ContentField> sliderFields()
+{
+    return {
         {.key = u"title"_s, .label = u"عنوان"_s, .required = true, .maxLength = 100},
         {.key = u"subtitle"_s, .label = u"زیرعنوان"_s, .maxLength = 250},
         {.key = u"description"_s, .label = u"توضیحات"_s, .kind = u"long"_s, .maxLength = 1000},
@@ -33,8 +38,12 @@ QList<ContentResource> buildContentResources()
         {.key = u"startDate"_s, .label = u"آغاز نمایش"_s, .kind = u"date"_s},
         {.key = u"endDate"_s, .label = u"پایان نمایش"_s, .kind = u"date"_s},
     };
+}
 
-    const QList<ContentField> survey{
+// A survey's settings.
+QList<ContentField> surveyFields()
+{
+    return {
         {.key = u"title"_s, .label = u"عنوان"_s, .required = true},
         {.key = u"description"_s, .label = u"توضیحات"_s, .kind = u"long"_s, .maxLength = 2000},
         {.key = u"requireLogin"_s, .label = u"نیاز به ورود"_s, .kind = u"bool"_s},
@@ -62,8 +71,12 @@ QList<ContentResource> buildContentResources()
         {.key = u"startDate"_s, .label = u"آغاز"_s, .kind = u"date"_s},
         {.key = u"endDate"_s, .label = u"پایان"_s, .kind = u"date"_s},
     };
+}
 
-    const QList<ContentField> pageBlock{
+// One block of a dynamic page.
+QList<ContentField> pageBlockFields()
+{
+    return {
         {.key = u"blockType"_s,
          .label = u"نوع بلوک"_s,
          .kind = u"choice"_s,
@@ -74,7 +87,12 @@ QList<ContentResource> buildContentResources()
         {.key = u"surveyId"_s, .label = u"پرسش‌نامه"_s, .kind = ContentField::lookupKind(endpoints::surveyChoices)},
         {.key = u"order"_s, .label = u"ترتیب"_s, .kind = u"number"_s, .defaultValue = 0},
     };
-    const QList<ContentField> page{
+}
+
+// A dynamic page and its blocks.
+QList<ContentField> pageFields()
+{
+    return {
         {.key = u"title"_s, .label = u"عنوان"_s, .required = true},
         {.key = u"slug"_s, .label = u"مسیر انگلیسی"_s, .kind = u"slug"_s, .required = true, .maxLength = 300},
         {.key = u"layoutType"_s,
@@ -94,10 +112,14 @@ QList<ContentResource> buildContentResources()
         {.key = u"seoTitle"_s, .label = u"عنوان جست‌وجو"_s},
         {.key = u"seoDescription"_s, .label = u"توضیح جست‌وجو"_s, .kind = u"long"_s, .maxLength = 2000},
         {.key = u"isActive"_s, .label = u"فعال"_s, .kind = u"bool"_s, .defaultValue = true},
-        {.key = u"blocks"_s, .label = u"بخش‌های صفحه"_s, .kind = u"collection"_s, .required = true, .fields = pageBlock},
+        {.key = u"blocks"_s, .label = u"بخش‌های صفحه"_s, .kind = u"collection"_s, .required = true, .fields = pageBlockFields()},
     };
+}
 
-    const QList<ContentField> formField{
+// One field of a dynamic form.
+QList<ContentField> formFieldFields()
+{
+    return {
         {.key = u"label"_s, .label = u"عنوان فیلد"_s, .required = true, .maxLength = 300},
         {.key = u"name"_s, .label = u"نام انگلیسی"_s, .kind = u"identifier"_s, .required = true, .maxLength = 100},
         {.key = u"fieldType"_s,
@@ -117,16 +139,25 @@ QList<ContentResource> buildContentResources()
         {.key = u"options"_s, .label = u"گزینه‌ها؛ هر گزینه یک خط"_s, .kind = u"lines"_s, .maxLength = 10000},
         {.key = u"order"_s, .label = u"ترتیب"_s, .kind = u"number"_s, .defaultValue = 0},
     };
-    const QList<ContentField> dynamicForm{
+}
+
+// A dynamic form and its fields.
+QList<ContentField> dynamicFormFields()
+{
+    return {
         {.key = u"title"_s, .label = u"عنوان"_s, .required = true},
         {.key = u"description"_s, .label = u"توضیح"_s, .kind = u"long"_s, .maxLength = 2000},
         {.key = u"successMessage"_s, .label = u"پیام ثبت موفق"_s, .required = true, .maxLength = 1000},
         {.key = u"requireLogin"_s, .label = u"نیاز به ورود"_s, .kind = u"bool"_s},
         {.key = u"isActive"_s, .label = u"فعال"_s, .kind = u"bool"_s, .defaultValue = true},
-        {.key = u"fields"_s, .label = u"فیلدهای فرم"_s, .kind = u"collection"_s, .required = true, .fields = formField},
+        {.key = u"fields"_s, .label = u"فیلدهای فرم"_s, .kind = u"collection"_s, .required = true, .fields = formFieldFields()},
     };
+}
 
-    const QList<ContentField> callingCode{
+// A country's calling code.
+QList<ContentField> callingCodeFields()
+{
+    return {
         {.key = u"name"_s, .label = u"کشور"_s, .required = true, .maxLength = 100},
         {.key = u"iso2"_s, .label = u"کد دوحرفی"_s, .kind = u"iso"_s, .required = true, .maxLength = 2},
         {.key = u"dialCode"_s, .label = u"پیش‌شماره"_s, .kind = u"dial"_s, .required = true, .maxLength = 5},
@@ -138,31 +169,34 @@ QList<ContentResource> buildContentResources()
         {.key = u"nationalPrefix"_s, .label = u"پیشوند داخلی"_s, .kind = u"digits"_s, .maxLength = 5},
         {.key = u"isDefault"_s, .label = u"پیش‌فرض"_s, .kind = u"bool"_s},
     };
+}
 
+QList<ContentResource> buildContentResources()
+{
     return {
         {u"/panel/content/match-preview"_s, u"پیش‌بازی مسابقات"_s, &endpoints::matchPreviews, &endpoints::matchPreview,
          &endpoints::createMatchPreview, &endpoints::updateMatchPreview, &endpoints::deleteMatchPreview,
          Permission::matchPreviewsView, Permission::matchPreviewsAdd, Permission::matchPreviewsEdit,
-         Permission::matchPreviewsDelete, matchPreview},
+         Permission::matchPreviewsDelete, matchPreviewFields()},
         {u"/panel/content/slider"_s, u"اسلایدر"_s, &endpoints::slides, &endpoints::slide, &endpoints::createSlide,
          &endpoints::updateSlide, &endpoints::deleteSlide, Permission::sliderView, Permission::sliderAdd,
-         Permission::sliderEdit, Permission::sliderDelete, slider},
+         Permission::sliderEdit, Permission::sliderDelete, sliderFields()},
         {u"/panel/content/survey"_s, u"پرسش‌نامه‌ها"_s, &endpoints::surveys, &endpoints::survey, &endpoints::createSurvey,
          &endpoints::updateSurvey, &endpoints::deleteSurvey, Permission::surveysView, Permission::surveysAdd,
-         Permission::surveysEdit, Permission::surveysDelete, survey},
+         Permission::surveysEdit, Permission::surveysDelete, surveyFields()},
         {u"/panel/content/page"_s, u"صفحات پویا"_s, &endpoints::pages, &endpoints::page, &endpoints::createPage,
          &endpoints::updatePage, &endpoints::deletePage, Permission::pagesView, Permission::pagesAdd, Permission::pagesEdit,
-         Permission::pagesDelete, page},
+         Permission::pagesDelete, pageFields()},
         {u"/panel/content/dynamic-form"_s, u"فرم‌های پویا"_s, &endpoints::dynamicForms, &endpoints::dynamicForm,
          &endpoints::createDynamicForm, &endpoints::updateDynamicForm, &endpoints::deleteDynamicForm, Permission::formsView,
-         Permission::formsAdd, Permission::formsEdit, Permission::formsDelete, dynamicForm},
+         Permission::formsAdd, Permission::formsEdit, Permission::formsDelete, dynamicFormFields()},
         // Comments are only moderated: nothing to add, edit or delete.
         {u"/panel/content/comment"_s, u"دیدگاه‌ها"_s, &endpoints::comments, nullptr, nullptr, nullptr, nullptr,
          Permission::commentsView, 0, Permission::commentsModerate, 0, {}},
         {u"/panel/base-info/country-calling-codes"_s, u"پیش‌شماره کشورها"_s, &endpoints::callingCodes, &endpoints::callingCode,
          &endpoints::createCallingCode, &endpoints::updateCallingCode, &endpoints::deleteCallingCode,
          Permission::callingCodesView, Permission::callingCodesAdd, Permission::callingCodesEdit,
-         Permission::callingCodesDelete, callingCode},
+         Permission::callingCodesDelete, callingCodeFields()},
     };
 }
 

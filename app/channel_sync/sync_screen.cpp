@@ -59,6 +59,14 @@ TextBlock *syncText(const QString &text, const TextStyle &style, ThemeColor colo
     return block;
 }
 
+// The cards' and the last activity's titles.
+TextStyle syncCardTitle()
+{
+    TextStyle title = currentTheme().titleMedium;
+    title.weight = QFont::Bold;
+    return title;
+}
+
 } // namespace
 
 SyncScreen::SyncScreen(SyncClient *client, const QString &userLabel, bool, QWidget *parent)
@@ -83,13 +91,7 @@ SyncScreen::SyncScreen(SyncClient *client, const QString &userLabel, bool, QWidg
     new QVBoxLayout(m_errorSlot);
     m_errorSlot->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_errorSlot);
-    column->addWidget(syncText(u"سلام، "_s + m_userLabel, currentTheme().titleMedium,
-                               [](const Theme &theme) { return theme.colors.onSurfaceVariant; }));
-    TextStyle headline = currentTheme().headlineSmall;
-    headline.weight = QFont::Bold;
-    column->addWidget(syncText(u"مرکز پیام‌رسان‌ها"_s, headline));
-    column->addWidget(syncText(u"انتقال پیام‌ها و ثبت آمار کانال را از اینجا مدیریت کنید."_s, currentTheme().bodyMedium,
-                               [](const Theme &theme) { return theme.colors.onSurfaceVariant; }));
+    addWelcome(column);
 
     m_segments = new SegmentedButton;
     m_segments->addSegment(u"انتقال پیام‌ها"_s, u"round/sync"_s);
@@ -99,7 +101,47 @@ SyncScreen::SyncScreen(SyncClient *client, const QString &userLabel, bool, QWidg
     connect(m_segments, &SegmentedButton::selectionChanged, this, [this](int index) { setMetricsMode(index == 1); });
     column->addWidget(m_segments);
 
-    // The transfer card.
+    addTransferCard(column, client);
+    addMetricsCard(column);
+    addActivity(column);
+    column->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+    m_gate = new PageLoadingGate(true, scroll, u"در حال آماده‌سازی صفحه"_s);
+    page->addWidget(m_gate);
+
+    connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this, &SyncScreen::onLifecycle);
+    m_clockTimer->setSingleShot(false);
+    connect(m_clockTimer, &ClockTimer::timeout, this, &SyncScreen::tick);
+    m_pollTimer->setSingleShot(false);
+    connect(m_pollTimer, &ClockTimer::timeout, this, [this] {
+        if (!m_polling)
+            pollWhileCounting();
+    });
+    refreshView();
+    loadSiteStatus();
+    m_clockTimer->start(std::chrono::seconds(1));
+}
+
+// The greeting, the tab's title and what it is for.
+void SyncScreen::addWelcome(QVBoxLayout *column)
+{
+    column->addWidget(syncText(u"سلام، "_s + m_userLabel, currentTheme().titleMedium,
+                               [](const Theme &theme) { return theme.colors.onSurfaceVariant; }));
+    TextStyle headline = currentTheme().headlineSmall;
+    headline.weight = QFont::Bold;
+    column->addWidget(syncText(u"مرکز پیام‌رسان‌ها"_s, headline));
+    column->addWidget(syncText(u"انتقال پیام‌ها و ثبت آمار کانال را از اینجا مدیریت کنید."_s, currentTheme().bodyMedium,
+                               [](const Theme &theme) { return theme.colors.onSurfaceVariant; }));
+}
+
+// The route, the way into the transfer queue and when the next run may go.
+void SyncScreen::addTransferCard(QVBoxLayout *column, SyncClient *client)
+{
     m_transferCard = new RoundedSurface(outlinedLook(16, [](const Theme &theme) { return theme.colors.surfaceContainerLow; }));
     m_transferCard->setObjectName(u"sync-transfer-card"_s);
     auto *transfer = new QVBoxLayout(m_transferCard);
@@ -123,17 +165,18 @@ SyncScreen::SyncScreen(SyncClient *client, const QString &userLabel, bool, QWidg
     guidanceRow->addWidget(m_guidance, 1);
     transfer->addLayout(guidanceRow);
     column->addWidget(m_transferCard);
+}
 
-    // The statistics card.
+// The Telegram member count, read and recorded on request.
+void SyncScreen::addMetricsCard(QVBoxLayout *column)
+{
     m_metricsCard = new RoundedSurface(outlinedLook(16, [](const Theme &theme) { return theme.colors.surfaceContainerLow; }));
     auto *metrics = new QVBoxLayout(m_metricsCard);
     metrics->setContentsMargins(16, 16, 16, 16);
     metrics->setSpacing(10);
     metrics->addWidget(new IconView(u"round/groups"_s, 30, [](const Theme &theme) { return theme.colors.primary; }), 0,
                        Qt::AlignLeading);
-    TextStyle cardTitle = currentTheme().titleMedium;
-    cardTitle.weight = QFont::Bold;
-    metrics->addWidget(syncText(u"آمار اعضای تلگرام"_s, cardTitle));
+    metrics->addWidget(syncText(u"آمار اعضای تلگرام"_s, syncCardTitle()));
     metrics->addWidget(syncText(u"با VPN متصل و برنامهٔ باز، تعداد اعضای فعلی کانال خوانده و در گزارش عملکرد رسانه ثبت می‌شود. نخستین مشاهدهٔ هر روز نگهداری می‌شود."_s,
                                 currentTheme().bodyMedium, [](const Theme &theme) { return theme.colors.onSurfaceVariant; }));
     m_metricsButton = new FilledButton(u"دریافت و ثبت آمار تلگرام"_s);
@@ -143,10 +186,13 @@ SyncScreen::SyncScreen(SyncClient *client, const QString &userLabel, bool, QWidg
     m_metricsNote = syncText({}, currentTheme().bodySmall, [](const Theme &theme) { return theme.colors.onSurfaceVariant; });
     metrics->addWidget(m_metricsNote);
     column->addWidget(m_metricsCard);
+}
 
-    // The last activity.
+// The last activity's heading with its refresh, the activity itself and the last success.
+void SyncScreen::addActivity(QVBoxLayout *column)
+{
     auto *heading = new QHBoxLayout;
-    heading->addWidget(syncText(u"آخرین فعالیت"_s, cardTitle), 1);
+    heading->addWidget(syncText(u"آخرین فعالیت"_s, syncCardTitle()), 1);
     m_refreshButton = new TonalButton(u"تازه‌سازی"_s);
     m_refreshButton->setObjectName(u"sync-refresh"_s);
     m_refreshButton->setIconName(u"round/refresh"_s);
@@ -157,27 +203,6 @@ SyncScreen::SyncScreen(SyncClient *client, const QString &userLabel, bool, QWidg
     column->addLayout(m_activitySlot);
     m_lastSuccess = syncText({}, currentTheme().bodySmall, [](const Theme &theme) { return theme.colors.onSurfaceVariant; });
     column->addWidget(m_lastSuccess);
-    column->addStretch(1);
-
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(body);
-    m_gate = new PageLoadingGate(true, scroll, u"در حال آماده‌سازی صفحه"_s);
-    page->addWidget(m_gate);
-
-    connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this, &SyncScreen::onLifecycle);
-    m_clockTimer->setSingleShot(false);
-    connect(m_clockTimer, &ClockTimer::timeout, this, &SyncScreen::tick);
-    m_pollTimer->setSingleShot(false);
-    connect(m_pollTimer, &ClockTimer::timeout, this, [this] {
-        if (!m_polling)
-            pollWhileCounting();
-    });
-    refreshView();
-    loadSiteStatus();
-    m_clockTimer->start(std::chrono::seconds(1));
 }
 
 SyncScreen::~SyncScreen()

@@ -64,6 +64,10 @@ public:
     QCoro::Task<> sync();
 
 private:
+    void addWelcome(QVBoxLayout *column);
+    void addTransferCard(QVBoxLayout *column, SyncClient *client);
+    void addMetricsCard(QVBoxLayout *column);
+    void addActivity(QVBoxLayout *column);
     QCoro::Task<> loadSiteStatus();
     QCoro::Task<> pollWhileCounting();
     void handleError(const std::exception_ptr &failure);

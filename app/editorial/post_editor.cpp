@@ -117,33 +117,9 @@ PostEditor::PostEditor(PortalClient *client, const QJsonObject &post, QWidget *p
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
 
-    m_imageFrame = new QWidget;
-    auto *imageLayout = new QVBoxLayout(m_imageFrame);
-    imageLayout->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_imageFrame);
-    if (allows(Permission::mediaView) || allows(Permission::mediaUpload)) {
-        m_imageButton = new OutlinedButton(u"انتخاب تصویر شاخص"_s);
-        m_imageButton->setIconName(u"round/image"_s);
-        QPointer<PostEditor> self(this);
-        connect(m_imageButton, &QAbstractButton::clicked, this, [self] {
-            if (self)
-                self->selectImage();
-        });
-        column->addWidget(m_imageButton, 0, Qt::AlignRight);
-    }
+    addImagePicker(column);
 
-    QList<QWidget *> optionalFields;
-    for (const PostField &shape : postFields) {
-        const QString key = QString::fromUtf16(shape.key);
-        auto *field = new FormTextField(QString::fromUtf16(shape.label), shape.lines);
-        field->setTextDirection(Qt::RightToLeft);
-        field->setText(jsonTextForm(post.value(key)));
-        m_fields.insert(key, field);
-        if (shape.optional)
-            optionalFields.append(field);
-        else
-            column->addWidget(field);
-    }
+    const QList<QWidget *> optionalFields = addTexts(column, post);
 
     ArticleRichEditorOptions options;
     options.allowImages = allows(Permission::mediaView) || allows(Permission::mediaUpload);
@@ -163,17 +139,7 @@ PostEditor::PostEditor(PortalClient *client, const QJsonObject &post, QWidget *p
     m_hashtagLookup = new EditorialLookup(client, u"هشتگ"_s, m_hashtagIds, true, false, post.value(u"postHashtags"_s).toArray());
     column->addWidget(m_hashtagLookup);
 
-    auto *choices = new QHBoxLayout;
-    choices->setSpacing(12);
-    choices->addWidget(choiceBox(u"وضعیت انتشار"_s, {{1, u"پیش‌نویس"_s}, {2, u"منتشرشده"_s}, {3, u"بایگانی"_s}}, m_status,
-                                 &m_statusBox));
-    choices->addWidget(choiceBox(u"اولویت"_s, {{1, u"عادی"_s}, {2, u"مهم"_s}, {3, u"فوری"_s}}, m_priority, &m_priorityBox));
-    column->addLayout(choices);
-    connect(m_statusBox, &QComboBox::currentIndexChanged, this, [this] {
-        m_status = m_statusBox->currentData().toInt();
-        refresh();
-    });
-    connect(m_priorityBox, &QComboBox::currentIndexChanged, this, [this] { m_priority = m_priorityBox->currentData().toInt(); });
+    addChoices(column);
 
     auto *commentRow = new QHBoxLayout;
     auto *commentLabel = new TextBlock(u"ثبت دیدگاه"_s);
@@ -194,6 +160,67 @@ PostEditor::PostEditor(PortalClient *client, const QJsonObject &post, QWidget *p
 
     showImage();
     refresh();
+    watchEdits();
+}
+
+// The featured picture, and the button that chooses it for those who may use the media library.
+void PostEditor::addImagePicker(QVBoxLayout *column)
+{
+    m_imageFrame = new QWidget;
+    auto *imageLayout = new QVBoxLayout(m_imageFrame);
+    imageLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_imageFrame);
+    if (allows(Permission::mediaView) || allows(Permission::mediaUpload)) {
+        m_imageButton = new OutlinedButton(u"انتخاب تصویر شاخص"_s);
+        m_imageButton->setIconName(u"round/image"_s);
+        QPointer<PostEditor> self(this);
+        connect(m_imageButton, &QAbstractButton::clicked, this, [self] {
+            if (self)
+                self->selectImage();
+        });
+        column->addWidget(m_imageButton, 0, Qt::AlignRight);
+    }
+}
+
+// A field for each text of the post: the main ones go in the column, the optional ones are
+// returned for their section.
+QList<QWidget *> PostEditor::addTexts(QVBoxLayout *column, const QJsonObject &post)
+{
+    QList<QWidget *> optionalFields;
+    for (const PostField &shape : postFields) {
+        const QString key = QString::fromUtf16(shape.key);
+        auto *field = new FormTextField(QString::fromUtf16(shape.label), shape.lines);
+        field->setTextDirection(Qt::RightToLeft);
+        field->setText(jsonTextForm(post.value(key)));
+        m_fields.insert(key, field);
+        if (shape.optional)
+            optionalFields.append(field);
+        else
+            column->addWidget(field);
+    }
+    return optionalFields;
+}
+
+// The publication status and priority side by side.
+void PostEditor::addChoices(QVBoxLayout *column)
+{
+    auto *choices = new QHBoxLayout;
+    choices->setSpacing(12);
+    choices->addWidget(choiceBox(u"وضعیت انتشار"_s, {{1, u"پیش‌نویس"_s}, {2, u"منتشرشده"_s}, {3, u"بایگانی"_s}}, m_status,
+                                 &m_statusBox));
+    choices->addWidget(choiceBox(u"اولویت"_s, {{1, u"عادی"_s}, {2, u"مهم"_s}, {3, u"فوری"_s}}, m_priority, &m_priorityBox));
+    column->addLayout(choices);
+    connect(m_statusBox, &QComboBox::currentIndexChanged, this, [this] {
+        m_status = m_statusBox->currentData().toInt();
+        refresh();
+    });
+    connect(m_priorityBox, &QComboBox::currentIndexChanged, this, [this] { m_priority = m_priorityBox->currentData().toInt(); });
+}
+
+// What counts as an unsaved edit: the save's body and the texts as typed, checked again when
+// the categories or hashtags change.
+void PostEditor::watchEdits()
+{
     m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
         QByteArray form = saveBody();
         // The texts as typed, spaces included.

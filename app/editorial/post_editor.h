@@ -78,6 +78,10 @@ Q_SIGNALS:
     void saved();
 
 private:
+    void addImagePicker(QVBoxLayout *column);
+    QList<QWidget *> addTexts(QVBoxLayout *column, const QJsonObject &post);
+    void addChoices(QVBoxLayout *column);
+    void watchEdits();
     bool allows(qint64 permission) const;
     // Marks the texts that do not pass; the first of them, else none.
     QWidget *firstInvalid();

@@ -158,17 +158,7 @@ ArticleContent::ArticleContent(PortalClient *client, const NewsArticle &article,
     column->addWidget(area);
     const QJsonObject &json = article.json;
 
-    // Author, date and the like button, wrapping.
-    auto *info = new QWidget(area);
-    auto *infoFlow = new FlowLayout(info, 16, 10);
-    const QString author = jsonTextForm(json.value(u"createdByName"_s));
-    if (!author.isEmpty())
-        infoFlow->addWidget(smallText(u"نویسنده: "_s + author, info));
-    if (article.publishDate)
-        infoFlow->addWidget(smallText(persianDateValue(jsonTextForm(json.value(u"publishDate"_s))), info));
-    m_likeButton = new ArticleLikeButton(info);
-    infoFlow->addWidget(m_likeButton);
-    body->addWidget(info);
+    body->addWidget(informationRow(article, area));
 
     m_noticeHolder = new QWidget(area);
     auto *noticeLayout = new QVBoxLayout(m_noticeHolder);
@@ -178,6 +168,47 @@ ArticleContent::ArticleContent(PortalClient *client, const NewsArticle &article,
 
     body->addSpacing(14);
 
+    addCategories(body, client, json, area);
+
+    if (!article.lead.isEmpty())
+        body->addWidget(new LeadBlock(article.lead, area));
+
+    if (const std::optional<QUrl> picture = client->imageUri(article.imageUrl)) {
+        body->addWidget(new ArticlePicture(picture->toString(QUrl::FullyEncoded), article.title, area));
+        body->addSpacing(20);
+    }
+
+    m_body = new ArticleBodyView(client, parseArticleBody(article.content), link, area);
+    body->addWidget(m_body);
+
+    addSourceAndAuthors(body, json, area);
+
+    body->addWidget(new PrimaryDivider(area));
+
+    body->addWidget(shareActions(area));
+    body->addSpacing(28);
+
+    addHashtags(body, json, area);
+    addRelated(body, client, article, area);
+}
+
+QWidget *ArticleContent::informationRow(const NewsArticle &article, QWidget *area)
+{
+    const QJsonObject &json = article.json;
+    auto *info = new QWidget(area);
+    auto *infoFlow = new FlowLayout(info, 16, 10);
+    const QString author = jsonTextForm(json.value(u"createdByName"_s));
+    if (!author.isEmpty())
+        infoFlow->addWidget(smallText(u"نویسنده: "_s + author, info));
+    if (article.publishDate)
+        infoFlow->addWidget(smallText(persianDateValue(jsonTextForm(json.value(u"publishDate"_s))), info));
+    m_likeButton = new ArticleLikeButton(info);
+    infoFlow->addWidget(m_likeButton);
+    return info;
+}
+
+void ArticleContent::addCategories(QVBoxLayout *body, PortalClient *client, const QJsonObject &json, QWidget *area)
+{
     // Categories.
     const QJsonValue categories = json.value(u"postCategories"_s);
     if (categories.isArray()) {
@@ -210,18 +241,10 @@ ArticleContent::ArticleContent(PortalClient *client, const NewsArticle &article,
         else
             delete chips;
     }
+}
 
-    if (!article.lead.isEmpty())
-        body->addWidget(new LeadBlock(article.lead, area));
-
-    if (const std::optional<QUrl> picture = client->imageUri(article.imageUrl)) {
-        body->addWidget(new ArticlePicture(picture->toString(QUrl::FullyEncoded), article.title, area));
-        body->addSpacing(20);
-    }
-
-    m_body = new ArticleBodyView(client, parseArticleBody(article.content), link, area);
-    body->addWidget(m_body);
-
+void ArticleContent::addSourceAndAuthors(QVBoxLayout *body, const QJsonObject &json, QWidget *area)
+{
     const QString source = jsonTextForm(json.value(u"source"_s));
     if (!source.isEmpty()) {
         auto *line = new SelectableText(u"منبع: "_s + source, currentTheme().bodyMedium, 1.85, area);
@@ -239,9 +262,10 @@ ArticleContent::ArticleContent(PortalClient *client, const NewsArticle &article,
             body->addWidget(line);
         }
     }
+}
 
-    body->addWidget(new PrimaryDivider(area));
-
+QWidget *ArticleContent::shareActions(QWidget *area)
+{
     auto *actions = new QWidget(area);
     auto *actionsLayout = new QBoxLayout(QBoxLayout::LeftToRight, actions);
     actionsLayout->setContentsMargins(0, 0, 0, 0);
@@ -251,12 +275,14 @@ ArticleContent::ArticleContent(PortalClient *client, const NewsArticle &article,
     copy->setIconName(u"round/link"_s);
     actionsLayout->addWidget(share, 1);
     actionsLayout->addWidget(copy, 1);
-    body->addWidget(actions);
     m_actions = actions;
     m_share = share;
     m_copy = copy;
-    body->addSpacing(28);
+    return actions;
+}
 
+void ArticleContent::addHashtags(QVBoxLayout *body, const QJsonObject &json, QWidget *area)
+{
     const QJsonValue hashtags = json.value(u"postHashtags"_s);
     if (hashtags.isArray() && !hashtags.toArray().isEmpty()) {
         body->addWidget(new HomeSectionHeading(u"هشتگ‌ها"_s, u"round/tag"_s, nullptr, area));
@@ -271,9 +297,12 @@ ArticleContent::ArticleContent(PortalClient *client, const NewsArticle &article,
         }
         body->addWidget(tags);
     }
+}
 
+void ArticleContent::addRelated(QVBoxLayout *body, PortalClient *client, const NewsArticle &article, QWidget *area)
+{
     QList<NewsArticle> related;
-    const QJsonValue relatedPosts = json.value(u"relatedPosts"_s);
+    const QJsonValue relatedPosts = article.json.value(u"relatedPosts"_s);
     if (relatedPosts.isArray()) {
         for (const QJsonValue &item : relatedPosts.toArray()) {
             if (!item.isObject())

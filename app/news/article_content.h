@@ -4,6 +4,8 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QJsonObject;
+class QVBoxLayout;
 
 namespace korvath {
 
@@ -32,6 +34,17 @@ public:
     QAbstractButton *copyButton() const { return m_copy; }
 
 private:
+    // Author, date and the like button, wrapping.
+    QWidget *informationRow(const NewsArticle &article, QWidget *area);
+    // The category chips, each opening its archive; nothing where no category can be opened.
+    void addCategories(QVBoxLayout *body, PortalClient *client, const QJsonObject &json, QWidget *area);
+    static void addSourceAndAuthors(QVBoxLayout *body, const QJsonObject &json, QWidget *area);
+    // The share and copy-link buttons side by side.
+    QWidget *shareActions(QWidget *area);
+    static void addHashtags(QVBoxLayout *body, const QJsonObject &json, QWidget *area);
+    // The related posts, this one and those that cannot be read left out.
+    static void addRelated(QVBoxLayout *body, PortalClient *client, const NewsArticle &article, QWidget *area);
+
     ArticleLikeButton *m_likeButton = nullptr;
     QWidget *m_noticeHolder = nullptr;
     ArticleBodyView *m_body = nullptr;

@@ -145,84 +145,92 @@ NewsStoryCard::NewsStoryCard(PortalClient *client, NewsArticle article, bool lea
     connect(m_card, &QAbstractButton::clicked, this, [this] { openArticle(this, m_client, m_article.id); });
     outer->addWidget(m_card);
 
-    const Theme &theme = currentTheme();
     const std::optional<QUrl> address = client ? client->imageUri(m_article.imageUrl) : std::nullopt;
     m_dateText = articleDateText(m_article);
     m_title = new TextBlock(m_article.title);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (lead)
+        addLeadStory(address);
+    else
+        addStoryRow(address);
+}
 
-    // The date line under a thin line.
-    auto dateArea = [this] {
-        auto *area = new QWidget;
-        area->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto *column = new QVBoxLayout(area);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(8);
-        auto *line = new ThemedBox([](const Theme &t) { return t.colors.outlineVariant; });
-        line->setFixedHeight(1);
-        column->addWidget(line);
-        column->addWidget(new DateLine(m_article, 14, 11, true));
-        return area;
-    };
+QWidget *NewsStoryCard::dateArea() const
+{
+    auto *area = new QWidget;
+    area->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *line = new ThemedBox([](const Theme &t) { return t.colors.outlineVariant; });
+    line->setFixedHeight(1);
+    column->addWidget(line);
+    column->addWidget(new DateLine(m_article, 14, 11, true));
+    return area;
+}
 
-    if (lead) {
-        auto *column = new QVBoxLayout(m_card);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        m_titleOverPhoto = laysTitleOverPhoto(address.has_value(), textScaleOf(this));
-        if (address) {
-            TextBlock *overlay = nullptr;
-            if (m_titleOverPhoto) {
-                TextStyle style = theme.bodyLarge;
-                style.size = 17;
-                style.weight = QFont::Bold;
-                style.lineHeight = 1.8;
-                m_title->setTextStyle(style);
-                m_title->setMaxLines(4);
-                m_title->setColor(QColor(Qt::white));
-                overlay = m_title;
-            }
-            auto *box = new PhotoBox(photo(address, -1, -1), overlay);
-            box->setObjectName(u"news-thumbnail-"_s + QString::number(m_article.id));
-            box->setFixedHeight(leadPhotoHeight(screenWidthOf(this)));
-            roundCorners(box, 16, {}, {}, true);
-            m_photoBox = box;
-            column->addWidget(box);
-        }
-        auto *body = new QVBoxLayout;
-        body->setContentsMargins(16, 16, 16, 16);
-        body->setSpacing(0);
-        if (!m_titleOverPhoto) {
+void NewsStoryCard::addLeadStory(const std::optional<QUrl> &address)
+{
+    const Theme &theme = currentTheme();
+    auto *column = new QVBoxLayout(m_card);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_titleOverPhoto = laysTitleOverPhoto(address.has_value(), textScaleOf(this));
+    if (address) {
+        TextBlock *overlay = nullptr;
+        if (m_titleOverPhoto) {
             TextStyle style = theme.bodyLarge;
             style.size = 17;
             style.weight = QFont::Bold;
             style.lineHeight = 1.8;
             m_title->setTextStyle(style);
-            body->addWidget(m_title);
-            body->addSpacing(12);
+            m_title->setMaxLines(4);
+            m_title->setColor(QColor(Qt::white));
+            overlay = m_title;
         }
-        if (!m_article.lead.trimmed().isEmpty()) {
-            auto *leadText = new TextBlock(m_article.lead);
-            leadText->setAttribute(Qt::WA_TransparentForMouseEvents);
-            TextStyle style = theme.bodySmall;
-            style.size = 12;
-            style.lineHeight = 1.8;
-            leadText->setTextStyle(style);
-            leadText->setMaxLines(2);
-            leadText->setColor([](const Theme &t) { return t.colors.onSurfaceVariant; });
-            body->addWidget(leadText);
-            body->addSpacing(14);
-        }
-        body->addWidget(dateArea());
-        column->addLayout(body);
-        return;
+        auto *box = new PhotoBox(photo(address, -1, -1), overlay);
+        box->setObjectName(u"news-thumbnail-"_s + QString::number(m_article.id));
+        box->setFixedHeight(leadPhotoHeight(screenWidthOf(this)));
+        roundCorners(box, 16, {}, {}, true);
+        m_photoBox = box;
+        column->addWidget(box);
     }
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(16, 16, 16, 16);
+    body->setSpacing(0);
+    if (!m_titleOverPhoto) {
+        TextStyle style = theme.bodyLarge;
+        style.size = 17;
+        style.weight = QFont::Bold;
+        style.lineHeight = 1.8;
+        m_title->setTextStyle(style);
+        body->addWidget(m_title);
+        body->addSpacing(12);
+    }
+    if (!m_article.lead.trimmed().isEmpty()) {
+        auto *leadText = new TextBlock(m_article.lead);
+        leadText->setAttribute(Qt::WA_TransparentForMouseEvents);
+        TextStyle style = theme.bodySmall;
+        style.size = 12;
+        style.lineHeight = 1.8;
+        leadText->setTextStyle(style);
+        leadText->setMaxLines(2);
+        leadText->setColor([](const Theme &t) { return t.colors.onSurfaceVariant; });
+        body->addWidget(leadText);
+        body->addSpacing(14);
+    }
+    body->addWidget(dateArea());
+    column->addLayout(body);
+}
 
+void NewsStoryCard::addStoryRow(const std::optional<QUrl> &address)
+{
+    const Theme &theme = currentTheme();
     auto *row = new QHBoxLayout(m_card);
-    const int padding = compact ? 12 : 14;
+    const int padding = m_compact ? 12 : 14;
     row->setContentsMargins(padding, padding, padding, padding);
-    row->setSpacing(compact ? 10 : 12);
-    const QSize thumb = compact ? QSize(80, 80) : QSize(104, 100);
+    row->setSpacing(m_compact ? 10 : 12);
+    const QSize thumb = m_compact ? QSize(80, 80) : QSize(104, 100);
     QWidget *picture = photo(address, thumb.width(), thumb.height());
     picture->setFixedSize(thumb);
     picture->setObjectName(u"news-thumbnail-"_s + QString::number(m_article.id));
@@ -237,7 +245,7 @@ NewsStoryCard::NewsStoryCard(PortalClient *client, NewsArticle article, bool lea
     m_title->setTextStyle(style);
     m_title->setMaxLines(3);
     text->addWidget(m_title);
-    text->addSpacing(compact ? 8 : 12);
+    text->addSpacing(m_compact ? 8 : 12);
     text->addStretch(1);
     text->addWidget(dateArea());
     row->addLayout(text, 1);

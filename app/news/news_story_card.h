@@ -42,6 +42,13 @@ protected:
 
 private:
     QWidget *photo(const std::optional<QUrl> &address, int width, int height);
+    // The date line under a thin line.
+    QWidget *dateArea() const;
+    // The lead story: the photo over the full width, then the title where it is not laid over
+    // it, the lead and the date.
+    void addLeadStory(const std::optional<QUrl> &address);
+    // A row: the thumbnail beside the title and the date.
+    void addStoryRow(const std::optional<QUrl> &address);
 
     PortalClient *m_client;
     NewsArticle m_article;

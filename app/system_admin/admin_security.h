@@ -87,6 +87,9 @@ private:
     // Re-reads the row's account: false only when it shows another state than the row (or,
     // with *failed set, when it could not be read).
     QCoro::Task<bool> accountUnchanged(QJsonObject row, bool *failed);
+    // Before a status change: the re-read of its account, busy meanwhile. True when the change
+    // may go; otherwise the page says why (a failure, or the list read again) and it does not.
+    QCoro::Task<bool> accountStillAsShown(QJsonObject row);
     QCoro::Task<> showTemporaryPassword(QString password);
 
     SecuritySection m_section;

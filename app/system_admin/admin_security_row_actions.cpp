@@ -19,6 +19,70 @@ namespace korvath {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The permission a row change needs in the section; 0 where the section offers no such change.
+qint64 rowActionPermission(const QString &kind, SecuritySection section)
+{
+    const bool users = section == SecuritySection::Users;
+    qint64 needed = 0;
+    if (kind == u"revoke"_s && section == SecuritySection::Sessions)
+        needed = Permission::sessionsEnd;
+    else if (kind == u"status"_s && users)
+        needed = Permission::usersEdit;
+    else if (kind == u"reset"_s && users)
+        needed = Permission::usersResetPassword;
+    else if (kind == u"delete"_s && (users || section == SecuritySection::Roles))
+        needed = users ? Permission::usersDelete : Permission::rolesDelete;
+    return needed;
+}
+
+// The title of the question that confirms a row change.
+QString rowActionTitle(const QString &kind, bool users)
+{
+    QString title;
+    if (kind == u"revoke"_s)
+        title = u"پایان دادن به نشست"_s;
+    else if (kind == u"status"_s)
+        title = u"تغییر وضعیت کاربر"_s;
+    else if (kind == u"reset"_s)
+        title = u"بازنشانی رمز عبور"_s;
+    else
+        title = u"حذف "_s + (users ? u"کاربر"_s : u"نقش"_s);
+    return title;
+}
+
+// Where a row change goes and what it sends.
+struct RowActionRequest
+{
+    const Endpoint *endpoint = nullptr;
+    QJsonObject body;
+};
+
+// A session is named by its id and its user's, an account or a role by its whole-number id.
+RowActionRequest rowActionRequest(const QString &kind, bool users, const QJsonObject &row, const std::optional<qint64> &id)
+{
+    namespace endpoints = system_admin::endpoints;
+    const Endpoint *endpoint = nullptr;
+    QJsonObject body;
+    if (kind == u"revoke"_s) {
+        endpoint = &endpoints::sessionRevocation;
+        body = {{u"id"_s, row.value(u"id"_s)}, {u"userId"_s, row.value(u"userId"_s)}};
+    } else if (kind == u"status"_s) {
+        endpoint = &endpoints::userStatusChange;
+        body = {{u"id"_s, *id}};
+    } else if (kind == u"reset"_s) {
+        endpoint = &endpoints::userPasswordReset;
+        body = {{u"userId"_s, *id}};
+    } else {
+        endpoint = users ? &endpoints::userRemoval : &endpoints::roleRemoval;
+        body = {{u"id"_s, *id}};
+    }
+    return {.endpoint = endpoint, .body = body};
+}
+
+} // namespace
+
 QCoro::Task<bool> AdminSecurityPage::accountUnchanged(QJsonObject row, bool *failed)
 {
     // A status change names no target state: it is held back when the account is seen in
@@ -48,18 +112,39 @@ QCoro::Task<bool> AdminSecurityPage::accountUnchanged(QJsonObject row, bool *fai
     co_return active.toBool() == (row.value(u"isActive"_s) == QJsonValue(true));
 }
 
+QCoro::Task<bool> AdminSecurityPage::accountStillAsShown(QJsonObject row)
+{
+    QPointer<AdminSecurityPage> self(this);
+    beginAction();
+    bool failed = false;
+    const bool unchanged = co_await accountUnchanged(row, &failed);
+    if (!self)
+        co_return false;
+    setBusy(false);
+    if (!allowed()) {
+        rebuild();
+        co_return false;
+    }
+    if (failed) {
+        setError(failedMessage());
+        rebuild();
+        co_return false;
+    }
+    if (!unchanged) {
+        co_await reload();
+        if (self && !error()) {
+            setError(u"وضعیت این حساب در این فاصله تغییر کرده است؛ فهرست دوباره خوانده شد و تغییری ارسال نشد."_s);
+            rebuild();
+        }
+        co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<> AdminSecurityPage::action(QString kind, QJsonObject row)
 {
     const bool users = m_section == SecuritySection::Users;
-    qint64 needed = 0;
-    if (kind == u"revoke"_s && m_section == SecuritySection::Sessions)
-        needed = Permission::sessionsEnd;
-    else if (kind == u"status"_s && users)
-        needed = Permission::usersEdit;
-    else if (kind == u"reset"_s && users)
-        needed = Permission::usersResetPassword;
-    else if (kind == u"delete"_s && (users || m_section == SecuritySection::Roles))
-        needed = users ? Permission::usersDelete : Permission::rolesDelete;
+    const qint64 needed = rowActionPermission(kind, m_section);
     if (needed == 0 || !allows(needed) || isBusy() || isUncertain())
         co_return;
     if (kind == u"revoke"_s && row.value(u"canRevoke"_s) != QJsonValue(true))
@@ -69,15 +154,7 @@ QCoro::Task<> AdminSecurityPage::action(QString kind, QJsonObject row)
     if (kind != u"revoke"_s && !id)
         co_return;
 
-    QString title;
-    if (kind == u"revoke"_s)
-        title = u"پایان دادن به نشست"_s;
-    else if (kind == u"status"_s)
-        title = u"تغییر وضعیت کاربر"_s;
-    else if (kind == u"reset"_s)
-        title = u"بازنشانی رمز عبور"_s;
-    else
-        title = u"حذف "_s + (users ? u"کاربر"_s : u"نقش"_s);
+    const QString title = rowActionTitle(kind, users);
     const QString consequence = kind == u"reset"_s ? u"رمز قبلی باطل می‌شود و رمز موقت فقط همین‌جا نمایش داده خواهد شد."_s
                                                    : u"این عملیات روی حساب یا دسترسی واقعی اثر می‌گذارد."_s;
     QPointer<AdminSecurityPage> self(this);
@@ -87,47 +164,12 @@ QCoro::Task<> AdminSecurityPage::action(QString kind, QJsonObject row)
         co_return;
 
     if (kind == u"status"_s) {
-        beginAction();
-        bool failed = false;
-        const bool unchanged = co_await accountUnchanged(row, &failed);
-        if (!self)
+        const bool asShown = co_await accountStillAsShown(row);
+        if (!self || !asShown)
             co_return;
-        setBusy(false);
-        if (!allowed()) {
-            rebuild();
-            co_return;
-        }
-        if (failed) {
-            setError(failedMessage());
-            rebuild();
-            co_return;
-        }
-        if (!unchanged) {
-            co_await reload();
-            if (self && !error()) {
-                setError(u"وضعیت این حساب در این فاصله تغییر کرده است؛ فهرست دوباره خوانده شد و تغییری ارسال نشد."_s);
-                rebuild();
-            }
-            co_return;
-        }
     }
 
-    namespace endpoints = system_admin::endpoints;
-    const Endpoint *endpoint = nullptr;
-    QJsonObject body;
-    if (kind == u"revoke"_s) {
-        endpoint = &endpoints::sessionRevocation;
-        body = {{u"id"_s, row.value(u"id"_s)}, {u"userId"_s, row.value(u"userId"_s)}};
-    } else if (kind == u"status"_s) {
-        endpoint = &endpoints::userStatusChange;
-        body = {{u"id"_s, *id}};
-    } else if (kind == u"reset"_s) {
-        endpoint = &endpoints::userPasswordReset;
-        body = {{u"userId"_s, *id}};
-    } else {
-        endpoint = users ? &endpoints::userRemoval : &endpoints::roleRemoval;
-        body = {{u"id"_s, *id}};
-    }
+    const RowActionRequest request = rowActionRequest(kind, users, row, id);
     auto password = std::make_shared<QString>();
     Success keep;
     if (kind == u"reset"_s) {
@@ -136,7 +178,7 @@ QCoro::Task<> AdminSecurityPage::action(QString kind, QJsonObject row)
                 *password = data.toString();
         });
     }
-    const bool done = co_await mutate(needed, *endpoint, body, keep);
+    const bool done = co_await mutate(needed, *request.endpoint, request.body, keep);
     if (!self || !done || !allowed())
         co_return;
     // The list is read again where the user left it.

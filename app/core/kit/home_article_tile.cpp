@@ -49,23 +49,33 @@ HomeArticleTile::HomeArticleTile(PortalClient *client, NewsArticle article, bool
     column->setSpacing(0);
 
     const std::optional<QUrl> picture = client ? client->imageUri(m_article.imageUrl) : std::nullopt;
-    const Theme &theme = currentTheme();
+    QWidget *text = titleAndLead();
+    if (featured)
+        addFeaturedPicture(column, picture, text);
+    else
+        addThumbnailRow(column, picture, text);
+    // In a box of bounded height the footer keeps to the bottom edge.
+    column->addStretch(1);
+    addFooter(column);
+}
 
-    // The text block.
+QWidget *HomeArticleTile::titleAndLead()
+{
+    const Theme &theme = currentTheme();
     m_title = new TextBlock(m_article.title);
     TextStyle titleStyle = theme.bodyMedium;
-    titleStyle.size = featured ? 16 : 13;
+    titleStyle.size = m_featured ? 16 : 13;
     titleStyle.weight = QFont::Bold;
     titleStyle.lineHeight = 1.8;
     m_title->setTextStyle(titleStyle);
-    m_title->setMaxLines(featured ? 3 : 4);
+    m_title->setMaxLines(m_featured ? 3 : 4);
     auto *text = new QWidget;
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *textColumn = new QVBoxLayout(text);
     textColumn->setContentsMargins(0, 0, 0, 0);
     textColumn->setSpacing(0);
     textColumn->addWidget(m_title);
-    if (featured && !m_article.lead.trimmed().isEmpty()) {
+    if (m_featured && !m_article.lead.trimmed().isEmpty()) {
         textColumn->addSpacing(6);
         m_lead = new TextBlock(m_article.lead);
         TextStyle leadStyle = theme.bodySmall;
@@ -76,56 +86,62 @@ HomeArticleTile::HomeArticleTile(PortalClient *client, NewsArticle article, bool
         m_lead->setColor([](const Theme &t) { return t.colors.onSurfaceVariant; });
         textColumn->addWidget(m_lead);
     }
+    return text;
+}
 
-    if (featured) {
-        // A 16:9 picture area; the whole picture stays visible inside it.
-        QWidget *inside = nullptr;
-        if (picture) {
-            NetworkArtwork::Options options;
-            options.fit = ArtworkFit::Contain;
-            options.cacheWidth = decodeWidthFor(screenWidthOf(this), devicePixelRatioF(), 120, 1280);
-            options.semanticLabel = m_article.title;
-            options.errorBuilder = [this] { return pictureStandIn(30); };
-            m_artwork = new NetworkArtwork(picture->toString(QUrl::FullyEncoded), options);
-            m_artwork->setObjectName(u"home-tile-picture"_s);
-            inside = m_artwork;
-        } else {
-            inside = pictureStandIn(30);
-        }
-        auto *area = new AspectBox(inside, 9.0 / 16.0);
-        area->setAttribute(Qt::WA_TransparentForMouseEvents);
-        area->setBackground([](const Theme &t) { return t.colors.surfaceContainerHighest; });
-        roundCorners(area, 12, {}, {}, true);
-        column->addWidget(area);
-        auto *body = new QVBoxLayout;
-        body->setContentsMargins(padding + 2, padding, padding + 2, 0);
-        body->addWidget(text);
-        column->addLayout(body);
+void HomeArticleTile::addFeaturedPicture(QVBoxLayout *column, const std::optional<QUrl> &picture, QWidget *text)
+{
+    // A 16:9 picture area; the whole picture stays visible inside it.
+    QWidget *inside = nullptr;
+    if (picture) {
+        NetworkArtwork::Options options;
+        options.fit = ArtworkFit::Contain;
+        options.cacheWidth = decodeWidthFor(screenWidthOf(this), devicePixelRatioF(), 120, 1280);
+        options.semanticLabel = m_article.title;
+        options.errorBuilder = [this] { return pictureStandIn(30); };
+        m_artwork = new NetworkArtwork(picture->toString(QUrl::FullyEncoded), options);
+        m_artwork->setObjectName(u"home-tile-picture"_s);
+        inside = m_artwork;
     } else {
-        auto *row = new QHBoxLayout;
-        row->setContentsMargins(padding, padding, padding, 0);
-        row->setSpacing(0);
-        if (picture) {
-            NetworkArtwork::Options options;
-            options.fit = ArtworkFit::Cover;
-            options.width = 66;
-            options.height = 74;
-            options.cacheWidth = decodeWidthFor(88, devicePixelRatioF(), 120, 1280);
-            options.semanticLabel = m_article.title;
-            options.errorBuilder = [this] { return pictureStandIn(26); };
-            m_artwork = new NetworkArtwork(picture->toString(QUrl::FullyEncoded), options);
-            m_artwork->setObjectName(u"home-tile-picture"_s);
-            m_artwork->setAttribute(Qt::WA_TransparentForMouseEvents);
-            roundCorners(m_artwork, 8, [](const Theme &t) { return t.colors.surface; });
-            row->addWidget(m_artwork, 0, Qt::AlignTop);
-            row->addSpacing(10);
-        }
-        row->addWidget(text, 1, Qt::AlignTop);
-        column->addLayout(row);
+        inside = pictureStandIn(30);
     }
-    // In a box of bounded height the footer keeps to the bottom edge.
-    column->addStretch(1);
+    auto *area = new AspectBox(inside, 9.0 / 16.0);
+    area->setAttribute(Qt::WA_TransparentForMouseEvents);
+    area->setBackground([](const Theme &t) { return t.colors.surfaceContainerHighest; });
+    roundCorners(area, 12, {}, {}, true);
+    column->addWidget(area);
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(padding + 2, padding, padding + 2, 0);
+    body->addWidget(text);
+    column->addLayout(body);
+}
 
+void HomeArticleTile::addThumbnailRow(QVBoxLayout *column, const std::optional<QUrl> &picture, QWidget *text)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(padding, padding, padding, 0);
+    row->setSpacing(0);
+    if (picture) {
+        NetworkArtwork::Options options;
+        options.fit = ArtworkFit::Cover;
+        options.width = 66;
+        options.height = 74;
+        options.cacheWidth = decodeWidthFor(88, devicePixelRatioF(), 120, 1280);
+        options.semanticLabel = m_article.title;
+        options.errorBuilder = [this] { return pictureStandIn(26); };
+        m_artwork = new NetworkArtwork(picture->toString(QUrl::FullyEncoded), options);
+        m_artwork->setObjectName(u"home-tile-picture"_s);
+        m_artwork->setAttribute(Qt::WA_TransparentForMouseEvents);
+        roundCorners(m_artwork, 8, [](const Theme &t) { return t.colors.surface; });
+        row->addWidget(m_artwork, 0, Qt::AlignTop);
+        row->addSpacing(10);
+    }
+    row->addWidget(text, 1, Qt::AlignTop);
+    column->addLayout(row);
+}
+
+void HomeArticleTile::addFooter(QVBoxLayout *column)
+{
     auto *footer = new QVBoxLayout;
     footer->setContentsMargins(padding, 10, padding, padding);
     footer->setSpacing(8);

@@ -2,9 +2,13 @@
 
 #include "core/net/news_article.h"
 
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+
+class QVBoxLayout;
 
 namespace korvath {
 
@@ -49,6 +53,14 @@ public:
 
 private:
     void open();
+    // The title, and under it the lead in the featured form, in a column of their own.
+    QWidget *titleAndLead();
+    // The featured form: the 16:9 picture area over the text.
+    void addFeaturedPicture(QVBoxLayout *column, const std::optional<QUrl> &picture, QWidget *text);
+    // The compact form: the thumbnail, where there is a picture, beside the text.
+    void addThumbnailRow(QVBoxLayout *column, const std::optional<QUrl> &picture, QWidget *text);
+    // The date line and the "مشاهده" button.
+    void addFooter(QVBoxLayout *column);
     QWidget *pictureStandIn(int iconSize) const;
 
     PortalClient *m_client;

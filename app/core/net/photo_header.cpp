@@ -44,6 +44,76 @@ qint64 ceilDiv(qint64 value, qint64 by)
     return (value + by - 1) / by;
 }
 
+// A JPEG's frame as its start-of-frame segment gives it: the size, and the components with
+// their sampling factors.
+struct JpegFrame
+{
+    quint32 width = 0;
+    quint32 height = 0;
+    int count = 0;
+    int horizontal[4] = {};
+    int vertical[4] = {};
+    bool progressive = false;
+};
+
+// A start-of-frame segment whose data starts at `body`, `length` its length field: the frame,
+// or none where libjpeg refuses it.
+std::optional<JpegFrame> jpegFrame(const Bytes &bytes, quint32 marker, qsizetype body, qsizetype length)
+{
+    if (length < 8)
+        return std::nullopt;
+    JpegFrame frame;
+    frame.height = bytes.be16(body + 1);
+    frame.width = bytes.be16(body + 3);
+    frame.count = int(bytes.u8(body + 5));
+    // An 8-bit library; the reader gives pictures of 1, 3 or 4 components only.
+    if (bytes.u8(body) != 8 || frame.width == 0 || frame.height == 0 || frame.width > 65500 || frame.height > 65500)
+        return std::nullopt;
+    if ((frame.count != 1 && frame.count != 3 && frame.count != 4) || length != 8 + 3 * frame.count)
+        return std::nullopt;
+    for (int c = 0; c < frame.count; ++c) {
+        const quint32 sampling = bytes.u8(body + 7 + 3 * c);
+        frame.horizontal[c] = int(sampling >> 4);
+        frame.vertical[c] = int(sampling & 0x0F);
+        if (frame.horizontal[c] < 1 || frame.horizontal[c] > 4 || frame.vertical[c] < 1 || frame.vertical[c] > 4)
+            return std::nullopt;
+    }
+    frame.progressive = marker == 0xC2 || marker == 0xCA;
+    return frame;
+}
+
+// The first scan's header, its data at `body`, over the frame: the picture's header, or none
+// where libjpeg refuses the scan.
+std::optional<PhotoHeader> jpegScanHeader(const Bytes &bytes, const JpegFrame &frame, qsizetype body, qsizetype length)
+{
+    const int inScan = int(bytes.u8(body));
+    if (inScan < 1 || inScan > 4 || length != 6 + 2 * inScan)
+        return std::nullopt;
+    const int count = frame.count;
+    const int hMax = *std::max_element(frame.horizontal, frame.horizontal + count);
+    const int vMax = *std::max_element(frame.vertical, frame.vertical + count);
+    PhotoHeader header;
+    header.type = PhotoType::Jpeg;
+    header.size = QSize(int(frame.width), int(frame.height));
+    header.components = count;
+    header.verticalSampling = vMax;
+    header.bitsPerPixel = count == 1 ? 8 : 32;
+    header.scaleCopyBitsPerPixel = count == 1 ? 32 : 0;
+    // A progressive file, or one whose first scan leaves components out, is read whole before
+    // the first row comes out: every 8 × 8 block of every component is kept, 64 coefficients of
+    // 2 bytes, whatever size the picture is decoded to.
+    if (frame.progressive || inScan < count) {
+        for (int c = 0; c < count; ++c) {
+            const int h = frame.horizontal[c];
+            const int v = frame.vertical[c];
+            const qint64 across = ceilDiv(ceilDiv(qint64(frame.width) * h, 8 * hMax), h) * h;
+            const qint64 down = ceilDiv(ceilDiv(qint64(frame.height) * v, 8 * vMax), v) * v;
+            header.heldBytes += across * down * 128;
+        }
+    }
+    return header;
+}
+
 // libjpeg-turbo, from the start of the file to its first scan: the frame's size and
 // components, and whether the first scan holds them all. Markers it cannot decode refuse the
 // file there, as libjpeg does.
@@ -52,13 +122,7 @@ std::optional<PhotoHeader> jpegHeader(const Bytes &bytes)
     if (bytes.u8(0) != 0xFF || bytes.u8(1) != 0xD8)
         return std::nullopt;
     qsizetype pos = 2;
-    bool framed = false;
-    bool progressive = false;
-    quint32 width = 0;
-    quint32 height = 0;
-    int count = 0;
-    int horizontal[4] = {};
-    int vertical[4] = {};
+    std::optional<JpegFrame> frame;
     for (;;) {
         // Bytes before a marker are passed over, as libjpeg does, with the fill bytes.
         while (pos < bytes.size() && bytes.u8(pos) != 0xFF)
@@ -93,53 +157,18 @@ std::optional<PhotoHeader> jpegHeader(const Bytes &bytes)
         case 0xC1:
         case 0xC2:
         case 0xC9:
-        case 0xCA: {
-            if (framed || length < 8)
+        case 0xCA:
+            // One frame only.
+            if (frame)
                 return std::nullopt;
-            height = bytes.be16(body + 1);
-            width = bytes.be16(body + 3);
-            count = int(bytes.u8(body + 5));
-            // An 8-bit library; the reader gives pictures of 1, 3 or 4 components only.
-            if (bytes.u8(body) != 8 || width == 0 || height == 0 || width > 65500 || height > 65500)
+            frame = jpegFrame(bytes, marker, body, length);
+            if (!frame)
                 return std::nullopt;
-            if ((count != 1 && count != 3 && count != 4) || length != 8 + 3 * count)
-                return std::nullopt;
-            for (int c = 0; c < count; ++c) {
-                const quint32 sampling = bytes.u8(body + 7 + 3 * c);
-                horizontal[c] = int(sampling >> 4);
-                vertical[c] = int(sampling & 0x0F);
-                if (horizontal[c] < 1 || horizontal[c] > 4 || vertical[c] < 1 || vertical[c] > 4)
-                    return std::nullopt;
-            }
-            progressive = marker == 0xC2 || marker == 0xCA;
-            framed = true;
             break;
-        }
-        case 0xDA: {
-            const int inScan = int(bytes.u8(body));
-            if (!framed || inScan < 1 || inScan > 4 || length != 6 + 2 * inScan)
+        case 0xDA:
+            if (!frame)
                 return std::nullopt;
-            const int hMax = *std::max_element(horizontal, horizontal + count);
-            const int vMax = *std::max_element(vertical, vertical + count);
-            PhotoHeader header;
-            header.type = PhotoType::Jpeg;
-            header.size = QSize(int(width), int(height));
-            header.components = count;
-            header.verticalSampling = vMax;
-            header.bitsPerPixel = count == 1 ? 8 : 32;
-            header.scaleCopyBitsPerPixel = count == 1 ? 32 : 0;
-            // A progressive file, or one whose first scan leaves components out, is read whole
-            // before the first row comes out: every 8 × 8 block of every component is kept, 64
-            // coefficients of 2 bytes, whatever size the picture is decoded to.
-            if (progressive || inScan < count) {
-                for (int c = 0; c < count; ++c) {
-                    const qint64 across = ceilDiv(ceilDiv(qint64(width) * horizontal[c], 8 * hMax), horizontal[c]) * horizontal[c];
-                    const qint64 down = ceilDiv(ceilDiv(qint64(height) * vertical[c], 8 * vMax), vertical[c]) * vertical[c];
-                    header.heldBytes += across * down * 128;
-                }
-            }
-            return header;
-        }
+            return jpegScanHeader(bytes, *frame, body, length);
         // Tables, restart interval, application data, comments, line count: passed over.
         case 0xC4:
         case 0xCC:

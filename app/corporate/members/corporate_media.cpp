@@ -349,6 +349,63 @@ void CorporateMedia::scrollToHistory()
     m_scroll->animateTo(target, Motion::duration(250));
 }
 
+// A medium's summary card: its picture and name, its latest count and change, and the date of
+// that count; pressing it chooses the medium.
+QWidget *CorporateMedia::mediumCard(const MemberMediaSeries &series, bool isChosen)
+{
+    const Theme &theme = currentTheme();
+    const MemberMedium medium = *memberMedium(QJsonValue(double(series.channel)));
+    const QColor accent = memberMediumAccent(series.channel);
+    const QJsonObject latest = series.points.last();
+    const QJsonValue previous
+        = series.points.size() >= 2 ? series.points.at(series.points.size() - 2).value(u"members"_s) : QJsonValue(QJsonValue::Undefined);
+    auto *card = new CardButton;
+    card->setObjectName(u"mediaCard"_s);
+    card->setProperty("channel", series.channel);
+    card->setProperty("chosen", isChosen);
+    QColor tint = accent;
+    tint.setAlphaF(0.08);
+    card->setBackground(fixedColor(tint));
+    QColor border = accent;
+    if (!isChosen)
+        border.setAlphaF(0.25);
+    card->setBorder(fixedColor(border));
+    auto *inside = new QVBoxLayout(card);
+    inside->setContentsMargins(14, 12, 14, 12);
+    inside->setSpacing(6);
+    auto *top = new QHBoxLayout;
+    top->addWidget(new MediaStatsBadge(medium.asset, accent, 38, 26));
+    top->addWidget(mediaStatsBlock(medium.known ? medium.title : u"آمار رسانه"_s, theme.titleSmall), 1);
+    if (isChosen)
+        top->addWidget(new IconView(u"round/check_circle"_s, 20, fixedColor(accent)));
+    inside->addLayout(top);
+    auto *countRow = new QHBoxLayout;
+    TextStyle large = theme.headlineSmall;
+    large.weight = QFont::Bold;
+    TextBlock *count = mediaStatsBlock(mediaStatsMembers(latest.value(u"members"_s)), large);
+    count->setObjectName(u"cardCount"_s);
+    countRow->addWidget(count);
+    countRow->addWidget(mediaStatsBlock(medium.noun, theme.bodyMedium), 1);
+    inside->addLayout(countRow);
+    TextBlock *change = mediaStatsBlock(memberCountChange(latest.value(u"members"_s), previous, false), theme.bodySmall);
+    change->setObjectName(u"cardChange"_s);
+    inside->addWidget(change);
+    const QJsonValue date = latest.value(u"date"_s);
+    TextBlock *last = mediaStatsBlock(
+        u"آخرین ثبت "_s + (date.isUndefined() || date.isNull() ? QString() : persianDateValue(jsonTextForm(date))),
+        theme.bodySmall);
+    last->setObjectName(u"cardDate"_s);
+    inside->addWidget(last);
+    auto *more = new QHBoxLayout;
+    more->addStretch(1);
+    more->addWidget(mediaStatsBlock(u"تاریخچه"_s, theme.labelMedium));
+    more->addWidget(new IconView(u"round/chevron_left"_s, 18, fixedColor(accent)));
+    inside->addLayout(more);
+    const qint64 channel = series.channel;
+    connect(card, &QAbstractButton::clicked, this, [this, channel] { select(channel); });
+    return card;
+}
+
 void CorporateMedia::rebuild()
 {
     // The pressed card is inside the old body: it goes once its click has returned.
@@ -373,58 +430,10 @@ void CorporateMedia::rebuild()
         grid->setObjectName(u"mediaCards"_s);
         const MemberMediaSeries *shown = nullptr;
         for (const MemberMediaSeries &series : m_media) {
-            const MemberMedium medium = *memberMedium(QJsonValue(double(series.channel)));
-            const QColor accent = memberMediumAccent(series.channel);
             const bool isChosen = series.channel == *chosen;
             if (isChosen)
                 shown = &series;
-            const QJsonObject latest = series.points.last();
-            const QJsonValue previous
-                = series.points.size() >= 2 ? series.points.at(series.points.size() - 2).value(u"members"_s) : QJsonValue(QJsonValue::Undefined);
-            auto *card = new CardButton;
-            card->setObjectName(u"mediaCard"_s);
-            card->setProperty("channel", series.channel);
-            card->setProperty("chosen", isChosen);
-            QColor tint = accent;
-            tint.setAlphaF(0.08);
-            card->setBackground(fixedColor(tint));
-            QColor border = accent;
-            if (!isChosen)
-                border.setAlphaF(0.25);
-            card->setBorder(fixedColor(border));
-            auto *inside = new QVBoxLayout(card);
-            inside->setContentsMargins(14, 12, 14, 12);
-            inside->setSpacing(6);
-            auto *top = new QHBoxLayout;
-            top->addWidget(new MediaStatsBadge(medium.asset, accent, 38, 26));
-            top->addWidget(mediaStatsBlock(medium.known ? medium.title : u"آمار رسانه"_s, theme.titleSmall), 1);
-            if (isChosen)
-                top->addWidget(new IconView(u"round/check_circle"_s, 20, fixedColor(accent)));
-            inside->addLayout(top);
-            auto *countRow = new QHBoxLayout;
-            TextStyle large = theme.headlineSmall;
-            large.weight = QFont::Bold;
-            TextBlock *count = mediaStatsBlock(mediaStatsMembers(latest.value(u"members"_s)), large);
-            count->setObjectName(u"cardCount"_s);
-            countRow->addWidget(count);
-            countRow->addWidget(mediaStatsBlock(medium.noun, theme.bodyMedium), 1);
-            inside->addLayout(countRow);
-            TextBlock *change = mediaStatsBlock(memberCountChange(latest.value(u"members"_s), previous, false), theme.bodySmall);
-            change->setObjectName(u"cardChange"_s);
-            inside->addWidget(change);
-            const QJsonValue date = latest.value(u"date"_s);
-            TextBlock *last = mediaStatsBlock(
-                u"آخرین ثبت "_s + (date.isUndefined() || date.isNull() ? QString() : persianDateValue(jsonTextForm(date))),
-                theme.bodySmall);
-            last->setObjectName(u"cardDate"_s);
-            inside->addWidget(last);
-            auto *more = new QHBoxLayout;
-            more->addStretch(1);
-            more->addWidget(mediaStatsBlock(u"تاریخچه"_s, theme.labelMedium));
-            more->addWidget(new IconView(u"round/chevron_left"_s, 18, fixedColor(accent)));
-            inside->addLayout(more);
-            const qint64 channel = series.channel;
-            connect(card, &QAbstractButton::clicked, this, [this, channel] { select(channel); });
+            QWidget *card = mediumCard(series, isChosen);
             grid->addCard(card);
             m_cards.append(card);
         }
@@ -442,6 +451,14 @@ void CorporateMedia::rebuild()
         m_history = nullptr;
     }
 
+    addRecords(column);
+    m_column->addWidget(m_body);
+}
+
+// The media records under their title, or the note that there are none yet.
+void CorporateMedia::addRecords(QVBoxLayout *column)
+{
+    const Theme &theme = currentTheme();
     column->addWidget(mediaStatsBlock(u"جزئیات ثبت‌ها"_s, theme.titleMedium));
     const QJsonArray items = m_reply.value(u"items"_s).toArray();
     bool any = false;
@@ -456,7 +473,6 @@ void CorporateMedia::rebuild()
         none->setObjectName(u"noRecords"_s);
         column->addWidget(none);
     }
-    m_column->addWidget(m_body);
 }
 
 } // namespace korvath

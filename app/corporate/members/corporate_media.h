@@ -91,6 +91,8 @@ public:
 
 private:
     void rebuild();
+    QWidget *mediumCard(const MemberMediaSeries &series, bool isChosen);
+    void addRecords(QVBoxLayout *column);
     void scrollToHistory();
 
     QJsonObject m_reply;
