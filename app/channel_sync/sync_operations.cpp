@@ -1,5 +1,6 @@
 // The operations of the channel-sync client: starting one, its control socket, the relays
 // it asks for, and the confirmation by status.
+#include "channel_sync/channel_sync_endpoints.h"
 #include "channel_sync/relay_wire.h"
 #include "channel_sync/signal_latch.h"
 #include "channel_sync/sync_client.h"
@@ -23,17 +24,14 @@ using namespace Qt::StringLiterals;
 
 namespace korvath {
 
+namespace endpoints = channel_sync::endpoints;
+
 namespace {
 
 constexpr std::chrono::seconds socketConnectLimit(15);
 constexpr std::chrono::seconds socketOpenLimit(20);
 constexpr std::chrono::seconds socketKeepAlive(15);
 constexpr std::chrono::seconds shutdownWait(2);
-
-QString percentSegment(const QString &segment)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(segment));
-}
 
 // Waits until a relay's transfer towards the server has left, or the socket is gone.
 QCoro::Task<> pipeDrained(QPointer<RelayPipe> pipe, QPointer<SyncSocket> socket)
@@ -116,7 +114,7 @@ QCoro::Task<> SyncClient::runOperation(QString kind, QJsonObject members)
     QJsonObject body{{u"requestId"_s, newRequestId()}, {u"kind"_s, kind}};
     for (auto it = members.begin(); it != members.end(); ++it)
         body.insert(it.key(), it.value());
-    const QJsonObject started = co_await request("POST", u"operations"_s, body);
+    const QJsonObject started = co_await request(endpoints::operationStart, body);
     if (!self)
         throw SyncError(u"DEVICE_DISCONNECTED"_s);
     if (m_disconnected)
@@ -133,10 +131,10 @@ QCoro::Task<> SyncClient::runOperation(QString kind, QJsonObject members)
     auto *operation = new SyncOperation(this, id);
     m_operation = operation;
     QPointer<SyncOperation> watched(operation);
+    const QUrl control = endpoints::operationControl.filledAddress(m_baseUri, {id});
     std::exception_ptr controlFailure;
     try {
-        co_await connectSocket(u"operations/"_s + percentSegment(id) + u"/control"_s,
-                               [operation](SyncSocket *control) { operation->attach(control); });
+        co_await connectSocket(control, [operation](SyncSocket *socket) { operation->attach(socket); });
     } catch (...) {
         controlFailure = std::current_exception();
     }
@@ -190,13 +188,12 @@ QCoro::Task<> SyncClient::runOperation(QString kind, QJsonObject members)
     throw SyncError(u"OPERATION_UNCONFIRMED"_s);
 }
 
-QCoro::Task<SyncSocket *> SyncClient::connectSocket(QString path, std::function<void(SyncSocket *)> prepare)
+QCoro::Task<SyncSocket *> SyncClient::connectSocket(QUrl address, std::function<void(SyncSocket *)> prepare)
 {
     QPointer<SyncClient> self(this);
     const QString bearer = co_await token();
     if (!self || m_disconnected)
         throw SyncError(u"DEVICE_DISCONNECTED"_s);
-    QUrl address = uri(path);
     address.setScheme(u"wss"_s);
     auto *socket = new SyncSocket(this);
     QPointer<SyncSocket> guard(socket);
@@ -297,9 +294,9 @@ QCoro::Task<> SyncClient::relay(QString operationId, QString connectionId)
             if (!self || !connection)
                 throw SyncError(u"DEVICE_DISCONNECTED"_s);
         }
-        const QString path = u"operations/"_s + percentSegment(operationId) + u"/streams/"_s + percentSegment(connectionId);
+        const QUrl address = endpoints::operationStream.filledAddress(m_baseUri, {operationId, connectionId});
         const qint64 limit = m_transferLimit;
-        stream = co_await connectSocket(path, [&pipe, tcp, limit, this](SyncSocket *socket) {
+        stream = co_await connectSocket(address, [&pipe, tcp, limit, this](SyncSocket *socket) {
             pipe = new RelayPipe(tcp, socket, limit, this);
         });
         if (!self)

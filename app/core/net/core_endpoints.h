@@ -57,4 +57,9 @@ inline constexpr Endpoint corporateDocument
 inline constexpr Endpoint videoCatalog = Endpoint::get(u"AparatVideo/Catalog").wholeReply();
 inline constexpr Endpoint videoDetail = Endpoint::get(u"AparatVideo/Detail").wholeReply();
 
+// The live-score stream and its snapshot, read on connections of their own, without the
+// client's headers or a session (LiveScoreStream).
+inline constexpr Endpoint liveScoreEvents = Endpoint::get(u"Fixture/LiveEvents");
+inline constexpr Endpoint liveScoreSnapshot = Endpoint::get(u"Fixture/GetLiveScore");
+
 } // namespace korvath::core::endpoints
