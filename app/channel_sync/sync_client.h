@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -117,7 +118,17 @@ private:
     QCoro::Task<> runOperation(QString kind, QJsonObject members);
     // Opens a WebSocket of this client; prepare connects its signals before any can fire.
     QCoro::Task<SyncSocket *> connectSocket(QUrl address, std::function<void(SyncSocket *)> prepare);
+    // One relay the server asked for: a connection towards Telegram, a stream socket of the
+    // operation, the bytes piped between them until either ends, then both closed.
     QCoro::Task<> relay(QString operationId, QString connectionId);
+    // The relay's connection towards Telegram, direct or through the loopback proxy, held in
+    // m_relaySockets from the start; none when the client went or was disconnected meanwhile.
+    // One that cannot be opened is reported to the operation at once and thrown.
+    QCoro::Task<QTcpSocket *> openRelayConnection(std::optional<int> proxyPort);
+    // The stream socket for the relay and the pipe over it, until the pipe is over; `stream`
+    // and `pipe` take them as soon as they exist, for relay() to close whatever happens.
+    QCoro::Task<> pipeRelay(QTcpSocket *tcp, bool proxied, QString operationId, QString connectionId,
+                            QPointer<SyncSocket> &stream, RelayPipe *&pipe);
     QCoro::Task<> closeSocket(SyncSocket *socket);
 
     QUrl m_baseUri;

@@ -239,7 +239,43 @@ QCoro::Task<> SyncClient::relay(QString operationId, QString connectionId)
         proxyPort = co_await m_proxyPort();
     if (!self || m_disconnected)
         co_return;
+    QTcpSocket *const opened = co_await openRelayConnection(proxyPort);
+    if (!self || !opened)
+        co_return;
+    QPointer<QTcpSocket> connection(opened);
 
+    std::exception_ptr failure;
+    QPointer<SyncSocket> stream;
+    RelayPipe *pipe = nullptr;
+    try {
+        co_await pipeRelay(opened, proxyPort.has_value(), operationId, connectionId, stream, pipe);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    // Reported as it happens: the cut that follows must not hide it.
+    if (failure && m_operation)
+        m_operation->noteRelayFailure(failure);
+    if (connection) {
+        // What is still on its way to Telegram gets a moment to leave.
+        if (connection->state() == QAbstractSocket::ConnectedState && connection->bytesToWrite() > 0 && !m_disconnected)
+            connection->flush();
+        m_relaySockets.remove(opened);
+        connection->abort();
+        connection->deleteLater();
+    }
+    if (stream && m_openSockets.remove(stream.data()))
+        co_await closeSocket(stream.data());
+    else if (pipe && !stream)
+        pipe->deleteLater();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<QTcpSocket *> SyncClient::openRelayConnection(std::optional<int> proxyPort)
+{
+    QPointer<SyncClient> self(this);
     const AppConfig &config = AppConfig::current();
     auto *tcp = new QTcpSocket(this);
     QPointer<QTcpSocket> connection(tcp);
@@ -262,7 +298,7 @@ QCoro::Task<> SyncClient::relay(QString operationId, QString connectionId)
         }
     }
     if (!self)
-        co_return;
+        co_return nullptr;
     const bool opened = connection && connection->state() == QAbstractSocket::ConnectedState;
     if (!opened || m_disconnected) {
         if (connection) {
@@ -271,7 +307,7 @@ QCoro::Task<> SyncClient::relay(QString operationId, QString connectionId)
             tcp->deleteLater();
         }
         if (m_disconnected)
-            co_return;
+            co_return nullptr;
         // Reported here like every other relay failure: the operation ends on it at once.
         const auto unreachable = std::make_exception_ptr(SyncError(u"TELEGRAM_DEVICE_UNREACHABLE"_s));
         if (m_operation)
@@ -279,59 +315,40 @@ QCoro::Task<> SyncClient::relay(QString operationId, QString connectionId)
         std::rethrow_exception(unreachable);
     }
     tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    co_return tcp;
+}
 
-    std::exception_ptr failure;
-    QPointer<SyncSocket> stream;
-    RelayPipe *pipe = nullptr;
-    try {
-        QByteArray early;
-        if (proxyPort) {
-            try {
-                early = co_await connectTelegramProxy(tcp);
-            } catch (...) {
-                throw SyncError(u"TELEGRAM_DEVICE_UNREACHABLE"_s);
-            }
-            if (!self || !connection)
-                throw SyncError(u"DEVICE_DISCONNECTED"_s);
+QCoro::Task<> SyncClient::pipeRelay(QTcpSocket *tcp, bool proxied, QString operationId, QString connectionId,
+                                    QPointer<SyncSocket> &stream, RelayPipe *&pipe)
+{
+    QPointer<SyncClient> self(this);
+    QPointer<QTcpSocket> connection(tcp);
+    QByteArray early;
+    if (proxied) {
+        try {
+            early = co_await connectTelegramProxy(tcp);
+        } catch (...) {
+            throw SyncError(u"TELEGRAM_DEVICE_UNREACHABLE"_s);
         }
-        const QUrl address = endpoints::operationStream.filledAddress(m_baseUri, {operationId, connectionId});
-        const qint64 limit = m_transferLimit;
-        stream = co_await connectSocket(address, [&pipe, tcp, limit, this](SyncSocket *socket) {
-            pipe = new RelayPipe(tcp, socket, limit, this);
-        });
-        if (!self)
+        if (!self || !connection)
             throw SyncError(u"DEVICE_DISCONNECTED"_s);
-        m_pipes.insert(stream, pipe);
-        QPointer<RelayPipe> watched(pipe);
-        pipe->start(early);
-        while (watched && !watched->isOver()) {
-            NextSignal wake(pipe, &RelayPipe::over);
-            co_await wake;
-        }
-        if (watched && watched->failure())
-            std::rethrow_exception(watched->failure());
-    } catch (...) {
-        failure = std::current_exception();
     }
+    const QUrl address = endpoints::operationStream.filledAddress(m_baseUri, {operationId, connectionId});
+    const qint64 limit = m_transferLimit;
+    stream = co_await connectSocket(address, [&pipe, tcp, limit, this](SyncSocket *socket) {
+        pipe = new RelayPipe(tcp, socket, limit, this);
+    });
     if (!self)
-        co_return;
-    // Reported as it happens: the cut that follows must not hide it.
-    if (failure && m_operation)
-        m_operation->noteRelayFailure(failure);
-    if (connection) {
-        // What is still on its way to Telegram gets a moment to leave.
-        if (connection->state() == QAbstractSocket::ConnectedState && connection->bytesToWrite() > 0 && !m_disconnected)
-            connection->flush();
-        m_relaySockets.remove(tcp);
-        tcp->abort();
-        tcp->deleteLater();
+        throw SyncError(u"DEVICE_DISCONNECTED"_s);
+    m_pipes.insert(stream, pipe);
+    QPointer<RelayPipe> watched(pipe);
+    pipe->start(early);
+    while (watched && !watched->isOver()) {
+        NextSignal wake(pipe, &RelayPipe::over);
+        co_await wake;
     }
-    if (stream && m_openSockets.remove(stream.data()))
-        co_await closeSocket(stream.data());
-    else if (pipe && !stream)
-        pipe->deleteLater();
-    if (failure)
-        std::rethrow_exception(failure);
+    if (watched && watched->failure())
+        std::rethrow_exception(watched->failure());
 }
 
 int SyncClient::stalledStreamCount() const
