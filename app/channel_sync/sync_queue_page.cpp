@@ -123,7 +123,7 @@ SyncQueuePage::SyncQueuePage(SyncClient *client, QWidget *parent)
 SyncQueuePage::~SyncQueuePage()
 {
     m_pollTimer->stop();
-    ++m_pollGeneration;
+    m_polls.advance();
     if (m_busy && m_client)
         m_client->disconnect();
 }
@@ -283,7 +283,7 @@ QCoro::Task<> SyncQueuePage::act(Action action)
     m_operationRunning = action == Action::Send || action == Action::Refresh;
     m_sending = action == Action::Send;
     m_progress.reset();
-    ++m_pollGeneration;
+    m_polls.advance();
     m_confirmed = 0;
     m_pollTimer->start(std::chrono::seconds(2));
     refreshView();
@@ -317,7 +317,7 @@ QCoro::Task<> SyncQueuePage::act(Action action)
     }
     if (m_confirmed > 0 && !m_progress)
         m_progress = QJsonObject{{u"delivered"_s, 0}, {u"failed"_s, 0}, {u"pending"_s, m_queue.selectedRows()}};
-    ++m_pollGeneration;
+    m_polls.advance();
     m_pollTimer->stop();
     m_operationRunning = false;
     setBusy(false);
@@ -416,11 +416,11 @@ QCoro::Task<> SyncQueuePage::updateProgress()
     QPointer<SyncQueuePage> self(this);
     QPointer<SyncClient> client = m_client;
     const QString id = client->operationId();
-    const int generation = m_pollGeneration;
+    const int generation = m_polls.value();
     m_polling = true;
     try {
         const QJsonObject status = co_await client->status();
-        if (self && client && m_busy && generation == m_pollGeneration && client->operationId() == id) {
+        if (self && client && m_busy && m_polls.isCurrent(generation) && client->operationId() == id) {
             const QJsonObject latest = status.value(u"latest"_s).toObject();
             if (latest.value(u"id"_s).toString() == id && latest.value(u"kind"_s).toString() == u"selected-messages"_s) {
                 m_progress = latest;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "channel_sync/sync_queue_state.h"
+#include "core/state/load_generation.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -87,7 +88,8 @@ private:
     std::optional<QString> m_success;
     std::optional<QJsonObject> m_progress;
     qint64 m_confirmed = 0;
-    int m_pollGeneration = 0;
+    // Each operation (and the page going) starts a new one: a poll of an earlier one is dropped.
+    LoadGeneration m_polls;
     bool m_polling = false;
     ClockTimer *m_pollTimer;
 

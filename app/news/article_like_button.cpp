@@ -65,8 +65,7 @@ QColor ArticleLikeButton::foreground() const
 
 QSize ArticleLikeButton::sizeHint() const
 {
-    const QFontMetrics metrics(currentTheme().labelLarge.font());
-    return QSize(16 + 18 + 8 + metrics.horizontalAdvance(text()) + 16, 40);
+    return QSize(16 + 18 + 8 + lineWidth(currentTheme().labelLarge.font(), text()) + 16, 40);
 }
 
 void ArticleLikeButton::paintEvent(QPaintEvent *)

@@ -71,7 +71,7 @@ public:
 
     QSize sizeHint() const override
     {
-        return QSize(boxSize + gap + fontMetrics().horizontalAdvance(text()) + 8, 44);
+        return QSize(boxSize + gap + lineWidth(font(), text()) + 8, 44);
     }
     QSize minimumSizeHint() const override { return QSize(boxSize + gap, 44); }
 

@@ -3,6 +3,7 @@
 #include "core/kit/busy_button_label.h"
 #include "core/kit/chip.h"
 #include "core/kit/flow_layout.h"
+#include "core/kit/leading_text.h"
 #include "core/kit/rounded_surface.h"
 #include "core/text/json_values.h"
 #include "core/kit/kit_buttons.h"
@@ -15,7 +16,6 @@
 #include "core/kit/unsaved_edits.h"
 #include "core/kit/form_text_field.h"
 
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QPainter>
@@ -65,7 +65,7 @@ public:
 
     QSize sizeHint() const override
     {
-        return QSize(QFontMetrics(font()).horizontalAdvance(text()) + 1 + 32, 32);
+        return QSize(lineWidth(font(), text()) + 32, 32);
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -79,7 +79,7 @@ protected:
         painter.setFont(font());
         const QRect textRect = rect().adjusted(16, 0, -16, 0);
         painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,
-                         QFontMetrics(font()).elidedText(text(), Qt::ElideRight, textRect.width()));
+                         fittedLine(font(), text(), textRect.width()));
     }
 };
 

@@ -27,7 +27,7 @@ class UnsavedEdits;
 // The contact form whose fields the server defines (news::endpoints::contactForm): text,
 // long text, e-mail, mobile number and number fields, one choice among chips, and switches.
 // It validates every field, then sends the answers with a proof of work
-// (PortalGateway::sendContactForm). A send whose result cannot be confirmed locks the form for
+// (PortalClient::sendContactForm). A send whose result cannot be confirmed locks the form for
 // good, so the same message is not sent twice; after a success the form gives way to the
 // success notice. A definition this version cannot show whole (no fields, more than 64, an
 // unknown kind, a field without an integer id) shows the unsupported-form notice instead.

@@ -108,7 +108,7 @@ void NewsPage::prepareHome()
         return;
     // Ready when the latest posts, the fixtures and the slider of this round have all settled,
     // however; a refresh before then starts a new round and the old parts no longer count.
-    const int round = ++m_homeRound;
+    const int round = m_homeRounds.start();
     m_homeParts = 0;
     for (PendingNotifier *part : {m_news.notifier(), m_fixtures.notifier(), m_slides.notifier()}) {
         connect(part, &PendingNotifier::settled, this, [this, round] { homePartSettled(round); });
@@ -121,7 +121,7 @@ void NewsPage::prepareHome()
 
 void NewsPage::homePartSettled(int round)
 {
-    if (m_homeReady || round != m_homeRound || ++m_homeParts < 3)
+    if (m_homeReady || !m_homeRounds.isCurrent(round) || ++m_homeParts < 3)
         return;
     m_homeReady = true;
     render();
@@ -411,7 +411,7 @@ QCoro::Task<> NewsPage::runRefresh(QPointer<NewsPage> self)
 {
     if (!self)
         co_return;
-    const int serial = ++self->m_refreshSerial;
+    const int serial = self->m_refreshes.start();
     std::shared_ptr<HomeFeed> feed = HomeFeed::create(self->m_client);
     NewsPageResult result;
     try {
@@ -421,7 +421,7 @@ QCoro::Task<> NewsPage::runRefresh(QPointer<NewsPage> self)
         co_return;
     }
     // Gone, or overtaken by a refresh started later.
-    if (!self || serial != self->m_refreshSerial)
+    if (!self || !self->m_refreshes.isCurrent(serial))
         co_return;
     self->m_loads.advance();
     self->m_feed = feed;

@@ -111,11 +111,12 @@ private:
     Pending<SlideSources> m_slides;
     Pending<QList<QList<QJsonObject>>> m_squad;
     int m_homeParts = 0;
-    int m_homeRound = 0;
+    // The home page's rounds of loads: a refresh starts a new one, and the old parts no longer count.
+    LoadGeneration m_homeRounds;
     bool m_homeReady = false;
     int m_currentPage = 1;
     LoadGeneration m_loads;
-    int m_refreshSerial = 0;
+    LoadGeneration m_refreshes;
     bool m_toTop = false;
     bool m_refreshing = false;
     int m_pullDistance = 0;

@@ -4,6 +4,7 @@
 #include "core/kit/clock_animation.h"
 #include "core/text/display_text.h"
 #include "core/kit/icons.h"
+#include "core/kit/leading_text.h"
 #include "core/state/motion.h"
 #include "core/net/portal_client.h"
 #include "core/kit/theme.h"
@@ -131,10 +132,7 @@ protected:
         painter.setFont(font);
         painter.setPen(isChecked() ? QColor(selectedForeground) : QColor(Qt::white));
         const QRectF box = labelBox();
-        const QFontMetricsF metrics(font);
-        QString text = m_look.label;
-        if (m_lines == 1)
-            text = metrics.elidedText(text, Qt::ElideRight, box.width());
+        const QString text = m_lines == 1 ? fittedLine(font, m_look.label, box.width()) : m_look.label;
         painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
         if (hasFocus()) {
             painter.setPen(QPen(QColor(255, 255, 255, 160), 1.5));

@@ -265,8 +265,8 @@ QSize SportsActionButton::sizeHint() const
     TextStyle style;
     style.size = 12;
     style.weight = QFont::DemiBold;
-    const qreal text = QFontMetricsF(style.font()).horizontalAdvance(this->text());
-    return QSize(int(std::ceil(text + 19 + 6 + 32)), qMax(48, int(std::ceil(QFontMetricsF(style.font()).height() + 20))));
+    return QSize(lineWidth(style.font(), text()) + 19 + 6 + 32,
+                 qMax(48, int(std::ceil(QFontMetricsF(style.font()).height() + 20))));
 }
 
 QSize SportsActionButton::minimumSizeHint() const
@@ -288,7 +288,8 @@ void SportsActionButton::paintEvent(QPaintEvent *)
     const QFont font = style.font();
     const QFontMetricsF metrics(font);
     const int icon = 19;
-    const qreal textWidth = qMin(metrics.horizontalAdvance(text()), qreal(width() - icon - 6 - 24));
+    const QString caption = fittedLine(font, text(), width() - icon - 6 - 24);
+    const qreal textWidth = metrics.horizontalAdvance(caption);
     const qreal total = icon + 6 + textWidth;
     const bool rtl = isRightToLeft();
     qreal x = (width() - total) / 2;
@@ -298,8 +299,8 @@ void SportsActionButton::paintEvent(QPaintEvent *)
     painter.drawPixmap(QPointF(iconX, (height() - icon) / 2.0), iconPixmap(m_icon, ink, icon, devicePixelRatioF()));
     painter.setFont(font);
     painter.setPen(ink);
-    painter.drawText(QRectF(textX, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignHCenter,
-                     metrics.elidedText(text(), Qt::ElideRight, textWidth + 1));
+    painter.drawText(QRectF(textX, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignHCenter | Qt::TextSingleLine,
+                     caption);
 }
 
 // ---- SportsActionGroup

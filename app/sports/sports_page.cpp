@@ -20,15 +20,12 @@
 #include "sports/sports_requests.h"
 #include "sports/squad_stats_page.h"
 
-#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace korvath {
 
@@ -53,7 +50,7 @@ public:
 
     QSize sizeHint() const override
     {
-        return QSize(int(std::ceil(14 + 26 + 8 + QFontMetricsF(font13()).horizontalAdvance(text()) + 16)), 44);
+        return QSize(14 + 26 + 8 + lineWidth(font13(), text()) + 16, 44);
     }
 
     QString image() const { return m_image; }

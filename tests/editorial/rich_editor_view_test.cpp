@@ -58,7 +58,8 @@ struct NextTurn
 QCoro::Task<std::optional<QString>> pick(std::shared_ptr<Picker> picker)
 {
     ++picker->calls;
-    co_await NextTurn{};
+    const NextTurn nextTurn;
+    co_await nextTurn;
     if (picker->meanwhile)
         picker->meanwhile();
     if (picker->fails)

@@ -27,6 +27,7 @@
 
 #include "await_task.h"
 #include "memory_preferences.h"
+#include "painted_text.h"
 #include "portal_fixture.h"
 #include "shown_widgets.h"
 
@@ -174,6 +175,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        ThemeController::instance().setMode(ThemeMode::Light);
         m_navigators.clear();
         m_scope.reset();
         m_preferences.reset();
@@ -191,6 +193,8 @@ private Q_SLOTS:
     void likeOutcomes_data();
     void likeOutcomes();
     void twoPagesSendOneLike();
+    void likeCountWholeWhenItComesLate_data();
+    void likeCountWholeWhenItComesLate();
     void likeKeepsTheReaderInPlace_data();
     void likeKeepsTheReaderInPlace();
     void listEndsClearOfTheBottomBar();
@@ -544,6 +548,67 @@ void ArticlePageTest::twoPagesSendOneLike()
     QCOMPARE(second->likeState(), std::optional(ArticleLikeState::Confirmed));
     QTest::qWait(100);
     QCOMPARE(server().requestCount(likePath), 1);
+}
+
+void ArticlePageTest::likeCountWholeWhenItComesLate_data()
+{
+    QTest::addColumn<bool>("afterLike");
+    QTest::addColumn<bool>("dark");
+    for (const bool dark : {false, true}) {
+        const char *theme = dark ? "dark" : "light";
+        QTest::addRow("%s: a fresh article's post comes late", theme) << false << dark;
+        QTest::addRow("%s: the count after a like comes late", theme) << true << dark;
+    }
+}
+
+// The like button shows its whole label and count where the information row put it: when the
+// post arrives after the page was built, when the label turns to "liked" on the row already laid
+// out, and when the new count arrives with the post built anew.
+void ArticlePageTest::likeCountWholeWhenItComesLate()
+{
+    QFETCH(bool, afterLike);
+    QFETCH(bool, dark);
+    ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light);
+    const auto showsWhole = [](ArticlePage *page, const QString &shown) {
+        ArticleLikeButton *button = page->likeButton();
+        QVERIFY(button && button->isVisible());
+        QCOMPARE(button->text(), shown);
+        QVERIFY2(button->width() >= button->sizeHint().width(),
+                 qPrintable(u"%1 wide for a hint of %2"_s.arg(button->width()).arg(button->sizeHint().width())));
+        const QString cut = notWhole(paintedTexts(button), shown);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    };
+    QJsonObject first = post();
+    first.insert(u"likeCount"_s, afterLike ? 999 : 637);
+    QJsonObject later = post();
+    later.insert(u"likeCount"_s, 1000);
+    if (afterLike) {
+        server().replyOnce("GET", detailsPath, DevReply::json(first));
+        server().reply("GET", detailsPath, DevReply::json(later).withGate(u"details"_s));
+    } else {
+        server().reply("GET", detailsPath, DevReply::json(first).withGate(u"details"_s));
+    }
+
+    ArticlePage *page = openPage();
+    if (afterLike) {
+        QVERIFY(waitShown(page));
+        settleLayouts();
+        showsWhole(page, u"پسندیدن ۹۹۹"_s);
+        QTRY_VERIFY(page->likeButton()->isEnabled());
+        like(page);
+        // The post is asked for anew and held; the row already laid out shows the new label.
+        QTRY_COMPARE(server().requestCount(detailsPath), 2);
+        settleLayouts();
+        showsWhole(page, u"پسندیده‌اید ۹۹۹"_s);
+    } else {
+        QTRY_COMPARE(server().requestCount(detailsPath), 1);
+        QVERIFY(page->requestState());
+    }
+    server().releaseGate(u"details"_s);
+    const QString shown = afterLike ? u"پسندیده‌اید ۱۰۰۰"_s : u"پسندیدن ۶۳۷"_s;
+    QTRY_VERIFY(!page->isLoading() && page->likeButton() && page->likeButton()->text() == shown);
+    settleLayouts();
+    showsWhole(page, shown);
 }
 
 void ArticlePageTest::likeKeepsTheReaderInPlace_data()

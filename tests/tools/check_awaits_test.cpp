@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using korvath::tools::AwaitCheck;
 using korvath::tools::awaitsInConditions;
+using korvath::tools::bracedTemporariesInAwaits;
 using korvath::tools::checkAwaits;
 
 using namespace Qt::StringLiterals;
@@ -19,6 +21,15 @@ QStringList found(const QString &source)
     QStringList lines;
     for (const auto &await : awaitsInConditions(source))
         lines.append(QString::number(await.line) + u": "_s + await.place);
+    return lines;
+}
+
+// The lines of the braced temporaries found.
+QList<int> bracedLines(const QString &source)
+{
+    QList<int> lines;
+    for (const auto &found : bracedTemporariesInAwaits(source))
+        lines.append(found.line);
     return lines;
 }
 
@@ -123,6 +134,64 @@ private Q_SLOTS:
         QCOMPARE(found(source), QStringList{u"7: an if condition"_s});
     }
 
+    void bracedTemporaryInAnAwaitIsFound_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QList<int>>("expected");
+
+        QTest::newRow("designated options in an argument")
+            << u"const QJsonValue v = co_await f(x, {.body = b});\n"_s << QList<int>{1};
+        QTest::newRow("a named type's braces") << u"co_await f(Options{1, 2});\n"_s << QList<int>{1};
+        QTest::newRow("empty braces") << u"co_await client->read(endpoint, {});\n"_s << QList<int>{1};
+        QTest::newRow("an awaitable itself") << u"co_await NextTurn{};\n"_s << QList<int>{1};
+        QTest::newRow("deep in a guarded call")
+            << u"const QJsonValue data\n    = co_await alive(m_transport.callData(e,\n        {.body = body}));\n"_s
+            << QList<int>{3};
+        QTest::newRow("a template's braces") << u"co_return co_await f(std::vector<int>{1, 2});\n"_s << QList<int>{1};
+        QTest::newRow("nested braces once") << u"co_await send(QJsonObject{{u\"a\"_s, 1}, {u\"b\"_s, 2}});\n"_s
+                                            << QList<int>{1};
+        QTest::newRow("inside a nested co_await once") << u"co_await f(co_await g({1}));\n"_s << QList<int>{1};
+        QTest::newRow("an array's braces after its subscript") << u"co_await f(new int[2]{1, 2});\n"_s << QList<int>{1};
+        QTest::newRow("beside a lambda")
+            << u"co_await run([this] { return Options{}; },\n    QStringList{a});\n"_s << QList<int>{2};
+        QTest::newRow("a lambda's returned braces are its own, not the call's")
+            << u"co_await run([] { return 1; }(), Pair{2, 3});\n"_s << QList<int>{1};
+    }
+
+    void bracedTemporaryInAnAwaitIsFound()
+    {
+        QFETCH(QString, source);
+        QFETCH(QList<int>, expected);
+        QCOMPARE(bracedLines(source), expected);
+    }
+
+    // Named before the await, written before the co_await, or a lambda's body: nothing to report.
+    void awaitWithoutABracedTemporaryPasses_data()
+    {
+        QTest::addColumn<QString>("source");
+
+        QTest::newRow("named before the await")
+            << u"PortalTransport::RequestOptions options{.body = b};\nco_await f(std::move(options));\n"_s;
+        QTest::newRow("a lambda's body") << u"co_await f([this] { QJsonObject o{{u\"a\"_s, 1}}; return o; });\n"_s;
+        QTest::newRow("a lambda with parameters, specifiers and a return type")
+            << u"co_await run([x](int a) mutable noexcept -> Result { return {a}; });\n"_s;
+        QTest::newRow("a lambda with a noexcept condition")
+            << u"co_await run([](int a) noexcept(true) { return Options{a}; });\n"_s;
+        QTest::newRow("a lambda returned") << u"co_await run(flag, [] { return Options{}; });\n"_s;
+        QTest::newRow("braces around the co_await") << u"const Pair p{co_await a(), 1};\nQJsonObject o{{u\"k\"_s, co_await b()}};\n"_s;
+        QTest::newRow("braces after the statement") << u"co_await a();\nOptions o{};\nif (ok) co_await b(); else { c(); }\n"_s;
+        QTest::newRow("the argument ends at its comma") << u"call(co_await a(), Options{1});\n"_s;
+        QTest::newRow("a range for's body") << u"for (const auto &x : co_await f()) {\n    use(Options{x});\n}\n"_s;
+        QTest::newRow("comments and strings") << u"co_await f(x /* {1} */, \"{}\", '{'); // {2}\n"_s;
+        QTest::newRow("names that hold the word") << u"co_awaited(Options{});\nmy_co_await(x, {});\n"_s;
+    }
+
+    void awaitWithoutABracedTemporaryPasses()
+    {
+        QFETCH(QString, source);
+        QCOMPARE(bracedLines(source), QList<int>());
+    }
+
     void treeIsWalked()
     {
         QTemporaryDir dir;
@@ -148,6 +217,19 @@ private Q_SLOTS:
                                 u"app/a/early.h:2: co_await inside a ?: expression; await into a value first"_s,
                                 u"app/b/late.cpp:3: co_await inside a while condition; await into a value first"_s,
                                 u"fixture.txt:1: co_await inside an if condition; await into a value first"_s,
+                                u"gone: cannot be read"_s,
+                            }));
+
+        // The other check reads the same files for braced temporaries.
+        QFile braced(root.filePath(u"app/b/braced.cpp"_s));
+        QVERIFY(braced.open(QIODevice::WriteOnly));
+        braced.write("QCoro::Task<> f()\n{\n    co_await g(Options{});\n}\n");
+        braced.close();
+        described.clear();
+        for (const auto &await : checkAwaits(dir.path(), {u"app"_s, u"gone"_s}, AwaitCheck::BracedTemporaries))
+            described.append(await.describe());
+        QCOMPARE(described, (QStringList{
+                                u"app/b/braced.cpp:3: braced temporary inside a co_await expression; name it before the await"_s,
                                 u"gone: cannot be read"_s,
                             }));
     }

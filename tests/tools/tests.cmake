@@ -21,6 +21,17 @@ if(TARGET korvath_await_lint)
            COMMAND check_awaits ${CMAKE_CURRENT_SOURCE_DIR}/tools/fixtures await_in_condition.txt)
   set_tests_properties(lint.awaits_in_conditions.refuses_one PROPERTIES
     PASS_REGULAR_EXPRESSION "^await_in_condition\\.txt:9: co_await inside an if condition; await into a value first\n$")
+  # The braced temporaries' check, on a file that builds its options inside the await (refused,
+  # on the brace's line) and on the same file with them named first (passed).
+  add_test(NAME lint.braced_temporaries_in_awaits.refuses_one
+           COMMAND check_awaits --braced-temporaries ${CMAKE_CURRENT_SOURCE_DIR}/tools/fixtures
+                   braced_temporary_in_await.txt)
+  set_tests_properties(lint.braced_temporaries_in_awaits.refuses_one PROPERTIES
+    PASS_REGULAR_EXPRESSION
+    "^braced_temporary_in_await\\.txt:9: braced temporary inside a co_await expression; name it before the await\n$")
+  add_test(NAME lint.braced_temporaries_in_awaits.passes_named
+           COMMAND check_awaits --braced-temporaries ${CMAKE_CURRENT_SOURCE_DIR}/tools/fixtures
+                   braced_temporary_named.txt)
 endif()
 
 if(TARGET korvath_endpoint_lint)

@@ -54,7 +54,7 @@ public:
         m_place.resize(m_tokens.size());
     }
 
-    QList<AwaitInCondition> find()
+    QList<AwaitFinding> findInConditions()
     {
         // Conditions first: a ?: inside one is still named by its statement.
         for (qsizetype i = 0; i < m_tokens.size(); ++i)
@@ -63,16 +63,100 @@ public:
             if (m_tokens.at(i).text == u"?")
                 markConditional(i);
         }
-        QList<AwaitInCondition> found;
+        QList<AwaitFinding> found;
         for (qsizetype i = 0; i < m_tokens.size(); ++i) {
             if (!m_place.at(i).isEmpty())
-                found.append({QString(), m_tokens.at(i).line, m_place.at(i)});
+                found.append({QString(), m_tokens.at(i).line, AwaitFinding::Kind::InCondition, m_place.at(i)});
         }
+        return found;
+    }
+
+    QList<AwaitFinding> findBracedTemporaries()
+    {
+        QList<qsizetype> braces;
+        for (qsizetype i = 0; i < m_tokens.size(); ++i) {
+            if (text(i) == u"co_await")
+                collectBraces(i, braces);
+        }
+        std::sort(braces.begin(), braces.end());
+        braces.erase(std::unique(braces.begin(), braces.end()), braces.end());
+        QList<AwaitFinding> found;
+        for (qsizetype brace : std::as_const(braces))
+            found.append({QString(), m_tokens.at(brace).line, AwaitFinding::Kind::BracedTemporary, QString()});
         return found;
     }
 
 private:
     const QString &text(qsizetype index) const { return m_tokens.at(index).text; }
+
+    // The opening braces of the temporaries in the expression of the co_await at `await`: on to
+    // the end of its statement or argument, or to the bracket that encloses it.
+    void collectBraces(qsizetype await, QList<qsizetype> &braces) const
+    {
+        int depth = 0;
+        for (qsizetype i = await + 1; i < m_tokens.size(); ++i) {
+            const QString &token = text(i);
+            if (token == u"{") {
+                if (m_partner.at(i) < i)
+                    return;
+                if (!isLambdaBody(i))
+                    braces.append(i);
+                i = m_partner.at(i);
+            } else if (token == u"(" || token == u"[") {
+                ++depth;
+            } else if (isCloser(token)) {
+                if (depth == 0)
+                    return;
+                --depth;
+            } else if (depth == 0 && (token == u";" || token == u",")) {
+                return;
+            }
+        }
+    }
+
+    // Whether the brace opens a lambda's body: [captures] {, or [captures](parameters) with
+    // perhaps specifiers and a trailing return type before it.
+    bool isLambdaBody(qsizetype brace) const
+    {
+        qsizetype at = brace - 1;
+        // A trailing return type: back over its words to the arrow, if there is one.
+        qsizetype arrow = at;
+        while (arrow >= 0 && isTypeToken(text(arrow)))
+            --arrow;
+        if (arrow >= 0 && arrow < at && text(arrow) == u"->")
+            at = arrow - 1;
+        static const QStringList specifiers{u"mutable"_s, u"constexpr"_s, u"consteval"_s, u"noexcept"_s,
+                                            u"static"_s};
+        while (at >= 0) {
+            if (specifiers.contains(text(at)))
+                --at;
+            else if (text(at) == u")" && m_partner.at(at) > 0 && text(m_partner.at(at) - 1) == u"noexcept")
+                at = m_partner.at(at) - 2;
+            else
+                break;
+        }
+        if (at >= 0 && text(at) == u")" && m_partner.at(at) >= 0)
+            at = m_partner.at(at) - 1;
+        return at >= 0 && text(at) == u"]" && m_partner.at(at) >= 0 && isLambdaIntroducer(m_partner.at(at));
+    }
+
+    // A [ that starts a lambda rather than a subscript: nothing that could be subscripted
+    // stands before it.
+    bool isLambdaIntroducer(qsizetype open) const
+    {
+        if (open == 0)
+            return true;
+        const QString &before = text(open - 1);
+        return !(isIdentifierStart(before.at(0)) || before.at(0).isDigit() || before == u")" || before == u"]"
+                 || before == u"\"\""_s)
+               || before == u"return" || before == u"co_return" || before == u"co_await" || before == u"co_yield";
+    }
+
+    static bool isTypeToken(const QString &token)
+    {
+        return isIdentifierStart(token.at(0)) || token == u"::" || token == u"<" || token == u">" || token == u"*"
+               || token == u"&" || token == u"&&" || token == u">>";
+    }
 
     void mark(qsizetype from, qsizetype to, const QString &place)
     {
@@ -153,19 +237,28 @@ private:
 
 } // namespace
 
-QString AwaitInCondition::describe() const
+QString AwaitFinding::describe() const
 {
     if (line == 0)
         return QStringLiteral("%1: cannot be read").arg(file);
+    if (kind == Kind::BracedTemporary)
+        return QStringLiteral("%1:%2: braced temporary inside a co_await expression; name it before the await")
+            .arg(file)
+            .arg(line);
     return QStringLiteral("%1:%2: co_await inside %3; await into a value first").arg(file).arg(line).arg(place);
 }
 
-QList<AwaitInCondition> awaitsInConditions(const QString &source)
+QList<AwaitFinding> awaitsInConditions(const QString &source)
 {
-    return Finder(source).find();
+    return Finder(source).findInConditions();
 }
 
-QList<AwaitInCondition> checkAwaits(const QString &root, const QStringList &paths)
+QList<AwaitFinding> bracedTemporariesInAwaits(const QString &source)
+{
+    return Finder(source).findBracedTemporaries();
+}
+
+QList<AwaitFinding> checkAwaits(const QString &root, const QStringList &paths, AwaitCheck check)
 {
     QDir base(root);
     base.makeAbsolute();
@@ -184,14 +277,17 @@ QList<AwaitInCondition> checkAwaits(const QString &root, const QStringList &path
     }
     std::sort(files.begin(), files.end());
     files.erase(std::unique(files.begin(), files.end()), files.end());
-    QList<AwaitInCondition> all;
+    QList<AwaitFinding> all;
     for (const QString &path : std::as_const(files)) {
         QFile file(base.filePath(path));
         if (!file.open(QIODevice::ReadOnly)) {
-            all.append({path, 0, {}});
+            all.append({path, 0, AwaitFinding::Kind::InCondition, {}});
             continue;
         }
-        for (AwaitInCondition found : awaitsInConditions(QString::fromUtf8(file.readAll()))) {
+        const QString source = QString::fromUtf8(file.readAll());
+        const QList<AwaitFinding> findings = check == AwaitCheck::Conditions ? awaitsInConditions(source)
+                                                                             : bracedTemporariesInAwaits(source);
+        for (AwaitFinding found : findings) {
             found.file = path;
             all.append(found);
         }

@@ -8,12 +8,12 @@ using namespace Qt::StringLiterals;
 
 namespace korvath::tools {
 
-namespace {
-
 bool isIdentifierStart(QChar c)
 {
     return c == u'_' || (c.unicode() < 128 && c.isLetter());
 }
+
+namespace {
 
 bool isIdentifierPart(QChar c)
 {

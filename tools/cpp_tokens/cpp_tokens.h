@@ -22,6 +22,9 @@ struct CppToken
     QString suffix;
 };
 
+// Whether a word of code starts with this character (letters of ASCII and "_").
+bool isIdentifierStart(QChar c);
+
 // The code of a source text as tokens: comments go, and a string or character literal (a raw
 // one included) becomes one token, its prefix (u, u8, L, R…) and suffix with it. Preprocessor
 // lines stay as code.

@@ -4,6 +4,7 @@
 #include "core/kit/busy_button_label.h"
 #include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
+#include "core/kit/leading_text.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
@@ -72,8 +73,7 @@ public:
 
     QSize sizeHint() const override
     {
-        const QFontMetrics metrics(captionFont());
-        return QSize(25 + 10 + metrics.horizontalAdvance(text()) + 48, 54);
+        return QSize(25 + 10 + lineWidth(captionFont(), text()) + 48, 54);
     }
 
 protected:
@@ -88,8 +88,7 @@ protected:
             return;
         // Icon then caption, centred as a group, in the reading direction.
         const QFont font = captionFont();
-        const QFontMetrics metrics(font);
-        const int captionWidth = qMin(metrics.horizontalAdvance(text()), width() - 25 - 10 - 24);
+        const int captionWidth = qMin(lineWidth(font, text()), width() - 25 - 10 - 24);
         const int group = 25 + 10 + captionWidth;
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const int start = (width() - group) / 2;
@@ -99,7 +98,7 @@ protected:
         painter.setFont(font);
         painter.setPen(darkBlue);
         painter.drawText(caption, Qt::AlignVCenter | Qt::AlignHCenter,
-                         metrics.elidedText(text(), Qt::ElideRight, captionWidth));
+                         fittedLine(font, text(), captionWidth));
     }
 
     void resizeEvent(QResizeEvent *event) override

@@ -2,12 +2,12 @@
 
 #include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
+#include "core/kit/leading_text.h"
 #include "core/kit/rounded_surface.h"
 #include "core/text/display_text.h"
 #include "core/kit/theme.h"
 
 #include <QEvent>
-#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -88,14 +88,13 @@ int Chip::padding() const
 
 QSize Chip::sizeHint() const
 {
-    return QSize(qCeil(QFontMetricsF(font()).horizontalAdvance(text())) + 1 + padding(), chipHeight);
+    return QSize(lineWidth(font(), text()) + padding(), chipHeight);
 }
 
 QSize Chip::minimumSizeHint() const
 {
     // Room for a letter and the ellipsis at least.
-    const QFontMetricsF metrics(font());
-    const int least = qCeil(metrics.horizontalAdvance(text().left(1) + QChar(0x2026))) + 1 + padding();
+    const int least = lineWidth(font(), text().left(1) + QChar(0x2026)) + padding();
     return QSize(qMin(least, sizeHint().width()), chipHeight);
 }
 
@@ -109,7 +108,8 @@ QRect Chip::textRect() const
 
 void Chip::refreshToolTip()
 {
-    const bool cut = QFontMetrics(font()).horizontalAdvance(text()) > textRect().width();
+    // The test fittedLine cuts by.
+    const bool cut = QFontMetricsF(font()).horizontalAdvance(text()) > textRect().width();
     setToolTip(cut ? plainToolTip(text()) : QString());
 }
 
@@ -153,7 +153,7 @@ void Chip::paintEvent(QPaintEvent *)
     const QRect box = textRect();
     painter.setPen(foreground);
     painter.setFont(font());
-    const QString caption = QFontMetrics(font()).elidedText(text(), Qt::ElideRight, box.width());
+    const QString caption = fittedLine(font(), text(), box.width());
     painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, caption);
 }
 

@@ -1,11 +1,10 @@
 #include "core/kit/choice_row.h"
 
 #include "core/kit/icons.h"
+#include "core/kit/leading_text.h"
 #include "core/kit/theme.h"
 
 #include <QEvent>
-#include <QFontMetrics>
-#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -41,7 +40,7 @@ QColor ChoiceRow::foregroundColor() const
 QSize ChoiceRow::sizeHint() const
 {
     const int icon = m_iconName.isEmpty() ? 0 : rowIcon + 16;
-    return QSize(qCeil(QFontMetricsF(font()).horizontalAdvance(text())) + 1 + icon + 48, rowHeight);
+    return QSize(lineWidth(font(), text()) + icon + 48, rowHeight);
 }
 
 QSize ChoiceRow::minimumSizeHint() const
@@ -84,7 +83,7 @@ void ChoiceRow::paintEvent(QPaintEvent *)
     }
     painter.setPen(foreground);
     painter.setFont(font());
-    const QString caption = QFontMetrics(font()).elidedText(text(), Qt::ElideRight, textRect.width());
+    const QString caption = fittedLine(font(), text(), textRect.width());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, caption);
 }
 

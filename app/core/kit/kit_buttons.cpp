@@ -2,10 +2,10 @@
 
 #include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
+#include "core/kit/leading_text.h"
 
 #include <QEvent>
 #include <QKeyEvent>
-#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -113,8 +113,7 @@ int KitButton::contentWidth() const
 {
     if (m_content)
         return m_content->sizeHint().width();
-    // Rounded up with a pixel to spare, so that a caption given its width is never cut.
-    int width = qCeil(QFontMetricsF(font()).horizontalAdvance(text())) + 1;
+    int width = lineWidth(font(), text());
     if (!m_iconName.isEmpty())
         width += captionIcon + (text().isEmpty() ? 0 : iconGap);
     return width;
@@ -207,13 +206,13 @@ void KitButton::paintEvent(QPaintEvent *)
         return;
 
     // Icon on the start side, then the caption; the pair is centred.
-    const QFontMetrics metrics(font());
+    const QFontMetricsF metrics(font());
     const int padding = horizontalPadding();
     const bool hasIcon = !m_iconName.isEmpty();
     const int iconSpace = hasIcon ? captionIcon + (text().isEmpty() ? 0 : iconGap) : 0;
     const int available = qMax(0, width() - 2 * padding - iconSpace);
-    const QString caption = metrics.elidedText(text(), Qt::ElideRight, available);
-    const int captionWidth = metrics.horizontalAdvance(caption);
+    const QString caption = fittedLine(font(), text(), available);
+    const int captionWidth = qMin(available, qCeil(metrics.horizontalAdvance(caption)));
     const int total = iconSpace + captionWidth;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int start = (width() - total) / 2;

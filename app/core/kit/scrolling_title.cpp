@@ -6,6 +6,7 @@
 #include "core/text/display_text.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
+#include "core/kit/leading_text.h"
 #include "core/state/motion.h"
 #include "core/kit/text_block.h"
 
@@ -135,7 +136,7 @@ void ScrollingTitle::configure()
 
 QSize ScrollingTitle::sizeHint() const
 {
-    return QSize(qCeil(textWidth()), qCeil(QFontMetricsF(font()).height()));
+    return QSize(lineWidth(font(), m_text.left(drawnLength)), qCeil(QFontMetricsF(font()).height()));
 }
 
 QSize ScrollingTitle::minimumSizeHint() const
@@ -174,7 +175,7 @@ void ScrollingTitle::paintEvent(QPaintEvent *)
 
     if (m_overflow <= 0 || m_reduced) {
         m_paintedOffset = 0;
-        const QString cut = QFontMetricsF(font()).elidedText(shown, Qt::ElideRight, width());
+        const QString cut = fittedLine(font(), shown, width());
         painter.drawText(QRectF(rect()), cut, option);
         return;
     }

@@ -1,11 +1,11 @@
 #include "core/kit/segmented_button.h"
 
 #include "core/kit/icons.h"
+#include "core/kit/leading_text.h"
 #include "core/kit/theme.h"
 
 #include <QAbstractButton>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -153,12 +153,12 @@ void SegmentedButton::refreshStates()
 
 int SegmentedButton::segmentWidthHint() const
 {
-    const QFontMetricsF metrics(segmentedStyle().font);
+    const QFont font = segmentedStyle().font;
     int widest = 0;
     for (int i = 0; i < count(); ++i) {
         const Entry &entry = m_segments.at(i);
         const bool icon = !entry.iconName.isEmpty() || m_showSelectedIcon;
-        widest = qMax(widest, qCeil(metrics.horizontalAdvance(entry.button->text())) + 1 + (icon ? segmentIcon + 8 : 0));
+        widest = qMax(widest, lineWidth(font, entry.button->text()) + (icon ? segmentIcon + 8 : 0));
     }
     return widest + 2 * segmentPadding;
 }
@@ -235,15 +235,16 @@ void SegmentedButton::paintEvent(QPaintEvent *)
     }
 
     painter.setFont(style.font);
-    const QFontMetrics metrics(style.font);
+    const QFontMetricsF metrics(style.font);
     for (int i = 0; i < count(); ++i) {
         const Entry &entry = m_segments.at(i);
         const QRect cell = entry.button->geometry().adjusted(segmentPadding, 0, -segmentPadding, 0);
         const QColor foreground = segmentForeground(i);
         const QString icon = i == m_selected && m_showSelectedIcon ? QStringLiteral("round/check") : entry.iconName;
         const int iconSpace = icon.isEmpty() ? 0 : segmentIcon + 8;
-        const QString caption = metrics.elidedText(entry.button->text(), Qt::ElideRight, qMax(0, cell.width() - iconSpace));
-        const int total = iconSpace + metrics.horizontalAdvance(caption);
+        const int available = qMax(0, cell.width() - iconSpace);
+        const QString caption = fittedLine(style.font, entry.button->text(), available);
+        const int total = iconSpace + qMin(available, qCeil(metrics.horizontalAdvance(caption)));
         const int start = cell.left() + (cell.width() - total) / 2;
         int textX = start;
         if (!icon.isEmpty()) {

@@ -1,9 +1,9 @@
 #include "core/kit/text_block.h"
 
 #include "core/kit/accessibility.h"
+#include "core/kit/leading_text.h"
 
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
@@ -245,8 +245,7 @@ void TextBlock::paintEvent(QPaintEvent *event)
         const QTextLine last = layout->lineAt(shown - 1);
         QString rest = m_shown.mid(last.textStart()).left(measuredLength);
         rest.replace(QChar::LineSeparator, u' ');
-        const QFontMetricsF metrics(m_style.font());
-        const QString cut = metrics.elidedText(rest, Qt::ElideRight, width());
+        const QString cut = fittedLine(m_style.font(), rest, width());
         QTextLayout tail(cut, m_style.font());
         QTextOption option;
         option.setTextDirection(textDirection());

@@ -2,6 +2,7 @@
 
 #include "core/kit/icons.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/leading_text.h"
 #include "core/kit/theme.h"
 
 #include <QFontMetricsF>
@@ -32,9 +33,8 @@ TrailingIconCaption::TrailingIconCaption(const QString &text, const QString &ico
 
 QSize TrailingIconCaption::sizeHint() const
 {
-    const QFontMetricsF metrics(font());
-    return QSize(qCeil(metrics.horizontalAdvance(m_text)) + iconGap + m_iconSize + 1,
-                 qMax(m_iconSize, qCeil(metrics.height())));
+    return QSize(lineWidth(font(), m_text) + iconGap + m_iconSize,
+                 qMax(m_iconSize, qCeil(QFontMetricsF(font()).height())));
 }
 
 TrailingIconCaption::Placement TrailingIconCaption::placement() const
@@ -42,7 +42,7 @@ TrailingIconCaption::Placement TrailingIconCaption::placement() const
     const QFontMetricsF metrics(font());
     const int iconSpace = m_iconSize + iconGap;
     Placement place;
-    place.caption = metrics.elidedText(m_text, Qt::ElideRight, qMax(0, width() - iconSpace));
+    place.caption = fittedLine(font(), m_text, qMax(0, width() - iconSpace));
     const qreal captionWidth = metrics.horizontalAdvance(place.caption);
     const qreal start = (width() - (captionWidth + iconSpace)) / 2;
     const bool rtl = layoutDirection() == Qt::RightToLeft;

@@ -1,6 +1,7 @@
 #include "core/net/http_exchange.h"
 
 #include "core/net/byte_wipe.h"
+#include "core/net/owner_guard.h"
 #include "core/state/clock.h"
 
 #include "core/channel/next_signal.h"
@@ -190,8 +191,9 @@ void HttpExchange::abort()
 
 QCoro::Task<> HttpExchange::untilHeaders()
 {
-    QPointer<HttpExchange> self(this);
-    while (self && !m_headersReceived && !m_finished) {
+    // The exchange may go while this waits (its owner's choice): the wait then just ends.
+    const OwnerGuard alive(this);
+    while (!alive.gone() && !m_headersReceived && !m_finished) {
         NextSignal wake(this, &HttpExchange::progressed);
         co_await wake;
     }
@@ -199,8 +201,8 @@ QCoro::Task<> HttpExchange::untilHeaders()
 
 QCoro::Task<> HttpExchange::untilFinished()
 {
-    QPointer<HttpExchange> self(this);
-    while (self && !m_finished) {
+    const OwnerGuard alive(this);
+    while (!alive.gone() && !m_finished) {
         NextSignal wake(this, &HttpExchange::progressed);
         co_await wake;
     }

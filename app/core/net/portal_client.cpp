@@ -17,8 +17,8 @@ using namespace Qt::StringLiterals;
 PortalClient::PortalClient(BiometricSessionVault *vault, AppSettings *settings, QObject *parent)
     : PortalGateway(parent), m_vault(vault), m_settings(settings), m_baseUri(AppConfig::current().apiOrigin, QUrl::StrictMode),
       m_network(new QNetworkAccessManager(this)), m_transport(*this, m_sessions, m_network, m_baseUri),
-      m_sessions(*this, *this, m_transport, vault, settings), m_signIn(*this, m_sessions, m_transport, vault, settings),
-      m_uploads(*this, m_transport), m_records(m_transport)
+      m_sessions(*this, sessionState(), *this, m_transport, vault, settings), m_signIn(*this, m_sessions, m_transport, vault, settings),
+      m_uploads(*this, m_transport), m_records(*this, m_transport)
 {
     const bool bareHttpsOrigin = m_baseUri.isValid() && m_baseUri.scheme() == u"https"_s
         && !m_baseUri.host().isEmpty() && m_baseUri.userInfo().isEmpty() && !m_baseUri.hasQuery() && !m_baseUri.hasFragment();
@@ -95,6 +95,17 @@ std::optional<QUrl> PortalClient::imageUri(const QString &reference) const
 std::unique_ptr<LiveScoreStream> PortalClient::liveScores() const
 {
     return watchLiveScores(m_baseUri);
+}
+
+QCoro::Task<bool> PortalClient::loginSocial(QString provider, SocialLoginFlow *flow)
+{
+    // 2: this client's platform number, as in every call that names one.
+    return m_signIn.loginSocial([this, provider = std::move(provider), flow] { return flow->run(this, provider, 2); });
+}
+
+QCoro::Task<QJsonObject> PortalClient::beginRegistration(OrderedJson identity)
+{
+    return m_signIn.beginRegistration(std::move(identity));
 }
 
 QCoro::Task<QJsonValue> PortalClient::uploadCorporateDocument(OrderedJson metadata, QByteArray document)

@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QUrl>
@@ -30,6 +31,16 @@ namespace korvath {
 class AppSettings;
 class BiometricSessionVault;
 class LiveScoreStream;
+class PortalClient;
+
+// The provider sign-in flow of the account pages: opens the provider in the browser, waits
+// for the callback and answers the server's reply ({"tokens", "suggestPassword"}).
+class SocialLoginFlow
+{
+public:
+    virtual ~SocialLoginFlow() = default;
+    virtual QCoro::Task<QJsonObject> run(PortalClient *client, QString provider, int platform) = 0;
+};
 
 // The one client of the portal's HTTPS JSON API. Built once at start-up, it lives for the
 // whole run; screens borrow it and observe its changed() signal.
@@ -120,6 +131,11 @@ public:
     {
         return m_records.saveAccountSettings(std::move(values));
     }
+    // The dynamic contact form: proof of work, then core::endpoints::dynamicFormSubmit.
+    QCoro::Task<> sendContactForm(qint64 formId, QJsonArray values, bool requiresSignIn)
+    {
+        return m_records.sendContactForm(formId, std::move(values), requiresSignIn);
+    }
     // A new, independent watch of the live-score stream on the API's origin, without client
     // headers or session; nothing is sent until it listens.
     std::unique_ptr<LiveScoreStream> liveScores() const;
@@ -143,7 +159,8 @@ public:
     {
         return m_signIn.loginInvisible(std::move(userName), std::move(password));
     }
-    QCoro::Task<bool> loginSocial(QString provider, SocialLoginFlow *flow) { return m_signIn.loginSocial(std::move(provider), flow); }
+    QCoro::Task<QJsonObject> beginRegistration(OrderedJson identity);
+    QCoro::Task<bool> loginSocial(QString provider, SocialLoginFlow *flow);
     QCoro::Task<> completeRegistration(QString token, QString password, bool remember, std::optional<QString> birthDate)
     {
         return m_signIn.completeRegistration(std::move(token), std::move(password), remember, std::move(birthDate));
@@ -160,13 +177,6 @@ public:
     }
     // The metadata goes out with its members in the order they were added.
     QCoro::Task<QJsonValue> uploadCorporateDocument(OrderedJson metadata, QByteArray document);
-
-protected:
-    QCoro::Task<QJsonValue> gatewayPost(const Endpoint &endpoint, QJsonObject body) override { return submit(endpoint, std::move(body)); }
-    QCoro::Task<QJsonValue> gatewayPostOrdered(const Endpoint &endpoint, QByteArray body) override
-    {
-        return submitOrdered(endpoint, std::move(body));
-    }
 
 private:
     ChannelSyncConnection *makeChannelSync(ChannelSyncConnection *&slot);

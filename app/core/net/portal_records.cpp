@@ -2,8 +2,11 @@
 #include "core/net/portal_records.h"
 
 #include "core/net/core_endpoints.h"
+#include "core/net/invisible_proof.h"
 #include "core/net/portal_failure.h"
+#include "core/net/portal_gateway.h"
 #include "core/net/portal_transport.h"
+#include "core/net/proof_guarded_post.h"
 
 #include <QJsonArray>
 
@@ -19,7 +22,7 @@ namespace {
 constexpr int largestPageCount = 1000000;
 }
 
-PortalRecords::PortalRecords(PortalTransport &transport) : m_transport(transport) {}
+PortalRecords::PortalRecords(PortalGateway &client, PortalTransport &transport) : m_client(client), m_transport(transport) {}
 
 QCoro::Task<QList<SiteCategory>> PortalRecords::categories()
 {
@@ -127,6 +130,25 @@ QCoro::Task<QJsonObject> PortalRecords::saveAccountSettings(QJsonObject values)
     PortalTransport::RequestOptions saveAccountSettingsOptions{.body = values};
     const QJsonValue data = co_await m_transport.callData(endpoints::saveAccountSettings, std::move(saveAccountSettingsOptions));
     co_return data.toObject();
+}
+
+QCoro::Task<> PortalRecords::sendContactForm(qint64 formId, QJsonArray values, bool requiresSignIn)
+{
+    const std::optional<QString> owner = m_client.currentOwnerKey();
+    if (requiresSignIn && !owner)
+        throw PortalFailure(u"برای ارسال این فرم ابتدا وارد حساب شوید."_s);
+    ProofOfWork proof{.challengeRequest = {{u"dynamicFormId"_s, formId}},
+                      .solve = [formId](QString challenge) { return solveDynamicFormProof(std::move(challenge), formId); },
+                      .noChallengeText = u"تأیید امنیتی فرم دریافت نشد."_s,
+                      .unsolvedText = u"تأیید امنیتی فرم انجام نشد؛ دوباره تلاش کنید."_s};
+    const auto withAnswer = [this, formId, values = std::move(values), owner](const QString &answer) {
+        if (m_client.currentOwnerKey() != owner)
+            throw PortalFailure(u"حساب تغییر کرده است؛ فرم را دوباره بررسی کنید."_s);
+        const QJsonObject submission{{u"dynamicFormId"_s, formId}, {u"values"_s, values}, {u"altchaToken"_s, answer}};
+        // Signed in exactly when the form's owner is, as just checked.
+        return PortalTransport::RequestOptions{.body = submission};
+    };
+    co_await postWithProof(m_transport, &m_client, std::move(proof), endpoints::dynamicFormSubmit, withAnswer);
 }
 
 } // namespace korvath

@@ -4,6 +4,7 @@
 #include "core/net/site_category.h"
 
 #include <QCoroTask>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 
@@ -11,15 +12,19 @@
 
 namespace korvath {
 
+class PortalGateway;
 class PortalTransport;
 
 // The client's named reads and writes of the portal's records, each decoded here: the site's
-// categories, a post, a page of news, the home page's news, the member's holdings and the
-// account's synchronised settings. A reply of another shape fails.
+// categories, a post, a page of news, the home page's news, the member's holdings, the
+// account's synchronised settings and the dynamic forms. A reply of another shape fails.
+//
+// It belongs to the client and lives exactly as long: after every wait it looks whether the
+// client still stands before it touches anything of its own.
 class PortalRecords
 {
 public:
-    explicit PortalRecords(PortalTransport &transport);
+    PortalRecords(PortalGateway &client, PortalTransport &transport);
 
     QCoro::Task<QList<SiteCategory>> categories();
     QCoro::Task<NewsArticle> article(qint64 id);
@@ -28,8 +33,11 @@ public:
     QCoro::Task<QList<QJsonObject>> holdings();
     QCoro::Task<QJsonObject> readAccountSettings();
     QCoro::Task<QJsonObject> saveAccountSettings(QJsonObject values);
+    // The dynamic contact form: proof of work, then core::endpoints::dynamicFormSubmit.
+    QCoro::Task<> sendContactForm(qint64 formId, QJsonArray values, bool requiresSignIn);
 
 private:
+    PortalGateway &m_client;
     PortalTransport &m_transport;
 };
 

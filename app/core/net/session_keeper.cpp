@@ -13,8 +13,6 @@
 #include "core/state/clock.h"
 #include "core/state/shared_operation.h"
 
-#include <QPointer>
-
 #include <stdexcept>
 #include <utility>
 
@@ -34,9 +32,10 @@ std::shared_ptr<const PortalSession> sessionFrom(const QJsonValue &tokens)
 
 } // namespace
 
-SessionKeeper::SessionKeeper(PortalGateway &client, AccountSettingsStore &accountStore, PortalTransport &transport,
-                             BiometricSessionVault *vault, AppSettings *settings)
-    : m_client(client), m_accountStore(accountStore), m_transport(transport), m_vault(vault), m_settings(settings)
+SessionKeeper::SessionKeeper(PortalGateway &client, SessionState &state, AccountSettingsStore &accountStore,
+                             PortalTransport &transport, BiometricSessionVault *vault, AppSettings *settings)
+    : m_client(client), m_state(state), m_accountStore(accountStore), m_transport(transport), m_vault(vault),
+      m_settings(settings)
 {
 }
 
@@ -56,33 +55,33 @@ QCoro::Task<> SessionKeeper::refresh()
 QCoro::Task<> SessionKeeper::rotate(std::shared_ptr<SharedOperation> operation)
 {
     // The client may be destroyed while the renewal waits; its waiters still hear the outcome.
-    QPointer<const PortalGateway> self(&m_client);
+    const OwnerGuard alive(&m_client);
     std::exception_ptr error;
     try {
         co_await rotateOnce();
     } catch (...) {
         error = std::current_exception();
     }
-    if (self && m_refreshing == operation)
+    if (!alive.gone() && m_refreshing == operation)
         m_refreshing.reset();
     operation->complete(error);
 }
 
 QCoro::Task<> SessionKeeper::rotateOnce()
 {
-    if (!m_client.m_session)
+    if (!m_state.session())
         throw PortalFailure(u"دوباره وارد حساب شوید."_s);
     const OwnerGuard alive(&m_client);
-    const std::shared_ptr<const PortalSession> kept = m_client.m_session;
+    const std::shared_ptr<const PortalSession> kept = m_state.session();
     std::exception_ptr error;
     bool rejected = false;
     try {
         const QJsonObject body{{u"refreshToken"_s, kept->refreshToken()}};
         PortalTransport::RequestOptions renewalOptions{.body = body};
         const QJsonValue tokens = co_await alive(m_transport.callData(endpoints::renewal, std::move(renewalOptions)));
-        if (m_client.m_session != kept)
+        if (m_state.session() != kept)
             co_return;
-        m_client.m_session = sessionFrom(tokens);
+        m_state.renew(sessionFrom(tokens));
         // The renewed session stands even where the vault cannot keep it.
         co_await alive(keepForThisRunIfUnsaved(save()));
         Q_EMIT m_client.changed();
@@ -97,10 +96,8 @@ QCoro::Task<> SessionKeeper::rotateOnce()
     }
     if (!error)
         co_return;
-    if (rejected && m_client.m_session == kept) {
-        ++m_client.m_generation;
-        m_client.m_session.reset();
-        m_client.m_profile.reset();
+    if (rejected && m_state.session() == kept) {
+        m_state.end();
         try {
             co_await alive(clearRememberedSession());
         } catch (...) {
@@ -114,8 +111,8 @@ QCoro::Task<> SessionKeeper::rotateOnce()
 
 QCoro::Task<> SessionKeeper::save()
 {
-    if (m_remember && m_client.m_session)
-        co_await m_vault->write(QString::fromUtf8(accountRecordText(*m_client.m_session)));
+    if (m_remember && m_state.session())
+        co_await m_vault->write(QString::fromUtf8(accountRecordText(*m_state.session())));
     else
         co_await clearRememberedSession();
 }
@@ -154,23 +151,21 @@ QCoro::Task<> SessionKeeper::clearRememberedSession()
 QCoro::Task<> SessionKeeper::refreshProfile()
 {
     const OwnerGuard alive(&m_client);
-    const int noted = m_client.m_generation;
+    const int noted = m_state.generation();
     PortalTransport::RequestOptions profileOptions{};
     const QJsonValue data = co_await alive(m_transport.callData(endpoints::profile, std::move(profileOptions)));
-    if (m_client.m_generation != noted || !m_client.m_session)
+    if (m_state.generation() != noted || !m_state.session())
         co_return;
-    m_client.m_profile = data.toObject();
-    m_settings->attachAccount(m_client.m_session->ownerKey(), &m_accountStore);
+    m_state.setProfile(data.toObject());
+    m_settings->attachAccount(m_state.session()->ownerKey(), &m_accountStore);
     Q_EMIT m_client.changed();
 }
 
 QCoro::Task<> SessionKeeper::install(std::shared_ptr<const PortalSession> session, bool remember)
 {
     const OwnerGuard alive(&m_client);
-    ++m_client.m_generation;
-    m_client.m_session = std::move(session);
+    m_state.begin(std::move(session));
     m_remember = remember;
-    m_client.m_profile.reset();
     co_await alive(keepForThisRunIfUnsaved(clearAndSave()));
 }
 
@@ -211,9 +206,9 @@ QCoro::Task<> SessionKeeper::clearAndSave()
 QCoro::Task<> SessionKeeper::restore()
 {
     const OwnerGuard alive(&m_client);
-    const int noted = m_client.m_generation;
+    const int noted = m_state.generation();
     const std::optional<QString> text = co_await alive(m_vault->read());
-    if (!text || m_client.m_generation != noted)
+    if (!text || m_state.generation() != noted)
         co_return;
 
     bool fromDevice = false;
@@ -228,7 +223,7 @@ QCoro::Task<> SessionKeeper::restore()
             const QJsonObject body{{u"credential"_s, record.credential}};
             PortalTransport::RequestOptions deviceResumeOptions{.body = body};
             const QJsonValue tokens = co_await alive(m_transport.callData(endpoints::deviceResume, std::move(deviceResumeOptions)));
-            if (m_client.m_generation != noted)
+            if (m_state.generation() != noted)
                 superseded = true;
             else
                 session = sessionFrom(tokens);
@@ -236,12 +231,11 @@ QCoro::Task<> SessionKeeper::restore()
             session = std::make_shared<const PortalSession>(*record.session);
         }
         if (!superseded && session) {
-            const int adopted = ++m_client.m_generation;
-            m_client.m_session = std::move(session);
+            const int adopted = m_state.begin(std::move(session));
             m_remember = true;
             co_await alive(refreshProfile());
             // Also replaces a device record by the account record.
-            if (m_client.m_generation == adopted && m_client.m_session)
+            if (m_state.generation() == adopted && m_state.session())
                 co_await alive(keepForThisRunIfUnsaved(save()));
         } else if (!superseded && record.kind == RememberedRecord::Kind::Unknown) {
             co_await alive(clearRememberedSession());
@@ -255,10 +249,8 @@ QCoro::Task<> SessionKeeper::restore()
         error = std::current_exception();
         rejected = true;
     }
-    if (error && rejected && (m_client.m_generation == noted || m_client.m_generation == noted + 1)) {
-        ++m_client.m_generation;
-        m_client.m_session.reset();
-        m_client.m_profile.reset();
+    if (error && rejected && (m_state.generation() == noted || m_state.generation() == noted + 1)) {
+        m_state.end();
         try {
             if (fromDevice)
                 co_await alive(m_vault->clear());
@@ -276,8 +268,8 @@ QCoro::Task<> SessionKeeper::restore()
 
 QCoro::Task<> SessionKeeper::logout()
 {
-    if (!m_client.m_session) {
-        ++m_client.m_generation;
+    if (!m_state.session()) {
+        m_state.end();
         m_settings->detachAccount();
         co_await clearRememberedSession();
         co_return;
@@ -285,16 +277,16 @@ QCoro::Task<> SessionKeeper::logout()
     // A renewal replaces the session object but keeps the generation: only a real sign-in or
     // sign-out in the meantime means this sign-out is out of date.
     const OwnerGuard alive(&m_client);
-    const int noted = m_client.m_generation;
+    const int noted = m_state.generation();
     try {
-        const QJsonObject body{{u"refreshToken"_s, m_client.m_session->refreshToken()}};
+        const QJsonObject body{{u"refreshToken"_s, m_state.session()->refreshToken()}};
         PortalTransport::RequestOptions browserLogoutOptions{.body = body, .browserLogout = true};
         co_await alive(m_transport.call(endpoints::browserLogout, std::move(browserLogoutOptions)));
     } catch (const PortalFailure &) {
         alive.rethrowIfGone();
         // The local sign-out follows whatever the server said.
     }
-    if (m_client.m_generation != noted)
+    if (m_state.generation() != noted)
         co_return;
     co_await dropSession(false);
 }
@@ -306,9 +298,7 @@ QCoro::Task<> SessionKeeper::endLocalSession()
 
 QCoro::Task<> SessionKeeper::dropSession(bool clearVault)
 {
-    ++m_client.m_generation;
-    m_client.m_session.reset();
-    m_client.m_profile.reset();
+    m_state.end();
     m_settings->detachAccount();
     m_remember = false;
     m_unremembered = false;
@@ -332,15 +322,15 @@ QCoro::Task<> SessionKeeper::dropSession(bool clearVault)
 
 QCoro::Task<QString> SessionKeeper::syncToken()
 {
-    if (!m_client.m_session)
+    if (!m_state.session())
         throw SyncError(u"SESSION_EXPIRED"_s, 0);
     const OwnerGuard alive(&m_client);
-    const int noted = m_client.m_generation;
-    if (m_client.m_session->expiresAt() < Clock::current().now().addSecs(60))
+    const int noted = m_state.generation();
+    if (m_state.session()->expiresAt() < Clock::current().now().addSecs(60))
         co_await alive(refresh());
-    if (m_client.m_generation != noted || !m_client.m_session)
+    if (m_state.generation() != noted || !m_state.session())
         throw SyncError(u"SESSION_EXPIRED"_s, 0);
-    co_return m_client.m_session->accessToken();
+    co_return m_state.session()->accessToken();
 }
 
 } // namespace korvath

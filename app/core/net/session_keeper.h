@@ -15,20 +15,21 @@ class AppSettings;
 class BiometricSessionVault;
 class PortalGateway;
 class PortalTransport;
+class SessionState;
 class SharedOperation;
 
 // The client's session from sign-in to sign-out: it adopts a new session, keeps it in the
 // vault (or for this run only where the vault cannot), renews it, restores it at start-up,
 // loads its profile, and ends it on the server and here. It is the one writer of the session
-// state the gateway shows; every sign-in or sign-out raises the generation, a renewal does not.
+// state the gateway shows.
 //
 // It belongs to the client and lives exactly as long: after every wait it looks whether the
 // client still stands before it touches anything of its own.
 class SessionKeeper
 {
 public:
-    SessionKeeper(PortalGateway &client, AccountSettingsStore &accountStore, PortalTransport &transport,
-                  BiometricSessionVault *vault, AppSettings *settings);
+    SessionKeeper(PortalGateway &client, SessionState &state, AccountSettingsStore &accountStore,
+                  PortalTransport &transport, BiometricSessionVault *vault, AppSettings *settings);
 
     bool remember() const { return m_remember; }
     // The current session could not be kept in the vault: it lasts for this run only.
@@ -72,6 +73,7 @@ private:
     QCoro::Task<> dropSession(bool clearVault);
 
     PortalGateway &m_client;
+    SessionState &m_state;
     AccountSettingsStore &m_accountStore;
     PortalTransport &m_transport;
     BiometricSessionVault *m_vault;

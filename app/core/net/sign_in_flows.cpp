@@ -4,9 +4,10 @@
 #include "core/net/core_endpoints.h"
 #include "core/net/invisible_proof.h"
 #include "core/net/owner_guard.h"
-#include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
+#include "core/net/portal_gateway.h"
 #include "core/net/portal_transport.h"
+#include "core/net/proof_guarded_post.h"
 #include "core/net/session_keeper.h"
 #include "core/state/app_settings.h"
 #include "core/state/biometric_session_vault.h"
@@ -48,7 +49,7 @@ QByteArray initialPasswordBody(const QString &token, const QString &password, co
 
 } // namespace
 
-SignInFlows::SignInFlows(PortalClient &client, SessionKeeper &sessions, PortalTransport &transport, BiometricSessionVault *vault,
+SignInFlows::SignInFlows(PortalGateway &client, SessionKeeper &sessions, PortalTransport &transport, BiometricSessionVault *vault,
                          AppSettings *settings)
     : m_client(client), m_sessions(sessions), m_transport(transport), m_vault(vault), m_settings(settings)
 {
@@ -83,29 +84,49 @@ QCoro::Task<> SignInFlows::login(QString userName, QString password, CaptchaChal
 
 QCoro::Task<> SignInFlows::loginInvisible(QString userName, QString password)
 {
-    const QJsonObject challengeRequest{{u"purpose"_s, u"password-login"_s}};
+    ProofOfWork proof{.challengeRequest = {{u"purpose"_s, u"password-login"_s}},
+                      .solve = [](QString challenge) {
+                          // An older server answers with the image captcha's bare key instead.
+                          static const QRegularExpression bareKey(u"^[A-Za-z0-9+/]{43}=\\z"_s);
+                          if (bareKey.match(challenge).hasMatch())
+                              throw InvisibleLoginUnavailable();
+                          return solveLoginProof(std::move(challenge));
+                      },
+                      .noChallengeText = u"تأیید امنیتی ورود در دسترس نیست."_s};
+    const auto withAnswer = [userName = userName.trimmed(), password](const QString &answer) {
+        const QJsonObject body{{u"userName"_s, userName}, {u"password"_s, password}, {u"altchaToken"_s, answer}};
+        return PortalTransport::RequestOptions{.body = body};
+    };
     const OwnerGuard alive(&m_client);
-    PortalTransport::RequestOptions proofChallengeOptions{.body = challengeRequest};
-    const QJsonValue challenge = co_await alive(m_transport.callData(endpoints::proofChallenge, std::move(proofChallengeOptions)));
-    static const QRegularExpression bareKey(u"^[A-Za-z0-9+/]{43}=\\z"_s);
-    if (challenge.isString() && bareKey.match(challenge.toString()).hasMatch())
-        throw InvisibleLoginUnavailable();
-    if (!challenge.isString())
-        throw PortalFailure(u"تأیید امنیتی ورود در دسترس نیست."_s);
-    const QString solution = co_await alive(solveLoginProof(challenge.toString()));
-    const QJsonObject body{{u"userName"_s, userName.trimmed()}, {u"password"_s, password}, {u"altchaToken"_s, solution}};
-    PortalTransport::RequestOptions passwordLoginOptions{.body = body};
-    const QJsonValue data = co_await alive(m_transport.callData(endpoints::passwordLogin, std::move(passwordLoginOptions)));
+    const QJsonValue data
+        = co_await alive(postWithProof(m_transport, &m_client, std::move(proof), endpoints::passwordLogin, withAnswer));
     co_await m_sessions.adopt(data.toObject(), true);
 }
 
-QCoro::Task<bool> SignInFlows::loginSocial(QString provider, SocialLoginFlow *flow)
+QCoro::Task<QJsonObject> SignInFlows::beginRegistration(OrderedJson identity)
+{
+    ProofOfWork proof{.challengeRequest = {{u"purpose"_s, u"registration"_s}},
+                      .solve = &solveRegistrationProof,
+                      .noChallengeText = u"تأیید امنیتی عضویت در دسترس نیست."_s};
+    const auto withAnswer = [identity = std::move(identity)](const QString &answer) mutable {
+        identity["stage"] = 1;
+        identity["altchaToken"] = answer.toStdString();
+        return PortalTransport::RequestOptions{.bodyText = orderedJsonText(identity)};
+    };
+    const QJsonValue data
+        = co_await postWithProof(m_transport, &m_client, std::move(proof), endpoints::registration, withAnswer);
+    if (!data.isObject())
+        throw PortalFailure(u"پاسخ عضویت معتبر نیست؛ نسخهٔ سرور را بررسی کنید."_s);
+    co_return data.toObject();
+}
+
+QCoro::Task<bool> SignInFlows::loginSocial(std::function<QCoro::Task<QJsonObject>()> providerReply)
 {
     if (m_client.signedIn())
         throw PortalFailure(signOutFirst);
     const OwnerGuard alive(&m_client);
     const int noted = m_client.generation();
-    const QJsonObject reply = co_await alive(flow->run(&m_client, provider, 2));
+    const QJsonObject reply = co_await alive(providerReply());
     if (m_client.generation() != noted || m_client.signedIn())
         throw PortalFailure(u"حساب تغییر کرده است؛ دوباره وارد شوید."_s);
     co_await m_sessions.adopt(requireObject(reply.value(u"tokens"_s)), true);

@@ -1,19 +1,21 @@
 #pragma once
 
 #include "core/net/captcha_challenge.h"
+#include "core/text/ordered_json_fwd.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace korvath {
 
 class AppSettings;
 class BiometricSessionVault;
-class PortalClient;
+class PortalGateway;
 class PortalTransport;
 class SessionKeeper;
 
@@ -22,15 +24,6 @@ class InvisibleLoginUnavailable : public std::exception
 {
 public:
     const char *what() const noexcept override { return "invisible sign-in unavailable"; }
-};
-
-// The provider sign-in flow of the account pages: opens the provider in the browser, waits
-// for the callback and answers the server's reply ({"tokens", "suggestPassword"}).
-class SocialLoginFlow
-{
-public:
-    virtual ~SocialLoginFlow() = default;
-    virtual QCoro::Task<QJsonObject> run(PortalClient *client, QString provider, int platform) = 0;
 };
 
 // The ways into an account: the image captcha, the password (under the captcha or a proof of
@@ -43,13 +36,18 @@ public:
 class SignInFlows
 {
 public:
-    SignInFlows(PortalClient &client, SessionKeeper &sessions, PortalTransport &transport, BiometricSessionVault *vault,
+    SignInFlows(PortalGateway &client, SessionKeeper &sessions, PortalTransport &transport, BiometricSessionVault *vault,
                 AppSettings *settings);
 
     QCoro::Task<CaptchaChallenge> captcha();
     QCoro::Task<> login(QString userName, QString password, CaptchaChallenge challenge, QString answer);
     QCoro::Task<> loginInvisible(QString userName, QString password);
-    QCoro::Task<bool> loginSocial(QString provider, SocialLoginFlow *flow);
+    // The first registration step: proof of work, then core::endpoints::registration stage 1 with
+    // the identity's members in their order, then "stage" and "altchaToken".
+    QCoro::Task<QJsonObject> beginRegistration(OrderedJson identity);
+    // providerReply runs the provider's part and answers the server's reply ({"tokens",
+    // "suggestPassword"}); it is called once the flow has checked that nobody is signed in.
+    QCoro::Task<bool> loginSocial(std::function<QCoro::Task<QJsonObject>()> providerReply);
     QCoro::Task<> completeRegistration(QString token, QString password, bool remember, std::optional<QString> birthDate);
     QCoro::Task<> enableBiometricUnlock();
     QCoro::Task<> disableBiometricUnlock();
@@ -57,7 +55,7 @@ public:
 private:
     QCoro::Task<> forgetCredential(QString credential);
 
-    PortalClient &m_client;
+    PortalGateway &m_client;
     SessionKeeper &m_sessions;
     PortalTransport &m_transport;
     BiometricSessionVault *m_vault;

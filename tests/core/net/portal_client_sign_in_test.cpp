@@ -81,6 +81,7 @@ private Q_SLOTS:
     void corporateDocumentMetadataKeepsItsOrder();
     void contactFormSignedOutAndIn();
     void contactFormRefusals();
+    void proofPostsKeepTheirBytes();
 
 private:
     PortalClient &client() { return *m_fixture->client; }
@@ -549,6 +550,47 @@ void PortalClientSignInTest::contactFormRefusals()
         QCOMPARE(failure.userMessage(), QStringLiteral("حساب تغییر کرده است؛ فرم را دوباره بررسی کنید."));
     }
     QCOMPARE(server().requestCount(api(QStringLiteral("DynamicForm/Submit"))), 0);
+}
+
+// Every post under a proof of work sends its challenge request and its post byte for byte as the
+// server expects: the answer last where the members keep their order, sorted in where not.
+void PortalClientSignInTest::proofPostsKeepTheirBytes()
+{
+    const auto answerOf = [](const RecordedRequest &request) {
+        const QByteArray answer = request.jsonBody().value(QStringLiteral("altchaToken")).toString().toUtf8();
+        return answer.isEmpty() ? QByteArray("(none)") : answer;
+    };
+
+    serveProofs(QStringLiteral("password-login"), QStringLiteral("Authentication/GenerateToken"));
+    await(client().loginInvisible(QStringLiteral(" reader "), QStringLiteral("pw")), 60000);
+    RecordedRequest challenge = server().requestsTo(api(QStringLiteral("Altcha/Create"))).last();
+    RecordedRequest posted = server().requestsTo(api(QStringLiteral("Authentication/GenerateToken"))).last();
+    QCOMPARE(challenge.body, QByteArray(R"({"purpose":"password-login"})"));
+    QCOMPARE(posted.body, R"({"altchaToken":")" + answerOf(posted) + R"(","password":"pw","userName":"reader"})");
+
+    server().route("POST", api(QStringLiteral("Altcha/Create")), [](const RecordedRequest &) {
+        return DevReply::json(DevAltcha::challengeText(QStringLiteral("registration")));
+    });
+    server().reply("POST", api(QStringLiteral("Authentication/Register")), DevReply::json(QJsonObject{{QStringLiteral("stage"), 1}}));
+    OrderedJson identity = OrderedJson::object();
+    identity["mobile"] = "09120000000";
+    identity["email"] = "a@example.org";
+    await(client().beginRegistration(std::move(identity)), 60000);
+    challenge = server().requestsTo(api(QStringLiteral("Altcha/Create"))).last();
+    posted = server().requestsTo(api(QStringLiteral("Authentication/Register"))).last();
+    QCOMPARE(challenge.body, QByteArray(R"({"purpose":"registration"})"));
+    QCOMPARE(posted.body,
+             R"({"mobile":"09120000000","email":"a@example.org","stage":1,"altchaToken":")" + answerOf(posted) + R"("})");
+
+    server().route("POST", api(QStringLiteral("Altcha/Create")), [](const RecordedRequest &) {
+        return DevReply::json(DevAltcha::challengeText(QStringLiteral("dynamic-form:12")));
+    });
+    server().reply("POST", api(QStringLiteral("DynamicForm/Submit")), DevReply::json(QJsonValue::Null));
+    await(client().sendContactForm(12, QJsonArray{QStringLiteral("hi"), 5}, true), 60000);
+    challenge = server().requestsTo(api(QStringLiteral("Altcha/Create"))).last();
+    posted = server().requestsTo(api(QStringLiteral("DynamicForm/Submit"))).last();
+    QCOMPARE(challenge.body, QByteArray(R"({"dynamicFormId":12})"));
+    QCOMPARE(posted.body, R"({"altchaToken":")" + answerOf(posted) + R"(","dynamicFormId":12,"values":["hi",5]})");
 }
 
 KORVATH_TEST_GUILESS_MAIN(PortalClientSignInTest)
