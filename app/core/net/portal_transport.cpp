@@ -3,6 +3,7 @@
 #include "core/channel/session_channel.h"
 #include "core/net/byte_wipe.h"
 #include "core/net/http_exchange.h"
+#include "core/net/owner_guard.h"
 #include "core/net/portal_failure.h"
 #include "core/net/portal_gateway.h"
 #include "core/net/reply_envelope.h"
@@ -168,10 +169,8 @@ QCoro::Task<PortalTransport::Reply> PortalTransport::requestUnder(int noted, End
         throw PortalFailure(signInFirst);
     if (options.authenticated && !options.browserLogout
         && m_client.currentSession()->expiresAt() < Clock::current().now().addSecs(30)) {
-        QPointer<const PortalGateway> self(&m_client);
-        co_await m_sessions.refresh();
-        if (!self)
-            throw PortalFailure(unreachable);
+        const OwnerGuard alive(&m_client);
+        co_await alive(m_sessions.refresh());
     }
     Reply reply = co_await send(noted, endpoint, std::move(options));
     co_return reply;
@@ -180,13 +179,11 @@ QCoro::Task<PortalTransport::Reply> PortalTransport::requestUnder(int noted, End
 QCoro::Task<PortalTransport::Reply> PortalTransport::send(int noted, Endpoint endpoint, RequestOptions options)
 {
     // A client destroyed while this waits (its owner went without dispose()) leaves nothing of
-    // itself to read: every wait below is followed by this check before any member is touched.
-    QPointer<const PortalGateway> self(&m_client);
+    // itself to read: every wait is looked at through its guard before any member is touched.
+    const OwnerGuard alive(&m_client);
     QString identity;
     if (endpoint.carriesPredictionIdentity()) {
-        const QVariant answer = co_await askPredictionIdentity();
-        if (!self)
-            throw PortalFailure(unreachable);
+        const QVariant answer = co_await alive(askPredictionIdentity());
         identity = predictionIdentityOf(answer);
         if (endpoint.carriesBrowserId()) {
             QJsonObject body = options.body.value_or(QJsonObject());
@@ -267,9 +264,10 @@ QNetworkRequest PortalTransport::outgoing(int noted, const Endpoint &endpoint, c
 
 QCoro::Task<> PortalTransport::received(HttpExchange &exchange, int noted, bool authenticated, bool reads)
 {
-    QPointer<const PortalGateway> self(&m_client);
+    // A gone client's failure says whether the request may have left.
+    const OwnerGuard alive(&m_client);
     co_await exchange.untilHeaders();
-    if (!self)
+    if (alive.gone())
         throw PortalFailure(unreachable, !reads && exchange.mayHaveBeenSent());
     // Once the request has gone out, a write may have been applied whatever the session did.
     if (exchange.headersReceived() && authenticated && m_client.generation() != noted) {
@@ -277,7 +275,7 @@ QCoro::Task<> PortalTransport::received(HttpExchange &exchange, int noted, bool 
         throw PortalFailure(sessionChanged, !reads);
     }
     co_await exchange.untilFinished();
-    if (!self)
+    if (alive.gone())
         throw PortalFailure(unreachable, !reads && exchange.mayHaveBeenSent());
 
     const bool unknownIfSent = !reads && exchange.mayHaveBeenSent();
@@ -301,11 +299,9 @@ QCoro::Task<> PortalTransport::received(HttpExchange &exchange, int noted, bool 
 QCoro::Task<PortalTransport::Reply> PortalTransport::repeatRenewed(int noted, Endpoint endpoint, RequestOptions options,
                                                                   QString tokenSent)
 {
-    QPointer<const PortalGateway> self(&m_client);
+    const OwnerGuard alive(&m_client);
     if (m_client.signedIn() && m_client.currentSession()->accessToken() == tokenSent)
-        co_await m_sessions.refresh();
-    if (!self)
-        throw PortalFailure(unreachable);
+        co_await alive(m_sessions.refresh());
     // The repeat belongs to the session that was answered 401: when another one took its
     // place meanwhile (the renewal was then dropped), it never goes out under that one.
     if (m_client.generation() != noted || !m_client.signedIn())
