@@ -1,4 +1,5 @@
 #include "endpoint_rules.h"
+#include "source_tree.h"
 #include "test_main.h"
 
 #include <QDir>
@@ -134,6 +135,7 @@ private Q_SLOTS:
         QTest::newRow("a protocol") << u"socket->write(\"HTTP/1.1 101\\r\\n\");\nconst auto v = u\"HTTP/\"_s + version;\n"_s;
         QTest::newRow("media types and icons") << u"f(\"image/webp\", u\"round/refresh\"_s, \"PBKDF2/SHA-256\");\n"_s;
         QTest::newRow("an area's name alone") << u"label(u\"Post\"_s);\n"_s;
+        QTest::newRow("a folder after a slash") << u"cleanPath(location + QStringLiteral(\"/Korvath/Updates\"));\n"_s;
         QTest::newRow("a slash inside") << u"f(u\"news/Post/GetPostList\"_s);\n"_s;
         QTest::newRow("comments") << u"// read(u\"Post/GetPostList\"), u\"/api/v1.0/\"\n/* \"Post/\" + x */\nrun();\n"_s;
         QTest::newRow("characters") << u"f('/', 'P');\n"_s;
@@ -150,7 +152,6 @@ private Q_SLOTS:
     void treeIsWalked()
     {
         QTemporaryDir dir;
-        const QDir root(dir.path());
         const QList<QPair<QString, QString>> files{
             {u"app/news/news_endpoints.h"_s, u"auto a = Endpoint::get(u\"News/GetAll\");\n"_s},
             {u"app/sports/sports_endpoints.h"_s, u"auto b = Endpoint::get(u\"News/GetAll\");\n"_s},
@@ -159,12 +160,7 @@ private Q_SLOTS:
             {u"app/core/net/notes.txt"_s, u"\"/api/v1.0/News/GetAll\"\n"_s},
             {u"tests/page_test.cpp"_s, u"f(u\"/api/v1.0/News/GetAll\"_s);\n"_s},
         };
-        for (const auto &[path, text] : files) {
-            QVERIFY(root.mkpath(QFileInfo(path).path()));
-            QFile file(root.filePath(path));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(text.toUtf8());
-        }
+        QVERIFY(korvath::test::writeSourceTree(dir.path(), files));
         QStringList described;
         for (const auto &fault : checkEndpoints(dir.path(), prefixHome))
             described.append(fault.describe());

@@ -76,6 +76,13 @@ bool startsWithArea(const QString &text, const QSet<QString> &areas)
     return slash > 0 && areas.contains(path.left(slash));
 }
 
+// An action written out: "Area/Action" as it is, or after a slash when its area is described
+// (a folder such as "/Korvath/Updates" is no action).
+bool isWrittenAction(const QString &text, const QSet<QString> &areas)
+{
+    return isAction(text) && (!text.startsWith(u'/') || startsWithArea(text, areas));
+}
+
 QString placeOf(const QString &file, int line)
 {
     return file + u':' + QString::number(line);
@@ -131,14 +138,14 @@ QList<EndpointFault> endpointFaults(const QList<SourceText> &sources, const QStr
                 continue;
             }
             const bool inPieces = literal.pieces.size() > 1
-                && (isAction(text) || startsWithArea(text, areas)
+                && (isWrittenAction(text, areas) || startsWithArea(text, areas)
                     || std::any_of(literal.pieces.begin(), literal.pieces.end(),
                                    [&areas](const QString &piece) { return startsWithArea(piece, areas); }));
             if (inPieces)
                 fault(u"an action built in pieces: "_s);
             else if (isEndpointsHeader(file))
                 continue;
-            else if (isAction(text))
+            else if (isWrittenAction(text, areas))
                 fault(u"an action written in place of its endpoint: "_s);
             else if (startsWithArea(text, areas))
                 fault(u"an action built in pieces: "_s);
