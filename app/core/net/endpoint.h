@@ -203,7 +203,7 @@ public:
     constexpr QStringView sessionEndingMessage() const { return QStringView(m_sessionEnding, m_sessionEndingLength); }
 
     // Where it is on the API's origin: the API's prefix, its path, and the query when one goes
-    // with it (one present but empty leaves a bare "?"), encoded by hand: QUrlQuery would leave
+    // with it (one present but empty adds nothing), encoded by hand: QUrlQuery would leave
     // "+" and "%" ambiguous for the server. A template has no address without its slots
     // (std::logic_error).
     QUrl address(const QUrl &origin, const std::optional<QueryItems> &query = std::nullopt) const;

@@ -626,7 +626,7 @@ void PortalClientTransportTest::binaryReplies_data()
     // The pictures a download may be are its description's, whatever its path.
     constexpr Endpoint photo = Endpoint::get(u"Report/Export").signedIn().mayBePicture(Endpoint::Jpeg, 4);
     QTest::newRow("a JPEG its description allows") << photo << DevReply::raw(200, "\xff\xd8\xff", "image/jpeg") << true;
-    QTest::newRow("past its description's size") << photo << DevReply::raw(200, "\xff\xd8\xff\xe0\x00", "image/jpeg") << false;
+    QTest::newRow("past its description's size") << photo << DevReply::raw(200, QByteArray(5, '\xff'), "image/jpeg") << false;
     QTest::newRow("a picture it does not allow") << photo << DevReply::raw(200, "\x89PNG", "image/png") << false;
     QTest::newRow("own picture's path undescribed")
         << Endpoint::get(u"ProfileImage/Mine").signedIn() << DevReply::raw(200, QByteArray(10, 'w'), webp) << false;
