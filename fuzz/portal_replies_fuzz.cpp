@@ -6,12 +6,15 @@
 // - the envelope reader returns a value or throws a PortalFailure, nothing else, and never
 //   crashes; a failure's text is never empty and is either one of the fixed texts or a server
 //   message of at most 250 characters; "outcome unknown" only after a request other than GET
-//   and only with the unreadable-reply text; "session ended" only for the renewal action;
-// - the catalogue actions answer the whole object whenever the body is a JSON object;
+//   and only with the unreadable-reply text; "session ended" only for an endpoint that names
+//   the message that ends it (the renewal);
+// - an endpoint that replies whole (the catalogue) answers the whole object whenever the body is
+//   a JSON object;
 // - the record readers either build a record or throw a std::exception;
 // - a session that reads well writes itself back as JSON that reads to the same session, its
 //   owner key is its "sid" of 32 hexadecimal digits or the whole access token, and its
 //   tokens hold no control characters.
+#include "core/net/core_endpoints.h"
 #include "core/net/news_article.h"
 #include "core/net/portal_failure.h"
 #include "core/net/portal_session.h"
@@ -37,19 +40,19 @@ void check(bool condition)
         std::abort();
 }
 
-void readEnvelope(const QByteArray &body, const QString &action, bool isGet)
+void readEnvelope(const QByteArray &body, const Endpoint &endpoint)
 {
     try {
-        const QJsonValue data = readReplyEnvelope(body, action, isGet);
-        if (action.startsWith(u"AparatVideo/"_s))
+        const QJsonValue data = readReplyEnvelope(body, endpoint);
+        if (endpoint.repliesWhole())
             check(data.isObject());
     } catch (const PortalFailure &failure) {
         const QString &text = failure.userMessage();
         check(!text.isEmpty());
         const bool unreadable = text == unreachableReplyText();
         check(unreadable || text == u"اطلاعات تأیید نشد؛ دوباره تلاش کنید."_s || text.size() <= longestServerMessage);
-        check(!failure.outcomeUnknown() || (!isGet && unreadable));
-        check(!failure.sessionEnded() || action == u"Authentication/RefreshToken"_s);
+        check(!failure.outcomeUnknown() || (!endpoint.reads() && unreadable));
+        check(!failure.sessionEnded() || !endpoint.sessionEndingMessage().isEmpty());
     } catch (...) {
         check(false);
     }
@@ -87,10 +90,10 @@ void readRecords(const QJsonObject &object)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
-    readEnvelope(body, u"Post/GetPostList"_s, true);
-    readEnvelope(body, u"Comment/Create"_s, false);
-    readEnvelope(body, u"Authentication/RefreshToken"_s, false);
-    readEnvelope(body, u"AparatVideo/Catalog"_s, true);
+    readEnvelope(body, core::endpoints::categoryPosts);
+    readEnvelope(body, core::endpoints::registration);
+    readEnvelope(body, core::endpoints::renewal);
+    readEnvelope(body, core::endpoints::videoCatalog);
 
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (document.isObject()) {

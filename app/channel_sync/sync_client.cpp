@@ -1,5 +1,6 @@
 #include "channel_sync/sync_client.h"
 
+#include "channel_sync/channel_sync_endpoints.h"
 #include "channel_sync/sync_socket.h"
 #include "channel_sync/telegram_route.h"
 #include "core/net/http_exchange.h"
@@ -17,6 +18,8 @@
 using namespace Qt::StringLiterals;
 
 namespace korvath {
+
+namespace endpoints = channel_sync::endpoints;
 
 namespace {
 
@@ -60,11 +63,6 @@ SyncClient::~SyncClient()
         socket->abort();
 }
 
-QUrl SyncClient::uri(const QString &path) const
-{
-    return m_baseUri.resolved(QUrl(u"/api/v1.0/Bot/ChannelSync/"_s + path));
-}
-
 QCoro::Task<QString> SyncClient::token()
 {
     if (!m_tokenProvider)
@@ -72,7 +70,13 @@ QCoro::Task<QString> SyncClient::token()
     co_return co_await m_tokenProvider();
 }
 
-QCoro::Task<QJsonObject> SyncClient::request(QByteArray method, QString path, std::optional<QJsonObject> body)
+QCoro::Task<QJsonObject> SyncClient::request(Endpoint endpoint, std::optional<QJsonObject> body, std::optional<QueryItems> query)
+{
+    return call(endpoint, std::move(body), std::move(query), u"SYNC_SERVER_UPDATE_REQUIRED"_s);
+}
+
+QCoro::Task<QJsonObject> SyncClient::call(Endpoint endpoint, std::optional<QJsonObject> body, std::optional<QueryItems> query,
+                                          QString missing)
 {
     QPointer<SyncClient> self(this);
     QString bearer;
@@ -86,7 +90,7 @@ QCoro::Task<QJsonObject> SyncClient::request(QByteArray method, QString path, st
     if (!self)
         throw SyncError(u"SERVER_UNREACHABLE"_s);
 
-    QNetworkRequest request(uri(path));
+    QNetworkRequest request(endpoint.address(m_baseUri, query));
     request.setSslConfiguration(AppConfig::current().tlsConfiguration());
     if (!bearer.isEmpty())
         request.setRawHeader("authorization", "Bearer " + bearer.toUtf8());
@@ -102,7 +106,7 @@ QCoro::Task<QJsonObject> SyncClient::request(QByteArray method, QString path, st
     limits.cap = 65536;
     // Its answers are small JSON objects, never a stream: the body's floor holds for them as
     // for the portal's, which bounds such a body to one window.
-    auto *exchange = new HttpExchange(m_network, request, method, payload, limits, this);
+    auto *exchange = new HttpExchange(m_network, request, endpoint.verb(), payload, limits, this);
     QPointer<HttpExchange> guard(exchange);
     exchange->start();
     co_await exchange->untilFinished();
@@ -126,7 +130,7 @@ QCoro::Task<QJsonObject> SyncClient::request(QByteArray method, QString path, st
 
     const int status = exchange->status();
     if (status == 404)
-        throw SyncError(path == u"status"_s ? u"SYNC_NOT_ENABLED"_s : u"SYNC_SERVER_UPDATE_REQUIRED"_s);
+        throw SyncError(missing);
     if (status == 401)
         throw SyncError(u"SESSION_EXPIRED"_s);
     if (status == 403)
@@ -154,7 +158,8 @@ QCoro::Task<QJsonObject> SyncClient::request(QByteArray method, QString path, st
 
 QCoro::Task<QJsonObject> SyncClient::status()
 {
-    co_return co_await request("GET", u"status"_s);
+    // Only a server without sync answers its status with 404.
+    return call(endpoints::status, std::nullopt, std::nullopt, u"SYNC_NOT_ENABLED"_s);
 }
 
 std::optional<QString> SyncClient::defaultRouteKey(const QList<QJsonObject> &routes)
@@ -176,7 +181,7 @@ std::optional<QString> SyncClient::settleRoute(std::optional<QString> chosen, co
 
 QCoro::Task<QList<QJsonObject>> SyncClient::routes()
 {
-    const QJsonObject reply = co_await request("GET", u"routes"_s);
+    const QJsonObject reply = co_await request(endpoints::routes);
     const QJsonValue items = reply.value(u"items"_s);
     if (!items.isArray())
         throw std::runtime_error("routes reply has no list of items");
@@ -191,15 +196,15 @@ QCoro::Task<QList<QJsonObject>> SyncClient::routes()
 
 QCoro::Task<QJsonObject> SyncClient::queue(qint64 after, bool review)
 {
-    QString path = u"queue?after="_s + QString::number(after) + u"&review="_s + (review ? u"true"_s : u"false"_s);
+    QueryItems query{{u"after"_s, QString::number(after)}, {u"review"_s, review ? u"true"_s : u"false"_s}};
     if (m_route)
-        path += u"&route="_s + QString::fromLatin1(QUrl::toPercentEncoding(*m_route));
-    co_return co_await request("GET", path);
+        query.append({u"route"_s, *m_route});
+    co_return co_await request(endpoints::queue, std::nullopt, std::move(query));
 }
 
 QCoro::Task<bool> SyncClient::claimHourly()
 {
-    const QJsonObject reply = co_await request("POST", u"automatic/claim"_s);
+    const QJsonObject reply = co_await request(endpoints::hourlyClaim);
     co_return reply.value(u"claimed"_s) == QJsonValue(true);
 }
 
@@ -208,7 +213,7 @@ QCoro::Task<> SyncClient::dismiss(QJsonArray eventIds)
     QJsonObject body{{u"eventIds"_s, eventIds}};
     if (m_route)
         body.insert(u"route"_s, *m_route);
-    co_await request("POST", u"queue/dismiss"_s, body);
+    co_await request(endpoints::queueDismissal, body);
 }
 
 QCoro::Task<> SyncClient::retryQueue(QJsonArray eventIds)
@@ -216,7 +221,7 @@ QCoro::Task<> SyncClient::retryQueue(QJsonArray eventIds)
     QJsonObject body{{u"eventIds"_s, eventIds}};
     if (m_route)
         body.insert(u"route"_s, *m_route);
-    co_await request("POST", u"queue/retry"_s, body);
+    co_await request(endpoints::queueRetry, body);
 }
 
 SyncClient *SyncClient::of(ChannelSyncConnection *connection)

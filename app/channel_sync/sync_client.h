@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/net/channel_sync_connection.h"
+#include "core/net/endpoint.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -8,6 +9,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -29,11 +31,12 @@ using AccessTokenProvider = std::function<QCoro::Task<QString>()>;
 // The loopback proxy port to relay through, or none.
 using ProxyPortProvider = std::function<QCoro::Task<std::optional<int>>()>;
 
-// The channel-sync client: the server's sync API (plain JSON under "Bot/ChannelSync/", failures
-// told by status and "code"), the operations the server runs through this device, and the byte
-// relay between the server's stream sockets and the Telegram Bot API host. Every failure
-// arrives as SyncError, or as RelayFailure where no code applies. The portal client keeps its
-// three as channel-sync connections; SyncClient::of gives one back as itself.
+// The channel-sync client: the server's sync API (plain JSON, its endpoints described in
+// channel_sync_endpoints.h, failures told by status and "code"), the operations the server runs
+// through this device, and the byte relay between the server's stream sockets and the Telegram
+// Bot API host. Every failure arrives as SyncError, or as RelayFailure where no code applies.
+// The portal client keeps its three as channel-sync connections; SyncClient::of gives one back
+// as itself.
 class SyncClient : public QObject, public ChannelSyncConnection
 {
     Q_OBJECT
@@ -103,15 +106,29 @@ public:
 private:
     friend class SyncOperation;
 
-    QCoro::Task<QJsonObject> request(QByteArray method, QString path, std::optional<QJsonObject> body = std::nullopt);
-    QUrl uri(const QString &path) const;
+    // A call of the sync API; a 404 tells that the server predates it.
+    QCoro::Task<QJsonObject> request(Endpoint endpoint, std::optional<QJsonObject> body = std::nullopt,
+                                     std::optional<QueryItems> query = std::nullopt);
+    // The same, with the code a 404 stands for.
+    QCoro::Task<QJsonObject> call(Endpoint endpoint, std::optional<QJsonObject> body, std::optional<QueryItems> query,
+                                  QString missing);
     QCoro::Task<QString> token();
 
     QCoro::Task<> execute(QString kind, QJsonObject members);
     QCoro::Task<> runOperation(QString kind, QJsonObject members);
     // Opens a WebSocket of this client; prepare connects its signals before any can fire.
-    QCoro::Task<SyncSocket *> connectSocket(QString path, std::function<void(SyncSocket *)> prepare);
+    QCoro::Task<SyncSocket *> connectSocket(QUrl address, std::function<void(SyncSocket *)> prepare);
+    // One relay the server asked for: a connection towards Telegram, a stream socket of the
+    // operation, the bytes piped between them until either ends, then both closed.
     QCoro::Task<> relay(QString operationId, QString connectionId);
+    // The relay's connection towards Telegram, direct or through the loopback proxy, held in
+    // m_relaySockets from the start; none when the client went or was disconnected meanwhile.
+    // One that cannot be opened is reported to the operation at once and thrown.
+    QCoro::Task<QTcpSocket *> openRelayConnection(std::optional<int> proxyPort);
+    // The stream socket for the relay and the pipe over it, until the pipe is over; `stream`
+    // and `pipe` take them as soon as they exist, for relay() to close whatever happens.
+    QCoro::Task<> pipeRelay(QTcpSocket *tcp, bool proxied, QString operationId, QString connectionId,
+                            QPointer<SyncSocket> &stream, RelayPipe *&pipe);
     QCoro::Task<> closeSocket(SyncSocket *socket);
 
     QUrl m_baseUri;

@@ -1,5 +1,6 @@
 // The operations of the channel-sync client: starting one, its control socket, the relays
 // it asks for, and the confirmation by status.
+#include "channel_sync/channel_sync_endpoints.h"
 #include "channel_sync/relay_wire.h"
 #include "channel_sync/signal_latch.h"
 #include "channel_sync/sync_client.h"
@@ -23,17 +24,14 @@ using namespace Qt::StringLiterals;
 
 namespace korvath {
 
+namespace endpoints = channel_sync::endpoints;
+
 namespace {
 
 constexpr std::chrono::seconds socketConnectLimit(15);
 constexpr std::chrono::seconds socketOpenLimit(20);
 constexpr std::chrono::seconds socketKeepAlive(15);
 constexpr std::chrono::seconds shutdownWait(2);
-
-QString percentSegment(const QString &segment)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(segment));
-}
 
 // Waits until a relay's transfer towards the server has left, or the socket is gone.
 QCoro::Task<> pipeDrained(QPointer<RelayPipe> pipe, QPointer<SyncSocket> socket)
@@ -116,7 +114,7 @@ QCoro::Task<> SyncClient::runOperation(QString kind, QJsonObject members)
     QJsonObject body{{u"requestId"_s, newRequestId()}, {u"kind"_s, kind}};
     for (auto it = members.begin(); it != members.end(); ++it)
         body.insert(it.key(), it.value());
-    const QJsonObject started = co_await request("POST", u"operations"_s, body);
+    const QJsonObject started = co_await request(endpoints::operationStart, body);
     if (!self)
         throw SyncError(u"DEVICE_DISCONNECTED"_s);
     if (m_disconnected)
@@ -133,10 +131,10 @@ QCoro::Task<> SyncClient::runOperation(QString kind, QJsonObject members)
     auto *operation = new SyncOperation(this, id);
     m_operation = operation;
     QPointer<SyncOperation> watched(operation);
+    const QUrl control = endpoints::operationControl.filledAddress(m_baseUri, {id});
     std::exception_ptr controlFailure;
     try {
-        co_await connectSocket(u"operations/"_s + percentSegment(id) + u"/control"_s,
-                               [operation](SyncSocket *control) { operation->attach(control); });
+        co_await connectSocket(control, [operation](SyncSocket *socket) { operation->attach(socket); });
     } catch (...) {
         controlFailure = std::current_exception();
     }
@@ -190,13 +188,12 @@ QCoro::Task<> SyncClient::runOperation(QString kind, QJsonObject members)
     throw SyncError(u"OPERATION_UNCONFIRMED"_s);
 }
 
-QCoro::Task<SyncSocket *> SyncClient::connectSocket(QString path, std::function<void(SyncSocket *)> prepare)
+QCoro::Task<SyncSocket *> SyncClient::connectSocket(QUrl address, std::function<void(SyncSocket *)> prepare)
 {
     QPointer<SyncClient> self(this);
     const QString bearer = co_await token();
     if (!self || m_disconnected)
         throw SyncError(u"DEVICE_DISCONNECTED"_s);
-    QUrl address = uri(path);
     address.setScheme(u"wss"_s);
     auto *socket = new SyncSocket(this);
     QPointer<SyncSocket> guard(socket);
@@ -242,7 +239,43 @@ QCoro::Task<> SyncClient::relay(QString operationId, QString connectionId)
         proxyPort = co_await m_proxyPort();
     if (!self || m_disconnected)
         co_return;
+    QTcpSocket *const opened = co_await openRelayConnection(proxyPort);
+    if (!self || !opened)
+        co_return;
+    QPointer<QTcpSocket> connection(opened);
 
+    std::exception_ptr failure;
+    QPointer<SyncSocket> stream;
+    RelayPipe *pipe = nullptr;
+    try {
+        co_await pipeRelay(opened, proxyPort.has_value(), operationId, connectionId, stream, pipe);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    // Reported as it happens: the cut that follows must not hide it.
+    if (failure && m_operation)
+        m_operation->noteRelayFailure(failure);
+    if (connection) {
+        // What is still on its way to Telegram gets a moment to leave.
+        if (connection->state() == QAbstractSocket::ConnectedState && connection->bytesToWrite() > 0 && !m_disconnected)
+            connection->flush();
+        m_relaySockets.remove(opened);
+        connection->abort();
+        connection->deleteLater();
+    }
+    if (stream && m_openSockets.remove(stream.data()))
+        co_await closeSocket(stream.data());
+    else if (pipe && !stream)
+        pipe->deleteLater();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<QTcpSocket *> SyncClient::openRelayConnection(std::optional<int> proxyPort)
+{
+    QPointer<SyncClient> self(this);
     const AppConfig &config = AppConfig::current();
     auto *tcp = new QTcpSocket(this);
     QPointer<QTcpSocket> connection(tcp);
@@ -265,7 +298,7 @@ QCoro::Task<> SyncClient::relay(QString operationId, QString connectionId)
         }
     }
     if (!self)
-        co_return;
+        co_return nullptr;
     const bool opened = connection && connection->state() == QAbstractSocket::ConnectedState;
     if (!opened || m_disconnected) {
         if (connection) {
@@ -274,7 +307,7 @@ QCoro::Task<> SyncClient::relay(QString operationId, QString connectionId)
             tcp->deleteLater();
         }
         if (m_disconnected)
-            co_return;
+            co_return nullptr;
         // Reported here like every other relay failure: the operation ends on it at once.
         const auto unreachable = std::make_exception_ptr(SyncError(u"TELEGRAM_DEVICE_UNREACHABLE"_s));
         if (m_operation)
@@ -282,59 +315,40 @@ QCoro::Task<> SyncClient::relay(QString operationId, QString connectionId)
         std::rethrow_exception(unreachable);
     }
     tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    co_return tcp;
+}
 
-    std::exception_ptr failure;
-    QPointer<SyncSocket> stream;
-    RelayPipe *pipe = nullptr;
-    try {
-        QByteArray early;
-        if (proxyPort) {
-            try {
-                early = co_await connectTelegramProxy(tcp);
-            } catch (...) {
-                throw SyncError(u"TELEGRAM_DEVICE_UNREACHABLE"_s);
-            }
-            if (!self || !connection)
-                throw SyncError(u"DEVICE_DISCONNECTED"_s);
+QCoro::Task<> SyncClient::pipeRelay(QTcpSocket *tcp, bool proxied, QString operationId, QString connectionId,
+                                    QPointer<SyncSocket> &stream, RelayPipe *&pipe)
+{
+    QPointer<SyncClient> self(this);
+    QPointer<QTcpSocket> connection(tcp);
+    QByteArray early;
+    if (proxied) {
+        try {
+            early = co_await connectTelegramProxy(tcp);
+        } catch (...) {
+            throw SyncError(u"TELEGRAM_DEVICE_UNREACHABLE"_s);
         }
-        const QString path = u"operations/"_s + percentSegment(operationId) + u"/streams/"_s + percentSegment(connectionId);
-        const qint64 limit = m_transferLimit;
-        stream = co_await connectSocket(path, [&pipe, tcp, limit, this](SyncSocket *socket) {
-            pipe = new RelayPipe(tcp, socket, limit, this);
-        });
-        if (!self)
+        if (!self || !connection)
             throw SyncError(u"DEVICE_DISCONNECTED"_s);
-        m_pipes.insert(stream, pipe);
-        QPointer<RelayPipe> watched(pipe);
-        pipe->start(early);
-        while (watched && !watched->isOver()) {
-            NextSignal wake(pipe, &RelayPipe::over);
-            co_await wake;
-        }
-        if (watched && watched->failure())
-            std::rethrow_exception(watched->failure());
-    } catch (...) {
-        failure = std::current_exception();
     }
+    const QUrl address = endpoints::operationStream.filledAddress(m_baseUri, {operationId, connectionId});
+    const qint64 limit = m_transferLimit;
+    stream = co_await connectSocket(address, [&pipe, tcp, limit, this](SyncSocket *socket) {
+        pipe = new RelayPipe(tcp, socket, limit, this);
+    });
     if (!self)
-        co_return;
-    // Reported as it happens: the cut that follows must not hide it.
-    if (failure && m_operation)
-        m_operation->noteRelayFailure(failure);
-    if (connection) {
-        // What is still on its way to Telegram gets a moment to leave.
-        if (connection->state() == QAbstractSocket::ConnectedState && connection->bytesToWrite() > 0 && !m_disconnected)
-            connection->flush();
-        m_relaySockets.remove(tcp);
-        tcp->abort();
-        tcp->deleteLater();
+        throw SyncError(u"DEVICE_DISCONNECTED"_s);
+    m_pipes.insert(stream, pipe);
+    QPointer<RelayPipe> watched(pipe);
+    pipe->start(early);
+    while (watched && !watched->isOver()) {
+        NextSignal wake(pipe, &RelayPipe::over);
+        co_await wake;
     }
-    if (stream && m_openSockets.remove(stream.data()))
-        co_await closeSocket(stream.data());
-    else if (pipe && !stream)
-        pipe->deleteLater();
-    if (failure)
-        std::rethrow_exception(failure);
+    if (watched && watched->failure())
+        std::rethrow_exception(watched->failure());
 }
 
 int SyncClient::stalledStreamCount() const

@@ -55,8 +55,8 @@ const QString predictPath = PortalFixture::api(u"MatchPrediction/Predict"_s);
 
 // What the client never sends, for the stand-in to be checked against: a prediction with the
 // member's bearer, and the votes asked anonymously while a member is signed in.
-constexpr Endpoint predictionWithBearer = Endpoint::post(u"MatchPrediction/Predict").signedIn();
-constexpr Endpoint votesWithoutSession = Endpoint::post(u"MatchPlayerVote/GetVotes");
+constexpr Endpoint predictionWithBearer = Endpoint::post(u"MatchPrediction/Predict").signedIn().withPredictionIdentity();
+constexpr Endpoint votesWithoutSession = Endpoint::post(u"MatchPlayerVote/GetVotes").withBrowserId();
 
 QList<QJsonObject> squad(int count)
 {

@@ -1,4 +1,5 @@
 #include "await_conditions.h"
+#include "source_tree.h"
 #include "test_main.h"
 
 #include <QDir>
@@ -203,12 +204,7 @@ private Q_SLOTS:
             {u"app/a/notes.txt"_s, u"if (co_await g()) {}\n"_s},
             {u"fixture.txt"_s, u"if (co_await g()) {}\n"_s},
         };
-        for (const auto &[path, text] : files) {
-            QVERIFY(root.mkpath(QFileInfo(path).path()));
-            QFile file(root.filePath(path));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(text.toUtf8());
-        }
+        QVERIFY(korvath::test::writeSourceTree(dir.path(), files));
         QStringList described;
         for (const auto &await : checkAwaits(dir.path(), {u"app"_s, u"fixture.txt"_s, u"gone"_s}))
             described.append(await.describe());

@@ -33,3 +33,15 @@ if(TARGET korvath_await_lint)
            COMMAND check_awaits --braced-temporaries ${CMAKE_CURRENT_SOURCE_DIR}/tools/fixtures
                    braced_temporary_named.txt)
 endif()
+
+if(TARGET korvath_endpoint_lint)
+  korvath_add_test(tools/check_endpoints_test LIBRARIES korvath_endpoint_lint)
+  # The command itself, on a small tree: an action built in pieces, the prefix out of its place
+  # and an action described twice, each with its file and line.
+  add_test(NAME lint.endpoints_once.refuses_pieces
+           COMMAND check_endpoints ${CMAKE_CURRENT_SOURCE_DIR}/tools/fixtures/endpoint_pieces app/core/net/endpoint.cpp)
+  set_tests_properties(lint.endpoints_once.refuses_pieces PROPERTIES
+    PASS_REGULAR_EXPRESSION "^app/news/news_page\\.cpp:4: an action built in pieces: \"Post/\" \"GetPostList\"\n\
+app/news/news_page\\.cpp:6: the API's prefix, written once in app/core/net/endpoint\\.cpp alone: \"/api/v1\\.0/\"\n\
+app/sports/sports_endpoints\\.h:3: \"Post/GetPostList\" is described again \\(first at app/news/news_endpoints\\.h:3\\)\n$")
+endif()

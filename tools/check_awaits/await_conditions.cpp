@@ -1,180 +1,19 @@
 #include "await_conditions.h"
 
+#include "cpp_tokens.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <array>
 
 using namespace Qt::StringLiterals;
 
 namespace korvath::tools {
 
 namespace {
-
-struct Token
-{
-    QString text; // literals read as one placeholder token
-    int line = 0;
-};
-
-bool isIdentifierStart(QChar c)
-{
-    return c == u'_' || (c.unicode() < 128 && c.isLetter());
-}
-
-bool isIdentifierPart(QChar c)
-{
-    return isIdentifierStart(c) || (c.unicode() < 128 && c.isDigit());
-}
-
-// Longest first, so that "<<=" is not read as "<<" and "=".
-constexpr std::array punctuators{"<=>", "<<=", ">>=", "->*", "...", "::", "->", "==", "!=", "<=", ">=", "&&",
-                                 "||",  "+=",  "-=",  "*=",  "/=",  "%=", "&=", "|=", "^=", "<<", ">>", "++",
-                                 "--",  ".*",  "##"};
-
-// The code of a source text as tokens, each with its line: comments go, and a string or
-// character literal (a raw one included) becomes one placeholder token. Preprocessor lines
-// stay: a macro that awaits in a condition does so wherever it is used.
-class Lexer
-{
-public:
-    explicit Lexer(const QString &source) : m_source(source) {}
-
-    QList<Token> tokens()
-    {
-        QList<Token> tokens;
-        while (m_at < m_source.size()) {
-            const QChar c = m_source.at(m_at);
-            if (c == u'\n') {
-                ++m_line;
-                ++m_at;
-            } else if (c.isSpace()) {
-                ++m_at;
-            } else if (c == u'\\' && peek(1) == u'\n') {
-                m_at += 2;
-                ++m_line;
-            } else if (c == u'/' && peek(1) == u'/') {
-                while (m_at < m_source.size() && m_source.at(m_at) != u'\n')
-                    ++m_at;
-            } else if (c == u'/' && peek(1) == u'*') {
-                skipBlockComment();
-            } else {
-                const int line = m_line;
-                tokens.append({readToken(), line});
-            }
-        }
-        return tokens;
-    }
-
-private:
-    QChar peek(qsizetype ahead) const
-    {
-        return m_at + ahead < m_source.size() ? m_source.at(m_at + ahead) : QChar();
-    }
-
-    void skipBlockComment()
-    {
-        m_at += 2;
-        while (m_at < m_source.size() && !(m_source.at(m_at) == u'*' && peek(1) == u'/')) {
-            if (m_source.at(m_at) == u'\n')
-                ++m_line;
-            ++m_at;
-        }
-        m_at += 2;
-    }
-
-    // A quoted literal from its opening quote; an unclosed one ends with its line.
-    void skipQuoted(QChar quote)
-    {
-        ++m_at;
-        while (m_at < m_source.size()) {
-            const QChar c = m_source.at(m_at);
-            if (c == u'\\') {
-                if (peek(1) == u'\n')
-                    ++m_line;
-                m_at += 2;
-            } else if (c == quote) {
-                ++m_at;
-                return;
-            } else if (c == u'\n') {
-                return;
-            } else {
-                ++m_at;
-            }
-        }
-    }
-
-    // R"delimiter( ... )delimiter" from its opening quote.
-    void skipRaw()
-    {
-        const qsizetype open = m_source.indexOf(u'(', m_at);
-        if (open < 0) {
-            m_at = m_source.size();
-            return;
-        }
-        const QString close = u')' + m_source.mid(m_at + 1, open - m_at - 1) + u'"';
-        qsizetype end = m_source.indexOf(close, open + 1);
-        end = end < 0 ? m_source.size() : end + close.size();
-        m_line += int(QStringView(m_source).mid(m_at, end - m_at).count(u'\n'));
-        m_at = end;
-    }
-
-    QString readToken()
-    {
-        const QChar c = m_source.at(m_at);
-        if (isIdentifierStart(c)) {
-            const qsizetype start = m_at;
-            while (m_at < m_source.size() && isIdentifierPart(m_source.at(m_at)))
-                ++m_at;
-            const QString word = m_source.mid(start, m_at - start);
-            const QChar next = m_at < m_source.size() ? m_source.at(m_at) : QChar();
-            static const QStringList rawPrefixes{u"R"_s, u"u8R"_s, u"uR"_s, u"UR"_s, u"LR"_s};
-            static const QStringList prefixes{u"u8"_s, u"u"_s, u"U"_s, u"L"_s};
-            if (next == u'"' && rawPrefixes.contains(word)) {
-                skipRaw();
-                return u"\"\""_s;
-            }
-            if ((next == u'"' || next == u'\'') && prefixes.contains(word)) {
-                skipQuoted(next);
-                return next == u'"' ? u"\"\""_s : u"''"_s;
-            }
-            return word;
-        }
-        if (c.isDigit() || (c == u'.' && peek(1).isDigit())) {
-            // Digit separators and exponent signs belong to the number.
-            ++m_at;
-            while (m_at < m_source.size()) {
-                const QChar d = m_source.at(m_at);
-                const QChar before = m_source.at(m_at - 1);
-                const bool sign = (d == u'+' || d == u'-') && QStringLiteral("eEpP").contains(before);
-                if (!isIdentifierPart(d) && d != u'.' && d != u'\'' && !sign)
-                    break;
-                ++m_at;
-            }
-            return u"0"_s;
-        }
-        if (c == u'"' || c == u'\'') {
-            skipQuoted(c);
-            return c == u'"' ? u"\"\""_s : u"''"_s;
-        }
-        for (const char *punctuator : punctuators) {
-            const QLatin1String text(punctuator);
-            if (QStringView(m_source).mid(m_at, text.size()) == text) {
-                m_at += text.size();
-                return text;
-            }
-        }
-        ++m_at;
-        return QString(c);
-    }
-
-    const QString &m_source;
-    qsizetype m_at = 0;
-    int m_line = 1;
-};
 
 bool isOpener(const QString &text)
 {
@@ -188,7 +27,7 @@ bool isCloser(const QString &text)
 
 // For every bracket, the index of its partner, or -1 when it has none (an unbalanced
 // preprocessor branch, say).
-QList<qsizetype> partners(const QList<Token> &tokens)
+QList<qsizetype> partners(const QList<CppToken> &tokens)
 {
     QList<qsizetype> partner(tokens.size(), -1);
     QList<qsizetype> open;
@@ -210,7 +49,7 @@ QList<qsizetype> partners(const QList<Token> &tokens)
 class Finder
 {
 public:
-    explicit Finder(const QString &source) : m_tokens(Lexer(source).tokens()), m_partner(partners(m_tokens))
+    explicit Finder(const QString &source) : m_tokens(cppTokens(source)), m_partner(partners(m_tokens))
     {
         m_place.resize(m_tokens.size());
     }
@@ -391,7 +230,7 @@ private:
         mark(first + 1, last - 1, u"a ?: expression"_s);
     }
 
-    QList<Token> m_tokens;
+    QList<CppToken> m_tokens;
     QList<qsizetype> m_partner;
     QStringList m_place;
 };

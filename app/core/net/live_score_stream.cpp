@@ -1,6 +1,7 @@
 #include "core/net/live_score_stream.h"
 
 #include "core/channel/next_signal.h"
+#include "core/net/core_endpoints.h"
 #include "core/net/http_exchange.h"
 #include "core/net/live_score_reader.h"
 #include "core/state/app_config.h"
@@ -20,9 +21,6 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString liveEventsPath = u"/api/v1.0/Fixture/LiveEvents"_s;
-const QString liveSnapshotPath = u"/api/v1.0/Fixture/GetLiveScore"_s;
 
 constexpr int liveSnapshotGapSeconds = 60;
 constexpr qint64 liveSnapshotCap = 65536;
@@ -112,9 +110,9 @@ public:
             Q_EMIT owner->failed(message);
     }
 
-    QNetworkRequest request(const QString &path) const
+    QNetworkRequest request(const Endpoint &endpoint) const
     {
-        QNetworkRequest request(baseUri.resolved(QUrl(path)));
+        QNetworkRequest request(endpoint.address(baseUri));
         request.setSslConfiguration(AppConfig::current().tlsConfiguration());
         return request;
     }
@@ -152,7 +150,7 @@ using LiveWatch = std::shared_ptr<LiveScoreWatch>;
 
 QCoro::Task<> readLiveEvents(LiveWatch watch)
 {
-    QNetworkRequest request = watch->request(liveEventsPath);
+    QNetworkRequest request = watch->request(core::endpoints::liveScoreEvents);
     request.setRawHeader("Accept", "text/event-stream");
     HttpExchange::Limits limits;
     limits.openMs = 15000;
@@ -210,7 +208,7 @@ QCoro::Task<> takeLiveSnapshot(LiveWatch watch)
     limits.replyStartMs = 10000;
     limits.idleMs = 10000;
     limits.cap = liveSnapshotCap;
-    auto exchange = std::make_unique<HttpExchange>(watch->network, watch->request(liveSnapshotPath), "GET",
+    auto exchange = std::make_unique<HttpExchange>(watch->network, watch->request(core::endpoints::liveScoreSnapshot), "GET",
                                                    QByteArray(), limits);
     watch->current = exchange.get();
     exchange->start();

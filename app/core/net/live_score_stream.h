@@ -19,9 +19,9 @@ inline constexpr char liveStreamUnavailable[] = "Live score stream unavailable";
 inline constexpr char liveFrameOverBudget[] = "Live frame exceeds its budget";
 
 // Keeps the club's fixture list current from the portal's live-score event stream
-// ("Fixture/LiveEvents"), on connections of its own: no client headers, no session, no
-// redirects, the client's TLS settings. When the stream fails or ends it asks once for the
-// plain snapshot ("Fixture/GetLiveScore", at most one a minute) and reconnects after a capped
+// (core::endpoints::liveScoreEvents), on connections of its own: no client headers, no session,
+// no redirects, the client's TLS settings. When the stream fails or ends it asks once for the
+// plain snapshot (liveScoreSnapshot, at most one a minute) and reconnects after a capped
 // exponential back-off with jitter (1, 2, 4 … 60 s, each plus 0–999 ms from RandomSource).
 // Only frames that are well formed and not older than the last one handed on arrive; time comes
 // from Clock.

@@ -7,8 +7,6 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QList>
-#include <QPair>
 #include <QString>
 #include <QUrl>
 
@@ -16,19 +14,21 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkRequest;
 
 namespace korvath {
 
 class AbandonScope;
+class HttpExchange;
 class PortalGateway;
 class SessionKeeper;
-
-using QueryItems = QList<QPair<QString, QString>>;
 
 // The client's request core: one request from the endpoint to the decoded reply. It builds the
 // address and the client headers, signs the request in (renewing a session about to lapse),
 // caps and times the reply, maps every failure to the PortalFailure users see, and repeats a
-// signed-in read answered 401 once under a renewed session of the same sign-in.
+// signed-in read answered 401 once under a renewed session of the same sign-in. What an
+// endpoint needs of its own (the prediction identity, a larger cap, pictures among downloads,
+// the whole reply, the message that ends the session) its description says.
 //
 // It belongs to the client and lives exactly as long: after every wait it looks whether the
 // client still stands before it touches anything of its own.
@@ -39,10 +39,9 @@ public:
     // temporary inside a co_await expression twice.
     struct RequestOptions
     {
-        // The transport's own: call() sets these two from the endpoint, request() the scope
-        // and the repeat after a 401 its retry.
+        // The transport's own: call() sets it from the endpoint, request() the scope and the
+        // repeat after a 401 its retry.
         bool authenticated = false;
-        bool reading = false; // a GET, or a POST that only reads
 
         bool binary = false;
         std::optional<QJsonObject> body;
@@ -77,10 +76,20 @@ public:
 
 private:
     // Takes the caller's abandon scope now, before anything waits.
-    QCoro::Task<Reply> request(QByteArray method, QString action, RequestOptions options);
+    QCoro::Task<Reply> request(Endpoint endpoint, RequestOptions options);
     // The same for a request begun under the session generation `noted`.
-    QCoro::Task<Reply> requestUnder(int noted, QByteArray method, QString action, RequestOptions options);
-    QCoro::Task<Reply> send(int noted, QByteArray method, QString action, RequestOptions options);
+    QCoro::Task<Reply> requestUnder(int noted, Endpoint endpoint, RequestOptions options);
+    // One attempt: the prediction identity when the endpoint wants it, the request sent, its
+    // reply awaited and read, and the one renewed repeat of a signed-in read answered 401.
+    QCoro::Task<Reply> send(int noted, Endpoint endpoint, RequestOptions options);
+    // The address and every header; `tokenSent` takes the session's token when one goes.
+    QNetworkRequest outgoing(int noted, const Endpoint &endpoint, const RequestOptions &options, const QString &identity,
+                             QString &tokenSent) const;
+    // Waits for the exchange to end, within its limits and under the same session.
+    QCoro::Task<> received(HttpExchange &exchange, int noted, bool authenticated, bool reads);
+    // The one repeat of a signed-in read answered 401: the same request, whole, under a
+    // renewed session of the same sign-in, with its retry spent.
+    QCoro::Task<Reply> repeatRenewed(int noted, Endpoint endpoint, RequestOptions options, QString tokenSent);
 
     PortalGateway &m_client;
     SessionKeeper &m_sessions;

@@ -1,6 +1,5 @@
 #include "core/net/reply_envelope.h"
 
-#include "core/net/core_endpoints.h"
 #include "core/net/portal_failure.h"
 
 #include <QJsonArray>
@@ -15,11 +14,6 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-bool isCatalogAction(const QString &action)
-{
-    return action == core::endpoints::videoCatalog.action() || action == core::endpoints::videoDetail.action();
-}
 
 QString withoutJoiners(QString text)
 {
@@ -48,12 +42,13 @@ const QString &unreachableReplyText()
     return text;
 }
 
-QJsonValue readReplyEnvelope(const QByteArray &body, const QString &action, bool reads)
+QJsonValue readReplyEnvelope(const QByteArray &body, const Endpoint &endpoint)
 {
+    const bool reads = endpoint.reads();
     const std::optional<QJsonObject> envelope = decodeObject(body);
     if (!envelope)
         throw PortalFailure(unreachableReplyText(), !reads);
-    if (isCatalogAction(action))
+    if (endpoint.repliesWhole())
         return *envelope;
     if (envelope->value(u"success"_s) == QJsonValue(true))
         return envelope->value(u"data"_s);
@@ -68,8 +63,8 @@ QJsonValue readReplyEnvelope(const QByteArray &body, const QString &action, bool
         if (text.isString() && text.toString().size() <= longestServerMessage && !text.toString().trimmed().isEmpty())
             message = text.toString();
     }
-    const bool ended = action == core::endpoints::renewal.action()
-        && withoutJoiners(message) == withoutJoiners(u"توکن تازه‌سازی نامعتبر یا منقضی شده است"_s);
+    const QStringView ending = endpoint.sessionEndingMessage();
+    const bool ended = !ending.isEmpty() && withoutJoiners(message) == withoutJoiners(ending.toString());
     throw PortalFailure(message, false, ended);
 }
 

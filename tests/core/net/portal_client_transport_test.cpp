@@ -29,8 +29,9 @@ namespace {
 // identity first, or one of the test's own.
 const Endpoint &heldEndpoint(const QString &action, bool get)
 {
-    static constexpr Endpoint myPrediction = Endpoint::get(u"MatchPrediction/GetMyPrediction").signedIn();
-    static constexpr Endpoint prediction = Endpoint::post(u"MatchPrediction/Predict").signedIn();
+    static constexpr Endpoint myPrediction
+        = Endpoint::get(u"MatchPrediction/GetMyPrediction").signedIn().withPredictionIdentity();
+    static constexpr Endpoint prediction = Endpoint::post(u"MatchPrediction/Predict").signedIn().withPredictionIdentity();
     static constexpr Endpoint heldRead = Endpoint::get(u"Held/Action").signedIn();
     static constexpr Endpoint heldWrite = Endpoint::post(u"Held/Action").signedIn();
     if (action == myPrediction.action())
@@ -278,18 +279,22 @@ void PortalClientTransportTest::capIsEnforcedWhileReading_data()
     QTest::addColumn<bool>("binary");
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("accepted");
-    constexpr Endpoint photos = Endpoint::get(u"CorporateAssets/Photos").signedIn();
-    constexpr Endpoint photosAnonymous = Endpoint::get(u"CorporateAssets/Photos");
+    constexpr Endpoint photos = core::endpoints::corporateAssetPhotos;
+    // The same path without the description's cap: the cap follows the description.
+    constexpr Endpoint photosUncapped = Endpoint::get(u"CorporateAssets/Photos");
     constexpr Endpoint report = Endpoint::get(u"Report/Export").signedIn();
     constexpr Endpoint big = Endpoint::get(u"Big/Reply");
     constexpr Endpoint bigSignedIn = Endpoint::get(u"Big/Reply").signedIn();
+    constexpr Endpoint capped = Endpoint::get(u"Big/Reply").replyCappedAt(3000000);
     QTest::newRow("JSON: exactly 2 MiB") << big << false << qint64(2097152) << true;
     QTest::newRow("JSON: one byte more") << big << false << qint64(2097153) << false;
     QTest::newRow("JSON: much more") << big << false << qint64(20 * 1024 * 1024) << false;
     QTest::newRow("JSON signed in: one byte over 2 MiB") << bigSignedIn << false << qint64(2097153) << false;
     QTest::newRow("corporate photos: exactly 6 MiB") << photos << false << qint64(6291456) << true;
     QTest::newRow("corporate photos: one byte more") << photos << false << qint64(6291457) << false;
-    QTest::newRow("corporate photos anonymous: the JSON cap") << photosAnonymous << false << qint64(2097153) << false;
+    QTest::newRow("corporate photos undescribed: the JSON cap") << photosUncapped << false << qint64(2097153) << false;
+    QTest::newRow("a cap of its own: exactly") << capped << false << qint64(3000000) << true;
+    QTest::newRow("a cap of its own: one byte more") << capped << false << qint64(3000001) << false;
     QTest::newRow("file: exactly 32 MiB") << report << true << qint64(33554432) << true;
     QTest::newRow("file: one byte more") << report << true << qint64(33554433) << false;
 }
@@ -586,7 +591,11 @@ void PortalClientTransportTest::catalogAnswersTheWholeObject()
 {
     const QJsonObject catalog{{QStringLiteral("items"), QJsonArray{1, 2}}, {QStringLiteral("total"), 2}};
     server().reply("GET", api(QStringLiteral("AparatVideo/Catalog")), DevReply::envelope(catalog));
-    QCOMPARE(await(client().read(Endpoint::get(u"AparatVideo/Catalog"))), QJsonValue(catalog));
+    QCOMPARE(await(client().read(core::endpoints::videoCatalog)), QJsonValue(catalog));
+    // Any other endpoint reads the envelope, which this body is not.
+    const auto failure = failureOf(client().read(Endpoint::get(u"AparatVideo/Catalog")));
+    QVERIFY(failure);
+    QCOMPARE(failure->message, notConfirmed);
 }
 
 void PortalClientTransportTest::binaryReplies_data()
@@ -614,6 +623,13 @@ void PortalClientTransportTest::binaryReplies_data()
     QTest::newRow("document as WebP") << document << DevReply::raw(200, "RIFF", "image/webp") << false;
     QTest::newRow("empty PNG document") << document << DevReply::raw(200, QByteArray(), "image/png") << false;
     QTest::newRow("report as PNG") << report << DevReply::raw(200, "\x89PNG", "image/png") << false;
+    // The pictures a download may be are its description's, whatever its path.
+    constexpr Endpoint photo = Endpoint::get(u"Report/Export").signedIn().mayBePicture(Endpoint::Jpeg, 4);
+    QTest::newRow("a JPEG its description allows") << photo << DevReply::raw(200, "\xff\xd8\xff", "image/jpeg") << true;
+    QTest::newRow("past its description's size") << photo << DevReply::raw(200, QByteArray(5, '\xff'), "image/jpeg") << false;
+    QTest::newRow("a picture it does not allow") << photo << DevReply::raw(200, "\x89PNG", "image/png") << false;
+    QTest::newRow("own picture's path undescribed")
+        << Endpoint::get(u"ProfileImage/Mine").signedIn() << DevReply::raw(200, QByteArray(10, 'w'), webp) << false;
 }
 
 void PortalClientTransportTest::binaryReplies()
@@ -640,13 +656,13 @@ void PortalClientTransportTest::predictionIdentity()
     server().reply("POST", api(QStringLiteral("MatchPlayerVote/VoteMatchPlayer")), DevReply::json(true));
     server().reply("POST", api(QStringLiteral("MatchPrediction/Predict")), DevReply::json(true));
     const QJsonObject vote{{QStringLiteral("playerId"), 9}};
-    await(client().submit(Endpoint::post(u"MatchPlayerVote/VoteMatchPlayer"), vote));
+    await(client().submit(core::endpoints::playerVote, vote));
     const RecordedRequest voted = server().requestsTo(api(QStringLiteral("MatchPlayerVote/VoteMatchPlayer"))).last();
     QCOMPARE(voted.header("X-Prediction-Client"), m_fixture->predictionIdentity.toUtf8());
     QCOMPARE(voted.jsonBody().value(QStringLiteral("browserId")).toString(), m_fixture->predictionIdentity);
     QCOMPARE(voted.jsonBody().value(QStringLiteral("playerId")).toInt(), 9);
 
-    await(client().submit(Endpoint::post(u"MatchPrediction/Predict"), QJsonObject{{QStringLiteral("home"), 2}}));
+    await(client().submit(core::endpoints::prediction, QJsonObject{{QStringLiteral("home"), 2}}));
     const RecordedRequest predicted = server().requestsTo(api(QStringLiteral("MatchPrediction/Predict"))).last();
     QCOMPARE(predicted.header("X-Prediction-Client"), m_fixture->predictionIdentity.toUtf8());
     QVERIFY(!predicted.jsonBody().contains(QStringLiteral("browserId")));
@@ -690,8 +706,8 @@ void PortalClientTransportTest::predictionIdentityFailures()
     server().reply("*", api(QStringLiteral("MatchPrediction/Predict")), DevReply::json(true));
     server().reply("*", api(QStringLiteral("MatchPrediction/GetMyPrediction")), DevReply::json(true));
     const auto failure = method == "GET"
-        ? failureOf(client().read(Endpoint::get(u"MatchPrediction/GetMyPrediction")))
-        : failureOf(client().submit(Endpoint::post(u"MatchPrediction/Predict"), QJsonObject{{QStringLiteral("home"), 1}}));
+        ? failureOf(client().read(core::endpoints::myPrediction))
+        : failureOf(client().submit(core::endpoints::prediction, QJsonObject{{QStringLiteral("home"), 1}}));
     QVERIFY(failure);
     QCOMPARE(failure->message, message);
     // Nothing left the machine, so a write is known not to have happened.

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace korvath::tools {
+
+// One token of C++ code, with the line it starts on.
+struct CppToken
+{
+    enum class Kind { Word, Number, String, Character, Punctuation };
+
+    Kind kind = Kind::Punctuation;
+    // A literal reads as one placeholder ("\"\"", "''", a number as "0"); anything else as it
+    // is written.
+    QString text;
+    int line = 0;
+    // A string literal's characters between its quotes as they are written (escapes left as
+    // they are; a raw string's inside its parentheses).
+    QString value;
+    // A literal's user-defined suffix written right after it ("_s"), which belongs to it.
+    QString suffix;
+};
+
+// Whether a word of code starts with this character (letters of ASCII and "_").
+bool isIdentifierStart(QChar c);
+
+// The code of a source text as tokens: comments go, and a string or character literal (a raw
+// one included) becomes one token, its prefix (u, u8, L, R…) and suffix with it. Preprocessor
+// lines stay as code.
+QList<CppToken> cppTokens(const QString &source);
+
+} // namespace korvath::tools
