@@ -40,9 +40,9 @@ QString outOfViewOrCovered(QWidget *control, const QWidget *cover = nullptr)
 }
 
 // A page on a navigator: a list that scrolls, with a button above and below what it holds.
-struct Stage
+struct ScrollStage
 {
-    Stage(Qt::LayoutDirection direction, int height)
+    ScrollStage(Qt::LayoutDirection direction, int height)
     {
         window.setLayoutDirection(direction);
         auto *column = new QVBoxLayout(&window);
@@ -105,7 +105,7 @@ private Q_SLOTS:
     {
         QFETCH(Qt::LayoutDirection, direction);
         QGuiApplication::setLayoutDirection(direction);
-        Stage stage(direction, 500);
+        ScrollStage stage(direction, 500);
         QPushButton *above = stage.add(u"above"_s);
         QList<QWidget *> cards;
         QList<QPushButton *> buttons;
@@ -158,7 +158,7 @@ private Q_SLOTS:
     void aControlStopsClearOfAFloatingBar()
     {
         QFETCH(bool, atTheFoot);
-        Stage stage(Qt::RightToLeft, 600);
+        ScrollStage stage(Qt::RightToLeft, 600);
         QList<QPushButton *> buttons;
         for (int i = 0; i < 14; ++i)
             buttons.append(stage.add(u"row %1"_s.arg(i)));
@@ -213,7 +213,7 @@ private Q_SLOTS:
     // A click on a control half out of view gives it the focus and leaves the list where it is.
     void aClickMovesNothing()
     {
-        Stage stage(Qt::RightToLeft, 300);
+        ScrollStage stage(Qt::RightToLeft, 300);
         QList<QPushButton *> buttons;
         for (int i = 0; i < 8; ++i)
             buttons.append(stage.add(u"row %1"_s.arg(i)));

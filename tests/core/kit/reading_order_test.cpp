@@ -39,9 +39,9 @@ QString focusedName()
 
 // A window whose page sits on a navigator between two bars, as the shell holds its pages: the
 // shell itself is the first page of the application's navigator.
-struct Stage
+struct OrderStage
 {
-    Stage()
+    OrderStage()
     {
         auto *column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
@@ -91,7 +91,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         QFETCH(QStringList, order);
-        Stage stage;
+        OrderStage stage;
         auto *page = new QWidget;
         auto *column = new QVBoxLayout(page);
         if (kind != u"pushed"_s)

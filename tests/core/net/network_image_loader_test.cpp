@@ -24,7 +24,7 @@ using devserver::DevReply;
 namespace {
 
 // Real time between two pieces of a trickle.
-constexpr int trickleMs = 20;
+constexpr int pictureTrickleMs = 20;
 
 // What a page was told about its picture.
 struct Shown
@@ -120,7 +120,7 @@ void NetworkImageLoaderTest::leftPicturesLetTheHostGo()
 {
     QFETCH(int, next);
     auto path = [](int number) { return QStringLiteral("/files/cms/news/left-%1.jpg").arg(number); };
-    m_fixture->samples->setPicturesTrickle(trickleMs);
+    m_fixture->samples->setPicturesTrickle(pictureTrickleMs);
     std::vector<std::unique_ptr<QWidget>> pages;
     std::vector<std::shared_ptr<Shown>> shown;
     for (int number = 0; number < NetworkImageLoader::downloadsPerHost; ++number) {
@@ -167,10 +167,10 @@ void NetworkImageLoaderTest::slowPictureEndsInTime()
     QFETCH(int, endsAfter);
     QString path = QStringLiteral("/files/cms/news/slow.jpg");
     if (stillTrickling) {
-        m_fixture->samples->setPicturesTrickle(trickleMs);
+        m_fixture->samples->setPicturesTrickle(pictureTrickleMs);
     } else {
         path = QStringLiteral("/pictures/large.png");
-        server().reply("GET", path, DevReply::raw(200, noisePng(240), "image/png").withTrickle(trickleMs, piece));
+        server().reply("GET", path, DevReply::raw(200, noisePng(240), "image/png").withTrickle(pictureTrickleMs, piece));
     }
     QWidget page;
     const QDateTime sent = m_fixture->clock.now();
@@ -206,7 +206,7 @@ void NetworkImageLoaderTest::queuedPictureIsNotFailedByItsWait()
     auto steadyPath = [](int number) { return QStringLiteral("/pictures/steady-%1.png").arg(number); };
     const int held = NetworkImageLoader::downloadsPerHost;
     for (int number = 0; number < held; ++number)
-        server().reply("GET", steadyPath(number), DevReply::raw(200, steady, "image/png").withTrickle(trickleMs, 16 * 1024));
+        server().reply("GET", steadyPath(number), DevReply::raw(200, steady, "image/png").withTrickle(pictureTrickleMs, 16 * 1024));
     const QString waiting = QStringLiteral("/files/cms/news/waiting.jpg");
     const QString dropped = QStringLiteral("/files/cms/news/dropped.jpg");
 
