@@ -163,9 +163,13 @@ void HttpExchange::start()
     m_request.setTransferTimeout(0);
     if (m_method != "GET" && m_method != "HEAD")
         m_request.setHeader(QNetworkRequest::ContentLengthHeader, m_payload.size());
-    auto *body = new OneShotBody(m_payload, m_limits.wipe, nullptr);
-    m_reply = m_network->sendCustomRequest(m_request, m_method, body);
-    body->setParent(m_reply);
+    if (m_withoutBody) {
+        m_reply = m_network->sendCustomRequest(m_request, m_method, static_cast<QIODevice *>(nullptr));
+    } else {
+        auto *body = new OneShotBody(m_payload, m_limits.wipe, nullptr);
+        m_reply = m_network->sendCustomRequest(m_request, m_method, body);
+        body->setParent(m_reply);
+    }
     m_reply->setReadBufferSize(readBufferSize);
     connect(m_reply, &QNetworkReply::socketStartedConnecting, this, &HttpExchange::onConnecting);
     connect(m_reply, &QNetworkReply::encrypted, this, &HttpExchange::onConnected);

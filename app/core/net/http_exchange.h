@@ -61,6 +61,9 @@ public:
     // disk as it arrives); the cap still bounds the total. A sink that answers false ends the
     // exchange as Aborted. Set before start().
     void setBodySink(std::function<bool(const QByteArray &piece)> sink);
+    // Sends the request with no body at all, not even an empty one, so it carries no
+    // Content-Length: a plain fetch, as pictures have always gone out. Set before start().
+    void sendWithoutBody() { m_withoutBody = true; }
 
     void start();
     // Stops the exchange; it ends as Aborted unless it had already ended.
@@ -129,6 +132,7 @@ private:
     QList<QNetworkReply::RawHeaderPair> m_headers;
     QByteArray m_body;
     std::function<bool(const QByteArray &piece)> m_sink;
+    bool m_withoutBody = false;
     qint64 m_streamed = 0;
     std::optional<qint64> m_contentLength;
 };

@@ -192,6 +192,7 @@ void NetworkImageLoader::download(const QString &address)
     HttpExchange::Limits limits;
     limits.cap = maxDownloadBytes;
     auto *exchange = new HttpExchange(network(), request, "GET", QByteArray(), limits, this);
+    exchange->sendWithoutBody();
     pending.exchange = exchange;
     ++m_running[pending.host];
     ++m_downloads;

@@ -279,6 +279,8 @@ void NetworkImageLoaderTest::downloadLastsWhileAPageWantsIt()
     QCOMPARE(sentRequest.header("Cache-Control"), QByteArray("no-cache"));
     QCOMPARE(sentRequest.header("Pragma"), QByteArray("no-cache"));
     QVERIFY(!sentRequest.hasHeader("Authorization"));
+    // A plain fetch: no body, not even a declared empty one.
+    QVERIFY(!sentRequest.hasHeader("Content-Length"));
     QVERIFY(sentRequest.body.isEmpty());
 }
 
