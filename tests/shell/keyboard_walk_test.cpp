@@ -24,6 +24,7 @@
 #include "out_of_view.h"
 #include "scripted_dialogs.h"
 #include "shown_widgets.h"
+#include "started_portal_app.h"
 #include "test_main.h"
 #include "wait_until.h"
 
@@ -117,16 +118,7 @@ void KeyboardWalkTest::cleanupTestCase()
 
 PortalApp *KeyboardWalkTest::startApp()
 {
-    auto *app = new PortalApp(m_fixture->client.get(), m_fixture->settings.get());
-    m_window.reset(app);
-    app->resize(460, 740);
-    app->show();
-    app->activateWindow();
-    if (!QTest::qWaitForWindowActive(app))
-        qWarning("the window did not become active");
-    if (!QTest::qWaitFor([app] { return !app->shell()->restoring() && app->navigator()->isEnabled(); }, 10000))
-        qWarning("the start-up cover did not lift");
-    return app;
+    return startedPortalApp(*m_fixture, m_window);
 }
 
 void KeyboardWalkTest::waitCalm()

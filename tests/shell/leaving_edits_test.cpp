@@ -26,6 +26,7 @@
 #include "dev_altcha.h"
 #include "portal_fixture.h"
 #include "scripted_dialogs.h"
+#include "started_portal_app.h"
 #include "test_main.h"
 
 #include <QAbstractButton>
@@ -115,13 +116,7 @@ PortalApp *LeavingEditsTest::startApp(bool member)
                                                   {u"isShareholder"_s, true}}));
         await(m_fixture->client->refreshProfile());
     }
-    auto *app = new PortalApp(m_fixture->client.get(), m_fixture->settings.get());
-    m_window.reset(app);
-    app->resize(460, 740);
-    app->show();
-    if (!QTest::qWaitFor([app] { return !app->shell()->restoring() && app->navigator()->isEnabled(); }, 10000))
-        qWarning("the start-up cover did not lift");
-    return app;
+    return startedPortalApp(*m_fixture, m_window);
 }
 
 OpenedForm LeavingEditsTest::openContactForm(PageNavigator *navigator)

@@ -31,6 +31,7 @@
 #include "portal_fixture.h"
 #include "scripted_dialogs.h"
 #include "shown_widgets.h"
+#include "started_portal_app.h"
 #include "test_main.h"
 
 #include <QAbstractButton>
@@ -169,17 +170,7 @@ PortalApp *ShellDesktopTest::startApp(const QSet<qint64> &permissions)
 {
     if (!permissions.isEmpty())
         m_fixture->signIn(permissions);
-    auto *app = new PortalApp(m_fixture->client.get(), m_fixture->settings.get());
-    m_window.reset(app);
-    app->resize(460, 740);
-    app->show();
-    app->activateWindow();
-    if (!QTest::qWaitForWindowActive(app))
-        qWarning("the window did not become active");
-    // Until the start-up cover has lifted the application takes no input.
-    if (!QTest::qWaitFor([app] { return !app->shell()->restoring() && app->navigator()->isEnabled(); }, 10000))
-        qWarning("the start-up cover did not lift");
-    return app;
+    return startedPortalApp(*m_fixture, m_window);
 }
 
 // Sends a back request to whatever has the keyboard focus, as a user would.

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "shell/portal_app.h"
+#include "core/kit/page_navigator.h"
+
+#include "portal_fixture.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace korvath::test {
+
+// The portal's window at the desktop size, shown and active, once its start-up cover has
+// lifted: until then it takes no input. The window is the test's to keep.
+inline PortalApp *startedPortalApp(PortalFixture &fixture, std::unique_ptr<QWidget> &window)
+{
+    auto *app = new PortalApp(fixture.client.get(), fixture.settings.get());
+    window.reset(app);
+    app->resize(460, 740);
+    app->show();
+    app->activateWindow();
+    if (!QTest::qWaitForWindowActive(app))
+        qWarning("the window did not become active");
+    if (!QTest::qWaitFor([app] { return !app->shell()->restoring() && app->navigator()->isEnabled(); }, 10000))
+        qWarning("the start-up cover did not lift");
+    return app;
+}
+
+} // namespace korvath::test
