@@ -1,4 +1,4 @@
-#include "admin_console/account_binding.h"
+#include "core/net/account_binding.h"
 
 #include "core/net/portal_gateway.h"
 

@@ -1,7 +1,7 @@
 // A staff page's binding to its account against the stand-in's sessions: a step's result is
 // taken only for the account it was bound to; set to rebind, the binding moves to whoever signs
 // in and refuses what was started under the account before.
-#include "admin_console/account_binding.h"
+#include "core/net/account_binding.h"
 #include "core/net/core_endpoints.h"
 
 #include "await_task.h"
