@@ -13,6 +13,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/account_binding.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 
@@ -60,7 +61,11 @@ private:
 
 } // namespace
 
-AccountHistoryPage::AccountHistoryPage(PortalClient *client, QWidget *parent) : QWidget(parent), m_client(client)
+// The owner is the account shown first; the list is loaded once for it.
+AccountHistoryPage::AccountHistoryPage(PortalClient *client, QWidget *parent)
+    : QWidget(parent), m_client(client),
+      m_account(new AccountBinding(client, this, AccountBinding::OnAnotherAccount::Stop,
+                                   AccountBinding::SignedOut::NeverHolds, AccountBinding::Binds::WhenFirstAskedSignedIn))
 {
     setObjectName(u"account-history-page"_s);
     auto *page = new QVBoxLayout(this);
@@ -75,14 +80,11 @@ AccountHistoryPage::AccountHistoryPage(PortalClient *client, QWidget *parent) : 
 
 bool AccountHistoryPage::owns() const
 {
-    return m_owner && *m_owner && m_client && m_client->currentOwnerKey() == *m_owner;
+    return m_account->holds();
 }
 
 QWidget *AccountHistoryPage::buildBody()
 {
-    // The owner is the account shown first; the list is loaded once for it.
-    if (!m_owner)
-        m_owner = m_client ? m_client->currentOwnerKey() : std::nullopt;
     auto *holder = new QWidget;
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);

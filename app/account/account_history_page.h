@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AccountBinding;
 class AccountBoundary;
 class PortalClient;
 
@@ -44,7 +45,7 @@ private:
     void showState();
 
     QPointer<PortalClient> m_client;
-    std::optional<std::optional<QString>> m_owner;
+    AccountBinding *m_account;
     AccountBoundary *m_boundary;
     QPointer<QWidget> m_body;
     bool m_started = false;

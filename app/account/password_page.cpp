@@ -13,6 +13,7 @@
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/account_binding.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/ordered_json.h"
@@ -58,7 +59,7 @@ AccountTextField *passwordPageField(const QString &label)
 
 PasswordPage::PasswordPage(PortalClient *client, bool firstPassword, QWidget *parent)
     : QWidget(parent), m_client(client), m_firstPassword(firstPassword),
-      m_owner(client ? client->currentOwnerKey() : std::nullopt)
+      m_account(new AccountBinding(client, this))
 {
     setObjectName(u"password-page"_s);
     auto *page = new QVBoxLayout(this);
@@ -142,7 +143,7 @@ PasswordPage::PasswordPage(PortalClient *client, bool firstPassword, QWidget *pa
 
 bool PasswordPage::owns() const
 {
-    return m_owner && m_client && m_client->currentOwnerKey() == m_owner;
+    return m_account->holds();
 }
 
 void PasswordPage::rebuild()

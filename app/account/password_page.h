@@ -10,6 +10,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AccountBinding;
 class AccountTextField;
 class KitButton;
 class PortalClient;
@@ -47,7 +48,7 @@ private:
 
     QPointer<PortalClient> m_client;
     bool m_firstPassword;
-    std::optional<QString> m_owner;
+    AccountBinding *m_account;
     QVBoxLayout *m_column;
     QWidget *m_content = nullptr;
     QWidget *m_form = nullptr;

@@ -10,6 +10,7 @@
 #include "core/kit/snack_bar_host.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/account_binding.h"
 #include "core/net/byte_wipe.h"
 #include "core/net/core_endpoints.h"
 #include "core/net/photo_decoder.h"
@@ -155,7 +156,9 @@ private:
 };
 
 PrivateProfileAvatar::PrivateProfileAvatar(PortalClient *client, int diameter, bool editable, QWidget *parent)
-    : QWidget(parent), m_client(client), m_diameter(diameter), m_editable(editable)
+    : QWidget(parent), m_client(client),
+      m_account(new AccountBinding(client, this, AccountBinding::OnAnotherAccount::Rebind)), m_diameter(diameter),
+      m_editable(editable)
 {
     m_circle = new AvatarCircle(this);
     if (!editable) {
@@ -272,13 +275,13 @@ QCoro::Task<> PrivateProfileAvatar::load(int generation, std::optional<QString> 
         // No picture (or none reachable): the fallback stays.
         co_return;
     }
-    if (!self || !m_pictureLoads.isCurrent(generation) || !client || client->currentOwnerKey() != owner)
+    if (!self || !m_pictureLoads.isCurrent(generation) || !m_account->holds(owner))
         co_return;
     // Read as the WebP it was served as, to the circle it covers, off the UI thread.
     const PhotoBox circle{QSizeF(m_diameter, m_diameter), devicePixelRatioF(), PhotoFit::Cover};
     QFuture<std::optional<QImage>> decoding = decodePhotoInBackground(std::move(bytes), PhotoType::Webp, circle);
     const std::optional<QImage> picture = co_await decoding;
-    if (!self || !m_pictureLoads.isCurrent(generation) || !client || client->currentOwnerKey() != owner || !picture)
+    if (!self || !m_pictureLoads.isCurrent(generation) || !m_account->holds(owner) || !picture)
         co_return;
     m_picture = *picture;
     refresh();
@@ -290,7 +293,7 @@ QCoro::Task<> PrivateProfileAvatar::upload()
         co_return;
     QPointer<PrivateProfileAvatar> self(this);
     QPointer<PortalClient> client = m_client;
-    const std::optional<QString> owner = client->currentOwnerKey();
+    const std::optional<QString> owner = m_account->account();
     QPointer<PageNavigator> navigator = PageNavigator::of(this);
     QPointer<SnackBarHost> notices = SnackBarHost::find(this);
     m_busy = true;
@@ -302,7 +305,7 @@ QCoro::Task<> PrivateProfileAvatar::upload()
         // The member's own photo, picked and framed: zeroed however this ends.
         QByteArray picked = file ? std::move(file->bytes) : QByteArray();
         const WipedOnExit pickedWipe(picked);
-        if (file && self && client && client->currentOwnerKey() == owner && navigator) {
+        if (file && self && m_account->holds(owner) && navigator) {
             auto *crop = new ProfilePhotoCrop(picked);
             auto cropped = std::make_shared<std::optional<QByteArray>>();
             connect(crop, &ProfilePhotoCrop::chosen, crop, [cropped](const QByteArray &png) { *cropped = png; });
@@ -313,7 +316,7 @@ QCoro::Task<> PrivateProfileAvatar::upload()
             QByteArray framed = cropped->value_or(QByteArray());
             cropped->reset();
             const WipedOnExit framedWipe(framed);
-            if (!framed.isEmpty() && self && client && client->currentOwnerKey() == owner) {
+            if (!framed.isEmpty() && self && m_account->holds(owner)) {
                 m_uploading = true;
                 refresh();
                 co_await client->uploadProfileImage(framed);
@@ -324,7 +327,7 @@ QCoro::Task<> PrivateProfileAvatar::upload()
     }
     if (!self)
         co_return;
-    if (failed && client && client->currentOwnerKey() == owner && notices)
+    if (failed && m_account->holds(owner) && notices)
         notices->showError(u"ذخیرهٔ تصویر تأیید نشد؛ تصویر معتبر و کمتر از دو مگابایت انتخاب کنید."_s);
     m_busy = false;
     m_uploading = false;
@@ -337,7 +340,7 @@ QCoro::Task<> PrivateProfileAvatar::remove()
         co_return;
     QPointer<PrivateProfileAvatar> self(this);
     QPointer<PortalClient> client = m_client;
-    const std::optional<QString> owner = client->currentOwnerKey();
+    const std::optional<QString> owner = m_account->account();
     const int version = client->profileImageVersion();
     QPointer<SnackBarHost> notices = SnackBarHost::find(this);
     m_confirming = true;
@@ -349,7 +352,7 @@ QCoro::Task<> PrivateProfileAvatar::remove()
     m_confirming = false;
     refresh();
     // Another avatar may have changed the picture while the question was open.
-    if (!confirmed || m_busy || !hasPicture() || !client || client->currentOwnerKey() != owner
+    if (!confirmed || m_busy || !hasPicture() || !m_account->holds(owner)
         || client->profileImageVersion() != version)
         co_return;
     m_busy = true;
@@ -363,7 +366,7 @@ QCoro::Task<> PrivateProfileAvatar::remove()
     }
     if (!self)
         co_return;
-    if (client && client->currentOwnerKey() == owner) {
+    if (m_account->holds(owner)) {
         if (failed) {
             if (notices)
                 notices->showError(u"حذف تصویر تأیید نشد؛ دوباره تلاش کنید."_s);

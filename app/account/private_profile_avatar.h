@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AccountBinding;
 class IconButton;
 class PortalClient;
 class TextBlock;
@@ -55,6 +56,8 @@ private:
     QCoro::Task<> load(int generation, std::optional<QString> owner);
 
     QPointer<PortalClient> m_client;
+    // Follows whoever signs in; a step started under one account is not finished for another.
+    AccountBinding *m_account;
     int m_diameter;
     bool m_editable;
     std::optional<QString> m_owner;

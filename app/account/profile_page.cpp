@@ -22,6 +22,7 @@
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/account_binding.h"
 #include "core/net/core_endpoints.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -151,7 +152,7 @@ const QStringList &ProfilePage::fieldKeys()
 }
 
 ProfilePage::ProfilePage(PortalClient *client, QWidget *parent)
-    : QWidget(parent), m_client(client), m_owner(client ? client->currentOwnerKey() : std::nullopt)
+    : QWidget(parent), m_client(client), m_account(new AccountBinding(client, this))
 {
     setObjectName(u"profile-page"_s);
     auto *page = new QVBoxLayout(this);
@@ -344,7 +345,7 @@ QAbstractButton *ProfilePage::reloadButton() const
 
 bool ProfilePage::owns() const
 {
-    return m_owner && m_client && m_client->currentOwnerKey() == m_owner;
+    return m_account->holds();
 }
 
 bool ProfilePage::mobileLocked() const

@@ -15,6 +15,7 @@ class QLayout;
 
 namespace korvath {
 
+class AccountBinding;
 class AccountTextField;
 class KitButton;
 class LoadStateView;
@@ -87,7 +88,7 @@ private:
     QCoro::Task<std::optional<QString>> askCode();
 
     QPointer<PortalClient> m_client;
-    std::optional<QString> m_owner;
+    AccountBinding *m_account;
     PageLoadingGate *m_gate = nullptr;
     QWidget *m_hint = nullptr;
     QWidget *m_content = nullptr;

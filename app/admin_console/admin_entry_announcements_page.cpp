@@ -1,6 +1,5 @@
 #include "admin_console/admin_entry_announcements_page.h"
 
-#include "admin_console/account_binding.h"
 #include "admin_console/admin_console_endpoints.h"
 #include "admin_console/entry_announcement_editor.h"
 #include "admin_console/list_pager.h"
@@ -20,6 +19,7 @@
 #include "core/kit/theme.h"
 #include "core/kit/themed_box.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"

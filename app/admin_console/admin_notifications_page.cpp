@@ -1,6 +1,5 @@
 #include "admin_console/admin_notifications_page.h"
 
-#include "admin_console/account_binding.h"
 #include "admin_console/action_answer.h"
 #include "admin_console/admin_console_endpoints.h"
 #include "admin_console/answer_places.h"
@@ -21,6 +20,7 @@
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/request_id.h"

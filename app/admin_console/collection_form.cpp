@@ -1,12 +1,12 @@
 #include "admin_console/collection_form.h"
 
-#include "admin_console/account_binding.h"
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/unsaved_edits.h"
+#include "core/net/account_binding.h"
 #include "core/net/portal_client.h"
 
 #include <QJsonDocument>

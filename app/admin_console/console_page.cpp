@@ -1,6 +1,5 @@
 #include "admin_console/console_page.h"
 
-#include "admin_console/account_binding.h"
 #include "admin_console/action_answer.h"
 #include "admin_console/answer_places.h"
 #include "admin_console/console_frame.h"
@@ -15,6 +14,7 @@
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/unsaved_edits.h"
+#include "core/net/account_binding.h"
 #include "core/net/portal_client.h"
 #include "core/text/ordered_json.h"
 

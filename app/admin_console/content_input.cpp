@@ -1,6 +1,5 @@
 #include "admin_console/content_input.h"
 
-#include "admin_console/account_binding.h"
 #include "admin_console/content_collection.h"
 #include "admin_console/content_fields.h"
 #include "admin_console/content_form_plugs.h"
@@ -15,6 +14,7 @@
 #include "core/kit/solar_date_field.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/text/persian_format.h"

@@ -1,6 +1,5 @@
 #include "admin_console/entry_announcement_editor.h"
 
-#include "admin_console/account_binding.h"
 #include "admin_console/action_answer.h"
 #include "admin_console/admin_console_endpoints.h"
 #include "admin_console/content_form_plugs.h"
@@ -21,6 +20,7 @@
 #include "core/kit/time_picker.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"

@@ -1,6 +1,5 @@
 #include "admin_console/recipient_lookup.h"
 
-#include "admin_console/account_binding.h"
 #include "admin_console/admin_console_endpoints.h"
 #include "admin_console/lookup_sheet.h"
 #include "admin_console/reply_values.h"
@@ -12,6 +11,7 @@
 #include "core/kit/layout_emptying.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/account_binding.h"
 #include "core/net/portal_client.h"
 
 #include <QHBoxLayout>

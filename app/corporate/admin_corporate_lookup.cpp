@@ -1,6 +1,5 @@
 #include "corporate/admin_corporate_lookup.h"
 
-#include "admin_console/account_binding.h"
 #include "admin_console/admin_sheet.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/list_reply.h"
@@ -13,6 +12,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/account_binding.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/persian_format.h"

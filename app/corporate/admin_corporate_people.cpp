@@ -1,6 +1,5 @@
 #include "corporate/admin_corporate_people.h"
 
-#include "admin_console/account_binding.h"
 #include "admin_console/admin_fact.h"
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
@@ -10,6 +9,7 @@
 #include "admin_console/reply_values.h"
 #include "admin_console/section_heading.h"
 #include "core/kit/unsaved_edits.h"
+#include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/text/ordered_json.h"
 #include "corporate/corporate_command_page.h"

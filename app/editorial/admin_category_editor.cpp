@@ -1,6 +1,5 @@
 #include "editorial/admin_category_editor.h"
 
-#include "admin_console/account_binding.h"
 #include "admin_console/action_answer.h"
 #include "admin_console/answer_places.h"
 #include "admin_console/editor_footer.h"
@@ -12,6 +11,7 @@
 #include "core/kit/selection_option.h"
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
+#include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"

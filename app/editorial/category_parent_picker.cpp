@@ -1,6 +1,5 @@
 #include "editorial/category_parent_picker.h"
 
-#include "admin_console/account_binding.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/page_closing.h"
 #include "core/kit/card_button.h"
@@ -9,6 +8,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"

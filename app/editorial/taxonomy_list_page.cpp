@@ -1,6 +1,5 @@
 #include "editorial/taxonomy_list_page.h"
 
-#include "admin_console/account_binding.h"
 #include "admin_console/admin_fact.h"
 #include "admin_console/console_frame.h"
 #include "admin_console/list_pager.h"
@@ -18,6 +17,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/account_binding.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"

@@ -5,6 +5,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/net/account_binding.h"
 #include "core/net/core_endpoints.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -115,9 +116,9 @@ PlayerVotePanel::PlayerVotePanel(PortalClient *client, qint64 leagueId, qint64 m
         m_column->addWidget(none);
         return;
     }
-    m_ownerKey = client ? client->currentOwnerKey() : std::nullopt;
-    if (client)
-        connect(client, &PortalGateway::changed, this, &PlayerVotePanel::onAccountChanged);
+    // A reader who is not signed in votes too: being signed out is a reader of its own.
+    m_reader = new AccountBinding(client, this, AccountBinding::OnAnotherAccount::Rebind, AccountBinding::SignedOut::Holds);
+    connect(m_reader, &AccountBinding::rebound, this, &PlayerVotePanel::onAccountChanged);
     rebuildSection();
 }
 
@@ -153,13 +154,13 @@ void PlayerVotePanel::rebuildSection()
     const QPointer<PortalClient> client = m_client;
     const qint64 league = m_leagueId;
     const qint64 match = m_matchId;
-    const std::optional<QString> owner = m_ownerKey;
+    const std::optional<QString> owner = m_reader->account();
     options.loader = [client, league, match, owner] { return load(client, league, match, owner); };
     options.builder = [this](const QJsonObject &record) {
         m_record = record;
         return build(record);
     };
-    options.key = QVariantList{m_loads.value(), m_ownerKey.value_or(QString())};
+    options.key = QVariantList{m_loads.value(), owner.value_or(QString())};
     auto *section = new DataSection(std::move(options));
     section->setObjectName(u"vote-section"_s);
     DataSection::place(m_column, m_section, section);
@@ -276,7 +277,7 @@ QCoro::Task<> PlayerVotePanel::sendVote()
         co_return;
     const QPointer<PlayerVotePanel> self(this);
     const QPointer<PortalClient> client = m_client;
-    const std::optional<QString> owner = client->currentOwnerKey();
+    const std::optional<QString> owner = m_reader->account();
     m_busy = true;
     m_error.reset();
     refreshView();
@@ -300,8 +301,7 @@ QCoro::Task<> PlayerVotePanel::sendVote()
     if (!self)
         co_return;
     m_busy = false;
-    const bool sameReader = client && client->currentOwnerKey() == owner && owner == m_ownerKey;
-    if (!sameReader) {
+    if (!m_reader->holds(owner)) {
         refreshView();
         co_return;
     }
@@ -324,10 +324,6 @@ QCoro::Task<> PlayerVotePanel::sendVote()
 
 void PlayerVotePanel::onAccountChanged()
 {
-    const std::optional<QString> key = m_client ? m_client->currentOwnerKey() : std::nullopt;
-    if (key == m_ownerKey)
-        return;
-    m_ownerKey = key;
     m_loads.advance();
     m_selected.reset();
     m_record.reset();

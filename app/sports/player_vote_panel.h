@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class AccountBinding;
 class DataSection;
 class FilledButton;
 class PlayerVoteOption;
@@ -93,7 +94,8 @@ private:
     std::optional<qint64> m_selected;
     LoadGeneration m_loads;
     std::optional<QString> m_error;
-    std::optional<QString> m_ownerKey;
+    // The reader results are applied for; another one reloads the record.
+    AccountBinding *m_reader = nullptr;
     std::optional<QJsonObject> m_record;
 
     QVBoxLayout *m_column = nullptr;

@@ -1,6 +1,5 @@
 #include "system_admin/admin_installations.h"
 
-#include "admin_console/account_binding.h"
 #include "admin_console/admin_fact.h"
 #include "admin_console/reply_values.h"
 #include "admin_console/section_heading.h"
@@ -17,6 +16,7 @@
 #include "core/kit/text_scale.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"

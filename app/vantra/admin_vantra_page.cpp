@@ -1,6 +1,5 @@
 #include "vantra/admin_vantra_page.h"
 
-#include "admin_console/account_binding.h"
 #include "admin_console/admin_sheet.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/lookup_sheet.h"
@@ -18,6 +17,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"

@@ -1,6 +1,5 @@
 #include "vantra/vantra_editor_page.h"
 
-#include "admin_console/account_binding.h"
 #include "admin_console/action_answer.h"
 #include "admin_console/answer_places.h"
 #include "admin_console/editor_footer.h"
@@ -19,6 +18,7 @@
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"

@@ -1,8 +1,8 @@
 #include "vantra/vantra_immediate_dispatch.h"
 
-#include "admin_console/account_binding.h"
 #include "channel_sync/hourly_sync.h"
 #include "channel_sync/sync_client.h"
+#include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
 #include "editorial/editorial_endpoints.h"

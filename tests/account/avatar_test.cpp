@@ -112,6 +112,7 @@ private Q_SLOTS:
     void deleteAsksAndRespectsOtherChanges();
     void historyShowsTwentyInTehranTime();
     void historyFailuresOfferARetry();
+    void historyOpenedSignedOutIsForTheFirstAccountShown();
     void overviewHeaderAndEntries();
 
 private:
@@ -630,6 +631,28 @@ void AvatarTest::historyFailuresOfferARetry()
     QTRY_VERIFY(page.boundary()->content());
     QVERIFY(!page.owns());
     QCOMPARE(m_fixture->server.requestCount(history), 3);
+}
+
+void AvatarTest::historyOpenedSignedOutIsForTheFirstAccountShown()
+{
+    const QString history = api(u"Authentication/GetLoginHistory"_s);
+    m_fixture->server.reply("GET", history, DevReply::json(QJsonArray{QJsonObject{{u"eventType"_s, u"SignIn"_s}}}));
+    AccountHistoryPage page(m_fixture->client.get());
+    QCOMPARE(page.boundary()->state(), AccountBoundary::State::SignInNeeded);
+    QVERIFY(!page.owns());
+
+    // The first account that signs in is the page's: its history loads.
+    m_fixture->signIn();
+    QTRY_COMPARE(page.entries().size(), 1);
+    QVERIFY(page.owns());
+    QCOMPARE(m_fixture->server.requestCount(history), 1);
+
+    // Not the one after it: nothing is asked for that one.
+    await(m_fixture->client->endLocalSession());
+    m_fixture->signIn();
+    QTRY_VERIFY(page.boundary()->content());
+    QVERIFY(!page.owns());
+    QCOMPARE(m_fixture->server.requestCount(history), 1);
 }
 
 void AvatarTest::overviewHeaderAndEntries()

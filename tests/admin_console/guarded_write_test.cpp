@@ -2,7 +2,6 @@
 // at the footer it was pressed at, what each rule makes of a failure (uncertain or not, the
 // page's words or the portal's), and the result dropped for another account, a page gone, or a
 // write the page let go of.
-#include "admin_console/account_binding.h"
 #include "admin_console/action_answer.h"
 #include "admin_console/answer_places.h"
 #include "admin_console/editor_footer.h"
@@ -11,6 +10,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"
 #include "core/kit/text_block.h"
+#include "core/net/account_binding.h"
 #include "core/net/endpoint.h"
 #include "core/net/portal_client.h"
 

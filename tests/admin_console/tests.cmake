@@ -1,6 +1,5 @@
 korvath_add_test(admin_console/content_kit_test)
 korvath_add_test(admin_console/console_page_test)
-korvath_add_test(admin_console/account_binding_test)
 korvath_add_test(admin_console/guarded_write_test)
 korvath_add_test(admin_console/content_form_test)
 korvath_add_test(admin_console/content_pages_test)

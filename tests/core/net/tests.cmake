@@ -1,5 +1,6 @@
 korvath_add_test(core/net/request_id_test)
 korvath_add_test(core/net/endpoint_test)
+korvath_add_test(core/net/account_binding_test)
 korvath_add_test(core/net/invisible_proof_test)
 korvath_add_test(core/net/portal_session_test)
 korvath_add_test(core/net/news_article_test)

@@ -1,7 +1,7 @@
 // A staff page's binding to its account against the stand-in's sessions: a step's result is
 // taken only for the account it was bound to; set to rebind, the binding moves to whoever signs
 // in and refuses what was started under the account before.
-#include "admin_console/account_binding.h"
+#include "core/net/account_binding.h"
 #include "core/net/core_endpoints.h"
 
 #include "await_task.h"
@@ -22,10 +22,14 @@ using korvath::test::PortalFixture;
 namespace {
 
 using OnAnotherAccount = AccountBinding::OnAnotherAccount;
+using SignedOut = AccountBinding::SignedOut;
+using Binds = AccountBinding::Binds;
 
 } // namespace
 
 Q_DECLARE_METATYPE(AccountBinding::OnAnotherAccount)
+Q_DECLARE_METATYPE(AccountBinding::SignedOut)
+Q_DECLARE_METATYPE(AccountBinding::Binds)
 
 class AccountBindingTest : public QObject
 {
@@ -160,6 +164,84 @@ private Q_SLOTS:
         QCOMPARE(binding.account(), rebinds ? client()->currentOwnerKey() : startedUnder);
         if (rebinds)
             QVERIFY(binding.holds(binding.account()) == client()->signedIn());
+    }
+
+    // A binding that follows its reader, signed out included when that is a reader too.
+    void signedOutAsAReader_data()
+    {
+        QTest::addColumn<SignedOut>("signedOut");
+        QTest::addColumn<bool>("holdsSignedOut");
+        QTest::newRow("never holds") << SignedOut::NeverHolds << false;
+        QTest::newRow("a reader of its own") << SignedOut::Holds << true;
+    }
+
+    void signedOutAsAReader()
+    {
+        QFETCH(SignedOut, signedOut);
+        QFETCH(bool, holdsSignedOut);
+        QObject panel;
+        AccountBinding binding(client(), &panel, OnAnotherAccount::Rebind, signedOut);
+        QSignalSpy rebound(&binding, &AccountBinding::rebound);
+        QVERIFY(!binding.account());
+        QCOMPARE(binding.holds(), holdsSignedOut);
+        QCOMPARE(binding.holds(std::nullopt), holdsSignedOut);
+
+        // A step started signed out is not taken for the account that signs in meanwhile.
+        m_fixture->signIn({1000});
+        const std::optional<QString> signedIn = client()->currentOwnerKey();
+        QCOMPARE(rebound.size(), 1);
+        QCOMPARE(binding.account(), signedIn);
+        QVERIFY(!binding.holds(std::nullopt));
+        QVERIFY(binding.holds(signedIn));
+
+        // Nor one started signed in for the signed-out reader after it.
+        test::await(client()->endLocalSession());
+        QCOMPARE(rebound.size(), 2);
+        QVERIFY(!binding.account());
+        QVERIFY(!binding.holds(signedIn));
+        QCOMPARE(binding.holds(std::nullopt), holdsSignedOut);
+    }
+
+    // When a binding takes its account: when made, or at the first question asked signed in
+    // (a page bound to the account it first shows, which may be opened before anyone signs in).
+    void bindsWhen_data()
+    {
+        QTest::addColumn<Binds>("binds");
+        QTest::addColumn<bool>("madeSignedOut"); // else made under another account that leaves first
+        QTest::addColumn<bool>("holdsForFirstAsked");
+        QTest::newRow("when made, opened signed out") << Binds::WhenMade << true << false;
+        QTest::newRow("when first asked, opened signed out") << Binds::WhenFirstAskedSignedIn << true << true;
+        QTest::newRow("when made, another account before") << Binds::WhenMade << false << false;
+        QTest::newRow("when first asked, another account before") << Binds::WhenFirstAskedSignedIn << false << true;
+    }
+
+    void bindsWhen()
+    {
+        QFETCH(Binds, binds);
+        QFETCH(bool, madeSignedOut);
+        QFETCH(bool, holdsForFirstAsked);
+        m_fixture->signIn({1000});
+        if (madeSignedOut)
+            test::await(client()->endLocalSession());
+        QObject page;
+        AccountBinding binding(client(), &page, OnAnotherAccount::Stop, SignedOut::NeverHolds, binds);
+        if (madeSignedOut) {
+            // Asked while signed out: nothing to bind yet, and nothing holds.
+            QVERIFY(!binding.holds());
+            QVERIFY(!binding.account());
+        }
+        const QJsonObject first = m_fixture->issueTokens({1000}, 3600, u"first"_s);
+        signInAs(first);
+        const std::optional<QString> firstKey = client()->currentOwnerKey();
+        QCOMPARE(binding.holds(), holdsForFirstAsked);
+        QCOMPARE(binding.account() == firstKey, holdsForFirstAsked);
+
+        // Bound, it stays with that account: another stops it, its own brings it back.
+        signInAs(m_fixture->issueTokens({1000}, 3600, u"another"_s));
+        QVERIFY(!binding.holds());
+        QCOMPARE(binding.account() == firstKey, holdsForFirstAsked);
+        signInAs(first);
+        QCOMPARE(binding.holds(), holdsForFirstAsked);
     }
 };
 

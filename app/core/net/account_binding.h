@@ -22,21 +22,27 @@ class PortalGateway;
 // By default another account, or none, stops the binding until its own account is back. A
 // page that follows the signed-in account instead (each user starts it over) says so with
 // Rebind: the binding then moves to each account that signs in, and a step started under the
-// one before is refused.
+// one before is refused. A page that also serves readers who are not signed in counts being
+// signed out as an account of its own (SignedOut::Holds); one bound to the account it first
+// shows, whenever that is, binds at the first question asked while someone is signed in
+// (Binds::WhenFirstAskedSignedIn).
 class AccountBinding : public QObject
 {
     Q_OBJECT
 
 public:
     enum class OnAnotherAccount { Stop, Rebind };
+    enum class SignedOut { NeverHolds, Holds };
+    enum class Binds { WhenMade, WhenFirstAskedSignedIn };
 
-    // Bound to the account signed in now.
-    AccountBinding(PortalGateway *client, QObject *parent, OnAnotherAccount onAnother = OnAnotherAccount::Stop);
+    // Bound to the account signed in now, or later as `binds` says.
+    AccountBinding(PortalGateway *client, QObject *parent, OnAnotherAccount onAnother = OnAnotherAccount::Stop,
+                   SignedOut signedOut = SignedOut::NeverHolds, Binds binds = Binds::WhenMade);
     // Bound to the account handed over (a page opened from a list keeps the list's).
     AccountBinding(PortalGateway *client, std::optional<QString> account, QObject *parent);
 
-    // The owner key of the bound account; none when bound signed out.
-    const std::optional<QString> &account() const { return m_account; }
+    // The owner key of the bound account; none when bound signed out, or not bound yet.
+    const std::optional<QString> &account() const;
     // True only while the session in force is the bound account's.
     bool holds() const;
     // The same, for a step started under `startedUnder`: it must still be the bound account.
@@ -51,10 +57,14 @@ Q_SIGNALS:
 
 private:
     void sessionChanged();
+    void bindIfDue() const;
 
     QPointer<PortalGateway> m_client;
-    std::optional<QString> m_account;
+    // Set on a question for a binding that waits for one; the answer stays the same.
+    mutable std::optional<QString> m_account;
+    mutable bool m_bound = true;
     OnAnotherAccount m_onAnother = OnAnotherAccount::Stop;
+    SignedOut m_signedOut = SignedOut::NeverHolds;
 };
 
 } // namespace korvath
