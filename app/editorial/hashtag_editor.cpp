@@ -4,7 +4,6 @@
 #include "admin_console/answer_places.h"
 #include "admin_console/editor_footer.h"
 #include "core/kit/form_text_field.h"
-#include "core/kit/kit_buttons.h"
 #include "core/kit/load_state_view.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/portal_app.h"
 #include "core/kit/page_navigator.h"
+#include "shell/portal_app.h"
 
 #include "portal_fixture.h"
 
