@@ -139,7 +139,7 @@ QCoro::Task<> AdminVantraPage::load()
         m_hasMore = reply.toObject().value(u"hasMore"_s) == QJsonValue(true);
         m_state = State::Loaded;
     } catch (...) {
-        if (!self || !m_loads.isCurrent(noted))
+        if (!self || !m_loads.isCurrent(noted) || !owns())
             co_return;
         m_state = State::Failed;
     }
