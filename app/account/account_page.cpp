@@ -29,6 +29,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/themed_box.h"
+#include "core/net/account_binding.h"
 #include "core/net/photo_decoder.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -530,13 +531,13 @@ QCoro::Task<> AccountPage::socialLogin(QString provider)
 
     // The offer belongs to the account just signed in, whatever became of this page: the tab
     // shows its signed-in form meanwhile.
-    const std::optional<QString> owner = client->currentOwnerKey();
+    const AccountBinding offeredTo(client, nullptr);
     QWidget *context = self ? static_cast<QWidget *>(self.data()) : static_cast<QWidget *>(navigator.data());
     if (!context)
         co_return;
     auto *offer = new ChoosePasswordOffer(context->window());
     const int answer = co_await DialogService::current().showOnce(context, offer);
-    if (answer != QDialog::Accepted || !client || !client->signedIn() || client->currentOwnerKey() != owner || !navigator)
+    if (answer != QDialog::Accepted || !client || !offeredTo.holds() || !navigator)
         co_return;
     navigator->push(new PasswordPage(client, true), u"/password"_s);
 }

@@ -226,8 +226,10 @@ QCoro::Task<> PasswordPage::save()
         co_return;
     if (failed) {
         clearFields();
-        m_error = accepted ? u"رمز تغییر کرد؛ برای ادامه با رمز جدید وارد شوید."_s
-                           : u"تغییر رمز تأیید نشد؛ رمز فعلی و اتصال را بررسی کنید."_s;
+        // The answer is the account's that asked; the typed passwords go whoever is signed in.
+        if (owns())
+            m_error = accepted ? u"رمز تغییر کرد؛ برای ادامه با رمز جدید وارد شوید."_s
+                               : u"تغییر رمز تأیید نشد؛ رمز فعلی و اتصال را بررسی کنید."_s;
     }
     setBusy(false);
 }

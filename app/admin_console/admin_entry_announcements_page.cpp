@@ -232,7 +232,7 @@ QCoro::Task<> AdminEntryAnnouncementsPage::load()
     }
     if (!self || !m_loads.isCurrent(mine))
         co_return;
-    if (error)
+    if (error && ownerHolds())
         fail(error);
     m_loading = false;
     rebuild();
@@ -390,7 +390,8 @@ QCoro::Task<> AdminEntryAnnouncementsPage::stats(QJsonObject row)
             + announcementStatistic(reply, u"uniqueViewers"_s) + u"\nعدم نمایش: "_s + announcementStatistic(reply, u"suppressions"_s);
     } catch (...) {
         if (self) {
-            fail(std::current_exception());
+            if (ownerHolds())
+                fail(std::current_exception());
             m_opening = false;
             rebuild();
         }
@@ -432,7 +433,7 @@ QCoro::Task<> AdminEntryAnnouncementsPage::edit(std::optional<QJsonObject> row)
         if (self && *saved)
             co_await load();
     } catch (...) {
-        if (self)
+        if (self && ownerHolds())
             fail(std::current_exception());
     }
     if (!self)

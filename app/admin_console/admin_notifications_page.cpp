@@ -414,7 +414,8 @@ QCoro::Task<> AdminNotificationsPage::load()
         if (self && m_account->holds(owner))
             m_audience = replyObject(reply);
     } catch (...) {
-        if (self)
+        // A failure of a read sent for another account is that account's, as its reply is.
+        if (self && m_account->holds(owner))
             m_write.setError(u"دریافت دستگاه‌های عضو انجام نشد؛ دوباره تلاش کنید."_s);
     }
     if (!self)
@@ -449,7 +450,7 @@ QCoro::Task<> AdminNotificationsPage::chooseTarget(QString kind)
             m_edits->reset();
         }
     } catch (...) {
-        if (self) {
+        if (self && m_account->holds(owner)) {
             m_path->setText(QString());
             m_write.setError(u"برای این مقصد محتوای آماده‌ای دریافت نشد؛ دوباره انتخاب کنید."_s);
         }

@@ -100,7 +100,7 @@ QCoro::Task<> RecipientLookup::load(bool more)
                                                                           : std::nullopt;
         }
     } catch (...) {
-        if (self)
+        if (self && m_loads.isCurrent(mine) && ownerHolds())
             m_error = u"دریافت مخاطبان انجام نشد. دوباره جست‌وجو کنید."_s;
     }
     if (!self)

@@ -59,13 +59,15 @@ QCoro::Task<QJsonValue> vantraAdminPost(QPointer<PortalClient> client, Endpoint 
 // A draft just published may go to Telegram at once: the settings, then the client's
 // dispatcher, which tells its own progress. Failures here are the dispatcher's to show, or
 // nobody's: the publish change itself has succeeded.
-QCoro::Task<> vantraDispatchPublished(QPointer<PortalClient> client, std::optional<QString> owner, QJsonObject changed)
+QCoro::Task<> vantraDispatchPublished(QPointer<PortalClient> client, std::optional<QString> publishedFor, QJsonObject changed)
 {
+    // Bound to the account that published, not to the page: the dispatch goes on when it goes.
+    const AccountBinding account(client, std::move(publishedFor), nullptr);
     try {
-        if (!client || client->currentOwnerKey() != owner)
+        if (!client || !account.holds())
             co_return;
         const QJsonValue settings = co_await client->read(vantra::endpoints::settings);
-        if (!client || client->currentOwnerKey() != owner || !settings.isObject())
+        if (!client || !account.holds() || !settings.isObject())
             co_return;
         co_await VantraImmediateDispatch::of(client)->start(VantraNews(changed), settings.toObject());
     } catch (...) {
@@ -139,7 +141,7 @@ QCoro::Task<> AdminVantraPage::load()
         m_hasMore = reply.toObject().value(u"hasMore"_s) == QJsonValue(true);
         m_state = State::Loaded;
     } catch (...) {
-        if (!self || !m_loads.isCurrent(noted))
+        if (!self || !m_loads.isCurrent(noted) || !owns())
             co_return;
         m_state = State::Failed;
     }

@@ -579,6 +579,9 @@ void AccountPageTest::passwordPageForAnotherAccountDoesNothing()
     QVERIFY(m_fixture->client->signedIn());
     QCOMPARE(server().requestCount(api(u"BrowserSession/Logout"_s)), 0);
     QVERIFY(!page.owns());
+    // Its answer was the account's that asked: none is kept for the page, and what was typed goes.
+    QCOMPARE(page.errorText(), QString());
+    QVERIFY(page.newField()->text().isEmpty());
     QVERIFY(!page.newField()->isVisibleTo(&page));
     page.saveButton()->click();
     QTest::qWait(20);

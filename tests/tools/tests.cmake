@@ -34,6 +34,17 @@ if(TARGET korvath_await_lint)
                    braced_temporary_named.txt)
 endif()
 
+if(TARGET korvath_catch_lint)
+  korvath_add_test(tools/check_catches_test LIBRARIES korvath_catch_lint)
+  # The command itself, on a read whose failure shows under whatever account is signed in by
+  # then: it refuses the catch, naming the guard its success path asks.
+  add_test(NAME lint.catch_guards.refuses_one
+           COMMAND check_catches ${CMAKE_CURRENT_SOURCE_DIR}/tools/fixtures catch_without_guard.txt)
+  set_tests_properties(lint.catch_guards.refuses_one PROPERTIES
+    PASS_REGULAR_EXPRESSION
+    "^catch_without_guard\\.txt:11: the catch path asks no account guard; its success path asks m_account->holds\\(owner\\)\n$")
+endif()
+
 if(TARGET korvath_endpoint_lint)
   korvath_add_test(tools/check_endpoints_test LIBRARIES korvath_endpoint_lint)
   # The command itself, on a small tree: an action built in pieces, the prefix out of its place

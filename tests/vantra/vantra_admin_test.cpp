@@ -106,6 +106,7 @@ private Q_SLOTS:
     void publishFailureKeepsTheList();
     void reloadsAfterEditorAndSendSheet();
     void ownerChangeLocks();
+    void aFailedListForTheAccountBeforeIsDropped();
     void editorLimits();
     void editorSavesOncePerBody();
     void editorNewItemDefaults();
@@ -339,6 +340,25 @@ void VantraAdminTest::ownerChangeLocks()
     const int before = int(rig.sent(QStringLiteral("GetAll")).size());
     await(page.reload());
     QCOMPARE(int(rig.sent(QStringLiteral("GetAll")).size()), before);
+}
+
+// The list read for one account fails once another signed in: the failure is that account's, as
+// its reply would be, and the page does not turn to its failed state for it.
+void VantraAdminTest::aFailedListForTheAccountBeforeIsDropped()
+{
+    AdminRig rig;
+    AdminVantraPage page(rig.fixture.client.get());
+    QTRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
+    const int before = int(rig.sent(QStringLiteral("GetAll")).size());
+    rig.fixture.server.replyOnce("GET", PortalFixture::api(QStringLiteral("VantraVesk/GetAll")),
+                                 DevReply::empty(500).withGate(QStringLiteral("held")));
+    Started<void> reading = start(page.reload());
+    QTRY_COMPARE(int(rig.sent(QStringLiteral("GetAll")).size()), before + 1);
+    rig.fixture.signIn(allVantra);
+    rig.fixture.server.releaseGate(QStringLiteral("held"));
+    reading.result();
+    QVERIFY(!page.owns());
+    QVERIFY(page.state() != AdminVantraPage::State::Failed);
 }
 
 void VantraAdminTest::editorLimits()

@@ -116,6 +116,7 @@ private Q_SLOTS:
     void aReadGoesFromLoadingThroughItsRetryToContent();
     void theSameFailureKeepsItsRetry();
     void toldAgainTheLoadingKeepsItsPlaceholder();
+    void theContentShownAgainStays();
     void theRequestLookTellsTheFailure_data();
     void theRequestLookTellsTheFailure();
     void aLateRetryStandsInTheReadingOrder_data();
@@ -263,6 +264,30 @@ void LoadStateViewTest::toldAgainTheLoadingKeepsItsPlaceholder()
     QVERIFY(!view.retryButton());
     view.showLoading();
     QCOMPARE(loadViewFormText(view.current()), u"line در حال دریافت…"_s);
+}
+
+// A page that renders often hands the view the content it shows again: it stays, shown and in
+// its place, rather than going once the event is done; other content replaces it.
+void LoadStateViewTest::theContentShownAgainStays()
+{
+    LoadStateView view(cardLook());
+    view.resize(300, 200);
+    view.show();
+    QPointer<QWidget> content = new TextBlock(u"محتوا"_s);
+    view.showContent(content);
+    view.showContent(view.current());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(content);
+    QCOMPARE(view.current(), content.data());
+    QCOMPARE(view.phase(), LoadStateView::Phase::Content);
+    QVERIFY(content->isVisible());
+    QCOMPARE(view.layout()->count(), 1);
+
+    view.showContent(new TextBlock(u"دیگر"_s));
+    QVERIFY(content->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!content);
+    QCOMPARE(view.layout()->count(), 1);
 }
 
 void LoadStateViewTest::theRequestLookTellsTheFailure_data()
