@@ -10,6 +10,7 @@
 #include "core/kit/error_feedback.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/account_binding.h"
@@ -70,10 +71,7 @@ CorporateRecordLookup::CorporateRecordLookup(PortalClient *client, QString kind,
     m_skeleton = new ContentSkeleton(u"در حال دریافت گزینه‌ها"_s, false);
     m_column->addWidget(m_skeleton);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = PortalPageChrome::pageScroll();
     auto *list = new QWidget;
     m_rows = new QVBoxLayout(list);
     m_rows->setContentsMargins(0, 0, 0, 0);

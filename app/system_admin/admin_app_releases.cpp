@@ -119,10 +119,7 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
     column->addWidget(makeDraftSection());
     addList(column);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = PortalPageChrome::pageScroll();
     scroll->setWidget(list);
     m_stack->addWidget(scroll);
     page->addWidget(new VeskSurface(m_stack, true), 1);

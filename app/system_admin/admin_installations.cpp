@@ -107,10 +107,7 @@ AdminInstallationsPage::AdminInstallationsPage(PortalClient *client, QWidget *pa
 
     m_stack = new QStackedWidget;
     auto scrolling = [](QWidget *content) {
-        auto *scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *scroll = PortalPageChrome::pageScroll();
         scroll->setWidget(content);
         return scroll;
     };
