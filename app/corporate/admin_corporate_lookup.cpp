@@ -68,6 +68,7 @@ CorporateRecordLookup::CorporateRecordLookup(PortalClient *client, QString kind,
         searchRow->addWidget(searchButton, 0, Qt::AlignBottom);
         m_column->addLayout(searchRow);
     }
+    // Not a LoadStateView: the pager stays through every state and the retry stands under it, apart from the error.
     m_skeleton = new ContentSkeleton(u"در حال دریافت گزینه‌ها"_s, false);
     m_column->addWidget(m_skeleton);
 

@@ -207,6 +207,7 @@ void NewsPage::render()
     m_scroll->setWidget(next);
     m_content = next;
 
+    // Not a LoadStateView: a failure stands among the home page's other sections, and an update keeps the list shown.
     if (isHome() && !m_homeReady) {
         auto *column = new QVBoxLayout(next);
         column->setContentsMargins(20, 20, 20, 0);

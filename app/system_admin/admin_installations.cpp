@@ -222,6 +222,7 @@ void AdminInstallationsPage::placeReport()
     m_versionFacts.clear();
     m_dayFacts.clear();
     m_reportTexts.clear();
+    // Not a LoadStateView: the loading line stands over the report it refreshes, and the refresh button is the retry.
     if (m_loading)
         m_dynamic->addWidget(new LoadingFeedback(u"در حال دریافت آمار نصب"_s));
     if (m_error)
