@@ -113,13 +113,9 @@ AccountPage::AccountPage(PortalClient *client, bool, AppSettings *settings, QWid
     setObjectName(u"account-page"_s);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = PortalPageChrome::pageScroll();
     auto *body = new QWidget;
     body->setAttribute(Qt::WA_TranslucentBackground);
-    scroll->viewport()->setAutoFillBackground(false);
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(20, 16, 20, PortalPageChrome::bottomPadding(this));
     m_column->setSpacing(14);

@@ -68,11 +68,7 @@ PasswordPage::PasswordPage(PortalClient *client, bool firstPassword, QWidget *pa
     PortalPageAppBarOptions bar;
     bar.flexibleSpace = new VeskSurface;
     page->addWidget(new PortalPageAppBar(firstPassword ? u"انتخاب رمز عبور"_s : u"تغییر رمز عبور"_s, bar));
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = PortalPageChrome::pageScroll();
     auto *body = new QWidget;
     body->setAttribute(Qt::WA_TranslucentBackground);
     m_column = new QVBoxLayout(body);

@@ -3,6 +3,7 @@
 #include "admin_console/admin_console_endpoints.h"
 #include "admin_console/admin_fact.h"
 #include "admin_console/content_edit_page.h"
+#include "admin_console/content_report.h"
 #include "admin_console/content_report_page.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/list_reply.h"
@@ -59,11 +60,7 @@ AdminContentPage::~AdminContentPage() = default;
 
 QString AdminContentPage::searchKey() const
 {
-    if (m_resource.listedBy(admin_console::endpoints::matchPreviews))
-        return u"search"_s;
-    if (m_resource.listedBy(admin_console::endpoints::callingCodes))
-        return u"name"_s;
-    return u"title"_s;
+    return m_resource.searchKey;
 }
 
 void AdminContentPage::load()
@@ -87,14 +84,15 @@ void AdminContentPage::apply(const QJsonValue &reply)
 {
     QList<QJsonObject> rows = contentRows(reply);
     qint64 total = rows.size();
-    if (m_resource.listedBy(admin_console::endpoints::callingCodes)) {
-        // The server sends every code: the page filters and pages them itself.
+    if (!m_resource.searchedHere.isEmpty()) {
+        // The server sends every record: the page filters and pages them itself.
         const QString needle = m_search ? m_search->text().trimmed() : QString();
         QList<QJsonObject> kept;
         for (const QJsonObject &row : std::as_const(rows)) {
-            const QString text = listValueText(row.value(u"name"_s)) + u' ' + listValueText(row.value(u"dialCode"_s)) + u' '
-                + listValueText(row.value(u"iso2"_s));
-            if (text.contains(needle))
+            QStringList texts;
+            for (const QString &key : m_resource.searchedHere)
+                texts.append(listValueText(row.value(key)));
+            if (texts.join(u' ').contains(needle))
                 kept.append(row);
         }
         total = kept.size();
@@ -245,7 +243,6 @@ QAbstractButton *AdminContentPage::cardButton(QWidget *card, const QString &text
 
 QWidget *AdminContentPage::card(const QJsonObject &row)
 {
-    namespace endpoints = admin_console::endpoints;
     auto *surface = new CardSurface;
     auto *title = new TextBlock(headline(row));
     TextStyle style = currentTheme().titleSmall;
@@ -256,13 +253,8 @@ QWidget *AdminContentPage::card(const QJsonObject &row)
         surface->column()->addWidget(new AdminFact(u"وضعیت"_s, row.value(u"isActive"_s).toBool() ? u"فعال"_s : u"غیرفعال"_s));
     if (row.contains(u"status"_s))
         surface->column()->addWidget(new AdminFact(u"وضعیت"_s, statusText(row.value(u"status"_s))));
-    if (m_resource.listedBy(endpoints::matchPreviews)) {
-        const QJsonValue league = row.value(u"league"_s);
-        const QString leagueText = league.isNull() || league.isUndefined() ? QString() : listValueText(league);
-        surface->column()->addWidget(new AdminFact(u"مسابقه"_s, leagueText + u" • "_s + replyDate(row.value(u"kickoffUtc"_s))));
-    }
-    if (m_resource.listedBy(endpoints::callingCodes))
-        surface->column()->addWidget(new AdminFact(u"پیش‌شماره"_s, listValueText(row.value(u"dialCode"_s)), true));
+    if (const std::optional<ContentRowFact> &fact = m_resource.rowFact)
+        surface->column()->addWidget(new AdminFact(fact->label, fact->text(row), fact->leftToRight));
 
     const bool busy = isBusy();
     auto *buttons = new QWidget;
@@ -274,7 +266,7 @@ QWidget *AdminContentPage::card(const QJsonObject &row)
         return button;
     };
     QPointer<AdminContentPage> self(this);
-    if (m_resource.listedBy(endpoints::comments) && allows(Permission::commentsModerate)) {
+    if (m_resource.moderated && allows(Permission::commentsModerate)) {
         for (const auto &choice : {std::pair{2, u"تأیید"_s}, std::pair{3, u"رد"_s}}) {
             KitButton *button = addButton(new TonalButton(choice.second), !busy);
             const int status = choice.first;
@@ -292,24 +284,24 @@ QWidget *AdminContentPage::card(const QJsonObject &row)
         connect(button, &QAbstractButton::clicked, this, [this, row] { remove(row); });
     }
     const QString id = listValueText(row.value(u"id"_s));
-    if (m_resource.listedBy(endpoints::surveys)) {
+    if (m_resource.surveyRows) {
         if (allows(Permission::surveysEdit)) {
             connect(addButton(new TonalButton(u"پرسش‌ها"_s), true), &QAbstractButton::clicked, this, [this, row] { openQuestions(row); });
             connect(addButton(new TonalButton(u"قفل / بازکردن"_s), !busy), &QAbstractButton::clicked, this, [this, row] { toggleLock(row); });
         }
         if (allows(Permission::surveyResponses))
             connect(addButton(new TonalButton(u"پاسخ‌ها"_s), true), &QAbstractButton::clicked, this, [this, id] {
-                report(u"پاسخ‌ها"_s, endpoints::surveyResponses, Permission::surveyResponses,
+                report(u"پاسخ‌ها"_s, admin_console::reports::surveyResponses, Permission::surveyResponses,
                        {{u"surveyId"_s, id}, {u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}});
             });
         if (allows(Permission::surveyReport))
             connect(addButton(new TonalButton(u"گزارش"_s), true), &QAbstractButton::clicked, this, [this, id] {
-                report(u"گزارش"_s, endpoints::surveyReport, Permission::surveyReport, {{u"surveyId"_s, id}});
+                report(u"گزارش"_s, admin_console::reports::surveyReport, Permission::surveyReport, {{u"surveyId"_s, id}});
             });
     }
-    if (m_resource.listedBy(endpoints::dynamicForms) && allows(Permission::formSubmissions))
+    if (m_resource.formRows && allows(Permission::formSubmissions))
         connect(addButton(new TonalButton(u"پاسخ‌ها"_s), true), &QAbstractButton::clicked, this, [this, id] {
-            report(u"پاسخ‌های فرم"_s, endpoints::formSubmissions, Permission::formSubmissions,
+            report(u"پاسخ‌های فرم"_s, admin_console::reports::formSubmissions, Permission::formSubmissions,
                    {{u"dynamicFormId"_s, id}, {u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}});
         });
     if (flow->count() > 0)
@@ -419,7 +411,7 @@ QCoro::Task<> AdminContentPage::openQuestions(QJsonObject row)
     co_await pushAndWait(this, new SurveyQuestionsPage(api(), *id), route);
 }
 
-void AdminContentPage::report(const QString &title, const Endpoint &report, qint64 permission, const QueryItems &query)
+void AdminContentPage::report(const QString &title, const ContentReport &report, qint64 permission, const QueryItems &query)
 {
     if (!allows(permission))
         return;

@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+struct ContentReport;
 class FormTextField;
 class ListPager;
 class TextBlock;
@@ -39,7 +40,7 @@ public:
     // Opens the edit page for a record, or for a new one, and reloads when it closes.
     QCoro::Task<> edit(std::optional<QJsonObject> record);
     QCoro::Task<> remove(QJsonObject record);
-    void report(const QString &title, const Endpoint &report, qint64 permission, const QueryItems &query);
+    void report(const QString &title, const ContentReport &report, qint64 permission, const QueryItems &query);
     // The search: back to the first page, then load.
     void search();
     void previousPage();

@@ -109,7 +109,7 @@ std::optional<QString> ContentReportPage::exportFileName(const QString &surveyId
 
 QCoro::Task<> ContentReportPage::exportReport(int format)
 {
-    if (!allows(Permission::surveyReportExport) || isBusy())
+    if (!m_report.exports || !allows(Permission::surveyReportExport) || isBusy())
         co_return;
     QPointer<ContentReportPage> self(this);
     const std::optional<ReportExportOptions> options = co_await chooseReportExport(this);
@@ -152,7 +152,7 @@ QCoro::Task<> ContentReportPage::exportReport(int format)
 
 QCoro::Task<> ContentReportPage::deleteSubmission(QJsonObject row)
 {
-    if (!allows(Permission::formSubmissionsDelete) || isBusy() || isUncertain())
+    if (!m_report.deletesRows || !allows(Permission::formSubmissionsDelete) || isBusy() || isUncertain())
         co_return;
     QPointer<ContentReportPage> self(this);
     const bool confirmed = co_await confirm(u"حذف پاسخ"_s, u"این پاسخ از فرم حذف شود؟"_s);

@@ -13,6 +13,7 @@
 #include "core/kit/kit_dialog.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/solar_date_field.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
@@ -153,10 +154,7 @@ EntryAnnouncementEditor::EntryAnnouncementEditor(PortalClient *client, std::opti
     addFooter();
     m_column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = PortalPageChrome::pageScroll();
     scroll->setWidget(body);
     page->addWidget(new VeskSurface(scroll, true), 1);
     refresh();

@@ -85,11 +85,7 @@ QVBoxLayout *TaxonomyListPage::bodyColumn(QWidget *page, QWidget *content, bool 
         outer->addStretch(1);
         return nullptr;
     }
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = PortalPageChrome::pageScroll();
     auto *holder = new QWidget;
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(page));

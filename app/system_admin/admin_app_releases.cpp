@@ -119,10 +119,7 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
     column->addWidget(makeDraftSection());
     addList(column);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = PortalPageChrome::pageScroll();
     scroll->setWidget(list);
     m_stack->addWidget(scroll);
     page->addWidget(new VeskSurface(m_stack, true), 1);
@@ -399,7 +396,7 @@ QCoro::Task<> AdminAppReleasesPage::save()
     m_draftWarning = draft->notOffered;
     const QByteArray body = orderedJsonText(draft->body);
     const QString success = u"پیش‌نویس ثبت شد؛ پس از قراردادن فایل روی API، نسخه را فعال کنید."_s;
-    co_await mutate(system_admin::endpoints::appReleaseDraft, body, success);
+    co_await mutate(system_admin::endpoints::appReleaseDraft, body, success, AfterWrite::ClearDraft);
 }
 
 QCoro::Task<> AdminAppReleasesPage::changeActivation(QJsonObject row)
@@ -417,10 +414,10 @@ QCoro::Task<> AdminAppReleasesPage::changeActivation(QJsonObject row)
     const QByteArray body = orderedJsonText(releaseActivation(row, enable));
     const QString success = enable ? u"نسخه فعال شد؛ دریافت تغییرات در اپ ممکن است تا یک ساعت زمان ببرد."_s
                                    : u"ارائهٔ نسخه متوقف شد."_s;
-    co_await mutate(system_admin::endpoints::appReleaseActivation, body, success);
+    co_await mutate(system_admin::endpoints::appReleaseActivation, body, success, AfterWrite::Nothing);
 }
 
-QCoro::Task<> AdminAppReleasesPage::mutate(Endpoint endpoint, QByteArray body, QString success)
+QCoro::Task<> AdminAppReleasesPage::mutate(Endpoint endpoint, QByteArray body, QString success, AfterWrite after)
 {
     QPointer<AdminAppReleasesPage> self(this);
     QPointer<PortalClient> client(m_client);
@@ -430,11 +427,11 @@ QCoro::Task<> AdminAppReleasesPage::mutate(Endpoint endpoint, QByteArray body, Q
             throw PortalFailure(changeFailedText());
         co_return co_await client->submitOrdered(endpoint, body);
     };
-    GuardedWrite::Success noted = GuardedWrite::then([this, endpoint, success](const QJsonValue &) {
+    GuardedWrite::Success noted = GuardedWrite::then([this, after, success](const QJsonValue &) {
         if (!mayManage())
             return;
         m_write.setNotice(success);
-        if (endpoint.action() == system_admin::endpoints::appReleaseDraft.action()) {
+        if (after == AfterWrite::ClearDraft) {
             m_placingDraft = true;
             m_draft->setText(QString());
             m_placingDraft = false;

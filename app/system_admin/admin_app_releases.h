@@ -89,7 +89,9 @@ private:
     void startOver();
     void rebuild();
     QWidget *card(const QJsonObject &row);
-    QCoro::Task<> mutate(Endpoint endpoint, QByteArray body, QString success);
+    // What a write does once it is done beside saying so.
+    enum class AfterWrite { Nothing, ClearDraft };
+    QCoro::Task<> mutate(Endpoint endpoint, QByteArray body, QString success, AfterWrite after);
     void draftEdited();
 
     PortalClient *m_client;

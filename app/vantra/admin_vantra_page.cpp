@@ -13,6 +13,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -253,10 +254,7 @@ QCoro::Task<> AdminVantraPage::send(VantraNews item)
     column->setContentsMargins(20, 20, 20, 20);
     column->addWidget(panel);
     column->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = PortalPageChrome::pageScroll();
     scroll->setWidget(holder);
     co_await showAdminSheet(this, new AdminSheet(QString(), scroll, 0.9));
     if (self)
@@ -351,10 +349,7 @@ void AdminVantraPage::rebuild()
         connect(m_pager, &ListPager::nextRequested, this, &AdminVantraPage::nextPage);
         items->addWidget(m_pager);
         items->addStretch(1);
-        auto *scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *scroll = PortalPageChrome::pageScroll();
         scroll->setWidget(list);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(scroll);

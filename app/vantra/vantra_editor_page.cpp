@@ -13,6 +13,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -499,10 +500,7 @@ void VantraEditorPage::refresh()
     const bool showForm = !m_loading && (m_settings || !m_opened);
     if (showForm) {
         if (!m_scroll) {
-            m_scroll = new QScrollArea;
-            m_scroll->setWidgetResizable(true);
-            m_scroll->setFrameShape(QFrame::NoFrame);
-            m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            m_scroll = PortalPageChrome::pageScroll();
             m_scroll->setWidget(m_form);
             m_body->addWidget(m_scroll);
         }

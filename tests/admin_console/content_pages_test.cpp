@@ -314,6 +314,45 @@ private Q_SLOTS:
         QVERIFY(!page->isUncertain());
     }
 
+    // The fact a resource's rows show of their own, under the headline; none for the others.
+    void rowFacts_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<bool>("leftToRight");
+        QTest::newRow("match previews: the league and the kick-off") << u"/panel/content/match-preview"_s << u"مسابقه"_s
+                                                                     << u"league"_s << false;
+        QTest::newRow("calling codes: the dial code") << u"/panel/base-info/country-calling-codes"_s << u"پیش‌شماره"_s
+                                                      << u"dialCode"_s << true;
+        QTest::newRow("slides: none") << u"/panel/content/slider"_s << QString() << QString() << false;
+    }
+
+    void rowFacts()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, label);
+        QFETCH(QString, start);
+        QFETCH(bool, leftToRight);
+        AdminContentPage *page = list(route);
+        QVERIFY(!page->cards().isEmpty());
+        const QJsonObject row = page->rows().first();
+        QList<AdminFact *> own;
+        for (AdminFact *fact : page->cards().first()->findChildren<AdminFact *>()) {
+            if (fact->label() == u"مسابقه"_s || fact->label() == u"پیش‌شماره"_s)
+                own.append(fact);
+        }
+        if (label.isEmpty()) {
+            QVERIFY(own.isEmpty());
+            return;
+        }
+        QCOMPARE(own.size(), 1);
+        QCOMPARE(own.first()->label(), label);
+        QVERIFY(!row.value(start).toString().isEmpty());
+        QVERIFY2(own.first()->value().startsWith(row.value(start).toString()), qPrintable(own.first()->value()));
+        QCOMPARE(own.first()->isLeftToRight(), leftToRight);
+    }
+
     void rowActions_data()
     {
         QTest::addColumn<QString>("route");
@@ -622,7 +661,7 @@ private Q_SLOTS:
         // A report paged by page numbers, as the corporate change history is.
         constexpr Endpoint history = Endpoint::get(u"Corporate/History").signedIn();
         m_fixture->server.reply("GET", api(history.actionText()), DevReply::json(QJsonObject{{u"items"_s, QJsonArray()}, {u"totalCount"_s, total}}));
-        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"تاریخچه"_s, history, 1000,
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"تاریخچه"_s, ContentReport{history}, 1000,
                                                 {{u"page"_s, u"1"_s}, {u"pageSize"_s, u"20"_s}}));
         for (int i = 0; i < index; ++i) {
             page->nextButton()->click();
@@ -812,7 +851,7 @@ private Q_SLOTS:
         }
         // A row list that is not all objects is the page's load error.
         m_fixture->server.replyOnce("GET", api(u"Survey/GetResponses"_s), DevReply::json(QJsonObject{{u"items"_s, QJsonArray{1, 2}}}));
-        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌ها"_s, admin_console::endpoints::surveyResponses, 1056,
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌ها"_s, admin_console::reports::surveyResponses, 1056,
                                                 {{u"surveyId"_s, u"41"_s}, {u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}}));
         QCOMPARE(page->error().value_or(QString()), u"گزارش دریافت نشد."_s);
         m_fixture->server.replyOnce("GET", api(u"Survey/GetResponses"_s), DevReply::json(QJsonObject{{u"items"_s, QJsonArray()}, {u"totalCount"_s, u"x"_s}}));
@@ -858,7 +897,7 @@ private Q_SLOTS:
         QFETCH(QVariant, saveAnswer);
         QFETCH(QString, notice);
         m_saveAnswer = saveAnswer;
-        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"گزارش"_s, admin_console::endpoints::surveyReport, 1057,
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"گزارش"_s, admin_console::reports::surveyReport, 1057,
                                                 {{u"surveyId"_s, u"41"_s}}));
         QVERIFY(page->pdfButton()->isVisible());
         bool titled = false;
@@ -883,7 +922,7 @@ private Q_SLOTS:
 
     void exportRefused()
     {
-        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"گزارش"_s, admin_console::endpoints::surveyReport, 1057,
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"گزارش"_s, admin_console::reports::surveyReport, 1057,
                                                 {{u"surveyId"_s, u"41"_s}}));
         // A spreadsheet that is a PDF is refused before anything is saved.
         m_fixture->server.replyOnce("GET", api(u"Survey/ExportReport"_s), DevReply::raw(200, "%PDF-1.7 …", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
@@ -898,9 +937,67 @@ private Q_SLOTS:
         QCOMPARE(ContentReportPage::exportFileName(u"4x"_s, 1), std::nullopt);
     }
 
+    // What a report page offers its report's description says, not the endpoint it reads: the
+    // same endpoint read as a plain report is facts only.
+    void reportDescriptionDecides_data()
+    {
+        QTest::addColumn<ContentReport>("report");
+        QTest::addColumn<QueryItems>("query");
+        QTest::addColumn<bool>("rows");
+        QTest::addColumn<QString>("rowButton");
+        QTest::addColumn<bool>("exports");
+        const QueryItems responses{{u"surveyId"_s, u"41"_s}, {u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}};
+        const QueryItems submissions{{u"dynamicFormId"_s, u"81"_s}, {u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}};
+        const QueryItems report{{u"surveyId"_s, u"41"_s}};
+        namespace reports = admin_console::reports;
+        namespace endpoints = admin_console::endpoints;
+        QTest::newRow("survey responses") << reports::surveyResponses << responses << true << u"جزئیات پاسخ"_s << false;
+        QTest::newRow("the responses' endpoint as a plain report")
+            << ContentReport{endpoints::surveyResponses} << responses << false << QString() << false;
+        QTest::newRow("form submissions") << reports::formSubmissions << submissions << true << u"حذف پاسخ"_s << false;
+        QTest::newRow("the submissions' endpoint as a plain report")
+            << ContentReport{endpoints::formSubmissions} << submissions << false << QString() << false;
+        QTest::newRow("survey report") << reports::surveyReport << report << false << QString() << true;
+        QTest::newRow("the report's endpoint as a plain report") << ContentReport{endpoints::surveyReport} << report << false << QString() << false;
+    }
+
+    void reportDescriptionDecides()
+    {
+        QFETCH(ContentReport, report);
+        QFETCH(QueryItems, query);
+        QFETCH(bool, rows);
+        QFETCH(QString, rowButton);
+        QFETCH(bool, exports);
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"گزارش"_s, report, 1000, query));
+        QVERIFY(!page->error());
+        QStringList rowButtons;
+        for (QAbstractButton *button : page->content()->findChildren<QAbstractButton *>())
+            rowButtons.append(button->text());
+        QCOMPARE(rowButtons.contains(u"جزئیات پاسخ"_s), rowButton == u"جزئیات پاسخ"_s);
+        QCOMPARE(rowButtons.contains(u"حذف پاسخ"_s), rowButton == u"حذف پاسخ"_s);
+        QCOMPARE(page->pdfButton()->isVisible(), exports);
+        // An action the description does not offer does nothing when asked for.
+        if (!report.rowDetails) {
+            page->responseDetail(QJsonObject{{u"id"_s, 1}});
+            QCOMPARE(m_navigator->depth(), 2);
+        }
+        if (!report.exports)
+            test::await(page->exportReport(1));
+        if (!report.deletesRows)
+            test::await(page->deleteSubmission(QJsonObject{{u"id"_s, 8001}}));
+        QVERIFY(m_dialogs->requests.isEmpty());
+        QCOMPARE(m_fixture->server.requestCount(api(u"Survey/ExportReport"_s)), 0);
+        QCOMPARE(m_fixture->server.requestCount(api(u"DynamicForm/CreateSubmissionDeleteChallenge"_s)), 0);
+        // Rows the page acts on must all be objects; a report of facts shows any list.
+        m_fixture->server.replyOnce("GET", api(report.endpoint.actionText()), DevReply::json(QJsonObject{{u"items"_s, QJsonArray{1, 2}}}));
+        page->load();
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->error().has_value(), rows);
+    }
+
     void submissionDelete()
     {
-        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌های فرم"_s, admin_console::endpoints::formSubmissions, 1075,
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌های فرم"_s, admin_console::reports::formSubmissions, 1075,
                                                 {{u"dynamicFormId"_s, u"81"_s}, {u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}}));
         QCOMPARE(page->totalCount(), 23);
         QVERIFY(page->nextButton()->isEnabled());
@@ -940,7 +1037,7 @@ private Q_SLOTS:
         QueryItems query{{u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}};
         if (!formId.isEmpty())
             query.prepend({u"dynamicFormId"_s, formId});
-        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌های فرم"_s, admin_console::endpoints::formSubmissions, 1075, query));
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌های فرم"_s, admin_console::reports::formSubmissions, 1075, query));
         m_dialogs->answer(true);
         test::await(page->deleteSubmission(QJsonObject{{u"id"_s, 8001}}), 60000);
         QCOMPARE(page->error().value_or(QString()), u"حذف پاسخ انجام نشد؛ وضعیت را تازه کنید."_s);

@@ -134,6 +134,7 @@ private:
     {
         token.kind = quote == u'"' ? CppToken::Kind::String : CppToken::Kind::Character;
         token.text = quote == u'"' ? u"\"\""_s : u"''"_s;
+        token.raw = raw;
         token.value = raw ? readRaw() : readQuoted(quote);
         token.suffix = readSuffix();
     }

@@ -21,6 +21,8 @@ struct CppToken
     QString value;
     // A literal's user-defined suffix written right after it ("_s"), which belongs to it.
     QString suffix;
+    // Whether a string literal is raw (R"(…)"): its value holds no escapes.
+    bool raw = false;
 };
 
 // Whether a word of code starts with this character (letters of ASCII and "_").
