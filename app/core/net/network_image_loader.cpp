@@ -107,7 +107,7 @@ void NetworkImageLoader::clearCache()
     m_cache.clear();
 }
 
-void NetworkImageLoader::request(const QUrl &url, std::optional<int> decodeWidth, QObject *context, Done done)
+void NetworkImageLoader::request(const QUrl &url, std::optional<int> decodeWidth, QObject &context, Done done)
 {
     const QString address = addressOf(url);
     if (const QImage *image = m_cache.object(keyFor(address, decodeWidth))) {
@@ -132,13 +132,12 @@ void NetworkImageLoader::request(const QUrl &url, std::optional<int> decodeWidth
     schedule(address);
 }
 
-void NetworkImageLoader::addWaiter(Pending &pending, const QString &address, QObject *context, Done done,
+void NetworkImageLoader::addWaiter(Pending &pending, const QString &address, QObject &context, Done done,
                                    std::optional<int> decodeWidth)
 {
-    QMetaObject::Connection watch;
-    if (context)
-        watch = connect(context, &QObject::destroyed, this, [this, address](QObject *gone) { contextGone(address, gone); });
-    pending.waiters.append(Waiter{context, std::move(done), decodeWidth, watch});
+    const QMetaObject::Connection watch
+        = connect(&context, &QObject::destroyed, this, [this, address](QObject *gone) { contextGone(address, gone); });
+    pending.waiters.append(Waiter{&context, std::move(done), decodeWidth, watch});
 }
 
 int NetworkImageLoader::runningCount() const

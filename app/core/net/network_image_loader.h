@@ -62,8 +62,9 @@ public:
     // Loads the picture (or joins a running load) and calls done on this thread, unless the
     // context has gone by then; a load whose every context has gone ends. The context stands
     // for the caller's want of this picture: a caller that lives on while it changes pictures
-    // gives each load a context of its own (PictureWant).
-    void request(const QUrl &url, std::optional<int> decodeWidth, QObject *context, Done done);
+    // gives each load a context of its own (PictureWant). There is always one: a load that
+    // nobody waits for would never be answered nor end.
+    void request(const QUrl &url, std::optional<int> decodeWidth, QObject &context, Done done);
 
     void setCacheLimit(qint64 bytes);
     qint64 cacheLimit() const { return m_cache.maxCost(); }
@@ -110,7 +111,7 @@ private:
     static QString keyFor(const QString &address, std::optional<int> decodeWidth);
     static QString hostOf(const QUrl &url);
     QNetworkAccessManager *network();
-    void addWaiter(Pending &pending, const QString &address, QObject *context, Done done, std::optional<int> decodeWidth);
+    void addWaiter(Pending &pending, const QString &address, QObject &context, Done done, std::optional<int> decodeWidth);
     // Starts the download now, or queues it while its host has no room.
     void schedule(const QString &address);
     void download(const QString &address);

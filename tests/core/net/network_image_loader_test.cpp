@@ -15,7 +15,9 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <type_traits>
 
 using namespace korvath;
 using namespace korvath::test;
@@ -49,6 +51,14 @@ QByteArray noisePng(int width)
     image.save(&buffer, "PNG");
     return bytes;
 }
+
+// A load always has a context that stands for its want: one without would never be answered
+// nor end, and is refused when it is compiled.
+template<typename Context>
+constexpr bool requestTakes = std::is_invocable_v<decltype(&NetworkImageLoader::request), NetworkImageLoader &, const QUrl &,
+                                                  std::optional<int>, Context, NetworkImageLoader::Done>;
+static_assert(requestTakes<QObject &>);
+static_assert(!requestTakes<std::nullptr_t> && !requestTakes<QObject *>);
 
 } // namespace
 
@@ -100,7 +110,7 @@ void NetworkImageLoaderTest::cleanup()
 std::shared_ptr<Shown> NetworkImageLoaderTest::request(const QString &path, QObject *page, std::optional<int> width)
 {
     auto shown = std::make_shared<Shown>();
-    NetworkImageLoader::instance().request(address(path), width, page, [shown](const QImage &image) {
+    NetworkImageLoader::instance().request(address(path), width, *page, [shown](const QImage &image) {
         shown->answered = true;
         shown->image = image;
     });
