@@ -148,6 +148,16 @@ int NetworkImageLoader::runningCount() const
     return running;
 }
 
+QList<qint64> NetworkImageLoader::runningReads() const
+{
+    QList<qint64> reads;
+    for (const Pending &pending : m_pending) {
+        if (pending.exchange)
+            reads.append(pending.exchange->body().size());
+    }
+    return reads;
+}
+
 int NetworkImageLoader::queuedCount() const
 {
     int queued = 0;

@@ -77,6 +77,8 @@ public:
     // Downloads running now, and loads waiting for one to end (for tests and diagnostics).
     int runningCount() const;
     int queuedCount() const;
+    // What each running download has read of its body so far (for tests and diagnostics).
+    QList<qint64> runningReads() const;
 
     // Decodes picture bytes of the declared MIME type at a width (never enlarged), through the
     // client's one photo decoder; a null image when they are not a picture of that type or too

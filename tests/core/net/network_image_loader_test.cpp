@@ -2,9 +2,11 @@
 // download whose pages have all gone ends at once and lets its connection go, a picture too slow
 // to be of use fails as a picture does, and a picture that waits for one of its host's
 // connections is not failed by the wait. The stand-in trickles in real time; the fake clock
-// follows the pieces it sends, as a slow host's time would pass.
+// follows the pieces it sends, or what the client has read of them, as a slow host's time would
+// pass.
 #include "core/net/network_image_loader.h"
 
+#include "dev_gzip.h"
 #include "portal_fixture.h"
 #include "sample_pictures.h"
 #include "test_main.h"
@@ -211,12 +213,17 @@ void NetworkImageLoaderTest::slowPictureEndsInTime()
 // went while it waited is never sent.
 void NetworkImageLoaderTest::queuedPictureIsNotFailedByItsWait()
 {
-    // 16 KiB a second each, four times the floor, for a minute.
-    const QByteArray steady(60 * 16 * 1024, 's');
+    // 16 KiB a second each, four times the floor. The stand-in sends a hundred seconds' worth
+    // and then holds the rest, so no download ends by itself however late the test looks.
+    constexpr qint64 piece = 16 * 1024;
+    const QByteArray steady(100 * piece, 's');
     auto steadyPath = [](int number) { return QStringLiteral("/pictures/steady-%1.png").arg(number); };
     const int held = NetworkImageLoader::downloadsPerHost;
-    for (int number = 0; number < held; ++number)
-        server().reply("GET", steadyPath(number), DevReply::raw(200, steady, "image/png").withTrickle(pictureTrickleMs, 16 * 1024));
+    for (int number = 0; number < held; ++number) {
+        DevReply reply = DevReply::raw(200, steady, "image/png").withTrickle(pictureTrickleMs, int(piece));
+        reply.declaredLength = 2 * steady.size();
+        server().reply("GET", steadyPath(number), reply);
+    }
     const QString waiting = QStringLiteral("/files/cms/news/waiting.jpg");
     const QString dropped = QStringLiteral("/files/cms/news/dropped.jpg");
 
@@ -237,7 +244,14 @@ void NetworkImageLoaderTest::queuedPictureIsNotFailedByItsWait()
     droppedPage.reset();
     QTRY_COMPARE(loader.queuedCount(), 1);
 
-    m_fixture->followTrickle(sent, 40, {}, held);
+    // A second for each piece that every download has read: the clock never runs ahead of what
+    // the client has read, as it would of what the stand-in has sent when the client reads late.
+    const auto leastRead = [&loader, held] {
+        const QList<qint64> reads = loader.runningReads();
+        return reads.size() == held ? *std::min_element(reads.cbegin(), reads.cend()) : 0;
+    };
+    m_fixture->followProgress(sent, 40, leastRead, piece);
+    QCOMPARE(loader.runningCount(), held);
     QCOMPARE(server().requestCount(waiting), 0);
     QVERIFY(!picture->answered);
 
