@@ -20,8 +20,10 @@ class HttpExchange;
 // Fetches pictures for NetworkArtwork: one network manager with the client's TLS settings
 // (redirects are not followed and TLS errors are never ignored), each download an HttpExchange
 // with the API's time limits (a body that trickles in below the minimum rate ends) and capped at
-// 8 MiB, decoding on the photo decoder's pool at the wanted width as the type the reply declares,
-// and an in-memory cache bounded by bytes and by count and keyed by address and decode width.
+// 8 MiB, asking for the body as it is stored (one that comes compressed all the same fails
+// unread, never inflated), decoding on the photo decoder's pool at the wanted width as the type
+// the reply declares, and an in-memory cache bounded by bytes and by count and keyed by address
+// and decode width.
 // Loads of the same address share one download, whatever width each decodes at (a picture laid
 // out again at another width asks anew before the first answer is in).
 //

@@ -79,6 +79,8 @@ private Q_SLOTS:
     void queuedPictureIsNotFailedByItsWait();
     void downloadLastsWhileAPageWantsIt_data();
     void downloadLastsWhileAPageWantsIt();
+    void encodedPictureFailsUnread_data();
+    void encodedPictureFailsUnread();
 
 private:
     devserver::DevServer &server() { return m_fixture->server; }
@@ -302,10 +304,50 @@ void NetworkImageLoaderTest::downloadLastsWhileAPageWantsIt()
     QCOMPARE(sentRequest.header("Accept"), QByteArray("image/webp,image/png,image/jpeg,image/*;q=0.8"));
     QCOMPARE(sentRequest.header("Cache-Control"), QByteArray("no-cache"));
     QCOMPARE(sentRequest.header("Pragma"), QByteArray("no-cache"));
+    // As stored: nothing for Qt to inflate on the UI thread.
+    QCOMPARE(sentRequest.header("Accept-Encoding"), QByteArray("identity"));
     QVERIFY(!sentRequest.hasHeader("Authorization"));
     // A plain fetch: no body, not even a declared empty one.
     QVERIFY(!sentRequest.hasHeader("Content-Length"));
     QVERIFY(sentRequest.body.isEmpty());
+}
+
+void NetworkImageLoaderTest::encodedPictureFailsUnread_data()
+{
+    QTest::addColumn<QByteArray>("body"); // held after its first bytes; empty: the demo's fault
+    // 64 KiB on the wire, 64 MiB inflated: far past the cap.
+    QTest::newRow("a gzip bomb") << devserver::gzipOfZeros(64 * 1024 * 1024);
+    // A picture that would show, were it inflated.
+    QTest::newRow("a picture, gzipped") << devserver::gzipped(devserver::samplePicture(QStringLiteral("gzipped"), 320));
+    QTest::newRow("the stand-in's gzip-bomb fault") << QByteArray();
+}
+
+// A host that compresses a picture though it was asked for it as stored: the picture fails at
+// its headers, before any of the body is read or inflated (where the stand-in holds the rest of
+// it, the picture lets its connection go), and the host's next picture shows.
+void NetworkImageLoaderTest::encodedPictureFailsUnread()
+{
+    QFETCH(QByteArray, body);
+    QString path = QStringLiteral("/pictures/encoded.jpg");
+    if (body.isEmpty()) {
+        path = QStringLiteral("/files/cms/news/bombed.jpg");
+        m_fixture->samples->setPicturesInflateTo(64 * 1024 * 1024);
+    } else {
+        server().reply("GET", path, DevReply::raw(200, body, "image/jpeg").withHeader("Content-Encoding", "gzip").withStall(64));
+    }
+    QWidget page;
+    const std::shared_ptr<Shown> picture = request(path, &page);
+    QTRY_VERIFY_WITH_TIMEOUT(picture->answered, 10000);
+    QVERIFY(picture->image.isNull());
+    QCOMPARE(server().requestsTo(path).first().header("Accept-Encoding"), QByteArray("identity"));
+    // A body the stand-in holds is never waited for: its connection goes.
+    if (!body.isEmpty())
+        QTRY_COMPARE(server().closedConnectionCount(), 1);
+
+    m_fixture->samples->setPicturesInflateTo(0);
+    const std::shared_ptr<Shown> next = request(QStringLiteral("/files/cms/news/after-encoded.jpg"), &page, 100);
+    QTRY_VERIFY_WITH_TIMEOUT(next->answered, 10000);
+    QCOMPARE(next->image.width(), 100);
 }
 
 KORVATH_TEST_MAIN(NetworkImageLoaderTest)
