@@ -331,7 +331,9 @@ QCoro::Task<bool> ConsolePage::mutateBody(qint64 permission, GuardedWrite::Send 
     std::function<bool()> mayTake = [this, permission] { return allows(this->permission()) && allows(permission); };
     // A failure is told while the page shows, whether or not the action is still allowed.
     std::function<bool()> mayTell = [this] { return allows(this->permission()); };
-    QCoro::Task<bool> writing = m_write.run(std::move(mayTake), std::move(send), std::move(success), std::move(mayTell));
+    // An outcome left unknown is heard by the list that opened the page.
+    QCoro::Task<bool> writing = m_write.run(std::move(mayTake), notingOutcome(this, std::move(send)), std::move(success),
+                                            std::move(mayTell));
     co_return co_await writing;
 }
 

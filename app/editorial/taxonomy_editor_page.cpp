@@ -156,7 +156,7 @@ QCoro::Task<> TaxonomyEditorPage::save()
     QPointer<PortalClient> client(m_client);
     const Endpoint &endpoint = m_id ? *m_shape.update : *m_shape.create;
     // Named, not made in the awaiting expression: g++ 12 destroys such temporaries twice.
-    GuardedWrite::Send send = [client, &endpoint, body = saveBody()] { return client->submitOrdered(endpoint, body); };
+    GuardedWrite::Send send = notingOutcome(this, [client, &endpoint, body = saveBody()] { return client->submitOrdered(endpoint, body); });
     GuardedWrite::Success close = [this](QJsonValue) -> QCoro::Task<> {
         // What was written is saved: leaving asks nothing now.
         m_write.setBusy(false);

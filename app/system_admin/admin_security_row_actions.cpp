@@ -230,8 +230,9 @@ QCoro::Task<> AdminSecurityPage::edit(std::optional<QJsonObject> row)
     connect(editor, &SecurityIdentityEditor::saved, editor, [saved] { *saved = true; });
     QPointer<AdminSecurityPage> self(this);
     const QString route = (users ? u"/panel/security/user"_s : u"/panel/security/role"_s) + u"/edit"_s;
-    co_await pushAndWait(this, editor, route);
-    if (self && *saved && allowed())
+    const PageLeft left = co_await pushAndWait(this, editor, route);
+    // After a save whose outcome is unknown the editor sends the user to check the list.
+    if (self && (*saved || left.outcomeUnknown) && allowed())
         load();
 }
 

@@ -679,6 +679,86 @@ private Q_SLOTS:
         QCOMPARE(titleBefore.x() - across(bar).y() - 1, ConsoleFrame::sideMargin);
     }
 
+    // After a save whose outcome is unknown the user goes back to check the list: it is read
+    // again, once, and shows what the server holds. A save refused for sure leaves it unread.
+    void listReadAgainAfterAnUnknownSave_data()
+    {
+        QTest::addColumn<bool>("category"); // else a hashtag
+        QTest::addColumn<bool>("existing"); // else a new one
+        QTest::addColumn<bool>("applied");  // applied and answered 500; else refused
+        QTest::newRow("a category renamed") << true << true << true;
+        QTest::newRow("a new category") << true << false << true;
+        QTest::newRow("a hashtag renamed") << false << true << true;
+        QTest::newRow("a new hashtag") << false << false << true;
+        QTest::newRow("a category refused") << true << true << false;
+        QTest::newRow("a hashtag refused") << false << true << false;
+    }
+
+    void listReadAgainAfterAnUnknownSave()
+    {
+        QFETCH(bool, category);
+        QFETCH(bool, existing);
+        QFETCH(bool, applied);
+        TaxonomyListPage *list = category ? static_cast<TaxonomyListPage *>(new AdminCategoriesPage(m_fixture->client.get()))
+                                          : new AdminHashtagsPage(m_fixture->client.get());
+        push(list, category ? u"/panel/base-info/category"_s : u"/panel/base-info/hashtag"_s);
+        waitList(list);
+        const QString read = api(category ? u"Category/GetAll"_s : u"Hashtag/GetAll"_s);
+        const int reads = server().requestCount(read);
+        const qint64 total = list->totalCount();
+        std::optional<QJsonObject> row;
+        if (existing)
+            row = list->rows().first();
+
+        QCoro::Task<> editing = list->edit(row);
+        QTRY_VERIFY(m_navigator->top() != list);
+        auto *editor = qobject_cast<TaxonomyEditorPage *>(m_navigator->top());
+        QVERIFY(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->loading() && editor->ready(), 15000);
+        const QString title = category ? u"دسته بازبینی"_s : u"برچسب بازبینی"_s;
+        if (category) {
+            auto *form = static_cast<AdminCategoryEditor *>(editor);
+            form->titleField()->setText(title);
+            if (!existing)
+                form->takeType(1);
+        } else {
+            static_cast<HashtagEditor *>(editor)->titleField()->setText(title);
+        }
+        const QString kind = category ? u"Category/"_s : u"Hashtag/"_s;
+        const QString write = api(kind + (existing ? u"Update"_s : u"Create"_s));
+        if (applied)
+            server().replyOnceAfterHandling("POST", write, DevReply::empty(500));
+        else
+            server().replyOnce("POST", write, DevReply::failure(u"خطا"_s));
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!editor->saving() && editor->error());
+        QCOMPARE(server().requestCount(write), 1);
+
+        // Back to the list: the category's own way back while its outcome is unknown, else the
+        // app bar's, over the edits left unsaved.
+        m_dialogs->answer(true);
+        if (category && applied) {
+            QVERIFY(editor->uncertain());
+            QTest::mouseClick(static_cast<AdminCategoryEditor *>(editor)->backButton(), Qt::LeftButton);
+        } else {
+            m_navigator->goBack();
+        }
+        QTRY_COMPARE(m_navigator->top(), list);
+        test::await(std::move(editing));
+        waitList(list);
+        QCOMPARE(server().requestCount(read), reads + (applied ? 1 : 0));
+        if (!applied)
+            return;
+        QVERIFY(!list->error());
+        if (existing)
+            QCOMPARE(list->rows().first().value(u"title"_s).toString(), title);
+        else
+            QCOMPARE(list->totalCount(), total + 1);
+        // New hashtags come first.
+        if (!category && !existing)
+            QCOMPARE(list->rows().first().value(u"title"_s).toString(), title);
+    }
+
     void noPermission()
     {
         m_fixture->signIn({1078, 1024});
