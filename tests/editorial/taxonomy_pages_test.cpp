@@ -759,6 +759,53 @@ private Q_SLOTS:
             QCOMPARE(list->rows().first().value(u"title"_s).toString(), title);
     }
 
+    // A hashtag read that failed leaves no form, only its failure and the way to read it again;
+    // once read, the way to read it again after a failed save asks before it replaces what was
+    // typed.
+    void hashtagFormOnlyOnceRead()
+    {
+        server().replyOnce("GET", api(u"Hashtag/Get"_s), DevReply::empty(500));
+        auto *editor = push(new HashtagEditor(m_fixture->client.get(), 101, owner()), u"/panel/base-info/hashtag/edit"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->loading(), 15000);
+        QVERIFY(!editor->ready());
+        QVERIFY(!editor->titleField()->isVisibleTo(editor));
+        QVERIFY(!editor->footer()->isVisibleTo(editor));
+        auto *load = editor->findChild<LoadStateView *>();
+        QVERIFY(load && load->isVisibleTo(editor));
+        QCOMPARE(load->phase(), LoadStateView::Phase::Failed);
+        QTRY_VERIFY(editor->reloadButton() && editor->reloadButton()->isVisibleTo(editor));
+        // Nothing typed: read again at once.
+        QTest::mouseClick(editor->reloadButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->ready() && !editor->loading(), 15000);
+        QVERIFY(m_dialogs->requests.isEmpty());
+        QVERIFY(editor->titleField()->isVisibleTo(editor));
+        QVERIFY(!load->isVisibleTo(editor));
+        const QString stored = editor->titleField()->text();
+        QVERIFY(!stored.isEmpty());
+
+        server().replyOnce("POST", api(u"Hashtag/Update"_s), DevReply::failure(u"خطا"_s));
+        editor->titleField()->setText(u"دربی_شهر"_s);
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!editor->saving() && editor->error());
+        QTRY_VERIFY(editor->reloadButton() && editor->reloadButton()->isVisibleTo(editor));
+        const int reads = server().requestCount(api(u"Hashtag/Get"_s));
+        // Declined: what was typed stays, nothing is read.
+        m_dialogs->answer(false);
+        QTest::mouseClick(editor->reloadButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_dialogs->requests.size(), 1);
+        QCOMPARE(m_dialogs->requests.last().kind, u"confirm"_s);
+        QTRY_COMPARE(m_dialogs->pendingAnswers(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(editor->titleField()->text(), u"دربی_شهر"_s);
+        QCOMPARE(server().requestCount(api(u"Hashtag/Get"_s)), reads);
+        // Confirmed: the stored title again.
+        m_dialogs->answer(true);
+        QTest::mouseClick(editor->reloadButton(), Qt::LeftButton);
+        QTRY_COMPARE(server().requestCount(api(u"Hashtag/Get"_s)), reads + 1);
+        QTRY_VERIFY(editor->ready() && !editor->loading());
+        QCOMPARE(editor->titleField()->text(), stored);
+    }
+
     void noPermission()
     {
         m_fixture->signIn({1078, 1024});
