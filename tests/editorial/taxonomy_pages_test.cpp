@@ -17,6 +17,7 @@
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/load_state_view.h"
+#include "core/kit/loading_feedback.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/text_block.h"
 #include "core/net/portal_client.h"
@@ -531,7 +532,7 @@ private Q_SLOTS:
     }
 
     // The editors save from the one footer: pressed, it sends the same request as ever; a field
-    // that does not pass takes the keyboard and nothing is sent; a failure stands above the
+    // that does not pass takes the keyboard and nothing is sent; a failure stands below the
     // pressed button.
     void editorsSaveFromTheirFooter_data()
     {
@@ -605,11 +606,11 @@ private Q_SLOTS:
         ErrorFeedback *answer = footer->answer()->errorFeedback();
         QCOMPARE(answer ? answer->message() : QString(), error);
         if (answer) {
-            // Above the pressed button. The editor fits its window: none of it scrolls away for
-            // the answer, which pushes the button down instead.
+            // Below the pressed button, which stays where it was; the editor fits its window,
+            // and none of it scrolls away for the answer.
             QTRY_VERIFY(test::inView(scroll, answer));
             QVERIFY(test::inView(scroll, footer->mainButton()));
-            QVERIFY(test::viewTop(scroll, answer) + answer->height() < test::viewTop(scroll, footer->mainButton()));
+            QVERIFY(test::viewTop(scroll, footer->mainButton()) + footer->mainButton()->height() < test::viewTop(scroll, answer));
             QCOMPARE(scroll->verticalScrollBar()->value(), 0);
             QVERIFY(test::inView(scroll, field));
         } else {
@@ -804,6 +805,68 @@ private Q_SLOTS:
         QTRY_COMPARE(server().requestCount(api(u"Hashtag/Get"_s)), reads + 1);
         QTRY_VERIFY(editor->ready() && !editor->loading());
         QCOMPARE(editor->titleField()->text(), stored);
+    }
+
+    // The save button stays where it was pressed while its answer comes and changes (busy, an
+    // error card, the way back of an unknown outcome): the answer stands below it.
+    void saveButtonStaysWhereItWasPressed_data()
+    {
+        QTest::addColumn<bool>("category"); // else a hashtag
+        QTest::addColumn<DevReply>("reply");
+        QTest::addColumn<bool>("uncertain");
+        QTest::newRow("a category refused") << true << DevReply::failure(u"خطا"_s) << false;
+        QTest::newRow("a category, its outcome unknown") << true << DevReply::empty(500) << true;
+        QTest::newRow("a hashtag refused") << false << DevReply::failure(u"خطا"_s) << false;
+        QTest::newRow("a hashtag, its outcome unknown") << false << DevReply::empty(500) << false;
+    }
+
+    void saveButtonStaysWhereItWasPressed()
+    {
+        QFETCH(bool, category);
+        QFETCH(DevReply, reply);
+        QFETCH(bool, uncertain);
+        m_navigator->resize(460, 740);
+        TaxonomyEditorPage *editor = nullptr;
+        if (category) {
+            AdminCategoryEditor *form = openCategory(2);
+            form->titleField()->setText(u"دسته بازبینی"_s);
+            editor = form;
+        } else {
+            auto *form = push(new HashtagEditor(m_fixture->client.get(), 101, owner()), u"/panel/base-info/hashtag/edit"_s);
+            QTRY_VERIFY_WITH_TIMEOUT(form->ready() && !form->loading(), 15000);
+            form->titleField()->setText(u"برچسب بازبینی"_s);
+            editor = form;
+        }
+        test::settleLayouts();
+        QAbstractButton *save = editor->saveButton();
+        const auto where = [this, save] { return save->mapTo(m_navigator.get(), QPoint(0, 0)); };
+        const QPoint pressedAt = where();
+        const QString write = api(category ? u"Category/Update"_s : u"Hashtag/Update"_s);
+        server().replyOnce("POST", write, reply.withGate(u"save"_s));
+        QTest::mouseClick(save, Qt::LeftButton);
+
+        ActionAnswer *answer = editor->footer()->answer();
+        QTRY_VERIFY(editor->saving() && answer->isBusy());
+        test::settleLayouts();
+        QCOMPARE(where(), pressedAt);
+        QScrollArea *scroll = test::scrollAround(save);
+        QVERIFY(test::inView(scroll, answer->busyFeedback()));
+
+        // Released once held: a gate opened before the request reaches it holds nothing.
+        QTRY_COMPARE(server().requestCount(write), 1);
+        server().releaseGate(u"save"_s);
+        QTRY_VERIFY(!editor->saving() && answer->errorFeedback());
+        QCOMPARE(editor->uncertain(), uncertain);
+        test::settleLayouts();
+        QCOMPARE(where(), pressedAt);
+        QVERIFY(test::inView(scroll, answer->errorFeedback()));
+        // Below the button, and above the way back when there is one.
+        QVERIFY(test::viewTop(scroll, answer) > test::viewTop(scroll, save));
+        if (uncertain) {
+            QAbstractButton *back = static_cast<AdminCategoryEditor *>(editor)->backButton();
+            QTRY_VERIFY(back->isVisibleTo(editor));
+            QVERIFY(test::viewTop(scroll, back) > test::viewTop(scroll, answer));
+        }
     }
 
     void noPermission()
