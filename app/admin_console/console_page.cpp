@@ -357,6 +357,10 @@ QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read
     // The body goes while loading, and the list's place with it: a reload on the return from
     // a child page, or after a row's write, puts it back.
     std::optional<int> place = std::exchange(m_keepPlace, std::nullopt);
+    // A load the user asked for from the list, rather than the one that follows a row's write,
+    // is answered at the top.
+    if (!place && m_places->row())
+        m_places->takenAt(nullptr);
     if (!m_body || m_loading)
         place.reset();
     m_hold->stopScrollingBack();

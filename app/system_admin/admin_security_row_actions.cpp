@@ -115,7 +115,7 @@ QCoro::Task<bool> AdminSecurityPage::accountUnchanged(QJsonObject row, bool *fai
 QCoro::Task<bool> AdminSecurityPage::accountStillAsShown(QJsonObject row)
 {
     QPointer<AdminSecurityPage> self(this);
-    beginAction();
+    beginRowAction();
     bool failed = false;
     const bool unchanged = co_await accountUnchanged(row, &failed);
     if (!self)
@@ -131,6 +131,8 @@ QCoro::Task<bool> AdminSecurityPage::accountStillAsShown(QJsonObject row)
         co_return false;
     }
     if (!unchanged) {
+        // Read again where the user left the list, the answer in the row.
+        keepPlaceOfLastWrite();
         co_await reload();
         if (self && !error()) {
             setError(u"وضعیت این حساب در این فاصله تغییر کرده است؛ فهرست دوباره خوانده شد و تغییری ارسال نشد."_s);
