@@ -1,5 +1,6 @@
 #include "admin_console/admin_content_page.h"
 
+#include "admin_console/action_answer.h"
 #include "admin_console/admin_console_endpoints.h"
 #include "admin_console/admin_fact.h"
 #include "admin_console/content_edit_page.h"
@@ -207,6 +208,9 @@ void AdminContentPage::refreshBody()
     for (const QJsonObject &row : std::as_const(m_rows)) {
         QWidget *rowCard = card(row);
         m_cardColumn->addWidget(rowCard);
+        // Shown now, not a turn later as the layout would: the list keeps its height, and its
+        // place, while its cards are made anew.
+        rowCard->show();
         m_cards.append(rowCard);
     }
 }
@@ -266,11 +270,13 @@ QWidget *AdminContentPage::card(const QJsonObject &row)
         return button;
     };
     QPointer<AdminContentPage> self(this);
+    // A change made from the row is answered in the row.
+    const QString key = listValueText(row.value(u"id"_s));
     if (m_resource.moderated && allows(Permission::commentsModerate)) {
         for (const auto &choice : {std::pair{2, u"تأیید"_s}, std::pair{3, u"رد"_s}}) {
             KitButton *button = addButton(new TonalButton(choice.second), !busy);
             const int status = choice.first;
-            connect(button, &QAbstractButton::clicked, this, [this, row, status] { changeStatus(row, status); });
+            actAtRow(button, key, [this, row, status] { changeStatus(row, status); });
         }
     }
     if (m_resource.update && allows(m_resource.editPermission)) {
@@ -281,13 +287,13 @@ QWidget *AdminContentPage::card(const QJsonObject &row)
     if (m_resource.deletePermission > 0 && allows(m_resource.deletePermission)) {
         KitButton *button = addButton(new TonalButton(u"حذف"_s), !busy);
         button->setIconName(u"round/delete"_s);
-        connect(button, &QAbstractButton::clicked, this, [this, row] { remove(row); });
+        actAtRow(button, key, [this, row] { remove(row); });
     }
-    const QString id = listValueText(row.value(u"id"_s));
+    const QString &id = key;
     if (m_resource.surveyRows) {
         if (allows(Permission::surveysEdit)) {
             connect(addButton(new TonalButton(u"پرسش‌ها"_s), true), &QAbstractButton::clicked, this, [this, row] { openQuestions(row); });
-            connect(addButton(new TonalButton(u"قفل / بازکردن"_s), !busy), &QAbstractButton::clicked, this, [this, row] { toggleLock(row); });
+            actAtRow(addButton(new TonalButton(u"قفل / بازکردن"_s), !busy), key, [this, row] { toggleLock(row); });
         }
         if (allows(Permission::surveyResponses))
             connect(addButton(new TonalButton(u"پاسخ‌ها"_s), true), &QAbstractButton::clicked, this, [this, id] {
@@ -308,6 +314,7 @@ QWidget *AdminContentPage::card(const QJsonObject &row)
         surface->column()->addWidget(buttons);
     else
         delete buttons;
+    surface->column()->addWidget(makeRowAnswer(key));
     return surface;
 }
 
@@ -347,13 +354,13 @@ QCoro::Task<> AdminContentPage::remove(QJsonObject record)
         co_return;
     // Deleted by DELETE with the id in the query (the calling codes): not a guarded write.
     if (m_resource.remove->method() == Endpoint::Method::Delete) {
-        setBusy(true);
-        rebuild();
+        beginRowAction();
         try {
             const QueryItems query{{u"id"_s, listValueText(record.value(u"id"_s))}};
             co_await api()->deleteResource(*m_resource.remove, query);
             if (self && allows(m_resource.viewPermission)) {
                 setBusy(false);
+                keepPlaceOfLastWrite();
                 load();
             }
         } catch (...) {
@@ -373,32 +380,33 @@ QCoro::Task<> AdminContentPage::remove(QJsonObject record)
     const QJsonValue version = record.value(u"rowVersion"_s);
     if (!version.isNull() && !version.isUndefined())
         body.insert(u"rowVersion"_s, version);
-    Success reload = then([self](const QJsonValue &) {
-        if (self)
-            self->load();
-    });
+    Success reload = reloadInPlace();
     co_await mutate(m_resource.deletePermission, *m_resource.remove, body, reload);
+}
+
+ConsolePage::Success AdminContentPage::reloadInPlace()
+{
+    QPointer<AdminContentPage> self(this);
+    return then([self](const QJsonValue &) {
+        if (!self)
+            return;
+        // Read again where the user left the list.
+        self->keepPlaceOfLastWrite();
+        self->load();
+    });
 }
 
 QCoro::Task<> AdminContentPage::changeStatus(QJsonObject row, int status)
 {
-    QPointer<AdminContentPage> self(this);
     const QJsonObject body{{u"id"_s, row.value(u"id"_s)}, {u"status"_s, status}};
-    Success reload = then([self](const QJsonValue &) {
-        if (self)
-            self->load();
-    });
+    Success reload = reloadInPlace();
     co_await mutate(Permission::commentsModerate, admin_console::endpoints::moderateComment, body, reload);
 }
 
 QCoro::Task<> AdminContentPage::toggleLock(QJsonObject row)
 {
-    QPointer<AdminContentPage> self(this);
     const QJsonObject body{{u"id"_s, row.value(u"id"_s)}};
-    Success reload = then([self](const QJsonValue &) {
-        if (self)
-            self->load();
-    });
+    Success reload = reloadInPlace();
     co_await mutate(Permission::surveysEdit, admin_console::endpoints::toggleSurveyLock, body, reload);
 }
 

@@ -76,6 +76,8 @@ private:
     QCoro::Task<> changeStatus(QJsonObject row, int status);
     QCoro::Task<> toggleLock(QJsonObject row);
     QCoro::Task<> openQuestions(QJsonObject row);
+    // After a row's write: the list read again where the user left it.
+    Success reloadInPlace();
 
     ContentResource m_resource;
     QList<QJsonObject> m_rows;

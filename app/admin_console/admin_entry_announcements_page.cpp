@@ -427,8 +427,9 @@ QCoro::Task<> AdminEntryAnnouncementsPage::edit(std::optional<QJsonObject> row)
         rebuild();
         auto *editor = new EntryAnnouncementEditor(m_client, record);
         const auto saved = editor->saved();
-        co_await pushAndWait(this, editor, u"/panel/content/entry-announcements/edit"_s);
-        if (self && *saved)
+        const PageLeft left = co_await pushAndWait(this, editor, u"/panel/content/entry-announcements/edit"_s);
+        // A save whose outcome is unknown may have changed what the list shows.
+        if (self && (*saved || left.outcomeUnknown))
             co_await load();
     } catch (...) {
         if (self && ownerHolds())

@@ -158,8 +158,7 @@ QCoro::Task<> ContentReportPage::deleteSubmission(QJsonObject row)
     const bool confirmed = co_await confirm(u"حذف پاسخ"_s, u"این پاسخ از فرم حذف شود؟"_s);
     if (!self || !confirmed || !allows(Permission::formSubmissionsDelete))
         co_return;
-    setBusy(true);
-    rebuild();
+    beginRowAction();
     QString proof;
     std::optional<qint64> formId;
     std::optional<qint64> submissionId;
@@ -195,8 +194,11 @@ QCoro::Task<> ContentReportPage::deleteSubmission(QJsonObject row)
     body["id"] = *submissionId;
     body["altchaToken"] = proof.toStdString();
     Success reload = then([self](const QJsonValue &) {
-        if (self)
-            self->load();
+        if (!self)
+            return;
+        // Read again where the user left the list.
+        self->keepPlaceOfLastWrite();
+        self->load();
     });
     co_await mutateOrdered(Permission::formSubmissionsDelete, admin_console::endpoints::deleteSubmission, std::move(body), reload);
 }

@@ -1,5 +1,6 @@
 #include "admin_console/content_report_page.h"
 
+#include "admin_console/action_answer.h"
 #include "admin_console/content_resource.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/list_reply.h"
@@ -10,6 +11,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_failure.h"
+#include "core/text/json_values.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -176,6 +178,8 @@ void ContentReportPage::refreshBody()
             column->addWidget(fact);
     }
     m_column->insertWidget(m_column->indexOf(m_pager), m_content);
+    // Shown now, not a turn later as the layout would: the list keeps its height, and its place.
+    m_content->show();
 }
 
 QWidget *ContentReportPage::rowCard(const QJsonObject &row)
@@ -193,8 +197,11 @@ QWidget *ContentReportPage::rowCard(const QJsonObject &row)
         auto *remove = new TonalButton(u"حذف پاسخ"_s);
         remove->setIconName(u"round/delete"_s);
         remove->setEnabled(!isBusy() && !isUncertain());
-        connect(remove, &QAbstractButton::clicked, this, [this, row] { deleteSubmission(row); });
+        // Answered in the row.
+        const QString key = jsonTextForm(row.value(u"id"_s));
+        actAtRow(remove, key, [this, row] { deleteSubmission(row); });
         card->column()->addWidget(remove);
+        card->column()->addWidget(makeRowAnswer(key));
     }
     return card;
 }

@@ -410,9 +410,9 @@ QCoro::Task<> EntryAnnouncementEditor::save(bool preview)
     const Endpoint &write
         = preview ? endpoints::previewAnnouncement : (m_record ? endpoints::updateAnnouncement : endpoints::createAnnouncement);
     // Named, not made in the awaiting expression: g++ 12 destroys such temporaries twice.
-    GuardedWrite::Send send = [client = QPointer<PortalClient>(m_client), write, text = orderedJsonText(ordered)] {
+    GuardedWrite::Send send = notingOutcome(this, [client = QPointer<PortalClient>(m_client), write, text = orderedJsonText(ordered)] {
         return submitAnnouncement(client, write, text);
-    };
+    });
     GuardedWrite::Success answered = [this, preview](QJsonValue reply) -> QCoro::Task<> {
         if (preview) {
             auto *dialog = new EntryMessageDialog(m_client, replyObject(reply), true);

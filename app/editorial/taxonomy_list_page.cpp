@@ -341,8 +341,10 @@ QCoro::Task<> TaxonomyListPage::edit(std::optional<QJsonObject> row)
     auto positive = std::make_shared<bool>(false);
     connect(editor, &TaxonomyEditorPage::closedWith, editor, [positive](bool result) { *positive = result; });
     QPointer<TaxonomyListPage> self(this);
-    co_await pushAndWait(this, editor, m_shape.route);
-    if (self && *positive && allows(m_shape.listPermission))
+    const PageLeft left = co_await pushAndWait(this, editor, m_shape.route);
+    // After a save whose outcome is unknown the user comes back to check the list: it shows
+    // what the server holds now.
+    if (self && (*positive || left.outcomeUnknown) && allows(m_shape.listPermission))
         co_await load();
 }
 

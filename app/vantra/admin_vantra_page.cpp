@@ -1,6 +1,8 @@
 #include "vantra/admin_vantra_page.h"
 
+#include "admin_console/action_answer.h"
 #include "admin_console/admin_sheet.h"
+#include "admin_console/answer_places.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/lookup_sheet.h"
 #include "admin_console/page_closing.h"
@@ -92,7 +94,7 @@ QList<qint64> AdminVantraPage::openingPermissions()
 }
 
 AdminVantraPage::AdminVantraPage(PortalClient *client, QWidget *parent)
-    : QWidget(parent), m_client(client), m_account(new AccountBinding(client, this))
+    : QWidget(parent), m_client(client), m_account(new AccountBinding(client, this)), m_places(new AnswerPlaces(nullptr, this))
 {
     setLayoutDirection(Qt::RightToLeft);
     auto *page = new QVBoxLayout(this);
@@ -159,6 +161,16 @@ QCoro::Task<> AdminVantraPage::reload()
 void AdminVantraPage::search()
 {
     m_index = 0;
+    readAnew();
+}
+
+void AdminVantraPage::readAnew()
+{
+    // The last change's notice stays, above the list.
+    m_places->takenAt(nullptr);
+    m_scrolled = 0;
+    if (auto *shown = m_content ? m_content->findChild<QScrollArea *>() : nullptr)
+        shown->verticalScrollBar()->setValue(0);
     reload();
 }
 
@@ -172,7 +184,7 @@ void AdminVantraPage::nextPage()
     if (!m_hasMore || m_busy)
         return;
     ++m_index;
-    reload();
+    readAnew();
 }
 
 void AdminVantraPage::previousPage()
@@ -180,7 +192,7 @@ void AdminVantraPage::previousPage()
     if (m_index < 1 || m_busy)
         return;
     --m_index;
-    reload();
+    readAnew();
 }
 
 AdminVantraPage::ItemActions AdminVantraPage::actionsFor(const VantraNews &item) const
@@ -215,16 +227,21 @@ QCoro::Task<> AdminVantraPage::publish(VantraNews item)
         const QJsonValue changed = co_await vantraAdminPost(m_client, vantra::endpoints::publishItem, body);
         if (self && owns()) {
             m_notice = u"وضعیت انتشار تأیید شد."_s;
+            m_noticeFails = false;
             reload();
             if (item.draft() && changed.isObject())
                 vantraDispatchPublished(m_client, m_account->account(), changed.toObject());
         }
     } catch (const PortalFailure &failure) {
-        if (self && owns())
+        if (self && owns()) {
             m_notice = failure.userMessage();
+            m_noticeFails = true;
+        }
     } catch (...) {
-        if (self && owns())
+        if (self && owns()) {
             m_notice = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
+            m_noticeFails = true;
+        }
     }
     if (!self)
         co_return;
@@ -270,11 +287,11 @@ void AdminVantraPage::openSettings()
 void AdminVantraPage::rebuild()
 {
     m_settingsAction->setVisible(m_client && m_client->adminAllows(Permission::shortNewsSettings));
-    // The list keeps its place across rebuilds (busy, a notice, the dispatcher's text).
-    int scrolled = 0;
+    // The list keeps its place across rebuilds (busy, a notice, the dispatcher's text) and the
+    // reload after a change made from a row.
     if (m_content) {
         if (auto *previous = m_content->findChild<QScrollArea *>())
-            scrolled = previous->verticalScrollBar()->value();
+            m_scrolled = previous->verticalScrollBar()->value();
         m_body->removeWidget(m_content);
         m_search->hide();
         m_search->setParent(this);
@@ -327,7 +344,11 @@ void AdminVantraPage::rebuild()
         row->addWidget(refresh);
         items->addLayout(row);
         items->addSpacing(18);
-        if (m_notice) {
+        // A change made from a row is answered in it, as long as the list shows it.
+        bool atRow = false;
+        for (const VantraNews &item : std::as_const(m_items))
+            atRow = atRow || m_places->row() == QString::number(item.id());
+        if (m_notice && !atRow) {
             items->addWidget(new PortalNotice(u"round/info"_s, *m_notice));
             items->addSpacing(12);
         }
@@ -341,6 +362,8 @@ void AdminVantraPage::rebuild()
             items->addWidget(itemBox(item));
             items->addSpacing(14);
         }
+        const std::optional<QString> none;
+        m_places->show(m_busy && atRow, m_noticeFails ? m_notice : none, false, m_noticeFails ? none : m_notice);
         items->addSpacing(10);
         m_pager = new ListPager(PagerLook::outlinedPageWords());
         m_pager->pageNumber()->setTextStyle(currentTheme().titleSmall);
@@ -354,7 +377,7 @@ void AdminVantraPage::rebuild()
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(scroll);
         QPointer<QScrollArea> placed(scroll);
-        QMetaObject::invokeMethod(scroll, [placed, scrolled] {
+        QMetaObject::invokeMethod(scroll, [placed, scrolled = m_scrolled] {
             if (placed)
                 placed->verticalScrollBar()->setValue(scrolled);
         }, Qt::QueuedConnection);
@@ -412,7 +435,10 @@ QWidget *AdminVantraPage::itemBox(const VantraNews &item)
         auto *toggle = new TonalButton(item.published() ? u"توقف انتشار"_s : u"انتشار"_s);
         toggle->setIconName(item.published() ? u"round/visibility_off"_s : u"round/done"_s);
         toggle->setEnabled(!m_busy);
-        connect(toggle, &QAbstractButton::clicked, this, [this, item] { publish(item); });
+        connect(toggle, &QAbstractButton::clicked, this, [this, item] {
+            m_places->takenAtRow(QString::number(item.id()));
+            publish(item);
+        });
         flow->addWidget(toggle);
     }
     if (allowed.send) {
@@ -423,6 +449,10 @@ QWidget *AdminVantraPage::itemBox(const VantraNews &item)
         flow->addWidget(send);
     }
     column->addWidget(actions);
+    // The answer to a change made here, below the buttons.
+    auto *answer = new ActionAnswer;
+    m_places->addRow(answer, QString::number(item.id()));
+    column->addWidget(answer);
     return box;
 }
 

@@ -28,6 +28,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "row_answers.h"
 #include "scripted_dialogs.h"
 #include "test_main.h"
 
@@ -380,10 +381,77 @@ private Q_SLOTS:
         AdminContentPage *page = list(route);
         QVERIFY(!page->cards().isEmpty());
         QStringList shown;
-        for (QAbstractButton *button : page->cards().first()->findChildren<QAbstractButton *>())
-            shown.append(button->text());
+        for (QAbstractButton *button : page->cards().first()->findChildren<QAbstractButton *>()) {
+            if (button->isVisibleTo(page->cards().first()))
+                shown.append(button->text());
+        }
         QCOMPARE(shown, buttons);
         QCOMPARE(page->addButton()->isVisible(), add);
+    }
+
+    // A change made from a row is answered in the row, below its buttons: while it runs, when
+    // it fails and once it is done, the list stands where it was and the pressed row in view.
+    void rowChangesAnswerInTheirRow_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("action"); // the write
+        QTest::addColumn<DevReply>("reply");
+        QTest::addColumn<QString>("failure"); // what the row says; empty: it went through
+        QTest::newRow("a comment turned down") << u"/panel/content/comment"_s << u"رد"_s << u"Comment/ChangeStatus"_s
+                                               << DevReply::json(true) << QString();
+        QTest::newRow("a comment refused") << u"/panel/content/comment"_s << u"تأیید"_s << u"Comment/ChangeStatus"_s
+                                           << DevReply::failure(u"نه"_s) << ConsolePage::failedMessage();
+        QTest::newRow("a survey locked") << u"/panel/content/survey"_s << u"قفل / بازکردن"_s << u"Survey/ChangeStatus"_s
+                                         << DevReply::json(true) << QString();
+        QTest::newRow("a slide removed, its outcome unknown") << u"/panel/content/slider"_s << u"حذف"_s << u"Slider/Delete"_s
+                                                              << DevReply::empty(500) << ConsolePage::uncertainMessage();
+    }
+
+    void rowChangesAnswerInTheirRow()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, button);
+        QFETCH(QString, action);
+        QFETCH(DevReply, reply);
+        QFETCH(QString, failure);
+        // Short enough for the shortest list to scroll.
+        m_navigator->resize(460, 480);
+        AdminContentPage *page = list(route);
+        QVERIFY(page->cards().size() > 1);
+        // A row past the list's top.
+        const int index = int(qMin<qsizetype>(2, page->cards().size() - 1));
+        test::RowWatch watch(page->scrollArea(), [page, index] { return page->cards().value(index); }, [page] { return page->answer(); });
+        QVERIFY(watch.scrollToMiddle());
+        watch.note();
+
+        const int sent = m_fixture->server.requestCount(api(action));
+        m_fixture->server.replyOnce("POST", api(action), reply.withGate(u"row"_s));
+        // A removal is confirmed first.
+        if (button == u"حذف"_s)
+            m_dialogs->answer(true);
+        QAbstractButton *pressed = AdminContentPage::cardButton(watch.row(), button);
+        QVERIFY(pressed);
+        QTest::mouseClick(pressed, Qt::LeftButton);
+
+        QTRY_VERIFY(watch.answerInRow() && watch.answerInRow()->isBusy());
+        QCOMPARE(watch.moved(), QString());
+        QVERIFY(watch.shows(watch.answerInRow()->busyFeedback()));
+
+        // Released once held: a gate opened before the request reaches it holds nothing.
+        QTRY_COMPARE(m_fixture->server.requestCount(api(action)), sent + 1);
+        m_fixture->server.releaseGate(u"row"_s);
+        QTRY_VERIFY(!page->isBusy() && !page->isLoading());
+        if (!failure.isEmpty()) {
+            QTRY_VERIFY(watch.answerInRow() && watch.answerInRow()->errorFeedback());
+            QCOMPARE(watch.answerInRow()->errorFeedback()->message(), failure);
+            QCOMPARE(watch.moved(), QString());
+            QVERIFY(watch.shows(watch.answerInRow()->errorFeedback()));
+            return;
+        }
+        // Read again where it stood.
+        QTRY_COMPARE(watch.moved(), QString());
+        QVERIFY(!page->error());
     }
 
     void commentDecision()

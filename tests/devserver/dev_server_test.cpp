@@ -9,6 +9,8 @@
 #include <QSslSocket>
 #include <QtTest>
 
+#include <atomic>
+
 using namespace korvath::devserver;
 using korvath::test::fetch;
 using korvath::test::trustingTls;
@@ -24,6 +26,7 @@ private Q_SLOTS:
     void trustsOnlyThroughItsAuthority();
     void recordsWhatItReceived();
     void scriptedRepliesInOrder();
+    void answersInPlaceAfterHandling();
     void replyShapes_data();
     void replyShapes();
     void exactSizes();
@@ -119,6 +122,39 @@ void DevServerTest::scriptedRepliesInOrder()
     QCOMPARE(data("DELETE"), path);
     m_server->clearRoutes();
     QCOMPARE(data("GET"), path);
+}
+
+void DevServerTest::answersInPlaceAfterHandling()
+{
+    // The handler runs (and keeps what it changed) while the armed reply goes in its place,
+    // once, after any one-shot reply of the route.
+    const QString path = QStringLiteral("/api/v1.0/A/Save");
+    // Handlers run on the server's thread.
+    std::atomic<int> handled = 0;
+    m_server->route("POST", path, [&handled](const RecordedRequest &) {
+        ++handled;
+        return DevReply::json(true);
+    });
+    m_server->replyOnceAfterHandling("POST", path, DevReply::empty(500));
+    m_server->replyOnce("POST", path, DevReply::empty(503));
+    QCOMPARE(fetch(*m_network, "POST", url(path), trustingTls(*m_server)).status, 503);
+    QCOMPARE(handled, 0);
+    QCOMPARE(fetch(*m_network, "POST", url(path), trustingTls(*m_server)).status, 500);
+    QCOMPARE(handled, 1);
+    QCOMPARE(fetch(*m_network, "POST", url(path), trustingTls(*m_server)).status, 200);
+    QCOMPARE(handled, 2);
+
+    // A path only the fallback serves (the sample API's) is handled there.
+    const QString served = QStringLiteral("/api/v1.0/A/Served");
+    m_server->setFallback([&handled](const RecordedRequest &) {
+        ++handled;
+        return DevReply::json(true);
+    });
+    m_server->replyOnceAfterHandling("POST", served, DevReply::empty(500));
+    QCOMPARE(fetch(*m_network, "POST", url(served), trustingTls(*m_server)).status, 500);
+    QCOMPARE(handled, 3);
+    QCOMPARE(fetch(*m_network, "POST", url(served), trustingTls(*m_server)).status, 200);
+    QCOMPARE(handled, 4);
 }
 
 void DevServerTest::replyShapes_data()

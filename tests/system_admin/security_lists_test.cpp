@@ -713,6 +713,22 @@ private Q_SLOTS:
         saving.result();
         QCOMPARE(fixture().navigator->top(), page);
         QTRY_COMPARE(fixture().count(u"Role/GetAll"_s), 2);
+
+        // A save whose outcome is unknown sends the user back to check the list: it is read
+        // again once the editor is left.
+        auto unknown = test::start(page->edit(page->rows().at(2)));
+        QTRY_VERIFY(qobject_cast<SecurityIdentityEditor *>(fixture().navigator->top()));
+        editor = qobject_cast<SecurityIdentityEditor *>(fixture().navigator->top());
+        QTRY_VERIFY(editor->isReady());
+        fixture().server().replyOnceAfterHandling("POST", fixture().api(u"Role/Update"_s), DevReply::empty(500));
+        fixture().dialogs->answer(true);
+        test::await(editor->save());
+        QVERIFY(editor->isUncertain());
+        QCOMPARE(fixture().navigator->top(), editor);
+        QTest::keyClick(fixture().navigator.get(), Qt::Key_Escape);
+        unknown.result();
+        QCOMPARE(fixture().navigator->top(), page);
+        QTRY_COMPARE(fixture().count(u"Role/GetAll"_s), 3);
     }
 
     void retention_data()
