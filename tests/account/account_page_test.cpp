@@ -147,7 +147,7 @@ void AccountPageTest::signsInWithTheInvisibleProof()
     page.submitButton()->click();
     QVERIFY(page.isBusy());
     QVERIFY(!page.submitButton()->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(m_fixture->client->signedIn(), 30000);
+    QTRY_VERIFY(m_fixture->client->signedIn());
     QCOMPARE(server().requestCount(api(u"Captcha/Create"_s)), 0);
     QVERIFY(m_fixture->storedSession.has_value());
     const QJsonObject body = server().requestsTo(api(u"Authentication/GenerateToken"_s)).last().jsonBody();
@@ -273,7 +273,7 @@ void AccountPageTest::fieldChecks()
         QVERIFY(!page.userNameField()->errorText().isEmpty() || !page.passwordField()->errorText().isEmpty());
         return;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(server().requestCount(api(u"Authentication/GenerateToken"_s)) == 1, 30000);
+    QTRY_VERIFY(server().requestCount(api(u"Authentication/GenerateToken"_s)) == 1);
     QCOMPARE(server().requestsTo(api(u"Authentication/GenerateToken"_s)).first().jsonBody().value(u"password"_s).toString(), password);
     QTRY_COMPARE(page.failureText(), u"نام کاربری یا رمز عبور درست نیست."_s);
 }
@@ -444,7 +444,7 @@ void AccountPageTest::saysOnceThatTheSessionIsNotRemembered()
     page->userNameField()->setText(QStringLiteral("sara"));
     page->passwordField()->setText(QStringLiteral("secret"));
     page->submitButton()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(m_fixture->client->signedIn() && m_fixture->client->profile(), 30000);
+    QTRY_VERIFY(m_fixture->client->signedIn() && m_fixture->client->profile());
     QVERIFY(page->failureText().isEmpty());
     QTRY_VERIFY(!page->isBusy());
     // The signed-in page that the shell builds next says it once.
@@ -538,7 +538,7 @@ void AccountPageTest::passwordChangeEndsTheSessionOnTheServerToo()
     server().clearRoutes();
     samples.install(server());
     // The demo member signs in for real.
-    await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo"_s), 60000);
+    await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo"_s));
     const QString oldRefresh = QJsonDocument::fromJson(m_fixture->storedSession->toUtf8())
                                    .object().value(u"tokens"_s).toObject().value(u"refreshToken"_s).toString();
     PasswordPage page(m_fixture->client.get(), false);
@@ -556,8 +556,8 @@ void AccountPageTest::passwordChangeEndsTheSessionOnTheServerToo()
                                       QJsonDocument(QJsonObject{{u"refreshToken"_s, oldRefresh}}).toJson(QJsonDocument::Compact));
     QVERIFY(refresh.body.contains("\"success\":false"));
     // The new password signs in; the old one does not.
-    QVERIFY_THROWS_EXCEPTION(PortalFailure, await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo"_s), 60000));
-    await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo-2"_s), 60000);
+    QVERIFY_THROWS_EXCEPTION(PortalFailure, await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo"_s)));
+    await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo-2"_s));
     QVERIFY(m_fixture->client->signedIn());
 }
 

@@ -154,7 +154,7 @@ void AvatarTest::serveSamples()
     QVERIFY2(m_samples->load(&error), qPrintable(error));
     m_fixture->server.clearRoutes();
     m_samples->install(m_fixture->server);
-    await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo"_s), 60000);
+    await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo"_s));
 }
 
 void AvatarTest::placeEditable(AvatarPage &page, const QString &picked)

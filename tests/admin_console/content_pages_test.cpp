@@ -111,7 +111,7 @@ private:
     Page *push(Page *page)
     {
         m_navigator->push(page, u"/test"_s);
-        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
+        if (!test::waitUntil([page] { return !page->isLoading(); }))
             qWarning("the page did not load in time");
         return page;
     }
@@ -718,7 +718,7 @@ private Q_SLOTS:
         pager->showPage(3, 20, 100);
         window.resize(420, 200);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, test::waitCapMs));
         const bool arrows = look.buttons == PagerLook::Buttons::Arrows;
         QCOMPARE(arrows ? pager->previousButton()->toolTip() : pager->previousButton()->text(), previous);
         QCOMPARE(arrows ? pager->nextButton()->toolTip() : pager->nextButton()->text(), next);
@@ -906,7 +906,7 @@ private Q_SLOTS:
         QVERIFY(page->nextButton()->isEnabled());
         const QJsonObject first = contentRows(page->reply()).first();
         m_dialogs->answer(true);
-        test::await(page->deleteSubmission(first), 60000);
+        test::await(page->deleteSubmission(first));
         QTRY_VERIFY(!page->isLoading() && !page->isBusy());
         QVERIFY2(!page->error(), qPrintable(page->error().value_or(QString())));
         QCOMPARE(page->totalCount(), 22);
@@ -942,7 +942,7 @@ private Q_SLOTS:
             query.prepend({u"dynamicFormId"_s, formId});
         auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌های فرم"_s, admin_console::endpoints::formSubmissions, 1075, query));
         m_dialogs->answer(true);
-        test::await(page->deleteSubmission(QJsonObject{{u"id"_s, 8001}}), 60000);
+        test::await(page->deleteSubmission(QJsonObject{{u"id"_s, 8001}}));
         QCOMPARE(page->error().value_or(QString()), u"حذف پاسخ انجام نشد؛ وضعیت را تازه کنید."_s);
         QCOMPARE(m_fixture->server.requestCount(api(u"DynamicForm/CreateSubmissionDeleteChallenge"_s)), requests);
         QCOMPARE(m_fixture->server.requestCount(api(u"DynamicForm/DeleteSubmission"_s)), 0);

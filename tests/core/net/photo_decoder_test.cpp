@@ -334,7 +334,7 @@ void PhotoDecoderTest::waitingDecodingsLeaveTheSharedPoolFree()
         decodings.append(decodePhotoInBackground(photo, PhotoType::Jpeg, PhotoBox{QSizeF(64, 48)}));
     QTRY_COMPARE(memory.waiting(), photoDecoderThreads);
     QFuture<int> scaling = QtConcurrent::run([] { return 1; });
-    const bool ran = QTest::qWaitFor([&scaling] { return scaling.isFinished(); }, 5000);
+    const bool ran = test::waitUntil([&scaling] { return scaling.isFinished(); });
     held.reset();
     int decoded = 0;
     for (QFuture<std::optional<QImage>> &decoding : decodings)

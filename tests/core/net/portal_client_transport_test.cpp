@@ -428,7 +428,7 @@ void PortalClientTransportTest::failuresBeforeSendingAreNotUncertain()
     {
         PortalClient unresolved(m_fixture->vault.get(), m_fixture->settings.get());
         Started<QJsonValue> started(unresolved.submit(Endpoint::post(u"Comment/Create"), QJsonObject()));
-        if (!QTest::qWaitFor([&started] { return started.done(); }, 10000))
+        if (!waitUntil([&started] { return started.done(); }))
             m_fixture->clock.advance(std::chrono::seconds(16));
         const auto failure = failureOf(started);
         QVERIFY(failure);
