@@ -149,7 +149,8 @@ void AccountPageTest::signsInWithTheInvisibleProof()
     QVERIFY(!page.submitButton()->isEnabled());
     QTRY_VERIFY(m_fixture->client->signedIn());
     QCOMPARE(server().requestCount(api(u"Captcha/Create"_s)), 0);
-    QVERIFY(m_fixture->storedSession.has_value());
+    // The session is stored once the client is signed in, a few events later.
+    QTRY_VERIFY(m_fixture->storedSession.has_value());
     const QJsonObject body = server().requestsTo(api(u"Authentication/GenerateToken"_s)).last().jsonBody();
     QCOMPARE(body.value(u"userName"_s).toString(), u"sara"_s);
     QTRY_VERIFY(!page.isBusy());
@@ -487,7 +488,7 @@ void AccountPageTest::passwordPageBodies()
     QTRY_VERIFY(!m_fixture->client->signedIn());
     QCOMPARE(server().requestsTo(api(action)).first().body, body);
     QVERIFY(server().requestsTo(api(action)).first().hasHeader("Authorization"));
-    QCOMPARE(notices.message(), u"رمز تغییر کرد؛ با رمز جدید وارد شوید."_s);
+    QTRY_COMPARE(notices.message(), u"رمز تغییر کرد؛ با رمز جدید وارد شوید."_s);
     QCOMPARE(navigator.depth(), 1);
 }
 
@@ -547,7 +548,7 @@ void AccountPageTest::passwordChangeEndsTheSessionOnTheServerToo()
     page.repeatField()->setText(u"korvath-demo-2"_s);
     page.saveButton()->click();
     QTRY_VERIFY(!m_fixture->client->signedIn());
-    QVERIFY(!m_fixture->storedSession);
+    QTRY_VERIFY(!m_fixture->storedSession);
     QCOMPARE(server().requestCount(api(u"BrowserSession/Logout"_s)), 1);
     // The old refresh token no longer works.
     QNetworkAccessManager network;
