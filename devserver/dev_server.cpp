@@ -229,9 +229,11 @@ private:
             return;
         }
         if (reply.events) {
+            // Attached before its first bytes go: what a test sends in answer to them (a cut, an
+            // end) must find the connection, however the threads are scheduled.
+            reply.events->attach(socket, this);
             socket->write(DevEventStream::chunk(body.mid(from)));
             socket->flush();
-            reply.events->attach(socket, this);
             return;
         }
         socket->write(body.mid(from));

@@ -104,7 +104,7 @@ private:
     AdminEntryAnnouncementsPage *announcements()
     {
         auto *page = push(new AdminEntryAnnouncementsPage(m_fixture->client.get()));
-        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
+        if (!test::waitUntil([page] { return !page->isLoading(); }))
             qWarning("the page did not load in time");
         return page;
     }
@@ -112,7 +112,7 @@ private:
     AdminNotificationsPage *centre()
     {
         auto *page = push(new AdminNotificationsPage(m_fixture->client.get()));
-        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
+        if (!test::waitUntil([page] { return !page->isLoading(); }))
             qWarning("the page did not load in time");
         return page;
     }
@@ -561,7 +561,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         m_fixture->signIn({1000});
         m_navigator->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_navigator));
+        QVERIFY(QTest::qWaitForWindowActive(m_navigator, test::waitCapMs));
         auto *editor = push(new EntryAnnouncementEditor(m_fixture->client.get(), std::nullopt));
         editor->titleField()->setText(wrong == u"title"_s ? QString() : u"  خوش آمدید  "_s);
         editor->priorityField()->setText(wrong == u"priority"_s ? u"101"_s : u"7"_s);
@@ -868,7 +868,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         m_fixture->signIn({1000});
         m_navigator->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_navigator));
+        QVERIFY(QTest::qWaitForWindowActive(m_navigator, test::waitCapMs));
         AdminNotificationsPage *page = centre();
         page->titleField()->setText(wrong == u"title"_s ? QString() : u"سلام"_s);
         page->textField()->setText(wrong == u"text"_s ? QString() : u"متن"_s);

@@ -419,7 +419,7 @@ private Q_SLOTS:
         const int closed = server.closedConnectionCount();
         input->textField()->setText(QString());
         QVERIFY(!input->preview()->isVisibleTo(input));
-        QTRY_COMPARE_WITH_TIMEOUT(server.closedConnectionCount(), closed + 1, 10000);
+        QTRY_COMPARE(server.closedConnectionCount(), closed + 1);
         QCOMPARE(server.requestCount(u"/media/cms"_s), 1);
     }
 

@@ -112,7 +112,7 @@ private:
     Page *push(Page *page)
     {
         m_navigator->push(page, u"/test"_s);
-        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
+        if (!test::waitUntil([page] { return !page->isLoading(); }))
             qWarning("the page did not load in time");
         return page;
     }
@@ -825,7 +825,7 @@ private Q_SLOTS:
         pager->showPage(3, 20, 100);
         window.resize(420, 200);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, test::waitCapMs));
         const bool arrows = look.buttons == PagerLook::Buttons::Arrows;
         QCOMPARE(arrows ? pager->previousButton()->toolTip() : pager->previousButton()->text(), previous);
         QCOMPARE(arrows ? pager->nextButton()->toolTip() : pager->nextButton()->text(), next);
@@ -1071,7 +1071,7 @@ private Q_SLOTS:
         QVERIFY(page->nextButton()->isEnabled());
         const QJsonObject first = contentRows(page->reply()).first();
         m_dialogs->answer(true);
-        test::await(page->deleteSubmission(first), 60000);
+        test::await(page->deleteSubmission(first));
         QTRY_VERIFY(!page->isLoading() && !page->isBusy());
         QVERIFY2(!page->error(), qPrintable(page->error().value_or(QString())));
         QCOMPARE(page->totalCount(), 22);
@@ -1107,7 +1107,7 @@ private Q_SLOTS:
             query.prepend({u"dynamicFormId"_s, formId});
         auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌های فرم"_s, admin_console::reports::formSubmissions, 1075, query));
         m_dialogs->answer(true);
-        test::await(page->deleteSubmission(QJsonObject{{u"id"_s, 8001}}), 60000);
+        test::await(page->deleteSubmission(QJsonObject{{u"id"_s, 8001}}));
         QCOMPARE(page->error().value_or(QString()), u"حذف پاسخ انجام نشد؛ وضعیت را تازه کنید."_s);
         QCOMPARE(m_fixture->server.requestCount(api(u"DynamicForm/CreateSubmissionDeleteChallenge"_s)), requests);
         QCOMPARE(m_fixture->server.requestCount(api(u"DynamicForm/DeleteSubmission"_s)), 0);

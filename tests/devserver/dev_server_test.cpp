@@ -86,7 +86,7 @@ void DevServerTest::recordsWhatItReceived()
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
     QNetworkReply *reply = m_network->post(request, QByteArrayLiteral(R"({"postCount":5})"));
     QSignalSpy done(reply, &QNetworkReply::finished);
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(korvath::test::waitCapMs));
     const QJsonObject envelope = QJsonDocument::fromJson(reply->readAll()).object();
     QCOMPARE(envelope.value(QStringLiteral("success")), QJsonValue(true));
     QCOMPARE(envelope.value(QStringLiteral("data")).toArray().size(), 3);
@@ -225,7 +225,7 @@ void DevServerTest::delayAndGateHoldTheHeaders()
     QCOMPARE(heldMeta.count(), 0);
     QCOMPARE(heldDone.count(), 0);
     m_server->releaseGate(QStringLiteral("g"));
-    QVERIFY(heldDone.wait(10000));
+    QVERIFY(heldDone.wait(korvath::test::waitCapMs));
     QCOMPARE(heldReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
 }
 
@@ -261,7 +261,7 @@ void DevServerTest::stallStopsTheBodyMidway()
     QTRY_COMPARE(gatedBody.size(), 1000);
     QVERIFY(!gated->isFinished());
     m_server->releaseGate(QStringLiteral("rest"));
-    QVERIFY(gatedDone.count() == 1 || gatedDone.wait(10000));
+    QVERIFY(gatedDone.count() == 1 || gatedDone.wait(korvath::test::waitCapMs));
     gatedBody += gated->readAll();
     QCOMPARE(gated->error(), QNetworkReply::NoError);
     QCOMPARE(gatedBody, whole);
@@ -303,9 +303,9 @@ void DevServerTest::survivesMalformedRequests()
     QSslSocket socket;
     socket.setSslConfiguration(trustingTls(*m_server));
     socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_server->port());
-    QVERIFY(socket.waitForEncrypted(10000));
+    QVERIFY(socket.waitForEncrypted(korvath::test::waitCapMs));
     socket.write(bytes);
-    QVERIFY(socket.waitForBytesWritten(10000));
+    QVERIFY(socket.waitForBytesWritten(korvath::test::waitCapMs));
     // Whatever it answers, the server must not crash or stop serving others.
     socket.waitForReadyRead(300);
     socket.abort();
@@ -340,10 +340,10 @@ void DevServerTest::picturesOnlyFromInsideTheStore()
     QSslSocket socket;
     socket.setSslConfiguration(trustingTls(*m_server));
     socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_server->port());
-    QVERIFY(socket.waitForEncrypted(10000));
+    QVERIFY(socket.waitForEncrypted(korvath::test::waitCapMs));
     socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     QByteArray answer;
-    while (!answer.contains("\r\n") && socket.waitForReadyRead(10000))
+    while (!answer.contains("\r\n") && socket.waitForReadyRead(korvath::test::waitCapMs))
         answer += socket.readAll();
     QCOMPARE(answer.split(' ').value(1).toInt(), status);
     m_server->setFallback(nullptr);

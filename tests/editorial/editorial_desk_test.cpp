@@ -113,7 +113,7 @@ private:
     static void waitListed(EditorialPage *page)
     {
         QVERIFY(page->list());
-        QTRY_VERIFY_WITH_TIMEOUT(page->list()->phase() != DataSection::Phase::Waiting, 15000);
+        QTRY_VERIFY(page->list()->phase() != DataSection::Phase::Waiting);
         QCOMPARE(page->list()->phase(), DataSection::Phase::Loaded);
     }
 
@@ -123,7 +123,7 @@ private:
     PostEditor *openEditor(EditorialPage *page, std::optional<qint64> id)
     {
         page->openEditor(id);
-        if (!QTest::qWaitFor([this] { return editorOn(m_navigator->top()) != nullptr; }, 15000))
+        if (!test::waitUntil([this] { return editorOn(m_navigator->top()) != nullptr; }))
             qFatal("the post editor did not open");
         return editorOn(m_navigator->top());
     }
@@ -134,10 +134,10 @@ private:
     {
         m_dialogs->holdUnanswered = true;
         lookup->choose();
-        if (!QTest::qWaitFor([this] { return m_dialogs->waiting() == 1; }, 5000))
+        if (!test::waitUntil([this] { return m_dialogs->waiting() == 1; }))
             qFatal("the lookup's sheet did not open");
         auto *options = m_dialogs->requests.last().dialog->findChild<LookupOptions *>();
-        if (!options || !QTest::qWaitFor([options] { return options->section()->phase() != DataSection::Phase::Waiting; }, 15000))
+        if (!options || !test::waitUntil([options] { return options->section()->phase() != DataSection::Phase::Waiting; }))
             qFatal("the lookup's options did not load");
         return options;
     }
@@ -567,7 +567,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         m_fixture->signIn(deskPermissions);
         m_navigator->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_navigator.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_navigator.get(), test::waitCapMs));
         EditorialPage *page = openPage();
         waitListed(page);
         PostEditor *editor = openEditor(page, std::nullopt);

@@ -91,13 +91,13 @@ private:
 
     static void waitList(TaxonomyListPage *page)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!page->loading(), 15000);
+        QTRY_VERIFY(!page->loading());
     }
 
     AdminCategoryEditor *openCategory(std::optional<qint64> id)
     {
         auto *editor = push(new AdminCategoryEditor(m_fixture->client.get(), id, owner()), u"/panel/base-info/category/edit"_s);
-        if (!QTest::qWaitFor([editor] { return !editor->loading(); }, 15000))
+        if (!test::waitUntil([editor] { return !editor->loading(); }))
             qFatal("the category did not load");
         return editor;
     }
@@ -456,7 +456,7 @@ private Q_SLOTS:
         if (!reply.isUndefined())
             server().replyOnce("GET", api(u"Category/GetAllLookup"_s), DevReply::json(reply));
         auto *picker = push(new CategoryParentPicker(m_fixture->client.get(), 1, 12, owner()), u"/panel/base-info/category/parent"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(picker->answered(), 15000);
+        QTRY_VERIFY(picker->answered());
         const devserver::RecordedRequest asked = server().requestsTo(api(u"Category/GetAllLookup"_s)).last();
         QCOMPARE(asked.query.queryItemValue(u"categoryTypeId"_s), u"1"_s);
         QCOMPARE(asked.query.queryItemValue(u"pageCount"_s), u"20"_s);
@@ -495,7 +495,7 @@ private Q_SLOTS:
         // A reply without a title: the load error and no save.
         server().replyOnce("GET", api(u"Hashtag/Get"_s), DevReply::json(QJsonObject{{u"id"_s, 101}}));
         auto *editor = push(new HashtagEditor(m_fixture->client.get(), 101, owner()), u"/panel/base-info/hashtag/edit"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!editor->loading(), 15000);
+        QTRY_VERIFY(!editor->loading());
         QVERIFY(!editor->ready());
         QCOMPARE(editor->error().value_or(QString()), u"دریافت برچسب انجام نشد؛ دوباره تلاش کنید."_s);
         QVERIFY(!editor->saveButton()->isEnabled());
@@ -555,7 +555,7 @@ private Q_SLOTS:
         QFETCH(QString, wrong);
         QFETCH(QString, error);
         m_navigator->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_navigator.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_navigator.get(), test::waitCapMs));
         const QString path = api(category ? u"Category/Create"_s : u"Hashtag/Create"_s);
         TaxonomyEditorPage *page = nullptr;
         EditorFooter *footer = nullptr;

@@ -159,9 +159,9 @@ HomeCarousel *HomeCarouselTest::showSlider(Pending<SlideSources> prepared)
     m_scroll->setWidget(column);
     m_navigator->setRoot(m_scroll, u"/"_s);
     m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window.get()))
+    if (!QTest::qWaitForWindowExposed(m_window.get(), waitCapMs))
         qWarning("window not exposed");
-    if (!QTest::qWaitFor([slider] { return !slider->isLoading(); }, 10000))
+    if (!waitUntil([slider] { return !slider->isLoading(); }))
         qWarning("the slider did not load");
     QCoreApplication::processEvents();
     return slider;

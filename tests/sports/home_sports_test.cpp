@@ -179,8 +179,7 @@ HomeSports *HomeSportsTest::showSection(Pending<QJsonValue> prefetched)
 
 void HomeSportsTest::awaitReconnection(int n)
 {
-    QTRY_VERIFY_WITH_TIMEOUT((m_fixture->clock.advance(std::chrono::milliseconds(250)), m_events->connectionsServed() >= n),
-                             20000);
+    QTRY_VERIFY((m_fixture->clock.advance(std::chrono::milliseconds(250)), m_events->connectionsServed() >= n));
     QCOMPARE(m_events->connectionsServed(), n);
     QTRY_COMPARE(m_events->openConnections(), 1);
 }
@@ -533,8 +532,7 @@ void HomeSportsTest::soak()
         const int expected = sent;
         // Two hundred batches: each is waited for as it lands, not in QTRY's 50 ms steps.
         const bool reached = waitUntil(
-            [&] { return !m_lists.isEmpty() && m_lists.last().at(1).toObject().value(u"liveClock"_s).toString() == QString::number(expected); },
-            20000);
+            [&] { return !m_lists.isEmpty() && m_lists.last().at(1).toObject().value(u"liveClock"_s).toString() == QString::number(expected); });
         QVERIFY2(reached, qPrintable(u"frame %1 did not reach the rail"_s.arg(expected)));
         m_lists.clear();
         if (sent == 1000)

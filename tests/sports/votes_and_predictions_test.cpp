@@ -649,7 +649,7 @@ void VotesAndPredictionsTest::voteDialogLiesCentredInItsWindow()
     QWidget owner;
     owner.resize(window);
     owner.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QVERIFY(QTest::qWaitForWindowExposed(&owner, waitCapMs));
     const QJsonObject invitation{{u"matchId"_s, 58}, {u"leagueId"_s, 6}, {u"home"_s, u"تاروان"_s}, {u"away"_s, u"سپاهان"_s}};
     auto *dialog = new PlayerVoteDialog(m_fixture->client.get(), invitation, {}, &owner);
     WidgetDialogService service;
@@ -687,7 +687,7 @@ void VotesAndPredictionsTest::voteDialogLiesCentredInItsWindow()
         QVERIFY2(outline.contains(QPointF(corner) + QPointF(0.5, 0.5)), qPrintable(viewAt));
 
     dialog->reject();
-    QCOMPARE(shown.result(5000), int(QDialog::Rejected));
+    QCOMPARE(shown.result(), int(QDialog::Rejected));
     delete dialog;
 }
 

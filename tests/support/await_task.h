@@ -75,7 +75,7 @@ public:
 
     bool done() const { return m_outcome->done; }
 
-    T result(int timeoutMs = 30000, std::source_location where = std::source_location::current())
+    T result(int timeoutMs = waitCapMs, std::source_location where = std::source_location::current())
     {
         if (!waitUntil([this] { return m_outcome->done; }, timeoutMs)) {
             detail::ranOut(timeoutMs, where);
@@ -101,7 +101,7 @@ Started<T> start(QCoro::Task<T> task)
 }
 
 template<typename T>
-T await(QCoro::Task<T> task, int timeoutMs = 30000, std::source_location where = std::source_location::current())
+T await(QCoro::Task<T> task, int timeoutMs = waitCapMs, std::source_location where = std::source_location::current())
 {
     return Started<T>(std::move(task)).result(timeoutMs, where);
 }

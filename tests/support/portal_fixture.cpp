@@ -158,7 +158,7 @@ QJsonObject PortalFixture::signIn(const QSet<qint64> &permissions, qint64 expire
     // The profile attaches the account's settings by a request of their own, which the restore
     // does not wait for: it ends here, so that a test's requests neither wait behind it for the
     // connection nor count it.
-    if (!waitUntil([this] { return settings->revision() != 0 || !settings->accountOwner(); }, 30000))
+    if (!waitUntil([this] { return settings->revision() != 0 || !settings->accountOwner(); }))
         qFatal("the account's settings were not read after the sign-in");
     return issued;
 }

@@ -31,7 +31,7 @@ namespace {
 QDialog *activeListDialog(const QString &title)
 {
     QDialog *found = nullptr;
-    const bool shown = QTest::qWaitFor(
+    const bool shown = test::waitUntil(
         [&] {
             for (QWidget *top : QApplication::topLevelWidgets()) {
                 auto *dialog = qobject_cast<QDialog *>(top);
@@ -41,13 +41,12 @@ QDialog *activeListDialog(const QString &title)
                 }
             }
             return false;
-        },
-        10000);
+        });
     if (!shown)
         return nullptr;
     if (!found->isActiveWindow())
         found->activateWindow();
-    return QTest::qWaitForWindowActive(found) ? found : nullptr;
+    return QTest::qWaitForWindowActive(found, test::waitCapMs) ? found : nullptr;
 }
 
 // Presses the dialog's button of that text, as the user would; the window system leaves no
@@ -115,7 +114,7 @@ private Q_SLOTS:
         const SecuritySection section = revoke ? SecuritySection::Sessions : SecuritySection::Users;
         auto *page = fixture.open(new AdminSecurityPage(fixture.portal->client.get(), section));
         window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(QTest::qWaitForWindowActive(window, test::waitCapMs));
         QTRY_VERIFY(!page->isLoading());
         const QString list = revoke ? u"SessionAdministration/GetActive"_s : u"User/GetAll"_s;
         QCOMPARE(fixture.count(list), 1);
@@ -146,7 +145,7 @@ private Q_SLOTS:
         QVERIFY(!window->isActiveWindow());
         if (givenBack) {
             window->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(window));
+            QVERIFY(QTest::qWaitForWindowActive(window, test::waitCapMs));
         }
 
         // The list stands where the user left it.

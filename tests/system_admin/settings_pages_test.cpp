@@ -417,7 +417,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, readable);
         m_settings->navigator->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_settings->navigator.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_settings->navigator.get(), test::waitCapMs));
         AdminAppReleasesPage *page = releases();
         const QString draft = readable ? nextReleaseDraft() : u"{\"build\": \"42\"}"_s;
         page->draftField()->setText(draft);

@@ -408,7 +408,7 @@ void VantraAdminTest::reloadsAfterEditorAndSendSheet()
         panels = int(dialog->findChildren<PostPublishPanel *>().size());
         // In short-news mode the panel asks for the short news' targets while it is open (a
         // load still under way when the sheet closes is let go).
-        askedForTargets = test::waitUntil([&rig] { return !rig.sent(QStringLiteral("GetTargets")).isEmpty(); }, 10000);
+        askedForTargets = test::waitUntil([&rig] { return !rig.sent(QStringLiteral("GetTargets")).isEmpty(); });
     };
     rig.dialogs.answer(0);
     await(page->send(page->items().first()));
@@ -645,7 +645,7 @@ void VantraAdminTest::editorSavesFromItsFooter()
     editor.resize(460, 740);
     editor.show();
     editor.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QVERIFY(QTest::qWaitForWindowActive(&editor, waitCapMs));
     QTRY_VERIFY(editor.settingsLoaded());
     QTRY_VERIFY(editor.footer()->isVisible());
     editor.textField()->setText(wrong == QStringLiteral("text") ? QStringLiteral("  ") : QStringLiteral("  متن تازه  "));

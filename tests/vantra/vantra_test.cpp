@@ -508,7 +508,7 @@ void VantraTest::settingsSaveFromTheFooter()
     page.resize(460, 740);
     page.show();
     page.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&page));
+    QVERIFY(QTest::qWaitForWindowActive(&page, waitCapMs));
     QTRY_VERIFY(page.isLoaded());
     QTRY_VERIFY(page.footer()->isVisible());
     page.maximumField()->setText(maximum);

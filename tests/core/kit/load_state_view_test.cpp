@@ -167,7 +167,7 @@ void LoadStateViewTest::aReadGoesFromLoadingThroughItsRetryToContent()
     column->addWidget(view);
     window.resize(400, 600);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, test::waitCapMs));
     QSignalSpy retries(view, &LoadStateView::retryRequested);
     // The owner reads again when asked.
     connect(view, &LoadStateView::retryRequested, view, &LoadStateView::showLoading);
@@ -330,7 +330,7 @@ void LoadStateViewTest::theRequestLookTellsTheFailure()
     QCOMPARE(retry->iconName(), u"round/refresh"_s);
     failed.resize(400, 500);
     failed.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&failed));
+    QVERIFY(QTest::qWaitForWindowExposed(&failed, test::waitCapMs));
     IconView *mark = failureMarkOf(failed.current());
     auto *card = failed.findChild<ErrorFeedback *>();
     QVERIFY(mark->mapTo(&failed, QPoint(0, 0)).y() + mark->height() <= card->mapTo(&failed, QPoint(0, 0)).y());
@@ -362,7 +362,7 @@ void LoadStateViewTest::aLateRetryStandsInTheReadingOrder()
     auto *last = new OutlinedButton(u"پسین"_s);
     column->addWidget(last);
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, test::waitCapMs));
 
     if (before == u"loading"_s) {
         view->showLoading();

@@ -378,7 +378,7 @@ void PageChromeTest::appBarOutsideShellHasNoMenu()
     PortalPageAppBar bar(QStringLiteral("درباره ما"), options);
     bar.resize(400, PortalPageAppBar::barHeight);
     bar.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QVERIFY(QTest::qWaitForWindowExposed(&bar, test::waitCapMs));
     QCOMPARE(bar.height(), 64);
     MenuAction *menu = bar.menuAction();
     QCOMPARE(bar.actionWidgets(), (QList<QWidget *>{search, menu}));
@@ -399,7 +399,7 @@ void PageChromeTest::appBarInsideShellEndsWithMenu()
     shell.layout->addWidget(bar);
     shell.layout->addStretch(1);
     shell.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&shell.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&shell.window, test::waitCapMs));
     MenuAction *menu = bar->menuAction();
     QCOMPARE(bar->actionWidgets().last(), menu);
     QVERIFY(menu->isAvailable());
@@ -430,7 +430,7 @@ void PageChromeTest::appBarFindsChromeAfterBeingPlaced()
     auto *navigator = new PageNavigator;
     shell.layout->addWidget(navigator);
     shell.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&shell.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&shell.window, test::waitCapMs));
     navigator->setRoot(page);
     QTRY_VERIFY(bar->menuAction()->button()->isVisible());
     QCOMPARE(bar->menuAction()->width(), 48);
@@ -456,7 +456,7 @@ void PageChromeTest::appBarColoursAndBackButton()
     navigator.push(second);
     navigator.resize(400, 300);
     navigator.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+    QVERIFY(QTest::qWaitForWindowExposed(&navigator, test::waitCapMs));
     QVERIFY(second->backButton()->isVisible());
     QCOMPARE(second->backButton()->iconName(), QStringLiteral("round/arrow_forward"));
     QCOMPARE(second->flexibleSpace()->geometry(), second->rect());
@@ -482,7 +482,7 @@ void PageChromeTest::sectionHeadingBand()
     HomeSectionHeading heading(QStringLiteral("آخرین خبرها"), QStringLiteral("round/newspaper"), action);
     heading.resize(400, heading.sizeHint().height());
     heading.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&heading));
+    QVERIFY(QTest::qWaitForWindowExposed(&heading, test::waitCapMs));
     const QRect band = heading.bandRect();
     QCOMPARE(band.top(), 24);
     QCOMPARE(heading.height() - 1 - band.bottom(), 12);
