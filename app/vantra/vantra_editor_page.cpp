@@ -65,9 +65,10 @@ QString vantraEditorFailureText(const std::exception_ptr &failure)
 }
 
 // A failed save says what the portal said, and that the form is kept; a repeat of the same
-// body is applied once.
+// body is applied once. The words are a QString, not the string builder of the sum, which would
+// outlive the strings it adds.
 const GuardedWrite::Rules vantraSaveRules{
-    .words = [](const GuardedWrite::Failure &failure) {
+    .words = [](const GuardedWrite::Failure &failure) -> QString {
         return failure.said.value_or(vantraEditorFailure) + u" اطلاعات فرم حفظ شده است."_s;
     },
     .uncertainty = GuardedWrite::Uncertainty::Never};
