@@ -358,12 +358,14 @@ QCoro::Task<> AdminEntryAnnouncementsPage::change(QJsonObject row, bool remove)
     const QJsonObject body{{u"id"_s, row.value(u"id"_s)}, {u"rowVersion"_s, row.value(u"rowVersion"_s)}, {u"published"_s, !published}};
     const Endpoint &change
         = remove ? admin_console::endpoints::deleteAnnouncement : admin_console::endpoints::publishAnnouncement;
+    // The change's answer, and the list read after it, belong to the account that made it.
+    const std::optional<QString> startedUnder = m_account->account();
     try {
         co_await m_client->submit(change, body);
-        if (self)
+        if (self && m_account->holds(startedUnder))
             co_await load();
     } catch (...) {
-        if (self)
+        if (self && m_account->holds(startedUnder))
             fail(std::current_exception());
     }
     if (!self)

@@ -965,8 +965,8 @@ private Q_SLOTS:
         QCOMPARE(taken, 0);
     }
 
-    // A read sent for one account that fails once another signed in: the failure is that
-    // account's, as its reply would be, and nothing of it shows to the one signed in now.
+    // A read or a change sent for one account that fails once another signed in: the failure is
+    // that account's, as its reply would be, and nothing of it shows to the one signed in now.
     void aFailureForTheAccountBeforeShowsNothing_data()
     {
         QTest::addColumn<QString>("step");
@@ -977,6 +977,7 @@ private Q_SLOTS:
         QTest::newRow("an announcement opened to edit") << u"edit"_s << u"EntryAnnouncement/GetAll"_s;
         QTest::newRow("an announcement's statistics") << u"statistics"_s << u"EntryAnnouncement/Statistics"_s;
         QTest::newRow("the recipient lookup") << u"recipients"_s << u"WebPushAdmin/GetAudience"_s;
+        QTest::newRow("an announcement's publication") << u"publish"_s << u"EntryAnnouncement/Publish"_s;
     }
 
     void aFailureForTheAccountBeforeShowsNothing()
@@ -1001,6 +1002,10 @@ private Q_SLOTS:
             read = [&]() -> QCoro::Task<> {
                 if (step == u"edit"_s)
                     return list->edit(row);
+                if (step == u"publish"_s) {
+                    m_admin->dialogs->answer(true);
+                    return list->change(row, false);
+                }
                 return step == u"statistics"_s ? list->stats(row) : list->load();
             };
         }
@@ -1010,7 +1015,7 @@ private Q_SLOTS:
         QVERIFY(!error());
         const QString path = consoleApi(action);
         const int asked = m_fixture->server.requestCount(path);
-        m_fixture->server.replyOnce("GET", path, DevReply::empty(500).withGate(u"held"_s));
+        m_fixture->server.replyOnce(step == u"publish"_s ? "POST" : "GET", path, DevReply::empty(500).withGate(u"held"_s));
         test::Started<void> running = test::start(read());
         QTRY_COMPARE(m_fixture->server.requestCount(path), asked + 1);
         m_fixture->signIn({1000});
