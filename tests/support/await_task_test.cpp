@@ -79,6 +79,21 @@ private Q_SLOTS:
         QVERIFY(!korvath::test::waitUntil([] { return false; }, 20));
     }
 
+    // A wait that ends once its condition holds first delivers what was posted here by then: a
+    // test reads the state that a queued signal sent before that moment has set.
+    void waitDeliversWhatWasPostedBeforeItHeld()
+    {
+        bool held = false;
+        bool delivered = false;
+        QObject context;
+        QTimer::singleShot(1, &context, [&] {
+            QMetaObject::invokeMethod(&context, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+            held = true;
+        });
+        QVERIFY(korvath::test::waitUntil([&held] { return held; }));
+        QVERIFY(delivered);
+    }
+
     // In a test program QTRY_* wait as waitUntil does, up to the shared cap, not Qt's five
     // seconds, which a busy machine reaches where nothing is wrong.
     void tryWaitsAsWaitUntilDoes()

@@ -20,11 +20,20 @@ inline constexpr int waitCapMs = 60'000;
 // QTest::qWaitFor sleeps 10 ms between its rounds of events, so a request over the stand-in,
 // which crosses the loop several times, spends most of its time asleep; this waits inside the
 // loop and goes on the moment an event comes. A short timer wakes it for what changes without
-// an event on this thread (the stand-in's records) and for the deadline.
+// an event on this thread (the stand-in's records) and for the deadline. Once `done` holds, what
+// was posted to this thread by then is delivered first, as a running program would have by then:
+// a queued signal from the network's thread, sent before the peer saw what `done` reads, has
+// reached its receiver when the wait ends. `done` must still hold after it.
 template<typename Done>
 bool waitUntil(Done done, int timeoutMs = waitCapMs)
 {
-    if (done())
+    const auto settled = [&done] {
+        if (!done())
+            return false;
+        QCoreApplication::sendPostedEvents();
+        return bool(done());
+    };
+    if (settled())
         return true;
     const QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
     QTimer wake;
@@ -33,7 +42,7 @@ bool waitUntil(Done done, int timeoutMs = waitCapMs)
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (done())
+        if (settled())
             return true;
         if (deadline.hasExpired())
             return false;
