@@ -73,6 +73,8 @@ private Q_SLOTS:
     void abandonedRequestEndsAtOnce();
     void sharedRenewalOutlivesOneCallersLimit();
     void exchangeStoppedBeforeItStartsSendsNothing();
+    void exchangeStoppedOnItsHeadersReadsNoMore_data();
+    void exchangeStoppedOnItsHeadersReadsNoMore();
 
 private:
     devserver::DevServer &server() { return m_fixture->server; }
@@ -246,6 +248,55 @@ void PortalClientTrickleTest::exchangeStoppedBeforeItStartsSendsNothing()
     QCOMPARE(exchange.failure(), HttpExchange::Failure::Aborted);
     QVERIFY(!exchange.mayHaveBeenSent());
     QVERIFY(network.findChildren<QNetworkReply *>().isEmpty());
+}
+
+void PortalClientTrickleTest::exchangeStoppedOnItsHeadersReadsNoMore_data()
+{
+    QTest::addColumn<DevReply>("reply");
+    QTest::addColumn<bool>("wipe"); // the body is read as a private file's
+    const DevReply whole = DevReply::ofSize(4096);
+    DevReply trickling = DevReply::ofSize(4096);
+    trickling.withTrickle(trickleMs, 512);
+    QTest::newRow("the whole body at once") << whole << false;
+    QTest::newRow("the whole body at once, private") << whole << true;
+    QTest::newRow("a body that trickles") << trickling << false;
+    QTest::newRow("a body that trickles, private") << trickling << true;
+}
+
+// Whoever hears of the headers may stop the exchange there, as the picture loader does with a
+// body it refuses unread; the exchange then lets its reply go and reads no more of it. Qt
+// announces the headers before the body, so the exchange hears of them with the first piece of
+// the body only when the announcement did not reach it: the test holds it back.
+void PortalClientTrickleTest::exchangeStoppedOnItsHeadersReadsNoMore()
+{
+    QFETCH(DevReply, reply);
+    QFETCH(bool, wipe);
+    const QString path = api(QStringLiteral("Stopped/OnHeaders"));
+    server().reply("GET", path, reply);
+    QNetworkAccessManager network;
+    QNetworkRequest request(server().origin().resolved(QUrl(path)));
+    request.setSslConfiguration(AppConfig::current().tlsConfiguration());
+    HttpExchange::Limits limits;
+    limits.wipe = wipe;
+    HttpExchange exchange(&network, request, "GET", QByteArray(), limits);
+    int heard = 0;
+    connect(&exchange, &HttpExchange::progressed, &exchange, [&exchange, &heard] {
+        if (exchange.headersReceived() && !exchange.finished()) {
+            ++heard;
+            exchange.abort();
+        }
+    });
+    exchange.start();
+    auto *sent = network.findChild<QNetworkReply *>();
+    QVERIFY(sent);
+    QVERIFY(disconnect(sent, &QNetworkReply::metaDataChanged, &exchange, nullptr));
+
+    QTRY_VERIFY(exchange.finished());
+    QCOMPARE(heard, 1);
+    QCOMPARE(exchange.status(), 200);
+    QCOMPARE(exchange.failure(), HttpExchange::Failure::Aborted);
+    QVERIFY(exchange.body().isEmpty());
+    QTRY_VERIFY(network.findChildren<QNetworkReply *>().isEmpty());
 }
 
 KORVATH_TEST_GUILESS_MAIN(PortalClientTrickleTest)
