@@ -209,6 +209,8 @@ QCoro::Task<PortalTransport::Reply> PortalTransport::send(int noted, Endpoint en
     payload = payloadOf(options);
 
     auto exchange = std::make_unique<HttpExchange>(m_network, networkRequest, endpoint.verb(), payload, limits);
+    std::erase_if(m_running, [](const QPointer<HttpExchange> &running) { return running.isNull(); });
+    m_running.push_back(exchange.get());
     // A caller that gave up ends the exchange, which lets its connection go; one that gave up
     // before it started sends nothing.
     const AbandonScope::Enlistment enlisted
@@ -231,6 +233,16 @@ QCoro::Task<PortalTransport::Reply> PortalTransport::send(int noted, Endpoint en
     else
         reply.data = readReplyEnvelope(exchange->body(), endpoint);
     co_return reply;
+}
+
+QList<qint64> PortalTransport::runningReads() const
+{
+    QList<qint64> reads;
+    for (const QPointer<HttpExchange> &running : m_running) {
+        if (running && !running->finished())
+            reads.append(running->body().size());
+    }
+    return reads;
 }
 
 QNetworkRequest PortalTransport::outgoing(int noted, const Endpoint &endpoint, const RequestOptions &options,

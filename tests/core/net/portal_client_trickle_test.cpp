@@ -1,7 +1,9 @@
 // A server that trickles its replies, against the stand-in over real TLS: a body too slow to be
 // of use ends with the time-limit failure, and a request its caller gave up on ends at once and
 // lets its connection go. The stand-in trickles in real time; the fake clock moves a second for
-// each piece it has sent, as a slow server's time would pass, so the pause limit never fires.
+// each piece of the body the client has read (of the headers, that the stand-in has sent), as a
+// slow server's time would pass, so the pause limit never fires and a client that reads late on
+// a busy machine is never judged by what was sent but not yet read.
 #include "core/net/endpoint.h"
 #include "core/net/http_exchange.h"
 #include "core/net/portal_client.h"
@@ -15,6 +17,9 @@
 
 #include <QNetworkAccessManager>
 #include <QtTest>
+
+#include <algorithm>
+#include <functional>
 
 using namespace korvath;
 using namespace korvath::test;
@@ -128,9 +133,19 @@ void PortalClientTrickleTest::slowRepliesEndInTime()
     // The headers are in once the reply-start limit has made way for the body's own.
     if (reply.headTrickleMs < 0)
         QTRY_VERIFY(m_fixture->clock.dueTimes().size() > 1);
+    const auto read = [client = m_fixture->client.get()] {
+        const QList<qint64> reads = client->runningReads();
+        return reads.isEmpty() ? qint64(0) : *std::max_element(reads.cbegin(), reads.cend());
+    };
+    const auto follow = [&](int seconds, const std::function<bool()> &ended) {
+        if (reply.headTrickleMs >= 0)
+            m_fixture->followTrickle(sent, seconds, ended);
+        else
+            m_fixture->followProgress(sent, seconds, read, reply.tricklePiece, ended);
+    };
 
     if (endsAfter < 0) {
-        m_fixture->followTrickle(sent, 120, done);
+        follow(120, done);
         QVERIFY(done());
         const auto failure = file ? trickleFailure(*file) : trickleFailure(*data);
         QVERIFY2(!failure, failure ? qPrintable(failure->userMessage()) : "");
@@ -140,7 +155,7 @@ void PortalClientTrickleTest::slowRepliesEndInTime()
             QCOMPARE(data->result().toString().size() + 38, reply.body.size());
         return;
     }
-    m_fixture->followTrickle(sent, endsAfter - 1);
+    follow(endsAfter - 1, {});
     // Whatever the last second did has had time to show while one more piece came.
     const qint64 pieces = server().trickledPieces();
     QTRY_VERIFY(server().trickledPieces() > pieces);
