@@ -34,11 +34,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString listValueText(const QJsonValue &value)
-{
-    return value.isString() ? value.toString() : replyValueText(value);
-}
-
 KitButton *listButton(KitButton *button, const QString &icon = {})
 {
     if (!icon.isEmpty())
@@ -91,7 +86,7 @@ void AdminContentPage::apply(const QJsonValue &reply)
         for (const QJsonObject &row : std::as_const(rows)) {
             QStringList texts;
             for (const QString &key : m_resource.searchedHere)
-                texts.append(listValueText(row.value(key)));
+                texts.append(replyValueText(row.value(key)));
             if (texts.join(u' ').contains(needle))
                 kept.append(row);
         }
@@ -216,7 +211,7 @@ QString AdminContentPage::headline(const QJsonObject &row)
     for (const char *key : {"title", "name", "content", "comment"}) {
         const QJsonValue value = row.value(QLatin1String(key));
         if (!value.isNull() && !value.isUndefined())
-            return listValueText(value);
+            return replyValueText(value);
     }
     return u"دیدگاه"_s;
 }
@@ -229,7 +224,7 @@ QString AdminContentPage::statusText(const QJsonValue &status)
         return u"تأیید / انتشار"_s;
     if (status == QJsonValue(3))
         return u"رد / بایگانی"_s;
-    return listValueText(status);
+    return replyValueText(status);
 }
 
 QAbstractButton *AdminContentPage::cardButton(QWidget *card, const QString &text)
@@ -283,7 +278,7 @@ QWidget *AdminContentPage::card(const QJsonObject &row)
         button->setIconName(u"round/delete"_s);
         connect(button, &QAbstractButton::clicked, this, [this, row] { remove(row); });
     }
-    const QString id = listValueText(row.value(u"id"_s));
+    const QString id = replyValueText(row.value(u"id"_s));
     if (m_resource.surveyRows) {
         if (allows(Permission::surveysEdit)) {
             connect(addButton(new TonalButton(u"پرسش‌ها"_s), true), &QAbstractButton::clicked, this, [this, row] { openQuestions(row); });
@@ -339,7 +334,7 @@ QCoro::Task<> AdminContentPage::remove(QJsonObject record)
     QJsonValue caption = record.value(u"title"_s);
     if (caption.isNull() || caption.isUndefined())
         caption = record.value(u"name"_s);
-    const QString named = caption.isNull() || caption.isUndefined() ? QString() : listValueText(caption);
+    const QString named = caption.isNull() || caption.isUndefined() ? QString() : replyValueText(caption);
     const QString question = u"«"_s + named + u"» حذف شود؟"_s;
     const QString heading = u"حذف "_s + m_resource.title;
     const bool confirmed = co_await confirm(heading, question);
@@ -350,7 +345,7 @@ QCoro::Task<> AdminContentPage::remove(QJsonObject record)
         setBusy(true);
         rebuild();
         try {
-            const QueryItems query{{u"id"_s, listValueText(record.value(u"id"_s))}};
+            const QueryItems query{{u"id"_s, replyValueText(record.value(u"id"_s))}};
             co_await api()->deleteResource(*m_resource.remove, query);
             if (self && allows(m_resource.viewPermission)) {
                 setBusy(false);
