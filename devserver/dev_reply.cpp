@@ -134,4 +134,10 @@ DevReply &DevReply::withTrickle(int msPerPiece, int bytesPerPiece)
     return *this;
 }
 
+DevReply &DevReply::gzipped()
+{
+    body = devserver::gzipped(body);
+    return withHeader("Content-Encoding", "gzip");
+}
+
 } // namespace korvath::devserver

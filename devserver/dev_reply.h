@@ -68,6 +68,8 @@ struct DevReply
     DevReply &withDropAfter(qint64 bodyBytes);
     DevReply &withHeadTrickle(int msPerByte);
     DevReply &withTrickle(int msPerPiece, int bytesPerPiece = 1);
+    // The body as gzip, said by "Content-Encoding: gzip" whatever the client asked for.
+    DevReply &gzipped();
 };
 
 } // namespace korvath::devserver

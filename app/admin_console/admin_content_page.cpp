@@ -35,11 +35,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString listValueText(const QJsonValue &value)
-{
-    return value.isString() ? value.toString() : replyValueText(value);
-}
-
 KitButton *listButton(KitButton *button, const QString &icon = {})
 {
     if (!icon.isEmpty())
@@ -92,7 +87,7 @@ void AdminContentPage::apply(const QJsonValue &reply)
         for (const QJsonObject &row : std::as_const(rows)) {
             QStringList texts;
             for (const QString &key : m_resource.searchedHere)
-                texts.append(listValueText(row.value(key)));
+                texts.append(replyValueText(row.value(key)));
             if (texts.join(u' ').contains(needle))
                 kept.append(row);
         }
@@ -220,7 +215,7 @@ QString AdminContentPage::headline(const QJsonObject &row)
     for (const char *key : {"title", "name", "content", "comment"}) {
         const QJsonValue value = row.value(QLatin1String(key));
         if (!value.isNull() && !value.isUndefined())
-            return listValueText(value);
+            return replyValueText(value);
     }
     return u"دیدگاه"_s;
 }
@@ -233,7 +228,7 @@ QString AdminContentPage::statusText(const QJsonValue &status)
         return u"تأیید / انتشار"_s;
     if (status == QJsonValue(3))
         return u"رد / بایگانی"_s;
-    return listValueText(status);
+    return replyValueText(status);
 }
 
 QAbstractButton *AdminContentPage::cardButton(QWidget *card, const QString &text)
@@ -271,7 +266,7 @@ QWidget *AdminContentPage::card(const QJsonObject &row)
     };
     QPointer<AdminContentPage> self(this);
     // A change made from the row is answered in the row.
-    const QString key = listValueText(row.value(u"id"_s));
+    const QString key = replyValueText(row.value(u"id"_s));
     if (m_resource.moderated && allows(Permission::commentsModerate)) {
         for (const auto &choice : {std::pair{2, u"تأیید"_s}, std::pair{3, u"رد"_s}}) {
             KitButton *button = addButton(new TonalButton(choice.second), !busy);
@@ -346,7 +341,7 @@ QCoro::Task<> AdminContentPage::remove(QJsonObject record)
     QJsonValue caption = record.value(u"title"_s);
     if (caption.isNull() || caption.isUndefined())
         caption = record.value(u"name"_s);
-    const QString named = caption.isNull() || caption.isUndefined() ? QString() : listValueText(caption);
+    const QString named = caption.isNull() || caption.isUndefined() ? QString() : replyValueText(caption);
     const QString question = u"«"_s + named + u"» حذف شود؟"_s;
     const QString heading = u"حذف "_s + m_resource.title;
     const bool confirmed = co_await confirm(heading, question);
@@ -356,7 +351,7 @@ QCoro::Task<> AdminContentPage::remove(QJsonObject record)
     if (m_resource.remove->method() == Endpoint::Method::Delete) {
         beginRowAction();
         try {
-            const QueryItems query{{u"id"_s, listValueText(record.value(u"id"_s))}};
+            const QueryItems query{{u"id"_s, replyValueText(record.value(u"id"_s))}};
             co_await api()->deleteResource(*m_resource.remove, query);
             if (self && allows(m_resource.viewPermission)) {
                 setBusy(false);

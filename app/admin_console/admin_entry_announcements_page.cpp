@@ -54,8 +54,7 @@ QCoro::Task<> fetchAnnouncementsInto(QPointer<PortalClient> client, QueryItems q
 
 QString announcementIdText(const QJsonObject &row)
 {
-    const QJsonValue id = row.value(u"id"_s);
-    return id.isString() ? id.toString() : replyValueText(id);
+    return replyValueText(row.value(u"id"_s));
 }
 
 // A statistic in Persian digits; "—" when the reply has none.
@@ -64,7 +63,7 @@ QString announcementStatistic(const QJsonObject &reply, const QString &key)
     const QJsonValue value = reply.value(key);
     if (value.isUndefined() || value.isNull())
         return u"—"_s;
-    return persianDigits(value.isString() ? value.toString() : replyValueText(value));
+    return persianDigits(replyValueText(value));
 }
 
 } // namespace
@@ -288,8 +287,7 @@ QWidget *AdminEntryAnnouncementsPage::card(const QJsonObject &row)
 {
     const auto allowed = [this](qint64 permission) { return ownerHolds() && m_client->adminAllows(permission); };
     auto *surface = new CardSurface;
-    auto *title = new TextBlock(row.value(u"title"_s).isString() ? row.value(u"title"_s).toString()
-                                                                  : replyValueText(row.value(u"title"_s)));
+    auto *title = new TextBlock(replyValueText(row.value(u"title"_s)));
     TextStyle style = currentTheme().titleSmall;
     style.weight = QFont::Bold;
     title->setTextStyle(style);

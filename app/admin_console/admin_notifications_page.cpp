@@ -56,7 +56,7 @@ QString notificationText(const QJsonValue &value)
 {
     if (value.isUndefined() || value.isNull())
         return {};
-    return value.isString() ? value.toString() : replyValueText(value);
+    return replyValueText(value);
 }
 
 TextBlock *notificationHeading(const QString &text, bool large)

@@ -52,7 +52,7 @@ QString ContentCollection::cardTitle(const ContentValue &item, qsizetype positio
                                 "optionText"}) {
             const ContentValue caption = map->value(QLatin1String(key));
             if (!caption.isNull())
-                return caption.isString() ? caption.scalar().toString() : replyValueText(caption.toJson());
+                return replyValueText(caption.toJson());
         }
     }
     return u"بخش "_s + persianNumber(qint64(position + 1));

@@ -137,7 +137,7 @@ void ContentInput::buildImage()
 
     m_text = new FormTextField(field().label);
     m_text->setTextDirection(Qt::LeftToRight);
-    m_text->setText(value().isString() ? value().scalar().toString() : replyValueText(value().toJson()));
+    m_text->setText(replyValueText(value().toJson()));
     if (m_text->lineEdit())
         m_text->lineEdit()->setReadOnly(true);
     auto showPreview = [this](const QString &path) {

@@ -210,8 +210,7 @@ void ContentReportPage::responseDetail(const QJsonObject &row)
 {
     if (!m_report.rowDetails || !allows(Permission::surveyResponses))
         return;
-    const QJsonValue id = row.value(u"id"_s);
-    const QString text = id.isString() ? id.toString() : replyValueText(id);
+    const QString text = replyValueText(row.value(u"id"_s));
     pushAndWait(this,
                 new ContentReportPage(api(), u"جزئیات پاسخ"_s, admin_console::reports::surveyResponseDetail,
                                       Permission::surveyResponses, {{u"id"_s, text}}),

@@ -177,16 +177,13 @@ QList<ContentField> callingCodeFields()
 QString matchPreviewFact(const QJsonObject &row)
 {
     const QJsonValue league = row.value(u"league"_s);
-    const QString leagueText = league.isNull() || league.isUndefined() ? QString()
-        : league.isString()                                           ? league.toString()
-                                                                       : replyValueText(league);
+    const QString leagueText = league.isNull() || league.isUndefined() ? QString() : replyValueText(league);
     return leagueText + u" • "_s + replyDate(row.value(u"kickoffUtc"_s));
 }
 
 QString callingCodeFact(const QJsonObject &row)
 {
-    const QJsonValue code = row.value(u"dialCode"_s);
-    return code.isString() ? code.toString() : replyValueText(code);
+    return replyValueText(row.value(u"dialCode"_s));
 }
 
 QList<ContentResource> buildContentResources()

@@ -18,8 +18,6 @@ QString inputTextForm(const ContentValue &value)
 {
     if (value.isNull())
         return {};
-    if (value.isString())
-        return value.scalar().toString();
     return replyValueText(value.toJson());
 }
 

@@ -20,7 +20,7 @@ QString lookupRowText(const QJsonObject &row)
         const QJsonValue value = row.value(QLatin1String(key));
         if (value.isNull() || value.isUndefined())
             continue;
-        return value.isString() ? value.toString() : replyValueText(value);
+        return replyValueText(value);
     }
     return {};
 }

@@ -67,8 +67,7 @@ QString RecipientLookup::rowTitle(const QJsonObject &row)
     const QJsonValue name = row.value(u"userName"_s);
     if (name.isString() && !name.toString().isEmpty())
         return name.toString();
-    const QJsonValue id = row.value(u"id"_s);
-    return u"دستگاه "_s + (id.isString() ? id.toString() : replyValueText(id));
+    return u"دستگاه "_s + replyValueText(row.value(u"id"_s));
 }
 
 QCoro::Task<> RecipientLookup::load(bool more)

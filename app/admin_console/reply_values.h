@@ -22,7 +22,8 @@ QList<QJsonObject> replyRows(const QJsonValue &value);
 // The display text of any value: a text as it is, numbers in decimal, true/false, a list as
 // "[a, b]", an object as "{key: value}"; "—" for null or an empty text.
 QString replyText(const QJsonValue &value);
-// A value's text form as the display texts build it (null inside a list reads "null").
+// A value's text form as the display texts build it: a text as it is (empty or blank too), and
+// null, even inside a list, reads "null".
 QString replyValueText(const QJsonValue &value);
 // A value as a fact row reads it: none for null, a missing key, a blank text or a list with
 // nothing to show, so that the row is left out; a list as its items' texts joined by "، " (null

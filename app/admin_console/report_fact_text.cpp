@@ -58,11 +58,6 @@ const QSet<QString> &reportMoneyKeys()
     return keys;
 }
 
-QString reportValueText(const QJsonValue &value)
-{
-    return value.isString() ? value.toString() : replyValueText(value);
-}
-
 QString reportStateText(const QJsonValue &value)
 {
     static const QHash<qint64, QString> states{{1, u"پیش‌نویس"_s}, {2, u"تأیید شده"_s}, {3, u"منتشر شده"_s}, {4, u"بایگانی"_s}};
@@ -90,23 +85,23 @@ QString reportFactLabel(const QString &key)
 QString reportFactText(const QString &key, const QJsonValue &value)
 {
     if (reportDateKeys().contains(key))
-        return persianDateValue(reportValueText(value));
+        return persianDateValue(replyValueText(value));
     if (key == u"detail"_s) {
-        const QJsonDocument decoded = QJsonDocument::fromJson(reportValueText(value).toUtf8());
+        const QJsonDocument decoded = QJsonDocument::fromJson(replyValueText(value).toUtf8());
         if (!decoded.isObject())
             return u"ثبت تغییر"_s;
         const QJsonValue reason = decoded.object().value(u"reason"_s);
-        return reason.isUndefined() || reason.isNull() ? u"تغییر نسخه ثبت شد."_s : reportValueText(reason);
+        return reason.isUndefined() || reason.isNull() ? u"تغییر نسخه ثبت شد."_s : replyValueText(reason);
     }
     if (key == u"state"_s)
         return reportStateText(value);
     if (key == u"action"_s)
         return reportActionText(value);
     if (value.isDouble() || reportMoneyKeys().contains(key))
-        return persianNumber(reportValueText(value));
+        return persianNumber(replyValueText(value));
     if (value.isBool())
         return value.toBool() ? u"بله"_s : u"خیر"_s;
-    return reportValueText(value);
+    return replyValueText(value);
 }
 
 } // namespace korvath

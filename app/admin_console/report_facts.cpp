@@ -22,11 +22,6 @@ namespace {
 constexpr int reportMaxDepth = 8;
 constexpr int reportMaxElements = 400;
 
-QString reportShownText(const QJsonValue &value)
-{
-    return value.isString() ? value.toString() : replyValueText(value);
-}
-
 // Builds the facts of a value into `out`, counting what it makes against the limit.
 struct ReportBuilder
 {
@@ -76,7 +71,7 @@ struct ReportBuilder
             return;
         }
         if (!value.isObject()) {
-            into.append(textLine(value.isNull() || value.isUndefined() ? u"اطلاعاتی ثبت نشده است."_s : reportShownText(value)));
+            into.append(textLine(value.isNull() || value.isUndefined() ? u"اطلاعاتی ثبت نشده است."_s : replyValueText(value)));
             return;
         }
         const QJsonObject object = value.toObject();

@@ -64,7 +64,7 @@ QString metricNumberText(const QJsonValue &value)
 
 QString metricDateText(const QJsonValue &value)
 {
-    return value.isString() ? persianDateValue(value.toString()) : persianDateValue(replyValueText(value));
+    return persianDateValue(replyValueText(value));
 }
 
 // Cuts a range value before its "T"; none when empty.

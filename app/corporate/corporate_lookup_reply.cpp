@@ -69,7 +69,7 @@ std::optional<QString> lookupCaptionOf(const QJsonValue &value)
 {
     if (value.isNull() || value.isUndefined())
         return std::nullopt;
-    const QString text = value.isString() ? value.toString() : replyValueText(value);
+    const QString text = replyValueText(value);
     if (text.trimmed().isEmpty())
         return std::nullopt;
     return text;

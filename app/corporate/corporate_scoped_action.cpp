@@ -31,7 +31,7 @@ QString scopedRecordTitle(const std::optional<QJsonObject> &record, const QStrin
         return fallback;
     for (const QJsonValue &value : {record->value(u"data"_s).toObject().value(u"title"_s), record->value(u"title"_s)}) {
         if (!value.isNull() && !value.isUndefined())
-            return value.isString() ? value.toString() : replyValueText(value);
+            return replyValueText(value);
     }
     return fallback;
 }

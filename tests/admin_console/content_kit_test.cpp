@@ -81,21 +81,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<QJsonValue>("value");
         QTest::addColumn<QString>("text");
-        QTest::newRow("null") << QJsonValue() << u"—"_s;
-        QTest::newRow("empty text") << json(R"("")") << u"—"_s;
-        QTest::newRow("zero") << json("0") << u"0"_s;
-        QTest::newRow("false") << json("false") << u"false"_s;
-        QTest::newRow("fraction") << json("2.5") << u"2.5"_s;
-        QTest::newRow("text") << json(R"("سلام")") << u"سلام"_s;
-        QTest::newRow("list") << json(R"([1,"a",null])") << u"[1, a, null]"_s;
-        QTest::newRow("object") << json(R"({"a":1,"b":[true]})") << u"{a: 1, b: [true]}"_s;
+        QTest::addColumn<QString>("valueText"); // the text form, where the display text puts "—"
+        QTest::newRow("null") << QJsonValue() << u"—"_s << u"null"_s;
+        QTest::newRow("empty text") << json(R"("")") << u"—"_s << QString();
+        QTest::newRow("blank text") << json(R"("  ")") << u"  "_s << u"  "_s;
+        QTest::newRow("zero") << json("0") << u"0"_s << u"0"_s;
+        QTest::newRow("false") << json("false") << u"false"_s << u"false"_s;
+        QTest::newRow("fraction") << json("2.5") << u"2.5"_s << u"2.5"_s;
+        QTest::newRow("text") << json(R"("سلام")") << u"سلام"_s << u"سلام"_s;
+        // A text that reads like another value is still a text, as it is.
+        QTest::newRow("text that reads as a list") << json(R"("[1, null]")") << u"[1, null]"_s << u"[1, null]"_s;
+        QTest::newRow("list") << json(R"([1,"a",null])") << u"[1, a, null]"_s << u"[1, a, null]"_s;
+        QTest::newRow("object") << json(R"({"a":1,"b":[true]})") << u"{a: 1, b: [true]}"_s << u"{a: 1, b: [true]}"_s;
     }
 
     void displayTexts()
     {
         QFETCH(QJsonValue, value);
         QFETCH(QString, text);
+        QFETCH(QString, valueText);
         QCOMPARE(replyText(value), text);
+        QCOMPARE(replyValueText(value), valueText);
     }
 
     void factTexts_data()

@@ -320,8 +320,12 @@ void HttpExchange::onReadyRead()
 {
     if (m_finished || !m_reply)
         return;
-    if (!m_headersReceived)
+    if (!m_headersReceived) {
         onMetaData();
+        // Whoever hears of the headers may stop the exchange there, and its reply goes with it.
+        if (m_finished)
+            return;
+    }
     if (m_limits.wipe && !m_sink) {
         if (readPrivately())
             m_idleTimer->start(std::chrono::milliseconds(m_limits.idleMs));
@@ -390,9 +394,8 @@ void HttpExchange::onFinished()
     onReadyRead();
     if (m_finished)
         return;
+    // The read above heard the headers, if they came.
     const QNetworkReply::NetworkError error = m_reply->error();
-    if (!m_headersReceived)
-        onMetaData();
     // Every status the server sends is an answer, mapped later by its code; a connection lost
     // after the headers is a transport failure.
     const bool answered = m_headersReceived && (error == QNetworkReply::NoError || error == errorForHttpStatus(m_status));

@@ -114,6 +114,8 @@ public:
     {
         return m_transport.download(endpoint, std::move(query));
     }
+    // What each request under way has read of its reply so far (for tests and diagnostics).
+    QList<qint64> runningReads() const { return m_transport.runningReads(); }
 
     std::optional<QUrl> imageUri(const QString &reference) const;
 

@@ -193,7 +193,13 @@ QCoro::Task<PortalTransport::Reply> PortalTransport::send(int noted, Endpoint en
     }
 
     QString tokenSent;
-    const QNetworkRequest networkRequest = outgoing(noted, endpoint, options, identity, tokenSent);
+    QNetworkRequest networkRequest = outgoing(noted, endpoint, options, identity, tokenSent);
+    const HttpExchange::Limits limits = limitsFor(endpoint, options);
+    // Qt inflates a compressed reply on this thread as it arrives and by itself checks for a
+    // bomb only past 10 MB, where it refuses a large file that compresses well as well. Checked
+    // from the reply's cap on, a bomb stops where the reply would fail all the same, and a file
+    // up to its cap still arrives.
+    networkRequest.setDecompressedSafetyCheckThreshold(limits.cap);
     // An upload's body and a download hold a private file: every copy made of it here is
     // zeroed when it goes (the exchange zeroes its own).
     QByteArray payload;
@@ -202,8 +208,9 @@ QCoro::Task<PortalTransport::Reply> PortalTransport::send(int noted, Endpoint en
         payloadWipe.emplace(payload);
     payload = payloadOf(options);
 
-    auto exchange
-        = std::make_unique<HttpExchange>(m_network, networkRequest, endpoint.verb(), payload, limitsFor(endpoint, options));
+    auto exchange = std::make_unique<HttpExchange>(m_network, networkRequest, endpoint.verb(), payload, limits);
+    std::erase_if(m_running, [](const QPointer<HttpExchange> &running) { return running.isNull(); });
+    m_running.push_back(exchange.get());
     // A caller that gave up ends the exchange, which lets its connection go; one that gave up
     // before it started sends nothing.
     const AbandonScope::Enlistment enlisted
@@ -226,6 +233,16 @@ QCoro::Task<PortalTransport::Reply> PortalTransport::send(int noted, Endpoint en
     else
         reply.data = readReplyEnvelope(exchange->body(), endpoint);
     co_return reply;
+}
+
+QList<qint64> PortalTransport::runningReads() const
+{
+    QList<qint64> reads;
+    for (const QPointer<HttpExchange> &running : m_running) {
+        if (running && !running->finished())
+            reads.append(running->body().size());
+    }
+    return reads;
 }
 
 QNetworkRequest PortalTransport::outgoing(int noted, const Endpoint &endpoint, const RequestOptions &options,

@@ -7,11 +7,14 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QNetworkAccessManager;
 class QNetworkRequest;
@@ -74,6 +77,9 @@ public:
     // A file: the endpoint's binary reply.
     QCoro::Task<QByteArray> download(Endpoint endpoint, QueryItems query);
 
+    // What each request under way has read of its reply so far (for tests and diagnostics).
+    QList<qint64> runningReads() const;
+
 private:
     // Takes the caller's abandon scope now, before anything waits.
     QCoro::Task<Reply> request(Endpoint endpoint, RequestOptions options);
@@ -95,6 +101,8 @@ private:
     SessionKeeper &m_sessions;
     QNetworkAccessManager *m_network;
     QUrl m_baseUri;
+    // The exchanges of the requests under way; each goes with its request.
+    std::vector<QPointer<HttpExchange>> m_running;
 };
 
 } // namespace korvath

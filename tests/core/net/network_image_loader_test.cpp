@@ -191,14 +191,19 @@ void NetworkImageLoaderTest::slowPictureEndsInTime()
     const std::shared_ptr<Shown> picture = request(path, &page);
     QTRY_COMPARE(server().requestCount(path), 1);
     auto answered = [&picture] { return picture->answered; };
+    // A second for each piece the download has read, never for one sent but not yet read.
+    const auto read = [] {
+        const QList<qint64> reads = NetworkImageLoader::instance().runningReads();
+        return reads.isEmpty() ? qint64(0) : reads.first();
+    };
 
     if (endsAfter < 0) {
-        m_fixture->followTrickle(sent, 120, answered);
+        m_fixture->followProgress(sent, 120, read, piece, answered);
         QVERIFY(picture->answered);
         QCOMPARE(picture->image.width(), 240);
         return;
     }
-    m_fixture->followTrickle(sent, endsAfter - 1);
+    m_fixture->followProgress(sent, endsAfter - 1, read, piece);
     // Whatever the last second did has had time to show while one more piece came.
     const qint64 pieces = server().trickledPieces();
     QTRY_VERIFY(server().trickledPieces() > pieces);

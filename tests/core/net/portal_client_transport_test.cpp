@@ -74,12 +74,30 @@ std::optional<Failure> failureOf(QCoro::Task<T> task)
     return failureOf(started);
 }
 
+// How the stand-in sends a capped body: as it is, or as gzip of its padding as it is (a thousand
+// to one) or made into text (about two to one).
+enum class Compression { None, Padding, Text };
+
+// Turns a padded body's filler into letters that compress as text does.
+void fillAsText(QByteArray &body)
+{
+    const qsizetype from = body.indexOf(R"("data":")") + 8;
+    const qsizetype to = body.lastIndexOf(R"(","errors")");
+    quint32 state = 1;
+    for (qsizetype at = from; at < to; ++at) {
+        state = state * 1103515245u + 12345u;
+        body[at] = char('a' + (state >> 16) % 26);
+    }
+}
+
 QString envelopeWithMessage(int length)
 {
     return QString(length, QChar(0x0628)); // ب repeated
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Compression)
 
 class PortalClientTransportTest : public QObject
 {
@@ -277,26 +295,44 @@ void PortalClientTransportTest::capIsEnforcedWhileReading_data()
 {
     QTest::addColumn<Endpoint>("endpoint");
     QTest::addColumn<bool>("binary");
-    QTest::addColumn<qint64>("size");
-    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<qint64>("size"); // as it reads, inflated where it comes compressed
+    QTest::addColumn<Compression>("compression");
+    QTest::addColumn<QString>("failure"); // empty: it arrives whole
     constexpr Endpoint photos = core::endpoints::corporateAssetPhotos;
     // The same path without the description's cap: the cap follows the description.
     constexpr Endpoint photosUncapped = Endpoint::get(u"CorporateAssets/Photos");
-    constexpr Endpoint report = Endpoint::get(u"Report/Export").signedIn();
+    constexpr Endpoint report = Endpoint::get(u"Admin/Report").signedIn();
     constexpr Endpoint big = Endpoint::get(u"Big/Reply");
     constexpr Endpoint bigSignedIn = Endpoint::get(u"Big/Reply").signedIn();
     constexpr Endpoint capped = Endpoint::get(u"Big/Reply").replyCappedAt(3000000);
-    QTest::newRow("JSON: exactly 2 MiB") << big << false << qint64(2097152) << true;
-    QTest::newRow("JSON: one byte more") << big << false << qint64(2097153) << false;
-    QTest::newRow("JSON: much more") << big << false << qint64(20 * 1024 * 1024) << false;
-    QTest::newRow("JSON signed in: one byte over 2 MiB") << bigSignedIn << false << qint64(2097153) << false;
-    QTest::newRow("corporate photos: exactly 6 MiB") << photos << false << qint64(6291456) << true;
-    QTest::newRow("corporate photos: one byte more") << photos << false << qint64(6291457) << false;
-    QTest::newRow("corporate photos undescribed: the JSON cap") << photosUncapped << false << qint64(2097153) << false;
-    QTest::newRow("a cap of its own: exactly") << capped << false << qint64(3000000) << true;
-    QTest::newRow("a cap of its own: one byte more") << capped << false << qint64(3000001) << false;
-    QTest::newRow("file: exactly 32 MiB") << report << true << qint64(33554432) << true;
-    QTest::newRow("file: one byte more") << report << true << qint64(33554433) << false;
+    const auto row = [](const char *name, Endpoint endpoint, bool binary, qint64 size, const QString &failure,
+                        Compression compression = Compression::None) {
+        QTest::newRow(name) << endpoint << binary << size << compression << failure;
+    };
+    row("JSON: exactly 2 MiB", big, false, 2097152, {});
+    row("JSON: one byte more", big, false, 2097153, tooLarge);
+    row("JSON: much more", big, false, 20 * 1024 * 1024, tooLarge);
+    row("JSON signed in: one byte over 2 MiB", bigSignedIn, false, 2097153, tooLarge);
+    row("corporate photos: exactly 6 MiB", photos, false, 6291456, {});
+    row("corporate photos: one byte more", photos, false, 6291457, tooLarge);
+    row("corporate photos undescribed: the JSON cap", photosUncapped, false, 2097153, tooLarge);
+    row("a cap of its own: exactly", capped, false, 3000000, {});
+    row("a cap of its own: one byte more", capped, false, 3000001, tooLarge);
+    row("file: exactly 32 MiB", report, true, 33554432, {});
+    row("file: one byte more", report, true, 33554433, tooLarge);
+    // A compressed body inflates up to its cap, however far beyond its size on the wire. Past the
+    // cap, one that inflates far beyond it (a bomb) is refused by Qt as it inflates, which tells
+    // it from a body that is not gzip at all no better than a lost connection; one that inflates
+    // as text does reaches the cap.
+    row("gzip JSON: modest", big, false, 64 * 1024, {}, Compression::Padding);
+    row("gzip JSON: exactly 2 MiB", big, false, 2097152, {}, Compression::Padding);
+    row("gzip JSON: one byte more", big, false, 2097153, unreachable, Compression::Padding);
+    row("gzip JSON: a bomb", big, false, 20 * 1024 * 1024, unreachable, Compression::Padding);
+    row("gzip JSON: text, one byte more", big, false, 2097153, tooLarge, Compression::Text);
+    row("gzip corporate photos: exactly 6 MiB", photos, false, 6291456, {}, Compression::Padding);
+    row("gzip corporate photos: one byte more", photos, false, 6291457, unreachable, Compression::Padding);
+    row("gzip file: exactly 32 MiB", report, true, 33554432, {}, Compression::Padding);
+    row("gzip file: one byte more", report, true, 33554433, unreachable, Compression::Padding);
 }
 
 void PortalClientTransportTest::capIsEnforcedWhileReading()
@@ -304,35 +340,42 @@ void PortalClientTransportTest::capIsEnforcedWhileReading()
     QFETCH(Endpoint, endpoint);
     QFETCH(bool, binary);
     QFETCH(qint64, size);
-    QFETCH(bool, accepted);
+    QFETCH(Compression, compression);
+    QFETCH(QString, failure);
     const QString action = endpoint.actionText();
     if (endpoint.session() == Endpoint::Session::Required)
         m_fixture->signIn();
-    const DevReply reply = binary ? DevReply::raw(200, QByteArray(size, 'p'), "application/pdf") : DevReply::ofSize(size);
+    DevReply reply = binary ? DevReply::raw(200, QByteArray(size, 'p'), "application/pdf") : DevReply::ofSize(size);
+    if (compression == Compression::Text)
+        fillAsText(reply.body);
+    if (compression != Compression::None)
+        reply.gzipped();
     server().reply("GET", api(action), reply);
-    std::optional<Failure> failure;
+    std::optional<Failure> failed;
     qint64 received = -1;
     if (binary) {
         Started<QByteArray> started(client().downloadResource(endpoint, QueryItems{{QStringLiteral("id"), QStringLiteral("1")}}));
-        failure = failureOf(started);
-        if (!failure)
+        failed = failureOf(started);
+        if (!failed)
             received = started.result().size();
     } else {
         Started<QJsonValue> started(client().read(endpoint));
-        failure = failureOf(started);
+        failed = failureOf(started);
         // The envelope around the padding takes 38 bytes.
-        if (!failure)
+        if (!failed)
             received = started.result().toString().size() + 38;
     }
-    if (accepted) {
-        QVERIFY(!failure);
+    if (failure.isEmpty()) {
+        QVERIFY2(!failed, failed ? qPrintable(failed->message) : "");
         QCOMPARE(received, size);
     } else {
-        QVERIFY(failure);
-        QCOMPARE(failure->message, tooLarge);
-        QVERIFY(!failure->outcomeUnknown);
-        QVERIFY(!failure->sessionEnded);
+        QVERIFY(failed);
+        QCOMPARE(failed->message, failure);
+        QVERIFY(!failed->outcomeUnknown);
+        QVERIFY(!failed->sessionEnded);
     }
+    // The request went out as every request does, asking for what Qt inflates by itself.
+    QVERIFY(server().requestsTo(api(action)).last().header("Accept-Encoding").contains("gzip"));
 }
 
 void PortalClientTransportTest::timeLimitsOnTheClock_data()

@@ -1,7 +1,9 @@
 // A server that trickles its replies, against the stand-in over real TLS: a body too slow to be
 // of use ends with the time-limit failure, and a request its caller gave up on ends at once and
 // lets its connection go. The stand-in trickles in real time; the fake clock moves a second for
-// each piece it has sent, as a slow server's time would pass, so the pause limit never fires.
+// each piece of the body the client has read (of the headers, that the stand-in has sent), as a
+// slow server's time would pass, so the pause limit never fires and a client that reads late on
+// a busy machine is never judged by what was sent but not yet read.
 #include "core/net/endpoint.h"
 #include "core/net/http_exchange.h"
 #include "core/net/portal_client.h"
@@ -15,6 +17,9 @@
 
 #include <QNetworkAccessManager>
 #include <QtTest>
+
+#include <algorithm>
+#include <functional>
 
 using namespace korvath;
 using namespace korvath::test;
@@ -73,6 +78,8 @@ private Q_SLOTS:
     void abandonedRequestEndsAtOnce();
     void sharedRenewalOutlivesOneCallersLimit();
     void exchangeStoppedBeforeItStartsSendsNothing();
+    void exchangeStoppedOnItsHeadersReadsNoMore_data();
+    void exchangeStoppedOnItsHeadersReadsNoMore();
 
 private:
     devserver::DevServer &server() { return m_fixture->server; }
@@ -126,9 +133,19 @@ void PortalClientTrickleTest::slowRepliesEndInTime()
     // The headers are in once the reply-start limit has made way for the body's own.
     if (reply.headTrickleMs < 0)
         QTRY_VERIFY(m_fixture->clock.dueTimes().size() > 1);
+    const auto read = [client = m_fixture->client.get()] {
+        const QList<qint64> reads = client->runningReads();
+        return reads.isEmpty() ? qint64(0) : *std::max_element(reads.cbegin(), reads.cend());
+    };
+    const auto follow = [&](int seconds, const std::function<bool()> &ended) {
+        if (reply.headTrickleMs >= 0)
+            m_fixture->followTrickle(sent, seconds, ended);
+        else
+            m_fixture->followProgress(sent, seconds, read, reply.tricklePiece, ended);
+    };
 
     if (endsAfter < 0) {
-        m_fixture->followTrickle(sent, 120, done);
+        follow(120, done);
         QVERIFY(done());
         const auto failure = file ? trickleFailure(*file) : trickleFailure(*data);
         QVERIFY2(!failure, failure ? qPrintable(failure->userMessage()) : "");
@@ -138,7 +155,7 @@ void PortalClientTrickleTest::slowRepliesEndInTime()
             QCOMPARE(data->result().toString().size() + 38, reply.body.size());
         return;
     }
-    m_fixture->followTrickle(sent, endsAfter - 1);
+    follow(endsAfter - 1, {});
     // Whatever the last second did has had time to show while one more piece came.
     const qint64 pieces = server().trickledPieces();
     QTRY_VERIFY(server().trickledPieces() > pieces);
@@ -246,6 +263,55 @@ void PortalClientTrickleTest::exchangeStoppedBeforeItStartsSendsNothing()
     QCOMPARE(exchange.failure(), HttpExchange::Failure::Aborted);
     QVERIFY(!exchange.mayHaveBeenSent());
     QVERIFY(network.findChildren<QNetworkReply *>().isEmpty());
+}
+
+void PortalClientTrickleTest::exchangeStoppedOnItsHeadersReadsNoMore_data()
+{
+    QTest::addColumn<DevReply>("reply");
+    QTest::addColumn<bool>("wipe"); // the body is read as a private file's
+    const DevReply whole = DevReply::ofSize(4096);
+    DevReply trickling = DevReply::ofSize(4096);
+    trickling.withTrickle(trickleMs, 512);
+    QTest::newRow("the whole body at once") << whole << false;
+    QTest::newRow("the whole body at once, private") << whole << true;
+    QTest::newRow("a body that trickles") << trickling << false;
+    QTest::newRow("a body that trickles, private") << trickling << true;
+}
+
+// Whoever hears of the headers may stop the exchange there, as the picture loader does with a
+// body it refuses unread; the exchange then lets its reply go and reads no more of it. Qt
+// announces the headers before the body, so the exchange hears of them with the first piece of
+// the body only when the announcement did not reach it: the test holds it back.
+void PortalClientTrickleTest::exchangeStoppedOnItsHeadersReadsNoMore()
+{
+    QFETCH(DevReply, reply);
+    QFETCH(bool, wipe);
+    const QString path = api(QStringLiteral("Stopped/OnHeaders"));
+    server().reply("GET", path, reply);
+    QNetworkAccessManager network;
+    QNetworkRequest request(server().origin().resolved(QUrl(path)));
+    request.setSslConfiguration(AppConfig::current().tlsConfiguration());
+    HttpExchange::Limits limits;
+    limits.wipe = wipe;
+    HttpExchange exchange(&network, request, "GET", QByteArray(), limits);
+    int heard = 0;
+    connect(&exchange, &HttpExchange::progressed, &exchange, [&exchange, &heard] {
+        if (exchange.headersReceived() && !exchange.finished()) {
+            ++heard;
+            exchange.abort();
+        }
+    });
+    exchange.start();
+    auto *sent = network.findChild<QNetworkReply *>();
+    QVERIFY(sent);
+    QVERIFY(disconnect(sent, &QNetworkReply::metaDataChanged, &exchange, nullptr));
+
+    QTRY_VERIFY(exchange.finished());
+    QCOMPARE(heard, 1);
+    QCOMPARE(exchange.status(), 200);
+    QCOMPARE(exchange.failure(), HttpExchange::Failure::Aborted);
+    QVERIFY(exchange.body().isEmpty());
+    QTRY_VERIFY(network.findChildren<QNetworkReply *>().isEmpty());
 }
 
 KORVATH_TEST_GUILESS_MAIN(PortalClientTrickleTest)
