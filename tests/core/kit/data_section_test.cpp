@@ -10,6 +10,7 @@
 #include "core/kit/request_state.h"
 #include "core/kit/theme.h"
 
+#include "between_controls.h"
 #include "fake_clock.h"
 #include "pump_events.h"
 #include "test_main.h"
@@ -457,10 +458,6 @@ private Q_SLOTS:
     {
         QFETCH(bool, loads);
         ThemeController::instance(); // installs the focus marks
-        QWidget window;
-        auto *column = new QVBoxLayout(&window);
-        auto *first = new OutlinedButton(u"پیشین"_s);
-        column->addWidget(first);
         auto *section = new DataSection(DataSection::Options<QString>{
             .loader = [this] { return startLoad(); },
             .builder = [](const QString &text) {
@@ -469,11 +466,8 @@ private Q_SLOTS:
                 return content;
             },
         });
-        column->addWidget(section);
-        auto *last = new OutlinedButton(u"پسین"_s);
-        column->addWidget(last);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window, test::waitCapMs));
+        korvath::test::BetweenControls page(section);
+        QVERIFY(QTest::qWaitForWindowActive(&page.window, test::waitCapMs));
         m_loads.first()->fail(std::make_exception_ptr(PortalFailure(u"خطای سرور"_s)));
         QTRY_COMPARE(section->phase(), DataSection::Phase::Failed);
         QPointer<QAbstractButton> retry = requestState(*section)->retryButton();

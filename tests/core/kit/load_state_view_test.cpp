@@ -13,6 +13,7 @@
 #include "core/net/portal_failure.h"
 #include "core/text/display_text.h"
 
+#include "between_controls.h"
 #include "optional_metatypes.h"
 #include "test_main.h"
 
@@ -358,16 +359,11 @@ void LoadStateViewTest::aLateRetryStandsInTheReadingOrder_data()
 void LoadStateViewTest::aLateRetryStandsInTheReadingOrder()
 {
     QFETCH(QString, before);
-    QWidget window;
-    auto *column = new QVBoxLayout(&window);
-    auto *first = new OutlinedButton(u"پیشین"_s);
-    column->addWidget(first);
     auto *view = new LoadStateView(cardLook());
-    column->addWidget(view);
-    auto *last = new OutlinedButton(u"پسین"_s);
-    column->addWidget(last);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window, test::waitCapMs));
+    test::BetweenControls page(view);
+    OutlinedButton *first = page.first;
+    OutlinedButton *last = page.last;
+    QVERIFY(QTest::qWaitForWindowActive(&page.window, test::waitCapMs));
 
     if (before == u"loading"_s) {
         view->showLoading();
@@ -407,17 +403,11 @@ void LoadStateViewTest::aRetryByKeyboardHandsItsFocusOn()
 {
     QFETCH(QString, outcome);
     ThemeController::instance(); // installs the focus marks
-    QWidget window;
-    auto *column = new QVBoxLayout(&window);
-    auto *first = new OutlinedButton(u"پیشین"_s);
-    column->addWidget(first);
     auto *view = new LoadStateView(cardLook());
-    column->addWidget(view);
-    auto *last = new OutlinedButton(u"پسین"_s);
-    column->addWidget(last);
     connect(view, &LoadStateView::retryRequested, view, &LoadStateView::showLoading);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window, test::waitCapMs));
+    test::BetweenControls page(view);
+    OutlinedButton *first = page.first;
+    QVERIFY(QTest::qWaitForWindowActive(&page.window, test::waitCapMs));
     view->showFailure(u"اتصال برقرار نشد"_s);
     QPointer<QAbstractButton> retry = view->retryButton();
     QTRY_VERIFY(retry->isVisible());
