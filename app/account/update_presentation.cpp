@@ -6,8 +6,9 @@
 #include "account/update_available_notice.h"
 #include "core/kit/clock_animation.h"
 #include "core/kit/dialog_service.h"
+#include "core/kit/focus_return.h"
+#include "core/kit/held_timer.h"
 #include "core/kit/page_navigator.h"
-#include "core/state/clock.h"
 #include "core/state/motion.h"
 
 #include <QGraphicsOpacityEffect>
@@ -20,15 +21,15 @@ using namespace Qt::StringLiterals;
 
 UpdatePresentation::UpdatePresentation(std::function<QWidget *(QWidget *)> builder, AppUpdates *updates, QWidget *parent)
     : QWidget(parent), m_updates(updates ? updates : &AppUpdates::instance()), m_slot(new QWidget),
-      m_slotLayout(new QVBoxLayout(m_slot)), m_dismissTimer(Clock::current().createTimer(this)),
+      m_slotLayout(new QVBoxLayout(m_slot)), m_dismissTimer(new HeldTimer(m_slot, this)),
       m_entrance(new ClockAnimation(1, this))
 {
     m_slot->setObjectName(u"update-notice-slot"_s);
     m_slot->setAttribute(Qt::WA_TranslucentBackground);
     m_slotLayout->setContentsMargins(0, 0, 0, 8);
     m_slot->hide();
-    m_dismissTimer->setSingleShot(true);
-    connect(m_dismissTimer, &ClockTimer::timeout, this, &UpdatePresentation::dismissNotice);
+    new FocusReturn(m_slot);
+    connect(m_dismissTimer, &HeldTimer::timeout, this, &UpdatePresentation::dismissNotice);
     connect(m_entrance, &ClockAnimation::valueChanged, this, [this](qreal value) {
         if (!m_notice)
             return;
@@ -92,7 +93,6 @@ QCoro::Task<> UpdatePresentation::decide()
             co_return;
         m_busy = false;
         if (m_active && due && updates && updates->offer()) {
-            m_dismissTimer->stop();
             m_noticeVersion = updates->offer()->version;
             m_dismissTimer->start(noticeLifetime);
             placeNotice();

@@ -13,13 +13,14 @@ namespace korvath {
 
 class AppUpdates;
 class ClockAnimation;
-class ClockTimer;
+class HeldTimer;
 class UpdateAvailableNotice;
 
 // The outermost layer of the shell. Once per situation it shows either the release notes of
 // the build just installed (a full-window dialog, first) or, for a newer release, a short
-// banner in the slot it hands to its builder, which leaves after 8 s, on its close button or
-// when the user goes to update. Nothing is shown while it is inactive (the shell still
+// banner in the slot it hands to its builder, which leaves after 8 s (held while the reader is
+// at it, 8 s again once let go), on its close button or when the user goes to update; a focus
+// its leaving takes returns where it was. Nothing is shown while it is inactive (the shell still
 // restoring its session); becoming active shows what is due.
 class UpdatePresentation : public QWidget
 {
@@ -61,7 +62,7 @@ private:
     QWidget *m_slot;
     QVBoxLayout *m_slotLayout;
     QPointer<UpdateAvailableNotice> m_notice;
-    ClockTimer *m_dismissTimer;
+    HeldTimer *m_dismissTimer;
     ClockAnimation *m_entrance;
     std::optional<QString> m_noticeVersion;
     bool m_active = false;

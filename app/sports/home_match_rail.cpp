@@ -1,5 +1,6 @@
 #include "sports/home_match_rail.h"
 
+#include "core/kit/focus_in_view.h"
 #include "core/kit/home_section_heading.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/portal_page_chrome.h"
@@ -11,6 +12,7 @@
 #include "sports/fixture_record.h"
 #include "sports/match_center.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -126,6 +128,9 @@ QWidget *HomeMatchRail::makeButton(const MatchCentre &centre)
 
 void HomeMatchRail::setFixtures(const QList<QJsonObject> &fixtures, bool stale)
 {
+    // The column the keyboard's focus is in, and where it stands.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    const int focusedAt = focused && m_content->isAncestorOf(focused) ? columnOf(focused) : -1;
     m_shown = ordered(fixtures);
     m_stale = stale;
     const QPointer<PortalClient> client = m_client;
@@ -196,6 +201,24 @@ void HomeMatchRail::setFixtures(const QList<QJsonObject> &fixtures, bool stale)
     m_columns = kept;
     m_layoutWidth = -1;
     relayout();
+    // A new order carried the focused card elsewhere: it comes back into view, the page left
+    // where it is.
+    if (focusedAt >= 0 && focused && focused->hasFocus() && focused->isVisible()) {
+        const int now = columnOf(focused);
+        if (now >= 0 && now != focusedAt) {
+            row->activate();
+            bringIntoArea(m_area, focused);
+        }
+    }
+}
+
+int HomeMatchRail::columnOf(const QWidget *widget) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).box && m_columns.at(i).box->isAncestorOf(widget))
+            return i;
+    }
+    return -1;
 }
 
 QList<FixtureCard *> HomeMatchRail::cards() const

@@ -21,7 +21,8 @@ class PortalClient;
 // last one. Cards are 92 % of the width (240..420), 12 apart, the first and the last can be
 // scrolled to the middle; dragged sideways with the mouse. A fixture of a competition with a
 // match centre and a match id gets the button "اطلاعات بازی و رأی هواداران" under its card.
-// A new list updates the cards in place and keeps the reader's scroll position.
+// A new list updates the cards in place and keeps the reader's scroll position; a card with the
+// keyboard's focus that a new order carries away comes back into view.
 class HomeMatchRail : public QWidget
 {
     Q_OBJECT
@@ -72,6 +73,8 @@ private:
     };
 
     QWidget *makeButton(const MatchCentre &centre);
+    // The index of the column that holds the widget, or -1.
+    int columnOf(const QWidget *widget) const;
     void relayout();
     void applyInitialOffset();
 

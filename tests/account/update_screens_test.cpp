@@ -10,11 +10,13 @@
 #include "account/update_presentation.h"
 #include "account/update_store.h"
 #include "core/kit/error_feedback.h"
+#include "core/kit/focus_mark.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
+#include "core/kit/theme.h"
 
 #include "await_task.h"
 #include "memory_preferences.h"
@@ -23,6 +25,7 @@
 #include "settings_test_doubles.h"
 #include "test_main.h"
 
+#include <QApplication>
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -75,6 +78,7 @@ private Q_SLOTS:
     void notesComeOnceBeforeAnyBanner();
     void bannerOncePerBuildForEightSeconds();
     void bannerWaitsForTheShellAndOpensThePage();
+    void bannerHoldsForTheReaderAndGivesTheFocusBack();
     void settingsPageQuickSignInIsOffHere();
     void settingsPageThemeChoices();
 
@@ -340,6 +344,59 @@ void UpdateScreensTest::bannerWaitsForTheShellAndOpensThePage()
     QVERIFY(qobject_cast<AppUpdatePage *>(navigator->top()));
     // The page checks on opening; that check ends before the updates it writes into go.
     QTRY_VERIFY(!updates->checking());
+    layout->removeWidget(&presentation);
+    presentation.setParent(nullptr);
+}
+
+// The reader's focus on the banner holds its 8 s, and let go it has 8 s again; closed from the
+// keyboard, the focus goes back to the control the reader came from, not where Qt's chain goes.
+void UpdateScreensTest::bannerHoldsForTheReaderAndGivesTheFocusBack()
+{
+    ThemeController::instance(); // installs the focus marks
+    auto updates = startUpdates(60);
+    QWidget shell;
+    auto *layout = new QVBoxLayout(&shell);
+    auto *before = new TextButton(u"پیش"_s);
+    layout->addWidget(before);
+    auto *after = new TextButton(u"پس"_s);
+    UpdatePresentation presentation(
+        [after](QWidget *slot) {
+            auto *column = new QWidget;
+            auto *inner = new QVBoxLayout(column);
+            inner->addWidget(slot);
+            inner->addWidget(after);
+            return column;
+        },
+        updates.get());
+    layout->addWidget(&presentation);
+    shell.show();
+    QVERIFY(QTest::qWaitForWindowActive(&shell));
+    presentation.setActive(true);
+    QTRY_VERIFY(presentation.notice() && presentation.notice()->isVisible());
+    m_fixture->clock.advance(std::chrono::milliseconds(4000));
+    presentation.notice()->updateButton()->setFocus(Qt::TabFocusReason);
+    m_fixture->clock.advance(std::chrono::seconds(30));
+    QVERIFY(presentation.notice());
+
+    before->setFocus(Qt::TabFocusReason);
+    m_fixture->clock.advance(std::chrono::milliseconds(7900));
+    QVERIFY(presentation.noticeVersion());
+    m_fixture->clock.advance(std::chrono::milliseconds(100));
+    QVERIFY(!presentation.noticeVersion());
+
+    // A newer release: the reader comes to it from the control after it and closes it from
+    // the keyboard.
+    m_fixture->server.reply("GET", PortalFixture::api(u"AppReleases/Latest"_s), DevReply::json(record(61)));
+    await(updates->check(true));
+    QTRY_VERIFY(presentation.notice() && presentation.notice()->isVisible());
+    after->setFocus(Qt::TabFocusReason);
+    presentation.notice()->closeButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(!presentation.noticeVersion());
+    QTRY_COMPARE(QApplication::focusWidget(), after);
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), after);
+    QCOMPARE(FocusMarks::markedControl(), after);
     layout->removeWidget(&presentation);
     presentation.setParent(nullptr);
 }

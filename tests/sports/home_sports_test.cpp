@@ -114,6 +114,7 @@ private Q_SLOTS:
     void failedPrefetchRetries();
     void aFrameKeepsTheFocusOnTheRail_data();
     void aFrameKeepsTheFocusOnTheRail();
+    void aReorderBringsTheFocusedCardBackIntoView();
     void soak();
 
 private:
@@ -502,6 +503,48 @@ void HomeSportsTest::aFrameKeepsTheFocusOnTheRail()
     QVERIFY(after->isVisible());
     QVERIFY(section->rail()->isAncestorOf(after));
     QCOMPARE(FocusMarks::markedControl(), after);
+}
+
+void HomeSportsTest::aReorderBringsTheFocusedCardBackIntoView()
+{
+    const QDateTime now = m_fixture->clock.now();
+    auto withCentre = [&](int id, int day) {
+        QJsonObject fixture = fixtureAt(id, now.addDays(day));
+        fixture.insert(u"leagueId"_s, 26);
+        fixture.insert(u"predictionMatchId"_s, 100 + id);
+        return fixture;
+    };
+    const QList<QJsonObject> first{withCentre(1, 1), withCentre(2, 2), withCentre(3, 3), withCentre(4, 4)};
+    HomeSports *section = showSection(Pending<QJsonValue>::ready(array(first)));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTRY_COMPARE(m_events->openConnections(), 1);
+    m_events->send(dataLine(liveFrame(1, first)));
+    QTRY_COMPARE(m_lists.size(), 1);
+    QTRY_VERIFY(section->rail() && section->rail()->isVisible() && section->rail()->cardWidth() > 0);
+    HomeMatchRail *rail = section->rail();
+    QWidget *view = rail->scrollArea()->viewport();
+    auto inView = [view](QWidget *widget) {
+        const QRect shown(widget->parentWidget()->mapTo(view, QPoint(0, 0)), widget->parentWidget()->size());
+        return view->rect().contains(shown);
+    };
+    m_navigator->top()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(m_navigator->top(), Qt::Key_Tab);
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QCOMPARE(focused->parentWidget()->objectName(), u"home-match-1"_s);
+    QTRY_VERIFY(inView(focused));
+    const QPoint was = focused->parentWidget()->pos();
+
+    // Its kickoff moves past the others: the card goes to the far end of the rail.
+    m_events->send(dataLine(liveFrame(2, {withCentre(1, 9), withCentre(2, 2), withCentre(3, 3), withCentre(4, 4)})));
+    QTRY_COMPARE(m_lists.size(), 2);
+    QTRY_COMPARE(rail->cards().last()->objectName(), u"home-match-1"_s);
+    // Once the rail has laid its cards out in their new order.
+    QTRY_VERIFY(focused->parentWidget()->pos() != was);
+    QCoreApplication::processEvents();
+    QVERIFY(inView(focused));
+    QCOMPARE(QApplication::focusWidget(), focused);
+    QCOMPARE(FocusMarks::markedControl(), focused);
 }
 
 void HomeSportsTest::soak()

@@ -1,5 +1,6 @@
 #include "core/kit/data_section.h"
 
+#include "core/kit/focus_keeper.h"
 #include "core/state/abandon_scope.h"
 #include "core/state/clock.h"
 #include "core/kit/request_state.h"
@@ -54,6 +55,7 @@ void DataSection::init(std::optional<QCoro::Task<Erased>> initial)
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
+    m_keeper = new FocusKeeper(this);
     m_deadline = Clock::current().createTimer(this);
     m_deadline->setSingleShot(true);
     connect(m_deadline, &ClockTimer::timeout, this, [this] {
@@ -159,6 +161,8 @@ void DataSection::settle(int generation, Erased data, std::exception_ptr error)
 
 void DataSection::showWaiting()
 {
+    // A focus the form takes with it (the retry) waits for what the load shows.
+    m_keeper->awaitContent();
     if (m_placeholder) {
         if (QWidget *placeholder = m_placeholder()) {
             display(placeholder, 0);
@@ -205,6 +209,8 @@ void DataSection::display(QWidget *widget, int verticalSpace)
 void DataSection::setPhase(Phase phase)
 {
     m_phase = phase;
+    if (phase != Phase::Waiting)
+        m_keeper->settle();
     Q_EMIT phaseChanged(phase);
 }
 

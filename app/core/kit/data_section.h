@@ -20,6 +20,7 @@ namespace korvath {
 
 class AbandonScope;
 class ClockTimer;
+class FocusKeeper;
 
 // A self-contained loader block for one server-backed section of a page.
 //
@@ -29,7 +30,9 @@ class ClockTimer;
 // time-out included). It loads once per instance: again only through its retry, or when the
 // parent gives it a different key. A load the section no longer waits for (its bound passed, a
 // newer one started, the section is gone) is abandoned: the requests the loader started end
-// at once (see AbandonScope), and whatever it still completes is ignored.
+// at once (see AbandonScope), and whatever it still completes is ignored. A focus its retry
+// took with it waits while the load runs and lands on what the section shows next
+// (FocusKeeper): the new retry when it failed again.
 //
 //     auto *section = new DataSection(DataSection::Options<QList<NewsArticle>>{
 //         .loader = [client] { return client->homeNews(8); },
@@ -157,6 +160,7 @@ private:
 
     QVBoxLayout *m_layout = nullptr;
     ClockTimer *m_deadline = nullptr;
+    FocusKeeper *m_keeper = nullptr;
     // What the loader started for the current load belongs to it.
     std::shared_ptr<AbandonScope> m_loadScope;
     QPointer<QWidget> m_current;

@@ -69,8 +69,20 @@ std::pair<int, int> rowsClearOfCovers(QScrollArea *area, QWidget *control)
     return {low, qMax(low, high)};
 }
 
+} // namespace
+
+void markFloatingOverPages(QWidget *cover)
+{
+    QList<QPointer<QWidget>> &covers = floatingCovers();
+    covers.removeIf([](const QPointer<QWidget> &each) { return each.isNull(); });
+    if (cover && !covers.contains(cover))
+        covers.append(cover);
+}
+
 void bringIntoArea(QScrollArea *area, QWidget *control)
 {
+    if (!area || !control || !area->widget() || !area->widget()->isAncestorOf(control))
+        return;
     QWidget *view = area->viewport();
     // Sideways, the whole item (a strip's card) where it fits, else the control.
     QWidget *item = heldItemOf(area->widget(), control);
@@ -90,16 +102,6 @@ void bringIntoArea(QScrollArea *area, QWidget *control)
         QScrollBar *bar = area->verticalScrollBar();
         bar->setValue(bar->value() - dy);
     }
-}
-
-} // namespace
-
-void markFloatingOverPages(QWidget *cover)
-{
-    QList<QPointer<QWidget>> &covers = floatingCovers();
-    covers.removeIf([](const QPointer<QWidget> &each) { return each.isNull(); });
-    if (cover && !covers.contains(cover))
-        covers.append(cover);
 }
 
 void bringIntoView(QWidget *control)

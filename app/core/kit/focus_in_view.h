@@ -1,5 +1,6 @@
 #pragma once
 
+class QScrollArea;
 class QWidget;
 
 namespace korvath {
@@ -14,5 +15,7 @@ void markFloatingOverPages(QWidget *cover);
 // strip) the item that holds the control comes whole into view where it fits, in either
 // direction of writing. Nothing moves that is already in view.
 void bringIntoView(QWidget *control);
+// The same in one scroll area only (a strip whose own content moved), the page left where it is.
+void bringIntoArea(QScrollArea *area, QWidget *control);
 
 } // namespace korvath

@@ -143,8 +143,28 @@ void FocusKeeper::customEvent(QEvent *event)
     }
 }
 
+bool FocusKeeper::enclosedInWaiting() const
+{
+    for (QWidget *up = m_area->parentWidget(); up; up = up->parentWidget()) {
+        for (const FocusKeeper *keeper : up->findChildren<FocusKeeper *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (keeper->m_waiting)
+                return true;
+        }
+        if (up->isWindow())
+            break;
+    }
+    return false;
+}
+
 void FocusKeeper::place()
 {
+    // An enclosing area that waits for the same focus places it by its own rules (a section's
+    // heading before what its load shows).
+    if (enclosedInWaiting()) {
+        m_waiting = false;
+        m_turns = 0;
+        return;
+    }
     QWidget *next = successor(m_turns < turnsForShowing);
     if (next && !next->isVisible()) {
         // Its counterpart is on its way: a turn later.

@@ -15,7 +15,8 @@ namespace korvath {
 // of the same name under the same names (the same card's button made anew), else one of the
 // same name (the button of the slide now shown), or, for a control without a name, one of its
 // kind that says the same (a retry); else the area's first Tab stop in reading order; else the
-// next Tab stop after the area. While the area loads (awaitContent) a focus it loses waits, and
+// next Tab stop after the area; an area inside another kept one that waits for the same focus
+// leaves it to the outer one. While the area loads (awaitContent) a focus it loses waits, and
 // settle() hands it on once the area shows what it loaded. A focus the reader moved elsewhere
 // is left alone; a focus handed on keeps its mark and comes into view.
 class FocusKeeper : public QObject
@@ -45,6 +46,7 @@ private:
     void focusMoved(QWidget *old, QWidget *now);
     void check();
     void place();
+    bool enclosedInWaiting() const;
     // The control in the lost one's place; with `coming`, one about to be shown counts too.
     QWidget *successor(bool coming) const;
     void track(QWidget *control);

@@ -13,6 +13,8 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class FocusKeeper;
+
 // How a LoadStateView shows a read under way and a read that failed.
 struct LoadStateLook
 {
@@ -49,7 +51,9 @@ struct LoadStateLook
 // where it stands; the view says when the retry is pressed. A new form is built for each change
 // (the loading form or the same failure told again keeps its form, and a retry its focus); the
 // form it replaces is hidden at once and deleted once the current event is done, since the retry
-// that started it may still be in its click.
+// that started it may still be in its click. A focus the retry took with it waits while the
+// read runs and lands on what the view shows next (FocusKeeper): the new retry when it failed
+// again.
 class LoadStateView : public QWidget
 {
     Q_OBJECT
@@ -94,6 +98,7 @@ private:
     QPointer<QWidget> m_current;
     QPointer<QAbstractButton> m_retry;
     std::optional<QString> m_message;
+    FocusKeeper *m_keeper;
 };
 
 } // namespace korvath

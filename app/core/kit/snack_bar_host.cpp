@@ -1,7 +1,8 @@
 #include "core/kit/snack_bar_host.h"
 
 #include "core/kit/accessibility.h"
-#include "core/state/clock.h"
+#include "core/kit/focus_return.h"
+#include "core/kit/held_timer.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -21,8 +22,11 @@ constexpr int sideMargin = 16;
 } // namespace
 
 SnackBarHost::SnackBarHost(QWidget *host)
-    : QWidget(host), m_host(host), m_text(new TextBlock(QString(), this)), m_action(new TextButton(QString(), this))
+    : QWidget(host), m_host(host), m_text(new TextBlock(QString(), this)), m_action(new TextButton(QString(), this)),
+      m_timer(new HeldTimer(this))
 {
+    new FocusReturn(this);
+    connect(m_timer, &HeldTimer::timeout, this, &SnackBarHost::dismiss);
     setAccessibleRole(this, QAccessible::AlertMessage);
     m_text->setColor([](const Theme &theme) { return theme.colors.onInverseSurface; });
     m_text->setTextStyle(currentTheme().bodyMedium);
@@ -75,12 +79,6 @@ void SnackBarHost::setBottomMargin(int margin)
 
 void SnackBarHost::showMessage(const QString &message, const QString &actionLabel, std::function<void()> action)
 {
-    // The new message replaces the current one and gets the whole display time.
-    delete m_timer;
-    m_timer = Clock::current().createTimer(this);
-    m_timer->setSingleShot(true);
-    connect(m_timer, &ClockTimer::timeout, this, &SnackBarHost::dismiss);
-
     m_error = false;
     m_text->setColor([](const Theme &theme) { return theme.colors.onInverseSurface; });
     m_text->setText(message);
@@ -92,6 +90,7 @@ void SnackBarHost::showMessage(const QString &message, const QString &actionLabe
     place();
     show();
     raise();
+    // The new message replaces the current one and gets the whole display time.
     m_timer->start(displayTime);
 
     announceLiveRegion(this);
@@ -108,8 +107,7 @@ void SnackBarHost::showError(const QString &message)
 
 void SnackBarHost::dismiss()
 {
-    if (m_timer)
-        m_timer->stop();
+    m_timer->stop();
     if (!m_showing)
         return;
     m_showing = false;

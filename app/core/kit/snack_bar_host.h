@@ -9,13 +9,14 @@
 
 namespace korvath {
 
-class ClockTimer;
+class HeldTimer;
 class TextBlock;
 class TextButton;
 
 // Shows one short message at a time at the bottom of the widget it is placed on, for 4 s on
-// the application clock; a new message replaces the one shown. The message is plain text and
-// screen readers are alerted to it.
+// the application clock, held while the reader is at it (the focus on its action, the pointer
+// over it) and 4 s again once let go; a new message replaces the one shown. A focus its going
+// takes returns where it was. The message is plain text and screen readers are alerted to it.
 class SnackBarHost : public QWidget
 {
     Q_OBJECT
@@ -56,7 +57,7 @@ private:
     TextBlock *m_text;
     TextButton *m_action;
     std::function<void()> m_handler;
-    ClockTimer *m_timer = nullptr;
+    HeldTimer *m_timer;
     bool m_showing = false;
     bool m_error = false;
     int m_bottomMargin = 16;

@@ -1,8 +1,9 @@
 #include "core/kit/transient_session_banner.h"
 
 #include "core/kit/accessibility.h"
-#include "core/state/clock.h"
 #include "core/kit/clock_animation.h"
+#include "core/kit/focus_return.h"
+#include "core/kit/held_timer.h"
 #include "core/text/display_text.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
@@ -63,8 +64,9 @@ TransientSessionBanner::TransientSessionBanner(const QString &message, std::func
       m_message(message),
       m_onDismissed(std::move(onDismissed)),
       m_controller(new ClockAnimation(1.0, this)),
-      m_timer(Clock::current().createTimer(this))
+      m_timer(new HeldTimer(this))
 {
+    new FocusReturn(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAccessibleRole(this, QAccessible::AlertMessage);
     setAccessibleName(boundedDisplayText(message));
@@ -90,8 +92,7 @@ TransientSessionBanner::TransientSessionBanner(const QString &message, std::func
     fade->setEnabled(false);
     m_content->setGraphicsEffect(fade);
 
-    m_timer->setSingleShot(true);
-    connect(m_timer, &ClockTimer::timeout, this, &TransientSessionBanner::dismiss);
+    connect(m_timer, &HeldTimer::timeout, this, &TransientSessionBanner::dismiss);
     connect(m_controller, &ClockAnimation::valueChanged, this, [this] {
         placeContent();
         updateGeometry();
@@ -127,7 +128,6 @@ void TransientSessionBanner::setMessage(const QString &message)
 
 void TransientSessionBanner::schedule()
 {
-    m_timer->stop();
     m_timer->start(std::chrono::milliseconds(closeAfterMs));
 }
 

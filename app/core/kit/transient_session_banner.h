@@ -11,15 +11,16 @@ class QAbstractButton;
 namespace korvath {
 
 class ClockAnimation;
-class ClockTimer;
+class HeldTimer;
 class TextBlock;
 
 // The shell's dismissible message strip for a failed session restore or profile check: the
 // no-connection icon, the message and a close button, in the error-container colours. It
-// closes itself 6 s after its latest message (on the application Clock) and runs onDismissed
+// closes itself 6 s after its latest message (on the application Clock; held while the focus is
+// on its close button or the pointer over it, and 6 s again once let go) and runs onDismissed
 // once it has closed: sliding up, fading and shrinking over 280 ms, or at once with reduced
 // motion. A new message shows it fully again and restarts the 6 s; the same message changes
-// nothing. The banner is a live region.
+// nothing. A focus its closing takes returns where it was. The banner is a live region.
 class TransientSessionBanner : public QWidget
 {
     Q_OBJECT
@@ -65,7 +66,7 @@ private:
     TextBlock *m_text;
     QAbstractButton *m_close;
     ClockAnimation *m_controller;
-    ClockTimer *m_timer;
+    HeldTimer *m_timer;
     bool m_dismissing = false;
     int m_generation = 0;
 };

@@ -2,16 +2,22 @@
 #include "core/state/abandon_scope.h"
 
 #include "core/kit/error_feedback.h"
+#include "core/kit/focus_mark.h"
+#include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"
 #include "core/channel/next_signal.h"
 #include "core/net/portal_failure.h"
 #include "core/kit/request_state.h"
+#include "core/kit/theme.h"
 
+#include "between_controls.h"
 #include "fake_clock.h"
 #include "pump_events.h"
 #include "test_main.h"
+#include "wait_until.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -436,6 +442,52 @@ private Q_SLOTS:
         RequestState loading(true, true, nullptr, {});
         QVERIFY(!loading.retryButton());
         QVERIFY(loading.findChild<LoadingFeedback *>()->isExpanded());
+    }
+
+    void aRetryByKeyboardHandsItsFocusOn_data()
+    {
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("the load comes") << true;
+        QTest::newRow("the load fails again") << false;
+    }
+
+    // The retry pressed by the keyboard goes with its failure; the focus waits while the load
+    // runs and then lands on what the section shows, marked: the content's control, or the new
+    // retry.
+    void aRetryByKeyboardHandsItsFocusOn()
+    {
+        QFETCH(bool, loads);
+        ThemeController::instance(); // installs the focus marks
+        auto *section = new DataSection(DataSection::Options<QString>{
+            .loader = [this] { return startLoad(); },
+            .builder = [](const QString &text) {
+                auto *content = new QWidget;
+                (new QVBoxLayout(content))->addWidget(new TextButton(text));
+                return content;
+            },
+        });
+        korvath::test::BetweenControls page(section);
+        QVERIFY(QTest::qWaitForWindowActive(&page.window, test::waitCapMs));
+        m_loads.first()->fail(std::make_exception_ptr(PortalFailure(u"خطای سرور"_s)));
+        QTRY_COMPARE(section->phase(), DataSection::Phase::Failed);
+        QPointer<QAbstractButton> retry = requestState(*section)->retryButton();
+        QTRY_VERIFY(retry->isVisible());
+        retry->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), retry.data());
+
+        QTest::keyClick(retry, Qt::Key_Space);
+        QCOMPARE(section->phase(), DataSection::Phase::Waiting);
+        QCOMPARE(m_loads.size(), 2);
+        if (loads)
+            m_loads.at(1)->resolve(u"بیشتر"_s);
+        else
+            m_loads.at(1)->fail(std::make_exception_ptr(PortalFailure(u"خطای سرور"_s)));
+        QTRY_VERIFY(section->phase() != DataSection::Phase::Waiting);
+        QWidget *want = loads ? section->current()->findChild<TextButton *>() : requestState(*section)->retryButton();
+        QVERIFY(want);
+        QTRY_COMPARE(QApplication::focusWidget(), want);
+        QVERIFY(want->isVisible());
+        QCOMPARE(FocusMarks::markedControl(), want);
     }
 };
 

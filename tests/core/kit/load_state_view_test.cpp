@@ -1,5 +1,6 @@
 #include "core/kit/content_skeleton.h"
 #include "core/kit/error_feedback.h"
+#include "core/kit/focus_mark.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/load_state_view.h"
@@ -7,13 +8,16 @@
 #include "core/kit/portal_notice.h"
 #include "core/kit/request_state.h"
 #include "core/kit/text_block.h"
+#include "core/kit/theme.h"
 
 #include "core/net/portal_failure.h"
 #include "core/text/display_text.h"
 
+#include "between_controls.h"
 #include "optional_metatypes.h"
 #include "test_main.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStyle>
@@ -121,6 +125,8 @@ private Q_SLOTS:
     void theRequestLookTellsTheFailure();
     void aLateRetryStandsInTheReadingOrder_data();
     void aLateRetryStandsInTheReadingOrder();
+    void aRetryByKeyboardHandsItsFocusOn_data();
+    void aRetryByKeyboardHandsItsFocusOn();
 };
 
 void LoadStateViewTest::aReadGoesFromLoadingThroughItsRetryToContent_data()
@@ -353,16 +359,11 @@ void LoadStateViewTest::aLateRetryStandsInTheReadingOrder_data()
 void LoadStateViewTest::aLateRetryStandsInTheReadingOrder()
 {
     QFETCH(QString, before);
-    QWidget window;
-    auto *column = new QVBoxLayout(&window);
-    auto *first = new OutlinedButton(u"پیشین"_s);
-    column->addWidget(first);
     auto *view = new LoadStateView(cardLook());
-    column->addWidget(view);
-    auto *last = new OutlinedButton(u"پسین"_s);
-    column->addWidget(last);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window, test::waitCapMs));
+    test::BetweenControls page(view);
+    OutlinedButton *first = page.first;
+    OutlinedButton *last = page.last;
+    QVERIFY(QTest::qWaitForWindowActive(&page.window, test::waitCapMs));
 
     if (before == u"loading"_s) {
         view->showLoading();
@@ -386,6 +387,50 @@ void LoadStateViewTest::aLateRetryStandsInTheReadingOrder()
     QTRY_COMPARE(QApplication::focusWidget(), last);
     QTest::keyClick(last, Qt::Key_Backtab);
     QTRY_COMPARE(QApplication::focusWidget(), retry);
+}
+
+void LoadStateViewTest::aRetryByKeyboardHandsItsFocusOn_data()
+{
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("the read comes") << u"content"_s;
+    QTest::newRow("the read fails again") << u"failure"_s;
+}
+
+// The retry pressed by the keyboard goes with its form; the focus waits on the page while the
+// read runs and then lands on what the view shows, marked: the content's control, or the new
+// retry.
+void LoadStateViewTest::aRetryByKeyboardHandsItsFocusOn()
+{
+    QFETCH(QString, outcome);
+    ThemeController::instance(); // installs the focus marks
+    auto *view = new LoadStateView(cardLook());
+    connect(view, &LoadStateView::retryRequested, view, &LoadStateView::showLoading);
+    test::BetweenControls page(view);
+    OutlinedButton *first = page.first;
+    QVERIFY(QTest::qWaitForWindowActive(&page.window, test::waitCapMs));
+    view->showFailure(u"اتصال برقرار نشد"_s);
+    QPointer<QAbstractButton> retry = view->retryButton();
+    QTRY_VERIFY(retry->isVisible());
+    first->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(first, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), retry.data());
+
+    QTest::keyClick(retry, Qt::Key_Space);
+    QCOMPARE(view->phase(), LoadStateView::Phase::Loading);
+    QTRY_VERIFY(!retry || !retry->isVisible());
+    QWidget *want = nullptr;
+    if (outcome == u"content"_s) {
+        auto *content = new QWidget;
+        want = new TextButton(u"بیشتر"_s);
+        (new QVBoxLayout(content))->addWidget(want);
+        view->showContent(content);
+    } else {
+        view->showFailure(u"اتصال برقرار نشد"_s);
+        want = view->retryButton();
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), want);
+    QVERIFY(want->isVisible());
+    QCOMPARE(FocusMarks::markedControl(), want);
 }
 
 KORVATH_TEST_MAIN(LoadStateViewTest)

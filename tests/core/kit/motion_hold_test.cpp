@@ -4,33 +4,17 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/motion_hold.h"
 
+#include "pointer_over.h"
 #include "test_main.h"
 
 #include <QApplication>
-#include <QEnterEvent>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
 
 using namespace korvath;
+using namespace korvath::test;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-void pointerEnters(QWidget *widget)
-{
-    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-    QEnterEvent enter(at, at, widget->mapToGlobal(at));
-    QApplication::sendEvent(widget, &enter);
-}
-
-void pointerLeaves(QWidget *widget)
-{
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(widget, &leave);
-}
-
-} // namespace
 
 class MotionHoldTest : public QObject
 {

@@ -1,3 +1,4 @@
+#include "core/kit/kit_buttons.h"
 #include "core/state/motion.h"
 #include "core/kit/text_block.h"
 #include "core/kit/transient_session_banner.h"
@@ -9,6 +10,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -29,16 +31,25 @@ class TransientSessionBannerTest : public QObject
     Q_OBJECT
 
 private:
+    // Over a page whose control has the focus, as in the shell: a focus on its close button
+    // would hold its time.
     std::unique_ptr<TransientSessionBanner> makeBanner(const QString &message = restoreFailed)
     {
-        auto banner = std::make_unique<TransientSessionBanner>(message, [this] { ++m_dismissed; });
-        banner->resize(480, 64);
-        banner->show();
+        m_host = std::make_unique<QWidget>();
+        auto *column = new QVBoxLayout(m_host.get());
+        auto banner = std::make_unique<TransientSessionBanner>(message, [this] { ++m_dismissed; }, m_host.get());
+        column->addWidget(banner.get());
+        auto *page = new TextButton(u"صفحه"_s);
+        column->addWidget(page);
+        m_host->resize(480, 160);
+        m_host->show();
+        page->setFocus(Qt::OtherFocusReason);
         return banner;
     }
 
     FakeClock m_clock;
     std::unique_ptr<FakeClock::Scope> m_scope;
+    std::unique_ptr<QWidget> m_host;
     int m_dismissed = 0;
 
 private Q_SLOTS:
@@ -52,6 +63,7 @@ private Q_SLOTS:
     void cleanup()
     {
         Motion::instance().setReduced(true);
+        m_host.reset();
         m_scope.reset();
     }
 
