@@ -194,6 +194,9 @@ void AdminContentPage::refreshBody()
         old->deleteLater();
     }
     m_cards.clear();
+    // A failed read stands alone: no card says the list is empty.
+    if (m_rows.isEmpty() && readFailed())
+        return;
     if (m_rows.isEmpty()) {
         auto *empty = new CardSurface(new TextBlock(u"موردی ثبت نشده است."_s));
         m_cardColumn->addWidget(empty);

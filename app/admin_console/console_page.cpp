@@ -365,6 +365,7 @@ QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read
         place.reset();
     m_hold->stopScrollingBack();
     m_loading = true;
+    m_readFailed = false;
     m_write.setError(std::nullopt);
     rebuild();
     // Named, not made in the awaiting expression: g++ 12 destroys such temporaries twice.
@@ -375,7 +376,10 @@ QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read
         if (clearsUncertain)
             m_write.setUncertain(false);
     };
-    std::function<void()> fail = [this, failureText] { m_write.setError(failureText); };
+    std::function<void()> fail = [this, failureText] {
+        m_readFailed = true;
+        m_write.setError(failureText);
+    };
     std::function<void()> end = [this, place] {
         m_loading = false;
         rebuild();

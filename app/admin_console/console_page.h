@@ -177,6 +177,8 @@ protected:
     }
     // The action of the frame's retry button (usually the load); none hides the button.
     void setRetry(std::function<void()> retry) { m_retry = std::move(retry); }
+    // The last read failed; its failure is the page's error.
+    bool readFailed() const { return m_readFailed; }
     // A reload the user asked for (a button that reads the record again): over unsaved edits it
     // runs only once the user confirms the question that says so.
     QCoro::Task<> reloadByUser(std::function<void()> reload);
@@ -270,6 +272,7 @@ private:
     QString m_title;
     AccountBinding *m_account;
     bool m_loading = true;
+    bool m_readFailed = false;
     // Busy, uncertain and the answer to the last action, whatever it was.
     GuardedWrite m_write;
     LoadGeneration m_loads;
