@@ -211,7 +211,7 @@ void AdminNotificationsPage::addTexts(QVBoxLayout *column)
 
 void AdminNotificationsPage::addActions(QVBoxLayout *column)
 {
-    // The send is answered above its button; the reads of the audience and the destination
+    // The send is answered at its button; the reads of the audience and the destination
     // with the audience, above.
     m_footer = new EditorFooter(u"ارسال به دستگاه‌های این مقصد"_s, QString(), QString());
     m_footer->answer()->setBusyWords(u"در حال ثبت درخواست"_s);

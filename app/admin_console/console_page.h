@@ -209,10 +209,10 @@ protected:
 
     // The foot of an editing page, for the page to put at the end of its body: the main button
     // (connect to its mainClicked) and, with a label, the way back, which leaves through the
-    // navigator's goBack. Once the user pressed a button of it, the frame answers there, above
+    // navigator's goBack. Once the user pressed a button of it, the frame answers there, by
     // the buttons (busy words, error, retry and notice), and the pressed button stays where it
-    // was on screen while answers come and go, until the user scrolls; on a page that fits the
-    // window the page keeps its top instead, and the answer shows whole (ScrollHold).
+    // was on screen while answers come and go, whether the page fits the window or scrolls,
+    // until the user scrolls (EditorFooter, ScrollHold).
     EditorFooter *makeFooter(const QString &mainLabel, const QString &mainIcon, const QString &backLabel);
     // A button of the body whose action is answered by it, as the footer's are: the returned
     // widget holds the answer above the button, for the page to put where the button goes.

@@ -21,13 +21,7 @@ QString EditorFooter::cancelText()
 }
 
 EditorFooter::EditorFooter(const QString &mainLabel, const QString &mainIcon, const QString &backLabel, QWidget *parent)
-    : EditorFooter(mainLabel, mainIcon, backLabel, FooterAnswer::AboveButtons, parent)
-{
-}
-
-EditorFooter::EditorFooter(const QString &mainLabel, const QString &mainIcon, const QString &backLabel,
-                           FooterAnswer answerAt, QWidget *parent)
-    : QWidget(parent), m_ownLabel(mainLabel), m_ownIcon(mainIcon), m_answerAt(answerAt)
+    : QWidget(parent), m_ownLabel(mainLabel), m_ownIcon(mainIcon)
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -40,11 +34,8 @@ EditorFooter::EditorFooter(const QString &mainLabel, const QString &mainIcon, co
         press(m_main);
         Q_EMIT mainClicked();
     });
-    if (m_answerAt == FooterAnswer::AboveButtons)
-        m_column->addWidget(m_answer);
     m_column->addWidget(main);
-    if (m_answerAt == FooterAnswer::BelowMain)
-        m_column->addWidget(m_answer);
+    m_column->addWidget(m_answer);
     if (!backLabel.isEmpty()) {
         auto *back = new TonalButton(backLabel);
         m_back = back;
@@ -55,18 +46,36 @@ EditorFooter::EditorFooter(const QString &mainLabel, const QString &mainIcon, co
 
 void EditorFooter::addButton(QAbstractButton *button)
 {
+    m_column->insertWidget(m_column->indexOf(lastOwnButton()) + 1, button);
     m_extra.append(button);
-    m_column->insertWidget(m_back ? m_column->indexOf(m_back) : m_column->count(), button);
     // Held before the page's own handler, connected later, runs: it may answer at once.
     connect(button, &QAbstractButton::clicked, this, [this, button] { press(button); });
 }
 
 void EditorFooter::press(QAbstractButton *button)
 {
-    // The answer stands above the buttons, at the footer's top, or right below the main one.
-    if (ScrollHold *hold = ScrollHold::around(this))
-        hold->pin(button, m_answerAt == FooterAnswer::AboveButtons ? static_cast<QWidget *>(this) : m_answer);
+    // Where nothing can scroll to hold the button, nothing above it may change: the answer
+    // goes below the buttons. Where the page scrolls, an answer below a button at the end of
+    // the view would push the button up to show it; above, the list scrolls by its height.
+    ScrollHold *hold = ScrollHold::around(this);
+    const bool below = !hold || hold->fitsWithout(m_answer);
+    placeAnswer(below);
+    if (hold)
+        hold->pin(button, below ? static_cast<QWidget *>(m_answer) : this);
     Q_EMIT pressed(button);
+}
+
+void EditorFooter::placeAnswer(bool below)
+{
+    if (m_column->indexOf(m_answer) == (below ? m_column->indexOf(lastOwnButton()) + 1 : 0))
+        return;
+    m_column->removeWidget(m_answer);
+    m_column->insertWidget(below ? m_column->indexOf(lastOwnButton()) + 1 : 0, m_answer);
+}
+
+QWidget *EditorFooter::lastOwnButton() const
+{
+    return m_extra.isEmpty() ? static_cast<QWidget *>(m_main) : m_extra.constLast();
 }
 
 void EditorFooter::setMain(const QString &label, const QString &icon)

@@ -12,18 +12,15 @@ namespace korvath {
 class ActionAnswer;
 class KitButton;
 
-// Where a footer holds its answer: above its buttons, or right below the main one, so that
-// nothing above the pressed button changes and it stays where it is on a page that fits its
-// view too.
-enum class FooterAnswer { AboveButtons, BelowMain };
-
-// The foot of every editing page: the answer to the last action taken here (its busy words,
-// its error and its notice, next to where the user acted), then the filled main button with
-// its icon, any further buttons of the page's own, then the tonal way back ("بازگشت" or
-// "انصراف"). In its page's scroll area a pressed button stays where it stands on screen while
-// answers come and go, until the user scrolls, unless the page fits its view or the answer
-// would not show whole (ScrollHold). Console pages get it from
-// ConsolePage::makeFooter, which leaves through the navigator's goBack and answers there.
+// The foot of every editing page: the filled main button with its icon, any further buttons
+// of the page's own, then the tonal way back ("بازگشت" or "انصراف"); the answer to the last
+// action taken here (its busy words, its error and its notice) stands next to the page's
+// buttons. A pressed button stays where it stands on screen while answers come and go: on a
+// page that fits its view the answer comes below them (before the way back), so nothing above
+// them changes; on a page that scrolls it comes above them and the list scrolls to hold the
+// button, until the user scrolls, unless the answer would not show whole (ScrollHold).
+// Console pages get it from ConsolePage::makeFooter, which leaves through the navigator's
+// goBack and answers there.
 class EditorFooter : public QWidget
 {
     Q_OBJECT
@@ -31,13 +28,11 @@ class EditorFooter : public QWidget
 public:
     // An empty back label leaves the way back out (the app bar's back is then the only one).
     EditorFooter(const QString &mainLabel, const QString &mainIcon, const QString &backLabel, QWidget *parent = nullptr);
-    EditorFooter(const QString &mainLabel, const QString &mainIcon, const QString &backLabel, FooterAnswer answerAt,
-                 QWidget *parent = nullptr);
 
     KitButton *mainButton() const { return m_main; }
     // Null without a way back.
     QAbstractButton *backButton() const { return m_back; }
-    // The answer shown above the buttons.
+    // The answer shown by the buttons.
     ActionAnswer *answer() const { return m_answer; }
 
     // Another button of the page's, after the main one: pressed, it is held in place as the
@@ -64,10 +59,13 @@ Q_SIGNALS:
 
 private:
     void press(QAbstractButton *button);
+    // Puts the answer above the buttons, or below the page's own (before the way back).
+    void placeAnswer(bool below);
+    // The main button, or the page's own last added after it.
+    QWidget *lastOwnButton() const;
 
     QString m_ownLabel;
     QString m_ownIcon;
-    FooterAnswer m_answerAt;
     QVBoxLayout *m_column;
     ActionAnswer *m_answer;
     KitButton *m_main;

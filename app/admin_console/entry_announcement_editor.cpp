@@ -242,7 +242,7 @@ void EntryAnnouncementEditor::addContent()
 
 void EntryAnnouncementEditor::addFooter()
 {
-    // The save and the preview are answered above them, at the footer.
+    // The save and the preview are answered by them, at the footer.
     m_footer = new EditorFooter(u"ذخیره"_s, u"round/save"_s, QString());
     m_footer->answer()->setBusyWords(u"در حال انجام عملیات…"_s);
     m_save = m_footer->mainButton();

@@ -121,10 +121,23 @@ int ScrollHold::contentHeight() const
 
 int ScrollHold::answerBelowHeight() const
 {
-    if (!m_answerBelow || !m_answerBelow->isVisible())
+    return takenHeight(m_answerBelow);
+}
+
+int ScrollHold::takenHeight(const QWidget *widget)
+{
+    if (!widget || !widget->isVisible())
         return 0;
-    const QLayout *layout = m_answerBelow->parentWidget() ? m_answerBelow->parentWidget()->layout() : nullptr;
-    return m_answerBelow->height() + (layout ? qMax(0, layout->spacing()) : 0);
+    const QLayout *layout = widget->parentWidget() ? widget->parentWidget()->layout() : nullptr;
+    return widget->height() + (layout ? qMax(0, layout->spacing()) : 0);
+}
+
+bool ScrollHold::fitsWithout(QWidget *answer)
+{
+    if (!m_scroll->widget())
+        return true;
+    layOutNow();
+    return contentHeight() - takenHeight(answer) <= m_scroll->viewport()->height();
 }
 
 int ScrollHold::answerTop() const

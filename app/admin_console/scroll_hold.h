@@ -41,6 +41,9 @@ public:
     void pin(QWidget *anchor, QWidget *answers = nullptr);
     void release();
     bool isPinned() const { return m_pinned.has_value(); }
+    // Whether the list fits its view without the widget (an answer that stands in it now), as
+    // laid out by the next frame: then nothing can be scrolled to hold a button.
+    bool fitsWithout(QWidget *answer);
     // Scrolls so that the pinned widget stands where it was pinned.
     void hold();
     // The layouts that the next frame would run, now.
@@ -68,6 +71,8 @@ private:
     int answerTop() const;
     // The height an answer below the anchor takes in the list now, with its spacing.
     int answerBelowHeight() const;
+    // The height a widget of the list takes in its column now, with its spacing; none hidden.
+    static int takenHeight(const QWidget *widget);
     // One step of scrollBack, whenever the list's reach changes.
     void moveBack();
 

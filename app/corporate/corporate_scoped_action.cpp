@@ -182,7 +182,7 @@ QWidget *CorporateScopedAction::createBody()
     column->setSpacing(12);
     m_recordLine = new TextBlock(scopedRecordTitle(m_shape.record, m_shape.title));
     m_recordLine->setTextStyle(currentTheme().titleSmall);
-    // The record stays in view while the answer to a press comes and goes above the buttons.
+    // The record stays in view while the answer to a press comes and goes by the buttons.
     setPinnedHeader(new CardSurface(m_recordLine));
     m_form = makeTrackedForm(m_shape.fields, m_values, true);
     column->addWidget(m_form);

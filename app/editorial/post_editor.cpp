@@ -294,9 +294,11 @@ void PostEditor::refresh()
     const bool editing = !m_saving;
     for (FormTextField *field : std::as_const(m_fields))
         field->setEnabled(editing);
-    m_bodyEditor->setEditingEnabled(editing);
-    m_categoryLookup->setEnabledChoice(editing);
-    m_hashtagLookup->setEnabledChoice(editing);
+    // Held back while saving, not taken away: a toolbar or a chip's delete control that went
+    // would move the save button under the pointer.
+    m_bodyEditor->setEnabled(editing);
+    m_categoryLookup->setEnabled(editing);
+    m_hashtagLookup->setEnabled(editing);
     m_statusBox->setEnabled(editing);
     m_priorityBox->setEnabled(editing);
     m_comments->setEnabled(editing);

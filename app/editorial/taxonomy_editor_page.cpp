@@ -27,9 +27,7 @@ TaxonomyEditorPage::TaxonomyEditorPage(PortalClient *client, std::optional<qint6
     : QWidget(parent), m_client(client), m_account(new AccountBinding(client, std::move(owner), this)), m_id(id),
       m_shape(std::move(shape)), m_loading(m_shape.readsNewRecord), m_ready(!m_shape.readsNewRecord && !id),
       m_write({.owner = this, .show = [this] { render(); }}, m_shape.saveRules), m_form(new QWidget),
-      m_denied(new QWidget),
-      // Answered below the save button, which stays where it was pressed whatever the answer.
-      m_footer(new EditorFooter(m_shape.saveLabel, m_shape.saveIcon, m_shape.backLabel, FooterAnswer::BelowMain)),
+      m_denied(new QWidget), m_footer(new EditorFooter(m_shape.saveLabel, m_shape.saveIcon, m_shape.backLabel)),
       m_places(new AnswerPlaces(nullptr, this))
 {
     setObjectName(m_shape.objectName);

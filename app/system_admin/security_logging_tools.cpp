@@ -86,7 +86,7 @@ QWidget *SecurityLoggingTools::createBody()
                                            },
                                            SelectionOptionExtras{.description = u"تمام سابقهٔ گزارش‌ها پاک می‌شود."_s});
     cleanUp->column()->addWidget(m_clearAllOption);
-    // The clean-up's answer stands in the card, above its button, beside the period it names.
+    // The clean-up's answer stands in the card, by its button, beside the period it names.
     EditorFooter *footer = makeFooter(u"پاک‌سازی رویدادها"_s, u"round/delete_forever"_s, QString());
     footer->mainButton()->setDestructive(true);
     connect(footer, &EditorFooter::mainClicked, this, [this] { clear(); });

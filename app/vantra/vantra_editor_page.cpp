@@ -161,7 +161,7 @@ VantraEditorPage::VantraEditorPage(PortalClient *client, std::optional<VantraNew
         m_formColumn->addWidget(choice);
     }
     m_formColumn->addSpacing(20);
-    // The save is answered above its button.
+    // The save is answered at its button.
     m_footer = new EditorFooter(u"ذخیره"_s, u"round/save"_s, QString());
     m_places = new AnswerPlaces(nullptr, this);
     m_places->add(m_footer->answer());

@@ -133,7 +133,7 @@ VantraSettingsPage::VantraSettingsPage(PortalClient *client, QWidget *parent)
     row->addWidget(m_immediate, 0, Qt::AlignVCenter);
     m_formColumn->addLayout(row);
     m_formColumn->addSpacing(20);
-    // The save is answered above its button.
+    // The save is answered at its button.
     m_footer = new EditorFooter(u"ذخیره"_s, u"round/save"_s, QString());
     m_places = new AnswerPlaces(nullptr, this);
     m_places->add(m_footer->answer());

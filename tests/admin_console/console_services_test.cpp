@@ -850,7 +850,7 @@ private Q_SLOTS:
     }
 
     // The centre sends from its footer: the press queues the request as ever and its receipt
-    // stands above the button; a text that does not pass, or the device not chosen, takes the
+    // stands by the button; a text that does not pass, or the device not chosen, takes the
     // keyboard and nothing goes out.
     void pushSendsFromItsFooter_data()
     {

@@ -678,7 +678,7 @@ private Q_SLOTS:
     }
 
     // The questions save from the footer: the press sends the list as it stands, and a refusal
-    // stands above the button.
+    // stands by the button.
     void questionsSaveFromTheFooter()
     {
         auto *page = push(new SurveyQuestionsPage(m_fixture->client.get(), 41));

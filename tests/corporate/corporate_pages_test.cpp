@@ -408,9 +408,9 @@ private Q_SLOTS:
         QCOMPARE(dialogs().requests.size(), 1);
     }
 
-    // On a page shorter than the window nothing scrolls away when an answer comes above the
-    // pressed button: the answer, what it announces and the record acted on stay in view
-    // together, with the button right under them and no empty room kept below the page.
+    // On a page shorter than the window nothing scrolls away and the pressed button does not
+    // move when an answer comes: the answer and what it announces come right below the button,
+    // in view with the record acted on, and no empty room is kept below the page.
     void answersStayInViewOnAShortPage_data()
     {
         QTest::addColumn<QString>("kind");   // "scoped", "command" or "finance"
@@ -466,6 +466,8 @@ private Q_SLOTS:
         fixture().store().setFault(path, fault);
         QAbstractButton *button = page->footerMainButton();
         QTRY_VERIFY(page->isVisible() && button->isVisible());
+        QCoreApplication::processEvents();
+        const int pressedAt = placeIn(page, button).top();
         const int presses = ending == u"followed up"_s ? 2 : 1;
         for (int press = 0; press < presses; ++press) {
             // A new request is asked about first; its follow-up is not.
@@ -482,8 +484,9 @@ private Q_SLOTS:
         QCOMPARE(page->scrollArea()->verticalScrollBar()->value(), 0);
         QVERIFY(shownWhole(record));
         QVERIFY(shownWhole(button));
-        // Right above the button it answers.
-        QVERIFY(placeIn(page, answer).bottom() < placeIn(page, button).top());
+        // Right below the button it answers, which stayed where it was pressed.
+        QCOMPARE(placeIn(page, button).top(), pressedAt);
+        QVERIFY(placeIn(page, answer).top() > placeIn(page, button).bottom());
         QVERIFY(!ScrollHold::around(button)->room()->isVisible());
     }
 
@@ -646,9 +649,9 @@ private Q_SLOTS:
         const QRect form = placeIn(page, page->form());
         const QRect button = placeIn(page, page->submitButton());
         if (pressed) {
-            // By the button that was pressed: after the form, before the buttons.
+            // By the button that was pressed: on a page that fits the window, right below it.
             QVERIFY(notice.top() > form.bottom());
-            QVERIFY(card.bottom() < button.top());
+            QVERIFY(notice.top() > button.bottom());
         } else {
             QVERIFY(card.bottom() < form.top());
             QVERIFY(shownWhole(page->noticeFeedback()));

@@ -404,7 +404,7 @@ private Q_SLOTS:
     }
 
     // The draft is registered from its footer: the press sends the draft's body as ever and
-    // the notice stands above the button, not with the list; a draft that does not read takes
+    // the notice stands by the button, not with the list; a draft that does not read takes
     // the keyboard with its message, and nothing goes out.
     void draftSavesFromItsFooter_data()
     {
