@@ -13,7 +13,8 @@ class ClockAnimation;
 // A one-line title that scrolls when it does not fit: it rests 2 s at its start, moves at 28
 // logical pixels per second until its end is in view, rests 3 s and jumps back. With reduced
 // motion, or when it fits, it is cut with an ellipsis and stays still. Screen readers hear one
-// heading with the whole text; hovering shows it as a tooltip; a click opens it in a dialog.
+// heading with the whole text; hovering shows it as a tooltip; a click opens it in a dialog, and
+// while it does not fit it is a stop of Tab that Enter or Space opens the same way.
 class ScrollingTitle : public QWidget
 {
     Q_OBJECT
