@@ -1,6 +1,7 @@
 #include "dev_reply.h"
 
 #include "dev_event_stream.h"
+#include "dev_gzip.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,6 +53,11 @@ DevReply DevReply::ofSize(qint64 bytes)
     const QByteArray tail = R"(","errors":[]})";
     const qint64 fill = qMax<qint64>(0, bytes - head.size() - tail.size());
     return raw(200, head + QByteArray(fill, 'x') + tail, jsonType);
+}
+
+DevReply DevReply::inflatingTo(qint64 inflated, const QByteArray &contentType)
+{
+    return raw(200, gzipOfZeros(inflated), contentType).withHeader("Content-Encoding", "gzip");
 }
 
 DevReply DevReply::dropped()

@@ -52,6 +52,9 @@ struct DevReply
     // A valid success envelope whose body is exactly `bytes` long (at least 64).
     static DevReply ofSize(qint64 bytes);
     static DevReply dropped();
+    // "200" with a gzip body (said by "Content-Encoding: gzip", whatever was asked) that
+    // inflates to `inflated` zero bytes: a compression bomb of about a thousandth its size.
+    static DevReply inflatingTo(qint64 inflated, const QByteArray &contentType);
     // "200 text/event-stream" whose body is fed by the stream (the body given goes first).
     static DevReply eventStream(std::shared_ptr<DevEventStream> stream, const QByteArray &first = {},
                                 const QByteArray &contentType = "text/event-stream; charset=utf-8");

@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 
@@ -228,9 +229,11 @@ private:
             return;
         }
         if (reply.events) {
+            // Attached before its first bytes go: what a test sends in answer to them (a cut, an
+            // end) must find the connection, however the threads are scheduled.
+            reply.events->attach(socket, this);
             socket->write(DevEventStream::chunk(body.mid(from)));
             socket->flush();
-            reply.events->attach(socket, this);
             return;
         }
         socket->write(body.mid(from));
@@ -416,6 +419,12 @@ void DevServer::replyOnce(const QByteArray &method, const QString &path, const D
     m_routes[routeKey(method, path)].once.push_back(reply);
 }
 
+void DevServer::replyOnceAfterHandling(const QByteArray &method, const QString &path, const DevReply &reply)
+{
+    QMutexLocker lock(&m_mutex);
+    m_routes[routeKey(method, path)].afterHandling.push_back(reply);
+}
+
 void DevServer::clearRoutes()
 {
     QMutexLocker lock(&m_mutex);
@@ -564,6 +573,7 @@ void DevServer::noteConnection()
 DevReply DevServer::dispatch(const RecordedRequest &request)
 {
     RouteHandler handler;
+    std::optional<DevReply> instead;
     {
         QMutexLocker lock(&m_mutex);
         m_requests.append(request);
@@ -576,7 +586,12 @@ DevReply DevServer::dispatch(const RecordedRequest &request)
                 found->once.pop_front();
                 return next;
             }
-            if (found->handler) {
+            if (!found->afterHandling.empty()) {
+                instead = found->afterHandling.front();
+                found->afterHandling.pop_front();
+            }
+            // Without a handler of its own the route is the fallback's.
+            if (found->handler || instead) {
                 handler = found->handler;
                 break;
             }
@@ -585,8 +600,10 @@ DevReply DevServer::dispatch(const RecordedRequest &request)
             handler = m_fallback;
     }
     // Handlers run unlocked: they may call back into this object.
-    if (handler)
-        return handler(request);
+    if (handler) {
+        DevReply answer = handler(request);
+        return instead ? *instead : answer;
+    }
     return DevReply::raw(404, "not found", "text/plain");
 }
 

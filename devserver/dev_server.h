@@ -69,6 +69,10 @@ public:
     void route(const QByteArray &method, const QString &path, RouteHandler handler);
     void reply(const QByteArray &method, const QString &path, const DevReply &reply);
     void replyOnce(const QByteArray &method, const QString &path, const DevReply &reply);
+    // Once, after the one-shot replies: the route's standing handler (or the fallback) runs,
+    // what it changes applied and kept, and this reply goes in place of its answer (a 500
+    // after applying).
+    void replyOnceAfterHandling(const QByteArray &method, const QString &path, const DevReply &reply);
     void clearRoutes();
     // Called for requests no route matched; without it they get 404.
     void setFallback(RouteHandler handler);
@@ -119,6 +123,7 @@ private:
     {
         RouteHandler handler;
         std::deque<DevReply> once;
+        std::deque<DevReply> afterHandling;
     };
     QHash<QString, Route> m_routes; // key: method + ' ' + path
     RouteHandler m_fallback;

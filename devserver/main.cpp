@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
                                        QStringLiteral("Play a server from before the invisible proof of work (image captcha)."));
     const QCommandLineOption fault(QStringLiteral("fault"),
                                    QStringLiteral("Make one corporate action misbehave once, e.g. Corporate/SaveTerm:500-after-apply, "
-                                                  "or every picture trickle in (pictures:trickle)."),
+                                                  "or every picture trickle in (pictures:trickle) or come as a gzip bomb (pictures:gzip-bomb)."),
                                    QStringLiteral("action:fault"));
     const QCommandLineOption generated(QStringLiteral("generated-articles"),
                                        QStringLiteral("News posts made up besides the sample's, each with its own pictures."),

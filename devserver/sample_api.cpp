@@ -1,5 +1,6 @@
 #include "sample_api.h"
 
+#include "dev_gzip.h"
 #include "sample_corporate.h"
 #include "sample_pictures.h"
 
@@ -17,6 +18,7 @@ namespace {
 const QString apiPrefix = QStringLiteral("/api/v1.0/");
 const QString filesPrefix = QStringLiteral("/files/cms/");
 const QString picturesTrickleFault = QStringLiteral("pictures:trickle");
+const QString picturesGzipBombFault = QStringLiteral("pictures:gzip-bomb");
 
 // A path inside the content store: relative, without a parent step, a drive or a NUL, as a
 // real store would insist before it reads a file.
@@ -180,18 +182,27 @@ bool SampleApi::armFault(const QString &shape, QString *error)
         setPicturesTrickle(1000);
         return true;
     }
+    if (shape == picturesGzipBombFault) {
+        setPicturesInflateTo(200 * qint64(1024 * 1024));
+        return true;
+    }
     if (m_corporate && m_corporate->armFault(shape, error))
         return true;
     if (error) {
         if (!m_corporate)
             *error = QStringLiteral("--fault %1: the corporate samples are not loaded").arg(shape);
-        *error += QStringLiteral("\npicture faults: ") + picturesTrickleFault;
+        *error += QStringLiteral("\npicture faults: ") + picturesTrickleFault + QStringLiteral(", ") + picturesGzipBombFault;
     }
     return false;
 }
 
 DevReply SampleApi::served(DevReply picture) const
 {
+    const qint64 inflated = m_picturesInflateTo;
+    if (inflated > 0 && picture.status == 200) {
+        picture.body = gzipOfZeros(inflated);
+        picture.withHeader("Content-Encoding", "gzip");
+    }
     const int pace = m_picturesTrickle;
     if (pace > 0 && picture.status == 200)
         picture.withTrickle(pace);

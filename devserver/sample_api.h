@@ -74,9 +74,15 @@ public:
     // host that holds its connections open; 0 serves them whole again. Safe from any thread.
     void setPicturesTrickle(int msPerByte) { m_picturesTrickle = qMax(0, msPerByte); }
     int picturesTrickle() const { return m_picturesTrickle; }
+    // With a size, every picture served comes as a gzip body (said so whatever the client
+    // asked) that inflates to that many zero bytes; 0 serves them plainly again. Safe from any
+    // thread.
+    void setPicturesInflateTo(qint64 bytes) { m_picturesInflateTo = qMax<qint64>(0, bytes); }
+    qint64 picturesInflateTo() const { return m_picturesInflateTo; }
     // A fault as the demo names it (--fault): "pictures:trickle", pictures at a byte a second,
-    // or a corporate action's one-shot "<action>:<fault>" (CorporateStore::armFault). Anything
-    // else sets nothing and answers false, the error saying what is wrong and what is known.
+    // "pictures:gzip-bomb", pictures as 200 KB of gzip that inflate to 200 MiB, or a corporate
+    // action's one-shot "<action>:<fault>" (CorporateStore::armFault). Anything else sets
+    // nothing and answers false, the error saying what is wrong and what is known.
     bool armFault(const QString &shape, QString *error = nullptr);
 
     // The corporate back office's records, action tokens, outcomes and one-shot faults (made by
@@ -108,6 +114,7 @@ private:
     mutable SampleReleaseStore m_releases;
     bool m_oldServer = false;
     std::atomic<int> m_picturesTrickle = 0;
+    std::atomic<qint64> m_picturesInflateTo = 0;
     std::shared_ptr<CorporateStore> m_corporate;
     int m_generatedArticles = 0;
     QHash<QString, Handler> m_actions;

@@ -94,6 +94,67 @@ QByteArray sampleCrest(const QString &path, int size)
     return bytes;
 }
 
+namespace {
+
+QByteArray bigEndian(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char((value >> (24 - 8 * i)) & 0xFF);
+    return bytes;
+}
+
+QByteArray pngChunk(const char *tag, const QByteArray &data)
+{
+    const QByteArray typed = QByteArray(tag, 4) + data;
+    // CRC-32 of the chunk's type and data, as PNG computes it.
+    quint32 crc = 0xFFFFFFFF;
+    for (const char byte : typed) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
+    }
+    return bigEndian(quint32(data.size())) + typed + bigEndian(~crc);
+}
+
+} // namespace
+
+QByteArray sampleFlatPng(QSize size, int depth, int colour, bool interlaced, bool transparency)
+{
+    const int channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+    const auto rowBytes = [&](qint64 width) { return 1 + (width * channels * depth + 7) / 8; };
+    qint64 raw = 0;
+    if (!interlaced) {
+        raw = rowBytes(size.width()) * size.height();
+    } else {
+        // Adam7: each pass's columns and rows from its start and step.
+        const int starts[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+        const int steps[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+        for (int pass = 0; pass < 7; ++pass) {
+            const qint64 columns = (size.width() - starts[pass][0] + steps[pass][0] - 1) / steps[pass][0];
+            const qint64 rows = (size.height() - starts[pass][1] + steps[pass][1] - 1) / steps[pass][1];
+            if (columns > 0 && rows > 0)
+                raw += rowBytes(columns) * rows;
+        }
+    }
+    // A zlib stream: qCompress's own, less the length it puts before it.
+    const QByteArray data = qCompress(QByteArray(raw, '\0')).mid(4);
+    QByteArray header = bigEndian(quint32(size.width())) + bigEndian(quint32(size.height()));
+    header += char(depth);
+    header += char(colour);
+    header += QByteArray(2, '\0');
+    header += char(interlaced ? 1 : 0);
+    QByteArray bytes("\x89PNG\r\n\x1A\n", 8);
+    bytes += pngChunk("IHDR", header);
+    if (colour == 3)
+        bytes += pngChunk("PLTE", QByteArray("\x16\x81\x4a\xff\xff\xff", 6));
+    if (transparency)
+        bytes += pngChunk("tRNS", colour == 3 ? QByteArray(1, '\x80') : QByteArray(colour == 2 ? 6 : 2, '\x01'));
+    bytes += pngChunk("IDAT", data);
+    bytes += pngChunk("IEND", QByteArray());
+    return bytes;
+}
+
 QByteArray sampleFlatJpeg(QSize size, int components, bool progressive, int scanBytes, int lumaSampling,
                           bool interleaved)
 {

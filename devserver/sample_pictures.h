@@ -23,4 +23,9 @@ QByteArray sampleCrest(const QString &path, int size);
 QByteArray sampleFlatJpeg(QSize size, int components, bool progressive, int scanBytes = 16, int lumaSampling = 1,
                           bool interleaved = true);
 
+// A PNG of zero samples (black, or the palette's first colour of two) of any depth and colour
+// type, interlaced or not, with a transparency chunk when asked: built straight from its
+// chunks, so a picture of millions of pixels costs a compression of zeros, not an encoding.
+QByteArray sampleFlatPng(QSize size, int depth, int colour, bool interlaced = false, bool transparency = false);
+
 } // namespace korvath::devserver

@@ -3,8 +3,8 @@
 // - checkedPrivateFile accepts only 1 to 2 MiB (images) or 8 MiB (documents), an extension
 //   of the use, leading bytes that match it and, for a picture, one that decodes whole; it
 //   throws PortalFailure for everything else;
-// - pictureDecodesWhole accepts only bytes Qt decodes at the size their header states, and a
-//   JPEG only with its end-of-image marker;
+// - pictureDecodesWhole accepts only JPEG, PNG or WebP bytes (never a GIF) that Qt decodes at
+//   the size their header states, and a JPEG only with its end-of-image marker;
 // - decodeProfilePhoto (the one photo decoder, as the JPEG, PNG or WebP the signature names, at
 //   most 1,600 pixels wide) never crashes, never returns an image wider than 1,600 pixels or
 //   from bytes of another signature, and leaves Qt's program-wide allocation limit as it was;
@@ -80,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(bytes.isEmpty() || (wipedSize == bytes.size() && wipedZero));
     }
     if (korvath::pictureDecodesWhole(bytes)) {
+        const std::optional<korvath::PhotoType> type = korvath::photoTypeOfBytes(bytes);
+        check(type && *type != korvath::PhotoType::Gif);
         const QImage image = QImage::fromData(bytes);
         check(!image.isNull());
         if (bytes.startsWith("\xFF\xD8"))

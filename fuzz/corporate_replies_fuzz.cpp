@@ -153,7 +153,7 @@ void exerciseOutcome(const QByteArray &bytes, const QJsonValue &reply)
             const CorporateReplyOutcome outcome = corporateReplyOutcome(endpoint, frozen, reply);
             if (reply.isBool() && !reply.toBool()) {
                 check(outcome == CorporateReplyOutcome::Refused);
-            } else if (!corporateReceiptEndpoint(endpoint)) {
+            } else if (!endpoint.givesReceipt()) {
                 check(outcome == CorporateReplyOutcome::Confirmed);
             } else if (outcome == CorporateReplyOutcome::Confirmed) {
                 check(reply.isObject());

@@ -176,11 +176,7 @@ void AccountHistoryPage::showState()
         column->addWidget(state);
         return;
     }
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = PortalPageChrome::pageScroll();
     auto *list = new QWidget;
     list->setAttribute(Qt::WA_TranslucentBackground);
     auto *rows = new QVBoxLayout(list);

@@ -29,6 +29,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/themed_box.h"
+#include "core/net/account_binding.h"
 #include "core/net/photo_decoder.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -112,13 +113,9 @@ AccountPage::AccountPage(PortalClient *client, bool, AppSettings *settings, QWid
     setObjectName(u"account-page"_s);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = PortalPageChrome::pageScroll();
     auto *body = new QWidget;
     body->setAttribute(Qt::WA_TranslucentBackground);
-    scroll->viewport()->setAutoFillBackground(false);
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(20, 16, 20, PortalPageChrome::bottomPadding(this));
     m_column->setSpacing(14);
@@ -530,13 +527,13 @@ QCoro::Task<> AccountPage::socialLogin(QString provider)
 
     // The offer belongs to the account just signed in, whatever became of this page: the tab
     // shows its signed-in form meanwhile.
-    const std::optional<QString> owner = client->currentOwnerKey();
+    const AccountBinding offeredTo(client, nullptr);
     QWidget *context = self ? static_cast<QWidget *>(self.data()) : static_cast<QWidget *>(navigator.data());
     if (!context)
         co_return;
     auto *offer = new ChoosePasswordOffer(context->window());
     const int answer = co_await DialogService::current().showOnce(context, offer);
-    if (answer != QDialog::Accepted || !client || !client->signedIn() || client->currentOwnerKey() != owner || !navigator)
+    if (answer != QDialog::Accepted || !client || !offeredTo.holds() || !navigator)
         co_return;
     navigator->push(new PasswordPage(client, true), u"/password"_s);
 }

@@ -68,11 +68,7 @@ PasswordPage::PasswordPage(PortalClient *client, bool firstPassword, QWidget *pa
     PortalPageAppBarOptions bar;
     bar.flexibleSpace = new VeskSurface;
     page->addWidget(new PortalPageAppBar(firstPassword ? u"انتخاب رمز عبور"_s : u"تغییر رمز عبور"_s, bar));
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = PortalPageChrome::pageScroll();
     auto *body = new QWidget;
     body->setAttribute(Qt::WA_TranslucentBackground);
     m_column = new QVBoxLayout(body);
@@ -226,8 +222,10 @@ QCoro::Task<> PasswordPage::save()
         co_return;
     if (failed) {
         clearFields();
-        m_error = accepted ? u"رمز تغییر کرد؛ برای ادامه با رمز جدید وارد شوید."_s
-                           : u"تغییر رمز تأیید نشد؛ رمز فعلی و اتصال را بررسی کنید."_s;
+        // The answer is the account's that asked; the typed passwords go whoever is signed in.
+        if (owns())
+            m_error = accepted ? u"رمز تغییر کرد؛ برای ادامه با رمز جدید وارد شوید."_s
+                               : u"تغییر رمز تأیید نشد؛ رمز فعلی و اتصال را بررسی کنید."_s;
     }
     setBusy(false);
 }

@@ -193,11 +193,7 @@ ProfilePage::ProfilePage(PortalClient *client, QWidget *parent)
 
 QWidget *ProfilePage::buildContent()
 {
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = PortalPageChrome::pageScroll();
     auto *body = new QWidget;
     body->setAttribute(Qt::WA_TranslucentBackground);
     auto *column = new QVBoxLayout(body);

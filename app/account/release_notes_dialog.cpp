@@ -3,6 +3,7 @@
 #include "account/release_notes_list.h"
 #include "core/kit/brand_logo.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/text/persian_format.h"
@@ -24,11 +25,7 @@ ReleaseNotesDialog::ReleaseNotesDialog(const QString &version, const QString &no
     setModal(true);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = PortalPageChrome::pageScroll();
     auto *page = new QWidget;
     page->setAttribute(Qt::WA_TranslucentBackground);
     auto *centring = new QHBoxLayout(page);

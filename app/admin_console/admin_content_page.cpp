@@ -1,8 +1,10 @@
 #include "admin_console/admin_content_page.h"
 
+#include "admin_console/action_answer.h"
 #include "admin_console/admin_console_endpoints.h"
 #include "admin_console/admin_fact.h"
 #include "admin_console/content_edit_page.h"
+#include "admin_console/content_report.h"
 #include "admin_console/content_report_page.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/list_reply.h"
@@ -59,11 +61,7 @@ AdminContentPage::~AdminContentPage() = default;
 
 QString AdminContentPage::searchKey() const
 {
-    if (m_resource.listedBy(admin_console::endpoints::matchPreviews))
-        return u"search"_s;
-    if (m_resource.listedBy(admin_console::endpoints::callingCodes))
-        return u"name"_s;
-    return u"title"_s;
+    return m_resource.searchKey;
 }
 
 void AdminContentPage::load()
@@ -87,14 +85,15 @@ void AdminContentPage::apply(const QJsonValue &reply)
 {
     QList<QJsonObject> rows = contentRows(reply);
     qint64 total = rows.size();
-    if (m_resource.listedBy(admin_console::endpoints::callingCodes)) {
-        // The server sends every code: the page filters and pages them itself.
+    if (!m_resource.searchedHere.isEmpty()) {
+        // The server sends every record: the page filters and pages them itself.
         const QString needle = m_search ? m_search->text().trimmed() : QString();
         QList<QJsonObject> kept;
         for (const QJsonObject &row : std::as_const(rows)) {
-            const QString text = listValueText(row.value(u"name"_s)) + u' ' + listValueText(row.value(u"dialCode"_s)) + u' '
-                + listValueText(row.value(u"iso2"_s));
-            if (text.contains(needle))
+            QStringList texts;
+            for (const QString &key : m_resource.searchedHere)
+                texts.append(listValueText(row.value(key)));
+            if (texts.join(u' ').contains(needle))
                 kept.append(row);
         }
         total = kept.size();
@@ -209,6 +208,9 @@ void AdminContentPage::refreshBody()
     for (const QJsonObject &row : std::as_const(m_rows)) {
         QWidget *rowCard = card(row);
         m_cardColumn->addWidget(rowCard);
+        // Shown now, not a turn later as the layout would: the list keeps its height, and its
+        // place, while its cards are made anew.
+        rowCard->show();
         m_cards.append(rowCard);
     }
 }
@@ -245,7 +247,6 @@ QAbstractButton *AdminContentPage::cardButton(QWidget *card, const QString &text
 
 QWidget *AdminContentPage::card(const QJsonObject &row)
 {
-    namespace endpoints = admin_console::endpoints;
     auto *surface = new CardSurface;
     auto *title = new TextBlock(headline(row));
     TextStyle style = currentTheme().titleSmall;
@@ -256,13 +257,8 @@ QWidget *AdminContentPage::card(const QJsonObject &row)
         surface->column()->addWidget(new AdminFact(u"وضعیت"_s, row.value(u"isActive"_s).toBool() ? u"فعال"_s : u"غیرفعال"_s));
     if (row.contains(u"status"_s))
         surface->column()->addWidget(new AdminFact(u"وضعیت"_s, statusText(row.value(u"status"_s))));
-    if (m_resource.listedBy(endpoints::matchPreviews)) {
-        const QJsonValue league = row.value(u"league"_s);
-        const QString leagueText = league.isNull() || league.isUndefined() ? QString() : listValueText(league);
-        surface->column()->addWidget(new AdminFact(u"مسابقه"_s, leagueText + u" • "_s + replyDate(row.value(u"kickoffUtc"_s))));
-    }
-    if (m_resource.listedBy(endpoints::callingCodes))
-        surface->column()->addWidget(new AdminFact(u"پیش‌شماره"_s, listValueText(row.value(u"dialCode"_s)), true));
+    if (const std::optional<ContentRowFact> &fact = m_resource.rowFact)
+        surface->column()->addWidget(new AdminFact(fact->label, fact->text(row), fact->leftToRight));
 
     const bool busy = isBusy();
     auto *buttons = new QWidget;
@@ -274,11 +270,13 @@ QWidget *AdminContentPage::card(const QJsonObject &row)
         return button;
     };
     QPointer<AdminContentPage> self(this);
-    if (m_resource.listedBy(endpoints::comments) && allows(Permission::commentsModerate)) {
+    // A change made from the row is answered in the row.
+    const QString key = listValueText(row.value(u"id"_s));
+    if (m_resource.moderated && allows(Permission::commentsModerate)) {
         for (const auto &choice : {std::pair{2, u"تأیید"_s}, std::pair{3, u"رد"_s}}) {
             KitButton *button = addButton(new TonalButton(choice.second), !busy);
             const int status = choice.first;
-            connect(button, &QAbstractButton::clicked, this, [this, row, status] { changeStatus(row, status); });
+            actAtRow(button, key, [this, row, status] { changeStatus(row, status); });
         }
     }
     if (m_resource.update && allows(m_resource.editPermission)) {
@@ -289,33 +287,34 @@ QWidget *AdminContentPage::card(const QJsonObject &row)
     if (m_resource.deletePermission > 0 && allows(m_resource.deletePermission)) {
         KitButton *button = addButton(new TonalButton(u"حذف"_s), !busy);
         button->setIconName(u"round/delete"_s);
-        connect(button, &QAbstractButton::clicked, this, [this, row] { remove(row); });
+        actAtRow(button, key, [this, row] { remove(row); });
     }
-    const QString id = listValueText(row.value(u"id"_s));
-    if (m_resource.listedBy(endpoints::surveys)) {
+    const QString &id = key;
+    if (m_resource.surveyRows) {
         if (allows(Permission::surveysEdit)) {
             connect(addButton(new TonalButton(u"پرسش‌ها"_s), true), &QAbstractButton::clicked, this, [this, row] { openQuestions(row); });
-            connect(addButton(new TonalButton(u"قفل / بازکردن"_s), !busy), &QAbstractButton::clicked, this, [this, row] { toggleLock(row); });
+            actAtRow(addButton(new TonalButton(u"قفل / بازکردن"_s), !busy), key, [this, row] { toggleLock(row); });
         }
         if (allows(Permission::surveyResponses))
             connect(addButton(new TonalButton(u"پاسخ‌ها"_s), true), &QAbstractButton::clicked, this, [this, id] {
-                report(u"پاسخ‌ها"_s, endpoints::surveyResponses, Permission::surveyResponses,
+                report(u"پاسخ‌ها"_s, admin_console::reports::surveyResponses, Permission::surveyResponses,
                        {{u"surveyId"_s, id}, {u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}});
             });
         if (allows(Permission::surveyReport))
             connect(addButton(new TonalButton(u"گزارش"_s), true), &QAbstractButton::clicked, this, [this, id] {
-                report(u"گزارش"_s, endpoints::surveyReport, Permission::surveyReport, {{u"surveyId"_s, id}});
+                report(u"گزارش"_s, admin_console::reports::surveyReport, Permission::surveyReport, {{u"surveyId"_s, id}});
             });
     }
-    if (m_resource.listedBy(endpoints::dynamicForms) && allows(Permission::formSubmissions))
+    if (m_resource.formRows && allows(Permission::formSubmissions))
         connect(addButton(new TonalButton(u"پاسخ‌ها"_s), true), &QAbstractButton::clicked, this, [this, id] {
-            report(u"پاسخ‌های فرم"_s, endpoints::formSubmissions, Permission::formSubmissions,
+            report(u"پاسخ‌های فرم"_s, admin_console::reports::formSubmissions, Permission::formSubmissions,
                    {{u"dynamicFormId"_s, id}, {u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}});
         });
     if (flow->count() > 0)
         surface->column()->addWidget(buttons);
     else
         delete buttons;
+    surface->column()->addWidget(makeRowAnswer(key));
     return surface;
 }
 
@@ -355,13 +354,13 @@ QCoro::Task<> AdminContentPage::remove(QJsonObject record)
         co_return;
     // Deleted by DELETE with the id in the query (the calling codes): not a guarded write.
     if (m_resource.remove->method() == Endpoint::Method::Delete) {
-        setBusy(true);
-        rebuild();
+        beginRowAction();
         try {
             const QueryItems query{{u"id"_s, listValueText(record.value(u"id"_s))}};
             co_await api()->deleteResource(*m_resource.remove, query);
             if (self && allows(m_resource.viewPermission)) {
                 setBusy(false);
+                keepPlaceOfLastWrite();
                 load();
             }
         } catch (...) {
@@ -381,32 +380,33 @@ QCoro::Task<> AdminContentPage::remove(QJsonObject record)
     const QJsonValue version = record.value(u"rowVersion"_s);
     if (!version.isNull() && !version.isUndefined())
         body.insert(u"rowVersion"_s, version);
-    Success reload = then([self](const QJsonValue &) {
-        if (self)
-            self->load();
-    });
+    Success reload = reloadInPlace();
     co_await mutate(m_resource.deletePermission, *m_resource.remove, body, reload);
+}
+
+ConsolePage::Success AdminContentPage::reloadInPlace()
+{
+    QPointer<AdminContentPage> self(this);
+    return then([self](const QJsonValue &) {
+        if (!self)
+            return;
+        // Read again where the user left the list.
+        self->keepPlaceOfLastWrite();
+        self->load();
+    });
 }
 
 QCoro::Task<> AdminContentPage::changeStatus(QJsonObject row, int status)
 {
-    QPointer<AdminContentPage> self(this);
     const QJsonObject body{{u"id"_s, row.value(u"id"_s)}, {u"status"_s, status}};
-    Success reload = then([self](const QJsonValue &) {
-        if (self)
-            self->load();
-    });
+    Success reload = reloadInPlace();
     co_await mutate(Permission::commentsModerate, admin_console::endpoints::moderateComment, body, reload);
 }
 
 QCoro::Task<> AdminContentPage::toggleLock(QJsonObject row)
 {
-    QPointer<AdminContentPage> self(this);
     const QJsonObject body{{u"id"_s, row.value(u"id"_s)}};
-    Success reload = then([self](const QJsonValue &) {
-        if (self)
-            self->load();
-    });
+    Success reload = reloadInPlace();
     co_await mutate(Permission::surveysEdit, admin_console::endpoints::toggleSurveyLock, body, reload);
 }
 
@@ -419,7 +419,7 @@ QCoro::Task<> AdminContentPage::openQuestions(QJsonObject row)
     co_await pushAndWait(this, new SurveyQuestionsPage(api(), *id), route);
 }
 
-void AdminContentPage::report(const QString &title, const Endpoint &report, qint64 permission, const QueryItems &query)
+void AdminContentPage::report(const QString &title, const ContentReport &report, qint64 permission, const QueryItems &query)
 {
     if (!allows(permission))
         return;

@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+struct ContentReport;
 class FormTextField;
 class ListPager;
 class TextBlock;
@@ -39,7 +40,7 @@ public:
     // Opens the edit page for a record, or for a new one, and reloads when it closes.
     QCoro::Task<> edit(std::optional<QJsonObject> record);
     QCoro::Task<> remove(QJsonObject record);
-    void report(const QString &title, const Endpoint &report, qint64 permission, const QueryItems &query);
+    void report(const QString &title, const ContentReport &report, qint64 permission, const QueryItems &query);
     // The search: back to the first page, then load.
     void search();
     void previousPage();
@@ -75,6 +76,8 @@ private:
     QCoro::Task<> changeStatus(QJsonObject row, int status);
     QCoro::Task<> toggleLock(QJsonObject row);
     QCoro::Task<> openQuestions(QJsonObject row);
+    // After a row's write: the list read again where the user left it.
+    Success reloadInPlace();
 
     ContentResource m_resource;
     QList<QJsonObject> m_rows;

@@ -15,6 +15,7 @@
 #include "core/kit/load_state_view.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/themed_box.h"
@@ -107,10 +108,7 @@ AdminEntryAnnouncementsPage::AdminEntryAnnouncementsPage(PortalClient *client, Q
     connect(m_pager, &ListPager::nextRequested, this, &AdminEntryAnnouncementsPage::nextPage);
     column->addWidget(m_pager);
     column->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = PortalPageChrome::pageScroll();
     scroll->setWidget(body);
     m_stack->addWidget(scroll);
     // Without a right to the list the page asks nothing and says only that.
@@ -232,7 +230,7 @@ QCoro::Task<> AdminEntryAnnouncementsPage::load()
     }
     if (!self || !m_loads.isCurrent(mine))
         co_return;
-    if (error)
+    if (error && ownerHolds())
         fail(error);
     m_loading = false;
     rebuild();
@@ -360,12 +358,14 @@ QCoro::Task<> AdminEntryAnnouncementsPage::change(QJsonObject row, bool remove)
     const QJsonObject body{{u"id"_s, row.value(u"id"_s)}, {u"rowVersion"_s, row.value(u"rowVersion"_s)}, {u"published"_s, !published}};
     const Endpoint &change
         = remove ? admin_console::endpoints::deleteAnnouncement : admin_console::endpoints::publishAnnouncement;
+    // The change's answer, and the list read after it, belong to the account that made it.
+    const std::optional<QString> startedUnder = m_account->account();
     try {
         co_await m_client->submit(change, body);
-        if (self)
+        if (self && m_account->holds(startedUnder))
             co_await load();
     } catch (...) {
-        if (self)
+        if (self && m_account->holds(startedUnder))
             fail(std::current_exception());
     }
     if (!self)
@@ -390,7 +390,8 @@ QCoro::Task<> AdminEntryAnnouncementsPage::stats(QJsonObject row)
             + announcementStatistic(reply, u"uniqueViewers"_s) + u"\nعدم نمایش: "_s + announcementStatistic(reply, u"suppressions"_s);
     } catch (...) {
         if (self) {
-            fail(std::current_exception());
+            if (ownerHolds())
+                fail(std::current_exception());
             m_opening = false;
             rebuild();
         }
@@ -428,11 +429,12 @@ QCoro::Task<> AdminEntryAnnouncementsPage::edit(std::optional<QJsonObject> row)
         rebuild();
         auto *editor = new EntryAnnouncementEditor(m_client, record);
         const auto saved = editor->saved();
-        co_await pushAndWait(this, editor, u"/panel/content/entry-announcements/edit"_s);
-        if (self && *saved)
+        const PageLeft left = co_await pushAndWait(this, editor, u"/panel/content/entry-announcements/edit"_s);
+        // A save whose outcome is unknown may have changed what the list shows.
+        if (self && (*saved || left.outcomeUnknown))
             co_await load();
     } catch (...) {
-        if (self)
+        if (self && ownerHolds())
             fail(std::current_exception());
     }
     if (!self)

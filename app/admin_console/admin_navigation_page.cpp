@@ -12,10 +12,12 @@
 #include "core/kit/loading_feedback.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/themed_box.h"
 #include "core/kit/vesk_surface.h"
+#include "core/net/account_binding.h"
 #include "core/net/portal_client.h"
 
 #include <QAccessible>
@@ -217,10 +219,7 @@ AdminNavigationPage::AdminNavigationPage(PortalClient *client, std::function<voi
     column->addWidget(m_results);
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = PortalPageChrome::pageScroll();
     scroll->setWidget(body);
     page->addWidget(new VeskSurface(scroll, true), 1);
 
@@ -423,13 +422,14 @@ QCoro::Task<> AdminNavigationPage::open(AdminDestination node)
 
 QCoro::Task<> AdminNavigationPage::clearCache(AdminDestination node)
 {
-    const std::optional<QString> owner = m_client ? m_client->currentOwnerKey() : std::nullopt;
+    // The clearing is asked for the account signed in now, and goes only for it.
+    const AccountBinding account(m_client, nullptr);
     QPointer<AdminNavigationPage> self(this);
     const QString title = u"پاک‌سازی کش سامانه"_s;
     const QString question = u"کش مشترک سامانه پاک شود؟"_s;
     const QString confirmLabel = u"پاک‌سازی"_s;
     const bool confirmed = co_await DialogService::current().confirm(this, title, question, confirmLabel);
-    if (!self || !confirmed || !node.visible(m_client) || m_client->currentOwnerKey() != owner)
+    if (!self || !confirmed || !node.visible(m_client) || !account.holds())
         co_return;
     m_busy = true;
     m_notice.reset();

@@ -15,6 +15,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/layout_emptying.h"
 #include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/status_feedback.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -113,10 +114,7 @@ AdminNotificationsPage::AdminNotificationsPage(PortalClient *client, QWidget *pa
     addActions(column);
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = PortalPageChrome::pageScroll();
     scroll->setWidget(body);
     m_form = new VeskSurface(scroll, true);
     page->addWidget(m_form, 1);
@@ -414,7 +412,8 @@ QCoro::Task<> AdminNotificationsPage::load()
         if (self && m_account->holds(owner))
             m_audience = replyObject(reply);
     } catch (...) {
-        if (self)
+        // A failure of a read sent for another account is that account's, as its reply is.
+        if (self && m_account->holds(owner))
             m_write.setError(u"دریافت دستگاه‌های عضو انجام نشد؛ دوباره تلاش کنید."_s);
     }
     if (!self)
@@ -449,7 +448,7 @@ QCoro::Task<> AdminNotificationsPage::chooseTarget(QString kind)
             m_edits->reset();
         }
     } catch (...) {
-        if (self) {
+        if (self && m_account->holds(owner)) {
             m_path->setText(QString());
             m_write.setError(u"برای این مقصد محتوای آماده‌ای دریافت نشد؛ دوباره انتخاب کنید."_s);
         }

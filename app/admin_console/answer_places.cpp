@@ -11,6 +11,8 @@ AnswerPlaces::AnswerPlaces(ActionAnswer *top, QObject *parent) : QObject(parent)
 
 void AnswerPlaces::add(ActionAnswer *place)
 {
+    // Rows' places go with their cards.
+    m_places.removeIf([](const QPointer<ActionAnswer> &gone) { return !gone; });
     if (place && !m_places.contains(place))
         m_places.append(place);
 }
@@ -18,10 +20,35 @@ void AnswerPlaces::add(ActionAnswer *place)
 void AnswerPlaces::takenAt(ActionAnswer *place)
 {
     m_at = place;
+    m_row.reset();
+}
+
+void AnswerPlaces::addRow(ActionAnswer *place, const QString &rowKey)
+{
+    if (!place)
+        return;
+    add(place);
+    m_rowPlaces.removeIf([](const auto &row) { return !row.first; });
+    m_rowPlaces.append({place, rowKey});
+    if (m_row == rowKey)
+        m_at = place;
+}
+
+void AnswerPlaces::takenAtRow(const QString &rowKey)
+{
+    m_at = nullptr;
+    m_row = rowKey;
+    for (const auto &[place, key] : std::as_const(m_rowPlaces)) {
+        if (place && key == rowKey)
+            m_at = place;
+    }
 }
 
 ActionAnswer *AnswerPlaces::current() const
 {
+    // A row's card may not have been shown yet: it is made with the list.
+    if (m_row)
+        return m_at ? m_at.data() : m_top;
     const QWidget *holder = m_at ? m_at->parentWidget() : nullptr;
     return holder && !holder->isHidden() ? m_at.data() : m_top;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -14,9 +15,9 @@ namespace korvath {
 class ActionAnswer;
 
 // Where the answer to the user's last action stands: at the top of the page's list, or by the
-// button the action was taken at (an editing page's footer, an answer spot). One place shows
-// the answer and the others say nothing; what a notice announces (a result) stands right under
-// the place that shows it.
+// button the action was taken at (an editing page's footer, an answer spot, a row of a list).
+// One place shows the answer and the others say nothing; what a notice announces (a result)
+// stands right under the place that shows it.
 class AnswerPlaces : public QObject
 {
     Q_OBJECT
@@ -32,6 +33,14 @@ public:
     void add(ActionAnswer *place);
     // The last action was taken at the place (null: anywhere else, answered at the top).
     void takenAt(ActionAnswer *place);
+    // A place in a row of a list, known by the row's key: a row's card is made anew whenever
+    // the list is (a rebuild, a reload), and the newest place made for a key is the row's.
+    void addRow(ActionAnswer *place, const QString &rowKey);
+    // The last action was taken at the row: answered in its place for as long as the list
+    // shows the row, at the top once it does not.
+    void takenAtRow(const QString &rowKey);
+    // The row the last action was taken at, if it was.
+    const std::optional<QString> &row() const { return m_row; }
     // The place that shows the answer now: the one acted at last, unless the page hid it (a
     // footer with nothing to save), then the top.
     ActionAnswer *current() const;
@@ -50,7 +59,10 @@ private:
 
     ActionAnswer *m_top;
     QList<QPointer<ActionAnswer>> m_places;
+    // The places in rows, with their rows' keys, the newest last.
+    QList<std::pair<QPointer<ActionAnswer>, QString>> m_rowPlaces;
     QPointer<ActionAnswer> m_at;
+    std::optional<QString> m_row;
     QPointer<QWidget> m_detail;
 };
 

@@ -56,10 +56,7 @@ ConsoleFrame ConsoleFrame::build(QWidget *owner, const QString &title, const QSt
     deniedColumn->addStretch(1);
     frame.content->addWidget(deniedPage);
 
-    frame.scroll = new QScrollArea;
-    frame.scroll->setWidgetResizable(true);
-    frame.scroll->setFrameShape(QFrame::NoFrame);
-    frame.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frame.scroll = PortalPageChrome::pageScroll();
     auto *list = new QWidget;
     list->setAutoFillBackground(false);
     frame.column = new QVBoxLayout(list);

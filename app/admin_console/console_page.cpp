@@ -331,7 +331,9 @@ QCoro::Task<bool> ConsolePage::mutateBody(qint64 permission, GuardedWrite::Send 
     std::function<bool()> mayTake = [this, permission] { return allows(this->permission()) && allows(permission); };
     // A failure is told while the page shows, whether or not the action is still allowed.
     std::function<bool()> mayTell = [this] { return allows(this->permission()); };
-    QCoro::Task<bool> writing = m_write.run(std::move(mayTake), std::move(send), std::move(success), std::move(mayTell));
+    // An outcome left unknown is heard by the list that opened the page.
+    QCoro::Task<bool> writing = m_write.run(std::move(mayTake), notingOutcome(this, std::move(send)), std::move(success),
+                                            std::move(mayTell));
     co_return co_await writing;
 }
 
@@ -355,6 +357,10 @@ QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read
     // The body goes while loading, and the list's place with it: a reload on the return from
     // a child page, or after a row's write, puts it back.
     std::optional<int> place = std::exchange(m_keepPlace, std::nullopt);
+    // A load the user asked for from the list, rather than the one that follows a row's write,
+    // is answered at the top.
+    if (!place && m_places->row())
+        m_places->takenAt(nullptr);
     if (!m_body || m_loading)
         place.reset();
     m_hold->stopScrollingBack();

@@ -221,6 +221,14 @@ protected:
     // Another button answered at a spot made by makeAnswerSpot, below the ones it holds: the
     // two share one answer.
     void addToAnswerSpot(QWidget *spot, QAbstractButton *button, std::function<void()> action);
+    // The answer to an action taken at a row of the list, for the page to put at the end of the
+    // row's card, below its buttons: neither the pressed button nor the list moves for it. It is
+    // made anew with the card; the row is known by its key, so the card made for the same row by
+    // a rebuild or by the reload after a write shows the answer again. A load that does not
+    // follow the row's write (search, paging, the list's own reload) answers at the top again.
+    ActionAnswer *makeRowAnswer(const QString &rowKey);
+    // A button of a row whose action is answered in the row's answer: pressing it runs action.
+    void actAtRow(QAbstractButton *button, const QString &rowKey, std::function<void()> action);
     // The way back of a page whose footer does not end it (more follows below its main
     // button): the same tonal button, leaving through goBack, held back while busy.
     QAbstractButton *makeBackButton(const QString &label);
@@ -228,6 +236,8 @@ protected:
     // export, a pick), taken outside the footer: busy, and the answer to the last action goes,
     // as a write's does; its own answer stands at the top, or by its answer spot.
     void beginAction();
+    // The same for an action of a row's button (actAtRow), answered in the row.
+    void beginRowAction();
     // After a save the page refused itself, with its messages already set: the frame is
     // brought up to date, and the keyboard focus goes to the field that did not pass (its first
     // control), which is scrolled into view only when it is out of view.

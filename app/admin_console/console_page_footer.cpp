@@ -8,6 +8,8 @@
 
 #include "core/kit/kit_buttons.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 // The editing page's footer: answers where the user acted, the buttons kept in place while
@@ -58,6 +60,27 @@ void ConsolePage::addToAnswerSpot(QWidget *spot, QAbstractButton *button, std::f
     });
 }
 
+ActionAnswer *ConsolePage::makeRowAnswer(const QString &rowKey)
+{
+    auto *answer = new ActionAnswer;
+    // Read again from the row, the list kept where it stands.
+    connect(answer->makeRetry(retryLabel()), &QAbstractButton::clicked, this, [this] {
+        keepPlace(m_scroll->verticalScrollBar()->value());
+        retry();
+    });
+    m_places->addRow(answer, rowKey);
+    return answer;
+}
+
+void ConsolePage::actAtRow(QAbstractButton *button, const QString &rowKey, std::function<void()> action)
+{
+    connect(button, &QAbstractButton::clicked, this, [this, rowKey, action = std::move(action)] {
+        // Before the action runs, which may answer at once.
+        m_places->takenAtRow(rowKey);
+        action();
+    });
+}
+
 EditorFooter *ConsolePage::footer() const
 {
     return m_footer;
@@ -91,6 +114,13 @@ void ConsolePage::beginAction()
 {
     if (!m_spotPressed)
         m_places->takenAt(nullptr);
+    beginRowAction();
+}
+
+void ConsolePage::beginRowAction()
+{
+    // The list's place, for the reload that may follow.
+    m_writePlace = m_scroll->verticalScrollBar()->value();
     m_write.setBusy(true);
     m_write.setError(std::nullopt);
     m_write.setNotice(std::nullopt);

@@ -1,6 +1,5 @@
 #include "admin_console/content_field.h"
 
-#include "core/net/endpoint.h"
 #include "core/text/account_form_values.h"
 
 #include <QJsonArray>
@@ -77,11 +76,6 @@ ContentValue payloadValue(const ContentField &field, const ContentValue &value)
 }
 
 } // namespace
-
-QString ContentField::lookupKind(const Endpoint &list)
-{
-    return u"lookup:"_s + list.action();
-}
 
 QString ContentField::kindArgument() const
 {

@@ -12,19 +12,22 @@
 
 namespace korvath {
 
-class Endpoint;
+struct ContentLookup;
 
 // One field of a dynamic administration form: which key of the value map it edits, its
 // caption, its input kind and its limits. The kinds:
 //   text, long, lines, readonly, number, digits, money, signedMoney, iban, slug, identifier,
 //   iso, dial, lengths, url, email, ltr, secret, bool, choice, date, dateOnly, object,
-//   collection, rich, image, "lookup:<action>" (lookupKind), "corporate:<record kind>";
+//   collection, rich, image, lookup (from the list it holds), "corporate:<record kind>";
 // any other kind is edited as "text".
 struct ContentField
 {
     QString key;
     QString label;
     QString kind = QStringLiteral("text");
+    // The list a "lookup" picks from, one of admin_console::lookups; a lookup without one asks
+    // nothing and fails as a failed read does.
+    const ContentLookup *lookup = nullptr;
     bool required = false;
     int maxLength = 400;
     int maxItems = 100;
@@ -35,12 +38,9 @@ struct ContentField
     // Used when the map holds none; null means no default.
     QJsonValue defaultValue;
 
-    // The kind of a lookup that picks from the list the endpoint answers: one of the console's
-    // lookup lists (admin_console_endpoints.h), as the lookup input finds none other.
-    static QString lookupKind(const Endpoint &list);
-    bool isLookup() const { return kind.startsWith(QStringLiteral("lookup:")); }
+    bool isLookup() const { return kind == QStringLiteral("lookup"); }
     bool isCorporate() const { return kind.startsWith(QStringLiteral("corporate:")); }
-    // The text after "lookup:" or "corporate:".
+    // The text after "corporate:".
     QString kindArgument() const;
     // Kinds written left to right.
     bool isLeftToRight() const;

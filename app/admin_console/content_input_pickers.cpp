@@ -3,8 +3,8 @@
 #include "admin_console/content_input.h"
 #include "core/net/permissions.h"
 
-#include "admin_console/admin_console_endpoints.h"
 #include "admin_console/content_form_plugs.h"
+#include "admin_console/content_lookup.h"
 #include "admin_console/content_resource.h"
 #include "admin_console/lookup_sheet.h"
 #include "admin_console/reply_values.h"
@@ -29,18 +29,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The list a lookup field's kind names (ContentField::lookupKind); none for any other action.
-const Endpoint *pickerList(const QString &action)
-{
-    namespace endpoints = admin_console::endpoints;
-    for (const Endpoint *list : {&endpoints::upcomingMatches, &endpoints::dynamicFormChoices, &endpoints::surveyChoices,
-                                 &endpoints::botHandlerChoices}) {
-        if (list->action() == action)
-            return list;
-    }
-    return nullptr;
-}
-
 TextBlock *pickerNote(const QString &text)
 {
     auto *note = new TextBlock(text);
@@ -49,12 +37,11 @@ TextBlock *pickerNote(const QString &text)
     return note;
 }
 
-// The value a lookup row gives: its "implementKey" for the bot handlers, else its "matchId",
-// else its "id".
-QJsonValue pickerRowIdentifier(const Endpoint &list, const QJsonObject &row)
+// The value a lookup row gives: the member its list names, else its "matchId", else its "id".
+QJsonValue pickerRowIdentifier(const ContentLookup &lookup, const QJsonObject &row)
 {
-    if (&list == &admin_console::endpoints::botHandlerChoices)
-        return row.value(u"implementKey"_s);
+    if (!lookup.valueKey.isEmpty())
+        return row.value(lookup.valueKey);
     const QJsonValue match = row.value(u"matchId"_s);
     return !match.isNull() && !match.isUndefined() ? match : row.value(u"id"_s);
 }
@@ -87,21 +74,21 @@ QCoro::Task<> ContentInput::choose()
     if (!isActive() || !field().isLookup())
         co_return;
     QPointer<ContentInput> self(this);
-    const Endpoint *list = pickerList(field().kindArgument());
+    const ContentLookup *lookup = field().lookup;
     std::optional<QueryItems> query;
-    if (list != &admin_console::endpoints::upcomingMatches)
+    if (lookup && lookup->paged)
         query = QueryItems{{u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"100"_s}};
     QList<QJsonObject> rows;
     try {
-        if (!list)
-            throw std::runtime_error("no such lookup list");
-        const QJsonValue reply = co_await m_client->read(*list, query);
+        if (!lookup)
+            throw std::runtime_error("a lookup without its list");
+        const QJsonValue reply = co_await m_client->read(lookup->list, query);
         if (!self || !isActive())
             co_return;
         // The input holds whole numbers: a row it could not hold is not offered.
         const QList<QJsonObject> all = contentRows(reply);
         for (const QJsonObject &row : all) {
-            if (jsonWholeNumber(pickerRowIdentifier(*list, row)))
+            if (jsonWholeNumber(pickerRowIdentifier(*lookup, row)))
                 rows.append(row);
         }
     } catch (...) {
@@ -115,11 +102,11 @@ QCoro::Task<> ContentInput::choose()
     const std::optional<QJsonObject> row = co_await chooseLookupRow(this, field().label, rows);
     if (!self || !row || !isActive())
         co_return;
-    if (list == &admin_console::endpoints::botHandlerChoices) {
-        const QJsonValue platform = row->value(u"platform"_s);
-        m_slot.values().insert(u"platform"_s, ContentValue(platform.isUndefined() ? QJsonValue() : platform));
+    if (!lookup->alsoTakes.isEmpty()) {
+        const QJsonValue taken = row->value(lookup->alsoTakes);
+        m_slot.values().insert(lookup->alsoTakes.toString(), ContentValue(taken.isUndefined() ? QJsonValue() : taken));
     }
-    change(ContentValue(pickerRowIdentifier(*list, *row)));
+    change(ContentValue(pickerRowIdentifier(*lookup, *row)));
 }
 
 void ContentInput::buildImage()

@@ -109,7 +109,7 @@ std::optional<QString> ContentReportPage::exportFileName(const QString &surveyId
 
 QCoro::Task<> ContentReportPage::exportReport(int format)
 {
-    if (!allows(Permission::surveyReportExport) || isBusy())
+    if (!m_report.exports || !allows(Permission::surveyReportExport) || isBusy())
         co_return;
     QPointer<ContentReportPage> self(this);
     const std::optional<ReportExportOptions> options = co_await chooseReportExport(this);
@@ -152,14 +152,13 @@ QCoro::Task<> ContentReportPage::exportReport(int format)
 
 QCoro::Task<> ContentReportPage::deleteSubmission(QJsonObject row)
 {
-    if (!allows(Permission::formSubmissionsDelete) || isBusy() || isUncertain())
+    if (!m_report.deletesRows || !allows(Permission::formSubmissionsDelete) || isBusy() || isUncertain())
         co_return;
     QPointer<ContentReportPage> self(this);
     const bool confirmed = co_await confirm(u"حذف پاسخ"_s, u"این پاسخ از فرم حذف شود؟"_s);
     if (!self || !confirmed || !allows(Permission::formSubmissionsDelete))
         co_return;
-    setBusy(true);
-    rebuild();
+    beginRowAction();
     QString proof;
     std::optional<qint64> formId;
     std::optional<qint64> submissionId;
@@ -195,8 +194,11 @@ QCoro::Task<> ContentReportPage::deleteSubmission(QJsonObject row)
     body["id"] = *submissionId;
     body["altchaToken"] = proof.toStdString();
     Success reload = then([self](const QJsonValue &) {
-        if (self)
-            self->load();
+        if (!self)
+            return;
+        // Read again where the user left the list.
+        self->keepPlaceOfLastWrite();
+        self->load();
     });
     co_await mutateOrdered(Permission::formSubmissionsDelete, admin_console::endpoints::deleteSubmission, std::move(body), reload);
 }

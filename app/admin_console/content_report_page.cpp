@@ -1,6 +1,6 @@
 #include "admin_console/content_report_page.h"
 
-#include "admin_console/admin_console_endpoints.h"
+#include "admin_console/action_answer.h"
 #include "admin_console/content_resource.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/list_reply.h"
@@ -11,6 +11,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_failure.h"
+#include "core/text/json_values.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -23,17 +24,7 @@ namespace korvath {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-bool listsRows(const Endpoint &report)
-{
-    return report.action() == admin_console::endpoints::surveyResponses.action()
-        || report.action() == admin_console::endpoints::formSubmissions.action();
-}
-
-} // namespace
-
-ContentReportPage::ContentReportPage(PortalClient *client, const QString &title, const Endpoint &report, qint64 permission,
+ContentReportPage::ContentReportPage(PortalClient *client, const QString &title, const ContentReport &report, qint64 permission,
                                      const QueryItems &query, QWidget *parent)
     : ConsolePage(client, title, parent), m_report(report), m_permission(permission),
       m_query(query)
@@ -72,7 +63,7 @@ QueryItems ContentReportPage::pageQuery() const
 void ContentReportPage::load()
 {
     QPointer<PortalClient> client(api());
-    const Endpoint report = m_report;
+    const Endpoint report = m_report.endpoint;
     const QueryItems query = pageQuery();
     runLoad(
         [client, report, query]() -> QCoro::Task<QJsonValue> {
@@ -86,7 +77,7 @@ void ContentReportPage::load()
 void ContentReportPage::apply(const QJsonValue &reply)
 {
     // Rows the page acts on must all be objects; anything else is a failed read.
-    if (listsRows(m_report))
+    if (m_report.listsRows)
         contentRows(reply);
     // A report without a count, or with one that is none, has no next page.
     m_total = listCount(reply.toObject().value(u"totalCount"_s)).value_or(0);
@@ -152,7 +143,7 @@ QWidget *ContentReportPage::createBody()
 void ContentReportPage::refreshBody()
 {
     const bool busy = isBusy();
-    m_exports->setVisible(m_report.action() == admin_console::endpoints::surveyReport.action() && allows(Permission::surveyReportExport));
+    m_exports->setVisible(m_report.exports && allows(Permission::surveyReportExport));
     m_pdf->setEnabled(!busy);
     m_spreadsheet->setEnabled(!busy);
     m_pager->setVisible(paged());
@@ -173,7 +164,7 @@ void ContentReportPage::refreshBody()
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (listsRows(m_report)) {
+    if (m_report.listsRows) {
         QList<QJsonObject> rows;
         try {
             rows = m_reply.isUndefined() || m_reply.isNull() ? QList<QJsonObject>() : contentRows(m_reply);
@@ -187,6 +178,8 @@ void ContentReportPage::refreshBody()
             column->addWidget(fact);
     }
     m_column->insertWidget(m_column->indexOf(m_pager), m_content);
+    // Shown now, not a turn later as the layout would: the list keeps its height, and its place.
+    m_content->show();
 }
 
 QWidget *ContentReportPage::rowCard(const QJsonObject &row)
@@ -194,30 +187,33 @@ QWidget *ContentReportPage::rowCard(const QJsonObject &row)
     auto *card = new CardSurface;
     for (QWidget *fact : reportFacts(row))
         card->column()->addWidget(fact);
-    if (m_report.action() == admin_console::endpoints::surveyResponses.action() && allows(Permission::surveyResponses)) {
+    if (m_report.rowDetails && allows(Permission::surveyResponses)) {
         auto *detail = new TonalButton(u"جزئیات پاسخ"_s);
         detail->setIconName(u"round/description"_s);
         connect(detail, &QAbstractButton::clicked, this, [this, row] { responseDetail(row); });
         card->column()->addWidget(detail);
     }
-    if (m_report.action() == admin_console::endpoints::formSubmissions.action() && allows(Permission::formSubmissionsDelete)) {
+    if (m_report.deletesRows && allows(Permission::formSubmissionsDelete)) {
         auto *remove = new TonalButton(u"حذف پاسخ"_s);
         remove->setIconName(u"round/delete"_s);
         remove->setEnabled(!isBusy() && !isUncertain());
-        connect(remove, &QAbstractButton::clicked, this, [this, row] { deleteSubmission(row); });
+        // Answered in the row.
+        const QString key = jsonTextForm(row.value(u"id"_s));
+        actAtRow(remove, key, [this, row] { deleteSubmission(row); });
         card->column()->addWidget(remove);
+        card->column()->addWidget(makeRowAnswer(key));
     }
     return card;
 }
 
 void ContentReportPage::responseDetail(const QJsonObject &row)
 {
-    if (!allows(Permission::surveyResponses))
+    if (!m_report.rowDetails || !allows(Permission::surveyResponses))
         return;
     const QJsonValue id = row.value(u"id"_s);
     const QString text = id.isString() ? id.toString() : replyValueText(id);
     pushAndWait(this,
-                new ContentReportPage(api(), u"جزئیات پاسخ"_s, admin_console::endpoints::surveyResponseDetail,
+                new ContentReportPage(api(), u"جزئیات پاسخ"_s, admin_console::reports::surveyResponseDetail,
                                       Permission::surveyResponses, {{u"id"_s, text}}),
                 u"/panel/report/detail"_s);
 }

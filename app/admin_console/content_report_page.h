@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin_console/console_page.h"
+#include "admin_console/content_report.h"
 #include "core/net/portal_client.h"
 
 #include <QByteArray>
@@ -26,16 +27,15 @@ struct ReportExportOptions
 };
 
 // Any read-only report of the server as labelled facts, paged when its query has "pageIndex"
-// (sent from 0) or "page" (sent from 1). The survey report can be exported as PDF or
-// spreadsheet, survey responses open their details, and form submissions can be deleted after
-// a proof of work. The corporate area reuses it for its change history.
+// (sent from 0) or "page" (sent from 1). What else it offers its report's description says:
+// rows as cards, an export as PDF or spreadsheet, a row's details, a row's deletion after a
+// proof of work. The corporate area reuses it for its change history.
 class ContentReportPage : public ConsolePage
 {
     Q_OBJECT
 
 public:
-    // The report the endpoint answers.
-    ContentReportPage(PortalClient *client, const QString &title, const Endpoint &report, qint64 permission,
+    ContentReportPage(PortalClient *client, const QString &title, const ContentReport &report, qint64 permission,
                       const QueryItems &query, QWidget *parent = nullptr);
 
     static constexpr int pageSize = 20;
@@ -44,7 +44,7 @@ public:
 
     qint64 permission() const override { return m_permission; }
     // The action of the report.
-    QString path() const { return m_report.actionText(); }
+    QString path() const { return m_report.endpoint.actionText(); }
     QueryItems query() const { return m_query; }
     // The query of the current page's read.
     QueryItems pageQuery() const;
@@ -82,7 +82,7 @@ private:
     QWidget *rowCard(const QJsonObject &row);
 
     // The report it reads.
-    Endpoint m_report;
+    ContentReport m_report;
     qint64 m_permission;
     QueryItems m_query;
     QJsonValue m_reply;

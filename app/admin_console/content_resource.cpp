@@ -1,6 +1,7 @@
 #include "admin_console/content_resource.h"
 
 #include "admin_console/admin_console_endpoints.h"
+#include "admin_console/content_lookup.h"
 #include "admin_console/reply_values.h"
 #include "core/net/permissions.h"
 
@@ -18,7 +19,8 @@ QList<ContentField> matchPreviewFields()
     return {
         {.key = u"matchId"_s,
          .label = u"مسابقه"_s,
-         .kind = ContentField::lookupKind(endpoints::upcomingMatches),
+         .kind = u"lookup"_s,
+         .lookup = &admin_console::lookups::upcomingMatches,
          .required = true},
         {.key = u"notes"_s, .label = u"نکات؛ هر نکته یک خط"_s, .kind = u"lines"_s, .required = true, .maxLength = 10000},
     };
@@ -83,8 +85,8 @@ QList<ContentField> pageBlockFields()
          .choices = {{1, u"ویرایشگر"_s}, {2, u"فرم پویا"_s}, {3, u"پرسش‌نامه"_s}},
          .defaultValue = 1},
         {.key = u"htmlContent"_s, .label = u"محتوا"_s, .kind = u"rich"_s, .maxLength = 100000},
-        {.key = u"dynamicFormId"_s, .label = u"فرم پویا"_s, .kind = ContentField::lookupKind(endpoints::dynamicFormChoices)},
-        {.key = u"surveyId"_s, .label = u"پرسش‌نامه"_s, .kind = ContentField::lookupKind(endpoints::surveyChoices)},
+        {.key = u"dynamicFormId"_s, .label = u"فرم پویا"_s, .kind = u"lookup"_s, .lookup = &admin_console::lookups::dynamicForms},
+        {.key = u"surveyId"_s, .label = u"پرسش‌نامه"_s, .kind = u"lookup"_s, .lookup = &admin_console::lookups::surveys},
         {.key = u"order"_s, .label = u"ترتیب"_s, .kind = u"number"_s, .defaultValue = 0},
     };
 }
@@ -171,32 +173,63 @@ QList<ContentField> callingCodeFields()
     };
 }
 
+// A match preview's match: its league and its kick-off.
+QString matchPreviewFact(const QJsonObject &row)
+{
+    const QJsonValue league = row.value(u"league"_s);
+    const QString leagueText = league.isNull() || league.isUndefined() ? QString()
+        : league.isString()                                           ? league.toString()
+                                                                       : replyValueText(league);
+    return leagueText + u" • "_s + replyDate(row.value(u"kickoffUtc"_s));
+}
+
+QString callingCodeFact(const QJsonObject &row)
+{
+    const QJsonValue code = row.value(u"dialCode"_s);
+    return code.isString() ? code.toString() : replyValueText(code);
+}
+
 QList<ContentResource> buildContentResources()
 {
+    ContentResource matchPreviews{u"/panel/content/match-preview"_s, u"پیش‌بازی مسابقات"_s, &endpoints::matchPreviews,
+                                  &endpoints::matchPreview, &endpoints::createMatchPreview, &endpoints::updateMatchPreview,
+                                  &endpoints::deleteMatchPreview, Permission::matchPreviewsView, Permission::matchPreviewsAdd,
+                                  Permission::matchPreviewsEdit, Permission::matchPreviewsDelete, matchPreviewFields()};
+    matchPreviews.searchKey = u"search"_s;
+    matchPreviews.rowFact = ContentRowFact{u"مسابقه"_s, matchPreviewFact};
+    ContentResource surveys{u"/panel/content/survey"_s, u"پرسش‌نامه‌ها"_s, &endpoints::surveys, &endpoints::survey,
+                            &endpoints::createSurvey, &endpoints::updateSurvey, &endpoints::deleteSurvey,
+                            Permission::surveysView, Permission::surveysAdd, Permission::surveysEdit, Permission::surveysDelete,
+                            surveyFields()};
+    surveys.surveyRows = true;
+    ContentResource forms{u"/panel/content/dynamic-form"_s, u"فرم‌های پویا"_s, &endpoints::dynamicForms, &endpoints::dynamicForm,
+                          &endpoints::createDynamicForm, &endpoints::updateDynamicForm, &endpoints::deleteDynamicForm,
+                          Permission::formsView, Permission::formsAdd, Permission::formsEdit, Permission::formsDelete,
+                          dynamicFormFields()};
+    forms.formRows = true;
+    // Comments are only moderated: nothing to add, edit or delete.
+    ContentResource comments{u"/panel/content/comment"_s, u"دیدگاه‌ها"_s, &endpoints::comments, nullptr, nullptr, nullptr, nullptr,
+                             Permission::commentsView, 0, Permission::commentsModerate, 0, {}};
+    comments.moderated = true;
+    ContentResource callingCodes{u"/panel/base-info/country-calling-codes"_s, u"پیش‌شماره کشورها"_s, &endpoints::callingCodes,
+                                 &endpoints::callingCode, &endpoints::createCallingCode, &endpoints::updateCallingCode,
+                                 &endpoints::deleteCallingCode, Permission::callingCodesView, Permission::callingCodesAdd,
+                                 Permission::callingCodesEdit, Permission::callingCodesDelete, callingCodeFields()};
+    callingCodes.searchKey = u"name"_s;
+    callingCodes.searchedHere = {u"name"_s, u"dialCode"_s, u"iso2"_s};
+    callingCodes.rowFact = ContentRowFact{u"پیش‌شماره"_s, callingCodeFact, true};
     return {
-        {u"/panel/content/match-preview"_s, u"پیش‌بازی مسابقات"_s, &endpoints::matchPreviews, &endpoints::matchPreview,
-         &endpoints::createMatchPreview, &endpoints::updateMatchPreview, &endpoints::deleteMatchPreview,
-         Permission::matchPreviewsView, Permission::matchPreviewsAdd, Permission::matchPreviewsEdit,
-         Permission::matchPreviewsDelete, matchPreviewFields()},
+        matchPreviews,
         {u"/panel/content/slider"_s, u"اسلایدر"_s, &endpoints::slides, &endpoints::slide, &endpoints::createSlide,
          &endpoints::updateSlide, &endpoints::deleteSlide, Permission::sliderView, Permission::sliderAdd,
          Permission::sliderEdit, Permission::sliderDelete, sliderFields()},
-        {u"/panel/content/survey"_s, u"پرسش‌نامه‌ها"_s, &endpoints::surveys, &endpoints::survey, &endpoints::createSurvey,
-         &endpoints::updateSurvey, &endpoints::deleteSurvey, Permission::surveysView, Permission::surveysAdd,
-         Permission::surveysEdit, Permission::surveysDelete, surveyFields()},
+        surveys,
         {u"/panel/content/page"_s, u"صفحات پویا"_s, &endpoints::pages, &endpoints::page, &endpoints::createPage,
          &endpoints::updatePage, &endpoints::deletePage, Permission::pagesView, Permission::pagesAdd, Permission::pagesEdit,
          Permission::pagesDelete, pageFields()},
-        {u"/panel/content/dynamic-form"_s, u"فرم‌های پویا"_s, &endpoints::dynamicForms, &endpoints::dynamicForm,
-         &endpoints::createDynamicForm, &endpoints::updateDynamicForm, &endpoints::deleteDynamicForm, Permission::formsView,
-         Permission::formsAdd, Permission::formsEdit, Permission::formsDelete, dynamicFormFields()},
-        // Comments are only moderated: nothing to add, edit or delete.
-        {u"/panel/content/comment"_s, u"دیدگاه‌ها"_s, &endpoints::comments, nullptr, nullptr, nullptr, nullptr,
-         Permission::commentsView, 0, Permission::commentsModerate, 0, {}},
-        {u"/panel/base-info/country-calling-codes"_s, u"پیش‌شماره کشورها"_s, &endpoints::callingCodes, &endpoints::callingCode,
-         &endpoints::createCallingCode, &endpoints::updateCallingCode, &endpoints::deleteCallingCode,
-         Permission::callingCodesView, Permission::callingCodesAdd, Permission::callingCodesEdit,
-         Permission::callingCodesDelete, callingCodeFields()},
+        forms,
+        comments,
+        callingCodes,
     };
 }
 

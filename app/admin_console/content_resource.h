@@ -7,12 +7,23 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace korvath {
 
+// A fact each row of a resource's list shows under its headline beside the common ones.
+struct ContentRowFact
+{
+    QString label;
+    QString (*text)(const QJsonObject &row) = nullptr;
+    bool leftToRight = false;
+};
+
 // One kind of site content administered through the generic list and edit pages: the route
 // that opens it, its title, its endpoints, the permission ids of listing, adding, editing and
-// deleting (0: not offered) and the form of one record.
+// deleting (0: not offered), the form of one record and what its list does of its own.
 struct ContentResource
 {
     QString route;
@@ -30,9 +41,19 @@ struct ContentResource
     qint64 deletePermission = 0;
     QList<ContentField> fields;
 
-    // Whether this is the resource whose page of records the endpoint answers: what tells the
-    // resources apart.
-    bool listedBy(const Endpoint &endpoint) const { return list == &endpoint; }
+    // The query key its list's search goes under.
+    QString searchKey = QStringLiteral("title");
+    // When not empty, the server sends every record at once: the page keeps those whose texts
+    // under these keys, joined by spaces, hold the search, and pages them itself.
+    QStringList searchedHere;
+    // A fact of its own under each row's headline.
+    std::optional<ContentRowFact> rowFact;
+    // Its rows are moderated, approved or rejected, rather than edited.
+    bool moderated = false;
+    // Each row is a survey: its questions, its lock, its responses and its report.
+    bool surveyRows = false;
+    // Each row is a form whose submissions open as a report.
+    bool formRows = false;
 };
 
 // The seven content resources, in search order: match previews, slider, surveys, dynamic

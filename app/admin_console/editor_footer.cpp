@@ -21,13 +21,18 @@ QString EditorFooter::cancelText()
 }
 
 EditorFooter::EditorFooter(const QString &mainLabel, const QString &mainIcon, const QString &backLabel, QWidget *parent)
-    : QWidget(parent), m_ownLabel(mainLabel), m_ownIcon(mainIcon)
+    : EditorFooter(mainLabel, mainIcon, backLabel, FooterAnswer::AboveButtons, parent)
+{
+}
+
+EditorFooter::EditorFooter(const QString &mainLabel, const QString &mainIcon, const QString &backLabel,
+                           FooterAnswer answerAt, QWidget *parent)
+    : QWidget(parent), m_ownLabel(mainLabel), m_ownIcon(mainIcon), m_answerAt(answerAt)
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
     m_answer = new ActionAnswer;
-    m_column->addWidget(m_answer);
     auto *main = new FilledButton(mainLabel);
     main->setIconName(mainIcon);
     m_main = main;
@@ -35,7 +40,11 @@ EditorFooter::EditorFooter(const QString &mainLabel, const QString &mainIcon, co
         press(m_main);
         Q_EMIT mainClicked();
     });
+    if (m_answerAt == FooterAnswer::AboveButtons)
+        m_column->addWidget(m_answer);
     m_column->addWidget(main);
+    if (m_answerAt == FooterAnswer::BelowMain)
+        m_column->addWidget(m_answer);
     if (!backLabel.isEmpty()) {
         auto *back = new TonalButton(backLabel);
         m_back = back;
@@ -54,9 +63,9 @@ void EditorFooter::addButton(QAbstractButton *button)
 
 void EditorFooter::press(QAbstractButton *button)
 {
-    // The answer stands above the buttons, at the footer's top.
+    // The answer stands above the buttons, at the footer's top, or right below the main one.
     if (ScrollHold *hold = ScrollHold::around(this))
-        hold->pin(button, this);
+        hold->pin(button, m_answerAt == FooterAnswer::AboveButtons ? static_cast<QWidget *>(this) : m_answer);
     Q_EMIT pressed(button);
 }
 

@@ -12,6 +12,11 @@ namespace korvath {
 class ActionAnswer;
 class KitButton;
 
+// Where a footer holds its answer: above its buttons, or right below the main one, so that
+// nothing above the pressed button changes and it stays where it is on a page that fits its
+// view too.
+enum class FooterAnswer { AboveButtons, BelowMain };
+
 // The foot of every editing page: the answer to the last action taken here (its busy words,
 // its error and its notice, next to where the user acted), then the filled main button with
 // its icon, any further buttons of the page's own, then the tonal way back ("بازگشت" or
@@ -26,6 +31,8 @@ class EditorFooter : public QWidget
 public:
     // An empty back label leaves the way back out (the app bar's back is then the only one).
     EditorFooter(const QString &mainLabel, const QString &mainIcon, const QString &backLabel, QWidget *parent = nullptr);
+    EditorFooter(const QString &mainLabel, const QString &mainIcon, const QString &backLabel, FooterAnswer answerAt,
+                 QWidget *parent = nullptr);
 
     KitButton *mainButton() const { return m_main; }
     // Null without a way back.
@@ -60,6 +67,7 @@ private:
 
     QString m_ownLabel;
     QString m_ownIcon;
+    FooterAnswer m_answerAt;
     QVBoxLayout *m_column;
     ActionAnswer *m_answer;
     KitButton *m_main;

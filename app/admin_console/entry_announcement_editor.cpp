@@ -13,6 +13,7 @@
 #include "core/kit/kit_dialog.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/solar_date_field.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
@@ -153,10 +154,7 @@ EntryAnnouncementEditor::EntryAnnouncementEditor(PortalClient *client, std::opti
     addFooter();
     m_column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = PortalPageChrome::pageScroll();
     scroll->setWidget(body);
     page->addWidget(new VeskSurface(scroll, true), 1);
     refresh();
@@ -412,9 +410,9 @@ QCoro::Task<> EntryAnnouncementEditor::save(bool preview)
     const Endpoint &write
         = preview ? endpoints::previewAnnouncement : (m_record ? endpoints::updateAnnouncement : endpoints::createAnnouncement);
     // Named, not made in the awaiting expression: g++ 12 destroys such temporaries twice.
-    GuardedWrite::Send send = [client = QPointer<PortalClient>(m_client), write, text = orderedJsonText(ordered)] {
+    GuardedWrite::Send send = notingOutcome(this, [client = QPointer<PortalClient>(m_client), write, text = orderedJsonText(ordered)] {
         return submitAnnouncement(client, write, text);
-    };
+    });
     GuardedWrite::Success answered = [this, preview](QJsonValue reply) -> QCoro::Task<> {
         if (preview) {
             auto *dialog = new EntryMessageDialog(m_client, replyObject(reply), true);

@@ -29,8 +29,8 @@ QCoro::Task<bool> GuardedWrite::run(std::function<bool()> mayTake, Send send, Su
     // This state lives in its page: it is touched only while the page does, and by this run only
     // until the page lets go of it.
     const QPointer<QObject> self(m_owner);
-    const int mine = ++m_generation;
-    const auto current = [this, &self, mine] { return self && m_generation == mine; };
+    const int mine = m_runs.start();
+    const auto current = [this, &self, mine] { return self && m_runs.isCurrent(mine); };
     m_busy = true;
     m_error.reset();
     m_notice.reset();
@@ -67,6 +67,9 @@ QCoro::Task<bool> GuardedWrite::run(std::function<bool()> mayTake, Send send, Su
         failure.outcomeUnknown = caught.outcomeUnknown();
         failure.said = caught.userMessage();
     } catch (...) {
+        // No word from the portal on whether the write was applied (a reply of the wrong shape
+        // comes after it was): as unknown as an answer lost.
+        failure.outcomeUnknown = true;
     }
     if (!current())
         co_return false;
@@ -94,7 +97,7 @@ QCoro::Task<bool> GuardedWrite::run(std::function<bool()> mayTake, Send send, Su
 
 void GuardedWrite::abandon()
 {
-    ++m_generation;
+    m_runs.advance();
     m_busy = false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/load_generation.h"
+
 #include <QCoroTask>
 #include <QJsonValue>
 #include <QPointer>
@@ -88,7 +90,9 @@ public:
     // `mayTake` (the page may act: its account and permissions, asked again after the wait).
     // True once the server applied it (which clears uncertain) and the success step ran. A
     // failure sets the page's words for it, and uncertain as the rules say, only while `mayTell`
-    // (by default `mayTake`): the page still shows for the account the write was sent for.
+    // (by default `mayTake`): the page still shows for the account the write was sent for. A
+    // failure that is no PortalFailure (a reply of the wrong shape, say, which comes after the
+    // server applied the write) says nothing of whether it was applied: its outcome is unknown.
     QCoro::Task<bool> run(std::function<bool()> mayTake, Send send, Success success = {},
                           std::function<bool()> mayTell = {});
 
@@ -98,8 +102,8 @@ private:
     std::function<void()> m_starting;
     std::function<void()> m_started;
     Rules m_rules;
-    // Raised by every run and abandon: a run whose own is no longer current touches nothing.
-    int m_generation = 0;
+    // Each run starts one, and abandon moves past it: a run no longer current touches nothing.
+    LoadGeneration m_runs;
     bool m_busy = false;
     bool m_uncertain = false;
     std::optional<QString> m_error;

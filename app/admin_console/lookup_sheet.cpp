@@ -4,6 +4,7 @@
 #include "admin_console/reply_values.h"
 #include "core/kit/choice_row.h"
 #include "core/kit/dialog_service.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 
 #include <QScrollArea>
@@ -43,10 +44,7 @@ QCoro::Task<std::optional<QJsonObject>> chooseLookupRow(QWidget *context, QStrin
         buttons.append(button);
     }
     column->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = PortalPageChrome::pageScroll();
     scroll->setWidget(list);
     auto *sheet = new AdminSheet(title, scroll, 0.65);
     for (qsizetype i = 0; i < buttons.size(); ++i)

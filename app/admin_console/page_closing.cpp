@@ -4,23 +4,46 @@
 
 #include "core/channel/next_signal.h"
 #include "core/kit/page_navigator.h"
+#include "core/net/portal_failure.h"
 
 #include <QPointer>
 
+#include <memory>
+
 namespace korvath {
 
-QCoro::Task<> pushAndWait(QWidget *place, QWidget *page, QString route)
+namespace {
+
+// Rides on a page pushAndWait waits for, so that what the page's writes leave outlives it.
+class PageLeftNote : public QObject
+{
+    Q_OBJECT
+
+public:
+    PageLeftNote(QObject *page, std::shared_ptr<PageLeft> left) : QObject(page), m_left(std::move(left)) {}
+
+    PageLeft &left() { return *m_left; }
+
+private:
+    std::shared_ptr<PageLeft> m_left;
+};
+
+} // namespace
+
+QCoro::Task<PageLeft> pushAndWait(QWidget *place, QWidget *page, QString route)
 {
     PageNavigator *navigator = PageNavigator::of(place);
     if (!navigator) {
         delete page;
-        co_return;
+        co_return PageLeft{};
     }
+    auto left = std::make_shared<PageLeft>();
+    new PageLeftNote(page, left);
     QPointer<QWidget> guard(page);
     QPointer<QWidget> opener(place);
     navigator->push(page, route);
     if (!guard)
-        co_return;
+        co_return *left;
     NextSignal gone(page, &QObject::destroyed);
     co_await gone;
     // The opener's reload, which its caller runs next, keeps its list where the user left it.
@@ -30,6 +53,33 @@ QCoro::Task<> pushAndWait(QWidget *place, QWidget *page, QString route)
             break;
         }
     }
+    co_return *left;
+}
+
+void noteOutcomeUnknown(QWidget *within)
+{
+    for (QWidget *up = within; up; up = up->parentWidget()) {
+        if (auto *note = up->findChild<PageLeftNote *>(QString(), Qt::FindDirectChildrenOnly)) {
+            note->left().outcomeUnknown = true;
+            return;
+        }
+    }
+}
+
+GuardedWrite::Send notingOutcome(QWidget *page, GuardedWrite::Send send)
+{
+    return [page = QPointer<QWidget>(page), send = std::move(send)]() -> QCoro::Task<QJsonValue> {
+        try {
+            QCoro::Task<QJsonValue> sending = send();
+            const QJsonValue data = co_await sending;
+            co_return data;
+        } catch (const PortalFailure &failure) {
+            // Told before the write's own handling, which may close the page.
+            if (failure.outcomeUnknown() && page)
+                noteOutcomeUnknown(page);
+            throw;
+        }
+    };
 }
 
 void closePage(QWidget *page)
@@ -57,3 +107,5 @@ void leavePage(QWidget *page)
 }
 
 } // namespace korvath
+
+#include "page_closing.moc"

@@ -100,7 +100,7 @@ QCoro::Task<> RecipientLookup::load(bool more)
                                                                           : std::nullopt;
         }
     } catch (...) {
-        if (self)
+        if (self && m_loads.isCurrent(mine) && ownerHolds())
             m_error = u"دریافت مخاطبان انجام نشد. دوباره جست‌وجو کنید."_s;
     }
     if (!self)
@@ -121,6 +121,7 @@ void RecipientLookup::rebuild()
     m_rowButtons.clear();
     m_searchButton->setEnabled(!m_loading);
     m_more->setEnabled(!m_loading && m_cursor.has_value());
+    // Not a LoadStateView: a failure has no retry of its own (a new search or the next section) and keeps the empty text.
     if (m_error)
         m_results->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *m_error));
     if (m_loading) {

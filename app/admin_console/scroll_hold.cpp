@@ -77,10 +77,11 @@ void ScrollHold::pin(QWidget *anchor, QWidget *answers)
     layOutNow();
     m_anchor = anchor;
     m_answers = answers && answers->isAncestorOf(anchor) ? answers : nullptr;
+    m_answerBelow = answers && !answers->isAncestorOf(anchor) && list->isAncestorOf(answers) ? answers : nullptr;
     m_pinned = anchorTop();
-    // The answer to the last press still stands above the button: the page is measured without it.
+    // The answer to the last press still stands by the button: the page is measured without it.
     const int anchorInList = anchor->mapTo(list, QPoint(0, 0)).y();
-    m_fits = contentHeight() - (anchorInList - answerTop()) <= m_scroll->viewport()->height();
+    m_fits = contentHeight() - (anchorInList - answerTop()) - answerBelowHeight() <= m_scroll->viewport()->height();
     // Whatever moves the anchor within the list moves one of these.
     for (QWidget *step = anchor; step && step != list; step = step->parentWidget())
         step->installEventFilter(this);
@@ -118,6 +119,14 @@ int ScrollHold::contentHeight() const
     return natural - m_room->height() - qMax(0, m_column->spacing());
 }
 
+int ScrollHold::answerBelowHeight() const
+{
+    if (!m_answerBelow || !m_answerBelow->isVisible())
+        return 0;
+    const QLayout *layout = m_answerBelow->parentWidget() ? m_answerBelow->parentWidget()->layout() : nullptr;
+    return m_answerBelow->height() + (layout ? qMax(0, layout->spacing()) : 0);
+}
+
 int ScrollHold::answerTop() const
 {
     QWidget *list = m_scroll->widget();
@@ -151,6 +160,11 @@ void ScrollHold::hold()
     const int answerInList = answerTop();
     if (answerInList < anchorInList)
         wanted = qMin(wanted, answerInList - (m_column ? qMax(0, m_column->spacing()) : 0));
+    // An answer below the button comes into view, as far as the button's top allows.
+    if (m_answerBelow && m_answerBelow->isVisible()) {
+        const int answerEnd = m_answerBelow->mapTo(list, QPoint(0, m_answerBelow->height())).y();
+        wanted = qMax(wanted, qMin(answerEnd - view, anchorInList));
+    }
     wanted = qMax(0, wanted);
     // A list too short to scroll that far gets the room it lacks below its end.
     if (m_column) {

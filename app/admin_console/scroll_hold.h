@@ -35,7 +35,9 @@ public:
     QWidget *room() const { return m_room; }
 
     // From now on the widget stays where it stands in the view now. What answers the press
-    // stands in `answers` above the anchor (from its top down to the anchor), if given.
+    // stands in `answers`, if given: above the anchor (a holder of both, from its top down to
+    // the anchor), or right below it (a widget beside it, whose end comes into view as far as
+    // the anchor's top allows).
     void pin(QWidget *anchor, QWidget *answers = nullptr);
     void release();
     bool isPinned() const { return m_pinned.has_value(); }
@@ -64,6 +66,8 @@ private:
     int contentHeight() const;
     // Where the answer to the press starts in the list: the top of its holder, else the anchor's.
     int answerTop() const;
+    // The height an answer below the anchor takes in the list now, with its spacing.
+    int answerBelowHeight() const;
     // One step of scrollBack, whenever the list's reach changes.
     void moveBack();
 
@@ -72,6 +76,7 @@ private:
     QWidget *m_room;
     QPointer<QWidget> m_anchor;
     QPointer<QWidget> m_answers;
+    QPointer<QWidget> m_answerBelow;
     // The page fitted its view without the answer when the button was pressed.
     bool m_fits = false;
     // Where the anchor stood in the view when it was pinned.

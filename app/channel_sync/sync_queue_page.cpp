@@ -524,6 +524,7 @@ void SyncQueuePage::rebuildHeader()
         connect(all, &QAbstractButton::clicked, this, [this] { selectAll(); });
         add(all);
     }
+    // Not a LoadStateView: the error tells the sends and removals too, over the list, and the refresh is the retry.
     if (m_busy) {
         if (m_listLoading && m_queue.isEmpty()) {
             add(new ContentSkeleton(u"دریافت فهرست پیام‌ها"_s, false));

@@ -106,10 +106,7 @@ SyncScreen::SyncScreen(SyncClient *client, const QString &userLabel, bool, QWidg
     addActivity(column);
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = PortalPageChrome::pageScroll();
     scroll->setWidget(body);
     m_gate = new PageLoadingGate(true, scroll, u"در حال آماده‌سازی صفحه"_s);
     page->addWidget(m_gate);

@@ -10,6 +10,7 @@
 #include "core/kit/error_feedback.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/account_binding.h"
@@ -67,13 +68,11 @@ CorporateRecordLookup::CorporateRecordLookup(PortalClient *client, QString kind,
         searchRow->addWidget(searchButton, 0, Qt::AlignBottom);
         m_column->addLayout(searchRow);
     }
+    // Not a LoadStateView: the pager stays through every state and the retry stands under it, apart from the error.
     m_skeleton = new ContentSkeleton(u"در حال دریافت گزینه‌ها"_s, false);
     m_column->addWidget(m_skeleton);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = PortalPageChrome::pageScroll();
     auto *list = new QWidget;
     m_rows = new QVBoxLayout(list);
     m_rows->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include "admin_console/page_closing.h"
 #include "admin_console/reply_values.h"
 #include "admin_console/section_heading.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/net/account_binding.h"
 #include "core/net/permissions.h"
@@ -330,10 +331,7 @@ CorporateAccountPicker::CorporateAccountPicker(PortalClient *client, QWidget *pa
     m_errorText->setColor([](const Theme &theme) { return theme.colors.error; });
     column->addWidget(m_errorText);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = PortalPageChrome::pageScroll();
     auto *list = new QWidget;
     m_resultColumn = new QVBoxLayout(list);
     m_resultColumn->setContentsMargins(0, 0, 0, 0);

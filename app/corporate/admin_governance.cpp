@@ -458,7 +458,7 @@ QCoro::Task<> AdminGovernancePage::history(QJsonObject row)
                            {u"id"_s, replyValueText(row.value(u"id"_s))},
                            {u"page"_s, u"1"_s},
                            {u"pageSize"_s, u"20"_s}};
-    QWidget *page = new ContentReportPage(api(), u"تاریخچهٔ تغییرات"_s, corporate::endpoints::recordHistory,
+    QWidget *page = new ContentReportPage(api(), u"تاریخچهٔ تغییرات"_s, ContentReport{corporate::endpoints::recordHistory},
                                           Permission::recordHistory, query);
     co_await pushAndWait(this, page, m_section.route + u"/history"_s);
 }

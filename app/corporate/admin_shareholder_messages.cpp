@@ -1,5 +1,6 @@
 #include "corporate/admin_shareholder_messages.h"
 
+#include "admin_console/action_answer.h"
 #include "admin_console/admin_fact.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/reply_values.h"
@@ -101,8 +102,11 @@ QCoro::Task<> AdminShareholderMessagesPage::removeMessage(QJsonObject row)
     // A named local: g++ 12 destroys a lambda made inside a co_await expression twice, and this
     // one holds a QPointer, whose tracking count would then be released once too often.
     Success reloadAfter = then([self](const QJsonValue &) {
-        if (self)
-            self->reload();
+        if (!self)
+            return;
+        // Read again where the user left the list.
+        self->keepPlaceOfLastWrite();
+        self->reload();
     });
     co_await mutate(Permission::shareholderMessagesDelete, corporate::endpoints::deleteMessage, body,
                     std::move(reloadAfter));
@@ -196,13 +200,15 @@ QWidget *AdminShareholderMessagesPage::rowCard(const QJsonObject &row)
     if (allows(Permission::shareholderMessagesDelete)) {
         auto *button = new TonalButton(u"حذف پیام"_s);
         button->setIconName(u"round/delete"_s);
-        connect(button, &QAbstractButton::clicked, this, [this, row] { removeMessage(row); });
+        // Answered in the row.
+        actAtRow(button, replyValueText(row.value(u"id"_s)), [this, row] { removeMessage(row); });
         actions->addWidget(
             rowButton(button, {.permission = Permission::shareholderMessagesDelete, .refusedWhileUncertain = true}));
         remove = button;
     }
     m_deleteButtons.append(remove);
     card->column()->addLayout(actions);
+    card->column()->addWidget(makeRowAnswer(replyValueText(row.value(u"id"_s))));
     return card;
 }
 

@@ -2,36 +2,35 @@
 
 #include "core/net/endpoint.h"
 
-#include <array>
-
-// The endpoints of the corporate back office, all signed in. The assets' photos and the private
+// The endpoints of the corporate back office, all signed in. The saves of the registers, the
+// policy, the metrics and the assets answer with the saved record's receipt. The assets' photos and the private
 // documents' download and upload are core's (core/net/core_endpoints.h), the members' pages in
 // corporate/members/members_endpoints.h.
 namespace korvath::corporate::endpoints {
 
 // The registers: each reads a page of its records and saves a draft.
 inline constexpr Endpoint boardTerms = Endpoint::get(u"Corporate/GetTerms").signedIn();
-inline constexpr Endpoint saveBoardTerm = Endpoint::post(u"Corporate/SaveTerm").signedIn();
+inline constexpr Endpoint saveBoardTerm = Endpoint::post(u"Corporate/SaveTerm").signedIn().repliesReceipt();
 inline constexpr Endpoint appointments = Endpoint::get(u"Corporate/GetAppointments").signedIn();
-inline constexpr Endpoint saveAppointment = Endpoint::post(u"Corporate/SaveAppointment").signedIn();
+inline constexpr Endpoint saveAppointment = Endpoint::post(u"Corporate/SaveAppointment").signedIn().repliesReceipt();
 inline constexpr Endpoint elections = Endpoint::get(u"Corporate/GetElections").signedIn();
-inline constexpr Endpoint saveElection = Endpoint::post(u"Corporate/SaveElection").signedIn();
+inline constexpr Endpoint saveElection = Endpoint::post(u"Corporate/SaveElection").signedIn().repliesReceipt();
 inline constexpr Endpoint meetings = Endpoint::get(u"Corporate/GetMeetings").signedIn();
-inline constexpr Endpoint saveMeeting = Endpoint::post(u"Corporate/SaveMeeting").signedIn();
+inline constexpr Endpoint saveMeeting = Endpoint::post(u"Corporate/SaveMeeting").signedIn().repliesReceipt();
 inline constexpr Endpoint resolutions = Endpoint::get(u"Corporate/GetResolutions").signedIn();
-inline constexpr Endpoint saveResolution = Endpoint::post(u"Corporate/SaveResolution").signedIn();
+inline constexpr Endpoint saveResolution = Endpoint::post(u"Corporate/SaveResolution").signedIn().repliesReceipt();
 inline constexpr Endpoint accounts = Endpoint::get(u"Corporate/GetAccounts").signedIn();
-inline constexpr Endpoint saveAccount = Endpoint::post(u"Corporate/SaveAccount").signedIn();
+inline constexpr Endpoint saveAccount = Endpoint::post(u"Corporate/SaveAccount").signedIn().repliesReceipt();
 inline constexpr Endpoint financeEntries = Endpoint::get(u"Corporate/GetFinanceEntries").signedIn();
-inline constexpr Endpoint saveFinanceEntry = Endpoint::post(u"Corporate/SaveFinanceEntry").signedIn();
+inline constexpr Endpoint saveFinanceEntry = Endpoint::post(u"Corporate/SaveFinanceEntry").signedIn().repliesReceipt();
 inline constexpr Endpoint payments = Endpoint::get(u"Corporate/GetPayments").signedIn();
-inline constexpr Endpoint savePayment = Endpoint::post(u"Corporate/SavePayment").signedIn();
+inline constexpr Endpoint savePayment = Endpoint::post(u"Corporate/SavePayment").signedIn().repliesReceipt();
 inline constexpr Endpoint projects = Endpoint::get(u"Corporate/GetProjects").signedIn();
-inline constexpr Endpoint saveProject = Endpoint::post(u"Corporate/SaveProject").signedIn();
+inline constexpr Endpoint saveProject = Endpoint::post(u"Corporate/SaveProject").signedIn().repliesReceipt();
 inline constexpr Endpoint engagements = Endpoint::get(u"Corporate/GetEngagements").signedIn();
-inline constexpr Endpoint saveEngagement = Endpoint::post(u"Corporate/SaveEngagement").signedIn();
+inline constexpr Endpoint saveEngagement = Endpoint::post(u"Corporate/SaveEngagement").signedIn().repliesReceipt();
 inline constexpr Endpoint budgets = Endpoint::get(u"Corporate/GetBudgets").signedIn();
-inline constexpr Endpoint saveBudget = Endpoint::post(u"Corporate/SaveBudget").signedIn();
+inline constexpr Endpoint saveBudget = Endpoint::post(u"Corporate/SaveBudget").signedIn().repliesReceipt();
 
 // A register record's state changes, governance and finance apart, its disclosure and its
 // history.
@@ -59,13 +58,13 @@ inline constexpr Endpoint generatePayroll = Endpoint::post(u"Corporate/GenerateP
 
 // The company's rules.
 inline constexpr Endpoint policy = Endpoint::get(u"Corporate/GetPolicy").signedIn();
-inline constexpr Endpoint savePolicy = Endpoint::post(u"Corporate/SavePolicy").signedIn();
+inline constexpr Endpoint savePolicy = Endpoint::post(u"Corporate/SavePolicy").signedIn().repliesReceipt();
 
 // The media metrics: a page of them, the latest observation, the production of a range.
 inline constexpr Endpoint metrics = Endpoint::get(u"Corporate/GetMetrics").signedIn();
 inline constexpr Endpoint latestObservation = Endpoint::get(u"Corporate/MetricObservation").signedIn();
 inline constexpr Endpoint metricProduction = Endpoint::get(u"Corporate/MetricProduction").signedIn();
-inline constexpr Endpoint saveMetric = Endpoint::post(u"Corporate/SaveMetric").signedIn();
+inline constexpr Endpoint saveMetric = Endpoint::post(u"Corporate/SaveMetric").signedIn().repliesReceipt();
 inline constexpr Endpoint metricChange = Endpoint::post(u"Corporate/ChangeMetric").signedIn();
 
 // The financial reports: the summary of a range and its spreadsheet, the fixed reports.
@@ -77,7 +76,7 @@ inline constexpr Endpoint reportChange = Endpoint::post(u"Corporate/ChangeReport
 
 // The assets and their photos.
 inline constexpr Endpoint assets = Endpoint::get(u"CorporateAssets/List").signedIn();
-inline constexpr Endpoint saveAsset = Endpoint::post(u"CorporateAssets/Save").signedIn();
+inline constexpr Endpoint saveAsset = Endpoint::post(u"CorporateAssets/Save").signedIn().repliesReceipt();
 inline constexpr Endpoint assetDelete = Endpoint::post(u"CorporateAssets/Delete").signedIn();
 inline constexpr Endpoint assetPhotoUpload = Endpoint::post(u"CorporateAssets/UploadPhoto").signedIn();
 inline constexpr Endpoint assetPhotoDelete = Endpoint::post(u"CorporateAssets/DeletePhoto").signedIn();
@@ -94,11 +93,5 @@ inline constexpr Endpoint findUsers = Endpoint::get(u"Shareholder/FindUsers").si
 inline constexpr Endpoint messages = Endpoint::get(u"Shareholder/GetMessages").signedIn();
 inline constexpr Endpoint openMessage = Endpoint::post(u"Shareholder/OpenMessage").signedIn();
 inline constexpr Endpoint deleteMessage = Endpoint::post(u"Shareholder/DeleteMessage").signedIn();
-
-// The saves the server answers with the saved record's receipt, its id and its new version.
-inline constexpr std::array receiptSaves{
-    &saveBoardTerm, &saveAppointment, &saveElection,   &saveMeeting, &saveResolution, &saveAccount, &saveFinanceEntry,
-    &savePayment,   &saveProject,     &saveEngagement, &saveBudget,  &savePolicy,     &saveMetric,  &saveAsset,
-};
 
 } // namespace korvath::corporate::endpoints

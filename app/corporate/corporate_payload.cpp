@@ -6,12 +6,9 @@
 #include "core/text/display_text.h"
 #include "core/text/ordered_json.h"
 #include "core/text/persian_format.h"
-#include "corporate/corporate_endpoints.h"
 #include "system_admin/setting_payload.h"
 
 #include <QJsonObject>
-
-#include <algorithm>
 
 namespace korvath {
 
@@ -74,17 +71,11 @@ OrderedJson corporateDraftSave(const OrderedJson &id, const OrderedJson &version
     return body;
 }
 
-bool corporateReceiptEndpoint(const Endpoint &endpoint)
-{
-    return std::ranges::any_of(corporate::endpoints::receiptSaves,
-                               [&endpoint](const Endpoint *save) { return save->action() == endpoint.action(); });
-}
-
 CorporateReplyOutcome corporateReplyOutcome(const Endpoint &endpoint, const QByteArray &sent, const QJsonValue &reply)
 {
     if (reply.isBool() && !reply.toBool())
         return CorporateReplyOutcome::Refused;
-    if (!corporateReceiptEndpoint(endpoint))
+    if (!endpoint.givesReceipt())
         return CorporateReplyOutcome::Confirmed;
     if (!reply.isObject())
         return CorporateReplyOutcome::Unknown;

@@ -32,10 +32,6 @@ OrderedJson governancePayload(const QList<ContentField> &fields, const ValueMap 
 OrderedJson corporateDraftSave(const OrderedJson &id, const OrderedJson &version, const QString &requestId,
                                const QString &token, bool editConfirmed, const OrderedJson &data);
 
-// Whether a change sent to the endpoint must come back with a complete receipt: the saves of
-// corporate::endpoints::receiptSaves.
-bool corporateReceiptEndpoint(const Endpoint &endpoint);
-
 // What a reply says about a change.
 enum class CorporateReplyOutcome {
     Confirmed, // the server applied it
@@ -44,7 +40,7 @@ enum class CorporateReplyOutcome {
 };
 
 // The reply to a change sent to `endpoint` with the body `sent` (the frozen body text). False
-// is a refusal. From a save that gives a receipt the reply must be an object whose "id" equals
+// is a refusal. From a save that gives a receipt (Endpoint::givesReceipt) the reply must be an object whose "id" equals
 // the id of the record sent ("record"."id" when the body has a "record" object with an id,
 // else the body's "id") and whose "version" is a text of at least one character; anything
 // else leaves the outcome unknown. Any other change is confirmed by any reply other than false.

@@ -49,7 +49,7 @@ TaxonomyFormShape categoryForm()
     shape.backLabel = u"برگشت به فهرست برای بررسی"_s;
     shape.loadFailedText = categoryFormLoadFailed;
     // The types the form offers are read for a new category too.
-    shape.readsBeforeShowing = true;
+    shape.readsNewRecord = true;
     shape.saveRules.words = [](const GuardedWrite::Failure &failure) {
         return failure.outcomeUnknown ? u"نتیجهٔ ذخیره مشخص نیست؛ پیش از ثبت دوباره، فهرست را بررسی کنید."_s
                                       : categorySaveFailed;
@@ -155,7 +155,6 @@ void AdminCategoryEditor::refreshFields()
     const bool editing = !saving() && !uncertain();
     for (QWidget *field : fields())
         field->setVisible(ready());
-    footer()->setVisible(ready());
     if (!ready())
         return;
     m_title->setEnabled(editing);

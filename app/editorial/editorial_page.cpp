@@ -280,8 +280,9 @@ QCoro::Task<> EditorialPage::openEditor(std::optional<qint64> id)
     }
     QPointer<EditorialPage> self(this);
     const QString route = id ? u"/panel/content/post/edit"_s : u"/panel/content/post/new"_s;
-    co_await pushAndWait(this, page, route);
-    if (self && *saved) {
+    const PageLeft left = co_await pushAndWait(this, page, route);
+    // A save whose outcome is unknown may have changed what the list shows.
+    if (self && (*saved || left.outcomeUnknown)) {
         ++m_reloads;
         reload();
     }

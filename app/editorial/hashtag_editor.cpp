@@ -52,7 +52,7 @@ HashtagEditor::HashtagEditor(PortalClient *client, std::optional<qint64> hashtag
 
     QVBoxLayout *column = this->column();
     column->addWidget(m_title);
-    // The read's line stands where the title will, which shows only once the read is over.
+    // The read's line stands where the title will, which shows only once read.
     column->addWidget(m_loadState);
 
     QPointer<HashtagEditor> self(this);
@@ -61,7 +61,7 @@ HashtagEditor::HashtagEditor(PortalClient *client, std::optional<qint64> hashtag
         if (!self)
             return;
         self->places()->takenAt(at);
-        self->load();
+        self->reloadByUser();
     };
     connect(m_loadState, &LoadStateView::retryRequested, this, [reload] { reload(nullptr); });
     connect(footer()->answer()->makeRetry(u"دریافت دوباره"_s), &QAbstractButton::clicked, this,
@@ -88,7 +88,7 @@ QByteArray HashtagEditor::formSnapshot() const
 
 void HashtagEditor::refreshFields()
 {
-    m_title->setVisible(!loading());
+    m_title->setVisible(ready());
     m_title->setEnabled(!saving());
 }
 

@@ -17,8 +17,9 @@ class PortalClient;
 
 // The form of one hashtag: its title, created or renamed. It keeps the owner the list handed
 // over. A failed save can be sent again as it is (the server applies a title once); closes with
-// true after a save. A failure is told where the user acted: a load's above the form, a save's
-// at the footer.
+// true after a save. A failure is told where the user acted: a read's in place of the form, a
+// save's at the footer, each with the way to read the hashtag again, which asks before it
+// replaces what was typed.
 class HashtagEditor : public TaxonomyEditorPage
 {
     Q_OBJECT

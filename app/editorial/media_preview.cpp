@@ -212,7 +212,7 @@ MediaPreview::MediaPreview(PortalClient *client, const QString &name, const QStr
     const QUrl sized(NetworkArtwork::sizedSource(address->toString(), previewDecodeWidth));
     // A preview shows one picture for its whole life (another item opens a preview of its own),
     // so the preview itself is the loader's context: closed and gone, it lets the download go.
-    NetworkImageLoader::instance().request(sized, previewDecodeWidth, this, settle);
+    NetworkImageLoader::instance().request(sized, previewDecodeWidth, *this, settle);
 }
 
 void MediaPreview::setVisible(bool visible)

@@ -2,8 +2,10 @@
 
 #include "admin_console/admin_navigation_page.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
+#include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "editorial/editorial_page.h"
 
@@ -19,34 +21,57 @@ const QString &EditorialEntryPage::noAccessText()
     return text;
 }
 
-EditorialEntryPage::EditorialEntryPage(PortalClient *client, QWidget *parent)
-    : QWidget(parent), m_client(client), m_denied(new QWidget)
+EditorialEntryPage::EditorialEntryPage(PortalClient *client, QWidget *parent) : QWidget(parent), m_client(client)
 {
     setObjectName(u"editorial-entry"_s);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *deniedLayout = new QVBoxLayout(m_denied);
-    auto *text = new TextBlock(noAccessText());
-    text->setTextStyle(currentTheme().bodyLarge);
-    text->setAlignment(Qt::AlignCenter);
-    deniedLayout->addStretch(1);
-    deniedLayout->addWidget(text);
-    deniedLayout->addStretch(1);
-    layout->addWidget(m_denied);
     if (client)
         connect(client, &PortalClient::changed, this, &EditorialEntryPage::follow);
     follow();
 }
 
+QWidget *EditorialEntryPage::makeDenied()
+{
+    auto *denied = new QWidget;
+    auto *column = new QVBoxLayout(denied);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // Pushed over another page, it keeps the way back the menu had.
+    PortalPageAppBarOptions bar;
+    bar.flexibleSpace = new VeskSurface;
+    column->addWidget(new PortalPageAppBar(u"مدیریت سایت"_s, bar));
+    auto *text = new TextBlock(noAccessText());
+    text->setTextStyle(currentTheme().bodyLarge);
+    text->setAlignment(Qt::AlignCenter);
+    auto *centre = new QVBoxLayout;
+    centre->setContentsMargins(24, 24, 24, 24);
+    centre->addStretch(1);
+    centre->addWidget(text);
+    centre->addStretch(1);
+    column->addLayout(centre, 1);
+    return denied;
+}
+
+PortalPageAppBar *EditorialEntryPage::deniedAppBar() const
+{
+    return m_denied ? m_denied->findChild<PortalPageAppBar *>() : nullptr;
+}
+
 void EditorialEntryPage::follow()
 {
     const bool open = m_client && m_client->canAdmin();
+    // One of the two at a time, each with its own app bar.
     if (!open) {
         delete m_menu;
-        m_denied->show();
+        if (!m_denied) {
+            m_denied = makeDenied();
+            layout()->addWidget(m_denied);
+            m_denied->show();
+        }
         return;
     }
-    m_denied->hide();
+    delete m_denied;
     if (m_menu)
         return;
     QPointer<EditorialEntryPage> self(this);

@@ -3,6 +3,7 @@
 #include "admin_console/action_answer.h"
 #include "admin_console/collapsible_section.h"
 #include "admin_console/editor_footer.h"
+#include "admin_console/page_closing.h"
 #include "admin_console/scroll_hold.h"
 #include "core/kit/aspect_box.h"
 #include "core/kit/dialog_service.h"
@@ -422,6 +423,8 @@ QCoro::Task<> PostEditor::save()
         Q_EMIT saved();
         co_return;
     } catch (const PortalFailure &failure) {
+        if (self && failure.outcomeUnknown())
+            noteOutcomeUnknown(this);
         if (self)
             m_error = failure.userMessage();
     } catch (...) {

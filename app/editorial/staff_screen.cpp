@@ -38,7 +38,7 @@ const QString &StaffScreen::noAccessText()
 StaffScreen::StaffScreen(PortalClient *client, const QString &title, QWidget *body, std::optional<qint64> permission,
                          QWidget *parent)
     : QWidget(parent), m_client(client), m_permission(permission), m_owner(ownerOf(client)),
-      m_stack(new QStackedWidget), m_scroll(new QScrollArea), m_column(new QWidget)
+      m_stack(new QStackedWidget), m_scroll(PortalPageChrome::pageScroll()), m_column(new QWidget)
 {
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -47,10 +47,6 @@ StaffScreen::StaffScreen(PortalClient *client, const QString &title, QWidget *bo
     bar.flexibleSpace = new VeskSurface;
     page->addWidget(new PortalPageAppBar(title, bar));
 
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
     auto *holder = new QWidget;
     auto *centre = new QHBoxLayout(holder);
     centre->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));

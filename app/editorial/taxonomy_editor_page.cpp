@@ -2,9 +2,11 @@
 
 #include "admin_console/action_answer.h"
 #include "admin_console/answer_places.h"
+#include "admin_console/console_page.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/scroll_hold.h"
+#include "core/kit/dialog_service.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
@@ -23,9 +25,11 @@ using namespace Qt::StringLiterals;
 TaxonomyEditorPage::TaxonomyEditorPage(PortalClient *client, std::optional<qint64> id, std::optional<QString> owner,
                                        TaxonomyFormShape shape, QWidget *parent)
     : QWidget(parent), m_client(client), m_account(new AccountBinding(client, std::move(owner), this)), m_id(id),
-      m_shape(std::move(shape)), m_loading(m_shape.readsBeforeShowing), m_ready(!m_shape.readsBeforeShowing && !id),
+      m_shape(std::move(shape)), m_loading(m_shape.readsNewRecord), m_ready(!m_shape.readsNewRecord && !id),
       m_write({.owner = this, .show = [this] { render(); }}, m_shape.saveRules), m_form(new QWidget),
-      m_denied(new QWidget), m_footer(new EditorFooter(m_shape.saveLabel, m_shape.saveIcon, m_shape.backLabel)),
+      m_denied(new QWidget),
+      // Answered below the save button, which stays where it was pressed whatever the answer.
+      m_footer(new EditorFooter(m_shape.saveLabel, m_shape.saveIcon, m_shape.backLabel, FooterAnswer::BelowMain)),
       m_places(new AnswerPlaces(nullptr, this))
 {
     setObjectName(m_shape.objectName);
@@ -93,6 +97,8 @@ void TaxonomyEditorPage::render()
     m_denied->setVisible(!permitted);
     if (PageNavigator *navigator = PageNavigator::of(this))
         navigator->setBusy(this, busy);
+    // The footer belongs to the form, which shows only as read.
+    m_footer->setVisible(m_ready);
     refreshFields();
     // A save is answered at the footer; where a read's answer stands is the form's.
     const bool atFooter = m_places->show(busy, m_write.error(), offersReload(), std::nullopt) != nullptr;
@@ -110,12 +116,11 @@ void TaxonomyEditorPage::edited()
 
 QCoro::Task<> TaxonomyEditorPage::load()
 {
-    if (!allowed() || (!m_id && !m_shape.readsBeforeShowing))
+    if (!allowed() || (!m_id && !m_shape.readsNewRecord))
         co_return;
     m_loading = true;
-    // A form shown only once read goes while it is read again.
-    if (m_shape.readsBeforeShowing)
-        m_ready = false;
+    // The form shows only as read: it goes while it is read again.
+    m_ready = false;
     m_write.setError(std::nullopt);
     render();
     QPointer<TaxonomyEditorPage> self(this);
@@ -135,11 +140,26 @@ QCoro::Task<> TaxonomyEditorPage::load()
         m_write.setError(m_shape.loadFailedText);
     m_loading = false;
     render();
-    // The record as read (or the empty form of a new one) is the starting point; a form kept
-    // through a failed read keeps what was typed in it as an edit.
-    if (taken || !m_ready)
-        m_edits->reset();
+    // The record as read is the starting point; after a failed read there is no form.
+    m_edits->reset();
     Q_EMIT settled();
+}
+
+QCoro::Task<> TaxonomyEditorPage::reloadByUser()
+{
+    if (m_loading || saving())
+        co_return;
+    m_edits->check();
+    if (m_edits->differs()) {
+        QPointer<TaxonomyEditorPage> self(this);
+        const QString title = ConsolePage::reloadTitle();
+        const bool drop = co_await DialogService::current().confirm(this, title, ConsolePage::reloadQuestion(), title, false,
+                                                                    QString(), ConfirmButtons::TonalAndFilled);
+        if (!self || !drop)
+            co_return;
+    }
+    QCoro::Task<> loading = load();
+    co_await loading;
 }
 
 QCoro::Task<> TaxonomyEditorPage::save()
@@ -156,7 +176,9 @@ QCoro::Task<> TaxonomyEditorPage::save()
     QPointer<PortalClient> client(m_client);
     const Endpoint &endpoint = m_id ? *m_shape.update : *m_shape.create;
     // Named, not made in the awaiting expression: g++ 12 destroys such temporaries twice.
-    GuardedWrite::Send send = [client, &endpoint, body = saveBody()] { return client->submitOrdered(endpoint, body); };
+    GuardedWrite::Send send = notingOutcome(this, [client, &endpoint, body = saveBody()] {
+        return client->submitOrdered(endpoint, body);
+    });
     GuardedWrite::Success close = [this](QJsonValue) -> QCoro::Task<> {
         // What was written is saved: leaving asks nothing now.
         m_write.setBusy(false);

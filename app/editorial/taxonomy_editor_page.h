@@ -38,10 +38,9 @@ struct TaxonomyFormShape
     // The way back, shown only while a save's outcome is unknown; empty: none.
     QString backLabel;
     QString loadFailedText;
-    // The form shows only once read, a new record's too (what the form offers): the page's
-    // skeleton stands until the first read, and every read takes the form away until it ends.
-    // Otherwise only an existing record is read, under the form's own line, the form kept.
-    bool readsBeforeShowing = false;
+    // A new record is read too (what the form offers), under the page's skeleton until the
+    // first read ends; otherwise only an existing record is read, under the form's own line.
+    bool readsNewRecord = false;
     // What a failed save says, and whether an unknown outcome makes the form final.
     GuardedWrite::Rules saveRules;
 };
@@ -49,8 +48,10 @@ struct TaxonomyFormShape
 // The form a staff list opens to create or change one of its records (a category, a hashtag):
 // bound to the account the list handed over, the brand app bar and surface, the form's column
 // ending with its footer, and the no-access text in its place. It reads the record, then saves
-// it through one guarded write answered at the footer; while a save's outcome is unknown the
-// form is final until it is left. It tells the list, as it closes, whether it saved.
+// it through one guarded write answered at the footer, below the pressed button; while a save's
+// outcome is unknown the form is final until it is left. The form shows only as read: every
+// read takes it away until it ends, and a failed one leaves its failure in its place. It tells
+// the list, as it closes, whether it saved.
 class TaxonomyEditorPage : public QWidget
 {
     Q_OBJECT
@@ -68,6 +69,8 @@ public:
     KitButton *saveButton() const;
 
     QCoro::Task<> load();
+    // The user's way to read the record again: over unsaved edits only once confirmed.
+    QCoro::Task<> reloadByUser();
     QCoro::Task<> save();
 
 Q_SIGNALS:

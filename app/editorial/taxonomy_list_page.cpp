@@ -85,11 +85,7 @@ QVBoxLayout *TaxonomyListPage::bodyColumn(QWidget *page, QWidget *content, bool 
         outer->addStretch(1);
         return nullptr;
     }
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = PortalPageChrome::pageScroll();
     auto *holder = new QWidget;
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(page));
@@ -345,8 +341,10 @@ QCoro::Task<> TaxonomyListPage::edit(std::optional<QJsonObject> row)
     auto positive = std::make_shared<bool>(false);
     connect(editor, &TaxonomyEditorPage::closedWith, editor, [positive](bool result) { *positive = result; });
     QPointer<TaxonomyListPage> self(this);
-    co_await pushAndWait(this, editor, m_shape.route);
-    if (self && *positive && allows(m_shape.listPermission))
+    const PageLeft left = co_await pushAndWait(this, editor, m_shape.route);
+    // After a save whose outcome is unknown the user comes back to check the list: it shows
+    // what the server holds now.
+    if (self && (*positive || left.outcomeUnknown) && allows(m_shape.listPermission))
         co_await load();
 }
 

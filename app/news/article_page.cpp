@@ -2,6 +2,7 @@
 
 #include "core/kit/error_feedback.h"
 #include "core/kit/icons.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/rounded_surface.h"
 #include "core/text/json_values.h"
 #include "core/kit/kit_buttons.h"
@@ -77,11 +78,7 @@ ArticlePage::ArticlePage(PortalClient *client, qint64 articleId, QWidget *parent
     m_stage->setSpacing(0);
     outer->addWidget(new VeskSurface(stage, true, this), 1);
 
-    m_scroll = new QScrollArea(stage);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = PortalPageChrome::pageScroll(ScrollWay::Down, stage);
     auto *list = new QWidget;
     auto *listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(14, 14, 14, 14);

@@ -123,15 +123,11 @@ CardButton *categoryRow(const QString &title, int depth, bool expandable, bool s
 } // namespace
 
 CategoryPage::CategoryPage(PortalClient *client, QWidget *parent)
-    : QWidget(parent), m_client(client), m_scroll(new QScrollArea(this))
+    : QWidget(parent), m_client(client), m_scroll(PortalPageChrome::pageScroll(ScrollWay::Down, this))
 {
     setObjectName(u"category-page"_s);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll);
     retry();
 }

@@ -32,10 +32,7 @@ ContactPage::ContactPage(PortalClient *client, QWidget *parent) : QWidget(parent
     bar.flexibleSpace = new VeskSurface;
     page->addWidget(new PortalPageAppBar(u"ارتباط با کوروات"_s, bar));
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = PortalPageChrome::pageScroll();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));

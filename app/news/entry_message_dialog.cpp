@@ -4,6 +4,7 @@
 #include "core/kit/hidden_from_screen_readers.h"
 #include "core/kit/icons.h"
 #include "core/kit/leading_text.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/text/json_values.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
@@ -128,16 +129,13 @@ int EntryMessageDialog::maximumWidthFor(const QJsonValue &size)
 EntryMessageDialog::EntryMessageDialog(PortalClient *client, QJsonObject announcement, bool preview,
                                        std::function<void()> onShown, std::function<void()> onSuppress, QWidget *parent)
     : ShapedDialog(radius, Corners::All, parent), m_announcement(std::move(announcement)), m_preview(preview), m_onShown(std::move(onShown)),
-      m_onSuppress(std::move(onSuppress)), m_scroll(new QScrollArea(this)), m_content(new QWidget)
+      m_onSuppress(std::move(onSuppress)), m_scroll(PortalPageChrome::pageScroll(ScrollWay::Down, this)), m_content(new QWidget)
 {
     const QString title = jsonTextForm(m_announcement.value(u"title"_s));
     const QJsonValue html = m_announcement.value(u"html"_s);
     setWindowTitle(title);
     setAccessibleName(title);
 
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_scroll);

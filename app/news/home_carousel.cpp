@@ -1,8 +1,10 @@
 #include "news/home_carousel.h"
 
 #include "core/kit/accessibility.h"
+#include "core/kit/focus_keeper.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/load_state_view.h"
+#include "core/kit/motion_hold.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/public_link.h"
 #include "core/kit/rounded_surface.h"
@@ -89,7 +91,8 @@ HomeCarousel::HomeCarousel(PortalClient *client, Pending<SlideSources> prepared,
                                 .retryLabel = u"دریافت دوبارهٔ خبرهای برگزیده"_s,
                                 .retryVariant = ButtonVariant::Text,
                                 .retryIcon = u"round/refresh"_s,
-                                .retryAlignment = Qt::AlignHCenter}))
+                                .retryAlignment = Qt::AlignHCenter})),
+      m_hold(new MotionHold(this)), m_keeper(new FocusKeeper(this))
 {
     setObjectName(key);
     auto *layout = new QVBoxLayout(this);
@@ -98,6 +101,11 @@ HomeCarousel::HomeCarousel(PortalClient *client, Pending<SlideSources> prepared,
     layout->addWidget(m_view);
     connect(m_view, &LoadStateView::retryRequested, this, &HomeCarousel::load);
     connect(m_timer, &ClockTimer::timeout, this, &HomeCarousel::tick);
+    // Let go, it waits a whole interval before it moves on.
+    connect(m_hold, &MotionHold::heldChanged, this, [this] {
+        if (!m_loading)
+            schedule();
+    });
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, [this] {
         if (!m_loading)
             schedule();
@@ -116,6 +124,11 @@ HomeCarousel::~HomeCarousel() = default;
 bool HomeCarousel::isTimerActive() const
 {
     return m_timer->isActive();
+}
+
+bool HomeCarousel::isHeld() const
+{
+    return m_hold->held();
 }
 
 QString HomeCarousel::positionText() const
@@ -186,6 +199,8 @@ void HomeCarousel::rebuild()
     m_next = nullptr;
     m_autoplayButton = nullptr;
     m_indicator = nullptr;
+    if (m_loading)
+        m_keeper->awaitContent();
     // Room under the retry before the next section.
     m_view->setContentsMargins(0, 0, 0, !m_loading && m_slides.isEmpty() && m_failed ? 12 : 0);
     if (m_loading) {
@@ -209,6 +224,9 @@ void HomeCarousel::rebuild()
     } else {
         m_view->clear();
     }
+    // A focus the last form took with it (the retry) comes to what shows now.
+    if (!m_loading)
+        m_keeper->settle();
 }
 
 QWidget *HomeCarousel::buildControls()
@@ -261,7 +279,7 @@ void HomeCarousel::refreshControls()
 void HomeCarousel::schedule()
 {
     m_timer->stop();
-    if (m_autoplay && m_slides.size() > 1 && !Motion::reduced())
+    if (m_autoplay && m_slides.size() > 1 && !Motion::reduced() && !m_hold->held())
         m_timer->start(advanceInterval);
 }
 

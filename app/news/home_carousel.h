@@ -18,12 +18,17 @@
 namespace korvath {
 
 class ClockTimer;
+class FocusKeeper;
 class LoadStateView;
+class MotionHold;
 class PortalClient;
 
 // The home page's slider: one large card at a time from the urgent posts and the slider
-// entries, advancing by itself every 6 s while the reader can see it. A slide's button opens
-// its post in the article page or any other secure link outside.
+// entries, advancing by itself every 6 s while the reader can see it and is not at it (the
+// pointer over it or the focus in it holds it still, the autoplay staying on). A slide's
+// button opens its post in the article page or any other secure link outside. A slide that
+// goes takes no focus with it: the focus moves to the same button on the slide shown, or to
+// the slider's own controls.
 class HomeCarousel : public QWidget
 {
     Q_OBJECT
@@ -43,6 +48,8 @@ public:
     int currentIndex() const { return m_index; }
     bool autoplay() const { return m_autoplay; }
     bool isTimerActive() const;
+    // Whether the reader holds it still (pointer or focus inside).
+    bool isHeld() const;
     // The position text ("۲ از ۵") and its screen-reader label ("اسلاید 2 از 5").
     QString positionText() const;
     QString positionLabel() const;
@@ -88,6 +95,8 @@ private:
     LoadGeneration m_loads;
     ClockTimer *m_timer;
     LoadStateView *m_view;
+    MotionHold *m_hold;
+    FocusKeeper *m_keeper;
     QPointer<SlidePager> m_pager;
     QPointer<QAbstractButton> m_previous;
     QPointer<QAbstractButton> m_next;

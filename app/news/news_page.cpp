@@ -51,15 +51,11 @@ constexpr qint64 pullRestMs = 400;
 
 NewsPage::NewsPage(PortalClient *client, std::optional<SiteCategory> category, bool allNews, QWidget *parent)
     : QWidget(parent), m_client(client), m_category(std::move(category)), m_allNews(allNews && !m_category),
-      m_scroll(new QScrollArea(this))
+      m_scroll(PortalPageChrome::pageScroll(ScrollWay::Down, this))
 {
     setObjectName(isHome() ? u"home-page"_s : u"news-page"_s);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { m_lastMoved = Clock::current().nowMsecs(); });
@@ -211,6 +207,7 @@ void NewsPage::render()
     m_scroll->setWidget(next);
     m_content = next;
 
+    // Not a LoadStateView: a failure stands among the home page's other sections, and an update keeps the list shown.
     if (isHome() && !m_homeReady) {
         auto *column = new QVBoxLayout(next);
         column->setContentsMargins(20, 20, 20, 0);

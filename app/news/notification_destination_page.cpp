@@ -78,10 +78,7 @@ NotificationDestinationPage::NotificationDestinationPage(PortalClient *client, N
     }
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = PortalPageChrome::pageScroll();
     scroll->setWidget(body);
     page->addWidget(new VeskSurface(scroll, true), 1);
 }

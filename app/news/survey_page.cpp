@@ -32,10 +32,7 @@ const QString pollIcon = u"round/poll"_s;
 
 QScrollArea *scrollingColumn(QWidget *body)
 {
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = PortalPageChrome::pageScroll();
     scroll->setWidget(body);
     return scroll;
 }

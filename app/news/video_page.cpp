@@ -219,10 +219,7 @@ VideoPage::VideoPage(PortalClient *client, QWidget *parent) : QWidget(parent), m
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = PortalPageChrome::pageScroll(ScrollWay::Down, this);
     outer->addWidget(m_scroll);
 
     auto *content = new QWidget;
@@ -231,7 +228,6 @@ VideoPage::VideoPage(PortalClient *client, QWidget *parent) : QWidget(parent), m
     m_column->setContentsMargins(20, 20, 20, PortalPageChrome::bottomPadding(this));
     m_column->setSpacing(0);
     m_scroll->setWidget(content);
-    m_scroll->viewport()->setAutoFillBackground(false);
 
     m_column->addWidget(new HomeSectionHeading(u"ویدئوهای کوروات"_s, u"round/video_library"_s, nullptr, content));
 

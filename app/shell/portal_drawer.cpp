@@ -5,6 +5,7 @@
 #include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
 #include "core/kit/leading_text.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/state/motion.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -166,7 +167,7 @@ PortalDrawer::PortalDrawer(QWidget *parent)
     : QWidget(parent),
       m_panel(new DrawerPanel(this)),
       m_name(new TextBlock),
-      m_scroll(new QScrollArea),
+      m_scroll(PortalPageChrome::pageScroll()),
       m_list(nullptr),
       m_slide(new ClockAnimation(0, this))
 {
@@ -191,10 +192,7 @@ PortalDrawer::PortalDrawer(QWidget *parent)
     headerRow->addWidget(m_name, 1, Qt::AlignVCenter);
     column->addWidget(header);
 
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setAttribute(Qt::WA_TranslucentBackground);
-    m_scroll->viewport()->setAutoFillBackground(false);
     auto *listBox = new QWidget;
     listBox->setAttribute(Qt::WA_TranslucentBackground);
     m_list = new QVBoxLayout(listBox);

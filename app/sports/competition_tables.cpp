@@ -4,6 +4,7 @@
 #include "core/kit/hidden_from_screen_readers.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/network_artwork.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/screen_metrics.h"
 #include "core/kit/text_block.h"
@@ -218,12 +219,7 @@ QWidget *CompetitionTables::buildPicker()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(tablesText(u"رقابت‌ها"_s, 15, QFont::Bold));
-    m_pickerArea = new QScrollArea;
-    m_pickerArea->setFrameShape(QFrame::NoFrame);
-    m_pickerArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pickerArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pickerArea->setWidgetResizable(false);
-    m_pickerArea->viewport()->setAutoFillBackground(false);
+    m_pickerArea = PortalPageChrome::pageScroll(ScrollWay::Sideways);
     auto *row = new QWidget;
     row->setAutoFillBackground(false);
     auto *cards = new QHBoxLayout(row);

@@ -2,6 +2,7 @@
 
 #include "core/kit/home_section_heading.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/sideways_strip.h"
 #include "core/net/portal_client.h"
 #include "core/state/clock.h"
@@ -86,7 +87,7 @@ QString HomeMatchRail::cardKey(const QJsonObject &fixture)
 }
 
 HomeMatchRail::HomeMatchRail(PortalClient *client, const QList<QJsonObject> &fixtures, bool stale, QWidget *parent)
-    : QWidget(parent), m_client(client), m_area(new QScrollArea), m_content(new QWidget)
+    : QWidget(parent), m_client(client), m_area(PortalPageChrome::pageScroll(ScrollWay::Sideways)), m_content(new QWidget)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -97,13 +98,7 @@ HomeMatchRail::HomeMatchRail(PortalClient *client, const QList<QJsonObject> &fix
     row->setSpacing(cardGap);
     m_content->setAutoFillBackground(false);
     m_area->setObjectName(u"home-match-rail"_s);
-    m_area->setFrameShape(QFrame::NoFrame);
-    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_area->setWidgetResizable(false);
     m_area->setWidget(m_content);
-    m_area->setAutoFillBackground(false);
-    m_area->viewport()->setAutoFillBackground(false);
     dragSideways(m_area);
     connect(m_area->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &HomeMatchRail::applyInitialOffset);
     connect(m_area->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {

@@ -17,6 +17,7 @@
 namespace korvath {
 
 class DataSection;
+class FocusKeeper;
 class HomeMatchRail;
 class LiveScoreStream;
 class PortalClient;
@@ -70,6 +71,7 @@ private:
     bool m_stale = false;
     DataSection *m_section = nullptr;
     QPointer<QWidget> m_content;
+    FocusKeeper *m_keeper;
 };
 
 } // namespace korvath

@@ -117,13 +117,9 @@ MatchCenterContent::MatchCenterContent(PortalClient *client, qint64 leagueId, QJ
     m_column->addWidget(new MatchDetailSummary(match(), m_details));
     if (m_standalone) {
         m_column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this));
-        m_scroll = new QScrollArea;
+        m_scroll = PortalPageChrome::pageScroll();
         m_scroll->setObjectName(u"match-centre-scroll"_s);
-        m_scroll->setWidgetResizable(true);
-        m_scroll->setFrameShape(QFrame::NoFrame);
-        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->setWidget(content);
-        m_scroll->viewport()->setAutoFillBackground(false);
         content->setAutoFillBackground(false);
         outer->addWidget(m_scroll);
         connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &MatchCenterContent::placePinnedHeader);
@@ -348,13 +344,8 @@ QWidget *MatchCenterContent::buildResults()
     // The two teams' recent results side by side, dragged sideways.
     const int available = qMax(240, width() > 0 ? width() - (m_standalone ? 32 : 0) : 428);
     const int sectionWidth = qBound(240, int(std::floor(available * 0.9)), 400);
-    auto *rail = new QScrollArea;
+    auto *rail = PortalPageChrome::pageScroll(ScrollWay::Sideways);
     rail->setObjectName(u"recent-results-rail"_s);
-    rail->setFrameShape(QFrame::NoFrame);
-    rail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rail->setWidgetResizable(false);
-    rail->viewport()->setAutoFillBackground(false);
     auto *pair = new QWidget;
     pair->setAutoFillBackground(false);
     auto *row = new QHBoxLayout(pair);

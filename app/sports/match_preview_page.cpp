@@ -128,12 +128,8 @@ MatchPreviewPage::MatchPreviewPage(PortalClient *client, QWidget *parent) : QWid
     column->addWidget(m_section);
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = PortalPageChrome::pageScroll();
     scroll->setWidget(body);
-    scroll->viewport()->setAutoFillBackground(false);
     body->setAutoFillBackground(false);
     page->addWidget(new VeskSurface(scroll, true), 1);
 }

@@ -14,6 +14,7 @@ class QAbstractButton;
 namespace korvath {
 
 class ClockTimer;
+class FocusKeeper;
 class PortalClient;
 
 // The home page's invitation to the best-player vote. Every 60 s, while the application is
@@ -21,6 +22,7 @@ class PortalClient;
 // reader has not voted, it shows a button that opens the vote dialog, and it opens that dialog
 // by itself once per match (remembered across runs) when the home page is on top. Reads never
 // overlap, and none runs while the dialog it opened by itself is open. Failures change nothing.
+// A card that goes with the focus hands it to the next control.
 class PlayerInvitation : public QWidget
 {
     Q_OBJECT
@@ -52,6 +54,7 @@ private:
     QPointer<PortalClient> m_client;
     ClockTimer *m_poll;
     QAbstractButton *m_card;
+    FocusKeeper *m_keeper;
     std::optional<QJsonObject> m_invitation;
     bool m_reading = false;
     bool m_showing = false;

@@ -3,6 +3,7 @@
 #include "core/kit/data_section.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
@@ -104,10 +105,7 @@ PlayerVoteDialog::PlayerVoteDialog(PortalClient *client, QJsonObject invitation,
 
     // The list scrolls in a view that ends inside the rounded outline, clear of the bottom edge:
     // a card cut by the view's edge reads as scrolled, not as drawn past the dialog.
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = PortalPageChrome::pageScroll();
     m_scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     m_scroll->setWidget(m_body);
     fitAlongWith(m_scroll);

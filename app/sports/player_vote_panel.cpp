@@ -134,14 +134,14 @@ FilledButton *PlayerVotePanel::sendButton() const
     return m_send;
 }
 
-QCoro::Task<QJsonObject> PlayerVotePanel::load(QPointer<PortalClient> client, qint64 leagueId, qint64 matchId,
-                                              std::optional<QString> ownerKey)
+QCoro::Task<QJsonObject> PlayerVotePanel::load(QPointer<PortalClient> client, QPointer<AccountBinding> reader,
+                                              qint64 leagueId, qint64 matchId, std::optional<QString> startedUnder)
 {
     if (!client)
         throw PortalFailure(sportsGeneralFailure());
     const QJsonObject body{{u"leagueId"_s, leagueId}, {u"matchId"_s, matchId}};
     const QJsonValue answer = co_await client->read(core::endpoints::playerVotes, body);
-    if (!client || client->currentOwnerKey() != ownerKey)
+    if (!client || !reader || !reader->holds(startedUnder))
         throw PortalFailure(u"حساب تغییر کرده است."_s);
     if (!answer.isObject())
         throw PortalFailure(sportsGeneralFailure());
@@ -154,8 +154,9 @@ void PlayerVotePanel::rebuildSection()
     const QPointer<PortalClient> client = m_client;
     const qint64 league = m_leagueId;
     const qint64 match = m_matchId;
+    const QPointer<AccountBinding> reader = m_reader;
     const std::optional<QString> owner = m_reader->account();
-    options.loader = [client, league, match, owner] { return load(client, league, match, owner); };
+    options.loader = [client, reader, league, match, owner] { return load(client, reader, league, match, owner); };
     options.builder = [this](const QJsonObject &record) {
         m_record = record;
         return build(record);

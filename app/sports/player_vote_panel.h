@@ -78,8 +78,9 @@ private:
     bool open(const QJsonObject &record) const;
     bool loginBlocked(const QJsonObject &record) const;
     static bool hasVoted(const QJsonObject &record);
-    static QCoro::Task<QJsonObject> load(QPointer<PortalClient> client, qint64 leagueId, qint64 matchId,
-                                         std::optional<QString> ownerKey);
+    // The record for the reader `startedUnder`: refused once the panel's reader is another.
+    static QCoro::Task<QJsonObject> load(QPointer<PortalClient> client, QPointer<AccountBinding> reader, qint64 leagueId,
+                                         qint64 matchId, std::optional<QString> startedUnder);
     QCoro::Task<> sendVote();
 
     QPointer<PortalClient> m_client;

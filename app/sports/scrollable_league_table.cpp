@@ -3,6 +3,7 @@
 #include "core/kit/accessibility.h"
 #include "core/kit/hidden_from_screen_readers.h"
 #include "core/kit/portal_notice.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/round_corners.h"
 #include "core/kit/screen_metrics.h"
 #include "core/kit/sideways_strip.h"
@@ -242,7 +243,7 @@ int ScrollableLeagueTable::frozenWidthFor(int available)
 
 ScrollableLeagueTable::ScrollableLeagueTable(QList<QJsonObject> teams, QWidget *parent)
     : QWidget(parent), m_teams(std::move(teams)), m_columns(columnsFor(m_teams)), m_rows(rowsFor(m_teams)),
-      m_frozen(new QWidget), m_area(new QScrollArea)
+      m_frozen(new QWidget), m_area(PortalPageChrome::pageScroll(ScrollWay::Sideways))
 {
     const qreal scale = textScaleOf(this);
     auto *row = new QHBoxLayout(this);
@@ -269,13 +270,8 @@ ScrollableLeagueTable::ScrollableLeagueTable(QList<QJsonObject> teams, QWidget *
     auto *grid = new LeagueStatisticsGrid(m_rows, m_columns, scale);
     grid->setObjectName(u"league-statistics"_s);
     m_area->setObjectName(u"league-statistics-area"_s);
-    m_area->setFrameShape(QFrame::NoFrame);
-    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_area->setWidgetResizable(false);
     m_area->setWidget(grid);
     m_area->setFixedHeight(grid->height());
-    m_area->viewport()->setAutoFillBackground(false);
     dragSideways(m_area);
     row->addWidget(m_area, 1);
     setFixedHeight(grid->height());

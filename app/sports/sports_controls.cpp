@@ -3,6 +3,7 @@
 #include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
 #include "core/kit/leading_text.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/screen_metrics.h"
 #include "core/kit/sideways_strip.h"
@@ -204,7 +205,7 @@ QSize SportsStagePicker::buttonSizeFor(qreal textScale)
 }
 
 SportsStagePicker::SportsStagePicker(const QStringList &labels, int selected, std::function<void(int)> onSelect, QWidget *parent)
-    : QWidget(parent), m_area(new QScrollArea)
+    : QWidget(parent), m_area(PortalPageChrome::pageScroll(ScrollWay::Sideways))
 {
     const QSize size = buttonSizeFor(textScaleOf(this));
     auto *content = new QWidget;
@@ -224,13 +225,7 @@ SportsStagePicker::SportsStagePicker(const QStringList &labels, int selected, st
         row->addWidget(button);
         m_buttons.append(button);
     }
-    m_area->setFrameShape(QFrame::NoFrame);
-    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_area->setWidgetResizable(false);
     m_area->setWidget(content);
-    m_area->setAutoFillBackground(false);
-    m_area->viewport()->setAutoFillBackground(false);
     m_area->setFixedHeight(size.height());
     dragSideways(m_area);
     auto *layout = new QVBoxLayout(this);

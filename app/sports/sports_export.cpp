@@ -247,10 +247,8 @@ SportsImagePreview::SportsImagePreview(QString title, QString fileName, QWidget 
     const int posterWidth = int(std::round(width.value_or(screenWidthOf(this))));
     m_poster = new SportsPoster(m_title, child, posterWidth);
     new PosterWatermark(m_poster);
-    m_scroll = new QScrollArea;
+    m_scroll = PortalPageChrome::pageScroll(ScrollWay::Either);
     m_scroll->setObjectName(u"sports-poster-scroll"_s);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(false);
     m_scroll->setWidget(m_poster);
     auto *surface = new VeskSurface(m_scroll, true);
     page->addWidget(surface, 1);

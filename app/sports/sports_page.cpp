@@ -123,13 +123,8 @@ SportsPage::SportsPage(PortalClient *client, QWidget *parent) : QWidget(parent),
     scroll->setWidget(content);
 
     m_column->addWidget(new HomeSectionHeading(u"مسابقات باشگاه"_s, u"round/sports_soccer"_s));
-    auto *selector = new QScrollArea;
+    auto *selector = PortalPageChrome::pageScroll(ScrollWay::Sideways);
     selector->setObjectName(u"sport-selector"_s);
-    selector->setFrameShape(QFrame::NoFrame);
-    selector->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    selector->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    selector->setWidgetResizable(false);
-    selector->viewport()->setAutoFillBackground(false);
     auto *row = new QWidget;
     row->setAutoFillBackground(false);
     auto *chips = new QHBoxLayout(row);

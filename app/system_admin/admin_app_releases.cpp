@@ -26,6 +26,7 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/text/display_text.h"
+#include "core/text/json_values.h"
 #include "core/text/persian_format.h"
 #include "system_admin/settings_rows.h"
 #include "system_admin/system_admin_endpoints.h"
@@ -44,6 +45,13 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString releasesTitle = u"نسخه‌های اپلیکیشن"_s;
+
+// What tells a release apart in the list, for its answer: its platform and build, as its
+// change names it.
+QString releaseKey(const QJsonObject &row)
+{
+    return jsonTextForm(row.value(u"platform"_s)) + u'/' + jsonTextForm(row.value(u"build"_s));
+}
 
 // The activation question: the text, and the two answers one under the other.
 QCoro::Task<bool> askActivation(QWidget *context, bool enable, QString version)
@@ -119,10 +127,7 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
     column->addWidget(makeDraftSection());
     addList(column);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = PortalPageChrome::pageScroll();
     scroll->setWidget(list);
     m_stack->addWidget(scroll);
     page->addWidget(new VeskSurface(m_stack, true), 1);
@@ -213,6 +218,9 @@ void AdminAppReleasesPage::addList(QVBoxLayout *column)
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(4);
+    QSizePolicy kept = m_progress->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    m_progress->setSizePolicy(kept);
     column->addWidget(m_progress);
     m_dynamic = new QVBoxLayout;
     m_dynamic->setSpacing(12);
@@ -238,6 +246,11 @@ bool AdminAppReleasesPage::mayManage() const
 bool AdminAppReleasesPage::showsList() const
 {
     return m_stack->currentIndex() == 1;
+}
+
+ActionAnswer *AdminAppReleasesPage::answer() const
+{
+    return m_places->current();
 }
 
 QAbstractButton *AdminAppReleasesPage::cardButton(QWidget *card)
@@ -295,20 +308,10 @@ void AdminAppReleasesPage::rebuild()
     m_draft->setEnabled(!busy);
     m_footer->setState(busy, true);
     m_refresh->setEnabled(!busy);
-    // A draft's save says it is running by its button.
-    const bool atFooter = manager && m_places->current() == m_footer->answer();
-    m_progress->setVisible(busy && !(atFooter && writing));
-    m_footer->answer()->setBusy(atFooter && writing);
-    m_footer->answer()->setError(atFooter ? error : std::nullopt);
-    m_footer->answer()->setNotice(atFooter ? notice : std::nullopt);
     m_warning->setVisible(m_draftWarning);
 
     emptyLayout(m_dynamic);
     m_cards.clear();
-    if (error && !atFooter)
-        m_dynamic->addWidget(new ErrorFeedback(u"عملیات انجام نشد"_s, *error));
-    if (notice && !atFooter)
-        m_dynamic->addWidget(new PortalNotice(u"round/check_circle"_s, *notice));
     m_dynamic->addWidget(new SectionHeading(u"نسخه‌های ثبت‌شده"_s));
     if (!busy && m_releases.isEmpty())
         m_dynamic->addWidget(new PortalNotice(u"round/inventory"_s, u"هنوز نسخه‌ای ثبت نشده است"_s));
@@ -317,6 +320,17 @@ void AdminAppReleasesPage::rebuild()
         m_cards.append(made);
         m_dynamic->addWidget(made);
     }
+    // A draft's save is answered by its button, a release's change in its row (made anew with
+    // it just now), anything else above the list.
+    if (!manager && m_places->current() == m_footer->answer())
+        m_places->takenAt(nullptr);
+    const ActionAnswer *shown = m_places->show(writing, error, false, notice);
+    // Its room is kept while hidden: a load that comes and goes moves nothing below it.
+    m_progress->setVisible(busy && !(shown && writing));
+    if (!shown && notice)
+        m_dynamic->insertWidget(0, new PortalNotice(u"round/check_circle"_s, *notice));
+    if (!shown && error)
+        m_dynamic->insertWidget(0, new ErrorFeedback(u"عملیات انجام نشد"_s, *error));
 }
 
 QWidget *AdminAppReleasesPage::card(const QJsonObject &row)
@@ -340,11 +354,16 @@ QWidget *AdminAppReleasesPage::card(const QJsonObject &row)
         auto *button = new TonalButton(enabled ? u"توقف ارائهٔ نسخه"_s : u"فعال‌سازی نسخه"_s);
         button->setIconName(enabled ? u"round/pause"_s : u"round/publish"_s);
         button->setEnabled(!isBusy());
-        connect(button, &QAbstractButton::clicked, this, [this, row] {
-            m_places->takenAt(nullptr);
+        // Answered in the row, below the button.
+        const QString key = releaseKey(row);
+        connect(button, &QAbstractButton::clicked, this, [this, row, key] {
+            m_places->takenAtRow(key);
             changeActivation(row);
         });
         card->column()->addWidget(button);
+        auto *answer = new ActionAnswer;
+        m_places->addRow(answer, key);
+        card->column()->addWidget(answer);
     }
     return card;
 }
@@ -399,7 +418,7 @@ QCoro::Task<> AdminAppReleasesPage::save()
     m_draftWarning = draft->notOffered;
     const QByteArray body = orderedJsonText(draft->body);
     const QString success = u"پیش‌نویس ثبت شد؛ پس از قراردادن فایل روی API، نسخه را فعال کنید."_s;
-    co_await mutate(system_admin::endpoints::appReleaseDraft, body, success);
+    co_await mutate(system_admin::endpoints::appReleaseDraft, body, success, AfterWrite::ClearDraft);
 }
 
 QCoro::Task<> AdminAppReleasesPage::changeActivation(QJsonObject row)
@@ -417,10 +436,10 @@ QCoro::Task<> AdminAppReleasesPage::changeActivation(QJsonObject row)
     const QByteArray body = orderedJsonText(releaseActivation(row, enable));
     const QString success = enable ? u"نسخه فعال شد؛ دریافت تغییرات در اپ ممکن است تا یک ساعت زمان ببرد."_s
                                    : u"ارائهٔ نسخه متوقف شد."_s;
-    co_await mutate(system_admin::endpoints::appReleaseActivation, body, success);
+    co_await mutate(system_admin::endpoints::appReleaseActivation, body, success, AfterWrite::Nothing);
 }
 
-QCoro::Task<> AdminAppReleasesPage::mutate(Endpoint endpoint, QByteArray body, QString success)
+QCoro::Task<> AdminAppReleasesPage::mutate(Endpoint endpoint, QByteArray body, QString success, AfterWrite after)
 {
     QPointer<AdminAppReleasesPage> self(this);
     QPointer<PortalClient> client(m_client);
@@ -430,11 +449,11 @@ QCoro::Task<> AdminAppReleasesPage::mutate(Endpoint endpoint, QByteArray body, Q
             throw PortalFailure(changeFailedText());
         co_return co_await client->submitOrdered(endpoint, body);
     };
-    GuardedWrite::Success noted = GuardedWrite::then([this, endpoint, success](const QJsonValue &) {
+    GuardedWrite::Success noted = GuardedWrite::then([this, after, success](const QJsonValue &) {
         if (!mayManage())
             return;
         m_write.setNotice(success);
-        if (endpoint.action() == system_admin::endpoints::appReleaseDraft.action()) {
+        if (after == AfterWrite::ClearDraft) {
             m_placingDraft = true;
             m_draft->setText(QString());
             m_placingDraft = false;

@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace korvath {
 
 class AccountBinding;
+class ActionAnswer;
 class AnswerPlaces;
 class EditorFooter;
 class FormTextField;
@@ -72,6 +73,9 @@ public:
     // releasesManage).
     QList<QWidget *> cards() const { return m_cards; }
     static QAbstractButton *cardButton(QWidget *card);
+    // Where the answer to the last action stands now: at the draft's button or in a release's
+    // row; null above the list.
+    ActionAnswer *answer() const;
 
     static QString draftErrorText();  // "مشخصات فایل نسخه کامل یا معتبر نیست."
     static QString changeFailedText(); // "نتیجهٔ عملیات تأیید نشد؛ …"
@@ -89,7 +93,9 @@ private:
     void startOver();
     void rebuild();
     QWidget *card(const QJsonObject &row);
-    QCoro::Task<> mutate(Endpoint endpoint, QByteArray body, QString success);
+    // What a write does once it is done beside saying so.
+    enum class AfterWrite { Nothing, ClearDraft };
+    QCoro::Task<> mutate(Endpoint endpoint, QByteArray body, QString success, AfterWrite after);
     void draftEdited();
 
     PortalClient *m_client;
@@ -101,7 +107,8 @@ private:
     GuardedWrite m_write;
     std::optional<QString> m_draftError;
     bool m_draftWarning = false;
-    // The draft's save is answered at its footer; the list's actions above the list.
+    // The draft's save is answered at its footer, a release's change in its row, the rest above
+    // the list.
     AnswerPlaces *m_places = nullptr;
     LoadGeneration m_loads;
     bool m_placingDraft = false;

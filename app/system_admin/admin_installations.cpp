@@ -107,10 +107,7 @@ AdminInstallationsPage::AdminInstallationsPage(PortalClient *client, QWidget *pa
 
     m_stack = new QStackedWidget;
     auto scrolling = [](QWidget *content) {
-        auto *scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *scroll = PortalPageChrome::pageScroll();
         scroll->setWidget(content);
         return scroll;
     };
@@ -225,6 +222,7 @@ void AdminInstallationsPage::placeReport()
     m_versionFacts.clear();
     m_dayFacts.clear();
     m_reportTexts.clear();
+    // Not a LoadStateView: the loading line stands over the report it refreshes, and the refresh button is the retry.
     if (m_loading)
         m_dynamic->addWidget(new LoadingFeedback(u"در حال دریافت آمار نصب"_s));
     if (m_error)

@@ -1,5 +1,6 @@
 #include "system_admin/admin_security.h"
 
+#include "admin_console/action_answer.h"
 #include "admin_console/collapsible_section.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/list_reply.h"
@@ -9,6 +10,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/permissions.h"
+#include "core/text/json_values.h"
 #include "core/text/persian_format.h"
 #include "system_admin/security_list_read.h"
 #include "system_admin/security_row_card.h"
@@ -196,7 +198,7 @@ void AdminSecurityPage::refreshBody()
     }
     m_cards.clear();
     for (const QJsonObject &row : std::as_const(m_rows)) {
-        QWidget *rowCard = securityRowCard(m_section, row, rowButtons(row));
+        QWidget *rowCard = securityRowCard(m_section, row, rowButtons(row), makeRowAnswer(rowKey(row)));
         m_cardColumn->addWidget(rowCard);
         // Shown now, not a turn later as the layout would: the list has its height at once, so
         // that it can be put back where it stood (behind a dialog the write opens, say).
@@ -210,16 +212,20 @@ QList<QAbstractButton *> AdminSecurityPage::rowButtons(const QJsonObject &row)
     QList<QAbstractButton *> buttons;
     const bool uncertain = isUncertain();
     const bool shown = row.value(u"showInList"_s) != QJsonValue(false);
-    auto add = [&](KitButton *button, const QString &icon, bool enabled, std::function<void()> run) {
+    // A change made from the row is answered in the row; what opens a page of its own is not.
+    auto add = [&](KitButton *button, const QString &icon, bool enabled, std::function<void()> run, bool answeredInRow = true) {
         button->setIconName(icon);
         button->setEnabled(enabled);
-        connect(button, &QAbstractButton::clicked, this, std::move(run));
+        if (answeredInRow)
+            actAtRow(button, rowKey(row), std::move(run));
+        else
+            connect(button, &QAbstractButton::clicked, this, std::move(run));
         buttons.append(button);
     };
     const bool users = m_section == SecuritySection::Users;
     const bool roles = m_section == SecuritySection::Roles;
     if ((users && allows(Permission::usersEdit)) || (roles && allows(Permission::rolesEdit) && shown))
-        add(new TonalButton(u"ویرایش"_s), u"round/edit"_s, true, [this, row] { edit(row); });
+        add(new TonalButton(u"ویرایش"_s), u"round/edit"_s, true, [this, row] { edit(row); }, false);
     if (users && allows(Permission::usersEdit)) {
         const QString label = row.value(u"isActive"_s) == QJsonValue(true) ? u"غیرفعال کردن"_s : u"فعال کردن"_s;
         add(new TonalButton(label), u"round/power_settings_new"_s, !uncertain, [this, row] { action(u"status"_s, row); });
@@ -235,8 +241,13 @@ QList<QAbstractButton *> AdminSecurityPage::rowButtons(const QJsonObject &row)
         && row.value(u"canRevoke"_s) == QJsonValue(true))
         add(new TonalButton(u"پایان نشست"_s), u"round/logout"_s, !uncertain, [this, row] { action(u"revoke"_s, row); });
     if (m_section == SecuritySection::Logs)
-        add(new TonalButton(u"جزئیات رویداد"_s), u"round/manage_search"_s, true, [this, row] { details(row); });
+        add(new TonalButton(u"جزئیات رویداد"_s), u"round/manage_search"_s, true, [this, row] { details(row); }, false);
     return buttons;
+}
+
+QString AdminSecurityPage::rowKey(const QJsonObject &row)
+{
+    return jsonTextForm(row.value(u"id"_s));
 }
 
 QAbstractButton *AdminSecurityPage::cardButton(QWidget *card, const QString &text)

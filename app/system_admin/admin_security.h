@@ -84,6 +84,8 @@ protected:
 
 private:
     QList<QAbstractButton *> rowButtons(const QJsonObject &row);
+    // What tells a row apart in the list, for its answer: its id.
+    static QString rowKey(const QJsonObject &row);
     // Re-reads the row's account: false only when it shows another state than the row (or,
     // with *failed set, when it could not be read).
     QCoro::Task<bool> accountUnchanged(QJsonObject row, bool *failed);

@@ -115,7 +115,7 @@ QCoro::Task<bool> AdminSecurityPage::accountUnchanged(QJsonObject row, bool *fai
 QCoro::Task<bool> AdminSecurityPage::accountStillAsShown(QJsonObject row)
 {
     QPointer<AdminSecurityPage> self(this);
-    beginAction();
+    beginRowAction();
     bool failed = false;
     const bool unchanged = co_await accountUnchanged(row, &failed);
     if (!self)
@@ -131,6 +131,8 @@ QCoro::Task<bool> AdminSecurityPage::accountStillAsShown(QJsonObject row)
         co_return false;
     }
     if (!unchanged) {
+        // Read again where the user left the list, the answer in the row.
+        keepPlaceOfLastWrite();
         co_await reload();
         if (self && !error()) {
             setError(u"وضعیت این حساب در این فاصله تغییر کرده است؛ فهرست دوباره خوانده شد و تغییری ارسال نشد."_s);
@@ -230,8 +232,9 @@ QCoro::Task<> AdminSecurityPage::edit(std::optional<QJsonObject> row)
     connect(editor, &SecurityIdentityEditor::saved, editor, [saved] { *saved = true; });
     QPointer<AdminSecurityPage> self(this);
     const QString route = (users ? u"/panel/security/user"_s : u"/panel/security/role"_s) + u"/edit"_s;
-    co_await pushAndWait(this, editor, route);
-    if (self && *saved && allowed())
+    const PageLeft left = co_await pushAndWait(this, editor, route);
+    // After a save whose outcome is unknown the editor sends the user to check the list.
+    if (self && (*saved || left.outcomeUnknown) && allowed())
         load();
 }
 

@@ -1,7 +1,7 @@
 #include "system_admin/admin_setting.h"
 
-#include "admin_console/admin_console_endpoints.h"
 #include "admin_console/content_field.h"
+#include "admin_console/content_lookup.h"
 #include "core/net/permissions.h"
 #include "system_admin/system_admin_endpoints.h"
 
@@ -211,7 +211,11 @@ QList<ContentField> botsFields()
                       settingField(u"maximumConnections"_s, u"اتصال‌های هم‌زمان"_s, u"number"_s, true)}),
         settingGroup(u"bots"_s, u"ربات‌ها"_s, u"collection"_s,
                      {settingField(u"key"_s, u"کلید یکتا"_s, u"ltr"_s, true),
-                      settingField(u"implementKey"_s, u"شناسهٔ پیاده‌سازی"_s, ContentField::lookupKind(admin_console::endpoints::botHandlerChoices), true),
+                      ContentField{.key = u"implementKey"_s,
+                                   .label = u"شناسهٔ پیاده‌سازی"_s,
+                                   .kind = u"lookup"_s,
+                                   .lookup = &admin_console::lookups::botHandlers,
+                                   .required = true},
                       settingField(u"platform"_s, u"پلتفرم"_s, u"ltr"_s, true),
                       settingField(u"baseUrl"_s, u"مبدأ API"_s, u"url"_s, true),
                       settingSecret(u"token"_s, u"توکن؛ خالی برای حفظ مقدار قبلی"_s),

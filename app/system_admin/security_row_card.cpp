@@ -33,7 +33,8 @@ QString securityRowTitle(SecuritySection section, const QJsonObject &row)
     return replyText(value.isNull() || value.isUndefined() ? row.value(u"userName"_s) : value);
 }
 
-QWidget *securityRowCard(SecuritySection section, const QJsonObject &row, const QList<QAbstractButton *> &actions)
+QWidget *securityRowCard(SecuritySection section, const QJsonObject &row, const QList<QAbstractButton *> &actions,
+                         QWidget *answer)
 {
     auto *surface = new CardSurface;
     QString icon;
@@ -89,6 +90,8 @@ QWidget *securityRowCard(SecuritySection section, const QJsonObject &row, const 
     }
     if (!actions.isEmpty())
         surface->column()->addWidget(new ActionButtonGroup(actions, section == SecuritySection::Users));
+    if (answer)
+        surface->column()->addWidget(answer);
     return surface;
 }
 

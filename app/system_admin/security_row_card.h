@@ -17,7 +17,9 @@ QString securityRowTitle(SecuritySection section, const QJsonObject &row);
 
 // The card of one row of a security list: its header (icon, title and, for an account, its
 // user name and state), the facts its list shows and, at its foot, the row's actions (an
-// account's folded under "عملیات حساب" when they do not fit).
-QWidget *securityRowCard(SecuritySection section, const QJsonObject &row, const QList<QAbstractButton *> &actions);
+// account's folded under "عملیات حساب" when they do not fit) with the answer to an action
+// taken at them below.
+QWidget *securityRowCard(SecuritySection section, const QJsonObject &row, const QList<QAbstractButton *> &actions,
+                         QWidget *answer = nullptr);
 
 } // namespace korvath

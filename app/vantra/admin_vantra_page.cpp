@@ -1,6 +1,8 @@
 #include "vantra/admin_vantra_page.h"
 
+#include "admin_console/action_answer.h"
 #include "admin_console/admin_sheet.h"
+#include "admin_console/answer_places.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/lookup_sheet.h"
 #include "admin_console/page_closing.h"
@@ -13,6 +15,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -59,13 +62,15 @@ QCoro::Task<QJsonValue> vantraAdminPost(QPointer<PortalClient> client, Endpoint 
 // A draft just published may go to Telegram at once: the settings, then the client's
 // dispatcher, which tells its own progress. Failures here are the dispatcher's to show, or
 // nobody's: the publish change itself has succeeded.
-QCoro::Task<> vantraDispatchPublished(QPointer<PortalClient> client, std::optional<QString> owner, QJsonObject changed)
+QCoro::Task<> vantraDispatchPublished(QPointer<PortalClient> client, std::optional<QString> publishedFor, QJsonObject changed)
 {
+    // Bound to the account that published, not to the page: the dispatch goes on when it goes.
+    const AccountBinding account(client, std::move(publishedFor), nullptr);
     try {
-        if (!client || client->currentOwnerKey() != owner)
+        if (!client || !account.holds())
             co_return;
         const QJsonValue settings = co_await client->read(vantra::endpoints::settings);
-        if (!client || client->currentOwnerKey() != owner || !settings.isObject())
+        if (!client || !account.holds() || !settings.isObject())
             co_return;
         co_await VantraImmediateDispatch::of(client)->start(VantraNews(changed), settings.toObject());
     } catch (...) {
@@ -89,7 +94,7 @@ QList<qint64> AdminVantraPage::openingPermissions()
 }
 
 AdminVantraPage::AdminVantraPage(PortalClient *client, QWidget *parent)
-    : QWidget(parent), m_client(client), m_account(new AccountBinding(client, this))
+    : QWidget(parent), m_client(client), m_account(new AccountBinding(client, this)), m_places(new AnswerPlaces(nullptr, this))
 {
     setLayoutDirection(Qt::RightToLeft);
     auto *page = new QVBoxLayout(this);
@@ -139,7 +144,7 @@ QCoro::Task<> AdminVantraPage::load()
         m_hasMore = reply.toObject().value(u"hasMore"_s) == QJsonValue(true);
         m_state = State::Loaded;
     } catch (...) {
-        if (!self || !m_loads.isCurrent(noted))
+        if (!self || !m_loads.isCurrent(noted) || !owns())
             co_return;
         m_state = State::Failed;
     }
@@ -156,6 +161,16 @@ QCoro::Task<> AdminVantraPage::reload()
 void AdminVantraPage::search()
 {
     m_index = 0;
+    readAnew();
+}
+
+void AdminVantraPage::readAnew()
+{
+    // The last change's notice stays, above the list.
+    m_places->takenAt(nullptr);
+    m_scrolled = 0;
+    if (auto *shown = m_content ? m_content->findChild<QScrollArea *>() : nullptr)
+        shown->verticalScrollBar()->setValue(0);
     reload();
 }
 
@@ -169,7 +184,7 @@ void AdminVantraPage::nextPage()
     if (!m_hasMore || m_busy)
         return;
     ++m_index;
-    reload();
+    readAnew();
 }
 
 void AdminVantraPage::previousPage()
@@ -177,7 +192,7 @@ void AdminVantraPage::previousPage()
     if (m_index < 1 || m_busy)
         return;
     --m_index;
-    reload();
+    readAnew();
 }
 
 AdminVantraPage::ItemActions AdminVantraPage::actionsFor(const VantraNews &item) const
@@ -212,16 +227,21 @@ QCoro::Task<> AdminVantraPage::publish(VantraNews item)
         const QJsonValue changed = co_await vantraAdminPost(m_client, vantra::endpoints::publishItem, body);
         if (self && owns()) {
             m_notice = u"وضعیت انتشار تأیید شد."_s;
+            m_noticeFails = false;
             reload();
             if (item.draft() && changed.isObject())
                 vantraDispatchPublished(m_client, m_account->account(), changed.toObject());
         }
     } catch (const PortalFailure &failure) {
-        if (self && owns())
+        if (self && owns()) {
             m_notice = failure.userMessage();
+            m_noticeFails = true;
+        }
     } catch (...) {
-        if (self && owns())
+        if (self && owns()) {
             m_notice = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
+            m_noticeFails = true;
+        }
     }
     if (!self)
         co_return;
@@ -251,10 +271,7 @@ QCoro::Task<> AdminVantraPage::send(VantraNews item)
     column->setContentsMargins(20, 20, 20, 20);
     column->addWidget(panel);
     column->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = PortalPageChrome::pageScroll();
     scroll->setWidget(holder);
     co_await showAdminSheet(this, new AdminSheet(QString(), scroll, 0.9));
     if (self)
@@ -270,11 +287,11 @@ void AdminVantraPage::openSettings()
 void AdminVantraPage::rebuild()
 {
     m_settingsAction->setVisible(m_client && m_client->adminAllows(Permission::shortNewsSettings));
-    // The list keeps its place across rebuilds (busy, a notice, the dispatcher's text).
-    int scrolled = 0;
+    // The list keeps its place across rebuilds (busy, a notice, the dispatcher's text) and the
+    // reload after a change made from a row.
     if (m_content) {
         if (auto *previous = m_content->findChild<QScrollArea *>())
-            scrolled = previous->verticalScrollBar()->value();
+            m_scrolled = previous->verticalScrollBar()->value();
         m_body->removeWidget(m_content);
         m_search->hide();
         m_search->setParent(this);
@@ -327,7 +344,11 @@ void AdminVantraPage::rebuild()
         row->addWidget(refresh);
         items->addLayout(row);
         items->addSpacing(18);
-        if (m_notice) {
+        // A change made from a row is answered in it, as long as the list shows it.
+        bool atRow = false;
+        for (const VantraNews &item : std::as_const(m_items))
+            atRow = atRow || m_places->row() == QString::number(item.id());
+        if (m_notice && !atRow) {
             items->addWidget(new PortalNotice(u"round/info"_s, *m_notice));
             items->addSpacing(12);
         }
@@ -341,6 +362,8 @@ void AdminVantraPage::rebuild()
             items->addWidget(itemBox(item));
             items->addSpacing(14);
         }
+        const std::optional<QString> none;
+        m_places->show(m_busy && atRow, m_noticeFails ? m_notice : none, false, m_noticeFails ? none : m_notice);
         items->addSpacing(10);
         m_pager = new ListPager(PagerLook::outlinedPageWords());
         m_pager->pageNumber()->setTextStyle(currentTheme().titleSmall);
@@ -349,15 +372,12 @@ void AdminVantraPage::rebuild()
         connect(m_pager, &ListPager::nextRequested, this, &AdminVantraPage::nextPage);
         items->addWidget(m_pager);
         items->addStretch(1);
-        auto *scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *scroll = PortalPageChrome::pageScroll();
         scroll->setWidget(list);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(scroll);
         QPointer<QScrollArea> placed(scroll);
-        QMetaObject::invokeMethod(scroll, [placed, scrolled] {
+        QMetaObject::invokeMethod(scroll, [placed, scrolled = m_scrolled] {
             if (placed)
                 placed->verticalScrollBar()->setValue(scrolled);
         }, Qt::QueuedConnection);
@@ -415,7 +435,10 @@ QWidget *AdminVantraPage::itemBox(const VantraNews &item)
         auto *toggle = new TonalButton(item.published() ? u"توقف انتشار"_s : u"انتشار"_s);
         toggle->setIconName(item.published() ? u"round/visibility_off"_s : u"round/done"_s);
         toggle->setEnabled(!m_busy);
-        connect(toggle, &QAbstractButton::clicked, this, [this, item] { publish(item); });
+        connect(toggle, &QAbstractButton::clicked, this, [this, item] {
+            m_places->takenAtRow(QString::number(item.id()));
+            publish(item);
+        });
         flow->addWidget(toggle);
     }
     if (allowed.send) {
@@ -426,6 +449,10 @@ QWidget *AdminVantraPage::itemBox(const VantraNews &item)
         flow->addWidget(send);
     }
     column->addWidget(actions);
+    // The answer to a change made here, below the buttons.
+    auto *answer = new ActionAnswer;
+    m_places->addRow(answer, QString::number(item.id()));
+    column->addWidget(answer);
     return box;
 }
 

@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace korvath {
 
 class AccountBinding;
+class AnswerPlaces;
 class FormTextField;
 class ListPager;
 class PortalClient;
@@ -40,6 +41,8 @@ public:
     bool isBusy() const { return m_busy; }
     int pageIndex() const { return m_index; }
     bool hasMore() const { return m_hasMore; }
+    // The answer to the last publishing change: in the item's box while the list shows it,
+    // else above the list.
     QString notice() const { return m_notice.value_or(QString()); }
     const QList<VantraNews> &items() const { return m_items; }
     FormTextField *searchField() const { return m_search; }
@@ -69,6 +72,8 @@ private:
     QCoro::Task<> load();
     void rebuild();
     QWidget *itemBox(const VantraNews &item);
+    // A load the user asked for from the list (search, paging): from its top, the notice above it.
+    void readAnew();
 
     QPointer<PortalClient> m_client;
     AccountBinding *m_account;
@@ -79,6 +84,12 @@ private:
     LoadGeneration m_loads;
     QList<VantraNews> m_items;
     std::optional<QString> m_notice;
+    // The notice says what failed.
+    bool m_noticeFails = false;
+    // Where the answer stands: in the row of the item acted on, else above the list.
+    AnswerPlaces *m_places;
+    // Where the list stood, kept through a reload that shows no list while it runs.
+    int m_scrolled = 0;
     QPointer<VantraImmediateDispatch> m_dispatch;
     FormTextField *m_search;
     QWidget *m_settingsAction;

@@ -108,10 +108,7 @@ void VantraArchivePage::present(State state, const QList<VantraNews> &items)
         connect(m_pagination, &NewsPagination::pageRequested, this, [this](int page) { move(page - 1); });
         column->addWidget(m_pagination);
         column->addStretch(1);
-        auto *scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *scroll = PortalPageChrome::pageScroll();
         scroll->setWidget(list);
         m_view->showContent(scroll);
     }

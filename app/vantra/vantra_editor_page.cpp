@@ -13,6 +13,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -64,9 +65,10 @@ QString vantraEditorFailureText(const std::exception_ptr &failure)
 }
 
 // A failed save says what the portal said, and that the form is kept; a repeat of the same
-// body is applied once.
+// body is applied once. The words are a QString, not the string builder of the sum, which would
+// outlive the strings it adds.
 const GuardedWrite::Rules vantraSaveRules{
-    .words = [](const GuardedWrite::Failure &failure) {
+    .words = [](const GuardedWrite::Failure &failure) -> QString {
         return failure.said.value_or(vantraEditorFailure) + u" اطلاعات فرم حفظ شده است."_s;
     },
     .uncertainty = GuardedWrite::Uncertainty::Never};
@@ -499,10 +501,7 @@ void VantraEditorPage::refresh()
     const bool showForm = !m_loading && (m_settings || !m_opened);
     if (showForm) {
         if (!m_scroll) {
-            m_scroll = new QScrollArea;
-            m_scroll->setWidgetResizable(true);
-            m_scroll->setFrameShape(QFrame::NoFrame);
-            m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            m_scroll = PortalPageChrome::pageScroll();
             m_scroll->setWidget(m_form);
             m_body->addWidget(m_scroll);
         }

@@ -1,5 +1,6 @@
 #include "vantra/vantra_home_section.h"
 
+#include "core/kit/focus_keeper.h"
 #include "core/kit/home_section_heading.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/load_state_view.h"
@@ -161,7 +162,8 @@ void VantraStrip::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
-VantraHomeSection::VantraHomeSection(PortalClient *client, QWidget *parent) : QWidget(parent), m_client(client)
+VantraHomeSection::VantraHomeSection(PortalClient *client, QWidget *parent)
+    : QWidget(parent), m_client(client), m_keeper(new FocusKeeper(this))
 {
     setLayoutDirection(Qt::RightToLeft);
     auto *column = new QVBoxLayout(this);
@@ -209,6 +211,8 @@ void VantraHomeSection::present(State state, QList<VantraNews> items)
 {
     m_state = state;
     m_strip = nullptr;
+    if (state == State::Loading)
+        m_keeper->awaitContent();
     switch (state) {
     case State::Loading:
         m_view->showLoading();
@@ -224,6 +228,8 @@ void VantraHomeSection::present(State state, QList<VantraNews> items)
         m_view->showContent(m_strip);
         break;
     }
+    if (state != State::Loading)
+        m_keeper->settle();
 }
 
 void VantraHomeSection::openArchive()

@@ -12,6 +12,7 @@
 
 namespace korvath {
 
+class FocusKeeper;
 class LoadStateView;
 class PortalClient;
 class VantraNewsCard;
@@ -76,7 +77,8 @@ private:
 
 // The home page's short-news block: the heading "ونترا وسک" with "همهٔ ونتراها" (the archive),
 // then the recent items (endpoints::recentItems, never with a bearer token) as a strip, or the
-// loading, empty or failure state with its retry.
+// loading, empty or failure state with its retry. The retry's focus goes on to what the load
+// shows.
 class VantraHomeSection : public QWidget
 {
     Q_OBJECT
@@ -99,6 +101,7 @@ private:
 
     QPointer<PortalClient> m_client;
     LoadStateView *m_view;
+    FocusKeeper *m_keeper;
     VantraStrip *m_strip = nullptr;
     State m_state = State::Loading;
     LoadGeneration m_loads;

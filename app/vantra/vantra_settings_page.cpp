@@ -9,6 +9,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -256,9 +257,7 @@ void VantraSettingsPage::refresh()
     }
     if (m_loaded) {
         if (!m_scroll) {
-            m_scroll = new QScrollArea;
-            m_scroll->setWidgetResizable(true);
-            m_scroll->setFrameShape(QFrame::NoFrame);
+            m_scroll = PortalPageChrome::pageScroll();
             m_scroll->setWidget(m_form);
             m_form->show();
             m_body->addWidget(m_scroll);

@@ -147,9 +147,10 @@ void AccountPageTest::signsInWithTheInvisibleProof()
     page.submitButton()->click();
     QVERIFY(page.isBusy());
     QVERIFY(!page.submitButton()->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(m_fixture->client->signedIn(), 30000);
+    QTRY_VERIFY(m_fixture->client->signedIn());
     QCOMPARE(server().requestCount(api(u"Captcha/Create"_s)), 0);
-    QVERIFY(m_fixture->storedSession.has_value());
+    // The session is stored once the client is signed in, a few events later.
+    QTRY_VERIFY(m_fixture->storedSession.has_value());
     const QJsonObject body = server().requestsTo(api(u"Authentication/GenerateToken"_s)).last().jsonBody();
     QCOMPARE(body.value(u"userName"_s).toString(), u"sara"_s);
     QTRY_VERIFY(!page.isBusy());
@@ -273,7 +274,7 @@ void AccountPageTest::fieldChecks()
         QVERIFY(!page.userNameField()->errorText().isEmpty() || !page.passwordField()->errorText().isEmpty());
         return;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(server().requestCount(api(u"Authentication/GenerateToken"_s)) == 1, 30000);
+    QTRY_VERIFY(server().requestCount(api(u"Authentication/GenerateToken"_s)) == 1);
     QCOMPARE(server().requestsTo(api(u"Authentication/GenerateToken"_s)).first().jsonBody().value(u"password"_s).toString(), password);
     QTRY_COMPARE(page.failureText(), u"نام کاربری یا رمز عبور درست نیست."_s);
 }
@@ -444,7 +445,7 @@ void AccountPageTest::saysOnceThatTheSessionIsNotRemembered()
     page->userNameField()->setText(QStringLiteral("sara"));
     page->passwordField()->setText(QStringLiteral("secret"));
     page->submitButton()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(m_fixture->client->signedIn() && m_fixture->client->profile(), 30000);
+    QTRY_VERIFY(m_fixture->client->signedIn() && m_fixture->client->profile());
     QVERIFY(page->failureText().isEmpty());
     QTRY_VERIFY(!page->isBusy());
     // The signed-in page that the shell builds next says it once.
@@ -487,7 +488,7 @@ void AccountPageTest::passwordPageBodies()
     QTRY_VERIFY(!m_fixture->client->signedIn());
     QCOMPARE(server().requestsTo(api(action)).first().body, body);
     QVERIFY(server().requestsTo(api(action)).first().hasHeader("Authorization"));
-    QCOMPARE(notices.message(), u"رمز تغییر کرد؛ با رمز جدید وارد شوید."_s);
+    QTRY_COMPARE(notices.message(), u"رمز تغییر کرد؛ با رمز جدید وارد شوید."_s);
     QCOMPARE(navigator.depth(), 1);
 }
 
@@ -538,7 +539,7 @@ void AccountPageTest::passwordChangeEndsTheSessionOnTheServerToo()
     server().clearRoutes();
     samples.install(server());
     // The demo member signs in for real.
-    await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo"_s), 60000);
+    await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo"_s));
     const QString oldRefresh = QJsonDocument::fromJson(m_fixture->storedSession->toUtf8())
                                    .object().value(u"tokens"_s).toObject().value(u"refreshToken"_s).toString();
     PasswordPage page(m_fixture->client.get(), false);
@@ -547,7 +548,7 @@ void AccountPageTest::passwordChangeEndsTheSessionOnTheServerToo()
     page.repeatField()->setText(u"korvath-demo-2"_s);
     page.saveButton()->click();
     QTRY_VERIFY(!m_fixture->client->signedIn());
-    QVERIFY(!m_fixture->storedSession);
+    QTRY_VERIFY(!m_fixture->storedSession);
     QCOMPARE(server().requestCount(api(u"BrowserSession/Logout"_s)), 1);
     // The old refresh token no longer works.
     QNetworkAccessManager network;
@@ -556,8 +557,8 @@ void AccountPageTest::passwordChangeEndsTheSessionOnTheServerToo()
                                       QJsonDocument(QJsonObject{{u"refreshToken"_s, oldRefresh}}).toJson(QJsonDocument::Compact));
     QVERIFY(refresh.body.contains("\"success\":false"));
     // The new password signs in; the old one does not.
-    QVERIFY_THROWS_EXCEPTION(PortalFailure, await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo"_s), 60000));
-    await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo-2"_s), 60000);
+    QVERIFY_THROWS_EXCEPTION(PortalFailure, await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo"_s)));
+    await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo-2"_s));
     QVERIFY(m_fixture->client->signedIn());
 }
 
@@ -579,6 +580,9 @@ void AccountPageTest::passwordPageForAnotherAccountDoesNothing()
     QVERIFY(m_fixture->client->signedIn());
     QCOMPARE(server().requestCount(api(u"BrowserSession/Logout"_s)), 0);
     QVERIFY(!page.owns());
+    // Its answer was the account's that asked: none is kept for the page, and what was typed goes.
+    QCOMPARE(page.errorText(), QString());
+    QVERIFY(page.newField()->text().isEmpty());
     QVERIFY(!page.newField()->isVisibleTo(&page));
     page.saveButton()->click();
     QTest::qWait(20);

@@ -19,6 +19,7 @@
 #include "await_task.h"
 #include "portal_fixture.h"
 #include "sample_api.h"
+#include "sample_pictures.h"
 #include "scripted_dialogs.h"
 
 #include <QBuffer>
@@ -154,7 +155,7 @@ void AvatarTest::serveSamples()
     QVERIFY2(m_samples->load(&error), qPrintable(error));
     m_fixture->server.clearRoutes();
     m_samples->install(m_fixture->server);
-    await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo"_s), 60000);
+    await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo"_s));
 }
 
 void AvatarTest::placeEditable(AvatarPage &page, const QString &picked)
@@ -181,7 +182,10 @@ void AvatarTest::decodeLimits()
     QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(QSize, decoded);
-    const std::optional<QImage> image = ProfilePhotoCrop::decode(solidPicture(width, height, width * height > 10000000 ? "PNG" : "JPG"));
+    // The large ones flat, built from their chunks: encoding millions of pixels is no part of it.
+    const QByteArray bytes
+        = width * height > 10000000 ? devserver::sampleFlatPng(QSize(width, height), 8, 2) : solidPicture(width, height, "JPG");
+    const std::optional<QImage> image = ProfilePhotoCrop::decode(bytes);
     QCOMPARE(image.has_value(), decoded.isValid());
     if (image)
         QCOMPARE(image->size(), decoded);
@@ -282,7 +286,7 @@ void AvatarTest::photoDecodingLeavesOtherLoadsAlone()
     // 5,000 × 5,000 at 32 bits is 100 MB, past what the crop once set for everyone.
     if (m_startLimit != 0 && m_startLimit < 100)
         QSKIP("this Qt's own limit is below the picture");
-    QByteArray large = solidPicture(5000, 5000, "PNG");
+    QByteArray large = devserver::sampleFlatPng(QSize(5000, 5000), 8, 2);
     QBuffer buffer(&large);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);

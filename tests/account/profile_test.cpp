@@ -99,7 +99,7 @@ std::unique_ptr<ProfilePage> ProfileTest::openPage(const QJsonObject &profile, b
     m_fixture->server.reply("GET", api(u"Authentication/GetProfile"_s), DevReply::json(profile));
     m_fixture->server.reply("GET", api(u"Setting/GetPublic"_s), DevReply::json(QJsonObject{{u"requireVerifiedContact"_s, requireVerified}}));
     auto page = std::make_unique<ProfilePage>(m_fixture->client.get());
-    if (!QTest::qWaitFor([&] { return !page->isLoading(); }))
+    if (!waitUntil([&] { return !page->isLoading(); }))
         qFatal("the profile never loaded");
     return page;
 }
@@ -343,7 +343,7 @@ void ProfileTest::verifiesTheMobileWithTheStandIn()
     m_fixture->server.clearRoutes();
     samples.install(m_fixture->server);
     await(m_fixture->client->endLocalSession());
-    await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo"_s), 60000);
+    await(m_fixture->client->loginInvisible(u"demo"_s, u"korvath-demo"_s));
     m_window->show();
     auto *page = new ProfilePage(m_fixture->client.get());
     m_navigator->push(page);

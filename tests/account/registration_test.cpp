@@ -120,11 +120,11 @@ std::unique_ptr<RegistrationPage> RegistrationTest::pageAtCodeStep(const QJsonOb
 {
     serveCodes(answer);
     auto page = std::make_unique<RegistrationPage>(m_fixture->client.get());
-    if (!QTest::qWaitFor([&] { return !page->isLoading(); }))
+    if (!waitUntil([&] { return !page->isLoading(); }))
         qFatal("public settings never arrived");
     page->contactField()->setText(u"fan@example.org"_s);
     page->primaryButton()->click();
-    if (!QTest::qWaitFor([&] { return !page->isBusy() && (page->step() == 1 || !page->message().isEmpty()); }, 60000))
+    if (!waitUntil([&] { return !page->isBusy() && (page->step() == 1 || !page->message().isEmpty()); }))
         qWarning("the registration step did not settle in time");
     return page;
 }
@@ -294,7 +294,7 @@ void RegistrationTest::contactChecksAndIdentity()
         QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Altcha/Create"_s)), 0);
         return;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(page.step() == 1, 60000);
+    QTRY_VERIFY(page.step() == 1);
     const QByteArray body = m_fixture->server.requestsTo(register_).first().body;
     const QByteArray expected = identity.chopped(1) + ",\"stage\":1,\"altchaToken\":\"";
     QVERIFY2(body.startsWith(expected), body.constData());
@@ -392,7 +392,7 @@ void RegistrationTest::registersAgainstTheStandIn()
     page->primaryButton()->click();
     QVERIFY(navigator.isBusy(page));
     QVERIFY(!navigator.pop());
-    QTRY_VERIFY_WITH_TIMEOUT(page->step() == 1, 60000);
+    QTRY_VERIFY(page->step() == 1);
     QCOMPARE(page->codeLength(), 6);
     page->codeField()->input()->setText(QString::fromLatin1(devserver::sampleOneTimeCode));
     QTRY_COMPARE(page->step(), 2);
@@ -432,7 +432,7 @@ void RegistrationTest::leavingAsksOnceAContactIsTyped()
     // A code sent: leaving asks, and staying keeps the step.
     page->contactField()->setText(u"fan@example.org"_s);
     page->primaryButton()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy() && page->step() == 1, 60000);
+    QTRY_VERIFY(!page->isBusy() && page->step() == 1);
     QVERIFY(PageNavigator::hasUnsavedChanges(page));
     dialogs.answer(false);
     QVERIFY(navigator.goBack());

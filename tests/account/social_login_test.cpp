@@ -33,7 +33,7 @@ struct RawAnswer
 };
 
 // Sends bytes to the loopback server and reads whatever comes back until it closes.
-RawAnswer rawExchange(quint16 port, const QByteArray &request, int timeoutMs = 5000)
+RawAnswer rawExchange(quint16 port, const QByteArray &request, int timeoutMs = waitCapMs)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
@@ -147,7 +147,7 @@ void SocialLoginTest::cleanup()
 {
     if (m_flow)
         m_flow->cancel();
-    if (m_run && !m_run->done() && !QTest::qWaitFor([this] { return m_run->done(); }, 5000))
+    if (m_run && !m_run->done() && !waitUntil([this] { return m_run->done(); }))
         qWarning("the sign-in flow did not end in time");
     m_run.reset();
     m_flow.reset();
@@ -166,7 +166,7 @@ void SocialLoginTest::serveBegin(const QString &authorizationUrl)
 void SocialLoginTest::startRun(const QString &provider)
 {
     m_run.emplace(m_flow->run(m_fixture->client.get(), provider, 2));
-    QVERIFY(QTest::qWaitFor([this] { return !m_opened.isEmpty() || m_run->done(); }, 10000));
+    QVERIFY(waitUntil([this] { return !m_opened.isEmpty() || m_run->done(); }));
 }
 
 void SocialLoginTest::pkceOfTheStandardExample()
@@ -331,7 +331,7 @@ void SocialLoginTest::slowWritersAndCrowdsDoNotHarmTheWait()
     for (int i = 0; i < LoopbackCallbackServer::maxConnections + 4; ++i) {
         auto socket = std::make_unique<QTcpSocket>();
         socket->connectToHost(QHostAddress::LocalHost, m_port);
-        QVERIFY(socket->waitForConnected(2000));
+        QVERIFY(socket->waitForConnected(waitCapMs));
         socket->write("GET " + path);
         crowd.push_back(std::move(socket));
     }
@@ -398,7 +398,7 @@ void SocialLoginTest::cancelWhileWaiting()
     const quint16 port = m_port;
     m_flow->cancel();
     QCOMPARE(m_flow->port(), 0);
-    QCOMPARE(failureOfStep([&] { m_run->result(2000); }), u"ورود لغو شد یا زمان آن به پایان رسید."_s);
+    QCOMPARE(failureOfStep([&] { m_run->result(); }), u"ورود لغو شد یا زمان آن به پایان رسید."_s);
     QTcpSocket late;
     late.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(!late.waitForConnected(1000));

@@ -126,7 +126,7 @@ std::unique_ptr<AppUpdates> UpdateScreensTest::startUpdates(qint64 offeredBuild,
         *installer = held.get();
     auto updates = std::make_unique<AppUpdates>(std::make_unique<PreferenceUpdateStore>(), std::move(held));
     updates->start(m_fixture->client.get());
-    if (!QTest::qWaitFor([&] { return !updates->checking(); }))
+    if (!waitUntil([&] { return !updates->checking(); }))
         qFatal("the first check did not end");
     return updates;
 }
@@ -236,7 +236,7 @@ void UpdateScreensTest::unsupportedPlatformSaysSo()
     // In the 460 wide window the notice wraps and shows its whole text.
     page.resize(460, 740);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, waitCapMs));
     TextBlock *notice = page.findChild<PortalNotice *>()->titleBlock();
     QTRY_VERIFY(notice->lineCountFor(notice->width()) > 1);
     QVERIFY(!notice->isElided());

@@ -707,7 +707,7 @@ private Q_SLOTS:
         column->addStretch(1);
         holder.resize(width, 400);
         holder.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        QVERIFY(QTest::qWaitForWindowExposed(&holder, test::waitCapMs));
         const int textMiddle = text->mapTo(&holder, QPoint(0, text->height() / 2)).y();
         const int chevronMiddle = panel->chevron()->mapTo(&holder, QPoint(0, panel->chevron()->height() / 2)).y();
         QVERIFY2(qAbs(textMiddle - chevronMiddle) <= 1, qPrintable(u"%1 / %2"_s.arg(textMiddle).arg(chevronMiddle)));

@@ -41,6 +41,7 @@
 #include <QtTest>
 
 #include <ctime>
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -103,7 +104,7 @@ private:
     AdminEntryAnnouncementsPage *announcements()
     {
         auto *page = push(new AdminEntryAnnouncementsPage(m_fixture->client.get()));
-        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
+        if (!test::waitUntil([page] { return !page->isLoading(); }))
             qWarning("the page did not load in time");
         return page;
     }
@@ -111,7 +112,7 @@ private:
     AdminNotificationsPage *centre()
     {
         auto *page = push(new AdminNotificationsPage(m_fixture->client.get()));
-        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
+        if (!test::waitUntil([page] { return !page->isLoading(); }))
             qWarning("the page did not load in time");
         return page;
     }
@@ -560,7 +561,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         m_fixture->signIn({1000});
         m_navigator->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_navigator));
+        QVERIFY(QTest::qWaitForWindowActive(m_navigator, test::waitCapMs));
         auto *editor = push(new EntryAnnouncementEditor(m_fixture->client.get(), std::nullopt));
         editor->titleField()->setText(wrong == u"title"_s ? QString() : u"  خوش آمدید  "_s);
         editor->priorityField()->setText(wrong == u"priority"_s ? u"101"_s : u"7"_s);
@@ -867,7 +868,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         m_fixture->signIn({1000});
         m_navigator->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_navigator));
+        QVERIFY(QTest::qWaitForWindowActive(m_navigator, test::waitCapMs));
         AdminNotificationsPage *page = centre();
         page->titleField()->setText(wrong == u"title"_s ? QString() : u"سلام"_s);
         page->textField()->setText(wrong == u"text"_s ? QString() : u"متن"_s);
@@ -962,6 +963,65 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->server.requestCount(consoleApi(u"WebPushAdmin/GetAudience"_s)), asked);
         lookup.choose(QJsonObject{{u"id"_s, 1}});
         QCOMPARE(taken, 0);
+    }
+
+    // A read or a change sent for one account that fails once another signed in: the failure is
+    // that account's, as its reply would be, and nothing of it shows to the one signed in now.
+    void aFailureForTheAccountBeforeShowsNothing_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("action"); // what the step reads
+        QTest::newRow("the centre's audience") << u"audience"_s << u"WebPushAdmin/GetAudience"_s;
+        QTest::newRow("the centre's destination") << u"destination"_s << u"WebPushAdmin/GetTarget"_s;
+        QTest::newRow("the announcements") << u"announcements"_s << u"EntryAnnouncement/GetAll"_s;
+        QTest::newRow("an announcement opened to edit") << u"edit"_s << u"EntryAnnouncement/GetAll"_s;
+        QTest::newRow("an announcement's statistics") << u"statistics"_s << u"EntryAnnouncement/Statistics"_s;
+        QTest::newRow("the recipient lookup") << u"recipients"_s << u"WebPushAdmin/GetAudience"_s;
+        QTest::newRow("an announcement's publication") << u"publish"_s << u"EntryAnnouncement/Publish"_s;
+    }
+
+    void aFailureForTheAccountBeforeShowsNothing()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, action);
+        m_fixture->signIn({1000});
+        QPointer<AdminNotificationsPage> centrePage;
+        QPointer<AdminEntryAnnouncementsPage> list;
+        std::unique_ptr<RecipientLookup> lookup;
+        std::function<QCoro::Task<>()> read;
+        const QJsonObject row{{u"id"_s, 1}};
+        if (step == u"audience"_s || step == u"destination"_s) {
+            centrePage = centre();
+            read = [&] { return step == u"audience"_s ? centrePage->load() : centrePage->chooseTarget(u"latest"_s); };
+        } else if (step == u"recipients"_s) {
+            lookup = std::make_unique<RecipientLookup>(m_fixture->client.get(), 3);
+            QTRY_VERIFY(!lookup->isLoading());
+            read = [&] { return lookup->load(); };
+        } else {
+            list = announcements();
+            read = [&]() -> QCoro::Task<> {
+                if (step == u"edit"_s)
+                    return list->edit(row);
+                if (step == u"publish"_s) {
+                    m_admin->dialogs->answer(true);
+                    return list->change(row, false);
+                }
+                return step == u"statistics"_s ? list->stats(row) : list->load();
+            };
+        }
+        const auto error = [&]() -> std::optional<QString> {
+            return centrePage ? centrePage->error() : list ? list->error() : lookup->error();
+        };
+        QVERIFY(!error());
+        const QString path = consoleApi(action);
+        const int asked = m_fixture->server.requestCount(path);
+        m_fixture->server.replyOnce(step == u"publish"_s ? "POST" : "GET", path, DevReply::empty(500).withGate(u"held"_s));
+        test::Started<void> running = test::start(read());
+        QTRY_COMPARE(m_fixture->server.requestCount(path), asked + 1);
+        m_fixture->signIn({1000});
+        m_fixture->server.releaseGate(u"held"_s);
+        running.result();
+        QCOMPARE(error().value_or(QString()), QString());
     }
 
     void badReplies()

@@ -6,6 +6,7 @@
 #include "admin_console/content_fields.h"
 #include "admin_console/content_form_plugs.h"
 #include "admin_console/content_input.h"
+#include "admin_console/content_lookup.h"
 #include "admin_console/content_resource.h"
 #include "admin_console/survey_questions_page.h"
 #include "core/kit/chip.h"
@@ -42,6 +43,8 @@ using korvath::devserver::DevReply;
 using korvath::test::PortalFixture;
 using korvath::test::ScriptedDialogs;
 
+Q_DECLARE_METATYPE(const korvath::ContentLookup *)
+
 namespace {
 
 const QList<ContentField> &pageFields()
@@ -66,11 +69,13 @@ ContentField field(const QString &key, const QString &kind, bool required = fals
     return ContentField{.key = key, .label = key, .kind = kind, .required = required};
 }
 
-// The kinds of lookups over the console's lists.
-const QString surveyLookupKind = ContentField::lookupKind(admin_console::endpoints::surveyChoices);
-const QString formLookupKind = ContentField::lookupKind(admin_console::endpoints::dynamicFormChoices);
-const QString upcomingLookupKind = ContentField::lookupKind(admin_console::endpoints::upcomingMatches);
-const QString botHandlerLookupKind = ContentField::lookupKind(admin_console::endpoints::botHandlerChoices);
+// A lookup over one of the console's lists.
+ContentField lookupField(const QString &key, const ContentLookup &list, bool required = false)
+{
+    ContentField described = field(key, u"lookup"_s, required);
+    described.lookup = &list;
+    return described;
+}
 
 } // namespace
 
@@ -221,7 +226,7 @@ private Q_SLOTS:
     {
         signIn();
         ValueMap values = ValueMap::fromJson(object(R"({"resultBasisLocked": true})"));
-        ContentFields *fields = form({field(u"resultBasis"_s, u"choice"_s), field(u"surveyId"_s, surveyLookupKind),
+        ContentFields *fields = form({field(u"resultBasis"_s, u"choice"_s), lookupField(u"surveyId"_s, admin_console::lookups::surveys),
                                       field(u"title"_s, u"text"_s)},
                                      values);
         QVERIFY(!fields->input(u"resultBasis"_s)->isActive());
@@ -242,7 +247,7 @@ private Q_SLOTS:
                              }});
         ValueMap values;
         ContentFields *fields = form({field(u"flag"_s, u"bool"_s), field(u"kind"_s, u"choice"_s), field(u"name"_s, u"text"_s),
-                                      field(u"formId"_s, formLookupKind), field(u"url"_s, u"image"_s),
+                                      lookupField(u"formId"_s, admin_console::lookups::dynamicForms), field(u"url"_s, u"image"_s),
                                       field(u"shareholderId"_s, u"corporate:people"_s)},
                                      values);
         typeText(fields->input(u"name"_s)->textField()->lineEdit(), u"نام"_s);
@@ -280,27 +285,27 @@ private Q_SLOTS:
 
     void lookups_data()
     {
-        QTest::addColumn<QString>("kind");
+        QTest::addColumn<const ContentLookup *>("list");
         QTest::addColumn<QString>("query");
         QTest::addColumn<QJsonValue>("picked");
-        QTest::newRow("upcoming matches") << upcomingLookupKind << QString() << QJsonValue(9102);
-        QTest::newRow("surveys") << surveyLookupKind << u"pageIndex=0&pageCount=100"_s << QJsonValue(42);
+        QTest::newRow("upcoming matches") << &admin_console::lookups::upcomingMatches << QString() << QJsonValue(9102);
+        QTest::newRow("surveys") << &admin_console::lookups::surveys << u"pageIndex=0&pageCount=100"_s << QJsonValue(42);
     }
 
     void lookups()
     {
-        QFETCH(QString, kind);
+        QFETCH(const ContentLookup *, list);
         QFETCH(QString, query);
         QFETCH(QJsonValue, picked);
         signIn();
         ValueMap values;
-        ContentFields *fields = form({field(u"choice"_s, kind, true)}, values);
+        ContentFields *fields = form({lookupField(u"choice"_s, *list, true)}, values);
         QVERIFY(!fields->validate());
         QCOMPARE(fields->findChild<ErrorFeedback *>()->message(), u"انتخاب کنید"_s);
         m_dialogs->answer(2);
         test::await(fields->input(u"choice"_s)->choose());
         QCOMPARE(values.value(u"choice"_s).toJson(), picked);
-        QCOMPARE(readQuery(kind.mid(7)), query);
+        QCOMPARE(readQuery(list->list.actionText()), query);
         QCOMPARE(m_dialogs->requests.last().kind, u"show"_s);
         QVERIFY(fields->validate());
     }
@@ -309,7 +314,7 @@ private Q_SLOTS:
     {
         signIn();
         ValueMap values;
-        ContentFields *fields = form({field(u"platform"_s, u"text"_s), field(u"handler"_s, botHandlerLookupKind)},
+        ContentFields *fields = form({field(u"platform"_s, u"text"_s), lookupField(u"handler"_s, admin_console::lookups::botHandlers)},
                                      values);
         ContentInput *before = fields->input(u"platform"_s);
         m_dialogs->answer(2);
@@ -325,7 +330,7 @@ private Q_SLOTS:
     {
         signIn();
         ValueMap values;
-        ContentFields *fields = form({field(u"formId"_s, formLookupKind), field(u"title"_s, u"text"_s)}, values);
+        ContentFields *fields = form({lookupField(u"formId"_s, admin_console::lookups::dynamicForms), field(u"title"_s, u"text"_s)}, values);
         SnackBarHost *snacks = SnackBarHost::find(fields);
         const QString path = PortalFixture::api(u"DynamicForm/GetAllLookup"_s);
         for (const DevReply &reply : {DevReply::empty(500), DevReply::json(QJsonObject{{u"items"_s, QJsonArray{QJsonObject{}, 2}}})}) {
@@ -353,19 +358,19 @@ private Q_SLOTS:
         waiting.result();
     }
 
-    void lookupOverAnUnknownList()
+    void lookupWithoutItsList()
     {
-        // Only the console's own lists are asked for: any other fails as a failed read does,
+        // A lookup asks only the list it holds: without one it fails as a failed read does,
         // and nothing is sent.
         signIn();
-        const QString other = u"Probe/Lookup"_s;
-        m_fixture->server.reply("GET", PortalFixture::api(other), DevReply::json(QJsonArray{QJsonObject{{u"id"_s, 1}}}));
         ValueMap values;
-        ContentFields *fields = form({field(u"formId"_s, u"lookup:"_s + other)}, values);
+        ContentFields *fields = form({field(u"formId"_s, u"lookup"_s)}, values);
         test::await(fields->input(u"formId"_s)->choose());
         QCOMPARE(SnackBarHost::find(fields)->message(), u"فهرست انتخاب دریافت نشد."_s);
         QVERIFY(m_dialogs->requests.isEmpty());
-        QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(other)), 0);
+        namespace lookups = admin_console::lookups;
+        for (const ContentLookup *list : {&lookups::upcomingMatches, &lookups::dynamicForms, &lookups::surveys, &lookups::botHandlers})
+            QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(list->list.actionText())), 0);
     }
 
     void imageWithoutMediaPermission_data()
@@ -414,7 +419,7 @@ private Q_SLOTS:
         const int closed = server.closedConnectionCount();
         input->textField()->setText(QString());
         QVERIFY(!input->preview()->isVisibleTo(input));
-        QTRY_COMPARE_WITH_TIMEOUT(server.closedConnectionCount(), closed + 1, 10000);
+        QTRY_COMPARE(server.closedConnectionCount(), closed + 1);
         QCOMPARE(server.requestCount(u"/media/cms"_s), 1);
     }
 
@@ -551,7 +556,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("choice as text") << u"choice"_s << QJsonValue(u"2"_s) << u"انتخاب کنید"_s;
         QTest::newRow("lines as object") << u"lines"_s << QJsonValue(QJsonObject{{u"a"_s, 1}}) << u"مقدار معتبر وارد کنید."_s;
-        QTest::newRow("lookup fraction") << surveyLookupKind << QJsonValue(7.5) << u"انتخاب کنید"_s;
+        QTest::newRow("lookup fraction") << u"lookup"_s << QJsonValue(7.5) << u"انتخاب کنید"_s;
         QTest::newRow("number as text") << u"number"_s << QJsonValue(u"12"_s) << u"مقدار معتبر وارد کنید."_s;
         QTest::newRow("object as list") << u"object"_s << QJsonValue(QJsonArray{1}) << u"مقدار معتبر وارد کنید."_s;
         QTest::newRow("collection as text") << u"collection"_s << QJsonValue(u"x"_s) << u"مقدار معتبر وارد کنید."_s;

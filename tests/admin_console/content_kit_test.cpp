@@ -373,6 +373,7 @@ private Q_SLOTS:
         QTest::newRow("no items, none") << json(R"({"totalCount":4})") << absentNone << counted << 0 << qint64(4);
         QTest::newRow("items null, none") << json(R"({"items":null,"totalCount":0})") << absentNone << counted << 0 << qint64(0);
         QTest::newRow("items object, none") << json(R"({"items":{"id":1},"totalCount":1})") << absentNone << counted << -1 << qint64(0);
+        QTest::newRow("items a number") << json(R"({"items":1,"totalCount":1})") << required << counted << -1 << qint64(0);
         QTest::newRow("element no object") << json(R"({"items":[{"id":1},2],"totalCount":2})") << required << counted << -1 << qint64(0);
         QTest::newRow("bare list") << json(R"([{"id":1}])") << required << absentRows << -1 << qint64(0);
         QTest::newRow("null") << QJsonValue() << absentNone << absentRows << -1 << qint64(0);

@@ -28,6 +28,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "row_answers.h"
 #include "scripted_dialogs.h"
 #include "test_main.h"
 
@@ -111,7 +112,7 @@ private:
     Page *push(Page *page)
     {
         m_navigator->push(page, u"/test"_s);
-        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
+        if (!test::waitUntil([page] { return !page->isLoading(); }))
             qWarning("the page did not load in time");
         return page;
     }
@@ -314,6 +315,45 @@ private Q_SLOTS:
         QVERIFY(!page->isUncertain());
     }
 
+    // The fact a resource's rows show of their own, under the headline; none for the others.
+    void rowFacts_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<bool>("leftToRight");
+        QTest::newRow("match previews: the league and the kick-off") << u"/panel/content/match-preview"_s << u"مسابقه"_s
+                                                                     << u"league"_s << false;
+        QTest::newRow("calling codes: the dial code") << u"/panel/base-info/country-calling-codes"_s << u"پیش‌شماره"_s
+                                                      << u"dialCode"_s << true;
+        QTest::newRow("slides: none") << u"/panel/content/slider"_s << QString() << QString() << false;
+    }
+
+    void rowFacts()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, label);
+        QFETCH(QString, start);
+        QFETCH(bool, leftToRight);
+        AdminContentPage *page = list(route);
+        QVERIFY(!page->cards().isEmpty());
+        const QJsonObject row = page->rows().first();
+        QList<AdminFact *> own;
+        for (AdminFact *fact : page->cards().first()->findChildren<AdminFact *>()) {
+            if (fact->label() == u"مسابقه"_s || fact->label() == u"پیش‌شماره"_s)
+                own.append(fact);
+        }
+        if (label.isEmpty()) {
+            QVERIFY(own.isEmpty());
+            return;
+        }
+        QCOMPARE(own.size(), 1);
+        QCOMPARE(own.first()->label(), label);
+        QVERIFY(!row.value(start).toString().isEmpty());
+        QVERIFY2(own.first()->value().startsWith(row.value(start).toString()), qPrintable(own.first()->value()));
+        QCOMPARE(own.first()->isLeftToRight(), leftToRight);
+    }
+
     void rowActions_data()
     {
         QTest::addColumn<QString>("route");
@@ -341,10 +381,77 @@ private Q_SLOTS:
         AdminContentPage *page = list(route);
         QVERIFY(!page->cards().isEmpty());
         QStringList shown;
-        for (QAbstractButton *button : page->cards().first()->findChildren<QAbstractButton *>())
-            shown.append(button->text());
+        for (QAbstractButton *button : page->cards().first()->findChildren<QAbstractButton *>()) {
+            if (button->isVisibleTo(page->cards().first()))
+                shown.append(button->text());
+        }
         QCOMPARE(shown, buttons);
         QCOMPARE(page->addButton()->isVisible(), add);
+    }
+
+    // A change made from a row is answered in the row, below its buttons: while it runs, when
+    // it fails and once it is done, the list stands where it was and the pressed row in view.
+    void rowChangesAnswerInTheirRow_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("action"); // the write
+        QTest::addColumn<DevReply>("reply");
+        QTest::addColumn<QString>("failure"); // what the row says; empty: it went through
+        QTest::newRow("a comment turned down") << u"/panel/content/comment"_s << u"رد"_s << u"Comment/ChangeStatus"_s
+                                               << DevReply::json(true) << QString();
+        QTest::newRow("a comment refused") << u"/panel/content/comment"_s << u"تأیید"_s << u"Comment/ChangeStatus"_s
+                                           << DevReply::failure(u"نه"_s) << ConsolePage::failedMessage();
+        QTest::newRow("a survey locked") << u"/panel/content/survey"_s << u"قفل / بازکردن"_s << u"Survey/ChangeStatus"_s
+                                         << DevReply::json(true) << QString();
+        QTest::newRow("a slide removed, its outcome unknown") << u"/panel/content/slider"_s << u"حذف"_s << u"Slider/Delete"_s
+                                                              << DevReply::empty(500) << ConsolePage::uncertainMessage();
+    }
+
+    void rowChangesAnswerInTheirRow()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, button);
+        QFETCH(QString, action);
+        QFETCH(DevReply, reply);
+        QFETCH(QString, failure);
+        // Short enough for the shortest list to scroll.
+        m_navigator->resize(460, 480);
+        AdminContentPage *page = list(route);
+        QVERIFY(page->cards().size() > 1);
+        // A row past the list's top.
+        const int index = int(qMin<qsizetype>(2, page->cards().size() - 1));
+        test::RowWatch watch(page->scrollArea(), [page, index] { return page->cards().value(index); }, [page] { return page->answer(); });
+        QVERIFY(watch.scrollToMiddle());
+        watch.note();
+
+        const int sent = m_fixture->server.requestCount(api(action));
+        m_fixture->server.replyOnce("POST", api(action), reply.withGate(u"row"_s));
+        // A removal is confirmed first.
+        if (button == u"حذف"_s)
+            m_dialogs->answer(true);
+        QAbstractButton *pressed = AdminContentPage::cardButton(watch.row(), button);
+        QVERIFY(pressed);
+        QTest::mouseClick(pressed, Qt::LeftButton);
+
+        QTRY_VERIFY(watch.answerInRow() && watch.answerInRow()->isBusy());
+        QCOMPARE(watch.moved(), QString());
+        QVERIFY(watch.shows(watch.answerInRow()->busyFeedback()));
+
+        // Released once held: a gate opened before the request reaches it holds nothing.
+        QTRY_COMPARE(m_fixture->server.requestCount(api(action)), sent + 1);
+        m_fixture->server.releaseGate(u"row"_s);
+        QTRY_VERIFY(!page->isBusy() && !page->isLoading());
+        if (!failure.isEmpty()) {
+            QTRY_VERIFY(watch.answerInRow() && watch.answerInRow()->errorFeedback());
+            QCOMPARE(watch.answerInRow()->errorFeedback()->message(), failure);
+            QCOMPARE(watch.moved(), QString());
+            QVERIFY(watch.shows(watch.answerInRow()->errorFeedback()));
+            return;
+        }
+        // Read again where it stood.
+        QTRY_COMPARE(watch.moved(), QString());
+        QVERIFY(!page->error());
     }
 
     void commentDecision()
@@ -622,7 +729,7 @@ private Q_SLOTS:
         // A report paged by page numbers, as the corporate change history is.
         constexpr Endpoint history = Endpoint::get(u"Corporate/History").signedIn();
         m_fixture->server.reply("GET", api(history.actionText()), DevReply::json(QJsonObject{{u"items"_s, QJsonArray()}, {u"totalCount"_s, total}}));
-        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"تاریخچه"_s, history, 1000,
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"تاریخچه"_s, ContentReport{history}, 1000,
                                                 {{u"page"_s, u"1"_s}, {u"pageSize"_s, u"20"_s}}));
         for (int i = 0; i < index; ++i) {
             page->nextButton()->click();
@@ -718,7 +825,7 @@ private Q_SLOTS:
         pager->showPage(3, 20, 100);
         window.resize(420, 200);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, test::waitCapMs));
         const bool arrows = look.buttons == PagerLook::Buttons::Arrows;
         QCOMPARE(arrows ? pager->previousButton()->toolTip() : pager->previousButton()->text(), previous);
         QCOMPARE(arrows ? pager->nextButton()->toolTip() : pager->nextButton()->text(), next);
@@ -812,7 +919,7 @@ private Q_SLOTS:
         }
         // A row list that is not all objects is the page's load error.
         m_fixture->server.replyOnce("GET", api(u"Survey/GetResponses"_s), DevReply::json(QJsonObject{{u"items"_s, QJsonArray{1, 2}}}));
-        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌ها"_s, admin_console::endpoints::surveyResponses, 1056,
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌ها"_s, admin_console::reports::surveyResponses, 1056,
                                                 {{u"surveyId"_s, u"41"_s}, {u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}}));
         QCOMPARE(page->error().value_or(QString()), u"گزارش دریافت نشد."_s);
         m_fixture->server.replyOnce("GET", api(u"Survey/GetResponses"_s), DevReply::json(QJsonObject{{u"items"_s, QJsonArray()}, {u"totalCount"_s, u"x"_s}}));
@@ -858,7 +965,7 @@ private Q_SLOTS:
         QFETCH(QVariant, saveAnswer);
         QFETCH(QString, notice);
         m_saveAnswer = saveAnswer;
-        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"گزارش"_s, admin_console::endpoints::surveyReport, 1057,
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"گزارش"_s, admin_console::reports::surveyReport, 1057,
                                                 {{u"surveyId"_s, u"41"_s}}));
         QVERIFY(page->pdfButton()->isVisible());
         bool titled = false;
@@ -883,7 +990,7 @@ private Q_SLOTS:
 
     void exportRefused()
     {
-        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"گزارش"_s, admin_console::endpoints::surveyReport, 1057,
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"گزارش"_s, admin_console::reports::surveyReport, 1057,
                                                 {{u"surveyId"_s, u"41"_s}}));
         // A spreadsheet that is a PDF is refused before anything is saved.
         m_fixture->server.replyOnce("GET", api(u"Survey/ExportReport"_s), DevReply::raw(200, "%PDF-1.7 …", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
@@ -898,15 +1005,73 @@ private Q_SLOTS:
         QCOMPARE(ContentReportPage::exportFileName(u"4x"_s, 1), std::nullopt);
     }
 
+    // What a report page offers its report's description says, not the endpoint it reads: the
+    // same endpoint read as a plain report is facts only.
+    void reportDescriptionDecides_data()
+    {
+        QTest::addColumn<ContentReport>("report");
+        QTest::addColumn<QueryItems>("query");
+        QTest::addColumn<bool>("rows");
+        QTest::addColumn<QString>("rowButton");
+        QTest::addColumn<bool>("exports");
+        const QueryItems responses{{u"surveyId"_s, u"41"_s}, {u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}};
+        const QueryItems submissions{{u"dynamicFormId"_s, u"81"_s}, {u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}};
+        const QueryItems report{{u"surveyId"_s, u"41"_s}};
+        namespace reports = admin_console::reports;
+        namespace endpoints = admin_console::endpoints;
+        QTest::newRow("survey responses") << reports::surveyResponses << responses << true << u"جزئیات پاسخ"_s << false;
+        QTest::newRow("the responses' endpoint as a plain report")
+            << ContentReport{endpoints::surveyResponses} << responses << false << QString() << false;
+        QTest::newRow("form submissions") << reports::formSubmissions << submissions << true << u"حذف پاسخ"_s << false;
+        QTest::newRow("the submissions' endpoint as a plain report")
+            << ContentReport{endpoints::formSubmissions} << submissions << false << QString() << false;
+        QTest::newRow("survey report") << reports::surveyReport << report << false << QString() << true;
+        QTest::newRow("the report's endpoint as a plain report") << ContentReport{endpoints::surveyReport} << report << false << QString() << false;
+    }
+
+    void reportDescriptionDecides()
+    {
+        QFETCH(ContentReport, report);
+        QFETCH(QueryItems, query);
+        QFETCH(bool, rows);
+        QFETCH(QString, rowButton);
+        QFETCH(bool, exports);
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"گزارش"_s, report, 1000, query));
+        QVERIFY(!page->error());
+        QStringList rowButtons;
+        for (QAbstractButton *button : page->content()->findChildren<QAbstractButton *>())
+            rowButtons.append(button->text());
+        QCOMPARE(rowButtons.contains(u"جزئیات پاسخ"_s), rowButton == u"جزئیات پاسخ"_s);
+        QCOMPARE(rowButtons.contains(u"حذف پاسخ"_s), rowButton == u"حذف پاسخ"_s);
+        QCOMPARE(page->pdfButton()->isVisible(), exports);
+        // An action the description does not offer does nothing when asked for.
+        if (!report.rowDetails) {
+            page->responseDetail(QJsonObject{{u"id"_s, 1}});
+            QCOMPARE(m_navigator->depth(), 2);
+        }
+        if (!report.exports)
+            test::await(page->exportReport(1));
+        if (!report.deletesRows)
+            test::await(page->deleteSubmission(QJsonObject{{u"id"_s, 8001}}));
+        QVERIFY(m_dialogs->requests.isEmpty());
+        QCOMPARE(m_fixture->server.requestCount(api(u"Survey/ExportReport"_s)), 0);
+        QCOMPARE(m_fixture->server.requestCount(api(u"DynamicForm/CreateSubmissionDeleteChallenge"_s)), 0);
+        // Rows the page acts on must all be objects; a report of facts shows any list.
+        m_fixture->server.replyOnce("GET", api(report.endpoint.actionText()), DevReply::json(QJsonObject{{u"items"_s, QJsonArray{1, 2}}}));
+        page->load();
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->error().has_value(), rows);
+    }
+
     void submissionDelete()
     {
-        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌های فرم"_s, admin_console::endpoints::formSubmissions, 1075,
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌های فرم"_s, admin_console::reports::formSubmissions, 1075,
                                                 {{u"dynamicFormId"_s, u"81"_s}, {u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}}));
         QCOMPARE(page->totalCount(), 23);
         QVERIFY(page->nextButton()->isEnabled());
         const QJsonObject first = contentRows(page->reply()).first();
         m_dialogs->answer(true);
-        test::await(page->deleteSubmission(first), 60000);
+        test::await(page->deleteSubmission(first));
         QTRY_VERIFY(!page->isLoading() && !page->isBusy());
         QVERIFY2(!page->error(), qPrintable(page->error().value_or(QString())));
         QCOMPARE(page->totalCount(), 22);
@@ -940,9 +1105,9 @@ private Q_SLOTS:
         QueryItems query{{u"pageIndex"_s, u"0"_s}, {u"pageCount"_s, u"20"_s}};
         if (!formId.isEmpty())
             query.prepend({u"dynamicFormId"_s, formId});
-        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌های فرم"_s, admin_console::endpoints::formSubmissions, 1075, query));
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"پاسخ‌های فرم"_s, admin_console::reports::formSubmissions, 1075, query));
         m_dialogs->answer(true);
-        test::await(page->deleteSubmission(QJsonObject{{u"id"_s, 8001}}), 60000);
+        test::await(page->deleteSubmission(QJsonObject{{u"id"_s, 8001}}));
         QCOMPARE(page->error().value_or(QString()), u"حذف پاسخ انجام نشد؛ وضعیت را تازه کنید."_s);
         QCOMPARE(m_fixture->server.requestCount(api(u"DynamicForm/CreateSubmissionDeleteChallenge"_s)), requests);
         QCOMPARE(m_fixture->server.requestCount(api(u"DynamicForm/DeleteSubmission"_s)), 0);

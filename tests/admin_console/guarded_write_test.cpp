@@ -18,6 +18,7 @@
 #include "portal_fixture.h"
 #include "test_main.h"
 
+#include <QJsonArray>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -33,6 +34,8 @@ using korvath::test::PortalFixture;
 namespace {
 
 constexpr Endpoint guardedProbeWrite = Endpoint::post(u"Probe/Write").signedIn();
+// The same write, whose reply the transport takes only as an object.
+constexpr Endpoint guardedObjectWrite = Endpoint::post(u"Probe/Write").signedIn().replyObject();
 const QString guardedWritePath = PortalFixture::api(guardedProbeWrite.actionText());
 
 const QString failedWords = u"ثبت نشد."_s;
@@ -79,8 +82,8 @@ public:
 
     QCoro::Task<bool> save()
     {
-        GuardedWrite::Send send = [client = QPointer<PortalClient>(m_client)] {
-            return client->submit(guardedProbeWrite, QJsonObject{{u"n"_s, 1}});
+        GuardedWrite::Send send = [client = QPointer<PortalClient>(m_client), endpoint = endpoint] {
+            return client->submit(*endpoint, QJsonObject{{u"n"_s, 1}});
         };
         GuardedWrite::Success step = [this](QJsonValue data) -> QCoro::Task<> {
             ++steps;
@@ -107,6 +110,7 @@ public:
     TextBlock *top;
     EditorFooter *footer;
     AnswerPlaces *places;
+    const Endpoint *endpoint = &guardedProbeWrite;
     // The page's own rights beyond its account (a permission the session's profile takes away).
     bool mayAct = true;
     bool stepFails = false;
@@ -229,6 +233,41 @@ private Q_SLOTS:
         // A write taken by the server clears uncertain.
         if (sendsAgain)
             QCOMPARE(page->write.isUncertain(), stepFails && rules != u"never"_s && rules != u"own words"_s);
+    }
+
+    // A write the server applied, answered in a shape the transport does not take: no word from
+    // the portal on whether it was applied, so its outcome is unknown, and each rule makes of
+    // that what it makes of an answer lost.
+    void aReplyOfTheWrongShapeIsAnUnknownOutcome_data()
+    {
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<bool>("uncertain");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<bool>("sendsAgain");
+        QTest::newRow("when unknown") << u"when unknown"_s << true << uncertainWords << false;
+        QTest::newRow("any failure") << u"any failure"_s << true << uncertainWords << false;
+        QTest::newRow("repeats while uncertain") << u"repeats"_s << true << uncertainWords << true;
+        QTest::newRow("never") << u"never"_s << false << failedWords << true;
+    }
+
+    void aReplyOfTheWrongShapeIsAnUnknownOutcome()
+    {
+        QFETCH(QString, rules);
+        QFETCH(bool, uncertain);
+        QFETCH(QString, words);
+        QFETCH(bool, sendsAgain);
+        m_fixture->server.replyOnce("POST", guardedWritePath, DevReply::json(QJsonArray{1}));
+        std::unique_ptr<WritePage> page = open(rules);
+        page->endpoint = &guardedObjectWrite;
+        QVERIFY(!test::await(page->save()));
+        QCOMPARE(writes(), 1);
+        QCOMPARE(page->steps, 0);
+        QCOMPARE(page->write.isUncertain(), uncertain);
+        QCOMPARE(page->write.error().value_or(QString()), words);
+        QCOMPARE(page->footer->mainButton()->isEnabled(), !uncertain);
+        // Saving again needs the check first, unless the rules make a repeat safe.
+        test::await(page->save());
+        QCOMPARE(writes(), sendsAgain ? 2 : 1);
     }
 
     // A write whose answer comes back when the page may no longer act for it (another account,

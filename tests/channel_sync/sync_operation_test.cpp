@@ -33,7 +33,7 @@ namespace {
 QString outcomeOf(QCoro::Task<> task)
 {
     try {
-        await(std::move(task), 60000);
+        await(std::move(task));
         return {};
     } catch (const SyncError &error) {
         return error.code();
@@ -58,7 +58,7 @@ QString endingOf(Started<void> &started)
 QString outcomeOf(Started<void> &started)
 {
     try {
-        started.result(60000);
+        started.result();
         return {};
     } catch (const SyncError &error) {
         return error.code();
@@ -549,7 +549,7 @@ void SyncOperationTest::refusedRelayEndsAtOnce()
     Started<void> running = start(sync->refreshQueue());
     QString outcome;
     try {
-        running.result(10000);
+        running.result();
     } catch (const SyncError &error) {
         outcome = error.code();
     } catch (const std::exception &error) {
@@ -580,16 +580,16 @@ void SyncOperationTest::stalledMessengerKeepsTheStream()
     // The stall is complete once the messenger host takes nothing more from TCP: before that, a
     // messenger host that catches up on what is buffered lets the stream read on, and its pong
     // may come.
-    QTRY_VERIFY_WITH_TIMEOUT(standIn.bot.readingStalled(), 20000);
+    QTRY_VERIFY(standIn.bot.readingStalled());
     // Each tick comes while the stream holds all it reads ahead and reads no more, and waits
     // until the control socket has its own pong, so only the stream's can be missing. The
     // stream may answer first (its relay can move on for a moment after the tick); a count of
     // unanswered pings then took that answer for the control socket's, and the next tick judged
     // the control socket, whose pong was still on its way.
     for (int tick = 1; tick <= 3; ++tick) {
-        QTRY_COMPARE_WITH_TIMEOUT(sync->stalledStreamCount(), 1, 20000);
+        QTRY_COMPARE(sync->stalledStreamCount(), 1);
         fixture.clock.advance(std::chrono::seconds(15));
-        QTRY_VERIFY_WITH_TIMEOUT(!sync->controlAwaitingPong(), 20000);
+        QTRY_VERIFY(!sync->controlAwaitingPong());
         // How it ended is read only when it has: a running operation is not waited for.
         if (running.done())
             QFAIL(qPrintable(QStringLiteral("ended with \"%1\" at tick %2").arg(endingOf(running)).arg(tick)));

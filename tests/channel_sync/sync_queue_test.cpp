@@ -94,7 +94,7 @@ struct QueueRig
     SyncQueuePage *open()
     {
         page = std::make_unique<SyncQueuePage>(SyncClient::of(fixture.client->channelSync()));
-        if (!QTest::qWaitFor([this] { return !page->isBusy(); }, 10000))
+        if (!waitUntil([this] { return !page->isBusy(); }))
             qWarning("the queue page was still busy after the wait");
         return page.get();
     }
@@ -243,7 +243,7 @@ void SyncQueueTest::oddEventsRender()
     view.resize(440, 600);
     view.setModel(&model);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, waitCapMs));
     QCOMPARE(model.data(model.index(4), Qt::DisplayRole).toString().size(), 800);
     QVERIFY(view.visualRect(model.index(0)).height() > 40);
 }

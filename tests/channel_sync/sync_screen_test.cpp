@@ -72,7 +72,7 @@ struct TabRig
     {
         screen = std::make_unique<SyncScreen>(SyncClient::of(fixture.client->channelSync()), QStringLiteral("مدیر کانال"),
                                               false);
-        if (!QTest::qWaitFor([this] { return !screen->isLoading(); }, 10000))
+        if (!waitUntil([this] { return !screen->isLoading(); }))
             qWarning("the messengers tab did not load in time");
         return screen.get();
     }

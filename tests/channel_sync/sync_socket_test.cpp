@@ -166,7 +166,11 @@ void SyncSocketTest::serverCloseIsAnswered()
     QFETCH(bool, clean);
     QFETCH(QByteArray, reply);
     OpenSocket open;
-    auto &[fixture, peer, socket, watch] = open;
+    // Named one by one, not bound as a structure: the waits capture them in lambdas, which
+    // clang 14 allows only for variables.
+    auto &peer = open.peer;
+    auto &socket = open.socket;
+    auto &watch = open.watch;
     QVERIFY(peer.connected());
     peer.run([payload](DevFrameSocket *end) { end->sendClose(payload); });
     QTRY_VERIFY(watch.ended);
@@ -202,7 +206,8 @@ void SyncSocketTest::endsOfTheConnection()
     QFETCH(bool, reset);
     QFETCH(bool, clean);
     OpenSocket open;
-    auto &[fixture, peer, socket, watch] = open;
+    auto &peer = open.peer;
+    auto &watch = open.watch;
     peer.run([sent, reset](DevFrameSocket *end) {
         end->sendRaw(sent);
         end->endWire(reset);
@@ -214,7 +219,9 @@ void SyncSocketTest::endsOfTheConnection()
 void SyncSocketTest::ownCloseWaitsForTheWire()
 {
     OpenSocket open;
-    auto &[fixture, peer, socket, watch] = open;
+    auto &peer = open.peer;
+    auto &socket = open.socket;
+    auto &watch = open.watch;
     await(socket.close());
     QVERIFY(watch.ended);
     QVERIFY(watch.failure.isEmpty());
@@ -225,7 +232,9 @@ void SyncSocketTest::ownCloseWaitsForTheWire()
 void SyncSocketTest::pausedSocketStillAnswersPings()
 {
     OpenSocket open;
-    auto &[fixture, peer, socket, watch] = open;
+    auto &peer = open.peer;
+    auto &socket = open.socket;
+    auto &watch = open.watch;
     socket.setReadingPaused(true);
     const QByteArray data(100 * 1024, 'd');
     peer.run([data](DevFrameSocket *end) {
@@ -257,7 +266,9 @@ void SyncSocketTest::pausedSocketStillAnswersPings()
 void SyncSocketTest::pausedSocketHoldsABoundedAmount()
 {
     OpenSocket open;
-    auto &[fixture, peer, socket, watch] = open;
+    auto &peer = open.peer;
+    auto &socket = open.socket;
+    auto &watch = open.watch;
     socket.setReadingPaused(true);
     constexpr qsizetype total = 8 * 1024 * 1024;
     peer.run([](DevFrameSocket *end) {
@@ -276,7 +287,10 @@ void SyncSocketTest::keepAliveWaitsForWhatIsUnread()
     // A relay whose messenger side stalls holds the stream's data back; the pong to its ping
     // comes behind that data. The connection stays as long as the stall lasts.
     OpenSocket open;
-    auto &[fixture, peer, socket, watch] = open;
+    auto &fixture = open.fixture;
+    auto &peer = open.peer;
+    auto &socket = open.socket;
+    auto &watch = open.watch;
     socket.startKeepAlive(std::chrono::seconds(15));
     socket.setReadingPaused(true);
     constexpr qsizetype total = 16 * 1024 * 1024;
@@ -310,7 +324,10 @@ void SyncSocketTest::stalledSocketIsJudgedOnceItReadsAgain()
     // the socket. It cannot know whether a pong waits behind it, so the stall is not judged; once
     // it reads again, a peer that never answers loses the connection.
     OpenSocket open;
-    auto &[fixture, peer, socket, watch] = open;
+    auto &fixture = open.fixture;
+    auto &peer = open.peer;
+    auto &socket = open.socket;
+    auto &watch = open.watch;
     socket.startKeepAlive(std::chrono::seconds(15));
     socket.setReadingPaused(true);
     constexpr qsizetype readAhead = 256 * 1024;
@@ -335,7 +352,10 @@ void SyncSocketTest::stalledSocketIsJudgedOnceItReadsAgain()
 void SyncSocketTest::silentPeerLosesTheConnection()
 {
     OpenSocket open;
-    auto &[fixture, peer, socket, watch] = open;
+    auto &fixture = open.fixture;
+    auto &peer = open.peer;
+    auto &socket = open.socket;
+    auto &watch = open.watch;
     socket.startKeepAlive(std::chrono::seconds(15));
     peer.run([](DevFrameSocket *end) { end->setAnswerPings(false); });
     socket.setReadingPaused(true);

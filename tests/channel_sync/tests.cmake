@@ -1,6 +1,6 @@
 korvath_add_test(channel_sync/hourly_sync_test)
 korvath_add_test(channel_sync/sync_client_test)
-korvath_add_test(channel_sync/sync_operation_test TIMEOUT 300 COST 5 PARTS
+korvath_add_test(channel_sync/sync_operation_test COST 10 PARTS
   relays "relaysAMessageAndConfirms relaysThroughTheProxy proxyModes proxyEarlyBytesComeFirst slowProxyHeadTimesOut
           proxyAnswersThatMeanDirect refusedRelayEndsAtOnce"
   control "controlFrames badOperationIdOpensNothing confirmationByStatus disconnectDuringTheStart disconnectDuringRelays

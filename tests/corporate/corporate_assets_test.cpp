@@ -80,7 +80,7 @@ private:
         QSignalSpy decoded(page, &CorporateAssetEditor::photosDecoded);
         const int before = fixture().requestsTo(assetPhotos).size();
         m_corporate->navigator->push(page);
-        if (page->existed() && !test::waitUntil([&] { return fixture().requestsTo(assetPhotos).size() > before && (decoded.size() > 0 || page->error()); }, 10000))
+        if (page->existed() && !test::waitUntil([&] { return fixture().requestsTo(assetPhotos).size() > before && (decoded.size() > 0 || page->error()); }))
             qWarning("the photos did not load");
         return page;
     }

@@ -425,7 +425,7 @@ private Q_SLOTS:
     {
         QFETCH(Endpoint, endpoint);
         QFETCH(bool, receipt);
-        QCOMPARE(corporateReceiptEndpoint(endpoint), receipt);
+        QCOMPARE(endpoint.givesReceipt(), receipt);
     }
 
     void commandRows_data()

@@ -80,7 +80,7 @@ private:
         auto *page = new AdminCorporateDocumentsPage(client());
         push(page);
         page->takeOwner(term(termId));
-        return QTest::qWaitFor([page] { return !page->isLoading(); }, 10000) ? page : nullptr;
+        return test::waitUntil([page] { return !page->isLoading(); }) ? page : nullptr;
     }
 
     CorporateDocumentUploadPage *openUpload(const QString &termId = u"terms-3"_s)
@@ -326,7 +326,7 @@ void CorporateDocumentsTest::aDownloadKeepsTheListWhereItWas()
     AdminCorporateDocumentsPage *page = openRegister();
     QVERIFY(page);
     m_corporate->navigator->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_corporate->navigator.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_corporate->navigator.get(), test::waitCapMs));
     QCoreApplication::processEvents();
     QScrollBar *bar = page->scrollArea()->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);

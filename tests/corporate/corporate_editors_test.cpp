@@ -181,7 +181,7 @@ private:
         m_corporate->navigator->push(page);
         QCoreApplication::processEvents();
         // The rules are read first.
-        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
+        if (!test::waitUntil([page] { return !page->isLoading(); }))
             qWarning("%s did not load", page->metaObject()->className());
         return page;
     }

@@ -78,19 +78,19 @@ private:
         fixture().dialogs->onShow = [&shown](QDialog *dialog) { shown = dialog; };
         run = std::make_unique<test::Started<std::optional<QJsonObject>>>(
             CorporateRecordLookup::open(fixture().root, client(), kind, u"انتخاب"_s));
-        const bool opened = QTest::qWaitFor([&shown] { return bool(shown); });
+        const bool opened = test::waitUntil([&shown] { return bool(shown); });
         fixture().dialogs->onShow = {};
         if (!opened)
             return nullptr;
         auto *lookup = shown->findChild<CorporateRecordLookup *>();
-        if (lookup && !QTest::qWaitFor([lookup] { return !lookup->isLoading(); }))
+        if (lookup && !test::waitUntil([lookup] { return !lookup->isLoading(); }))
             return nullptr;
         return lookup;
     }
 
     static bool settle(CorporateRecordLookup *lookup)
     {
-        return QTest::qWaitFor([lookup] { return !lookup->isLoading(); });
+        return test::waitUntil([lookup] { return !lookup->isLoading(); });
     }
 
     Answer post(const QString &action, const QByteArray &body, const QString &accessToken)
@@ -103,7 +103,7 @@ private:
         QNetworkReply *reply = m_network->post(request, body);
         QSignalSpy finished(reply, &QNetworkReply::finished);
         if (!reply->isFinished())
-            finished.wait(10000);
+            finished.wait(test::waitCapMs);
         Answer answer;
         answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         answer.data = QJsonDocument::fromJson(reply->readAll()).object().value(u"data"_s);

@@ -1,11 +1,15 @@
 // The shareholders' messages inbox against the stand-in: filters and search in the query, the
 // pager, opening (which marks a message read), a detail for another message, deleting.
+#include "admin_console/action_answer.h"
 #include "admin_console/admin_fact.h"
+#include "core/kit/card_surface.h"
 #include "core/kit/chip.h"
+#include "core/kit/error_feedback.h"
 #include "core/kit/form_text_field.h"
 #include "corporate/admin_shareholder_messages.h"
 
 #include "corporate_test_case.h"
+#include "row_answers.h"
 #include "test_main.h"
 
 #include <QAbstractButton>
@@ -53,6 +57,8 @@ private Q_SLOTS:
     void detailForAnotherIdIsRefused_data();
     void detailForAnotherIdIsRefused();
     void deleteNeedsItsPermission();
+    void deleteAnswersInItsRow_data();
+    void deleteAnswersInItsRow();
 };
 
 void CorporateMessagesTest::filtersAndSearchInTheQuery()
@@ -206,6 +212,57 @@ void CorporateMessagesTest::deleteNeedsItsPermission()
     QTRY_VERIFY(!page->isLoading());
     QCOMPARE(page->total(), qint64(20));
     QVERIFY(!page->error());
+}
+
+void CorporateMessagesTest::deleteAnswersInItsRow_data()
+{
+    QTest::addColumn<DevReply>("reply");
+    QTest::addColumn<QString>("failure"); // what the row says; empty: it went through
+    QTest::newRow("deleted") << DevReply::json(true) << QString();
+    QTest::newRow("its outcome unknown") << DevReply::empty(500) << ConsolePage::uncertainMessage();
+}
+
+// A message deleted from its row is answered there, below its buttons: while the delete runs,
+// when it fails and once the inbox is read again, the list stands where it was.
+void CorporateMessagesTest::deleteAnswersInItsRow()
+{
+    QFETCH(DevReply, reply);
+    QFETCH(QString, failure);
+    signIn({1098, 1099});
+    m_corporate->navigator->resize(460, 700);
+    AdminShareholderMessagesPage *page = openInbox();
+    QVERIFY(page);
+    const auto card = [page]() -> QWidget * {
+        QWidget *up = page->deleteButtons().value(2);
+        while (up && !qobject_cast<CardSurface *>(up))
+            up = up->parentWidget();
+        return up;
+    };
+    test::RowWatch watch(page->scrollArea(), card, [page] { return page->answer(); });
+    QVERIFY(watch.scrollToMiddle());
+    watch.note();
+    const int reads = fixture().requestsTo(u"Shareholder/GetMessages"_s).size();
+    fixture().server().replyOnce("POST", PortalFixture::api(u"Shareholder/DeleteMessage"_s), reply.withGate(u"row"_s));
+    fixture().dialogs->answer(true);
+    QTest::mouseClick(page->deleteButtons().value(2), Qt::LeftButton);
+
+    QTRY_VERIFY(watch.answerInRow() && watch.answerInRow()->isBusy());
+    QCOMPARE(watch.moved(), QString());
+    QVERIFY(watch.shows(watch.answerInRow()->busyFeedback()));
+    // Released once held: a gate opened before the request reaches it holds nothing.
+    QTRY_COMPARE(fixture().requestsTo(u"Shareholder/DeleteMessage"_s).size(), 1);
+    fixture().server().releaseGate(u"row"_s);
+    QTRY_VERIFY(!page->isBusy() && !page->isLoading());
+    if (!failure.isEmpty()) {
+        QTRY_VERIFY(watch.answerInRow() && watch.answerInRow()->errorFeedback());
+        QCOMPARE(watch.answerInRow()->errorFeedback()->message(), failure);
+        QVERIFY(watch.shows(watch.answerInRow()->errorFeedback()));
+        QCOMPARE(watch.moved(), QString());
+        return;
+    }
+    QTRY_COMPARE(fixture().requestsTo(u"Shareholder/GetMessages"_s).size(), reads + 1);
+    QTRY_VERIFY(!page->isLoading());
+    QTRY_COMPARE(watch.moved(), QString());
 }
 
 KORVATH_TEST_MAIN(CorporateMessagesTest)

@@ -77,7 +77,7 @@ private:
         QPointer<CorporatePeopleEditor> guard(page);
         dialogs().answer(true);
         page->saveButton()->click();
-        return test::waitUntil([&guard] { return !guard; }, 10000);
+        return test::waitUntil([&guard] { return !guard; });
     }
 
 private Q_SLOTS:

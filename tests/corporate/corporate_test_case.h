@@ -91,7 +91,7 @@ protected:
     bool pushLoaded(Page *page, const std::function<bool()> &ready = {}) const
     {
         push(page);
-        const bool loaded = waitUntil([page, &ready] { return !page->isLoading() && (!ready || ready()); }, 10000);
+        const bool loaded = waitUntil([page, &ready] { return !page->isLoading() && (!ready || ready()); });
         if (!loaded)
             qWarning("%s did not load", page->metaObject()->className());
         return loaded;

@@ -1,7 +1,8 @@
 // The stand-in's one-shot corporate faults as the demo arms them (--fault <action>:<fault>): only
 // for an action its routes have and a fault it plays. Anything else is refused at start with the
 // known names, so a tester never believes the client met a fault that never fired. The same
-// switch makes every picture trickle in (pictures:trickle).
+// switch makes every picture trickle in (pictures:trickle) or come as a gzip bomb
+// (pictures:gzip-bomb).
 #include "sample_api.h"
 #include "sample_corporate.h"
 #include "test_main.h"
@@ -82,19 +83,24 @@ void CorporateFaultsTest::armsOnlyWhatFires()
 void CorporateFaultsTest::switchArmsPicturesToo_data()
 {
     QTest::addColumn<QString>("shape");
-    QTest::addColumn<int>("trickle");    // the pictures' pace afterwards
-    QTest::addColumn<int>("corporate");  // faults armed for CorporateAssets/Save
-    QTest::addColumn<QString>("wrong");  // what the refusal names; empty: armed
-    QTest::newRow("pictures trickle") << QStringLiteral("pictures:trickle") << 1000 << 0 << QString();
-    QTest::newRow("a corporate fault") << QStringLiteral("CorporateAssets/Save:500-before-apply") << 0 << 1 << QString();
+    QTest::addColumn<int>("trickle");      // the pictures' pace afterwards
+    QTest::addColumn<qint64>("inflateTo"); // what every picture inflates to afterwards; 0: plain
+    QTest::addColumn<int>("corporate");    // faults armed for CorporateAssets/Save
+    QTest::addColumn<QString>("wrong");    // what the refusal names; empty: armed
+    QTest::newRow("pictures trickle") << QStringLiteral("pictures:trickle") << 1000 << qint64(0) << 0 << QString();
+    QTest::newRow("pictures as gzip bombs")
+        << QStringLiteral("pictures:gzip-bomb") << 0 << qint64(200) * 1024 * 1024 << 0 << QString();
+    QTest::newRow("a corporate fault")
+        << QStringLiteral("CorporateAssets/Save:500-before-apply") << 0 << qint64(0) << 1 << QString();
     QTest::newRow("a picture fault it does not play")
-        << QStringLiteral("pictures:slow") << 0 << 0 << QStringLiteral("no corporate action is named pictures");
+        << QStringLiteral("pictures:slow") << 0 << qint64(0) << 0 << QStringLiteral("no corporate action is named pictures");
 }
 
 void CorporateFaultsTest::switchArmsPicturesToo()
 {
     QFETCH(QString, shape);
     QFETCH(int, trickle);
+    QFETCH(qint64, inflateTo);
     QFETCH(int, corporate);
     QFETCH(QString, wrong);
     // A stand-in of its own: nothing armed before.
@@ -103,6 +109,7 @@ void CorporateFaultsTest::switchArmsPicturesToo()
     QVERIFY2(api.load(&error), qPrintable(error));
     QCOMPARE(api.armFault(shape, &error), wrong.isEmpty());
     QCOMPARE(api.picturesTrickle(), trickle);
+    QCOMPARE(api.picturesInflateTo(), inflateTo);
     QCOMPARE(api.corporate()->pendingFaults(QStringLiteral("CorporateAssets/Save")), corporate);
     if (wrong.isEmpty()) {
         QVERIFY(error.isEmpty());
@@ -110,7 +117,7 @@ void CorporateFaultsTest::switchArmsPicturesToo()
     }
     QVERIFY2(error.contains(wrong), qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("known faults: ")), qPrintable(error));
-    QVERIFY2(error.contains(QStringLiteral("picture faults: pictures:trickle")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("picture faults: pictures:trickle, pictures:gzip-bomb")), qPrintable(error));
 }
 
 KORVATH_TEST_GUILESS_MAIN(CorporateFaultsTest)

@@ -9,6 +9,8 @@
 #include <QSslSocket>
 #include <QtTest>
 
+#include <atomic>
+
 using namespace korvath::devserver;
 using korvath::test::fetch;
 using korvath::test::trustingTls;
@@ -24,6 +26,7 @@ private Q_SLOTS:
     void trustsOnlyThroughItsAuthority();
     void recordsWhatItReceived();
     void scriptedRepliesInOrder();
+    void answersInPlaceAfterHandling();
     void replyShapes_data();
     void replyShapes();
     void exactSizes();
@@ -83,7 +86,7 @@ void DevServerTest::recordsWhatItReceived()
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
     QNetworkReply *reply = m_network->post(request, QByteArrayLiteral(R"({"postCount":5})"));
     QSignalSpy done(reply, &QNetworkReply::finished);
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(korvath::test::waitCapMs));
     const QJsonObject envelope = QJsonDocument::fromJson(reply->readAll()).object();
     QCOMPARE(envelope.value(QStringLiteral("success")), QJsonValue(true));
     QCOMPARE(envelope.value(QStringLiteral("data")).toArray().size(), 3);
@@ -119,6 +122,39 @@ void DevServerTest::scriptedRepliesInOrder()
     QCOMPARE(data("DELETE"), path);
     m_server->clearRoutes();
     QCOMPARE(data("GET"), path);
+}
+
+void DevServerTest::answersInPlaceAfterHandling()
+{
+    // The handler runs (and keeps what it changed) while the armed reply goes in its place,
+    // once, after any one-shot reply of the route.
+    const QString path = QStringLiteral("/api/v1.0/A/Save");
+    // Handlers run on the server's thread.
+    std::atomic<int> handled = 0;
+    m_server->route("POST", path, [&handled](const RecordedRequest &) {
+        ++handled;
+        return DevReply::json(true);
+    });
+    m_server->replyOnceAfterHandling("POST", path, DevReply::empty(500));
+    m_server->replyOnce("POST", path, DevReply::empty(503));
+    QCOMPARE(fetch(*m_network, "POST", url(path), trustingTls(*m_server)).status, 503);
+    QCOMPARE(handled, 0);
+    QCOMPARE(fetch(*m_network, "POST", url(path), trustingTls(*m_server)).status, 500);
+    QCOMPARE(handled, 1);
+    QCOMPARE(fetch(*m_network, "POST", url(path), trustingTls(*m_server)).status, 200);
+    QCOMPARE(handled, 2);
+
+    // A path only the fallback serves (the sample API's) is handled there.
+    const QString served = QStringLiteral("/api/v1.0/A/Served");
+    m_server->setFallback([&handled](const RecordedRequest &) {
+        ++handled;
+        return DevReply::json(true);
+    });
+    m_server->replyOnceAfterHandling("POST", served, DevReply::empty(500));
+    QCOMPARE(fetch(*m_network, "POST", url(served), trustingTls(*m_server)).status, 500);
+    QCOMPARE(handled, 3);
+    QCOMPARE(fetch(*m_network, "POST", url(served), trustingTls(*m_server)).status, 200);
+    QCOMPARE(handled, 4);
 }
 
 void DevServerTest::replyShapes_data()
@@ -189,7 +225,7 @@ void DevServerTest::delayAndGateHoldTheHeaders()
     QCOMPARE(heldMeta.count(), 0);
     QCOMPARE(heldDone.count(), 0);
     m_server->releaseGate(QStringLiteral("g"));
-    QVERIFY(heldDone.wait(10000));
+    QVERIFY(heldDone.wait(korvath::test::waitCapMs));
     QCOMPARE(heldReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
 }
 
@@ -225,7 +261,7 @@ void DevServerTest::stallStopsTheBodyMidway()
     QTRY_COMPARE(gatedBody.size(), 1000);
     QVERIFY(!gated->isFinished());
     m_server->releaseGate(QStringLiteral("rest"));
-    QVERIFY(gatedDone.count() == 1 || gatedDone.wait(10000));
+    QVERIFY(gatedDone.count() == 1 || gatedDone.wait(korvath::test::waitCapMs));
     gatedBody += gated->readAll();
     QCOMPARE(gated->error(), QNetworkReply::NoError);
     QCOMPARE(gatedBody, whole);
@@ -267,9 +303,9 @@ void DevServerTest::survivesMalformedRequests()
     QSslSocket socket;
     socket.setSslConfiguration(trustingTls(*m_server));
     socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_server->port());
-    QVERIFY(socket.waitForEncrypted(10000));
+    QVERIFY(socket.waitForEncrypted(korvath::test::waitCapMs));
     socket.write(bytes);
-    QVERIFY(socket.waitForBytesWritten(10000));
+    QVERIFY(socket.waitForBytesWritten(korvath::test::waitCapMs));
     // Whatever it answers, the server must not crash or stop serving others.
     socket.waitForReadyRead(300);
     socket.abort();
@@ -304,10 +340,10 @@ void DevServerTest::picturesOnlyFromInsideTheStore()
     QSslSocket socket;
     socket.setSslConfiguration(trustingTls(*m_server));
     socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_server->port());
-    QVERIFY(socket.waitForEncrypted(10000));
+    QVERIFY(socket.waitForEncrypted(korvath::test::waitCapMs));
     socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     QByteArray answer;
-    while (!answer.contains("\r\n") && socket.waitForReadyRead(10000))
+    while (!answer.contains("\r\n") && socket.waitForReadyRead(korvath::test::waitCapMs))
         answer += socket.readAll();
     QCOMPARE(answer.split(' ').value(1).toInt(), status);
     m_server->setFallback(nullptr);

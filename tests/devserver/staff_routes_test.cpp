@@ -84,7 +84,7 @@ int StaffRoutesTest::statusOf(const DevServer::StaffRoute &route, const QString 
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = m_network->sendCustomRequest(request, method, method == "GET" ? QByteArray() : QByteArray("{}"));
-    if (!korvath::test::waitUntil([reply] { return reply->isFinished(); }, 10000))
+    if (!korvath::test::waitUntil([reply] { return reply->isFinished(); }))
         return -1;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     reply->deleteLater();

@@ -22,6 +22,7 @@
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/selection_option.h"
 #include "core/kit/text_block.h"
 #include "core/state/app_config.h"
@@ -112,7 +113,7 @@ private:
     static void waitListed(EditorialPage *page)
     {
         QVERIFY(page->list());
-        QTRY_VERIFY_WITH_TIMEOUT(page->list()->phase() != DataSection::Phase::Waiting, 15000);
+        QTRY_VERIFY(page->list()->phase() != DataSection::Phase::Waiting);
         QCOMPARE(page->list()->phase(), DataSection::Phase::Loaded);
     }
 
@@ -122,7 +123,7 @@ private:
     PostEditor *openEditor(EditorialPage *page, std::optional<qint64> id)
     {
         page->openEditor(id);
-        if (!QTest::qWaitFor([this] { return editorOn(m_navigator->top()) != nullptr; }, 15000))
+        if (!test::waitUntil([this] { return editorOn(m_navigator->top()) != nullptr; }))
             qFatal("the post editor did not open");
         return editorOn(m_navigator->top());
     }
@@ -133,10 +134,10 @@ private:
     {
         m_dialogs->holdUnanswered = true;
         lookup->choose();
-        if (!QTest::qWaitFor([this] { return m_dialogs->waiting() == 1; }, 5000))
+        if (!test::waitUntil([this] { return m_dialogs->waiting() == 1; }))
             qFatal("the lookup's sheet did not open");
         auto *options = m_dialogs->requests.last().dialog->findChild<LookupOptions *>();
-        if (!options || !QTest::qWaitFor([options] { return options->section()->phase() != DataSection::Phase::Waiting; }, 15000))
+        if (!options || !test::waitUntil([options] { return options->section()->phase() != DataSection::Phase::Waiting; }))
             qFatal("the lookup's options did not load");
         return options;
     }
@@ -397,16 +398,61 @@ private Q_SLOTS:
         m_navigator->push(entry, u"/panel"_s);
         QPointer<QWidget> menu = entry->menu();
         QVERIFY(menu);
-        QVERIFY(!entry->deniedView()->isVisibleTo(entry));
+        QVERIFY(!entry->deniedView());
         test::await(m_fixture->client->logout());
         QVERIFY(!entry->menu());
-        QVERIFY(entry->deniedView()->isVisibleTo(entry));
+        QVERIFY(entry->deniedView() && entry->deniedView()->isVisibleTo(entry));
         QVERIFY(showsText(entry, EditorialEntryPage::noAccessText()));
         m_fixture->signIn({1000});
         QVERIFY(entry->menu());
         QVERIFY(!menu);
+        QVERIFY(!entry->deniedView());
         m_fixture->signIn({});
         QVERIFY(!entry->menu());
+    }
+
+    // The session ends while the console is open (a read and its renewal answered 401): the way
+    // back reaches the console's entry, which says it is closed under an app bar whose back
+    // arrow, as Escape, leaves it.
+    void entryKeepsItsWayBackWhenTheSessionEnds_data()
+    {
+        QTest::addColumn<bool>("byArrow"); // else Escape
+        QTest::newRow("by its back arrow") << true;
+        QTest::newRow("by Escape") << false;
+    }
+
+    void entryKeepsItsWayBackWhenTheSessionEnds()
+    {
+        QFETCH(bool, byArrow);
+        m_fixture->signIn(deskPermissions);
+        QWidget *root = m_navigator->top();
+        openEditorial(root, m_fixture->client.get());
+        auto *entry = qobject_cast<EditorialEntryPage *>(m_navigator->top());
+        QVERIFY(entry && entry->menu());
+        server().replyOnce("GET", api(u"Post/GetAll"_s), DevReply::empty(401));
+        server().replyOnce("POST", api(u"Authentication/RefreshToken"_s), DevReply::empty(401));
+        EditorialPage *page = openPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->client->signedIn(), 15000);
+        QTRY_VERIFY(showsText(page, StaffScreen::noAccessText()));
+
+        m_navigator->goBack();
+        QTRY_COMPARE(m_navigator->top(), entry);
+        QVERIFY(!entry->menu());
+        QVERIFY(showsText(entry, EditorialEntryPage::noAccessText()));
+        PortalPageAppBar *bar = entry->deniedAppBar();
+        QVERIFY(bar && bar->isVisibleTo(entry));
+        QTRY_VERIFY(bar->backButton()->isVisibleTo(entry));
+        QVERIFY(bar->backButton()->isEnabled());
+        QPointer<EditorialEntryPage> guard(entry);
+        if (byArrow) {
+            QTest::mouseClick(bar->backButton(), Qt::LeftButton);
+        } else {
+            m_navigator->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_navigator.get()));
+            QTest::keyClick(m_navigator->windowHandle(), Qt::Key_Escape);
+        }
+        QTRY_COMPARE(m_navigator->top(), root);
+        QTRY_VERIFY(!guard);
     }
 
     void editorIds_data()
@@ -521,7 +567,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         m_fixture->signIn(deskPermissions);
         m_navigator->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_navigator.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_navigator.get(), test::waitCapMs));
         EditorialPage *page = openPage();
         waitListed(page);
         PostEditor *editor = openEditor(page, std::nullopt);

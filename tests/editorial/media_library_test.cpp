@@ -116,7 +116,7 @@ private:
     static void waitListed(MediaLibrary *library)
     {
         QVERIFY(library->listing());
-        QTRY_VERIFY_WITH_TIMEOUT(library->listing()->phase() != DataSection::Phase::Waiting, 15000);
+        QTRY_VERIFY(library->listing()->phase() != DataSection::Phase::Waiting);
         if (library->listing()->phase() == DataSection::Phase::Failed) {
             QString why = u"the listing failed"_s;
             try {
@@ -546,7 +546,7 @@ private Q_SLOTS:
         library->openFolder(u"/files/cms/players"_s);
         waitListed(library);
         // Nothing else decodes meanwhile.
-        QVERIFY(QTest::qWaitFor([library] { return thumbnailsSettled(library); }, 15000));
+        QVERIFY(test::waitUntil([library] { return thumbnailsSettled(library); }));
         PhotoMemory &memory = PhotoMemory::instance();
         test::HeldPhotoMemory other(memory, memory.capacity(), false, 10000);
         QTRY_VERIFY(other.hasTaken());
@@ -633,7 +633,7 @@ private Q_SLOTS:
         server().reply("GET", u"/media/cms"_s, DevReply::empty(404));
         MediaPreview preview(m_fixture->client.get(), u"گم‌شده"_s, u"/files/cms/gone.jpg"_s, false);
         QSignalSpy settled(&preview, &MediaPreview::settled);
-        QVERIFY(settled.wait(15000));
+        QVERIFY(settled.wait(test::waitCapMs));
         QVERIFY(!preview.loaded());
         QVERIFY(!preview.failure()->isHidden());
         QCOMPARE(preview.failure()->text(), u"تصویر دریافت نشد. اتصال را بررسی کنید."_s);
@@ -651,7 +651,7 @@ private Q_SLOTS:
             MediaLibrary *library = openLibrary(true);
             library->openFolder(u"/files/cms/news"_s);
             waitListed(library);
-            QVERIFY(QTest::qWaitFor([library] { return thumbnailsSettled(library); }, 15000));
+            QVERIFY(test::waitUntil([library] { return thumbnailsSettled(library); }));
             const QList<NetworkArtwork *> artworks = library->findChildren<NetworkArtwork *>();
             QCOMPARE(artworks.size(), 20);
             for (const NetworkArtwork *artwork : artworks)

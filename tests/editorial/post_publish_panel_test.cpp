@@ -79,7 +79,7 @@ private:
         const QJsonObject item = post.isEmpty() ? QJsonObject{{u"id"_s, 1001}, {u"title"_s, u"برد تاروان در دربی"_s}} : post;
         auto *panel = new PostPublishPanel(false, m_fixture->client.get(), item, m_window.get());
         m_window->layout()->addWidget(panel);
-        if (!QTest::qWaitFor([panel] { return panel->targets()->phase() != DataSection::Phase::Waiting; }, 15000))
+        if (!test::waitUntil([panel] { return panel->targets()->phase() != DataSection::Phase::Waiting; }))
             qFatal("the targets did not load");
         QCoreApplication::processEvents();
         return panel;
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(panel->selectedKeys(), (QStringList{u"bot-b"_s, u"bot-a"_s}));
         QVERIFY(panel->sendButton()->isEnabled());
 
-        test::await(panel->send(), 60000);
+        test::await(panel->send());
         QVERIFY(panel->delivered());
         QVERIFY(!panel->failed());
         QCOMPARE(panel->message().value_or(QString()), u"ارسال به مقصدهای انتخاب‌شده تأیید شد."_s);
@@ -278,7 +278,7 @@ private Q_SLOTS:
         }
         PostPublishPanel *panel = openPanel();
         panel->setSelected(u"bot-a"_s, true);
-        test::await(panel->send(), 60000);
+        test::await(panel->send());
         QCOMPARE(panel->delivered(), delivered);
         QCOMPARE(panel->failed(), !delivered);
         QCOMPARE(panel->message().value_or(QString()), text);
@@ -296,7 +296,7 @@ private Q_SLOTS:
         m_sync->sync->replyToNext(u"post-publish"_s, DevReply::raw(503, R"({"code":"TELEGRAM_UNREACHABLE"})", "application/json"));
         PostPublishPanel *panel = openPanel();
         panel->setSelected(u"bot-a"_s, true);
-        test::await(panel->send(), 60000);
+        test::await(panel->send());
         QVERIFY(panel->failed());
         QVERIFY(panel->message().value_or(QString()).endsWith(PostPublishPanel::uncheckedAdvice()));
     }
@@ -320,11 +320,11 @@ private Q_SLOTS:
         PostPublishPanel *panel = openPanel();
         panel->setSelected(u"bot-a"_s, true);
         auto sending = test::start(panel->send());
-        QTRY_COMPARE_WITH_TIMEOUT(m_sync->sync->openSockets(), 1, 15000);
+        QTRY_COMPARE(m_sync->sync->openSockets(), 1);
         QVERIFY(panel->sending());
         AppLifecycle::instance().setState(LifecycleState::Hidden);
-        sending.result(60000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_sync->sync->openSockets(), 0, 15000);
+        sending.result();
+        QTRY_COMPARE(m_sync->sync->openSockets(), 0);
         // Cut off before the server recorded a success: a failure, not a delivery.
         QVERIFY(panel->failed());
         QVERIFY(!panel->delivered());
@@ -342,11 +342,11 @@ private Q_SLOTS:
         QVERIFY(!showsPublishText(panel, u"حساب تغییر کرده است"_s));
         panel->setSelected(u"bot-a"_s, true);
         auto sending = test::start(panel->send());
-        QTRY_COMPARE_WITH_TIMEOUT(m_sync->sync->openSockets(), 1, 15000);
+        QTRY_COMPARE(m_sync->sync->openSockets(), 1);
         test::await(m_fixture->client->logout());
         m_sync->sync->continueWith({DevSyncStep::relay(), DevSyncStep::waitRelays(), DevSyncStep::close()});
         try {
-            sending.result(60000);
+            sending.result();
         } catch (...) {
         }
         // The outcome is dropped: no message, the account-changed view, nothing enabled.

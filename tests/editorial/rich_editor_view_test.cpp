@@ -374,7 +374,7 @@ private Q_SLOTS:
             rich()->deleteRange(2, 1);
         }
         QVERIFY(rich()->embedAt(2).isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(server.closedConnectionCount(), closed + 1, 10000);
+        QTRY_COMPARE(server.closedConnectionCount(), closed + 1);
         QCOMPARE(editor->embedView(2).picture, std::nullopt);
 
         server.reply("GET", u"/media/cms"_s, devserver::DevReply::raw(200, picture, "image/jpeg"));

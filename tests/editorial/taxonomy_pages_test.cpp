@@ -17,6 +17,7 @@
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/load_state_view.h"
+#include "core/kit/loading_feedback.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/text_block.h"
 #include "core/net/portal_client.h"
@@ -90,13 +91,13 @@ private:
 
     static void waitList(TaxonomyListPage *page)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!page->loading(), 15000);
+        QTRY_VERIFY(!page->loading());
     }
 
     AdminCategoryEditor *openCategory(std::optional<qint64> id)
     {
         auto *editor = push(new AdminCategoryEditor(m_fixture->client.get(), id, owner()), u"/panel/base-info/category/edit"_s);
-        if (!QTest::qWaitFor([editor] { return !editor->loading(); }, 15000))
+        if (!test::waitUntil([editor] { return !editor->loading(); }))
             qFatal("the category did not load");
         return editor;
     }
@@ -455,7 +456,7 @@ private Q_SLOTS:
         if (!reply.isUndefined())
             server().replyOnce("GET", api(u"Category/GetAllLookup"_s), DevReply::json(reply));
         auto *picker = push(new CategoryParentPicker(m_fixture->client.get(), 1, 12, owner()), u"/panel/base-info/category/parent"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(picker->answered(), 15000);
+        QTRY_VERIFY(picker->answered());
         const devserver::RecordedRequest asked = server().requestsTo(api(u"Category/GetAllLookup"_s)).last();
         QCOMPARE(asked.query.queryItemValue(u"categoryTypeId"_s), u"1"_s);
         QCOMPARE(asked.query.queryItemValue(u"pageCount"_s), u"20"_s);
@@ -494,7 +495,7 @@ private Q_SLOTS:
         // A reply without a title: the load error and no save.
         server().replyOnce("GET", api(u"Hashtag/Get"_s), DevReply::json(QJsonObject{{u"id"_s, 101}}));
         auto *editor = push(new HashtagEditor(m_fixture->client.get(), 101, owner()), u"/panel/base-info/hashtag/edit"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!editor->loading(), 15000);
+        QTRY_VERIFY(!editor->loading());
         QVERIFY(!editor->ready());
         QCOMPARE(editor->error().value_or(QString()), u"دریافت برچسب انجام نشد؛ دوباره تلاش کنید."_s);
         QVERIFY(!editor->saveButton()->isEnabled());
@@ -531,7 +532,7 @@ private Q_SLOTS:
     }
 
     // The editors save from the one footer: pressed, it sends the same request as ever; a field
-    // that does not pass takes the keyboard and nothing is sent; a failure stands above the
+    // that does not pass takes the keyboard and nothing is sent; a failure stands below the
     // pressed button.
     void editorsSaveFromTheirFooter_data()
     {
@@ -554,7 +555,7 @@ private Q_SLOTS:
         QFETCH(QString, wrong);
         QFETCH(QString, error);
         m_navigator->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_navigator.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_navigator.get(), test::waitCapMs));
         const QString path = api(category ? u"Category/Create"_s : u"Hashtag/Create"_s);
         TaxonomyEditorPage *page = nullptr;
         EditorFooter *footer = nullptr;
@@ -605,11 +606,11 @@ private Q_SLOTS:
         ErrorFeedback *answer = footer->answer()->errorFeedback();
         QCOMPARE(answer ? answer->message() : QString(), error);
         if (answer) {
-            // Above the pressed button. The editor fits its window: none of it scrolls away for
-            // the answer, which pushes the button down instead.
+            // Below the pressed button, which stays where it was; the editor fits its window,
+            // and none of it scrolls away for the answer.
             QTRY_VERIFY(test::inView(scroll, answer));
             QVERIFY(test::inView(scroll, footer->mainButton()));
-            QVERIFY(test::viewTop(scroll, answer) + answer->height() < test::viewTop(scroll, footer->mainButton()));
+            QVERIFY(test::viewTop(scroll, footer->mainButton()) + footer->mainButton()->height() < test::viewTop(scroll, answer));
             QCOMPARE(scroll->verticalScrollBar()->value(), 0);
             QVERIFY(test::inView(scroll, field));
         } else {
@@ -677,6 +678,195 @@ private Q_SLOTS:
         // In the right-to-left window the bar stands at the left, as far from the form as the
         // window's other edge.
         QCOMPARE(titleBefore.x() - across(bar).y() - 1, ConsoleFrame::sideMargin);
+    }
+
+    // After a save whose outcome is unknown the user goes back to check the list: it is read
+    // again, once, and shows what the server holds. A save refused for sure leaves it unread.
+    void listReadAgainAfterAnUnknownSave_data()
+    {
+        QTest::addColumn<bool>("category"); // else a hashtag
+        QTest::addColumn<bool>("existing"); // else a new one
+        QTest::addColumn<bool>("applied");  // applied and answered 500; else refused
+        QTest::newRow("a category renamed") << true << true << true;
+        QTest::newRow("a new category") << true << false << true;
+        QTest::newRow("a hashtag renamed") << false << true << true;
+        QTest::newRow("a new hashtag") << false << false << true;
+        QTest::newRow("a category refused") << true << true << false;
+        QTest::newRow("a hashtag refused") << false << true << false;
+    }
+
+    void listReadAgainAfterAnUnknownSave()
+    {
+        QFETCH(bool, category);
+        QFETCH(bool, existing);
+        QFETCH(bool, applied);
+        TaxonomyListPage *list = category ? static_cast<TaxonomyListPage *>(new AdminCategoriesPage(m_fixture->client.get()))
+                                          : new AdminHashtagsPage(m_fixture->client.get());
+        push(list, category ? u"/panel/base-info/category"_s : u"/panel/base-info/hashtag"_s);
+        waitList(list);
+        const QString read = api(category ? u"Category/GetAll"_s : u"Hashtag/GetAll"_s);
+        const int reads = server().requestCount(read);
+        const qint64 total = list->totalCount();
+        std::optional<QJsonObject> row;
+        if (existing)
+            row = list->rows().first();
+
+        QCoro::Task<> editing = list->edit(row);
+        QTRY_VERIFY(m_navigator->top() != list);
+        auto *editor = qobject_cast<TaxonomyEditorPage *>(m_navigator->top());
+        QVERIFY(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->loading() && editor->ready(), 15000);
+        const QString title = category ? u"دسته بازبینی"_s : u"برچسب بازبینی"_s;
+        if (category) {
+            auto *form = static_cast<AdminCategoryEditor *>(editor);
+            form->titleField()->setText(title);
+            if (!existing)
+                form->takeType(1);
+        } else {
+            static_cast<HashtagEditor *>(editor)->titleField()->setText(title);
+        }
+        const QString kind = category ? u"Category/"_s : u"Hashtag/"_s;
+        const QString write = api(kind + (existing ? u"Update"_s : u"Create"_s));
+        if (applied)
+            server().replyOnceAfterHandling("POST", write, DevReply::empty(500));
+        else
+            server().replyOnce("POST", write, DevReply::failure(u"خطا"_s));
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!editor->saving() && editor->error());
+        QCOMPARE(server().requestCount(write), 1);
+
+        // Back to the list: the category's own way back while its outcome is unknown, else the
+        // app bar's, over the edits left unsaved.
+        m_dialogs->answer(true);
+        if (category && applied) {
+            QVERIFY(editor->uncertain());
+            QTest::mouseClick(static_cast<AdminCategoryEditor *>(editor)->backButton(), Qt::LeftButton);
+        } else {
+            m_navigator->goBack();
+        }
+        QTRY_COMPARE(m_navigator->top(), list);
+        test::await(std::move(editing));
+        waitList(list);
+        QCOMPARE(server().requestCount(read), reads + (applied ? 1 : 0));
+        if (!applied)
+            return;
+        QVERIFY(!list->error());
+        if (existing)
+            QCOMPARE(list->rows().first().value(u"title"_s).toString(), title);
+        else
+            QCOMPARE(list->totalCount(), total + 1);
+        // New hashtags come first.
+        if (!category && !existing)
+            QCOMPARE(list->rows().first().value(u"title"_s).toString(), title);
+    }
+
+    // A hashtag read that failed leaves no form, only its failure and the way to read it again;
+    // once read, the way to read it again after a failed save asks before it replaces what was
+    // typed.
+    void hashtagFormOnlyOnceRead()
+    {
+        server().replyOnce("GET", api(u"Hashtag/Get"_s), DevReply::empty(500));
+        auto *editor = push(new HashtagEditor(m_fixture->client.get(), 101, owner()), u"/panel/base-info/hashtag/edit"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->loading(), 15000);
+        QVERIFY(!editor->ready());
+        QVERIFY(!editor->titleField()->isVisibleTo(editor));
+        QVERIFY(!editor->footer()->isVisibleTo(editor));
+        auto *load = editor->findChild<LoadStateView *>();
+        QVERIFY(load && load->isVisibleTo(editor));
+        QCOMPARE(load->phase(), LoadStateView::Phase::Failed);
+        QTRY_VERIFY(editor->reloadButton() && editor->reloadButton()->isVisibleTo(editor));
+        // Nothing typed: read again at once.
+        QTest::mouseClick(editor->reloadButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->ready() && !editor->loading(), 15000);
+        QVERIFY(m_dialogs->requests.isEmpty());
+        QVERIFY(editor->titleField()->isVisibleTo(editor));
+        QVERIFY(!load->isVisibleTo(editor));
+        const QString stored = editor->titleField()->text();
+        QVERIFY(!stored.isEmpty());
+
+        server().replyOnce("POST", api(u"Hashtag/Update"_s), DevReply::failure(u"خطا"_s));
+        editor->titleField()->setText(u"دربی_شهر"_s);
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!editor->saving() && editor->error());
+        QTRY_VERIFY(editor->reloadButton() && editor->reloadButton()->isVisibleTo(editor));
+        const int reads = server().requestCount(api(u"Hashtag/Get"_s));
+        // Declined: what was typed stays, nothing is read.
+        m_dialogs->answer(false);
+        QTest::mouseClick(editor->reloadButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_dialogs->requests.size(), 1);
+        QCOMPARE(m_dialogs->requests.last().kind, u"confirm"_s);
+        QTRY_COMPARE(m_dialogs->pendingAnswers(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(editor->titleField()->text(), u"دربی_شهر"_s);
+        QCOMPARE(server().requestCount(api(u"Hashtag/Get"_s)), reads);
+        // Confirmed: the stored title again.
+        m_dialogs->answer(true);
+        QTest::mouseClick(editor->reloadButton(), Qt::LeftButton);
+        QTRY_COMPARE(server().requestCount(api(u"Hashtag/Get"_s)), reads + 1);
+        QTRY_VERIFY(editor->ready() && !editor->loading());
+        QCOMPARE(editor->titleField()->text(), stored);
+    }
+
+    // The save button stays where it was pressed while its answer comes and changes (busy, an
+    // error card, the way back of an unknown outcome): the answer stands below it.
+    void saveButtonStaysWhereItWasPressed_data()
+    {
+        QTest::addColumn<bool>("category"); // else a hashtag
+        QTest::addColumn<DevReply>("reply");
+        QTest::addColumn<bool>("uncertain");
+        QTest::newRow("a category refused") << true << DevReply::failure(u"خطا"_s) << false;
+        QTest::newRow("a category, its outcome unknown") << true << DevReply::empty(500) << true;
+        QTest::newRow("a hashtag refused") << false << DevReply::failure(u"خطا"_s) << false;
+        QTest::newRow("a hashtag, its outcome unknown") << false << DevReply::empty(500) << false;
+    }
+
+    void saveButtonStaysWhereItWasPressed()
+    {
+        QFETCH(bool, category);
+        QFETCH(DevReply, reply);
+        QFETCH(bool, uncertain);
+        m_navigator->resize(460, 740);
+        TaxonomyEditorPage *editor = nullptr;
+        if (category) {
+            AdminCategoryEditor *form = openCategory(2);
+            form->titleField()->setText(u"دسته بازبینی"_s);
+            editor = form;
+        } else {
+            auto *form = push(new HashtagEditor(m_fixture->client.get(), 101, owner()), u"/panel/base-info/hashtag/edit"_s);
+            QTRY_VERIFY_WITH_TIMEOUT(form->ready() && !form->loading(), 15000);
+            form->titleField()->setText(u"برچسب بازبینی"_s);
+            editor = form;
+        }
+        test::settleLayouts();
+        QAbstractButton *save = editor->saveButton();
+        const auto where = [this, save] { return save->mapTo(m_navigator.get(), QPoint(0, 0)); };
+        const QPoint pressedAt = where();
+        const QString write = api(category ? u"Category/Update"_s : u"Hashtag/Update"_s);
+        server().replyOnce("POST", write, reply.withGate(u"save"_s));
+        QTest::mouseClick(save, Qt::LeftButton);
+
+        ActionAnswer *answer = editor->footer()->answer();
+        QTRY_VERIFY(editor->saving() && answer->isBusy());
+        test::settleLayouts();
+        QCOMPARE(where(), pressedAt);
+        QScrollArea *scroll = test::scrollAround(save);
+        QVERIFY(test::inView(scroll, answer->busyFeedback()));
+
+        // Released once held: a gate opened before the request reaches it holds nothing.
+        QTRY_COMPARE(server().requestCount(write), 1);
+        server().releaseGate(u"save"_s);
+        QTRY_VERIFY(!editor->saving() && answer->errorFeedback());
+        QCOMPARE(editor->uncertain(), uncertain);
+        test::settleLayouts();
+        QCOMPARE(where(), pressedAt);
+        QVERIFY(test::inView(scroll, answer->errorFeedback()));
+        // Below the button, and above the way back when there is one.
+        QVERIFY(test::viewTop(scroll, answer) > test::viewTop(scroll, save));
+        if (uncertain) {
+            QAbstractButton *back = static_cast<AdminCategoryEditor *>(editor)->backButton();
+            QTRY_VERIFY(back->isVisibleTo(editor));
+            QVERIFY(test::viewTop(scroll, back) > test::viewTop(scroll, answer));
+        }
     }
 
     void noPermission()

@@ -157,7 +157,7 @@ inline Outcome outcomeOf(QCoro::Task<QVariant> task)
 {
     Outcome outcome;
     try {
-        outcome.value = test::await(std::move(task), 20000);
+        outcome.value = test::await(std::move(task));
         outcome.kind = Outcome::Kind::Success;
     } catch (const PlatformException &error) {
         outcome.kind = Outcome::Kind::Error;

@@ -49,8 +49,8 @@ void HostProgramTest::exitsWithOneWithoutTheApplication()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     run.setProcessEnvironment(environment);
     run.start(program, {});
-    QVERIFY(run.waitForStarted(10000));
-    QVERIFY(run.waitForFinished(30000));
+    QVERIFY(run.waitForStarted(korvath::test::waitCapMs));
+    QVERIFY(run.waitForFinished(korvath::test::waitCapMs));
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.exitCode(), 1);
 }
@@ -72,8 +72,8 @@ void HostProgramTest::entryGetsTheArgumentsWithoutTheProgram()
     environment.insert(QStringLiteral("KORVATH_ECHO_FILE"), echo);
     run.setProcessEnvironment(environment);
     run.start(program, arguments);
-    QVERIFY(run.waitForStarted(10000));
-    QVERIFY(run.waitForFinished(30000));
+    QVERIFY(run.waitForStarted(korvath::test::waitCapMs));
+    QVERIFY(run.waitForFinished(korvath::test::waitCapMs));
     // The entry declined to start, which the host answers with 1.
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.exitCode(), 1);

@@ -87,7 +87,7 @@ void HostWindowTest::shownOnlyAfterTheViewHasBeenDrawn()
     auto *view = new ProbeView;
     window.embedContent(view);
     QVERIFY(!window.isVisible());
-    QVERIFY(QTest::qWaitFor([&window] { return window.isVisible(); }, 5000));
+    QVERIFY(test::waitUntil([&window] { return window.isVisible(); }));
     QVERIFY(view->paints >= 1);
     QVERIFY(!view->windowShownAtFirstPaint);
     QCOMPARE(view->size(), QSize(460, 740));

@@ -333,7 +333,7 @@ void SessionStorageTest::writeFinishesWhenTheChannelGoesMeanwhile()
     auto write = test::start(rig.app().invokeMethod(QStringLiteral("write"), QStringLiteral("last words")));
     auto queued = test::start(rig.app().invokeMethod(QStringLiteral("read")));
     // The write is waiting for the key store when the window's content goes.
-    QVERIFY(QTest::qWaitFor([&rig] { return rig.platform().protectCalls == 1; }, 5000));
+    QVERIFY(waitUntil([&rig] { return rig.platform().protectCalls == 1; }));
     const QString folder = rig.folder();
     rig.dropChannel();
 
@@ -373,7 +373,7 @@ void SessionStorageTest::withoutKeyStoreNothingIsStored()
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 korvath::test::testClassArguments() << QStringLiteral("withoutKeyStoreNothingIsStored"));
-    QVERIFY(child.waitForFinished(60000));
+    QVERIFY(child.waitForFinished(korvath::test::waitCapMs));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
 }

@@ -526,7 +526,7 @@ void SystemServicesTest::qtDialogFitsTheWindow()
     QWidget owner;
     owner.resize(windowWidth, 740);
     owner.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QVERIFY(QTest::qWaitForWindowExposed(&owner, waitCapMs));
     QFileDialog dialog(&owner);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -535,7 +535,7 @@ void SystemServicesTest::qtDialogFitsTheWindow()
         button->setIcon(dialog.style()->standardIcon(QStyle::SP_DialogOpenButton));
     QtFileDialogs::prepare(dialog, &owner, FileFilter{QStringLiteral("تقویم"), {QStringLiteral("*.ics")}});
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, waitCapMs));
     settleLayouts();
 
     const QRect area(owner.mapToGlobal(QPoint(0, 0)), owner.size());

@@ -173,7 +173,7 @@ void AboutPageTest::tilesOpenTheirChannels()
     const QList<SocialTile *> tiles = page.grid()->tiles();
     for (SocialTile *tile : tiles)
         tile->click();
-    QVERIFY(QTest::qWaitFor([&] { return m_opened.size() == tiles.size(); }, 10000));
+    QVERIFY(test::waitUntil([&] { return m_opened.size() == tiles.size(); }));
     QCOMPARE(m_opened.first(), u"https://www.korvath.example"_s);
     QCOMPARE(m_opened.last(), u"https://www.korvath.example/rss.xml"_s);
     for (qsizetype i = 0; i < tiles.size(); ++i) {
@@ -194,7 +194,7 @@ void AboutPageTest::unopenedLinkIsCopied()
     QGuiApplication::clipboard()->clear();
     QSignalSpy shown(host, &SnackBarHost::messageShown);
     page->grid()->tiles().at(1)->click();
-    QVERIFY(shown.wait(10000));
+    QVERIFY(shown.wait(test::waitCapMs));
     QCOMPARE(QGuiApplication::clipboard()->text(), page->grid()->tiles().at(1)->link().url);
     QCOMPARE(shown.count(), 1);
 }

@@ -107,7 +107,7 @@ private:
     }
     static void waitLoaded(ArticleComments &comments)
     {
-        QVERIFY(QTest::qWaitFor([&] { return comments.list()->phase() != DataSection::Phase::Waiting; }, 10000));
+        QVERIFY(waitUntil([&] { return comments.list()->phase() != DataSection::Phase::Waiting; }));
     }
     static void fill(ArticleComments &comments, const QString &name, const QString &email, const QString &text)
     {
@@ -120,7 +120,7 @@ private:
         QSignalSpy finished(&comments, &ArticleComments::sendFinished);
         comments.sendButton()->click();
         QVERIFY(comments.isSending());
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(waitCapMs));
     }
 
     std::unique_ptr<PortalFixture> m_fixture;
@@ -194,7 +194,7 @@ void ArticleCommentsTest::nestingStopsAtSevenLevels()
     const QWidget *firstText = top.first()->findChild<TextBlock *>();
     const QWidget *replyText = reply->findChild<TextBlock *>();
     const QWidget *deeperText = replyOfReply->findChild<TextBlock *>();
-    QVERIFY(QTest::qWaitFor([&] { return startEdge(replyText) == startEdge(firstText) - CommentView::indent; }, 2000));
+    QVERIFY(waitUntil([&] { return startEdge(replyText) == startEdge(firstText) - CommentView::indent; }));
     QCOMPARE(startEdge(deeperText), startEdge(firstText) - 2 * CommentView::indent);
 }
 
@@ -258,7 +258,7 @@ void ArticleCommentsTest::sendsAndReloadsTheListOnce()
     QCOMPARE(comments->nameField()->text(), u"  مریم  "_s);
     QCOMPARE(comments->emailField()->text(), u" m@site.ir "_s);
     QCOMPARE(comments->revision(), 1);
-    QVERIFY(QTest::qWaitFor([&] { return server().requestCount(listPath) == 2; }, 10000));
+    QVERIFY(waitUntil([&] { return server().requestCount(listPath) == 2; }));
     waitLoaded(*comments);
     QCOMPARE(server().requestCount(listPath), 2);
 
@@ -433,7 +433,7 @@ void ArticleCommentsTest::sendingKeepsTheReaderInPlace()
     window.resize(400, 500);
     window.show();
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, waitCapMs));
     waitLoaded(*comments);
 
     fill(*comments, u"رضا"_s, u"r@site.ir"_s, u"متن"_s);
@@ -448,7 +448,7 @@ void ArticleCommentsTest::sendingKeepsTheReaderInPlace()
     QVERIFY(comments->isSending());
     QVERIFY(!above->hasFocus());
     QCOMPARE(bar->value(), bottom);
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(waitCapMs));
     QVERIFY(!above->hasFocus());
     // The list reloads above the form without pulling the page: the form stays in view.
     waitLoaded(*comments);

@@ -230,11 +230,11 @@ private:
     static bool waitSettled(ArticlePage *page)
     {
         QSignalSpy settled(page, &ArticlePage::settled);
-        return settled.wait(10000);
+        return settled.wait(waitCapMs);
     }
     static bool waitShown(ArticlePage *page)
     {
-        return QTest::qWaitFor([page] { return page->article().has_value() && !page->isLoading(); }, 10000);
+        return waitUntil([page] { return page->article().has_value() && !page->isLoading(); });
     }
     // The post on screen with every picture arrived or failed, and the layouts that follow
     // their sizes run: from then on nothing moves by itself.
@@ -247,7 +247,7 @@ private:
             }
             return true;
         };
-        if (!waitShown(page) || !QTest::qWaitFor(picturesDone, 15000))
+        if (!waitShown(page) || !waitUntil(picturesDone))
             return false;
         settleLayouts();
         return true;
@@ -256,7 +256,7 @@ private:
     {
         QSignalSpy finished(page, &ArticlePage::likeFinished);
         page->likeButton()->click();
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(waitCapMs));
     }
     std::optional<QString> stored() const
     {
@@ -374,7 +374,7 @@ void ArticlePageTest::failureRetryAndASingleVisit()
     QVERIFY(page->requestState()->isLoading());
     QVERIFY(!page->requestState()->isExpanded());
     QVERIFY(waitShown(page));
-    QVERIFY(QTest::qWaitFor([&] { return server().requestCount(visitPath) == 1; }, 10000));
+    QVERIFY(waitUntil([&] { return server().requestCount(visitPath) == 1; }));
     const auto visit = server().requestsTo(visitPath).first();
     QCOMPARE(visit.jsonBody(), (QJsonObject{{u"id"_s, articleId}}));
     QVERIFY(!visit.hasHeader("Authorization"));
@@ -397,7 +397,7 @@ void ArticlePageTest::laterFailureFallsBack()
     like(page);
     // While the new request runs the post stays on screen.
     QVERIFY(page->article());
-    QVERIFY(settled.wait(10000));
+    QVERIFY(settled.wait(waitCapMs));
     QVERIFY(!page->article());
     QVERIFY(page->requestState());
     QCOMPARE(page->requestState()->message(), u"دوباره نشد."_s);
@@ -514,10 +514,9 @@ void ArticlePageTest::likeOutcomes()
         QVERIFY(page->isLiking());
         QVERIFY(!page->likeButton()->isEnabled());
     }
-    QVERIFY(finished.count() == 1 || finished.wait(10000));
+    QVERIFY(finished.count() == 1 || finished.wait(waitCapMs));
     QVERIFY(!page->isLiking());
-    QVERIFY(QTest::qWaitFor([&] { return server().requestCount(detailsPath) == detailRequests && !page->isLoading(); },
-                            10000));
+    QVERIFY(waitUntil([&] { return server().requestCount(detailsPath) == detailRequests && !page->isLoading(); }));
     QVERIFY(waitShown(page));
 
     QCOMPARE(page->likeState(), state);
@@ -545,10 +544,10 @@ void ArticlePageTest::twoPagesSendOneLike()
     QSignalSpy secondDone(second, &ArticlePage::likeFinished);
     first->likeButton()->click();
     second->likeButton()->click();
-    QVERIFY(QTest::qWaitFor([&] { return server().requestCount(likePath) == 1; }, 10000));
+    QVERIFY(waitUntil([&] { return server().requestCount(likePath) == 1; }));
     server().releaseGate(u"like"_s);
-    QVERIFY(firstDone.count() == 1 || firstDone.wait(10000));
-    QVERIFY(secondDone.count() == 1 || secondDone.wait(10000));
+    QVERIFY(firstDone.count() == 1 || firstDone.wait(waitCapMs));
+    QVERIFY(secondDone.count() == 1 || secondDone.wait(waitCapMs));
     QCOMPARE(first->likeState(), std::optional(ArticleLikeState::Confirmed));
     QCOMPARE(second->likeState(), std::optional(ArticleLikeState::Confirmed));
     QTest::qWait(100);
@@ -635,9 +634,9 @@ void ArticlePageTest::likeKeepsTheReaderInPlace()
     ArticlePage *page = openPage();
     QWidget *window = page->window();
     window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, waitCapMs));
     QVERIFY(waitShown(page));
-    QVERIFY(QTest::qWaitFor([&] { return page->likeButton()->isEnabled(); }, 10000));
+    QVERIFY(waitUntil([&] { return page->likeButton()->isEnabled(); }));
     QScrollBar *bar = page->scrollArea()->verticalScrollBar();
     // The list's range follows its layout, which settles after the page shows.
     QTRY_VERIFY(bar->maximum() > 0);
@@ -647,7 +646,7 @@ void ArticlePageTest::likeKeepsTheReaderInPlace()
     QVERIFY(page->likeButton()->hasFocus());
     like(page);
     if (reloads)
-        QVERIFY(QTest::qWaitFor([&] { return server().requestCount(detailsPath) == 2 && !page->isLoading(); }, 10000));
+        QVERIFY(waitUntil([&] { return server().requestCount(detailsPath) == 2 && !page->isLoading(); }));
     QVERIFY(waitSettledLayout(page));
     QCOMPARE(bar->value(), 0);
     QWidget *focus = QApplication::focusWidget();
@@ -711,7 +710,7 @@ void ArticlePageTest::shareAndCopy()
 
     QSignalSpy shared(page, &ArticlePage::shareFinished);
     page->shareButton()->click();
-    QVERIFY(shared.wait(10000));
+    QVERIFY(shared.wait(waitCapMs));
     QCOMPARE(m_host.calls.size(), 1);
     QCOMPARE(m_host.calls.first().first, u"share"_s);
     QCOMPARE(m_host.calls.first().second, QVariant(link));
@@ -753,7 +752,7 @@ void ArticlePageTest::shareKeepsTheReaderInPlace()
 
     QSignalSpy shared(page, &ArticlePage::shareFinished);
     page->shareButton()->click();
-    QVERIFY(shared.wait(10000));
+    QVERIFY(shared.wait(waitCapMs));
     settleLayouts();
     QCOMPARE(page->notice(), u"اشتراک‌گذاری در این دستگاه در دسترس نیست؛ از کپی پیوند استفاده کنید."_s);
     QCOMPARE(page->shareButton()->mapTo(viewport, QPoint()).y(), before);
@@ -816,7 +815,7 @@ void ArticlePageTest::videoButtonOpensTheVideoPage()
     AparatEmbed *video = page->body()->findChild<AparatEmbed *>();
     QVERIFY(video && video->button());
     video->button()->click();
-    QVERIFY(QTest::qWaitFor([&] { return !m_host.calls.isEmpty(); }, 10000));
+    QVERIFY(waitUntil([&] { return !m_host.calls.isEmpty(); }));
     QCOMPARE(m_host.calls.first().first, u"openLink"_s);
     QCOMPARE(m_host.calls.first().second, QVariant(u"https://www.aparat.example/v/AbC123"_s));
 }
@@ -838,7 +837,7 @@ void ArticlePageTest::aCutBodySaysSoAndOffersTheSite()
     auto *open = cut->findChild<QAbstractButton *>(u"article-body-cut-link"_s);
     QVERIFY(open);
     open->click();
-    QVERIFY(QTest::qWaitFor([&] { return !m_host.calls.isEmpty(); }, 10000));
+    QVERIFY(waitUntil([&] { return !m_host.calls.isEmpty(); }));
     QCOMPARE(m_host.calls.first().first, u"openLink"_s);
     QCOMPARE(m_host.calls.first().second, QVariant(QUrl(page->link()).toString(QUrl::FullyEncoded)));
 
@@ -863,7 +862,7 @@ void ArticlePageTest::bodyTextIsSelectedNotTabbed()
     ArticlePage *page = openPage();
     QVERIFY(waitShown(page));
     settleLayouts();
-    QVERIFY(page->window()->isActiveWindow() || QTest::qWaitForWindowActive(page->window()));
+    QVERIFY(page->window()->isActiveWindow() || QTest::qWaitForWindowActive(page->window(), waitCapMs));
     auto *link = page->body()->findChild<QAbstractButton *>(u"article-body-cut-link"_s);
     QVERIFY(link);
     QList<SelectableText *> texts = page->findChildren<SelectableText *>();

@@ -83,7 +83,7 @@ CategoryPage *CategoryPageTest::showPage()
     m_page = new CategoryPage(m_fixture->client.get());
     m_navigator->setRoot(m_page, u"/categories"_s);
     m_window->show();
-    if (!QTest::qWaitFor([this] { return m_page->isSettled(); }, 10000))
+    if (!waitUntil([this] { return m_page->isSettled(); }))
         qWarning("the tree did not load");
     QCoreApplication::processEvents();
     return m_page;

@@ -442,7 +442,7 @@ private Q_SLOTS:
         QVERIFY(!form->sendButton()->isEnabled());
         QVERIFY(qobject_cast<BusyButtonLabel *>(form->sendButton()->content()));
         QVERIFY(!form->textField(71)->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(form->isSent(), 20000);
+        QTRY_VERIFY(form->isSent());
         QVERIFY(form->notice());
         QCOMPARE(form->notice()->titleBlock()->text(), u"پیام شما ثبت شد"_s);
         QCOMPARE(form->notice()->messageBlock()->text(), u"پیام شما به تحریریه رسید. از همراهی شما سپاسگزاریم."_s);
@@ -474,7 +474,7 @@ private Q_SLOTS:
         NativeContactForm *form = openPage().form();
         fillSample(form);
         form->sendButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(form->isSent(), 20000);
+        QTRY_VERIFY(form->isSent());
         QCOMPARE(form->notice()->messageBlock()->text(), u"از همراهی شما سپاسگزاریم."_s);
     }
 
@@ -498,14 +498,14 @@ private Q_SLOTS:
         NativeContactForm *form = openForm(m_samples->readSample(u"reader/contact_form.json"_s)->object());
         fillSample(form);
         form->sendButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!form->isSending(), 20000);
+        QTRY_VERIFY(!form->isSending());
         QCOMPARE(form->errorText(), u"پیام تکراری است."_s);
         QVERIFY(!form->isBlocked());
         QVERIFY(form->sendButton()->isEnabled());
         QVERIFY(form->textField(76)->isEnabled());
         QCOMPARE(form->textField(76)->text(), u"سلام؛ پیام آزمایشی"_s);
         form->sendButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(form->isSent(), 20000);
+        QTRY_VERIFY(form->isSent());
         QCOMPARE(int(m_fixture->server.requestCount(submitPath)), 2);
     }
 
@@ -524,7 +524,7 @@ private Q_SLOTS:
         NativeContactForm *form = openForm(m_samples->readSample(u"reader/contact_form.json"_s)->object());
         fillSample(form);
         form->sendButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!form->isSending(), 20000);
+        QTRY_VERIFY(!form->isSending());
         // A dropped connection must not make the transport send the message a second time.
         QCOMPARE(int(m_fixture->server.requestCount(submitPath)), 1);
         QVERIFY(form->isBlocked());
@@ -548,7 +548,7 @@ private Q_SLOTS:
         NativeContactForm *form = openForm(m_samples->readSample(u"reader/contact_form.json"_s)->object());
         fillSample(form);
         form->sendButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(int(m_fixture->server.requestCount(submitPath)), 1, 20000);
+        QTRY_COMPARE(int(m_fixture->server.requestCount(submitPath)), 1);
         m_fixture->clock.advance(60s);
         QTRY_VERIFY(!form->isSending());
         QVERIFY(form->isBlocked());
@@ -566,7 +566,7 @@ private Q_SLOTS:
         NativeContactForm *form = openForm(m_samples->readSample(u"reader/contact_form.json"_s)->object());
         fillSample(form);
         form->sendButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(int(m_fixture->server.requestCount(submitPath)), 1, 20000);
+        QTRY_COMPARE(int(m_fixture->server.requestCount(submitPath)), 1);
         m_fixture->signIn();
         QVERIFY(form->isSending());
         m_fixture->server.releaseGate(u"submit"_s);

@@ -1,10 +1,13 @@
-// The home slider: its slides, its measures, where its links lead and when it moves by itself.
+// The home slider: its slides, its measures, where its links lead and when it moves by itself;
+// it holds still while the reader is at it, and a slide that goes takes no focus with it.
 #include "news/home_carousel.h"
 
 #include "core/state/app_lifecycle.h"
 #include "core/channel/channel_names.h"
 #include "core/channel/method_channel.h"
 #include "core/state/motion.h"
+#include "core/kit/focus_mark.h"
+#include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/theme.h"
 
@@ -13,6 +16,8 @@
 #include "test_main.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QJsonArray>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -86,8 +91,16 @@ private Q_SLOTS:
     void emptySourcesShowNothing();
     void preparedSourcesAreUsedOnce();
     void openingFollowsTheLink();
+    void holdsStillWhileTheReaderIsAtIt_data();
+    void holdsStillWhileTheReaderIsAtIt();
+    void aSlideThatGoesTakesNoFocusWithIt_data();
+    void aSlideThatGoesTakesNoFocusWithIt();
+    void tabGoesFromTheSlideThroughTheControlsAndOn();
 
 private:
+    // Tab from the button above the slider: the keyboard's focus on the shown slide's button.
+    QAbstractButton *tabToTheSlide(HomeCarousel *slider);
+
     // The slider on the home page of a navigator, in a scrolling column.
     HomeCarousel *showSlider(Pending<SlideSources> prepared = {});
     void serveSources(const QList<QJsonObject> &urgent, const QList<QJsonObject> &sliders);
@@ -96,6 +109,8 @@ private:
     std::unique_ptr<QWidget> m_window;
     PageNavigator *m_navigator = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QAbstractButton *m_before = nullptr;
+    QAbstractButton *m_after = nullptr;
 };
 
 void HomeCarouselTest::init()
@@ -131,8 +146,12 @@ HomeCarousel *HomeCarouselTest::showSlider(Pending<SlideSources> prepared)
     m_scroll->setWidgetResizable(true);
     auto *column = new QWidget;
     auto *columnLayout = new QVBoxLayout(column);
+    m_before = new TextButton(u"پیش از اسلایدر"_s);
+    columnLayout->addWidget(m_before);
     auto *slider = new HomeCarousel(m_fixture->client.get(), prepared, u"carousel-0"_s);
     columnLayout->addWidget(slider);
+    m_after = new TextButton(u"آخرین مطالب"_s);
+    columnLayout->addWidget(m_after);
     // Room to scroll the slider out of sight.
     auto *below = new QWidget;
     below->setFixedHeight(3000);
@@ -140,9 +159,9 @@ HomeCarousel *HomeCarouselTest::showSlider(Pending<SlideSources> prepared)
     m_scroll->setWidget(column);
     m_navigator->setRoot(m_scroll, u"/"_s);
     m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window.get()))
+    if (!QTest::qWaitForWindowExposed(m_window.get(), waitCapMs))
         qWarning("window not exposed");
-    if (!QTest::qWaitFor([slider] { return !slider->isLoading(); }, 10000))
+    if (!waitUntil([slider] { return !slider->isLoading(); }))
         qWarning("the slider did not load");
     QCoreApplication::processEvents();
     return slider;
@@ -442,6 +461,131 @@ void HomeCarouselTest::openingFollowsTheLink()
     slider->open(u"https://tickets.example/buy"_s);
     QTRY_COMPARE(opened, QStringList{u"openLink https://tickets.example/buy"_s});
     QCOMPARE(m_navigator->depth(), 1);
+}
+
+QAbstractButton *HomeCarouselTest::tabToTheSlide(HomeCarousel *slider)
+{
+    m_before->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(m_before, Qt::Key_Tab);
+    auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    if (!button || !slider->card(slider->currentIndex())->isAncestorOf(button))
+        return nullptr;
+    return button;
+}
+
+void HomeCarouselTest::holdsStillWhileTheReaderIsAtIt_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::newRow("focus on the slide's button") << u"slide"_s;
+    QTest::newRow("focus on the next button") << u"next"_s;
+    QTest::newRow("pointer over the slider") << u"pointer"_s;
+}
+
+void HomeCarouselTest::holdsStillWhileTheReaderIsAtIt()
+{
+    QFETCH(QString, reader);
+    serveSources(urgentPosts(3), {});
+    HomeCarousel *slider = showSlider();
+    QVERIFY(slider->isTimerActive());
+    m_before->setFocus(Qt::OtherFocusReason);
+    if (reader == u"slide") {
+        QVERIFY(tabToTheSlide(slider));
+    } else if (reader == u"next") {
+        slider->nextButton()->setFocus(Qt::TabFocusReason);
+    } else {
+        const QPointF at(10, 10);
+        QEnterEvent enter(at, at, slider->mapToGlobal(at));
+        QApplication::sendEvent(slider, &enter);
+    }
+    QVERIFY(slider->isHeld());
+    for (int interval = 0; interval < 3; ++interval) {
+        m_fixture->clock.advance(std::chrono::milliseconds(6000));
+        QCOMPARE(slider->currentIndex(), 0);
+    }
+    // A hold, not a pause: the autoplay stays on.
+    QVERIFY(slider->autoplay());
+    QCOMPARE(slider->autoplayButton()->toolTip(), u"توقف پخش خودکار"_s);
+
+    // Let go, it moves on a whole interval later.
+    m_after->setFocus(Qt::TabFocusReason);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(slider, &leave);
+    QVERIFY(!slider->isHeld());
+    m_fixture->clock.advance(std::chrono::milliseconds(5999));
+    QCOMPARE(slider->currentIndex(), 0);
+    m_fixture->clock.advance(std::chrono::milliseconds(1));
+    QCOMPARE(slider->currentIndex(), 1);
+}
+
+void HomeCarouselTest::aSlideThatGoesTakesNoFocusWithIt_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("moved on as a drag ends") << u"drag"_s;
+    QTest::newRow("a narrower window makes the cards again") << u"narrower"_s;
+    QTest::newRow("motion reduced rebuilds the slider") << u"reduced"_s;
+    QTest::newRow("a retry loads the slides") << u"retry"_s;
+}
+
+void HomeCarouselTest::aSlideThatGoesTakesNoFocusWithIt()
+{
+    QFETCH(QString, change);
+    if (change == u"retry") {
+        m_fixture->server.reply("POST", PortalFixture::api(u"Post/GetPostList"_s), DevReply::failure(u"نه"_s));
+        m_fixture->server.reply("GET", PortalFixture::api(u"Slider/GetAllSiteSliders"_s), DevReply::failure(u"نه"_s));
+    } else {
+        serveSources(urgentPosts(3), {});
+    }
+    HomeCarousel *slider = showSlider();
+    if (change == u"retry") {
+        QVERIFY(slider->retryButton());
+        m_before->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(m_before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), slider->retryButton());
+        serveSources(urgentPosts(3), {});
+        QTest::keyClick(slider->retryButton(), Qt::Key_Space);
+        QTRY_VERIFY(!slider->isLoading());
+    } else {
+        QVERIFY(tabToTheSlide(slider));
+        if (change == u"drag") {
+            slider->select(1, false);
+        } else if (change == u"narrower") {
+            m_window->resize(400, 740);
+        } else {
+            Motion::instance().setReduced(true);
+        }
+    }
+    // Once the slide has come into place.
+    m_fixture->clock.advance(std::chrono::milliseconds(HomeCarousel::slideMs));
+    QWidget *shown = slider->card(slider->currentIndex());
+    QVERIFY(shown && shown->isVisible());
+    QTRY_VERIFY(QApplication::focusWidget() && shown->isAncestorOf(QApplication::focusWidget()));
+    QWidget *focused = QApplication::focusWidget();
+    QCOMPARE(focused->objectName(), u"slide-open"_s);
+    QVERIFY(focused->isVisible());
+    QCOMPARE(FocusMarks::markedControl(), focused);
+}
+
+void HomeCarouselTest::tabGoesFromTheSlideThroughTheControlsAndOn()
+{
+    // One press every 6 s: the slider would move on under each of them.
+    serveSources(urgentPosts(4), entries(2));
+    HomeCarousel *slider = showSlider();
+    QAbstractButton *slide = tabToTheSlide(slider);
+    QVERIFY(slide);
+    const QList<QWidget *> expected{slider->previousButton(), slider->nextButton(), slider->autoplayButton(), m_after};
+    QList<QWidget *> stops;
+    for (int press = 0; press < expected.size(); ++press) {
+        m_fixture->clock.advance(std::chrono::milliseconds(6000));
+        QCOMPARE(QApplication::focusWidget(), press == 0 ? static_cast<QWidget *>(slide) : stops.last());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops.append(QApplication::focusWidget());
+        QCOMPARE(FocusMarks::markedControl(), stops.last());
+    }
+    QCOMPARE(stops, expected);
+    QCOMPARE(slider->currentIndex(), 0);
+    // Out of the slider, it moves on again.
+    m_fixture->clock.advance(std::chrono::milliseconds(6000));
+    QCOMPARE(slider->currentIndex(), 1);
 }
 
 KORVATH_TEST_MAIN(HomeCarouselTest)

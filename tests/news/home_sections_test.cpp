@@ -178,7 +178,7 @@ void HomeSectionsTest::host(QWidget *widget)
     column->addStretch(1);
     m_navigator->setRoot(page, u"/"_s);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), waitCapMs));
 }
 
 void HomeSectionsTest::rankedListGrowsByThree_data()
@@ -394,8 +394,8 @@ void HomeSectionsTest::compactTileWithoutPictureHasNoThumbnail()
         each->resize(400, each->heightForWidth(400));
         each->show();
     }
-    QVERIFY(QTest::qWaitForWindowExposed(&tile));
-    QVERIFY(QTest::qWaitForWindowExposed(&pictured));
+    QVERIFY(QTest::qWaitForWindowExposed(&tile, waitCapMs));
+    QVERIFY(QTest::qWaitForWindowExposed(&pictured, waitCapMs));
     const int textStart = tile.titleBlock()->mapTo(&tile, QPoint()).x();
     const int afterThumbnail = pictured.titleBlock()->mapTo(&pictured, QPoint()).x();
     QCOMPARE(textStart, thumbnail ? afterThumbnail : afterThumbnail - 66 - 10);

@@ -102,7 +102,7 @@ HomeSquadStatistics *HomeSquadStatisticsTest::showStrip()
     column->addStretch(1);
     m_navigator->setRoot(page, u"/"_s);
     m_window->show();
-    if (!QTest::qWaitFor([strip] { return strip->section()->phase() != DataSection::Phase::Waiting; }, 10000))
+    if (!waitUntil([strip] { return strip->section()->phase() != DataSection::Phase::Waiting; }))
         qWarning("the strip did not settle");
     return strip;
 }
@@ -302,7 +302,7 @@ void HomeSquadStatisticsTest::communityButtons()
     auto *card = new HomeCommunity(m_fixture->client.get());
     m_navigator->setRoot(card, u"/"_s);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), waitCapMs));
 
     QCOMPARE(card->aboutButton()->text(), u"دربارهٔ کوروات"_s);
     card->aboutButton()->click();

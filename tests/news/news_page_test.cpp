@@ -157,17 +157,16 @@ NewsPage *NewsPageTest::showPage(std::optional<SiteCategory> category, bool allN
     auto *page = new NewsPage(m_fixture->client.get(), std::move(category), allNews);
     m_navigator->setRoot(page, u"/"_s);
     m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window.get()))
+    if (!QTest::qWaitForWindowExposed(m_window.get(), waitCapMs))
         qWarning("window not exposed");
     return page;
 }
 
 void NewsPageTest::waitUntilShown(NewsPage *page)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(page->isHomeReady() || !page->isHome(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!page->content()->findChildren<NewsStoryCard *>().isEmpty()
-                                 || page->failureView() || page->content()->findChild<PortalNotice *>(),
-                             10000);
+    QTRY_VERIFY(page->isHomeReady() || !page->isHome());
+    QTRY_VERIFY(!page->content()->findChildren<NewsStoryCard *>().isEmpty()
+                                 || page->failureView() || page->content()->findChild<PortalNotice *>());
 }
 
 void NewsPageTest::homeWaitsForItsThreeLoads()
@@ -610,11 +609,10 @@ void NewsPageTest::pagesKeepWithinTheirWidth()
     NewsPage *page = showPage(category, mode == u"all"_s, width);
     waitUntilShown(page);
     // Every section settled, so that what they show is measured too.
-    QTRY_VERIFY_WITH_TIMEOUT(std::ranges::none_of(page->content()->findChildren<DataSection *>(),
+    QTRY_VERIFY(std::ranges::none_of(page->content()->findChildren<DataSection *>(),
                                                   [](DataSection *section) {
                                                       return section->phase() == DataSection::Phase::Waiting;
-                                                  }),
-                             10000);
+                                                  }));
     QTRY_VERIFY(std::ranges::none_of(page->content()->findChildren<HomeCarousel *>(),
                                      [](HomeCarousel *slider) { return slider->isLoading(); }));
     QCoreApplication::processEvents();

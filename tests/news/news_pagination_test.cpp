@@ -89,7 +89,7 @@ void NewsPaginationTest::rowChoosesItsSetByWidth()
     NewsPagination row(current, total);
     row.setFixedWidth(width);
     row.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QVERIFY(QTest::qWaitForWindowExposed(&row, test::waitCapMs));
     QCOMPARE(describe(row.shownPages()), pages);
     // Every page of the set has its button.
     for (const std::optional<int> &page : row.shownPages()) {
@@ -129,7 +129,7 @@ void NewsPaginationTest::pagesAreMarkedAndLabelled()
     NewsPagination row(3, 12);
     row.setFixedWidth(600);
     row.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QVERIFY(QTest::qWaitForWindowExposed(&row, test::waitCapMs));
     QAbstractButton *current = row.pageButton(3);
     QVERIFY(current);
     QVERIFY(!current->isEnabled());
@@ -144,7 +144,7 @@ void NewsPaginationTest::pagesAreMarkedAndLabelled()
     NewsPagination shrunk(14, 12);
     shrunk.setFixedWidth(600);
     shrunk.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&shrunk));
+    QVERIFY(QTest::qWaitForWindowExposed(&shrunk, test::waitCapMs));
     QCOMPARE(describe(shrunk.shownPages()), u"1 … 12"_s);
     QVERIFY(shrunk.pageButton(1)->isEnabled());
     QVERIFY(shrunk.pageButton(12)->isEnabled());
@@ -155,7 +155,7 @@ void NewsPaginationTest::choosingAPageAsksTheOwner()
     NewsPagination row(4, 9);
     row.setFixedWidth(600);
     row.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QVERIFY(QTest::qWaitForWindowExposed(&row, test::waitCapMs));
     QSignalSpy asked(&row, &NewsPagination::pageRequested);
     row.pageButton(9)->click();
     row.previousButton()->click();
@@ -175,7 +175,7 @@ void NewsPaginationTest::rowFollowsTheOwner()
     NewsPagination row(1, 9);
     row.setFixedWidth(600);
     row.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QVERIFY(QTest::qWaitForWindowExposed(&row, test::waitCapMs));
     row.setPages(9, 9);
     QCOMPARE(describe(row.shownPages()), u"1 … 8 9"_s);
     QVERIFY(!row.pageButton(9)->isEnabled());

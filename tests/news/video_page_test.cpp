@@ -100,7 +100,7 @@ private:
     }
     static bool waitLoaded(VideoPage &page)
     {
-        return QTest::qWaitFor([&] { return page.catalog()->phase() != DataSection::Phase::Waiting; }, 10000);
+        return waitUntil([&] { return page.catalog()->phase() != DataSection::Phase::Waiting; });
     }
     QString lastQuery() const { return m_fixture->server.requestsTo(catalogPath).last().query.toString(); }
 
@@ -240,13 +240,13 @@ void VideoPageTest::cardsShowAndOpenTheirVideo()
 
     // With KORVATH_SNAPSHOT_DIR set the page is kept there as a picture for looking at.
     if (const QString folder = qEnvironmentVariable("KORVATH_SNAPSHOT_DIR"); !folder.isEmpty()) {
-        QVERIFY(QTest::qWaitFor([&] { return cards.at(0)->findChild<NetworkArtwork *>()->state() != NetworkArtwork::State::Loading; }, 10000));
+        QVERIFY(waitUntil([&] { return cards.at(0)->findChild<NetworkArtwork *>()->state() != NetworkArtwork::State::Loading; }));
         QDir().mkpath(folder);
         page->grab().save(QDir(folder).filePath(u"videos.png"_s));
     }
     cards.at(0)->click();
     cards.at(1)->click();
-    QVERIFY(QTest::qWaitFor([&] { return m_opened.size() == 2; }, 10000));
+    QVERIFY(waitUntil([&] { return m_opened.size() == 2; }));
     QCOMPARE(m_opened, (QStringList{u"https://www.aparat.example/v/AbC1"_s, u"https://www.aparat.example/shorts/42"_s}));
 }
 

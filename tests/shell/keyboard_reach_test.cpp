@@ -144,7 +144,7 @@ bool KeyboardReachTest::showActive(QWidget *window)
     window->show();
     window->activateWindow();
     // A window over an active one counts as active for QTest before it takes the keyboard.
-    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000);
+    return waitUntil([window] { return QApplication::activeWindow() == window; });
 }
 
 void KeyboardReachTest::waitCalm()
@@ -153,7 +153,7 @@ void KeyboardReachTest::waitCalm()
     QVERIFY(waitUntil([&] {
         calm = nothingUnderWay({QCoreApplication::instance(), m_fixture->client.get()}) ? calm + 1 : 0;
         return calm >= 3;
-    }, 20000));
+    }));
 }
 
 // The first start's message, as the stand-in serves it, over the window: its link to the page
@@ -175,7 +175,7 @@ Reach KeyboardReachTest::entryMessageLink()
     dialog->open();
     dialog->activateWindow();
     // A window over an active one counts as active for QTest before it takes the keyboard.
-    if (!QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }, 5000))
+    if (!waitUntil([dialog] { return QApplication::activeWindow() == dialog; }))
         return {};
 
     for (EntryMessageParagraph *paragraph : dialog->body()->paragraphs()) {
@@ -197,7 +197,7 @@ Reach KeyboardReachTest::signInEye()
     PortalApp *app = startApp();
     app->shell()->changeTab(PortalTab::Account);
     AccountPage *page = nullptr;
-    if (!QTest::qWaitFor([&] { return (page = qobject_cast<AccountPage *>(app->shell()->contentNavigator()->top())) != nullptr; }, 10000))
+    if (!waitUntil([&] { return (page = qobject_cast<AccountPage *>(app->shell()->contentNavigator()->top())) != nullptr; }))
         return {};
     waitCalm();
     AccountTextField *field = page->passwordField();
@@ -259,7 +259,7 @@ Reach KeyboardReachTest::previewPicture()
                                      m_window.get());
     m_dialog.reset(preview);
     QSignalSpy settled(preview, &MediaPreview::settled);
-    if (!showActive(preview) || !settled.wait(15000) || !preview->loaded())
+    if (!showActive(preview) || !waitUntil([&settled] { return !settled.isEmpty(); }) || !preview->loaded())
         return {};
     auto *picture = preview->findChild<ZoomablePicture *>();
     return {preview, picture, [picture] { return QString::number(picture->zoom()); }};
@@ -315,8 +315,7 @@ void KeyboardReachTest::everyPressableControlIsReached()
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
         const QString before = reach.state();
         QTest::keyClick(reach.control, key);
-        QTRY_VERIFY2_WITH_TIMEOUT(reach.state() != before,
-                                  qPrintable(u"key %1 left it at %2"_s.arg(int(key)).arg(before)), 5000);
+        QTRY_VERIFY2(reach.state() != before, qPrintable(u"key %1 left it at %2"_s.arg(int(key)).arg(before)));
         QCOMPARE(QApplication::focusWidget(), reach.control.data());
         QCOMPARE(FocusMarks::markedControl(), reach.control.data());
     }
@@ -336,13 +335,13 @@ void KeyboardReachTest::theFirstTabOnAnOpenedArticleIsMarked()
     PortalApp *app = startApp();
     PortalShell *shell = app->shell();
     HomeRankedArticle *story = nullptr;
-    QVERIFY(QTest::qWaitFor([&] {
+    QVERIFY(waitUntil([&] {
         for (HomeRankedArticle *card : shell->findChildren<HomeRankedArticle *>()) {
             if (card->isVisible())
                 story = card;
         }
         return story != nullptr;
-    }, 15000));
+    }));
     waitCalm();
     QWidget *home = shell->contentNavigator()->top();
     if (key == 0) {
@@ -353,7 +352,7 @@ void KeyboardReachTest::theFirstTabOnAnOpenedArticleIsMarked()
     }
     auto *article = qobject_cast<ArticlePage *>(shell->contentNavigator()->top());
     QVERIFY2(article && article != home, "the article did not open");
-    QVERIFY(QTest::qWaitFor([article] { return article->body() && article->isEnabled(); }, 15000));
+    QVERIFY(waitUntil([article] { return article->body() && article->isEnabled(); }));
     waitCalm();
 
     // The page holds the focus, so that the first Tab comes to its first control, the app bar's

@@ -129,7 +129,7 @@ void KeyboardWalkTest::waitCalm()
     QVERIFY(waitUntil([&] {
         calm = nothingUnderWay({QCoreApplication::instance(), m_fixture->client.get(), m_window.get()}) ? calm + 1 : 0;
         return calm >= 3;
-    }, 20000));
+    }));
     settleLayouts();
 }
 
@@ -149,12 +149,12 @@ QWidget *KeyboardWalkTest::open(PortalApp *app, const QString &page)
         shell->contentNavigator()->push(new AppSettingsPage(m_fixture->settings.get(), client), u"/settings"_s);
     }
     const bool pushed = !page.startsWith(u"tab:"_s);
-    if (!QTest::qWaitFor([&] { return shell->contentPushed() == pushed && shell->contentNavigator()->top(); }, 10000))
+    if (!waitUntil([&] { return shell->contentPushed() == pushed && shell->contentNavigator()->top(); }))
         return nullptr;
     waitCalm();
     QWidget *top = shell->contentNavigator()->top();
     // The application takes input again once the page's loading cover has lifted.
-    if (!QTest::qWaitFor([top] { return top->isEnabled(); }, 10000))
+    if (!waitUntil([top] { return top->isEnabled(); }))
         return nullptr;
     return top;
 }

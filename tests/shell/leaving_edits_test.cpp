@@ -127,7 +127,7 @@ OpenedForm LeavingEditsTest::openContactForm(PageNavigator *navigator)
                                               {u"fields"_s, QJsonArray{QJsonObject{{u"id"_s, 1}, {u"fieldType"_s, 2}, {u"label"_s, u"پیام"_s}}}}}));
     auto *page = new ContactPage(m_fixture->client.get());
     navigator->push(page, u"/contact"_s);
-    if (!QTest::qWaitFor([page] { return page->form() && page->form()->textField(1); }, 10000))
+    if (!waitUntil([page] { return page->form() && page->form()->textField(1); }))
         return {};
     FormTextField *field = page->form()->textField(1);
     field->setText(u"سلام به تحریریه"_s);
@@ -147,7 +147,7 @@ OpenedForm LeavingEditsTest::openArticleComment(PageNavigator *navigator)
     server().reply("POST", api(u"Comment/GetComments"_s), DevReply::json(QJsonArray()));
     auto *page = new ArticlePage(m_fixture->client.get(), articleId);
     navigator->push(page, u"/article"_s);
-    if (!QTest::qWaitFor([page] { return page->comments() != nullptr; }, 10000))
+    if (!waitUntil([page] { return page->comments() != nullptr; }))
         return {};
     QTextEdit *comment = page->comments()->contentField();
     comment->setPlainText(u"گل دوم دیدنی بود."_s);
@@ -159,7 +159,7 @@ OpenedForm LeavingEditsTest::openProfile(PageNavigator *navigator)
     server().reply("GET", api(u"Setting/GetPublic"_s), DevReply::json(QJsonObject{{u"requireVerifiedContact"_s, false}}));
     auto *page = new ProfilePage(m_fixture->client.get());
     navigator->push(page, u"/profile"_s);
-    if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
+    if (!waitUntil([page] { return !page->isLoading(); }))
         return {};
     AccountTextField *name = page->field(u"name"_s);
     name->setText(u"سارا جان"_s);
@@ -171,7 +171,7 @@ OpenedForm LeavingEditsTest::openMessage(PageNavigator *navigator)
     PortalClient *client = m_fixture->client.get();
     QWidget *page = memberAreaPage(client, u"پیام خصوصی سهامدار"_s, [client] { return new ShareholderMessage(client); });
     navigator->push(page, u"/shareholding/message"_s);
-    if (!QTest::qWaitFor([page] { return page->findChild<ShareholderMessage *>() != nullptr; }, 10000))
+    if (!waitUntil([page] { return page->findChild<ShareholderMessage *>() != nullptr; }))
         return {};
     auto *form = page->findChild<ShareholderMessage *>();
     form->subjectField()->setText(u"مجمع سالانه"_s);
@@ -201,14 +201,14 @@ OpenedForm LeavingEditsTest::openRegistration(PageNavigator *navigator)
     });
     auto *page = new RegistrationPage(m_fixture->client.get());
     navigator->push(page, u"/register"_s);
-    if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 10000))
+    if (!waitUntil([page] { return !page->isLoading(); }))
         return {};
     page->contactField()->setText(u"fan@example.org"_s);
     page->primaryButton()->click();
-    if (!QTest::qWaitFor([page] { return !page->isBusy() && page->step() == 1; }, 60000))
+    if (!waitUntil([page] { return !page->isBusy() && page->step() == 1; }))
         return {};
     page->codeField()->input()->setText(u"246810"_s);
-    if (!QTest::qWaitFor([page] { return page->step() == 2; }, 10000))
+    if (!waitUntil([page] { return page->step() == 2; }))
         return {};
     page->passwordField()->setText(u"hamrah-1404"_s);
     page->repeatField()->setText(u"hamrah-1404"_s);

@@ -283,7 +283,7 @@ private Q_SLOTS:
         else
             shown = voteOption();
         QVERIFY(shown.row);
-        QVERIFY(QTest::qWaitForWindowExposed(shown.row->window()));
+        QVERIFY(QTest::qWaitForWindowExposed(shown.row->window(), test::waitCapMs));
         QTRY_VERIFY(shown.row->isVisible() && shown.row->width() > 250);
         QCOMPARE(shown.row->layoutDirection(), Qt::RightToLeft);
 

@@ -498,10 +498,10 @@ void ShellDesktopTest::nothingLiesUnderTheBar()
         } else if (page == u"queue"_s || page == u"review"_s) {
             auto *queue = new SyncQueuePage(SyncClient::of(m_fixture->client->channelSync()));
             shown = queue;
-            QTRY_VERIFY_WITH_TIMEOUT(!queue->isBusy(), 10000);
+            QTRY_VERIFY(!queue->isBusy());
             if (page == u"review"_s) {
                 queue->setReview(true);
-                QTRY_VERIFY_WITH_TIMEOUT(!queue->isBusy(), 10000);
+                QTRY_VERIFY(!queue->isBusy());
             }
         } else if (page == u"crop"_s) {
             shown = new ProfilePhotoCrop(plainPicture(QSize(900, 600), QColor(30, 90, 160), "PNG"));
@@ -512,15 +512,14 @@ void ShellDesktopTest::nothingLiesUnderTheBar()
     QVERIFY(shown);
     QPointer<QWidget> guard(shown);
     QWidget *target = nullptr;
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(waitUntil(
         [&] {
             for (QAbstractButton *button : guard->findChildren<QAbstractButton *>()) {
                 if (button->text() == control && button->isVisible())
                     target = button;
             }
             return target != nullptr;
-        },
-        10000));
+        }));
     QWidget *bottomArea = shell->bottomBar()->parentWidget();
     QVERIFY(bottomArea->isVisible());
     const int barTop = bottomArea->mapTo(app, QPoint(0, 0)).y();
@@ -534,7 +533,7 @@ void ShellDesktopTest::nothingLiesUnderTheBar()
         return target->mapTo(app, QPoint(0, target->height())).y() <= barTop;
     };
     // However far it got, the checks below say where it ends.
-    static_cast<void>(QTest::qWaitFor(scrolledToTheEnd, 2000));
+    static_cast<void>(waitUntil(scrolledToTheEnd));
     const QRect at(target->mapTo(app, QPoint(0, 0)), target->size());
     QVERIFY2(at.bottom() < barTop, qPrintable(u"%1 ends at %2, the bar begins at %3"_s.arg(control).arg(at.bottom()).arg(barTop)));
     // The page itself ends above the bar.
@@ -572,20 +571,19 @@ void ShellDesktopTest::picturesAreAskedForOnce()
 
     PortalApp *app = startApp();
     PortalShell *shell = app->shell();
-    QTRY_VERIFY_WITH_TIMEOUT(slidePicturesShown(shell->rootPage()), 15000);
+    QTRY_VERIFY(slidePicturesShown(shell->rootPage()));
     QCOMPARE(slidePictureRequests(), 1);
 
     shell->changeTab(PortalTab::Account);
     m_fixture->signIn();
     QList<PrivateProfileAvatar *> avatars;
-    QTRY_VERIFY_WITH_TIMEOUT((avatars = app->findChildren<PrivateProfileAvatar *>()).size() >= 2
+    QTRY_VERIFY((avatars = app->findChildren<PrivateProfileAvatar *>()).size() >= 2
                                  && std::all_of(avatars.cbegin(), avatars.cend(),
-                                                [](const PrivateProfileAvatar *avatar) { return avatar->hasPicture(); }),
-                             15000);
+                                                [](const PrivateProfileAvatar *avatar) { return avatar->hasPicture(); }));
     QCOMPARE(server().requestCount(mine), 1);
 
     shell->changeTab(PortalTab::Home);
-    QTRY_VERIFY_WITH_TIMEOUT(slidePicturesShown(shell->rootPage()), 15000);
+    QTRY_VERIFY(slidePicturesShown(shell->rootPage()));
     QCOMPARE(slidePictureRequests(), 1);
 }
 
@@ -705,9 +703,9 @@ void ShellDesktopTest::resumedMeansAShownWindow()
     other.resize(200, 200);
     other.show();
     other.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(QTest::qWaitForWindowActive(&other, waitCapMs));
     app->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(app));
+    QVERIFY(QTest::qWaitForWindowActive(app, waitCapMs));
     QTest::qWait(50);
     QCOMPARE(AppLifecycle::instance().state(), LifecycleState::Resumed);
     QCOMPARE(hourly->runGeneration(), generation);
@@ -762,7 +760,7 @@ void ShellDesktopTest::aFrameDrawnOffScreenIsNotTheFirstFrame()
     QVERIFY(!bootstrap->portalApp());
 
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, waitCapMs));
     QTRY_VERIFY(bootstrap->ready());
     QVERIFY(bootstrap->portalApp());
 }

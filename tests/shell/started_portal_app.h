@@ -20,9 +20,9 @@ inline PortalApp *startedPortalApp(PortalFixture &fixture, std::unique_ptr<QWidg
     app->resize(460, 740);
     app->show();
     app->activateWindow();
-    if (!QTest::qWaitForWindowActive(app))
+    if (!QTest::qWaitForWindowActive(app, korvath::test::waitCapMs))
         qWarning("the window did not become active");
-    if (!QTest::qWaitFor([app] { return !app->shell()->restoring() && app->navigator()->isEnabled(); }, 10000))
+    if (!korvath::test::waitUntil([app] { return !app->shell()->restoring() && app->navigator()->isEnabled(); }))
         qWarning("the start-up cover did not lift");
     return app;
 }

@@ -1,6 +1,7 @@
 // The home page's sports section: the rail's order, opening position, sizes and buttons, the
-// switch from the prefetched list to the live stream, stale badges, the lifecycle, and a soak
-// of many frames with disconnects.
+// switch from the prefetched list to the live stream, stale badges, the lifecycle, where the
+// keyboard's focus goes when a frame makes a card's button again, and a soak of many frames with
+// disconnects.
 #include "sports/fixture_card.h"
 #include "sports/fixture_skeleton.h"
 #include "sports/home_match_rail.h"
@@ -9,6 +10,7 @@
 #include "sports/match_countdown.h"
 
 #include "core/kit/data_section.h"
+#include "core/kit/focus_mark.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/request_state.h"
@@ -110,6 +112,8 @@ private Q_SLOTS:
     void streamFailureGreysLiveBadges();
     void leavingTheForegroundStopsTheWatch();
     void failedPrefetchRetries();
+    void aFrameKeepsTheFocusOnTheRail_data();
+    void aFrameKeepsTheFocusOnTheRail();
     void soak();
 
 private:
@@ -175,8 +179,7 @@ HomeSports *HomeSportsTest::showSection(Pending<QJsonValue> prefetched)
 
 void HomeSportsTest::awaitReconnection(int n)
 {
-    QTRY_VERIFY_WITH_TIMEOUT((m_fixture->clock.advance(std::chrono::milliseconds(250)), m_events->connectionsServed() >= n),
-                             20000);
+    QTRY_VERIFY((m_fixture->clock.advance(std::chrono::milliseconds(250)), m_events->connectionsServed() >= n));
     QCOMPARE(m_events->connectionsServed(), n);
     QTRY_COMPARE(m_events->openConnections(), 1);
 }
@@ -444,6 +447,63 @@ void HomeSportsTest::failedPrefetchRetries()
     QCOMPARE(FixtureSkeleton().accessibleName(), u"بارگذاری پیش‌بازی"_s);
 }
 
+void HomeSportsTest::aFrameKeepsTheFocusOnTheRail_data()
+{
+    QTest::addColumn<QString>("frame");
+    // The column whose button has the focus afterwards.
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("the first frame makes the section again") << u"first"_s << u"home-match-1"_s;
+    QTest::newRow("a later frame makes the button again") << u"new match"_s << u"home-match-1"_s;
+    QTest::newRow("a later frame takes the card away") << u"gone"_s << u"home-match-2"_s;
+}
+
+void HomeSportsTest::aFrameKeepsTheFocusOnTheRail()
+{
+    QFETCH(QString, frame);
+    QFETCH(QString, expected);
+    const QDateTime now = m_fixture->clock.now();
+    auto withCentre = [&](int id, int match) {
+        QJsonObject fixture = fixtureAt(id, now.addDays(id));
+        fixture.insert(u"leagueId"_s, 26);
+        fixture.insert(u"predictionMatchId"_s, match);
+        return fixture;
+    };
+    const QList<QJsonObject> both{withCentre(1, 101), withCentre(2, 102)};
+    HomeSports *section = showSection(Pending<QJsonValue>::ready(array(both)));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTRY_VERIFY(section->rail());
+    QTRY_COMPARE(m_events->openConnections(), 1);
+    int revision = 1;
+    if (frame != u"first") {
+        m_events->send(dataLine(liveFrame(revision++, both)));
+        QTRY_COMPARE(m_lists.size(), 1);
+        QTRY_VERIFY(section->rail() && section->rail()->isVisible());
+    }
+    // Tab from the page lands on the first card's button.
+    m_navigator->top()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(m_navigator->top(), Qt::Key_Tab);
+    QWidget *before = QApplication::focusWidget();
+    QVERIFY(before);
+    QCOMPARE(before->objectName(), u"match-centre-button"_s);
+    QCOMPARE(before->parentWidget()->objectName(), u"home-match-1"_s);
+
+    const int lists = int(m_lists.size());
+    if (frame == u"first")
+        m_events->send(dataLine(liveFrame(revision, both)));
+    else if (frame == u"new match")
+        m_events->send(dataLine(liveFrame(revision, {withCentre(1, 201), withCentre(2, 102)})));
+    else
+        m_events->send(dataLine(liveFrame(revision, {withCentre(2, 102)})));
+    QTRY_COMPARE(m_lists.size(), lists + 1);
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != before
+                && QApplication::focusWidget()->objectName() == u"match-centre-button"_s);
+    QWidget *after = QApplication::focusWidget();
+    QCOMPARE(after->parentWidget()->objectName(), expected);
+    QVERIFY(after->isVisible());
+    QVERIFY(section->rail()->isAncestorOf(after));
+    QCOMPARE(FocusMarks::markedControl(), after);
+}
+
 void HomeSportsTest::soak()
 {
     // 10,000 frames in batches over a stream cut now and then: every batch reaches the rail,
@@ -472,8 +532,7 @@ void HomeSportsTest::soak()
         const int expected = sent;
         // Two hundred batches: each is waited for as it lands, not in QTRY's 50 ms steps.
         const bool reached = waitUntil(
-            [&] { return !m_lists.isEmpty() && m_lists.last().at(1).toObject().value(u"liveClock"_s).toString() == QString::number(expected); },
-            20000);
+            [&] { return !m_lists.isEmpty() && m_lists.last().at(1).toObject().value(u"liveClock"_s).toString() == QString::number(expected); });
         QVERIFY2(reached, qPrintable(u"frame %1 did not reach the rail"_s.arg(expected)));
         m_lists.clear();
         if (sent == 1000)

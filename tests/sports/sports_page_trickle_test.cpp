@@ -72,7 +72,7 @@ void SportsPageTrickleTest::pageComesBackWithTheServer()
     healthy->store(true);
     auto *state = qobject_cast<RequestState *>(page->section()->current());
     state->retryButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.server.requestCount(tablesPath), held + 1, 10000);
+    QTRY_COMPARE(fixture.server.requestCount(tablesPath), held + 1);
     QTRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
     QVERIFY(qobject_cast<CompetitionTables *>(page->section()->current()));
     QVERIFY(page->section()->current()->isVisible());

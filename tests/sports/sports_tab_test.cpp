@@ -339,7 +339,7 @@ void SportsTabTest::statisticsFollowTheDrag()
     table.setLayoutDirection(direction);
     table.resize(360, table.height());
     table.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    QVERIFY(QTest::qWaitForWindowExposed(&table, waitCapMs));
     QScrollArea *area = table.statisticsArea();
     QWidget *grid = area->widget();
     QVERIFY(grid->width() > area->viewport()->width());

@@ -1,5 +1,5 @@
 korvath_add_test(sports/fixture_card_test)
-korvath_add_test(sports/home_sports_test)
+korvath_add_test(sports/home_sports_test COST 13)
 korvath_add_test(sports/votes_and_predictions_test)
 korvath_add_test(sports/match_centre_test)
 korvath_add_test(sports/sports_tab_test)

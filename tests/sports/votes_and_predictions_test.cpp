@@ -14,6 +14,7 @@
 
 #include "core/kit/data_section.h"
 #include "core/kit/dialog_service.h"
+#include "core/kit/focus_mark.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/text_block.h"
@@ -146,6 +147,7 @@ private Q_SLOTS:
     void dialogOpensOncePerMatch();
     void dialogWaitsForTheHomePageOnTop();
     void openDialogStopsTheReadsAndAVoteHidesTheCard();
+    void aCardThatGoesHandsItsFocusOn();
     void voteDialogLiesCentredInItsWindow_data();
     void voteDialogLiesCentredInItsWindow();
 
@@ -594,6 +596,33 @@ void VotesAndPredictionsTest::openDialogStopsTheReadsAndAVoteHidesTheCard()
     QTRY_VERIFY(!invitation->isShowing());
 }
 
+void VotesAndPredictionsTest::aCardThatGoesHandsItsFocusOn()
+{
+    const QJsonObject open{{u"matchId"_s, 58}, {u"leagueId"_s, 26}, {u"closesUtc"_s, m_fixture->clock.now().addDays(1).toString(Qt::ISODate)}};
+    m_fixture->server.reply("POST", invitationPath, DevReply::json(open));
+    routeVotes(votes(QJsonValue::Null, counts({1})));
+    // Offered before: the card, without the dialog.
+    m_preferences->values.insert(QString::fromLatin1(PlayerInvitation::shownKey), u"58"_s);
+    PlayerInvitation *invitation = showInvitation();
+    auto *next = new TextButton(u"بعدی"_s);
+    static_cast<QVBoxLayout *>(invitation->parentWidget()->layout())->insertWidget(1, next);
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTRY_VERIFY(invitation->card()->isVisible());
+    QTRY_VERIFY(!invitation->isReading());
+    m_navigator->top()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(m_navigator->top(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), invitation->card());
+
+    // The vote closes: the next read takes the card away, and its focus goes on to the next control.
+    QJsonObject closed = open;
+    closed.insert(u"closesUtc"_s, m_fixture->clock.now().addSecs(-60).toString(Qt::ISODate));
+    m_fixture->server.reply("POST", invitationPath, DevReply::json(closed));
+    m_fixture->clock.advance(std::chrono::milliseconds(PlayerInvitation::pollMs));
+    QTRY_VERIFY(invitation->card()->isHidden());
+    QTRY_COMPARE(QApplication::focusWidget(), next);
+    QCOMPARE(FocusMarks::markedControl(), next);
+}
+
 void VotesAndPredictionsTest::voteDialogLiesCentredInItsWindow_data()
 {
     QTest::addColumn<QSize>("window");
@@ -620,7 +649,7 @@ void VotesAndPredictionsTest::voteDialogLiesCentredInItsWindow()
     QWidget owner;
     owner.resize(window);
     owner.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QVERIFY(QTest::qWaitForWindowExposed(&owner, waitCapMs));
     const QJsonObject invitation{{u"matchId"_s, 58}, {u"leagueId"_s, 6}, {u"home"_s, u"تاروان"_s}, {u"away"_s, u"سپاهان"_s}};
     auto *dialog = new PlayerVoteDialog(m_fixture->client.get(), invitation, {}, &owner);
     WidgetDialogService service;
@@ -658,7 +687,7 @@ void VotesAndPredictionsTest::voteDialogLiesCentredInItsWindow()
         QVERIFY2(outline.contains(QPointF(corner) + QPointF(0.5, 0.5)), qPrintable(viewAt));
 
     dialog->reject();
-    QCOMPARE(shown.result(5000), int(QDialog::Rejected));
+    QCOMPARE(shown.result(), int(QDialog::Rejected));
     delete dialog;
 }
 

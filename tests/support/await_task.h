@@ -8,11 +8,20 @@
 #include <exception>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <stdexcept>
 #include <type_traits>
 
 namespace korvath::test {
+
+// Where a wait was written, taken at the caller as std::source_location would be; clang 14 has
+// no std::source_location.
+struct CallSite
+{
+    const char *file;
+    int line;
+
+    static CallSite here(const char *file = __builtin_FILE(), int line = __builtin_LINE()) { return {file, line}; }
+};
 
 // Runs the event loop until the task ends and hands back its value or rethrows its exception.
 // QCoro's own waitFor loses exceptions and then never returns.
@@ -52,12 +61,12 @@ QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> outco
 }
 
 // Outside a running case there is nothing to fail: the wait throws.
-inline void ranOut(int timeoutMs, const std::source_location &where)
+inline void ranOut(int timeoutMs, const CallSite &where)
 {
     const QByteArray message = "the awaited task did not finish within " + QByteArray::number(timeoutMs) + " ms";
     if (!QTest::currentTestFunction())
         throw std::runtime_error(message.toStdString());
-    QTest::qFail(message.constData(), where.file_name(), int(where.line()));
+    QTest::qFail(message.constData(), where.file, where.line);
 }
 
 } // namespace detail
@@ -75,7 +84,7 @@ public:
 
     bool done() const { return m_outcome->done; }
 
-    T result(int timeoutMs = 30000, std::source_location where = std::source_location::current())
+    T result(int timeoutMs = waitCapMs, CallSite where = CallSite::here())
     {
         if (!waitUntil([this] { return m_outcome->done; }, timeoutMs)) {
             detail::ranOut(timeoutMs, where);
@@ -101,7 +110,7 @@ Started<T> start(QCoro::Task<T> task)
 }
 
 template<typename T>
-T await(QCoro::Task<T> task, int timeoutMs = 30000, std::source_location where = std::source_location::current())
+T await(QCoro::Task<T> task, int timeoutMs = waitCapMs, CallSite where = CallSite::here())
 {
     return Started<T>(std::move(task)).result(timeoutMs, where);
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 using korvath::test::await;
@@ -72,10 +73,28 @@ private Q_SLOTS:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             set = true;
         });
-        const bool seen = korvath::test::waitUntil([&set] { return set.load(); }, 5000);
+        const bool seen = korvath::test::waitUntil([&set] { return set.load(); });
         other.join();
         QVERIFY(seen);
         QVERIFY(!korvath::test::waitUntil([] { return false; }, 20));
+    }
+
+    // In a test program QTRY_* wait as waitUntil does, up to the shared cap, not Qt's five
+    // seconds, which a busy machine reaches where nothing is wrong.
+    void tryWaitsAsWaitUntilDoes()
+    {
+#define KORVATH_TEXT(...) #__VA_ARGS__
+#define KORVATH_EXPANDED(...) KORVATH_TEXT(__VA_ARGS__)
+        const std::string_view tryCompare = KORVATH_EXPANDED(QTRY_COMPARE(1, 1));
+        QVERIFY(tryCompare.find("waitUntil") != std::string_view::npos);
+        QVERIFY(tryCompare.find("5000") == std::string_view::npos);
+        // It goes on once its condition holds, set by another thread without an event here.
+        std::atomic_int value = 0;
+        const std::jthread other([&value] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            value = 3;
+        });
+        QTRY_COMPARE(value.load(), 3);
     }
 
 private:

@@ -76,13 +76,19 @@ PortalFixture::PortalFixture()
 
 void PortalFixture::followTrickle(const QDateTime &from, int seconds, const std::function<bool()> &ended, int piecesPerSecond)
 {
+    followProgress(from, seconds, [this] { return server.trickledPieces(); }, piecesPerSecond, ended);
+}
+
+void PortalFixture::followProgress(const QDateTime &from, int seconds, const std::function<qint64()> &progress,
+                                   qint64 perSecond, const std::function<bool()> &ended)
+{
     for (qint64 passed = from.secsTo(clock.now()); passed < seconds; passed = from.secsTo(clock.now())) {
-        QTRY_VERIFY(server.trickledPieces() >= (passed + 1) * piecesPerSecond || (ended && ended()));
+        QTRY_VERIFY(progress() >= (passed + 1) * perSecond || (ended && ended()));
         if (ended && ended())
             return;
-        // A stand-in that got ahead of the test is caught up with at once, so a second of the
-        // clock never brings more than its pieces.
-        const qint64 target = qMin<qint64>(seconds, server.trickledPieces() / piecesPerSecond);
+        // Progress that got ahead of the test is caught up with at once, so a second of the
+        // clock never brings more than its share.
+        const qint64 target = qMin<qint64>(seconds, progress() / perSecond);
         clock.advance(std::chrono::milliseconds(from.addSecs(target).toMSecsSinceEpoch() - clock.nowMsecs()));
     }
 }
@@ -152,7 +158,7 @@ QJsonObject PortalFixture::signIn(const QSet<qint64> &permissions, qint64 expire
     // The profile attaches the account's settings by a request of their own, which the restore
     // does not wait for: it ends here, so that a test's requests neither wait behind it for the
     // connection nor count it.
-    if (!waitUntil([this] { return settings->revision() != 0 || !settings->accountOwner(); }, 30000))
+    if (!waitUntil([this] { return settings->revision() != 0 || !settings->accountOwner(); }))
         qFatal("the account's settings were not read after the sign-in");
     return issued;
 }

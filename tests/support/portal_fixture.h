@@ -68,6 +68,11 @@ public:
     // `from`), never ahead of them nor behind, as a slow server's time would pass; stops early
     // once `ended` holds.
     void followTrickle(const QDateTime &from, int seconds, const std::function<bool()> &ended = {}, int piecesPerSecond = 1);
+    // The same, a second for each `perSecond` that `progress` counts from `from` on: what the
+    // client has read, say, so that a client that reads late (on a busy machine) is never
+    // judged by what was sent but not yet read.
+    void followProgress(const QDateTime &from, int seconds, const std::function<qint64()> &progress, qint64 perSecond,
+                        const std::function<bool()> &ended = {});
 
     // The demo's sample API when a test serves it: the fixture holds it so that
     // it outlives the server, which may still answer a late request with it while it stops.

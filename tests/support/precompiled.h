@@ -10,3 +10,6 @@
 #include <QVariant>
 
 #include <QCoroTask>
+
+// Every test waits with the capped QTRY_* it defines.
+#include "wait_until.h"

@@ -37,7 +37,7 @@ template<typename T>
 T *waitShown(const QWidget *root, const QString &name = {})
 {
     T *found = nullptr;
-    if (!QTest::qWaitFor([&] { return (found = shownChild<T>(root, name)) != nullptr; }, 5000))
+    if (!korvath::test::waitUntil([&] { return (found = shownChild<T>(root, name)) != nullptr; }))
         qWarning("the widget was not shown in time");
     return found;
 }

@@ -12,6 +12,9 @@
 
 #include <vector>
 
+// The capped QTRY_* of every test class.
+#include "wait_until.h"
+
 namespace korvath::test {
 
 using TestClassRun = int (*)(int argc, char **argv);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dev_server.h"
+#include "wait_until.h"
 
 #include <QByteArray>
 #include <QNetworkAccessManager>
@@ -24,6 +25,6 @@ struct FetchResult
 
 // Sends one request with plain Qt networking and waits for it to end (or for the timeout).
 FetchResult fetch(QNetworkAccessManager &network, const QByteArray &method, const QUrl &url,
-                  const QSslConfiguration &tls, const QByteArray &body = {}, int timeoutMs = 10000);
+                  const QSslConfiguration &tls, const QByteArray &body = {}, int timeoutMs = waitCapMs);
 
 } // namespace korvath::test

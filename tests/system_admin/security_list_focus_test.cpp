@@ -3,10 +3,13 @@
 // pressed rebuilt meanwhile. Afterwards the list stands where it was and Escape leaves the page,
 // whether the window is given back (a window manager) or never is (a bare X server), against
 // the stand-in's security records.
+#include "admin_console/action_answer.h"
 #include "core/kit/dialog_service.h"
+#include "core/kit/error_feedback.h"
 #include "system_admin/admin_security.h"
 #include "system_admin/temporary_password_dialog.h"
 
+#include "row_answers.h"
 #include "security_fixture.h"
 #include "test_main.h"
 
@@ -18,6 +21,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace korvath;
+using korvath::devserver::DevReply;
 using korvath::test::SecurityFixture;
 
 namespace {
@@ -27,7 +31,7 @@ namespace {
 QDialog *activeListDialog(const QString &title)
 {
     QDialog *found = nullptr;
-    const bool shown = QTest::qWaitFor(
+    const bool shown = test::waitUntil(
         [&] {
             for (QWidget *top : QApplication::topLevelWidgets()) {
                 auto *dialog = qobject_cast<QDialog *>(top);
@@ -37,13 +41,12 @@ QDialog *activeListDialog(const QString &title)
                 }
             }
             return false;
-        },
-        10000);
+        });
     if (!shown)
         return nullptr;
     if (!found->isActiveWindow())
         found->activateWindow();
-    return QTest::qWaitForWindowActive(found) ? found : nullptr;
+    return QTest::qWaitForWindowActive(found, test::waitCapMs) ? found : nullptr;
 }
 
 // Presses the dialog's button of that text, as the user would; the window system leaves no
@@ -111,7 +114,7 @@ private Q_SLOTS:
         const SecuritySection section = revoke ? SecuritySection::Sessions : SecuritySection::Users;
         auto *page = fixture.open(new AdminSecurityPage(fixture.portal->client.get(), section));
         window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(QTest::qWaitForWindowActive(window, test::waitCapMs));
         QTRY_VERIFY(!page->isLoading());
         const QString list = revoke ? u"SessionAdministration/GetActive"_s : u"User/GetAll"_s;
         QCOMPARE(fixture.count(list), 1);
@@ -142,7 +145,7 @@ private Q_SLOTS:
         QVERIFY(!window->isActiveWindow());
         if (givenBack) {
             window->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(window));
+            QVERIFY(QTest::qWaitForWindowActive(window, test::waitCapMs));
         }
 
         // The list stands where the user left it.
@@ -157,6 +160,82 @@ private Q_SLOTS:
         QCOMPARE(fixture.navigator->top(), menu);
         QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
         QTRY_COMPARE(fixture.navigator->depth(), 1);
+    }
+
+    // A change made from a row is answered in the row, below its buttons: while it runs, when
+    // it fails and once it is done, the list stands where it was and the pressed row in view.
+    void rowChangesAnswerInTheirRow_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("action"); // the write
+        QTest::addColumn<DevReply>("reply");
+        QTest::addColumn<QString>("failure"); // what the row says; empty: it went through
+        QTest::addColumn<QString>("list");    // the read that follows a change that went through
+        const QString unknown = ConsolePage::uncertainMessage();
+        const QString failed = ConsolePage::failedMessage();
+        QTest::newRow("a user's reset whose outcome is unknown")
+            << int(SecuritySection::Users) << u"بازنشانی رمز"_s << u"User/ResetUserPassword"_s << DevReply::empty(500) << unknown
+            << u"User/GetAll"_s;
+        QTest::newRow("a user's reset") << int(SecuritySection::Users) << u"بازنشانی رمز"_s << u"User/ResetUserPassword"_s
+                                        << DevReply::json(u"Temp-4821"_s) << QString() << u"User/GetAll"_s;
+        QTest::newRow("a user's removal refused") << int(SecuritySection::Users) << u"حذف"_s << u"User/Delete"_s
+                                                  << DevReply::failure(u"خطا"_s) << failed << u"User/GetAll"_s;
+        QTest::newRow("a session ended") << int(SecuritySection::Sessions) << u"پایان نشست"_s
+                                         << u"SessionAdministration/Revoke"_s << DevReply::json(true) << QString()
+                                         << u"SessionAdministration/GetActive"_s;
+        QTest::newRow("a role's removal whose outcome is unknown") << int(SecuritySection::Roles) << u"حذف"_s << u"Role/Delete"_s
+                                                                   << DevReply::empty(500) << unknown << u"Role/GetAll"_s;
+    }
+
+    void rowChangesAnswerInTheirRow()
+    {
+        QFETCH(int, section);
+        QFETCH(QString, button);
+        QFETCH(QString, action);
+        QFETCH(DevReply, reply);
+        QFETCH(QString, failure);
+        QFETCH(QString, list);
+        SecurityFixture &fixture = *m_fixture;
+        fixture.signIn({1000});
+        auto *page = fixture.open(new AdminSecurityPage(fixture.portal->client.get(), SecuritySection(section)));
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY(page->cards().size() > 3);
+        // A row in the middle of the list.
+        test::RowWatch watch(page->scrollArea(), [page] { return page->cards().value(2); }, [page] { return page->answer(); });
+        QVERIFY(watch.scrollToMiddle());
+        watch.note();
+
+        fixture.server().replyOnce("POST", fixture.api(action), reply.withGate(u"row"_s));
+        fixture.dialogs->answer(true);
+        fixture.dialogs->answer(int(QDialog::Accepted)); // the temporary password, when one comes
+        QAbstractButton *pressed = AdminSecurityPage::cardButton(watch.row(), button);
+        QVERIFY(pressed);
+        // Folded under "عملیات حساب" or not, as the sheet would press it.
+        pressed->click();
+
+        // Busy: in the row, below its buttons; the list holds still.
+        QTRY_VERIFY(watch.answerInRow() && watch.answerInRow()->isBusy());
+        QCOMPARE(watch.moved(), QString());
+        QVERIFY(watch.shows(watch.answerInRow()->busyFeedback()));
+
+        // Released once held: a gate opened before the request reaches it holds nothing.
+        QTRY_COMPARE(fixture.count(action), 1);
+        fixture.server().releaseGate(u"row"_s);
+        QTRY_VERIFY(!page->isBusy() && !page->isLoading());
+        if (!failure.isEmpty()) {
+            QTRY_VERIFY(watch.answerInRow() && watch.answerInRow()->errorFeedback());
+            QCOMPARE(watch.answerInRow()->errorFeedback()->message(), failure);
+            QCOMPARE(watch.moved(), QString());
+            QVERIFY(watch.shows(watch.answerInRow()->errorFeedback()));
+            QCOMPARE(fixture.count(list), 1);
+            return;
+        }
+        // Done: the list read again where it stood, the row where it was.
+        QTRY_COMPARE(fixture.count(list), 2);
+        QTRY_VERIFY(!page->isLoading());
+        QTRY_COMPARE(watch.moved(), QString());
+        QVERIFY(!page->error());
     }
 
     // While the temporary password of a reset is shown, the list behind the dialog stands where

@@ -17,6 +17,7 @@
 #include "system_admin/security_log_details.h"
 #include "system_admin/security_logging_tools.h"
 #include "system_admin/security_permissions_page.h"
+#include "system_admin/security_row_card.h"
 #include "system_admin/security_rows.h"
 #include "system_admin/system_admin_routes.h"
 #include "system_admin/temporary_password_dialog.h"
@@ -450,15 +451,13 @@ private Q_SLOTS:
             QVERIFY(!field);
     }
 
+    // Which replies the lists' reader refuses is its own table's (content_kit_test); here, that
+    // a refused list leaves the page as it was, a refused shape and a refused count alike.
     void malformedLists_data()
     {
         QTest::addColumn<QJsonValue>("reply");
-        QTest::newRow("not an object") << QJsonValue(QJsonArray());
         QTest::newRow("items not a list") << QJsonValue(QJsonObject{{u"items"_s, 1}, {u"totalCount"_s, 1}});
-        QTest::newRow("an item not an object") << QJsonValue(QJsonObject{{u"items"_s, QJsonArray{1}}, {u"totalCount"_s, 1}});
-        QTest::newRow("no count") << QJsonValue(QJsonObject{{u"items"_s, QJsonArray()}});
         QTest::newRow("negative count") << QJsonValue(QJsonObject{{u"items"_s, QJsonArray()}, {u"totalCount"_s, -1}});
-        QTest::newRow("count as text") << QJsonValue(QJsonObject{{u"items"_s, QJsonArray()}, {u"totalCount"_s, u"5"_s}});
     }
 
     void malformedLists()
@@ -685,9 +684,7 @@ private Q_SLOTS:
         QFETCH(int, section);
         QFETCH(QJsonObject, row);
         QFETCH(QString, title);
-        fixture().signIn({1000});
-        AdminSecurityPage *page = openList(SecuritySection(section));
-        QCOMPARE(page->rowTitle(row), title);
+        QCOMPARE(securityRowTitle(SecuritySection(section), row), title);
     }
 
     void editorOpensAndReloadsOnSave()
@@ -713,6 +710,22 @@ private Q_SLOTS:
         saving.result();
         QCOMPARE(fixture().navigator->top(), page);
         QTRY_COMPARE(fixture().count(u"Role/GetAll"_s), 2);
+
+        // A save whose outcome is unknown sends the user back to check the list: it is read
+        // again once the editor is left.
+        auto unknown = test::start(page->edit(page->rows().at(2)));
+        QTRY_VERIFY(qobject_cast<SecurityIdentityEditor *>(fixture().navigator->top()));
+        editor = qobject_cast<SecurityIdentityEditor *>(fixture().navigator->top());
+        QTRY_VERIFY(editor->isReady());
+        fixture().server().replyOnceAfterHandling("POST", fixture().api(u"Role/Update"_s), DevReply::empty(500));
+        fixture().dialogs->answer(true);
+        test::await(editor->save());
+        QVERIFY(editor->isUncertain());
+        QCOMPARE(fixture().navigator->top(), editor);
+        QTest::keyClick(fixture().navigator.get(), Qt::Key_Escape);
+        unknown.result();
+        QCOMPARE(fixture().navigator->top(), page);
+        QTRY_COMPARE(fixture().count(u"Role/GetAll"_s), 3);
     }
 
     void retention_data()

@@ -54,7 +54,7 @@ struct SettingsFixture
     Page *push(Page *page, const QString &route, Ready ready)
     {
         navigator->push(page, route);
-        if (!waitUntil([&] { return ready(page); }, 10000))
+        if (!waitUntil([&] { return ready(page); }))
             qWarning("the page did not load in time");
         QCoreApplication::processEvents();
         return page;

@@ -10,6 +10,7 @@
 #include "core/kit/kit_dialog.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/error_feedback.h"
 #include "core/kit/status_feedback.h"
 #include "core/kit/text_block.h"
 #include "core/state/app_lifecycle.h"
@@ -22,6 +23,7 @@
 #include "test_paths.h"
 
 #include "sample_releases.h"
+#include "row_answers.h"
 #include "settings_fixture.h"
 #include "shown_widgets.h"
 
@@ -415,7 +417,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, readable);
         m_settings->navigator->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_settings->navigator.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_settings->navigator.get(), test::waitCapMs));
         AdminAppReleasesPage *page = releases();
         const QString draft = readable ? nextReleaseDraft() : u"{\"build\": \"42\"}"_s;
         page->draftField()->setText(draft);
@@ -452,6 +454,55 @@ private Q_SLOTS:
         QCOMPARE(m_settings->count(u"AppReleases/Create"_s), 1);
         QVERIFY(page->showsDraftWarning());
         QVERIFY(!page->error());
+    }
+
+    // A release switched on or off is answered in its row, below its button, while the change
+    // runs, when it fails and once it is done; neither the row nor the list above it moves.
+    void activationAnswersInItsRow_data()
+    {
+        QTest::addColumn<DevReply>("reply");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("switched on") << DevReply::json(true) << true;
+        QTest::newRow("refused") << DevReply::json(false) << false;
+    }
+
+    void activationAnswersInItsRow()
+    {
+        QFETCH(DevReply, reply);
+        QFETCH(bool, applied);
+        AdminAppReleasesPage *page = releases();
+        QCOMPARE(page->cards().size(), 2);
+        QScrollArea *scroll = test::scrollAround(page->cards().at(0));
+        QVERIFY(scroll);
+        test::RowWatch watch(scroll, [page] { return page->cards().value(0); }, [page] { return page->answer(); });
+        watch.note();
+        m_fixture->server.replyOnce("POST", pagesApi(u"AppReleases/Activate"_s), reply.withGate(u"row"_s));
+        m_dialogs->answer(QDialog::Accepted);
+        QTest::mouseClick(AdminAppReleasesPage::cardButton(watch.row()), Qt::LeftButton);
+
+        QTRY_VERIFY(watch.answerInRow() && watch.answerInRow()->isBusy());
+        QCOMPARE(watch.moved(), QString());
+        // Released once held: a gate opened before the request reaches it holds nothing.
+        QTRY_COMPARE(m_settings->count(u"AppReleases/Activate"_s), 1);
+        m_fixture->server.releaseGate(u"row"_s);
+        QTRY_VERIFY(!page->isBusy());
+        ActionAnswer *answer = watch.answerInRow();
+        QVERIFY(answer);
+        if (applied) {
+            QVERIFY(answer->noticeFeedback());
+            QCOMPARE(answer->noticeFeedback()->message(), page->notice().value_or(QString()));
+            QVERIFY(!page->error());
+        } else {
+            QVERIFY(answer->errorFeedback());
+            QCOMPARE(answer->errorFeedback()->message(), AdminAppReleasesPage::changeFailedText());
+        }
+        QCOMPARE(watch.moved(), QString());
+        QVERIFY(watch.shows(answer));
+
+        // The list's own reload answers above the list again.
+        page->refreshButton()->click();
+        QTRY_VERIFY(!page->isBusy());
+        QVERIFY(!page->answer());
     }
 
     void releaseRefusals_data()

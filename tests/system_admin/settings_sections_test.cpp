@@ -272,7 +272,7 @@ private Q_SLOTS:
         m_dialogs = m_settings->dialogs.get();
         m_fixture->signIn({1000});
         m_settings->navigator->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_settings->navigator.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_settings->navigator.get(), test::waitCapMs));
         AdminSettingsPage *page = open(section);
         if (!link.isEmpty())
             input(page, u"websiteOrigin"_s)->textField()->setText(link);

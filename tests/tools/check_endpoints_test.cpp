@@ -112,6 +112,21 @@ private Q_SLOTS:
             << prefixHome << u"\nconst QString again = u\"API/v2/\"_s;\n"_s
             << QStringList{u"app/core/net/endpoint.cpp:2: the API's prefix, written once in app/core/net/endpoint.cpp "
                            "alone: \"API/v2/\""_s};
+        QTest::newRow("an area's name put in a variable, joined to a slash later")
+            << page << u"std::string path;\npath.append(\"Comment\");\nlog(path);\npath.append(\"/\");\n"_s
+            << QStringList{u"app/news/page.cpp:2: an area's name joined into a path: \"Comment\""_s};
+        QTest::newRow("an area's name joined through a variable declared with braces")
+            << page << u"const QString area{u\"bot\"_s};\nread(area + QLatin1Char('/') + name);\n"_s
+            << QStringList{u"app/news/page.cpp:1: an area's name joined into a path: \"bot\""_s};
+        QTest::newRow("an escaped slash spelled as a universal character")
+            << page << u"read(u\"Comment\\u002FGetComments\"_s);\n"_s
+            << QStringList{u"app/news/page.cpp:1: an action written in place of its endpoint: \"Comment\\u002FGetComments\""_s};
+        QTest::newRow("a lower-case action after a slash")
+            << page << u"read(u\"/comment/getComments\"_s);\n"_s
+            << QStringList{u"app/news/page.cpp:1: an action written in place of its endpoint: \"/comment/getComments\""_s};
+        QTest::newRow("a lower-case action spread over two literals")
+            << page << u"read(u\"po\"_s + u\"st/getPostList\"_s);\n"_s
+            << QStringList{u"app/news/page.cpp:1: an action built in pieces: \"po\" + \"st/getPostList\""_s};
         QTest::newRow("faults by line")
             << page << u"b(\"Post/\");\na(\"/api/x\");\n"_s
             << QStringList{u"app/news/page.cpp:1: an action built in pieces: \"Post/\""_s,
@@ -141,6 +156,17 @@ private Q_SLOTS:
         QTest::newRow("characters") << u"f('/', 'P');\n"_s;
         QTest::newRow("a host named api") << u"f(u\"https://api.korvath.example\"_s, u\"rapid/\"_s);\n"_s;
         QTest::newRow("pieces of no area") << u"f(u\"round/\" u\"refresh\", \"HTTP/\" \"1.1\");\n"_s;
+        // An area's name is flagged only where a slash joins it into a path.
+        QTest::newRow("keys named as an area") << u"const QueryItems query{{u\"post\"_s, id}, {u\"comment\"_s, u\"1\"_s}};\n"
+                                                  "body[\"bot\"] = true;\nif (segments.at(0) == u\"post\"_s) open(u\"/x/y\"_s);\n"_s;
+        QTest::newRow("the method's name") << u"case Method::Post:\n    return QByteArrayLiteral(\"POST\");\n"_s;
+        QTest::newRow("a slash spaced out in prose") << u"label(u\"Post\"_s, u\"سطح / دسته\"_s);\n"_s;
+        QTest::newRow("a key held in a variable, a slash elsewhere") << u"const QString key = u\"post\"_s;\nopen(u\"/x\"_s);\n"_s;
+        QTest::newRow("a key's variable gone with its block")
+            << u"if (a) {\n    const QString key = u\"post\"_s;\n    use(key);\n}\nconst QString key = other;\nopen(key + u\"/\"_s);\n"_s;
+        QTest::newRow("an include's path before a key") << u"#include \"post/post_page.h\"\nconst auto key = u\"post\"_s;\n"_s;
+        QTest::newRow("a raw string keeps its backslash") << u"f(R\"(Post\\x2FGetPostList)\");\n"_s;
+        QTest::newRow("the client's own route in lower case") << u"navigator->push(page, u\"post/\"_s + id);\n"_s;
     }
 
     void freeTextPasses()

@@ -34,6 +34,17 @@ if(TARGET korvath_await_lint)
                    braced_temporary_named.txt)
 endif()
 
+if(TARGET korvath_catch_lint)
+  korvath_add_test(tools/check_catches_test LIBRARIES korvath_catch_lint)
+  # The command itself, on a read whose failure shows under whatever account is signed in by
+  # then: it refuses the catch, naming the guard its success path asks.
+  add_test(NAME lint.catch_guards.refuses_one
+           COMMAND check_catches ${CMAKE_CURRENT_SOURCE_DIR}/tools/fixtures catch_without_guard.txt)
+  set_tests_properties(lint.catch_guards.refuses_one PROPERTIES
+    PASS_REGULAR_EXPRESSION
+    "^catch_without_guard\\.txt:11: the catch path asks no account guard; its success path asks m_account->holds\\(owner\\)\n$")
+endif()
+
 if(TARGET korvath_endpoint_lint)
   korvath_add_test(tools/check_endpoints_test LIBRARIES korvath_endpoint_lint)
   # The command itself, on a small tree: an action built in pieces, the prefix out of its place
@@ -44,4 +55,20 @@ if(TARGET korvath_endpoint_lint)
     PASS_REGULAR_EXPRESSION "^app/news/news_page\\.cpp:4: an action built in pieces: \"Post/\" \"GetPostList\"\n\
 app/news/news_page\\.cpp:6: the API's prefix, written once in app/core/net/endpoint\\.cpp alone: \"/api/v1\\.0/\"\n\
 app/sports/sports_endpoints\\.h:3: \"Post/GetPostList\" is described again \\(first at app/news/news_endpoints\\.h:3\\)\n$")
+  # The disguises of an action, one a line, each refused on its line; the keys and the label
+  # that only share an area's name pass.
+  add_test(NAME lint.endpoints_once.refuses_disguises
+           COMMAND check_endpoints ${CMAKE_CURRENT_SOURCE_DIR}/tools/fixtures/endpoint_disguises app/core/net/endpoint.cpp)
+  set_tests_properties(lint.endpoints_once.refuses_disguises PROPERTIES
+    PASS_REGULAR_EXPRESSION "^app/news/news_page\\.cpp:4: an area's name joined into a path: \"Post\"\n\
+app/news/news_page\\.cpp:5: an area's name joined into a path: \"Post\"\n\
+app/news/news_page\\.cpp:6: an area's name joined into a path: \"Post\"\n\
+app/news/news_page\\.cpp:7: an area's name joined into a path: \"Post\"\n\
+app/news/news_page\\.cpp:8: an action written in place of its endpoint: \"post/getPostList\"\n\
+app/news/news_page\\.cpp:9: an action written in place of its endpoint: \"Post\\\\x2FGetPostList\"\n\
+app/news/news_page\\.cpp:10: an action written in place of its endpoint: \"Post\\\\057GetPostList\"\n\
+app/news/news_page\\.cpp:11: an area's name joined into a path: \"Post\"\n\
+app/news/news_page\\.cpp:12: an area's name joined into a path: \"post\"\n\
+app/news/news_page\\.cpp:15: an action built in pieces: \"Po\" \\+ \"st/\"\n\
+app/news/news_page\\.cpp:16: an action built in pieces: \"Po\" \\+ 's' \\+ \"t/GetPostList\"\n$")
 endif()

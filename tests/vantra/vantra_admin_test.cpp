@@ -15,6 +15,8 @@
 #include "core/kit/form_text_field.h"
 #include "core/kit/network_artwork.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/rounded_surface.h"
+#include "core/kit/status_feedback.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
@@ -31,6 +33,7 @@
 #include "await_task.h"
 #include "dev_vantra.h"
 #include "portal_fixture.h"
+#include "row_answers.h"
 #include "sample_api.h"
 #include "scripted_dialogs.h"
 #include "shown_widgets.h"
@@ -41,7 +44,10 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace korvath;
 using namespace korvath::test;
@@ -104,8 +110,11 @@ private Q_SLOTS:
     void publishAndWithdraw();
     void cancelSendsNothing();
     void publishFailureKeepsTheList();
+    void publishAnswersInItsRow_data();
+    void publishAnswersInItsRow();
     void reloadsAfterEditorAndSendSheet();
     void ownerChangeLocks();
+    void aFailedListForTheAccountBeforeIsDropped();
     void editorLimits();
     void editorSavesOncePerBody();
     void editorNewItemDefaults();
@@ -287,6 +296,87 @@ void VantraAdminTest::publishFailureKeepsTheList()
     QCOMPARE(rig.probes, 0);
 }
 
+void VantraAdminTest::publishAnswersInItsRow_data()
+{
+    QTest::addColumn<DevReply>("reply");
+    QTest::addColumn<QString>("failure"); // what the row says; empty: it went through
+    QTest::newRow("withdrawn") << DevReply::json(storedItem(97, 1, QStringLiteral("v2"))) << QString();
+    QTest::newRow("refused") << DevReply::failure(QStringLiteral("نسخهٔ خبر تغییر کرده است.")) << QStringLiteral("نسخهٔ خبر تغییر کرده است.");
+}
+
+// An item published or withdrawn from its row is answered there, below its buttons: while the
+// change runs, when it fails and once the list is read again, the list stands where it was.
+void VantraAdminTest::publishAnswersInItsRow()
+{
+    QFETCH(DevReply, reply);
+    QFETCH(QString, failure);
+    AdminRig rig;
+    QJsonArray items;
+    for (int i = 0; i < 8; ++i)
+        items.append(storedItem(100 - i, 2));
+    rig.vantra.setItems(items);
+    AdminVantraPage page(rig.fixture.client.get());
+    page.resize(460, 700);
+    page.show();
+    QTRY_COMPARE(page.items().size(), 8);
+    const auto box = [&page]() -> QWidget * {
+        QList<QAbstractButton *> toggles;
+        for (QAbstractButton *button : page.findChildren<QAbstractButton *>()) {
+            if (button->text() == QStringLiteral("توقف انتشار") && button->isVisibleTo(&page))
+                toggles.append(button);
+        }
+        // In the list's order, top down.
+        std::sort(toggles.begin(), toggles.end(), [&page](QWidget *a, QWidget *b) {
+            return a->mapTo(&page, QPoint(0, 0)).y() < b->mapTo(&page, QPoint(0, 0)).y();
+        });
+        QWidget *up = toggles.value(3);
+        while (up && !qobject_cast<RoundedSurface *>(up))
+            up = up->parentWidget();
+        return up;
+    };
+    const auto answer = [&page]() -> ActionAnswer * {
+        for (ActionAnswer *each : page.findChildren<ActionAnswer *>()) {
+            if (each->isVisibleTo(&page))
+                return each;
+        }
+        return nullptr;
+    };
+    test::RowWatch watch([&page] { return test::shownChild<QScrollArea>(&page); }, box, answer);
+    QVERIFY(watch.scrollToMiddle());
+    watch.note();
+    const int lists = int(rig.sent(QStringLiteral("GetAll")).size());
+    const QString publish = PortalFixture::api(QStringLiteral("VantraVesk/Publish"));
+    rig.fixture.server.replyOnce("POST", publish, reply.withGate(QStringLiteral("row")));
+    rig.dialogs.answer(true);
+    QAbstractButton *toggle = nullptr;
+    for (QAbstractButton *button : watch.row()->findChildren<QAbstractButton *>()) {
+        if (button->text() == QStringLiteral("توقف انتشار"))
+            toggle = button;
+    }
+    QVERIFY(toggle);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+
+    QTRY_VERIFY(watch.answerInRow() && watch.answerInRow()->isBusy());
+    QCOMPARE(watch.moved(), QString());
+    QVERIFY(watch.shows(watch.answerInRow()->busyFeedback()));
+    // Released once held: a gate opened before the request reaches it holds nothing.
+    QTRY_COMPARE(int(rig.sent(QStringLiteral("Publish")).size()), 1);
+    rig.fixture.server.releaseGate(QStringLiteral("row"));
+    QTRY_VERIFY(!page.isBusy());
+    if (!failure.isEmpty()) {
+        QTRY_VERIFY(watch.answerInRow() && watch.answerInRow()->errorFeedback());
+        QCOMPARE(watch.answerInRow()->errorFeedback()->message(), failure);
+        QCOMPARE(int(rig.sent(QStringLiteral("GetAll")).size()), lists);
+    } else {
+        QTRY_COMPARE(int(rig.sent(QStringLiteral("GetAll")).size()), lists + 1);
+        QTRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
+        QTRY_VERIFY(watch.answerInRow() && watch.answerInRow()->noticeFeedback());
+        QCOMPARE(watch.answerInRow()->noticeFeedback()->message(), QStringLiteral("وضعیت انتشار تأیید شد."));
+    }
+    QTRY_COMPARE(watch.moved(), QString());
+    QVERIFY(watch.shows(watch.answerInRow()));
+}
+
 void VantraAdminTest::reloadsAfterEditorAndSendSheet()
 {
     AdminRig rig;
@@ -318,7 +408,7 @@ void VantraAdminTest::reloadsAfterEditorAndSendSheet()
         panels = int(dialog->findChildren<PostPublishPanel *>().size());
         // In short-news mode the panel asks for the short news' targets while it is open (a
         // load still under way when the sheet closes is let go).
-        askedForTargets = test::waitUntil([&rig] { return !rig.sent(QStringLiteral("GetTargets")).isEmpty(); }, 10000);
+        askedForTargets = test::waitUntil([&rig] { return !rig.sent(QStringLiteral("GetTargets")).isEmpty(); });
     };
     rig.dialogs.answer(0);
     await(page->send(page->items().first()));
@@ -339,6 +429,25 @@ void VantraAdminTest::ownerChangeLocks()
     const int before = int(rig.sent(QStringLiteral("GetAll")).size());
     await(page.reload());
     QCOMPARE(int(rig.sent(QStringLiteral("GetAll")).size()), before);
+}
+
+// The list read for one account fails once another signed in: the failure is that account's, as
+// its reply would be, and the page does not turn to its failed state for it.
+void VantraAdminTest::aFailedListForTheAccountBeforeIsDropped()
+{
+    AdminRig rig;
+    AdminVantraPage page(rig.fixture.client.get());
+    QTRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
+    const int before = int(rig.sent(QStringLiteral("GetAll")).size());
+    rig.fixture.server.replyOnce("GET", PortalFixture::api(QStringLiteral("VantraVesk/GetAll")),
+                                 DevReply::empty(500).withGate(QStringLiteral("held")));
+    Started<void> reading = start(page.reload());
+    QTRY_COMPARE(int(rig.sent(QStringLiteral("GetAll")).size()), before + 1);
+    rig.fixture.signIn(allVantra);
+    rig.fixture.server.releaseGate(QStringLiteral("held"));
+    reading.result();
+    QVERIFY(!page.owns());
+    QVERIFY(page.state() != AdminVantraPage::State::Failed);
 }
 
 void VantraAdminTest::editorLimits()
@@ -536,7 +645,7 @@ void VantraAdminTest::editorSavesFromItsFooter()
     editor.resize(460, 740);
     editor.show();
     editor.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QVERIFY(QTest::qWaitForWindowActive(&editor, waitCapMs));
     QTRY_VERIFY(editor.settingsLoaded());
     QTRY_VERIFY(editor.footer()->isVisible());
     editor.textField()->setText(wrong == QStringLiteral("text") ? QStringLiteral("  ") : QStringLiteral("  متن تازه  "));

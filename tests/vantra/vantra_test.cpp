@@ -1,12 +1,14 @@
 // Short news: the list parser and the item's properties, the card and the home strip's
-// measured heights, the archive's paging, the settings page and the immediate dispatch,
-// against the stand-in over TLS.
+// measured heights and where the focus goes when its retry loads again, the archive's paging,
+// the settings page and the immediate dispatch, against the stand-in over TLS.
 #include "admin_console/action_answer.h"
 #include "admin_console/editor_footer.h"
 #include "core/kit/error_feedback.h"
+#include "core/kit/focus_mark.h"
 #include "core/kit/kit_buttons.h"
 #include "channel_sync/sync_client.h"
 #include "core/kit/news_pagination.h"
+#include "core/kit/page_navigator.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
@@ -26,9 +28,11 @@
 #include "portal_fixture.h"
 #include "shown_widgets.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -88,6 +92,17 @@ struct VantraRig
     ~VantraRig() { VantraImmediateDispatch::setProbe({}); }
 };
 
+// The buttons of a widget that are shown, in the order they were made.
+QList<QAbstractButton *> shownButtons(const QWidget *root)
+{
+    QList<QAbstractButton *> shown;
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        if (button->isVisible())
+            shown.append(button);
+    }
+    return shown;
+}
+
 } // namespace
 
 class VantraTest : public QObject
@@ -107,6 +122,8 @@ private Q_SLOTS:
     void modelledWidthsAreShapedWidths_data();
     void modelledWidthsAreShapedWidths();
     void homeSectionStates();
+    void retryHandsItsFocusToWhatTheLoadShows_data();
+    void retryHandsItsFocusToWhatTheLoadShows();
     void archivePaging_data();
     void archivePaging();
     void archiveRequests();
@@ -314,6 +331,66 @@ void VantraTest::homeSectionStates()
     QCOMPARE(section.state(), VantraHomeSection::State::Failed);
 }
 
+void VantraTest::retryHandsItsFocusToWhatTheLoadShows_data()
+{
+    QTest::addColumn<QString>("answer");
+    // "heading": the section's "همهٔ ونتراها"; "retry": the new retry.
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("items") << QStringLiteral("items") << QStringLiteral("heading");
+    QTest::newRow("none") << QStringLiteral("none") << QStringLiteral("heading");
+    QTest::newRow("failing again") << QStringLiteral("failure") << QStringLiteral("retry");
+}
+
+void VantraTest::retryHandsItsFocusToWhatTheLoadShows()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, expected);
+    VantraRig rig(QSet<qint64>{});
+    const QString recent = PortalFixture::api(QStringLiteral("VantraVesk/GetRecent"));
+    rig.fixture.server.replyOnce("GET", recent, DevReply::empty(500));
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *navigator = new PageNavigator;
+    layout->addWidget(navigator);
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    auto *section = new VantraHomeSection(rig.fixture.client.get());
+    column->addWidget(section);
+    column->addWidget(new TextButton(QStringLiteral("بعدی")));
+    column->addStretch(1);
+    navigator->setRoot(page, QStringLiteral("/"));
+    window.resize(460, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_COMPARE(section->state(), VantraHomeSection::State::Failed);
+    QList<QAbstractButton *> buttons = shownButtons(section);
+    QCOMPARE(buttons.size(), 2);
+    QAbstractButton *heading = buttons.first();
+    QCOMPARE(heading->text(), QStringLiteral("همهٔ ونتراها"));
+    heading->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(heading, Qt::Key_Tab);
+    QAbstractButton *retry = buttons.last();
+    QCOMPARE(QApplication::focusWidget(), retry);
+
+    if (answer == QLatin1String("items"))
+        rig.vantra.setItems(QJsonArray{vantraItem(3), vantraItem(2)});
+    else if (answer == QLatin1String("none"))
+        rig.vantra.setItems({});
+    else
+        rig.fixture.server.replyOnce("GET", recent, DevReply::empty(500));
+    QTest::keyClick(retry, Qt::Key_Space);
+    QTRY_VERIFY(section->state() != VantraHomeSection::State::Loading);
+    QWidget *want = heading;
+    if (expected == QLatin1String("retry")) {
+        buttons = shownButtons(section);
+        QCOMPARE(buttons.size(), 2);
+        want = buttons.last();
+        QVERIFY(want != retry);
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), want);
+    QCOMPARE(FocusMarks::markedControl(), want);
+}
+
 void VantraTest::archivePaging_data()
 {
     QTest::addColumn<QJsonObject>("reply");
@@ -431,7 +508,7 @@ void VantraTest::settingsSaveFromTheFooter()
     page.resize(460, 740);
     page.show();
     page.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&page));
+    QVERIFY(QTest::qWaitForWindowActive(&page, waitCapMs));
     QTRY_VERIFY(page.isLoaded());
     QTRY_VERIFY(page.footer()->isVisible());
     page.maximumField()->setText(maximum);

@@ -3,11 +3,10 @@
 #include "cpp_tokens.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
+
 
 using namespace Qt::StringLiterals;
 
@@ -25,31 +24,10 @@ bool isCloser(const QString &text)
     return text == u")" || text == u"]" || text == u"}";
 }
 
-// For every bracket, the index of its partner, or -1 when it has none (an unbalanced
-// preprocessor branch, say).
-QList<qsizetype> partners(const QList<CppToken> &tokens)
-{
-    QList<qsizetype> partner(tokens.size(), -1);
-    QList<qsizetype> open;
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
-        const QString &text = tokens.at(i).text;
-        if (isOpener(text)) {
-            open.append(i);
-        } else if (isCloser(text) && !open.isEmpty()) {
-            const QChar wanted = text == u")" ? u'(' : text == u"]" ? u'[' : u'{';
-            if (tokens.at(open.last()).text.at(0) != wanted)
-                continue;
-            partner[i] = open.last();
-            partner[open.takeLast()] = i;
-        }
-    }
-    return partner;
-}
-
 class Finder
 {
 public:
-    explicit Finder(const QString &source) : m_tokens(cppTokens(source)), m_partner(partners(m_tokens))
+    explicit Finder(const QString &source) : m_tokens(cppTokens(source)), m_partner(bracketPartners(m_tokens))
     {
         m_place.resize(m_tokens.size());
     }
@@ -99,7 +77,7 @@ private:
             if (token == u"{") {
                 if (m_partner.at(i) < i)
                     return;
-                if (!isLambdaBody(i))
+                if (!opensLambdaBody(m_tokens, m_partner, i))
                     braces.append(i);
                 i = m_partner.at(i);
             } else if (token == u"(" || token == u"[") {
@@ -112,50 +90,6 @@ private:
                 return;
             }
         }
-    }
-
-    // Whether the brace opens a lambda's body: [captures] {, or [captures](parameters) with
-    // perhaps specifiers and a trailing return type before it.
-    bool isLambdaBody(qsizetype brace) const
-    {
-        qsizetype at = brace - 1;
-        // A trailing return type: back over its words to the arrow, if there is one.
-        qsizetype arrow = at;
-        while (arrow >= 0 && isTypeToken(text(arrow)))
-            --arrow;
-        if (arrow >= 0 && arrow < at && text(arrow) == u"->")
-            at = arrow - 1;
-        static const QStringList specifiers{u"mutable"_s, u"constexpr"_s, u"consteval"_s, u"noexcept"_s,
-                                            u"static"_s};
-        while (at >= 0) {
-            if (specifiers.contains(text(at)))
-                --at;
-            else if (text(at) == u")" && m_partner.at(at) > 0 && text(m_partner.at(at) - 1) == u"noexcept")
-                at = m_partner.at(at) - 2;
-            else
-                break;
-        }
-        if (at >= 0 && text(at) == u")" && m_partner.at(at) >= 0)
-            at = m_partner.at(at) - 1;
-        return at >= 0 && text(at) == u"]" && m_partner.at(at) >= 0 && isLambdaIntroducer(m_partner.at(at));
-    }
-
-    // A [ that starts a lambda rather than a subscript: nothing that could be subscripted
-    // stands before it.
-    bool isLambdaIntroducer(qsizetype open) const
-    {
-        if (open == 0)
-            return true;
-        const QString &before = text(open - 1);
-        return !(isIdentifierStart(before.at(0)) || before.at(0).isDigit() || before == u")" || before == u"]"
-                 || before == u"\"\""_s)
-               || before == u"return" || before == u"co_return" || before == u"co_await" || before == u"co_yield";
-    }
-
-    static bool isTypeToken(const QString &token)
-    {
-        return isIdentifierStart(token.at(0)) || token == u"::" || token == u"<" || token == u">" || token == u"*"
-               || token == u"&" || token == u"&&" || token == u">>";
     }
 
     void mark(qsizetype from, qsizetype to, const QString &place)
@@ -260,23 +194,8 @@ QList<AwaitFinding> bracedTemporariesInAwaits(const QString &source)
 
 QList<AwaitFinding> checkAwaits(const QString &root, const QStringList &paths, AwaitCheck check)
 {
-    QDir base(root);
-    base.makeAbsolute();
-    QStringList files;
-    for (const QString &path : paths) {
-        const QString full = base.filePath(path);
-        // A path that names no folder is read as a file: one that is not there is reported.
-        if (!QFileInfo(full).isDir()) {
-            files.append(base.relativeFilePath(full));
-            continue;
-        }
-        QDirIterator found(full, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                           QDirIterator::Subdirectories);
-        while (found.hasNext())
-            files.append(base.relativeFilePath(found.next()));
-    }
-    std::sort(files.begin(), files.end());
-    files.erase(std::unique(files.begin(), files.end()), files.end());
+    const QDir base(QDir(root).absolutePath());
+    const QStringList files = cppSourceFiles(root, paths);
     QList<AwaitFinding> all;
     for (const QString &path : std::as_const(files)) {
         QFile file(base.filePath(path));

@@ -1,7 +1,11 @@
 #include "cpp_tokens.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -130,6 +134,7 @@ private:
     {
         token.kind = quote == u'"' ? CppToken::Kind::String : CppToken::Kind::Character;
         token.text = quote == u'"' ? u"\"\""_s : u"''"_s;
+        token.raw = raw;
         token.value = raw ? readRaw() : readQuoted(quote);
         token.suffix = readSuffix();
     }
@@ -199,6 +204,102 @@ private:
 QList<CppToken> cppTokens(const QString &source)
 {
     return Lexer(source).tokens();
+}
+
+namespace {
+
+bool isOpeningBracket(const QString &text)
+{
+    return text == u"(" || text == u"[" || text == u"{";
+}
+
+bool isClosingBracket(const QString &text)
+{
+    return text == u")" || text == u"]" || text == u"}";
+}
+
+// A [ that starts a lambda rather than a subscript: nothing that could be subscripted stands
+// before it.
+bool isLambdaIntroducer(const QList<CppToken> &tokens, qsizetype open)
+{
+    if (open == 0)
+        return true;
+    const QString &before = tokens.at(open - 1).text;
+    return !(isIdentifierStart(before.at(0)) || before.at(0).isDigit() || before == u")" || before == u"]"
+             || before == u"\"\""_s)
+           || before == u"return" || before == u"co_return" || before == u"co_await" || before == u"co_yield";
+}
+
+bool isTypeToken(const QString &token)
+{
+    return isIdentifierStart(token.at(0)) || token == u"::" || token == u"<" || token == u">" || token == u"*"
+           || token == u"&" || token == u"&&" || token == u">>";
+}
+
+} // namespace
+
+QList<qsizetype> bracketPartners(const QList<CppToken> &tokens)
+{
+    QList<qsizetype> partner(tokens.size(), -1);
+    QList<qsizetype> open;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const QString &text = tokens.at(i).text;
+        if (isOpeningBracket(text)) {
+            open.append(i);
+        } else if (isClosingBracket(text) && !open.isEmpty()) {
+            const QChar wanted = text == u")" ? u'(' : text == u"]" ? u'[' : u'{';
+            if (tokens.at(open.last()).text.at(0) != wanted)
+                continue;
+            partner[i] = open.last();
+            partner[open.takeLast()] = i;
+        }
+    }
+    return partner;
+}
+
+bool opensLambdaBody(const QList<CppToken> &tokens, const QList<qsizetype> &partners, qsizetype brace)
+{
+    const auto text = [&tokens](qsizetype index) -> const QString & { return tokens.at(index).text; };
+    qsizetype at = brace - 1;
+    // A trailing return type: back over its words to the arrow, if there is one.
+    qsizetype arrow = at;
+    while (arrow >= 0 && isTypeToken(text(arrow)))
+        --arrow;
+    if (arrow >= 0 && arrow < at && text(arrow) == u"->")
+        at = arrow - 1;
+    static const QStringList specifiers{u"mutable"_s, u"constexpr"_s, u"consteval"_s, u"noexcept"_s, u"static"_s};
+    while (at >= 0) {
+        if (specifiers.contains(text(at)))
+            --at;
+        else if (text(at) == u")" && partners.at(at) > 0 && text(partners.at(at) - 1) == u"noexcept")
+            at = partners.at(at) - 2;
+        else
+            break;
+    }
+    if (at >= 0 && text(at) == u")" && partners.at(at) >= 0)
+        at = partners.at(at) - 1;
+    return at >= 0 && text(at) == u"]" && partners.at(at) >= 0 && isLambdaIntroducer(tokens, partners.at(at));
+}
+
+QStringList cppSourceFiles(const QString &root, const QStringList &paths)
+{
+    QDir base(root);
+    base.makeAbsolute();
+    QStringList files;
+    for (const QString &path : paths) {
+        const QString full = base.filePath(path);
+        if (!QFileInfo(full).isDir()) {
+            files.append(base.relativeFilePath(full));
+            continue;
+        }
+        QDirIterator found(full, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (found.hasNext())
+            files.append(base.relativeFilePath(found.next()));
+    }
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
 }
 
 } // namespace korvath::tools

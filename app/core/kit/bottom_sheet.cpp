@@ -3,6 +3,7 @@
 #include "core/kit/choice_row.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 
@@ -48,12 +49,8 @@ BottomSheet::BottomSheet(const QString &title, const QList<SheetChoice> &choices
     m_content = new QVBoxLayout(content);
     m_content->setContentsMargins(0, 0, 0, 0);
     m_content->setSpacing(0);
-    m_scroll = new QScrollArea(this);
+    m_scroll = PortalPageChrome::pageScroll(ScrollWay::Down, this);
     m_scroll->setObjectName(u"sheet-content"_s);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setWidget(content);
     column->addWidget(m_scroll, 1);
     for (qsizetype i = 0; i < choices.size(); ++i) {

@@ -3,6 +3,7 @@
 #include "core/kit/accessibility.h"
 #include "core/kit/heartbeat_logo.h"
 #include "core/kit/loading_label.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
@@ -34,11 +35,7 @@ BrandedLoadingView::BrandedLoadingView(const QString &label, QWidget *parent) : 
     layout->addWidget(m_text);
     layout->addStretch(1);
 
-    auto *scroller = new QScrollArea;
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->viewport()->setAutoFillBackground(false);
+    auto *scroller = PortalPageChrome::pageScroll();
     scroller->setWidget(column);
 
     auto *page = new VeskSurface(scroller, true, this);

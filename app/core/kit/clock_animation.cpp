@@ -42,7 +42,7 @@ void ClockAnimation::animateTo(qreal target, int durationMs)
     scheduleTick(0);
 }
 
-void ClockAnimation::repeat(int cycleMs)
+void ClockAnimation::repeat(int cycleMs, qreal from)
 {
     if (m_running)
         halt();
@@ -50,11 +50,12 @@ void ClockAnimation::repeat(int cycleMs)
     m_from = 0;
     m_to = 1;
     m_duration = qMax(1, cycleMs);
-    m_startedAt = Clock::current().nowMsecs();
+    const qreal start = qBound<qreal>(0, from, 1);
+    m_startedAt = Clock::current().nowMsecs() - qRound64(start * m_duration);
     m_running = true;
-    if (m_value != 0) {
-        m_value = 0;
-        Q_EMIT valueChanged(0);
+    if (m_value != start) {
+        m_value = start;
+        Q_EMIT valueChanged(start);
     }
     if (!m_timer) {
         m_timer = Clock::current().createTimer(this);

@@ -29,8 +29,9 @@ public:
     void setValue(qreal value);
     // Runs from the current value to the target; a running animation is interrupted first.
     void animateTo(qreal target, int durationMs);
-    // Runs the value from 0 to 1 over each cycle, over and over, until stopped.
-    void repeat(int cycleMs);
+    // Runs the value from 0 to 1 over each cycle, over and over, until stopped; the first cycle
+    // takes up at `from` (where a held one stopped).
+    void repeat(int cycleMs, qreal from = 0);
     // Stops where it is.
     void stop();
 

@@ -1,6 +1,7 @@
 #include "core/kit/kit_dialog.h"
 
 #include "core/kit/kit_buttons.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 
@@ -30,8 +31,8 @@ QString KitDialog::cancelLabel()
 
 KitDialog::KitDialog(const QString &title, QWidget *parent)
     // Drawn whole by the kit, title included.
-    : ShapedDialog(28, Corners::All, parent), m_title(new TextBlock(title, this)), m_scroll(new QScrollArea(this)),
-      m_actionRow(new QBoxLayout(QBoxLayout::LeftToRight))
+    : ShapedDialog(28, Corners::All, parent), m_title(new TextBlock(title, this)),
+      m_scroll(PortalPageChrome::pageScroll(ScrollWay::Down, this)), m_actionRow(new QBoxLayout(QBoxLayout::LeftToRight))
 {
     setWindowTitle(title);
     setAccessibleName(title);
@@ -39,9 +40,6 @@ KitDialog::KitDialog(const QString &title, QWidget *parent)
     m_title->setTextStyle(currentTheme().headlineSmall);
     m_title->setVisible(!title.isEmpty());
 
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     // A body that grows or shrinks asks its parent, the viewport, for a new layout; the
     // dialog's own layout does not hear of it.

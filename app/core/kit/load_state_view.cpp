@@ -165,7 +165,9 @@ void LoadStateView::display(Phase phase, QWidget *shown)
 {
     if (phase != Phase::Failed)
         m_retry = nullptr;
-    if (m_current) {
+    // The content shown again (showContent(current())) stays: it replaces nothing.
+    const bool replaced = m_current != shown;
+    if (m_current && replaced) {
         m_layout->removeWidget(m_current);
         m_current->hide();
         m_current->deleteLater();
@@ -173,7 +175,8 @@ void LoadStateView::display(Phase phase, QWidget *shown)
     m_phase = phase;
     m_current = shown;
     if (shown) {
-        m_layout->addWidget(shown);
+        if (replaced)
+            m_layout->addWidget(shown);
         shown->show();
     }
     if (m_retry)

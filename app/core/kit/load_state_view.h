@@ -65,7 +65,8 @@ public:
     void showLoading();
     // The failure's message, or none for the retry alone.
     void showFailure(const std::optional<QString> &message);
-    // Takes the content and shows it whole, without the forms' room.
+    // Takes the content and shows it whole, without the forms' room; the content shown now
+    // (current()) stays as it is.
     void showContent(QWidget *content);
     // Shows nothing (the page shows what it read elsewhere).
     void clear();

@@ -108,12 +108,15 @@ int PortalPageChrome::safeAreaBottom(const QWidget *)
     return 0;
 }
 
-QScrollArea *PortalPageChrome::pageScroll()
+QScrollArea *PortalPageChrome::pageScroll(ScrollWay way, QWidget *parent)
 {
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
+    auto *scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(way == ScrollWay::Down);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (way != ScrollWay::Either)
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (way == ScrollWay::Sideways)
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     return scroll;
 }

@@ -10,6 +10,19 @@ class QWidget;
 
 namespace korvath {
 
+// Which way a scroll area moves its content.
+enum class ScrollWay {
+    // Down a page, a sheet or a dialog: the content as wide as the area, the vertical bar when
+    // it is taller, never a sideways bar.
+    Down,
+    // Sideways, as a strip of cards or chips: the content at its own size and no bars; the
+    // strip moves under the hand, the wheel or the focus.
+    Sideways,
+    // Either way, as a picture larger than the page: the content at its own size, a bar each
+    // way when it is larger.
+    Either,
+};
+
 // What the shell gives every page below it: the action that opens the main menu and the
 // height its floating bottom bar covers at the foot of the content. Attached to the shell's
 // content widget, which keeps every page above that height: no page leaves room for the bar
@@ -36,8 +49,10 @@ public:
     static int bottomPadding(const QWidget *place);
     // The system's bottom safe area; desktops have none.
     static int safeAreaBottom(const QWidget *place);
-    // A scrolling page's area: vertical only, no frame, the page's ground showing through.
-    static QScrollArea *pageScroll();
+    // The one way a page, a sheet or a dialog makes a scroll area: no frame, the page's ground
+    // showing through, moving `way`. The wheel over a control without the focus, the focus kept
+    // in view and clear of the floating bar come with every scroll area of the application.
+    static QScrollArea *pageScroll(ScrollWay way = ScrollWay::Down, QWidget *parent = nullptr);
 
     // Calls onChange whenever the chrome above the reader changes: the reader moved under
     // another chrome (or out of one), or its inset or menu action changed. The watch ends with

@@ -8,6 +8,7 @@
 #include "core/kit/keyboard_press.h"
 #include "core/kit/kit_dialog.h"
 #include "core/kit/leading_text.h"
+#include "core/kit/motion_hold.h"
 #include "core/state/motion.h"
 #include "core/kit/text_block.h"
 
@@ -30,7 +31,8 @@ constexpr int drawnLength = 4000;
 } // namespace
 
 ScrollingTitle::ScrollingTitle(const QString &text, QWidget *parent)
-    : QWidget(parent), m_text(text), m_color([](const Theme &theme) { return theme.colors.onSurface; })
+    : QWidget(parent), m_text(text), m_color([](const Theme &theme) { return theme.colors.onSurface; }),
+      m_hold(new MotionHold(this))
 {
     setAccessibleRole(this, QAccessible::Heading);
     setAccessibleName(text);
@@ -43,6 +45,7 @@ ScrollingTitle::ScrollingTitle(const QString &text, QWidget *parent)
         update();
     });
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+    connect(m_hold, &MotionHold::heldChanged, this, &ScrollingTitle::holdChanged);
 }
 
 void ScrollingTitle::setText(const QString &text)
@@ -135,8 +138,20 @@ void ScrollingTitle::configure()
                     update();
             });
         }
-        m_motion->repeat(cycleMs(overflow));
+        if (!m_hold->held())
+            m_motion->repeat(cycleMs(overflow));
     }
+}
+
+void ScrollingTitle::holdChanged(bool held)
+{
+    if (!m_motion || m_overflow <= 0 || m_reduced)
+        return;
+    // Held where it stands, so that the part the reader looks at stays put.
+    if (held)
+        m_motion->stop();
+    else
+        m_motion->repeat(cycleMs(m_overflow), m_motion->value());
 }
 
 QSize ScrollingTitle::sizeHint() const

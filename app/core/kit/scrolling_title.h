@@ -9,10 +9,12 @@
 namespace korvath {
 
 class ClockAnimation;
+class MotionHold;
 
 // A one-line title that scrolls when it does not fit: it rests 2 s at its start, moves at 28
 // logical pixels per second until its end is in view, rests 3 s and jumps back. With reduced
-// motion, or when it fits, it is cut with an ellipsis and stays still. Screen readers hear one
+// motion, or when it fits, it is cut with an ellipsis and stays still. While the pointer is over
+// it or the focus in it, it holds where it is and goes on from there. Screen readers hear one
 // heading with the whole text; hovering shows it as a tooltip; a click opens it in a dialog, and
 // while it does not fit it is a stop of Tab that Enter or Space opens the same way.
 class ScrollingTitle : public QWidget
@@ -57,12 +59,14 @@ protected:
 
 private:
     void configure();
+    void holdChanged(bool held);
     qreal textWidth() const;
     QCoro::Task<> openDialog();
 
     QString m_text;
     ThemeColor m_color;
     ClockAnimation *m_motion = nullptr;
+    MotionHold *m_hold;
     qreal m_overflow = -1;
     bool m_reduced = false;
     qreal m_paintedOffset = -1;

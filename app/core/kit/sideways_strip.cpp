@@ -1,5 +1,7 @@
 #include "core/kit/sideways_strip.h"
 
+#include "core/kit/portal_page_chrome.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
@@ -124,7 +126,7 @@ void dragSideways(QScrollArea *area)
 // ---- SidewaysStrip
 
 SidewaysStrip::SidewaysStrip(const QList<QWidget *> &items, int spacing, int trailingSpace, QWidget *parent)
-    : QWidget(parent), m_area(new QScrollArea(this)), m_content(new QWidget), m_items(items)
+    : QWidget(parent), m_area(PortalPageChrome::pageScroll(ScrollWay::Sideways, this)), m_content(new QWidget), m_items(items)
 {
     auto *row = new QHBoxLayout(m_content);
     // The space after the last item is at the reading end; layout margins are not mirrored.
@@ -138,13 +140,7 @@ SidewaysStrip::SidewaysStrip(const QList<QWidget *> &items, int spacing, int tra
     row->setSizeConstraint(QLayout::SetFixedSize);
     m_content->setAutoFillBackground(false);
 
-    m_area->setFrameShape(QFrame::NoFrame);
-    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_area->setWidgetResizable(false);
     m_area->setWidget(m_content);
-    m_area->viewport()->setAutoFillBackground(false);
-    m_area->setAutoFillBackground(false);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

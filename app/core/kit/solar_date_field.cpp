@@ -6,6 +6,7 @@
 #include "core/kit/dialog_service.h"
 #include "core/kit/icons.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/shaped_dialog.h"
 #include "core/text/persian_format.h"
 #include "core/kit/text_block.h"
@@ -195,13 +196,9 @@ public:
         setObjectName(u"solar-part-picker"_s);
         setAccessibleName(part);
         setWindowTitle(part);
-        m_scroller = new QScrollArea(this);
+        m_scroller = PortalPageChrome::pageScroll(ScrollWay::Down, this);
         m_scroller->setObjectName(u"solar-part-list"_s);
-        m_scroller->setFrameShape(QFrame::NoFrame);
-        m_scroller->setWidgetResizable(true);
-        m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroller->setFixedHeight(SolarDateField::listHeight);
-        m_scroller->viewport()->setAutoFillBackground(false);
         auto *list = new QWidget;
         list->setAutoFillBackground(false);
         auto *column = new QVBoxLayout(list);

@@ -28,7 +28,7 @@ void AccountBinding::bindIfDue() const
     m_bound = true;
 }
 
-const std::optional<QString> &AccountBinding::account() const
+std::optional<QString> AccountBinding::account() const
 {
     bindIfDue();
     return m_account;

@@ -41,8 +41,9 @@ public:
     // Bound to the account handed over (a page opened from a list keeps the list's).
     AccountBinding(PortalGateway *client, std::optional<QString> account, QObject *parent);
 
-    // The owner key of the bound account; none when bound signed out, or not bound yet.
-    const std::optional<QString> &account() const;
+    // The owner key of the bound account; none when bound signed out, or not bound yet. A copy:
+    // kept across a wait it stays the account asked for, whatever a rebind binds meanwhile.
+    std::optional<QString> account() const;
     // True only while the session in force is the bound account's.
     bool holds() const;
     // The same, for a step started under `startedUnder`: it must still be the bound account.

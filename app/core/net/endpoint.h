@@ -45,7 +45,8 @@ using QueryItems = QList<QPair<QString, QString>>;
 //   device's prediction identity along, withBrowserId() in the body too; replyCappedAt() lets
 //   a reply grow past the usual 2 MiB; mayBePicture() lets a download be a picture besides a
 //   document; wholeReply() takes the reply's whole object instead of its envelope's data;
-//   endsSessionOn() names the server's message that ends the session.
+//   endsSessionOn() names the server's message that ends the session; repliesReceipt() says
+//   a save answers with the saved record's receipt, which the caller checks.
 //
 // The call only says what is sent and received: PortalClient::read(endpoint[, query]) for GET,
 // read or submit(endpoint, body) for a JSON object, readOrdered or submitOrdered(endpoint,
@@ -145,6 +146,16 @@ public:
         marked.m_wholeReply = true;
         return marked;
     }
+    // A save whose reply is the saved record's receipt: the id it was sent with and a new
+    // version. A caller that checks receipts takes any other reply as an unknown outcome.
+    consteval Endpoint repliesReceipt() const
+    {
+        if (!takesBody())
+            throw "a receipt answers a save: only a post or a put makes one";
+        Endpoint marked = *this;
+        marked.m_receipt = true;
+        return marked;
+    }
     // The server's failure with this message ends the session (its joiners aside).
     template<std::size_t N>
     consteval Endpoint endsSessionOn(const char16_t (&message)[N]) const
@@ -199,6 +210,8 @@ public:
         return (m_pictures & picture) != 0 && (m_largestPicture == 0 || size <= m_largestPicture);
     }
     constexpr bool repliesWhole() const { return m_wholeReply; }
+    // Whether repliesReceipt() marked it.
+    constexpr bool givesReceipt() const { return m_receipt; }
     // The message endsSessionOn() named; empty for none.
     constexpr QStringView sessionEndingMessage() const { return QStringView(m_sessionEnding, m_sessionEndingLength); }
 
@@ -272,6 +285,7 @@ private:
     bool m_predictionIdentity = false;
     bool m_browserId = false;
     bool m_wholeReply = false;
+    bool m_receipt = false;
     qint64 m_replyCap = 0;
     unsigned m_pictures = 0;
     qint64 m_largestPicture = 0;

@@ -29,6 +29,13 @@ QPointer<NetworkImageLoader> &loaderSlot()
     return loader;
 }
 
+// Whether the reply says its body is encoded (compressed), though none was asked for.
+bool encoded(const HttpExchange &exchange)
+{
+    const QByteArray coding = exchange.rawHeader("Content-Encoding").trimmed().toLower();
+    return !coding.isEmpty() && coding != "identity";
+}
+
 } // namespace
 
 NetworkImageLoader &NetworkImageLoader::instance()
@@ -107,7 +114,7 @@ void NetworkImageLoader::clearCache()
     m_cache.clear();
 }
 
-void NetworkImageLoader::request(const QUrl &url, std::optional<int> decodeWidth, QObject *context, Done done)
+void NetworkImageLoader::request(const QUrl &url, std::optional<int> decodeWidth, QObject &context, Done done)
 {
     const QString address = addressOf(url);
     if (const QImage *image = m_cache.object(keyFor(address, decodeWidth))) {
@@ -132,13 +139,12 @@ void NetworkImageLoader::request(const QUrl &url, std::optional<int> decodeWidth
     schedule(address);
 }
 
-void NetworkImageLoader::addWaiter(Pending &pending, const QString &address, QObject *context, Done done,
+void NetworkImageLoader::addWaiter(Pending &pending, const QString &address, QObject &context, Done done,
                                    std::optional<int> decodeWidth)
 {
-    QMetaObject::Connection watch;
-    if (context)
-        watch = connect(context, &QObject::destroyed, this, [this, address](QObject *gone) { contextGone(address, gone); });
-    pending.waiters.append(Waiter{context, std::move(done), decodeWidth, watch});
+    const QMetaObject::Connection watch
+        = connect(&context, &QObject::destroyed, this, [this, address](QObject *gone) { contextGone(address, gone); });
+    pending.waiters.append(Waiter{&context, std::move(done), decodeWidth, watch});
 }
 
 int NetworkImageLoader::runningCount() const
@@ -147,6 +153,16 @@ int NetworkImageLoader::runningCount() const
     for (const int count : m_running)
         running += count;
     return running;
+}
+
+QList<qint64> NetworkImageLoader::runningReads() const
+{
+    QList<qint64> reads;
+    for (const Pending &pending : m_pending) {
+        if (pending.exchange)
+            reads.append(pending.exchange->body().size());
+    }
+    return reads;
 }
 
 int NetworkImageLoader::queuedCount() const
@@ -189,6 +205,10 @@ void NetworkImageLoader::download(const QString &address)
     request.setRawHeader("Cache-Control", "no-cache");
     request.setRawHeader("Pragma", "no-cache");
     request.setRawHeader("Accept", "image/webp,image/png,image/jpeg,image/*;q=0.8");
+    // Pictures come as they are stored. Qt inflates an encoding it asked for itself on this
+    // thread as the body arrives, however far it goes (200 KB can inflate to 200 MiB); asked
+    // for none, it hands a body over as it came, and one encoded anyway is refused below.
+    request.setRawHeader("Accept-Encoding", "identity");
     HttpExchange::Limits limits;
     limits.cap = maxDownloadBytes;
     auto *exchange = new HttpExchange(network(), request, "GET", QByteArray(), limits, this);
@@ -198,9 +218,10 @@ void NetworkImageLoader::download(const QString &address)
     ++m_downloads;
     connect(exchange, &HttpExchange::progressed, this, [this, address, host = pending.host, exchange] {
         if (!exchange->finished()) {
-            // A body that declares itself too large is refused before any of it is read; the
-            // exchange's end brings its last progress.
-            if (exchange->headersReceived() && exchange->contentLength().value_or(0) > maxDownloadBytes)
+            // A body that declares itself too large, or encoded, is refused before any of it is
+            // read; the exchange's end brings its last progress.
+            if (exchange->headersReceived()
+                && (exchange->contentLength().value_or(0) > maxDownloadBytes || encoded(*exchange)))
                 exchange->abort();
             return;
         }

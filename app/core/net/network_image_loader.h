@@ -20,8 +20,10 @@ class HttpExchange;
 // Fetches pictures for NetworkArtwork: one network manager with the client's TLS settings
 // (redirects are not followed and TLS errors are never ignored), each download an HttpExchange
 // with the API's time limits (a body that trickles in below the minimum rate ends) and capped at
-// 8 MiB, decoding on the photo decoder's pool at the wanted width as the type the reply declares,
-// and an in-memory cache bounded by bytes and by count and keyed by address and decode width.
+// 8 MiB, asking for the body as it is stored (one that comes compressed all the same fails
+// unread, never inflated), decoding on the photo decoder's pool at the wanted width as the type
+// the reply declares, and an in-memory cache bounded by bytes and by count and keyed by address
+// and decode width.
 // Loads of the same address share one download, whatever width each decodes at (a picture laid
 // out again at another width asks anew before the first answer is in).
 //
@@ -62,8 +64,9 @@ public:
     // Loads the picture (or joins a running load) and calls done on this thread, unless the
     // context has gone by then; a load whose every context has gone ends. The context stands
     // for the caller's want of this picture: a caller that lives on while it changes pictures
-    // gives each load a context of its own (PictureWant).
-    void request(const QUrl &url, std::optional<int> decodeWidth, QObject *context, Done done);
+    // gives each load a context of its own (PictureWant). There is always one: a load that
+    // nobody waits for would never be answered nor end.
+    void request(const QUrl &url, std::optional<int> decodeWidth, QObject &context, Done done);
 
     void setCacheLimit(qint64 bytes);
     qint64 cacheLimit() const { return m_cache.maxCost(); }
@@ -76,6 +79,8 @@ public:
     // Downloads running now, and loads waiting for one to end (for tests and diagnostics).
     int runningCount() const;
     int queuedCount() const;
+    // What each running download has read of its body so far (for tests and diagnostics).
+    QList<qint64> runningReads() const;
 
     // Decodes picture bytes of the declared MIME type at a width (never enlarged), through the
     // client's one photo decoder; a null image when they are not a picture of that type or too
@@ -110,7 +115,7 @@ private:
     static QString keyFor(const QString &address, std::optional<int> decodeWidth);
     static QString hostOf(const QUrl &url);
     QNetworkAccessManager *network();
-    void addWaiter(Pending &pending, const QString &address, QObject *context, Done done, std::optional<int> decodeWidth);
+    void addWaiter(Pending &pending, const QString &address, QObject &context, Done done, std::optional<int> decodeWidth);
     // Starts the download now, or queues it while its host has no room.
     void schedule(const QString &address);
     void download(const QString &address);

@@ -4,11 +4,11 @@
 
 namespace korvath {
 
-QObject *PictureWant::renew()
+QObject &PictureWant::renew()
 {
     m_context.reset();
     m_context = std::make_shared<QObject>();
-    return m_context.get();
+    return *m_context;
 }
 
 void PictureWant::drop()

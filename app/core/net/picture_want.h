@@ -15,7 +15,7 @@ class PictureWant
 {
 public:
     // The context for the next load; the want of the picture before ends.
-    QObject *renew();
+    QObject &renew();
     void drop();
 
 private:

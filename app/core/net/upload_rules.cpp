@@ -95,8 +95,9 @@ bool documentMetadataAllowed(const QByteArray &metadataJsonUtf8)
 
 bool pictureDecodesWhole(const QByteArray &bytes)
 {
+    // No upload takes a GIF: refused by its signature, before a frame is decoded.
     const std::optional<PhotoType> type = photoTypeOfBytes(bytes);
-    if (!type)
+    if (!type || *type == PhotoType::Gif)
         return false;
     // The whole picture is decoded: as large as the program's allocation limit lets Qt decode
     // one at four bytes a pixel.

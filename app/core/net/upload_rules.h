@@ -30,12 +30,13 @@ bool documentSizeAllowed(qsizetype size);
 // The length of the metadata's JSON text, counted in UTF-8 bytes.
 bool documentMetadataAllowed(const QByteArray &metadataJsonUtf8);
 
-// Whether the bytes are a picture (JPEG, PNG, WebP or GIF, as their signature says, read by
-// that type's decoder alone) that decodes without error at the size its header states, read to
-// the end: a file that only begins like a picture, or one cut short, is not. A JPEG
-// decoder fills a missing tail with grey and only warns, so a JPEG must also reach its
-// end-of-image marker. Decoding is bound by the program's image allocation limit. On the photo
-// decoder's pool, as photoDecodesWhole: never on the UI thread.
+// Whether the bytes are a picture (JPEG, PNG or WebP, as their signature says, read by that
+// type's decoder alone) that decodes without error at the size its header states, read to the
+// end: a file that only begins like a picture, or one cut short, is not. A GIF, which no upload
+// takes, is refused by its signature, undecoded. A JPEG decoder fills a missing tail with grey
+// and only warns, so a JPEG must also reach its end-of-image marker. Decoding is bound by the
+// program's image allocation limit. On the photo decoder's pool, as photoDecodesWhole: never on
+// the UI thread.
 bool pictureDecodesWhole(const QByteArray &bytes);
 
 // The content type of a media-library picture; the extension is matched exactly ("JPG" is

@@ -200,24 +200,9 @@ QCoro::Task<> AppSettings::setTheme(ThemeMode mode)
     bool failed = false;
     try {
         if (client) {
-            std::exception_ptr saveError;
-            QJsonObject answer;
-            try {
-                auto saving = client->saveAccountSettings(saveRequest(mode, m_biometricLoginEnabled));
-                answer = co_await saving;
-            } catch (...) {
-                saveError = std::current_exception();
-            }
+            accountSaved = co_await saveThemeToAccount(client, mode, epoch);
             if (!self)
                 co_return;
-            // When the account went meanwhile (a sign-out, say), its answer no longer matters,
-            // but the choice is still the user's on this device.
-            if (m_accountEpoch == epoch) {
-                if (saveError)
-                    std::rethrow_exception(saveError);
-                m_revision = answeredRevision(answer);
-                accountSaved = true;
-            }
         }
         auto writing = m_themeStore->write(themeModeName(mode));
         co_await writing;
@@ -233,6 +218,27 @@ QCoro::Task<> AppSettings::setTheme(ThemeMode mode)
     }
     m_saving = false;
     notify();
+}
+
+QCoro::Task<bool> AppSettings::saveThemeToAccount(AccountSettingsStore *client, ThemeMode mode, int epoch)
+{
+    QPointer<AppSettings> self(this);
+    std::exception_ptr saveError;
+    QJsonObject answer;
+    try {
+        auto saving = client->saveAccountSettings(saveRequest(mode, m_biometricLoginEnabled));
+        answer = co_await saving;
+    } catch (...) {
+        saveError = std::current_exception();
+    }
+    // When the account went meanwhile (a sign-out, say), its answer no longer matters, but the
+    // choice is still the user's on this device.
+    if (!self || m_accountEpoch != epoch)
+        co_return false;
+    if (saveError)
+        std::rethrow_exception(saveError);
+    m_revision = answeredRevision(answer);
+    co_return true;
 }
 
 void AppSettings::dispose()

@@ -57,6 +57,9 @@ Q_SIGNALS:
 private:
     void notify();
     QJsonObject saveRequest(ThemeMode mode, bool biometricLoginEnabled) const;
+    // True once the account of `epoch` took the theme; false when that account went meanwhile
+    // (or this did). Its own failure reaches the caller.
+    QCoro::Task<bool> saveThemeToAccount(AccountSettingsStore *client, ThemeMode mode, int epoch);
 
     ThemePreferenceStore *m_themeStore;
     BiometricSessionVault *m_vault;

@@ -291,11 +291,7 @@ QWidget *memberPageShell(PortalClient *client, PortalPageAppBar *bar, std::funct
 
 QScrollArea *memberScrollArea(QWidget *content, int margin)
 {
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = PortalPageChrome::pageScroll();
     auto *inner = new QWidget;
     inner->setAttribute(Qt::WA_TranslucentBackground);
     auto *column = new QVBoxLayout(inner);

@@ -47,7 +47,7 @@ QByteArray rawRoundTrip(HostMessenger &messenger, const QByteArray &message)
         reply = bytes;
         answered = true;
     });
-    if (!QTest::qWaitFor([&] { return answered; }, 5000))
+    if (!test::waitUntil([&] { return answered; }))
         qFatal("no reply");
     return reply;
 }

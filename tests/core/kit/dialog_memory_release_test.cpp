@@ -85,7 +85,7 @@ void DialogMemoryReleaseTest::closedDialogsAskForOneRelease()
     QWidget window;
     window.resize(460, 740);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, waitCapMs));
 
     QList<QPointer<QDialog>> dialogs;
     for (DialogKind kind : kinds) {

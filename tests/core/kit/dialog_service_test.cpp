@@ -35,7 +35,7 @@ template<typename Dialog>
 Dialog *openDialog()
 {
     Dialog *found = nullptr;
-    const bool shown = QTest::qWaitFor([&found] {
+    const bool shown = waitUntil([&found] {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             if (auto *dialog = qobject_cast<Dialog *>(widget); dialog && dialog->isVisible())
                 found = dialog;
@@ -116,7 +116,7 @@ void DialogServiceTest::init()
     m_window = new QWidget;
     m_window->resize(600, 500);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window, waitCapMs));
 }
 
 void DialogServiceTest::cleanup()
@@ -168,7 +168,7 @@ void DialogServiceTest::confirmOpensWithoutModalLoop()
         QTest::keyClick(dialog, Qt::Key_Escape);
     else
         QTest::keyClick(confirm, Qt::Key_Return);
-    QCOMPARE(running.result(5000), expected);
+    QCOMPARE(running.result(), expected);
     // The service drops its own dialog.
     QTRY_VERIFY(gone.isNull());
 }
@@ -183,13 +183,13 @@ void DialogServiceTest::chooseAnswersIndexOrCancel()
     const QList<ChoiceRow *> rows = dialog->findChildren<ChoiceRow *>();
     QCOMPARE(rows.size(), 3);
     QTest::mouseClick(rows.at(1), Qt::LeftButton);
-    QCOMPARE(picked.result(5000), 1);
+    QCOMPARE(picked.result(), 1);
 
     auto cancelled = start(service.choose(m_window, QStringLiteral("ظاهر"), QStringLiteral("یکی را انتخاب کنید"), options));
     dialog = openDialog<KitDialog>();
     QVERIFY(dialog);
     QTest::mouseClick(actionLabelled(dialog, QStringLiteral("انصراف")), Qt::LeftButton);
-    QCOMPARE(cancelled.result(5000), -1);
+    QCOMPARE(cancelled.result(), -1);
 }
 
 void DialogServiceTest::sheetAnswersChoiceOrNothing()
@@ -207,13 +207,13 @@ void DialogServiceTest::sheetAnswersChoiceOrNothing()
     QCOMPARE(sheet->geometry().bottom(), window.bottom());
     QCOMPARE(sheet->width(), 600);
     QTest::mouseClick(sheet->rows().at(1), Qt::LeftButton);
-    QCOMPARE(chosen.result(5000), std::optional<int>(1));
+    QCOMPARE(chosen.result(), std::optional<int>(1));
 
     auto dismissed = start(service.sheet(m_window, QString(), choices));
     sheet = openDialog<BottomSheet>();
     QVERIFY(sheet);
     QTest::keyClick(sheet, Qt::Key_Escape);
-    QCOMPARE(dismissed.result(5000), std::nullopt);
+    QCOMPARE(dismissed.result(), std::nullopt);
 }
 
 void DialogServiceTest::sheetsStayInsideTheirWindow_data()
@@ -278,9 +278,9 @@ void DialogServiceTest::sheetsStayInsideTheirWindow()
              qPrintable(QStringLiteral("the last line at %1..%2").arg(lastAt.top()).arg(lastAt.bottom())));
     open->reject();
     if (picked)
-        QCOMPARE(picked->result(5000), std::nullopt);
+        QCOMPARE(picked->result(), std::nullopt);
     if (shown)
-        shown->result(5000);
+        shown->result();
 }
 
 void DialogServiceTest::dialogsFitTheirWindow_data()
@@ -368,7 +368,7 @@ void DialogServiceTest::dialogsFitTheirWindow()
         QCOMPARE(scroll->verticalScrollBar()->maximum(), text->height() - scroll->viewport()->height());
 
     QTest::mouseClick(cancel, Qt::LeftButton);
-    QCOMPARE(answered.result(5000), false);
+    QCOMPARE(answered.result(), false);
 }
 
 // A body that grew past the room and then shrank back (an error shown, then gone) shows whole
@@ -383,7 +383,7 @@ void DialogServiceTest::shrunkBodyShowsWhole()
     TextBlock *text = dialog->setMessage(shortText);
     dialog->addCancel();
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, waitCapMs));
     auto *scroll = dialog->findChild<QScrollArea *>();
     QVERIFY(scroll);
 
@@ -462,9 +462,9 @@ void DialogServiceTest::cornersNeedNoCompositor()
 
     open->reject();
     if (asked)
-        QCOMPARE(asked->result(5000), false);
+        QCOMPARE(asked->result(), false);
     if (picked)
-        QCOMPARE(picked->result(5000), std::nullopt);
+        QCOMPARE(picked->result(), std::nullopt);
 }
 
 void DialogServiceTest::informClosesWithItsButton()
@@ -478,7 +478,7 @@ void DialogServiceTest::informClosesWithItsButton()
     QCOMPARE(close->variant(), ButtonVariant::Filled);
     QVERIFY(!informed.done());
     QTest::mouseClick(close, Qt::LeftButton);
-    informed.result(5000);
+    informed.result();
 }
 
 void DialogServiceTest::showResolvesAnyDialogAndAdoptsWindow()
@@ -496,7 +496,7 @@ void DialogServiceTest::showResolvesAnyDialogAndAdoptsWindow()
     QCOMPARE(dialog->parentWidget(), m_window);
     QVERIFY(dialog->isWindow());
     QTest::keyClick(dialog, Qt::Key_Return);
-    QCOMPARE(shown.result(5000), int(QDialog::Accepted));
+    QCOMPARE(shown.result(), int(QDialog::Accepted));
     // The caller keeps the dialog.
     QVERIFY(!dialog->isVisible());
     delete dialog;
@@ -505,7 +505,7 @@ void DialogServiceTest::showResolvesAnyDialogAndAdoptsWindow()
     auto code = start(service.show(m_window, custom));
     QTRY_VERIFY(custom->isVisible());
     custom->done(7);
-    QCOMPARE(code.result(5000), 7);
+    QCOMPARE(code.result(), 7);
     delete custom;
 }
 
@@ -517,7 +517,7 @@ void DialogServiceTest::contextWindowClosingResolves()
     QVERIFY(openDialog<KitDialog>());
     delete m_window;
     m_window = nullptr;
-    QCOMPARE(confirmed.result(5000), false);
+    QCOMPARE(confirmed.result(), false);
 }
 
 void DialogServiceTest::showOnceDeletesTheDialogAfterItsAnswer_data()
@@ -555,7 +555,7 @@ void DialogServiceTest::showOnceDeletesTheDialogAfterItsAnswer()
     QVERIFY(dialog->isVisible());
     QVERIFY(!readAnswer);
     dialog->done(7);
-    QCOMPARE(shown.result(5000), 7);
+    QCOMPARE(shown.result(), 7);
     QCOMPARE(readAnswer, std::optional<int>(7));
     QCOMPARE(readTitle, QStringLiteral("پرسش"));
     QTRY_VERIFY(!guard);
@@ -571,7 +571,7 @@ void DialogServiceTest::showOnceLeavesADialogGoneWithItsWindow()
     QTRY_VERIFY(dialog->isVisible());
     delete m_window;
     m_window = nullptr;
-    QCOMPARE(shown.result(5000), int(QDialog::Rejected));
+    QCOMPARE(shown.result(), int(QDialog::Rejected));
     QVERIFY(!read);
 }
 
@@ -629,7 +629,7 @@ void DialogServiceTest::scriptedHoldsUntilAnswered()
         QCoreApplication::processEvents();
     QVERIFY(!asked.done());
     dialogs.answer(true);
-    QCOMPARE(asked.result(5000), true);
+    QCOMPARE(asked.result(), true);
     QCOMPARE(dialogs.waiting(), 0);
 }
 

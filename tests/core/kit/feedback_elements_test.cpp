@@ -137,7 +137,7 @@ void FeedbackElementsTest::liveRegionLabel()
     layout->addWidget(card);
     EventRecorder events;
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, waitCapMs));
 
     QCOMPARE(card->accessibleName(), label);
     QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(card);
@@ -176,7 +176,7 @@ void FeedbackElementsTest::errorSlotHoldsOneCard()
         slot->addWidget(old);
     }
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, waitCapMs));
 
     showErrorIn(slot, QStringLiteral("عملیات انجام نشد"), message);
 
@@ -210,7 +210,7 @@ void FeedbackElementsTest::aButtonMayEmptyItsOwnLayout()
         handlerFinished = button && button->text() == QStringLiteral("حذف");
     });
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, waitCapMs));
 
     QTest::mouseClick(button, Qt::LeftButton);
 
@@ -316,7 +316,7 @@ void FeedbackElementsTest::noticeWithoutMessageOrAction()
     PortalNotice notice(QStringLiteral("round/notifications"), QStringLiteral("اعلانی ندارید"));
     notice.resize(400, 100);
     notice.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&notice));
+    QVERIFY(QTest::qWaitForWindowExposed(&notice, waitCapMs));
     QCOMPARE(notice.messageBlock(), nullptr);
     QCOMPARE(notice.action(), nullptr);
     QList<QWidget *> shown;
@@ -343,7 +343,7 @@ void FeedbackElementsTest::noticeWithMessageAndActionLast()
     PortalNotice notice(QStringLiteral("outlined/inbox"), QStringLiteral("عنوان"), QStringLiteral("توضیح"), action);
     notice.resize(420, 120);
     notice.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&notice));
+    QVERIFY(QTest::qWaitForWindowExposed(&notice, waitCapMs));
     QCOMPARE(notice.action(), action);
     QCOMPARE(action->parentWidget(), &notice);
     QVERIFY(notice.messageBlock());
@@ -383,7 +383,7 @@ void FeedbackElementsTest::noticeShowsItsWholeText()
     column->addStretch(1);
     page.resize(460, 600);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, waitCapMs));
     QList<TextBlock *> blocks{notice->titleBlock()};
     if (notice->messageBlock())
         blocks.append(notice->messageBlock());

@@ -65,7 +65,7 @@ struct ScrollStage
     {
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, test::waitCapMs));
     }
 
     QPushButton *add(const QString &name)

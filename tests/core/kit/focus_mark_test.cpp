@@ -146,7 +146,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light);
         Stage stage(control(kind));
-        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
         QTest::mouseClick(stage.start, Qt::LeftButton);
         QTRY_VERIFY(stage.start->hasFocus());
         QCOMPARE(FocusMarks::markedControl(), nullptr);
@@ -191,7 +191,7 @@ private Q_SLOTS:
     void pointerTakesTheRingAway()
     {
         Stage stage(control(u"filled"_s));
-        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
         stage.start->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(stage.start, Qt::Key_Tab);
         QTRY_COMPARE(FocusMarks::markedControl(), stage.target);
@@ -216,7 +216,7 @@ private Q_SLOTS:
         Stage stage(control(u"tonal"_s));
         auto *other = new OutlinedButton(u"دیگر"_s);
         stage.window.layout()->addWidget(other);
-        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
         stage.start->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(stage.start, Qt::Key_Tab);
         QTRY_COMPARE(FocusMarks::markedControl(), stage.target);
@@ -242,7 +242,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         Stage stage(control(kind));
-        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
         stage.start->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(stage.start, Qt::Key_Tab);
         QTRY_VERIFY(stage.target->hasFocus());
@@ -253,7 +253,7 @@ private Q_SLOTS:
     void ringComesBackWithTheWindow()
     {
         Stage stage(control(u"tonal"_s));
-        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
         stage.start->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(stage.start, Qt::Key_Tab);
         QTRY_COMPARE(FocusMarks::markedControl(), stage.target);
@@ -262,10 +262,10 @@ private Q_SLOTS:
         other.resize(100, 100);
         other.show();
         other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(QTest::qWaitForWindowActive(&other, test::waitCapMs));
         QCOMPARE(FocusMarks::markedControl(), nullptr);
         stage.window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
         QTRY_COMPARE(FocusMarks::markedControl(), stage.target);
     }
 
@@ -273,7 +273,7 @@ private Q_SLOTS:
     void ringFollowsItsControl()
     {
         Stage stage(control(u"filled"_s));
-        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
         stage.start->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(stage.start, Qt::Key_Tab);
         QTRY_COMPARE(FocusMarks::markedControl(), stage.target);

@@ -9,6 +9,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/theme.h"
 #include "test_main.h"
+#include "wait_until.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -43,7 +44,7 @@ struct Stage
         window.activateWindow();
     }
 
-    bool active() { return QTest::qWaitFor([this] { return QApplication::activeWindow() == &window; }, 5000); }
+    bool active() { return test::waitUntil([this] { return QApplication::activeWindow() == &window; }); }
 };
 
 } // namespace

@@ -127,7 +127,7 @@ void KitWidgetsTest::buttonContentReplacesCaption()
     layout->addWidget(button);
     column.resize(360, 120);
     column.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&column));
+    QVERIFY(QTest::qWaitForWindowExposed(&column, test::waitCapMs));
     QSignalSpy clicked(button, &QAbstractButton::clicked);
 
     auto *busy = new QLabel(QStringLiteral("در حال ورود"));
@@ -234,7 +234,7 @@ void KitWidgetsTest::chipNeverOutgrowsItsRow()
     QVERIFY(row.minimumSizeHint().width() < 300);
     row.resize(300, row.heightForWidth(300));
     row.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QVERIFY(QTest::qWaitForWindowExposed(&row, test::waitCapMs));
     QCOMPARE(longChip->width(), 300);
     QVERIFY(markup->width() <= 300);
     QCOMPARE(longChip->toolTip(), plainToolTip(hashtag));
@@ -257,7 +257,7 @@ void KitWidgetsTest::segmentedSelectsByClick()
     segmented.setSelectedIndex(0);
     segmented.resize(360, 48);
     segmented.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&segmented));
+    QVERIFY(QTest::qWaitForWindowExposed(&segmented, test::waitCapMs));
     QSignalSpy changed(&segmented, &SegmentedButton::selectionChanged);
 
     // Right to left: the first segment on the right, equal widths.
@@ -299,7 +299,7 @@ void KitWidgetsTest::switchToggles()
     Motion::instance().setReduced(reduced);
     SwitchButton toggle(QStringLiteral("اعلان\u200Cها"));
     toggle.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&toggle));
+    QVERIFY(QTest::qWaitForWindowExposed(&toggle, test::waitCapMs));
     QCOMPARE(toggle.accessibleName(), QStringLiteral("اعلان\u200Cها"));
     QCOMPARE(toggle.thumbPosition(), 0.0);
     QCOMPARE(toggle.trackColor(), currentTheme().colors.surfaceContainerHighest);
@@ -342,7 +342,7 @@ void KitWidgetsTest::flowLayoutWrapsFromStart()
     QCOMPARE(flow->heightForWidth(1000), 30);
     holder.resize(330, flow->heightForWidth(330));
     holder.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+    QVERIFY(QTest::qWaitForWindowExposed(&holder, test::waitCapMs));
     if (direction == Qt::RightToLeft) {
         QCOMPARE(items.at(0)->geometry(), QRect(230, 0, 100, 30));
         QCOMPARE(items.at(1)->geometry(), QRect(120, 0, 100, 30));
@@ -451,7 +451,7 @@ void KitWidgetsTest::multiLineParagraphsKeepTheirOrder()
     column->addWidget(field);
     form.resize(400, 200);
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(&form, test::waitCapMs));
     // A left-to-right placeholder (a sample of code) keeps its order in its own isolate.
     QCOMPARE(field->textEdit()->placeholderText().startsWith(QChar(0x2066)), direction == Qt::LeftToRight);
     field->setText(text + QStringLiteral("\nسطر دوم"));
@@ -497,7 +497,7 @@ void KitWidgetsTest::leadingTextStaysOnTheInputsLine()
     field->setErrorText(error);
     form.resize(400, 300);
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(&form, test::waitCapMs));
     QVERIFY(field->leadingText());
     QCOMPARE(field->leadingText()->text(), QStringLiteral("+98"));
     const QRect input(field->lineEdit()->mapTo(&form, QPoint(0, 0)), field->lineEdit()->size());

@@ -116,6 +116,7 @@ private Q_SLOTS:
     void aReadGoesFromLoadingThroughItsRetryToContent();
     void theSameFailureKeepsItsRetry();
     void toldAgainTheLoadingKeepsItsPlaceholder();
+    void theContentShownAgainStays();
     void theRequestLookTellsTheFailure_data();
     void theRequestLookTellsTheFailure();
     void aLateRetryStandsInTheReadingOrder_data();
@@ -166,7 +167,7 @@ void LoadStateViewTest::aReadGoesFromLoadingThroughItsRetryToContent()
     column->addWidget(view);
     window.resize(400, 600);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, test::waitCapMs));
     QSignalSpy retries(view, &LoadStateView::retryRequested);
     // The owner reads again when asked.
     connect(view, &LoadStateView::retryRequested, view, &LoadStateView::showLoading);
@@ -265,6 +266,30 @@ void LoadStateViewTest::toldAgainTheLoadingKeepsItsPlaceholder()
     QCOMPARE(loadViewFormText(view.current()), u"line در حال دریافت…"_s);
 }
 
+// A page that renders often hands the view the content it shows again: it stays, shown and in
+// its place, rather than going once the event is done; other content replaces it.
+void LoadStateViewTest::theContentShownAgainStays()
+{
+    LoadStateView view(cardLook());
+    view.resize(300, 200);
+    view.show();
+    QPointer<QWidget> content = new TextBlock(u"محتوا"_s);
+    view.showContent(content);
+    view.showContent(view.current());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(content);
+    QCOMPARE(view.current(), content.data());
+    QCOMPARE(view.phase(), LoadStateView::Phase::Content);
+    QVERIFY(content->isVisible());
+    QCOMPARE(view.layout()->count(), 1);
+
+    view.showContent(new TextBlock(u"دیگر"_s));
+    QVERIFY(content->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!content);
+    QCOMPARE(view.layout()->count(), 1);
+}
+
 void LoadStateViewTest::theRequestLookTellsTheFailure_data()
 {
     QTest::addColumn<bool>("portal");
@@ -305,7 +330,7 @@ void LoadStateViewTest::theRequestLookTellsTheFailure()
     QCOMPARE(retry->iconName(), u"round/refresh"_s);
     failed.resize(400, 500);
     failed.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&failed));
+    QVERIFY(QTest::qWaitForWindowExposed(&failed, test::waitCapMs));
     IconView *mark = failureMarkOf(failed.current());
     auto *card = failed.findChild<ErrorFeedback *>();
     QVERIFY(mark->mapTo(&failed, QPoint(0, 0)).y() + mark->height() <= card->mapTo(&failed, QPoint(0, 0)).y());
@@ -337,7 +362,7 @@ void LoadStateViewTest::aLateRetryStandsInTheReadingOrder()
     auto *last = new OutlinedButton(u"پسین"_s);
     column->addWidget(last);
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, test::waitCapMs));
 
     if (before == u"loading"_s) {
         view->showLoading();

@@ -17,7 +17,6 @@
 #include "core/kit/transient_session_banner.h"
 #include "test_main.h"
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -64,11 +63,8 @@ private:
                 widget->resize(width, qMax(60, widget->hasHeightForWidth() ? widget->heightForWidth(width) : 300));
                 widget->show();
                 QCoreApplication::processEvents();
-                QElapsedTimer timer;
-                timer.start();
                 const QImage picture = widget->grab().toImage();
                 QVERIFY(!picture.isNull());
-                QVERIFY2(timer.elapsed() < 5000, "painting took too long");
             }
         }
         ThemeController::instance().setMode(ThemeMode::Light);

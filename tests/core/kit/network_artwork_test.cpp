@@ -75,7 +75,7 @@ private:
     // Waits (on the event loop, for the local server) until the artwork has settled.
     static bool settled(NetworkArtwork &artwork)
     {
-        return QTest::qWaitFor([&artwork] { return artwork.state() != NetworkArtwork::State::Loading; }, 15000);
+        return test::waitUntil([&artwork] { return artwork.state() != NetworkArtwork::State::Loading; });
     }
 
     std::unique_ptr<DevServer> m_server;
@@ -391,7 +391,7 @@ private Q_SLOTS:
         NetworkArtwork hidden(address(u"/slow.jpg"_s), NetworkArtwork::Options{.excludeFromSemantics = true});
         QVERIFY(QAccessible::queryAccessibleInterface(&hidden)->state().invisible);
         // Two decode widths (40 wide, and the widest column for the others), one download.
-        QVERIFY(QTest::qWaitFor([this] { return m_server->requestCount(u"/slow.jpg"_s) == 1; }, 10000));
+        QVERIFY(test::waitUntil([this] { return m_server->requestCount(u"/slow.jpg"_s) == 1; }));
         m_server->releaseGate(u"slow"_s);
         QVERIFY(settled(normal));
         QVERIFY(settled(decorative));
@@ -406,7 +406,7 @@ private Q_SLOTS:
         artwork.setSource(address(u"/two.jpg"_s));
         QCOMPARE(artwork.state(), NetworkArtwork::State::Loading);
         QVERIFY(artwork.image().isNull());
-        QVERIFY(QTest::qWaitFor([this] { return m_server->requestCount(u"/two.jpg"_s) == 1; }, 10000));
+        QVERIFY(test::waitUntil([this] { return m_server->requestCount(u"/two.jpg"_s) == 1; }));
         m_server->releaseGate(u"two"_s);
         QVERIFY(settled(artwork));
         QCOMPARE(artwork.image().width(), 128);
@@ -432,7 +432,7 @@ private Q_SLOTS:
         QTRY_VERIFY(m_server->trickledPieces() > 0);
         QCOMPARE(m_server->closedConnectionCount(), 0);
         artwork.setSource(next.isEmpty() ? QString() : address(next));
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->closedConnectionCount(), 1, 10000);
+        QTRY_COMPARE(m_server->closedConnectionCount(), 1);
         QVERIFY(settled(artwork));
         if (next.isEmpty()) {
             QCOMPARE(artwork.state(), NetworkArtwork::State::Failed);

@@ -30,7 +30,7 @@ private:
         field->setGeometry(10, 10, 400, 60);
         m_window->show();
         m_window->activateWindow();
-        [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(m_window.get());
+        [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(m_window.get(), test::waitCapMs);
         korvath::test::pumpEvents(6);
         return field;
     }

@@ -16,12 +16,15 @@
 
 #include <QAccessible>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
 
 using namespace korvath;
 
 Q_DECLARE_METATYPE(std::optional<QColor>)
+Q_DECLARE_METATYPE(korvath::ScrollWay)
 
 namespace {
 
@@ -80,6 +83,8 @@ private Q_SLOTS:
     void patternUsesItsColour();
     void mastheadHeadingAndColours();
     void bottomPadding();
+    void pageScrollWays_data();
+    void pageScrollWays();
     void watchersHearChromeChanges();
     void appBarOutsideShellHasNoMenu();
     void appBarInsideShellEndsWithMenu();
@@ -288,6 +293,63 @@ void PageChromeTest::bottomPadding()
     QCOMPARE(PortalPageChrome::bottomPadding(inner), 24);
 }
 
+void PageChromeTest::pageScrollWays_data()
+{
+    QTest::addColumn<ScrollWay>("way");
+    QTest::addColumn<bool>("parented");
+    QTest::newRow("down a page") << ScrollWay::Down << false;
+    QTest::newRow("down, made in its parent") << ScrollWay::Down << true;
+    QTest::newRow("sideways strip") << ScrollWay::Sideways << false;
+    QTest::newRow("sideways, made in its parent") << ScrollWay::Sideways << true;
+    QTest::newRow("either way, a picture") << ScrollWay::Either << false;
+}
+
+void PageChromeTest::pageScrollWays()
+{
+    QFETCH(ScrollWay, way);
+    QFETCH(bool, parented);
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    QScrollArea *area = parented ? PortalPageChrome::pageScroll(way, &window) : PortalPageChrome::pageScroll(way);
+    QCOMPARE(area->parentWidget(), parented ? &window : nullptr);
+    column->addWidget(area);
+    // Content wider and taller than the area.
+    auto *content = new QWidget;
+    content->setMinimumSize(300, 900);
+    content->resize(700, 900);
+    area->setWidget(content);
+    window.resize(460, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(area->frameShape(), QFrame::NoFrame);
+    // The page's ground shows through.
+    QVERIFY(!area->viewport()->autoFillBackground());
+    switch (way) {
+    case ScrollWay::Down:
+        // As wide as the area, never moved sideways; the vertical bar shows for the rest.
+        QTRY_COMPARE(content->width(), area->viewport()->width());
+        QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(!area->horizontalScrollBar()->isVisible());
+        QVERIFY(area->verticalScrollBar()->isVisible());
+        QVERIFY(area->verticalScrollBar()->maximum() > 0);
+        break;
+    case ScrollWay::Sideways:
+        // At its own size, moved sideways without a bar, and no bar down either.
+        QCOMPARE(content->size(), QSize(700, 900));
+        QVERIFY(area->horizontalScrollBar()->maximum() > 0);
+        QVERIFY(!area->horizontalScrollBar()->isVisible());
+        QVERIFY(!area->verticalScrollBar()->isVisible());
+        break;
+    case ScrollWay::Either:
+        // At its own size, with a bar each way.
+        QCOMPARE(content->size(), QSize(700, 900));
+        QVERIFY(area->horizontalScrollBar()->isVisible());
+        QVERIFY(area->verticalScrollBar()->isVisible());
+        break;
+    }
+}
+
 void PageChromeTest::watchersHearChromeChanges()
 {
     Shell shell;
@@ -316,7 +378,7 @@ void PageChromeTest::appBarOutsideShellHasNoMenu()
     PortalPageAppBar bar(QStringLiteral("درباره ما"), options);
     bar.resize(400, PortalPageAppBar::barHeight);
     bar.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QVERIFY(QTest::qWaitForWindowExposed(&bar, test::waitCapMs));
     QCOMPARE(bar.height(), 64);
     MenuAction *menu = bar.menuAction();
     QCOMPARE(bar.actionWidgets(), (QList<QWidget *>{search, menu}));
@@ -337,7 +399,7 @@ void PageChromeTest::appBarInsideShellEndsWithMenu()
     shell.layout->addWidget(bar);
     shell.layout->addStretch(1);
     shell.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&shell.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&shell.window, test::waitCapMs));
     MenuAction *menu = bar->menuAction();
     QCOMPARE(bar->actionWidgets().last(), menu);
     QVERIFY(menu->isAvailable());
@@ -368,7 +430,7 @@ void PageChromeTest::appBarFindsChromeAfterBeingPlaced()
     auto *navigator = new PageNavigator;
     shell.layout->addWidget(navigator);
     shell.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&shell.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&shell.window, test::waitCapMs));
     navigator->setRoot(page);
     QTRY_VERIFY(bar->menuAction()->button()->isVisible());
     QCOMPARE(bar->menuAction()->width(), 48);
@@ -394,7 +456,7 @@ void PageChromeTest::appBarColoursAndBackButton()
     navigator.push(second);
     navigator.resize(400, 300);
     navigator.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+    QVERIFY(QTest::qWaitForWindowExposed(&navigator, test::waitCapMs));
     QVERIFY(second->backButton()->isVisible());
     QCOMPARE(second->backButton()->iconName(), QStringLiteral("round/arrow_forward"));
     QCOMPARE(second->flexibleSpace()->geometry(), second->rect());
@@ -420,7 +482,7 @@ void PageChromeTest::sectionHeadingBand()
     HomeSectionHeading heading(QStringLiteral("آخرین خبرها"), QStringLiteral("round/newspaper"), action);
     heading.resize(400, heading.sizeHint().height());
     heading.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&heading));
+    QVERIFY(QTest::qWaitForWindowExposed(&heading, test::waitCapMs));
     const QRect band = heading.bandRect();
     QCOMPARE(band.top(), 24);
     QCOMPARE(heading.height() - 1 - band.bottom(), 12);

@@ -113,7 +113,7 @@ void PageNavigatorTest::pushPopAnnounceEveryChange()
     // The visible page is the top one.
     navigator.resize(300, 200);
     navigator.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+    QVERIFY(QTest::qWaitForWindowExposed(&navigator, test::waitCapMs));
     QVERIFY(article->isVisible());
     QVERIFY(!home->isVisible());
 }
@@ -310,12 +310,12 @@ void PageNavigatorTest::leavingUnsavedEditsAsks()
     navigator.push(editing.page);
     navigator.resize(460, 300);
     navigator.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+    QVERIFY(QTest::qWaitForWindowExposed(&navigator, test::waitCapMs));
     editing.field->setFocus();
 
     QPointer<QWidget> guard(editing.page);
     requestBack(how, editing);
-    if (!QTest::qWaitFor([&] { return navigator.top() != guard || dialogs.requests.size() == 1; }, 5000))
+    if (!test::waitUntil([&] { return navigator.top() != guard || dialogs.requests.size() == 1; }))
         QFAIL("the page neither left nor asked");
     QTest::qWait(0);
     QCoreApplication::processEvents();
@@ -354,7 +354,7 @@ void PageNavigatorTest::unsavedEditsQuestionIsAskedOnce()
     // A second request while the question is open is taken but asks nothing more.
     QVERIFY(navigator.goBack());
     QVERIFY(navigator.goBack());
-    QVERIFY(QTest::qWaitFor([&] { return dialogs.waiting() == 1; }, 5000));
+    QVERIFY(test::waitUntil([&] { return dialogs.waiting() == 1; }));
     QCOMPARE(dialogs.requests.size(), 1);
     QCOMPARE(navigator.top(), guard.data());
 
@@ -366,7 +366,7 @@ void PageNavigatorTest::unsavedEditsQuestionIsAskedOnce()
     QCOMPARE(dialogs.requests.size(), 1);
 
     dialogs.answer(true);
-    QVERIFY(QTest::qWaitFor([&] { return navigator.top() != guard.data(); }, 5000));
+    QVERIFY(test::waitUntil([&] { return navigator.top() != guard.data(); }));
     QCOMPARE(navigator.depth(), 1);
 }
 
@@ -427,12 +427,12 @@ void PageNavigatorTest::leavingToTheRootAsksTopPageFirst()
     }
     navigator.resize(460, 300);
     navigator.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+    QVERIFY(QTest::qWaitForWindowExposed(&navigator, test::waitCapMs));
     QSignalSpy top(&navigator, &PageNavigator::topChanged);
 
     test::Started<bool> leaving(navigator.leaveToRoot(withRoot));
     for (qsizetype i = 0; i < asked.size(); ++i) {
-        QVERIFY(QTest::qWaitFor([&] { return dialogs.requests.size() == i + 1 && dialogs.waiting() == 1; }, 5000));
+        QVERIFY(test::waitUntil([&] { return dialogs.requests.size() == i + 1 && dialogs.waiting() == 1; }));
         QCOMPARE(dialogs.requests.last().message, PageNavigator::unsavedChangesQuestion());
         QCOMPARE(dialogs.requests.last().cancelLabel, PageNavigator::stayLabel());
         // The page the question is about is the one in view; nothing has left yet.
@@ -472,7 +472,7 @@ void PageNavigatorTest::leavingToTheRootStopsWhenTheStackMoves()
     QPointer<QWidget> lowerGuard(lower.page);
 
     test::Started<bool> leaving(navigator.leaveToRoot(false));
-    QVERIFY(QTest::qWaitFor([&] { return dialogs.waiting() == 1; }, 5000));
+    QVERIFY(test::waitUntil([&] { return dialogs.waiting() == 1; }));
     // While the question is open, another way out is taken without a question, and a second
     // walk to the root is refused.
     QVERIFY(navigator.goBack());
@@ -544,7 +544,7 @@ void PageNavigatorTest::focusStaysOnThePageWhenItsWidgetGoes()
     window.resize(460, 600);
     window.show();
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, test::waitCapMs));
 
     QWidget *card = cardList.at(12);
     scroll->ensureWidgetVisible(card);
@@ -560,7 +560,7 @@ void PageNavigatorTest::focusStaysOnThePageWhenItsWidgetGoes()
         answers->addWidget(new QPushButton(QStringLiteral("پایان نشست")));
         question.show();
         question.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&question));
+        QVERIFY(QTest::qWaitForWindowActive(&question, test::waitCapMs));
         question.accept();
         // No window is active and nothing has the focus once the dialog is gone, while the
         // button goes.
@@ -585,7 +585,7 @@ void PageNavigatorTest::focusStaysOnThePageWhenItsWidgetGoes()
     QCoreApplication::processEvents();
     if (dialog == "given back") {
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, test::waitCapMs));
     }
     // The focus is on the page (the one the window keeps, while it is not the active one),
     // neither on a widget far down the list nor outside.

@@ -132,7 +132,7 @@ void PortalStyleTest::sheetReachesCarriersOnlyAndFollowsTheTheme()
     layout->addWidget(own);
     layout->addWidget(label);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, test::waitCapMs));
 
     const QString light = portalStyle()->sheet();
     QCOMPARE(input->styleSheet(), light);
@@ -174,11 +174,11 @@ void PortalStyleTest::qtFileDialogKeepsItsOwnLook()
     QWidget owner;
     owner.resize(460, 740);
     owner.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QVERIFY(QTest::qWaitForWindowExposed(&owner, test::waitCapMs));
     QFileDialog dialog(&owner);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, test::waitCapMs));
     const auto carriers = [&dialog] {
         QStringList found;
         for (QWidget *widget : dialog.findChildren<QWidget *>()) {
@@ -201,7 +201,7 @@ void PortalStyleTest::scrollAreasHaveNoFrameOrGround()
     area.setWidget(content);
     area.resize(300, 400);
     area.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QVERIFY(QTest::qWaitForWindowExposed(&area, test::waitCapMs));
     QCOMPARE(area.frameShape(), QFrame::NoFrame);
     QVERIFY(!area.viewport()->autoFillBackground());
     QVERIFY(!content->autoFillBackground());
@@ -326,7 +326,7 @@ void PortalStyleTest::spinBoxStepButtonsWork()
     layout->addWidget(spin);
     window.resize(240, 120);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, test::waitCapMs));
 
     QStyleOptionSpinBox option;
     option.initFrom(spin);

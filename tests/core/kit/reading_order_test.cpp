@@ -98,7 +98,7 @@ private Q_SLOTS:
             stage.navigator->setRoot(page);
         stage.window.show();
         stage.window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
 
         if (kind == u"filled later"_s) {
             // The box stands between two buttons and is filled once they are all shown.

@@ -98,7 +98,7 @@ void RoundedSurfaceTest::takesTheThemesColours()
     RoundedSurface surface(outlinedLook(16));
     surface.resize(120, 60);
     surface.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&surface));
+    QVERIFY(QTest::qWaitForWindowExposed(&surface, test::waitCapMs));
     const Theme light = Theme::light();
     QCOMPARE(rendered(surface).pixelColor(60, 30), light.colors.surface);
     QCOMPARE(rendered(surface).pixelColor(60, 0), light.colors.outlineVariant);

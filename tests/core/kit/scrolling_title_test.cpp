@@ -10,6 +10,9 @@
 #include "test_main.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QCursor>
+#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QTextDocument>
 #include <QtTest>
@@ -53,7 +56,12 @@ class ScrollingTitleTest : public QObject
 
 private Q_SLOTS:
     // The application lays everything out right to left.
-    void initTestCase() { QGuiApplication::setLayoutDirection(Qt::RightToLeft); }
+    void initTestCase()
+    {
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        // The pointer rests away from the titles: over one, it holds it still.
+        QCursor::setPos(-2000, -2000);
+    }
     void cycleAndPhases_data();
     void cycleAndPhases();
     void fittingTitleIsStill();
@@ -62,6 +70,8 @@ private Q_SLOTS:
     void turningReducedMotionOffStartsCycle();
     void wideningStopsAndResets();
     void newTextReconfigures();
+    void holdsWhereItStandsWhileTheReaderIsAtIt_data();
+    void holdsWhereItStandsWhileTheReaderIsAtIt();
     void movesTowardsTheEndInRightToLeft_data();
     void movesTowardsTheEndInRightToLeft();
     void accessibleHeadingAndTooltip_data();
@@ -192,6 +202,48 @@ void ScrollingTitleTest::wideningStopsAndResets()
     QVERIFY(f.title.isMoving());
     QCOMPARE(f.title.motion()->value(), 0.0);
     QVERIFY(ScrollingTitle::cycleMs(f.title.overflow()) > 8900);
+}
+
+void ScrollingTitleTest::holdsWhereItStandsWhileTheReaderIsAtIt_data()
+{
+    QTest::addColumn<bool>("pointer");
+    QTest::newRow("pointer over it") << true;
+    QTest::newRow("focus on it") << false;
+}
+
+void ScrollingTitleTest::holdsWhereItStandsWhileTheReaderIsAtIt()
+{
+    QFETCH(bool, pointer);
+    Fixture f;
+    f.overflowBy(56);
+    f.clock.advance(3000ms); // half way along
+    const qreal held = f.title.offset();
+    QVERIFY(held > 20 && held < 36);
+    if (pointer) {
+        const QPointF at(5, 5);
+        QEnterEvent enter(at, at, f.title.mapToGlobal(at));
+        QApplication::sendEvent(&f.title, &enter);
+    } else {
+        // As a Tab stop of its page.
+        f.title.setFocusPolicy(Qt::StrongFocus);
+        QVERIFY(QTest::qWaitForWindowActive(&f.title));
+        f.title.setFocus(Qt::TabFocusReason);
+    }
+    QVERIFY(!f.title.isMoving());
+    f.clock.advance(10000ms);
+    QCOMPARE(f.title.offset(), held);
+    QCOMPARE(f.clock.activeTimers(), 0);
+
+    // Let go, it goes on from there, not from its start.
+    if (pointer) {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&f.title, &leave);
+    } else {
+        f.title.clearFocus();
+    }
+    QVERIFY(f.title.isMoving());
+    f.clock.advance(500ms);
+    QVERIFY2(f.title.offset() > held + 10 && f.title.offset() < held + 18, qPrintable(QString::number(f.title.offset())));
 }
 
 void ScrollingTitleTest::newTextReconfigures()

@@ -88,7 +88,7 @@ private Q_SLOTS:
         column->addWidget(option);
         form.resize(320, 90);
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowExposed(&form, test::waitCapMs));
         const QWidget *box = option->findChild<QWidget *>(u"checkBox"_s);
         QVERIFY(box);
         const QPoint fill = box->geometry().topLeft() + QPoint(3, box->height() / 2);

@@ -185,7 +185,7 @@ void ThemeTest::applicationGetsFontPaletteAndStyle()
     layout->addWidget(idle);
     window.resize(300, 160);
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, waitCapMs));
     focused->setFocus();
     QTRY_VERIFY(focused->hasFocus());
     const QImage idleImage = idle->grab().toImage();
@@ -277,7 +277,7 @@ void ThemeTest::filledButtonSpansColumn()
     layout->addStretch(1);
     column.resize(480, 300);
     column.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&column));
+    QVERIFY(QTest::qWaitForWindowExposed(&column, waitCapMs));
     QCOMPARE(button->width(), 480);
     QVERIFY(button->height() >= 52);
     QCOMPARE(button->cornerRadius(), 12);
@@ -291,7 +291,7 @@ void ThemeTest::filledButtonSpansColumn()
     rowLayout->addWidget(stretched);
     row.resize(480, 60);
     row.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QVERIFY(QTest::qWaitForWindowExposed(&row, waitCapMs));
     QVERIFY(stretched->width() > 300);
 }
 

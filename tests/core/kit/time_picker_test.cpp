@@ -72,10 +72,10 @@ void TimePickerTest::readsAsWritten()
     QWidget window;
     window.resize(460, 740);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, test::waitCapMs));
     TimePicker picker(QStringLiteral("ساعت شروع"), QTime(20, 30), &window);
     picker.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    QVERIFY(QTest::qWaitForWindowExposed(&picker, test::waitCapMs));
     test::settleLayouts();
 
     QCOMPARE(picker.hourBox()->text(), QStringLiteral("۲۰"));

@@ -146,7 +146,7 @@ void UnsavedEditsTest::init()
     auto *root = new QWidget;
     m_navigator->setRoot(root, u"/"_s);
     m_navigator->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_navigator));
+    QVERIFY(QTest::qWaitForWindowExposed(m_navigator, waitCapMs));
 }
 
 void UnsavedEditsTest::cleanup()
@@ -366,7 +366,7 @@ void UnsavedEditsTest::leavingAnEditingPage()
                             DevReply::json(QJsonObject{{u"eventId"_s, 5012}}));
     EditingPage editing = open(name);
     QPointer<QWidget> page(editing.page);
-    QVERIFY2(QTest::qWaitFor([&] { return editing.ready(); }, 15000), "the page did not load");
+    QVERIFY2(waitUntil([&] { return editing.ready(); }), "the page did not load");
     QTest::qWait(0);
     QVERIFY(!PageNavigator::hasUnsavedChanges(page));
 
@@ -407,9 +407,9 @@ void UnsavedEditsTest::leavingAnEditingPage()
     QTRY_VERIFY(save->isEnabled());
     save->click();
     if (editing.closesOnSave) {
-        QTRY_VERIFY2_WITH_TIMEOUT(!page || m_navigator->top() != page.data(), "the save did not close the page", 15000);
+        QTRY_VERIFY2(!page || m_navigator->top() != page.data(), "the save did not close the page");
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(editing.saved(), 15000);
+        QTRY_VERIFY(editing.saved());
         QTRY_VERIFY(!PageNavigator::hasUnsavedChanges(page));
         escape();
         QTRY_COMPARE(m_navigator->depth(), 1);

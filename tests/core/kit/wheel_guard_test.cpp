@@ -119,7 +119,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         const Control control = make(kind);
         Page page(control.widget);
-        QVERIFY(QTest::qWaitForWindowExposed(&page.area));
+        QVERIFY(QTest::qWaitForWindowExposed(&page.area, test::waitCapMs));
         QTRY_VERIFY(page.bar()->maximum() > 0);
         QVERIFY(!control.widget->hasFocus());
         const int before = control.value();
@@ -141,7 +141,7 @@ private Q_SLOTS:
         const Control control = make(kind);
         Page page(control.widget);
         page.area.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&page.area));
+        QVERIFY(QTest::qWaitForWindowActive(&page.area, test::waitCapMs));
         control.widget->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(control.widget->hasFocus());
         const int before = control.value();
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         const Control control = make(kind);
         Page page(control.widget);
-        QVERIFY(QTest::qWaitForWindowExposed(&page.area));
+        QVERIFY(QTest::qWaitForWindowExposed(&page.area, test::waitCapMs));
         // Still reached by Tab and a click.
         QCOMPARE(control.widget->focusPolicy(), Qt::StrongFocus);
     }
@@ -173,7 +173,7 @@ private Q_SLOTS:
         column->addWidget(first);
         column->addWidget(control.widget);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, test::waitCapMs));
         first->setFocus(Qt::OtherFocusReason);
         QVERIFY(!control.widget->hasFocus());
         QVERIFY(!turnWheel(control.widget));
@@ -183,7 +183,7 @@ private Q_SLOTS:
     void scrollBarsKeepTheWheel()
     {
         Page page(new QWidget);
-        QVERIFY(QTest::qWaitForWindowExposed(&page.area));
+        QVERIFY(QTest::qWaitForWindowExposed(&page.area, test::waitCapMs));
         QTRY_VERIFY(page.bar()->maximum() > 0);
         QVERIFY(!WheelGuard::guards(page.bar()));
         turnWheel(page.bar());

@@ -166,6 +166,21 @@ private Q_SLOTS:
             QVERIFY(binding.holds(binding.account()) == client()->signedIn());
     }
 
+    // The account asked for before a wait, kept by reference as a caller may keep it, is still
+    // that account after a rebind: the step started under it is refused under the next one.
+    void anAccountKeptAcrossARebindStaysTheOneAsked()
+    {
+        m_fixture->signIn({1000});
+        const std::optional<QString> firstKey = client()->currentOwnerKey();
+        QObject page;
+        AccountBinding binding(client(), &page, OnAnotherAccount::Rebind);
+        const std::optional<QString> &startedUnder = binding.account();
+        signInAs(m_fixture->issueTokens({1000}, 3600, u"another"_s));
+        QCOMPARE(binding.account(), client()->currentOwnerKey());
+        QCOMPARE(startedUnder, firstKey);
+        QVERIFY(!binding.holds(startedUnder));
+    }
+
     // A binding that follows its reader, signed out included when that is a reader too.
     void signedOutAsAReader_data()
     {

@@ -228,7 +228,7 @@ void ArticleLikeHistoryTest::twoRecordingsShareOneRequest()
     PortalClient *client = m_fixture->client.get();
     auto send = [client] { return sendLike(client, 7); };
     auto first = start(outcomeOf(history.record(7, send, isCertainRejection)));
-    QVERIFY(QTest::qWaitFor([&] { return m_fixture->server.requestCount(likePath) == 1; }, 10000));
+    QVERIFY(waitUntil([&] { return m_fixture->server.requestCount(likePath) == 1; }));
     QVERIFY(history.isRecording(7));
     // While the like is on its way the journal already says it may have been counted.
     QCOMPARE(await(history.read(7)), ArticleLikeState::Uncertain);

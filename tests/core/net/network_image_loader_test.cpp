@@ -2,9 +2,11 @@
 // download whose pages have all gone ends at once and lets its connection go, a picture too slow
 // to be of use fails as a picture does, and a picture that waits for one of its host's
 // connections is not failed by the wait. The stand-in trickles in real time; the fake clock
-// follows the pieces it sends, as a slow host's time would pass.
+// follows the pieces it sends, or what the client has read of them, as a slow host's time would
+// pass.
 #include "core/net/network_image_loader.h"
 
+#include "dev_gzip.h"
 #include "portal_fixture.h"
 #include "sample_pictures.h"
 #include "test_main.h"
@@ -15,7 +17,9 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <type_traits>
 
 using namespace korvath;
 using namespace korvath::test;
@@ -50,6 +54,14 @@ QByteArray noisePng(int width)
     return bytes;
 }
 
+// A load always has a context that stands for its want: one without would never be answered
+// nor end, and is refused when it is compiled.
+template<typename Context>
+constexpr bool requestTakes = std::is_invocable_v<decltype(&NetworkImageLoader::request), NetworkImageLoader &, const QUrl &,
+                                                  std::optional<int>, Context, NetworkImageLoader::Done>;
+static_assert(requestTakes<QObject &>);
+static_assert(!requestTakes<std::nullptr_t> && !requestTakes<QObject *>);
+
 } // namespace
 
 class NetworkImageLoaderTest : public QObject
@@ -67,6 +79,8 @@ private Q_SLOTS:
     void queuedPictureIsNotFailedByItsWait();
     void downloadLastsWhileAPageWantsIt_data();
     void downloadLastsWhileAPageWantsIt();
+    void encodedPictureFailsUnread_data();
+    void encodedPictureFailsUnread();
 
 private:
     devserver::DevServer &server() { return m_fixture->server; }
@@ -100,7 +114,7 @@ void NetworkImageLoaderTest::cleanup()
 std::shared_ptr<Shown> NetworkImageLoaderTest::request(const QString &path, QObject *page, std::optional<int> width)
 {
     auto shown = std::make_shared<Shown>();
-    NetworkImageLoader::instance().request(address(path), width, page, [shown](const QImage &image) {
+    NetworkImageLoader::instance().request(address(path), width, *page, [shown](const QImage &image) {
         shown->answered = true;
         shown->image = image;
     });
@@ -201,12 +215,17 @@ void NetworkImageLoaderTest::slowPictureEndsInTime()
 // went while it waited is never sent.
 void NetworkImageLoaderTest::queuedPictureIsNotFailedByItsWait()
 {
-    // 16 KiB a second each, four times the floor, for a minute.
-    const QByteArray steady(60 * 16 * 1024, 's');
+    // 16 KiB a second each, four times the floor. The stand-in sends a hundred seconds' worth
+    // and then holds the rest, so no download ends by itself however late the test looks.
+    constexpr qint64 piece = 16 * 1024;
+    const QByteArray steady(100 * piece, 's');
     auto steadyPath = [](int number) { return QStringLiteral("/pictures/steady-%1.png").arg(number); };
     const int held = NetworkImageLoader::downloadsPerHost;
-    for (int number = 0; number < held; ++number)
-        server().reply("GET", steadyPath(number), DevReply::raw(200, steady, "image/png").withTrickle(pictureTrickleMs, 16 * 1024));
+    for (int number = 0; number < held; ++number) {
+        DevReply reply = DevReply::raw(200, steady, "image/png").withTrickle(pictureTrickleMs, int(piece));
+        reply.declaredLength = 2 * steady.size();
+        server().reply("GET", steadyPath(number), reply);
+    }
     const QString waiting = QStringLiteral("/files/cms/news/waiting.jpg");
     const QString dropped = QStringLiteral("/files/cms/news/dropped.jpg");
 
@@ -227,7 +246,14 @@ void NetworkImageLoaderTest::queuedPictureIsNotFailedByItsWait()
     droppedPage.reset();
     QTRY_COMPARE(loader.queuedCount(), 1);
 
-    m_fixture->followTrickle(sent, 40, {}, held);
+    // A second for each piece that every download has read: the clock never runs ahead of what
+    // the client has read, as it would of what the stand-in has sent when the client reads late.
+    const auto leastRead = [&loader, held] {
+        const QList<qint64> reads = loader.runningReads();
+        return reads.size() == held ? *std::min_element(reads.cbegin(), reads.cend()) : 0;
+    };
+    m_fixture->followProgress(sent, 40, leastRead, piece);
+    QCOMPARE(loader.runningCount(), held);
     QCOMPARE(server().requestCount(waiting), 0);
     QVERIFY(!picture->answered);
 
@@ -278,10 +304,50 @@ void NetworkImageLoaderTest::downloadLastsWhileAPageWantsIt()
     QCOMPARE(sentRequest.header("Accept"), QByteArray("image/webp,image/png,image/jpeg,image/*;q=0.8"));
     QCOMPARE(sentRequest.header("Cache-Control"), QByteArray("no-cache"));
     QCOMPARE(sentRequest.header("Pragma"), QByteArray("no-cache"));
+    // As stored: nothing for Qt to inflate on the UI thread.
+    QCOMPARE(sentRequest.header("Accept-Encoding"), QByteArray("identity"));
     QVERIFY(!sentRequest.hasHeader("Authorization"));
     // A plain fetch: no body, not even a declared empty one.
     QVERIFY(!sentRequest.hasHeader("Content-Length"));
     QVERIFY(sentRequest.body.isEmpty());
+}
+
+void NetworkImageLoaderTest::encodedPictureFailsUnread_data()
+{
+    QTest::addColumn<QByteArray>("body"); // held after its first bytes; empty: the demo's fault
+    // 64 KiB on the wire, 64 MiB inflated: far past the cap.
+    QTest::newRow("a gzip bomb") << devserver::gzipOfZeros(64 * 1024 * 1024);
+    // A picture that would show, were it inflated.
+    QTest::newRow("a picture, gzipped") << devserver::gzipped(devserver::samplePicture(QStringLiteral("gzipped"), 320));
+    QTest::newRow("the stand-in's gzip-bomb fault") << QByteArray();
+}
+
+// A host that compresses a picture though it was asked for it as stored: the picture fails at
+// its headers, before any of the body is read or inflated (where the stand-in holds the rest of
+// it, the picture lets its connection go), and the host's next picture shows.
+void NetworkImageLoaderTest::encodedPictureFailsUnread()
+{
+    QFETCH(QByteArray, body);
+    QString path = QStringLiteral("/pictures/encoded.jpg");
+    if (body.isEmpty()) {
+        path = QStringLiteral("/files/cms/news/bombed.jpg");
+        m_fixture->samples->setPicturesInflateTo(64 * 1024 * 1024);
+    } else {
+        server().reply("GET", path, DevReply::raw(200, body, "image/jpeg").withHeader("Content-Encoding", "gzip").withStall(64));
+    }
+    QWidget page;
+    const std::shared_ptr<Shown> picture = request(path, &page);
+    QTRY_VERIFY_WITH_TIMEOUT(picture->answered, 10000);
+    QVERIFY(picture->image.isNull());
+    QCOMPARE(server().requestsTo(path).first().header("Accept-Encoding"), QByteArray("identity"));
+    // A body the stand-in holds is never waited for: its connection goes.
+    if (!body.isEmpty())
+        QTRY_COMPARE(server().closedConnectionCount(), 1);
+
+    m_fixture->samples->setPicturesInflateTo(0);
+    const std::shared_ptr<Shown> next = request(QStringLiteral("/files/cms/news/after-encoded.jpg"), &page, 100);
+    QTRY_VERIFY_WITH_TIMEOUT(next->answered, 10000);
+    QCOMPARE(next->image.width(), 100);
 }
 
 KORVATH_TEST_MAIN(NetworkImageLoaderTest)

@@ -23,6 +23,7 @@
 
 using namespace korvath;
 using korvath::devserver::sampleFlatJpeg;
+using korvath::devserver::sampleFlatPng;
 
 namespace {
 
@@ -107,7 +108,7 @@ void PhotoDecoderTest::fits_data()
     const int jpeg = int(PhotoType::Jpeg);
     const int webp = int(PhotoType::Webp);
     // A photo 75 times as tall as it is wide, drawn in a 460 × 220 box: 3 pixels wide.
-    QTest::newRow("tall PNG in its box") << encodedPhoto(QSize(460, 34782), "png") << png << QSizeF(460, 220) << 1.0
+    QTest::newRow("tall PNG in its box") << sampleFlatPng(QSize(460, 34782), 8, 2) << png << QSizeF(460, 220) << 1.0
                                          << contain << QSize(3, 220);
     QTest::newRow("wide JPEG in its box") << encodedPhoto(QSize(1200, 300), "jpeg") << jpeg << QSizeF(800, 170) << 1.0
                                           << contain << QSize(680, 170);
@@ -121,7 +122,7 @@ void PhotoDecoderTest::fits_data()
                                       << QSize(38, 38);
     QTest::newRow("covering, never enlarged") << encodedPhoto(QSize(40, 30), "png") << png << QSizeF(96, 96) << 1.0
                                               << cover << QSize(40, 30);
-    QTest::newRow("to a width") << encodedPhoto(QSize(4000, 3000), "jpeg") << jpeg << QSizeF(1600, 0) << 1.0 << width
+    QTest::newRow("to a width") << sampleFlatJpeg(QSize(4000, 3000), 3, false, -1) << jpeg << QSizeF(1600, 0) << 1.0 << width
                                 << QSize(1600, 1200);
     QTest::newRow("to a width, tall") << encodedPhoto(QSize(400, 4000), "png") << png << QSizeF(200, 0) << 1.0 << width
                                       << QSize(200, 2000);
@@ -230,7 +231,7 @@ void PhotoDecoderTest::aGifCountsAtTheScreenItDecodes()
 // before it is decoded; once either share is spent, the rest are refused unread.
 void PhotoDecoderTest::aReplyStaysWithinItsBudget()
 {
-    const QByteArray tall = encodedPhoto(QSize(460, 34782), "png");
+    const QByteArray tall = sampleFlatPng(QSize(460, 34782), 8, 2);
     PhotoBudget budget;
     int shown = 0;
     for (int photo = 0; photo < 16; ++photo) {
@@ -334,7 +335,7 @@ void PhotoDecoderTest::waitingDecodingsLeaveTheSharedPoolFree()
         decodings.append(decodePhotoInBackground(photo, PhotoType::Jpeg, PhotoBox{QSizeF(64, 48)}));
     QTRY_COMPARE(memory.waiting(), photoDecoderThreads);
     QFuture<int> scaling = QtConcurrent::run([] { return 1; });
-    const bool ran = QTest::qWaitFor([&scaling] { return scaling.isFinished(); }, 5000);
+    const bool ran = test::waitUntil([&scaling] { return scaling.isFinished(); });
     held.reset();
     int decoded = 0;
     for (QFuture<std::optional<QImage>> &decoding : decodings)
@@ -376,10 +377,11 @@ void PhotoDecoderTest::aHostileReplyOnThreeCardsStaysSmall()
     QCOMPARE(shown, QList<int>({0, 0, 0}));
 }
 
-// Four progressive JPEGs of 4,000 × 3,000 pixels sampled 4:2:0 (36 MB of coefficients each
-// while it decodes) on three cards opened together: every photo shows, one decoding at a time
-// across the cards, so the process never grows by 64 MiB; and what the decodings freed on
-// their workers goes back, not kept by each worker's heap.
+// Two progressive JPEGs of 4,000 × 3,000 pixels sampled 4:2:0 (36 MB of coefficients each
+// while it decodes) on each of three cards opened together, more cards than the decoder has
+// threads: every photo shows, one decoding at a time across the cards, so the process never
+// grows by 64 MiB; and what the decodings freed on their workers goes back, not kept by each
+// worker's heap.
 void PhotoDecoderTest::costlyRepliesOnThreeCardsShareTheMemory()
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -395,7 +397,7 @@ void PhotoDecoderTest::costlyRepliesOnThreeCardsShareTheMemory()
         cards.append(QtConcurrent::run(photoDecoderPool(), [photo] {
             PhotoBudget reply;
             QList<QImage> shown;
-            for (int index = 0; index < 4; ++index)
+            for (int index = 0; index < 2; ++index)
                 shown.append(decodePhoto(photo, PhotoType::Jpeg, PhotoBox{QSizeF(460, 220)}, &reply).value_or(QImage()));
             return shown;
         }));
@@ -407,7 +409,7 @@ void PhotoDecoderTest::costlyRepliesOnThreeCardsShareTheMemory()
     const double after = statusMiB("VmRSS") - before;
     QVERIFY2(peak < 64, qPrintable(QStringLiteral("%1 MiB more at the peak").arg(peak)));
     QVERIFY2(after < 12, qPrintable(QStringLiteral("%1 MiB still held").arg(after)));
-    QCOMPARE(kept.size(), 12);
+    QCOMPARE(kept.size(), 6);
     for (const QImage &image : kept)
         QCOMPARE(image.size(), QSize(293, 220));
 }

@@ -38,70 +38,11 @@ QImage filled(QSize size, QImage::Format format, QColor colour = QColor(0x16, 0x
     return image;
 }
 
-QByteArray bigEndian(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = char((value >> (24 - 8 * i)) & 0xFF);
-    return bytes;
-}
-
 QByteArray littleEndian(quint32 value, int count)
 {
     QByteArray bytes(count, '\0');
     for (int i = 0; i < count; ++i)
         bytes[i] = char((value >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
-QByteArray pngChunk(const char *tag, const QByteArray &data)
-{
-    const QByteArray typed = QByteArray(tag, 4) + data;
-    // CRC-32 of the chunk's type and data, as PNG computes it.
-    quint32 crc = 0xFFFFFFFF;
-    for (const char byte : typed) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
-    }
-    return bigEndian(quint32(data.size())) + typed + bigEndian(~crc);
-}
-
-// A PNG of zero samples (black, or the palette's first colour) of any kind, interlaced or not,
-// with a transparency chunk when asked.
-QByteArray flatPng(QSize size, int depth, int colour, bool interlaced = false, bool transparency = false)
-{
-    const int channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
-    const auto rowBytes = [&](qint64 width) { return 1 + (width * channels * depth + 7) / 8; };
-    qint64 raw = 0;
-    if (!interlaced) {
-        raw = rowBytes(size.width()) * size.height();
-    } else {
-        // Adam7: each pass's columns and rows from its start and step.
-        const int starts[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
-        const int steps[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
-        for (int pass = 0; pass < 7; ++pass) {
-            const qint64 columns = (size.width() - starts[pass][0] + steps[pass][0] - 1) / steps[pass][0];
-            const qint64 rows = (size.height() - starts[pass][1] + steps[pass][1] - 1) / steps[pass][1];
-            if (columns > 0 && rows > 0)
-                raw += rowBytes(columns) * rows;
-        }
-    }
-    // A zlib stream: qCompress's own, less the length it puts before it.
-    const QByteArray data = qCompress(QByteArray(raw, '\0')).mid(4);
-    QByteArray header = bigEndian(quint32(size.width())) + bigEndian(quint32(size.height()));
-    header += char(depth);
-    header += char(colour);
-    header += QByteArray(2, '\0');
-    header += char(interlaced ? 1 : 0);
-    QByteArray bytes("\x89PNG\r\n\x1A\n", 8);
-    bytes += pngChunk("IHDR", header);
-    if (colour == 3)
-        bytes += pngChunk("PLTE", QByteArray("\x16\x81\x4a\xff\xff\xff", 6));
-    if (transparency)
-        bytes += pngChunk("tRNS", colour == 3 ? QByteArray(1, '\x80') : QByteArray(colour == 2 ? 6 : 2, '\x01'));
-    bytes += pngChunk("IDAT", data);
-    bytes += pngChunk("IEND", QByteArray());
     return bytes;
 }
 
@@ -202,13 +143,13 @@ void PhotoHeaderTest::readsWhatDecodingAllocates_data()
                                << qint64(80 * 60 * 128);
     QTest::newRow("jpeg by Qt") << written(filled(QSize(300, 200), QImage::Format_RGB32), "jpeg") << jpeg << QSize(300, 200)
                                 << 32 << qint64(0);
-    QTest::newRow("png rgb") << flatPng(QSize(460, 34782), 8, 2) << png << QSize(460, 34782) << 32 << qint64(0);
-    QTest::newRow("png 16-bit rgba") << flatPng(QSize(64, 32), 16, 6) << png << QSize(64, 32) << 64 << qint64(0);
-    QTest::newRow("png 16-bit grey") << flatPng(QSize(64, 32), 16, 0) << png << QSize(64, 32) << 16 << qint64(0);
-    QTest::newRow("png 16-bit grey, transparent") << flatPng(QSize(64, 32), 16, 0, false, true) << png << QSize(64, 32) << 64
+    QTest::newRow("png rgb") << sampleFlatPng(QSize(460, 34782), 8, 2) << png << QSize(460, 34782) << 32 << qint64(0);
+    QTest::newRow("png 16-bit rgba") << sampleFlatPng(QSize(64, 32), 16, 6) << png << QSize(64, 32) << 64 << qint64(0);
+    QTest::newRow("png 16-bit grey") << sampleFlatPng(QSize(64, 32), 16, 0) << png << QSize(64, 32) << 16 << qint64(0);
+    QTest::newRow("png 16-bit grey, transparent") << sampleFlatPng(QSize(64, 32), 16, 0, false, true) << png << QSize(64, 32) << 64
                                                   << qint64(0);
-    QTest::newRow("png palette") << flatPng(QSize(64, 32), 8, 3) << png << QSize(64, 32) << 8 << qint64(0);
-    QTest::newRow("png one-bit palette") << flatPng(QSize(64, 32), 1, 3) << png << QSize(64, 32) << 1 << qint64(0);
+    QTest::newRow("png palette") << sampleFlatPng(QSize(64, 32), 8, 3) << png << QSize(64, 32) << 8 << qint64(0);
+    QTest::newRow("png one-bit palette") << sampleFlatPng(QSize(64, 32), 1, 3) << png << QSize(64, 32) << 1 << qint64(0);
     QTest::newRow("png by Qt") << written(filled(QSize(30, 20), QImage::Format_ARGB32), "png") << png << QSize(30, 20) << 32
                                << qint64(0);
     QTest::newRow("webp lossy") << written(filled(QSize(300, 200), QImage::Format_RGB32), "webp", 60) << webp
@@ -277,11 +218,11 @@ void PhotoHeaderTest::refusesWhatTheReaderRefuses_data()
     QTest::newRow("12-bit jpeg") << twelveBits << int(PhotoType::Jpeg);
     QTest::newRow("jpeg frame whose length disagrees") << twoComponents << int(PhotoType::Jpeg);
     QTest::newRow("jpeg of no width") << sampleFlatJpeg(QSize(0, 300), 3, true) << int(PhotoType::Jpeg);
-    const QByteArray png = flatPng(QSize(64, 32), 8, 2);
+    const QByteArray png = sampleFlatPng(QSize(64, 32), 8, 2);
     QTest::newRow("png cut before its data") << png.first(png.indexOf("IDAT") - 4) << int(PhotoType::Png);
-    QTest::newRow("png palette without its palette") << flatPng(QSize(64, 32), 8, 3).replace("PLTE", "pLTe") << int(PhotoType::Png);
-    QTest::newRow("png of 16-bit palette") << flatPng(QSize(64, 32), 16, 3) << int(PhotoType::Png);
-    QTest::newRow("png wider than libpng reads") << flatPng(QSize(1000001, 1), 8, 0) << int(PhotoType::Png);
+    QTest::newRow("png palette without its palette") << sampleFlatPng(QSize(64, 32), 8, 3).replace("PLTE", "pLTe") << int(PhotoType::Png);
+    QTest::newRow("png of 16-bit palette") << sampleFlatPng(QSize(64, 32), 16, 3) << int(PhotoType::Png);
+    QTest::newRow("png wider than libpng reads") << sampleFlatPng(QSize(1000001, 1), 8, 0) << int(PhotoType::Png);
     const QByteArray webp = written(filled(QSize(30, 20), QImage::Format_RGB32), "webp", 60);
     QTest::newRow("webp of another chunk") << webp.first(12) + QByteArray("JUNK\x04\0\0\0abcd", 12) << int(PhotoType::Webp);
     QTest::newRow("webp cut") << webp.first(20) << int(PhotoType::Webp);
@@ -320,11 +261,11 @@ void PhotoHeaderTest::costCoversWhatDecodingTakes_data()
     // Cut first, whole pixels kept: scaled by a power of two only, here not at all.
     QTest::newRow("sequential jpeg, covering") << sampleFlatJpeg(QSize(5000, 2500), 3, false, -1) << jpeg << QSize(150, 100)
                                                << cover;
-    QTest::newRow("png rgb, row by row") << flatPng(QSize(3000, 3000), 8, 2) << png << member << contain;
-    QTest::newRow("png rgb, interlaced") << flatPng(QSize(2500, 2500), 8, 2, true) << png << member << contain;
-    QTest::newRow("png 16-bit rgba") << flatPng(QSize(2000, 2000), 16, 6) << png << member << contain;
-    QTest::newRow("png 16-bit grey") << flatPng(QSize(2500, 2500), 16, 0) << png << member << contain;
-    QTest::newRow("png palette") << flatPng(QSize(3000, 3000), 8, 3, false, true) << png << member << contain;
+    QTest::newRow("png rgb, row by row") << sampleFlatPng(QSize(3000, 3000), 8, 2) << png << member << contain;
+    QTest::newRow("png rgb, interlaced") << sampleFlatPng(QSize(2500, 2500), 8, 2, true) << png << member << contain;
+    QTest::newRow("png 16-bit rgba") << sampleFlatPng(QSize(2000, 2000), 16, 6) << png << member << contain;
+    QTest::newRow("png 16-bit grey") << sampleFlatPng(QSize(2500, 2500), 16, 0) << png << member << contain;
+    QTest::newRow("png palette") << sampleFlatPng(QSize(3000, 3000), 8, 3, false, true) << png << member << contain;
     QTest::newRow("webp lossy") << written(filled(QSize(3000, 2000), QImage::Format_RGB32), "webp", 60) << webp << member
                                 << contain;
     QTest::newRow("webp lossless") << written(filled(QSize(2000, 2000), QImage::Format_RGB32), "webp", 100) << webp << member

@@ -118,7 +118,7 @@ void PhotoMemoryTest::theSharedPoolNeverWaits()
     std::optional<PhotoMemory::Share> running = memory.take(held);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("shared pool is refused")));
     QFuture<bool> taken = QtConcurrent::run([&memory] { return memory.take(10).has_value(); });
-    const bool answered = QTest::qWaitFor([&taken] { return taken.isFinished(); }, 5000);
+    const bool answered = test::waitUntil([&taken] { return taken.isFinished(); });
     running.reset();
     QVERIFY2(answered, "a worker of the shared pool waits for the memory");
     QVERIFY(!taken.result());

@@ -226,7 +226,7 @@ void PortalClientSignInTest::failedSignInLeavesEverythingAsItWas()
 void PortalClientSignInTest::invisibleSignInSolvesTheProof()
 {
     serveProofs(QStringLiteral("password-login"), QStringLiteral("Authentication/GenerateToken"));
-    await(client().loginInvisible(QStringLiteral(" reader "), QStringLiteral("pw")), 60000);
+    await(client().loginInvisible(QStringLiteral(" reader "), QStringLiteral("pw")));
     QVERIFY(client().signedIn());
     const QJsonObject body = server().requestsTo(api(QStringLiteral("Authentication/GenerateToken"))).last().jsonBody();
     QCOMPARE(body.value(QStringLiteral("userName")).toString(), QStringLiteral("reader"));
@@ -344,7 +344,7 @@ void PortalClientSignInTest::registrationStartSolvesItsProof()
         return DevReply::json(QJsonObject{{QStringLiteral("stage"), body.value(QStringLiteral("stage"))},
                                           {QStringLiteral("mobile"), body.value(QStringLiteral("mobile"))}});
     });
-    const QJsonObject answer = await(client().beginRegistration(toOrderedJson(QJsonObject{{QStringLiteral("mobile"), QStringLiteral("09120000000")}})), 60000);
+    const QJsonObject answer = await(client().beginRegistration(toOrderedJson(QJsonObject{{QStringLiteral("mobile"), QStringLiteral("09120000000")}})));
     QCOMPARE(answer.value(QStringLiteral("stage")).toInt(), 1);
     QCOMPARE(answer.value(QStringLiteral("mobile")).toString(), QStringLiteral("09120000000"));
 
@@ -515,14 +515,14 @@ void PortalClientSignInTest::contactFormSignedOutAndIn()
         return DevReply::json(QJsonValue::Null);
     });
     const QJsonArray values{QStringLiteral("سلام"), 5};
-    await(client().sendContactForm(12, values, false), 60000);
+    await(client().sendContactForm(12, values, false));
     RecordedRequest sent = server().requestsTo(api(QStringLiteral("DynamicForm/Submit"))).last();
     QVERIFY(!sent.hasHeader("Authorization"));
     QCOMPARE(sent.jsonBody().value(QStringLiteral("values")).toArray(), values);
     QCOMPARE(sent.jsonBody().value(QStringLiteral("dynamicFormId")).toInt(), 12);
 
     m_fixture->signIn();
-    await(client().sendContactForm(12, values, true), 60000);
+    await(client().sendContactForm(12, values, true));
     sent = server().requestsTo(api(QStringLiteral("DynamicForm/Submit"))).last();
     QVERIFY(sent.header("Authorization").startsWith("Bearer "));
     QCOMPARE(accepted->load(), 2);
@@ -544,7 +544,7 @@ void PortalClientSignInTest::contactFormRefusals()
     m_fixture->signIn();
     server().releaseGate(QStringLiteral("challenge"));
     try {
-        sending.result(60000);
+        sending.result();
         QFAIL("the form must not be sent for another account");
     } catch (const PortalFailure &failure) {
         QCOMPARE(failure.userMessage(), QStringLiteral("حساب تغییر کرده است؛ فرم را دوباره بررسی کنید."));
@@ -562,7 +562,7 @@ void PortalClientSignInTest::proofPostsKeepTheirBytes()
     };
 
     serveProofs(QStringLiteral("password-login"), QStringLiteral("Authentication/GenerateToken"));
-    await(client().loginInvisible(QStringLiteral(" reader "), QStringLiteral("pw")), 60000);
+    await(client().loginInvisible(QStringLiteral(" reader "), QStringLiteral("pw")));
     RecordedRequest challenge = server().requestsTo(api(QStringLiteral("Altcha/Create"))).last();
     RecordedRequest posted = server().requestsTo(api(QStringLiteral("Authentication/GenerateToken"))).last();
     QCOMPARE(challenge.body, QByteArray(R"({"purpose":"password-login"})"));
@@ -575,7 +575,7 @@ void PortalClientSignInTest::proofPostsKeepTheirBytes()
     OrderedJson identity = OrderedJson::object();
     identity["mobile"] = "09120000000";
     identity["email"] = "a@example.org";
-    await(client().beginRegistration(std::move(identity)), 60000);
+    await(client().beginRegistration(std::move(identity)));
     challenge = server().requestsTo(api(QStringLiteral("Altcha/Create"))).last();
     posted = server().requestsTo(api(QStringLiteral("Authentication/Register"))).last();
     QCOMPARE(challenge.body, QByteArray(R"({"purpose":"registration"})"));
@@ -586,7 +586,7 @@ void PortalClientSignInTest::proofPostsKeepTheirBytes()
         return DevReply::json(DevAltcha::challengeText(QStringLiteral("dynamic-form:12")));
     });
     server().reply("POST", api(QStringLiteral("DynamicForm/Submit")), DevReply::json(QJsonValue::Null));
-    await(client().sendContactForm(12, QJsonArray{QStringLiteral("hi"), 5}, true), 60000);
+    await(client().sendContactForm(12, QJsonArray{QStringLiteral("hi"), 5}, true));
     challenge = server().requestsTo(api(QStringLiteral("Altcha/Create"))).last();
     posted = server().requestsTo(api(QStringLiteral("DynamicForm/Submit"))).last();
     QCOMPARE(challenge.body, QByteArray(R"({"dynamicFormId":12})"));

@@ -428,7 +428,9 @@ void PortalClientTransportTest::failuresBeforeSendingAreNotUncertain()
     {
         PortalClient unresolved(m_fixture->vault.get(), m_fixture->settings.get());
         Started<QJsonValue> started(unresolved.submit(Endpoint::post(u"Comment/Create"), QJsonObject()));
-        if (!QTest::qWaitFor([&started] { return started.done(); }, 10000))
+        // The resolver's answer is not the test's to wait for: after a while the opening limit
+        // is brought on instead, which either outcome allows.
+        if (!waitUntil([&started] { return started.done(); }, 10000))
             m_fixture->clock.advance(std::chrono::seconds(16));
         const auto failure = failureOf(started);
         QVERIFY(failure);

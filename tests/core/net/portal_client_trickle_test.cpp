@@ -144,7 +144,7 @@ void PortalClientTrickleTest::slowRepliesEndInTime()
     QTRY_VERIFY(server().trickledPieces() > pieces);
     QVERIFY(!done());
     m_fixture->clock.advance(std::chrono::seconds(1));
-    QTRY_VERIFY_WITH_TIMEOUT(done(), 10000);
+    QTRY_VERIFY(done());
     const auto failure = file ? trickleFailure(*file) : trickleFailure(*data);
     QVERIFY2(failure, "the slow reply was accepted");
     QCOMPARE(failure->userMessage(), trickleTimedOut);
@@ -197,7 +197,7 @@ void PortalClientTrickleTest::abandonedRequestEndsAtOnce()
         }
     }
     // The request was ended with its wait: its connection closes now, not when its body ends.
-    QTRY_COMPARE_WITH_TIMEOUT(server().closedConnectionCount(), 1, 10000);
+    QTRY_COMPARE(server().closedConnectionCount(), 1);
 }
 
 void PortalClientTrickleTest::sharedRenewalOutlivesOneCallersLimit()

@@ -227,6 +227,8 @@ void UploadRulesTest::wholePictures_data()
     QTest::newRow("png cut short") << png.first(png.size() / 2) << false;
     QTest::newRow("webp cut short") << webp.chopped(20) << false;
     QTest::newRow("png mark alone") << QByteArray("\x89PNG\r\n\x1A\n", 8) << false;
+    // A GIF that decodes whole all the same: no upload takes one.
+    QTest::newRow("gif") << QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7") << false;
     QTest::newRow("text") << QByteArray("<html>") << false;
     QTest::newRow("empty") << QByteArray() << false;
 }

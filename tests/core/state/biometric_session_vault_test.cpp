@@ -62,7 +62,7 @@ void BiometricSessionVaultTest::clearQueuedBehindSlowReadRunsAfterIt()
 
     auto read = f.vault.read();
     auto clear = f.vault.clear();
-    QVERIFY(QTest::qWaitFor([&] { return readGate.waiting() == 1; }, 5000));
+    QVERIFY(waitUntil([&] { return readGate.waiting() == 1; }));
     spinEventLoop();
     QCOMPARE(f.log, QStringList{QStringLiteral("read>")});
 

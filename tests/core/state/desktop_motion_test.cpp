@@ -121,7 +121,7 @@ void DesktopMotionTest::settle(DesktopSetting &setting)
 {
     QSignalSpy settled(&setting, &DesktopSetting::settled);
     setting.start();
-    QVERIFY(settled.count() == 1 || settled.wait(5000));
+    QVERIFY(settled.count() == 1 || settled.wait(test::waitCapMs));
 }
 
 void DesktopMotionTest::followsTheFirstAnswer_data()
@@ -161,12 +161,12 @@ void DesktopMotionTest::followsLaterChanges()
     QVERIFY(!Motion::reduced());
     QSignalSpy changes(&Motion::instance(), &Motion::reducedChanged);
     portal->change(DesktopMotion::group, DesktopMotion::key, false);
-    QVERIFY(changes.wait(5000));
+    QVERIFY(changes.wait(test::waitCapMs));
     QVERIFY(Motion::reduced());
     // Other keys of the same group leave the switch alone; turning animations on again ends it.
     portal->change(DesktopMotion::group, u"cursor-size"_s, 48);
     portal->change(DesktopMotion::group, DesktopMotion::key, true);
-    QVERIFY(changes.wait(5000));
+    QVERIFY(changes.wait(test::waitCapMs));
     QVERIFY(!Motion::reduced());
     QCOMPARE(changes.count(), 2);
     QCOMPARE(portal->reads, 1);
@@ -224,12 +224,12 @@ void DesktopMotionTest::colorSchemeChanges()
     QCOMPARE(DesktopAppearance::instance().desktopPrefersDark(), std::optional(false));
     QSignalSpy changes(&DesktopAppearance::instance(), &DesktopAppearance::changed);
     portal->change(DesktopColorScheme::group, DesktopColorScheme::key, uint(1));
-    QVERIFY(changes.wait(5000));
+    QVERIFY(changes.wait(test::waitCapMs));
     QCOMPARE(DesktopAppearance::instance().desktopPrefersDark(), std::optional(true));
     // The animation key leaves the colours alone.
     portal->change(DesktopMotion::group, DesktopMotion::key, false);
     portal->change(DesktopColorScheme::group, DesktopColorScheme::key, uint(0));
-    QVERIFY(changes.wait(5000));
+    QVERIFY(changes.wait(test::waitCapMs));
     QCOMPARE(DesktopAppearance::instance().desktopPrefersDark(), std::nullopt);
     QCOMPARE(changes.count(), 2);
 }

@@ -20,7 +20,7 @@ QKeychain::Error finish(QKeychain::Job *job)
     bool done = false;
     QObject::connect(job, &QKeychain::Job::finished, job, [&done] { done = true; });
     job->start();
-    if (!QTest::qWaitFor([&done] { return done; }, 10000))
+    if (!test::waitUntil([&done] { return done; }))
         throw std::runtime_error("the secure store did not answer");
     return job->error();
 }

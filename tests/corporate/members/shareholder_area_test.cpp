@@ -152,7 +152,7 @@ private:
 
     static bool loaded(DataSection *section)
     {
-        return QTest::qWaitFor([section] { return section->phase() != DataSection::Phase::Waiting; }, 15000)
+        return test::waitUntil([section] { return section->phase() != DataSection::Phase::Waiting; })
             && section->phase() == DataSection::Phase::Loaded;
     }
 
@@ -171,7 +171,7 @@ private:
     {
         auto *holdings = new HoldingsPage(client());
         pushed(holdings);
-        if (!QTest::qWaitFor([holdings] { return holdings->menu() != nullptr; }, 15000))
+        if (!test::waitUntil([holdings] { return holdings->menu() != nullptr; }))
             return nullptr;
         holdings->menu()->messageButton()->click();
         QWidget *top = m_corporate->navigator->top();
@@ -191,7 +191,7 @@ private:
     {
         QSignalSpy finished(form, &ShareholderMessage::sendFinished);
         form->send();
-        return finished.count() == 1 || finished.wait(15000);
+        return finished.count() == 1 || finished.wait(test::waitCapMs);
     }
 
 private Q_SLOTS:
@@ -270,7 +270,7 @@ private Q_SLOTS:
         column->addStretch();
         window.resize(460, 740);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, test::waitCapMs));
 
         TextBlock *valueBlock = nullptr;
         TextBlock *captionBlock = nullptr;
@@ -328,7 +328,7 @@ private Q_SLOTS:
                        DevReply::json(QJsonDocument::fromJson(reply.toUtf8()).array()));
         auto *page = new HoldingsPage(client());
         pushed(page);
-        QTRY_VERIFY_WITH_TIMEOUT(page->menu(), 15000);
+        QTRY_VERIFY(page->menu());
         QStringList shown;
         for (ShareholdingIdentity *card : page->cards())
             shown.append(card->fullName());
@@ -360,7 +360,7 @@ private Q_SLOTS:
     {
         auto *page = new HoldingsPage(client());
         pushed(page);
-        QTRY_VERIFY_WITH_TIMEOUT(page->menu(), 15000);
+        QTRY_VERIFY(page->menu());
         QCOMPARE(page->cards().size(), 2);
         QCOMPARE(page->cards().at(0)->shares(), u"۱,۲۰۰,۰۰۰"_s);
         QCOMPARE(page->cards().at(0)->handle(), u"@korvath_demo"_s);
@@ -386,7 +386,7 @@ private Q_SLOTS:
         QVERIFY(page->requestState()->isLoading());
         QVERIFY(page->requestState()->isExpanded());
         pushed(page);
-        QTRY_VERIFY_WITH_TIMEOUT(page->loadedOnce(), 15000);
+        QTRY_VERIFY(page->loadedOnce());
         QVERIFY(page->requestState() && !page->requestState()->isLoading());
         QCOMPARE(page->requestState()->message(), message);
         QVERIFY(!page->menu());
@@ -395,10 +395,10 @@ private Q_SLOTS:
         page->requestState()->retryButton()->click();
         QVERIFY(page->requestState()->isLoading());
         QVERIFY(!page->requestState()->isExpanded());
-        QTRY_COMPARE_WITH_TIMEOUT(fixture().requestsTo(u"Shareholder/Mine"_s).size(), 2, 15000);
+        QTRY_COMPARE(fixture().requestsTo(u"Shareholder/Mine"_s).size(), 2);
         QVERIFY(page->requestState()->isLoading());
         server().releaseGate(u"mine"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(page->menu(), 15000);
+        QTRY_VERIFY(page->menu());
         QCOMPARE(fixture().requestsTo(u"Shareholder/Mine"_s).size(), 2);
     }
 
@@ -471,7 +471,7 @@ private Q_SLOTS:
         QVERIFY(page->pagination());
         QCOMPARE(page->pagination()->totalPages(), 2);
         page->pagination()->pageRequested(2);
-        QTRY_COMPARE_WITH_TIMEOUT(page->page(), 2, 5000);
+        QTRY_COMPARE(page->page(), 2);
         QVERIFY(loaded(page->section()));
         QCOMPARE(page->section()->current()->findChildren<QWidget *>(u"recordCard"_s).size(), 4);
         page->setPage(3);
@@ -924,7 +924,7 @@ private Q_SLOTS:
                                                           {"channel":5,"month":"1403/1","members":7}]})"_s));
         media.resize(width, 1200);
         media.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&media));
+        QVERIFY(QTest::qWaitForWindowExposed(&media, test::waitCapMs));
         QTRY_COMPARE(media.cards().at(0)->width(), sideBySide ? (width - 16) / 2 : width);
         QCOMPARE(media.cards().at(0)->y() == media.cards().at(1)->y(), sideBySide);
         // Only the record part without records.
@@ -987,7 +987,7 @@ private Q_SLOTS:
         QVERIFY(!form->sendButton()->isEnabled());
         QVERIFY(!form->subjectField()->input()->isEnabled());
         form->send(); // ignored while busy
-        QVERIFY(finished.wait(15000));
+        QVERIFY(finished.wait(test::waitCapMs));
         QCOMPARE(sends().size(), 1);
         const OrderedJson body = CorporateFixture::orderedBody(sends().first());
         QCOMPARE(CorporateFixture::keysOf(body), (QStringList{u"requestId"_s, u"subject"_s, u"body"_s}));
@@ -1119,7 +1119,7 @@ private Q_SLOTS:
     {
         auto *holdings = new HoldingsPage(client());
         pushed(holdings);
-        QTRY_VERIFY_WITH_TIMEOUT(holdings->menu(), 15000);
+        QTRY_VERIFY(holdings->menu());
         for (QAbstractButton *tile : holdings->menu()->tileButtons()) {
             tile->click();
             QWidget *top = fixture().navigator->top();

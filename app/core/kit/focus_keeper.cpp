@@ -1,0 +1,196 @@
+#include "core/kit/focus_keeper.h"
+
+#include "core/kit/focus_in_view.h"
+#include "core/kit/focus_mark.h"
+#include "core/kit/reading_order.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QWidget>
+
+namespace korvath {
+
+namespace {
+
+QString controlLabel(const QWidget *control)
+{
+    const auto *button = qobject_cast<const QAbstractButton *>(control);
+    return button && !button->text().isEmpty() ? button->text() : control->accessibleName();
+}
+
+// Posted behind everything else that is under way: a layout shows the widgets it was given
+// only once the event that gave them is done.
+const QEvent::Type keeperCheck = QEvent::Type(QEvent::registerEventType());
+const QEvent::Type keeperSettle = QEvent::Type(QEvent::registerEventType());
+const QEvent::Type keeperPlace = QEvent::Type(QEvent::registerEventType());
+// How many more turns the focus waits for a control that is still to be shown.
+constexpr int turnsForShowing = 3;
+
+// Shown, or about to be: nothing between it and the area was hidden on purpose (a layout shows
+// a widget it was given once the event that gave it is done).
+bool shownOrComing(const QWidget *area, const QWidget *widget)
+{
+    for (const QWidget *up = widget; up && up != area; up = up->parentWidget()) {
+        if (up->isVisible())
+            return true;
+        if (up->isHidden() && up->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            return false;
+    }
+    return area->isVisible();
+}
+
+// A settle for the load of its generation: one still queued from an earlier load ends no
+// later one.
+class SettleEvent : public QEvent
+{
+public:
+    explicit SettleEvent(int generation) : QEvent(keeperSettle), generation(generation) {}
+    const int generation;
+};
+
+bool insideArea(const QWidget *area, const QWidget *widget)
+{
+    return widget && (widget == area || area->isAncestorOf(widget));
+}
+
+} // namespace
+
+FocusKeeper::FocusKeeper(QWidget *area) : QObject(area), m_area(area)
+{
+    if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        connect(application, &QApplication::focusChanged, this, &FocusKeeper::focusMoved);
+    if (QWidget *focused = area->window()->focusWidget(); focused && area->isAncestorOf(focused))
+        track(focused);
+}
+
+void FocusKeeper::track(QWidget *control)
+{
+    m_focused = control;
+    m_focusedAlive = control;
+    m_names.clear();
+    for (const QWidget *up = control; up && up != m_area; up = up->parentWidget())
+        m_names.append(up->objectName());
+    m_label = controlLabel(control);
+    m_kind = control->metaObject();
+}
+
+void FocusKeeper::focusMoved(QWidget *old, QWidget *now)
+{
+    if (!m_area)
+        return;
+    if (now && now != m_area && m_area->isAncestorOf(now)) {
+        track(now);
+        m_waiting = false;
+        return;
+    }
+    if (old && old == m_focused) {
+        // Taken from a control that is hiding now (Qt hands it to the next in its own chain,
+        // a page navigator to the page) or going, rather than moved on from a shown one.
+        m_forced = !m_focusedAlive || !m_focusedAlive->isVisible();
+        // Which it was is known once the event is done: a card hidden now may be deleted
+        // later, the new one shown after it.
+        QCoreApplication::postEvent(this, new QEvent(keeperCheck), Qt::LowEventPriority);
+        return;
+    }
+    // The reader took the waiting focus on from where the page kept it.
+    if (m_waiting && now && now->isVisible() && !now->isAncestorOf(m_area))
+        m_waiting = false;
+}
+
+void FocusKeeper::check()
+{
+    if (!m_area)
+        return;
+    QWidget *current = m_area->window()->focusWidget();
+    // Back in the area already (and tracked anew).
+    if (insideArea(m_area, current) && current != m_area)
+        return;
+    QWidget *lost = m_focusedAlive;
+    const bool gone = !lost || !lost->isVisible() || !m_area->isAncestorOf(lost);
+    // Where it stands now when the reader or the page put it there: a shown control outside.
+    const bool placed = !m_forced && current && current->isVisible() && !current->isAncestorOf(m_area);
+    if (!gone || placed || !m_area->isVisible()) {
+        // Tab, a click or another page took it; the window went to the background; the area
+        // itself left the screen.
+        if (!m_waiting)
+            m_focused = nullptr;
+        return;
+    }
+    m_focused = nullptr;
+    m_waiting = true;
+    if (!m_awaiting)
+        place();
+}
+
+void FocusKeeper::settle()
+{
+    QCoreApplication::postEvent(this, new SettleEvent(m_loads), Qt::LowEventPriority);
+}
+
+void FocusKeeper::customEvent(QEvent *event)
+{
+    if (event->type() == keeperCheck) {
+        check();
+    } else if (event->type() == keeperSettle) {
+        if (static_cast<SettleEvent *>(event)->generation != m_loads)
+            return;
+        m_awaiting = false;
+        if (m_waiting && m_area && m_area->isVisible())
+            place();
+    } else if (event->type() == keeperPlace) {
+        if (m_waiting && m_area && m_area->isVisible())
+            place();
+    }
+}
+
+void FocusKeeper::place()
+{
+    QWidget *next = successor(m_turns < turnsForShowing);
+    if (next && !next->isVisible()) {
+        // Its counterpart is on its way: a turn later.
+        ++m_turns;
+        QCoreApplication::postEvent(this, new QEvent(keeperPlace), Qt::LowEventPriority);
+        return;
+    }
+    m_turns = 0;
+    if (!next)
+        next = nextInReadingOrder(m_area, true);
+    if (!next)
+        return;
+    m_waiting = false;
+    next->setFocus(Qt::OtherFocusReason);
+    // Marked, it is the keyboard's: the reader sees where it went.
+    if (FocusMarks::markedControl() == next)
+        bringIntoView(next);
+}
+
+QWidget *FocusKeeper::successor(bool coming) const
+{
+    const QString name = m_names.value(0);
+    QWidget *best = nullptr;
+    int bestScore = -1;
+    for (QWidget *candidate : widgetsInReadingOrder(m_area)) {
+        if (candidate == m_focusedAlive || !(candidate->isVisible() || (coming && shownOrComing(m_area, candidate)))
+            || !candidate->isEnabled()
+            || !(candidate->focusPolicy() & Qt::TabFocus) || candidate->focusProxy())
+            continue;
+        int score = 0;
+        const QString label = controlLabel(candidate);
+        if (!name.isEmpty() && candidate->objectName() == name) {
+            QStringList names;
+            for (const QWidget *up = candidate; up && up != m_area; up = up->parentWidget())
+                names.append(up->objectName());
+            score = names == m_names ? 3 : label == m_label ? 2 : 1;
+        } else if (name.isEmpty() && !m_label.isEmpty() && label == m_label && candidate->metaObject() == m_kind) {
+            // A control without a name (a retry) by what it says.
+            score = 2;
+        }
+        if (score > bestScore) {
+            best = candidate;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+} // namespace korvath

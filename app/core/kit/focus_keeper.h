@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+class QWidget;
+
+namespace korvath {
+
+// Keeps the keyboard's focus on something shown while an area changes what it shows without
+// the reader (a slide moves on, a card is made again from live data, a load replaces its
+// form). When the control that has the focus inside the area is hidden or goes while the area
+// stays on screen, the focus moves to the control that now stands in its place, shown: the one
+// of the same name under the same names (the same card's button made anew), else one of the
+// same name (the button of the slide now shown), or, for a control without a name, one of its
+// kind that says the same (a retry); else the area's first Tab stop in reading order; else the
+// next Tab stop after the area. While the area loads (awaitContent) a focus it loses waits, and
+// settle() hands it on once the area shows what it loaded. A focus the reader moved elsewhere
+// is left alone; a focus handed on keeps its mark and comes into view.
+class FocusKeeper : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FocusKeeper(QWidget *area);
+
+    // The area starts a load: a focus lost until settle() waits for what it shows.
+    void awaitContent()
+    {
+        m_awaiting = true;
+        ++m_loads;
+    }
+    // The area shows what it will show for now: a focus still waiting gets its place. Runs
+    // once what is under way is done (the widgets a rebuild shows later included), so it may be
+    // called right after a rebuild.
+    void settle();
+    // Whether a focus lost from the area is waiting for a place.
+    bool waiting() const { return m_waiting; }
+
+protected:
+    void customEvent(QEvent *event) override;
+
+private:
+    void focusMoved(QWidget *old, QWidget *now);
+    void check();
+    void place();
+    // The control in the lost one's place; with `coming`, one about to be shown counts too.
+    QWidget *successor(bool coming) const;
+    void track(QWidget *control);
+
+    QPointer<QWidget> m_area;
+    // The control that has the focus in the area; the raw pointer still matches while it is
+    // being destroyed, when the guarded one may not.
+    const QWidget *m_focused = nullptr;
+    QPointer<QWidget> m_focusedAlive;
+    // The names from the control up to the area, the control's first.
+    QStringList m_names;
+    QString m_label;
+    const QMetaObject *m_kind = nullptr;
+    // The last loss happened as the control hid or went.
+    bool m_forced = false;
+    bool m_waiting = false;
+    bool m_awaiting = false;
+    int m_loads = 0;
+    int m_turns = 0;
+};
+
+} // namespace korvath

@@ -1,0 +1,55 @@
+#include "core/kit/motion_hold.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+namespace korvath {
+
+MotionHold::MotionHold(QWidget *area) : QObject(area), m_area(area)
+{
+    area->installEventFilter(this);
+    if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        connect(application, &QApplication::focusChanged, this, &MotionHold::recheck);
+    m_held = held();
+}
+
+bool MotionHold::held() const
+{
+    if (!m_area)
+        return false;
+    if (m_area->underMouse() && m_area->isVisible())
+        return true;
+    // The window's focus rather than the application's: a window in the background keeps the
+    // control it gives the focus back to.
+    const QWidget *focused = m_area->window()->focusWidget();
+    return focused && (focused == m_area || m_area->isAncestorOf(focused));
+}
+
+bool MotionHold::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_area) {
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::Hide:
+        case QEvent::Show:
+            recheck();
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+void MotionHold::recheck()
+{
+    const bool now = held();
+    if (now == m_held)
+        return;
+    m_held = now;
+    Q_EMIT heldChanged(now);
+}
+
+} // namespace korvath

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace korvath {
+
+// Holds still what moves by itself (a slider's advance, a marquee) while the reader is at it:
+// while the keyboard's focus is inside the area (the window's focus, so that a window gone to
+// the background does not let go of it) or the pointer is over it. It only tells: the owner
+// asks held() before a step of its own and hears heldChanged to stop and to go on. It lives
+// as long as the area.
+class MotionHold : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MotionHold(QWidget *area);
+
+    bool held() const;
+
+Q_SIGNALS:
+    void heldChanged(bool held);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void recheck();
+
+    QPointer<QWidget> m_area;
+    bool m_held = false;
+};
+
+} // namespace korvath

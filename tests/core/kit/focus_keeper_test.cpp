@@ -1,0 +1,187 @@
+// What an area that changes by itself does with the keyboard's focus: when the focused control
+// hides or goes (a slide moves on, a card is made again, a load replaces its form) the focus
+// lands on the control standing in its place, shown and marked; a load under way keeps it
+// waiting until the area shows something; a focus the reader moved away, or an area that left
+// the screen, is left alone.
+#include "core/kit/focus_keeper.h"
+#include "core/kit/focus_mark.h"
+#include "core/kit/kit_buttons.h"
+#include "core/kit/page_navigator.h"
+#include "core/kit/theme.h"
+
+#include "test_main.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+using namespace korvath;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A page in a navigator: a button, the area, a button. The area holds cards named "card-N",
+// each with a button "open", and a button of its own at its end.
+struct Stage
+{
+    Stage()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(navigator);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->addWidget(before);
+        column->addWidget(area);
+        column->addWidget(after);
+        column->addStretch(1);
+        areaColumn = new QVBoxLayout(area);
+        areaColumn->addWidget(other);
+        other->setObjectName(u"area-other"_s);
+        keeper = new FocusKeeper(area);
+        navigator->setRoot(page, u"/"_s);
+        window.resize(320, 520);
+    }
+
+    QWidget *addCard(int index, const QString &label, int at = -1)
+    {
+        auto *card = new QWidget(area);
+        card->setObjectName(u"card-"_s + QString::number(index));
+        auto *row = new QVBoxLayout(card);
+        auto *open = new FilledButton(label);
+        open->setObjectName(u"open"_s);
+        row->addWidget(open);
+        areaColumn->insertWidget(at < 0 ? areaColumn->count() - 1 : at, card);
+        return card;
+    }
+
+    static QWidget *openOf(QWidget *card) { return card->findChild<QWidget *>(u"open"_s); }
+
+    QWidget window;
+    PageNavigator *navigator = new PageNavigator;
+    TextButton *before = new TextButton(u"پیش"_s);
+    QWidget *area = new QWidget;
+    TextButton *after = new TextButton(u"پس"_s);
+    TextButton *other = new TextButton(u"دیگر"_s);
+    QVBoxLayout *areaColumn = nullptr;
+    FocusKeeper *keeper = nullptr;
+};
+
+} // namespace
+
+class FocusKeeperTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        ThemeController::instance(); // installs the marks with the theme
+    }
+
+    void focusLandsOnAShownControl_data();
+    void focusLandsOnAShownControl();
+};
+
+void FocusKeeperTest::focusLandsOnAShownControl_data()
+{
+    QTest::addColumn<QString>("change");
+    // Where the focus ends: "twin" (the other card's button), "remade" (the new button of the
+    // card made again), "other" (the area's own button), "after", "before", "page".
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("marked");
+
+    QTest::newRow("hidden, the next card shown") << u"hide"_s << u"twin"_s << true;
+    QTest::newRow("deleted at once, the next card shown") << u"delete"_s << u"twin"_s << true;
+    QTest::newRow("made again in its place, the other card shown too") << u"remake"_s << u"remade"_s << true;
+    QTest::newRow("hidden, nothing of its name left") << u"hide alone"_s << u"other"_s << true;
+    QTest::newRow("hidden, nothing left in the area") << u"hide all"_s << u"after"_s << true;
+    QTest::newRow("a load under way, then its content") << u"load"_s << u"remade"_s << true;
+    QTest::newRow("a load that shows nothing") << u"load nothing"_s << u"after"_s << true;
+    QTest::newRow("the reader went back first") << u"reader"_s << u"before"_s << true;
+    QTest::newRow("another page on top") << u"push"_s << u"page"_s << false;
+}
+
+void FocusKeeperTest::focusLandsOnAShownControl()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, expected);
+    QFETCH(bool, marked);
+    Stage stage;
+    QWidget *first = stage.addCard(0, u"مشاهده"_s);
+    QWidget *second = stage.addCard(1, u"ثبت‌نام"_s);
+    second->hide();
+    stage.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+    stage.before->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(stage.before, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Stage::openOf(first));
+    QCOMPARE(FocusMarks::markedControl(), Stage::openOf(first));
+
+    QPointer<QWidget> remade;
+    QPointer<QWidget> pushed;
+    if (change == u"hide") {
+        first->hide();
+        second->show();
+    } else if (change == u"delete") {
+        second->show();
+        delete first;
+    } else if (change == u"remake") {
+        second->show();
+        first->hide();
+        first->deleteLater();
+        remade = Stage::openOf(stage.addCard(0, u"مشاهده"_s, 0));
+    } else if (change == u"hide alone") {
+        first->hide();
+    } else if (change == u"hide all") {
+        first->hide();
+        stage.other->hide();
+    } else if (change == u"load" || change == u"load nothing") {
+        // The form goes: the focus waits while the load runs, though the area shows nothing,
+        // and the settle still queued from the load before does not end the wait.
+        stage.keeper->settle();
+        stage.keeper->awaitContent();
+        first->hide();
+        stage.other->hide();
+        QTRY_VERIFY(stage.keeper->waiting());
+        QCoreApplication::processEvents();
+        // The page keeps it meanwhile.
+        QCOMPARE(QApplication::focusWidget(), stage.navigator->top());
+        if (change == u"load")
+            remade = Stage::openOf(stage.addCard(2, u"تلاش دوباره"_s));
+        stage.keeper->settle();
+    } else if (change == u"reader") {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), stage.before);
+        first->hide();
+        second->show();
+    } else if (change == u"push") {
+        pushed = new QWidget;
+        pushed->setFocusPolicy(Qt::StrongFocus);
+        stage.navigator->push(pushed, u"/other"_s);
+        pushed->setFocus(Qt::OtherFocusReason);
+        first->hide();
+        second->show();
+    }
+    QWidget *want = expected == u"twin"    ? Stage::openOf(second)
+                    : expected == u"remade" ? remade.data()
+                    : expected == u"other"  ? static_cast<QWidget *>(stage.other)
+                    : expected == u"after"  ? static_cast<QWidget *>(stage.after)
+                    : expected == u"before" ? static_cast<QWidget *>(stage.before)
+                                            : pushed.data();
+    QVERIFY(want);
+    QTRY_COMPARE(QApplication::focusWidget(), want);
+    // Nothing more comes after it.
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), want);
+    QVERIFY(want->isVisible());
+    QVERIFY(!stage.keeper->waiting());
+    if (marked)
+        QCOMPARE(FocusMarks::markedControl(), want);
+}
+
+KORVATH_TEST_MAIN(FocusKeeperTest)
+#include "focus_keeper_test.moc"
