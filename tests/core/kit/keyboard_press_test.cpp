@@ -27,13 +27,13 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A window with a field before the control under test and a field after it.
-struct Stage
+struct PressStage
 {
     QWidget window;
     QLineEdit *before = new QLineEdit;
     QLineEdit *after = new QLineEdit;
 
-    explicit Stage(QWidget *control)
+    explicit PressStage(QWidget *control)
     {
         auto *column = new QVBoxLayout(&window);
         column->addWidget(before);
@@ -91,7 +91,7 @@ private Q_SLOTS:
         makeKeyboardPressable(control, [&pressed] { ++pressed; });
         QCOMPARE(control->focusPolicy(), Qt::StrongFocus);
         QVERIFY(FocusMarks::takesMark(control));
-        Stage stage(control);
+        PressStage stage(control);
         QVERIFY(stage.active());
         control->setEnabled(enabled);
         control->setFocus(Qt::TabFocusReason);
@@ -117,7 +117,7 @@ private Q_SLOTS:
         auto *control = new QWidget;
         control->setMinimumHeight(40);
         makeKeyboardPressable(control, [] {}, KeyboardStop{Qt::FocusPolicy(policy), 8});
-        Stage stage(control);
+        PressStage stage(control);
         QVERIFY(stage.active());
         stage.before->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(stage.before, Qt::Key_Tab);
@@ -155,7 +155,7 @@ private Q_SLOTS:
             button->setMinimumHeight(60);
         }
         QSignalSpy clicked(button, &QAbstractButton::clicked);
-        Stage stage(button);
+        PressStage stage(button);
         QVERIFY(stage.active());
         button->setFocus(Qt::TabFocusReason);
         QTest::keyClick(button, Qt::Key_Return);
@@ -178,7 +178,7 @@ private Q_SLOTS:
         QAbstractButton *eye = makeFieldActionPressable(field, action);
         QVERIFY(eye);
         QSignalSpy triggered(action, &QAction::triggered);
-        Stage stage(field);
+        PressStage stage(field);
         QVERIFY(stage.active());
         stage.before->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(stage.before, Qt::Key_Tab);
