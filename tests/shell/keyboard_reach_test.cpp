@@ -93,7 +93,7 @@ private:
     PortalApp *startApp();
     // Shows a window of the test's and waits until it takes the keyboard.
     bool showActive(QWidget *window);
-    void waitCalm();
+    bool calm() { return waitUntilCalm({QCoreApplication::instance(), m_fixture->client.get()}); }
 
     std::unique_ptr<PortalFixture> m_fixture;
     std::optional<DemoStandIn> m_standIn;
@@ -147,15 +147,6 @@ bool KeyboardReachTest::showActive(QWidget *window)
     return waitUntil([window] { return QApplication::activeWindow() == window; });
 }
 
-void KeyboardReachTest::waitCalm()
-{
-    int calm = 0;
-    QVERIFY(waitUntil([&] {
-        calm = nothingUnderWay({QCoreApplication::instance(), m_fixture->client.get()}) ? calm + 1 : 0;
-        return calm >= 3;
-    }));
-}
-
 // The first start's message, as the stand-in serves it, over the window: its link to the page
 // about the portal.
 Reach KeyboardReachTest::entryMessageLink()
@@ -199,7 +190,8 @@ Reach KeyboardReachTest::signInEye()
     AccountPage *page = nullptr;
     if (!waitUntil([&] { return (page = qobject_cast<AccountPage *>(app->shell()->contentNavigator()->top())) != nullptr; }))
         return {};
-    waitCalm();
+    if (!calm())
+        return {};
     AccountTextField *field = page->passwordField();
     QLineEdit *edit = field->lineEdit();
     // The button Qt shows for the action inside the field.
@@ -342,7 +334,7 @@ void KeyboardReachTest::theFirstTabOnAnOpenedArticleIsMarked()
         }
         return story != nullptr;
     }));
-    waitCalm();
+    QVERIFY(calm());
     QWidget *home = shell->contentNavigator()->top();
     if (key == 0) {
         QTest::mouseClick(story, Qt::LeftButton, {}, story->rect().center());
@@ -353,7 +345,7 @@ void KeyboardReachTest::theFirstTabOnAnOpenedArticleIsMarked()
     auto *article = qobject_cast<ArticlePage *>(shell->contentNavigator()->top());
     QVERIFY2(article && article != home, "the article did not open");
     QVERIFY(waitUntil([article] { return article->body() && article->isEnabled(); }));
-    waitCalm();
+    QVERIFY(calm());
 
     // The page holds the focus, so that the first Tab comes to its first control, the app bar's
     // back, and marks it.
