@@ -2,6 +2,7 @@
 
 #include "core/kit/field_icon.h"
 #include "core/kit/icons.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 
@@ -97,6 +98,8 @@ void AccountTextField::setPassword(bool password)
     if (password && !m_eye) {
         m_eye = new QAction(this);
         m_edit->addAction(m_eye, QLineEdit::TrailingPosition);
+        // Tab goes from the field to its eye; a click on the eye leaves the caret in the field.
+        makeFieldActionPressable(m_edit, m_eye);
         connect(m_eye, &QAction::triggered, this, &AccountTextField::passwordVisibilityToggled);
     }
     if (!password && m_eye) {

@@ -2,6 +2,7 @@
 
 #include "core/kit/flow_layout.h"
 #include "core/kit/icons.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/theme.h"
 #include "editorial/editor_lines.h"
 #include "editorial/rich_text_controller.h"
@@ -41,7 +42,8 @@ EditorToolButton::EditorToolButton(const QString &iconName, const QString &toolt
 {
     setToolTip(tooltip);
     setAccessibleName(tooltip);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches every tool; a click on one leaves the focus, and the selection, in the text.
+    makeKeyboardPressable(this, KeyboardStop{Qt::TabFocus, 10, 2});
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

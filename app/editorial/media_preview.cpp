@@ -1,5 +1,6 @@
 #include "editorial/media_preview.h"
 
+#include "core/kit/keyboard_press.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/network_artwork.h"
 #include "core/kit/text_block.h"
@@ -33,6 +34,8 @@ ZoomablePicture::ZoomablePicture(QWidget *parent) : QWidget(parent)
     setMinimumHeight(240);
     setCursor(Qt::OpenHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The keys zoom in on the middle, and out again, as a double click does where it points.
+    makeKeyboardPressable(this, [this] { toggleZoom(QPointF(width() / 2.0, height() / 2.0)); });
 }
 
 void ZoomablePicture::setImage(const QImage &image)
@@ -141,12 +144,17 @@ void ZoomablePicture::mouseMoveEvent(QMouseEvent *event)
     }
 }
 
-void ZoomablePicture::mouseDoubleClickEvent(QMouseEvent *event)
+void ZoomablePicture::toggleZoom(const QPointF &about)
 {
     if (m_zoom > 1.0)
         reset();
     else
-        zoomBy(2.5, event->position());
+        zoomBy(2.5, about);
+}
+
+void ZoomablePicture::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    toggleZoom(event->position());
 }
 
 const QString &MediaPreview::failedText()

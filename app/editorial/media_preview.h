@@ -15,7 +15,8 @@ namespace korvath {
 class PortalClient;
 class TextBlock;
 
-// A picture that can be zoomed (wheel, pinch, double click) and panned (drag) inside its box.
+// A picture that can be zoomed (wheel, pinch, double click, or Enter and Space once Tab reached
+// it) and panned (drag) inside its box.
 class ZoomablePicture : public QWidget
 {
     Q_OBJECT
@@ -33,6 +34,8 @@ public:
     void zoomBy(qreal factor, const QPointF &about);
     void panBy(const QPointF &delta);
     void reset();
+    // Zooms in about a point, or back out when zoomed in.
+    void toggleZoom(const QPointF &about);
 
 protected:
     bool event(QEvent *event) override;

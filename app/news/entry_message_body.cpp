@@ -1,5 +1,7 @@
 #include "news/entry_message_body.h"
 
+#include "core/kit/accessibility.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/network_artwork.h"
 #include "core/net/portal_client.h"
 #include "core/kit/theme.h"
@@ -14,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -29,6 +32,8 @@ const QString linkScheme = u"entry-link:"_s;
 constexpr int pictureHeight = 200;
 constexpr int pictureRadius = 10;
 constexpr int entryPictureSpaceBelow = 14;
+// Room between a link's text and the focus ring around it.
+constexpr int linkRingRoom = 4;
 
 TextStyle baseStyle()
 {
@@ -60,6 +65,41 @@ QTextCharFormat runFormat(const EntryMessageRun &run)
         format.setForeground(colors.onSurface);
     }
     return format;
+}
+
+// Where a link's text lies in the laid-out document (its lines, united) and what it reads.
+struct LinkExtent
+{
+    QRectF box;
+    QString text;
+};
+
+LinkExtent linkExtent(const QTextDocument *document, const QString &anchor)
+{
+    LinkExtent extent;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        const QPointF origin = document->documentLayout()->blockBoundingRect(block).topLeft();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || fragment.charFormat().anchorHref() != anchor)
+                continue;
+            extent.text += fragment.text();
+            const int from = fragment.position() - block.position();
+            const int to = from + fragment.length();
+            for (int i = 0; layout && i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const int start = qMax(from, line.textStart());
+                const int end = qMin(to, line.textStart() + line.textLength());
+                if (start >= end)
+                    continue;
+                const qreal a = line.cursorToX(start);
+                const qreal b = line.cursorToX(end);
+                extent.box |= QRectF(qMin(a, b), line.y(), qAbs(b - a), line.height()).translated(origin);
+            }
+        }
+    }
+    return extent;
 }
 
 // Paints the corners outside a rounded rectangle in the surface colour around it, so that
@@ -248,7 +288,38 @@ void EntryMessageParagraph::finish()
         m_document->setTextWidth(-1);
         setFixedWidth(int(std::ceil(m_document->idealWidth())) + 1);
     }
+    // The pointer finds a link under it; the keyboard goes to each link in turn. The stops take
+    // no pointer: a click still reaches the paragraph, which opens what lies under it.
+    for (int index = int(m_linkStops.size()); index < m_links.size(); ++index) {
+        auto *stop = new QWidget(this);
+        stop->setObjectName(u"entry-link"_s);
+        setAccessibleRole(stop, QAccessible::Link);
+        stop->setAttribute(Qt::WA_TransparentForMouseEvents);
+        stop->setAttribute(Qt::WA_NoSystemBackground);
+        makeKeyboardPressable(stop, [this, index] { activateLink(index); }, {Qt::TabFocus, 6});
+        m_linkStops.append(stop);
+    }
+    placeLinkStops();
     updateGeometry();
+}
+
+void EntryMessageParagraph::placeLinkStops()
+{
+    if (m_linkStops.isEmpty())
+        return;
+    layOutAt(width());
+    for (int index = 0; index < m_linkStops.size(); ++index) {
+        QWidget *stop = m_linkStops.at(index);
+        const LinkExtent extent = linkExtent(m_document, linkScheme + QString::number(index));
+        stop->setAccessibleName(extent.text.trimmed());
+        // A link without text shows nothing to press.
+        if (extent.box.isEmpty()) {
+            stop->hide();
+            continue;
+        }
+        stop->setGeometry(extent.box.adjusted(-linkRingRoom, 0, linkRingRoom, 0).toAlignedRect());
+        stop->show();
+    }
 }
 
 int EntryMessageParagraph::heightForWidth(int width) const
@@ -282,6 +353,7 @@ QSize EntryMessageParagraph::minimumSizeHint() const
 void EntryMessageParagraph::resizeEvent(QResizeEvent *)
 {
     layOutAt(width());
+    placeLinkStops();
 }
 
 void EntryMessageParagraph::paintEvent(QPaintEvent *)

@@ -20,7 +20,9 @@ class PortalClient;
 
 // One paragraph of an entry message: runs of text, bold, italic and links, written right to
 // left in the large body style (line height 1.9), 12 below. The text is laid out from plain
-// runs: nothing in it is read as markup. Tapping a link opens it with openPublicLink.
+// runs: nothing in it is read as markup. Tapping a link opens it with openPublicLink; each link
+// is a stop of Tab as well: a child "entry-link" over its text, in the links' order, named by
+// the text, hidden while the link shows none; Enter or Space opens it.
 class EntryMessageParagraph : public QWidget
 {
     Q_OBJECT
@@ -63,9 +65,11 @@ protected:
 private:
     int anchorIndexAt(const QPoint &position) const;
     void layOutAt(int width) const;
+    void placeLinkStops();
 
     QTextDocument *m_document;
     QStringList m_links;
+    QList<QWidget *> m_linkStops;
     bool m_marker;
     mutable HeightsByWidth m_heights;
 };

@@ -5,12 +5,14 @@
 #include "core/kit/network_artwork.h"
 #include "core/kit/shaped_dialog.h"
 #include "core/kit/text_block.h"
+#include "core/kit/theme.h"
 #include "news/entry_message_body.h"
 #include "news/entry_message_markup.h"
 
 #include "portal_fixture.h"
 #include "test_main.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -39,6 +41,12 @@ QJsonObject announcement(const QJsonValue &showOnce = QJsonValue(false), const Q
     if (!size.isUndefined())
         record.insert(u"size"_s, size);
     return record;
+}
+
+// The stops of Tab over a paragraph's links, in the links' order.
+QList<QWidget *> linkStops(const EntryMessageParagraph *paragraph)
+{
+    return paragraph->findChildren<QWidget *>(u"entry-link"_s, Qt::FindDirectChildrenOnly);
 }
 
 // The characters of a paragraph that carry a format property, as text.
@@ -354,6 +362,81 @@ private Q_SLOTS:
         QTest::mouseClick(paragraph, Qt::LeftButton, {}, *onLink);
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().first().toString(), site + u"/about"_s);
+    }
+
+    // Each link is a stop of Tab lying over its own text, named by it, in the order of the text,
+    // before the box and the button below the body, also once the body is built again for a
+    // new theme; Enter opens the link the stop stands for.
+    void eachLinkIsAStopOverItsText()
+    {
+        const QString html = u"<p>پیش از <a href=\"/a\">پیوند نخست</a> و میان <a href=\"/b\">دوم</a></p>"
+                             "<ul><li><a href=\"/c\">سوم</a></li></ul>"_s;
+        auto dialog = makeDialog(announcement(QJsonValue(false), QJsonValue(2), html));
+        dialog->open();
+        dialog->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), dialog.get());
+        const QStringList addresses{site + u"/a"_s, site + u"/b"_s, site + u"/c"_s};
+        const QStringList texts{u"پیوند نخست"_s, u"دوم"_s, u"سوم"_s};
+
+        for (const bool again : {false, true}) {
+            if (again) {
+                ThemeController::instance().setMode(ThemeMode::Dark);
+                // The new paragraphs show, and are laid out, on the next turns of the loop.
+                QTRY_VERIFY(dialog->body()->paragraphs().first()->isVisible());
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            }
+            QList<QWidget *> stops;
+            for (EntryMessageParagraph *paragraph : dialog->body()->paragraphs()) {
+                for (int index = 0; index < paragraph->linkAddresses().size(); ++index) {
+                    QWidget *stop = linkStops(paragraph).value(index);
+                    QVERIFY(stop && stop->isVisible());
+                    QCOMPARE(paragraph->linkAt(stop->geometry().center()), std::optional<QString>(paragraph->linkAddresses().at(index)));
+                    stops.append(stop);
+                }
+            }
+            QCOMPARE(stops.size(), 3);
+            for (int i = 0; i < stops.size(); ++i)
+                QCOMPARE(stops.at(i)->accessibleName(), texts.at(i));
+
+            dialog->closeButton()->setFocus(Qt::TabFocusReason);
+            QList<QWidget *> walked;
+            for (int press = 0; press < 6; ++press) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                walked.append(QApplication::focusWidget());
+            }
+            const QList<QWidget *> expected{stops.at(0), stops.at(1), stops.at(2), dialog->dontShowAgainBox(),
+                                            dialog->mainButton(), dialog->closeButton()};
+            QCOMPARE(walked, expected);
+
+            auto *paragraph = qobject_cast<EntryMessageParagraph *>(stops.at(1)->parentWidget());
+            QSignalSpy opened(paragraph, &EntryMessageParagraph::linkActivated);
+            stops.at(1)->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(stops.at(1), Qt::Key_Return);
+            QCOMPARE(opened.size(), 1);
+            QCOMPARE(opened.first().first().toString(), addresses.at(1));
+        }
+        ThemeController::instance().setMode(ThemeMode::Light);
+    }
+
+    // A link that wraps stays whole under its stop at every width the paragraph takes.
+    void aLinkStopFollowsItsTextAcrossWidths()
+    {
+        auto body = makeBody(u"<p>متن پیش از پیوند <a href=\"/about\">صفحهٔ دربارهٔ ما</a> را ببینید.</p>"_s);
+        EntryMessageParagraph *paragraph = body->paragraphs().first();
+        body->show();
+        for (const int width : {400, 160, 90}) {
+            paragraph->resize(width, paragraph->heightForWidth(width));
+            QWidget *stop = linkStops(paragraph).value(0);
+            QVERIFY(stop);
+            // Every point of the link's text lies under the stop.
+            for (int y = 0; y < paragraph->height(); y += 2) {
+                for (int x = 0; x < width; x += 2) {
+                    if (paragraph->linkAt(QPoint(x, y)))
+                        QVERIFY2(stop->geometry().contains(QPoint(x, y)),
+                                 qPrintable(u"width %1: (%2, %3) outside the stop"_s.arg(width).arg(x).arg(y)));
+                }
+            }
+        }
     }
 
     // A paragraph keeps the heights it measured until its text changes, and measuring it at

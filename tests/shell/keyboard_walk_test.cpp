@@ -123,13 +123,7 @@ PortalApp *KeyboardWalkTest::startApp()
 
 void KeyboardWalkTest::waitCalm()
 {
-    // Until nothing the page started is under way, over a few turns of the event loop: what one
-    // answer starts (its pictures, the next part of a list) begins within its own turn.
-    int calm = 0;
-    QVERIFY(waitUntil([&] {
-        calm = nothingUnderWay({QCoreApplication::instance(), m_fixture->client.get(), m_window.get()}) ? calm + 1 : 0;
-        return calm >= 3;
-    }));
+    QVERIFY(waitUntilCalm({QCoreApplication::instance(), m_fixture->client.get(), m_window.get()}));
     settleLayouts();
 }
 

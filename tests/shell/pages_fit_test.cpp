@@ -223,13 +223,7 @@ void PagesFitTest::checkPageFits()
     window.resize(windowWidth, 740);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window, waitCapMs));
-    // Until nothing the page started is under way, over a few turns of the event loop: what
-    // one answer starts (its pictures, the next page of a list) begins within its own turn.
-    int calm = 0;
-    QVERIFY(waitUntil([&] {
-        calm = nothingUnderWay({QCoreApplication::instance(), fixture.client.get(), &window}) ? calm + 1 : 0;
-        return calm >= 3;
-    }));
+    QVERIFY(waitUntilCalm({QCoreApplication::instance(), fixture.client.get(), &window}));
     settleLayouts();
     const QStringList outside = pastTheEdges(&window);
     QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u"\n"_s)));

@@ -600,7 +600,7 @@ void ShellDesktopTest::everyTabStopShowsItsFocus_data()
 // Going round the window with Tab, every stop shows that it has the focus: the kit's ring, or a
 // text input's own caret and border. Nothing that shows neither (a page's scroll area, the shell
 // itself) takes the focus, and the window keeps it throughout. On the sign-in form the stops
-// follow the screen, the sign-up button last.
+// follow the screen (a field's own button right after the field), the sign-up button last.
 void ShellDesktopTest::everyTabStopShowsItsFocus()
 {
     QFETCH(QString, form);
@@ -676,7 +676,9 @@ void ShellDesktopTest::everyTabStopShowsItsFocus()
         const QRect before(onForm.at(i - 1)->mapTo(content, QPoint(0, 0)), onForm.at(i - 1)->size());
         const QRect after(onForm.at(i)->mapTo(content, QPoint(0, 0)), onForm.at(i)->size());
         const bool sameRow = after.top() < before.bottom() && before.top() < after.bottom();
-        QVERIFY2(sameRow ? after.right() <= before.left() : after.top() >= before.bottom(),
+        // A field's own button (the password's eye) lies inside it, at its end.
+        const bool atFieldsEnd = before.contains(after) && after.center().x() < before.center().x();
+        QVERIFY2(atFieldsEnd || (sameRow ? after.right() <= before.left() : after.top() >= before.bottom()),
                  qPrintable(u"stop %1 (%2) comes after %3 (%4)"_s.arg(i + 1).arg(named(onForm.at(i))).arg(i).arg(named(onForm.at(i - 1)))));
     }
     QCOMPARE(onForm.last(), last);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/net/photo_decoder.h"
+#include "wait_until.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -24,6 +25,17 @@ inline bool nothingUnderWay(std::initializer_list<const QObject *> roots)
         }
     }
     return photoDecoderPool()->activeThreadCount() == 0 && QThreadPool::globalInstance()->activeThreadCount() == 0;
+}
+
+// Waits until nothing is under way over a few turns of the event loop in a row: what one answer
+// starts (its pictures, the next page of a list) begins within its own turn.
+inline bool waitUntilCalm(std::initializer_list<const QObject *> roots)
+{
+    int calm = 0;
+    return waitUntil([&] {
+        calm = nothingUnderWay(roots) ? calm + 1 : 0;
+        return calm >= 3;
+    });
 }
 
 } // namespace korvath::test

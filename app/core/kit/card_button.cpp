@@ -1,6 +1,7 @@
 #include "core/kit/card_button.h"
 
 #include "core/kit/focus_mark.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/theme.h"
 
@@ -13,13 +14,13 @@ CardButton::CardButton(QWidget *parent)
     : QAbstractButton(parent), m_background([](const Theme &theme) { return theme.colors.surface; }),
       m_border([](const Theme &theme) { return theme.colors.outlineVariant; })
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // Enter opens a card as Space does.
+    makeKeyboardPressable(this, KeyboardStop{Qt::StrongFocus, qreal(m_radius)});
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setFocusMarkShape(this, m_radius);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
 }
 

@@ -10,6 +10,8 @@ FieldIcon::FieldIcon(QLineEdit *field, const QString &iconName, const QString &n
 {
     setText(name);
     setIconName(iconName);
+    // Pressing it only does what Tab to the field does, so it stays out of Tab itself (unlike an
+    // action of its own: makeFieldActionPressable).
     connect(this, &QAction::triggered, field, [field] { field->setFocus(Qt::OtherFocusReason); });
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, [this] { setIconName(m_iconName); });
     field->addAction(this, position);

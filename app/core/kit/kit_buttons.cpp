@@ -1,11 +1,10 @@
 #include "core/kit/kit_buttons.h"
 
-#include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/leading_text.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -41,12 +40,12 @@ KitButton::KitButton(ButtonVariant variant, const QString &text, QWidget *parent
     : QAbstractButton(parent), m_variant(variant)
 {
     setText(text);
-    setFocusPolicy(Qt::StrongFocus);
+    // Enter presses a focused button, as it does a dialog's default button.
+    makeKeyboardPressable(this, KeyboardStop{Qt::StrongFocus, stretches(variant) ? qreal(currentTheme().filledButtonRadius) : -1});
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFont(currentTheme().labelLarge.font());
     setSizePolicy(stretches(variant) ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setFocusMarkShape(this, stretches(variant) ? currentTheme().filledButtonRadius : -1);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, &KitButton::restyle);
 }
 
@@ -166,16 +165,6 @@ void KitButton::changeEvent(QEvent *event)
     QAbstractButton::changeEvent(event);
 }
 
-void KitButton::keyPressEvent(QKeyEvent *event)
-{
-    // Enter presses a focused button, as it does a dialog's default button.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isEnabled() && !event->isAutoRepeat()) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
 bool KitButton::event(QEvent *event)
 {
     if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
@@ -236,11 +225,11 @@ IconButton::IconButton(const QString &iconName, const QString &tooltip, QWidget 
 {
     setToolTip(tooltip);
     setAccessibleName(tooltip);
-    setFocusPolicy(Qt::StrongFocus);
+    // Enter presses it as Space does; the ring is the circle its hover shows.
+    makeKeyboardPressable(this, KeyboardStop{Qt::StrongFocus, -1, 4});
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFocusMarkShape(this, -1, 4); // the circle its hover shows
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
 }
 

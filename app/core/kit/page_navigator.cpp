@@ -116,6 +116,19 @@ void PageNavigator::adopt(QWidget *page)
     m_stack->addWidget(page);
 }
 
+void PageNavigator::showNew(QWidget *page)
+{
+    // The stack would hand the focus of the page going behind to the new page's first control,
+    // where it would sit without a mark and the first Tab would pass that control by. Held here
+    // for the moment, it leaves the new page to the control the page chose itself (the field a
+    // form starts in) or to announce, which gives it to the page; the page behind keeps the
+    // control it had, to give it back when it is in front again.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused) && !page->isAncestorOf(focused))
+        setFocus(Qt::OtherFocusReason);
+    m_stack->setCurrentWidget(page);
+}
+
 void PageNavigator::setRoot(QWidget *page, const QString &route)
 {
     const bool focus = holdsFocus();
@@ -128,7 +141,7 @@ void PageNavigator::setRoot(QWidget *page, const QString &route)
     }
     m_entries.append(Entry{page, route, false});
     adopt(page);
-    m_stack->setCurrentWidget(page);
+    showNew(page);
     announce(focus);
 }
 
@@ -161,7 +174,7 @@ void PageNavigator::push(QWidget *page, const QString &route)
     }
     m_entries.append(Entry{page, route, false});
     adopt(page);
-    m_stack->setCurrentWidget(page);
+    showNew(page);
     // A page opened on a navigator in view is where the keyboard goes next.
     announce(isVisible());
 }
@@ -178,7 +191,7 @@ void PageNavigator::replace(QWidget *page, const QString &route)
         disconnect(old.page, nullptr, this, nullptr);
     m_entries.append(Entry{page, route, false});
     adopt(page);
-    m_stack->setCurrentWidget(page);
+    showNew(page);
     discard(m_stack, old.page);
     announce(focus);
 }

@@ -98,6 +98,8 @@ private:
         bool busy = false;
     };
     void adopt(QWidget *page);
+    // Shows a page new to the stack in front.
+    void showNew(QWidget *page);
     // Whether the keyboard focus is in this navigator, or nowhere at all.
     bool holdsFocus() const;
     void announce(bool moveFocus = false);

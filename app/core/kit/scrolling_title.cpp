@@ -5,6 +5,7 @@
 #include "core/kit/dialog_service.h"
 #include "core/text/display_text.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/kit_dialog.h"
 #include "core/kit/leading_text.h"
 #include "core/kit/motion_hold.h"
@@ -38,6 +39,7 @@ ScrollingTitle::ScrollingTitle(const QString &text, QWidget *parent)
     setToolTip(plainToolTip(text));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    makeKeyboardPressable(this, [this] { openDialog(); }, KeyboardStop{Qt::NoFocus, 6});
     connect(&Motion::instance(), &Motion::reducedChanged, this, [this] {
         configure();
         update();
@@ -122,6 +124,9 @@ void ScrollingTitle::configure()
         return;
     m_overflow = overflow;
     m_reduced = reduced;
+    // The keyboard reaches the dialog where it shows more than the line does; a title shown
+    // whole is no stop of Tab.
+    setFocusPolicy(overflow > 0 ? Qt::TabFocus : Qt::NoFocus);
     if (m_motion)
         m_motion->setValue(0);
     if (overflow > 0 && !reduced) {

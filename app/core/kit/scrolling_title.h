@@ -15,7 +15,8 @@ class MotionHold;
 // logical pixels per second until its end is in view, rests 3 s and jumps back. With reduced
 // motion, or when it fits, it is cut with an ellipsis and stays still. While the pointer is over
 // it or the focus in it, it holds where it is and goes on from there. Screen readers hear one
-// heading with the whole text; hovering shows it as a tooltip; a click opens it in a dialog.
+// heading with the whole text; hovering shows it as a tooltip; a click opens it in a dialog, and
+// while it does not fit it is a stop of Tab that Enter or Space opens the same way.
 class ScrollingTitle : public QWidget
 {
     Q_OBJECT

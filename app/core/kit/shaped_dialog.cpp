@@ -1,5 +1,6 @@
 #include "core/kit/shaped_dialog.h"
 
+#include "core/kit/reading_order.h"
 #include "core/kit/theme.h"
 
 #include <QAbstractScrollArea>
@@ -67,6 +68,18 @@ bool ShapedDialog::event(QEvent *event)
     if (event->type() == QEvent::LayoutRequest && isVisible())
         fitToWindow();
     return handled;
+}
+
+bool ShapedDialog::focusNextPrevChild(bool next)
+{
+    // Tab goes in reading order, as on the pages: a body built again (the theme changed) or
+    // filled when its answer came is not left after the dialog's buttons.
+    QWidget *focused = focusWidget();
+    if (QWidget *target = nextInReadingOrder(focused ? focused : this, next)) {
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return QDialog::focusNextPrevChild(next);
 }
 
 void ShapedDialog::fitAlongWith(QAbstractScrollArea *scroll)

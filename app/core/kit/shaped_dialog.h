@@ -54,6 +54,8 @@ protected:
     void fitAlongWith(QAbstractScrollArea *scroll);
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Tab and Shift+Tab go round the dialog in reading order (nextInReadingOrder).
+    bool focusNextPrevChild(bool next) override;
 
     // Takes the size, bounded by the room in the window (`margin` clear of each edge), and centres
     // the dialog over the window's own area (Qt would centre it over the window's frame, and keep

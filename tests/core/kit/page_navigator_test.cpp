@@ -35,6 +35,21 @@ void flushDeletions()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A page that starts in its field once it shows, as a code form does.
+class StartsInField : public QWidget
+{
+public:
+    QLineEdit *field = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        if (field)
+            field->setFocus(Qt::OtherFocusReason);
+    }
+};
+
 QStringList routes(const QSignalSpy &spy)
 {
     QStringList result;
@@ -66,6 +81,8 @@ private Q_SLOTS:
     void leavingToTheRootStopsWhenTheStackMoves();
     void focusStaysOnThePageWhenItsWidgetGoes_data();
     void focusStaysOnThePageWhenItsWidgetGoes();
+    void aNewPageHoldsTheFocusItself_data();
+    void aNewPageHoldsTheFocusItself();
 };
 
 void PageNavigatorTest::pushPopAnnounceEveryChange()
@@ -586,6 +603,64 @@ void PageNavigatorTest::focusStaysOnThePageWhenItsWidgetGoes()
     QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
     QTRY_COMPARE(navigator->depth(), 1);
     QVERIFY(navigator->top() != guard.data());
+}
+
+void PageNavigatorTest::aNewPageHoldsTheFocusItself_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("choosesField");
+    QTest::newRow("pushed") << QStringLiteral("push") << false;
+    QTest::newRow("replacing the top") << QStringLiteral("replace") << false;
+    QTest::newRow("as the root") << QStringLiteral("root") << false;
+    QTest::newRow("pushed, starting in its field") << QStringLiteral("push") << true;
+}
+
+// A page opened while a control of the page behind had the focus (the card that opened it)
+// holds the focus itself, so that the first Tab comes to its first control rather than passing
+// it by; a page that starts in a field of its own keeps it there. Back again, the page behind
+// gives the focus to the card it had.
+void PageNavigatorTest::aNewPageHoldsTheFocusItself()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, choosesField);
+    PageNavigator navigator;
+    navigator.setRoot(page(QStringLiteral("home")));
+    auto *list = new QWidget;
+    auto *column = new QVBoxLayout(list);
+    column->addWidget(new QPushButton(QStringLiteral("نخست")));
+    auto *card = new QPushButton(QStringLiteral("خبر"));
+    column->addWidget(card);
+    navigator.push(list);
+    navigator.resize(300, 200);
+    navigator.show();
+    navigator.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &navigator);
+    card->setFocus(Qt::MouseFocusReason);
+
+    auto *next = new StartsInField;
+    auto *back = new QPushButton(QStringLiteral("بازگشت"));
+    auto *field = new QLineEdit;
+    auto *nextColumn = new QVBoxLayout(next);
+    nextColumn->addWidget(back);
+    nextColumn->addWidget(field);
+    if (choosesField)
+        next->field = field;
+    if (how == QStringLiteral("push"))
+        navigator.push(next);
+    else if (how == QStringLiteral("replace"))
+        navigator.replace(next);
+    else
+        navigator.setRoot(next);
+    QWidget *expected = choosesField ? static_cast<QWidget *>(field) : next;
+    QCOMPARE(QApplication::focusWidget(), expected);
+    if (how != QStringLiteral("push"))
+        return;
+    if (!choosesField) {
+        QTest::keyClick(next, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), back);
+    }
+    QVERIFY(navigator.pop());
+    QCOMPARE(QApplication::focusWidget(), card);
 }
 
 KORVATH_TEST_MAIN(PageNavigatorTest)

@@ -77,6 +77,8 @@ private Q_SLOTS:
     void accessibleHeadingAndTooltip_data();
     void accessibleHeadingAndTooltip();
     void clickOpensDialogThroughService();
+    void tabReachesItOnlyWhileItDoesNotFit_data();
+    void tabReachesItOnlyWhileItDoesNotFit();
 };
 
 void ScrollingTitleTest::cycleAndPhases_data()
@@ -365,6 +367,35 @@ void ScrollingTitleTest::clickOpensDialogThroughService()
     QPointer<QDialog> dialog = dialogs.requests.at(0).dialog;
     // Dismissed by the script; the title drops its dialog afterwards.
     QTRY_VERIFY(dialog.isNull());
+}
+
+void ScrollingTitleTest::tabReachesItOnlyWhileItDoesNotFit_data()
+{
+    QTest::addColumn<bool>("reduced");
+    QTest::newRow("moving") << false;
+    QTest::newRow("cut, motion reduced") << true;
+}
+
+// Cut or moving, the line hides part of the title: the keyboard reaches the whole of it in the
+// dialog, with Enter or Space. A title shown whole is no stop of Tab; widened to fit, it stops
+// being one.
+void ScrollingTitleTest::tabReachesItOnlyWhileItDoesNotFit()
+{
+    QFETCH(bool, reduced);
+    ScriptedDialogs dialogs;
+    Fixture f;
+    Motion::instance().setReduced(reduced);
+    QCOMPARE(f.title.focusPolicy(), Qt::NoFocus);
+    f.overflowBy(56);
+    QCOMPARE(f.title.focusPolicy(), Qt::TabFocus);
+    f.title.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&f.title, Qt::Key_Return);
+    QTRY_COMPARE(dialogs.requests.size(), 1);
+    QTest::keyClick(&f.title, Qt::Key_Space);
+    QTRY_COMPARE(dialogs.requests.size(), 2);
+    QCOMPARE(dialogs.requests.at(1).kind, QStringLiteral("show"));
+    f.title.resize(qCeil(widthOf(f.title)) + 10, 30);
+    QCOMPARE(f.title.focusPolicy(), Qt::NoFocus);
 }
 
 KORVATH_TEST_MAIN(ScrollingTitleTest)
