@@ -76,6 +76,8 @@ public:
 
     bool headersReceived() const { return m_headersReceived; }
     bool finished() const { return m_finished; }
+    // Opening a connection of its own, which Qt says a moment after it starts.
+    bool opening() const { return m_connecting && !m_connected && !m_finished; }
     Failure failure() const { return m_failure; }
     // Whether any byte of the request may have left the machine: false means the server
     // cannot have seen it (refused, unresolved, TLS, or ended while its connection was still

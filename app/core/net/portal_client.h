@@ -116,6 +116,9 @@ public:
     }
     // What each request under way has read of its reply so far (for tests and diagnostics).
     QList<qint64> runningReads() const { return m_transport.runningReads(); }
+    // How many requests under way are opening a connection of their own (for tests and
+    // diagnostics).
+    int openingConnections() const { return m_transport.openingConnections(); }
 
     std::optional<QUrl> imageUri(const QString &reference) const;
 

@@ -245,6 +245,11 @@ QList<qint64> PortalTransport::runningReads() const
     return reads;
 }
 
+int PortalTransport::openingConnections() const
+{
+    return int(std::ranges::count_if(m_running, [](const QPointer<HttpExchange> &running) { return running && running->opening(); }));
+}
+
 QNetworkRequest PortalTransport::outgoing(int noted, const Endpoint &endpoint, const RequestOptions &options,
                                           const QString &identity, QString &tokenSent) const
 {

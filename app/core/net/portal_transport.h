@@ -79,6 +79,9 @@ public:
 
     // What each request under way has read of its reply so far (for tests and diagnostics).
     QList<qint64> runningReads() const;
+    // How many requests under way are opening a connection of their own (for tests and
+    // diagnostics).
+    int openingConnections() const;
 
 private:
     // Takes the caller's abandon scope now, before anything waits.

@@ -490,6 +490,8 @@ void PortalClientTransportTest::failuresBeforeSendingAreNotUncertain()
         PortalClient stuck(m_fixture->vault.get(), m_fixture->settings.get());
         Started<QJsonValue> started(stuck.submit(Endpoint::post(u"Comment/Create"), QJsonObject()));
         QTRY_VERIFY(silent.hasPendingConnections());
+        // Qt says it opens the connection a moment after it does, a while later on a busy machine.
+        QTRY_COMPARE(stuck.openingConnections(), 1);
         m_fixture->clock.advance(std::chrono::seconds(14));
         QVERIFY(!started.done());
         m_fixture->clock.advance(std::chrono::seconds(2));
