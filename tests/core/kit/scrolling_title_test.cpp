@@ -41,6 +41,10 @@ struct Fixture
     {
         title.resize(qCeil(widthOf(title)) - overflow, 30);
         title.show();
+        // Alone in its window, the title takes the focus when the window comes up, and holds still
+        // under it; in the application its page keeps the focus until the reader tabs to it.
+        if (QTest::qWaitForWindowActive(&title))
+            title.clearFocus();
     }
 
     FakeClock clock;
@@ -226,6 +230,7 @@ void ScrollingTitleTest::holdsWhereItStandsWhileTheReaderIsAtIt()
     } else {
         // As a Tab stop of its page.
         f.title.setFocusPolicy(Qt::StrongFocus);
+        f.title.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f.title));
         f.title.setFocus(Qt::TabFocusReason);
     }
