@@ -402,9 +402,11 @@ QCoro::Task<> AccountPage::login()
 {
     if (m_signedIn || m_busy || !m_client)
         co_return;
-    const bool fieldsValid = m_userName->validate() & m_password->validate()
-        & (m_captchaMode ? m_captchaAnswer->validate() : true);
-    if (!fieldsValid || (m_captchaMode && !m_captcha))
+    // Each field validates, so that every one of them shows its own message at once.
+    const bool userNameValid = m_userName->validate();
+    const bool passwordValid = m_password->validate();
+    const bool captchaValid = m_captchaMode ? m_captchaAnswer->validate() : true;
+    if (!userNameValid || !passwordValid || !captchaValid || (m_captchaMode && !m_captcha))
         co_return;
     QPointer<AccountPage> self(this);
     if (m_captchaMode && Clock::current().nowMsecs() - m_captcha->createdAt.toMSecsSinceEpoch() > captchaLifetimeMs) {

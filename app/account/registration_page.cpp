@@ -553,8 +553,11 @@ QCoro::Task<> RegistrationPage::complete()
 {
     if (m_busy || !m_token || !m_client || m_client->signedIn())
         co_return;
-    const bool valid = m_password->validate() & m_repeat->validate() & m_birthDate->validate();
-    if (!valid)
+    // Each field validates, so that every one of them shows its own message at once.
+    const bool passwordValid = m_password->validate();
+    const bool repeatValid = m_repeat->validate();
+    const bool birthDateValid = m_birthDate->validate();
+    if (!passwordValid || !repeatValid || !birthDateValid)
         co_return;
     QPointer<RegistrationPage> self(this);
     QPointer<PortalClient> client = m_client;

@@ -78,7 +78,7 @@ class FrozenLeagueRow : public QWidget
 {
 public:
     FrozenLeagueRow(const ScrollableLeagueTable::Row &row, qreal scale, const QString &label)
-        : m_kind(row.kind), m_club(row.kind == ScrollableLeagueTable::RowKind::Team && isLeagueClubRow(row.team)), m_scale(scale)
+        : m_kind(row.kind), m_club(row.kind == ScrollableLeagueTable::RowKind::Team && isLeagueClubRow(row.team))
     {
         setFixedHeight(leagueRowHeight(m_kind, scale));
         auto *line = new QHBoxLayout(this);
@@ -142,7 +142,6 @@ protected:
 private:
     ScrollableLeagueTable::RowKind m_kind;
     bool m_club;
-    qreal m_scale;
 };
 
 // The statistics part: every cell painted, one row per table row.

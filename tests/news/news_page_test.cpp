@@ -271,7 +271,7 @@ void NewsPageTest::homeShowsItsSectionsInOrder()
 void NewsPageTest::failingLatestStillShowsTheRest()
 {
     // The latest posts never answer; everything else does.
-    m_fixture->server.route("POST", PortalFixture::api(u"Post/GetPostList"_s), [this](const RecordedRequest &request) {
+    m_fixture->server.route("POST", PortalFixture::api(u"Post/GetPostList"_s), [](const RecordedRequest &request) {
         if (request.jsonBody().value(u"typeId"_s).toInt() == 1)
             return DevReply::json(QJsonArray()).withGate(u"latest"_s);
         return DevReply::json(QJsonArray{QJsonObject{{u"id"_s, 5}, {u"title"_s, u"خبر"_s}}});

@@ -285,7 +285,7 @@ void ScheduleExportTest::playedWhenNothingIsToCome()
 {
     m_fixture->server.reply("POST", clubSchedulePath,
                             DevReply::json(QJsonObject{{u"matches"_s, QJsonArray{scheduleMatch(1, scheduleNow.addDays(-1), 3), 7, u"x"_s,
-                                                                                  scheduleMatch(2.5, scheduleNow.addDays(-3), 3)}},
+                                                                                  scheduleMatch(2, scheduleNow.addDays(-3), 3)}},
                                                        {u"incomplete"_s, true}}));
     auto *panel = new ClubSchedulePanel(m_fixture->client.get(), QJsonObject{{u"sport"_s, u"basketball"_s}, {u"leagueId"_s, 60}});
     host(panel);

@@ -458,7 +458,7 @@ void VotesAndPredictionsTest::invitationsThatAreNotOpen_data()
 {
     QTest::addColumn<QJsonValue>("answer");
     const QString later = QDateTime::currentDateTimeUtc().addDays(2).toString(Qt::ISODate);
-    auto record = [&later](const QJsonValue &match, const QJsonValue &league, const QJsonValue &closes) {
+    auto record = [](const QJsonValue &match, const QJsonValue &league, const QJsonValue &closes) {
         return QJsonValue(QJsonObject{{u"matchId"_s, match}, {u"leagueId"_s, league}, {u"closesUtc"_s, closes}});
     };
     QTest::newRow("match 0") << record(0, 6, later);

@@ -253,7 +253,7 @@ void NetworkImageLoaderTest::queuedPictureIsNotFailedByItsWait()
 
     // A second for each piece that every download has read: the clock never runs ahead of what
     // the client has read, as it would of what the stand-in has sent when the client reads late.
-    const auto leastRead = [&loader, held] {
+    const auto leastRead = [&loader] {
         const QList<qint64> reads = loader.runningReads();
         return reads.size() == held ? *std::min_element(reads.cbegin(), reads.cend()) : 0;
     };
