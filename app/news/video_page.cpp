@@ -36,7 +36,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr int defaultPageSize = 12;
 // No catalogue comes near this; it keeps the page count within an int.
 constexpr qint64 largestTotal = 1000000000;
 

@@ -8,6 +8,7 @@
 #include "admin_console/survey_questions_page.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/form_text_field.h"
+#include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"
 #include "core/kit/page_navigator.h"
 #include "dev_vantra.h"
