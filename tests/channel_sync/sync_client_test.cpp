@@ -427,7 +427,11 @@ void SyncClientTest::loadEndsItsReadNotItsWrite()
     loads.start();
     if (write) {
         fixture.server.releaseGate(QStringLiteral("held"));
-        QCOMPARE(claim->result(), true);
+        try {
+            QCOMPARE(claim->result(), true);
+        } catch (const SyncError &error) {
+            QFAIL(qPrintable(QStringLiteral("the write was ended: ") + error.code()));
+        }
         QCOMPARE(fixture.server.closedConnectionCount(), closed);
         return;
     }

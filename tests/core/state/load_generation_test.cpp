@@ -131,6 +131,7 @@ void LoadGenerationTest::endingALoadEndsItsReads()
         QVERIFY(failedUnsent(held));
     } else {
         server().releaseGate(u"held"_s);
+        QVERIFY2(!failedUnsent(held), "the write was ended");
         QCOMPARE(held.result(), QJsonValue(u"held"_s));
         QCOMPARE(server().closedConnectionCount(), 0);
     }
