@@ -79,8 +79,8 @@ public:
     ChannelSyncConnection *automaticChannelSync();
 
     // The calls of every subsystem by endpoint (see core/net/endpoint.h): the endpoint says how
-    // the request goes, the call what goes with it.
-    // A read, which a load may end (see LoadGeneration), whatever the endpoint's method.
+    // the request goes, the call what goes with it. What read() and readOrdered() send is a
+    // read whatever the endpoint's method, which a load may end (see LoadGeneration).
     QCoro::Task<QJsonValue> read(const Endpoint &endpoint, std::optional<QueryItems> query = std::nullopt)
     {
         return m_transport.callData(endpoint, {.query = std::move(query), .reads = true});
