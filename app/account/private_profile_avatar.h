@@ -62,6 +62,8 @@ private:
     bool m_editable;
     std::optional<QString> m_owner;
     int m_version = -1;
+    // The download is shared by every avatar of the account, so it is not started within() a
+    // load: one avatar's next load drops its answer and leaves the download to the others.
     LoadGeneration m_pictureLoads;
     int m_loads = 0;
     QImage m_picture;

@@ -134,10 +134,7 @@ AdminEntryAnnouncementsPage::AdminEntryAnnouncementsPage(PortalClient *client, Q
     load();
 }
 
-AdminEntryAnnouncementsPage::~AdminEntryAnnouncementsPage()
-{
-    m_loads.advance();
-}
+AdminEntryAnnouncementsPage::~AdminEntryAnnouncementsPage() = default;
 
 bool AdminEntryAnnouncementsPage::ownerHolds() const
 {
@@ -204,8 +201,9 @@ QCoro::Task<> AdminEntryAnnouncementsPage::load()
     std::exception_ptr error;
     try {
         auto reply = std::make_shared<QJsonValue>();
-        const bool inTime
-            = co_await finishesWithin([&] { return fetchAnnouncementsInto(m_client, query, reply); }, std::chrono::seconds(15));
+        const bool inTime = co_await m_loads.within(mine, [&] {
+            return finishesWithin([&] { return fetchAnnouncementsInto(m_client, query, reply); }, std::chrono::seconds(15));
+        });
         if (!inTime)
             throw std::runtime_error("list timed out");
         const QJsonObject object = replyObject(*reply);

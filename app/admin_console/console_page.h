@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QAbstractButton;
 class QBoxLayout;
@@ -93,6 +94,12 @@ public:
     std::optional<QString> error() const { return m_write.error(); }
     std::optional<QString> notice() const { return m_write.notice(); }
     int generation() const { return m_loads.value(); }
+    // Starts a read of the load `mine` after one of its waits (see LoadGeneration::within).
+    template<typename Begin>
+    decltype(auto) withinLoad(int mine, Begin &&begin)
+    {
+        return m_loads.within(mine, std::forward<Begin>(begin));
+    }
 
     // A question with the tonal "انصراف" and a filled button labelled with the title; true only
     // when confirmed.

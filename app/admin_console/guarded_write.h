@@ -103,6 +103,7 @@ private:
     std::function<void()> m_started;
     Rules m_rules;
     // Each run starts one, and abandon moves past it: a run no longer current touches nothing.
+    // Its write is never started within() the run: a write is no load's to end.
     LoadGeneration m_runs;
     bool m_busy = false;
     bool m_uncertain = false;

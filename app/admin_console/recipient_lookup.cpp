@@ -52,10 +52,7 @@ RecipientLookup::RecipientLookup(PortalClient *client, int platforms, QWidget *p
     load();
 }
 
-RecipientLookup::~RecipientLookup()
-{
-    m_loads.advance();
-}
+RecipientLookup::~RecipientLookup() = default;
 
 bool RecipientLookup::ownerHolds()
 {
@@ -84,7 +81,8 @@ QCoro::Task<> RecipientLookup::load(bool more)
     if (more && m_cursor)
         query.append({u"beforeId"_s, QString::number(*m_cursor)});
     try {
-        const QJsonValue reply = co_await m_client->read(admin_console::endpoints::webPushAudience, query);
+        const QJsonValue reply
+            = co_await m_loads.within(mine, [&] { return m_client->read(admin_console::endpoints::webPushAudience, query); });
         const QJsonObject object = replyObject(reply);
         const QJsonValue items = object.value(u"items"_s);
         const QJsonValue next = object.value(u"nextId"_s);

@@ -65,6 +65,8 @@ private:
     bool m_running = false;
     bool m_disposed = false;
     std::optional<QDateTime> m_nextDue;
+    // A run's steps are writes (the claim, the refresh, the send), which no newer run ends:
+    // pause() ends them by disconnecting the sync client.
     LoadGeneration m_runs;
 };
 

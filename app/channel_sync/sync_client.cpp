@@ -6,6 +6,7 @@
 #include "core/net/http_exchange.h"
 #include "core/net/portal_client.h"
 #include "core/net/sync_error.h"
+#include "core/state/abandon_scope.h"
 #include "core/state/app_config.h"
 
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -79,6 +81,8 @@ QCoro::Task<QJsonObject> SyncClient::call(Endpoint endpoint, std::optional<QJson
                                           QString missing)
 {
     QPointer<SyncClient> self(this);
+    // The caller's scope, taken before anything waits: a caller that gives up ends the request.
+    const std::shared_ptr<AbandonScope> scope = AbandonScope::currentFor(endpoint.reads());
     QString bearer;
     try {
         bearer = co_await token();
@@ -108,6 +112,7 @@ QCoro::Task<QJsonObject> SyncClient::call(Endpoint endpoint, std::optional<QJson
     // for the portal's, which bounds such a body to one window.
     auto *exchange = new HttpExchange(m_network, request, endpoint.verb(), payload, limits, this);
     QPointer<HttpExchange> guard(exchange);
+    const AbandonScope::Enlistment enlisted = exchange->abortedWith(scope);
     exchange->start();
     co_await exchange->untilFinished();
     if (!self || !guard)

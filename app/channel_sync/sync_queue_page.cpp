@@ -419,7 +419,7 @@ QCoro::Task<> SyncQueuePage::updateProgress()
     const int generation = m_polls.value();
     m_polling = true;
     try {
-        const QJsonObject status = co_await client->status();
+        const QJsonObject status = co_await m_polls.within(generation, [&] { return client->status(); });
         if (self && client && m_busy && m_polls.isCurrent(generation) && client->operationId() == id) {
             const QJsonObject latest = status.value(u"latest"_s).toObject();
             if (latest.value(u"id"_s).toString() == id && latest.value(u"kind"_s).toString() == u"selected-messages"_s) {

@@ -103,10 +103,7 @@ CorporateRecordLookup::CorporateRecordLookup(PortalClient *client, QString kind,
     load();
 }
 
-CorporateRecordLookup::~CorporateRecordLookup()
-{
-    m_loads.advance();
-}
+CorporateRecordLookup::~CorporateRecordLookup() = default;
 
 QAbstractButton *CorporateRecordLookup::previousButton() const
 {
@@ -158,9 +155,9 @@ QCoro::Task<> CorporateRecordLookup::load()
         // One co_await per statement: GCC 12 mishandles temporaries of a co_await inside ?:.
         QJsonValue reply;
         if (request->endpoint.takesBody())
-            reply = co_await client->submitOrdered(request->endpoint, request->body);
+            reply = co_await m_loads.within(mine, [&] { return client->readOrdered(request->endpoint, request->body); });
         else
-            reply = co_await client->read(request->endpoint, request->query);
+            reply = co_await m_loads.within(mine, [&] { return client->read(request->endpoint, request->query); });
         read = readCorporateLookupReply(kind, reply, page, span);
     } catch (...) {
         read.reset();

@@ -342,10 +342,7 @@ CorporateAccountPicker::CorporateAccountPicker(PortalClient *client, QWidget *pa
     rebuild();
 }
 
-CorporateAccountPicker::~CorporateAccountPicker()
-{
-    m_loads.advance();
-}
+CorporateAccountPicker::~CorporateAccountPicker() = default;
 
 bool CorporateAccountPicker::isAllowed()
 {
@@ -369,7 +366,7 @@ QCoro::Task<> CorporateAccountPicker::find()
         // Built before the co_await: GCC 12 mishandles braced temporaries inside one.
         QueryItems query;
         query.append({u"search"_s, text});
-        const QJsonValue reply = co_await m_client->read(corporate::endpoints::findUsers, query);
+        const QJsonValue reply = co_await m_loads.within(mine, [&] { return m_client->read(corporate::endpoints::findUsers, query); });
         found = replyRows(reply);
     } catch (...) {
         found.reset();

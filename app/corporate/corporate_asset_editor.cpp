@@ -254,7 +254,8 @@ QCoro::Task<> CorporateAssetEditor::reloadPhotos()
     try {
         QueryItems query;
         query.append({u"id"_s, replyValueText(m_row.value(u"id"_s))});
-        const QJsonValue reply = co_await client->read(core::endpoints::corporateAssetPhotos, query);
+        const QJsonValue reply
+            = co_await m_photoLoads.within(mine, [&] { return client->read(core::endpoints::corporateAssetPhotos, query); });
         if (!self || !m_photoLoads.isCurrent(mine) || !allows(permission()))
             co_return;
         photos = replyRows(reply);

@@ -143,8 +143,6 @@ TaxonomyListPage::TaxonomyListPage(PortalClient *client, TaxonomyListShape shape
 
 TaxonomyListPage::~TaxonomyListPage()
 {
-    // A reply still on its way finds a newer generation and is dropped.
-    m_loads.advance();
     // The search row and the new button are kept out of the rebuilt column; they go with the page.
     deleteDetached({m_search, m_new});
 }
@@ -180,7 +178,7 @@ QCoro::Task<> TaxonomyListPage::load()
                            {u"pageCount"_s, u"20"_s}};
     std::optional<QString> failure;
     try {
-        const QJsonValue reply = co_await m_client->read(*m_shape.list, query);
+        const QJsonValue reply = co_await m_loads.within(generation, [&] { return m_client->read(*m_shape.list, query); });
         if (!self || !m_loads.isCurrent(generation))
             co_return;
         if (allows(m_shape.listPermission)) {

@@ -175,7 +175,8 @@ QCoro::Task<> ArticlePage::follow(int generation)
     std::optional<NewsArticle> article;
     std::exception_ptr error;
     try {
-        article.emplace(co_await client->article(id));
+        QCoro::Task<NewsArticle> reading = m_loads.within(generation, [&] { return client->article(id); });
+        article.emplace(co_await reading);
     } catch (...) {
         error = std::current_exception();
     }

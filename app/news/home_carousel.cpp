@@ -9,6 +9,7 @@
 #include "core/kit/public_link.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/screen_metrics.h"
+#include "core/state/abandon_scope.h"
 #include "core/state/app_lifecycle.h"
 #include "core/state/clock.h"
 #include "core/state/motion.h"
@@ -152,10 +153,14 @@ void HomeCarousel::load()
     rebuild();
     const int generation = m_loads.start();
     Pending<SlideSources> sources;
-    if (!m_usedPrepared && m_prepared.isValid())
+    if (!m_usedPrepared && m_prepared.isValid()) {
         sources = m_prepared;
-    else
-        sources = Pending<SlideSources>::start([this] { return fetchSlideSources(m_client); });
+    } else {
+        // Its own sources, unlike the page's prepared ones: this load's to end.
+        sources = m_loads.within(generation, [this] {
+            return Pending<SlideSources>::startUnder(AbandonScope::nested(), [this] { return fetchSlideSources(m_client); });
+        });
+    }
     m_usedPrepared = true;
     m_prepared = {};
     runLoad(QPointer<HomeCarousel>(this), generation, sources);

@@ -412,7 +412,9 @@ QCoro::Task<> NewsPage::runRefresh(QPointer<NewsPage> self)
     std::shared_ptr<HomeFeed> feed = HomeFeed::create(self->m_client);
     NewsPageResult result;
     try {
-        result = co_await withinLimit([&] { return feed->latest(); }, loadLimit);
+        QCoro::Task<NewsPageResult> refreshing
+            = self->m_refreshes.within(serial, [&] { return withinLimit([&] { return feed->latest(); }, loadLimit); });
+        result = co_await refreshing;
     } catch (...) {
         // A failed refresh changes nothing.
         co_return;

@@ -115,7 +115,9 @@ private:
     LoadGeneration m_homeRounds;
     bool m_homeReady = false;
     int m_currentPage = 1;
+    // Keys the sections: a refresh makes new ones, and the old ones' going ends their loads.
     LoadGeneration m_loads;
+    // A refresh's read is its own; the next refresh, or the page going, ends it.
     LoadGeneration m_refreshes;
     bool m_toTop = false;
     bool m_refreshing = false;

@@ -57,6 +57,7 @@ private:
     bool m_ready = false;
     bool m_failed = false;
     bool m_painted = false;
+    // An attempt reads what this device keeps and sends no request: its limit ends its wait.
     LoadGeneration m_attempts;
 };
 

@@ -93,6 +93,7 @@ private:
 
     bool m_busy = false;
     std::optional<qint64> m_selected;
+    // Keys the section: a new key makes a new section, and the old one's going ends its load.
     LoadGeneration m_loads;
     std::optional<QString> m_error;
     // The reader results are applied for; another one reloads the record.

@@ -204,7 +204,8 @@ QCoro::Task<> PredictionPanel::checkVote()
     rebuild();
     try {
         const QueryItems query{{u"MatchId"_s, id()}};
-        const QJsonValue answer = co_await sportsRead(m_client, core::endpoints::myPrediction, std::nullopt, query);
+        const QJsonValue answer = co_await m_loads.within(
+            generation, [&] { return sportsRead(m_client, core::endpoints::myPrediction, std::nullopt, query); });
         if (!self || !m_loads.isCurrent(generation))
             co_return;
         const std::optional<qint64> number = sportsTruncated(answer);

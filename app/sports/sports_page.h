@@ -58,6 +58,7 @@ private:
 
     QPointer<PortalClient> m_client;
     QString m_sport = QStringLiteral("football");
+    // Keys the section: a new key makes a new section, and the old one's going ends its load.
     LoadGeneration m_loads;
     bool m_refreshPending = false;
     QHash<QString, QDateTime> m_lastFetch;

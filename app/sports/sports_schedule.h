@@ -63,6 +63,7 @@ private:
     QJsonObject m_competition;
     std::optional<bool> m_filter;
     int m_visible = step;
+    // Keys the section: a new key makes a new section, and the old one's going ends its load.
     LoadGeneration m_loads;
     bool m_saving = false;
     std::optional<QString> m_message;

@@ -228,10 +228,7 @@ void AdminAppReleasesPage::addList(QVBoxLayout *column)
     column->addStretch(1);
 }
 
-AdminAppReleasesPage::~AdminAppReleasesPage()
-{
-    m_loads.advance();
-}
+AdminAppReleasesPage::~AdminAppReleasesPage() = default;
 
 bool AdminAppReleasesPage::allowed() const
 {

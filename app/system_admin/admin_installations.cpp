@@ -142,10 +142,7 @@ AdminInstallationsPage::AdminInstallationsPage(PortalClient *client, QWidget *pa
     load();
 }
 
-AdminInstallationsPage::~AdminInstallationsPage()
-{
-    m_loads.advance();
-}
+AdminInstallationsPage::~AdminInstallationsPage() = default;
 
 bool AdminInstallationsPage::allowed() const
 {

@@ -179,7 +179,8 @@ void SecurityIdentityEditor::load()
             if (id) {
                 const QueryItems query{{u"id"_s, QString::number(*id)}};
                 const Endpoint &endpoint = role ? system_admin::endpoints::role : system_admin::endpoints::user;
-                record = co_await client->read(endpoint, query);
+                QCoro::Task<QJsonValue> reading = self->withinLoad(mine, [&] { return client->read(endpoint, query); });
+                record = co_await reading;
             }
             co_return QJsonArray{active, record};
         },

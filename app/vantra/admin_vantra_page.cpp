@@ -137,7 +137,7 @@ QCoro::Task<> AdminVantraPage::load()
     try {
         QJsonValue reply = QJsonObject{{u"items"_s, QJsonArray()}, {u"hasMore"_s, false}};
         if (owns() && m_client->adminAllows(Permission::shortNewsView))
-            reply = co_await vantraAdminList(m_client, m_index, m_search->text().trimmed());
+            reply = co_await m_loads.within(noted, [this] { return vantraAdminList(m_client, m_index, m_search->text().trimmed()); });
         if (!self || !m_loads.isCurrent(noted) || !owns())
             co_return;
         m_items = vantraItems(reply);

@@ -72,7 +72,7 @@ QCoro::Task<> VantraArchivePage::move(int index)
     const int noted = m_loads.start();
     present(State::Loading);
     try {
-        const QJsonValue reply = co_await vantraArchive(m_client, m_index);
+        const QJsonValue reply = co_await m_loads.within(noted, [this] { return vantraArchive(m_client, m_index); });
         if (!self || !m_loads.isCurrent(noted))
             co_return;
         const QList<VantraNews> items = vantraItems(reply);

@@ -195,7 +195,7 @@ QCoro::Task<> VantraHomeSection::load()
     const int noted = m_loads.start();
     present(State::Loading);
     try {
-        const QJsonValue reply = co_await vantraRecent(m_client);
+        const QJsonValue reply = co_await m_loads.within(noted, [this] { return vantraRecent(m_client); });
         if (!self || !m_loads.isCurrent(noted))
             co_return;
         const QList<VantraNews> items = vantraItems(reply);

@@ -464,12 +464,15 @@ private Q_SLOTS:
         m_fixture->server.replyOnce("GET", readPath, DevReply::failure(u"x"_s));
         page->load();
         QTRY_COMPARE(m_fixture->server.requestCount(readPath), 2);
+        const int closed = m_fixture->server.closedConnectionCount();
         page->load();
+        // The overtaken read ends at once: its connection goes while the stand-in holds it.
+        QTRY_COMPARE(m_fixture->server.closedConnectionCount(), closed + 1);
         QTRY_VERIFY(page->error().has_value());
         QTRY_VERIFY(!page->isLoading());
         m_fixture->server.releaseGate(u"old"_s);
-        QTRY_COMPARE(*page->readsFinished, 2);
-        // The overtaken read came back last: it changes nothing.
+        // Only the first load's read came back; the overtaken one changes nothing.
+        QCOMPARE(*page->readsFinished, 1);
         QCOMPARE(page->loaded, QJsonValue(QJsonObject{{u"n"_s, 1}}));
         QCOMPARE(page->error().value_or(QString()), u"خواندن نشد."_s);
         QVERIFY(!page->isLoading());
@@ -483,11 +486,13 @@ private Q_SLOTS:
         const std::shared_ptr<int> finished = page->readsFinished;
         QTRY_COMPARE(m_fixture->server.requestCount(readPath), 1);
         QVERIFY(page->loadingGate()->skeletonPage());
+        const int closed = m_fixture->server.closedConnectionCount();
         m_navigator->pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!page);
-        m_fixture->server.releaseGate(u"late"_s);
-        QTRY_COMPARE(*finished, 1);
+        // The page took its read with it: the connection goes while the stand-in holds the reply.
+        QTRY_COMPARE(m_fixture->server.closedConnectionCount(), closed + 1);
+        QCOMPARE(*finished, 0);
     }
 
     // A widget made before the body goes with the page exactly once, whether the body placed it,

@@ -5,6 +5,7 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/net/sync_error.h"
+#include "core/state/load_generation.h"
 
 #include "await_task.h"
 #include "portal_fixture.h"
@@ -13,6 +14,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
+
+#include <optional>
 
 using namespace korvath;
 using namespace korvath::test;
@@ -66,6 +69,8 @@ private Q_SLOTS:
     void messagesByCode_data();
     void messagesByCode();
     void messagesForEverythingElseAreGeneric();
+    void loadEndsItsReadNotItsWrite_data();
+    void loadEndsItsReadNotItsWrite();
 };
 
 void SyncClientTest::refusesABaseThatIsNotABareHttpsOrigin_data()
@@ -389,6 +394,54 @@ void SyncClientTest::messagesForEverythingElseAreGeneric()
     QCOMPARE(message(std::make_exception_ptr(PortalFailure(QStringLiteral("پیام سرور")))), generic);
     QCOMPARE(message(std::make_exception_ptr(std::runtime_error("socket"))), generic);
     QCOMPARE(message(std::exception_ptr()), generic);
+}
+
+void SyncClientTest::loadEndsItsReadNotItsWrite_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::newRow("the status, a read") << false;
+    QTest::newRow("the hourly claim, a write") << true;
+}
+
+void SyncClientTest::loadEndsItsReadNotItsWrite()
+{
+    QFETCH(bool, write);
+    PortalFixture fixture;
+    fixture.signIn({1138});
+    const QString path = write ? callPath(QStringLiteral("automatic/claim")) : statusPath();
+    fixture.server.reply(write ? "POST" : "GET", path,
+                         syncReply(200, R"({"claimed":true})").withGate(QStringLiteral("held")));
+    SyncClient *sync = SyncClient::of(fixture.client->channelSync());
+    LoadGeneration loads;
+    const int mine = loads.start();
+    std::optional<Started<bool>> claim;
+    std::optional<Started<QJsonObject>> status;
+    if (write)
+        claim.emplace(loads.within(mine, [sync] { return sync->claimHourly(); }));
+    else
+        status.emplace(loads.within(mine, [sync] { return sync->status(); }));
+    QTRY_COMPARE(fixture.server.requestCount(path), 1);
+    const int closed = fixture.server.closedConnectionCount();
+
+    // The next load begins.
+    loads.start();
+    if (write) {
+        fixture.server.releaseGate(QStringLiteral("held"));
+        try {
+            QCOMPARE(claim->result(), true);
+        } catch (const SyncError &error) {
+            QFAIL(qPrintable(QStringLiteral("the write was ended: ") + error.code()));
+        }
+        QCOMPARE(fixture.server.closedConnectionCount(), closed);
+        return;
+    }
+    QTRY_COMPARE(fixture.server.closedConnectionCount(), closed + 1);
+    try {
+        status->result();
+        QFAIL("the ended read was answered");
+    } catch (const SyncError &error) {
+        QCOMPARE(error.code(), QStringLiteral("SERVER_UNREACHABLE"));
+    }
 }
 
 KORVATH_TEST_GUILESS_MAIN(SyncClientTest)

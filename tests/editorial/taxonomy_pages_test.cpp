@@ -265,6 +265,29 @@ private Q_SLOTS:
         QVERIFY(saysNoAccess(page));
     }
 
+    // Each search replaces the read before it: the stand-in sees the replaced reads' connections
+    // closed while it still holds their replies, and only the last search's rows show.
+    void aSearchEndsTheReadItReplaces()
+    {
+        const QString listPath = api(u"Category/GetAll"_s);
+        server().replyOnce("GET", listPath, DevReply::json(categoryRowsOf(2, 2)).withGate(u"first"_s));
+        server().replyOnce("GET", listPath, DevReply::json(categoryRowsOf(5, 5)).withGate(u"second"_s));
+        auto *page = push(new AdminCategoriesPage(m_fixture->client.get()), u"/panel/base-info/category"_s);
+        QSignalSpy settled(page, &TaxonomyListPage::settled);
+        QTRY_COMPARE(server().requestCount(listPath), 1);
+        const int closed = server().closedConnectionCount();
+        page->searchRow()->setText(u"تیم"_s);
+        page->searchNow();
+        QTRY_COMPARE(server().requestCount(listPath), 2);
+        page->searchNow();
+        QTRY_COMPARE(server().closedConnectionCount(), closed + 2);
+        waitList(page);
+        QCOMPARE(server().requestCount(listPath), 3);
+        QCOMPARE(page->rows().size(), 3);
+        QVERIFY(!page->error());
+        QCOMPARE(settled.count(), 1);
+    }
+
     void deletes_data()
     {
         QTest::addColumn<int>("pageIndex");

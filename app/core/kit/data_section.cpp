@@ -1,7 +1,6 @@
 #include "core/kit/data_section.h"
 
 #include "core/kit/focus_keeper.h"
-#include "core/state/abandon_scope.h"
 #include "core/state/clock.h"
 #include "core/kit/request_state.h"
 
@@ -27,16 +26,7 @@ constexpr int stateSpace = 20;
 
 } // namespace
 
-DataSection::~DataSection()
-{
-    abandonLoad();
-}
-
-void DataSection::abandonLoad()
-{
-    if (const std::shared_ptr<AbandonScope> scope = std::exchange(m_loadScope, nullptr))
-        scope->abandon();
-}
+DataSection::~DataSection() = default;
 
 void DataSection::place(QLayout *column, QWidget *previous, DataSection *section)
 {
@@ -59,14 +49,14 @@ void DataSection::init(std::optional<QCoro::Task<Erased>> initial)
     m_deadline = Clock::current().createTimer(this);
     m_deadline->setSingleShot(true);
     connect(m_deadline, &ClockTimer::timeout, this, [this] {
-        // What the abandoned load fails with comes later than this.
-        abandonLoad();
+        // The load is given up: what it started ends, and what it still completes is dropped.
+        m_loads.advance();
         if (m_phase == Phase::Waiting)
-            settle(m_loads.value(), nullptr, std::make_exception_ptr(LoadTimedOut()));
+            showFailure(std::make_exception_ptr(LoadTimedOut()));
     });
 
     if (initial)
-        follow(std::move(*initial), false);
+        follow(m_loads.start(), std::move(*initial), false);
     else
         load();
 }
@@ -88,34 +78,33 @@ void DataSection::retry()
 
 void DataSection::load()
 {
-    abandonLoad();
+    const int generation = m_loads.start();
     if (!m_loader) {
-        m_loads.advance();
-        m_deadline->stop();
-        m_data.reset();
-        m_error = std::make_exception_ptr(std::logic_error("section without a loader"));
-        showFailed();
+        failAtOnce(std::make_exception_ptr(std::logic_error("section without a loader")));
         return;
     }
     std::optional<QCoro::Task<Erased>> task;
     try {
-        m_loadScope = AbandonScope::nested();
-        task.emplace(AbandonScope::within(m_loadScope, m_loader));
+        task.emplace(m_loads.within(generation, m_loader));
     } catch (...) {
-        // A loader that throws before it returns a task fails like its load would.
+        // A loader that throws before it returns a task fails like its load would, and ends
+        // what it started before it threw.
         m_loads.advance();
-        m_deadline->stop();
-        m_data.reset();
-        m_error = std::current_exception();
-        showFailed();
+        failAtOnce(std::current_exception());
         return;
     }
-    follow(std::move(*task), true);
+    follow(generation, std::move(*task), true);
 }
 
-void DataSection::follow(QCoro::Task<Erased> task, bool bounded)
+void DataSection::failAtOnce(std::exception_ptr error)
 {
-    const int generation = m_loads.start();
+    m_deadline->stop();
+    m_data.reset();
+    showFailure(std::move(error));
+}
+
+void DataSection::follow(int generation, QCoro::Task<Erased> task, bool bounded)
+{
     m_data.reset();
     m_error = nullptr;
     m_deadline->stop();
@@ -149,10 +138,9 @@ void DataSection::settle(int generation, Erased data, std::exception_ptr error)
         return;
     m_deadline->stop();
     // The load has ended: what it may have left running is no longer this section's to end.
-    m_loadScope.reset();
+    m_loads.letGo(generation);
     if (error) {
-        m_error = std::move(error);
-        showFailed();
+        showFailure(std::move(error));
     } else {
         m_data = std::move(data);
         showLoaded();
@@ -179,6 +167,12 @@ void DataSection::showLoaded()
     QWidget *content = m_builder ? m_builder(m_data) : nullptr;
     display(content ? content : new QWidget, 0);
     setPhase(Phase::Loaded);
+}
+
+void DataSection::showFailure(std::exception_ptr error)
+{
+    m_error = std::move(error);
+    showFailed();
 }
 
 void DataSection::showFailed()

@@ -18,7 +18,6 @@ class QVBoxLayout;
 
 namespace korvath {
 
-class AbandonScope;
 class ClockTimer;
 class FocusKeeper;
 
@@ -29,8 +28,8 @@ class FocusKeeper;
 // a failure (the PortalFailure text, or the general connection text for anything else, the
 // time-out included). It loads once per instance: again only through its retry, or when the
 // parent gives it a different key. A load the section no longer waits for (its bound passed, a
-// newer one started, the section is gone) is abandoned: the requests the loader started end
-// at once (see AbandonScope), and whatever it still completes is ignored. A focus its retry
+// newer one started, the section is gone) is abandoned: the reads the loader started end at
+// once (see LoadGeneration), and whatever it still completes is ignored. A focus its retry
 // took with it waits while the load runs and lands on what the section shows next
 // (FocusKeeper): the new retry when it failed again.
 //
@@ -139,15 +138,16 @@ private:
     }
 
     void init(std::optional<QCoro::Task<Erased>> initial);
-    // Ends what the loader started for the load the section waits on now, if any.
-    void abandonLoad();
     // Starts a load through the loader, bounded.
     void load();
-    void follow(QCoro::Task<Erased> task, bool bounded);
+    // A load that failed before it had a task to wait on.
+    void failAtOnce(std::exception_ptr error);
+    void follow(int generation, QCoro::Task<Erased> task, bool bounded);
     static QCoro::Task<> watch(QPointer<DataSection> self, int generation, QCoro::Task<Erased> task);
     void settle(int generation, Erased data, std::exception_ptr error);
     void showWaiting();
     void showLoaded();
+    void showFailure(std::exception_ptr error);
     void showFailed();
     void display(QWidget *widget, int verticalSpace);
     void setPhase(Phase phase);
@@ -161,10 +161,9 @@ private:
     QVBoxLayout *m_layout = nullptr;
     ClockTimer *m_deadline = nullptr;
     FocusKeeper *m_keeper = nullptr;
-    // What the loader started for the current load belongs to it.
-    std::shared_ptr<AbandonScope> m_loadScope;
     QPointer<QWidget> m_current;
     Phase m_phase = Phase::Waiting;
+    // What the loader started for the current load belongs to it.
     LoadGeneration m_loads;
     Erased m_data;
     std::exception_ptr m_error;

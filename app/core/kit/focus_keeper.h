@@ -64,6 +64,9 @@ private:
     bool m_forced = false;
     bool m_waiting = false;
     bool m_awaiting = false;
+    // Tells a settle queued for an earlier load from the current one's. A count, not a
+    // LoadGeneration: the area's own holds its loads and their requests, and a queued event
+    // can only be ignored.
     int m_loads = 0;
     int m_turns = 0;
 };

@@ -20,7 +20,7 @@ LoadingSignal::LoadingSignal(bool blocking, const QString &label, QWidget *paren
 
 LoadingSignal::~LoadingSignal()
 {
-    ++m_generation;
+    m_updates.advance();
     for (const auto &connection : std::as_const(m_routeConnections))
         disconnect(connection);
     disconnect(m_startupConnection);
@@ -130,9 +130,9 @@ void LoadingSignal::lookUp()
 
 void LoadingSignal::synchronise()
 {
-    const int generation = ++m_generation;
+    const int generation = m_updates.start();
     QTimer::singleShot(0, this, [this, generation] {
-        if (generation != m_generation || !m_registry)
+        if (!m_updates.isCurrent(generation) || !m_registry)
             return;
         const bool holds = m_blocking && !m_registry->startupDone() && m_routeCurrent;
         m_registry->update(m_identity, holds ? std::optional<QString>(m_label) : std::nullopt);

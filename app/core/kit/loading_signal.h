@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/kit/loading_registry.h"
+#include "core/state/load_generation.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -58,7 +59,8 @@ private:
     QMetaObject::Connection m_startupConnection;
     QList<QMetaObject::Connection> m_routeConnections;
     LoadingRegistry::Identity m_identity;
-    int m_generation = 0;
+    // The latest update for the registry wins: one queued before it is dropped.
+    LoadGeneration m_updates;
     bool m_routeCurrent = true;
 };
 

@@ -96,6 +96,8 @@ private:
     State m_state = State::Loading;
     QImage m_image;
     QPointer<QWidget> m_stand;
+    // The picture is the loader's, shared with other artworks: a new load gives up the want
+    // (m_want), which ends the download once nobody wants it, rather than a load's scope.
     LoadGeneration m_loads;
     // Renewed by each load: the download of a picture no longer shown ends unless someone
     // else still wants it.

@@ -99,7 +99,7 @@ TransientSessionBanner::TransientSessionBanner(const QString &message, std::func
     });
     connect(m_controller, &ClockAnimation::finished, this, [this] {
         if (m_dismissing && m_controller->target() == 0.0)
-            closed(m_generation);
+            closed(m_shown.value());
     });
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     schedule();
@@ -117,7 +117,7 @@ void TransientSessionBanner::setMessage(const QString &message)
     m_message = message;
     m_text->setText(boundedDisplayText(message));
     setAccessibleName(boundedDisplayText(message));
-    ++m_generation;
+    m_shown.advance();
     m_dismissing = false;
     // Fully shown at once; a running close is interrupted and reports nothing.
     m_controller->setValue(1.0);
@@ -137,7 +137,7 @@ void TransientSessionBanner::dismiss()
         return;
     m_dismissing = true;
     m_timer->stop();
-    const int generation = m_generation;
+    const int generation = m_shown.value();
     if (Motion::reduced()) {
         m_controller->setValue(0.0);
         closed(generation);
@@ -151,7 +151,7 @@ void TransientSessionBanner::closed(int generation)
     // On the next turn: the close button that started this may still be in its click, and the
     // parent usually deletes the banner in onDismissed.
     QTimer::singleShot(0, this, [this, generation] {
-        if (generation != m_generation || !m_dismissing)
+        if (!m_shown.isCurrent(generation) || !m_dismissing)
             return;
         const std::function<void()> onDismissed = m_onDismissed;
         if (onDismissed)

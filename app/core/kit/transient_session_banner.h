@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/load_generation.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -68,7 +70,8 @@ private:
     ClockAnimation *m_controller;
     HeldTimer *m_timer;
     bool m_dismissing = false;
-    int m_generation = 0;
+    // The message shown: a close begun for an earlier one reports nothing.
+    LoadGeneration m_shown;
 };
 
 } // namespace korvath

@@ -193,6 +193,14 @@ void HttpExchange::abort()
     fail(Failure::Aborted);
 }
 
+AbandonScope::Enlistment HttpExchange::abortedWith(const std::shared_ptr<AbandonScope> &scope)
+{
+    return AbandonScope::enlist(scope, [running = QPointer<HttpExchange>(this)] {
+        if (running)
+            running->abort();
+    });
+}
+
 QCoro::Task<> HttpExchange::untilHeaders()
 {
     // The exchange may go while this waits (its owner's choice): the wait then just ends.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/abandon_scope.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QNetworkReply>
@@ -68,6 +70,9 @@ public:
     void start();
     // Stops the exchange; it ends as Aborted unless it had already ended.
     void abort();
+    // Aborts the exchange when the scope is abandoned (before it starts, when the scope was
+    // abandoned already); the tie goes with the handle. A null scope ties nothing.
+    [[nodiscard]] AbandonScope::Enlistment abortedWith(const std::shared_ptr<AbandonScope> &scope);
 
     // Complete when the status and headers have arrived, or the exchange ended without them.
     QCoro::Task<> untilHeaders();

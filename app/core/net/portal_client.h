@@ -79,14 +79,15 @@ public:
     ChannelSyncConnection *automaticChannelSync();
 
     // The calls of every subsystem by endpoint (see core/net/endpoint.h): the endpoint says how
-    // the request goes, the call what goes with it.
+    // the request goes, the call what goes with it. What read() and readOrdered() send is a
+    // read whatever the endpoint's method, which a load may end (see LoadGeneration).
     QCoro::Task<QJsonValue> read(const Endpoint &endpoint, std::optional<QueryItems> query = std::nullopt)
     {
-        return m_transport.callData(endpoint, {.query = std::move(query)});
+        return m_transport.callData(endpoint, {.query = std::move(query), .reads = true});
     }
     QCoro::Task<QJsonValue> read(const Endpoint &endpoint, QJsonObject body, std::optional<QueryItems> query = std::nullopt)
     {
-        return m_transport.callData(endpoint, {.body = std::move(body), .query = std::move(query)});
+        return m_transport.callData(endpoint, {.body = std::move(body), .query = std::move(query), .reads = true});
     }
     QCoro::Task<QJsonValue> submit(const Endpoint &endpoint, QJsonObject body)
     {
@@ -95,7 +96,7 @@ public:
     // A body whose member order matters: compact JSON text of an object, sent as it is.
     QCoro::Task<QJsonValue> readOrdered(const Endpoint &endpoint, QByteArray jsonObjectText)
     {
-        return m_transport.callData(endpoint, {.bodyText = std::move(jsonObjectText)});
+        return m_transport.callData(endpoint, {.bodyText = std::move(jsonObjectText), .reads = true});
     }
     QCoro::Task<QJsonValue> submitOrdered(const Endpoint &endpoint, QByteArray jsonObjectText)
     {

@@ -89,7 +89,7 @@ QCoro::Task<QList<NewsArticle>> PortalRecords::homeNews(int count)
                            {u"postCount"_s, qBound(1, count, 100)},
                            {u"showLead"_s, true},
                            {u"excludeHomeSlider"_s, true}};
-    PortalTransport::RequestOptions postListOptions{.body = body};
+    PortalTransport::RequestOptions postListOptions{.body = body, .reads = true};
     const QJsonValue data = co_await m_transport.callData(endpoints::postList, std::move(postListOptions));
     if (!data.isArray())
         throw PortalFailure(u"فهرست خبرهای خانه دریافت نشد."_s);

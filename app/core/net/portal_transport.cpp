@@ -159,7 +159,8 @@ QCoro::Task<QByteArray> PortalTransport::download(Endpoint endpoint, QueryItems 
 
 QCoro::Task<PortalTransport::Reply> PortalTransport::request(Endpoint endpoint, RequestOptions options)
 {
-    options.scope = AbandonScope::current();
+    // A write is no load's to end (see AbandonScope).
+    options.scope = AbandonScope::currentFor(endpoint.reads() || options.reads);
     return requestUnder(m_client.generation(), endpoint, std::move(options));
 }
 
@@ -213,11 +214,7 @@ QCoro::Task<PortalTransport::Reply> PortalTransport::send(int noted, Endpoint en
     m_running.push_back(exchange.get());
     // A caller that gave up ends the exchange, which lets its connection go; one that gave up
     // before it started sends nothing.
-    const AbandonScope::Enlistment enlisted
-        = AbandonScope::enlist(options.scope, [running = QPointer<HttpExchange>(exchange.get())] {
-              if (running)
-                  running->abort();
-          });
+    const AbandonScope::Enlistment enlisted = exchange->abortedWith(options.scope);
     exchange->start();
     co_await received(*exchange, noted, options.authenticated, endpoint.reads());
 

@@ -53,6 +53,8 @@ public:
         // Shared, never copied: the body (a private file, perhaps) has one owner.
         std::shared_ptr<const MultipartBody> multipart;
         std::optional<QueryItems> query;
+        // The caller only reads, though the endpoint may be a post: a load may end it.
+        bool reads = false;
         bool retry = true;
         // The caller's scope when the request started: abandoning it ends the request.
         std::shared_ptr<AbandonScope> scope;

@@ -18,18 +18,35 @@ std::shared_ptr<AbandonScope> AbandonScope::detached()
 std::shared_ptr<AbandonScope> AbandonScope::nested()
 {
     std::shared_ptr<AbandonScope> scope = detached();
+    const std::shared_ptr<AbandonScope> parent = current();
+    scope->m_onlyReads = parent && parent->m_onlyReads;
     // The parent holds the child weakly: a child nobody waits on any more is simply gone.
     std::weak_ptr<AbandonScope> weak = scope;
-    scope->m_inParent = enlist(current(), [weak] {
+    scope->m_inParent = enlist(parent, [weak] {
         if (const std::shared_ptr<AbandonScope> child = weak.lock())
             child->abandon();
     });
     return scope;
 }
 
+std::shared_ptr<AbandonScope> AbandonScope::nestedForReads()
+{
+    std::shared_ptr<AbandonScope> scope = nested();
+    scope->m_onlyReads = true;
+    return scope;
+}
+
 std::shared_ptr<AbandonScope> AbandonScope::current()
 {
     return currentScope ? currentScope->shared_from_this() : nullptr;
+}
+
+std::shared_ptr<AbandonScope> AbandonScope::currentFor(bool reads)
+{
+    std::shared_ptr<AbandonScope> scope = current();
+    if (!reads && scope && scope->m_onlyReads)
+        return nullptr;
+    return scope;
 }
 
 AbandonScope::~AbandonScope() = default;

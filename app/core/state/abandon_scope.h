@@ -17,15 +17,24 @@ namespace korvath {
 // A scope is made for one caller's wait and lives on the thread that made it. Work shared by
 // many callers is started under a detached scope, or under none, so one caller's giving up
 // never reaches the others.
+//
+// A load's scope (LoadGeneration's) reaches only reads: a write started under it, or under a
+// scope made under it, belongs to no scope at all, so a newer load never cuts a write short.
 class AbandonScope : public std::enable_shared_from_this<AbandonScope>
 {
 public:
-    // A scope that is abandoned with the current one (if any) as well as on its own.
+    // A scope that is abandoned with the current one (if any) as well as on its own; made
+    // under a load's scope, it reaches only reads as well.
     static std::shared_ptr<AbandonScope> nested();
+    // A load's scope: nested, and reaching only reads.
+    static std::shared_ptr<AbandonScope> nestedForReads();
     // A scope that no caller's abandonment reaches.
     static std::shared_ptr<AbandonScope> detached();
     // The scope current on this thread; null when none is.
     static std::shared_ptr<AbandonScope> current();
+    // The scope that work starting now belongs to: the current one, but none for a write
+    // (`reads` false) under a load's scope.
+    static std::shared_ptr<AbandonScope> currentFor(bool reads);
 
     AbandonScope(const AbandonScope &) = delete;
     AbandonScope &operator=(const AbandonScope &) = delete;
@@ -93,6 +102,7 @@ private:
     std::vector<Abort> m_aborts;
     quint64 m_nextId = 1;
     bool m_abandoned = false;
+    bool m_onlyReads = false;
     // The nested scope's place in its parent.
     Enlistment m_inParent;
 };

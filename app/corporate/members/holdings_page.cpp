@@ -124,7 +124,7 @@ void HoldingsPage::retry()
         settle(generation, std::nullopt, std::make_exception_ptr(std::runtime_error("no client")));
         return;
     }
-    follow(QPointer<HoldingsPage>(this), generation, m_client->holdings());
+    follow(QPointer<HoldingsPage>(this), generation, m_loads.within(generation, [this] { return m_client->holdings(); }));
 }
 
 QCoro::Task<> HoldingsPage::follow(QPointer<HoldingsPage> self, int generation, QCoro::Task<QList<QJsonObject>> request)

@@ -65,6 +65,8 @@ private Q_SLOTS:
     void wrappersAbandonWhatTheyStarted_data();
     void wrappersAbandonWhatTheyStarted();
     void sharedResultIsNotTheCallersToAbandon();
+    void loadsScopeReachesOnlyReads_data();
+    void loadsScopeReachesOnlyReads();
 
 private:
     FakeClock m_clock;
@@ -188,6 +190,35 @@ void AbandonScopeTest::sharedResultIsNotTheCallersToAbandon()
     QCOMPARE(own.aborted, 1);
     QCOMPARE(shared.aborted, 0);
     QVERIFY(!sharedResult.isDone());
+}
+
+void AbandonScopeTest::loadsScopeReachesOnlyReads_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<bool>("writesUnder");
+    QTest::newRow("a load's") << QStringLiteral("load") << false;
+    // A time limit inside a load.
+    QTest::newRow("nested in a load's") << QStringLiteral("nested") << false;
+    // Work that many share, started during a load.
+    QTest::newRow("detached in a load's") << QStringLiteral("detached") << true;
+    QTest::newRow("nested with no load") << QStringLiteral("plain") << true;
+}
+
+void AbandonScopeTest::loadsScopeReachesOnlyReads()
+{
+    QFETCH(QString, current);
+    QFETCH(bool, writesUnder);
+    const auto load = AbandonScope::nestedForReads();
+    std::shared_ptr<AbandonScope> scope = load;
+    if (current == QLatin1String("plain")) {
+        scope = AbandonScope::nested();
+    } else if (current != QLatin1String("load")) {
+        const AbandonScope::Activation inLoad(load);
+        scope = current == QLatin1String("nested") ? AbandonScope::nested() : AbandonScope::detached();
+    }
+    const AbandonScope::Activation active(scope);
+    QCOMPARE(AbandonScope::currentFor(true), scope);
+    QCOMPARE(AbandonScope::currentFor(false), writesUnder ? scope : nullptr);
 }
 
 KORVATH_TEST_GUILESS_MAIN(AbandonScopeTest)
