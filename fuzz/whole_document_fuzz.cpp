@@ -6,8 +6,9 @@
 //   its last 65,557 bytes;
 // - a whole ZIP with one end record in its tail is no longer whole once any of its last 64
 //   bytes are cut off: its end record's comment no longer reaches the end;
-// - a whole PDF opens with "%PDF-" and ends, past blanks, with "%%EOF"; blanks added after it
-//   keep it whole, and it is no longer whole without its last byte that is not blank.
+// - a whole PDF opens with "%PDF-" and ends, past at most 1,024 bytes of blanks, with "%%EOF";
+//   a line end added after it keeps it whole while its blanks stay within those 1,024, and it
+//   is no longer whole without its last byte that is not blank.
 #include "core/net/whole_document.h"
 
 #include <QByteArray>
@@ -51,8 +52,10 @@ void checkPdf(const QByteArray &bytes)
     qsizetype end = bytes.size();
     while (end > 0 && blank(bytes.at(end - 1)))
         --end;
+    check(bytes.size() - end <= 1024);
     check(QByteArrayView(bytes).first(end).endsWith("%%EOF"));
-    check(korvath::wholePdf(QByteArray(bytes + " \r\n")));
+    if (bytes.size() - end + 2 <= 1024)
+        check(korvath::wholePdf(QByteArray(bytes + "\r\n")));
     check(!korvath::wholePdf(QByteArrayView(bytes).first(end - 1)));
 }
 

@@ -19,6 +19,7 @@ constexpr qsizetype centralHeaderSize = 46;
 constexpr qsizetype localHeaderSize = 30;
 constexpr qsizetype zip64LocatorSize = 20;
 constexpr qsizetype zip64EndRecordSize = 56;
+constexpr qsizetype pdfTailBytes = 1024;
 
 // The little-endian number of `width` bytes at `at`, which the caller has found inside.
 quint64 little(QByteArrayView bytes, qsizetype at, int width)
@@ -119,15 +120,17 @@ bool wholePdf(QByteArrayView bytes)
 {
     if (!bytes.startsWith("%PDF-"))
         return false;
+    // Readers look for the marker in the last kilobyte; so far, and no further, this does too.
+    const qsizetype floor = qMax<qsizetype>(0, bytes.size() - pdfTailBytes);
     qsizetype end = bytes.size();
-    while (end > 0 && blank(bytes[end - 1]))
+    while (end > floor && blank(bytes[end - 1]))
         --end;
     const QByteArrayView marker("%%EOF");
     if (end < marker.size() || bytes.sliced(end - marker.size(), marker.size()) != marker)
         return false;
     const qsizetype eof = end - marker.size();
     // "startxref", blanks, the offset, blanks, and the marker.
-    const qsizetype from = qMax<qsizetype>(0, eof - 1024);
+    const qsizetype from = qMax<qsizetype>(0, eof - pdfTailBytes);
     const QByteArrayView keyword("startxref");
     const qsizetype found = bytes.sliced(from, eof - from).lastIndexOf(keyword);
     if (found < 0)

@@ -98,6 +98,8 @@ void WholeDocumentTest::pdf_data()
     QTest::newRow("only its first bytes") << QByteArray("%PDF-1.7") << false;
     QTest::newRow("nothing") << QByteArray() << false;
     QTest::newRow("text after its marker") << plain.bytes + "trailing" << false;
+    QTest::newRow("line ends to its last kilobyte") << plain.bytes + QByteArray(1023, '\n') << true;
+    QTest::newRow("line ends past its last kilobyte") << plain.bytes + QByteArray(1024, '\n') << false;
     QTest::newRow("not a PDF at its start") << QByteArray("%PDX-") + plain.bytes.mid(5) << false;
     QTest::newRow("no startxref") << closedWith("%%EOF\n") << false;
     QTest::newRow("no offset") << closedWith("startxref\n%%EOF\n") << false;
