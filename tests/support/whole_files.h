@@ -8,10 +8,16 @@ namespace korvath::test {
 // Small whole documents built byte by byte, with where their records lie, so that a test can
 // break one field at a time.
 
+// Writes `value` as a little-endian number of `width` bytes (2, 4 or 8) at `at`.
 inline void putLittle(QByteArray &bytes, qsizetype at, quint64 value, int width)
 {
-    for (int i = 0; i < width; ++i)
-        bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+    char *to = bytes.data() + at;
+    if (width == 2)
+        qToLittleEndian<quint16>(quint16(value), to);
+    else if (width == 4)
+        qToLittleEndian<quint32>(quint32(value), to);
+    else
+        qToLittleEndian<quint64>(value, to);
 }
 
 inline QByteArray little(quint64 value, int width)

@@ -1,6 +1,6 @@
 #include "core/net/whole_document.h"
 
-#include <QtGlobal>
+#include <QtEndian>
 
 #include <optional>
 
@@ -21,13 +21,19 @@ constexpr qsizetype zip64LocatorSize = 20;
 constexpr qsizetype zip64EndRecordSize = 56;
 constexpr qsizetype pdfTailBytes = 1024;
 
-// The little-endian number of `width` bytes at `at`, which the caller has found inside.
+// The little-endian number of `width` bytes (2, 4 or 8) at `at`, which the caller has found
+// inside.
 quint64 little(QByteArrayView bytes, qsizetype at, int width)
 {
-    quint64 value = 0;
-    for (int i = width - 1; i >= 0; --i)
-        value = (value << 8) | quint8(bytes[at + i]);
-    return value;
+    const char *from = bytes.data() + at;
+    switch (width) {
+    case 2:
+        return qFromLittleEndian<quint16>(from);
+    case 4:
+        return qFromLittleEndian<quint32>(from);
+    default:
+        return qFromLittleEndian<quint64>(from);
+    }
 }
 
 // Whether a record of `size` bytes starting with `signature` lies at `at`.
