@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace korvath::devserver {
 
 namespace {
@@ -138,6 +140,22 @@ DevReply &DevReply::gzipped()
 {
     body = devserver::gzipped(body);
     return withHeader("Content-Encoding", "gzip");
+}
+
+DevReply &DevReply::writtenAsIs()
+{
+    asWritten = true;
+    return *this;
+}
+
+bool DevReply::compressible() const
+{
+    const bool shaped = stallAfter >= 0 || dropAfter >= 0 || dropBeforeHeaders || trickleMs > 0 || headTrickleMs > 0
+        || declaredLength >= 0 || omitContentLength || events;
+    const bool encoded = std::any_of(headers.cbegin(), headers.cend(), [](const auto &header) {
+        return header.first.compare("Content-Encoding", Qt::CaseInsensitive) == 0;
+    });
+    return !asWritten && !shaped && !encoded && !body.isEmpty();
 }
 
 } // namespace korvath::devserver

@@ -44,6 +44,11 @@ struct DevReply
     // After the head and the body, the connection stays open for what the stream sends.
     std::shared_ptr<DevEventStream> events;
 
+    // The body goes exactly as written, whatever the request asks: a host that never
+    // compresses. A reply shaped on the wire (stalled, cut, trickled, with a length of its own,
+    // a stream) goes as written too; any other is compressed when the request asks for gzip.
+    bool asWritten = false;
+
     static DevReply json(const QJsonValue &data);             // {"success": true, "data": ...}
     static DevReply envelope(const QJsonObject &envelope);
     static DevReply failure(const QString &message);          // {"success": false, "errors": [{"message"}]}
@@ -70,6 +75,11 @@ struct DevReply
     DevReply &withTrickle(int msPerPiece, int bytesPerPiece = 1);
     // The body as gzip, said by "Content-Encoding: gzip" whatever the client asked for.
     DevReply &gzipped();
+    DevReply &writtenAsIs();
+
+    // Whether the server may compress it for a request that asks for gzip: it has a body, is
+    // not encoded already, and is not shaped on the wire.
+    bool compressible() const;
 };
 
 } // namespace korvath::devserver

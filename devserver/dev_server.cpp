@@ -74,6 +74,28 @@ QString routeKey(const QByteArray &method, const QString &path)
     return QString::fromLatin1(method) + QLatin1Char(' ') + path;
 }
 
+// Whether an Accept-Encoding value takes gzip: named, or "*", without a weight of 0.
+bool takesGzip(const QByteArray &accepted)
+{
+    std::optional<bool> gzip;
+    std::optional<bool> anything;
+    for (const QByteArray &item : accepted.split(',')) {
+        const QList<QByteArray> parts = item.split(';');
+        const QByteArray coding = parts.value(0).trimmed().toLower();
+        bool weighted = true;
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const QByteArray parameter = parts.at(i).trimmed().toLower();
+            if (parameter.startsWith("q="))
+                weighted = parameter.mid(2).toDouble() > 0;
+        }
+        if (coding == "gzip" || coding == "x-gzip")
+            gzip = weighted;
+        else if (coding == "*")
+            anything = weighted;
+    }
+    return gzip.value_or(anything.value_or(false));
+}
+
 } // namespace
 
 QByteArray RecordedRequest::header(const QByteArray &name) const
@@ -137,6 +159,7 @@ protected:
         recorded.body = request.body();
 
         DevReply reply = m_owner->dispatch(recorded);
+        m_owner->compressAsAsked(recorded, reply);
         QPointer<QTcpSocket> guard(socket);
         if (!reply.gate.isEmpty()) {
             m_held[reply.gate].append({guard, reply});
@@ -550,6 +573,21 @@ qint64 DevServer::trickledPieces() const
 {
     QMutexLocker lock(&m_mutex);
     return m_trickled;
+}
+
+int DevServer::compressedReplyCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_compressed;
+}
+
+void DevServer::compressAsAsked(const RecordedRequest &request, DevReply &reply)
+{
+    if (!reply.compressible() || !takesGzip(request.header("Accept-Encoding")))
+        return;
+    reply.gzipped();
+    QMutexLocker lock(&m_mutex);
+    ++m_compressed;
 }
 
 void DevServer::noteClosedConnection()

@@ -109,6 +109,12 @@ public:
     int closedConnectionCount() const;
     // Pieces the trickling replies have sent so far, all of them together.
     qint64 trickledPieces() const;
+    // Replies sent compressed so far because their request asked for gzip. As a real host does,
+    // the server compresses a reply when the request's Accept-Encoding takes gzip (Qt asks for
+    // it unless told otherwise), never when it asks for the body as stored ("identity"); a
+    // reply that is encoded already, shaped on the wire or written as is goes as it is
+    // (DevReply::compressible()).
+    int compressedReplyCount() const;
 
 private:
     friend class ServerCore;
@@ -116,6 +122,7 @@ private:
     void noteConnection();
     void noteClosedConnection();
     void noteTrickled();
+    void compressAsAsked(const RecordedRequest &request, DevReply &reply);
     void upgrade(QSslSocket *socket, const QByteArray &head);
 
     mutable QMutex m_mutex;
@@ -134,6 +141,7 @@ private:
     int m_connections = 0;
     int m_closedConnections = 0;
     qint64 m_trickled = 0;
+    int m_compressed = 0;
 
     std::unique_ptr<QThread> m_thread;
     ServerCore *m_core = nullptr;

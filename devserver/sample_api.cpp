@@ -212,20 +212,25 @@ DevReply SampleApi::served(DevReply picture) const
 DevReply SampleApi::picture(const RecordedRequest &request) const
 {
     QString path = request.path;
+    // Where the store keeps it: the path a listing gives, under /files/cms/.
+    QString kept = request.path;
     int width = 960;
     if (request.path == QStringLiteral("/media/cms")) {
+        // The scaled copy names the picture by its path inside the store, after /files/cms/.
         path = request.query.queryItemValue(QStringLiteral("path"), QUrl::FullyDecoded);
         width = request.query.queryItemValue(QStringLiteral("width")).toInt();
         if (path.isEmpty())
             return DevReply::raw(400, "path missing", "text/plain");
         if (!isStorePath(path))
             return DevReply::raw(400, "path outside the store", "text/plain");
+        kept = filesPrefix + path;
     } else if (!isStorePath(path.mid(filesPrefix.size()))) {
         return DevReply::raw(400, "path outside the store", "text/plain");
     }
     {
+        // An uploaded picture is served as it was uploaded, whatever the width asked.
         QMutexLocker lock(&m_filesLock);
-        const auto stored = m_files.constFind(path);
+        const auto stored = m_files.constFind(kept);
         if (stored != m_files.constEnd())
             return DevReply::raw(200, stored->first, stored->second).withHeader("Cache-Control", "max-age=3600");
     }

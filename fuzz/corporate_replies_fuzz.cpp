@@ -32,7 +32,8 @@
 //   - a fixed report is accepted only with a "row" of the requested id, a policy only with text
 //     "id" and "version" and an object "data", an opened message only with its id and a text
 //     body; a complete upload receipt has a text "version";
-//   - a download matches only with as many bytes as "sizeBytes" says;
+//   - a download matches only with as many bytes as "sizeBytes" says; a report export is
+//     accepted only as a ZIP container, which opens with "PK\3\4";
 //   - upload metadata keeps its seven keys in order, is internal whenever the kind is 1 and
 //     never both internal and published;
 //   - a valid fiscal start has a month from 1 to 12 and a day from 1 to 31;
@@ -381,7 +382,8 @@ void exerciseDetails(const QByteArray &bytes, const QJsonValue &reply)
         check(object.value(u"version"_s).isString());
     if (documentDownloadMatches(bytes, object))
         check(object.value(u"data"_s).toObject().value(u"sizeBytes"_s).toDouble() == double(bytes.size()));
-    (void)reportExportAccepted(bytes);
+    if (reportExportAccepted(bytes))
+        check(bytes.startsWith("PK\x03\x04"));
     (void)reportRangeQuery(object);
     (void)messagesQuery(1, object.value(u"search"_s).toString(), std::nullopt);
 }

@@ -13,6 +13,7 @@
 #include "core/kit/selection_option.h"
 #include "core/net/invisible_proof.h"
 #include "core/net/portal_failure.h"
+#include "core/net/whole_document.h"
 #include "core/text/json_values.h"
 #include "core/text/ordered_json.h"
 
@@ -92,11 +93,7 @@ QCoro::Task<std::optional<ReportExportOptions>> chooseReportExport(QWidget *cont
 
 bool ContentReportPage::exportBytesValid(const QByteArray &bytes, int format)
 {
-    if (bytes.size() < 4)
-        return false;
-    if (format == pdfFormat)
-        return bytes.startsWith("%PDF");
-    return bytes.at(0) == 'P' && bytes.at(1) == 'K';
+    return format == pdfFormat ? wholePdf(bytes) : wholeZip(bytes);
 }
 
 std::optional<QString> ContentReportPage::exportFileName(const QString &surveyId, int format)

@@ -56,7 +56,8 @@ public:
     void responseDetail(const QJsonObject &row);
     QCoro::Task<> deleteSubmission(QJsonObject row);
 
-    // Whether exported bytes are a file of the format (magic bytes).
+    // Whether exported bytes are a whole file of the format: a PDF or a ZIP container whose
+    // ends are there (whole_document.h), not only its first bytes.
     static bool exportBytesValid(const QByteArray &bytes, int format);
     // The file name of an export, none unless the survey id is digits.
     static std::optional<QString> exportFileName(const QString &surveyId, int format);

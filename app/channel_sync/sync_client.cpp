@@ -127,6 +127,7 @@ QCoro::Task<QJsonObject> SyncClient::call(Endpoint endpoint, std::optional<QJson
     case HttpExchange::Failure::Tls:
         throw SyncError(u"TLS_FAILED"_s);
     case HttpExchange::Failure::TooLarge:
+    case HttpExchange::Failure::NotWhole:
         throw SyncError(u"INVALID_RESPONSE"_s);
     case HttpExchange::Failure::Transport:
     case HttpExchange::Failure::Aborted:

@@ -2,6 +2,7 @@
 
 #include "admin_console/reply_values.h"
 #include "core/net/portal_failure.h"
+#include "core/net/whole_document.h"
 #include "core/text/ordered_json.h"
 
 #include <QCryptographicHash>
@@ -129,7 +130,7 @@ CorporateQuery reportRangeQuery(const QJsonObject &values)
 
 bool reportExportAccepted(const QByteArray &bytes)
 {
-    return bytes.size() >= 4 && bytes.startsWith("PK");
+    return wholeZip(bytes);
 }
 
 QJsonObject policyRecordReply(const QJsonValue &reply)

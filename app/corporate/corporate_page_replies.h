@@ -41,7 +41,7 @@ bool documentReceiptComplete(const QJsonValue &reply, const QString &requestId);
 QJsonObject reportDetailReply(const QJsonValue &reply, const QString &id);
 // The range of a summary request: "from" and "to" when not empty, cut before their "T".
 CorporateQuery reportRangeQuery(const QJsonObject &values);
-// An export is a ZIP container: at least 4 bytes beginning "PK".
+// An export is a ZIP container, whole: a workbook cut short is none.
 bool reportExportAccepted(const QByteArray &bytes);
 
 // Rules. The policy record: an object with text "id" and "version" and an object "data";

@@ -157,7 +157,9 @@ void UpdateInstallerTest::downloadsChecksAndStarts()
     QVERIFY(!m_installer->busy());
 
     const devserver::RecordedRequest request = m_fixture->server.requestsTo(installerPath).first();
-    QCOMPARE(request.header("accept-encoding"), QByteArray("identity"));
+    // The host compresses when asked: the installer came as stored, which its length and
+    // digest are of.
+    QCOMPARE(m_fixture->server.compressedReplyCount(), 0);
     QCOMPARE(request.header("cache-control"), QByteArray("no-cache"));
     QVERIFY(!request.hasHeader("Authorization"));
 

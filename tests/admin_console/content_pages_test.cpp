@@ -27,10 +27,12 @@
 #include "admin_fixture.h"
 
 #include "await_task.h"
+#include "cut_downloads.h"
 #include "portal_fixture.h"
 #include "row_answers.h"
 #include "scripted_dialogs.h"
 #include "test_main.h"
+#include "whole_files.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -934,11 +936,18 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("format");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("pdf") << QByteArray("%PDF-1.4") << 1 << true;
+        const QByteArray pdf = test::pdfFile().bytes;
+        const QByteArray zip = test::zipFile().bytes;
+        QTest::newRow("pdf") << pdf << 1 << true;
         QTest::newRow("three bytes") << QByteArray("%PD") << 1 << false;
-        QTest::newRow("spreadsheet as pdf") << QByteArray("%PDF-1.4") << 2 << false;
-        QTest::newRow("spreadsheet") << QByteArray("PK\x03\x04") << 2 << true;
-        QTest::newRow("zip as pdf") << QByteArray("PK\x03\x04") << 1 << false;
+        QTest::newRow("spreadsheet as pdf") << pdf << 2 << false;
+        QTest::newRow("spreadsheet") << zip << 2 << true;
+        QTest::newRow("zip as pdf") << zip << 1 << false;
+        // More than their first bytes: a file cut short loses its end.
+        QTest::newRow("only a pdf's first bytes") << QByteArray("%PDF-1.4") << 1 << false;
+        QTest::newRow("pdf cut short") << pdf.chopped(8) << 1 << false;
+        QTest::newRow("only a spreadsheet's first bytes") << QByteArray("PK\x03\x04") << 2 << false;
+        QTest::newRow("spreadsheet cut short") << zip.chopped(8) << 2 << false;
     }
 
     void exportChecks()
@@ -985,6 +994,40 @@ private Q_SLOTS:
         QVERIFY(ContentReportPage::exportBytesValid(saved.value(u"bytes"_s).toByteArray(), format));
         QCOMPARE(page->notice().value_or(QString()), notice);
         QVERIFY(!page->error());
+        QVERIFY(!page->isBusy());
+    }
+
+    void cutExportKeepsNoFile_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<test::CutDownload>("cut");
+        for (const auto &[name, cut] : test::cutDownloads()) {
+            QTest::addRow("pdf: %s", name) << 1 << cut;
+            QTest::addRow("spreadsheet: %s", name) << 2 << cut;
+        }
+    }
+
+    // A report file that arrives short of itself, however it was cut, is the export's failure:
+    // the host is never asked to save it.
+    void cutExportKeepsNoFile()
+    {
+        QFETCH(int, format);
+        QFETCH(test::CutDownload, cut);
+        auto *page = push(new ContentReportPage(m_fixture->client.get(), u"گزارش"_s, admin_console::reports::surveyReport, 1057,
+                                                {{u"surveyId"_s, u"41"_s}}));
+        // The stand-in's own file, whole: it is saved.
+        m_dialogs->answer(1);
+        test::await(page->exportReport(format));
+        QCOMPARE(m_saved.size(), 1);
+        const QByteArray file = m_saved.takeFirst().value(u"bytes"_s).toByteArray();
+        QVERIFY(file.size() > 1000);
+
+        const QByteArray type = format == 1 ? "application/pdf" : "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+        m_fixture->server.replyOnce("GET", api(u"Survey/ExportReport"_s), test::cutDownload(cut, file, type));
+        m_dialogs->answer(1);
+        test::await(page->exportReport(format));
+        QCOMPARE(page->error().value_or(QString()), u"فایل گزارش دریافت یا ذخیره نشد."_s);
+        QVERIFY2(m_saved.isEmpty(), qPrintable(u"offered %1 of %2 bytes"_s.arg(m_saved.value(0).value(u"bytes"_s).toByteArray().size()).arg(file.size())));
         QVERIFY(!page->isBusy());
     }
 

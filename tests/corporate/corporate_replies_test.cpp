@@ -4,6 +4,7 @@
 #include "core/text/ordered_json.h"
 #include "corporate/corporate_page_replies.h"
 #include "test_main.h"
+#include "whole_files.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -180,7 +181,10 @@ void CorporateRepliesTest::reportRangeAndExport()
     QCOMPARE(repliesQuery(reportRangeQuery(QJsonObject{{u"from"_s, u""_s}, {u"to"_s, QJsonValue::Null}})), QString());
     QCOMPARE(repliesQuery(reportRangeQuery(QJsonObject{{u"from"_s, u"2024-03-20T00:00:00.000Z"_s}, {u"to"_s, u"2024-06-20"_s}})),
              u"from=2024-03-20&to=2024-06-20"_s);
-    QVERIFY(reportExportAccepted("PK\x03\x04"));
+    // A ZIP container, whole: its first bytes are not enough.
+    QVERIFY(reportExportAccepted(test::zipFile().bytes));
+    QVERIFY(!reportExportAccepted(test::zipFile().bytes.chopped(1)));
+    QVERIFY(!reportExportAccepted("PK\x03\x04"));
     QVERIFY(!reportExportAccepted("PK\x03"));
     QVERIFY(!reportExportAccepted("%PDF-1.7"));
     QVERIFY(!reportExportAccepted(QByteArray()));

@@ -11,6 +11,8 @@
 #include "corporate/corporate_scoped_action.h"
 
 #include "corporate_test_case.h"
+#include "cut_downloads.h"
+#include "whole_files.h"
 #include "shown_widgets.h"
 #include "test_main.h"
 
@@ -81,6 +83,8 @@ private Q_SLOTS:
     void exportSavesTheLoadedRange();
     void exportRefusals_data();
     void exportRefusals();
+    void cutExportKeepsNoFile_data();
+    void cutExportKeepsNoFile();
     void exportAnswersByItsButton_data();
     void exportAnswersByItsButton();
     void detailForAnotherIdIsItsError();
@@ -341,8 +345,8 @@ void CorporateReportsTest::exportRefusals_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("three bytes") << QByteArray("PK\x03") << sheet << QVariant(true) << false << u"خروجی گزارش دریافت نشد."_s;
     QTest::newRow("no zip") << QByteArray("%PDF-1.7 not a sheet") << sheet << QVariant(true) << false << u"خروجی گزارش دریافت نشد."_s;
-    QTest::newRow("typed as a page") << QByteArray("PK\x03\x04") << QByteArray("text/html") << QVariant(true) << false << u"خروجی گزارش دریافت نشد."_s;
-    QTest::newRow("dialog cancelled") << QByteArray("PK\x03\x04zip") << sheet << QVariant(false) << true << QString();
+    QTest::newRow("typed as a page") << test::zipFile().bytes << QByteArray("text/html") << QVariant(true) << false << u"خروجی گزارش دریافت نشد."_s;
+    QTest::newRow("dialog cancelled") << test::zipFile().bytes << sheet << QVariant(false) << true << QString();
 }
 
 void CorporateReportsTest::exportRefusals()
@@ -369,11 +373,43 @@ void CorporateReportsTest::exportRefusals()
     QVERIFY(!page->isBusy());
 }
 
+void CorporateReportsTest::cutExportKeepsNoFile_data()
+{
+    QTest::addColumn<test::CutDownload>("cut");
+    for (const auto &[name, cut] : test::cutDownloads())
+        QTest::newRow(name) << cut;
+}
+
+// A workbook that arrives short of itself, however it was cut, is the export's failure: the
+// host is never asked to save it.
+void CorporateReportsTest::cutExportKeepsNoFile()
+{
+    QFETCH(test::CutDownload, cut);
+    signIn({1122, 1123});
+    AdminCorporateReportsPage *page = openReports();
+    QVERIFY(page);
+    // The stand-in's own workbook, whole: it is saved.
+    hostSaves(true);
+    test::await(page->exportSummary());
+    QCOMPARE(page->notice(), std::optional<QString>(u"گزارش ذخیره شد."_s));
+    const QByteArray workbook = m_saved.value(u"bytes"_s).toByteArray();
+    QVERIFY(workbook.size() > 1000);
+
+    hostSaves(true);
+    fixture().server().replyOnce("GET", PortalFixture::api(u"Corporate/FinancialExport"_s),
+                                 test::cutDownload(cut, workbook, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
+    test::await(page->exportSummary());
+    QCOMPARE(page->error(), std::optional<QString>(u"خروجی گزارش دریافت نشد."_s));
+    QVERIFY(!page->notice());
+    QVERIFY2(m_saved.isEmpty(), qPrintable(u"offered %1 of %2 bytes"_s.arg(m_saved.value(u"bytes"_s).toByteArray().size()).arg(workbook.size())));
+    QVERIFY(!page->isBusy());
+}
+
 void CorporateReportsTest::exportAnswersByItsButton_data()
 {
     QTest::addColumn<QByteArray>("body"); // what the server sends
     QTest::addColumn<bool>("saved");
-    QTest::newRow("saved") << QByteArray("PK\x03\x04zip") << true;
+    QTest::newRow("saved") << test::zipFile().bytes << true;
     QTest::newRow("refused") << QByteArray("PK\x03") << false;
 }
 

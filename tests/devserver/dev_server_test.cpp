@@ -1,3 +1,4 @@
+#include "dev_gzip.h"
 #include "dev_server.h"
 #include "sample_api.h"
 #include "test_main.h"
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void replyShapes_data();
     void replyShapes();
     void exactSizes();
+    void compressesAsAsked_data();
+    void compressesAsAsked();
     void delayAndGateHoldTheHeaders();
     void stallStopsTheBodyMidway();
     void droppedConnections();
@@ -201,6 +204,56 @@ void DevServerTest::exactSizes()
         QCOMPARE(result.body.size(), size);
         QCOMPARE(QJsonDocument::fromJson(result.body).object().value(QStringLiteral("success")), QJsonValue(true));
     }
+}
+
+void DevServerTest::compressesAsAsked_data()
+{
+    QTest::addColumn<QByteArray>("asked"); // the request's Accept-Encoding; empty: Qt's own
+    QTest::addColumn<DevReply>("reply");
+    QTest::addColumn<bool>("compressed"); // by the server, for this request
+    QTest::addColumn<QByteArray>("arrives"); // the body Qt hands over: it inflates only what it asked for
+    const DevReply json = DevReply::json(QString(4000, QLatin1Char('x')));
+    const QByteArray plain = json.body;
+    const QByteArray gzip = gzipped(plain);
+    DevReply ownLength = json;
+    ownLength.declaredLength = plain.size();
+    QTest::newRow("Qt's own") << QByteArray() << json << true << plain;
+    QTest::newRow("gzip among others") << QByteArray("br, gzip, deflate") << json << true << gzip;
+    QTest::newRow("gzip weighted") << QByteArray("GZIP;q=0.5") << json << true << gzip;
+    QTest::newRow("anything") << QByteArray("*") << json << true << gzip;
+    QTest::newRow("as stored") << QByteArray("identity") << json << false << plain;
+    QTest::newRow("gzip refused") << QByteArray("gzip;q=0, *") << json << false << plain;
+    QTest::newRow("anything refused") << QByteArray("*;q=0") << json << false << plain;
+    QTest::newRow("other encodings") << QByteArray("br, deflate") << json << false << plain;
+    QTest::newRow("no body") << QByteArray() << DevReply::empty(204) << false << QByteArray();
+    QTest::newRow("written as is") << QByteArray() << DevReply(json).writtenAsIs() << false << plain;
+    QTest::newRow("a length of its own") << QByteArray() << ownLength << false << plain;
+    QTest::newRow("compressed already") << QByteArray("identity") << DevReply(json).gzipped() << false << gzip;
+}
+
+// As a real host does, the stand-in compresses a reply when the request takes gzip, and only
+// then; a reply a test shaped on the wire goes as written.
+void DevServerTest::compressesAsAsked()
+{
+    QFETCH(QByteArray, asked);
+    QFETCH(DevReply, reply);
+    QFETCH(bool, compressed);
+    QFETCH(QByteArray, arrives);
+    const QString path = QStringLiteral("/encoded");
+    m_server->reply("GET", path, reply);
+    QNetworkRequest request(url(path));
+    request.setSslConfiguration(trustingTls(*m_server));
+    if (!asked.isEmpty())
+        request.setRawHeader("Accept-Encoding", asked);
+    QNetworkReply *answer = m_network->get(request);
+    QSignalSpy done(answer, &QNetworkReply::finished);
+    QVERIFY(done.wait(korvath::test::waitCapMs));
+    QCOMPARE(answer->error(), QNetworkReply::NoError);
+    QCOMPARE(m_server->compressedReplyCount(), compressed ? 1 : 0);
+    const bool encoded = compressed || reply.body.startsWith("\x1f\x8b");
+    QCOMPARE(answer->rawHeader("Content-Encoding"), encoded ? QByteArray("gzip") : QByteArray());
+    QCOMPARE(answer->readAll(), arrives);
+    answer->deleteLater();
 }
 
 void DevServerTest::delayAndGateHoldTheHeaders()

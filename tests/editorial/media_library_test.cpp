@@ -4,6 +4,7 @@
 #include "editorial/media_library.h"
 #include "editorial/media_paths.h"
 #include "editorial/media_preview.h"
+#include "editorial/post_editor.h"
 #include "admin_console/list_pager.h"
 #include "editorial/staff_screen.h"
 #include "test_main.h"
@@ -25,6 +26,7 @@
 #include "portal_fixture.h"
 #include "sample_api.h"
 #include "scripted_dialogs.h"
+#include "shown_widgets.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -57,6 +59,53 @@ QJsonObject listing(const QList<QJsonObject> &entries, const QJsonValue &total)
     if (!total.isUndefined())
         reply.insert(u"totalCount"_s, total);
     return reply;
+}
+
+// A picture no sample could be taken for: four colours, one a quarter, and a white line near
+// its top.
+QImage quarteredPicture()
+{
+    QImage image(240, 160, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const bool left = x < image.width() / 2;
+            const bool top = y < image.height() / 2;
+            const QColor colour = top ? (left ? QColor(220, 20, 60) : QColor(30, 60, 200)) : (left ? QColor(250, 210, 0) : QColor(150, 0, 160));
+            image.setPixelColor(x, y, y == 5 ? QColor(Qt::white) : colour);
+        }
+    }
+    return image;
+}
+
+QByteArray pngBytes(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Whether what a widget shows of a picture laid out around its middle has the picture's four
+// colours, each in its quarter.
+bool showsQuarters(QWidget *widget, const QImage &picture)
+{
+    const QImage shown = widget->grab().toImage();
+    const QPoint middle(shown.width() / 2, shown.height() / 2);
+    const int step = 8;
+    const QList<QPair<QPoint, QPoint>> places{{middle + QPoint(-step, -step), QPoint(60, 40)},
+                                              {middle + QPoint(step, -step), QPoint(180, 40)},
+                                              {middle + QPoint(-step, step), QPoint(60, 120)},
+                                              {middle + QPoint(step, step), QPoint(180, 120)}};
+    for (const auto &[at, in] : places) {
+        const QColor seen = shown.pixelColor(at * shown.devicePixelRatio());
+        const QColor meant = picture.pixelColor(in);
+        if (qAbs(seen.red() - meant.red()) > 12 || qAbs(seen.green() - meant.green()) > 12 || qAbs(seen.blue() - meant.blue()) > 12) {
+            qWarning() << "at" << at << "shown" << seen << "instead of" << meant;
+            return false;
+        }
+    }
+    return true;
 }
 
 QByteArray jpegBytes()
@@ -110,6 +159,17 @@ private:
     {
         auto *library = new MediaLibrary(m_fixture->client.get(), picker);
         m_navigator->push(library, u"/panel/content/file-manager"_s);
+        return library;
+    }
+
+    // The library open at the players' folder, for an editor who may list and upload.
+    MediaLibrary *openPlayersToUpload()
+    {
+        signInWith({1078, 1011, 1012});
+        MediaLibrary *library = openLibrary();
+        waitListed(library);
+        library->openFolder(u"/files/cms/players"_s);
+        waitListed(library);
         return library;
     }
 
@@ -506,11 +566,7 @@ private Q_SLOTS:
         QFETCH(bool, sent);
         m_picked = name.isEmpty() ? answer : QVariant(writeFile(name, bytes));
         m_pickFails = answer == QVariant(u"fail"_s);
-        signInWith({1078, 1011, 1012});
-        MediaLibrary *library = openLibrary();
-        waitListed(library);
-        library->openFolder(u"/files/cms/players"_s);
-        waitListed(library);
+        MediaLibrary *library = openPlayersToUpload();
         const int reloads = library->reloads();
         test::await(library->upload());
         QVERIFY(!library->uploading());
@@ -534,17 +590,67 @@ private Q_SLOTS:
         QVERIFY(shownNames(library).first().startsWith(u"upload-"_s));
     }
 
+    void uploadedPictureShowsAsItself_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("in the library") << u"library"_s;
+        QTest::newRow("in its preview") << u"preview"_s;
+        QTest::newRow("as a post's featured picture") << u"post"_s;
+    }
+
+    // A picture uploaded into the store shows as itself wherever it is shown, each pixel as it
+    // was uploaded, not a picture the store makes up for an address it does not hold.
+    void uploadedPictureShowsAsItself()
+    {
+        QFETCH(QString, where);
+        const QImage uploaded = quarteredPicture();
+        m_picked = writeFile(u"quarters.png"_s, pngBytes(uploaded));
+        MediaLibrary *library = openPlayersToUpload();
+        test::await(library->upload());
+        QCOMPARE(library->message().value_or(QString()), u"تصویر بارگذاری شد؛ برای درج، آن را انتخاب کنید."_s);
+        waitListed(library);
+        const QString name = shownNames(library).first();
+        QVERIFY(name.startsWith(u"upload-"_s) && name.endsWith(u".png"_s));
+        const QString path = u"/files/cms/players/"_s + name;
+
+        QWidget *shown = nullptr;
+        QImage decoded;
+        std::unique_ptr<MediaPreview> preview;
+        if (where == u"preview"_s) {
+            preview = std::make_unique<MediaPreview>(m_fixture->client.get(), name, path, false);
+            preview->resize(600, 500);
+            preview->show();
+            QTRY_VERIFY(preview->loaded());
+            shown = preview->picture();
+            decoded = preview->picture()->image();
+        } else {
+            if (where == u"post"_s) {
+                auto *editor = new PostEditor(m_fixture->client.get(), QJsonObject{});
+                m_navigator->push(editor, u"/test"_s);
+                editor->setImagePath(path);
+            }
+            NetworkArtwork *artwork = nullptr;
+            for (NetworkArtwork *candidate : m_navigator->top()->findChildren<NetworkArtwork *>()) {
+                if (candidate->source().endsWith(QString::fromLatin1(QUrl::toPercentEncoding(name))) || candidate->source().endsWith(name))
+                    artwork = candidate;
+            }
+            QVERIFY(artwork);
+            QTRY_COMPARE(artwork->state(), NetworkArtwork::State::Loaded);
+            shown = artwork;
+            decoded = artwork->image();
+        }
+        test::settleLayouts();
+        QCOMPARE(decoded.convertToFormat(QImage::Format_RGB32), uploaded);
+        QVERIFY(showsQuarters(shown, uploaded));
+    }
+
     // The picked picture is read and decoded whole off the UI thread: while its check waits for
     // the memory another decoding holds, the UI thread goes on with its events; the picture
     // goes once the memory is given back.
     void aPickedPictureIsCheckedOffTheUiThread()
     {
         m_picked = writeFile(u"a.jpg"_s, jpegBytes());
-        signInWith({1078, 1011, 1012});
-        MediaLibrary *library = openLibrary();
-        waitListed(library);
-        library->openFolder(u"/files/cms/players"_s);
-        waitListed(library);
+        MediaLibrary *library = openPlayersToUpload();
         // Nothing else decodes meanwhile.
         QVERIFY(test::waitUntil([library] { return thumbnailsSettled(library); }));
         PhotoMemory &memory = PhotoMemory::instance();

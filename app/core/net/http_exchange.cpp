@@ -111,6 +111,11 @@ QNetworkReply::NetworkError errorForHttpStatus(int status)
     }
 }
 
+bool successful(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
 } // namespace
 
 HttpExchange::HttpExchange(QNetworkAccessManager *network, const QNetworkRequest &request, QByteArray method,
@@ -163,6 +168,8 @@ void HttpExchange::start()
     m_request.setTransferTimeout(0);
     if (m_method != "GET" && m_method != "HEAD")
         m_request.setHeader(QNetworkRequest::ContentLengthHeader, m_payload.size());
+    if (m_limits.whole && !m_request.hasRawHeader("Accept-Encoding"))
+        m_request.setRawHeader("Accept-Encoding", "identity");
     if (m_withoutBody) {
         m_reply = m_network->sendCustomRequest(m_request, m_method, static_cast<QIODevice *>(nullptr));
     } else {
@@ -300,6 +307,10 @@ void HttpExchange::onMetaData()
     const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid())
         m_contentLength = length.toLongLong();
+    if (m_limits.whole && successful(m_status) && encoded()) {
+        fail(Failure::NotWhole);
+        return;
+    }
     // A private body is read into room made once for the length it declares, so that it need
     // not grow; a declared length past the cap is refused when the body passes it.
     if (m_limits.wipe && !m_sink && m_contentLength && *m_contentLength > 0 && *m_contentLength <= m_limits.cap)
@@ -416,7 +427,17 @@ void HttpExchange::onFinished()
         fail(error == QNetworkReply::SslHandshakeFailedError ? Failure::Tls : Failure::Transport);
         return;
     }
+    if (m_limits.whole && successful(m_status) && m_contentLength && received() != *m_contentLength) {
+        fail(Failure::NotWhole);
+        return;
+    }
     end();
+}
+
+bool HttpExchange::encoded() const
+{
+    const QByteArray coding = rawHeader("Content-Encoding").trimmed().toLower();
+    return !coding.isEmpty() && coding != "identity";
 }
 
 void HttpExchange::fail(Failure failure)

@@ -33,6 +33,8 @@ public:
         TooLarge,
         Transport,
         Aborted,
+        // A success whose body is not the whole file as it is stored (see Limits::whole).
+        NotWhole,
     };
 
     struct Limits
@@ -53,6 +55,13 @@ public:
         // of it that it makes or holds when it lets go of it, and the reply's body grows
         // without leaving a copy behind.
         bool wipe = false;
+        // The body is a file, wanted whole and as it is stored. It is asked for unencoded
+        // ("Accept-Encoding: identity", unless the request names an encoding itself): Qt
+        // inflates only what it asked for, on this thread, and reports no error for a
+        // compressed body cut short. A success that says it is encoded anyway fails at its
+        // headers, before any of its body is read, and one whose body differs in length from
+        // the length it declared fails when it ends; both as NotWhole.
+        bool whole = false;
     };
 
     HttpExchange(QNetworkAccessManager *network, const QNetworkRequest &request, QByteArray method, QByteArray body,
@@ -113,6 +122,8 @@ private:
     void end();
     void release(QNetworkReply *reply);
     bool readPrivately();
+    // Whether the reply says its body is encoded (compressed).
+    bool encoded() const;
 
     QNetworkAccessManager *m_network;
     QNetworkRequest m_request;

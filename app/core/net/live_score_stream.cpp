@@ -37,6 +37,7 @@ QString liveExchangeFailure(HttpExchange::Failure failure)
     case HttpExchange::Failure::TooLarge:
         return QString::fromLatin1(liveFrameOverBudget);
     case HttpExchange::Failure::Transport:
+    case HttpExchange::Failure::NotWhole:
         return u"Live score connection failed"_s;
     case HttpExchange::Failure::None:
     case HttpExchange::Failure::Aborted:

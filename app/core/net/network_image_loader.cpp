@@ -29,13 +29,6 @@ QPointer<NetworkImageLoader> &loaderSlot()
     return loader;
 }
 
-// Whether the reply says its body is encoded (compressed), though none was asked for.
-bool encoded(const HttpExchange &exchange)
-{
-    const QByteArray coding = exchange.rawHeader("Content-Encoding").trimmed().toLower();
-    return !coding.isEmpty() && coding != "identity";
-}
-
 } // namespace
 
 NetworkImageLoader &NetworkImageLoader::instance()
@@ -205,12 +198,13 @@ void NetworkImageLoader::download(const QString &address)
     request.setRawHeader("Cache-Control", "no-cache");
     request.setRawHeader("Pragma", "no-cache");
     request.setRawHeader("Accept", "image/webp,image/png,image/jpeg,image/*;q=0.8");
-    // Pictures come as they are stored. Qt inflates an encoding it asked for itself on this
-    // thread as the body arrives, however far it goes (200 KB can inflate to 200 MiB); asked
-    // for none, it hands a body over as it came, and one encoded anyway is refused below.
-    request.setRawHeader("Accept-Encoding", "identity");
     HttpExchange::Limits limits;
     limits.cap = maxDownloadBytes;
+    // Pictures come as they are stored. Qt inflates an encoding it asked for itself on this
+    // thread as the body arrives, however far it goes (200 KB can inflate to 200 MiB); asked
+    // for none, it hands a body over as it came, and the exchange refuses one encoded anyway
+    // at its headers.
+    limits.whole = true;
     auto *exchange = new HttpExchange(network(), request, "GET", QByteArray(), limits, this);
     exchange->sendWithoutBody();
     pending.exchange = exchange;
@@ -218,10 +212,9 @@ void NetworkImageLoader::download(const QString &address)
     ++m_downloads;
     connect(exchange, &HttpExchange::progressed, this, [this, address, host = pending.host, exchange] {
         if (!exchange->finished()) {
-            // A body that declares itself too large, or encoded, is refused before any of it is
-            // read; the exchange's end brings its last progress.
-            if (exchange->headersReceived()
-                && (exchange->contentLength().value_or(0) > maxDownloadBytes || encoded(*exchange)))
+            // A body that declares itself too large is refused before any of it is read; the
+            // exchange's end brings its last progress.
+            if (exchange->headersReceived() && exchange->contentLength().value_or(0) > maxDownloadBytes)
                 exchange->abort();
             return;
         }

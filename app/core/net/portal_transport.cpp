@@ -92,6 +92,8 @@ HttpExchange::Limits limitsFor(const Endpoint &endpoint, const PortalTransport::
 {
     HttpExchange::Limits limits;
     limits.wipe = options.multipart || options.binary;
+    // A file is saved or shown as it came: whole, or a failure.
+    limits.whole = options.binary;
     limits.cap = options.binary ? binaryCap : endpoint.replyCap().value_or(jsonCap);
     if (!options.binary)
         limits.bodyMs = jsonBodyMs;
@@ -310,6 +312,8 @@ QCoro::Task<> PortalTransport::received(HttpExchange &exchange, int noted, bool 
     case HttpExchange::Failure::Transport:
     case HttpExchange::Failure::Aborted:
         throw PortalFailure(unreachable, unknownIfSent);
+    case HttpExchange::Failure::NotWhole:
+        throw PortalFailure(badFile);
     }
     if (authenticated && m_client.generation() != noted)
         throw PortalFailure(sessionChanged, unknownIfSent);

@@ -76,7 +76,8 @@ public:
     QCoro::Task<Reply> call(Endpoint endpoint, RequestOptions options);
     // The reply's data of call().
     QCoro::Task<QJsonValue> callData(Endpoint endpoint, RequestOptions options);
-    // A file: the endpoint's binary reply.
+    // A file: the endpoint's binary reply, asked for and taken only whole, as it is stored
+    // (HttpExchange::Limits::whole).
     QCoro::Task<QByteArray> download(Endpoint endpoint, QueryItems query);
 
     // What each request under way has read of its reply so far (for tests and diagnostics).

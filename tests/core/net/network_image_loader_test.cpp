@@ -309,8 +309,9 @@ void NetworkImageLoaderTest::downloadLastsWhileAPageWantsIt()
     QCOMPARE(sentRequest.header("Accept"), QByteArray("image/webp,image/png,image/jpeg,image/*;q=0.8"));
     QCOMPARE(sentRequest.header("Cache-Control"), QByteArray("no-cache"));
     QCOMPARE(sentRequest.header("Pragma"), QByteArray("no-cache"));
-    // As stored: nothing for Qt to inflate on the UI thread.
-    QCOMPARE(sentRequest.header("Accept-Encoding"), QByteArray("identity"));
+    // From a host that compresses when asked, it came as stored: nothing for Qt to inflate on
+    // the UI thread (a compressed picture fails, below).
+    QCOMPARE(server().compressedReplyCount(), 0);
     QVERIFY(!sentRequest.hasHeader("Authorization"));
     // A plain fetch: no body, not even a declared empty one.
     QVERIFY(!sentRequest.hasHeader("Content-Length"));
@@ -344,7 +345,6 @@ void NetworkImageLoaderTest::encodedPictureFailsUnread()
     const std::shared_ptr<Shown> picture = request(path, &page);
     QTRY_VERIFY_WITH_TIMEOUT(picture->answered, 10000);
     QVERIFY(picture->image.isNull());
-    QCOMPARE(server().requestsTo(path).first().header("Accept-Encoding"), QByteArray("identity"));
     // A body the stand-in holds is never waited for: its connection goes.
     if (!body.isEmpty())
         QTRY_COMPARE(server().closedConnectionCount(), 1);

@@ -8,6 +8,7 @@
 #include "core/net/portal_failure.h"
 
 #include "await_task.h"
+#include "cut_downloads.h"
 #include "endpoint_metatype.h"
 #include "portal_fixture.h"
 #include "test_main.h"
@@ -48,6 +49,7 @@ const QString unreachable = QStringLiteral("ارتباط با سایت برقر�
 const QString timedOut = QStringLiteral("سرور به‌موقع پاسخ نداد؛ اتصال را بررسی کنید.");
 const QString tooLarge = QStringLiteral("پاسخ سرور بیش از اندازه بزرگ است.");
 const QString sessionChanged = QStringLiteral("نشست تغییر کرده است؛ دوباره وارد شوید.");
+const QString badFile = QStringLiteral("فایل گزارش معتبر دریافت نشد.");
 
 struct Failure
 {
@@ -74,8 +76,8 @@ std::optional<Failure> failureOf(QCoro::Task<T> task)
     return failureOf(started);
 }
 
-// How the stand-in sends a capped body: as it is, or as gzip of its padding as it is (a thousand
-// to one) or made into text (about two to one).
+// How the stand-in sends a capped body: as it is (never compressed, whatever the request asks),
+// or as gzip of its padding as it is (a thousand to one) or made into text (about two to one).
 enum class Compression { None, Padding, Text };
 
 // Turns a padded body's filler into letters that compress as text does.
@@ -88,6 +90,15 @@ void fillAsText(QByteArray &body)
         state = state * 1103515245u + 12345u;
         body[at] = char('a' + (state >> 16) % 26);
     }
+}
+
+// A file of 64 KiB that compresses somewhat, as a report does.
+QByteArray downloadedFile()
+{
+    QByteArray file(64 * 1024, '\0');
+    for (qsizetype i = 0; i < file.size(); ++i)
+        file[i] = char((i % 97) * (i / 4096 + 1));
+    return file;
 }
 
 QString envelopeWithMessage(int length)
@@ -118,6 +129,9 @@ private Q_SLOTS:
     void failureTextsAndFlags();
     void capIsEnforcedWhileReading_data();
     void capIsEnforcedWhileReading();
+    void jsonComesCompressed();
+    void downloadsOnlyWhole_data();
+    void downloadsOnlyWhole();
     void timeLimitsOnTheClock_data();
     void timeLimitsOnTheClock();
     void failuresBeforeSendingAreNotUncertain();
@@ -331,8 +345,10 @@ void PortalClientTransportTest::capIsEnforcedWhileReading_data()
     row("gzip JSON: text, one byte more", big, false, 2097153, tooLarge, Compression::Text);
     row("gzip corporate photos: exactly 6 MiB", photos, false, 6291456, {}, Compression::Padding);
     row("gzip corporate photos: one byte more", photos, false, 6291457, unreachable, Compression::Padding);
-    row("gzip file: exactly 32 MiB", report, true, 33554432, {}, Compression::Padding);
-    row("gzip file: one byte more", report, true, 33554433, unreachable, Compression::Padding);
+    // A file is taken only as it is stored: compressed, it is refused at its headers however
+    // far it would inflate.
+    row("gzip file: exactly 32 MiB", report, true, 33554432, badFile, Compression::Padding);
+    row("gzip file: one byte more", report, true, 33554433, badFile, Compression::Padding);
 }
 
 void PortalClientTransportTest::capIsEnforcedWhileReading()
@@ -348,7 +364,9 @@ void PortalClientTransportTest::capIsEnforcedWhileReading()
     DevReply reply = binary ? DevReply::raw(200, QByteArray(size, 'p'), "application/pdf") : DevReply::ofSize(size);
     if (compression == Compression::Text)
         fillAsText(reply.body);
-    if (compression != Compression::None)
+    if (compression == Compression::None)
+        reply.writtenAsIs();
+    else
         reply.gzipped();
     server().reply("GET", api(action), reply);
     std::optional<Failure> failed;
@@ -374,8 +392,71 @@ void PortalClientTransportTest::capIsEnforcedWhileReading()
         QVERIFY(!failed->outcomeUnknown);
         QVERIFY(!failed->sessionEnded);
     }
-    // The request went out as every request does, asking for what Qt inflates by itself.
-    QVERIFY(server().requestsTo(api(action)).last().header("Accept-Encoding").contains("gzip"));
+}
+
+// A host that compresses when asked sends a JSON reply compressed, and the client reads it as
+// it was before it was compressed.
+void PortalClientTransportTest::jsonComesCompressed()
+{
+    QJsonArray items;
+    for (int i = 0; i < 2000; ++i)
+        items.append(QJsonObject{{QStringLiteral("id"), i}, {QStringLiteral("title"), QStringLiteral("خبر شمارهٔ %1").arg(i)}});
+    server().reply("GET", api(QStringLiteral("News/List")), DevReply::json(items));
+    const int compressed = server().compressedReplyCount();
+    const QJsonValue data = await(client().read(Endpoint::get(u"News/List")));
+    QCOMPARE(data.toArray(), items);
+    QCOMPARE(server().compressedReplyCount(), compressed + 1);
+}
+
+void PortalClientTransportTest::downloadsOnlyWhole_data()
+{
+    QTest::addColumn<DevReply>("reply");
+    QTest::addColumn<QString>("failure"); // empty: the file arrives as it is stored
+    const QByteArray file = downloadedFile();
+    const QByteArray pdf = "application/pdf";
+    const auto chunked = [&pdf](const QByteArray &chunks) {
+        DevReply reply = DevReply::raw(200, chunks, pdf).withHeader("Transfer-Encoding", "chunked");
+        reply.omitContentLength = true;
+        return reply;
+    };
+    const auto chunk = [](const QByteArray &piece) -> QByteArray {
+        return QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    };
+    const QByteArray chunks = chunk(file.left(file.size() / 2)) + chunk(file.mid(file.size() / 2)) + "0\r\n\r\n";
+    // The stand-in compresses what it is asked to compress.
+    QTest::newRow("from a host that compresses when asked") << DevReply::raw(200, file, pdf) << QString();
+    QTest::newRow("said to be as stored") << DevReply::raw(200, file, pdf).withHeader("Content-Encoding", "Identity") << QString();
+    QTest::newRow("compressed, though not asked for") << DevReply::raw(200, file, pdf).gzipped() << badFile;
+    QTest::newRow("compressed, closed halfway") << cutDownload(CutDownload::GzipHalfway, file, pdf) << badFile;
+    QTest::newRow("as stored, closed halfway") << cutDownload(CutDownload::PlainHalfway, file, pdf) << unreachable;
+    QTest::newRow("chunks short of the declared length") << cutDownload(CutDownload::ChunkedShort, file, pdf) << badFile;
+    QTest::newRow("chunks, no length declared") << chunked(chunks) << QString();
+    QTest::newRow("chunks, closed halfway") << chunked(chunks).withDropAfter(chunks.size() / 2) << unreachable;
+    // A failure is told by its status, whatever its body.
+    QTest::newRow("a failure, compressed") << DevReply::raw(500, "failed", "text/plain").gzipped() << serverUnavailable;
+}
+
+// Only a whole file, as it is stored, comes out of a download: the body is asked for
+// unencoded, a reply encoded anyway and one whose length is not the declared length fail.
+void PortalClientTransportTest::downloadsOnlyWhole()
+{
+    QFETCH(DevReply, reply);
+    QFETCH(QString, failure);
+    m_fixture->signIn();
+    constexpr Endpoint report = Endpoint::get(u"Report/Export").signedIn();
+    server().reply("GET", api(QStringLiteral("Report/Export")), reply);
+    const int compressed = server().compressedReplyCount();
+    Started<QByteArray> started(client().downloadResource(report, QueryItems{{QStringLiteral("id"), QStringLiteral("1")}}));
+    const std::optional<Failure> failed = failureOf(started);
+    if (failure.isEmpty()) {
+        QVERIFY2(!failed, failed ? qPrintable(failed->message) : "");
+        QCOMPARE(started.result(), downloadedFile());
+    } else {
+        QVERIFY(failed);
+        QCOMPARE(failed->message, failure);
+        QVERIFY(!failed->outcomeUnknown);
+    }
+    QCOMPARE(server().compressedReplyCount(), compressed);
 }
 
 void PortalClientTransportTest::timeLimitsOnTheClock_data()
@@ -694,7 +775,7 @@ void PortalClientTransportTest::binaryReplies()
         QCOMPARE(started.result(), reply.body);
     } else {
         QVERIFY(failure);
-        QCOMPARE(failure->message, QStringLiteral("فایل گزارش معتبر دریافت نشد."));
+        QCOMPARE(failure->message, badFile);
     }
 }
 
