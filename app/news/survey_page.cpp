@@ -9,11 +9,9 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/kit/portal_notice.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
-#include "core/kit/vesk_surface.h"
 #include "news/news_endpoints.h"
 #include "news/survey_form.h"
 
@@ -159,10 +157,6 @@ QSize SurveyTile::sizeHint() const
 
 SurveyPage::SurveyPage(PortalClient *client, QJsonObject item, QWidget *parent) : QWidget(parent)
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(new PortalPageAppBar(jsonTextForm(item.value(u"title"_s))));
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 20, 20, PortalPageChrome::bottomPadding(this));
@@ -178,7 +172,7 @@ SurveyPage::SurveyPage(PortalClient *client, QJsonObject item, QWidget *parent) 
     });
     column->addWidget(m_section);
     column->addStretch(1);
-    page->addWidget(new VeskSurface(scrollingColumn(body), true), 1);
+    PortalPageChrome::pageFrame(this, jsonTextForm(item.value(u"title"_s)), scrollingColumn(body), {.patternedBar = false});
 }
 
 SurveyForm *SurveyPage::form() const

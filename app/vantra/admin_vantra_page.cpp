@@ -14,12 +14,11 @@
 #include "core/kit/load_state_view.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/request_state.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
@@ -97,17 +96,13 @@ AdminVantraPage::AdminVantraPage(PortalClient *client, QWidget *parent)
     : QWidget(parent), m_client(client), m_account(new AccountBinding(client, this)), m_places(new AnswerPlaces(nullptr, this))
 {
     setLayoutDirection(Qt::RightToLeft);
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
     auto *settings = new IconButton(u"round/settings"_s, u"تنظیمات ونترا وسک"_s);
     m_settingsAction = settings;
     connect(settings, &QAbstractButton::clicked, this, &AdminVantraPage::openSettings);
-    page->addWidget(new PortalPageAppBar(u"مدیریت ونترا وسک"_s, PortalPageAppBarOptions{.actions = {settings}}));
     auto *holder = new QWidget;
     m_body = new QVBoxLayout(holder);
     m_body->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(new VeskSurface(holder, true), 1);
+    PortalPageChrome::pageFrame(this, u"مدیریت ونترا وسک"_s, holder, {.bar = {.actions = {settings}}, .patternedBar = false});
 
     m_search = new FormTextField(u"جستجو در متن و عنوان"_s, 1, this);
     m_search->hide();

@@ -12,13 +12,12 @@
 #include "core/kit/network_artwork.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/request_state.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
@@ -111,14 +110,10 @@ VantraEditorPage::VantraEditorPage(PortalClient *client, std::optional<VantraNew
 {
     setLayoutDirection(Qt::RightToLeft);
     m_status = m_client && m_client->adminAllows(Permission::shortNewsPublish) ? 2 : 1;
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(new PortalPageAppBar(m_opened ? u"ویرایش ونترا وسک"_s : u"ونترا تازه"_s));
     auto *holder = new QWidget;
     m_body = new QVBoxLayout(holder);
     m_body->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(new VeskSurface(holder, true), 1);
+    PortalPageChrome::pageFrame(this, m_opened ? u"ویرایش ونترا وسک"_s : u"ونترا تازه"_s, holder, {.patternedBar = false});
 
     const Theme &theme = currentTheme();
     m_form = new QWidget;

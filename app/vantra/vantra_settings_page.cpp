@@ -8,13 +8,12 @@
 #include "core/kit/load_state_view.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/request_state.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
@@ -101,14 +100,10 @@ VantraSettingsPage::VantraSettingsPage(PortalClient *client, QWidget *parent)
       m_write({.owner = this, .show = [this] { refresh(); }}, vantraSettingsSaveRules)
 {
     setLayoutDirection(Qt::RightToLeft);
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(new PortalPageAppBar(u"تنظیمات ونترا وسک"_s));
     auto *holder = new QWidget;
     m_body = new QVBoxLayout(holder);
     m_body->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(new VeskSurface(holder, true), 1);
+    PortalPageChrome::pageFrame(this, u"تنظیمات ونترا وسک"_s, holder, {.patternedBar = false});
 
     m_form = new QWidget;
     m_formColumn = new QVBoxLayout(m_form);
