@@ -38,18 +38,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Registration words a failure other than the portal's its own way.
 const QString registrationFailure = u"ارتباط برقرار نشد؛ دوباره تلاش کنید."_s;
-
-QString registrationFailureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const PortalFailure &failure) {
-        return failure.userMessage();
-    } catch (...) {
-        return registrationFailure;
-    }
-}
 
 TextBlock *registrationTitle(const QString &text)
 {
@@ -435,7 +425,7 @@ QCoro::Task<> RegistrationPage::load()
     if (!self)
         co_return;
     if (error) {
-        m_message = registrationFailureText(error);
+        m_message = RequestState::failureMessage(error, registrationFailure);
     } else {
         const RegistrationMethods methods = registrationMethods(answer).value_or(RegistrationMethods{});
         m_emailAllowed = methods.email;
@@ -490,7 +480,7 @@ QCoro::Task<> RegistrationPage::send()
             rebuild();
         }
     } else {
-        setMessage(registrationFailureText(error));
+        setMessage(RequestState::failureMessage(error, registrationFailure));
     }
     setBusy(false);
 }
@@ -537,7 +527,7 @@ QCoro::Task<> RegistrationPage::verify()
             setMessage(u"تأیید عضویت کامل نشد."_s);
         }
     } else {
-        setMessage(registrationFailureText(error));
+        setMessage(RequestState::failureMessage(error, registrationFailure));
     }
     setBusy(false);
 }
@@ -569,7 +559,7 @@ QCoro::Task<> RegistrationPage::complete()
     if (!self)
         co_return;
     if (error) {
-        setMessage(registrationFailureText(error));
+        setMessage(RequestState::failureMessage(error, registrationFailure));
         setBusy(false);
         co_return;
     }

@@ -22,7 +22,6 @@
 #include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
-#include "core/net/portal_failure.h"
 #include "core/state/time_limit.h"
 #include "core/text/persian_format.h"
 
@@ -42,7 +41,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString announcementsTitle = u"پیام‌های هنگام ورود"_s;
-const QString announcementsGeneric = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
 
 QCoro::Task<> fetchAnnouncementsInto(QPointer<PortalClient> client, QueryItems query, std::shared_ptr<QJsonValue> out)
 {
@@ -172,13 +170,7 @@ bool AdminEntryAnnouncementsPage::showsDenied() const
 
 void AdminEntryAnnouncementsPage::fail(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const PortalFailure &failure) {
-        m_error = failure.userMessage();
-    } catch (...) {
-        m_error = announcementsGeneric;
-    }
+    m_error = RequestState::failureMessage(error);
 }
 
 QCoro::Task<> AdminEntryAnnouncementsPage::load()

@@ -50,8 +50,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString editorGenericFailure = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
-
 QCoro::Task<> submitAnnouncementInto(QPointer<PortalClient> client, Endpoint endpoint, QByteArray body,
                                      std::shared_ptr<QJsonValue> out)
 {
@@ -123,7 +121,7 @@ EntryAnnouncementEditor::EntryAnnouncementEditor(PortalClient *client, std::opti
       m_saved(std::make_shared<bool>(false)),
       // The portal's words for a failure; the request id makes a repeat safe.
       m_write({.owner = this, .show = [this] { refresh(); }},
-              {.words = [](const GuardedWrite::Failure &failure) { return failure.said.value_or(editorGenericFailure); },
+              {.words = [](const GuardedWrite::Failure &failure) { return failure.said.value_or(RequestState::generalFailureText()); },
                .uncertainty = GuardedWrite::Uncertainty::Never})
 {
     const QDateTime now = m_client ? m_client->now() : QDateTime::currentDateTime();

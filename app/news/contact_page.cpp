@@ -1,5 +1,6 @@
 #include "news/contact_page.h"
 
+#include "core/kit/request_state.h"
 #include "core/state/app_config.h"
 #include "core/kit/data_section.h"
 #include "core/net/portal_client.h"
@@ -58,7 +59,7 @@ NativeContactForm *ContactPage::form() const
 QCoro::Task<QJsonValue> ContactPage::loadDefinition(QPointer<PortalClient> client)
 {
     if (!client)
-        throw PortalFailure(u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s);
+        throw PortalFailure(RequestState::generalFailureText());
     const QJsonValue definition = co_await withinTime([&] { return client->read(news::endpoints::contactForm); }, loadLimit);
     co_return definition;
 }

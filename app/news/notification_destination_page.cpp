@@ -1,5 +1,6 @@
 #include "news/notification_destination_page.h"
 
+#include "core/kit/request_state.h"
 #include "core/text/iso_date_time.h"
 #include "core/state/clock.h"
 #include "core/kit/data_section.h"
@@ -77,7 +78,7 @@ NotificationDestinationPage::NotificationDestinationPage(PortalClient *client, N
 QCoro::Task<QJsonValue> NotificationDestinationPage::post(QPointer<PortalClient> client, Endpoint endpoint, QJsonObject body)
 {
     if (!client)
-        throw PortalFailure(u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s);
+        throw PortalFailure(RequestState::generalFailureText());
     const QJsonValue answer = co_await client->read(endpoint, body);
     co_return answer;
 }

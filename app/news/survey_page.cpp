@@ -4,6 +4,7 @@
 #include "core/kit/focus_mark.h"
 #include "core/kit/home_section_heading.h"
 #include "core/kit/icon_view.h"
+#include "core/kit/request_state.h"
 #include "core/text/json_values.h"
 #include "core/kit/page_navigator.h"
 #include "core/net/portal_client.h"
@@ -62,7 +63,7 @@ SurveyListPage::SurveyListPage(PortalClient *client, QWidget *parent)
 QCoro::Task<QJsonValue> SurveyListPage::loadList(QPointer<PortalClient> client)
 {
     if (!client)
-        throw PortalFailure(u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s);
+        throw PortalFailure(RequestState::generalFailureText());
     const QueryItems query{{u"platform"_s, u"2"_s}};
     const QJsonValue list = co_await client->read(news::endpoints::surveys, query);
     co_return list;
@@ -183,7 +184,7 @@ SurveyForm *SurveyPage::form() const
 QCoro::Task<QJsonValue> SurveyPage::loadSurvey(QPointer<PortalClient> client, QString id)
 {
     if (!client)
-        throw PortalFailure(u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s);
+        throw PortalFailure(RequestState::generalFailureText());
     const QueryItems query{{u"id"_s, id}, {u"platform"_s, u"2"_s}};
     const QJsonValue survey = co_await client->read(news::endpoints::survey, query);
     co_return survey;

@@ -22,7 +22,7 @@ QCoro::Task<QJsonObject> loadClubMatch(QPointer<PortalClient> client, qint64 lea
     const QJsonObject body{{u"leagueId"_s, leagueId}, {u"matchId"_s, matchId}};
     const QJsonValue answer = co_await sportsRead(client, sports::endpoints::clubMatch, body);
     if (!answer.isObject())
-        throw PortalFailure(sportsGeneralFailure());
+        throw PortalFailure(RequestState::generalFailureText());
     co_return answer.toObject();
 }
 

@@ -234,7 +234,7 @@ QCoro::Task<> AdminVantraPage::publish(VantraNews item)
         }
     } catch (...) {
         if (self && owns()) {
-            m_notice = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
+            m_notice = RequestState::generalFailureText();
             m_noticeFails = true;
         }
     }

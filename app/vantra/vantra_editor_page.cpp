@@ -50,25 +50,12 @@ namespace {
 constexpr int vantraDefaultMaximum = 300;
 constexpr int vantraTitleLimit = 200;
 constexpr int vantraMaxHashtags = 10;
-const QString vantraEditorFailure = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
-
-QString vantraEditorFailureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const PortalFailure &portal) {
-        return portal.userMessage();
-    } catch (...) {
-        return vantraEditorFailure;
-    }
-}
-
 // A failed save says what the portal said, and that the form is kept; a repeat of the same
 // body is applied once. The words are a QString, not the string builder of the sum, which would
 // outlive the strings it adds.
 const GuardedWrite::Rules vantraSaveRules{
     .words = [](const GuardedWrite::Failure &failure) -> QString {
-        return failure.said.value_or(vantraEditorFailure) + u" اطلاعات فرم حفظ شده است."_s;
+        return failure.said.value_or(RequestState::generalFailureText()) + u" اطلاعات فرم حفظ شده است."_s;
     },
     .uncertainty = GuardedWrite::Uncertainty::Never};
 
@@ -310,7 +297,7 @@ QCoro::Task<> VantraEditorPage::load()
             if (m_opened) {
                 const QList<VantraNews> items = vantraItems(item);
                 if (items.size() != 1)
-                    throw PortalFailure(vantraEditorFailure);
+                    throw PortalFailure(RequestState::generalFailureText());
                 m_loaded = items.first();
                 m_status = m_loaded->published() ? 2 : 1;
                 m_title->setText(m_loaded->title());
@@ -333,7 +320,7 @@ QCoro::Task<> VantraEditorPage::load()
         if (!self)
             co_return;
         if (owns())
-            m_write.setError(vantraEditorFailureText(std::current_exception()));
+            m_write.setError(RequestState::failureMessage(std::current_exception()));
     }
     m_loading = false;
     refresh();

@@ -35,22 +35,9 @@ namespace korvath {
 
 namespace {
 
-const QString vantraGenericFailure = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
-
-QString vantraFailureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const PortalFailure &portal) {
-        return portal.userMessage();
-    } catch (...) {
-        return vantraGenericFailure;
-    }
-}
-
 // A failed save says what the portal said; a repeat of it is safe.
 const GuardedWrite::Rules vantraSettingsSaveRules{
-    .words = [](const GuardedWrite::Failure &failure) { return failure.said.value_or(vantraGenericFailure); },
+    .words = [](const GuardedWrite::Failure &failure) { return failure.said.value_or(RequestState::generalFailureText()); },
     .uncertainty = GuardedWrite::Uncertainty::Never};
 
 // A field's whole number; no number counts as 0.
@@ -181,7 +168,7 @@ QCoro::Task<> VantraSettingsPage::load()
         if (!self)
             co_return;
         if (owns())
-            m_write.setError(vantraFailureText(std::current_exception()));
+            m_write.setError(RequestState::failureMessage(std::current_exception()));
     }
     m_loading = false;
     refresh();
