@@ -347,14 +347,9 @@ QWidget *AdminAppReleasesPage::card(const QJsonObject &row)
         button->setEnabled(!isBusy());
         // Answered in the row, below the button.
         const QString key = releaseKey(row);
-        connect(button, &QAbstractButton::clicked, this, [this, row, key] {
-            m_places->takenAtRow(key);
-            changeActivation(row);
-        });
+        m_places->actAtRow(button, key, [this, row] { changeActivation(row); });
         card->column()->addWidget(button);
-        auto *answer = new ActionAnswer;
-        m_places->addRow(answer, key);
-        card->column()->addWidget(answer);
+        card->column()->addWidget(m_places->makeRow(key));
     }
     return card;
 }

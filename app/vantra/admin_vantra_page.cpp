@@ -430,10 +430,7 @@ QWidget *AdminVantraPage::itemBox(const VantraNews &item)
         auto *toggle = new TonalButton(item.published() ? u"توقف انتشار"_s : u"انتشار"_s);
         toggle->setIconName(item.published() ? u"round/visibility_off"_s : u"round/done"_s);
         toggle->setEnabled(!m_busy);
-        connect(toggle, &QAbstractButton::clicked, this, [this, item] {
-            m_places->takenAtRow(QString::number(item.id()));
-            publish(item);
-        });
+        m_places->actAtRow(toggle, QString::number(item.id()), [this, item] { publish(item); });
         flow->addWidget(toggle);
     }
     if (allowed.send) {
@@ -445,9 +442,7 @@ QWidget *AdminVantraPage::itemBox(const VantraNews &item)
     }
     column->addWidget(actions);
     // The answer to a change made here, below the buttons.
-    auto *answer = new ActionAnswer;
-    m_places->addRow(answer, QString::number(item.id()));
-    column->addWidget(answer);
+    column->addWidget(m_places->makeRow(QString::number(item.id())));
     return box;
 }
 
