@@ -314,71 +314,76 @@ void AdminVantraPage::rebuild()
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(state);
     } else {
-        auto *list = new QWidget;
-        auto *items = new QVBoxLayout(list);
-        items->setContentsMargins(18, 18, 18, 18);
-        items->setSpacing(0);
-        items->addWidget(m_search);
-        m_search->show();
-        items->addSpacing(12);
-        auto *row = new QHBoxLayout;
-        if (m_client->adminAllows(Permission::shortNewsAdd)) {
-            auto *create = new FilledButton(u"خبر کوتاه تازه"_s);
-            create->setIconName(u"round/add"_s);
-            create->setEnabled(!m_busy);
-            connect(create, &QAbstractButton::clicked, this, [this] { editor(std::nullopt); });
-            row->addWidget(create, 1);
-            row->addSpacing(8);
-        }
-        auto *refresh = new TonalButton;
-        refresh->setIconName(u"round/refresh"_s);
-        refresh->setToolTip(u"جستجو و تازه‌سازی"_s);
-        refresh->setAccessibleName(u"جستجو و تازه‌سازی"_s);
-        refresh->setEnabled(!m_busy);
-        connect(refresh, &QAbstractButton::clicked, this, &AdminVantraPage::search);
-        row->addWidget(refresh);
-        items->addLayout(row);
-        items->addSpacing(18);
-        // A change made from a row is answered in it, as long as the list shows it.
-        bool atRow = false;
-        for (const VantraNews &item : std::as_const(m_items))
-            atRow = atRow || m_places->row() == QString::number(item.id());
-        if (m_notice && !atRow) {
-            items->addWidget(new PortalNotice(u"round/info"_s, *m_notice));
-            items->addSpacing(12);
-        }
-        if (m_dispatch && !m_dispatch->statusText().isEmpty()) {
-            items->addWidget(new PortalNotice(u"round/send"_s, m_dispatch->statusText()));
-            items->addSpacing(12);
-        }
-        if (m_items.isEmpty())
-            items->addWidget(new PortalNotice(u"round/monitor_heart"_s, u"خبری ثبت نشده است"_s));
-        for (const VantraNews &item : std::as_const(m_items)) {
-            items->addWidget(itemBox(item));
-            items->addSpacing(14);
-        }
-        const std::optional<QString> none;
-        m_places->show(m_busy && atRow, m_noticeFails ? m_notice : none, false, m_noticeFails ? none : m_notice);
-        items->addSpacing(10);
-        m_pager = new ListPager(PagerLook::outlinedPageWords());
-        m_pager->pageNumber()->setTextStyle(currentTheme().titleSmall);
-        m_pager->showPageWithNext(m_index + 1, m_hasMore, !m_busy);
-        connect(m_pager, &ListPager::previousRequested, this, &AdminVantraPage::previousPage);
-        connect(m_pager, &ListPager::nextRequested, this, &AdminVantraPage::nextPage);
-        items->addWidget(m_pager);
-        items->addStretch(1);
-        auto *scroll = PortalPageChrome::pageScroll();
-        scroll->setWidget(list);
         column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(scroll);
-        QPointer<QScrollArea> placed(scroll);
-        QMetaObject::invokeMethod(scroll, [placed, scrolled = m_scrolled] {
-            if (placed)
-                placed->verticalScrollBar()->setValue(scrolled);
-        }, Qt::QueuedConnection);
+        column->addWidget(loadedList());
     }
     m_content = box;
     m_body->addWidget(m_content);
+}
+
+QScrollArea *AdminVantraPage::loadedList()
+{
+    auto *list = new QWidget;
+    auto *items = new QVBoxLayout(list);
+    items->setContentsMargins(18, 18, 18, 18);
+    items->setSpacing(0);
+    items->addWidget(m_search);
+    m_search->show();
+    items->addSpacing(12);
+    auto *row = new QHBoxLayout;
+    if (m_client->adminAllows(Permission::shortNewsAdd)) {
+        auto *create = new FilledButton(u"خبر کوتاه تازه"_s);
+        create->setIconName(u"round/add"_s);
+        create->setEnabled(!m_busy);
+        connect(create, &QAbstractButton::clicked, this, [this] { editor(std::nullopt); });
+        row->addWidget(create, 1);
+        row->addSpacing(8);
+    }
+    auto *refresh = new TonalButton;
+    refresh->setIconName(u"round/refresh"_s);
+    refresh->setToolTip(u"جستجو و تازه‌سازی"_s);
+    refresh->setAccessibleName(u"جستجو و تازه‌سازی"_s);
+    refresh->setEnabled(!m_busy);
+    connect(refresh, &QAbstractButton::clicked, this, &AdminVantraPage::search);
+    row->addWidget(refresh);
+    items->addLayout(row);
+    items->addSpacing(18);
+    // A change made from a row is answered in it, as long as the list shows it.
+    bool atRow = false;
+    for (const VantraNews &item : std::as_const(m_items))
+        atRow = atRow || m_places->row() == QString::number(item.id());
+    if (m_notice && !atRow) {
+        items->addWidget(new PortalNotice(u"round/info"_s, *m_notice));
+        items->addSpacing(12);
+    }
+    if (m_dispatch && !m_dispatch->statusText().isEmpty()) {
+        items->addWidget(new PortalNotice(u"round/send"_s, m_dispatch->statusText()));
+        items->addSpacing(12);
+    }
+    if (m_items.isEmpty())
+        items->addWidget(new PortalNotice(u"round/monitor_heart"_s, u"خبری ثبت نشده است"_s));
+    for (const VantraNews &item : std::as_const(m_items)) {
+        items->addWidget(itemBox(item));
+        items->addSpacing(14);
+    }
+    const std::optional<QString> none;
+    m_places->show(m_busy && atRow, m_noticeFails ? m_notice : none, false, m_noticeFails ? none : m_notice);
+    items->addSpacing(10);
+    m_pager = new ListPager(PagerLook::outlinedPageWords());
+    m_pager->pageNumber()->setTextStyle(currentTheme().titleSmall);
+    m_pager->showPageWithNext(m_index + 1, m_hasMore, !m_busy);
+    connect(m_pager, &ListPager::previousRequested, this, &AdminVantraPage::previousPage);
+    connect(m_pager, &ListPager::nextRequested, this, &AdminVantraPage::nextPage);
+    items->addWidget(m_pager);
+    items->addStretch(1);
+    auto *scroll = PortalPageChrome::pageScroll();
+    scroll->setWidget(list);
+    QPointer<QScrollArea> placed(scroll);
+    QMetaObject::invokeMethod(scroll, [placed, scrolled = m_scrolled] {
+        if (placed)
+            placed->verticalScrollBar()->setValue(scrolled);
+    }, Qt::QueuedConnection);
+    return scroll;
 }
 
 QWidget *AdminVantraPage::itemBox(const VantraNews &item)
