@@ -7,12 +7,10 @@
 #include "core/kit/icons.h"
 #include "core/kit/layout_emptying.h"
 #include "core/kit/load_state_view.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/account_binding.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -68,14 +66,8 @@ AccountHistoryPage::AccountHistoryPage(PortalClient *client, QWidget *parent)
                                    AccountBinding::SignedOut::NeverHolds, AccountBinding::Binds::WhenFirstAskedSignedIn))
 {
     setObjectName(u"account-history-page"_s);
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    page->addWidget(new PortalPageAppBar(u"ورود و خروج‌های من"_s, bar));
     m_boundary = new AccountBoundary(client, [this] { return buildBody(); });
-    page->addWidget(new VeskSurface(m_boundary, true), 1);
+    PortalPageChrome::pageFrame(this, u"ورود و خروج‌های من"_s, m_boundary);
 }
 
 bool AccountHistoryPage::owns() const

@@ -24,6 +24,7 @@
 #include "core/kit/layout_emptying.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/request_state.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/status_feedback.h"
 #include "core/kit/text_block.h"
@@ -51,19 +52,6 @@ using namespace Qt::StringLiterals;
 namespace korvath {
 
 namespace {
-
-const QString generalFailure = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
-
-QString accountFailureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const PortalFailure &failure) {
-        return failure.userMessage();
-    } catch (...) {
-        return generalFailure;
-    }
-}
 
 // The barrier over the page while a provider sign-in runs: it takes every click and has no
 // way out of its own; the flow ends by itself, or when the page goes.
@@ -440,7 +428,7 @@ QCoro::Task<> AccountPage::login()
         setMessage(u"نسخهٔ فعلی سرور به عبارت امنیتی نیاز دارد؛ پس از به‌روزرسانی، ورود بدون این مرحله انجام می‌شود."_s);
         co_await loadCaptcha();
     } else if (error) {
-        setMessage(accountFailureText(error));
+        setMessage(RequestState::failureMessage(error));
         // Every failed captcha attempt gets a fresh captcha.
         if (m_captchaMode)
             co_await loadCaptcha();
@@ -482,7 +470,7 @@ QCoro::Task<> AccountPage::loadCaptcha()
         }
     }
     if (error) {
-        setMessage(accountFailureText(error));
+        setMessage(RequestState::failureMessage(error));
     } else {
         m_captcha = challenge;
         m_captchaImage->setText(QString());
@@ -518,7 +506,7 @@ QCoro::Task<> AccountPage::socialLogin(QString provider)
     }
     if (self) {
         if (error)
-            setMessage(accountFailureText(error));
+            setMessage(RequestState::failureMessage(error));
         delete m_cover;
         m_cover = nullptr;
         m_flow.reset();
@@ -556,7 +544,7 @@ QCoro::Task<> AccountPage::logout()
     if (!self)
         co_return;
     if (error)
-        setMessage(accountFailureText(error));
+        setMessage(RequestState::failureMessage(error));
     setBusy(false);
 }
 
@@ -595,7 +583,7 @@ QCoro::Task<> AccountPage::recheckProfile()
         error = std::current_exception();
     }
     if (self && error)
-        setMessage(accountFailureText(error));
+        setMessage(RequestState::failureMessage(error));
 }
 
 } // namespace korvath

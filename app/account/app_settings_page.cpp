@@ -5,13 +5,11 @@
 #include "core/kit/icon_view.h"
 #include "core/kit/loading_feedback.h"
 #include "core/kit/page_navigator.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "core/state/biometric_session_vault.h"
 
@@ -48,13 +46,6 @@ AppSettingsPage::AppSettingsPage(AppSettings *settings, PortalClient *client, QW
     : QWidget(parent), m_settings(settings), m_client(client)
 {
     setObjectName(u"app-settings-page"_s);
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    page->addWidget(new PortalPageAppBar(u"تنظیمات اپلیکیشن"_s, bar));
-
     auto *scroll = PortalPageChrome::pageScroll();
     auto *body = new QWidget;
     body->setAttribute(Qt::WA_TranslucentBackground);
@@ -62,7 +53,7 @@ AppSettingsPage::AppSettingsPage(AppSettings *settings, PortalClient *client, QW
     m_column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
     m_column->addStretch(1);
     scroll->setWidget(body);
-    page->addWidget(new VeskSurface(scroll, true), 1);
+    PortalPageChrome::pageFrame(this, u"تنظیمات اپلیکیشن"_s, scroll);
 
     if (m_settings)
         connect(m_settings, &AppSettings::changed, this, &AppSettingsPage::rebuild);

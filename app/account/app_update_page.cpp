@@ -7,12 +7,10 @@
 #include "core/kit/error_feedback.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/portal_notice.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
-#include "core/kit/vesk_surface.h"
 #include "core/text/display_text.h"
 #include "core/text/persian_format.h"
 
@@ -54,20 +52,13 @@ AppUpdatePage::AppUpdatePage(AppUpdates *updates, QWidget *parent)
     : QWidget(parent), m_updates(updates ? updates : &AppUpdates::instance())
 {
     setObjectName(u"app-update-page"_s);
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    page->addWidget(new PortalPageAppBar(u"به‌روزرسانی برنامه"_s, bar));
-
     auto *scroll = PortalPageChrome::pageScroll();
     auto *body = new QWidget;
     body->setAttribute(Qt::WA_TranslucentBackground);
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
     scroll->setWidget(body);
-    page->addWidget(new VeskSurface(scroll, true), 1);
+    PortalPageChrome::pageFrame(this, u"به‌روزرسانی برنامه"_s, scroll);
 
     connect(m_updates, &AppUpdates::changed, this, [this] {
         rebuild();

@@ -6,13 +6,11 @@
 #include "core/kit/error_feedback.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/snack_bar_host.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/account_binding.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -62,12 +60,6 @@ PasswordPage::PasswordPage(PortalClient *client, bool firstPassword, QWidget *pa
       m_account(new AccountBinding(client, this))
 {
     setObjectName(u"password-page"_s);
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    page->addWidget(new PortalPageAppBar(firstPassword ? u"انتخاب رمز عبور"_s : u"تغییر رمز عبور"_s, bar));
     auto *scroll = PortalPageChrome::pageScroll();
     auto *body = new QWidget;
     body->setAttribute(Qt::WA_TranslucentBackground);
@@ -75,7 +67,7 @@ PasswordPage::PasswordPage(PortalClient *client, bool firstPassword, QWidget *pa
     m_column->setContentsMargins(20, 20, 20, PortalPageChrome::bottomPadding(this));
     m_column->setSpacing(14);
     scroll->setWidget(body);
-    page->addWidget(new VeskSurface(scroll, true), 1);
+    PortalPageChrome::pageFrame(this, firstPassword ? u"انتخاب رمز عبور"_s : u"تغییر رمز عبور"_s, scroll);
 
     auto *hint = new TextBlock(u"برای ادامه دوباره وارد حساب شوید."_s);
     hint->setAlignment(Qt::AlignCenter);

@@ -14,14 +14,12 @@
 #include "core/kit/load_state_view.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/snack_bar_host.h"
 #include "core/kit/solar_date_field.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/account_binding.h"
 #include "core/net/core_endpoints.h"
 #include "core/net/portal_client.h"
@@ -155,13 +153,6 @@ ProfilePage::ProfilePage(PortalClient *client, QWidget *parent)
     : QWidget(parent), m_client(client), m_account(new AccountBinding(client, this))
 {
     setObjectName(u"profile-page"_s);
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    page->addWidget(new PortalPageAppBar(u"ویرایش پروفایل"_s, bar));
-
     auto *surface = new QWidget;
     auto *surfaceColumn = new QVBoxLayout(surface);
     surfaceColumn->setContentsMargins(0, 0, 0, 0);
@@ -173,7 +164,7 @@ ProfilePage::ProfilePage(PortalClient *client, QWidget *parent)
     surfaceColumn->addWidget(m_content, 1);
 
     m_gate = new PageLoadingGate(true, surface, u"در حال آماده‌سازی صفحه"_s);
-    page->addWidget(new VeskSurface(m_gate, true), 1);
+    PortalPageChrome::pageFrame(this, u"ویرایش پروفایل"_s, m_gate);
     if (client)
         connect(client, &PortalClient::changed, this, &ProfilePage::refresh);
     refresh();

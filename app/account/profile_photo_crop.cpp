@@ -5,10 +5,9 @@
 #include "core/kit/busy_button_label.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
-#include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
-#include "core/kit/vesk_surface.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
@@ -87,12 +86,6 @@ private:
 ProfilePhotoCrop::ProfilePhotoCrop(QByteArray bytes, QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"profile-photo-crop"_s);
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    page->addWidget(new PortalPageAppBar(u"تنظیم تصویر پروفایل"_s, bar));
     auto *body = new QWidget;
     body->setAttribute(Qt::WA_TranslucentBackground);
     auto *column = new QVBoxLayout(body);
@@ -132,7 +125,7 @@ ProfilePhotoCrop::ProfilePhotoCrop(QByteArray bytes, QWidget *parent) : QWidget(
     m_choose->setIconName(u"round/check"_s);
     connect(m_choose, &QAbstractButton::clicked, this, [this] { choose(); });
     column->addWidget(m_choose);
-    page->addWidget(new VeskSurface(body, true), 1);
+    PortalPageChrome::pageFrame(this, u"تنظیم تصویر پروفایل"_s, body);
     refresh();
     startDecoding(std::move(bytes));
 }

@@ -12,14 +12,13 @@
 #include "core/kit/loading_feedback.h"
 #include "core/kit/otp_code_field.h"
 #include "core/kit/page_navigator.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/request_state.h"
 #include "core/kit/selection_option.h"
 #include "core/kit/solar_date_field.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/core_endpoints.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -39,18 +38,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Registration words a failure other than the portal's its own way.
 const QString registrationFailure = u"ارتباط برقرار نشد؛ دوباره تلاش کنید."_s;
-
-QString registrationFailureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const PortalFailure &failure) {
-        return failure.userMessage();
-    } catch (...) {
-        return registrationFailure;
-    }
-}
 
 TextBlock *registrationTitle(const QString &text)
 {
@@ -81,12 +70,6 @@ QString passwordCheck(const QString &text)
 RegistrationPage::RegistrationPage(PortalClient *client, QWidget *parent) : QWidget(parent), m_client(client)
 {
     setObjectName(u"registration-page"_s);
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    page->addWidget(new PortalPageAppBar(u"عضویت در کوروات"_s, bar));
     auto *scroll = PortalPageChrome::pageScroll();
     auto *body = new QWidget;
     body->setAttribute(Qt::WA_TranslucentBackground);
@@ -101,7 +84,7 @@ RegistrationPage::RegistrationPage(PortalClient *client, QWidget *parent) : QWid
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(14);
     scroll->setWidget(body);
-    page->addWidget(new VeskSurface(scroll, true), 1);
+    PortalPageChrome::pageFrame(this, u"عضویت در کوروات"_s, scroll);
 
     m_password = new AccountTextField(u"رمز عبور"_s);
     m_repeat = new AccountTextField(u"تکرار رمز عبور"_s);
@@ -442,7 +425,7 @@ QCoro::Task<> RegistrationPage::load()
     if (!self)
         co_return;
     if (error) {
-        m_message = registrationFailureText(error);
+        m_message = RequestState::failureMessage(error, registrationFailure);
     } else {
         const RegistrationMethods methods = registrationMethods(answer).value_or(RegistrationMethods{});
         m_emailAllowed = methods.email;
@@ -497,7 +480,7 @@ QCoro::Task<> RegistrationPage::send()
             rebuild();
         }
     } else {
-        setMessage(registrationFailureText(error));
+        setMessage(RequestState::failureMessage(error, registrationFailure));
     }
     setBusy(false);
 }
@@ -544,7 +527,7 @@ QCoro::Task<> RegistrationPage::verify()
             setMessage(u"تأیید عضویت کامل نشد."_s);
         }
     } else {
-        setMessage(registrationFailureText(error));
+        setMessage(RequestState::failureMessage(error, registrationFailure));
     }
     setBusy(false);
 }
@@ -576,7 +559,7 @@ QCoro::Task<> RegistrationPage::complete()
     if (!self)
         co_return;
     if (error) {
-        setMessage(registrationFailureText(error));
+        setMessage(RequestState::failureMessage(error, registrationFailure));
         setBusy(false);
         co_return;
     }

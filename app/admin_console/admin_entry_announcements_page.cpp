@@ -14,16 +14,14 @@
 #include "core/kit/layout_emptying.h"
 #include "core/kit/load_state_view.h"
 #include "core/kit/portal_notice.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/request_state.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/themed_box.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
-#include "core/net/portal_failure.h"
 #include "core/state/time_limit.h"
 #include "core/text/persian_format.h"
 
@@ -43,7 +41,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString announcementsTitle = u"پیام‌های هنگام ورود"_s;
-const QString announcementsGeneric = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
 
 QCoro::Task<> fetchAnnouncementsInto(QPointer<PortalClient> client, QueryItems query, std::shared_ptr<QJsonValue> out)
 {
@@ -71,11 +68,6 @@ QString announcementStatistic(const QJsonObject &reply, const QString &key)
 AdminEntryAnnouncementsPage::AdminEntryAnnouncementsPage(PortalClient *client, QWidget *parent)
     : QWidget(parent), m_client(client), m_account(new AccountBinding(client, this))
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(new PortalPageAppBar(announcementsTitle));
-
     m_stack = new QStackedWidget;
     auto *skeleton = new LoadStateView(
         {.loading = LoadStateLook::Loading::Cards, .loadingLabel = announcementsTitle, .loadingMargin = 16});
@@ -120,7 +112,7 @@ AdminEntryAnnouncementsPage::AdminEntryAnnouncementsPage(PortalClient *client, Q
     deniedColumn->addWidget(deniedText);
     deniedColumn->addStretch(1);
     m_stack->addWidget(denied);
-    page->addWidget(new VeskSurface(m_stack, true), 1);
+    PortalPageChrome::pageFrame(this, announcementsTitle, m_stack, {.patternedBar = false});
 
     if (m_client)
         connect(m_client, &PortalGateway::changed, this, [this] {
@@ -175,13 +167,7 @@ bool AdminEntryAnnouncementsPage::showsDenied() const
 
 void AdminEntryAnnouncementsPage::fail(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const PortalFailure &failure) {
-        m_error = failure.userMessage();
-    } catch (...) {
-        m_error = announcementsGeneric;
-    }
+    m_error = RequestState::failureMessage(error);
 }
 
 QCoro::Task<> AdminEntryAnnouncementsPage::load()

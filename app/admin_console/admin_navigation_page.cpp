@@ -11,12 +11,10 @@
 #include "core/kit/layout_emptying.h"
 #include "core/kit/loading_feedback.h"
 #include "core/kit/page_navigator.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/themed_box.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/account_binding.h"
 #include "core/net/portal_client.h"
 
@@ -183,11 +181,6 @@ AdminNavigationPage::AdminNavigationPage(PortalClient *client, std::function<voi
 {
     m_menu = m_group ? std::optional<QList<AdminDestination>>(QList<AdminDestination>{*m_group}) : readAdminMenu();
 
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(new PortalPageAppBar(m_group ? adminMenuLabel(m_group->title).title : u"مدیریت سایت"_s));
-
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 24);
@@ -221,7 +214,8 @@ AdminNavigationPage::AdminNavigationPage(PortalClient *client, std::function<voi
 
     auto *scroll = PortalPageChrome::pageScroll();
     scroll->setWidget(body);
-    page->addWidget(new VeskSurface(scroll, true), 1);
+    PortalPageChrome::pageFrame(this, m_group ? adminMenuLabel(m_group->title).title : u"مدیریت سایت"_s, scroll,
+                                {.patternedBar = false});
 
     if (m_client)
         connect(m_client, &PortalGateway::changed, this, &AdminNavigationPage::rebuild);

@@ -14,7 +14,6 @@
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/layout_emptying.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/status_feedback.h"
 #include "core/kit/text_block.h"
@@ -100,10 +99,6 @@ AdminNotificationsPage::AdminNotificationsPage(PortalClient *client, QWidget *pa
                .uncertainty = GuardedWrite::Uncertainty::AfterAnyFailure,
                .repeatsWhileUncertain = true})
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(new PortalPageAppBar(u"مرکز اعلان‌ها"_s));
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 24);
@@ -116,10 +111,10 @@ AdminNotificationsPage::AdminNotificationsPage(PortalClient *client, QWidget *pa
 
     auto *scroll = PortalPageChrome::pageScroll();
     scroll->setWidget(body);
-    m_form = new VeskSurface(scroll, true);
-    page->addWidget(m_form, 1);
+    const PageFrame frame = PortalPageChrome::pageFrame(this, u"مرکز اعلان‌ها"_s, scroll, {.patternedBar = false});
+    m_form = frame.ground;
     m_denied = notificationsDeniedSurface();
-    page->addWidget(m_denied, 1);
+    frame.column->addWidget(m_denied, 1);
     connect(m_account, &AccountBinding::changed, this, &AdminNotificationsPage::rebuild);
     connect(m_account, &AccountBinding::rebound, this, &AdminNotificationsPage::rebuild);
     rebuild();

@@ -1,8 +1,11 @@
 #include "admin_console/answer_places.h"
 
 #include "admin_console/action_answer.h"
+#include "admin_console/scroll_hold.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace korvath {
@@ -42,6 +45,61 @@ void AnswerPlaces::takenAtRow(const QString &rowKey)
         if (place && key == rowKey)
             m_at = place;
     }
+}
+
+ActionAnswer *AnswerPlaces::makePlace(const std::optional<AnswerRetry> &retry)
+{
+    auto *place = new ActionAnswer;
+    if (retry)
+        connect(place->makeRetry(retry->label), &QAbstractButton::clicked, this, retry->action);
+    return place;
+}
+
+ActionAnswer *AnswerPlaces::makeRow(const QString &rowKey, const std::optional<AnswerRetry> &retry)
+{
+    ActionAnswer *place = makePlace(retry);
+    addRow(place, rowKey);
+    return place;
+}
+
+void AnswerPlaces::actAtRow(QAbstractButton *button, const QString &rowKey, std::function<void()> action)
+{
+    connect(button, &QAbstractButton::clicked, this, [this, rowKey, action = std::move(action)] {
+        // Before the action runs, which may answer at once.
+        takenAtRow(rowKey);
+        action();
+    });
+}
+
+QWidget *AnswerPlaces::makeSpot(QAbstractButton *button, std::function<void()> action,
+                                const std::optional<AnswerRetry> &retry)
+{
+    auto *spot = new QWidget;
+    auto *column = new QVBoxLayout(spot);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    ActionAnswer *place = makePlace(retry);
+    column->addWidget(place);
+    add(place);
+    addToSpot(spot, button, std::move(action));
+    return spot;
+}
+
+void AnswerPlaces::addToSpot(QWidget *spot, QAbstractButton *button, std::function<void()> action)
+{
+    auto *place = spot ? spot->findChild<ActionAnswer *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!place || !spot->layout())
+        return;
+    spot->layout()->addWidget(button);
+    connect(button, &QAbstractButton::clicked, this, [this, spot, place, button, action = std::move(action)] {
+        // Held before the action runs, which may answer at once; the answer is the spot's.
+        if (ScrollHold *hold = ScrollHold::around(button))
+            hold->pin(button, spot);
+        takenAt(place);
+        m_spotActing = true;
+        action();
+        m_spotActing = false;
+    });
 }
 
 ActionAnswer *AnswerPlaces::current() const

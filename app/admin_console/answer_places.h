@@ -5,14 +5,23 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
+class QAbstractButton;
 class QWidget;
 
 namespace korvath {
 
 class ActionAnswer;
+
+// The way to try again that a place shows under a failure: its label and what it runs.
+struct AnswerRetry
+{
+    QString label;
+    std::function<void()> action;
+};
 
 // Where the answer to the user's last action stands: at the top of the page's list, or by the
 // button the action was taken at (an editing page's footer, an answer spot, a row of a list).
@@ -41,6 +50,21 @@ public:
     void takenAtRow(const QString &rowKey);
     // The row the last action was taken at, if it was.
     const std::optional<QString> &row() const { return m_row; }
+
+    // A row's place made anew with its card (addRow), for the page to put at the end of the
+    // card, below its buttons: neither the pressed button nor the list moves for it.
+    ActionAnswer *makeRow(const QString &rowKey, const std::optional<AnswerRetry> &retry = std::nullopt);
+    // A button of a row, answered in the row's place: pressing it runs the action.
+    void actAtRow(QAbstractButton *button, const QString &rowKey, std::function<void()> action);
+    // A spot of the body: its place above the button (add), answered once the button is
+    // pressed, which runs the action; the button stays where it was on screen while answers
+    // come and go, until the user scrolls.
+    QWidget *makeSpot(QAbstractButton *button, std::function<void()> action,
+                      const std::optional<AnswerRetry> &retry = std::nullopt);
+    // Another button answered at the spot, below the ones it holds: they share its place.
+    void addToSpot(QWidget *spot, QAbstractButton *button, std::function<void()> action);
+    // While the action of a spot's button starts (it is answered there, not at the top).
+    bool isSpotActing() const { return m_spotActing; }
     // The place that shows the answer now: the one acted at last, unless the page hid it (a
     // footer with nothing to save), then the top.
     ActionAnswer *current() const;
@@ -56,6 +80,7 @@ public:
 
 private:
     void placeDetail(ActionAnswer *shown);
+    ActionAnswer *makePlace(const std::optional<AnswerRetry> &retry);
 
     ActionAnswer *m_top;
     QList<QPointer<ActionAnswer>> m_places;
@@ -64,6 +89,7 @@ private:
     QPointer<ActionAnswer> m_at;
     std::optional<QString> m_row;
     QPointer<QWidget> m_detail;
+    bool m_spotActing = false;
 };
 
 } // namespace korvath

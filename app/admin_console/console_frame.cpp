@@ -3,13 +3,10 @@
 #include "admin_console/action_answer.h"
 
 #include "core/kit/loading_feedback.h"
-#include "core/kit/page_loading_gate.h"
 #include "core/kit/portal_page_chrome.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/scrolling_title.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
-#include "core/kit/vesk_surface.h"
 
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -28,22 +25,6 @@ const QColor consoleBarBlue = QColor::fromRgba(0xFF0859B9);
 ConsoleFrame ConsoleFrame::build(QWidget *owner, const QString &title, const QString &deniedText)
 {
     ConsoleFrame frame;
-    auto *page = new QVBoxLayout(owner);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-
-    frame.title = new ScrollingTitle(title);
-    TextStyle titleStyle = currentTheme().titleLarge;
-    titleStyle.size = 18;
-    titleStyle.weight = QFont::Bold;
-    PortalPageAppBarOptions bar;
-    bar.backgroundColor = consoleBarBlue;
-    bar.foregroundColor = QColor(Qt::white);
-    bar.flexibleSpace = new VeskSurface;
-    auto *appBar = new PortalPageAppBar(frame.title, bar, owner);
-    frame.title->setFont(titleStyle.font());
-    page->addWidget(appBar);
-
     frame.content = new QStackedWidget;
     auto *deniedPage = new QWidget;
     auto *deniedColumn = new QVBoxLayout(deniedPage);
@@ -86,9 +67,15 @@ ConsoleFrame ConsoleFrame::build(QWidget *owner, const QString &title, const QSt
     listColumn->addWidget(frame.scroll, 1);
     frame.content->addWidget(listPage);
 
-    auto *surface = new VeskSurface(frame.content, true);
-    frame.gate = new PageLoadingGate(true, surface, u"در حال آماده‌سازی صفحه"_s);
-    page->addWidget(frame.gate, 1);
+    frame.title = new ScrollingTitle(title);
+    frame.gate = PortalPageChrome::pageFrame(owner, frame.title, frame.content,
+                                             {.bar = {.backgroundColor = consoleBarBlue, .foregroundColor = QColor(Qt::white)},
+                                              .gate = PageFrameGate()})
+                     .gate;
+    TextStyle titleStyle = currentTheme().titleLarge;
+    titleStyle.size = 18;
+    titleStyle.weight = QFont::Bold;
+    frame.title->setFont(titleStyle.font());
     return frame;
 }
 

@@ -4,6 +4,7 @@
 #include "admin_console/answer_places.h"
 #include "admin_console/console_frame.h"
 #include "admin_console/editor_footer.h"
+#include "admin_console/list_place.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/pointer_shield.h"
 #include "admin_console/scroll_hold.h"
@@ -21,9 +22,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace korvath {
@@ -85,7 +84,7 @@ ConsolePage::ConsolePage(PortalClient *api, const QString &title, QWidget *paren
                // was pressed; any other goes to the top, where its answer will stand.
                .started = [this] {
                    if (answer() == m_topAnswer)
-                       scrollToTop();
+                       m_place->toTop();
                }},
               {.words = [](const GuardedWrite::Failure &failure) {
                   return failure.outcomeUnknown ? uncertainMessage() : failedMessage();
@@ -136,6 +135,7 @@ void ConsolePage::buildFrame()
     connect(m_topAnswer->makeRetry(retryLabel()), &QAbstractButton::clicked, this, &ConsolePage::retry);
     // Its room goes after the list's closing stretch.
     m_hold = new ScrollHold(m_scroll);
+    m_place = new ListPlace(this, m_scroll, m_hold);
     m_places = new AnswerPlaces(m_topAnswer, this);
     m_shield = new PointerShield(m_scroll);
 }
@@ -277,34 +277,17 @@ void ConsolePage::closeAfterWrite()
 
 void ConsolePage::childClosed()
 {
-    keepPlace(m_scroll->verticalScrollBar()->value());
+    m_place->keepCurrent();
 }
 
 void ConsolePage::keepPlaceOfLastWrite()
 {
-    keepPlace(m_writePlace);
+    m_place->keepLastWrite();
 }
 
 void ConsolePage::returnToPlaceOfLastWrite()
 {
-    m_hold->scrollBack(m_writePlace);
-}
-
-void ConsolePage::keepPlace(int place)
-{
-    m_keepPlace = place;
-    // Only for a load that starts right away.
-    QTimer::singleShot(0, this, [this] { m_keepPlace.reset(); });
-}
-
-void ConsolePage::scrollToTop()
-{
-    m_scroll->verticalScrollBar()->setValue(0);
-    // Once more after the next frame, when the busy banner has been laid out.
-    QTimer::singleShot(0, this, [this] {
-        if (isVisible())
-            m_scroll->verticalScrollBar()->setValue(0);
-    });
+    m_place->backToLastWrite();
 }
 
 QCoro::Task<bool> ConsolePage::confirm(QString title, QString text)
@@ -339,7 +322,7 @@ QCoro::Task<bool> ConsolePage::mutateBody(qint64 permission, GuardedWrite::Send 
 
 void ConsolePage::writeStarting()
 {
-    m_writePlace = m_scroll->verticalScrollBar()->value();
+    m_place->noteWrite();
     // The control leaves the keyboard's focus; the page keeps it, so Escape still reaches it.
     if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
         focused->clearFocus();
@@ -356,7 +339,7 @@ QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read
         co_return;
     // The body goes while loading, and the list's place with it: a reload on the return from
     // a child page, or after a row's write, puts it back.
-    std::optional<int> place = std::exchange(m_keepPlace, std::nullopt);
+    std::optional<int> place = m_place->take();
     // A load the user asked for from the list, rather than the one that follows a row's write,
     // is answered at the top.
     if (!place && m_places->row())

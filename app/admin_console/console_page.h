@@ -30,6 +30,7 @@ class AnswerPlaces;
 class EditorFooter;
 class Endpoint;
 class ErrorFeedback;
+class ListPlace;
 class LoadingFeedback;
 class PageLoadingGate;
 class PointerShield;
@@ -267,9 +268,6 @@ private:
     static QString retryLabel(); // "بررسی دوبارهٔ وضعیت"
     // The frame's retry button was pressed, wherever it stands.
     void retry();
-    void scrollToTop();
-    // The next load, if it starts before the event loop runs again, ends with the list there.
-    void keepPlace(int place);
     // Shows the state's answer where the user last acted, and nothing in the other places.
     void placeAnswer();
     // The page's own back or cancel button was pressed.
@@ -292,6 +290,7 @@ private:
     TextBlock *m_denied = nullptr;
     QScrollArea *m_scroll = nullptr;
     ScrollHold *m_hold = nullptr;
+    ListPlace *m_place = nullptr;
     PointerShield *m_shield = nullptr;
     QVBoxLayout *m_column = nullptr;
     LoadingFeedback *m_loadingFeedback = nullptr;
@@ -305,13 +304,6 @@ private:
     QList<QPointer<QAbstractButton>> m_backButtons;
     // The top's and those by the buttons, one of which shows the answer.
     AnswerPlaces *m_places = nullptr;
-    // Where the next load puts the list back: set by childClosed and keepPlaceOfLastWrite until
-    // the event loop runs again.
-    std::optional<int> m_keepPlace;
-    // Where the list stood when the last write began.
-    int m_writePlace = 0;
-    // While an answer spot's action starts.
-    bool m_spotPressed = false;
 };
 
 } // namespace korvath

@@ -3,14 +3,12 @@
 #include "admin_console/action_answer.h"
 #include "admin_console/answer_places.h"
 #include "admin_console/editor_footer.h"
+#include "admin_console/list_place.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/scroll_hold.h"
 
 #include "core/kit/kit_buttons.h"
 
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QVBoxLayout>
 
 // The editing page's footer: answers where the user acted, the buttons kept in place while
 // answers come and go, and a refused save's field brought to the user.
@@ -30,55 +28,26 @@ EditorFooter *ConsolePage::makeFooter(const QString &mainLabel, const QString &m
 
 QWidget *ConsolePage::makeAnswerSpot(QAbstractButton *button, std::function<void()> action)
 {
-    auto *spot = new QWidget;
-    auto *column = new QVBoxLayout(spot);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    auto *answer = new ActionAnswer;
-    connect(answer->makeRetry(retryLabel()), &QAbstractButton::clicked, this, &ConsolePage::retry);
-    column->addWidget(answer);
-    m_places->add(answer);
-    addToAnswerSpot(spot, button, std::move(action));
-    return spot;
+    return m_places->makeSpot(button, std::move(action), AnswerRetry{retryLabel(), [this] { retry(); }});
 }
 
 void ConsolePage::addToAnswerSpot(QWidget *spot, QAbstractButton *button, std::function<void()> action)
 {
-    auto *answer = spot ? spot->findChild<ActionAnswer *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    if (!answer || !spot->layout())
-        return;
-    spot->layout()->addWidget(button);
-    connect(button, &QAbstractButton::clicked, this, [this, spot, answer, button, action = std::move(action)] {
-        // Held before the action runs, which may answer at once; the answer is the spot's.
-        if (ScrollHold *hold = ScrollHold::around(button))
-            hold->pin(button, spot);
-        m_places->takenAt(answer);
-        // The action's beginAction answers here, not at the top.
-        m_spotPressed = true;
-        action();
-        m_spotPressed = false;
-    });
+    m_places->addToSpot(spot, button, std::move(action));
 }
 
 ActionAnswer *ConsolePage::makeRowAnswer(const QString &rowKey)
 {
-    auto *answer = new ActionAnswer;
     // Read again from the row, the list kept where it stands.
-    connect(answer->makeRetry(retryLabel()), &QAbstractButton::clicked, this, [this] {
-        keepPlace(m_scroll->verticalScrollBar()->value());
-        retry();
-    });
-    m_places->addRow(answer, rowKey);
-    return answer;
+    return m_places->makeRow(rowKey, AnswerRetry{retryLabel(), [this] {
+                                                     m_place->keepCurrent();
+                                                     retry();
+                                                 }});
 }
 
 void ConsolePage::actAtRow(QAbstractButton *button, const QString &rowKey, std::function<void()> action)
 {
-    connect(button, &QAbstractButton::clicked, this, [this, rowKey, action = std::move(action)] {
-        // Before the action runs, which may answer at once.
-        m_places->takenAtRow(rowKey);
-        action();
-    });
+    m_places->actAtRow(button, rowKey, std::move(action));
 }
 
 EditorFooter *ConsolePage::footer() const
@@ -112,7 +81,8 @@ void ConsolePage::leaveByUser()
 
 void ConsolePage::beginAction()
 {
-    if (!m_spotPressed)
+    // A spot's action is answered there, not at the top.
+    if (!m_places->isSpotActing())
         m_places->takenAt(nullptr);
     beginRowAction();
 }
@@ -120,7 +90,7 @@ void ConsolePage::beginAction()
 void ConsolePage::beginRowAction()
 {
     // The list's place, for the reload that may follow.
-    m_writePlace = m_scroll->verticalScrollBar()->value();
+    m_place->noteWrite();
     m_write.setBusy(true);
     m_write.setError(std::nullopt);
     m_write.setNotice(std::nullopt);

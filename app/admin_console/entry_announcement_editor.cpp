@@ -12,15 +12,14 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
 #include "core/kit/portal_notice.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/request_state.h"
 #include "core/kit/solar_date_field.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/time_picker.h"
 #include "core/kit/unsaved_edits.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
@@ -50,8 +49,6 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString editorGenericFailure = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
 
 QCoro::Task<> submitAnnouncementInto(QPointer<PortalClient> client, Endpoint endpoint, QByteArray body,
                                      std::shared_ptr<QJsonValue> out)
@@ -124,7 +121,7 @@ EntryAnnouncementEditor::EntryAnnouncementEditor(PortalClient *client, std::opti
       m_saved(std::make_shared<bool>(false)),
       // The portal's words for a failure; the request id makes a repeat safe.
       m_write({.owner = this, .show = [this] { refresh(); }},
-              {.words = [](const GuardedWrite::Failure &failure) { return failure.said.value_or(editorGenericFailure); },
+              {.words = [](const GuardedWrite::Failure &failure) { return failure.said.value_or(RequestState::generalFailureText()); },
                .uncertainty = GuardedWrite::Uncertainty::Never})
 {
     const QDateTime now = m_client ? m_client->now() : QDateTime::currentDateTime();
@@ -135,10 +132,6 @@ EntryAnnouncementEditor::EntryAnnouncementEditor(PortalClient *client, std::opti
     m_endTime = QTime(end.time().hour(), end.time().minute());
     m_html = values.value(u"html"_s).isString() ? values.value(u"html"_s).toString() : QString();
 
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(new PortalPageAppBar(m_record ? u"ویرایش پیام هنگام ورود"_s : u"افزودن پیام هنگام ورود"_s));
     auto *body = new QWidget;
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(16, 16, 16, 24);
@@ -156,7 +149,8 @@ EntryAnnouncementEditor::EntryAnnouncementEditor(PortalClient *client, std::opti
 
     auto *scroll = PortalPageChrome::pageScroll();
     scroll->setWidget(body);
-    page->addWidget(new VeskSurface(scroll, true), 1);
+    PortalPageChrome::pageFrame(this, m_record ? u"ویرایش پیام هنگام ورود"_s : u"افزودن پیام هنگام ورود"_s, scroll,
+                                {.patternedBar = false});
     refresh();
     m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
         // The texts as typed: a priority of "07" differs from "7" to the one who typed it.

@@ -11,7 +11,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/layout_emptying.h"
 #include "core/kit/page_loading_gate.h"
-#include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/segmented_button.h"
 #include "core/kit/status_feedback.h"
 #include "core/kit/text_block.h"
@@ -67,13 +67,9 @@ SyncQueuePage::SyncQueuePage(SyncClient *client, QWidget *parent)
     m_pollTimer->setSingleShot(false);
     connect(m_pollTimer, &ClockTimer::timeout, this, [this] { updateProgress(); });
 
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
     auto *stop = new IconButton(u"round/stop_circle"_s, u"توقف ارتباط"_s);
     m_stopAction = stop;
     connect(stop, &QAbstractButton::clicked, this, &SyncQueuePage::stop);
-    page->addWidget(new PortalPageAppBar(u"انتخاب پیام‌های انتقال"_s, PortalPageAppBarOptions{.actions = {stop}}));
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -106,8 +102,12 @@ SyncQueuePage::SyncQueuePage(SyncClient *client, QWidget *parent)
     barColumn->addWidget(m_buttons);
     column->addWidget(bar);
 
-    m_gate = new PageLoadingGate(true, body, m_progressLabel);
-    page->addWidget(m_gate, 1);
+    m_gate = PortalPageChrome::pageFrame(this, u"انتخاب پیام‌های انتقال"_s, body,
+                                         {.bar = {.actions = {stop}},
+                                          .patternedBar = false,
+                                          .onGround = false,
+                                          .gate = PageFrameGate{.label = m_progressLabel}})
+                 .gate;
 
     connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this, [this](LifecycleState state) {
         if (state == LifecycleState::Paused || state == LifecycleState::Hidden)

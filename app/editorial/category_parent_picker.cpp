@@ -7,7 +7,6 @@
 #include "core/kit/load_state_view.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
@@ -65,8 +64,7 @@ CategoryParentPicker::CategoryParentPicker(PortalClient *client, qint64 typeId, 
       m_host(new QWidget), m_search(new SearchRow(u"جستجوی دسته‌بندی"_s, u"جستجو"_s))
 {
     setObjectName(u"category-parent-picker"_s);
-    QVBoxLayout *layout = TaxonomyListPage::brandedFrame(this, u"انتخاب دستهٔ والد"_s, m_host);
-    layout->addWidget(new VeskSurface(m_host, true), 1);
+    TaxonomyListPage::brandedFrame(this, u"انتخاب دستهٔ والد"_s, m_host);
     connect(m_search, &SearchRow::submitted, this, [this] {
         m_pageIndex = 0;
         load();

@@ -10,6 +10,7 @@
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/layout_emptying.h"
+#include "core/kit/request_state.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/selection_option.h"
 #include "core/kit/text_block.h"
@@ -32,8 +33,6 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString lookupConnectionText = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
 
 // A chosen item on the card: its name and, while editing is allowed, a delete control.
 class LookupChip : public RoundedSurface
@@ -72,7 +71,7 @@ public:
 QCoro::Task<QJsonValue> loadLookupOptions(QPointer<PortalClient> client, bool categoryMode, QString search, int pageIndex)
 {
     if (!client)
-        throw PortalFailure(lookupConnectionText);
+        throw PortalFailure(RequestState::generalFailureText());
     if (categoryMode) {
         const QList<SiteCategory> tree = co_await client->categories();
         co_return QJsonValue(flattenedCategories(tree));

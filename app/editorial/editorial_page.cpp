@@ -10,6 +10,7 @@
 #include "core/kit/kit_dialog.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/public_link.h"
+#include "core/kit/request_state.h"
 #include "core/kit/snack_bar_host.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -36,12 +37,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString deskConnectionText = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
-
 QCoro::Task<QJsonValue> loadPosts(QPointer<PortalClient> client, QString search, int pageIndex)
 {
     if (!client)
-        throw PortalFailure(deskConnectionText);
+        throw PortalFailure(RequestState::generalFailureText());
     const QueryItems query{{u"title"_s, search}, {u"pageIndex"_s, QString::number(pageIndex)}, {u"pageCount"_s, u"20"_s}};
     co_return co_await client->read(editorial::endpoints::posts, query);
 }
@@ -49,12 +48,12 @@ QCoro::Task<QJsonValue> loadPosts(QPointer<PortalClient> client, QString search,
 QCoro::Task<QJsonValue> loadPost(QPointer<PortalClient> client, qint64 id)
 {
     if (!client)
-        throw PortalFailure(deskConnectionText);
+        throw PortalFailure(RequestState::generalFailureText());
     const QueryItems query{{u"id"_s, QString::number(id)}};
     const QJsonValue post = co_await client->read(editorial::endpoints::post, query);
     // A post the editor cannot take fails the load like any other bad reply.
     if (!post.isObject())
-        throw PortalFailure(deskConnectionText);
+        throw PortalFailure(RequestState::generalFailureText());
     co_return post;
 }
 
@@ -329,7 +328,7 @@ QCoro::Task<> EditorialPage::remove(QJsonObject row)
                 notify(failure.userMessage());
         } catch (...) {
             if (self)
-                notify(deskConnectionText);
+                notify(RequestState::generalFailureText());
         }
     }
     if (!self)

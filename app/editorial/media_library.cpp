@@ -11,6 +11,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
+#include "core/kit/request_state.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/permissions.h"
@@ -42,8 +43,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString connectionText = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
-
 // One folder of the listing: its icon and name, opening it when tapped.
 CardButton *folderRow(const QString &name, bool enabled)
 {
@@ -67,7 +66,7 @@ CardButton *folderRow(const QString &name, bool enabled)
 QCoro::Task<QJsonValue> listMediaFolder(QPointer<PortalClient> client, QString folder, int pageIndex)
 {
     if (!client)
-        throw PortalFailure(connectionText);
+        throw PortalFailure(RequestState::generalFailureText());
     const QueryItems query{{u"path"_s, folder},
                            {u"pageIndex"_s, QString::number(pageIndex)},
                            {u"pageSize"_s, QString::number(MediaLibrary::pageSize)}};
@@ -341,7 +340,7 @@ QCoro::Task<> MediaLibrary::upload()
             self->showMessage(failure.userMessage(), true);
     } catch (...) {
         if (self)
-            self->showMessage(connectionText, true);
+            self->showMessage(RequestState::generalFailureText(), true);
     }
     if (!self)
         co_return;

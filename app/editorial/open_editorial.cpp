@@ -3,9 +3,9 @@
 #include "admin_console/admin_navigation_page.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_app_bar.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "editorial/editorial_page.h"
 
@@ -34,22 +34,17 @@ EditorialEntryPage::EditorialEntryPage(PortalClient *client, QWidget *parent) : 
 QWidget *EditorialEntryPage::makeDenied()
 {
     auto *denied = new QWidget;
-    auto *column = new QVBoxLayout(denied);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    // Pushed over another page, it keeps the way back the menu had.
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    column->addWidget(new PortalPageAppBar(u"مدیریت سایت"_s, bar));
     auto *text = new TextBlock(noAccessText());
     text->setTextStyle(currentTheme().bodyLarge);
     text->setAlignment(Qt::AlignCenter);
-    auto *centre = new QVBoxLayout;
+    auto *body = new QWidget;
+    auto *centre = new QVBoxLayout(body);
     centre->setContentsMargins(24, 24, 24, 24);
     centre->addStretch(1);
     centre->addWidget(text);
     centre->addStretch(1);
-    column->addLayout(centre, 1);
+    // Pushed over another page, it keeps the way back the menu had.
+    PortalPageChrome::pageFrame(denied, u"مدیریت سایت"_s, body, {.onGround = false});
     return denied;
 }
 

@@ -12,6 +12,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
 #include "core/kit/network_artwork.h"
+#include "core/kit/request_state.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -39,8 +40,6 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString postConnectionText = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
 
 struct PostField
 {
@@ -431,7 +430,7 @@ QCoro::Task<> PostEditor::save()
             m_error = failure.userMessage();
     } catch (...) {
         if (self)
-            m_error = postConnectionText;
+            m_error = RequestState::generalFailureText();
     }
     if (self)
         setSaving(false);

@@ -8,6 +8,7 @@
 #include "core/kit/icon_view.h"
 #include "core/kit/icons.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/request_state.h"
 #include "core/kit/selection_option.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -32,8 +33,6 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString publishConnectionText = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
 
 QString currentOwner(const PortalClient *client)
 {
@@ -76,7 +75,7 @@ private:
 QCoro::Task<QJsonValue> loadPublishTargets(QPointer<PortalClient> client, Endpoint targets)
 {
     if (!client)
-        throw PortalFailure(publishConnectionText);
+        throw PortalFailure(RequestState::generalFailureText());
     co_return co_await client->read(targets);
 }
 
@@ -309,7 +308,7 @@ QCoro::Task<> PostPublishPanel::send()
         } catch (const PortalFailure &error) {
             m_message = error.userMessage() + uncheckedAdvice();
         } catch (...) {
-            m_message = publishConnectionText + uncheckedAdvice();
+            m_message = RequestState::generalFailureText() + uncheckedAdvice();
         }
     }
     m_sending = false;

@@ -1,10 +1,8 @@
 #include "editorial/staff_screen.h"
 
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_session.h"
 
@@ -40,13 +38,6 @@ StaffScreen::StaffScreen(PortalClient *client, const QString &title, QWidget *bo
     : QWidget(parent), m_client(client), m_permission(permission), m_owner(ownerOf(client)),
       m_stack(new QStackedWidget), m_scroll(PortalPageChrome::pageScroll()), m_column(new QWidget)
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    page->addWidget(new PortalPageAppBar(title, bar));
-
     auto *holder = new QWidget;
     auto *centre = new QHBoxLayout(holder);
     centre->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
@@ -69,7 +60,7 @@ StaffScreen::StaffScreen(PortalClient *client, const QString &title, QWidget *bo
 
     m_stack->addWidget(m_scroll);
     m_stack->addWidget(m_denied);
-    page->addWidget(new VeskSurface(m_stack, true), 1);
+    PortalPageChrome::pageFrame(this, title, m_stack);
 
     setBody(body);
     if (client)

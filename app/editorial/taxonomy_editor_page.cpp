@@ -10,8 +10,8 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/kit/unsaved_edits.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/account_binding.h"
 #include "core/net/portal_client.h"
 #include "editorial/taxonomy_list_page.h"
@@ -32,9 +32,9 @@ TaxonomyEditorPage::TaxonomyEditorPage(PortalClient *client, std::optional<qint6
 {
     setObjectName(m_shape.objectName);
     auto *host = new QWidget;
-    QVBoxLayout *layout = TaxonomyListPage::brandedFrame(this, id ? m_shape.editTitle : m_shape.newTitle, host);
-    m_gate = new PageLoadingGate(m_loading, new VeskSurface(host, true), u"در حال آماده‌سازی صفحه"_s);
-    layout->addWidget(m_gate, 1);
+    m_gate = TaxonomyListPage::brandedFrame(this, id ? m_shape.editTitle : m_shape.newTitle, host,
+                                            PageFrameGate{.loading = m_loading})
+                 .gate;
     m_footer->answer()->setBusyWords(u"در حال ذخیره…"_s);
     m_places->add(m_footer->answer());
 

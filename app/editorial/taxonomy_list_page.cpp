@@ -11,12 +11,10 @@
 #include "core/kit/loading_feedback.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/account_binding.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -62,17 +60,12 @@ const QString &TaxonomyListPage::noAccessText()
     return text;
 }
 
-QVBoxLayout *TaxonomyListPage::brandedFrame(QWidget *page, const QString &title, QWidget *host)
+PageFrame TaxonomyListPage::brandedFrame(QWidget *page, const QString &title, QWidget *host,
+                                        std::optional<PageFrameGate> gate)
 {
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    layout->addWidget(new PortalPageAppBar(title, bar));
     auto *hostLayout = new QVBoxLayout(host);
     hostLayout->setContentsMargins(0, 0, 0, 0);
-    return layout;
+    return PortalPageChrome::pageFrame(page, title, host, {.gate = std::move(gate)});
 }
 
 QVBoxLayout *TaxonomyListPage::bodyColumn(QWidget *page, QWidget *content, bool allowed, int spacing)
@@ -124,9 +117,7 @@ TaxonomyListPage::TaxonomyListPage(PortalClient *client, TaxonomyListShape shape
       m_new(new FilledButton(m_shape.newLabel))
 {
     setObjectName(u"taxonomy-list"_s);
-    QVBoxLayout *layout = brandedFrame(this, m_shape.title, m_surfaceHost);
-    m_gate = new PageLoadingGate(true, new VeskSurface(m_surfaceHost, true), u"در حال آماده‌سازی صفحه"_s);
-    layout->addWidget(m_gate, 1);
+    m_gate = brandedFrame(this, m_shape.title, m_surfaceHost, PageFrameGate()).gate;
     m_new->setIconName(u"round/add"_s);
 
     QPointer<TaxonomyListPage> self(this);

@@ -2,6 +2,7 @@
 
 #include "core/kit/kit_buttons.h"
 #include "core/kit/load_state_view.h"
+#include "core/kit/portal_page_chrome.h"
 #include "core/state/load_generation.h"
 
 #include <QCoroTask>
@@ -83,9 +84,10 @@ public:
     // The same column for an editor's form: the console editors' side margins, the scroll bar's
     // room kept beside them whether or not the bar shows.
     static QVBoxLayout *editorColumn(QWidget *page, QWidget *content);
-    // Gives `page` its column with the brand app bar titled `title` on top, and `host` a column
-    // for the rebuilt content; the caller adds the surface that holds `host`.
-    static QVBoxLayout *brandedFrame(QWidget *page, const QString &title, QWidget *host);
+    // Gives `page` its frame with the brand app bar titled `title` over `host` on the page's
+    // ground, behind the gate if given, and `host` a column for the rebuilt content.
+    static PageFrame brandedFrame(QWidget *page, const QString &title, QWidget *host,
+                                  std::optional<PageFrameGate> gate = std::nullopt);
     // How the lists and the hashtag editor show their read: its line labelled `loadingLabel`,
     // then a failure as a line in the error colour with "دریافت دوباره" at the reading end.
     static LoadStateLook loadLook(const QString &loadingLabel);

@@ -11,11 +11,9 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/net/portal_links.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/request_state.h"
 #include "core/channel/session_channel.h"
 #include "core/kit/snack_bar_host.h"
-#include "core/kit/vesk_surface.h"
 #include "news/article_body_view.h"
 #include "news/article_content.h"
 #include "news/article_comments.h"
@@ -65,18 +63,11 @@ QCoro::Task<> sendLike(PortalClient *client, qint64 articleId)
 ArticlePage::ArticlePage(PortalClient *client, qint64 articleId, QWidget *parent)
     : QWidget(parent), m_client(client), m_articleId(articleId)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    outer->addWidget(new PortalPageAppBar(u"کوروات"_s, bar, this));
-
     auto *stage = new QWidget;
     m_stage = new QVBoxLayout(stage);
     m_stage->setContentsMargins(0, 0, 0, 0);
     m_stage->setSpacing(0);
-    outer->addWidget(new VeskSurface(stage, true, this), 1);
+    PortalPageChrome::pageFrame(this, u"کوروات"_s, stage);
 
     m_scroll = PortalPageChrome::pageScroll(ScrollWay::Down, stage);
     auto *list = new QWidget;

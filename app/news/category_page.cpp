@@ -6,12 +6,10 @@
 #include "core/kit/rounded_surface.h"
 #include "core/net/portal_client.h"
 #include "core/kit/portal_notice.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/request_state.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
-#include "core/kit/vesk_surface.h"
 #include "news/news_page.h"
 #include "core/kit/screen_metrics.h"
 #include "core/kit/card_button.h"
@@ -278,14 +276,8 @@ CategoryArchivePage::CategoryArchivePage(PortalClient *client, SiteCategory cate
     : QWidget(parent), m_category(std::move(category))
 {
     setObjectName(u"category-archive-page"_s);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    PortalPageAppBarOptions options;
-    options.flexibleSpace = new VeskSurface;
-    column->addWidget(new PortalPageAppBar(u"دسته‌بندی مطالب"_s, options));
     m_news = new NewsPage(client, m_category);
-    column->addWidget(new VeskSurface(m_news, true), 1);
+    PortalPageChrome::pageFrame(this, u"دسته‌بندی مطالب"_s, m_news);
 }
 
 } // namespace korvath

@@ -1,15 +1,14 @@
 #include "news/contact_page.h"
 
+#include "core/kit/request_state.h"
 #include "core/state/app_config.h"
 #include "core/kit/data_section.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/kit/portal_notice.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
-#include "core/kit/vesk_surface.h"
 #include "news/native_contact_form.h"
 #include "news/news_endpoints.h"
 #include "news/reply_limit.h"
@@ -25,13 +24,6 @@ using namespace Qt::StringLiterals;
 
 ContactPage::ContactPage(PortalClient *client, QWidget *parent) : QWidget(parent)
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    page->addWidget(new PortalPageAppBar(u"ارتباط با کوروات"_s, bar));
-
     auto *scroll = PortalPageChrome::pageScroll();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -56,7 +48,7 @@ ContactPage::ContactPage(PortalClient *client, QWidget *parent) : QWidget(parent
     column->addWidget(m_section);
     column->addStretch(1);
     scroll->setWidget(body);
-    page->addWidget(new VeskSurface(scroll, true), 1);
+    PortalPageChrome::pageFrame(this, u"ارتباط با کوروات"_s, scroll);
 }
 
 NativeContactForm *ContactPage::form() const
@@ -67,7 +59,7 @@ NativeContactForm *ContactPage::form() const
 QCoro::Task<QJsonValue> ContactPage::loadDefinition(QPointer<PortalClient> client)
 {
     if (!client)
-        throw PortalFailure(u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s);
+        throw PortalFailure(RequestState::generalFailureText());
     const QJsonValue definition = co_await withinTime([&] { return client->read(news::endpoints::contactForm); }, loadLimit);
     co_return definition;
 }

@@ -1,12 +1,12 @@
 #include "news/home_community.h"
 
+#include "core/kit/portal_page_chrome.h"
 #include "core/state/app_config.h"
 #include "core/kit/brand_logo.h"
 #include "core/kit/flow_layout.h"
 #include "core/kit/icons.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/snack_bar_host.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -91,11 +91,7 @@ TextBlock *whiteText(const QString &text, qreal size, QFont::Weight weight, QCol
 QWidget *aboutPage()
 {
     auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new PortalPageAppBar(u"دربارهٔ کوروات"_s));
-    column->addWidget(new AboutPage, 1);
+    PortalPageChrome::pageFrame(page, u"دربارهٔ کوروات"_s, new AboutPage, {.patternedBar = false, .onGround = false});
     return page;
 }
 

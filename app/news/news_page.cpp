@@ -8,10 +8,8 @@
 #include "core/kit/page_navigator.h"
 #include "core/net/portal_client.h"
 #include "core/kit/portal_notice.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/request_state.h"
-#include "core/kit/vesk_surface.h"
 #include "news/home_community.h"
 #include "news/home_editorial_section.h"
 #include "news/home_entry_actions.h"
@@ -456,19 +454,8 @@ QWidget *NewsPage::allNewsPage(PortalClient *client, bool branded)
 {
     auto *page = new QWidget;
     page->setObjectName(u"all-news-page"_s);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     auto *body = new NewsPage(client, std::nullopt, true);
-    if (!branded) {
-        column->addWidget(new PortalPageAppBar(u"همه مطالب"_s));
-        column->addWidget(body, 1);
-        return page;
-    }
-    PortalPageAppBarOptions options;
-    options.flexibleSpace = new VeskSurface;
-    column->addWidget(new PortalPageAppBar(u"همه مطالب"_s, options));
-    column->addWidget(new VeskSurface(body, true), 1);
+    PortalPageChrome::pageFrame(page, u"همه مطالب"_s, body, {.patternedBar = branded, .onGround = branded});
     return page;
 }
 

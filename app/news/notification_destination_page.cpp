@@ -1,5 +1,6 @@
 #include "news/notification_destination_page.h"
 
+#include "core/kit/request_state.h"
 #include "core/text/iso_date_time.h"
 #include "core/state/clock.h"
 #include "core/kit/data_section.h"
@@ -9,9 +10,7 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/kit/portal_notice.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
-#include "core/kit/vesk_surface.h"
 #include "sports/fixture_card.h"
 #include "sports/player_vote_panel.h"
 #include "sports/prediction_panel.h"
@@ -33,13 +32,6 @@ QString NotificationDestinationPage::inactiveTitle()
 NotificationDestinationPage::NotificationDestinationPage(PortalClient *client, NotificationNotice notice, QWidget *parent)
     : QWidget(parent), m_client(client), m_notice(std::move(notice))
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    page->addWidget(new PortalPageAppBar(m_notice.title, bar));
-
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
@@ -80,13 +72,13 @@ NotificationDestinationPage::NotificationDestinationPage(PortalClient *client, N
 
     auto *scroll = PortalPageChrome::pageScroll();
     scroll->setWidget(body);
-    page->addWidget(new VeskSurface(scroll, true), 1);
+    PortalPageChrome::pageFrame(this, m_notice.title, scroll);
 }
 
 QCoro::Task<QJsonValue> NotificationDestinationPage::post(QPointer<PortalClient> client, Endpoint endpoint, QJsonObject body)
 {
     if (!client)
-        throw PortalFailure(u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s);
+        throw PortalFailure(RequestState::generalFailureText());
     const QJsonValue answer = co_await client->read(endpoint, body);
     co_return answer;
 }

@@ -1,6 +1,7 @@
 #include "news/survey_form.h"
 
 #include "core/kit/accessibility.h"
+#include "core/kit/request_state.h"
 #include "core/text/json_values.h"
 #include "core/kit/kit_buttons.h"
 #include "core/text/ordered_json.h"
@@ -527,7 +528,7 @@ QCoro::Task<> SurveyForm::send()
     } catch (...) {
         if (!self)
             co_return;
-        m_message = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
+        m_message = RequestState::generalFailureText();
     }
     m_sending = false;
     refresh();

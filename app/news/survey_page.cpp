@@ -4,16 +4,15 @@
 #include "core/kit/focus_mark.h"
 #include "core/kit/home_section_heading.h"
 #include "core/kit/icon_view.h"
+#include "core/kit/request_state.h"
 #include "core/text/json_values.h"
 #include "core/kit/page_navigator.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/kit/portal_notice.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
-#include "core/kit/vesk_surface.h"
 #include "news/news_endpoints.h"
 #include "news/survey_form.h"
 
@@ -64,7 +63,7 @@ SurveyListPage::SurveyListPage(PortalClient *client, QWidget *parent)
 QCoro::Task<QJsonValue> SurveyListPage::loadList(QPointer<PortalClient> client)
 {
     if (!client)
-        throw PortalFailure(u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s);
+        throw PortalFailure(RequestState::generalFailureText());
     const QueryItems query{{u"platform"_s, u"2"_s}};
     const QJsonValue list = co_await client->read(news::endpoints::surveys, query);
     co_return list;
@@ -159,10 +158,6 @@ QSize SurveyTile::sizeHint() const
 
 SurveyPage::SurveyPage(PortalClient *client, QJsonObject item, QWidget *parent) : QWidget(parent)
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(new PortalPageAppBar(jsonTextForm(item.value(u"title"_s))));
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 20, 20, PortalPageChrome::bottomPadding(this));
@@ -178,7 +173,7 @@ SurveyPage::SurveyPage(PortalClient *client, QJsonObject item, QWidget *parent) 
     });
     column->addWidget(m_section);
     column->addStretch(1);
-    page->addWidget(new VeskSurface(scrollingColumn(body), true), 1);
+    PortalPageChrome::pageFrame(this, jsonTextForm(item.value(u"title"_s)), scrollingColumn(body), {.patternedBar = false});
 }
 
 SurveyForm *SurveyPage::form() const
@@ -189,7 +184,7 @@ SurveyForm *SurveyPage::form() const
 QCoro::Task<QJsonValue> SurveyPage::loadSurvey(QPointer<PortalClient> client, QString id)
 {
     if (!client)
-        throw PortalFailure(u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s);
+        throw PortalFailure(RequestState::generalFailureText());
     const QueryItems query{{u"id"_s, id}, {u"platform"_s, u"2"_s}};
     const QJsonValue survey = co_await client->read(news::endpoints::survey, query);
     co_return survey;

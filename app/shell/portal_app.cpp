@@ -5,6 +5,7 @@
 #include "account/app_updates.h"
 #include "account/update_presentation.h"
 #include "channel_sync/hourly_sync.h"
+#include "core/kit/request_state.h"
 #include "core/state/app_lifecycle.h"
 #include "core/kit/app_loading_host.h"
 #include "core/state/app_settings.h"
@@ -45,20 +46,8 @@ namespace korvath {
 
 namespace {
 
-const QString generalFailure = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
 constexpr int contentMaxWidth = 760;
 constexpr qreal textScale = 1.0; // desktop text is not scaled by a system setting
-
-QString failureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const PortalFailure &failure) {
-        return failure.userMessage();
-    } catch (...) {
-        return generalFailure;
-    }
-}
 
 // Every page that leaves a navigator (popped, replaced, or a tab's root changed) leaves freed
 // memory behind, which goes back to the system once it has been deleted.
@@ -456,7 +445,7 @@ QCoro::Task<> PortalShell::signOut()
     if (!self)
         co_return;
     if (error) {
-        m_snackBars->showMessage(failureText(error));
+        m_snackBars->showMessage(RequestState::failureMessage(error));
         co_return;
     }
     m_tab = PortalTab::Account;
@@ -479,9 +468,9 @@ QCoro::Task<> PortalShell::restore()
     if (!self)
         co_return;
     if (error)
-        showNotice(failureText(error));
+        showNotice(RequestState::failureMessage(error));
     else if (!inTime)
-        showNotice(generalFailure);
+        showNotice(RequestState::generalFailureText());
     m_restoring = false;
     rebuild();
 }
@@ -496,7 +485,7 @@ QCoro::Task<> PortalShell::recheck()
         error = std::current_exception();
     }
     if (self && error)
-        showNotice(failureText(error));
+        showNotice(RequestState::failureMessage(error));
 }
 
 void PortalShell::showNotice(const QString &message)

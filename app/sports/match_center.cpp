@@ -2,8 +2,8 @@
 
 #include "core/kit/data_section.h"
 #include "core/kit/page_navigator.h"
-#include "core/kit/portal_page_app_bar.h"
-#include "core/kit/vesk_surface.h"
+#include "core/kit/portal_page_chrome.h"
+#include "core/kit/request_state.h"
 #include "core/net/portal_failure.h"
 #include "sports/match_center_content.h"
 #include "sports/sports_endpoints.h"
@@ -22,7 +22,7 @@ QCoro::Task<QJsonObject> loadClubMatch(QPointer<PortalClient> client, qint64 lea
     const QJsonObject body{{u"leagueId"_s, leagueId}, {u"matchId"_s, matchId}};
     const QJsonValue answer = co_await sportsRead(client, sports::endpoints::clubMatch, body);
     if (!answer.isObject())
-        throw PortalFailure(sportsGeneralFailure());
+        throw PortalFailure(RequestState::generalFailureText());
     co_return answer.toObject();
 }
 
@@ -38,13 +38,6 @@ void openMatchCenter(QWidget *context, PortalClient *client, qint64 leagueId, qi
 MatchCenterPage::MatchCenterPage(PortalClient *client, qint64 leagueId, qint64 matchId, QWidget *parent)
     : QWidget(parent), m_client(client), m_leagueId(leagueId), m_matchId(matchId)
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    page->addWidget(new PortalPageAppBar(u"جزئیات مسابقه"_s, bar));
-
     DataSection::Options<QJsonObject> options;
     const QPointer<PortalClient> guard(client);
     options.loader = [guard, leagueId, matchId] { return loadClubMatch(guard, leagueId, matchId); };
@@ -53,7 +46,7 @@ MatchCenterPage::MatchCenterPage(PortalClient *client, qint64 leagueId, qint64 m
     };
     m_section = new DataSection(std::move(options));
     m_section->setObjectName(u"match-centre-section"_s);
-    page->addWidget(new VeskSurface(m_section, true), 1);
+    PortalPageChrome::pageFrame(this, u"جزئیات مسابقه"_s, m_section);
 }
 
 } // namespace korvath

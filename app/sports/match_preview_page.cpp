@@ -4,11 +4,9 @@
 #include "core/kit/home_article_tile.h"
 #include "core/kit/home_section_heading.h"
 #include "core/kit/portal_notice.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/news_article.h"
 #include "core/net/portal_client.h"
 #include "core/state/clock.h"
@@ -107,13 +105,6 @@ QString MatchPreviewPage::comparedValue(const QJsonValue &value)
 
 MatchPreviewPage::MatchPreviewPage(PortalClient *client, QWidget *parent) : QWidget(parent), m_client(client)
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    page->addWidget(new PortalPageAppBar(u"پیش‌بازی تاروان"_s, bar));
-
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, PortalPageChrome::bottomPadding(this));
@@ -131,7 +122,7 @@ MatchPreviewPage::MatchPreviewPage(PortalClient *client, QWidget *parent) : QWid
     auto *scroll = PortalPageChrome::pageScroll();
     scroll->setWidget(body);
     body->setAutoFillBackground(false);
-    page->addWidget(new VeskSurface(scroll, true), 1);
+    PortalPageChrome::pageFrame(this, u"پیش‌بازی تاروان"_s, scroll);
 }
 
 QWidget *MatchPreviewPage::content(const QJsonValue &reply)

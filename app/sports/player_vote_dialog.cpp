@@ -4,6 +4,7 @@
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/request_state.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_surface.h"
@@ -31,7 +32,7 @@ QCoro::Task<QJsonObject> loadInvitedMatch(QPointer<PortalClient> client, QJsonOb
 {
     const QJsonValue answer = co_await sportsRead(client, sports::endpoints::clubMatch, body);
     if (!answer.isObject())
-        throw PortalFailure(sportsGeneralFailure());
+        throw PortalFailure(RequestState::generalFailureText());
     co_return answer.toObject();
 }
 

@@ -3,6 +3,7 @@
 #include "core/kit/data_section.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/request_state.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/account_binding.h"
@@ -138,13 +139,13 @@ QCoro::Task<QJsonObject> PlayerVotePanel::load(QPointer<PortalClient> client, QP
                                               qint64 leagueId, qint64 matchId, std::optional<QString> startedUnder)
 {
     if (!client)
-        throw PortalFailure(sportsGeneralFailure());
+        throw PortalFailure(RequestState::generalFailureText());
     const QJsonObject body{{u"leagueId"_s, leagueId}, {u"matchId"_s, matchId}};
     const QJsonValue answer = co_await client->read(core::endpoints::playerVotes, body);
     if (!client || !reader || !reader->holds(startedUnder))
         throw PortalFailure(u"حساب تغییر کرده است."_s);
     if (!answer.isObject())
-        throw PortalFailure(sportsGeneralFailure());
+        throw PortalFailure(RequestState::generalFailureText());
     co_return answer.toObject();
 }
 
@@ -297,7 +298,7 @@ QCoro::Task<> PlayerVotePanel::sendVote()
         uncertain = failure.outcomeUnknown();
         error = uncertain ? uncertainText() : failure.userMessage();
     } catch (...) {
-        error = sportsGeneralFailure();
+        error = RequestState::generalFailureText();
     }
     if (!self)
         co_return;

@@ -5,6 +5,7 @@
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"
+#include "core/kit/request_state.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -219,7 +220,7 @@ QCoro::Task<> PredictionPanel::checkVote()
     } catch (...) {
         if (!self || !m_loads.isCurrent(generation))
             co_return;
-        m_error = sportsGeneralFailure();
+        m_error = RequestState::generalFailureText();
     }
     m_checking = false;
     rebuild();
@@ -252,7 +253,7 @@ QCoro::Task<> PredictionPanel::save()
         if (!beforeKickoff())
             throw PortalFailure(closedError());
         if (!client)
-            throw PortalFailure(sportsGeneralFailure());
+            throw PortalFailure(RequestState::generalFailureText());
         const QJsonValue token = co_await client->submit(core::endpoints::proofChallenge, QJsonObject());
         if (!self || m_client.data() != rememberedClient || !client || !m_loads.isCurrent(generation) || id() != matchId)
             throw PortalFailure(u"مسابقه تغییر کرده است؛ وضعیت پیش‌بینی را دوباره بررسی کنید."_s);
@@ -265,7 +266,7 @@ QCoro::Task<> PredictionPanel::save()
     } catch (const PortalFailure &failure) {
         error = failure.userMessage();
     } catch (...) {
-        error = sportsGeneralFailure();
+        error = RequestState::generalFailureText();
     }
     if (!self)
         co_return;

@@ -8,13 +8,11 @@
 #include "core/kit/kit_buttons.h"
 #include "core/kit/network_artwork.h"
 #include "core/kit/page_navigator.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/screen_metrics.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/vesk_masthead.h"
-#include "core/kit/vesk_surface.h"
 #include "core/state/app_config.h"
 #include "core/state/clock.h"
 #include "core/state/pending_result.h"
@@ -237,21 +235,13 @@ std::optional<double> SportsImagePreview::pixelRatioFor(QSizeF poster)
 SportsImagePreview::SportsImagePreview(QString title, QString fileName, QWidget *child, std::optional<qreal> width, QWidget *parent)
     : QWidget(parent), m_title(std::move(title)), m_fileName(std::move(fileName))
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    page->addWidget(new PortalPageAppBar(u"پیش‌نمایش تصویر"_s, bar));
-
     const int posterWidth = int(std::round(width.value_or(screenWidthOf(this))));
     m_poster = new SportsPoster(m_title, child, posterWidth);
     new PosterWatermark(m_poster);
     m_scroll = PortalPageChrome::pageScroll(ScrollWay::Either);
     m_scroll->setObjectName(u"sports-poster-scroll"_s);
     m_scroll->setWidget(m_poster);
-    auto *surface = new VeskSurface(m_scroll, true);
-    page->addWidget(surface, 1);
+    QVBoxLayout *page = PortalPageChrome::pageFrame(this, u"پیش‌نمایش تصویر"_s, m_scroll).column;
 
     auto *footer = new QWidget;
     auto *footerColumn = new QVBoxLayout(footer);

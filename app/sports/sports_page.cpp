@@ -7,13 +7,11 @@
 #include "core/kit/leading_text.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/sideways_strip.h"
 #include "core/kit/snack_bar_host.h"
 #include "core/kit/theme.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "sports/competition_tables.h"
 #include "sports/sports_endpoints.h"
@@ -197,13 +195,7 @@ void SportsPage::openSeasonStatistics()
     if (!navigator)
         return;
     auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    column->addWidget(new PortalPageAppBar(u"آمار فصل"_s, bar));
-    column->addWidget(new VeskSurface(new SquadStatsPage(m_client, 0), true), 1);
+    PortalPageChrome::pageFrame(page, u"آمار فصل"_s, new SquadStatsPage(m_client, 0));
     navigator->push(page, u"/season-statistics"_s);
 }
 

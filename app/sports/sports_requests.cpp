@@ -1,5 +1,6 @@
 #include "sports/sports_requests.h"
 
+#include "core/kit/request_state.h"
 #include "core/net/portal_failure.h"
 
 #include <algorithm>
@@ -9,16 +10,11 @@ namespace korvath {
 
 using namespace Qt::StringLiterals;
 
-QString sportsGeneralFailure()
-{
-    return u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
-}
-
 QCoro::Task<QJsonValue> sportsRead(QPointer<PortalClient> client, Endpoint endpoint, std::optional<QJsonObject> body,
                                    std::optional<QueryItems> query)
 {
     if (!client)
-        throw PortalFailure(sportsGeneralFailure());
+        throw PortalFailure(RequestState::generalFailureText());
     if (body)
         co_return co_await client->read(endpoint, std::move(*body), std::move(query));
     co_return co_await client->read(endpoint, std::move(query));

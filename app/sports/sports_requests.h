@@ -12,9 +12,6 @@
 
 namespace korvath {
 
-// The general failure text of the sports views for anything that is not a PortalFailure.
-QString sportsGeneralFailure();
-
 // A sports read of the endpoint through the client the view borrowed; fails with the general
 // text when the client is gone. The body goes with an endpoint that takes one.
 QCoro::Task<QJsonValue> sportsRead(QPointer<PortalClient> client, Endpoint endpoint, std::optional<QJsonObject> body = std::nullopt,

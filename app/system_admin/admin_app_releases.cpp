@@ -15,12 +15,10 @@
 #include "core/kit/kit_dialog.h"
 #include "core/kit/layout_emptying.h"
 #include "core/kit/portal_notice.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
@@ -108,13 +106,6 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
               {.words = [](const GuardedWrite::Failure &) { return changeFailedText(); },
                .uncertainty = GuardedWrite::Uncertainty::Never})
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    page->addWidget(new PortalPageAppBar(releasesTitle, bar));
-
     m_stack = new QStackedWidget;
     m_stack->addWidget(deniedPage());
 
@@ -130,7 +121,7 @@ AdminAppReleasesPage::AdminAppReleasesPage(PortalClient *client, QWidget *parent
     auto *scroll = PortalPageChrome::pageScroll();
     scroll->setWidget(list);
     m_stack->addWidget(scroll);
-    page->addWidget(new VeskSurface(m_stack, true), 1);
+    PortalPageChrome::pageFrame(this, releasesTitle, m_stack);
 
     // The same account that regains access is not reloaded by itself.
     connect(m_account, &AccountBinding::changed, this, [this] { allowed() ? rebuild() : startOver(); });
@@ -353,14 +344,9 @@ QWidget *AdminAppReleasesPage::card(const QJsonObject &row)
         button->setEnabled(!isBusy());
         // Answered in the row, below the button.
         const QString key = releaseKey(row);
-        connect(button, &QAbstractButton::clicked, this, [this, row, key] {
-            m_places->takenAtRow(key);
-            changeActivation(row);
-        });
+        m_places->actAtRow(button, key, [this, row] { changeActivation(row); });
         card->column()->addWidget(button);
-        auto *answer = new ActionAnswer;
-        m_places->addRow(answer, key);
-        card->column()->addWidget(answer);
+        card->column()->addWidget(m_places->makeRow(key));
     }
     return card;
 }

@@ -10,12 +10,10 @@
 #include "core/kit/layout_emptying.h"
 #include "core/kit/loading_feedback.h"
 #include "core/kit/portal_notice.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/text_scale.h"
 #include "core/kit/theme.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
@@ -98,13 +96,6 @@ AdminInstallationsPage::AdminInstallationsPage(PortalClient *client, QWidget *pa
     : QWidget(parent), m_client(client),
       m_account(new AccountBinding(client, this, AccountBinding::OnAnotherAccount::Rebind))
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    page->addWidget(new PortalPageAppBar(u"آمار نصب اپلیکیشن"_s, bar));
-
     m_stack = new QStackedWidget;
     auto scrolling = [](QWidget *content) {
         auto *scroll = PortalPageChrome::pageScroll();
@@ -133,7 +124,7 @@ AdminInstallationsPage::AdminInstallationsPage(PortalClient *client, QWidget *pa
     column->addLayout(m_dynamic);
     column->addStretch(1);
     m_stack->addWidget(scrolling(report));
-    page->addWidget(new VeskSurface(m_stack, true), 1);
+    PortalPageChrome::pageFrame(this, u"آمار نصب اپلیکیشن"_s, m_stack);
 
     // The same account that regains access is not reloaded by itself.
     connect(m_account, &AccountBinding::changed, this, [this] { allowed() ? rebuild() : startOver(); });

@@ -14,12 +14,11 @@
 #include "core/kit/load_state_view.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/request_state.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
@@ -97,17 +96,13 @@ AdminVantraPage::AdminVantraPage(PortalClient *client, QWidget *parent)
     : QWidget(parent), m_client(client), m_account(new AccountBinding(client, this)), m_places(new AnswerPlaces(nullptr, this))
 {
     setLayoutDirection(Qt::RightToLeft);
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
     auto *settings = new IconButton(u"round/settings"_s, u"تنظیمات ونترا وسک"_s);
     m_settingsAction = settings;
     connect(settings, &QAbstractButton::clicked, this, &AdminVantraPage::openSettings);
-    page->addWidget(new PortalPageAppBar(u"مدیریت ونترا وسک"_s, PortalPageAppBarOptions{.actions = {settings}}));
     auto *holder = new QWidget;
     m_body = new QVBoxLayout(holder);
     m_body->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(new VeskSurface(holder, true), 1);
+    PortalPageChrome::pageFrame(this, u"مدیریت ونترا وسک"_s, holder, {.bar = {.actions = {settings}}, .patternedBar = false});
 
     m_search = new FormTextField(u"جستجو در متن و عنوان"_s, 1, this);
     m_search->hide();
@@ -239,7 +234,7 @@ QCoro::Task<> AdminVantraPage::publish(VantraNews item)
         }
     } catch (...) {
         if (self && owns()) {
-            m_notice = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
+            m_notice = RequestState::generalFailureText();
             m_noticeFails = true;
         }
     }
@@ -319,71 +314,76 @@ void AdminVantraPage::rebuild()
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(state);
     } else {
-        auto *list = new QWidget;
-        auto *items = new QVBoxLayout(list);
-        items->setContentsMargins(18, 18, 18, 18);
-        items->setSpacing(0);
-        items->addWidget(m_search);
-        m_search->show();
-        items->addSpacing(12);
-        auto *row = new QHBoxLayout;
-        if (m_client->adminAllows(Permission::shortNewsAdd)) {
-            auto *create = new FilledButton(u"خبر کوتاه تازه"_s);
-            create->setIconName(u"round/add"_s);
-            create->setEnabled(!m_busy);
-            connect(create, &QAbstractButton::clicked, this, [this] { editor(std::nullopt); });
-            row->addWidget(create, 1);
-            row->addSpacing(8);
-        }
-        auto *refresh = new TonalButton;
-        refresh->setIconName(u"round/refresh"_s);
-        refresh->setToolTip(u"جستجو و تازه‌سازی"_s);
-        refresh->setAccessibleName(u"جستجو و تازه‌سازی"_s);
-        refresh->setEnabled(!m_busy);
-        connect(refresh, &QAbstractButton::clicked, this, &AdminVantraPage::search);
-        row->addWidget(refresh);
-        items->addLayout(row);
-        items->addSpacing(18);
-        // A change made from a row is answered in it, as long as the list shows it.
-        bool atRow = false;
-        for (const VantraNews &item : std::as_const(m_items))
-            atRow = atRow || m_places->row() == QString::number(item.id());
-        if (m_notice && !atRow) {
-            items->addWidget(new PortalNotice(u"round/info"_s, *m_notice));
-            items->addSpacing(12);
-        }
-        if (m_dispatch && !m_dispatch->statusText().isEmpty()) {
-            items->addWidget(new PortalNotice(u"round/send"_s, m_dispatch->statusText()));
-            items->addSpacing(12);
-        }
-        if (m_items.isEmpty())
-            items->addWidget(new PortalNotice(u"round/monitor_heart"_s, u"خبری ثبت نشده است"_s));
-        for (const VantraNews &item : std::as_const(m_items)) {
-            items->addWidget(itemBox(item));
-            items->addSpacing(14);
-        }
-        const std::optional<QString> none;
-        m_places->show(m_busy && atRow, m_noticeFails ? m_notice : none, false, m_noticeFails ? none : m_notice);
-        items->addSpacing(10);
-        m_pager = new ListPager(PagerLook::outlinedPageWords());
-        m_pager->pageNumber()->setTextStyle(currentTheme().titleSmall);
-        m_pager->showPageWithNext(m_index + 1, m_hasMore, !m_busy);
-        connect(m_pager, &ListPager::previousRequested, this, &AdminVantraPage::previousPage);
-        connect(m_pager, &ListPager::nextRequested, this, &AdminVantraPage::nextPage);
-        items->addWidget(m_pager);
-        items->addStretch(1);
-        auto *scroll = PortalPageChrome::pageScroll();
-        scroll->setWidget(list);
         column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(scroll);
-        QPointer<QScrollArea> placed(scroll);
-        QMetaObject::invokeMethod(scroll, [placed, scrolled = m_scrolled] {
-            if (placed)
-                placed->verticalScrollBar()->setValue(scrolled);
-        }, Qt::QueuedConnection);
+        column->addWidget(loadedList());
     }
     m_content = box;
     m_body->addWidget(m_content);
+}
+
+QScrollArea *AdminVantraPage::loadedList()
+{
+    auto *list = new QWidget;
+    auto *items = new QVBoxLayout(list);
+    items->setContentsMargins(18, 18, 18, 18);
+    items->setSpacing(0);
+    items->addWidget(m_search);
+    m_search->show();
+    items->addSpacing(12);
+    auto *row = new QHBoxLayout;
+    if (m_client->adminAllows(Permission::shortNewsAdd)) {
+        auto *create = new FilledButton(u"خبر کوتاه تازه"_s);
+        create->setIconName(u"round/add"_s);
+        create->setEnabled(!m_busy);
+        connect(create, &QAbstractButton::clicked, this, [this] { editor(std::nullopt); });
+        row->addWidget(create, 1);
+        row->addSpacing(8);
+    }
+    auto *refresh = new TonalButton;
+    refresh->setIconName(u"round/refresh"_s);
+    refresh->setToolTip(u"جستجو و تازه‌سازی"_s);
+    refresh->setAccessibleName(u"جستجو و تازه‌سازی"_s);
+    refresh->setEnabled(!m_busy);
+    connect(refresh, &QAbstractButton::clicked, this, &AdminVantraPage::search);
+    row->addWidget(refresh);
+    items->addLayout(row);
+    items->addSpacing(18);
+    // A change made from a row is answered in it, as long as the list shows it.
+    bool atRow = false;
+    for (const VantraNews &item : std::as_const(m_items))
+        atRow = atRow || m_places->row() == QString::number(item.id());
+    if (m_notice && !atRow) {
+        items->addWidget(new PortalNotice(u"round/info"_s, *m_notice));
+        items->addSpacing(12);
+    }
+    if (m_dispatch && !m_dispatch->statusText().isEmpty()) {
+        items->addWidget(new PortalNotice(u"round/send"_s, m_dispatch->statusText()));
+        items->addSpacing(12);
+    }
+    if (m_items.isEmpty())
+        items->addWidget(new PortalNotice(u"round/monitor_heart"_s, u"خبری ثبت نشده است"_s));
+    for (const VantraNews &item : std::as_const(m_items)) {
+        items->addWidget(itemBox(item));
+        items->addSpacing(14);
+    }
+    const std::optional<QString> none;
+    m_places->show(m_busy && atRow, m_noticeFails ? m_notice : none, false, m_noticeFails ? none : m_notice);
+    items->addSpacing(10);
+    m_pager = new ListPager(PagerLook::outlinedPageWords());
+    m_pager->pageNumber()->setTextStyle(currentTheme().titleSmall);
+    m_pager->showPageWithNext(m_index + 1, m_hasMore, !m_busy);
+    connect(m_pager, &ListPager::previousRequested, this, &AdminVantraPage::previousPage);
+    connect(m_pager, &ListPager::nextRequested, this, &AdminVantraPage::nextPage);
+    items->addWidget(m_pager);
+    items->addStretch(1);
+    auto *scroll = PortalPageChrome::pageScroll();
+    scroll->setWidget(list);
+    QPointer<QScrollArea> placed(scroll);
+    QMetaObject::invokeMethod(scroll, [placed, scrolled = m_scrolled] {
+        if (placed)
+            placed->verticalScrollBar()->setValue(scrolled);
+    }, Qt::QueuedConnection);
+    return scroll;
 }
 
 QWidget *AdminVantraPage::itemBox(const VantraNews &item)
@@ -435,10 +435,7 @@ QWidget *AdminVantraPage::itemBox(const VantraNews &item)
         auto *toggle = new TonalButton(item.published() ? u"توقف انتشار"_s : u"انتشار"_s);
         toggle->setIconName(item.published() ? u"round/visibility_off"_s : u"round/done"_s);
         toggle->setEnabled(!m_busy);
-        connect(toggle, &QAbstractButton::clicked, this, [this, item] {
-            m_places->takenAtRow(QString::number(item.id()));
-            publish(item);
-        });
+        m_places->actAtRow(toggle, QString::number(item.id()), [this, item] { publish(item); });
         flow->addWidget(toggle);
     }
     if (allowed.send) {
@@ -450,9 +447,7 @@ QWidget *AdminVantraPage::itemBox(const VantraNews &item)
     }
     column->addWidget(actions);
     // The answer to a change made here, below the buttons.
-    auto *answer = new ActionAnswer;
-    m_places->addRow(answer, QString::number(item.id()));
-    column->addWidget(answer);
+    column->addWidget(m_places->makeRow(QString::number(item.id())));
     return box;
 }
 

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace korvath {
@@ -71,6 +72,9 @@ public:
 private:
     QCoro::Task<> load();
     void rebuild();
+    // The loaded list in its scroll area: the search, the tools, the answer above the items
+    // unless it stands in a row, the items and the pager; it comes back to where it stood.
+    QScrollArea *loadedList();
     QWidget *itemBox(const VantraNews &item);
     // A load the user asked for from the list (search, paging): from its top, the notice above it.
     void readAnew();

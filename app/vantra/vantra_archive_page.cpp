@@ -3,9 +3,7 @@
 #include "core/kit/load_state_view.h"
 #include "core/kit/news_pagination.h"
 #include "core/kit/portal_notice.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "vantra/vantra_endpoints.h"
 #include "vantra/vantra_news_card.h"
@@ -36,10 +34,6 @@ QCoro::Task<QJsonValue> vantraArchive(QPointer<PortalClient> client, int index)
 VantraArchivePage::VantraArchivePage(PortalClient *client, QWidget *parent) : QWidget(parent), m_client(client)
 {
     setLayoutDirection(Qt::RightToLeft);
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(new PortalPageAppBar(u"ونترا وسک"_s));
     auto *holder = new QWidget;
     auto *body = new QVBoxLayout(holder);
     body->setContentsMargins(0, 0, 0, 0);
@@ -49,7 +43,7 @@ VantraArchivePage::VantraArchivePage(PortalClient *client, QWidget *parent) : QW
                                 .failureMargin = 20});
     connect(m_view, &LoadStateView::retryRequested, this, [this] { move(m_index); });
     body->addWidget(m_view);
-    page->addWidget(new VeskSurface(holder, true), 1);
+    PortalPageChrome::pageFrame(this, u"ونترا وسک"_s, holder, {.patternedBar = false});
     move(0);
 }
 

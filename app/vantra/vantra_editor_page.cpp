@@ -12,13 +12,12 @@
 #include "core/kit/network_artwork.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/request_state.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
@@ -51,25 +50,12 @@ namespace {
 constexpr int vantraDefaultMaximum = 300;
 constexpr int vantraTitleLimit = 200;
 constexpr int vantraMaxHashtags = 10;
-const QString vantraEditorFailure = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
-
-QString vantraEditorFailureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const PortalFailure &portal) {
-        return portal.userMessage();
-    } catch (...) {
-        return vantraEditorFailure;
-    }
-}
-
 // A failed save says what the portal said, and that the form is kept; a repeat of the same
 // body is applied once. The words are a QString, not the string builder of the sum, which would
 // outlive the strings it adds.
 const GuardedWrite::Rules vantraSaveRules{
     .words = [](const GuardedWrite::Failure &failure) -> QString {
-        return failure.said.value_or(vantraEditorFailure) + u" اطلاعات فرم حفظ شده است."_s;
+        return failure.said.value_or(RequestState::generalFailureText()) + u" اطلاعات فرم حفظ شده است."_s;
     },
     .uncertainty = GuardedWrite::Uncertainty::Never};
 
@@ -111,14 +97,10 @@ VantraEditorPage::VantraEditorPage(PortalClient *client, std::optional<VantraNew
 {
     setLayoutDirection(Qt::RightToLeft);
     m_status = m_client && m_client->adminAllows(Permission::shortNewsPublish) ? 2 : 1;
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(new PortalPageAppBar(m_opened ? u"ویرایش ونترا وسک"_s : u"ونترا تازه"_s));
     auto *holder = new QWidget;
     m_body = new QVBoxLayout(holder);
     m_body->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(new VeskSurface(holder, true), 1);
+    PortalPageChrome::pageFrame(this, m_opened ? u"ویرایش ونترا وسک"_s : u"ونترا تازه"_s, holder, {.patternedBar = false});
 
     const Theme &theme = currentTheme();
     m_form = new QWidget;
@@ -315,7 +297,7 @@ QCoro::Task<> VantraEditorPage::load()
             if (m_opened) {
                 const QList<VantraNews> items = vantraItems(item);
                 if (items.size() != 1)
-                    throw PortalFailure(vantraEditorFailure);
+                    throw PortalFailure(RequestState::generalFailureText());
                 m_loaded = items.first();
                 m_status = m_loaded->published() ? 2 : 1;
                 m_title->setText(m_loaded->title());
@@ -338,7 +320,7 @@ QCoro::Task<> VantraEditorPage::load()
         if (!self)
             co_return;
         if (owns())
-            m_write.setError(vantraEditorFailureText(std::current_exception()));
+            m_write.setError(RequestState::failureMessage(std::current_exception()));
     }
     m_loading = false;
     refresh();

@@ -8,13 +8,12 @@
 #include "core/kit/load_state_view.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
+#include "core/kit/request_state.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/kit/unsaved_edits.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
@@ -36,22 +35,9 @@ namespace korvath {
 
 namespace {
 
-const QString vantraGenericFailure = u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
-
-QString vantraFailureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const PortalFailure &portal) {
-        return portal.userMessage();
-    } catch (...) {
-        return vantraGenericFailure;
-    }
-}
-
 // A failed save says what the portal said; a repeat of it is safe.
 const GuardedWrite::Rules vantraSettingsSaveRules{
-    .words = [](const GuardedWrite::Failure &failure) { return failure.said.value_or(vantraGenericFailure); },
+    .words = [](const GuardedWrite::Failure &failure) { return failure.said.value_or(RequestState::generalFailureText()); },
     .uncertainty = GuardedWrite::Uncertainty::Never};
 
 // A field's whole number; no number counts as 0.
@@ -101,14 +87,10 @@ VantraSettingsPage::VantraSettingsPage(PortalClient *client, QWidget *parent)
       m_write({.owner = this, .show = [this] { refresh(); }}, vantraSettingsSaveRules)
 {
     setLayoutDirection(Qt::RightToLeft);
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(new PortalPageAppBar(u"تنظیمات ونترا وسک"_s));
     auto *holder = new QWidget;
     m_body = new QVBoxLayout(holder);
     m_body->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(new VeskSurface(holder, true), 1);
+    PortalPageChrome::pageFrame(this, u"تنظیمات ونترا وسک"_s, holder, {.patternedBar = false});
 
     m_form = new QWidget;
     m_formColumn = new QVBoxLayout(m_form);
@@ -186,7 +168,7 @@ QCoro::Task<> VantraSettingsPage::load()
         if (!self)
             co_return;
         if (owns())
-            m_write.setError(vantraFailureText(std::current_exception()));
+            m_write.setError(RequestState::failureMessage(std::current_exception()));
     }
     m_loading = false;
     refresh();

@@ -1,7 +1,11 @@
 #include "core/kit/portal_page_chrome.h"
 
+#include "core/kit/page_loading_gate.h"
+#include "core/kit/vesk_surface.h"
+
 #include <QEvent>
 #include <QScrollArea>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace korvath {
@@ -61,6 +65,31 @@ private:
     QMetaObject::Connection m_gone;
 };
 
+PortalPageAppBarOptions barOptions(const PageFrameOptions &options)
+{
+    PortalPageAppBarOptions bar = options.bar;
+    if (!bar.flexibleSpace && options.patternedBar)
+        bar.flexibleSpace = new VeskSurface;
+    return bar;
+}
+
+PageFrame frameAround(QWidget *page, PortalPageAppBar *bar, QWidget *body, const PageFrameOptions &options)
+{
+    PageFrame frame;
+    frame.column = new QVBoxLayout(page);
+    frame.column->setContentsMargins(0, 0, 0, 0);
+    frame.column->setSpacing(0);
+    frame.bar = bar;
+    frame.column->addWidget(bar);
+    QWidget *shown = body;
+    if (options.onGround)
+        shown = frame.ground = new VeskSurface(body, true);
+    if (options.gate)
+        shown = frame.gate = new PageLoadingGate(options.gate->loading, shown, options.gate->label);
+    frame.column->addWidget(shown, 1);
+    return frame;
+}
+
 } // namespace
 
 PortalPageChrome::PortalPageChrome(QWidget *scope, std::function<void()> openMenu, int bottomInset)
@@ -119,6 +148,16 @@ QScrollArea *PortalPageChrome::pageScroll(ScrollWay way, QWidget *parent)
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     return scroll;
+}
+
+PageFrame PortalPageChrome::pageFrame(QWidget *page, const QString &title, QWidget *body, PageFrameOptions options)
+{
+    return frameAround(page, new PortalPageAppBar(title, barOptions(options)), body, options);
+}
+
+PageFrame PortalPageChrome::pageFrame(QWidget *page, QWidget *title, QWidget *body, PageFrameOptions options)
+{
+    return frameAround(page, new PortalPageAppBar(title, barOptions(options)), body, options);
 }
 
 int PortalPageChrome::bottomPadding(const QWidget *place)

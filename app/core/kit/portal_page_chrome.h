@@ -1,14 +1,22 @@
 #pragma once
 
+#include "core/kit/portal_page_app_bar.h"
+
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
+#include <optional>
 
 class QScrollArea;
+class QVBoxLayout;
 class QWidget;
 
 namespace korvath {
+
+class PageLoadingGate;
+class VeskSurface;
 
 // Which way a scroll area moves its content.
 enum class ScrollWay {
@@ -21,6 +29,38 @@ enum class ScrollWay {
     // Either way, as a picture larger than the page: the content at its own size, a bar each
     // way when it is larger.
     Either,
+};
+
+// The placeholder page a page frame shows over its body until the page has loaded once.
+struct PageFrameGate
+{
+    bool loading = true;
+    QString label = QStringLiteral("در حال آماده‌سازی صفحه");
+};
+
+// What a page frame does where pages differ.
+struct PageFrameOptions
+{
+    // The bar's actions and colours.
+    PortalPageAppBarOptions bar;
+    // The brand's pattern fills the bar (a VeskSurface behind it) unless the bar has a flexible
+    // space of its own; else the bar keeps its plain colour.
+    bool patternedBar = true;
+    // The body stands on the page's branded ground (a page VeskSurface); else it brings its own.
+    bool onGround = true;
+    // The body, on its ground, waits behind a placeholder page.
+    std::optional<PageFrameGate> gate;
+};
+
+// The parts of a page frame, for the page to keep.
+struct PageFrame
+{
+    // The page's column: the bar, then the body taking the rest; what the page adds goes below.
+    QVBoxLayout *column = nullptr;
+    PortalPageAppBar *bar = nullptr;
+    // The ground the body stands on; null when it brings its own.
+    VeskSurface *ground = nullptr;
+    PageLoadingGate *gate = nullptr;
 };
 
 // What the shell gives every page below it: the action that opens the main menu and the
@@ -53,6 +93,11 @@ public:
     // showing through, moving `way`. The wheel over a control without the focus, the focus kept
     // in view and clear of the floating bar come with every scroll area of the application.
     static QScrollArea *pageScroll(ScrollWay way = ScrollWay::Down, QWidget *parent = nullptr);
+    // The one frame of a pushed page, laid out in `page` (which has no layout yet): the app bar
+    // titled `title` over the body, which takes the rest of the page.
+    static PageFrame pageFrame(QWidget *page, const QString &title, QWidget *body, PageFrameOptions options = {});
+    // The same with a title widget (a ScrollingTitle, say) in place of the plain title.
+    static PageFrame pageFrame(QWidget *page, QWidget *title, QWidget *body, PageFrameOptions options = {});
 
     // Calls onChange whenever the chrome above the reader changes: the reader moved under
     // another chrome (or out of one), or its inset or menu action changed. The watch ends with

@@ -50,17 +50,17 @@ QString RequestState::generalFailureText()
     return u"اطلاعات دریافت نشد؛ اتصال را بررسی کنید."_s;
 }
 
-QString RequestState::failureMessage(const std::exception_ptr &error)
+QString RequestState::failureMessage(const std::exception_ptr &error, const QString &otherwise)
 {
     if (!error)
-        return generalFailureText();
+        return otherwise;
     try {
         std::rethrow_exception(error);
     } catch (const PortalFailure &failure) {
         return failure.userMessage();
     } catch (...) {
     }
-    return generalFailureText();
+    return otherwise;
 }
 
 } // namespace korvath

@@ -33,8 +33,10 @@ public:
 
     // The look of every request view; expanded shows three placeholder cards for a first load.
     static LoadStateLook requestLook(bool expanded);
-    // The text shown for a failure: the userMessage of a PortalFailure, else the general one.
-    static QString failureMessage(const std::exception_ptr &error);
+    // The text shown for a failure: the userMessage of a PortalFailure, else `otherwise` (the
+    // general one unless a page words it its own way).
+    static QString failureMessage(const std::exception_ptr &error, const QString &otherwise = generalFailureText());
+    // The general connection text, for any failure but the portal's own.
     static QString generalFailureText();
 
     bool isLoading() const { return phase() == Phase::Loading; }

@@ -3,7 +3,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_app_bar.h"
-#include "core/kit/vesk_surface.h"
+#include "core/kit/portal_page_chrome.h"
 
 #include <QVBoxLayout>
 
@@ -21,19 +21,13 @@ UnavailablePage::UnavailablePage(QWidget *parent) : UnavailablePage(u"کوروا
 
 UnavailablePage::UnavailablePage(const QString &title, QWidget *parent) : QWidget(parent)
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    m_appBar = new PortalPageAppBar(title, bar);
-    m_appBar->hide();
-    page->addWidget(m_appBar);
-    auto *layout = new QVBoxLayout;
+    auto *body = new QWidget;
+    auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(16, 24, 16, 24);
     layout->addWidget(new PortalNotice(u"round/info"_s, text()));
     layout->addStretch();
-    page->addLayout(layout, 1);
+    m_appBar = PortalPageChrome::pageFrame(this, title, body, {.onGround = false}).bar;
+    m_appBar->hide();
 }
 
 void UnavailablePage::showEvent(QShowEvent *event)

@@ -9,12 +9,10 @@
 #include "core/kit/news_pagination.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
-#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/scrolling_title.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
-#include "core/kit/vesk_surface.h"
 #include "core/net/portal_client.h"
 #include "core/text/display_text.h"
 #include "core/text/json_values.h"
@@ -273,17 +271,14 @@ QWidget *memberPageRecordCard(PortalClient *client, int kind, const QJsonObject 
 
 // The page around a member body: the bar over a boundary for shareholders that keeps its
 // content across a renewal of the same owner's session.
-QWidget *memberPageShell(PortalClient *client, PortalPageAppBar *bar, std::function<QWidget *()> body)
+template<typename Title>
+QWidget *memberPageShell(PortalClient *client, Title title, std::function<QWidget *()> body)
 {
     auto *page = new QWidget;
     page->setObjectName(u"memberAreaPage"_s);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(bar);
     auto *boundary = new AccountBoundary(client, std::move(body), true);
     boundary->setKeepsContentForOwner(true);
-    column->addWidget(new VeskSurface(boundary, true), 1);
+    PortalPageChrome::pageFrame(page, title, boundary);
     return page;
 }
 
@@ -307,16 +302,12 @@ QScrollArea *memberScrollArea(QWidget *content, int margin)
 
 QWidget *memberAreaPage(PortalClient *client, QWidget *title, std::function<QWidget *()> body)
 {
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    return memberPageShell(client, new PortalPageAppBar(title, bar), std::move(body));
+    return memberPageShell(client, title, std::move(body));
 }
 
 QWidget *memberAreaPage(PortalClient *client, const QString &title, std::function<QWidget *()> body)
 {
-    PortalPageAppBarOptions bar;
-    bar.flexibleSpace = new VeskSurface;
-    return memberPageShell(client, new PortalPageAppBar(title, bar), std::move(body));
+    return memberPageShell(client, title, std::move(body));
 }
 
 CorporatePage::CorporatePage(PortalClient *client, int kind, QWidget *parent)

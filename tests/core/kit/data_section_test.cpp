@@ -444,6 +444,36 @@ private Q_SLOTS:
         QVERIFY(loading.findChild<LoadingFeedback *>()->isExpanded());
     }
 
+    // A page may word any failure but the portal's its own way; without words of its own it
+    // has the general text.
+    void failureWordsOfAPage_data()
+    {
+        QTest::addColumn<QString>("failure"); // "portal", "other" or "none"
+        QTest::addColumn<QString>("pageWords");
+        QTest::addColumn<QString>("message");
+        const QString own = u"ارتباط برقرار نشد؛ دوباره تلاش کنید."_s;
+        QTest::newRow("the portal's words win") << u"portal"_s << own << u"دسترسی ندارید."_s;
+        QTest::newRow("another error, the page's words") << u"other"_s << own << own;
+        QTest::newRow("no error, the page's words") << u"none"_s << own << own;
+        QTest::newRow("another error, no words of the page") << u"other"_s << QString() << generalText;
+        QTest::newRow("no error, no words of the page") << u"none"_s << QString() << generalText;
+    }
+
+    void failureWordsOfAPage()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, pageWords);
+        QFETCH(QString, message);
+        std::exception_ptr error;
+        if (failure == u"portal"_s)
+            error = std::make_exception_ptr(PortalFailure(u"دسترسی ندارید."_s));
+        else if (failure == u"other"_s)
+            error = std::make_exception_ptr(std::runtime_error("socket closed"));
+        const QString said = pageWords.isEmpty() ? RequestState::failureMessage(error)
+                                                 : RequestState::failureMessage(error, pageWords);
+        QCOMPARE(said, message);
+    }
+
     void aRetryByKeyboardHandsItsFocusOn_data()
     {
         QTest::addColumn<bool>("loads");

@@ -1,7 +1,9 @@
+#include "core/kit/content_skeleton.h"
 #include "core/kit/home_section_heading.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/menu_action.h"
+#include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/portal_page_chrome.h"
@@ -85,6 +87,9 @@ private Q_SLOTS:
     void bottomPadding();
     void pageScrollWays_data();
     void pageScrollWays();
+    void pageFrameLaysBarOverBody_data();
+    void pageFrameLaysBarOverBody();
+    void pageFrameKeepsBarOptionsAndTitleWidget();
     void watchersHearChromeChanges();
     void appBarOutsideShellHasNoMenu();
     void appBarInsideShellEndsWithMenu();
@@ -348,6 +353,113 @@ void PageChromeTest::pageScrollWays()
         QVERIFY(area->verticalScrollBar()->isVisible());
         break;
     }
+}
+
+void PageChromeTest::pageFrameLaysBarOverBody_data()
+{
+    QTest::addColumn<bool>("patternedBar");
+    QTest::addColumn<bool>("onGround");
+    // Whether the body waits behind a gate, and whether the page is still loading then.
+    QTest::addColumn<bool>("gated");
+    QTest::addColumn<bool>("loading");
+    QTest::newRow("branded page") << true << true << false << false;
+    QTest::newRow("branded page behind its gate") << true << true << true << true;
+    QTest::newRow("gate already open") << true << true << true << false;
+    QTest::newRow("plain bar on the ground") << false << true << false << false;
+    QTest::newRow("body its own ground") << true << false << false << false;
+    QTest::newRow("plain bar, bare body behind a gate") << false << false << true << true;
+}
+
+void PageChromeTest::pageFrameLaysBarOverBody()
+{
+    QFETCH(bool, patternedBar);
+    QFETCH(bool, onGround);
+    QFETCH(bool, gated);
+    QFETCH(bool, loading);
+    QWidget page;
+    auto *body = new QWidget;
+    PageFrameOptions options{.patternedBar = patternedBar, .onGround = onGround};
+    if (gated)
+        options.gate = PageFrameGate{.loading = loading, .label = QStringLiteral("در حال دریافت")};
+    const PageFrame frame = PortalPageChrome::pageFrame(&page, QStringLiteral("عنوان صفحه"), body, options);
+
+    QCOMPARE(page.layout(), frame.column);
+    QCOMPARE(frame.column->contentsMargins(), QMargins());
+    QCOMPARE(frame.column->spacing(), 0);
+    QCOMPARE(frame.column->count(), 2);
+    QCOMPARE(frame.column->itemAt(0)->widget(), frame.bar);
+    auto *title = qobject_cast<TextBlock *>(frame.bar->titleWidget());
+    QVERIFY(title);
+    QCOMPARE(title->text(), QStringLiteral("عنوان صفحه"));
+    auto *pattern = qobject_cast<VeskSurface *>(frame.bar->flexibleSpace());
+    QCOMPARE(pattern != nullptr, patternedBar);
+    if (pattern)
+        QVERIFY(!pattern->isPage());
+
+    // Body, then its ground, then its gate, each around the one before.
+    QCOMPARE(frame.ground != nullptr, onGround);
+    QWidget *outer = body;
+    if (frame.ground) {
+        QVERIFY(frame.ground->isPage());
+        QCOMPARE(frame.ground->child(), outer);
+        outer = frame.ground;
+    }
+    QCOMPARE(frame.gate != nullptr, gated);
+    if (frame.gate) {
+        QCOMPARE(frame.gate->child(), outer);
+        QCOMPARE(frame.gate->isLoading(), loading);
+        outer = frame.gate;
+    }
+    QCOMPARE(frame.column->itemAt(1)->widget(), outer);
+    QCOMPARE(frame.column->stretch(1), 1);
+
+    // What the page adds goes below the body, which takes the rest.
+    auto *footer = new QWidget;
+    footer->setFixedHeight(40);
+    frame.column->addWidget(footer);
+    page.resize(460, 740);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page, test::waitCapMs));
+    QCOMPARE(frame.bar->geometry(), QRect(0, 0, 460, PortalPageAppBar::barHeight));
+    QCOMPARE(outer->geometry(), QRect(0, 64, 460, 740 - 64 - 40));
+    QCOMPARE(footer->geometry().top(), 700);
+    const bool waiting = gated && loading;
+    QCOMPARE(body->isVisible(), !waiting);
+    if (waiting) {
+        auto *skeleton = frame.gate->skeletonPage()->findChild<ContentSkeleton *>();
+        QVERIFY(skeleton);
+        QCOMPARE(skeleton->label(), QStringLiteral("در حال دریافت"));
+    } else {
+        QCOMPARE(body->mapTo(&page, QPoint(0, 0)), QPoint(0, 64));
+        QCOMPARE(body->size(), QSize(460, 740 - 64 - 40));
+    }
+}
+
+void PageChromeTest::pageFrameKeepsBarOptionsAndTitleWidget()
+{
+    QWidget page;
+    auto *action = new IconButton(QStringLiteral("round/search"), QStringLiteral("جستجو"));
+    auto *title = new ScrollingTitle(QStringLiteral("عنوان بلند"));
+    // A flexible space of the page's own takes the pattern's place.
+    auto *space = new QWidget;
+    const PageFrame frame = PortalPageChrome::pageFrame(
+        &page, title, new QWidget,
+        {.bar = {.actions = {action},
+                 .backgroundColor = QColor(Qt::darkBlue),
+                 .flexibleSpace = space,
+                 .foregroundColor = QColor(Qt::yellow)},
+         .gate = PageFrameGate()});
+    QCOMPARE(frame.bar->titleWidget(), title);
+    QCOMPARE(title->color(), QColor(Qt::yellow));
+    QCOMPARE(frame.bar->actionWidgets().first(), action);
+    QCOMPARE(frame.bar->backgroundColor(), QColor(Qt::darkBlue));
+    QCOMPARE(frame.bar->flexibleSpace(), space);
+    QVERIFY(frame.bar->findChildren<VeskSurface *>().isEmpty());
+    // The gate's own words unless the page gives others.
+    QVERIFY(frame.gate);
+    auto *skeleton = frame.gate->skeletonPage()->findChild<ContentSkeleton *>();
+    QVERIFY(skeleton);
+    QCOMPARE(skeleton->label(), QStringLiteral("در حال آماده‌سازی صفحه"));
 }
 
 void PageChromeTest::watchersHearChromeChanges()
