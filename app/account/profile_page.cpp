@@ -9,6 +9,7 @@
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/icons.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
 #include "core/kit/load_state_view.h"
@@ -72,7 +73,7 @@ public:
         setAccessibleName(label);
         setAccessibleRole(this, QAccessible::RadioButton);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        makeKeyboardPressable(this);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     }

@@ -7,6 +7,7 @@
 #include "core/kit/field_icon.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/icon_view.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/layout_emptying.h"
 #include "core/kit/loading_feedback.h"
@@ -69,7 +70,7 @@ public:
     AdminMenuTile(const AdminMenuLabel &label, const QStringList &lines, bool chevron)
     {
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        makeKeyboardPressable(this);
         setAttribute(Qt::WA_Hover);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         setText(label.title);

@@ -1,6 +1,7 @@
 #include "admin_console/collapsible_section.h"
 
 #include "core/kit/icon_view.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/theme.h"
 
 #include <QAbstractButton>
@@ -23,7 +24,7 @@ public:
     {
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        makeKeyboardPressable(this);
         setMinimumHeight(52);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }

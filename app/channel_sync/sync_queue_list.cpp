@@ -2,12 +2,12 @@
 
 #include "channel_sync/sync_queue_state.h"
 #include "core/kit/icons.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/leading_text.h"
 #include "core/kit/theme.h"
 #include "core/text/json_values.h"
 #include "core/text/persian_format.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -217,16 +217,7 @@ SyncQueueView::SyncQueueView(QWidget *parent) : QListView(parent)
     viewport()->setAutoFillBackground(false);
     setItemDelegate(new SyncQueueDelegate(this));
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) { Q_EMIT rowToggled(index.row()); });
-}
-
-void SyncQueueView::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && currentIndex().isValid()) {
-        Q_EMIT rowToggled(currentIndex().row());
-        return;
-    }
-    QListView::keyPressEvent(event);
+    makeKeyboardPressable(this, [this](const QModelIndex &index) { Q_EMIT rowToggled(index.row()); });
 }
 
 } // namespace korvath

@@ -66,7 +66,6 @@ Q_SIGNALS:
     void rowToggled(int row);
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
 };
 
 } // namespace korvath

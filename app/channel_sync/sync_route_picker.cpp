@@ -6,6 +6,7 @@
 #include "core/kit/dialog_service.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/icons.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -31,7 +32,7 @@ constexpr int routeImageSize = 26;
 SyncRouteChoice::SyncRouteChoice(QWidget *parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    makeKeyboardPressable(this);
     setMinimumHeight(routeChoiceHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));

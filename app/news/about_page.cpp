@@ -3,6 +3,7 @@
 #include "core/kit/brand_logo.h"
 #include "core/kit/home_section_heading.h"
 #include "core/kit/icons.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
 #include "core/kit/vesk_surface.h"
@@ -81,7 +82,7 @@ SocialTile::SocialTile(const SocialLink &link, QWidget *parent) : QAbstractButto
     setAccessibleName(link.name);
     setToolTip(link.name);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    makeKeyboardPressable(this);
     setAttribute(Qt::WA_Hover);
     connect(this, &QAbstractButton::clicked, this, [this] { openPublicLink(this, m_link.url); });
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));

@@ -1,6 +1,7 @@
 #include "news/article_like_button.h"
 
 #include "core/kit/icons.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/leading_text.h"
 #include "core/kit/theme.h"
 #include "core/text/persian_format.h"
@@ -24,7 +25,7 @@ QColor likeTint(QColor color, qreal alpha)
 ArticleLikeButton::ArticleLikeButton(QWidget *parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    makeKeyboardPressable(this);
     setAttribute(Qt::WA_Hover);
     setEnabled(false);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));

@@ -170,15 +170,20 @@ void CategoryPage::open(const SiteCategory &category)
     PageNavigator *navigator = PageNavigator::of(this);
     if (!navigator)
         return;
-    auto *archive = new CategoryArchivePage(m_client, category);
-    QPointer<CategoryPage> self(this);
-    connect(archive, &QObject::destroyed, this, [self] {
-        if (!self)
-            return;
-        self->m_expanded.clear();
-        self->render();
-    });
-    navigator->push(archive, u"/category/"_s + QString::number(category.id));
+    // Back on top after the archive, the tree is closed again. Not on the archive's end: a
+    // window that goes ends the archive while the tree goes with it.
+    if (!m_returnWatched) {
+        m_returnWatched = true;
+        connect(navigator, &PageNavigator::topChanged, this, [this](QWidget *page) {
+            if (!m_archiveShown || !page || !(page == this || page->isAncestorOf(this)))
+                return;
+            m_archiveShown = false;
+            m_expanded.clear();
+            render();
+        });
+    }
+    m_archiveShown = true;
+    navigator->push(new CategoryArchivePage(m_client, category), u"/category/"_s + QString::number(category.id));
 }
 
 void CategoryPage::render()

@@ -47,6 +47,9 @@ private:
     QSet<qint64> m_expanded;
     QScrollArea *m_scroll;
     QPointer<QWidget> m_content;
+    // An archive this page opened is shown over it.
+    bool m_archiveShown = false;
+    bool m_returnWatched = false;
 };
 
 // A category's archive: the app bar "دسته‌بندی مطالب" on the branded surface over the

@@ -3,6 +3,7 @@
 #include "core/kit/heartbeat_logo.h"
 #include "core/kit/hidden_from_screen_readers.h"
 #include "core/kit/icons.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/leading_text.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/text/json_values.h"
@@ -66,6 +67,7 @@ public:
     {
         setFont(currentTheme().bodyMedium.font());
         setCursor(Qt::PointingHandCursor);
+        makeKeyboardPressable(this);
         setAttribute(Qt::WA_Hover);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }

@@ -1,5 +1,6 @@
 #include "news/home_community.h"
 
+#include "core/kit/keyboard_press.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/state/app_config.h"
 #include "core/kit/brand_logo.h"
@@ -42,6 +43,7 @@ public:
         setToolTip(name);
         setAccessibleName(name);
         setCursor(Qt::PointingHandCursor);
+        makeKeyboardPressable(this, KeyboardStop{Qt::StrongFocus, -1});
         setFixedSize(44, 44);
     }
 

@@ -2,6 +2,7 @@
 
 #include "account/private_profile_avatar.h"
 #include "core/kit/clock_animation.h"
+#include "core/kit/keyboard_press.h"
 #include "core/text/display_text.h"
 #include "core/kit/icons.h"
 #include "core/kit/leading_text.h"
@@ -74,7 +75,7 @@ public:
         setToolTip(plainToolTip(look.label));
         setAccessibleName(look.label);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
+        makeKeyboardPressable(this, KeyboardStop{Qt::TabFocus});
         if (m_avatar) {
             m_avatar->setParent(this);
             m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);

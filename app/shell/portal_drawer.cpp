@@ -4,6 +4,7 @@
 #include "core/kit/clock_animation.h"
 #include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/leading_text.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/state/motion.h"
@@ -42,7 +43,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setMinimumHeight(52);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFocusMarkShape(this, 14);
+        makeKeyboardPressable(this, KeyboardStop{Qt::StrongFocus, 14});
         setItem(item);
         // The action of the entry as it is now; a copy, as running it may rebuild the drawer.
         connect(this, &QAbstractButton::clicked, this, [this] {

@@ -1,8 +1,8 @@
 #include "sports/club_schedule_row.h"
 
 #include "core/kit/accessibility.h"
-#include "core/kit/focus_mark.h"
 #include "core/kit/icon_view.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/screen_metrics.h"
 #include "core/kit/text_block.h"
@@ -15,7 +15,6 @@
 #include "sports/team_emblem.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -133,8 +132,7 @@ ClubScheduleRow::ClubScheduleRow(QJsonObject match, std::function<void()> onTap,
 
     if (m_onTap) {
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setFocusMarkShape(this, 16);
+        makeKeyboardPressable(this, [this] { tap(); }, KeyboardStop{Qt::StrongFocus, 16});
         setAccessibleRole(this, QAccessible::Button);
     }
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
@@ -190,15 +188,6 @@ void ClubScheduleRow::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     QWidget::mouseReleaseEvent(event);
-}
-
-void ClubScheduleRow::keyPressEvent(QKeyEvent *event)
-{
-    if (m_onTap && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
-        tap();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void ClubScheduleRow::focusInEvent(QFocusEvent *event)

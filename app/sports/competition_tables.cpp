@@ -3,6 +3,7 @@
 #include "core/kit/brand_busy_indicator.h"
 #include "core/kit/hidden_from_screen_readers.h"
 #include "core/kit/icon_view.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/network_artwork.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/rounded_surface.h"
@@ -96,7 +97,7 @@ public:
         setCheckable(true);
         setChecked(selected);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        makeKeyboardPressable(this);
         setToolTip(tableToolTip(table));
         setAccessibleName(tableToolTip(table).trimmed());
         auto *column = new QVBoxLayout(this);

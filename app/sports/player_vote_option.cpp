@@ -1,6 +1,7 @@
 #include "sports/player_vote_option.h"
 
 #include "core/kit/icons.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/leading_text.h"
 #include "core/kit/screen_metrics.h"
 #include "core/kit/theme.h"
@@ -62,7 +63,7 @@ PlayerVoteOption::PlayerVoteOption(QString name, std::optional<qint64> shirtNumb
     setChecked(selected);
     setEnabled(bool(onTap));
     setCursor(onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setFocusPolicy(onTap ? Qt::StrongFocus : Qt::NoFocus);
+    makeKeyboardPressable(this, KeyboardStop{onTap ? Qt::StrongFocus : Qt::NoFocus});
     setText(m_name);
     setAccessibleName(m_name + u"، "_s + countText());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -1,7 +1,7 @@
 #include "sports/sports_controls.h"
 
-#include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/leading_text.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/rounded_surface.h"
@@ -37,9 +37,8 @@ public:
         setAccessibleName(title);
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        makeKeyboardPressable(this, KeyboardStop{Qt::StrongFocus, 14});
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFocusMarkShape(this, 14);
         connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     }
 
@@ -90,7 +89,7 @@ public:
         setChecked(selected);
         setFixedSize(size);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        makeKeyboardPressable(this);
         connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     }
 
@@ -242,7 +241,7 @@ SportsActionButton::SportsActionButton(std::function<void()> onPress, const QStr
     setAccessibleName(label);
     setEnabled(bool(onPress));
     setCursor(onPress ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    makeKeyboardPressable(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (onPress)
         connect(this, &QAbstractButton::clicked, this, [onPress] { onPress(); });

@@ -3,6 +3,7 @@
 #include "core/kit/data_section.h"
 #include "core/kit/hidden_from_screen_readers.h"
 #include "core/kit/home_section_heading.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/leading_text.h"
 #include "core/kit/page_navigator.h"
@@ -42,7 +43,7 @@ public:
         setCheckable(true);
         setChecked(selected);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        makeKeyboardPressable(this);
         connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     }
 

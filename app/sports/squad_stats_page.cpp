@@ -3,6 +3,7 @@
 #include "core/kit/data_section.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/icons.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/rounded_surface.h"
@@ -45,7 +46,7 @@ public:
         setMinimumHeight(48);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        makeKeyboardPressable(this);
         connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
     }
 

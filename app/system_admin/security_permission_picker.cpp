@@ -3,13 +3,13 @@
 #include "core/kit/field_icon.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/icons.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/leading_text.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
 #include "core/text/persian_format.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -287,6 +287,7 @@ PermissionTreeView::PermissionTreeView(QWidget *parent) : QTreeView(parent)
     setAllColumnsShowFocus(false);
     setItemDelegate(new PermissionTreeDelegate(this));
     connect(this, &QTreeView::clicked, this, &PermissionTreeView::activatedRow);
+    makeKeyboardPressable(this, [this](const QModelIndex &index) { Q_EMIT activatedRow(index); });
 }
 
 int PermissionTreeView::contentHeight() const
@@ -307,16 +308,6 @@ int PermissionTreeView::contentHeight() const
 void PermissionTreeView::fitHeight()
 {
     setFixedHeight(contentHeight());
-}
-
-void PermissionTreeView::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && currentIndex().isValid()) {
-        Q_EMIT activatedRow(currentIndex());
-        return;
-    }
-    QTreeView::keyPressEvent(event);
 }
 
 void PermissionTreeView::currentChanged(const QModelIndex &current, const QModelIndex &previous)

@@ -88,7 +88,6 @@ Q_SIGNALS:
     void activatedRow(const QModelIndex &index);
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 };
 

@@ -122,6 +122,7 @@ private Q_SLOTS:
     void batches();
     void rowsAndTitles();
     void oddEventsRender();
+    void aRowTakesEachKeyOnce();
     void loadsTheDefaultRoute();
     void selectAllReadsTheWholeQueue();
     void selectAllLimits_data();
@@ -246,6 +247,35 @@ void SyncQueueTest::oddEventsRender()
     QVERIFY(QTest::qWaitForWindowExposed(&view, waitCapMs));
     QCOMPARE(model.data(model.index(4), Qt::DisplayRole).toString().size(), 800);
     QVERIFY(view.visualRect(model.index(0)).height() > 40);
+}
+
+// A row takes the keys as every control does: a key held down toggles it once, a key with a
+// modifier not at all.
+void SyncQueueTest::aRowTakesEachKeyOnce()
+{
+    SyncQueueState state;
+    state.append({QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("sourceMessageId"), 10}},
+                  QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("sourceMessageId"), 11}},
+                  QJsonObject{{QStringLiteral("id"), 3}, {QStringLiteral("sourceMessageId"), 12}}});
+    SyncQueueModel model(&state);
+    model.reload();
+    SyncQueueView view;
+    view.resize(440, 600);
+    view.setModel(&model);
+    QSignalSpy toggled(&view, &SyncQueueView::rowToggled);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view, waitCapMs));
+    view.setCurrentIndex(model.index(1));
+    view.setFocus(Qt::OtherFocusReason);
+    for (const bool again : {false, true, true}) {
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), again);
+        QApplication::sendEvent(&view, &held);
+    }
+    QCOMPARE(toggled.size(), 1);
+    QCOMPARE(toggled.first().first().toInt(), 1);
+    QTest::keyClick(&view, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(toggled.size(), 1);
 }
 
 void SyncQueueTest::loadsTheDefaultRoute()

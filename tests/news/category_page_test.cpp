@@ -42,6 +42,7 @@ private Q_SLOTS:
     void rowsAreIndentedByDepth();
     void leafOpensItsArchiveAndTheTreeCloses();
     void allPostsRowOpensTheBranchArchive();
+    void windowGoesWhileAnArchiveIsOpen();
     void emptyTreeSaysSo();
     void failedLoadOffersARetry();
 
@@ -190,6 +191,22 @@ void CategoryPageTest::allPostsRowOpensTheBranchArchive()
     QVERIFY(archive);
     QCOMPARE(archive->category().id, 1);
     QCOMPARE(archive->category().children.size(), 3);
+}
+
+// The window may go while an archive is shown, the tree having been shown again once before
+// (so that it is the last page to go): the tree is not built again into a window on its way out.
+void CategoryPageTest::windowGoesWhileAnArchiveIsOpen()
+{
+    showPage();
+    row(u"category-row-1"_s)->click();
+    row(u"category-row-4"_s)->click();
+    QVERIFY(qobject_cast<CategoryArchivePage *>(m_navigator->top()));
+    m_navigator->pop();
+    QTRY_VERIFY(m_page->expanded().isEmpty());
+    row(u"category-row-1"_s)->click();
+    row(u"category-row-4"_s)->click();
+    QVERIFY(qobject_cast<CategoryArchivePage *>(m_navigator->top()));
+    m_window.reset();
 }
 
 void CategoryPageTest::emptyTreeSaysSo()

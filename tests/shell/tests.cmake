@@ -11,3 +11,15 @@ set_tests_properties(shell.start_up_test PROPERTIES ENVIRONMENT_MODIFICATION GLI
 korvath_add_test(shell/self_sized_text_test)
 korvath_add_test(shell/home_walk_test)
 korvath_add_test(shell/keyboard_reach_test)
+korvath_add_test(shell/press_sweep_test COST 20 PARTS
+  signed_out_home "signedOutHome"
+  signed_out_tabs "signedOutTabs"
+  signed_out_lists "signedOutLists"
+  signed_out_account "signedOutAccount"
+  reader_and_shareholder "readerAndShareholder"
+  staff_and_clerk "staffAndClerk"
+  console_first "consoleFirst"
+  console_second "consoleSecond"
+  console_third "consoleThird"
+  console_fourth "consoleFourth"
+  dialogs "dialogs")

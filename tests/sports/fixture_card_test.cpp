@@ -529,6 +529,11 @@ void FixtureCardTest::scheduleRowTaps()
     QTest::keyClick(&row, Qt::Key_Return);
     QTest::keyClick(&row, Qt::Key_Space);
     QCOMPARE(taps, 3);
+    // A key held down taps once, and a key with a modifier not at all.
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(&row, &held);
+    QTest::keyClick(&row, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(taps, 3);
 }
 
 KORVATH_TEST_MAIN(FixtureCardTest)

@@ -207,6 +207,27 @@ private Q_SLOTS:
                  unfocused.pixelColor(corner * unfocused.devicePixelRatio()));
     }
 
+    // A row takes the keys as every control does: a key held down acts on it once, a key with a
+    // modifier not at all.
+    void aRowTakesEachKeyOnce()
+    {
+        fixture().signIn({1000});
+        SecurityPermissionsPage *page = openActivation();
+        PermissionTreeView *view = page->picker()->treeView();
+        QSignalSpy activated(view, &PermissionTreeView::activatedRow);
+        view->setCurrentIndex(view->model()->index(0, 0));
+        view->activateWindow();
+        view->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(view->hasFocus());
+        for (const bool again : {false, true, true}) {
+            QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), again);
+            QApplication::sendEvent(view, &held);
+        }
+        QCOMPARE(activated.size(), 1);
+        QTest::keyClick(view, Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(activated.size(), 1);
+    }
+
     // The number reads left to right after its country code; its label stays at the form's
     // right edge with the other labels.
     void mobileLabelKeepsTheFormsDirection()

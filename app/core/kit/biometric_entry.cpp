@@ -1,8 +1,8 @@
 #include "core/kit/biometric_entry.h"
 
+#include "core/kit/keyboard_press.h"
 #include "core/state/biometric_session_vault.h"
 #include "core/kit/busy_button_label.h"
-#include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
 #include "core/kit/leading_text.h"
 #include "core/kit/text_block.h"
@@ -55,8 +55,7 @@ public:
         setMinimumHeight(54);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setFocusMarkShape(this, 16);
+        makeKeyboardPressable(this, KeyboardStop{Qt::StrongFocus, 16});
     }
 
     void setBusyContent(QWidget *content)

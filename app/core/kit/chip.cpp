@@ -1,7 +1,7 @@
 #include "core/kit/chip.h"
 
-#include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/leading_text.h"
 #include "core/kit/rounded_surface.h"
 #include "core/text/display_text.h"
@@ -24,11 +24,10 @@ Chip::Chip(const QString &label, QWidget *parent) : QAbstractButton(parent)
 {
     setText(label);
     setCheckable(true);
-    setFocusPolicy(Qt::StrongFocus);
+    makeKeyboardPressable(this, KeyboardStop{Qt::StrongFocus, qreal(currentTheme().chipRadius)});
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFont(currentTheme().titleSmall.font());
-    setFocusMarkShape(this, currentTheme().chipRadius);
     // As wide as its text, but a row may make it narrower.
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::toggled, this, [this] {

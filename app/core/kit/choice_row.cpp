@@ -1,11 +1,11 @@
 #include "core/kit/choice_row.h"
 
 #include "core/kit/icons.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/leading_text.h"
 #include "core/kit/theme.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QPainter>
 
 namespace korvath {
@@ -22,7 +22,7 @@ ChoiceRow::ChoiceRow(const QString &label, const QString &iconName, bool destruc
 {
     setText(label);
     setFont(currentTheme().bodyLarge.font());
-    setFocusPolicy(Qt::StrongFocus);
+    makeKeyboardPressable(this);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -46,15 +46,6 @@ QSize ChoiceRow::sizeHint() const
 QSize ChoiceRow::minimumSizeHint() const
 {
     return QSize(96, rowHeight);
-}
-
-void ChoiceRow::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 bool ChoiceRow::event(QEvent *event)

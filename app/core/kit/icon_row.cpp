@@ -2,6 +2,7 @@
 
 #include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/leading_text.h"
 #include "core/kit/rounded_surface.h"
 #include "core/kit/screen_metrics.h"
@@ -27,7 +28,7 @@ IconRow::IconRow(const QString &label, const QString &iconName, QWidget *parent)
     setText(label);
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    makeKeyboardPressable(this);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));

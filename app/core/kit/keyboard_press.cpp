@@ -3,6 +3,7 @@
 #include "core/kit/focus_mark.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -72,6 +73,17 @@ void makeKeyboardPressable(QAbstractButton *button, KeyboardStop stop)
         if (guard)
             guard->click();
     }, true);
+}
+
+void makeKeyboardPressable(QAbstractItemView *list, std::function<void(const QModelIndex &row)> press)
+{
+    if (!list)
+        return;
+    QPointer<QAbstractItemView> guard(list);
+    new KeyboardPress(list, [guard, press = std::move(press)] {
+        if (guard && guard->currentIndex().isValid() && press)
+            press(guard->currentIndex());
+    }, false);
 }
 
 QAbstractButton *makeFieldActionPressable(QLineEdit *field, QAction *action)

@@ -1,5 +1,6 @@
 #include "core/kit/news_pagination.h"
 
+#include "core/kit/keyboard_press.h"
 #include "core/kit/kit_buttons.h"
 #include "core/text/persian_format.h"
 #include "core/kit/theme.h"
@@ -53,6 +54,7 @@ public:
         setAccessibleName(u"صفحهٔ "_s + persianDigits(QString::number(page)));
         setEnabled(!current);
         setCursor(Qt::PointingHandCursor);
+        makeKeyboardPressable(this);
         setMinimumSize(48, 56);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));

@@ -1,6 +1,7 @@
 #include "core/kit/segmented_button.h"
 
 #include "core/kit/icons.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/leading_text.h"
 #include "core/kit/theme.h"
 
@@ -24,7 +25,7 @@ public:
     explicit Segment(QWidget *parent) : QAbstractButton(parent)
     {
         setCheckable(true);
-        setFocusPolicy(Qt::StrongFocus);
+        makeKeyboardPressable(this);
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
     }

@@ -2,6 +2,7 @@
 
 #include "core/kit/clock_animation.h"
 #include "core/kit/icons.h"
+#include "core/kit/keyboard_press.h"
 #include "core/kit/screen_metrics.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -9,7 +10,6 @@
 
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -192,6 +192,9 @@ SelectionOption::SelectionOption(const QString &title, bool selected, std::funct
         update();
         m_check->update();
     });
+    // The keys tap it as the pointer does; restyle() takes the stop away from a tile that
+    // cannot change.
+    makeKeyboardPressable(this, [this] { activate(); }, KeyboardStop{Qt::StrongFocus, 12});
     restyle();
 }
 
@@ -293,16 +296,6 @@ void SelectionOption::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     QWidget::mouseReleaseEvent(event);
-}
-
-void SelectionOption::keyPressEvent(QKeyEvent *event)
-{
-    if (isInteractive() && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        event->accept();
-        activate();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 } // namespace korvath

@@ -1,5 +1,6 @@
 #include "core/kit/solar_date_field.h"
 
+#include "core/kit/keyboard_press.h"
 #include "core/state/clock.h"
 #include "core/text/account_form_values.h"
 #include "core/text/iso_date_time.h"
@@ -122,6 +123,7 @@ public:
         setFixedHeight(SolarDateField::rowHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
+        makeKeyboardPressable(this);
         setCheckable(false);
         setAccessibleName(text);
     }

@@ -1,6 +1,6 @@
 #include "core/kit/switch_button.h"
 
-#include "core/kit/focus_mark.h"
+#include "core/kit/keyboard_press.h"
 #include "core/state/motion.h"
 #include "core/kit/theme.h"
 
@@ -22,11 +22,10 @@ SwitchButton::SwitchButton(const QString &accessibleLabel, QWidget *parent)
 {
     setCheckable(true);
     setAccessibleName(accessibleLabel);
-    setFocusPolicy(Qt::StrongFocus);
+    makeKeyboardPressable(this, KeyboardStop{Qt::StrongFocus, -1});
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFocusMarkShape(this, -1);
     m_slide->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_position = value.toReal();

@@ -1,12 +1,19 @@
 // The keyboard's way to a control the pointer presses: it becomes a stop of Tab with the focus
 // ring, and Space, Enter and Return press it once each, as a click does; a held key, a key with
 // a modifier or a disabled control presses nothing, and a button is never pressed twice by one
-// key. A field's own action (an eye beside a password) comes right after the field, and a click
-// on it leaves the caret in the field.
+// key. Every kind of control of the kit answers the keys so, a list on its current row. A
+// field's own action (an eye beside a password) comes right
+// after the field, and a click on it leaves the caret in the field.
 #include "core/kit/card_button.h"
+#include "core/kit/chip.h"
+#include "core/kit/choice_row.h"
 #include "core/kit/focus_mark.h"
 #include "core/kit/keyboard_press.h"
+#include "core/kit/icon_row.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/segmented_button.h"
+#include "core/kit/selection_option.h"
+#include "core/kit/switch_button.h"
 #include "core/kit/theme.h"
 #include "test_main.h"
 #include "wait_until.h"
@@ -15,10 +22,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace korvath;
@@ -46,6 +56,47 @@ struct PressStage
 
     bool active() { return test::waitUntil([this] { return QApplication::activeWindow() == &window; }); }
 };
+
+// A control of the kit, or a list made pressable, with what counts its presses.
+struct Pressable
+{
+    QWidget *control = nullptr;
+    std::function<int()> presses;
+};
+
+Pressable makePressable(const QString &kind)
+{
+    if (kind == u"choice row"_s) {
+        auto *row = new ChoiceRow(u"رونوشت پیوند"_s, u"round/link"_s);
+        auto clicked = std::make_shared<int>(0);
+        QObject::connect(row, &QAbstractButton::clicked, row, [clicked] { ++*clicked; });
+        return {row, [clicked] { return *clicked; }};
+    }
+    if (kind == u"selection option"_s) {
+        auto asked = std::make_shared<int>(0);
+        auto *option = new SelectionOption(u"مرا به خاطر بسپار"_s, false, [asked](bool) { ++*asked; });
+        return {option, [asked] { return *asked; }};
+    }
+    if (kind == u"list"_s) {
+        auto *list = new QListView;
+        list->setModel(new QStringListModel({u"نخست"_s, u"دوم"_s}, list));
+        list->setCurrentIndex(list->model()->index(1, 0));
+        auto rows = std::make_shared<QList<int>>();
+        makeKeyboardPressable(list, [rows](const QModelIndex &row) { rows->append(row.row()); });
+        // Only the current row is pressed.
+        return {list, [rows] { return rows->count(1) == rows->size() ? int(rows->size()) : -1; }};
+    }
+    QAbstractButton *button = nullptr;
+    if (kind == u"chip"_s)
+        button = new Chip(u"ویدئو"_s);
+    else if (kind == u"switch"_s)
+        button = new SwitchButton(u"اعلان‌ها"_s);
+    else
+        button = new IconRow(u"تنظیمات اپلیکیشن"_s, u"round/tune"_s);
+    auto clicked = std::make_shared<int>(0);
+    QObject::connect(button, &QAbstractButton::clicked, button, [clicked] { ++*clicked; });
+    return {button, [clicked] { return *clicked; }};
+}
 
 } // namespace
 
@@ -164,6 +215,78 @@ private Q_SLOTS:
         QCOMPARE(clicked.size(), 2);
         QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(clicked.size(), 3);
+    }
+
+    // Every kind of pressable control, whatever handled its keys before, answers them alike: each
+    // of the keys presses it once, a held key once, a key with a modifier not at all.
+    void everyKindAnswersTheKeysAlike_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<int>("presses");
+        struct Way
+        {
+            const char *name;
+            int key;
+            int modifiers;
+            bool held;
+            int presses;
+        };
+        const Way ways[] = {{"Return", Qt::Key_Return, 0, false, 1},
+                            {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, false, 1},
+                            {"Space", Qt::Key_Space, 0, false, 1},
+                            {"held Return", Qt::Key_Return, 0, true, 1},
+                            {"held Space", Qt::Key_Space, 0, true, 1},
+                            {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, false, 0}};
+        for (const char *kind : {"choice row", "selection option", "chip", "switch", "icon row", "list"}) {
+            for (const Way &way : ways)
+                QTest::addRow("%s, %s", kind, way.name) << QString::fromLatin1(kind) << way.key << way.modifiers << way.held << way.presses;
+        }
+    }
+
+    void everyKindAnswersTheKeysAlike()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, held);
+        QFETCH(int, presses);
+        const Pressable pressable = makePressable(kind);
+        QWidget *control = pressable.control;
+        control->setMinimumHeight(48);
+        PressStage stage(control);
+        QVERIFY(stage.active());
+        control->setFocus(Qt::TabFocusReason);
+        QVERIFY(control->hasFocus());
+        const auto send = [control, key, modifiers](QEvent::Type type, bool repeat) {
+            QKeyEvent event(type, key, Qt::KeyboardModifiers(modifiers), key == Qt::Key_Space ? u" "_s : QString(), repeat);
+            QApplication::sendEvent(control, &event);
+        };
+        send(QEvent::KeyPress, false);
+        // Held down, the key comes again and again, each time let go and pressed anew.
+        for (int again = 0; held && again < 3; ++again) {
+            send(QEvent::KeyRelease, true);
+            send(QEvent::KeyPress, true);
+        }
+        send(QEvent::KeyRelease, false);
+        QCOMPARE(pressable.presses(), presses);
+    }
+
+    // A list with no current row has nothing to press.
+    void aListWithoutACurrentRowPressesNothing()
+    {
+        auto *list = new QListView;
+        list->setModel(new QStringListModel({u"نخست"_s}, list));
+        int pressed = 0;
+        makeKeyboardPressable(list, [&pressed](const QModelIndex &) { ++pressed; });
+        PressStage stage(list);
+        QVERIFY(stage.active());
+        list->setFocus(Qt::OtherFocusReason);
+        list->setCurrentIndex(QModelIndex());
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(pressed, 0);
     }
 
     // The eye beside a password: Tab goes from the field to it and on, it carries the ring, the

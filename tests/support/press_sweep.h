@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace korvath::test {
+
+// A page or dialog to sweep.
+struct SweepPlace
+{
+    QString name;
+    // Brings the place up as it first stood (anew once it went or changed) and answers the
+    // widgets whose Tab stops are its own; empty when it cannot.
+    std::function<QList<QWidget *>()> open;
+    int depth = 0;
+    // The place as it was opened last (the sweep keeps it): a press deeper down may have opened
+    // it anew.
+    std::shared_ptr<QList<QPointer<QWidget>>> opened = std::make_shared<QList<QPointer<QWidget>>>();
+};
+
+// How the controls of one class answered over a sweep.
+struct SweepTally
+{
+    int stops = 0;
+    int enterFaults = 0;
+    int spaceFaults = 0;
+};
+
+// Goes over a place as a keyboard user does and presses each Tab stop a click acts on with Enter
+// and with Space, expecting what a click does: a button is clicked once by each key; any other
+// control does what a click on it does (the page, dialog or menu it opens, what it asks of the
+// host; else whether it changes at all, its state or what it emits), and one whose click does
+// nothing is not pressed. Text inputs, spin boxes and sliders are left out: their keys are their
+// own. In a run of like controls (a list's cards, the same action on each of its rows) the first
+// few are pressed. A press that opens a page or a dialog of a kind not seen yet sweeps that one
+// too, as deep as allowed. After every press the place is brought back as it stood: menus and
+// dialogs close, pushed pages leave, and a place that changed is opened anew, where the next
+// stop is found again by what it is.
+class PressSweep
+{
+public:
+    // settle: waits until what a press started has ended; outside: how many calls the client
+    // made outside the window so far (the host's); seen: the pages and dialogs swept already,
+    // which a press that opens one of them does not sweep again (shared by sweeps that follow
+    // one another).
+    PressSweep(std::function<bool()> settle, std::function<qsizetype()> outside, int maxDepth,
+               std::shared_ptr<QSet<QString>> seen = std::make_shared<QSet<QString>>());
+
+    // Something a place lays over itself that is no window (the shell's drawer): whether it is
+    // open, and how it closes.
+    void setOverlay(std::function<bool()> open, std::function<void()> close);
+
+    // Pages at these routes are swept as places of their own: a press that opens one does not
+    // sweep it.
+    void skipRoutes(const QStringList &routes);
+
+    void sweep(const SweepPlace &place);
+
+    // Each as "place: control: what went wrong".
+    const QStringList &faults() const { return m_faults; }
+    // By class of control.
+    const QMap<QString, SweepTally> &tally() const { return m_tally; }
+    const QStringList &places() const { return m_places; }
+    int stops() const;
+    // Stops that could not be found again once their place was opened anew.
+    int lost() const { return m_lost; }
+    // Stops left as repeats: in a list of like controls (a row's actions, a grid's cards) the
+    // first few are pressed, the rest are the same control again.
+    int repeats() const { return m_repeats; }
+    static constexpr int pressedOfAKind = 2;
+    // The tally as lines of text.
+    QString table() const;
+
+    // A control as the faults name it: class, object name, text or accessible name.
+    static QString named(const QWidget *widget);
+
+private:
+    struct Stop
+    {
+        QPointer<QWidget> widget;
+        QString signature;
+        // Its class, name, caption and the widgets it stands in: what like controls share.
+        QString kind;
+    };
+    struct Scene;
+    using Scope = QList<QPointer<QWidget>>;
+    enum class Way { Click, Enter, Space };
+    struct Effects
+    {
+        QStringList seen; // what changed, sorted
+        int clicked = 0;
+        QList<QPointer<QWidget>> opened; // pages and dialogs it brought up
+    };
+
+    QList<Stop> walk(const Scope &scope);
+    Scope open(const SweepPlace &place);
+    void sweepStop(const SweepPlace &place, Scope &scope, QList<Stop> &stops, qsizetype at);
+    // The stop at `at`, from the place as it stands or opened anew; null once it cannot be found.
+    QWidget *ready(const SweepPlace &place, Scope &scope, QList<Stop> &stops, qsizetype at);
+    Effects press(QWidget *stop, Way way);
+    // Sweeps what a press opened that is new, then brings the place back.
+    void follow(const SweepPlace &place, const Stop &opener, Way way, const Effects &effects, const Scene &before);
+    Scene scene() const;
+    bool stands(const Scene &scene) const;
+    void restore(const Scene &before);
+    bool focus(QWidget *stop);
+    void fault(const SweepPlace &place, const QString &control, const QString &what);
+
+    std::function<bool()> m_settle;
+    std::function<qsizetype()> m_outside;
+    std::function<bool()> m_overlayOpen;
+    std::function<void()> m_closeOverlay;
+    int m_maxDepth;
+    std::shared_ptr<QSet<QString>> m_seen;
+    QStringList m_faults;
+    QMap<QString, SweepTally> m_tally;
+    QStringList m_places;
+    int m_lost = 0;
+    int m_repeats = 0;
+};
+
+} // namespace korvath::test
