@@ -189,9 +189,12 @@ bool FocusMarks::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::FocusIn: {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        // A shortcut may take its key before any widget sees it.
+        // A shortcut may take its key before any widget sees it; a click gives the focus
+        // before its press is heard.
         if (reason == Qt::ShortcutFocusReason)
             m_keyboard = true;
+        else if (reason == Qt::MouseFocusReason)
+            m_keyboard = false;
         if (!watched->isWidgetType())
             break;
         // Where the keyboard moved the focus, the control comes into view before it is marked;

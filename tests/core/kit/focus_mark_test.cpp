@@ -155,6 +155,26 @@ struct Stage
     QWidget *target;
 };
 
+// Counts the times the ring shows on one control.
+class ShownRings : public QObject
+{
+public:
+    explicit ShownRings(QWidget *control) : m_control(control) { QCoreApplication::instance()->installEventFilter(this); }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == u"focus-ring" && watched->parent() == m_control)
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget *m_control;
+};
+
 } // namespace
 
 class FocusMarkTest : public QObject
@@ -273,6 +293,22 @@ private Q_SLOTS:
         QCOMPARE(FocusMarks::markedControl(), nullptr);
         QTest::keyClick(stage.target, Qt::Key_Escape);
         QCOMPARE(FocusMarks::markedControl(), stage.target);
+    }
+
+    // A click gives the focus before the press itself is heard: the clicked control shows no
+    // ring even for that moment, after the keyboard had the focus.
+    void aClickShowsNoRingForAMoment()
+    {
+        Stage stage(control(u"filled"_s));
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
+        stage.start->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(stage.start, Qt::Key_Tab);
+        QTRY_COMPARE(FocusMarks::markedControl(), stage.target);
+        ShownRings shown(stage.start);
+        QTest::mouseClick(stage.start, Qt::LeftButton);
+        QTRY_VERIFY(stage.start->hasFocus());
+        QCOMPARE(FocusMarks::markedControl(), nullptr);
+        QCOMPARE(shown.count, 0);
     }
 
     // Where the page moves the focus itself, the ring goes along while the keyboard is in use
