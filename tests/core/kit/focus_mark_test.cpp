@@ -274,30 +274,9 @@ private Q_SLOTS:
                      qPrintable(figure.text()));
     }
 
-    // The pointer shows where a click landed; the ring is back with the next key.
+    // The pointer shows where a click landed; the ring is back with the next key. The click
+    // gives the focus before its press is heard: the ring does not show there even for that moment.
     void pointerTakesTheRingAway()
-    {
-        Stage stage(control(u"filled"_s));
-        QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
-        stage.start->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(stage.start, Qt::Key_Tab);
-        QTRY_COMPARE(FocusMarks::markedControl(), stage.target);
-        QTest::mouseClick(stage.start, Qt::LeftButton);
-        QTRY_VERIFY(stage.start->hasFocus());
-        QCOMPARE(FocusMarks::markedControl(), nullptr);
-        QTest::mouseClick(stage.target, Qt::LeftButton);
-        QTRY_VERIFY(stage.target->hasFocus());
-        QCOMPARE(FocusMarks::markedControl(), nullptr);
-        // A modifier alone is no sign of the keyboard; any other key is.
-        QTest::keyClick(stage.target, Qt::Key_Shift);
-        QCOMPARE(FocusMarks::markedControl(), nullptr);
-        QTest::keyClick(stage.target, Qt::Key_Escape);
-        QCOMPARE(FocusMarks::markedControl(), stage.target);
-    }
-
-    // A click gives the focus before the press itself is heard: the clicked control shows no
-    // ring even for that moment, after the keyboard had the focus.
-    void aClickShowsNoRingForAMoment()
     {
         Stage stage(control(u"filled"_s));
         QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
@@ -309,6 +288,14 @@ private Q_SLOTS:
         QTRY_VERIFY(stage.start->hasFocus());
         QCOMPARE(FocusMarks::markedControl(), nullptr);
         QCOMPARE(shown.count, 0);
+        QTest::mouseClick(stage.target, Qt::LeftButton);
+        QTRY_VERIFY(stage.target->hasFocus());
+        QCOMPARE(FocusMarks::markedControl(), nullptr);
+        // A modifier alone is no sign of the keyboard; any other key is.
+        QTest::keyClick(stage.target, Qt::Key_Shift);
+        QCOMPARE(FocusMarks::markedControl(), nullptr);
+        QTest::keyClick(stage.target, Qt::Key_Escape);
+        QCOMPARE(FocusMarks::markedControl(), stage.target);
     }
 
     // Where the page moves the focus itself, the ring goes along while the keyboard is in use
