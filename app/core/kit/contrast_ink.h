@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 
 namespace korvath {
@@ -12,10 +13,14 @@ qreal relativeLuminance(const QColor &color);
 // white.
 qreal contrastRatio(const QColor &a, const QColor &b);
 
-// The ink that stands out from a ground whose pixels have these luminances: the first of the
-// candidates that stands at least 4.5:1 from all but the least distinct twentieth of the pixels
-// (a stray letter or the edge of an icon among them), else the candidate that stands out most
-// from that ground. The first candidate without a ground.
-QColor standOutInk(const QList<qreal> &groundLuminances, const QList<QColor> &candidates);
+// What an ink is to stand out from: a picture's pixels by colour (alpha ignored), with how many
+// pixels show each.
+using Ground = QHash<QRgb, qsizetype>;
+
+// The ink that stands out from the ground: the first of the candidates that stands at least
+// 4.5:1 from all but the least distinct twentieth of its pixels (a stray letter or the edge of an
+// icon among them), else the candidate that stands out most from that ground. The first
+// candidate without a ground.
+QColor standOutInk(const Ground &ground, const QList<QColor> &candidates);
 
 } // namespace korvath

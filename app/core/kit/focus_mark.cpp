@@ -39,8 +39,8 @@ bool modifierOnly(int key)
         || key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
 }
 
-// The luminances of the picture's pixels that the path covers, where the picture shows anything.
-QList<qreal> luminancesUnder(const QImage &picture, const QPainterPath &path)
+// The picture's colours under the path, where the picture shows anything.
+Ground groundUnder(const QImage &picture, const QPainterPath &path)
 {
     QImage mask(picture.size(), QImage::Format_Grayscale8);
     mask.setDevicePixelRatio(picture.devicePixelRatio());
@@ -48,16 +48,16 @@ QList<qreal> luminancesUnder(const QImage &picture, const QPainterPath &path)
     QPainter painter(&mask);
     painter.fillPath(path, Qt::white);
     painter.end();
-    QList<qreal> luminances;
+    Ground ground;
     for (int y = 0; y < picture.height(); ++y) {
         const uchar *covered = mask.constScanLine(y);
         const auto *pixels = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
         for (int x = 0; x < picture.width(); ++x) {
             if (covered[x] >= 128 && qAlpha(pixels[x]) == 255)
-                luminances.append(relativeLuminance(QColor::fromRgb(pixels[x])));
+                ++ground[pixels[x]];
         }
     }
-    return luminances;
+    return ground;
 }
 
 } // namespace
@@ -88,25 +88,25 @@ public:
         QWidget *window = control ? control->window() : nullptr;
         if (!window)
             return false;
-        // Only the part inside the window shows (a drawer still sliding in shows none).
-        const QRect area(control->mapTo(window, QPoint(0, 0)), control->size());
-        const QRect shown = area.intersected(window->rect());
-        if (shown.isEmpty())
+        // What lies under the ring and a little on each side of it, as far as the window shows it
+        // (a drawer still sliding in shows none); only that much of the window is drawn.
+        QPainterPath band = focusMarkOutline(control, ringGap - 1);
+        band.addPath(focusMarkOutline(control, ringGap + ringWidth + 2));
+        const QPoint origin = control->mapTo(window, QPoint(0, 0));
+        const QRegion drawn = (QRegion(focusMarkOutline(control, ringGap - 2).toFillPolygon().toPolygon())
+                               - QRegion(focusMarkOutline(control, ringGap + ringWidth + 3).toFillPolygon().toPolygon()))
+                                  .translated(origin)
+                                  .intersected(window->rect());
+        if (drawn.isEmpty())
             return false;
-        QImage ground(area.size() * window->devicePixelRatio(), QImage::Format_ARGB32);
+        QImage ground(control->size() * window->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
         ground.setDevicePixelRatio(window->devicePixelRatio());
         ground.fill(Qt::transparent);
         m_picturing = true;
-        const QPixmap part = window->grab(shown);
+        window->render(&ground, drawn.boundingRect().topLeft() - origin, drawn);
         m_picturing = false;
-        QPainter painter(&ground);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawPixmap(shown.topLeft() - area.topLeft(), part);
-        painter.end();
-        QPainterPath band = focusMarkOutline(control, ringGap - 1);
-        band.addPath(focusMarkOutline(control, ringGap + ringWidth + 2));
         const Theme &theme = currentTheme();
-        const QColor ink = standOutInk(luminancesUnder(ground, band),
+        const QColor ink = standOutInk(groundUnder(ground, band),
                                        {theme.colors.primary, theme.colors.onSurface, theme.colors.surface, Qt::white, Qt::black});
         if (ink == m_ink)
             return false;

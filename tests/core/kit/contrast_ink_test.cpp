@@ -14,13 +14,22 @@ const QColor brand = QColor::fromRgb(0x0755AD);
 const QColor navy = QColor::fromRgb(0x153451);
 const QColor grey = QColor::fromRgb(0x808080);
 
-// A ground of `count` pixels of one colour, the first `others` of them another.
-QList<qreal> ground(const QColor &colour, int count = 400, const QColor &other = {}, int others = 0)
+// A ground of `count` pixels of one colour, `others` of them another.
+Ground ground(const QColor &colour, int count = 400, const QColor &other = {}, int others = 0)
 {
-    QList<qreal> luminances(count, relativeLuminance(colour));
-    for (int i = 0; i < others; ++i)
-        luminances[i] = relativeLuminance(other);
-    return luminances;
+    Ground pixels{{colour.rgb(), count - others}};
+    if (others > 0)
+        pixels.insert(other.rgb(), others);
+    return pixels;
+}
+
+// Pixels of 64 greys, from 0x60 to 0x9f, the darker the fewer.
+Ground greys()
+{
+    Ground pixels;
+    for (int value = 0x60; value <= 0x9f; ++value)
+        pixels.insert(QColor(value, value, value).rgb(), value - 0x5f);
+    return pixels;
 }
 
 } // namespace
@@ -54,7 +63,7 @@ private Q_SLOTS:
 
     void inks_data()
     {
-        QTest::addColumn<QList<qreal>>("ground");
+        QTest::addColumn<Ground>("ground");
         QTest::addColumn<QList<QColor>>("candidates");
         QTest::addColumn<QColor>("ink");
         const QList<QColor> kit{brand, navy, Qt::white, Qt::black};
@@ -65,14 +74,17 @@ private Q_SLOTS:
         QTest::newRow("a few stray pixels forgiven") << ground(Qt::white, 400, brand, 16) << kit << brand;
         // An outline in the brand's colour beside a white fill: 10 %.
         QTest::newRow("more than a few are not") << ground(Qt::white, 400, brand, 40) << kit << QColor(Qt::black);
+        // Greys from 0x60 to 0x9f, the lighter the more: none reaches 4.5:1 with all but a
+        // twentieth; black comes nearest (4.06:1).
+        QTest::newRow("a gradient: the one that stands out most") << greys() << kit << QColor(Qt::black);
         QTest::newRow("none stands out: the one that stands out most")
             << ground(grey) << QList<QColor>{brand, navy} << navy;
-        QTest::newRow("no ground: the first") << QList<qreal>{} << kit << brand;
+        QTest::newRow("no ground: the first") << Ground{} << kit << brand;
     }
 
     void inks()
     {
-        QFETCH(QList<qreal>, ground);
+        QFETCH(Ground, ground);
         QFETCH(QList<QColor>, candidates);
         QFETCH(QColor, ink);
         QCOMPARE(standOutInk(ground, candidates), ink);
