@@ -29,19 +29,6 @@ namespace {
 
 constexpr int presses = 300;
 
-double elapsedMs(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-void settle()
-{
-    for (int round = 0; round < 5; ++round) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    }
-}
-
 // The window's page with twelve controls the focus goes round, in `controls`.
 QWidget *page(QList<QWidget *> &controls)
 {
@@ -83,7 +70,7 @@ Figures goRound(bool keyboard)
     window.resize(460, 740);
     window.show();
     window.activateWindow();
-    settle();
+    bench::settle();
     controls.last()->setFocus(Qt::MouseFocusReason);
     Figures figures;
     for (int i = 0; i < presses; ++i) {
@@ -93,13 +80,13 @@ Figures goRound(bool keyboard)
             press(Qt::Key_Tab);
         else
             controls.at(i % controls.size())->setFocus(Qt::MouseFocusReason);
-        settle();
-        figures.moves.push_back(elapsedMs(timer));
+        bench::settle();
+        figures.moves.push_back(bench::elapsedMs(timer));
         if (QWidget *control = keyboard ? FocusMarks::markedControl() : QApplication::focusWidget()) {
             timer.restart();
             control->repaint();
-            settle();
-            figures.repaints.push_back(elapsedMs(timer));
+            bench::settle();
+            figures.repaints.push_back(bench::elapsedMs(timer));
         }
     }
     return figures;
