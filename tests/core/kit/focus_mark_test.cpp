@@ -1,9 +1,10 @@
 // The mark of keyboard focus: the control Tab lands on shows a ring that stands out, by the
 // desktop's focus-appearance rule, from what the control itself paints and from the surface it
 // stands on (page, card, blue panel, dialog), a filled button's own colour included, in light and
-// dark. The ring follows the focus wherever the keyboard or the page moves it, a press of the
-// pointer takes it away until the next key, text inputs keep their own border, a page that holds
-// the focus gets none, and the ring comes back with the window.
+// dark, and still once the control's own look changes under it. The ring follows the focus
+// wherever the keyboard or the page moves it, a press of the pointer takes it away until the next
+// key (and a click shows none even for a moment), text inputs keep their own border, a page that
+// holds the focus gets none, and the ring comes back with the window.
 #include "core/kit/card_button.h"
 #include "core/kit/chip.h"
 #include "core/kit/choice_row.h"
