@@ -1,8 +1,11 @@
 #pragma once
 
 // What every bench prints besides its own figures: medians with their ranges, and how busy the
-// machine was while it ran.
+// machine was while it ran; and the few steps the timing benches share.
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QString>
 
@@ -77,6 +80,21 @@ inline QString scheduling()
 inline void printMachineLoad(const char *when)
 {
     std::printf("%s: load average %s; %s\n", when, qPrintable(loadAverage()), qPrintable(scheduling()));
+}
+
+// The milliseconds a timer has run.
+inline double elapsedMs(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Runs the layouts the last change asked for, as the next frames would.
+inline void settle()
+{
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace korvath::bench

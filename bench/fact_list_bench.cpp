@@ -38,15 +38,6 @@ QJsonObject userRow(int i)
                        {u"creationSourceTitle"_s, u"ثبت‌نام در وب‌سایت با تأیید موبایل"_s}};
 }
 
-// Runs the layouts the last change asked for, as the next frames would.
-void settle()
-{
-    for (int round = 0; round < 5; ++round) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    }
-}
-
 std::unique_ptr<QScrollArea> listOfCards()
 {
     auto scroll = std::make_unique<QScrollArea>();
@@ -60,11 +51,6 @@ std::unique_ptr<QScrollArea> listOfCards()
     scroll->setWidget(list);
     scroll->resize(460, 740);
     return scroll;
-}
-
-double elapsedMs(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 } // namespace
@@ -82,14 +68,14 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         scroll->show();
-        settle();
-        shown.push_back(elapsedMs(timer));
+        bench::settle();
+        shown.push_back(bench::elapsedMs(timer));
         timer.restart();
         scroll->resize(420, 740);
-        settle();
+        bench::settle();
         scroll->resize(460, 740);
-        settle();
-        resized.push_back(elapsedMs(timer));
+        bench::settle();
+        resized.push_back(bench::elapsedMs(timer));
     }
     std::printf("%d cards of 4 facts, shown and laid out: %s\n", cardCount,
                 qPrintable(bench::describe(bench::spreadOf(shown), u"ms"_s)));

@@ -5,13 +5,13 @@
 #include "admin_console/list_reply.h"
 #include "admin_console/lookup_sheet.h"
 #include "core/kit/card_button.h"
+#include "core/kit/chip.h"
 #include "core/kit/data_section.h"
 #include "core/kit/flow_layout.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/layout_emptying.h"
 #include "core/kit/request_state.h"
-#include "core/kit/rounded_surface.h"
 #include "core/kit/selection_option.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -27,38 +27,11 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-
 namespace korvath {
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A chosen item on the card: its name and, while editing is allowed, a delete control.
-class LookupChip : public RoundedSurface
-{
-public:
-    LookupChip(const QString &text, std::function<void()> onDelete)
-        : RoundedSurface({.fill = [](const Theme &theme) { return theme.colors.secondaryContainer; }, .radius = 14})
-    {
-        setObjectName(u"lookup-chip"_s);
-        setAccessibleName(text);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 2, onDelete ? 2 : 12, 2);
-        row->setSpacing(2);
-        auto *label = new TextBlock(text);
-        label->setTextStyle(currentTheme().labelLarge);
-        label->setMaxLines(1);
-        row->addWidget(label);
-        if (onDelete) {
-            auto *remove = new IconButton(u"round/close"_s, u"حذف "_s + text);
-            remove->setGlyphSize(16);
-            remove->setFixedSize(28, 28);
-            connect(remove, &QAbstractButton::clicked, this, std::move(onDelete));
-            row->addWidget(remove);
-        }
-    }
-};
 
 // A sheet's working names, kept with the sheet.
 class LookupNames : public QObject
@@ -312,8 +285,9 @@ void EditorialLookup::render()
                     self->m_selected->remove(id);
             };
         }
-        auto *chip = new LookupChip(text, onDelete);
-        chip->setParent(m_chips);
+        auto *chip = Chip::chosenItem(text, onDelete, m_chips);
+        chip->setObjectName(u"lookup-chip"_s);
+        chip->setAccessibleName(text);
         flow->addWidget(chip);
     }
 }

@@ -135,11 +135,6 @@ protected:
         const QRectF box = labelBox();
         const QString text = m_lines == 1 ? fittedLine(font, m_look.label, box.width()) : m_look.label;
         painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
-        if (hasFocus()) {
-            painter.setPen(QPen(QColor(255, 255, 255, 160), 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 14, 14);
-        }
     }
 
 private:

@@ -1,7 +1,7 @@
 // The shell as a desktop user meets it: every pushed page can be left with the keyboard, the
 // bottom bar's labels are whole, nothing of a page lies under the bar, the open drawer holds the
-// keyboard focus, opens at its top and keeps its place while its entries are made anew, every
-// Tab stop shows its focus, a picture shown in many places is asked for once, and "resumed"
+// keyboard focus, opens at its top and keeps its place while its entries are made anew, its
+// entries and the bar's show their focus on their blue, every Tab stop shows its focus, a picture shown in many places is asked for once, and "resumed"
 // means a shown window, not a focused one.
 #include "channel_sync/hourly_sync.h"
 #include "core/kit/app_fonts.h"
@@ -27,7 +27,9 @@
 
 #include "channel_sync/sync_stand_in.h"
 
+#include "await_task.h"
 #include "demo_stand_in.h"
+#include "focus_contrast.h"
 #include "portal_fixture.h"
 #include "scripted_dialogs.h"
 #include "shown_widgets.h"
@@ -123,6 +125,8 @@ private Q_SLOTS:
     void theFocusFillIsTheKeyboardsOnly_data();
     void theFocusFillIsTheKeyboardsOnly();
     void rebuildingTheOpenDrawerKeepsItsPlace();
+    void theShellsEntriesShowTheirFocus_data();
+    void theShellsEntriesShowTheirFocus();
     void nothingLiesUnderTheBar_data();
     void nothingLiesUnderTheBar();
     void picturesAreAskedForOnce();
@@ -446,6 +450,57 @@ void ShellDesktopTest::rebuildingTheOpenDrawerKeepsItsPlace()
     QCOMPARE(drawer->window()->focusWidget(), focused.data());
     QCOMPARE(bar->value(), place);
     QCOMPARE(drawer->titles().at(admin), u"مدیریت سایت"_s);
+}
+
+void ShellDesktopTest::theShellsEntriesShowTheirFocus_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("dark");
+    for (const bool dark : {false, true}) {
+        const char *theme = dark ? "dark" : "light";
+        QTest::addRow("drawer, current entry, %s", theme) << u"drawer-sports"_s << dark;
+        QTest::addRow("drawer, another entry, %s", theme) << u"drawer-videos"_s << dark;
+        QTest::addRow("bar, current tab, %s", theme) << u"portal-tab-sports"_s << dark;
+        QTest::addRow("bar, another tab, %s", theme) << u"portal-tab-account"_s << dark;
+    }
+}
+
+// On sports, Tab reaches "مسابقات و جدول‌ها", the current entry on its white tile, and the others
+// on the drawer's blue, and the bottom bar's tabs on its glass: each shows a mark that changes by
+// 3:1 from the entry unfocused and stands 3:1 from what lies beside it, over as much as a 2 px
+// line round the entry.
+void ShellDesktopTest::theShellsEntriesShowTheirFocus()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, dark);
+    // The device's theme, which the shell follows.
+    test::await(m_fixture->settings->setTheme(dark ? ThemeMode::Dark : ThemeMode::Light));
+    auto lightAgain = qScopeGuard([] { ThemeController::instance().setMode(ThemeMode::Light); });
+    PortalApp *app = startApp();
+    PortalShell *shell = app->shell();
+    shell->changeTab(PortalTab::Sports);
+    QTRY_COMPARE(shell->currentTab(), PortalTab::Sports);
+    QCOMPARE(ThemeController::instance().isDark(), dark);
+    if (entry.startsWith(u"drawer-"_s)) {
+        PortalDrawer *drawer = openDrawerBy(shell, true);
+        QVERIFY(drawer);
+        auto *header = drawer->findChild<QWidget *>(u"drawer-brand-header"_s);
+        QVERIFY(header);
+        // Slid in whole.
+        QTRY_COMPARE(header->mapTo(drawer, QPoint(header->width(), 0)).x(), drawer->width());
+    }
+    auto *target = app->findChild<QAbstractButton *>(entry);
+    QVERIFY(target && target->isVisible());
+    QVERIFY(QApplication::focusWidget() != target);
+    test::settleLayouts();
+    constexpr int margin = 4;
+    const QImage plain = test::pictureAround(target, margin);
+    for (int press = 0; press < 60 && QApplication::focusWidget() != target; ++press)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : app, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), target);
+    QCOMPARE(FocusMarks::markedControl(), target);
+    const test::MarkFigure figure = test::measureFocusMark(target, plain, test::pictureAround(target, margin), margin);
+    QVERIFY2(figure.meetsRule(), qPrintable(figure.text()));
 }
 
 // Nothing of a page lies under the floating bottom bar, whatever the page knows of it: its

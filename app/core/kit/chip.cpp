@@ -2,6 +2,7 @@
 
 #include "core/kit/icons.h"
 #include "core/kit/keyboard_press.h"
+#include "core/kit/kit_buttons.h"
 #include "core/kit/leading_text.h"
 #include "core/kit/rounded_surface.h"
 #include "core/text/display_text.h"
@@ -10,6 +11,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStyle>
 
 namespace korvath {
 
@@ -17,6 +19,13 @@ namespace {
 
 constexpr int chipHeight = 32;
 constexpr int chipIcon = 18;
+// The text keeps this far from an edge; an icon keeps its own room before it.
+constexpr int textPadding = 16;
+constexpr int iconPadding = 8;
+// A chosen item's close button, centred in the chip's height at its end.
+constexpr int removeSize = 28;
+constexpr int removeGlyph = 16;
+constexpr int removeMargin = (chipHeight - removeSize) / 2;
 
 } // namespace
 
@@ -38,6 +47,25 @@ Chip::Chip(const QString &label, QWidget *parent) : QAbstractButton(parent)
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
 }
 
+Chip *Chip::chosenItem(const QString &label, std::function<void()> remove, QWidget *parent)
+{
+    auto *chip = new Chip(label, parent);
+    chip->m_item = true;
+    chip->setCheckable(false);
+    chip->setFocusPolicy(Qt::NoFocus);
+    chip->setAttribute(Qt::WA_Hover, false);
+    // The pointer shows what lies under the chip: the card that opens the choice.
+    chip->unsetCursor();
+    if (remove) {
+        chip->m_remove = new IconButton(QStringLiteral("round/close"), QStringLiteral("حذف ") + label, chip);
+        chip->m_remove->setGlyphSize(removeGlyph);
+        chip->m_remove->setFixedSize(removeSize, removeSize);
+        connect(chip->m_remove, &QAbstractButton::clicked, chip, std::move(remove));
+    }
+    chip->updateGeometry();
+    return chip;
+}
+
 void Chip::setIconName(const QString &name)
 {
     m_iconName = name;
@@ -50,15 +78,20 @@ bool Chip::showsIcon() const
     return isChecked() || !m_iconName.isEmpty();
 }
 
+bool Chip::chosen() const
+{
+    return isChecked() || m_item;
+}
+
 QColor Chip::backgroundColor() const
 {
     const ColorScheme &c = currentTheme().colors;
     if (!isEnabled()) {
         QColor disabled = c.onSurface;
-        disabled.setAlphaF(isChecked() ? 0.12f : 0.0f);
+        disabled.setAlphaF(chosen() ? 0.12f : 0.0f);
         return disabled;
     }
-    return isChecked() ? c.secondaryContainer : QColor(Qt::transparent);
+    return chosen() ? c.secondaryContainer : QColor(Qt::transparent);
 }
 
 QColor Chip::foregroundColor() const
@@ -66,7 +99,7 @@ QColor Chip::foregroundColor() const
     const Theme &theme = currentTheme();
     if (!isEnabled())
         return theme.disabledForeground;
-    return isChecked() ? theme.colors.onSecondaryContainer : theme.colors.onSurfaceVariant;
+    return chosen() ? theme.colors.onSecondaryContainer : theme.colors.onSurfaceVariant;
 }
 
 QColor Chip::borderColor() const
@@ -77,32 +110,35 @@ QColor Chip::borderColor() const
         disabled.setAlphaF(0.12f);
         return disabled;
     }
-    return isChecked() ? c.secondaryContainer : c.outlineVariant;
+    return chosen() ? c.secondaryContainer : c.outlineVariant;
 }
 
-int Chip::padding() const
+int Chip::startPadding() const
 {
-    return showsIcon() ? 8 + chipIcon + 8 + 16 : 32;
+    return showsIcon() ? iconPadding + chipIcon + iconPadding : textPadding;
+}
+
+int Chip::endPadding() const
+{
+    return m_remove ? removeMargin + removeSize + removeMargin : textPadding;
 }
 
 QSize Chip::sizeHint() const
 {
-    return QSize(lineWidth(font(), text()) + padding(), chipHeight);
+    return QSize(lineWidth(font(), text()) + startPadding() + endPadding(), chipHeight);
 }
 
 QSize Chip::minimumSizeHint() const
 {
     // Room for a letter and the ellipsis at least.
-    const int least = lineWidth(font(), text().left(1) + QChar(0x2026)) + padding();
+    const int least = lineWidth(font(), text().left(1) + QChar(0x2026)) + startPadding() + endPadding();
     return QSize(qMin(least, sizeHint().width()), chipHeight);
 }
 
 QRect Chip::textRect() const
 {
-    if (!showsIcon())
-        return rect().adjusted(16, 0, -16, 0);
-    return layoutDirection() == Qt::RightToLeft ? rect().adjusted(16, 0, -(8 + chipIcon + 8), 0)
-                                                : rect().adjusted(8 + chipIcon + 8, 0, -16, 0);
+    return layoutDirection() == Qt::RightToLeft ? rect().adjusted(endPadding(), 0, -startPadding(), 0)
+                                                : rect().adjusted(startPadding(), 0, -endPadding(), 0);
 }
 
 void Chip::refreshToolTip()
@@ -115,6 +151,10 @@ void Chip::refreshToolTip()
 void Chip::resizeEvent(QResizeEvent *event)
 {
     QAbstractButton::resizeEvent(event);
+    if (m_remove) {
+        const QRect end(width() - removeMargin - removeSize, removeMargin, removeSize, removeSize);
+        m_remove->setGeometry(QStyle::visualRect(layoutDirection(), rect(), end));
+    }
     refreshToolTip();
 }
 
@@ -126,11 +166,17 @@ bool Chip::event(QEvent *event)
     return QAbstractButton::event(event);
 }
 
+bool Chip::hitButton(const QPoint &position) const
+{
+    // A chosen item lets a press through to what it stands on.
+    return !m_item && QAbstractButton::hitButton(position);
+}
+
 void Chip::paintBox(QPainter &painter) const
 {
     const int radius = currentTheme().chipRadius;
     paintRoundedBox(painter, QRectF(rect()), radius, backgroundColor(), borderColor());
-    if (isEnabled() && (underMouse() || isDown() || hasFocus())) {
+    if (!m_item && isEnabled() && (underMouse() || isDown() || hasFocus())) {
         QColor layer = foregroundColor();
         layer.setAlphaF(isDown() || hasFocus() ? 0.12f : 0.08f);
         paintRoundedBox(painter, QRectF(rect()), radius, layer);
@@ -146,7 +192,7 @@ void Chip::paintEvent(QPaintEvent *)
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     if (showsIcon()) {
         const QString icon = isChecked() ? QStringLiteral("round/check") : m_iconName;
-        const int iconX = rtl ? width() - 8 - chipIcon : 8;
+        const int iconX = rtl ? width() - iconPadding - chipIcon : iconPadding;
         painter.drawPixmap(iconX, (height() - chipIcon) / 2, iconPixmap(icon, foreground, chipIcon, devicePixelRatioF()));
     }
     const QRect box = textRect();

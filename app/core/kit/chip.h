@@ -3,9 +3,13 @@
 #include <QAbstractButton>
 #include <QString>
 
+#include <functional>
+
 class QPainter;
 
 namespace korvath {
+
+class IconButton;
 
 // A selectable chip: 32 high, corner radius 14, a thin border; selected it takes the
 // secondary container colour and shows a check mark. It never grows wider than the row it
@@ -16,6 +20,11 @@ class Chip : public QAbstractButton
 
 public:
     explicit Chip(const QString &label, QWidget *parent = nullptr);
+    // A chip that shows an item already chosen rather than offering a choice: in the chosen
+    // colours, without the check mark. It is pressed through what it stands on (the card that
+    // opens the choice), so it is no Tab stop of its own; with `remove`, a small close button at
+    // its end, named "حذف" and the label, runs it.
+    static Chip *chosenItem(const QString &label, std::function<void()> remove = {}, QWidget *parent = nullptr);
 
     // A Material icon shown while the chip is not selected.
     void setIconName(const QString &name);
@@ -33,14 +42,20 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+    bool hitButton(const QPoint &position) const override;
 
 private:
     bool showsIcon() const;
-    int padding() const;
+    // Whether it shows the chosen colours: selected, or a chosen item.
+    bool chosen() const;
+    int startPadding() const;
+    int endPadding() const;
     QRect textRect() const;
     void refreshToolTip();
 
     QString m_iconName;
+    bool m_item = false;
+    IconButton *m_remove = nullptr;
 };
 
 } // namespace korvath

@@ -1,5 +1,6 @@
 #include "core/kit/focus_mark.h"
 
+#include "core/kit/contrast_ink.h"
 #include "core/kit/focus_in_view.h"
 #include "core/kit/hidden_from_screen_readers.h"
 #include "core/kit/theme.h"
@@ -24,7 +25,11 @@ namespace {
 constexpr char radiusProperty[] = "korvathFocusMarkRadius";
 constexpr char insetProperty[] = "korvathFocusMarkInset";
 constexpr qreal defaultRadius = 12;
-constexpr qreal ringWidth = 2;
+// The ring lies this far inside the control's shape, so that the control's own fill runs on
+// both sides of it (past a thin outline too), and is this wide: so far inside, a 3 px line
+// covers more than a 2 px line round the control's edge would.
+constexpr qreal ringGap = 2;
+constexpr qreal ringWidth = 3;
 
 QPointer<FocusMarks> installed;
 
@@ -34,9 +39,32 @@ bool modifierOnly(int key)
         || key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
 }
 
+// The picture's colours under the path, where the picture shows anything.
+Ground groundUnder(const QImage &picture, const QPainterPath &path)
+{
+    QImage mask(picture.size(), QImage::Format_Grayscale8);
+    mask.setDevicePixelRatio(picture.devicePixelRatio());
+    mask.fill(0);
+    QPainter painter(&mask);
+    painter.fillPath(path, Qt::white);
+    painter.end();
+    Ground ground;
+    for (int y = 0; y < picture.height(); ++y) {
+        const uchar *covered = mask.constScanLine(y);
+        const auto *pixels = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            if (covered[x] >= 128 && qAlpha(pixels[x]) == 255)
+                ++ground[pixels[x]];
+        }
+    }
+    return ground;
+}
+
 } // namespace
 
-// Lies over its control, paints the ring and takes no input.
+// Lies over its control, paints the ring and takes no input. Its ink is chosen from what lies
+// under it: the theme's primary colour where that stands out, else the colour that does (the
+// surface colour on a filled button, white on the brand's blue).
 class FocusRing : public QWidget
 {
 public:
@@ -47,36 +75,74 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
         hideFromScreenReaders(this);
-        connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+    }
+
+    // Whether the ring is picturing what lies under it: it paints nothing meanwhile.
+    bool picturing() const { return m_picturing; }
+
+    // Chooses the ink again from what the control and the surface round it show now under the
+    // ring and right beside it; answers whether it changed.
+    bool chooseInk()
+    {
+        QWidget *control = parentWidget();
+        QWidget *window = control ? control->window() : nullptr;
+        if (!window)
+            return false;
+        // What lies under the ring and a little on each side of it, as far as the window shows it
+        // (a drawer still sliding in shows none); only that much of the window is drawn.
+        QPainterPath band = focusMarkOutline(control, ringGap - 1);
+        band.addPath(focusMarkOutline(control, ringGap + ringWidth + 2));
+        const QPoint origin = control->mapTo(window, QPoint(0, 0));
+        const QRegion drawn = (QRegion(focusMarkOutline(control, ringGap - 2).toFillPolygon().toPolygon())
+                               - QRegion(focusMarkOutline(control, ringGap + ringWidth + 3).toFillPolygon().toPolygon()))
+                                  .translated(origin)
+                                  .intersected(window->rect());
+        if (drawn.isEmpty())
+            return false;
+        QImage ground(control->size() * window->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+        ground.setDevicePixelRatio(window->devicePixelRatio());
+        ground.fill(Qt::transparent);
+        m_picturing = true;
+        window->render(&ground, drawn.boundingRect().topLeft() - origin, drawn);
+        m_picturing = false;
+        const Theme &theme = currentTheme();
+        const QColor ink = standOutInk(groundUnder(ground, band),
+                                       {theme.colors.primary, theme.colors.onSurface, theme.colors.surface, Qt::white, Qt::black});
+        if (ink == m_ink)
+            return false;
+        m_ink = ink;
+        return true;
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         const QWidget *control = parentWidget();
-        if (!control)
+        if (!control || m_picturing)
             return;
-        const QVariant radiusValue = control->property(radiusProperty);
-        const qreal inset = control->property(insetProperty).toReal();
-        const QRectF shape = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-        const qreal round = qMin(shape.width(), shape.height()) / 2;
-        const qreal radius = radiusValue.isValid() ? radiusValue.toReal() : defaultRadius;
-        const qreal corner = radius < 0 ? round : qMin(radius, round);
-        const Theme &theme = currentTheme();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setBrush(Qt::NoBrush);
-        // The strong line on the edge, the surface colour just inside it.
-        const qreal half = ringWidth / 2;
-        painter.setPen(QPen(theme.colors.primary, ringWidth));
-        painter.drawRoundedRect(shape.adjusted(half, half, -half, -half), qMax<qreal>(0, corner - half),
-                                qMax<qreal>(0, corner - half));
-        const qreal inner = ringWidth + half;
-        painter.setPen(QPen(theme.colors.surface, ringWidth));
-        painter.drawRoundedRect(shape.adjusted(inner, inner, -inner, -inner), qMax<qreal>(0, corner - inner),
-                                qMax<qreal>(0, corner - inner));
+        painter.setPen(QPen(m_ink.isValid() ? m_ink : currentTheme().colors.primary, ringWidth));
+        painter.drawPath(focusMarkOutline(control, ringGap + ringWidth / 2));
     }
+
+private:
+    QColor m_ink;
+    bool m_picturing = false;
 };
+
+FocusMarks::FocusMarks(QObject *parent) : QObject(parent)
+{
+    // Once the control has painted itself anew (a state of its own, the theme, a page scrolled
+    // under it), the ink is chosen again from what it shows now.
+    m_inkCheck.setSingleShot(true);
+    m_inkCheck.setInterval(0);
+    connect(&m_inkCheck, &QTimer::timeout, this, [this] {
+        if (m_ring && m_ring->isVisible() && m_ring->chooseInk())
+            m_ring->update();
+    });
+}
 
 void FocusMarks::install()
 {
@@ -88,7 +154,9 @@ void FocusMarks::install()
 
 QWidget *FocusMarks::markedControl()
 {
-    if (!installed || !installed->m_ring || !installed->m_ring->isVisible())
+    // While the ring pictures its ground, its control paints as marked: the ink is for that look
+    // from the first frame on.
+    if (!installed || !installed->m_ring || !(installed->m_ring->isVisible() || installed->m_ring->picturing()))
         return nullptr;
     return installed->m_ring->parentWidget();
 }
@@ -121,9 +189,12 @@ bool FocusMarks::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::FocusIn: {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        // A shortcut may take its key before any widget sees it.
+        // A shortcut may take its key before any widget sees it; a click gives the focus
+        // before its press is heard.
         if (reason == Qt::ShortcutFocusReason)
             m_keyboard = true;
+        else if (reason == Qt::MouseFocusReason)
+            m_keyboard = false;
         if (!watched->isWidgetType())
             break;
         // Where the keyboard moved the focus, the control comes into view before it is marked;
@@ -140,6 +211,10 @@ bool FocusMarks::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Resize:
         if (m_ring && watched == m_ring->parentWidget())
             m_ring->setGeometry(m_ring->parentWidget()->rect());
+        break;
+    case QEvent::Paint:
+        if (m_ring && watched == m_ring->parentWidget() && m_ring->isVisible() && !m_ring->picturing())
+            m_inkCheck.start();
         break;
     case QEvent::ChildAdded:
         // A widget the control shows later (a busy label) stays under the ring.
@@ -163,20 +238,40 @@ void FocusMarks::follow(QWidget *focused)
     if (m_ring->parentWidget() != focused)
         m_ring->setParent(focused);
     m_ring->setGeometry(focused->rect());
+    m_ring->chooseInk();
     m_ring->raise();
     m_ring->show();
 }
 
 void FocusMarks::unmark()
 {
+    m_inkCheck.stop();
     if (m_ring)
         m_ring->hide();
 }
 
 void setFocusMarkShape(QWidget *control, qreal radius, qreal inset)
 {
+    setFocusMarkShape(control, radius, QMarginsF(inset, inset, inset, inset));
+}
+
+void setFocusMarkShape(QWidget *control, qreal radius, const QMarginsF &insets)
+{
     control->setProperty(radiusProperty, radius);
-    control->setProperty(insetProperty, inset);
+    control->setProperty(insetProperty, QVariant::fromValue(insets));
+}
+
+QPainterPath focusMarkOutline(const QWidget *control, qreal inset)
+{
+    const QVariant radiusValue = control->property(radiusProperty);
+    const QRectF shape = QRectF(control->rect()).marginsRemoved(control->property(insetProperty).value<QMarginsF>());
+    const qreal round = qMin(shape.width(), shape.height()) / 2;
+    const qreal radius = radiusValue.isValid() ? radiusValue.toReal() : defaultRadius;
+    const qreal corner = radius < 0 ? round : qMin(radius, round);
+    QPainterPath outline;
+    outline.addRoundedRect(shape.adjusted(inset, inset, -inset, -inset), qMax<qreal>(0, corner - inset),
+                           qMax<qreal>(0, corner - inset));
+    return outline;
 }
 
 } // namespace korvath

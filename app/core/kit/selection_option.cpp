@@ -1,6 +1,7 @@
 #include "core/kit/selection_option.h"
 
 #include "core/kit/clock_animation.h"
+#include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
 #include "core/kit/keyboard_press.h"
 #include "core/kit/screen_metrics.h"
@@ -156,6 +157,8 @@ SelectionOption::SelectionOption(const QString &title, bool selected, std::funct
 
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The ring follows the tile's corners.
+    setFocusMarkShape(this, 12);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);

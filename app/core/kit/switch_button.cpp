@@ -14,6 +14,9 @@ namespace {
 
 constexpr int trackWidth = 52;
 constexpr int trackHeight = 32;
+// The track in the middle of the switch's own room.
+constexpr int switchWidth = trackWidth + 8;
+constexpr int switchHeight = 48;
 
 } // namespace
 
@@ -26,6 +29,11 @@ SwitchButton::SwitchButton(const QString &accessibleLabel, QWidget *parent)
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The ring goes round the track, the part the eye takes for the switch, inside its 2 px
+    // outline: the track's own fill runs on both sides of it.
+    const qreal across = (switchWidth - trackWidth) / 2.0 + 1;
+    const qreal down = (switchHeight - trackHeight) / 2.0 + 1;
+    setFocusMarkShape(this, -1, QMarginsF(across, down, across, down));
     m_slide->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_position = value.toReal();
@@ -77,7 +85,7 @@ QColor SwitchButton::thumbColor() const
 
 QSize SwitchButton::sizeHint() const
 {
-    return QSize(trackWidth + 8, qMax(trackHeight + 8, 48));
+    return QSize(switchWidth, switchHeight);
 }
 
 bool SwitchButton::event(QEvent *event)

@@ -1,16 +1,25 @@
-// The mark of keyboard focus: the control Tab lands on shows a ring that stands out from what
-// the control itself paints (a filled button's own colour included), in light and dark. The
-// ring follows the focus wherever the keyboard or the page moves it, a press of the pointer
-// takes it away until the next key, text inputs keep their own border, a page that holds the
-// focus gets none, and the ring comes back with the window.
+// The mark of keyboard focus: the control Tab lands on shows a ring that stands out, by the
+// desktop's focus-appearance rule, from what the control itself paints and from the surface it
+// stands on (page, card, blue panel, dialog), a filled button's own colour included, in light and
+// dark, and still once the control's own look changes under it. The ring follows the focus
+// wherever the keyboard or the page moves it, a press of the pointer takes it away until the next
+// key (and a click shows none even for a moment), text inputs keep their own border, a page that
+// holds the focus gets none, and the ring comes back with the window.
 #include "core/kit/card_button.h"
 #include "core/kit/chip.h"
 #include "core/kit/choice_row.h"
 #include "core/kit/focus_mark.h"
 #include "core/kit/icon_row.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/kit_dialog.h"
+#include "core/kit/rounded_surface.h"
+#include "core/kit/segmented_button.h"
+#include "core/kit/selection_option.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/theme.h"
+#include "core/kit/vesk_surface.h"
+#include "focus_contrast.h"
+#include "shown_widgets.h"
 #include "test_main.h"
 
 #include <QComboBox>
@@ -19,8 +28,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QtTest>
-
-#include <cmath>
 
 using namespace korvath;
 using namespace Qt::StringLiterals;
@@ -43,8 +50,20 @@ QWidget *control(const QString &kind)
         return new ChoiceRow(u"اشتراک‌گذاری"_s, u"round/share"_s);
     if (kind == u"icon row")
         return new IconRow(u"حساب کاربری"_s, u"round/person"_s);
-    if (kind == u"chip")
-        return new Chip(u"فوتبال"_s);
+    if (kind == u"chip" || kind == u"chosen chip") {
+        auto *chip = new Chip(u"فوتبال"_s);
+        chip->setChecked(kind == u"chosen chip");
+        return chip;
+    }
+    if (kind == u"segment") {
+        auto *segments = new SegmentedButton;
+        segments->addSegment(u"روزانه"_s);
+        segments->addSegment(u"ماهانه"_s);
+        segments->setSelectedIndex(0);
+        return segments;
+    }
+    if (kind == u"selection option")
+        return new SelectionOption(u"ارسال به تلگرام"_s, false, [](bool) {});
     if (kind == u"switch")
         return new SwitchButton(u"اعلان‌ها"_s);
     if (kind == u"card") {
@@ -76,42 +95,85 @@ QWidget *control(const QString &kind)
     return nullptr;
 }
 
-// What the control shows on screen, its window's ground included.
-QImage picture(QWidget *widget)
+// The widget Tab lands on: a segmented button's first segment, or the control itself.
+QWidget *focusTarget(QWidget *control)
 {
-    return widget->window()->grab(QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size())).toImage();
+    if (auto *segments = qobject_cast<SegmentedButton *>(control))
+        return segments->segment(0);
+    return control;
 }
 
-qreal luminance(const QColor &color)
-{
-    auto channel = [](qreal value) { return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-
-qreal contrast(const QColor &a, const QColor &b)
-{
-    const qreal x = luminance(a);
-    const qreal y = luminance(b);
-    return (qMax(x, y) + 0.05) / (qMin(x, y) + 0.05);
-}
-
-// A window holding a button to start from and the control Tab goes to next.
+// A window holding, on the given surface, a button to start from and the control Tab goes to
+// next: the page; a card on the page; the blue panel (the brand's gradient) on the page; a
+// dialog over the page.
 struct Stage
 {
-    explicit Stage(QWidget *target) : start(new TextButton(u"آغاز"_s)), target(target)
+    explicit Stage(QWidget *control, const QString &surface = u"page"_s)
+        : start(new TextButton(u"آغاز"_s)), target(focusTarget(control))
     {
-        auto *column = new QVBoxLayout(&window);
+        auto *ground = new QWidget;
+        auto *column = new QVBoxLayout(ground);
         column->setContentsMargins(24, 24, 24, 24);
         column->addWidget(start);
-        column->addWidget(target);
+        column->addWidget(control);
         column->addStretch();
-        window.resize(320, 260);
+        auto *outer = new QVBoxLayout(&window);
+        outer->setContentsMargins(0, 0, 0, 0);
+        if (surface == u"page") {
+            outer->addWidget(new VeskSurface(ground, true));
+        } else if (surface == u"card" || surface == u"blue panel") {
+            QWidget *holder = nullptr;
+            if (surface == u"card") {
+                holder = new RoundedSurface(outlinedLook(16));
+                auto *inside = new QVBoxLayout(holder);
+                inside->setContentsMargins(0, 0, 0, 0);
+                inside->addWidget(ground);
+            } else {
+                holder = new VeskSurface(ground, false);
+            }
+            auto *page = new QWidget;
+            auto *pageLayout = new QVBoxLayout(page);
+            pageLayout->setContentsMargins(16, 16, 16, 16);
+            pageLayout->addWidget(holder);
+            outer->addWidget(new VeskSurface(page, true));
+        } else {
+            outer->addWidget(new VeskSurface(new QWidget, true));
+            dialog = new KitDialog(u"پرسش"_s, &window);
+            dialog->setBody(ground);
+        }
+        window.resize(460, 360);
         window.show();
+        if (dialog)
+            dialog->show();
     }
 
+    // The window that holds the control.
+    QWidget *shown() { return dialog ? static_cast<QWidget *>(dialog) : &window; }
+
     QWidget window;
+    KitDialog *dialog = nullptr;
     TextButton *start;
     QWidget *target;
+};
+
+// Counts the times the ring shows on one control.
+class ShownRings : public QObject
+{
+public:
+    explicit ShownRings(QWidget *control) : m_control(control) { QCoreApplication::instance()->installEventFilter(this); }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == u"focus-ring" && watched->parent() == m_control)
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget *m_control;
 };
 
 } // namespace
@@ -132,62 +194,89 @@ private Q_SLOTS:
     void ringStandsOutWhereTabLands_data()
     {
         QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("surface");
         QTest::addColumn<QString>("kind");
         for (const bool dark : {false, true}) {
-            for (const char *kind : {"filled", "tonal", "outlined", "text", "icon", "choice row", "icon row", "chip",
-                                     "switch", "card", "shaped widget"})
-                QTest::addRow("%s %s", dark ? "dark" : "light", kind) << dark << QString::fromLatin1(kind);
+            for (const char *surface : {"page", "card", "blue panel", "dialog"}) {
+                for (const char *kind : {"filled", "tonal", "outlined", "text", "icon", "choice row", "icon row", "chip",
+                                         "chosen chip", "segment", "switch", "card", "selection option", "shaped widget"})
+                    QTest::addRow("%s, %s, %s", dark ? "dark" : "light", surface, kind)
+                        << dark << QString::fromLatin1(surface) << QString::fromLatin1(kind);
+            }
         }
     }
 
+    // An area as large as a 2 px line round the control changes by 3:1 from what was there and
+    // stands 3:1 from the surface beside it, on all four sides.
     void ringStandsOutWhereTabLands()
     {
         QFETCH(bool, dark);
+        QFETCH(QString, surface);
         QFETCH(QString, kind);
         ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light);
-        Stage stage(control(kind));
-        QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
+        Stage stage(control(kind), surface);
+        QVERIFY(QTest::qWaitForWindowActive(stage.shown(), test::waitCapMs));
         QTest::mouseClick(stage.start, Qt::LeftButton);
         QTRY_VERIFY(stage.start->hasFocus());
         QCOMPARE(FocusMarks::markedControl(), nullptr);
-        const QImage plain = picture(stage.target);
+        test::settleLayouts();
+        constexpr int margin = 4;
+        const QImage plain = test::pictureAround(stage.target, margin);
 
         QTest::keyClick(stage.start, Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget(), stage.target);
         QCOMPARE(FocusMarks::markedControl(), stage.target);
-        const QImage marked = picture(stage.target);
+        const QImage marked = test::pictureAround(stage.target, margin);
         QCOMPARE(marked.size(), plain.size());
-
-        // A ring: the pixels that stand 3:1 from what was there go round all four sides.
-        const int width = plain.width();
-        const int height = plain.height();
-        int strong = 0;
-        bool top = false;
-        bool bottom = false;
-        bool left = false;
-        bool right = false;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                if (contrast(marked.pixelColor(x, y), plain.pixelColor(x, y)) < 3)
-                    continue;
-                ++strong;
-                top |= y < height / 4;
-                bottom |= y >= height - height / 4;
-                left |= x < width / 4;
-                right |= x >= width - width / 4;
-            }
-        }
-        QVERIFY2(strong >= width + height, qPrintable(u"%1 strong pixels round %2x%3"_s.arg(strong).arg(width).arg(height)));
-        QVERIFY(top && bottom && left && right);
+        const test::MarkFigure figure = test::measureFocusMark(stage.target, plain, marked, margin);
+        QVERIFY2(figure.meetsRule(), qPrintable(figure.text()));
 
         // Back to the first: the ring moves on and the control looks as it did.
         QTest::keyClick(stage.target, Qt::Key_Backtab);
         QTRY_COMPARE(QApplication::focusWidget(), stage.start);
         QCOMPARE(FocusMarks::markedControl(), stage.start);
-        QCOMPARE(picture(stage.target), plain);
+        QCOMPARE(test::pictureAround(stage.target, margin), plain);
     }
 
-    // The pointer shows where a click landed; the ring is back with the next key.
+    void inkFollowsTheControlsLook_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    // Space chooses the focused segment, which takes the primary fill the ring was drawn in: the
+    // ring turns to an ink that stands out from the new fill.
+    void inkFollowsTheControlsLook()
+    {
+        QFETCH(bool, dark);
+        ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light);
+        auto *segments = qobject_cast<SegmentedButton *>(control(u"segment"_s));
+        Stage stage(segments);
+        QAbstractButton *second = segments->segment(1);
+        QVERIFY(QTest::qWaitForWindowActive(stage.shown(), test::waitCapMs));
+        constexpr int margin = 4;
+        // How the second segment looks chosen, without the focus.
+        segments->setSelectedIndex(1);
+        QTest::mouseClick(stage.start, Qt::LeftButton);
+        QTRY_VERIFY(stage.start->hasFocus());
+        test::settleLayouts();
+        const QImage chosen = test::pictureAround(second, margin);
+
+        segments->setSelectedIndex(0);
+        QTest::keyClick(stage.start, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), second);
+        QCOMPARE(FocusMarks::markedControl(), second);
+        QTest::keyClick(second, Qt::Key_Space);
+        QCOMPARE(segments->selectedIndex(), 1);
+        test::MarkFigure figure;
+        QTRY_VERIFY2((figure = test::measureFocusMark(second, chosen, test::pictureAround(second, margin), margin)).meetsRule(),
+                     qPrintable(figure.text()));
+    }
+
+    // The pointer shows where a click landed; the ring is back with the next key. The click
+    // gives the focus before its press is heard: the ring does not show there even for that moment.
     void pointerTakesTheRingAway()
     {
         Stage stage(control(u"filled"_s));
@@ -195,9 +284,11 @@ private Q_SLOTS:
         stage.start->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(stage.start, Qt::Key_Tab);
         QTRY_COMPARE(FocusMarks::markedControl(), stage.target);
+        ShownRings shown(stage.start);
         QTest::mouseClick(stage.start, Qt::LeftButton);
         QTRY_VERIFY(stage.start->hasFocus());
         QCOMPARE(FocusMarks::markedControl(), nullptr);
+        QCOMPARE(shown.count, 0);
         QTest::mouseClick(stage.target, Qt::LeftButton);
         QTRY_VERIFY(stage.target->hasFocus());
         QCOMPARE(FocusMarks::markedControl(), nullptr);
