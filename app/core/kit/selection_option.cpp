@@ -1,7 +1,6 @@
 #include "core/kit/selection_option.h"
 
 #include "core/kit/clock_animation.h"
-#include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
 #include "core/kit/keyboard_press.h"
 #include "core/kit/screen_metrics.h"
@@ -157,8 +156,6 @@ SelectionOption::SelectionOption(const QString &title, bool selected, std::funct
 
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    // The ring follows the tile's corners.
-    setFocusMarkShape(this, 12);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
@@ -195,8 +192,8 @@ SelectionOption::SelectionOption(const QString &title, bool selected, std::funct
         update();
         m_check->update();
     });
-    // The keys tap it as the pointer does; restyle() takes the stop away from a tile that
-    // cannot change.
+    // The keys tap it as the pointer does, and its ring follows the tile's corners; restyle()
+    // takes the stop away from a tile that cannot change.
     makeKeyboardPressable(this, [this] { activate(); }, KeyboardStop{Qt::StrongFocus, 12});
     restyle();
 }
