@@ -1,5 +1,6 @@
 #include "core/kit/switch_button.h"
 
+#include "core/kit/focus_mark.h"
 #include "core/kit/keyboard_press.h"
 #include "core/state/motion.h"
 #include "core/kit/theme.h"
