@@ -396,14 +396,18 @@ void ProfilePage::refresh()
     m_hint->setVisible(!owned);
     m_content->setVisible(owned);
     showErrorIn(m_errorSlot->layout(), u"عملیات انجام نشد"_s, m_error);
-    if (m_loading)
+    // A profile read again (after a save or a check, under the page's busy state) leaves the
+    // form where it is, so the reader's place and focus stay; only a read with no profile in
+    // shows its line in the form's place.
+    const bool firstRead = m_loading && !m_profile;
+    if (firstRead)
         m_loadState->showLoading();
     else if (!m_profile)
         m_loadState->showFailure(std::nullopt);
     else
         m_loadState->clear();
-    m_loadState->setVisible(m_loading || !m_profile);
-    m_form->setVisible(!m_loading && m_profile.has_value());
+    m_loadState->setVisible(!m_profile);
+    m_form->setVisible(m_profile.has_value());
 
     // Editable only once a load has filled every field from the server.
     const bool usable = !m_busy && m_loadedOk;
