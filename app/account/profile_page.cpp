@@ -123,7 +123,7 @@ public:
         m_code = new AccountTextField(u"کد ارسال‌شده"_s);
         m_code->setLeftToRight();
         m_code->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
-        m_code->lineEdit()->setMaxLength(8);
+        m_code->setMaxLength(8);
         setBody(m_code);
         addCancel();
         addAction(new FilledButton(u"تأیید کد"_s), QDialog::Accepted);
@@ -282,7 +282,7 @@ QWidget *ProfilePage::buildForm()
 AccountTextField *ProfilePage::addField(const QString &key, const QString &label, int maxLength)
 {
     auto *field = new AccountTextField(label);
-    field->lineEdit()->setMaxLength(maxLength);
+    field->setMaxLength(maxLength);
     m_fields.insert(key, field);
     return field;
 }
@@ -294,7 +294,7 @@ QLayout *ProfilePage::buildMobileRow()
     auto *mobile = new AccountTextField(u"شمارهٔ موبایل"_s);
     mobile->setLeftToRight();
     mobile->lineEdit()->setPlaceholderText(u"9123456789"_s);
-    mobile->lineEdit()->setMaxLength(11);
+    mobile->setMaxLength(11);
     mobile->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     AccountDigitsFormatter::attach(mobile->lineEdit());
     mobile->setValidator([this](const QString &text) {
