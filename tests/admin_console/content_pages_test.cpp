@@ -932,6 +932,9 @@ private Q_SLOTS:
         QTest::newRow("detail plain") << u"detail"_s << QJsonValue(u"ویرایش"_s) << u"ثبت تغییر"_s;
         QTest::newRow("money") << u"amount"_s << QJsonValue(u"1250000"_s) << u"۱,۲۵۰,۰۰۰"_s;
         QTest::newRow("number") << u"count"_s << QJsonValue(12345) << u"۱۲,۳۴۵"_s;
+        // An identifier is no quantity: a submission's or an actor's id is written as it is.
+        QTest::newRow("an id") << u"id"_s << QJsonValue(8000) << u"۸۰۰۰"_s;
+        QTest::newRow("an actor's id") << u"actorId"_s << QJsonValue(1234567) << u"۱۲۳۴۵۶۷"_s;
         QTest::newRow("date") << u"submittedAt"_s << QJsonValue(u"2024-03-20T20:30:00Z"_s) << persianDate(QDate(2024, 3, 21));
     }
 
