@@ -53,6 +53,8 @@ public:
     // showing through, moving `way`. The wheel over a control without the focus, the focus kept
     // in view and clear of the floating bar come with every scroll area of the application.
     static QScrollArea *pageScroll(ScrollWay way = ScrollWay::Down, QWidget *parent = nullptr);
+    // The same look and way for a scroll area of a kind of its own (one that sizes itself).
+    static void shapeScroll(QScrollArea *scroll, ScrollWay way = ScrollWay::Down);
 
     // Calls onChange whenever the chrome above the reader changes: the reader moved under
     // another chrome (or out of one), or its inset or menu action changed. The watch ends with
