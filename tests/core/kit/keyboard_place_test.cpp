@@ -21,16 +21,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QPushButton *button(const QString &name)
+// A widget with its text as its name, as the rows below name it.
+template<typename Widget>
+Widget *named(const QString &name)
 {
-    auto *made = new QPushButton(name);
-    made->setObjectName(name);
-    return made;
-}
-
-QLabel *text(const QString &name)
-{
-    auto *made = new QLabel(name);
+    auto *made = new Widget(name);
     made->setObjectName(name);
     made->setMinimumHeight(40);
     return made;
@@ -69,15 +64,15 @@ struct PlaceStage
     }
 
     QWidget window;
-    QPushButton *first = button(u"first"_s);
+    QPushButton *first = named<QPushButton>(u"first"_s);
     QScrollArea *scroll = new QScrollArea;
     QWidget *page = new QWidget;
-    QLabel *intro = text(u"intro"_s);
-    QPushButton *before = button(u"before"_s);
+    QLabel *intro = named<QLabel>(u"intro"_s);
+    QPushButton *before = named<QPushButton>(u"before"_s);
     QWidget *card = new QWidget;
-    QLabel *caption = text(u"caption"_s);
-    QPushButton *open = button(u"open"_s);
-    QPushButton *after = button(u"after"_s);
+    QLabel *caption = named<QLabel>(u"caption"_s);
+    QPushButton *open = named<QPushButton>(u"open"_s);
+    QPushButton *after = named<QPushButton>(u"after"_s);
 };
 
 } // namespace
