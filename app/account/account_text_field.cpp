@@ -3,6 +3,7 @@
 #include "core/kit/field_icon.h"
 #include "core/kit/icons.h"
 #include "core/kit/keyboard_press.h"
+#include "core/kit/length_limit.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 
@@ -18,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 AccountTextField::AccountTextField(const QString &label, QWidget *parent)
     : QWidget(parent), m_label(label), m_labelBlock(new TextBlock(label)), m_edit(new QLineEdit),
-      m_errorBlock(new TextBlock)
+      m_errorBlock(new TextBlock), m_limit(new LengthLimit(m_edit, 0))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(this);
@@ -42,6 +43,7 @@ AccountTextField::AccountTextField(const QString &label, QWidget *parent)
     m_errorBlock->setColor([](const Theme &theme) { return theme.colors.error; });
     m_errorBlock->hide();
     column->addWidget(m_errorBlock);
+    column->addWidget(m_limit->note());
 
     connect(m_edit, &QLineEdit::textChanged, this, &AccountTextField::textChanged);
     connect(m_edit, &QLineEdit::returnPressed, this, &AccountTextField::submitted);
@@ -56,6 +58,11 @@ QString AccountTextField::text() const
 void AccountTextField::setText(const QString &text)
 {
     m_edit->setText(text);
+}
+
+void AccountTextField::setMaxLength(int length)
+{
+    m_limit->setLimit(length);
 }
 
 void AccountTextField::setIconName(const QString &name)

@@ -13,11 +13,13 @@ class QLineEdit;
 namespace korvath {
 
 class FieldIcon;
+class LengthLimit;
 class TextBlock;
 
 // A labelled one-line input of the account forms: the label above, the field (with an optional
-// icon at its start, a fixed suffix at its end, or an eye button for a password), and under it
-// the message of a failed check in the error colour. Checks run only when the form asks.
+// icon at its start, a fixed suffix at its end, or an eye button for a password), under it
+// the message of a failed check in the error colour, and under that the note of its length
+// limit (LengthLimit). Checks run only when the form asks.
 class AccountTextField : public QWidget
 {
     Q_OBJECT
@@ -29,6 +31,10 @@ public:
     QString text() const;
     void setText(const QString &text);
     QLineEdit *lineEdit() const { return m_edit; }
+    // At most this many characters by typing or pasting; longer input is cut, and the field
+    // says so.
+    void setMaxLength(int length);
+    LengthLimit *lengthLimit() const { return m_limit; }
 
     // A Material icon at the start of the field.
     void setIconName(const QString &name);
@@ -68,6 +74,7 @@ private:
     FieldIcon *m_icon = nullptr;
     QAction *m_eye = nullptr;
     TextBlock *m_errorBlock;
+    LengthLimit *m_limit;
     std::function<QString(const QString &)> m_validator;
     bool m_visible = false;
 };

@@ -49,7 +49,7 @@ AccountTextField *passwordPageField(const QString &label)
 {
     auto *field = new AccountTextField(label);
     field->setPassword(true);
-    field->lineEdit()->setMaxLength(PasswordPage::maxLength);
+    field->setMaxLength(PasswordPage::maxLength);
     return field;
 }
 

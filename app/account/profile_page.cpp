@@ -122,7 +122,7 @@ public:
         m_code = new AccountTextField(u"کد ارسال‌شده"_s);
         m_code->setLeftToRight();
         m_code->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
-        m_code->lineEdit()->setMaxLength(8);
+        m_code->setMaxLength(8);
         setBody(m_code);
         addCancel();
         addAction(new FilledButton(u"تأیید کد"_s), QDialog::Accepted);
@@ -274,7 +274,7 @@ QWidget *ProfilePage::buildForm()
 AccountTextField *ProfilePage::addField(const QString &key, const QString &label, int maxLength)
 {
     auto *field = new AccountTextField(label);
-    field->lineEdit()->setMaxLength(maxLength);
+    field->setMaxLength(maxLength);
     m_fields.insert(key, field);
     return field;
 }
@@ -286,7 +286,7 @@ QLayout *ProfilePage::buildMobileRow()
     auto *mobile = new AccountTextField(u"شمارهٔ موبایل"_s);
     mobile->setLeftToRight();
     mobile->lineEdit()->setPlaceholderText(u"9123456789"_s);
-    mobile->lineEdit()->setMaxLength(11);
+    mobile->setMaxLength(11);
     mobile->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     AccountDigitsFormatter::attach(mobile->lineEdit());
     mobile->setValidator([this](const QString &text) {
@@ -388,14 +388,18 @@ void ProfilePage::refresh()
     m_hint->setVisible(!owned);
     m_content->setVisible(owned);
     showErrorIn(m_errorSlot->layout(), u"عملیات انجام نشد"_s, m_error);
-    if (m_loading)
+    // A profile read again (after a save or a check, under the page's busy state) leaves the
+    // form where it is, so the reader's place and focus stay; only a read with no profile in
+    // shows its line in the form's place.
+    const bool firstRead = m_loading && !m_profile;
+    if (firstRead)
         m_loadState->showLoading();
     else if (!m_profile)
         m_loadState->showFailure(std::nullopt);
     else
         m_loadState->clear();
-    m_loadState->setVisible(m_loading || !m_profile);
-    m_form->setVisible(!m_loading && m_profile.has_value());
+    m_loadState->setVisible(!m_profile);
+    m_form->setVisible(m_profile.has_value());
 
     // Editable only once a load has filled every field from the server.
     const bool usable = !m_busy && m_loadedOk;

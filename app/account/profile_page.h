@@ -30,7 +30,7 @@ class UnsavedEdits;
 // and the check of the e-mail address or mobile number with a one-time code. Bound to the
 // account signed in when it opened: for any other it shows only a sign-in hint and drops every
 // answer. The form can be saved only after a load succeeded, so a half-read profile is never
-// written back.
+// written back. Read again after a save or a check, the form stays where it is.
 class ProfilePage : public QWidget
 {
     Q_OBJECT

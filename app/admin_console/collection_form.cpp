@@ -17,9 +17,9 @@ namespace korvath {
 using namespace Qt::StringLiterals;
 
 CollectionForm::CollectionForm(PortalClient *client, const QString &title, QList<ContentField> fields, ValueMap values,
-                               QWidget *parent)
+                               std::function<std::optional<ContentRefusal>(const ValueMap &)> itemCheck, QWidget *parent)
     : ConsolePage(client, title, parent), m_fields(std::move(fields)), m_values(std::move(values)),
-      m_answer(std::make_shared<std::optional<ValueMap>>())
+      m_itemCheck(std::move(itemCheck)), m_answer(std::make_shared<std::optional<ValueMap>>())
 {
     start();
     // Taken once the form has filled in its defaults.
@@ -58,6 +58,10 @@ void CollectionForm::submit()
         return;
     if (!m_form->validate()) {
         refuseAt(m_form->firstInvalid());
+        return;
+    }
+    if (const std::optional<ContentRefusal> refused = m_itemCheck ? m_itemCheck(m_values) : std::nullopt) {
+        refuseAt(m_form->refuse(refused->key, refused->message));
         return;
     }
     ValueMap item;

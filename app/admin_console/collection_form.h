@@ -15,7 +15,8 @@ class ContentFields;
 class UnsavedEdits;
 
 // The page that edits one item of a collection over a private copy. "ثبت در فرم" validates
-// and closes with the item (its "id", its fields' payload and a caption under "_label");
+// (each field, then the collection's rule over the item, told at the field it names) and closes
+// with the item (its "id", its fields' payload and a caption under "_label");
 // "انصراف" and going back close with nothing. It needs no permission number: only that the
 // session may administer and is still the one it was opened for. It sends nothing.
 class CollectionForm : public ConsolePage
@@ -24,6 +25,7 @@ class CollectionForm : public ConsolePage
 
 public:
     CollectionForm(PortalClient *client, const QString &title, QList<ContentField> fields, ValueMap values,
+                   std::function<std::optional<ContentRefusal>(const ValueMap &)> itemCheck = {},
                    QWidget *parent = nullptr);
 
     qint64 permission() const override { return 0; }
@@ -46,6 +48,7 @@ private:
 
     QList<ContentField> m_fields;
     ValueMap m_values;
+    std::function<std::optional<ContentRefusal>(const ValueMap &)> m_itemCheck;
     std::shared_ptr<std::optional<ValueMap>> m_answer;
     ContentFields *m_form = nullptr;
     UnsavedEdits *m_edits = nullptr;

@@ -124,6 +124,11 @@ void ContentCollection::remove(qsizetype position)
 bool ContentCollection::validate()
 {
     m_error = m_field.required && m_items.isEmpty() ? content_texts::atLeastOneItem() : QString();
+    for (qsizetype position = 0; m_error.isEmpty() && m_field.itemCheck && position < m_items.size(); ++position) {
+        const std::optional<ValueMap> item = m_items.at(position).map();
+        if (const std::optional<ContentRefusal> refused = item ? m_field.itemCheck(*item) : std::nullopt)
+            m_error = cardTitle(m_items.at(position), position) + u": "_s + refused->message;
+    }
     m_errorBlock->setText(m_error);
     m_errorBlock->setVisible(!m_error.isEmpty());
     return m_error.isEmpty();
@@ -143,7 +148,7 @@ QCoro::Task<> ContentCollection::edit(std::optional<qsizetype> position)
     }
     // The list the answer goes into, taken now: it stays the same list while the form is open.
     const ValueList items = m_items;
-    auto *form = new CollectionForm(m_client, m_field.label, m_field.fields, values);
+    auto *form = new CollectionForm(m_client, m_field.label, m_field.fields, values, m_field.itemCheck);
     const auto answer = form->answer();
     QPointer<ContentCollection> self(this);
     co_await pushAndWait(this, form, u"/panel/collection-item"_s);

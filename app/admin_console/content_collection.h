@@ -34,7 +34,8 @@ public:
     void setFormEnabled(bool enabled);
     bool isFormEnabled() const { return m_enabled; }
 
-    // Fails with "حداقل یک مورد اضافه کنید." when the field is required and the list is empty.
+    // Fails with "حداقل یک مورد اضافه کنید." when the field is required and the list is empty,
+    // or with the first item the field's rule refuses, named by its card's caption.
     bool validate();
     QString errorText() const { return m_error; }
 

@@ -8,11 +8,19 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace korvath {
 
 struct ContentLookup;
+
+// What a rule of an item's data refuses: the field it names and what it says there.
+struct ContentRefusal
+{
+    QString key;
+    QString message;
+};
 
 // One field of a dynamic administration form: which key of the value map it edits, its
 // caption, its input kind and its limits. The kinds:
@@ -37,6 +45,9 @@ struct ContentField
     QList<ContentField> fields;
     // Used when the map holds none; null means no default.
     QJsonValue defaultValue;
+    // For a "collection": a rule over one item's fields together (a pair of bounds that must
+    // agree), asked when an item is put in the list and when the list is checked; none passes.
+    std::function<std::optional<ContentRefusal>(const ValueMap &item)> itemCheck;
 
     bool isLookup() const { return kind == QStringLiteral("lookup"); }
     bool isCorporate() const { return kind.startsWith(QStringLiteral("corporate:")); }

@@ -17,8 +17,8 @@
 #include "core/net/account_binding.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
-#include "core/text/persian_format.h"
 #include "core/kit/form_text_field.h"
+#include "core/kit/length_limit.h"
 
 #include <QJsonArray>
 #include <QLineEdit>
@@ -173,23 +173,13 @@ void ContentInput::buildText()
         });
     }
     connect(m_text, &FormTextField::textChanged, this, &ContentInput::textEdited);
+    // A stored text longer than the field allows is shown whole, and its note says it is.
     m_column->addWidget(m_text);
-    // A stored text longer than the field allows is shown whole, with a word that it is.
-    m_overLimit = inputMessageBlock(this);
-    m_overLimit->setText(overLimitText(field().maxLength));
-    m_column->addWidget(m_overLimit);
-    showOverLimit();
 }
 
-QString ContentInput::overLimitText(int maxLength)
+TextBlock *ContentInput::overLimitNote() const
 {
-    return u"این متن از سقف "_s + persianNumber(maxLength) + u" نویسه بلندتر است."_s;
-}
-
-void ContentInput::showOverLimit()
-{
-    if (m_overLimit)
-        m_overLimit->setVisible(m_text->text().size() > field().maxLength);
+    return m_text ? m_text->lengthLimit()->lineBlock() : nullptr;
 }
 
 void ContentInput::textEdited(const QString &text)
@@ -197,7 +187,6 @@ void ContentInput::textEdited(const QString &text)
     // Typing writes the map silently: no rebuild, no report.
     m_slot.putTyped(text);
     dropError();
-    showOverLimit();
 }
 
 void ContentInput::buildChoice()

@@ -83,10 +83,9 @@ public:
     // The note shown where a piece is missing (an editor or picker not installed, a value of
     // the wrong type), else null.
     TextBlock *note() const { return m_note; }
-    // The word under a text field whose stored text is longer than the field allows; shown
-    // only while it is.
-    TextBlock *overLimitNote() const { return m_overLimit; }
-    static QString overLimitText(int maxLength); // "این متن از سقف … نویسه بلندتر است."
+    // The word under a text field whose stored text is longer than the field allows (its
+    // length limit's line); shown only while it is, or while an edit was cut.
+    TextBlock *overLimitNote() const;
 
     static QDateTime lastSelectableDate(); // 1 January 2100
 
@@ -104,7 +103,6 @@ private:
     void textEdited(const QString &text);
     // The value changed: a message about the old one goes.
     void dropError();
-    void showOverLimit();
 
     PortalClient *m_client;
     ContentSlot m_slot;
@@ -127,7 +125,6 @@ private:
     QPointer<QWidget> m_rich;
     TextBlock *m_note = nullptr;
     TextBlock *m_errorBlock = nullptr;
-    TextBlock *m_overLimit = nullptr;
     QPointer<ErrorFeedback> m_lookupError;
 };
 

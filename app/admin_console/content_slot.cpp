@@ -127,7 +127,8 @@ QString ContentSlot::pickerCaption() const
         return m_field.label;
     if (current.isNull())
         return m_field.label;
-    const QString shown = current.isNumber() ? persianNumber(current.scalar().toVariant()) : replyValueText(current.toJson());
+    // A lookup holds the picked row's identifier: its digits, never grouped.
+    const QString shown = current.isNumber() ? persianDigits(current.scalar().toVariant()) : replyValueText(current.toJson());
     return m_field.label + u" • "_s + shown;
 }
 

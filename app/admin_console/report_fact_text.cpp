@@ -1,6 +1,7 @@
 #include "admin_console/report_facts.h"
 
 #include "admin_console/reply_values.h"
+#include "core/text/display_text.h"
 #include "core/text/persian_format.h"
 
 #include <QHash>
@@ -97,6 +98,9 @@ QString reportFactText(const QString &key, const QJsonValue &value)
         return reportStateText(value);
     if (key == u"action"_s)
         return reportActionText(value);
+    // An identifier is no quantity: its digits, never grouped.
+    if (isIdentifierKey(key) && value.isDouble())
+        return persianDigits(replyValueText(value));
     if (value.isDouble() || reportMoneyKeys().contains(key))
         return persianNumber(replyValueText(value));
     if (value.isBool())

@@ -3,6 +3,7 @@
 #include "admin_console/admin_console_endpoints.h"
 #include "admin_console/content_collection.h"
 #include "admin_console/content_resource.h"
+#include "admin_console/content_slot.h"
 #include "admin_console/editor_footer.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/unsaved_edits.h"
@@ -11,6 +12,7 @@
 #include "core/net/portal_failure.h"
 #include "admin_console/reply_values.h"
 #include "core/text/ordered_json.h"
+#include "core/text/persian_format.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +21,39 @@
 namespace korvath {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A question of options that nobody could answer: at least more than may be chosen, or more
+// than it offers (a single choice offers one at most). A free-text question has no bounds.
+std::optional<ContentRefusal> answerableQuestion(const ValueMap &question)
+{
+    if (ContentSlot::wholeNumber(question.value(u"questionType"_s)).value_or(1) == 4)
+        return std::nullopt;
+    const std::optional<qint64> least = ContentSlot::wholeNumber(question.value(u"minSelect"_s));
+    const std::optional<qint64> most = ContentSlot::wholeNumber(question.value(u"maxSelect"_s));
+    if (least && most && *least > *most)
+        return ContentRefusal{u"maxSelect"_s, SurveyQuestionsPage::boundsText()};
+    const std::optional<ValueList> options = question.value(u"options"_s).list();
+    qint64 offered = options ? qint64(options->size()) : 0;
+    if (ContentSlot::wholeNumber(question.value(u"questionType"_s)).value_or(1) == 1)
+        offered = qMin<qint64>(offered, 1);
+    if (least && *least > offered)
+        return ContentRefusal{u"minSelect"_s, SurveyQuestionsPage::choicesText(offered)};
+    return std::nullopt;
+}
+
+} // namespace
+
+QString SurveyQuestionsPage::boundsText()
+{
+    return u"حداکثر انتخاب باید دست‌کم برابر حداقل انتخاب باشد."_s;
+}
+
+QString SurveyQuestionsPage::choicesText(qint64 offered)
+{
+    return u"حداقل انتخاب از شمار گزینه‌های قابل انتخاب ("_s + persianNumber(offered) + u") بیشتر است."_s;
+}
 
 const ContentField &SurveyQuestionsPage::questionsField()
 {
@@ -53,6 +88,7 @@ const ContentField &SurveyQuestionsPage::questionsField()
                         {.key = u"allowFreeText"_s, .label = u"پاسخ آزاد"_s, .kind = u"bool"_s},
                         {.key = u"isCorrect"_s, .label = u"پاسخ صحیح"_s, .kind = u"bool"_s}}},
         },
+        .itemCheck = answerableQuestion,
     };
     return field;
 }
@@ -117,6 +153,11 @@ QCoro::Task<> SurveyQuestionsPage::save()
 {
     if (m_loadFailed || !m_collection)
         co_return;
+    // A question nobody could answer is not saved (one read that way from the server included).
+    if (!m_collection->validate()) {
+        refuseAt(m_collection);
+        co_return;
+    }
     QPointer<SurveyQuestionsPage> self(this);
     OrderedJson body = saveBody();
     Success close = then([self](const QJsonValue &) {

@@ -26,6 +26,10 @@ public:
     SurveyQuestionsPage(PortalClient *client, qint64 surveyId, QWidget *parent = nullptr);
 
     static const ContentField &questionsField();
+    // What a question's bounds say when nobody could answer it: at the most, a most below the
+    // least; at the least, a least above the options one may choose.
+    static QString boundsText();
+    static QString choicesText(qint64 offered);
 
     qint64 permission() const override { return Permission::surveysEdit; }
     qint64 surveyId() const { return m_surveyId; }

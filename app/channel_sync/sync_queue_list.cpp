@@ -201,6 +201,23 @@ QSize SyncQueueDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     return {width, height + queueRowGap};
 }
 
+int SyncQueueDelegate::oneLineRowHeight()
+{
+    const Theme &theme = currentTheme();
+    const qreal text = theme.bodyMedium.lineSpacing() + 4 + theme.bodySmall.lineSpacing();
+    return int(std::ceil(qMax<qreal>(queueCheckSize, text))) + 2 * queueRowPadding + queueRowGap;
+}
+
+QSize SyncQueueView::minimumSizeHint() const
+{
+    return {QListView::minimumSizeHint().width(), minimumRows * SyncQueueDelegate::oneLineRowHeight() + 2 * frameWidth()};
+}
+
+QSize SyncQueueView::sizeHint() const
+{
+    return QListView::sizeHint().expandedTo(minimumSizeHint());
+}
+
 SyncQueueView::SyncQueueView(QWidget *parent) : QListView(parent)
 {
     setLayoutDirection(Qt::RightToLeft);

@@ -49,18 +49,25 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     static constexpr int titleLines = 4;
+    // The height of a row whose title and description take one line each.
+    static int oneLineRowHeight();
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
-// The list of rows; a click, Enter or Space on a row toggles it.
+// The list of rows; a click, Enter or Space on a row toggles it. However much stands above it,
+// it keeps room for a few rows of one line.
 class SyncQueueView : public QListView
 {
     Q_OBJECT
 
 public:
     explicit SyncQueueView(QWidget *parent = nullptr);
+
+    static constexpr int minimumRows = 3;
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     void rowToggled(int row);

@@ -8,6 +8,7 @@
 #include "core/kit/content_skeleton.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
+#include "core/kit/focus_in_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/layout_emptying.h"
 #include "core/kit/page_loading_gate.h"
@@ -23,6 +24,8 @@
 
 #include <QHBoxLayout>
 #include <QJsonArray>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -60,6 +63,61 @@ QJsonArray idsToJson(const QList<qint64> &ids)
 
 } // namespace
 
+// What stands above the list (the last status, the choices, the answers): as tall as it is
+// where there is room, and scrolled in its own area where the list would lose its rows, the
+// answer it keeps in view brought in whenever it is laid out anew.
+class QueueHeaderArea : public QScrollArea
+{
+public:
+    QueueHeaderArea() { PortalPageChrome::shapeScroll(this); }
+
+    void keepInView(QWidget *answer)
+    {
+        m_kept = answer;
+        bringKept();
+    }
+
+    QSize sizeHint() const override
+    {
+        const QWidget *content = widget();
+        if (!content)
+            return QScrollArea::sizeHint();
+        const int width = viewport()->width() > 0 ? viewport()->width() : content->width();
+        const int height = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+        return {QScrollArea::sizeHint().width(), height + 2 * frameWidth()};
+    }
+    QSize minimumSizeHint() const override { return {QScrollArea::minimumSizeHint().width(), 0}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        // Its text wraps anew: its height for the new width.
+        if (event->size().width() != event->oldSize().width())
+            updateGeometry();
+        bringKept();
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // What it holds changed: the page asks for its new height.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        if (watched == widget() && event->type() == QEvent::Resize)
+            bringKept();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    // Once what it holds has been placed for the size it has now.
+    void bringKept()
+    {
+        if (m_kept)
+            QMetaObject::invokeMethod(this, [this] { bringIntoArea(this, m_kept); }, Qt::QueuedConnection);
+    }
+
+    QPointer<QWidget> m_kept;
+};
+
 SyncQueuePage::SyncQueuePage(SyncClient *client, QWidget *parent)
     : QWidget(parent), m_client(client), m_pollTimer(Clock::current().createTimer(this))
 {
@@ -76,10 +134,13 @@ SyncQueuePage::SyncQueuePage(SyncClient *client, QWidget *parent)
     column->setContentsMargins(16, 12, 16, 0);
     column->setSpacing(10);
     m_header = new QWidget;
+    m_header->setAttribute(Qt::WA_TranslucentBackground);
     m_headerLayout = new QVBoxLayout(m_header);
     m_headerLayout->setContentsMargins(0, 0, 0, 0);
     m_headerLayout->setSpacing(10);
-    column->addWidget(m_header);
+    m_headerScroll = new QueueHeaderArea;
+    m_headerScroll->setWidget(m_header);
+    column->addWidget(m_headerScroll);
     m_model = new SyncQueueModel(&m_queue, this);
     m_view = new SyncQueueView;
     m_view->setModel(m_model);
@@ -118,6 +179,11 @@ SyncQueuePage::SyncQueuePage(SyncClient *client, QWidget *parent)
     refreshView();
     loadSyncRoutes(this, m_client, {m_routes, m_routeKey, m_error, [this] { refreshView(); }});
     read(false);
+}
+
+QScrollArea *SyncQueuePage::headerArea() const
+{
+    return m_headerScroll;
 }
 
 SyncQueuePage::~SyncQueuePage()
@@ -543,6 +609,9 @@ void SyncQueuePage::rebuildHeader()
         add(new ErrorFeedback(u"عملیات همگام‌سازی تأیید نشد"_s, *m_error));
     if (m_success)
         add(new StatusFeedback(u"عملیات انجام شد"_s, *m_success, FeedbackTone::Success));
+    // The answer is what the reader waits for: in view, whatever scrolls above it.
+    QWidget *last = m_headerLayout->count() > 0 ? m_headerLayout->itemAt(m_headerLayout->count() - 1)->widget() : nullptr;
+    m_headerScroll->keepInView(m_busy || m_error || m_success ? last : nullptr);
     if (!m_busy && m_queue.isEmpty() && !m_error) {
         if (m_review)
             add(new StatusFeedback(u"موردی برای بررسی نیست"_s, u"پیام متوقف‌شده‌ای برای بررسی وجود ندارد."_s,

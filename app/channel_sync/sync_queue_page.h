@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace korvath {
@@ -17,6 +18,7 @@ namespace korvath {
 class ClockTimer;
 class KitButton;
 class PageLoadingGate;
+class QueueHeaderArea;
 class SegmentedButton;
 class SyncClient;
 class SyncQueueModel;
@@ -53,6 +55,8 @@ public:
     QString selectedSummary() const;
     bool retryEnabled() const;
     SyncQueueView *listView() const { return m_view; }
+    // What stands above the list, scrolled in its own area where the list would lose its rows.
+    QScrollArea *headerArea() const;
 
     // The operations, started as the buttons start them.
     QCoro::Task<> read(bool append);
@@ -96,6 +100,7 @@ private:
     PageLoadingGate *m_gate;
     QWidget *m_stopAction;
     QWidget *m_header;
+    QueueHeaderArea *m_headerScroll;
     QVBoxLayout *m_headerLayout;
     SyncQueueModel *m_model;
     SyncQueueView *m_view;

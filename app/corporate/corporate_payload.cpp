@@ -119,6 +119,8 @@ QList<QPair<QString, QString>> corporateCommandRows(const QList<QPair<QString, Q
             rows.append({label, value.toBool() ? u"بله"_s : u"خیر"_s});
         else if (isCodeText(text))
             rows.append({label, leftToRightIsolate(text)});
+        else if (isIdentifierKey(key))
+            rows.append({label, persianDigits(text)});
         else
             rows.append({label, persianNumber(text)});
     }

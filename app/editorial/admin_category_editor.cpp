@@ -46,13 +46,12 @@ TaxonomyFormShape categoryForm()
     shape.update = &editorial::endpoints::updateCategory;
     shape.saveLabel = u"ذخیره دسته‌بندی"_s;
     shape.saveIcon = u"round/check"_s;
-    shape.backLabel = u"برگشت به فهرست برای بررسی"_s;
+    shape.backLabel = TaxonomyEditorPage::checkListLabel();
     shape.loadFailedText = categoryFormLoadFailed;
     // The types the form offers are read for a new category too.
     shape.readsNewRecord = true;
     shape.saveRules.words = [](const GuardedWrite::Failure &failure) {
-        return failure.outcomeUnknown ? u"نتیجهٔ ذخیره مشخص نیست؛ پیش از ثبت دوباره، فهرست را بررسی کنید."_s
-                                      : categorySaveFailed;
+        return failure.outcomeUnknown ? TaxonomyEditorPage::uncertainSaveText() : categorySaveFailed;
     };
     return shape;
 }
@@ -138,11 +137,6 @@ AdminCategoryEditor::~AdminCategoryEditor() = default;
 QList<QWidget *> AdminCategoryEditor::fields() const
 {
     return {m_title, m_typeButton, m_parentButton, m_order, m_navOption};
-}
-
-QAbstractButton *AdminCategoryEditor::backButton() const
-{
-    return footer()->backButton();
 }
 
 QByteArray AdminCategoryEditor::formSnapshot() const

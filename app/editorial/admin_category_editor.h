@@ -49,8 +49,6 @@ public:
     FormTextField *orderField() const { return m_order; }
     KitButton *typeButton() const { return m_typeButton; }
     KitButton *parentButton() const { return m_parentButton; }
-    // Shown only while a save's outcome is unknown.
-    QAbstractButton *backButton() const;
     SelectionOption *navOption() const { return m_navOption; }
 
     QByteArray saveBody() const override;

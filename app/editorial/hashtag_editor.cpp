@@ -32,10 +32,14 @@ TaxonomyFormShape hashtagForm()
     shape.create = &editorial::endpoints::createHashtag;
     shape.update = &editorial::endpoints::updateHashtag;
     shape.saveLabel = u"ذخیره برچسب"_s;
+    shape.backLabel = TaxonomyEditorPage::checkListLabel();
     shape.loadFailedText = u"دریافت برچسب انجام نشد؛ دوباره تلاش کنید."_s;
-    // Whatever the outcome, the same save may be sent again: a title is applied once.
-    shape.saveRules = {.words = [](const GuardedWrite::Failure &) { return u"ذخیره تأیید نشد؛ عنوان تکراری و اتصال را بررسی کنید."_s; },
-                       .uncertainty = GuardedWrite::Uncertainty::Never};
+    // A save the server may have applied is not sent again: a new title sent twice meets its
+    // own first copy, refused as taken. The list, read again, shows what it holds.
+    shape.saveRules.words = [](const GuardedWrite::Failure &failure) {
+        return failure.outcomeUnknown ? TaxonomyEditorPage::uncertainSaveText()
+                                      : u"ذخیره تأیید نشد؛ عنوان تکراری و اتصال را بررسی کنید."_s;
+    };
     return shape;
 }
 
@@ -78,7 +82,8 @@ QAbstractButton *HashtagEditor::reloadButton() const
 
 bool HashtagEditor::offersReload() const
 {
-    return error() && m_hashtagId && !saving();
+    // After an unknown outcome the way to check is the list.
+    return error() && m_hashtagId && !saving() && !uncertain();
 }
 
 QByteArray HashtagEditor::formSnapshot() const
@@ -89,7 +94,7 @@ QByteArray HashtagEditor::formSnapshot() const
 void HashtagEditor::refreshFields()
 {
     m_title->setVisible(ready());
-    m_title->setEnabled(!saving());
+    m_title->setEnabled(!saving() && !uncertain());
 }
 
 void HashtagEditor::refreshReadState(bool atFooter)

@@ -16,7 +16,8 @@ class LoadStateView;
 class PortalClient;
 
 // The form of one hashtag: its title, created or renamed. It keeps the owner the list handed
-// over. A failed save can be sent again as it is (the server applies a title once); closes with
+// over. A save refused or failed for sure can be sent again as it is; one whose outcome is
+// unknown makes the form final, with the way back to the list, which is read again; closes with
 // true after a save. A failure is told where the user acted: a read's in place of the form, a
 // save's at the footer, each with the way to read the hashtag again, which asks before it
 // replaces what was typed.

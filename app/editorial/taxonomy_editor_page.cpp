@@ -67,7 +67,10 @@ void TaxonomyEditorPage::start()
     if (m_client)
         connect(m_client, &PortalClient::changed, this, &TaxonomyEditorPage::render);
     render();
-    m_edits = new UnsavedEdits(this, [this]() -> QByteArray { return m_ready ? formSnapshot() : QByteArray(); });
+    // A form whose save may have been applied holds no edit that leaving would lose for sure.
+    m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
+        return m_ready && !m_write.isUncertain() ? formSnapshot() : QByteArray();
+    });
     load();
 }
 
@@ -79,6 +82,23 @@ PortalClient *TaxonomyEditorPage::client() const
 KitButton *TaxonomyEditorPage::saveButton() const
 {
     return m_footer->mainButton();
+}
+
+QAbstractButton *TaxonomyEditorPage::backButton() const
+{
+    return m_footer->backButton();
+}
+
+const QString &TaxonomyEditorPage::uncertainSaveText()
+{
+    static const QString text = u"نتیجهٔ ذخیره مشخص نیست؛ پیش از ثبت دوباره، فهرست را بررسی کنید."_s;
+    return text;
+}
+
+const QString &TaxonomyEditorPage::checkListLabel()
+{
+    static const QString text = u"برگشت به فهرست برای بررسی"_s;
+    return text;
 }
 
 bool TaxonomyEditorPage::allowed() const
@@ -104,6 +124,8 @@ void TaxonomyEditorPage::render()
     m_footer->setState(busy, !m_loading && m_ready && !m_write.isUncertain());
     if (QAbstractButton *back = m_footer->backButton())
         back->setVisible(m_write.isUncertain());
+    if (m_edits)
+        m_edits->check();
 }
 
 void TaxonomyEditorPage::edited()

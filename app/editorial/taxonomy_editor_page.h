@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class QAbstractButton;
 class QVBoxLayout;
 
 namespace korvath {
@@ -49,7 +50,8 @@ struct TaxonomyFormShape
 // bound to the account the list handed over, the brand app bar and surface, the form's column
 // ending with its footer, and the no-access text in its place. It reads the record, then saves
 // it through one guarded write answered at the footer, below the pressed button; while a save's
-// outcome is unknown the form is final until it is left. The form shows only as read: every
+// outcome is unknown the form is final until it is left, and leaving it loses nothing it can
+// tell (the list is read again to show what the server holds). The form shows only as read: every
 // read takes it away until it ends, and a failed one leaves its failure in its place. It tells
 // the list, as it closes, whether it saved.
 class TaxonomyEditorPage : public QWidget
@@ -67,6 +69,13 @@ public:
     const std::optional<QString> &error() const { return m_write.error(); }
     EditorFooter *footer() const { return m_footer; }
     KitButton *saveButton() const;
+    // The way back to the list, shown only while a save's outcome is unknown; null for a form
+    // that offers none.
+    QAbstractButton *backButton() const;
+
+    // What a save whose outcome is unknown says, and the way back that it offers.
+    static const QString &uncertainSaveText();
+    static const QString &checkListLabel();
 
     QCoro::Task<> load();
     // The user's way to read the record again: over unsaved edits only once confirmed.

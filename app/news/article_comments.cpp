@@ -5,6 +5,7 @@
 #include "core/net/core_endpoints.h"
 #include "core/text/json_values.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/length_limit.h"
 #include "core/text/ordered_json.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -112,7 +113,7 @@ void showError(TextBlock *block, const QString &message)
     block->setVisible(!message.isEmpty());
 }
 
-// The comment field: 3 visible lines at least, growing up to 8, at most maxContent characters.
+// The comment field: 3 visible lines at least, growing up to 8 (its length limit is the form's).
 class ContentEditor : public QTextEdit
 {
 public:
@@ -121,10 +122,7 @@ public:
         setAcceptRichText(false);
         setTabChangesFocus(true);
         setLineWrapMode(QTextEdit::WidgetWidth);
-        connect(this, &QTextEdit::textChanged, this, [this] {
-            limitLength();
-            updateGeometry();
-        });
+        connect(this, &QTextEdit::textChanged, this, [this] { updateGeometry(); });
     }
 
     QSize sizeHint() const override { return QSize(QTextEdit::sizeHint().width(), heightFor(visibleLines())); }
@@ -146,20 +144,6 @@ private:
         const int spacing = qMax(1, fontMetrics().lineSpacing());
         const int content = qCeil(document()->size().height() - 2 * document()->documentMargin());
         return qBound(3, (content + spacing - 1) / spacing, 8);
-    }
-    void limitLength()
-    {
-        const QString text = toPlainText();
-        if (text.size() <= ArticleComments::maxContent)
-            return;
-        qsizetype cut = ArticleComments::maxContent;
-        if (text.at(cut - 1).isHighSurrogate())
-            --cut;
-        const QSignalBlocker blocker(this);
-        setPlainText(text.left(cut));
-        QTextCursor end = textCursor();
-        end.movePosition(QTextCursor::End);
-        setTextCursor(end);
     }
 };
 
@@ -268,35 +252,35 @@ ArticleComments::ArticleComments(PortalClient *client, qint64 articleId, QWidget
         startEmail = textOf(profile->value(u"email"_s));
     }
 
-    auto addField = [&](const QString &label, QWidget *input, TextBlock *&error) {
+    // Each field keeps to its limit and says so under its message.
+    auto addField = [&](const QString &label, QWidget *input, TextBlock *&error, int limit) {
         layout->addWidget(fieldLabel(label, this));
         layout->addSpacing(6);
         layout->addWidget(input);
         error = fieldError(this);
         layout->addWidget(error);
+        layout->addWidget((new LengthLimit(input, limit))->note());
     };
 
     m_name = new QLineEdit(this);
-    m_name->setMaxLength(maxName);
     m_name->setLayoutDirection(Qt::RightToLeft);
     m_name->setText(startName.left(maxName));
     m_name->setAccessibleName(u"نام شما"_s);
-    addField(u"نام شما"_s, m_name, m_nameError);
+    addField(u"نام شما"_s, m_name, m_nameError, maxName);
     layout->addSpacing(12);
 
     m_email = new QLineEdit(this);
-    m_email->setMaxLength(maxEmail);
     m_email->setLayoutDirection(Qt::LeftToRight);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     m_email->setText(startEmail.left(maxEmail));
     m_email->setAccessibleName(u"ایمیل"_s);
-    addField(u"ایمیل"_s, m_email, m_emailError);
+    addField(u"ایمیل"_s, m_email, m_emailError, maxEmail);
     layout->addSpacing(12);
 
     m_content = new ContentEditor(this);
     m_content->setLayoutDirection(Qt::RightToLeft);
     m_content->setAccessibleName(u"دیدگاه شما"_s);
-    addField(u"دیدگاه شما"_s, m_content, m_contentError);
+    addField(u"دیدگاه شما"_s, m_content, m_contentError, maxContent);
     layout->addSpacing(16);
 
     m_send = new FilledButton(u"ارسال دیدگاه"_s, this);

@@ -456,10 +456,7 @@ QCoro::Task<> ArticlePage::runShare(QString link)
     if (unavailable) {
         setNotice(shareNotice);
         // The notice stands above, out of sight of the share button: say it where the reader is.
-        SnackBarHost *host = SnackBarHost::find(this);
-        if (!host)
-            host = new SnackBarHost(this);
-        host->showMessage(shareNotice);
+        SnackBarHost::over(this)->showMessage(shareNotice);
     }
     Q_EMIT shareFinished();
 }
@@ -470,10 +467,7 @@ void ArticlePage::copyLink()
         return;
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(link());
-    SnackBarHost *host = SnackBarHost::find(this);
-    if (!host)
-        host = new SnackBarHost(this);
-    host->showMessage(u"پیوند مطلب کپی شد."_s);
+    SnackBarHost::over(this)->showMessage(u"پیوند مطلب کپی شد."_s);
 }
 
 } // namespace korvath

@@ -10,6 +10,7 @@
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/form_text_field.h"
+#include "core/kit/length_limit.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
@@ -25,7 +26,6 @@
 #include "core/net/portal_failure.h"
 #include "core/text/display_text.h"
 #include "core/text/json_values.h"
-#include "core/text/persian_format.h"
 #include "system_admin/settings_rows.h"
 #include "system_admin/system_admin_endpoints.h"
 
@@ -172,13 +172,10 @@ QWidget *AdminAppReleasesPage::makeDraftSection()
     m_draft->setTextDirection(Qt::LeftToRight);
     m_draft->setPlaceholder(u"{ \"build\": … }"_s);
     m_draft->setMaxLength(releaseDraftLimit);
+    // The draft counts its characters against the limit all along.
+    m_draft->lengthLimit()->setCount(LengthLimit::Count::Always);
     connect(m_draft, &FormTextField::textChanged, this, &AdminAppReleasesPage::draftEdited);
     draftColumn->addWidget(m_draft);
-    m_counter = new TextBlock;
-    m_counter->setTextStyle(theme.bodySmall);
-    m_counter->setColor([](const Theme &t) { return t.colors.onSurfaceVariant; });
-    m_counter->setTextDirection(Qt::LeftToRight);
-    draftColumn->addWidget(m_counter);
     m_footer = new EditorFooter(u"ثبت پیش‌نویس نسخه"_s, u"round/add"_s, QString());
     // The draft's save is answered at its button; the list's actions above the list.
     m_places = new AnswerPlaces(nullptr, this);
@@ -268,7 +265,6 @@ void AdminAppReleasesPage::startOver()
 
 void AdminAppReleasesPage::draftEdited()
 {
-    m_counter->setText(persianNumber(m_draft->text().size()) + u" / "_s + persianNumber(releaseDraftLimit));
     if (m_edits)
         m_edits->check();
     if (m_placingDraft || !m_draftError)

@@ -119,7 +119,6 @@ private:
     TextBlock *m_intro = nullptr;
     QWidget *m_draftSection = nullptr;
     FormTextField *m_draft = nullptr;
-    TextBlock *m_counter = nullptr;
     EditorFooter *m_footer = nullptr;
     TextBlock *m_warning = nullptr;
     QAbstractButton *m_save = nullptr;

@@ -6,6 +6,7 @@
 #include "admin_console/scroll_hold.h"
 #include "core/kit/aspect_box.h"
 #include "core/kit/form_text_field.h"
+#include "core/kit/length_limit.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/layout_emptying.h"
 #include "core/kit/load_state_view.h"
@@ -117,11 +118,9 @@ VantraEditorPage::VantraEditorPage(PortalClient *client, std::optional<VantraNew
     m_formColumn->addSpacing(16);
     m_title = new FormTextField(u"عنوان"_s);
     m_title->setMaxLength(vantraTitleLimit);
+    // The title counts its characters against the limit all along.
+    m_title->lengthLimit()->setCount(LengthLimit::Count::Always);
     m_formColumn->addWidget(m_title);
-    m_titleCounter = new TextBlock;
-    m_titleCounter->setTextStyle(theme.bodySmall);
-    m_titleCounter->setColor([](const Theme &t) { return t.colors.onSurfaceVariant; });
-    m_formColumn->addWidget(m_titleCounter);
     m_formColumn->addSpacing(12);
     m_pictureBox = new RoundedSurface(vantraBoxLook(0.3));
     new QVBoxLayout(m_pictureBox);
@@ -152,8 +151,7 @@ VantraEditorPage::VantraEditorPage(PortalClient *client, std::optional<VantraNew
     m_formColumn->addSpacing(20);
     m_formColumn->addStretch(1);
 
-    connect(m_text, &FormTextField::textChanged, this, &VantraEditorPage::showCounters);
-    connect(m_title, &FormTextField::textChanged, this, &VantraEditorPage::showCounters);
+    connect(m_text, &FormTextField::textChanged, this, &VantraEditorPage::showTextCount);
     // The text keeps within the limit as it is typed, counted in user-perceived characters.
     m_text->setInputFilter([this](const QString &text) {
         if (m_placingText || graphemeCount(text) <= maximum())
@@ -167,7 +165,7 @@ VantraEditorPage::VantraEditorPage(PortalClient *client, std::optional<VantraNew
         }
         return text.left(end);
     });
-    showCounters();
+    showTextCount();
     m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
         // An edit counts from the moment its item is in the form.
         if (m_opened && !m_loaded)
@@ -183,12 +181,10 @@ VantraEditorPage::VantraEditorPage(PortalClient *client, std::optional<VantraNew
     load();
 }
 
-void VantraEditorPage::showCounters()
+void VantraEditorPage::showTextCount()
 {
     m_textCounter->setText(persianDigits(QString::number(graphemeCount(m_text->text()))) + u" / "_s
                            + persianDigits(QString::number(maximum())));
-    m_titleCounter->setText(persianDigits(QString::number(m_title->text().size())) + u" / "_s
-                            + persianDigits(QString::number(vantraTitleLimit)));
 }
 
 bool VantraEditorPage::owns() const
@@ -418,7 +414,7 @@ void VantraEditorPage::refresh()
     }
     m_footer->setState(saving, canSave());
     const bool atFooter = m_places->show(saving, error, false, std::nullopt) != nullptr;
-    showCounters();
+    showTextCount();
 
     // The picture box anew.
     auto *pictureLayout = static_cast<QVBoxLayout *>(m_pictureBox->layout());

@@ -75,7 +75,7 @@ private:
     QJsonObject body() const;
     void refresh();
     // "typed / limit" under the text, and the title's.
-    void showCounters();
+    void showTextCount();
     // The hashtag picker anew, knowing these hashtags by title.
     void placeHashtagPicker(const QList<QJsonObject> &known);
 
@@ -104,7 +104,6 @@ private:
     FormTextField *m_text;
     TextBlock *m_textCounter;
     FormTextField *m_title;
-    TextBlock *m_titleCounter;
     QWidget *m_pictureBox;
     EditorialHashtagLookup *m_hashtagPicker = nullptr;
     QComboBox *m_statusChoice = nullptr;

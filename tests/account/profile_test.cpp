@@ -18,6 +18,8 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace korvath;
@@ -64,6 +66,8 @@ private Q_SLOTS:
     void contactChecks();
     void verifiesTheMobileWithTheStandIn();
     void signOutDuringASave();
+    void savingKeepsTheReadersPlaceAndFocus_data();
+    void savingKeepsTheReadersPlaceAndFocus();
 
 private:
     std::unique_ptr<ProfilePage> openPage(const QJsonObject &profile, bool requireVerified = false);
@@ -384,6 +388,65 @@ void ProfileTest::signOutDuringASave()
     QVERIFY(m_notices->message().isEmpty());
     QVERIFY(!page->owns());
     QVERIFY(page->errorText().isEmpty());
+}
+
+void ProfileTest::savingKeepsTheReadersPlaceAndFocus_data()
+{
+    QTest::addColumn<bool>("keyboard"); // Space on the focused button; else a click
+    QTest::newRow("pressed with the mouse") << false;
+    QTest::newRow("pressed with the keyboard") << true;
+}
+
+// "ذخیره مشخصات" pressed low on the page: the save and the read after it leave the form where it
+// is, the page where the reader had it and the button with the focus once it is usable again.
+void ProfileTest::savingKeepsTheReadersPlaceAndFocus()
+{
+    QFETCH(bool, keyboard);
+    m_fixture->server.reply("GET", api(u"Authentication/GetProfile"_s), DevReply::json(fullProfile()));
+    m_fixture->server.reply("GET", api(u"Setting/GetPublic"_s), DevReply::json(QJsonObject{{u"requireVerifiedContact"_s, false}}));
+    m_fixture->server.reply("POST", api(u"Authentication/UpdateProfile"_s), DevReply::json(QJsonValue(true)));
+    m_navigator->resize(460, 740);
+    m_window->resize(460, 740);
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), waitCapMs));
+    auto *page = new ProfilePage(m_fixture->client.get());
+    m_navigator->push(page);
+    QTRY_VERIFY(!page->isLoading());
+    auto *scroll = page->findChild<QScrollArea *>();
+    QVERIFY(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    const int place = bar->value();
+    QAbstractButton *save = page->saveButton();
+    const auto inView = [scroll, save] {
+        return scroll->viewport()->rect().contains(QRect(save->mapTo(scroll->viewport(), QPoint(0, 0)), save->size()));
+    };
+    QVERIFY(inView());
+    // The page's own read after the save is held until it has been looked at.
+    m_fixture->server.reply("GET", api(u"Setting/GetPublic"_s),
+                            DevReply::json(QJsonObject{{u"requireVerifiedContact"_s, false}}).withGate(u"read"_s));
+    const int reads = m_fixture->server.requestCount(api(u"Setting/GetPublic"_s));
+    if (keyboard) {
+        save->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(save, Qt::Key_Space);
+    } else {
+        QTest::mouseClick(save, Qt::LeftButton);
+    }
+    QCOMPARE(QApplication::focusWidget(), page);
+    QTRY_COMPARE(m_fixture->server.requestCount(api(u"Setting/GetPublic"_s)), reads + 1);
+    QVERIFY(page->isLoading() && page->isBusy());
+    QCoreApplication::processEvents();
+    QVERIFY(page->field(u"name"_s)->isVisibleTo(page));
+    QCOMPARE(bar->value(), place);
+    m_fixture->server.releaseGate(u"read"_s);
+    QTRY_VERIFY(!page->isBusy());
+    QCoreApplication::processEvents();
+    QCOMPARE(m_notices->message(), u"مشخصات ذخیره شد."_s);
+    QCOMPARE(bar->value(), place);
+    QVERIFY(inView());
+    QCOMPARE(QApplication::focusWidget(), save);
 }
 
 KORVATH_TEST_MAIN(ProfileTest)

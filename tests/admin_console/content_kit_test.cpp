@@ -3,6 +3,7 @@
 #include "admin_console/admin_console_endpoints.h"
 #include "admin_console/content_field.h"
 #include "admin_console/content_resource.h"
+#include "admin_console/content_slot.h"
 #include "admin_console/content_value.h"
 #include "admin_console/list_reply.h"
 #include "admin_console/reply_values.h"
@@ -125,6 +126,27 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QCOMPARE(replyFactText(value).has_value(), !text.isEmpty());
         QCOMPARE(replyFactText(value).value_or(QString()), text);
+    }
+
+    // A picker shows what is chosen after its label: a lookup's chosen row by its identifier,
+    // never grouped.
+    void pickerCaptions_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("a lookup's row") << u"lookup"_s << QJsonValue(8000) << u"مقدار • ۸۰۰۰"_s;
+        QTest::newRow("a lookup's small row") << u"lookup"_s << QJsonValue(82) << u"مقدار • ۸۲"_s;
+        QTest::newRow("nothing chosen") << u"lookup"_s << QJsonValue() << u"مقدار"_s;
+    }
+
+    void pickerCaptions()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, caption);
+        const ContentSlot slot(fieldOf(kind), ValueMap::fromJson(QJsonObject{{u"value"_s, value}}));
+        QCOMPARE(slot.pickerCaption(), caption);
     }
 
     void dates_data()

@@ -648,6 +648,76 @@ private Q_SLOTS:
                             R"("order":0,"allowFreeText":false,"isCorrect":false}]},{"order":1,"questionText":"ب"}]})"));
     }
 
+    // A question of options that nobody could answer (at least more than at most, or more than
+    // it offers) is refused at its field by the question's form, and the list holding one is not
+    // saved; a free-text question's bounds are not read.
+    void unanswerableQuestionsAreRefused_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("options");
+        QTest::addColumn<QJsonValue>("least");
+        QTest::addColumn<QJsonValue>("most");
+        QTest::addColumn<QString>("key"); // the field refused; empty: the question passes
+        QTest::addColumn<QString>("message");
+        QTest::newRow("at least 5 and at most 2 of two options")
+            << 2 << 2 << QJsonValue(5) << QJsonValue(2) << u"maxSelect"_s << SurveyQuestionsPage::boundsText();
+        QTest::newRow("at least 3 of two options") << 2 << 2 << QJsonValue(3) << QJsonValue() << u"minSelect"_s
+                                                   << u"حداقل انتخاب از شمار گزینه‌های قابل انتخاب (۲) بیشتر است."_s;
+        QTest::newRow("a single choice asking for two of three")
+            << 1 << 3 << QJsonValue(2) << QJsonValue() << u"minSelect"_s << SurveyQuestionsPage::choicesText(1);
+        QTest::newRow("at least 2 and at most 3 of three options") << 2 << 3 << QJsonValue(2) << QJsonValue(3) << QString()
+                                                                   << QString();
+        QTest::newRow("at least as many as it offers") << 3 << 2 << QJsonValue(2) << QJsonValue(2) << QString() << QString();
+        QTest::newRow("a free-text question") << 4 << 0 << QJsonValue(5) << QJsonValue(2) << QString() << QString();
+    }
+
+    void unanswerableQuestionsAreRefused()
+    {
+        QFETCH(int, type);
+        QFETCH(int, options);
+        QFETCH(QJsonValue, least);
+        QFETCH(QJsonValue, most);
+        QFETCH(QString, key);
+        QFETCH(QString, message);
+        QJsonArray offered;
+        for (int i = 0; i < options; ++i)
+            offered.append(QJsonObject{{u"id"_s, 50 + i}, {u"optionText"_s, u"گزینه %1"_s.arg(i)}});
+        m_fixture->server.replyOnce("GET", api(u"Survey/GetQuestions"_s),
+                                    DevReply::json(QJsonArray{QJsonObject{{u"id"_s, 5}, {u"questionText"_s, u"کدام؟"_s},
+                                                                          {u"questionType"_s, type}, {u"minSelect"_s, least},
+                                                                          {u"maxSelect"_s, most}, {u"options"_s, offered}}}));
+        auto *page = push(new SurveyQuestionsPage(m_fixture->client.get(), 41));
+        QTRY_VERIFY(page->collection());
+
+        // The question's own form says so at the field and keeps it.
+        auto editing = test::start(page->collection()->edit(0));
+        QTRY_VERIFY(qobject_cast<CollectionForm *>(m_navigator->top()));
+        auto *itemForm = qobject_cast<CollectionForm *>(m_navigator->top());
+        QTRY_VERIFY(itemForm->form());
+        itemForm->submit();
+        if (!key.isEmpty()) {
+            QCOMPARE(m_navigator->top(), itemForm);
+            QCOMPARE(itemForm->form()->input(key)->errorText(), message);
+            QCOMPARE(itemForm->form()->firstInvalid(), itemForm->form()->input(key));
+            QVERIFY(!itemForm->answer()->has_value());
+            itemForm->cancel();
+        }
+        editing.result();
+        QTRY_COMPARE(m_navigator->top(), page);
+
+        // The list holding it is not saved either.
+        QPointer<SurveyQuestionsPage> guard(page);
+        test::await(page->save());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(m_fixture->server.requestCount(api(u"Survey/SaveQuestions"_s)), key.isEmpty() ? 1 : 0);
+        if (key.isEmpty()) {
+            QVERIFY(!guard);
+            return;
+        }
+        QVERIFY(guard);
+        QCOMPARE(page->collection()->errorText(), u"کدام؟: "_s + message);
+    }
+
     void questions()
     {
         auto *page = push(new SurveyQuestionsPage(m_fixture->client.get(), 41));
@@ -864,6 +934,9 @@ private Q_SLOTS:
         QTest::newRow("detail plain") << u"detail"_s << QJsonValue(u"ویرایش"_s) << u"ثبت تغییر"_s;
         QTest::newRow("money") << u"amount"_s << QJsonValue(u"1250000"_s) << u"۱,۲۵۰,۰۰۰"_s;
         QTest::newRow("number") << u"count"_s << QJsonValue(12345) << u"۱۲,۳۴۵"_s;
+        // An identifier is no quantity: a submission's or an actor's id is written as it is.
+        QTest::newRow("an id") << u"id"_s << QJsonValue(8000) << u"۸۰۰۰"_s;
+        QTest::newRow("an actor's id") << u"actorId"_s << QJsonValue(1234567) << u"۱۲۳۴۵۶۷"_s;
         QTest::newRow("date") << u"submittedAt"_s << QJsonValue(u"2024-03-20T20:30:00Z"_s) << persianDate(QDate(2024, 3, 21));
     }
 

@@ -7,6 +7,7 @@
 #include "channel_sync/sync_queue_page.h"
 #include "channel_sync/sync_queue_state.h"
 #include "channel_sync/sync_screen.h"
+#include "core/kit/tone_card.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
@@ -21,6 +22,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace korvath;
@@ -135,6 +138,7 @@ private Q_SLOTS:
     void reviewRetryNeedsCanRetry();
     void dismissAsksFirst();
     void feedbackShowsCounters();
+    void theListKeepsAFewRowsUnderTheAnswer();
 };
 
 void SyncQueueTest::batches_data()
@@ -489,6 +493,56 @@ void SyncQueueTest::feedbackShowsCounters()
     QCOMPARE(sending.objectName(), QStringLiteral("queue-operation-feedback"));
     QueueOperationFeedback refreshing(QStringLiteral("دریافت پیام‌های تازه از مبدأ"), std::nullopt, 0, std::nullopt);
     QVERIFY(refreshing.counterTexts().isEmpty());
+}
+
+// In the 460 x 740 window, the list keeps room for a few messages of one line however much
+// stands above it (the last status, the choices, the answer of a send); what stands above
+// scrolls in its own area then, its answer in view. With room enough nothing scrolls.
+void SyncQueueTest::theListKeepsAFewRowsUnderTheAnswer()
+{
+    QueueRig rig(queueOf(238));
+    SyncQueuePage *page = rig.open();
+    page->resize(460, 740);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page, waitCapMs));
+    QScrollArea *header = page->headerArea();
+    const auto headerWhole = [header] {
+        return header->widget()->height() <= header->viewport()->height() + 1 && header->verticalScrollBar()->value() == 0;
+    };
+    const int rows = SyncQueueView::minimumRows * SyncQueueDelegate::oneLineRowHeight();
+    QTRY_VERIFY(headerWhole());
+    QVERIFY(page->listView()->height() > rows);
+
+    page->toggle(0);
+    page->toggle(1);
+    await(page->act(SyncQueuePage::Action::Send));
+    QTRY_VERIFY(!page->isBusy());
+    QCOMPARE(page->successText(), QStringLiteral("انتقال موارد انتخاب‌شده تأیید شد."));
+    QVERIFY(page->queue().rows().size() > SyncQueueView::minimumRows);
+    // The list keeps its rows: three messages of one line show whole.
+    QTRY_VERIFY(page->listView()->height() >= rows);
+    SyncQueueView *list = page->listView();
+    const auto wholeRows = [list] {
+        int whole = 0;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            whole += list->viewport()->rect().contains(list->visualRect(list->model()->index(row, 0))) ? 1 : 0;
+        return whole;
+    };
+    QTRY_VERIFY(wholeRows() >= SyncQueueView::minimumRows);
+    // Above it the status and the answer scroll in their own area, the answer in view.
+    QVERIFY(!headerWhole());
+    ToneCard *answer = nullptr;
+    for (ToneCard *card : header->widget()->findChildren<ToneCard *>()) {
+        if (card->message() == page->successText())
+            answer = card;
+    }
+    QVERIFY(answer);
+    QTRY_VERIFY(QRect(QPoint(0, 0), header->viewport()->size())
+                    .contains(QRect(answer->mapTo(header->viewport(), QPoint(0, 0)), answer->size())));
+    // Nothing of the page goes past its window.
+    const QWidget *send = page->findChild<QWidget *>(QStringLiteral("queue-send"));
+    QVERIFY(send);
+    QVERIFY(page->rect().contains(QRect(send->mapTo(page, QPoint(0, 0)), send->size())));
 }
 
 KORVATH_TEST_MAIN(SyncQueueTest)

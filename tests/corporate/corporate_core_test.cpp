@@ -450,8 +450,9 @@ private Q_SLOTS:
         QTest::newRow("a code id") << report << QByteArray(R"({"id":"reports-3","version":"v12"})")
                                    << Rows{{u"شناسهٔ گزارش"_s, u"\u2066reports-3\u2069"_s},
                                            {u"نسخهٔ ثبت‌شده"_s, u"\u2066v12\u2069"_s}};
+        // An id is no quantity: never grouped.
         QTest::newRow("a number id") << report << QByteArray(R"({"id":1234,"version":"7"})")
-                                     << Rows{{u"شناسهٔ گزارش"_s, u"۱,۲۳۴"_s}, {u"نسخهٔ ثبت‌شده"_s, u"۷"_s}};
+                                     << Rows{{u"شناسهٔ گزارش"_s, u"۱۲۳۴"_s}, {u"نسخهٔ ثبت‌شده"_s, u"۷"_s}};
     }
 
     void commandRows()

@@ -703,19 +703,25 @@ private Q_SLOTS:
         QCOMPARE(titleBefore.x() - across(bar).y() - 1, ConsoleFrame::sideMargin);
     }
 
-    // After a save whose outcome is unknown the user goes back to check the list: it is read
-    // again, once, and shows what the server holds. A save refused for sure leaves it unread.
+    // After a save whose outcome is unknown the form says so and is final: the same save is not
+    // sent again, and leaving it (by its way back to the list or by Escape) asks nothing, since
+    // what was typed may be saved. The list is read again, once, and shows what the server holds:
+    // a new record once. A save refused for sure leaves the form usable; leaving it asks about
+    // what was typed, and the list stays unread.
     void listReadAgainAfterAnUnknownSave_data()
     {
         QTest::addColumn<bool>("category"); // else a hashtag
         QTest::addColumn<bool>("existing"); // else a new one
         QTest::addColumn<bool>("applied");  // applied and answered 500; else refused
-        QTest::newRow("a category renamed") << true << true << true;
-        QTest::newRow("a new category") << true << false << true;
-        QTest::newRow("a hashtag renamed") << false << true << true;
-        QTest::newRow("a new hashtag") << false << false << true;
-        QTest::newRow("a category refused") << true << true << false;
-        QTest::newRow("a hashtag refused") << false << true << false;
+        QTest::addColumn<bool>("escape");   // leave by Escape; else the form's own way back
+        QTest::newRow("a category renamed") << true << true << true << false;
+        QTest::newRow("a new category") << true << false << true << false;
+        QTest::newRow("a category renamed, left by Escape") << true << true << true << true;
+        QTest::newRow("a hashtag renamed") << false << true << true << false;
+        QTest::newRow("a new hashtag") << false << false << true << false;
+        QTest::newRow("a new hashtag, left by Escape") << false << false << true << true;
+        QTest::newRow("a category refused") << true << true << false << true;
+        QTest::newRow("a hashtag refused") << false << true << false << true;
     }
 
     void listReadAgainAfterAnUnknownSave()
@@ -723,6 +729,7 @@ private Q_SLOTS:
         QFETCH(bool, category);
         QFETCH(bool, existing);
         QFETCH(bool, applied);
+        QFETCH(bool, escape);
         TaxonomyListPage *list = category ? static_cast<TaxonomyListPage *>(new AdminCategoriesPage(m_fixture->client.get()))
                                           : new AdminHashtagsPage(m_fixture->client.get());
         push(list, category ? u"/panel/base-info/category"_s : u"/panel/base-info/hashtag"_s);
@@ -740,14 +747,11 @@ private Q_SLOTS:
         QVERIFY(editor);
         QTRY_VERIFY_WITH_TIMEOUT(!editor->loading() && editor->ready(), 15000);
         const QString title = category ? u"دسته بازبینی"_s : u"برچسب بازبینی"_s;
-        if (category) {
-            auto *form = static_cast<AdminCategoryEditor *>(editor);
-            form->titleField()->setText(title);
-            if (!existing)
-                form->takeType(1);
-        } else {
-            static_cast<HashtagEditor *>(editor)->titleField()->setText(title);
-        }
+        FormTextField *titleField = category ? static_cast<AdminCategoryEditor *>(editor)->titleField()
+                                             : static_cast<HashtagEditor *>(editor)->titleField();
+        titleField->setText(title);
+        if (category && !existing)
+            static_cast<AdminCategoryEditor *>(editor)->takeType(1);
         const QString kind = category ? u"Category/"_s : u"Hashtag/"_s;
         const QString write = api(kind + (existing ? u"Update"_s : u"Create"_s));
         if (applied)
@@ -758,17 +762,32 @@ private Q_SLOTS:
         QTRY_VERIFY(!editor->saving() && editor->error());
         QCOMPARE(server().requestCount(write), 1);
 
-        // Back to the list: the category's own way back while its outcome is unknown, else the
-        // app bar's, over the edits left unsaved.
-        m_dialogs->answer(true);
-        if (category && applied) {
+        if (applied) {
+            // Said at the pressed button, the form final, the way back offered.
+            QCOMPARE(*editor->error(), TaxonomyEditorPage::uncertainSaveText());
+            QCOMPARE(editor->footer()->answer()->errorFeedback()->message(), TaxonomyEditorPage::uncertainSaveText());
             QVERIFY(editor->uncertain());
-            QTest::mouseClick(static_cast<AdminCategoryEditor *>(editor)->backButton(), Qt::LeftButton);
+            QVERIFY(!editor->saveButton()->isEnabled());
+            QVERIFY(!titleField->isEnabled());
+            QTRY_VERIFY(editor->backButton() && editor->backButton()->isVisibleTo(editor));
+            QCOMPARE(editor->backButton()->text(), TaxonomyEditorPage::checkListLabel());
+            test::await(editor->save());
+            QCOMPARE(server().requestCount(write), 1);
         } else {
-            m_navigator->goBack();
+            QVERIFY(!editor->uncertain());
+            QVERIFY(editor->saveButton()->isEnabled());
         }
+
+        // Back to the list.
+        m_dialogs->answer(true);
+        if (escape)
+            QTest::keyClick(editor, Qt::Key_Escape);
+        else
+            QTest::mouseClick(editor->backButton(), Qt::LeftButton);
         QTRY_COMPARE(m_navigator->top(), list);
         test::await(std::move(editing));
+        // Only edits left unsaved for sure are asked about.
+        QCOMPARE(m_dialogs->requests.size(), applied ? 0 : 1);
         waitList(list);
         QCOMPARE(server().requestCount(read), reads + (applied ? 1 : 0));
         if (!applied)
@@ -778,6 +797,10 @@ private Q_SLOTS:
             QCOMPARE(list->rows().first().value(u"title"_s).toString(), title);
         else
             QCOMPARE(list->totalCount(), total + 1);
+        int shown = 0;
+        for (const QJsonObject &each : list->rows())
+            shown += each.value(u"title"_s).toString() == title ? 1 : 0;
+        QCOMPARE(shown, 1);
         // New hashtags come first.
         if (!category && !existing)
             QCOMPARE(list->rows().first().value(u"title"_s).toString(), title);
@@ -840,7 +863,7 @@ private Q_SLOTS:
         QTest::newRow("a category refused") << true << DevReply::failure(u"خطا"_s) << false;
         QTest::newRow("a category, its outcome unknown") << true << DevReply::empty(500) << true;
         QTest::newRow("a hashtag refused") << false << DevReply::failure(u"خطا"_s) << false;
-        QTest::newRow("a hashtag, its outcome unknown") << false << DevReply::empty(500) << false;
+        QTest::newRow("a hashtag, its outcome unknown") << false << DevReply::empty(500) << true;
     }
 
     void saveButtonStaysWhereItWasPressed()
@@ -886,7 +909,7 @@ private Q_SLOTS:
         // Below the button, and above the way back when there is one.
         QVERIFY(test::viewTop(scroll, answer) > test::viewTop(scroll, save));
         if (uncertain) {
-            QAbstractButton *back = static_cast<AdminCategoryEditor *>(editor)->backButton();
+            QAbstractButton *back = editor->backButton();
             QTRY_VERIFY(back->isVisibleTo(editor));
             QVERIFY(test::viewTop(scroll, back) > test::viewTop(scroll, answer));
         }

@@ -5,6 +5,7 @@
 
 #include "core/kit/data_section.h"
 #include "core/kit/kit_buttons.h"
+#include "core/kit/length_limit.h"
 #include "core/kit/page_navigator.h"
 #include "core/net/portal_client.h"
 #include "core/kit/text_block.h"
@@ -14,6 +15,7 @@
 #include "portal_fixture.h"
 #include "shown_widgets.h"
 
+#include <QClipboard>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -95,6 +97,8 @@ private Q_SLOTS:
     void startsWithTheMembersNameAndEmail();
     void demoServerTakesAComment();
     void sendingKeepsTheReaderInPlace();
+    void aPasteCutToTheLimitIsSaid_data();
+    void aPasteCutToTheLimitIsSaid();
 
 private:
     devserver::DevServer &server() { return m_fixture->server; }
@@ -460,6 +464,46 @@ void ArticleCommentsTest::sendingKeepsTheReaderInPlace()
     QCOMPARE(comments->list()->minimumHeight(), 0);
     // The button is usable again and has its focus back.
     QVERIFY(comments->sendButton()->hasFocus());
+}
+
+void ArticleCommentsTest::aPasteCutToTheLimitIsSaid_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("the comment") << u"content"_s << 2000;
+    QTest::newRow("the name") << u"name"_s << 100;
+}
+
+// 5,000 characters pasted into a field of the form: cut to its limit, and the field says so
+// under it before anything is sent; what goes out is what the field shows.
+void ArticleCommentsTest::aPasteCutToTheLimitIsSaid()
+{
+    QFETCH(QString, field);
+    QFETCH(int, limit);
+    auto comments = block();
+    comments->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(comments.get(), waitCapMs));
+    waitLoaded(*comments);
+    fill(*comments, u"رضا"_s, u"r@site.ir"_s, u"متن"_s);
+    QWidget *input = field == u"name"_s ? static_cast<QWidget *>(comments->nameField()) : comments->contentField();
+    if (auto *line = qobject_cast<QLineEdit *>(input))
+        line->clear();
+    else
+        comments->contentField()->clear();
+    input->setFocus(Qt::OtherFocusReason);
+    QGuiApplication::clipboard()->setText(QString(5000, u'ن'));
+    QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+    const QString shown = field == u"name"_s ? comments->nameField()->text() : comments->contentField()->toPlainText();
+    QCOMPARE(shown.size(), limit);
+    auto *said = input->findChild<LengthLimit *>();
+    QVERIFY(said);
+    QVERIFY(said->note()->isVisibleTo(comments.get()));
+    QCOMPARE(said->lineBlock()->text(), LengthLimit::cutText(limit));
+    QVERIFY(said->lineBlock()->isVisibleTo(comments.get()));
+
+    sendAndWait(*comments);
+    const QJsonObject body = server().requestsTo(createPath).first().jsonBody();
+    QCOMPARE(body.value(field == u"name"_s ? u"authorName"_s : u"content"_s).toString(), shown);
 }
 
 KORVATH_TEST_MAIN(ArticleCommentsTest)

@@ -1,9 +1,12 @@
 #include "news/entry_message_dialog.h"
 
+#include "core/channel/channel_names.h"
+#include "core/channel/method_channel.h"
 #include "core/state/app_config.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/network_artwork.h"
 #include "core/kit/shaped_dialog.h"
+#include "core/kit/snack_bar_host.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "news/entry_message_body.h"
@@ -14,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -416,6 +420,35 @@ private Q_SLOTS:
             QCOMPARE(opened.first().first().toString(), addresses.at(1));
         }
         ThemeController::instance().setMode(ThemeMode::Light);
+    }
+
+    // The about page's link pressed where no browser opens it: the address is copied, and the
+    // dialog, which the reader is in, says so.
+    void aLinkThatCannotOpenIsSaidInTheDialog()
+    {
+        MethodChannel host(QString::fromLatin1(sessionChannelName), &m_fixture->messenger);
+        host.setMethodCallHandler([](const MethodCall &call, const MethodResult &result) {
+            if (call.method == u"openLink"_s)
+                result.error(u"OPEN_FAILED"_s, u"no browser"_s);
+            else
+                result.notImplemented();
+        });
+        QGuiApplication::clipboard()->clear();
+        auto dialog = makeDialog(announcement(QJsonValue(false), QJsonValue(2),
+                                              u"<p>بیشتر در <a href=\"/about\">صفحهٔ دربارهٔ ما</a></p>"_s));
+        dialog->open();
+        dialog->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), dialog.get());
+        QWidget *stop = linkStops(dialog->body()->paragraphs().first()).value(0);
+        QVERIFY(stop);
+        stop->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(stop, Qt::Key_Return);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), site + u"/about"_s);
+        auto *said = dialog->findChild<SnackBarHost *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(said);
+        QCOMPARE(said->message(), u"پیوند کپی شد؛ آن را در مرورگر باز کنید."_s);
+        QVERIFY(said->isVisible());
+        QVERIFY(dialog->rect().contains(said->geometry()));
     }
 
     // A link that wraps stays whole under its stop at every width the paragraph takes.

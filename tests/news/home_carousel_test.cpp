@@ -9,6 +9,7 @@
 #include "core/kit/focus_mark.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 
 #include "await_task.h"
@@ -96,10 +97,16 @@ private Q_SLOTS:
     void aSlideThatGoesTakesNoFocusWithIt_data();
     void aSlideThatGoesTakesNoFocusWithIt();
     void tabGoesFromTheSlideThroughTheControlsAndOn();
+    void aClickOnTheSlideKeepsTheKeyboardsPlace_data();
+    void aClickOnTheSlideKeepsTheKeyboardsPlace();
 
 private:
     // Tab from the button above the slider: the keyboard's focus on the shown slide's button.
     QAbstractButton *tabToTheSlide(HomeCarousel *slider);
+    // The shown slide's title, which takes no focus.
+    static QWidget *shownTitle(HomeCarousel *slider);
+    // Presses the shown slide's title and drags it a page towards the next slide, as a mouse does.
+    void dragToTheNextSlide(HomeCarousel *slider);
 
     // The slider on the home page of a navigator, in a scrolling column.
     HomeCarousel *showSlider(Pending<SlideSources> prepared = {});
@@ -473,6 +480,32 @@ QAbstractButton *HomeCarouselTest::tabToTheSlide(HomeCarousel *slider)
     return button;
 }
 
+QWidget *HomeCarouselTest::shownTitle(HomeCarousel *slider)
+{
+    QWidget *card = slider->card(slider->currentIndex());
+    if (!card)
+        return nullptr;
+    const QString title = slider->slides().at(slider->currentIndex()).value(u"title"_s).toString();
+    for (TextBlock *block : card->findChildren<TextBlock *>()) {
+        if (block->text() == title)
+            return block;
+    }
+    return nullptr;
+}
+
+void HomeCarouselTest::dragToTheNextSlide(HomeCarousel *slider)
+{
+    QWidget *title = shownTitle(slider);
+    QVERIFY(title);
+    const QPoint from(title->width() / 2, title->height() / 2);
+    // Pages run to the left in right-to-left: the content follows the pointer to the right.
+    const int dx = (slider->isRightToLeft() ? 1 : -1) * slider->width() * 3 / 4;
+    QTest::mousePress(title, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 6; ++step)
+        QTest::mouseMove(title, from + QPoint(dx * step / 6, 0));
+    QTest::mouseRelease(title, Qt::LeftButton, {}, from + QPoint(dx, 0));
+}
+
 void HomeCarouselTest::holdsStillWhileTheReaderIsAtIt_data()
 {
     QTest::addColumn<QString>("reader");
@@ -547,7 +580,8 @@ void HomeCarouselTest::aSlideThatGoesTakesNoFocusWithIt()
     } else {
         QVERIFY(tabToTheSlide(slider));
         if (change == u"drag") {
-            slider->select(1, false);
+            dragToTheNextSlide(slider);
+            QCOMPARE(slider->currentIndex(), 1);
         } else if (change == u"narrower") {
             m_window->resize(400, 740);
         } else {
@@ -562,7 +596,8 @@ void HomeCarouselTest::aSlideThatGoesTakesNoFocusWithIt()
     QWidget *focused = QApplication::focusWidget();
     QCOMPARE(focused->objectName(), u"slide-open"_s);
     QVERIFY(focused->isVisible());
-    QCOMPARE(FocusMarks::markedControl(), focused);
+    // A press of the pointer takes the mark away until the next key.
+    QCOMPARE(FocusMarks::markedControl(), change == u"drag" ? nullptr : focused);
 }
 
 void HomeCarouselTest::tabGoesFromTheSlideThroughTheControlsAndOn()
@@ -586,6 +621,64 @@ void HomeCarouselTest::tabGoesFromTheSlideThroughTheControlsAndOn()
     // Out of the slider, it moves on again.
     m_fixture->clock.advance(std::chrono::milliseconds(6000));
     QCOMPARE(slider->currentIndex(), 1);
+}
+
+void HomeCarouselTest::aClickOnTheSlideKeepsTheKeyboardsPlace_data()
+{
+    QTest::addColumn<bool>("focusedBelow"); // the button below the slider had the focus
+    QTest::addColumn<bool>("drag");          // else a click on the slide's title
+    QTest::addColumn<bool>("forward");       // Tab, else Shift+Tab
+    QTest::newRow("a click on the title, then Tab") << false << false << true;
+    QTest::newRow("a click on the title, then Shift+Tab") << false << false << false;
+    QTest::newRow("a click on the title while the button below had the focus") << true << false << true;
+    QTest::newRow("a drag to the next slide, then Tab") << false << true << true;
+}
+
+// A click on the slide's text, or a drag of the slider, takes no focus: the next Tab goes on
+// from there, not from the window's first control.
+void HomeCarouselTest::aClickOnTheSlideKeepsTheKeyboardsPlace()
+{
+    QFETCH(bool, focusedBelow);
+    QFETCH(bool, drag);
+    QFETCH(bool, forward);
+    serveSources(urgentPosts(3), {});
+    HomeCarousel *slider = showSlider();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), waitCapMs));
+    // The window gives its first control the focus as it comes up; the reader has moved none,
+    // and the page takes it back to hear its keys.
+    if (QWidget *given = QApplication::focusWidget())
+        given->clearFocus();
+    QCoreApplication::processEvents();
+    if (focusedBelow)
+        m_after->setFocus(Qt::TabFocusReason);
+    QWidget *held = QApplication::focusWidget();
+    QVERIFY(!slider->isAncestorOf(held));
+    if (drag) {
+        dragToTheNextSlide(slider);
+        QCOMPARE(slider->currentIndex(), 1);
+        m_fixture->clock.advance(std::chrono::milliseconds(HomeCarousel::slideMs));
+    } else {
+        QWidget *title = shownTitle(slider);
+        QVERIFY(title);
+        QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(title->width() / 2, title->height() / 2));
+        QCOMPARE(slider->currentIndex(), 0);
+    }
+    // Neither takes the focus.
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), held);
+    QWidget *receiver = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get();
+    QTest::keyClick(receiver, forward ? Qt::Key_Tab : Qt::Key_Backtab);
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    if (forward) {
+        // The button of the slide the reader is at.
+        QCOMPARE(focused->objectName(), u"slide-open"_s);
+        QVERIFY(slider->card(slider->currentIndex())->isAncestorOf(focused));
+    } else {
+        QCOMPARE(focused, m_before);
+    }
+    QCOMPARE(FocusMarks::markedControl(), focused);
 }
 
 KORVATH_TEST_MAIN(HomeCarouselTest)

@@ -10,6 +10,7 @@
 #include "test_main.h"
 
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QSignalSpy>
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void hostFailureCopiesWithOneNotice_data();
     void hostFailureCopiesWithOneNotice();
     void goneCallerStillGetsTheCopy();
+    void aLinkFromADialogIsSaidWhereTheReaderIs_data();
+    void aLinkFromADialogIsSaidWhereTheReaderIs();
 
 private:
     enum class Answer { Open, Fail, Missing, Hold };
@@ -194,6 +197,48 @@ void PublicLinkTest::goneCallerStillGetsTheCopy()
     opening.result();
     QCOMPARE(QGuiApplication::clipboard()->text(), address);
     QCOMPARE(shown.size(), 0);
+}
+
+void PublicLinkTest::aLinkFromADialogIsSaidWhereTheReaderIs_data()
+{
+    QTest::addColumn<bool>("closedSoon"); // the dialog closes while the notice still shows
+    QTest::newRow("the dialog stays open") << false;
+    QTest::newRow("the dialog closes at once") << true;
+}
+
+// A link in a dialog that cannot open (no browser): the notice shows in the dialog, over it,
+// not in the window below it; a dialog closed before the notice has been read hands it to the
+// window below.
+void PublicLinkTest::aLinkFromADialogIsSaidWhereTheReaderIs()
+{
+    QFETCH(bool, closedSoon);
+    serveHost(Answer::Fail);
+    auto *dialog = new QDialog(m_screen.get());
+    dialog->resize(300, 400);
+    auto *link = new QWidget(dialog);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, waitCapMs));
+    QSignalSpy below(m_snack, &SnackBarHost::messageShown);
+    await(openPublicLink(link, u"https://www.korvath.example/about"_s));
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"https://www.korvath.example/about"_s);
+    auto *over = dialog->findChild<SnackBarHost *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(over);
+    QCOMPARE(over->message(), notice);
+    QVERIFY(over->isVisible());
+    QVERIFY(dialog->rect().contains(over->geometry()));
+    QCOMPARE(below.size(), 0);
+    if (!closedSoon) {
+        m_fixture->clock.advance(SnackBarHost::displayTime);
+        QVERIFY(!over->isShowing());
+        dialog->close();
+        QCOMPARE(below.size(), 0);
+        return;
+    }
+    m_fixture->clock.advance(std::chrono::milliseconds(1000));
+    dialog->close();
+    QCOMPARE(below.size(), 1);
+    QCOMPARE(m_snack->message(), notice);
+    QVERIFY(m_snack->isVisible());
 }
 
 KORVATH_TEST_MAIN(PublicLinkTest)

@@ -3,6 +3,7 @@
 #include "core/kit/contrast_ink.h"
 #include "core/kit/focus_in_view.h"
 #include "core/kit/hidden_from_screen_readers.h"
+#include "core/kit/keyboard_place.h"
 #include "core/kit/theme.h"
 
 #include <QAbstractButton>
@@ -148,6 +149,8 @@ void FocusMarks::install()
 {
     if (installed || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
+    // Before the marks: they see a Tab first, which the kept place may then take.
+    KeyboardPlace::install();
     installed = new FocusMarks(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(installed);
 }

@@ -1,5 +1,6 @@
 #include "core/kit/form_text_field.h"
 
+#include "core/kit/length_limit.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/text/display_text.h"
@@ -64,13 +65,13 @@ FormTextField::FormTextField(const QString &label, int lines, QWidget *parent)
         const qreal lineHeight = QFontMetricsF(m_lines->font()).lineSpacing();
         m_lines->setFixedHeight(int(std::ceil(lineHeight * lines)) + 16);
         column->addWidget(m_lines);
-        connect(m_lines, &QPlainTextEdit::textChanged, this, &FormTextField::edited);
     } else {
         m_line = new QLineEdit(this);
         m_line->setAccessibleName(label);
         column->addWidget(m_line);
-        connect(m_line, &QLineEdit::textChanged, this, &FormTextField::edited);
     }
+    m_limit = new LengthLimit(input(), 0);
+    connect(m_limit, &LengthLimit::changed, this, &FormTextField::textChanged);
 
     TextStyle errorStyle = currentTheme().bodySmall;
     errorStyle.size = 12;
@@ -78,6 +79,7 @@ FormTextField::FormTextField(const QString &label, int lines, QWidget *parent)
     m_errorBlock->setColor([](const Theme &theme) { return theme.colors.error; });
     m_errorBlock->hide();
     column->addWidget(m_errorBlock);
+    column->addWidget(m_limit->note());
 }
 
 QWidget *FormTextField::input() const
@@ -92,35 +94,12 @@ QString FormTextField::text() const
 
 void FormTextField::setText(const QString &text)
 {
-    m_allowance = 0;
-    applyLineLimit();
-    if (m_line)
-        m_line->setText(text);
-    else
-        m_lines->setPlainText(text);
+    m_limit->setText(text);
 }
 
 void FormTextField::showStoredText(const QString &text)
 {
-    // Stored text is not cut on the way in: what is shown is what a save sends back.
-    m_allowance = int(text.size());
-    applyLineLimit();
-    if (m_line)
-        m_line->setText(text);
-    else
-        m_lines->setPlainText(text);
-}
-
-int FormTextField::currentLimit() const
-{
-    return m_maxLength > 0 ? qMax(m_maxLength, m_allowance) : 0;
-}
-
-void FormTextField::applyLineLimit()
-{
-    // Without a limit of its own the line edit's is the caller's business.
-    if (m_line && m_maxLength > 0)
-        m_line->setMaxLength(currentLimit());
+    m_limit->showStoredText(text);
 }
 
 void FormTextField::setPlaceholder(const QString &text)
@@ -143,12 +122,12 @@ void FormTextField::applyPlaceholder()
 
 void FormTextField::setMaxLength(int length)
 {
-    m_maxLength = length;
-    m_allowance = 0;
-    if (m_line)
-        m_line->setMaxLength(length > 0 ? length : 32767);
-    else
-        edited();
+    m_limit->setLimit(length);
+}
+
+int FormTextField::maxLength() const
+{
+    return m_limit->limit();
 }
 
 void FormTextField::setInputFilter(std::function<QString(const QString &)> filter)
@@ -158,7 +137,7 @@ void FormTextField::setInputFilter(std::function<QString(const QString &)> filte
         delete m_line->validator();
         m_line->setValidator(m_filter ? new RewritingValidator(m_filter, m_line) : nullptr);
     } else {
-        edited();
+        m_limit->setFilter(m_filter);
     }
 }
 
@@ -214,34 +193,6 @@ void FormTextField::setErrorText(const QString &text)
     m_error = text;
     m_errorBlock->setText(text);
     m_errorBlock->setVisible(!text.isEmpty());
-}
-
-void FormTextField::edited()
-{
-    if (m_rewriting)
-        return;
-    if (m_lines) {
-        // The multi-line field has no validator: rewrite the document in place.
-        QString text = m_lines->toPlainText();
-        QString rewritten = m_filter ? m_filter(text) : text;
-        if (m_maxLength > 0 && rewritten.size() > currentLimit())
-            rewritten.truncate(currentLimit());
-        if (rewritten != text) {
-            m_rewriting = true;
-            const int position = m_lines->textCursor().position();
-            m_lines->setPlainText(rewritten);
-            QTextCursor cursor = m_lines->textCursor();
-            cursor.setPosition(qMin(position, int(rewritten.size())));
-            m_lines->setTextCursor(cursor);
-            m_rewriting = false;
-        }
-    }
-    // Once shortened, a text past the limit may not grow back.
-    if (m_allowance > m_maxLength && text().size() < m_allowance) {
-        m_allowance = int(text().size());
-        applyLineLimit();
-    }
-    Q_EMIT textChanged(text());
 }
 
 } // namespace korvath

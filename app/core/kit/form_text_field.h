@@ -11,11 +11,14 @@ class QPlainTextEdit;
 
 namespace korvath {
 
+class LengthLimit;
 class TextBlock;
 
 // A labelled text input of the forms: the label above the field, the field (one
-// line, or several lines that scroll), and the validation message below it in the error
-// colour. A character limit and an input filter apply to every change the user makes.
+// line, or several lines that scroll), the validation message below it in the error
+// colour, and under that the note of its length limit (LengthLimit: a count near the limit,
+// a line when an edit was cut). A character limit and an input filter apply to every change
+// the user makes.
 class FormTextField : public QWidget
 {
     Q_OBJECT
@@ -33,9 +36,11 @@ public:
     void showStoredText(const QString &text);
 
     void setPlaceholder(const QString &text);
-    // At most this many characters (UTF-16 units) by typing or pasting; longer input is cut.
+    // At most this many characters (UTF-16 units) by typing or pasting; longer input is cut,
+    // and the field says so.
     void setMaxLength(int length);
-    int maxLength() const { return m_maxLength; }
+    int maxLength() const;
+    LengthLimit *lengthLimit() const { return m_limit; }
     // Rewrites every change the user makes (kept characters, converted digits…).
     void setInputFilter(std::function<QString(const QString &)> filter);
     void setTextDirection(Qt::LayoutDirection direction);
@@ -57,18 +62,11 @@ Q_SIGNALS:
     void textChanged(const QString &text);
 
 private:
-    void edited();
-    // The limit edits meet now: the limit, or the length of a longer stored text as far as
-    // the user has shortened it; 0 for none.
-    int currentLimit() const;
-    void applyLineLimit();
     void applyPlaceholder();
 
     QString m_label;
     QString m_error;
     QString m_placeholder;
-    int m_maxLength = 0;
-    int m_allowance = 0;
     std::function<QString(const QString &)> m_filter;
     TextBlock *m_labelBlock;
     QWidget *m_inputRow = nullptr;
@@ -76,7 +74,7 @@ private:
     QLineEdit *m_line = nullptr;
     QPlainTextEdit *m_lines = nullptr;
     TextBlock *m_errorBlock;
-    bool m_rewriting = false;
+    LengthLimit *m_limit = nullptr;
 };
 
 } // namespace korvath

@@ -70,6 +70,7 @@ PageNavigator::~PageNavigator()
     // of a widget it watches.
     disconnect(qApp, nullptr, this, nullptr);
     unwatchKept();
+    unpark();
     // Pages go with the navigator; stop listening before they do.
     for (const Entry &entry : std::as_const(m_entries)) {
         if (entry.page)
@@ -442,6 +443,8 @@ bool PageNavigator::focusNextPrevChild(bool next)
         // Cleared first, so that no scroll area in between still takes it for its focus child.
         focused->clearFocus();
         page->setFocus(Qt::OtherFocusReason);
+        if (focused->isVisible())
+            park(focused, page);
         return true;
     }
     // Tab goes in reading order, not in the order the widgets were made: a list filled when its
@@ -465,6 +468,9 @@ QWidget *PageNavigator::windowFocus() const
 
 void PageNavigator::focusLeft(QWidget *old, QWidget *now)
 {
+    // The focus moved on from the page that held it for a disabled control.
+    if (m_parked && now && now != m_parkedOn)
+        unpark();
     if (!old || !isCurrent(old) || of(old->parentWidget()) != this)
         return;
     // Left for another window (a dialog), or the window itself went inactive.
@@ -505,6 +511,22 @@ void PageNavigator::unwatchKept()
     m_kept = nullptr;
 }
 
+void PageNavigator::park(QWidget *control, QWidget *page)
+{
+    unpark();
+    m_parked = control;
+    m_parkedOn = page;
+    control->installEventFilter(this);
+}
+
+void PageNavigator::unpark()
+{
+    if (m_parked)
+        m_parked->removeEventFilter(this);
+    m_parked = nullptr;
+    m_parkedOn = nullptr;
+}
+
 void PageNavigator::keptGone()
 {
     unwatchKept();
@@ -520,6 +542,14 @@ void PageNavigator::keptGone()
 
 bool PageNavigator::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_parked && (event->type() == QEvent::EnabledChange || event->type() == QEvent::Hide)) {
+        QWidget *control = m_parked;
+        const bool back = control->isEnabled() && control->isVisible() && m_parkedOn && windowFocus() == m_parkedOn;
+        if (event->type() == QEvent::Hide || control->isEnabled())
+            unpark();
+        if (back)
+            control->setFocus(Qt::OtherFocusReason);
+    }
     if (watched == m_kept && watched != window()) {
         const QEvent::Type type = event->type();
         if (type == QEvent::Hide || (type == QEvent::EnabledChange && !m_kept->isEnabled()))

@@ -19,7 +19,8 @@ namespace korvath {
 // unsaved edits is left only once the user agrees to lose them. The keyboard focus follows the
 // top page, and stays on it when the focused widget goes (hidden or deleted with its card,
 // disabled while the page is busy), so Escape still leaves it and the list does not scroll
-// to some next widget. Tab and Shift+Tab go round the window in reading order
+// to some next widget; a control disabled while its page works gets it back once enabled,
+// unless the focus moved on meanwhile. Tab and Shift+Tab go round the window in reading order
 // (nextInReadingOrder).
 class PageNavigator : public QWidget
 {
@@ -116,6 +117,9 @@ private:
     void watchKept(QWidget *kept);
     void unwatchKept();
     void keptGone();
+    // The page holds the focus for a control disabled while it works (see m_parked).
+    void park(QWidget *control, QWidget *page);
+    void unpark();
     QCoro::Task<> askToLeave(QPointer<QWidget> page);
     // The question about a page with unsaved edits: true for "خروج بدون ذخیره".
     static QCoro::Task<bool> leaveQuestion(QWidget *page);
@@ -135,6 +139,10 @@ private:
     // the window back (a bare X server has no window manager), and the keys the window still
     // receives go to that place.
     QPointer<QWidget> m_kept;
+    // A control that had the focus when it was disabled, and the page that took the focus for
+    // it: enabled again while the page still holds it, the control has it back.
+    QPointer<QWidget> m_parked;
+    QPointer<QWidget> m_parkedOn;
 };
 
 } // namespace korvath

@@ -140,6 +140,12 @@ int PortalPageChrome::safeAreaBottom(const QWidget *)
 QScrollArea *PortalPageChrome::pageScroll(ScrollWay way, QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);
+    shapeScroll(scroll, way);
+    return scroll;
+}
+
+void PortalPageChrome::shapeScroll(QScrollArea *scroll, ScrollWay way)
+{
     scroll->setWidgetResizable(way == ScrollWay::Down);
     scroll->setFrameShape(QFrame::NoFrame);
     if (way != ScrollWay::Either)
@@ -147,7 +153,6 @@ QScrollArea *PortalPageChrome::pageScroll(ScrollWay way, QWidget *parent)
     if (way == ScrollWay::Sideways)
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    return scroll;
 }
 
 PageFrame PortalPageChrome::pageFrame(QWidget *page, const QString &title, QWidget *body, PageFrameOptions options)

@@ -98,6 +98,8 @@ public:
     static PageFrame pageFrame(QWidget *page, const QString &title, QWidget *body, PageFrameOptions options = {});
     // The same with a title widget (a ScrollingTitle, say) in place of the plain title.
     static PageFrame pageFrame(QWidget *page, QWidget *title, QWidget *body, PageFrameOptions options = {});
+    // The same look and way for a scroll area of a kind of its own (one that sizes itself).
+    static void shapeScroll(QScrollArea *scroll, ScrollWay way = ScrollWay::Down);
 
     // Calls onChange whenever the chrome above the reader changes: the reader moved under
     // another chrome (or out of one), or its inset or menu action changed. The watch ends with

@@ -38,7 +38,8 @@ QCoro::Task<> openPublicLink(QWidget *context, QString address)
         clipboard->setText(address);
     if (!guard)
         co_return;
-    if (SnackBarHost *host = SnackBarHost::find(guard))
+    // Over the window the reader is in: a dialog's link says it in the dialog.
+    if (SnackBarHost *host = SnackBarHost::over(guard))
         host->showMessage(u"پیوند کپی شد؛ آن را در مرورگر باز کنید."_s);
 }
 

@@ -65,6 +65,22 @@ SnackBarHost *SnackBarHost::find(const QWidget *widget)
     return nullptr;
 }
 
+SnackBarHost *SnackBarHost::over(QWidget *widget)
+{
+    if (!widget)
+        return nullptr;
+    for (QWidget *current = widget; current; current = current->parentWidget()) {
+        if (auto *host = qobject_cast<SnackBarHost *>(current))
+            return host;
+        if (auto *host = current->findChild<SnackBarHost *>(QString(), Qt::FindDirectChildrenOnly))
+            return host;
+        // A window's host stays in its window: one below a dialog is not seen over it.
+        if (current->isWindow())
+            break;
+    }
+    return new SnackBarHost(widget->window());
+}
+
 QString SnackBarHost::message() const
 {
     return m_showing ? m_text->text() : QString();
@@ -128,10 +144,22 @@ void SnackBarHost::place()
 bool SnackBarHost::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_host && m_showing) {
-        if (event->type() == QEvent::Resize)
+        if (event->type() == QEvent::Resize) {
             place();
-        else if (event->type() == QEvent::ChildAdded)
+        } else if (event->type() == QEvent::ChildAdded) {
             raise();
+        } else if (event->type() == QEvent::Hide && m_host->isWindow() && m_host->parentWidget()) {
+            // The dialog closes with its message still to be read: the window below says it.
+            const QString message = m_text->text();
+            const bool error = m_error;
+            dismiss();
+            if (SnackBarHost *below = over(m_host->parentWidget())) {
+                if (error)
+                    below->showError(message);
+                else
+                    below->showMessage(message);
+            }
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

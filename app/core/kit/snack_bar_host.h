@@ -17,6 +17,8 @@ class TextButton;
 // the application clock, held while the reader is at it (the focus on its action, the pointer
 // over it) and 4 s again once let go; a new message replaces the one shown. A focus its going
 // takes returns where it was. The message is plain text and screen readers are alerted to it.
+// A host on a window over another (a dialog) hands a message it still shows to the window below
+// when it closes, so that the reader is told where they are.
 class SnackBarHost : public QWidget
 {
     Q_OBJECT
@@ -28,6 +30,9 @@ public:
 
     // The host nearest above a widget: one placed on the widget or on one of its ancestors.
     static SnackBarHost *find(const QWidget *widget);
+    // The host that shows over the widget where the reader sees it: the nearest above it in its
+    // own window, else one made on that window (a dialog has none of its own).
+    static SnackBarHost *over(QWidget *widget);
 
     void showMessage(const QString &message, const QString &actionLabel = {}, std::function<void()> action = {});
     // The same in the theme's error colours (a failed action).

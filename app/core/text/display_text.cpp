@@ -37,6 +37,11 @@ bool isCodeText(const QString &text)
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter() && c.script() == QChar::Script_Latin; });
 }
 
+bool isIdentifierKey(const QString &key)
+{
+    return key == QStringLiteral("id") || (key.size() > 2 && key.endsWith(QStringLiteral("Id")));
+}
+
 QString shownDigits(const QString &text)
 {
     return isCodeText(text) ? text : persianDigits(text);

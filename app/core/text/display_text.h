@@ -22,6 +22,10 @@ QString leftToRightIsolate(const QString &text);
 // "v12" or "reports-3" does. Its digits belong to it and are shown as written.
 bool isCodeText(const QString &text);
 
+// Whether a member of a reply names an identifier ("id", "actorId"): its value is a name for
+// a record, not a quantity, and is written without grouping.
+bool isIdentifierKey(const QString &key);
+
 // The digits of a shown text: ASCII digits become Persian, except in code (isCodeText), which
 // keeps its own.
 QString shownDigits(const QString &text);

@@ -2,6 +2,7 @@
 
 #include "core/kit/accessibility.h"
 #include "core/kit/form_text_field.h"
+#include "core/kit/length_limit.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/request_state.h"
 #include "core/kit/text_block.h"
@@ -10,7 +11,6 @@
 #include "core/net/portal_failure.h"
 #include "core/net/request_id.h"
 #include "core/text/ordered_json.h"
-#include "core/text/persian_format.h"
 #include "corporate/members/corporate_pages.h"
 #include "corporate/members/members_endpoints.h"
 
@@ -29,20 +29,6 @@ namespace {
 
 constexpr int messageFormMinLines = 5;
 constexpr int messageFormMaxLines = 12;
-
-QString messageFormCount(int used, int limit)
-{
-    return persianDigits(QString::number(used)) + u" / "_s + persianDigits(QString::number(limit));
-}
-
-TextBlock *messageFormCounter()
-{
-    auto *count = new TextBlock;
-    count->setTextStyle(currentTheme().labelSmall);
-    count->setAlignment(Qt::AlignTrailing);
-    count->setTextDirection(Qt::LeftToRight);
-    return count;
-}
 
 } // namespace
 
@@ -66,16 +52,15 @@ ShareholderMessage::ShareholderMessage(PortalClient *client, QWidget *parent)
 
     m_subject = new FormTextField(u"موضوع"_s);
     m_subject->setMaxLength(subjectLimit);
+    // Both fields count their characters against their limits all along.
+    m_subject->lengthLimit()->setCount(LengthLimit::Count::Always);
     m_subject->setTextDirection(Qt::RightToLeft);
     column->addWidget(m_subject);
-    m_subjectCount = messageFormCounter();
-    column->addWidget(m_subjectCount);
     m_body = new FormTextField(u"متن پیام"_s, messageFormMinLines);
     m_body->setMaxLength(bodyLimit);
+    m_body->lengthLimit()->setCount(LengthLimit::Count::Always);
     m_body->setTextDirection(Qt::RightToLeft);
     column->addWidget(m_body);
-    m_bodyCount = messageFormCounter();
-    column->addWidget(m_bodyCount);
     connect(m_subject, &FormTextField::textChanged, this, [this] { markUnsaved(); });
     connect(m_body, &FormTextField::textChanged, this, [this] {
         fitBody();
@@ -186,8 +171,6 @@ void ShareholderMessage::refresh()
     m_button->setEnabled(!m_busy);
     m_button->setText(m_busy ? u"در حال ارسال…"_s
                              : m_uncertain ? u"بررسی و ارسال دوبارهٔ همین پیام"_s : u"ارسال پیام خصوصی"_s);
-    m_subjectCount->setText(messageFormCount(int(m_subject->text().size()), subjectLimit));
-    m_bodyCount->setText(messageFormCount(int(m_body->text().size()), bodyLimit));
     const bool changed = m_noticeBlock->text() != m_notice;
     m_noticeBlock->setText(m_notice);
     m_noticeBlock->setVisible(!m_notice.isEmpty());
@@ -210,8 +193,6 @@ void ShareholderMessage::fitBody()
 
 void ShareholderMessage::markUnsaved()
 {
-    m_subjectCount->setText(messageFormCount(int(m_subject->text().size()), subjectLimit));
-    m_bodyCount->setText(messageFormCount(int(m_body->text().size()), bodyLimit));
     if (m_edits)
         m_edits->check();
 }

@@ -58,8 +58,6 @@ private:
     QPointer<PortalClient> m_client;
     FormTextField *m_subject;
     FormTextField *m_body;
-    TextBlock *m_subjectCount;
-    TextBlock *m_bodyCount;
     FilledButton *m_button;
     TextBlock *m_noticeBlock;
     QString m_requestId;

@@ -83,6 +83,8 @@ private Q_SLOTS:
     void focusStaysOnThePageWhenItsWidgetGoes();
     void aNewPageHoldsTheFocusItself_data();
     void aNewPageHoldsTheFocusItself();
+    void aControlDisabledWhileBusyGetsTheFocusBack_data();
+    void aControlDisabledWhileBusyGetsTheFocusBack();
 };
 
 void PageNavigatorTest::pushPopAnnounceEveryChange()
@@ -661,6 +663,54 @@ void PageNavigatorTest::aNewPageHoldsTheFocusItself()
     }
     QVERIFY(navigator.pop());
     QCOMPARE(QApplication::focusWidget(), card);
+}
+
+void PageNavigatorTest::aControlDisabledWhileBusyGetsTheFocusBack_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // what happens while the control is off
+    QTest::addColumn<QString>("focused");   // who has the focus once it is on again
+    QTest::newRow("nothing") << QString() << QStringLiteral("save");
+    QTest::newRow("the reader moved the focus on") << QStringLiteral("moved") << QStringLiteral("name");
+    QTest::newRow("the control hid") << QStringLiteral("hidden") << QStringLiteral("page");
+}
+
+// The save button with the focus goes off while its page saves: the page holds the focus, and
+// gives it back to the button once it is on again, unless the focus moved on meanwhile.
+void PageNavigatorTest::aControlDisabledWhileBusyGetsTheFocusBack()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, focused);
+    PageNavigator navigator;
+    navigator.setRoot(page(QStringLiteral("home")));
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("page"));
+    auto *column = new QVBoxLayout(form);
+    auto *name = new QLineEdit;
+    name->setObjectName(QStringLiteral("name"));
+    column->addWidget(name);
+    auto *save = new QPushButton(QStringLiteral("ذخیره"));
+    save->setObjectName(QStringLiteral("save"));
+    column->addWidget(save);
+    navigator.push(form);
+    navigator.resize(300, 200);
+    navigator.show();
+    navigator.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &navigator);
+    save->setFocus(Qt::TabFocusReason);
+
+    save->setEnabled(false);
+    QCOMPARE(QApplication::focusWidget(), form);
+    if (meanwhile == QStringLiteral("moved"))
+        name->setFocus(Qt::TabFocusReason);
+    else if (meanwhile == QStringLiteral("hidden"))
+        save->hide();
+    QCoreApplication::processEvents();
+    save->setEnabled(true);
+    if (meanwhile == QStringLiteral("hidden"))
+        save->show();
+    QCoreApplication::processEvents();
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
 }
 
 KORVATH_TEST_MAIN(PageNavigatorTest)

@@ -20,6 +20,8 @@ class DisplayTextTest : public QObject
 private Q_SLOTS:
     void digitsAndIsolates_data();
     void digitsAndIsolates();
+    void identifierKeys_data();
+    void identifierKeys();
 };
 
 void DisplayTextTest::digitsAndIsolates_data()
@@ -49,6 +51,24 @@ void DisplayTextTest::digitsAndIsolates()
     QCOMPARE(shownDigits(text), digits);
     // Whatever it holds, a value stands in its own left-to-right run.
     QCOMPARE(leftToRightValue(text), isolateStart + digits + isolateEnd);
+}
+
+void DisplayTextTest::identifierKeys_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("identifier");
+    QTest::newRow("a record's id") << u"id"_s << true;
+    QTest::newRow("another record's id") << u"actorId"_s << true;
+    QTest::newRow("a count") << u"count"_s << false;
+    QTest::newRow("a word ending in id") << u"isPaid"_s << false;
+    QTest::newRow("the suffix alone") << u"Id"_s << false;
+}
+
+void DisplayTextTest::identifierKeys()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, identifier);
+    QCOMPARE(isIdentifierKey(key), identifier);
 }
 
 KORVATH_TEST_MAIN(DisplayTextTest)
