@@ -69,6 +69,11 @@ ScrollHold *ScrollHold::around(QWidget *widget)
     return nullptr;
 }
 
+QScrollArea *ScrollHold::scrollArea() const
+{
+    return m_scroll.get();
+}
+
 void ScrollHold::pin(QWidget *anchor, QWidget *answers)
 {
     QWidget *list = m_scroll->widget();
@@ -149,6 +154,8 @@ int ScrollHold::answerTop() const
 
 bool ScrollHold::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!m_scroll.whole())
+        return false;
     // The list itself moves as it scrolls; the widgets watched inside it move when laid out.
     const bool list = watched == m_scroll->widget();
     if (m_pinned && ((list && event->type() == QEvent::Resize) || (!list && event->type() == QEvent::Move)))
@@ -221,7 +228,7 @@ void ScrollHold::stopScrollingBack()
 
 void ScrollHold::moveBack()
 {
-    if (!m_back)
+    if (!m_back || !m_scroll.whole())
         return;
     QScrollBar *bar = m_scroll->verticalScrollBar();
     // Moved by something else meanwhile (a field brought into view, say): that place wins.

@@ -11,3 +11,4 @@ set_tests_properties(shell.start_up_test PROPERTIES ENVIRONMENT_MODIFICATION GLI
 korvath_add_test(shell/self_sized_text_test)
 korvath_add_test(shell/home_walk_test)
 korvath_add_test(shell/keyboard_reach_test)
+korvath_add_test(shell/going_with_the_focus_test)

@@ -6,11 +6,20 @@
 
 namespace korvath {
 
+namespace {
+
+// Posted to the hold, a child of its area: what the area's going sets off (its destructor
+// clears the focus and tells the pointer left) is dropped with the hold, before heldChanged can
+// reach an owner whose destructor has begun.
+const QEvent::Type holdRecheck = QEvent::Type(QEvent::registerEventType());
+
+} // namespace
+
 MotionHold::MotionHold(QWidget *area) : QObject(area), m_area(area)
 {
     area->installEventFilter(this);
     if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        connect(application, &QApplication::focusChanged, this, &MotionHold::recheck);
+        connect(application, &QApplication::focusChanged, this, &MotionHold::postRecheck);
     m_held = held();
 }
 
@@ -34,13 +43,29 @@ bool MotionHold::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Leave:
         case QEvent::Hide:
         case QEvent::Show:
-            recheck();
+            postRecheck();
             break;
         default:
             break;
         }
     }
     return false;
+}
+
+void MotionHold::postRecheck()
+{
+    if (m_recheckPosted)
+        return;
+    m_recheckPosted = true;
+    QCoreApplication::postEvent(this, new QEvent(holdRecheck));
+}
+
+void MotionHold::customEvent(QEvent *event)
+{
+    if (event->type() != holdRecheck)
+        return;
+    m_recheckPosted = false;
+    recheck();
 }
 
 void MotionHold::recheck()

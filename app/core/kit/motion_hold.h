@@ -10,8 +10,8 @@ namespace korvath {
 // Holds still what moves by itself (a slider's advance, a marquee) while the reader is at it:
 // while the keyboard's focus is inside the area (the window's focus, so that a window gone to
 // the background does not let go of it) or the pointer is over it. It only tells: the owner
-// asks held() before a step of its own and hears heldChanged to stop and to go on. It lives
-// as long as the area.
+// asks held() before a step of its own and hears heldChanged, a turn of the event loop after
+// the change, to stop and to go on. It lives as long as the area.
 class MotionHold : public QObject
 {
     Q_OBJECT
@@ -26,12 +26,15 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void customEvent(QEvent *event) override;
 
 private:
+    void postRecheck();
     void recheck();
 
     QPointer<QWidget> m_area;
     bool m_held = false;
+    bool m_recheckPosted = false;
 };
 
 } // namespace korvath

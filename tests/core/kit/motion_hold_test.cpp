@@ -1,6 +1,6 @@
 // What holds still what moves by itself: the keyboard's focus inside the area, the window's
 // own when another window is in front, or the pointer over it; it lets go when they leave,
-// and says so once each way.
+// and says so once each way, but never to an area whose destructor has begun.
 #include "core/kit/kit_buttons.h"
 #include "core/kit/motion_hold.h"
 
@@ -16,6 +16,39 @@ using namespace korvath;
 using namespace korvath::test;
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// An area that hears its hold in a lambda, as the home slider does; one that hears it once its
+// own destructor has begun is no longer a HoldingArea and counts it.
+class HoldingArea : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit HoldingArea(int *late) : m_inside(new TextButton(u"درون"_s))
+    {
+        (new QVBoxLayout(this))->addWidget(m_inside);
+        auto *hold = new MotionHold(this);
+        // Seen as a QObject while whole: asked later, the cast reads only what QObject keeps.
+        const QObject *self = this;
+        connect(hold, &MotionHold::heldChanged, this, [this, self, late](bool held) {
+            if (!qobject_cast<const HoldingArea *>(self)) {
+                ++*late;
+                return;
+            }
+            heard.append(held);
+        });
+    }
+
+    TextButton *inside() const { return m_inside; }
+    QList<bool> heard;
+
+private:
+    TextButton *m_inside;
+};
+
+} // namespace
+
 class MotionHoldTest : public QObject
 {
     Q_OBJECT
@@ -23,6 +56,8 @@ class MotionHoldTest : public QObject
 private Q_SLOTS:
     void holdsWhileTheReaderIsAtIt_data();
     void holdsWhileTheReaderIsAtIt();
+    void anAreaThatGoesHearsNothingMore_data();
+    void anAreaThatGoesHearsNothingMore();
 };
 
 void MotionHoldTest::holdsWhileTheReaderIsAtIt_data()
@@ -71,6 +106,8 @@ void MotionHoldTest::holdsWhileTheReaderIsAtIt()
         QTest::keyClick(outside, Qt::Key_Space);
     }
     QCOMPARE(hold.held(), held);
+    // Said a turn of the loop later, once.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(changes.size(), held ? 1 : 0);
     if (!held)
         return;
@@ -87,6 +124,42 @@ void MotionHoldTest::holdsWhileTheReaderIsAtIt()
     QTRY_COMPARE(changes.size(), 2);
     QVERIFY(!hold.held());
     QCOMPARE(changes.last().at(0).toBool(), false);
+}
+
+void MotionHoldTest::anAreaThatGoesHearsNothingMore_data()
+{
+    QTest::addColumn<bool>("focus");
+    QTest::addColumn<bool>("pointer");
+    QTest::newRow("focus inside") << true << false;
+    QTest::newRow("pointer inside") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
+// Its destructor takes the focus and the pointer away from it: the hold lets go, but what it
+// would say goes with the area.
+void MotionHoldTest::anAreaThatGoesHearsNothingMore()
+{
+    QFETCH(bool, focus);
+    QFETCH(bool, pointer);
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    int late = 0;
+    auto *area = new HoldingArea(&late);
+    column->addWidget(area);
+    window.resize(300, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    if (focus)
+        area->inside()->setFocus(Qt::TabFocusReason);
+    if (pointer) {
+        QTest::mouseMove(area->inside());
+        QTRY_VERIFY(area->underMouse());
+    }
+    QTRY_COMPARE(area->heard, QList<bool>{true});
+
+    delete area;
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(late, 0);
 }
 
 KORVATH_TEST_MAIN(MotionHoldTest)
