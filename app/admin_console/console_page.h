@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin_console/guarded_write.h"
+#include "core/kit/focus_park.h"
 #include "core/state/load_generation.h"
 #include "core/text/ordered_json_fwd.h"
 
@@ -305,6 +306,8 @@ private:
     int m_writePlace = 0;
     // While an answer spot's action starts.
     bool m_spotPressed = false;
+    // The page keeps the focus while a write disables its controls.
+    FocusPark m_park{this};
 };
 
 } // namespace korvath

@@ -1,5 +1,7 @@
 #include "admin_console/scroll_hold.h"
 
+#include "core/kit/inside_area.h"
+
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QEvent>
@@ -17,7 +19,7 @@ QWidget *firstControl(QWidget *field)
 {
     QWidget *candidate = field;
     for (int step = 0; candidate && step < 1000; ++step) {
-        if ((candidate == field || field->isAncestorOf(candidate)) && (candidate->focusPolicy() & Qt::TabFocus)
+        if (insideArea(field, candidate) && (candidate->focusPolicy() & Qt::TabFocus)
             && candidate->isVisible() && candidate->isEnabled())
             return candidate;
         candidate = candidate->nextInFocusChain();

@@ -23,6 +23,8 @@ QColor likeTint(QColor color, qreal alpha)
 
 ArticleLikeButton::ArticleLikeButton(QWidget *parent) : QAbstractButton(parent)
 {
+    // Named, so that the focus finds the button made anew with the post.
+    setObjectName(u"article-like"_s);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);

@@ -10,6 +10,7 @@
 #include "admin_console/scroll_gutter.h"
 #include "admin_console/scroll_hold.h"
 #include "core/kit/data_section.h"
+#include "core/kit/inside_area.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/load_state_view.h"
 #include "core/kit/page_navigator.h"
@@ -22,6 +23,8 @@
 #include "core/state/app_lifecycle.h"
 #include "core/state/motion.h"
 #include "news/home_carousel.h"
+#include "news/article_page.h"
+#include "shell/portal_drawer.h"
 #include "sports/home_sports.h"
 #include "sports/player_invitation.h"
 #include "vantra/vantra_home_section.h"
@@ -51,7 +54,7 @@ namespace {
 QWidget *firstStopInside(QWidget *holder)
 {
     for (QWidget *widget : widgetsInReadingOrder(holder->window())) {
-        if ((widget == holder || holder->isAncestorOf(widget)) && widget->isVisible() && widget->isEnabled()
+        if (insideArea(holder, widget) && widget->isVisible() && widget->isEnabled()
             && (widget->focusPolicy() & Qt::TabFocus))
             return widget;
     }
@@ -198,6 +201,14 @@ QWidget *GoingWithTheFocusTest::make(const QString &holder, QWidget *page, QVBox
         new ScrollGutter(scroll, rows);
         new ScrollHold(scroll);
         made = scroll;
+    } else if (holder == u"portal drawer") {
+        auto *drawer = new PortalDrawer(page);
+        drawer->setItems({DrawerItem{.title = u"خانه"_s, .icon = u"round/home"_s, .action = [] {}, .key = u"drawer-home"_s},
+                          DrawerItem{.title = u"ورزش"_s, .icon = u"round/sports_soccer"_s, .action = [] {}, .key = u"drawer-sports"_s}});
+        drawer->open();
+        return drawer;
+    } else if (holder == u"article page") {
+        made = new ArticlePage(client, 1001);
     } else if (holder == u"page navigator") {
         auto *navigator = new PageNavigator;
         navigator->setMinimumHeight(200);
@@ -216,7 +227,8 @@ void GoingWithTheFocusTest::nothingRunsOnAHolderThatGoes_data()
     QTest::addColumn<QString>("holder");
     for (const QString &holder : {u"scrolling title"_s, u"load state view"_s, u"data section"_s, u"snack bar"_s,
                                   u"session banner"_s, u"update notice"_s, u"home slider"_s, u"home sports"_s,
-                                  u"player invitation"_s, u"short news"_s, u"console scroll area"_s, u"page navigator"_s})
+                                  u"player invitation"_s, u"short news"_s, u"console scroll area"_s, u"portal drawer"_s,
+                                  u"article page"_s, u"page navigator"_s})
         QTest::newRow(qPrintable(holder)) << holder;
 }
 

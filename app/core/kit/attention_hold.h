@@ -7,17 +7,18 @@ class QWidget;
 
 namespace korvath {
 
-// Holds still what moves by itself (a slider's advance, a marquee) while the reader is at it:
-// while the keyboard's focus is inside the area (the window's focus, so that a window gone to
-// the background does not let go of it) or the pointer is over it. It only tells: the owner
+// The reader's attention on an area: held while the keyboard's focus is inside it (the window's
+// focus, so that a window gone to the background does not let go of it) or the pointer is over
+// it. What moves or closes by itself (a slider's advance, a marquee, a message's time) stands
+// still meanwhile. It only tells: the owner
 // asks held() before a step of its own and hears heldChanged, a turn of the event loop after
 // the change, to stop and to go on. It lives as long as the area.
-class MotionHold : public QObject
+class AttentionHold : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit MotionHold(QWidget *area);
+    explicit AttentionHold(QWidget *area);
 
     bool held() const;
 

@@ -1,4 +1,6 @@
-#include "core/kit/motion_hold.h"
+#include "core/kit/attention_hold.h"
+
+#include "core/kit/inside_area.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -15,15 +17,15 @@ const QEvent::Type holdRecheck = QEvent::Type(QEvent::registerEventType());
 
 } // namespace
 
-MotionHold::MotionHold(QWidget *area) : QObject(area), m_area(area)
+AttentionHold::AttentionHold(QWidget *area) : QObject(area), m_area(area)
 {
     area->installEventFilter(this);
     if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        connect(application, &QApplication::focusChanged, this, &MotionHold::postRecheck);
+        connect(application, &QApplication::focusChanged, this, &AttentionHold::postRecheck);
     m_held = held();
 }
 
-bool MotionHold::held() const
+bool AttentionHold::held() const
 {
     if (!m_area)
         return false;
@@ -31,11 +33,10 @@ bool MotionHold::held() const
         return true;
     // The window's focus rather than the application's: a window in the background keeps the
     // control it gives the focus back to.
-    const QWidget *focused = m_area->window()->focusWidget();
-    return focused && (focused == m_area || m_area->isAncestorOf(focused));
+    return insideArea(m_area, m_area->window()->focusWidget());
 }
 
-bool MotionHold::eventFilter(QObject *watched, QEvent *event)
+bool AttentionHold::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_area) {
         switch (event->type()) {
@@ -52,7 +53,7 @@ bool MotionHold::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void MotionHold::postRecheck()
+void AttentionHold::postRecheck()
 {
     if (m_recheckPosted)
         return;
@@ -60,7 +61,7 @@ void MotionHold::postRecheck()
     QCoreApplication::postEvent(this, new QEvent(holdRecheck));
 }
 
-void MotionHold::customEvent(QEvent *event)
+void AttentionHold::customEvent(QEvent *event)
 {
     if (event->type() != holdRecheck)
         return;
@@ -68,7 +69,7 @@ void MotionHold::customEvent(QEvent *event)
     recheck();
 }
 
-void MotionHold::recheck()
+void AttentionHold::recheck()
 {
     const bool now = held();
     if (now == m_held)

@@ -1,8 +1,8 @@
-// What holds still what moves by itself: the keyboard's focus inside the area, the window's
+// What holds the reader's attention on an area: the keyboard's focus inside it, the window's
 // own when another window is in front, or the pointer over it; it lets go when they leave,
 // and says so once each way, but never to an area whose destructor has begun.
+#include "core/kit/attention_hold.h"
 #include "core/kit/kit_buttons.h"
-#include "core/kit/motion_hold.h"
 
 #include "pointer_over.h"
 #include "test_main.h"
@@ -28,10 +28,10 @@ public:
     explicit HoldingArea(int *late) : m_inside(new TextButton(u"درون"_s))
     {
         (new QVBoxLayout(this))->addWidget(m_inside);
-        auto *hold = new MotionHold(this);
+        auto *hold = new AttentionHold(this);
         // Seen as a QObject while whole: asked later, the cast reads only what QObject keeps.
         const QObject *self = this;
-        connect(hold, &MotionHold::heldChanged, this, [this, self, late](bool held) {
+        connect(hold, &AttentionHold::heldChanged, this, [this, self, late](bool held) {
             if (!qobject_cast<const HoldingArea *>(self)) {
                 ++*late;
                 return;
@@ -49,7 +49,7 @@ private:
 
 } // namespace
 
-class MotionHoldTest : public QObject
+class AttentionHoldTest : public QObject
 {
     Q_OBJECT
 
@@ -60,7 +60,7 @@ private Q_SLOTS:
     void anAreaThatGoesHearsNothingMore();
 };
 
-void MotionHoldTest::holdsWhileTheReaderIsAtIt_data()
+void AttentionHoldTest::holdsWhileTheReaderIsAtIt_data()
 {
     QTest::addColumn<QString>("reader");
     QTest::addColumn<bool>("held");
@@ -70,7 +70,7 @@ void MotionHoldTest::holdsWhileTheReaderIsAtIt_data()
     QTest::newRow("focus on a control outside") << u"focus outside"_s << false;
 }
 
-void MotionHoldTest::holdsWhileTheReaderIsAtIt()
+void AttentionHoldTest::holdsWhileTheReaderIsAtIt()
 {
     QFETCH(QString, reader);
     QFETCH(bool, held);
@@ -86,8 +86,8 @@ void MotionHoldTest::holdsWhileTheReaderIsAtIt()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     outside->setFocus(Qt::OtherFocusReason);
-    MotionHold hold(area);
-    QSignalSpy changes(&hold, &MotionHold::heldChanged);
+    AttentionHold hold(area);
+    QSignalSpy changes(&hold, &AttentionHold::heldChanged);
     QVERIFY(!hold.held());
 
     QWidget front;
@@ -126,7 +126,7 @@ void MotionHoldTest::holdsWhileTheReaderIsAtIt()
     QCOMPARE(changes.last().at(0).toBool(), false);
 }
 
-void MotionHoldTest::anAreaThatGoesHearsNothingMore_data()
+void AttentionHoldTest::anAreaThatGoesHearsNothingMore_data()
 {
     QTest::addColumn<bool>("focus");
     QTest::addColumn<bool>("pointer");
@@ -137,7 +137,7 @@ void MotionHoldTest::anAreaThatGoesHearsNothingMore_data()
 
 // Its destructor takes the focus and the pointer away from it: the hold lets go, but what it
 // would say goes with the area.
-void MotionHoldTest::anAreaThatGoesHearsNothingMore()
+void AttentionHoldTest::anAreaThatGoesHearsNothingMore()
 {
     QFETCH(bool, focus);
     QFETCH(bool, pointer);
@@ -162,5 +162,5 @@ void MotionHoldTest::anAreaThatGoesHearsNothingMore()
     QCOMPARE(late, 0);
 }
 
-KORVATH_TEST_MAIN(MotionHoldTest)
-#include "motion_hold_test.moc"
+KORVATH_TEST_MAIN(AttentionHoldTest)
+#include "attention_hold_test.moc"
