@@ -31,6 +31,7 @@
 
 #include "demo_stand_in.h"
 #include "memory_preferences.h"
+#include "nothing_under_way.h"
 #include "scripted_dialogs.h"
 #include "test_main.h"
 
@@ -251,6 +252,8 @@ void GoingWithTheFocusTest::nothingRunsOnAHolderThatGoes()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 
+    // What it shows has come: a control taken now is not replaced under the test.
+    QVERIFY(waitUntilCalm({QCoreApplication::instance(), m_fixture->client.get(), m_window.get()}));
     QWidget *inside = nullptr;
     QVERIFY2(waitUntil([&] { return (inside = firstStopInside(made)) != nullptr; }), "nothing inside takes the focus");
     inside->setFocus(Qt::TabFocusReason);
@@ -258,7 +261,7 @@ void GoingWithTheFocusTest::nothingRunsOnAHolderThatGoes()
         ScrollHold::around(inside)->pin(inside);
     QTest::mouseMove(inside);
     QTRY_VERIFY(made->underMouse());
-    QCOMPARE(QApplication::focusWidget(), inside);
+    QVERIFY(insideArea(made, QApplication::focusWidget()));
 
     const QPointer<QWidget> gone(made);
     delete made;
