@@ -21,9 +21,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A short list: a form of a field and a button at its top, a field far below it.
-struct Stage
+struct FormStage
 {
-    Stage()
+    FormStage()
     {
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(scroll);
@@ -84,7 +84,7 @@ void FocusParkTest::theFocusWaitsOnTheHolder()
     QFETCH(QString, start);
     QFETCH(QString, meanwhile);
     QFETCH(QString, expected);
-    Stage stage;
+    FormStage stage;
     stage.window.show();
     QVERIFY(QTest::qWaitForWindowActive(&stage.window));
     const auto named = [&](const QString &name) -> QWidget * {
