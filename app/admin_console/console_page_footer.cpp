@@ -2,6 +2,7 @@
 
 #include "admin_console/action_answer.h"
 #include "admin_console/answer_places.h"
+#include "admin_console/answer_spot.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/scroll_hold.h"
@@ -28,31 +29,26 @@ EditorFooter *ConsolePage::makeFooter(const QString &mainLabel, const QString &m
     return footer;
 }
 
-QWidget *ConsolePage::makeAnswerSpot(QAbstractButton *button, std::function<void()> action)
+AnswerSpot *ConsolePage::makeAnswerSpot(QAbstractButton *button, std::function<void()> action)
 {
-    auto *spot = new QWidget;
-    auto *column = new QVBoxLayout(spot);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    auto *answer = new ActionAnswer;
-    connect(answer->makeRetry(retryLabel()), &QAbstractButton::clicked, this, &ConsolePage::retry);
-    column->addWidget(answer);
-    m_places->add(answer);
-    addToAnswerSpot(spot, button, std::move(action));
+    auto *spot = new AnswerSpot;
+    connect(spot->answer()->makeRetry(retryLabel()), &QAbstractButton::clicked, this, &ConsolePage::retry);
+    m_places->add(spot->answer());
+    if (button)
+        addToAnswerSpot(spot, button, std::move(action));
     return spot;
 }
 
-void ConsolePage::addToAnswerSpot(QWidget *spot, QAbstractButton *button, std::function<void()> action)
+void ConsolePage::addToAnswerSpot(AnswerSpot *spot, QAbstractButton *button, std::function<void()> action)
 {
-    auto *answer = spot ? spot->findChild<ActionAnswer *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    if (!answer || !spot->layout())
+    if (!spot)
         return;
-    spot->layout()->addWidget(button);
-    connect(button, &QAbstractButton::clicked, this, [this, spot, answer, button, action = std::move(action)] {
-        // Held before the action runs, which may answer at once; the answer is the spot's.
-        if (ScrollHold *hold = ScrollHold::around(button))
-            hold->pin(button, spot);
-        m_places->takenAt(answer);
+    if (!spot->isAncestorOf(button))
+        spot->addControl(button);
+    // Held before the action runs, which may answer at once.
+    spot->answerPresses(button);
+    connect(button, &QAbstractButton::clicked, this, [this, spot, action = std::move(action)] {
+        m_places->takenAt(spot->answer());
         // The action's beginAction answers here, not at the top.
         m_spotPressed = true;
         action();

@@ -328,6 +328,12 @@ void AdminAppReleasesPage::rebuild()
         m_dynamic->insertWidget(0, new PortalNotice(u"round/check_circle"_s, *notice));
     if (!shown && error)
         m_dynamic->insertWidget(0, new ErrorFeedback(u"عملیات انجام نشد"_s, *error));
+    // Shown now, not a turn later as the layout would: laid out without them meanwhile, the list
+    // would lose its height and the place it is scrolled to.
+    for (int at = 0; at < m_dynamic->count(); ++at) {
+        if (QWidget *made = m_dynamic->itemAt(at)->widget())
+            made->show();
+    }
 }
 
 QWidget *AdminAppReleasesPage::card(const QJsonObject &row)
