@@ -1,7 +1,9 @@
 #include "admin_console/answer_places.h"
 
 #include "admin_console/action_answer.h"
+#include "admin_console/scroll_hold.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QWidget>
 
@@ -21,6 +23,7 @@ void AnswerPlaces::takenAt(ActionAnswer *place)
 {
     m_at = place;
     m_row.reset();
+    m_rowHeld = false;
 }
 
 void AnswerPlaces::addRow(ActionAnswer *place, const QString &rowKey)
@@ -34,7 +37,7 @@ void AnswerPlaces::addRow(ActionAnswer *place, const QString &rowKey)
         m_at = place;
 }
 
-void AnswerPlaces::takenAtRow(const QString &rowKey)
+void AnswerPlaces::takenAtRow(const QString &rowKey, QAbstractButton *pressed)
 {
     m_at = nullptr;
     m_row = rowKey;
@@ -42,6 +45,36 @@ void AnswerPlaces::takenAtRow(const QString &rowKey)
         if (place && key == rowKey)
             m_at = place;
     }
+    // The row's answer comes below its buttons; an answer above it that goes (a footer's, an
+    // earlier row's) is made up for by the list. What is held is the row's buttons, which a
+    // card made anew has too.
+    QWidget *buttons = m_at ? rowButtons(m_at) : nullptr;
+    ScrollHold *hold = ScrollHold::around(pressed);
+    m_rowHeld = hold != nullptr;
+    m_heldPlace = m_at;
+    if (hold)
+        hold->pin(buttons && buttons->isAncestorOf(pressed) ? buttons : static_cast<QWidget *>(pressed));
+}
+
+QWidget *AnswerPlaces::rowButtons(ActionAnswer *place)
+{
+    auto *column = place->parentWidget() ? qobject_cast<QBoxLayout *>(place->parentWidget()->layout()) : nullptr;
+    const int at = column ? column->indexOf(place) : -1;
+    // The item right above the place: a button, a box of them or a line of them.
+    QLayoutItem *item = at > 0 ? column->itemAt(at - 1) : nullptr;
+    if (!item)
+        return nullptr;
+    if (item->widget())
+        return item->widget();
+    return item->layout() && item->layout()->count() > 0 ? item->layout()->itemAt(0)->widget() : nullptr;
+}
+
+void AnswerPlaces::followRow(ActionAnswer *place)
+{
+    m_heldPlace = place;
+    QWidget *buttons = rowButtons(place);
+    if (ScrollHold *hold = ScrollHold::around(buttons))
+        hold->repin(buttons);
 }
 
 ActionAnswer *AnswerPlaces::current() const
@@ -80,6 +113,8 @@ ActionAnswer *AnswerPlaces::show(bool busy, const std::optional<QString> &error,
     }
     if (!shown)
         return nullptr;
+    if (m_row && m_rowHeld && shown == m_at && shown != m_heldPlace)
+        followRow(shown);
     shown->setBusy(busy);
     shown->setError(error);
     shown->setRetryShown(retryShown);

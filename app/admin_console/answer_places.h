@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+class QAbstractButton;
 class QWidget;
 
 namespace korvath {
@@ -37,8 +38,10 @@ public:
     // the list is (a rebuild, a reload), and the newest place made for a key is the row's.
     void addRow(ActionAnswer *place, const QString &rowKey);
     // The last action was taken at the row: answered in its place for as long as the list
-    // shows the row, at the top once it does not.
-    void takenAtRow(const QString &rowKey);
+    // shows the row, at the top once it does not. The button pressed, if given, stays where it
+    // was pressed while answers elsewhere go (ScrollHold), until the user scrolls; so do the
+    // buttons of the row's card made anew, right above its place.
+    void takenAtRow(const QString &rowKey, QAbstractButton *pressed = nullptr);
     // The row the last action was taken at, if it was.
     const std::optional<QString> &row() const { return m_row; }
     // The place that shows the answer now: the one acted at last, unless the page hid it (a
@@ -56,6 +59,12 @@ public:
 
 private:
     void placeDetail(ActionAnswer *shown);
+    // The row's card was made anew since its button was pressed: the new card's buttons are
+    // held where the pressed card's were.
+    void followRow(ActionAnswer *place);
+    // A row's buttons: the item right above its place, a button or what holds them; for a line
+    // of them laid out in place, its first.
+    static QWidget *rowButtons(ActionAnswer *place);
 
     ActionAnswer *m_top;
     QList<QPointer<ActionAnswer>> m_places;
@@ -63,6 +72,9 @@ private:
     QList<std::pair<QPointer<ActionAnswer>, QString>> m_rowPlaces;
     QPointer<ActionAnswer> m_at;
     std::optional<QString> m_row;
+    // The row's place its pressed button was held with, while it was pressed at a row.
+    bool m_rowHeld = false;
+    QPointer<ActionAnswer> m_heldPlace;
     QPointer<QWidget> m_detail;
 };
 

@@ -70,9 +70,10 @@ ActionAnswer *ConsolePage::makeRowAnswer(const QString &rowKey)
 
 void ConsolePage::actAtRow(QAbstractButton *button, const QString &rowKey, std::function<void()> action)
 {
-    connect(button, &QAbstractButton::clicked, this, [this, rowKey, action = std::move(action)] {
-        // Before the action runs, which may answer at once.
-        m_places->takenAtRow(rowKey);
+    connect(button, &QAbstractButton::clicked, this, [this, button, rowKey, action = std::move(action)] {
+        // Before the action runs, which may answer at once; the button stays where it was
+        // pressed.
+        m_places->takenAtRow(rowKey, button);
         action();
     });
 }

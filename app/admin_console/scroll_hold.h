@@ -40,6 +40,9 @@ public:
     // the anchor's top allows). Given where the anchor stood in the view when it was pressed
     // (before its answer was moved), it goes back there.
     void pin(QWidget *anchor, QWidget *answers = nullptr, std::optional<int> pressedAt = std::nullopt);
+    // The pinned widget was made anew (a row's card): the new one stays where the old one was
+    // pinned. Nothing while nothing is pinned.
+    void repin(QWidget *anchor);
     // Where a widget of the list stands in the view now.
     int viewTop(const QWidget *widget) const;
     void release();
@@ -72,6 +75,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Takes the anchor and watches what moves it within the list.
+    void watchAnchor(QWidget *anchor);
     int anchorTop() const;
     // The list's height without the room.
     int contentHeight() const;

@@ -328,12 +328,6 @@ void AdminAppReleasesPage::rebuild()
         m_dynamic->insertWidget(0, new PortalNotice(u"round/check_circle"_s, *notice));
     if (!shown && error)
         m_dynamic->insertWidget(0, new ErrorFeedback(u"عملیات انجام نشد"_s, *error));
-    // Shown now, not a turn later as the layout would: laid out without them meanwhile, the list
-    // would lose its height and the place it is scrolled to.
-    for (int at = 0; at < m_dynamic->count(); ++at) {
-        if (QWidget *made = m_dynamic->itemAt(at)->widget())
-            made->show();
-    }
 }
 
 QWidget *AdminAppReleasesPage::card(const QJsonObject &row)
@@ -359,8 +353,8 @@ QWidget *AdminAppReleasesPage::card(const QJsonObject &row)
         button->setEnabled(!isBusy());
         // Answered in the row, below the button.
         const QString key = releaseKey(row);
-        connect(button, &QAbstractButton::clicked, this, [this, row, key] {
-            m_places->takenAtRow(key);
+        connect(button, &QAbstractButton::clicked, this, [this, button, row, key] {
+            m_places->takenAtRow(key, button);
             changeActivation(row);
         });
         card->column()->addWidget(button);

@@ -16,6 +16,7 @@
 #include "corporate/corporate_asset_editor.h"
 #include "sample_api.h"
 #include "sample_corporate.h"
+#include "sample_releases.h"
 #include "system_admin/admin_app_releases.h"
 #include "system_admin/admin_bot_webhook.h"
 #include "system_admin/security_logging_tools.h"
@@ -147,6 +148,16 @@ private:
         if (kind == u"app release activation"_s) {
             m_fixture->signIn({1000});
             auto *page = push<AdminAppReleasesPage>(new AdminAppReleasesPage(client), [](auto *p) { return !p->isBusy() && p->cards().size() > 1; });
+            // A draft registered without notes: the warning that the update check passes it over
+            // stands under its footer, above the list.
+            page->draftField()->setText(
+                u"{\"platform\": \"windows\", \"build\": 61, \"version\": \"1.0.60\", \"bytes\": 1835008, \"sha256\": \"%1\", \"notes\": \"\"}"_s
+                    .arg(devserver::sampleInstallerDigest(61, 1835008)));
+            const int releases = int(page->releases().size());
+            page->saveButton()->click();
+            if (!test::waitUntil([page, releases] { return !page->isBusy() && page->releases().size() > releases; }))
+                qWarning("the draft was not registered");
+            test::settleLayouts();
             m_dialogs->answer(QDialog::Accepted);
             // The first release, wherever the list shows it after the change.
             const QJsonValue build = page->releases().value(0).value(u"build"_s);
@@ -263,6 +274,36 @@ private Q_SLOTS:
         const int shownTop = test::viewTop(scroll, shown);
         const int gap = shownTop >= buttonTop ? shownTop - (buttonTop + button->height()) : buttonTop - (shownTop + shown->height());
         QVERIFY2(gap >= 0 && gap <= 24, qPrintable(u"%1 px between the button and its answer"_s.arg(gap)));
+    }
+
+    // The release list is made anew for every change: read to its end, the last release pressed
+    // stays where it was while the change runs and once the list is read again.
+    void theReleaseListKeepsItsPlaceWhenMadeAnew()
+    {
+        m_fixture->signIn({1000});
+        auto *page = push<AdminAppReleasesPage>(new AdminAppReleasesPage(m_fixture->client.get()),
+                                                [](auto *p) { return !p->isBusy() && p->cards().size() > 1; });
+        QScrollBar *bar = page->findChild<QScrollArea *>()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        test::settleLayouts();
+        const QJsonValue build = page->releases().constLast().value(u"build"_s);
+        const auto button = [page, build]() -> QAbstractButton * {
+            for (qsizetype at = 0; at < page->releases().size(); ++at) {
+                if (page->releases().at(at).value(u"build"_s) == build)
+                    return AdminAppReleasesPage::cardButton(page->cards().value(at));
+            }
+            return nullptr;
+        };
+        const auto where = [this, &button] {
+            test::settleLayouts();
+            return button()->mapTo(m_navigator.get(), QPoint(0, 0)).y();
+        };
+        const int before = where();
+        const int reads = this->reads(u"AppReleases/List"_s);
+        m_dialogs->answer(QDialog::Accepted);
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QTRY_VERIFY(this->reads(u"AppReleases/List"_s) > reads && !page->isBusy());
+        QCOMPARE(where(), before);
     }
 
     // An answer spot answers below its button when the button stands high in the view, above it
