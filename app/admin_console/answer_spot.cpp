@@ -4,6 +4,7 @@
 #include "admin_console/scroll_hold.h"
 
 #include <QAbstractButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace korvath {
@@ -21,6 +22,17 @@ void AnswerSpot::addControl(QWidget *control)
 {
     m_column->insertWidget(m_lastControl ? m_column->indexOf(m_lastControl) + 1 : m_column->indexOf(m_answer) + 1, control);
     m_lastControl = control;
+}
+
+void AnswerSpot::addLine(const QList<QAbstractButton *> &buttons)
+{
+    auto *line = new QWidget;
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    for (QAbstractButton *button : buttons)
+        row->addWidget(button, 1);
+    addControl(line);
 }
 
 void AnswerSpot::addTrailing(QWidget *widget)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 class QAbstractButton;
@@ -27,6 +28,9 @@ public:
 
     // A control after the spot's last one: a button, or a row of them.
     void addControl(QWidget *control);
+    // Buttons side by side, sharing the width, as one control: the answer stands right under
+    // whichever is pressed.
+    void addLine(const QList<QAbstractButton *> &buttons);
     // Pressed, the button (a control of the spot's, or inside one) is held in place and
     // answered here, before the handlers connected after this run.
     void answerPresses(QAbstractButton *button);

@@ -14,7 +14,6 @@
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
 
-#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -118,21 +117,15 @@ QWidget *ContentReportPage::createBody()
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
 
-    auto *exportButtons = new QWidget;
-    auto *exportRow = new QHBoxLayout(exportButtons);
-    exportRow->setContentsMargins(0, 0, 0, 0);
-    exportRow->setSpacing(8);
     auto *pdf = new TonalButton(u"PDF"_s);
     pdf->setIconName(u"round/picture_as_pdf"_s);
     auto *sheet = new TonalButton(u"Excel"_s);
     sheet->setIconName(u"round/table_chart"_s);
     m_pdf = pdf;
     m_spreadsheet = sheet;
-    exportRow->addWidget(pdf, 1);
-    exportRow->addWidget(sheet, 1);
     // The export is answered by its buttons, not above the report.
     AnswerSpot *exports = makeAnswerSpot();
-    exports->addControl(exportButtons);
+    exports->addLine({pdf, sheet});
     addToAnswerSpot(exports, pdf, [this] { exportReport(pdfFormat); });
     addToAnswerSpot(exports, sheet, [this] { exportReport(spreadsheetFormat); });
     m_exports = exports;

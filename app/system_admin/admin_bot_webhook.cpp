@@ -103,14 +103,8 @@ QWidget *AdminBotWebhookPage::createBody()
     remove->setIconName(u"round/link_off"_s);
     m_register = add;
     m_remove = remove;
-    auto *buttons = new QWidget;
-    auto *row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addWidget(add, 1);
-    row->addWidget(remove, 1);
     m_changes = makeAnswerSpot();
-    m_changes->addControl(buttons);
+    m_changes->addLine({add, remove});
     addToAnswerSpot(m_changes, add, [this] { change(false); });
     addToAnswerSpot(m_changes, remove, [this] { change(true); });
     m_changes->hide();
