@@ -4,6 +4,7 @@
 // fits the window as in the 460 × 740 window the user has.
 #include "admin_console/action_answer.h"
 #include "admin_console/admin_console_endpoints.h"
+#include "admin_console/admin_entry_announcements_page.h"
 #include "admin_console/admin_notifications_page.h"
 #include "admin_console/content_report_page.h"
 #include "admin_console/editor_footer.h"
@@ -74,6 +75,8 @@ struct Pressing
     QByteArray method;
     QString action;
     std::function<bool(bool failed)> done;
+    // What the stand-in answers the write with when it fails it.
+    DevReply refusal = DevReply::json(false);
 };
 
 // The console's clerk: the console with the corporate back office.
@@ -255,6 +258,27 @@ private:
             return {[card] { return AdminAppReleasesPage::cardButton(card()); }, [page] { return page->answer(); },
                     "POST", u"AppReleases/Activate"_s, [page](bool) { return !page->isBusy(); }};
         }
+        if (kind == u"entry announcement publication"_s) {
+            m_fixture->signIn({1000});
+            auto *page = push<AdminEntryAnnouncementsPage>(new AdminEntryAnnouncementsPage(client),
+                                                           [](auto *p) { return !p->isLoading() && p->cards().size() > 2; });
+            m_dialogs->answer(true);
+            // The third row, a draft, wherever the list read again shows it.
+            const QJsonValue id = page->rows().value(2).value(u"id"_s);
+            const auto button = [page, id]() -> QAbstractButton * {
+                for (qsizetype at = 0; at < page->rows().size(); ++at) {
+                    if (page->rows().at(at).value(u"id"_s) != id)
+                        continue;
+                    for (QAbstractButton *button : page->cards().value(at)->findChildren<QAbstractButton *>()) {
+                        if (button->text() == u"انتشار"_s || button->text() == u"توقف انتشار"_s)
+                            return button;
+                    }
+                }
+                return nullptr;
+            };
+            return {button, [page] { return page->answer(); }, "POST", u"EntryAnnouncement/Publish"_s,
+                    [page](bool) { return !page->isBusy() && !page->isLoading(); }, DevReply::failure(u"نه"_s)};
+        }
         if (kind == u"asset photo"_s) {
             const QString path = m_folder.filePath(u"photo.png"_s);
             QImage picture(300, 200, QImage::Format_RGB32);
@@ -364,7 +388,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("fails");
         for (const QString &kind : {u"document download"_s, u"bot webhook"_s, u"survey report, PDF"_s, u"survey report, spreadsheet"_s,
-                                    u"app release activation"_s, u"asset photo"_s}) {
+                                    u"app release activation"_s, u"asset photo"_s, u"entry announcement publication"_s}) {
             QTest::addRow("%s, done", qPrintable(kind)) << kind << false;
             QTest::addRow("%s, failed", qPrintable(kind)) << kind << true;
         }
@@ -387,7 +411,7 @@ private Q_SLOTS:
         const int before = where();
         const QString write = PortalFixture::api(pressing.action);
         if (fails)
-            m_fixture->server.replyOnce(pressing.method, write, DevReply::json(false).withGate(u"write"_s));
+            m_fixture->server.replyOnce(pressing.method, write, DevReply(pressing.refusal).withGate(u"write"_s));
         else
             m_fixture->server.holdOnce(pressing.method, write, u"write"_s);
         QTest::mouseClick(button, Qt::LeftButton);
@@ -407,10 +431,17 @@ private Q_SLOTS:
         QScrollArea *scroll = test::scrollAround(shown);
         QVERIFY(scroll);
         QVERIFY2(test::inView(scroll, shown), "the answer is out of view");
-        button = pressing.button();
-        const int buttonTop = test::viewTop(scroll, button);
-        const int shownTop = test::viewTop(scroll, shown);
-        const int gap = shownTop >= buttonTop ? shownTop - (buttonTop + button->height()) : buttonTop - (shownTop + shown->height());
+        // Beside the control the button is pressed in (the button, or the line of buttons it
+        // stands in), right above or right below it.
+        ActionAnswer *answer = pressing.answer();
+        QWidget *control = pressing.button();
+        while (control && control->parentWidget() != answer->parentWidget())
+            control = control->parentWidget();
+        QVERIFY2(control, "the answer stands elsewhere");
+        const int controlTop = test::viewTop(scroll, control);
+        const int answerTop = test::viewTop(scroll, answer);
+        const int gap = answerTop >= controlTop ? answerTop - (controlTop + control->height())
+                                                : controlTop - (answerTop + answer->height());
         QVERIFY2(gap >= 0 && gap <= 24, qPrintable(u"%1 px between the button and its answer"_s.arg(gap)));
     }
 
