@@ -4,6 +4,7 @@
 // fits the window as in the 460 × 740 window the user has.
 #include "admin_console/action_answer.h"
 #include "admin_console/admin_console_endpoints.h"
+#include "admin_console/admin_fact.h"
 #include "admin_console/admin_entry_announcements_page.h"
 #include "admin_console/admin_notifications_page.h"
 #include "admin_console/content_report_page.h"
@@ -19,7 +20,9 @@
 #include "core/kit/selection_option.h"
 #include "core/kit/status_feedback.h"
 #include "corporate/admin_corporate_documents.h"
+#include "corporate/admin_governance.h"
 #include "corporate/corporate_asset_editor.h"
+#include "corporate/governance_editor.h"
 #include "dev_vantra.h"
 #include "editorial/editorial_page.h"
 #include "editorial/post_editor.h"
@@ -28,6 +31,8 @@
 #include "sample_releases.h"
 #include "system_admin/admin_app_releases.h"
 #include "system_admin/admin_bot_webhook.h"
+#include "system_admin/admin_setting.h"
+#include "system_admin/admin_settings.h"
 #include "system_admin/security_logging_tools.h"
 #include "test_paths.h"
 #include "vantra/vantra_editor_page.h"
@@ -41,6 +46,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFile>
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -279,6 +285,26 @@ private:
             return {button, [page] { return page->answer(); }, "POST", u"EntryAnnouncement/Publish"_s,
                     [page](bool) { return !page->isBusy() && !page->isLoading(); }, DevReply::failure(u"نه"_s)};
         }
+        if (kind == u"election candidates import"_s) {
+            m_fixture->signIn(clerk());
+            QJsonObject election;
+            {
+                QMutexLocker lock(&m_samples->corporate()->mutex());
+                election = *m_samples->corporate()->record(u"elections"_s, u"elections-4"_s);
+            }
+            auto *page = push<GovernanceEditor>(new GovernanceEditor(client, *governanceSectionOfKey(u"elections"_s), election),
+                                                [](auto *p) { return !p->isLoading() && p->importButton()->isEnabled(); });
+            return {[page] { return page->importButton(); }, [page] { return page->answer(); }, "GET",
+                    u"Corporate/ElectionSource"_s, [page](bool) { return !page->isBusy(); }};
+        }
+        if (kind == u"password change for all"_s) {
+            m_fixture->signIn({1000});
+            auto *page = push<AdminSettingsPage>(new AdminSettingsPage(client, *adminSettingOf(u"passwordPolicy"_s)),
+                                                 [](auto *p) { return !p->isLoading() && p->commandButton()->isVisible(); });
+            m_dialogs->answer(true);
+            return {[page] { return page->commandButton(); }, [page] { return page->answer(); }, "POST",
+                    u"PasswordSecurity/RequireAllChanges"_s, [page](bool) { return !page->isBusy(); }};
+        }
         if (kind == u"asset photo"_s) {
             const QString path = m_folder.filePath(u"photo.png"_s);
             QImage picture(300, 200, QImage::Format_RGB32);
@@ -388,7 +414,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("fails");
         for (const QString &kind : {u"document download"_s, u"bot webhook"_s, u"survey report, PDF"_s, u"survey report, spreadsheet"_s,
-                                    u"app release activation"_s, u"asset photo"_s, u"entry announcement publication"_s}) {
+                                    u"app release activation"_s, u"asset photo"_s, u"entry announcement publication"_s,
+                                    u"password change for all"_s, u"election candidates import"_s}) {
             QTest::addRow("%s, done", qPrintable(kind)) << kind << false;
             QTest::addRow("%s, failed", qPrintable(kind)) << kind << true;
         }
@@ -443,6 +470,64 @@ private Q_SLOTS:
         const int gap = answerTop >= controlTop ? answerTop - (controlTop + control->height())
                                                 : controlTop - (answerTop + answer->height());
         QVERIFY2(gap >= 0 && gap <= 24, qPrintable(u"%1 px between the button and its answer"_s.arg(gap)));
+    }
+
+    // A private document's file is picked by its button, which stays where it was pressed while
+    // the desktop's chooser is open and once it answered: the picked file shows below it, and a
+    // pick that failed says so beside it.
+    void aFilePickAnswersByItsButton_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("a PDF picked") << false;
+        QTest::newRow("the pick failed") << true;
+    }
+
+    void aFilePickAnswersByItsButton()
+    {
+        QFETCH(bool, fails);
+        m_navigator->resize(460, 740);
+        m_fixture->signIn(clerk());
+        const QString path = m_folder.filePath(u"minutes.pdf"_s);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("%PDF-1.7\nbody\n%%EOF\n");
+        }
+        // The chooser stays open until the test answers for it.
+        std::optional<MethodResult> chooser;
+        m_fixture->hostMethods.insert(u"pickDocument"_s, [&chooser](const MethodCall &, const MethodResult &result) { chooser = result; });
+        auto *page = push<CorporateDocumentUploadPage>(new CorporateDocumentUploadPage(m_fixture->client.get(), 1, u"terms-3"_s),
+                                                       [](auto *p) { return !p->isLoading() && p->pickButton()->isVisible(); });
+        QAbstractButton *pick = page->pickButton();
+        QVERIFY(scrollTo(pick));
+        QScrollArea *list = test::scrollAround(pick);
+        const int before = test::viewTop(list, pick);
+        QTest::mouseClick(pick, Qt::LeftButton);
+        QTRY_VERIFY(chooser && page->answer() && page->answer()->isBusy());
+        test::settleLayouts();
+        QCOMPARE(test::viewTop(list, pick), before);
+        if (fails)
+            chooser->error(u"failed"_s, u"the chooser failed"_s);
+        else
+            chooser->success(path);
+        QTRY_VERIFY(!page->isBusy());
+        test::settleLayouts();
+        QCOMPARE(test::viewTop(list, pick), before);
+        if (fails) {
+            QWidget *error = page->errorFeedback();
+            QVERIFY(error && page->answer()->isAncestorOf(error));
+            QVERIFY(test::inView(list, error));
+            QVERIFY(page->answer()->parentWidget()->isAncestorOf(pick));
+            return;
+        }
+        QVERIFY(page->file());
+        // The file's facts, below the button.
+        bool below = false;
+        for (AdminFact *fact : page->findChildren<AdminFact *>()) {
+            if (fact->isVisible() && fact->value() == u"minutes.pdf"_s)
+                below = test::viewTop(list, fact) > before;
+        }
+        QVERIFY(below);
     }
 
     // The release list is made anew for every change: read to its end, the last release pressed
