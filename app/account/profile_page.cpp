@@ -210,9 +210,12 @@ QWidget *ProfilePage::buildContent()
                                      .retryVariant = ButtonVariant::Text,
                                      .retryIcon = u"round/refresh"_s,
                                      .retryAlignment = Qt::AlignHCenter});
-    connect(m_loadState, &LoadStateView::retryRequested, this, [this] { load(); });
-    // The page's one error place, for the read and for what the form sends alike; empty while
-    // the read runs, above its retry once it ended without a profile.
+    connect(m_loadState, &LoadStateView::retryRequested, this, [this] {
+        answerAt(nullptr);
+        load();
+    });
+    // The read's error place, empty while the read runs, above its retry once it ended without a
+    // profile; what a button sends is answered right below the button.
     m_errorSlot = new QWidget;
     m_errorSlot->setLayout(new QVBoxLayout);
     m_errorSlot->layout()->setContentsMargins(0, 0, 0, 0);
@@ -229,6 +232,7 @@ QWidget *ProfilePage::buildForm()
 {
     auto *holder = new QWidget;
     auto *form = new QVBoxLayout(holder);
+    m_formColumn = form;
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(12);
     form->addWidget(profileNote(u"نام کاربری و اطلاعات تأییدشده مطابق سایت قابل تغییر نیستند."_s));
@@ -276,6 +280,10 @@ QWidget *ProfilePage::buildForm()
     m_save = new FilledButton(u"ذخیره مشخصات"_s);
     connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
     form->addWidget(m_save);
+    m_actionSlot = new QWidget;
+    m_actionSlot->setLayout(new QVBoxLayout);
+    m_actionSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    form->addWidget(m_actionSlot);
     return holder;
 }
 
@@ -380,6 +388,18 @@ void ProfilePage::setError(std::optional<QString> error)
     refresh();
 }
 
+void ProfilePage::answerAt(QAbstractButton *button)
+{
+    m_answeredAt = button;
+    if (!button)
+        return;
+    // Below the button: what stands above it stays where it was.
+    if (m_formColumn->indexOf(m_actionSlot) == m_formColumn->indexOf(button) + 1)
+        return;
+    m_formColumn->removeWidget(m_actionSlot);
+    m_formColumn->insertWidget(m_formColumn->indexOf(button) + 1, m_actionSlot);
+}
+
 void ProfilePage::setBusy(bool busy)
 {
     m_busy = busy;
@@ -395,15 +415,21 @@ void ProfilePage::refresh()
     m_gate->setLoading(owned && m_loading && !m_gate->isReleased());
     m_hint->setVisible(!owned);
     m_content->setVisible(owned);
-    showErrorIn(m_errorSlot->layout(), u"عملیات انجام نشد"_s, m_error);
-    if (m_loading)
+    showErrorIn(m_errorSlot->layout(), u"عملیات انجام نشد"_s, m_answeredAt ? std::nullopt : m_error);
+    showErrorIn(m_actionSlot->layout(), u"عملیات انجام نشد"_s, m_answeredAt ? m_error : std::nullopt);
+    // Empty, it takes no room: the buttons it leaves do not move when it goes to another.
+    m_actionSlot->setVisible(m_answeredAt && m_error);
+    // Read again with a profile in hand (after a save or a check), the form stays as it stands:
+    // nothing moves under the pointer.
+    const bool reading = m_loading && !m_profile;
+    if (reading)
         m_loadState->showLoading();
     else if (!m_profile)
         m_loadState->showFailure(std::nullopt);
     else
         m_loadState->clear();
-    m_loadState->setVisible(m_loading || !m_profile);
-    m_form->setVisible(!m_loading && m_profile.has_value());
+    m_loadState->setVisible(reading || !m_profile);
+    m_form->setVisible(!reading && m_profile.has_value());
 
     // Editable only once a load has filled every field from the server.
     const bool usable = !m_busy && m_loadedOk;
@@ -539,6 +565,7 @@ QCoro::Task<> ProfilePage::save()
 {
     if (!owns() || m_busy || !m_profile || !m_loadedOk || !m_client)
         co_return;
+    answerAt(m_save);
     if (!validateForm())
         co_return;
     QPointer<ProfilePage> self(this);
@@ -586,6 +613,7 @@ QCoro::Task<> ProfilePage::verify(int type)
 {
     if (!owns() || m_busy || !m_profile || !m_loadedOk || !m_client || (type != 1 && type != 2))
         co_return;
+    answerAt(type == 1 ? m_verifyEmail : m_verifyMobile);
     const QJsonObject profile = *m_profile;
     // A contact changed here but not yet saved is not the one the server would check.
     auto unsaved = [&](const QString &key, const QString &current) {
