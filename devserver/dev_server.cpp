@@ -448,6 +448,12 @@ void DevServer::replyOnceAfterHandling(const QByteArray &method, const QString &
     m_routes[routeKey(method, path)].afterHandling.push_back(reply);
 }
 
+void DevServer::holdOnce(const QByteArray &method, const QString &path, const QString &gate)
+{
+    QMutexLocker lock(&m_mutex);
+    m_routes[routeKey(method, path)].holds.push_back(gate);
+}
+
 void DevServer::clearRoutes()
 {
     QMutexLocker lock(&m_mutex);
@@ -612,6 +618,7 @@ DevReply DevServer::dispatch(const RecordedRequest &request)
 {
     RouteHandler handler;
     std::optional<DevReply> instead;
+    QString hold;
     {
         QMutexLocker lock(&m_mutex);
         m_requests.append(request);
@@ -628,8 +635,12 @@ DevReply DevServer::dispatch(const RecordedRequest &request)
                 instead = found->afterHandling.front();
                 found->afterHandling.pop_front();
             }
+            if (!found->holds.empty()) {
+                hold = found->holds.front();
+                found->holds.pop_front();
+            }
             // Without a handler of its own the route is the fallback's.
-            if (found->handler || instead) {
+            if (found->handler || instead || !hold.isEmpty()) {
                 handler = found->handler;
                 break;
             }
@@ -640,7 +651,11 @@ DevReply DevServer::dispatch(const RecordedRequest &request)
     // Handlers run unlocked: they may call back into this object.
     if (handler) {
         DevReply answer = handler(request);
-        return instead ? *instead : answer;
+        if (instead)
+            answer = *instead;
+        if (!hold.isEmpty())
+            answer.withGate(hold);
+        return answer;
     }
     return DevReply::raw(404, "not found", "text/plain");
 }

@@ -73,6 +73,9 @@ public:
     // what it changes applied and kept, and this reply goes in place of its answer (a 500
     // after applying).
     void replyOnceAfterHandling(const QByteArray &method, const QString &path, const DevReply &reply);
+    // Once, after the one-shot replies: the route is served as ever, but its answer waits until
+    // the gate is released (a write the client is busy with, answered by the stand-in itself).
+    void holdOnce(const QByteArray &method, const QString &path, const QString &gate);
     void clearRoutes();
     // Called for requests no route matched; without it they get 404.
     void setFallback(RouteHandler handler);
@@ -131,6 +134,7 @@ private:
         RouteHandler handler;
         std::deque<DevReply> once;
         std::deque<DevReply> afterHandling;
+        std::deque<QString> holds;
     };
     QHash<QString, Route> m_routes; // key: method + ' ' + path
     RouteHandler m_fallback;

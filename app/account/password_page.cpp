@@ -107,13 +107,14 @@ PasswordPage::PasswordPage(PortalClient *client, bool firstPassword, QWidget *pa
                 [field] { field->setPasswordVisible(!field->passwordVisible()); });
         connect(field, &AccountTextField::submitted, this, [this] { save(); });
     }
+    m_save = new FilledButton(firstPassword ? u"ثبت رمز عبور"_s : u"تغییر رمز عبور"_s);
+    connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
+    form->addWidget(m_save);
+    // A refusal is said right below the button, which stays where it was pressed.
     m_errorSlot = new QWidget;
     m_errorSlot->setLayout(new QVBoxLayout);
     m_errorSlot->layout()->setContentsMargins(0, 0, 0, 0);
     form->addWidget(m_errorSlot);
-    m_save = new FilledButton(firstPassword ? u"ثبت رمز عبور"_s : u"تغییر رمز عبور"_s);
-    connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
-    form->addWidget(m_save);
     m_column->addWidget(m_form);
     m_column->addStretch();
 

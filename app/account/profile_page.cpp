@@ -202,9 +202,12 @@ QWidget *ProfilePage::buildContent()
                                      .retryVariant = ButtonVariant::Text,
                                      .retryIcon = u"round/refresh"_s,
                                      .retryAlignment = Qt::AlignHCenter});
-    connect(m_loadState, &LoadStateView::retryRequested, this, [this] { load(); });
-    // The page's one error place, for the read and for what the form sends alike; empty while
-    // the read runs, above its retry once it ended without a profile.
+    connect(m_loadState, &LoadStateView::retryRequested, this, [this] {
+        answerAt(nullptr);
+        load();
+    });
+    // The read's error place, empty while the read runs, above its retry once it ended without a
+    // profile; what a button sends is answered right below the button.
     m_errorSlot = new QWidget;
     m_errorSlot->setLayout(new QVBoxLayout);
     m_errorSlot->layout()->setContentsMargins(0, 0, 0, 0);
@@ -221,6 +224,7 @@ QWidget *ProfilePage::buildForm()
 {
     auto *holder = new QWidget;
     auto *form = new QVBoxLayout(holder);
+    m_formColumn = form;
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(12);
     form->addWidget(profileNote(u"نام کاربری و اطلاعات تأییدشده مطابق سایت قابل تغییر نیستند."_s));
@@ -268,6 +272,10 @@ QWidget *ProfilePage::buildForm()
     m_save = new FilledButton(u"ذخیره مشخصات"_s);
     connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
     form->addWidget(m_save);
+    m_actionSlot = new QWidget;
+    m_actionSlot->setLayout(new QVBoxLayout);
+    m_actionSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    form->addWidget(m_actionSlot);
     return holder;
 }
 
@@ -372,6 +380,18 @@ void ProfilePage::setError(std::optional<QString> error)
     refresh();
 }
 
+void ProfilePage::answerAt(QAbstractButton *button)
+{
+    m_answeredAt = button;
+    if (!button)
+        return;
+    // Below the button: what stands above it stays where it was.
+    if (m_formColumn->indexOf(m_actionSlot) == m_formColumn->indexOf(button) + 1)
+        return;
+    m_formColumn->removeWidget(m_actionSlot);
+    m_formColumn->insertWidget(m_formColumn->indexOf(button) + 1, m_actionSlot);
+}
+
 void ProfilePage::setBusy(bool busy)
 {
     m_busy = busy;
@@ -387,10 +407,13 @@ void ProfilePage::refresh()
     m_gate->setLoading(owned && m_loading && !m_gate->isReleased());
     m_hint->setVisible(!owned);
     m_content->setVisible(owned);
-    showErrorIn(m_errorSlot->layout(), u"عملیات انجام نشد"_s, m_error);
+    showErrorIn(m_errorSlot->layout(), u"عملیات انجام نشد"_s, m_answeredAt ? std::nullopt : m_error);
+    showErrorIn(m_actionSlot->layout(), u"عملیات انجام نشد"_s, m_answeredAt ? m_error : std::nullopt);
+    // Empty, it takes no room: the buttons it leaves do not move when it goes to another.
+    m_actionSlot->setVisible(m_answeredAt && m_error);
     // A profile read again (after a save or a check, under the page's busy state) leaves the
-    // form where it is, so the reader's place and focus stay; only a read with no profile in
-    // shows its line in the form's place.
+    // form where it is, so the reader's place and focus stay and nothing moves under the
+    // pointer; only a read with no profile in shows its line in the form's place.
     const bool firstRead = m_loading && !m_profile;
     if (firstRead)
         m_loadState->showLoading();
@@ -535,6 +558,7 @@ QCoro::Task<> ProfilePage::save()
 {
     if (!owns() || m_busy || !m_profile || !m_loadedOk || !m_client)
         co_return;
+    answerAt(m_save);
     if (!validateForm())
         co_return;
     QPointer<ProfilePage> self(this);
@@ -582,6 +606,7 @@ QCoro::Task<> ProfilePage::verify(int type)
 {
     if (!owns() || m_busy || !m_profile || !m_loadedOk || !m_client || (type != 1 && type != 2))
         co_return;
+    answerAt(type == 1 ? m_verifyEmail : m_verifyMobile);
     const QJsonObject profile = *m_profile;
     // A contact changed here but not yet saved is not the one the server would check.
     auto unsaved = [&](const QString &key, const QString &current) {

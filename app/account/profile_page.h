@@ -12,6 +12,7 @@
 class QAbstractButton;
 class QComboBox;
 class QLayout;
+class QVBoxLayout;
 
 namespace korvath {
 
@@ -83,6 +84,8 @@ private:
     void refresh();
     void setBusy(bool busy);
     void setError(std::optional<QString> error);
+    // The button whose press is answered next, right below it; null for a read's answer.
+    void answerAt(QAbstractButton *button);
     void fill(const QJsonObject &profile);
     bool validateForm();
     QCoro::Task<std::optional<QString>> askCode();
@@ -94,6 +97,10 @@ private:
     QWidget *m_content = nullptr;
     QWidget *m_errorSlot = nullptr;
     QWidget *m_form = nullptr;
+    QVBoxLayout *m_formColumn = nullptr;
+    // An action's answer, right below the button pressed; a read's stands above the form.
+    QWidget *m_actionSlot = nullptr;
+    QAbstractButton *m_answeredAt = nullptr;
     LoadStateView *m_loadState = nullptr;
     PrivateProfileAvatar *m_avatar = nullptr;
     QHash<QString, AccountTextField *> m_fields;

@@ -1,6 +1,8 @@
 #include "admin_console/admin_entry_announcements_page.h"
 
+#include "admin_console/action_answer.h"
 #include "admin_console/admin_console_endpoints.h"
+#include "admin_console/answer_places.h"
 #include "admin_console/entry_announcement_editor.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/list_reply.h"
@@ -66,7 +68,8 @@ QString announcementStatistic(const QJsonObject &reply, const QString &key)
 } // namespace
 
 AdminEntryAnnouncementsPage::AdminEntryAnnouncementsPage(PortalClient *client, QWidget *parent)
-    : QWidget(parent), m_client(client), m_account(new AccountBinding(client, this))
+    : QWidget(parent), m_client(client), m_account(new AccountBinding(client, this)),
+      m_places(new AnswerPlaces(nullptr, this))
 {
     m_stack = new QStackedWidget;
     auto *skeleton = new LoadStateView(
@@ -222,7 +225,7 @@ QCoro::Task<> AdminEntryAnnouncementsPage::load()
 void AdminEntryAnnouncementsPage::search()
 {
     m_pageIndex = 0;
-    load();
+    loadAbove();
 }
 
 void AdminEntryAnnouncementsPage::previousPage()
@@ -230,7 +233,7 @@ void AdminEntryAnnouncementsPage::previousPage()
     if (m_loading || m_pageIndex < 1)
         return;
     --m_pageIndex;
-    load();
+    loadAbove();
 }
 
 void AdminEntryAnnouncementsPage::nextPage()
@@ -238,7 +241,19 @@ void AdminEntryAnnouncementsPage::nextPage()
     if (m_loading || !listHasNext(m_pageIndex + 1, pageSize, m_total))
         return;
     ++m_pageIndex;
+    loadAbove();
+}
+
+void AdminEntryAnnouncementsPage::loadAbove()
+{
+    m_places->takenAt(nullptr);
+    m_notice.reset();
     load();
+}
+
+ActionAnswer *AdminEntryAnnouncementsPage::answer() const
+{
+    return m_places->current();
 }
 
 void AdminEntryAnnouncementsPage::rebuild()
@@ -250,12 +265,6 @@ void AdminEntryAnnouncementsPage::rebuild()
     m_add->setEnabled(!m_busy);
     emptyLayout(m_dynamic);
     m_cards.clear();
-    if (m_error) {
-        auto *failed = new LoadStateView({.failureMark = u"round/error_outline"_s, .retryVariant = ButtonVariant::Text});
-        failed->showFailure(*m_error);
-        connect(failed, &LoadStateView::retryRequested, this, [this] { load(); });
-        m_dynamic->addWidget(failed);
-    }
     // One notice at a time: a failed read is not an empty list.
     if (!m_loading && m_rows.isEmpty() && owned && !m_error)
         m_dynamic->addWidget(new PortalNotice(u"round/notifications"_s, u"پیامی مطابق جستجو ثبت نشده است"_s));
@@ -263,6 +272,15 @@ void AdminEntryAnnouncementsPage::rebuild()
         QWidget *rowCard = card(row);
         m_dynamic->addWidget(rowCard);
         m_cards.append(rowCard);
+    }
+    // A row's change is answered in its row (made anew with it just now); anything else above
+    // the list.
+    const bool changing = m_busy && !m_opening;
+    if (!m_places->show(changing, m_error, false, m_notice) && m_error) {
+        auto *failed = new LoadStateView({.failureMark = u"round/error_outline"_s, .retryVariant = ButtonVariant::Text});
+        failed->showFailure(*m_error);
+        connect(failed, &LoadStateView::retryRequested, this, [this] { loadAbove(); });
+        m_dynamic->insertWidget(0, failed);
     }
     m_pager->showPage(m_pageIndex + 1, pageSize, m_total, !m_loading);
 }
@@ -298,11 +316,16 @@ QWidget *AdminEntryAnnouncementsPage::card(const QJsonObject &row)
         connect(editButton, &QAbstractButton::clicked, this, [this, row] { edit(row); });
         buttons->addWidget(editButton);
     }
+    // A change of the row is answered in the row, below its buttons.
+    const QString key = announcementIdText(row);
     if (allowed(Permission::announcementsPublish)) {
         auto *publish = new TonalButton(published ? u"توقف انتشار"_s : u"انتشار"_s);
         publish->setIconName(published ? u"round/visibility_off"_s : u"round/check"_s);
         publish->setEnabled(!m_busy);
-        connect(publish, &QAbstractButton::clicked, this, [this, row] { change(row, false); });
+        connect(publish, &QAbstractButton::clicked, this, [this, publish, row, key] {
+            m_places->takenAtRow(key, publish);
+            change(row, false);
+        });
         buttons->addWidget(publish);
     }
     if (allowed(Permission::announcementsStatistics)) {
@@ -314,10 +337,16 @@ QWidget *AdminEntryAnnouncementsPage::card(const QJsonObject &row)
     if (allowed(Permission::announcementsDelete)) {
         auto *remove = new IconButton(u"round/delete"_s, u"حذف"_s);
         remove->setEnabled(!m_busy);
-        connect(remove, &QAbstractButton::clicked, this, [this, row] { change(row, true); });
+        connect(remove, &QAbstractButton::clicked, this, [this, remove, row, key] {
+            m_places->takenAtRow(key, remove);
+            change(row, true);
+        });
         buttons->addWidget(remove);
     }
     surface->column()->addWidget(actions);
+    auto *answer = new ActionAnswer;
+    m_places->addRow(answer, key);
+    surface->column()->addWidget(answer);
     return surface;
 }
 
@@ -336,6 +365,8 @@ QCoro::Task<> AdminEntryAnnouncementsPage::change(QJsonObject row, bool remove)
     if (!self || !confirmed || !ownerHolds())
         co_return;
     m_busy = true;
+    m_error.reset();
+    m_notice.reset();
     rebuild();
     const QJsonObject body{{u"id"_s, row.value(u"id"_s)}, {u"rowVersion"_s, row.value(u"rowVersion"_s)}, {u"published"_s, !published}};
     const Endpoint &change
@@ -344,8 +375,12 @@ QCoro::Task<> AdminEntryAnnouncementsPage::change(QJsonObject row, bool remove)
     const std::optional<QString> startedUnder = m_account->account();
     try {
         co_await m_client->submit(change, body);
-        if (self && m_account->holds(startedUnder))
+        if (self && m_account->holds(startedUnder)) {
+            // Said in the row, which the list read again still shows; a removed row is gone.
+            if (!remove)
+                m_notice = published ? u"نمایش پیام متوقف شد."_s : u"پیام منتشر شد."_s;
             co_await load();
+        }
     } catch (...) {
         if (self && m_account->holds(startedUnder))
             fail(std::current_exception());
@@ -361,6 +396,8 @@ QCoro::Task<> AdminEntryAnnouncementsPage::stats(QJsonObject row)
     if (m_busy || m_opening || !ownerHolds() || !m_client->adminAllows(Permission::announcementsStatistics))
         co_return;
     QPointer<AdminEntryAnnouncementsPage> self(this);
+    m_places->takenAt(nullptr);
+    m_notice.reset();
     m_opening = true;
     rebuild();
     QString message;
@@ -392,6 +429,8 @@ QCoro::Task<> AdminEntryAnnouncementsPage::edit(std::optional<QJsonObject> row)
     if (m_busy || !ownerHolds() || !m_client->adminAllows(permission))
         co_return;
     QPointer<AdminEntryAnnouncementsPage> self(this);
+    m_places->takenAt(nullptr);
+    m_notice.reset();
     m_busy = true;
     m_opening = true;
     rebuild();

@@ -18,6 +18,8 @@ class QVBoxLayout;
 namespace korvath {
 
 class AccountBinding;
+class ActionAnswer;
+class AnswerPlaces;
 class FormTextField;
 class ListPager;
 class PortalClient;
@@ -51,6 +53,11 @@ public:
     bool isLoading() const { return m_loading; }
     bool isOpening() const { return m_opening; }
     std::optional<QString> error() const { return m_error; }
+    // What the last change of a row's publication said once it went through.
+    std::optional<QString> notice() const { return m_notice; }
+    // Where the answer to a row's change stands now: in its row, right below its buttons; null
+    // while it belongs above the list (a read, or a row the list no longer shows).
+    ActionAnswer *answer() const;
     // Whether the session in force is the one the page was opened for.
     bool ownerHolds() const;
 
@@ -71,6 +78,8 @@ public:
 
 private:
     void rebuild();
+    // A read the user asked for (search, paging, retry): answered above the list.
+    void loadAbove();
     QWidget *card(const QJsonObject &row);
     void fail(std::exception_ptr error);
 
@@ -84,6 +93,9 @@ private:
     bool m_loading = false;
     bool m_opening = false;
     std::optional<QString> m_error;
+    std::optional<QString> m_notice;
+    // A row's change is answered in its row, anything else above the list.
+    AnswerPlaces *m_places = nullptr;
 
     QStackedWidget *m_stack = nullptr;
     FormTextField *m_search = nullptr;

@@ -1,5 +1,7 @@
 #include "admin_console/answer_places.h"
 
+#include "admin_console/answer_spot.h"
+
 #include "admin_console/action_answer.h"
 #include "admin_console/scroll_hold.h"
 
@@ -24,6 +26,7 @@ void AnswerPlaces::takenAt(ActionAnswer *place)
 {
     m_at = place;
     m_row.reset();
+    m_rowHeld = false;
 }
 
 void AnswerPlaces::addRow(ActionAnswer *place, const QString &rowKey)
@@ -37,7 +40,7 @@ void AnswerPlaces::addRow(ActionAnswer *place, const QString &rowKey)
         m_at = place;
 }
 
-void AnswerPlaces::takenAtRow(const QString &rowKey)
+void AnswerPlaces::takenAtRow(const QString &rowKey, QAbstractButton *pressed)
 {
     m_at = nullptr;
     m_row = rowKey;
@@ -45,6 +48,36 @@ void AnswerPlaces::takenAtRow(const QString &rowKey)
         if (place && key == rowKey)
             m_at = place;
     }
+    // The row's answer comes below its buttons; an answer above it that goes (a footer's, an
+    // earlier row's) is made up for by the list. What is held is the row's buttons, which a
+    // card made anew has too.
+    QWidget *buttons = m_at ? rowButtons(m_at) : nullptr;
+    ScrollHold *hold = ScrollHold::around(pressed);
+    m_rowHeld = hold != nullptr;
+    m_heldPlace = m_at;
+    if (hold)
+        hold->pin(buttons && buttons->isAncestorOf(pressed) ? buttons : static_cast<QWidget *>(pressed));
+}
+
+QWidget *AnswerPlaces::rowButtons(ActionAnswer *place)
+{
+    auto *column = place->parentWidget() ? qobject_cast<QBoxLayout *>(place->parentWidget()->layout()) : nullptr;
+    const int at = column ? column->indexOf(place) : -1;
+    // The item right above the place: a button, a box of them or a line of them.
+    QLayoutItem *item = at > 0 ? column->itemAt(at - 1) : nullptr;
+    if (!item)
+        return nullptr;
+    if (item->widget())
+        return item->widget();
+    return item->layout() && item->layout()->count() > 0 ? item->layout()->itemAt(0)->widget() : nullptr;
+}
+
+void AnswerPlaces::followRow(ActionAnswer *place)
+{
+    m_heldPlace = place;
+    QWidget *buttons = rowButtons(place);
+    if (ScrollHold *hold = ScrollHold::around(buttons))
+        hold->repin(buttons);
 }
 
 ActionAnswer *AnswerPlaces::makePlace(const std::optional<AnswerRetry> &retry)
@@ -64,38 +97,37 @@ ActionAnswer *AnswerPlaces::makeRow(const QString &rowKey, const std::optional<A
 
 void AnswerPlaces::actAtRow(QAbstractButton *button, const QString &rowKey, std::function<void()> action)
 {
-    connect(button, &QAbstractButton::clicked, this, [this, rowKey, action = std::move(action)] {
-        // Before the action runs, which may answer at once.
-        takenAtRow(rowKey);
+    connect(button, &QAbstractButton::clicked, this, [this, button, rowKey, action = std::move(action)] {
+        // Before the action runs, which may answer at once; the button stays where it was
+        // pressed.
+        takenAtRow(rowKey, button);
         action();
     });
 }
 
-QWidget *AnswerPlaces::makeSpot(QAbstractButton *button, std::function<void()> action,
-                                const std::optional<AnswerRetry> &retry)
+AnswerSpot *AnswerPlaces::makeSpot(QAbstractButton *button, std::function<void()> action,
+                                   const std::optional<AnswerRetry> &retry)
 {
-    auto *spot = new QWidget;
-    auto *column = new QVBoxLayout(spot);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    ActionAnswer *place = makePlace(retry);
-    column->addWidget(place);
-    add(place);
-    addToSpot(spot, button, std::move(action));
+    auto *spot = new AnswerSpot;
+    if (retry)
+        connect(spot->answer()->makeRetry(retry->label), &QAbstractButton::clicked, this, retry->action);
+    add(spot->answer());
+    if (button)
+        addToSpot(spot, button, std::move(action));
     return spot;
 }
 
-void AnswerPlaces::addToSpot(QWidget *spot, QAbstractButton *button, std::function<void()> action)
+void AnswerPlaces::addToSpot(AnswerSpot *spot, QAbstractButton *button, std::function<void()> action)
 {
-    auto *place = spot ? spot->findChild<ActionAnswer *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    if (!place || !spot->layout())
+    if (!spot || !button)
         return;
-    spot->layout()->addWidget(button);
-    connect(button, &QAbstractButton::clicked, this, [this, spot, place, button, action = std::move(action)] {
-        // Held before the action runs, which may answer at once; the answer is the spot's.
-        if (ScrollHold *hold = ScrollHold::around(button))
-            hold->pin(button, spot);
-        takenAt(place);
+    if (!spot->isAncestorOf(button))
+        spot->addControl(button);
+    // Held before the action runs, which may answer at once; the answer is the spot's.
+    spot->answerPresses(button);
+    connect(button, &QAbstractButton::clicked, this, [this, place = QPointer(spot->answer()), action = std::move(action)] {
+        if (place)
+            takenAt(place);
         m_spotActing = true;
         action();
         m_spotActing = false;
@@ -138,6 +170,8 @@ ActionAnswer *AnswerPlaces::show(bool busy, const std::optional<QString> &error,
     }
     if (!shown)
         return nullptr;
+    if (m_row && m_rowHeld && shown == m_at && shown != m_heldPlace)
+        followRow(shown);
     shown->setBusy(busy);
     shown->setError(error);
     shown->setRetryShown(retryShown);

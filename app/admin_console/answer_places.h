@@ -15,6 +15,7 @@ class QWidget;
 namespace korvath {
 
 class ActionAnswer;
+class AnswerSpot;
 
 // The way to try again that a place shows under a failure: its label and what it runs.
 struct AnswerRetry
@@ -46,8 +47,10 @@ public:
     // the list is (a rebuild, a reload), and the newest place made for a key is the row's.
     void addRow(ActionAnswer *place, const QString &rowKey);
     // The last action was taken at the row: answered in its place for as long as the list
-    // shows the row, at the top once it does not.
-    void takenAtRow(const QString &rowKey);
+    // shows the row, at the top once it does not. The button pressed, if given, stays where it
+    // was pressed while answers elsewhere go (ScrollHold), until the user scrolls; so do the
+    // buttons of the row's card made anew, right above its place.
+    void takenAtRow(const QString &rowKey, QAbstractButton *pressed = nullptr);
     // The row the last action was taken at, if it was.
     const std::optional<QString> &row() const { return m_row; }
 
@@ -56,13 +59,13 @@ public:
     ActionAnswer *makeRow(const QString &rowKey, const std::optional<AnswerRetry> &retry = std::nullopt);
     // A button of a row, answered in the row's place: pressing it runs the action.
     void actAtRow(QAbstractButton *button, const QString &rowKey, std::function<void()> action);
-    // A spot of the body: its place above the button (add), answered once the button is
-    // pressed, which runs the action; the button stays where it was on screen while answers
-    // come and go, until the user scrolls.
-    QWidget *makeSpot(QAbstractButton *button, std::function<void()> action,
-                      const std::optional<AnswerRetry> &retry = std::nullopt);
-    // Another button answered at the spot, below the ones it holds: they share its place.
-    void addToSpot(QWidget *spot, QAbstractButton *button, std::function<void()> action);
+    // A spot of the body (AnswerSpot) whose answer is one of the places (add); a button given
+    // is its first, answered there once pressed, which runs the action.
+    AnswerSpot *makeSpot(QAbstractButton *button, std::function<void()> action,
+                         const std::optional<AnswerRetry> &retry = std::nullopt);
+    // Another button answered at the spot, put after the ones it holds unless it is inside
+    // the spot already: they share its place.
+    void addToSpot(AnswerSpot *spot, QAbstractButton *button, std::function<void()> action);
     // While the action of a spot's button starts (it is answered there, not at the top).
     bool isSpotActing() const { return m_spotActing; }
     // The place that shows the answer now: the one acted at last, unless the page hid it (a
@@ -81,6 +84,12 @@ public:
 private:
     void placeDetail(ActionAnswer *shown);
     ActionAnswer *makePlace(const std::optional<AnswerRetry> &retry);
+    // The row's card was made anew since its button was pressed: the new card's buttons are
+    // held where the pressed card's were.
+    void followRow(ActionAnswer *place);
+    // A row's buttons: the item right above its place, a button or what holds them; for a line
+    // of them laid out in place, its first.
+    static QWidget *rowButtons(ActionAnswer *place);
 
     ActionAnswer *m_top;
     QList<QPointer<ActionAnswer>> m_places;
@@ -88,6 +97,9 @@ private:
     QList<std::pair<QPointer<ActionAnswer>, QString>> m_rowPlaces;
     QPointer<ActionAnswer> m_at;
     std::optional<QString> m_row;
+    // The row's place its pressed button was held with, while it was pressed at a row.
+    bool m_rowHeld = false;
+    QPointer<ActionAnswer> m_heldPlace;
     QPointer<QWidget> m_detail;
     bool m_spotActing = false;
 };

@@ -28,6 +28,7 @@ namespace korvath {
 class AccountBinding;
 class ActionAnswer;
 class AnswerPlaces;
+class AnswerSpot;
 class EditorFooter;
 class Endpoint;
 class ErrorFeedback;
@@ -224,14 +225,14 @@ protected:
     // until the user scrolls (EditorFooter, ScrollHold).
     EditorFooter *makeFooter(const QString &mainLabel, const QString &mainIcon, const QString &backLabel);
     // A button of the body whose action is answered by it, as the footer's are: the returned
-    // widget holds the answer above the button, for the page to put where the button goes.
-    // Pressing the button runs the action; its busy words, error, retry and notice stand there,
-    // and the button stays where it was on screen while they come and go, until the user
-    // scrolls.
-    QWidget *makeAnswerSpot(QAbstractButton *button, std::function<void()> action);
-    // Another button answered at a spot made by makeAnswerSpot, below the ones it holds: the
-    // two share one answer.
-    void addToAnswerSpot(QWidget *spot, QAbstractButton *button, std::function<void()> action);
+    // spot holds the button and the answer beside it, for the page to put where the button
+    // goes. Pressing the button runs the action; its busy words, error, retry and notice stand
+    // there, and the button stays where it was on screen while they come and go, until the
+    // user scrolls (AnswerSpot). Without a button the spot is empty, for addToAnswerSpot.
+    AnswerSpot *makeAnswerSpot(QAbstractButton *button = nullptr, std::function<void()> action = {});
+    // Another button answered at a spot made by makeAnswerSpot, below the ones it holds unless
+    // it stands in a control of the spot's already (a row of buttons): they share one answer.
+    void addToAnswerSpot(AnswerSpot *spot, QAbstractButton *button, std::function<void()> action);
     // The answer to an action taken at a row of the list, for the page to put at the end of the
     // row's card, below its buttons: neither the pressed button nor the list moves for it. It is
     // made anew with the card; the row is known by its key, so the card made for the same row by

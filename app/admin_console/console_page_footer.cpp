@@ -2,6 +2,7 @@
 
 #include "admin_console/action_answer.h"
 #include "admin_console/answer_places.h"
+#include "admin_console/answer_spot.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/list_place.h"
 #include "admin_console/page_closing.h"
@@ -26,12 +27,12 @@ EditorFooter *ConsolePage::makeFooter(const QString &mainLabel, const QString &m
     return footer;
 }
 
-QWidget *ConsolePage::makeAnswerSpot(QAbstractButton *button, std::function<void()> action)
+AnswerSpot *ConsolePage::makeAnswerSpot(QAbstractButton *button, std::function<void()> action)
 {
     return m_places->makeSpot(button, std::move(action), AnswerRetry{retryLabel(), [this] { retry(); }});
 }
 
-void ConsolePage::addToAnswerSpot(QWidget *spot, QAbstractButton *button, std::function<void()> action)
+void ConsolePage::addToAnswerSpot(AnswerSpot *spot, QAbstractButton *button, std::function<void()> action)
 {
     m_places->addToSpot(spot, button, std::move(action));
 }

@@ -1,6 +1,7 @@
 #include "admin_console/content_report_page.h"
 
 #include "admin_console/action_answer.h"
+#include "admin_console/answer_spot.h"
 #include "admin_console/content_resource.h"
 #include "admin_console/list_pager.h"
 #include "admin_console/list_reply.h"
@@ -13,7 +14,6 @@
 #include "core/net/portal_failure.h"
 #include "core/text/json_values.h"
 
-#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -117,20 +117,18 @@ QWidget *ContentReportPage::createBody()
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
 
-    m_exports = new QWidget;
-    auto *exportRow = new QHBoxLayout(m_exports);
-    exportRow->setContentsMargins(0, 0, 0, 0);
-    exportRow->setSpacing(8);
     auto *pdf = new TonalButton(u"PDF"_s);
     pdf->setIconName(u"round/picture_as_pdf"_s);
     auto *sheet = new TonalButton(u"Excel"_s);
     sheet->setIconName(u"round/table_chart"_s);
     m_pdf = pdf;
     m_spreadsheet = sheet;
-    connect(pdf, &QAbstractButton::clicked, this, [this] { exportReport(pdfFormat); });
-    connect(sheet, &QAbstractButton::clicked, this, [this] { exportReport(spreadsheetFormat); });
-    exportRow->addWidget(pdf, 1);
-    exportRow->addWidget(sheet, 1);
+    // The export is answered by its buttons, not above the report.
+    AnswerSpot *exports = makeAnswerSpot();
+    exports->addLine({pdf, sheet});
+    addToAnswerSpot(exports, pdf, [this] { exportReport(pdfFormat); });
+    addToAnswerSpot(exports, sheet, [this] { exportReport(spreadsheetFormat); });
+    m_exports = exports;
     m_column->addWidget(m_exports);
 
     m_pager = new ListPager(PagerLook::withoutNumber());

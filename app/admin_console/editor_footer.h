@@ -1,27 +1,24 @@
 #pragma once
 
+#include "admin_console/answer_spot.h"
+
 #include <QList>
 #include <QString>
-#include <QWidget>
 
 class QAbstractButton;
-class QVBoxLayout;
 
 namespace korvath {
 
-class ActionAnswer;
 class KitButton;
 
 // The foot of every editing page: the filled main button with its icon, any further buttons
 // of the page's own, then the tonal way back ("بازگشت" or "انصراف"); the answer to the last
 // action taken here (its busy words, its error and its notice) stands next to the page's
-// buttons. A pressed button stays where it stands on screen while answers come and go: on a
-// page that fits its view the answer comes below them (before the way back), so nothing above
-// them changes; on a page that scrolls it comes above them and the list scrolls to hold the
-// button, until the user scrolls, unless the answer would not show whole (ScrollHold).
+// buttons, as in any AnswerSpot: below them (before the way back) or above them, so that a
+// pressed button stays where it stands on screen while answers come and go.
 // Console pages get it from ConsolePage::makeFooter, which leaves through the navigator's
 // goBack and answers there.
-class EditorFooter : public QWidget
+class EditorFooter : public AnswerSpot
 {
     Q_OBJECT
 
@@ -32,8 +29,6 @@ public:
     KitButton *mainButton() const { return m_main; }
     // Null without a way back.
     QAbstractButton *backButton() const { return m_back; }
-    // The answer shown by the buttons.
-    ActionAnswer *answer() const { return m_answer; }
 
     // Another button of the page's, after the main one: pressed, it is held in place as the
     // main button is, and answered here.
@@ -52,22 +47,12 @@ public:
     static QString cancelText(); // "انصراف"
 
 Q_SIGNALS:
-    // Emitted once the pressed button is held, before the page's own handler runs.
-    void pressed(QAbstractButton *button);
     void mainClicked();
     void backClicked();
 
 private:
-    void press(QAbstractButton *button);
-    // Puts the answer above the buttons, or below the page's own (before the way back).
-    void placeAnswer(bool below);
-    // The main button, or the page's own last added after it.
-    QWidget *lastOwnButton() const;
-
     QString m_ownLabel;
     QString m_ownIcon;
-    QVBoxLayout *m_column;
-    ActionAnswer *m_answer;
     KitButton *m_main;
     QList<QAbstractButton *> m_extra;
     QAbstractButton *m_back = nullptr;

@@ -76,22 +76,44 @@ QScrollArea *ScrollHold::scrollArea() const
     return m_scroll.get();
 }
 
-void ScrollHold::pin(QWidget *anchor, QWidget *answers)
+void ScrollHold::pin(QWidget *anchor, QWidget *answers, std::optional<int> pressedAt)
 {
     QWidget *list = m_scroll->widget();
     if (!anchor || !list || !list->isAncestorOf(anchor) || !anchor->isVisible() || !m_scroll->isVisible())
         return;
     layOutNow();
-    m_anchor = anchor;
+    watchAnchor(anchor);
     m_answers = answers && answers->isAncestorOf(anchor) ? answers : nullptr;
     m_answerBelow = answers && !answers->isAncestorOf(anchor) && list->isAncestorOf(answers) ? answers : nullptr;
-    m_pinned = anchorTop();
+    m_pinned = pressedAt.value_or(anchorTop());
     // The answer to the last press still stands by the button: the page is measured without it.
     const int anchorInList = anchor->mapTo(list, QPoint(0, 0)).y();
     m_fits = contentHeight() - (anchorInList - answerTop()) - answerBelowHeight() <= m_scroll->viewport()->height();
+    // Moved already by the answer's move: put back now.
+    if (*m_pinned != anchorTop())
+        hold();
+}
+
+void ScrollHold::repin(QWidget *anchor)
+{
+    QWidget *list = m_scroll->widget();
+    if (!m_pinned || !anchor || !list || !list->isAncestorOf(anchor))
+        return;
+    watchAnchor(anchor);
+    hold();
+}
+
+void ScrollHold::watchAnchor(QWidget *anchor)
+{
+    m_anchor = anchor;
     // Whatever moves the anchor within the list moves one of these.
-    for (QWidget *step = anchor; step && step != list; step = step->parentWidget())
+    for (QWidget *step = anchor; step && step != m_scroll->widget(); step = step->parentWidget())
         step->installEventFilter(this);
+}
+
+int ScrollHold::viewTop(const QWidget *widget) const
+{
+    return widget->mapTo(m_scroll->viewport(), QPoint(0, 0)).y();
 }
 
 void ScrollHold::release()
@@ -112,7 +134,7 @@ void ScrollHold::layOutNow()
 
 int ScrollHold::anchorTop() const
 {
-    return m_anchor->mapTo(m_scroll->viewport(), QPoint(0, 0)).y();
+    return viewTop(m_anchor);
 }
 
 int ScrollHold::contentHeight() const
@@ -145,6 +167,13 @@ bool ScrollHold::fitsWithout(QWidget *answer)
         return true;
     layOutNow();
     return contentHeight() - takenHeight(answer) <= m_scroll->viewport()->height();
+}
+
+bool ScrollHold::answersBelow(QWidget *button, QWidget *answer)
+{
+    if (fitsWithout(answer))
+        return true;
+    return viewTop(button) + button->height() <= m_scroll->viewport()->height() / 2;
 }
 
 int ScrollHold::answerTop() const

@@ -39,13 +39,24 @@ public:
     // From now on the widget stays where it stands in the view now. What answers the press
     // stands in `answers`, if given: above the anchor (a holder of both, from its top down to
     // the anchor), or right below it (a widget beside it, whose end comes into view as far as
-    // the anchor's top allows).
-    void pin(QWidget *anchor, QWidget *answers = nullptr);
+    // the anchor's top allows). Given where the anchor stood in the view when it was pressed
+    // (before its answer was moved), it goes back there.
+    void pin(QWidget *anchor, QWidget *answers = nullptr, std::optional<int> pressedAt = std::nullopt);
+    // The pinned widget was made anew (a row's card): the new one stays where the old one was
+    // pinned. Nothing while nothing is pinned.
+    void repin(QWidget *anchor);
+    // Where a widget of the list stands in the view now.
+    int viewTop(const QWidget *widget) const;
     void release();
     bool isPinned() const { return m_pinned.has_value(); }
     // Whether the list fits its view without the widget (an answer that stands in it now), as
     // laid out by the next frame: then nothing can be scrolled to hold a button.
     bool fitsWithout(QWidget *answer);
+    // Whether the answer to a press of the button goes below it, as laid out by the next frame:
+    // where the list fits its view without the answer, or where the button stands in the upper
+    // half of the view, the answer shows below it and nothing moves; lower on a list that
+    // scrolls, an answer below would push the button up to show it.
+    bool answersBelow(QWidget *button, QWidget *answer);
     // Scrolls so that the pinned widget stands where it was pinned.
     void hold();
     // The layouts that the next frame would run, now.
@@ -66,6 +77,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Takes the anchor and watches what moves it within the list.
+    void watchAnchor(QWidget *anchor);
     int anchorTop() const;
     // The list's height without the room.
     int contentHeight() const;

@@ -1,6 +1,8 @@
 #include "corporate/admin_corporate_documents.h"
 
+#include "admin_console/action_answer.h"
 #include "admin_console/admin_fact.h"
+#include "admin_console/answer_spot.h"
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
@@ -174,7 +176,8 @@ QCoro::Task<> AdminCorporateDocumentsPage::download(QJsonObject row)
     if (!allows(permission()) || !allows(Permission::documentsDownload) || isBusy())
         co_return;
     QPointer<AdminCorporateDocumentsPage> self(this);
-    beginAction();
+    // Answered in the row its button stands in.
+    beginRowAction();
     const QString id = replyValueText(row.value(u"id"_s));
     const QueryItems query{{u"id"_s, id}};
     const QString contentType = replyValueText(row.value(u"data"_s).toObject().value(u"contentType"_s));
@@ -333,10 +336,11 @@ QWidget *AdminCorporateDocumentsPage::rowCard(const QJsonObject &row)
     auto *actions = new QHBoxLayout;
     actions->setContentsMargins(0, 0, 0, 0);
     QAbstractButton *download = nullptr;
+    const QString key = replyValueText(row.value(u"id"_s));
     if (downloads) {
         auto *button = new TonalButton(u"دانلود سند"_s);
         button->setIconName(u"round/download"_s);
-        connect(button, &QAbstractButton::clicked, this, [this, row] { this->download(row); });
+        actAtRow(button, key, [this, row] { this->download(row); });
         actions->addWidget(rowButton(button));
         download = button;
     }
@@ -358,6 +362,9 @@ QWidget *AdminCorporateDocumentsPage::rowCard(const QJsonObject &row)
     m_publishes.append(publish);
     m_archives.append(archive);
     card->column()->addLayout(actions);
+    // A download is answered here, below the row's buttons.
+    if (download)
+        card->column()->addWidget(makeRowAnswer(key));
     return card;
 }
 
@@ -530,6 +537,12 @@ QWidget *CorporateDocumentUploadPage::createBody()
 
     auto *fileCard = new CardSurface;
     fileCard->column()->addWidget(new SectionHeading(u"فایل سند"_s));
+    // The pick is answered by its button, and the picked file shows below it: nothing above
+    // the button moves.
+    auto *pick = new TonalButton(u"انتخاب فایل"_s);
+    pick->setIconName(u"round/insert_drive_file"_s);
+    m_pick = pick;
+    fileCard->column()->addWidget(makeAnswerSpot(pick, [this] { pickFile(); }));
     m_fileHolder = corporateHolder();
     fileCard->column()->addWidget(m_fileHolder);
     m_preview = new QLabel;
@@ -537,11 +550,6 @@ QWidget *CorporateDocumentUploadPage::createBody()
     m_preview->setAlignment(Qt::AlignCenter);
     m_preview->hide();
     fileCard->column()->addWidget(m_preview);
-    auto *pick = new TonalButton(u"انتخاب فایل"_s);
-    pick->setIconName(u"round/insert_drive_file"_s);
-    m_pick = pick;
-    connect(pick, &QAbstractButton::clicked, this, [this] { pickFile(); });
-    fileCard->column()->addWidget(pick);
     column->addWidget(fileCard);
 
     column->addWidget(makeWriteFooter(u"ثبت سند در مخزن خصوصی"_s, u"round/upload"_s, EditorFooter::cancelText()));

@@ -1,6 +1,7 @@
 #include "corporate/admin_corporate_reports.h"
 
 #include "admin_console/admin_fact.h"
+#include "admin_console/answer_spot.h"
 #include "admin_console/content_fields.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/reply_values.h"

@@ -1,5 +1,6 @@
 #include "corporate/corporate_asset_editor.h"
 #include "admin_console/admin_fact.h"
+#include "admin_console/answer_spot.h"
 #include "admin_console/admin_sheet.h"
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
@@ -82,6 +83,11 @@ QString CorporateAssetEditor::photoFailureText()
 QString CorporateAssetEditor::uploadFailureText()
 {
     return u"بارگذاری تصویر انجام نشد. تصویر JPEG یا PNG تا دو مگابایت انتخاب کنید."_s;
+}
+
+QString CorporateAssetEditor::photoAddedText()
+{
+    return u"تصویر افزوده شد؛ در پایان فهرست تصاویر قرار گرفت."_s;
 }
 
 QString CorporateAssetEditor::undecodableText()
@@ -432,7 +438,7 @@ QCoro::Task<> CorporateAssetEditor::addPhoto()
             const bool sent = co_await sendCorporate(Permission::assetsEdit, corporate::endpoints::assetPhotoUpload,
                                                      std::move(body), WriteKind::Upload);
             if (sent && self)
-                reloadPhotos();
+                photoAdded();
         }
     } catch (...) {
         failed = true;
@@ -473,8 +479,18 @@ QCoro::Task<> CorporateAssetEditor::followUpPhoto()
         co_return;
     QPointer<CorporateAssetEditor> self(this);
     const bool followed = co_await followUp(Permission::assetsEdit, WriteKind::Upload);
-    if (followed && self)
-        reloadPhotos();
+    if (followed && self) {
+        photoAdded();
+        rebuild();
+    }
+}
+
+void CorporateAssetEditor::photoAdded()
+{
+    // Said by the button pressed: the photo itself joins the end of the list, often below the
+    // view.
+    setNotice(photoAddedText());
+    reloadPhotos();
 }
 
 } // namespace korvath

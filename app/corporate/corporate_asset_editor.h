@@ -74,6 +74,7 @@ public:
 
     static QString photoFailureText();   // "تصاویر خصوصی دریافت نشدند."
     static QString uploadFailureText();  // "بارگذاری تصویر انجام نشد. …"
+    static QString photoAddedText();     // "تصویر افزوده شد؛ …"
     static QString undecodableText();    // "تصویر قابل نمایش نیست."
     static QString uncertainPhotoText(); // "نتیجهٔ تصویر مشخص نیست. …"
     // A save confirmed while a photo's outcome is unknown: "پروندهٔ اموال ذخیره شد؛ …"
@@ -95,6 +96,8 @@ protected:
 private:
     void buildForm();
     void fillPhotos();
+    // An uploaded photo was confirmed: said, and the photos read again.
+    void photoAdded();
     QCoro::Task<> decodePhotos(int generation, QList<QJsonObject> photos);
 
     QJsonObject m_row;

@@ -1,6 +1,7 @@
 #include "corporate/governance_editor.h"
 
 #include "admin_console/admin_fact.h"
+#include "admin_console/answer_spot.h"
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
@@ -115,8 +116,8 @@ QWidget *GovernanceEditor::createBody()
         auto *import = new TonalButton(u"دریافت نامزدها از پرسش‌نامه"_s);
         import->setIconName(u"round/download"_s);
         m_import = import;
-        connect(import, &QAbstractButton::clicked, this, [this] { importSource(); });
-        m_column->addWidget(import);
+        // Answered by its button; what it brings fills the form below.
+        m_column->addWidget(makeAnswerSpot(import, [this] { importSource(); }));
     }
     m_column->addWidget(makeWriteFooter(u"ذخیرهٔ پیش‌نویس"_s, u"round/save"_s, EditorFooter::backText()));
     buildForm(false);

@@ -1,6 +1,7 @@
 #include "system_admin/admin_bot_webhook.h"
 
 #include "admin_console/admin_fact.h"
+#include "admin_console/answer_spot.h"
 #include "admin_console/reply_values.h"
 #include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
@@ -94,6 +95,20 @@ QWidget *AdminBotWebhookPage::createBody()
             load();
     });
     m_refresh = refresh;
+    // A change is answered by its buttons, side by side so that the answer stands right under
+    // either, which stay while the status is read again after it.
+    auto *add = new FilledButton(u"ثبت وب‌هوک سامانه"_s);
+    add->setIconName(u"round/link"_s);
+    auto *remove = new TonalButton(u"حذف وب‌هوک"_s);
+    remove->setIconName(u"round/link_off"_s);
+    m_register = add;
+    m_remove = remove;
+    m_changes = makeAnswerSpot();
+    m_changes->addLine({add, remove});
+    addToAnswerSpot(m_changes, add, [this] { change(false); });
+    addToAnswerSpot(m_changes, remove, [this] { change(true); });
+    m_changes->hide();
+    m_column->addWidget(m_changes);
     m_column->addWidget(refresh);
     return body;
 }
@@ -106,15 +121,9 @@ void AdminBotWebhookPage::placeStatus()
     }
     m_status = nullptr;
     m_facts.clear();
-    m_register = nullptr;
-    m_remove = nullptr;
     m_shownVersion = m_infoVersion;
     if (!m_info)
         return;
-    auto *status = new QWidget;
-    auto *column = new QVBoxLayout(status);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
     auto *card = new CardSurface;
     card->column()->addWidget(new SectionHeading(u"اتصال ورودی ربات"_s));
     const WebhookFacts facts = webhookFacts(*m_info);
@@ -124,35 +133,32 @@ void AdminBotWebhookPage::placeStatus()
         m_facts.append(new AdminFact(u"رویدادهای در انتظار"_s, *facts.pending));
     for (AdminFact *fact : std::as_const(m_facts))
         card->column()->addWidget(fact);
-    column->addWidget(card);
-    if (allows(Permission::botsSave)) {
-        auto *add = new FilledButton(u"ثبت وب‌هوک سامانه"_s);
-        add->setIconName(u"round/link"_s);
-        auto *remove = new TonalButton(u"حذف وب‌هوک"_s);
-        remove->setIconName(u"round/link_off"_s);
-        connect(add, &QAbstractButton::clicked, this, [this] { change(false); });
-        connect(remove, &QAbstractButton::clicked, this, [this] { change(true); });
-        m_register = add;
-        m_remove = remove;
-        column->addWidget(add);
-        column->addWidget(remove);
-    }
-    m_column->insertWidget(0, status);
-    m_status = status;
+    m_column->insertWidget(0, card);
+    // Shown now, not a turn later as the layout would: the buttons below keep their place.
+    card->show();
+    m_status = card;
 }
 
 void AdminBotWebhookPage::refreshBody()
 {
-    // A change of permission shows or hides the change buttons too.
-    const bool changes = m_info && allows(Permission::botsSave);
-    if (m_shownVersion != m_infoVersion || changes != bool(m_register))
+    if (m_shownVersion != m_infoVersion)
         placeStatus();
+    // Offered with a status read, to those who may change it.
+    m_changes->setVisible(m_info && allows(Permission::botsSave));
     const bool idle = !isBusy() && !isUncertain();
-    if (m_register)
-        m_register->setEnabled(idle);
-    if (m_remove)
-        m_remove->setEnabled(idle);
+    m_register->setEnabled(idle);
+    m_remove->setEnabled(idle);
     m_refresh->setEnabled(!isBusy());
+}
+
+QAbstractButton *AdminBotWebhookPage::registerButton() const
+{
+    return m_changes && !m_changes->isHidden() ? m_register : nullptr;
+}
+
+QAbstractButton *AdminBotWebhookPage::removeButton() const
+{
+    return m_changes && !m_changes->isHidden() ? m_remove : nullptr;
 }
 
 QCoro::Task<> AdminBotWebhookPage::change(bool remove)

@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace korvath {
 
 class AdminFact;
+class AnswerSpot;
 
 // The incoming connection of one messenger bot: whether the server registered a webhook for
 // it, whether it points at this system, whether a webhook secret is stored and how many events
@@ -42,8 +43,9 @@ public:
     std::optional<QJsonObject> info() const { return m_info; }
 
     QList<AdminFact *> facts() const { return m_facts; }
-    QAbstractButton *registerButton() const { return m_register; }
-    QAbstractButton *removeButton() const { return m_remove; }
+    // Null while not offered (no status read, or no botsSave).
+    QAbstractButton *registerButton() const;
+    QAbstractButton *removeButton() const;
     QAbstractButton *refreshButton() const { return m_refresh; }
 
     static QString loadFailedText();   // "وضعیت وب‌هوک دریافت نشد. …"
@@ -66,6 +68,8 @@ private:
     QVBoxLayout *m_column = nullptr;
     QPointer<QWidget> m_status;
     QList<AdminFact *> m_facts;
+    // The change buttons with their answer.
+    AnswerSpot *m_changes = nullptr;
     QAbstractButton *m_register = nullptr;
     QAbstractButton *m_remove = nullptr;
     QAbstractButton *m_refresh = nullptr;

@@ -1,5 +1,6 @@
 #include "system_admin/admin_settings.h"
 
+#include "admin_console/answer_spot.h"
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
@@ -158,8 +159,8 @@ QWidget *AdminSettingsPage::createBody()
         command->column()->addWidget(new TextBlock(u"همهٔ کاربران، از جمله حساب شما، باید رمز خود را تغییر دهند."_s));
         auto *button = new TonalButton(u"الزام تغییر رمز همه"_s);
         button->setIconName(u"round/lock_reset"_s);
-        connect(button, &QAbstractButton::clicked, this, [this] { requirePasswordChanges(); });
-        command->column()->addWidget(button);
+        // Answered by its button, not above the form.
+        command->column()->addWidget(makeAnswerSpot(button, [this] { requirePasswordChanges(); }));
         m_command = button;
         m_commandCard = command;
         m_column->addWidget(command);

@@ -36,6 +36,8 @@ SecurityLoggingTools::SecurityLoggingTools(PortalClient *client, QWidget *parent
     AccountDigitsFormatter::attach(m_retention->lineEdit());
     m_retention->setMaxLength(4);
     m_retention->setText(u"30"_s);
+    // A period refused is said until it is changed.
+    connect(m_retention, &FormTextField::textChanged, this, &SecurityLoggingTools::dropRefusal);
     setRetry([this] { load(); });
     start();
 }
@@ -82,6 +84,7 @@ QWidget *SecurityLoggingTools::createBody()
     m_clearAllOption = new SelectionOption(u"حذف تمام رویدادها"_s, false,
                                            [this](bool on) {
                                                m_clearAll = on;
+                                               dropRefusal();
                                                rebuild();
                                            },
                                            SelectionOptionExtras{.description = u"تمام سابقهٔ گزارش‌ها پاک می‌شود."_s});
@@ -108,6 +111,19 @@ void SecurityLoggingTools::refreshBody()
     footer()->setState(isBusy(), !m_clearUnknown && !isUncertain());
 }
 
+QString SecurityLoggingTools::refusedPeriodText()
+{
+    return u"مدت نگهداری باید بین ۱ و ۳۶۵۰ روز باشد."_s;
+}
+
+void SecurityLoggingTools::dropRefusal()
+{
+    if (error() != refusedPeriodText())
+        return;
+    setError(std::nullopt);
+    rebuild();
+}
+
 void SecurityLoggingTools::showHealth()
 {
     for (AdminFact *old : std::as_const(m_facts)) {
@@ -132,7 +148,7 @@ QCoro::Task<> SecurityLoggingTools::clear()
     const std::optional<LogClearance> clearance = logClearance(m_retention->text(), m_clearAll);
     if (!clearance) {
         // The notice of an earlier clean-up stays.
-        setError(u"مدت نگهداری باید بین ۱ و ۳۶۵۰ روز باشد."_s);
+        setError(refusedPeriodText());
         refuseAt(m_retention);
         co_return;
     }

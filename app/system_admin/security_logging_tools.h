@@ -41,12 +41,16 @@ public:
     SelectionOption *clearAllOption() const { return m_clearAllOption; }
     QAbstractButton *clearButton() const { return footerMainButton(); }
 
+    static QString refusedPeriodText(); // "مدت نگهداری باید بین ۱ و ۳۶۵۰ روز باشد."
+
 protected:
     QWidget *createBody() override;
     void refreshBody() override;
 
 private:
     void showHealth();
+    // The period or the choice to clear all changed: a refused period is no longer what stands.
+    void dropRefusal();
 
     std::optional<QJsonObject> m_health;
     bool m_healthStale = false;

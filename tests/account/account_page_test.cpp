@@ -8,6 +8,7 @@
 #include "account/private_profile_avatar.h"
 #include "account/registration_page.h"
 #include "account/app_settings_page.h"
+#include "core/kit/error_feedback.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/snack_bar_host.h"
@@ -20,6 +21,7 @@
 #include "portal_fixture.h"
 #include "test_support.h"
 #include "sample_api.h"
+#include "shown_widgets.h"
 #include "scripted_dialogs.h"
 
 #include <QBuffer>
@@ -62,6 +64,7 @@ private Q_SLOTS:
     void passwordPageChecksAndRefusals();
     void passwordChangeEndsTheSessionOnTheServerToo();
     void passwordPageForAnotherAccountDoesNothing();
+    void passwordRefusalIsSaidBelowItsButton();
     void avatarLoadsOnlyWhileSignedInAndAfterChanges();
 
 private:
@@ -587,6 +590,44 @@ void AccountPageTest::passwordPageForAnotherAccountDoesNothing()
     page.saveButton()->click();
     QTest::qWait(20);
     QCOMPARE(server().requestCount(api(u"Authentication/ChangePassword"_s)), 1);
+}
+
+// A refused change is said right below its button, in the window the user has; the button stays
+// where it was pressed while the change runs and once it was refused.
+void AccountPageTest::passwordRefusalIsSaidBelowItsButton()
+{
+    m_fixture->signIn();
+    const QString change = api(u"Authentication/ChangePassword"_s);
+    server().reply("POST", change, DevReply::failure(u"رمز فعلی درست نیست."_s).withGate(u"change"_s));
+    PageNavigator navigator;
+    navigator.setRoot(new QWidget);
+    navigator.resize(460, 740);
+    navigator.show();
+    auto *page = new PasswordPage(m_fixture->client.get(), false);
+    navigator.push(page);
+    QTRY_VERIFY(page->saveButton()->isVisible());
+    page->currentField()->setText(u"old-pass"_s);
+    page->newField()->setText(u"eight888"_s);
+    page->repeatField()->setText(u"eight888"_s);
+    KitButton *save = page->saveButton();
+    const auto where = [&navigator, save] {
+        settleLayouts();
+        return save->mapTo(&navigator, QPoint(0, 0)).y();
+    };
+    const int before = where();
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY(page->isBusy());
+    QCOMPARE(where(), before);
+    QTRY_COMPARE(server().requestCount(change), 1);
+    server().releaseGate(u"change"_s);
+    QTRY_VERIFY(!page->isBusy() && !page->errorText().isEmpty());
+    QCOMPARE(where(), before);
+    auto *error = page->findChild<ErrorFeedback *>();
+    QVERIFY(error);
+    QScrollArea *scroll = scrollAround(save);
+    QVERIFY(scroll && inView(scroll, error));
+    const int gap = viewTop(scroll, error) - (viewTop(scroll, save) + save->height());
+    QVERIFY2(gap >= 0 && gap <= 24, qPrintable(u"%1 px between the button and its answer"_s.arg(gap)));
 }
 
 void AccountPageTest::avatarLoadsOnlyWhileSignedInAndAfterChanges()

@@ -2,6 +2,7 @@
 // and what an account switch or a failed load leaves; against the stand-in server.
 #include "account/account_text_field.h"
 #include "account/profile_page.h"
+#include "core/kit/error_feedback.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/snack_bar_host.h"
@@ -13,6 +14,7 @@
 #include "portal_fixture.h"
 #include "sample_api.h"
 #include "scripted_dialogs.h"
+#include "shown_widgets.h"
 #include "test_support.h"
 
 #include <QComboBox>
@@ -61,6 +63,8 @@ private Q_SLOTS:
     void saveSendsTheFormInOrder();
     void fieldChecksStopTheSave();
     void refusedSaveShowsNoNotice();
+    void pressedButtonStaysAndAnswersBelowIt_data();
+    void pressedButtonStaysAndAnswersBelowIt();
     void failedLoadKeepsTheFormFromSaving();
     void contactChecks_data();
     void contactChecks();
@@ -256,6 +260,63 @@ void ProfileTest::refusedSaveShowsNoNotice()
     page->saveButton()->click();
     QTRY_VERIFY(!page->isBusy());
     QCOMPARE(page->errorText(), u"ذخیره مشخصات تأیید نشد؛ اتصال و مقادیر را بررسی کنید."_s);
+}
+
+void ProfileTest::pressedButtonStaysAndAnswersBelowIt_data()
+{
+    QTest::addColumn<bool>("save"); // or the mobile's check
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("save, done") << true << false;
+    QTest::newRow("mobile check, refused") << false << true;
+}
+
+// In the window the user has, the button pressed stays where it was while its request runs, the
+// profile is read again and the answer comes: a refusal right below it, in view.
+void ProfileTest::pressedButtonStaysAndAnswersBelowIt()
+{
+    QFETCH(bool, save);
+    QFETCH(bool, fails);
+    m_navigator->resize(460, 740);
+    m_window->show();
+    m_navigator->push(openPage(fullProfile(), !save).release());
+    auto *page = qobject_cast<ProfilePage *>(m_navigator->top());
+    KitButton *pressed = save ? page->saveButton() : page->verifyMobileButton();
+    QTRY_VERIFY(pressed->isVisible());
+    const QString action = api(save ? u"Authentication/UpdateProfile"_s : u"Authentication/RequestMobileVerification"_s);
+    m_fixture->server.reply("POST", action, (fails ? DevReply::failure(u"نه"_s) : DevReply::json(QJsonValue(true))).withGate(u"write"_s));
+    settleLayouts();
+    QScrollArea *scroll = scrollAround(pressed);
+    QVERIFY(scroll);
+    // Scrolled to as a user would: to the middle of the window.
+    scroll->ensureWidgetVisible(pressed, 0, scroll->viewport()->height() / 2);
+    const auto where = [this, pressed] {
+        settleLayouts();
+        return pressed->mapTo(m_navigator, QPoint(0, 0)).y();
+    };
+    const int before = where();
+    QVERIFY(inView(scroll, pressed));
+    QTest::mouseClick(pressed, Qt::LeftButton);
+    QTRY_VERIFY(page->isBusy());
+    const int busy = where();
+    QTRY_COMPARE(m_fixture->server.requestCount(action), 1);
+    m_fixture->server.releaseGate(u"write"_s);
+    QTRY_VERIFY(!page->isBusy());
+    const int after = where();
+    qInfo("%d / %d / %d", before, busy, after);
+    QVERIFY2(busy == before && after == before,
+             qPrintable(u"pressed at %1, busy at %2, answered at %3"_s.arg(before).arg(busy).arg(after)));
+    if (!fails) {
+        QVERIFY(page->errorText().isEmpty());
+        return;
+    }
+    ErrorFeedback *error = nullptr;
+    for (ErrorFeedback *shown : page->findChildren<ErrorFeedback *>()) {
+        if (shown->isVisible())
+            error = shown;
+    }
+    QVERIFY2(error && inView(scroll, error), "the refusal is out of view");
+    const int gap = viewTop(scroll, error) - (viewTop(scroll, pressed) + pressed->height());
+    QVERIFY2(gap >= 0 && gap <= 24, qPrintable(u"%1 px between the button and its answer"_s.arg(gap)));
 }
 
 void ProfileTest::failedLoadKeepsTheFormFromSaving()

@@ -1,22 +1,39 @@
-// The editing pages' footers answer below the pressed button: on a page that fits the window,
-// the button stays where it was pressed while the answer comes, is busy and fails, and the
-// answer shows beside it.
+// An action answers at the control pressed: an editing page's footer, an answer spot of a page's
+// body or a row of a list. The pressed control keeps its place while the action runs, once it
+// is done and once it failed, and the answer stands in view right beside it; in a page that
+// fits the window as in the 460 × 740 window the user has.
 #include "admin_console/action_answer.h"
+#include "admin_console/admin_console_endpoints.h"
+#include "admin_console/admin_fact.h"
+#include "admin_console/admin_entry_announcements_page.h"
 #include "admin_console/admin_notifications_page.h"
+#include "admin_console/content_report_page.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/entry_announcement_editor.h"
 #include "admin_console/survey_questions_page.h"
+#include "core/channel/method_channel.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/selection_option.h"
+#include "core/kit/status_feedback.h"
+#include "corporate/admin_corporate_documents.h"
+#include "corporate/admin_governance.h"
+#include "corporate/corporate_asset_editor.h"
+#include "corporate/governance_editor.h"
 #include "dev_vantra.h"
 #include "editorial/editorial_page.h"
 #include "editorial/post_editor.h"
 #include "sample_api.h"
+#include "sample_corporate.h"
 #include "sample_releases.h"
 #include "system_admin/admin_app_releases.h"
+#include "system_admin/admin_bot_webhook.h"
+#include "system_admin/admin_setting.h"
+#include "system_admin/admin_settings.h"
+#include "system_admin/security_logging_tools.h"
 #include "test_paths.h"
 #include "vantra/vantra_editor_page.h"
 #include "vantra/vantra_settings_page.h"
@@ -28,8 +45,12 @@
 #include "wait_until.h"
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QFile>
+#include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -50,6 +71,29 @@ struct ReadyPage
     QString write;
 };
 
+// A control of a page made ready to be pressed: asked for anew each time (a list makes its
+// rows anew), as is the place the page answers at now; the write it sends, held busy; and when
+// the page is done with it, failed or not (a reload after a success included).
+struct Pressing
+{
+    std::function<QAbstractButton *()> button;
+    std::function<ActionAnswer *()> answer;
+    QByteArray method;
+    QString action;
+    std::function<bool(bool failed)> done;
+    // What the stand-in answers the write with when it fails it.
+    DevReply refusal = DevReply::json(false);
+};
+
+// The console's clerk: the console with the corporate back office.
+QSet<qint64> clerk()
+{
+    QSet<qint64> permissions{1078, 1084, 1085};
+    for (qint64 permission = 1106; permission <= 1133; ++permission)
+        permissions.insert(permission);
+    return permissions;
+}
+
 } // namespace
 
 class FooterAnswerTest : public QObject
@@ -62,6 +106,7 @@ private:
     std::unique_ptr<devserver::DevVantra> m_vantra;
     std::unique_ptr<test::ScriptedDialogs> m_dialogs;
     std::unique_ptr<PageNavigator> m_navigator;
+    QTemporaryDir m_folder;
 
     template<typename Page>
     Page *push(Page *page, const std::function<bool(Page *)> &ready)
@@ -69,6 +114,7 @@ private:
         m_navigator->push(page, u"/test"_s);
         if (!test::waitUntil([&] { return ready(page); }))
             qWarning("the page did not get ready in time");
+        test::settleLayouts();
         return page;
     }
 
@@ -131,6 +177,153 @@ private:
                 u"{\"platform\": \"windows\", \"build\": 61, \"version\": \"1.0.60\", \"bytes\": 1835008, \"sha256\": \"%1\", \"notes\": \"بهبود\"}"_s
                     .arg(devserver::sampleInstallerDigest(61, 1835008)));
             return {page->footer(), page->footer()->mainButton(), u"AppReleases/Create"_s};
+        }
+        return {};
+    }
+
+    // A control out of view is scrolled to as a user would: to the middle of the window.
+    static bool scrollTo(QWidget *control)
+    {
+        QScrollArea *list = test::scrollAround(control);
+        if (!list)
+            return false;
+        if (!test::inView(list, control)) {
+            list->ensureWidgetVisible(control, 0, list->viewport()->height() / 2);
+            test::settleLayouts();
+        }
+        return test::inView(list, control);
+    }
+
+    int reads(const QString &action) const { return m_fixture->server.requestCount(PortalFixture::api(action)); }
+
+    // Opens the page of the kind as its user would find it, ready to press the control.
+    Pressing openPressing(const QString &kind)
+    {
+        // The window the user has.
+        m_navigator->resize(460, 740);
+        PortalClient *client = m_fixture->client.get();
+        m_fixture->hostMethods.insert(u"saveFile"_s, [](const MethodCall &, const MethodResult &result) { result.success(true); });
+        if (kind == u"document download"_s) {
+            m_fixture->signIn(clerk());
+            auto *page = new AdminCorporateDocumentsPage(client);
+            m_navigator->push(page, u"/test"_s);
+            QJsonObject term;
+            {
+                QMutexLocker lock(&m_samples->corporate()->mutex());
+                term = *m_samples->corporate()->record(u"terms"_s, u"terms-3"_s);
+            }
+            page->takeOwner(term);
+            push<AdminCorporateDocumentsPage>(page, [](auto *p) { return !p->isLoading() && !p->downloadButtons().isEmpty(); });
+            return {[page] { return page->downloadButtons().value(0); }, [page] { return page->answer(); }, "GET",
+                    u"CorporateDocument/Download"_s, [page](bool) { return !page->isBusy(); }};
+        }
+        if (kind == u"bot webhook"_s) {
+            m_fixture->signIn({1000});
+            auto *page = push<AdminBotWebhookPage>(new AdminBotWebhookPage(client, u"telegram-main"_s),
+                                                   [](auto *p) { return !p->isLoading() && p->registerButton(); });
+            m_dialogs->answer(true);
+            const int before = reads(u"Bot/GetWebhookInfo"_s);
+            return {[page] { return page->registerButton(); }, [page] { return page->answer(); }, "POST", u"Bot/SetWebhook"_s,
+                    [this, page, before](bool failed) {
+                        return !page->isBusy() && !page->isLoading() && (failed || reads(u"Bot/GetWebhookInfo"_s) > before);
+                    }};
+        }
+        if (kind == u"survey report, PDF"_s || kind == u"survey report, spreadsheet"_s) {
+            m_fixture->signIn({1000});
+            auto *page = push<ContentReportPage>(new ContentReportPage(client, u"گزارش"_s, admin_console::reports::surveyReport, 1057,
+                                                                       {{u"surveyId"_s, u"41"_s}}),
+                                                 [](auto *p) { return !p->isLoading() && p->pdfButton()->isVisible(); });
+            m_dialogs->answer(1);
+            const bool pdf = kind.endsWith(u"PDF"_s);
+            return {[page, pdf] { return pdf ? page->pdfButton() : page->spreadsheetButton(); }, [page] { return page->answer(); },
+                    "GET", u"Survey/ExportReport"_s, [page](bool) { return !page->isBusy(); }};
+        }
+        if (kind == u"app release activation"_s) {
+            m_fixture->signIn({1000});
+            auto *page = push<AdminAppReleasesPage>(new AdminAppReleasesPage(client), [](auto *p) { return !p->isBusy() && p->cards().size() > 1; });
+            // A draft registered without notes: the warning that the update check passes it over
+            // stands under its footer, above the list.
+            page->draftField()->setText(
+                u"{\"platform\": \"windows\", \"build\": 61, \"version\": \"1.0.60\", \"bytes\": 1835008, \"sha256\": \"%1\", \"notes\": \"\"}"_s
+                    .arg(devserver::sampleInstallerDigest(61, 1835008)));
+            const int releases = int(page->releases().size());
+            page->saveButton()->click();
+            if (!test::waitUntil([page, releases] { return !page->isBusy() && page->releases().size() > releases; }))
+                qWarning("the draft was not registered");
+            test::settleLayouts();
+            m_dialogs->answer(QDialog::Accepted);
+            // The first release, wherever the list shows it after the change.
+            const QJsonValue build = page->releases().value(0).value(u"build"_s);
+            const auto card = [page, build] {
+                for (qsizetype at = 0; at < page->releases().size(); ++at) {
+                    if (page->releases().at(at).value(u"build"_s) == build)
+                        return page->cards().value(at);
+                }
+                return static_cast<QWidget *>(nullptr);
+            };
+            return {[card] { return AdminAppReleasesPage::cardButton(card()); }, [page] { return page->answer(); },
+                    "POST", u"AppReleases/Activate"_s, [page](bool) { return !page->isBusy(); }};
+        }
+        if (kind == u"entry announcement publication"_s) {
+            m_fixture->signIn({1000});
+            auto *page = push<AdminEntryAnnouncementsPage>(new AdminEntryAnnouncementsPage(client),
+                                                           [](auto *p) { return !p->isLoading() && p->cards().size() > 2; });
+            m_dialogs->answer(true);
+            // The third row, a draft, wherever the list read again shows it.
+            const QJsonValue id = page->rows().value(2).value(u"id"_s);
+            const auto button = [page, id]() -> QAbstractButton * {
+                for (qsizetype at = 0; at < page->rows().size(); ++at) {
+                    if (page->rows().at(at).value(u"id"_s) != id)
+                        continue;
+                    for (QAbstractButton *button : page->cards().value(at)->findChildren<QAbstractButton *>()) {
+                        if (button->text() == u"انتشار"_s || button->text() == u"توقف انتشار"_s)
+                            return button;
+                    }
+                }
+                return nullptr;
+            };
+            return {button, [page] { return page->answer(); }, "POST", u"EntryAnnouncement/Publish"_s,
+                    [page](bool) { return !page->isBusy() && !page->isLoading(); }, DevReply::failure(u"نه"_s)};
+        }
+        if (kind == u"election candidates import"_s) {
+            m_fixture->signIn(clerk());
+            QJsonObject election;
+            {
+                QMutexLocker lock(&m_samples->corporate()->mutex());
+                election = *m_samples->corporate()->record(u"elections"_s, u"elections-4"_s);
+            }
+            auto *page = push<GovernanceEditor>(new GovernanceEditor(client, *governanceSectionOfKey(u"elections"_s), election),
+                                                [](auto *p) { return !p->isLoading() && p->importButton()->isEnabled(); });
+            return {[page] { return page->importButton(); }, [page] { return page->answer(); }, "GET",
+                    u"Corporate/ElectionSource"_s, [page](bool) { return !page->isBusy(); }};
+        }
+        if (kind == u"password change for all"_s) {
+            m_fixture->signIn({1000});
+            auto *page = push<AdminSettingsPage>(new AdminSettingsPage(client, *adminSettingOf(u"passwordPolicy"_s)),
+                                                 [](auto *p) { return !p->isLoading() && p->commandButton()->isVisible(); });
+            m_dialogs->answer(true);
+            return {[page] { return page->commandButton(); }, [page] { return page->answer(); }, "POST",
+                    u"PasswordSecurity/RequireAllChanges"_s, [page](bool) { return !page->isBusy(); }};
+        }
+        if (kind == u"asset photo"_s) {
+            const QString path = m_folder.filePath(u"photo.png"_s);
+            QImage picture(300, 200, QImage::Format_RGB32);
+            picture.fill(Qt::darkBlue);
+            if (!picture.save(path, "PNG"))
+                qWarning("the photo to pick was not written");
+            m_fixture->hostMethods.insert(u"pickImage"_s, [path](const MethodCall &, const MethodResult &result) { result.success(path); });
+            m_fixture->signIn(clerk());
+            QJsonObject asset;
+            {
+                QMutexLocker lock(&m_samples->corporate()->mutex());
+                asset = *m_samples->corporate()->record(u"assets"_s, u"asset-2"_s);
+            }
+            auto *page = new CorporateAssetEditor(client, asset);
+            auto decoded = std::make_shared<int>(0);
+            connect(page, &CorporateAssetEditor::photosDecoded, page, [decoded] { ++*decoded; });
+            push<CorporateAssetEditor>(page, [decoded](auto *) { return *decoded > 0; });
+            return {[page] { return page->addPhotoButton(); }, [page] { return page->answer(); }, "POST",
+                    u"CorporateAssets/UploadPhoto"_s, [page, decoded](bool failed) { return !page->isBusy() && (failed || *decoded > 1); }};
         }
         return {};
     }
@@ -214,6 +407,236 @@ private Q_SLOTS:
         // Beside the button: right below the footer's buttons.
         QVERIFY(test::viewTop(scroll, answer) >= test::viewTop(scroll, page.button) + page.button->height());
         QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+    }
+
+    void pressedControlStaysAndAnswersBesideIt_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("fails");
+        for (const QString &kind : {u"document download"_s, u"bot webhook"_s, u"survey report, PDF"_s, u"survey report, spreadsheet"_s,
+                                    u"app release activation"_s, u"asset photo"_s, u"entry announcement publication"_s,
+                                    u"password change for all"_s, u"election candidates import"_s}) {
+            QTest::addRow("%s, done", qPrintable(kind)) << kind << false;
+            QTest::addRow("%s, failed", qPrintable(kind)) << kind << true;
+        }
+    }
+
+    void pressedControlStaysAndAnswersBesideIt()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, fails);
+        const Pressing pressing = openPressing(kind);
+        QVERIFY(pressing.button);
+        QAbstractButton *button = pressing.button();
+        QVERIFY(button && button->isVisible() && button->isEnabled());
+        QVERIFY(scrollTo(button));
+        const auto where = [this, &pressing] {
+            test::settleLayouts();
+            QAbstractButton *now = pressing.button();
+            return now && now->isVisible() ? now->mapTo(m_navigator.get(), QPoint(0, 0)).y() : -1;
+        };
+        const int before = where();
+        const QString write = PortalFixture::api(pressing.action);
+        if (fails)
+            m_fixture->server.replyOnce(pressing.method, write, DevReply(pressing.refusal).withGate(u"write"_s));
+        else
+            m_fixture->server.holdOnce(pressing.method, write, u"write"_s);
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        QTRY_VERIFY(pressing.answer() && pressing.answer()->isBusy());
+        const int busy = where();
+        QTRY_COMPARE(m_fixture->server.requestCount(write), 1);
+        m_fixture->server.releaseGate(u"write"_s);
+        QTRY_VERIFY(pressing.done(fails));
+        const int after = where();
+        qInfo("%s: %d / %d / %d", qPrintable(kind), before, busy, after);
+        QVERIFY2(qAbs(busy - before) <= 1 && qAbs(after - before) <= 1,
+                 qPrintable(u"pressed at %1, busy at %2, answered at %3"_s.arg(before).arg(busy).arg(after)));
+        QVERIFY(pressing.answer());
+        QWidget *shown = fails ? static_cast<QWidget *>(pressing.answer()->errorFeedback()) : pressing.answer()->noticeFeedback();
+        QVERIFY2(shown, "nothing is said");
+        QScrollArea *scroll = test::scrollAround(shown);
+        QVERIFY(scroll);
+        QVERIFY2(test::inView(scroll, shown), "the answer is out of view");
+        // Beside the control the button is pressed in (the button, or the line of buttons it
+        // stands in), right above or right below it.
+        ActionAnswer *answer = pressing.answer();
+        QWidget *control = pressing.button();
+        while (control && control->parentWidget() != answer->parentWidget())
+            control = control->parentWidget();
+        QVERIFY2(control, "the answer stands elsewhere");
+        const int controlTop = test::viewTop(scroll, control);
+        const int answerTop = test::viewTop(scroll, answer);
+        const int gap = answerTop >= controlTop ? answerTop - (controlTop + control->height())
+                                                : controlTop - (answerTop + answer->height());
+        QVERIFY2(gap >= 0 && gap <= 24, qPrintable(u"%1 px between the button and its answer"_s.arg(gap)));
+    }
+
+    // A private document's file is picked by its button, which stays where it was pressed while
+    // the desktop's chooser is open and once it answered: the picked file shows below it, and a
+    // pick that failed says so beside it.
+    void aFilePickAnswersByItsButton_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("a PDF picked") << false;
+        QTest::newRow("the pick failed") << true;
+    }
+
+    void aFilePickAnswersByItsButton()
+    {
+        QFETCH(bool, fails);
+        m_navigator->resize(460, 740);
+        m_fixture->signIn(clerk());
+        const QString path = m_folder.filePath(u"minutes.pdf"_s);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("%PDF-1.7\nbody\n%%EOF\n");
+        }
+        // The chooser stays open until the test answers for it.
+        std::optional<MethodResult> chooser;
+        m_fixture->hostMethods.insert(u"pickDocument"_s, [&chooser](const MethodCall &, const MethodResult &result) { chooser = result; });
+        auto *page = push<CorporateDocumentUploadPage>(new CorporateDocumentUploadPage(m_fixture->client.get(), 1, u"terms-3"_s),
+                                                       [](auto *p) { return !p->isLoading() && p->pickButton()->isVisible(); });
+        QAbstractButton *pick = page->pickButton();
+        QVERIFY(scrollTo(pick));
+        QScrollArea *list = test::scrollAround(pick);
+        const int before = test::viewTop(list, pick);
+        QTest::mouseClick(pick, Qt::LeftButton);
+        QTRY_VERIFY(chooser && page->answer() && page->answer()->isBusy());
+        test::settleLayouts();
+        QCOMPARE(test::viewTop(list, pick), before);
+        if (fails)
+            chooser->error(u"failed"_s, u"the chooser failed"_s);
+        else
+            chooser->success(path);
+        QTRY_VERIFY(!page->isBusy());
+        test::settleLayouts();
+        QCOMPARE(test::viewTop(list, pick), before);
+        if (fails) {
+            QWidget *error = page->errorFeedback();
+            QVERIFY(error && page->answer()->isAncestorOf(error));
+            QVERIFY(test::inView(list, error));
+            QVERIFY(page->answer()->parentWidget()->isAncestorOf(pick));
+            return;
+        }
+        QVERIFY(page->file());
+        // The file's facts, below the button.
+        bool below = false;
+        for (AdminFact *fact : page->findChildren<AdminFact *>()) {
+            if (fact->isVisible() && fact->value() == u"minutes.pdf"_s)
+                below = test::viewTop(list, fact) > before;
+        }
+        QVERIFY(below);
+    }
+
+    // The release list is made anew for every change: read to its end, the last release pressed
+    // stays where it was while the change runs and once the list is read again.
+    void theReleaseListKeepsItsPlaceWhenMadeAnew()
+    {
+        m_navigator->resize(460, 740);
+        m_fixture->signIn({1000});
+        auto *page = push<AdminAppReleasesPage>(new AdminAppReleasesPage(m_fixture->client.get()),
+                                                [](auto *p) { return !p->isBusy() && p->cards().size() > 1; });
+        QScrollBar *bar = page->findChild<QScrollArea *>()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        test::settleLayouts();
+        const QJsonValue build = page->releases().constLast().value(u"build"_s);
+        const auto button = [page, build]() -> QAbstractButton * {
+            for (qsizetype at = 0; at < page->releases().size(); ++at) {
+                if (page->releases().at(at).value(u"build"_s) == build)
+                    return AdminAppReleasesPage::cardButton(page->cards().value(at));
+            }
+            return nullptr;
+        };
+        const auto where = [this, &button] {
+            test::settleLayouts();
+            return button()->mapTo(m_navigator.get(), QPoint(0, 0)).y();
+        };
+        const int before = where();
+        const int reads = this->reads(u"AppReleases/List"_s);
+        m_dialogs->answer(QDialog::Accepted);
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QTRY_VERIFY(this->reads(u"AppReleases/List"_s) > reads && !page->isBusy());
+        QCOMPARE(where(), before);
+    }
+
+    // An answer spot answers below its button when the button stands high in the view, above it
+    // lower down: pressed again after the list was scrolled, the answer of the last press goes
+    // to the other side, and the button stays where it was pressed all the same.
+    void theAnswerChangesSidesUnderAStillButton()
+    {
+        const Pressing pressing = openPressing(u"asset photo"_s);
+        QVERIFY(pressing.button);
+        QAbstractButton *button = pressing.button();
+        QVERIFY(scrollTo(button));
+        QScrollArea *list = test::scrollAround(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(pressing.done(false) && pressing.answer() && pressing.answer()->noticeFeedback());
+        test::settleLayouts();
+        // Low in the view: the notice above the button.
+        QVERIFY(test::viewTop(list, pressing.answer()) < test::viewTop(list, button));
+
+        // Scrolled by the user until the button stands high in the view.
+        QScrollBar *bar = list->verticalScrollBar();
+        bar->triggerAction(QAbstractSlider::SliderMove);
+        bar->setValue(bar->value() + test::viewTop(list, button) - list->viewport()->height() / 5);
+        test::settleLayouts();
+        const int before = test::viewTop(list, button);
+        QVERIFY(before + button->height() <= list->viewport()->height() / 2);
+        const QString write = PortalFixture::api(pressing.action);
+        m_fixture->server.holdOnce(pressing.method, write, u"write"_s);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(pressing.answer()->isBusy());
+        test::settleLayouts();
+        QCOMPARE(test::viewTop(list, button), before);
+        QVERIFY(test::viewTop(list, pressing.answer()) > test::viewTop(list, button));
+        QTRY_COMPARE(m_fixture->server.requestCount(write), 2);
+        m_fixture->server.releaseGate(u"write"_s);
+        QTRY_VERIFY(pressing.done(false) && pressing.answer()->noticeFeedback());
+        QCOMPARE(test::viewTop(list, button), before);
+        QVERIFY(test::inView(list, pressing.answer()->noticeFeedback()));
+    }
+
+    // A clean-up refused for its period says so by the button pressed, which stays where it
+    // was, and stops saying so once the period or the choice to clear everything changes.
+    void aRefusedPeriodGoesOnceChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a period in range") << u"90"_s;
+        QTest::newRow("another period out of range") << u"4000"_s;
+        QTest::newRow("clearing everything") << QString();
+    }
+
+    void aRefusedPeriodGoesOnceChanged()
+    {
+        QFETCH(QString, change);
+        m_navigator->resize(460, 740);
+        m_fixture->signIn({1000});
+        auto *tools = push<SecurityLoggingTools>(new SecurityLoggingTools(m_fixture->client.get()), [](auto *p) { return !p->isLoading(); });
+        tools->retentionField()->setText(u"0"_s);
+        test::settleLayouts();
+        QVERIFY(scrollTo(tools->clearButton()));
+        const auto where = [this, tools] {
+            test::settleLayouts();
+            return tools->clearButton()->mapTo(m_navigator.get(), QPoint(0, 0)).y();
+        };
+        const int before = where();
+        QTest::mouseClick(tools->clearButton(), Qt::LeftButton);
+        QTRY_COMPARE(tools->error().value_or(QString()), u"مدت نگهداری باید بین ۱ و ۳۶۵۰ روز باشد."_s);
+        QVERIFY(tools->errorFeedback() && tools->footer()->isAncestorOf(tools->errorFeedback()));
+        QVERIFY(test::inView(tools->scrollArea(), tools->errorFeedback()));
+        QCOMPARE(where(), before);
+
+        if (change.isEmpty())
+            QTest::mouseClick(tools->clearAllOption(), Qt::LeftButton);
+        else
+            tools->retentionField()->setText(change);
+        QCOMPARE(tools->error(), std::nullopt);
+        test::settleLayouts();
+        QVERIFY(!tools->errorFeedback() || !tools->errorFeedback()->isVisible());
+        QCOMPARE(where(), before);
+        QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Logging/ClearOldLogs"_s)), 0);
     }
 };
 

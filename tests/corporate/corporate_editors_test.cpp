@@ -529,16 +529,16 @@ private Q_SLOTS:
     }
 
     // Pressed with the button near the top of the view (the user scrolled on to the photos
-    // below the asset's form), the answer that comes above it shows whole: the button gives way
-    // below it and stays in view.
-    void anAnswerAboveAButtonNearTheTopShowsWhole_data()
+    // below the asset's form), the answer comes below it and shows whole: the button stays where
+    // it was pressed.
+    void anAnswerBelowAButtonNearTheTopShowsWhole_data()
     {
         QTest::addColumn<int>("fault");
         QTest::newRow("outcome unknown") << int(CorporateFault::ServerErrorAfterApply);
         QTest::newRow("refused") << int(CorporateFault::ReplyFalse);
     }
 
-    void anAnswerAboveAButtonNearTheTopShowsWhole()
+    void anAnswerBelowAButtonNearTheTopShowsWhole()
     {
         QFETCH(int, fault);
         // The window the user has: 740 high.
@@ -565,8 +565,9 @@ private Q_SLOTS:
         QVERIFY(answer);
         QVERIFY(page->footer()->isAncestorOf(answer));
         QTRY_VERIFY(test::inView(scroll, answer));
-        QVERIFY(test::inView(scroll, main));
-        QVERIFY(test::viewTop(scroll, answer) + answer->height() < test::viewTop(scroll, main));
+        test::settleLayouts();
+        QCOMPARE(test::viewTop(scroll, main), 40);
+        QVERIFY(test::viewTop(scroll, answer) > test::viewTop(scroll, main) + main->height());
         QCOMPARE(main->text(), fault == int(CorporateFault::ReplyFalse) ? page->footer()->ownLabel() : CorporateMutation::followUpLabel());
     }
 };

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void compressesAsAsked_data();
     void compressesAsAsked();
     void delayAndGateHoldTheHeaders();
+    void aHeldRouteAnswersAsEverOnRelease();
     void stallStopsTheBodyMidway();
     void droppedConnections();
     void survivesMalformedRequests_data();
@@ -280,6 +281,28 @@ void DevServerTest::delayAndGateHoldTheHeaders()
     m_server->releaseGate(QStringLiteral("g"));
     QVERIFY(heldDone.wait(korvath::test::waitCapMs));
     QCOMPARE(heldReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+}
+
+void DevServerTest::aHeldRouteAnswersAsEverOnRelease()
+{
+    // The route's own handler answers (the fallback's too), held once until its gate opens.
+    const QString path = QStringLiteral("/api/v1.0/A/Count");
+    std::atomic<int> handled = 0;
+    m_server->setFallback([&handled](const RecordedRequest &) { return DevReply::json(++handled); });
+    m_server->holdOnce("POST", path, QStringLiteral("g"));
+    QNetworkRequest held(url(path));
+    held.setSslConfiguration(trustingTls(*m_server));
+    QNetworkReply *heldReply = m_network->post(held, QByteArray());
+    QSignalSpy heldDone(heldReply, &QNetworkReply::finished);
+    QTRY_COMPARE(m_server->requestCount(path), 1);
+    // Handled at once, answered only on release; the next request is not held.
+    QTRY_COMPARE(handled, 1);
+    const auto data = [](const QByteArray &body) { return QJsonDocument::fromJson(body).object().value(QStringLiteral("data")).toInt(); };
+    QCOMPARE(data(fetch(*m_network, "POST", url(path), trustingTls(*m_server)).body), 2);
+    QCOMPARE(heldDone.count(), 0);
+    m_server->releaseGate(QStringLiteral("g"));
+    QVERIFY(heldDone.wait(korvath::test::waitCapMs));
+    QCOMPARE(data(heldReply->readAll()), 1);
 }
 
 void DevServerTest::stallStopsTheBodyMidway()
