@@ -218,7 +218,7 @@ void ProfileTest::saveSendsTheFormInOrder()
     const int loads = m_fixture->server.requestCount(api(u"Authentication/GetProfile"_s));
     shown->saveButton()->click();
     QVERIFY(shown->isBusy());
-    QTRY_VERIFY(!shown->isBusy());
+    KORVATH_TRY_VERIFY(!shown->isBusy());
     QCOMPARE(m_fixture->server.requestsTo(api(u"Authentication/UpdateProfile"_s)).first().body, body);
     QCOMPARE(m_notices->message(), u"مشخصات ذخیره شد."_s);
     // The client's profile and the page were both loaded again.
@@ -245,12 +245,12 @@ void ProfileTest::refusedSaveShowsNoNotice()
     auto page = openPage(fullProfile());
     m_fixture->server.reply("POST", api(u"Authentication/UpdateProfile"_s), DevReply::json(QJsonValue(false)));
     page->saveButton()->click();
-    QTRY_VERIFY(!page->isBusy());
+    KORVATH_TRY_VERIFY(!page->isBusy());
     QCOMPARE(page->errorText(), u"ذخیره مشخصات تأیید نشد؛ اتصال و مقادیر را بررسی کنید."_s);
     QVERIFY(m_notices->message().isEmpty());
     m_fixture->server.reply("POST", api(u"Authentication/UpdateProfile"_s), DevReply::failure(u"پیام سرور"_s));
     page->saveButton()->click();
-    QTRY_VERIFY(!page->isBusy());
+    KORVATH_TRY_VERIFY(!page->isBusy());
     QCOMPARE(page->errorText(), u"ذخیره مشخصات تأیید نشد؛ اتصال و مقادیر را بررسی کنید."_s);
 }
 
@@ -288,7 +288,7 @@ void ProfileTest::failedLoadKeepsTheFormFromSaving()
     // Without any profile the reload button is offered.
     m_fixture->server.reply("GET", api(u"Authentication/GetProfile"_s), DevReply::empty(500));
     auto fresh = std::make_unique<ProfilePage>(m_fixture->client.get());
-    QTRY_VERIFY(!fresh->isLoading());
+    KORVATH_TRY_VERIFY(!fresh->isLoading());
     QVERIFY(fresh->reloadButton()->isVisibleTo(fresh.get()));
     QVERIFY(!fresh->saveButton()->isVisibleTo(fresh.get()));
 }
@@ -328,7 +328,7 @@ void ProfileTest::contactChecks()
         m_dialogs->answer(QDialog::Accepted);
     }
     page->verifyMobileButton()->click();
-    QTRY_VERIFY(!page->isBusy());
+    KORVATH_TRY_VERIFY(!page->isBusy());
     QCOMPARE(m_fixture->server.requestCount(api(u"Authentication/RequestMobileVerification"_s)), 1);
     QCOMPARE(m_fixture->server.requestsTo(api(u"Authentication/RequestMobileVerification"_s)).first().body, QByteArray("{}"));
     QCOMPARE(m_fixture->server.requestCount(api(u"Authentication/VerifyContact"_s)), 0);
@@ -347,13 +347,13 @@ void ProfileTest::verifiesTheMobileWithTheStandIn()
     m_window->show();
     auto *page = new ProfilePage(m_fixture->client.get());
     m_navigator->push(page);
-    QTRY_VERIFY(!page->isLoading());
+    KORVATH_TRY_VERIFY(!page->isLoading());
     QCOMPARE(page->field(u"name"_s)->text(), u"سارا"_s);
     QVERIFY(page->verifyMobileButton()->isVisibleTo(page));
     m_dialogs->onShow = [](QDialog *dialog) { dialog->findChild<QLineEdit *>()->setText(u"۲۴۶۸۱۰"_s); };
     m_dialogs->answer(QDialog::Accepted);
     page->verifyMobileButton()->click();
-    QTRY_VERIFY(!page->isBusy());
+    KORVATH_TRY_VERIFY(!page->isBusy());
     QVERIFY2(page->errorText().isEmpty(), qPrintable(page->errorText()));
     QCOMPARE(m_fixture->server.requestsTo(api(u"Authentication/VerifyContact"_s)).first().body, QByteArray(R"({"type":2,"code":"246810"})"));
     QCOMPARE(m_fixture->client->profile()->value(u"isMobileVerified"_s), QJsonValue(true));
@@ -365,7 +365,7 @@ void ProfileTest::verifiesTheMobileWithTheStandIn()
     page->field(u"name"_s)->setText(u"سارا"_s);
     page->field(u"family"_s)->setText(u"رضایی"_s);
     page->saveButton()->click();
-    QTRY_VERIFY(!page->isBusy());
+    KORVATH_TRY_VERIFY(!page->isBusy());
     QVERIFY2(page->errorText().isEmpty(), qPrintable(page->errorText()));
     QCOMPARE(m_fixture->client->profile()->value(u"family"_s).toString(), u"رضایی"_s);
 }
@@ -376,10 +376,10 @@ void ProfileTest::signOutDuringASave()
     m_fixture->server.reply("POST", api(u"Authentication/UpdateProfile"_s), DevReply::json(QJsonValue(true)).withGate(u"save"_s));
     const int loads = m_fixture->server.requestCount(api(u"Authentication/GetProfile"_s));
     page->saveButton()->click();
-    QTRY_COMPARE(m_fixture->server.requestCount(api(u"Authentication/UpdateProfile"_s)), 1);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(api(u"Authentication/UpdateProfile"_s)), 1);
     await(m_fixture->client->endLocalSession());
     m_fixture->server.releaseGate(u"save"_s);
-    QTRY_VERIFY(!page->isBusy());
+    KORVATH_TRY_VERIFY(!page->isBusy());
     QCOMPARE(m_fixture->server.requestCount(api(u"Authentication/GetProfile"_s)), loads);
     QVERIFY(m_notices->message().isEmpty());
     QVERIFY(!page->owns());

@@ -22,6 +22,7 @@
 #include "vantra/vantra_settings_page.h"
 
 #include "portal_fixture.h"
+#include "sample_fixture.h"
 #include "scripted_dialogs.h"
 #include "shown_widgets.h"
 #include "test_main.h"
@@ -57,16 +58,14 @@ class FooterAnswerTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<PortalFixture> m_fixture;
-    std::unique_ptr<devserver::SampleApi> m_samples;
+    std::unique_ptr<test::SampleFixture> m_site;
+    PortalFixture *m_fixture = nullptr;
     std::unique_ptr<devserver::DevVantra> m_vantra;
-    std::unique_ptr<test::ScriptedDialogs> m_dialogs;
-    std::unique_ptr<PageNavigator> m_navigator;
 
     template<typename Page>
     Page *push(Page *page, const std::function<bool(Page *)> &ready)
     {
-        m_navigator->push(page, u"/test"_s);
+        m_site->navigator->push(page, u"/test"_s);
         if (!test::waitUntil([&] { return ready(page); }))
             qWarning("the page did not get ready in time");
         return page;
@@ -79,10 +78,10 @@ private:
         if (kind == u"post"_s) {
             m_fixture->signIn({1078, 1024, 1025, 1026, 1027, 1050, 1011});
             auto *desk = new EditorialPage(client);
-            m_navigator->push(desk, u"/panel/content/post"_s);
+            m_site->navigator->push(desk, u"/panel/content/post"_s);
             desk->openEditor(1001);
             PostEditor *editor = nullptr;
-            if (!test::waitUntil([&] { return (editor = m_navigator->top()->findChild<PostEditor *>()) != nullptr; }))
+            if (!test::waitUntil([&] { return (editor = m_site->navigator->top()->findChild<PostEditor *>()) != nullptr; }))
                 return {};
             return {editor->footer(), editor->footer()->mainButton(), u"Post/Update"_s};
         }
@@ -91,7 +90,7 @@ private:
             auto *page = push<AdminNotificationsPage>(new AdminNotificationsPage(client), [](auto *p) { return !p->isLoading(); });
             page->titleField()->setText(u"سلام"_s);
             page->textField()->setText(u"متن"_s);
-            m_dialogs->answer(true);
+            m_site->dialogs->answer(true);
             return {page->footer(), page->footer()->mainButton(), u"WebPushAdmin/QueueManualWebPush"_s};
         }
         if (kind == u"entry announcement"_s || kind == u"entry announcement, preview"_s) {
@@ -140,27 +139,15 @@ private Q_SLOTS:
 
     void init()
     {
-        m_fixture = std::make_unique<PortalFixture>();
-        m_samples = std::make_unique<devserver::SampleApi>(QStringLiteral(KORVATH_SAMPLE_DIR));
-        QString error;
-        QVERIFY2(m_samples->load(&error), qPrintable(error));
-        m_samples->install(m_fixture->server);
-        m_fixture->signer = &m_samples->tokens();
-        m_vantra = std::make_unique<devserver::DevVantra>(m_fixture->server, m_samples->tokens());
-        m_dialogs = std::make_unique<test::ScriptedDialogs>();
-        m_navigator = std::make_unique<PageNavigator>();
-        m_navigator->setRoot(new QWidget);
-        m_navigator->show();
+        m_site = std::make_unique<test::SampleFixture>();
+        m_fixture = m_site->portal.get();
+        m_vantra = std::make_unique<devserver::DevVantra>(m_fixture->server, m_site->samples->tokens());
     }
 
     void cleanup()
     {
-        m_navigator.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_dialogs.reset();
         m_vantra.reset();
-        m_fixture.reset();
-        m_samples.reset();
+        m_site.reset();
     }
 
     // Each page whose footer answers a save, in a window it fits with room to spare: the stand-in
@@ -183,31 +170,31 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         QFETCH(int, height);
-        m_navigator->resize(460, height);
+        m_site->navigator->resize(460, height);
         const ReadyPage page = open(kind);
         QVERIFY(page.button);
-        QTRY_VERIFY(page.button->isVisible() && page.button->isEnabled());
+        KORVATH_TRY_VERIFY(page.button->isVisible() && page.button->isEnabled());
         test::settleLayouts();
         QScrollArea *scroll = test::scrollAround(page.button);
         QVERIFY(scroll);
         // The page fits: nothing can scroll it to keep the button still.
         QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
-        const auto where = [this, &page] { return page.button->mapTo(m_navigator.get(), QPoint(0, 0)); };
+        const auto where = [this, &page] { return page.button->mapTo(m_site->navigator.get(), QPoint(0, 0)); };
         const QPoint pressedAt = where();
         const QString write = PortalFixture::api(page.write);
         m_fixture->server.replyOnce("POST", write, DevReply::empty(500).withGate(u"write"_s));
         QTest::mouseClick(page.button, Qt::LeftButton);
 
         ActionAnswer *answer = page.footer->answer();
-        QTRY_VERIFY(answer->isBusy());
+        KORVATH_TRY_VERIFY(answer->isBusy());
         test::settleLayouts();
         QCOMPARE(where(), pressedAt);
         QVERIFY(test::inView(scroll, answer->busyFeedback()));
 
         // Released once held: a gate opened before the request reaches it holds nothing.
-        QTRY_COMPARE(m_fixture->server.requestCount(write), 1);
+        KORVATH_TRY_COMPARE(m_fixture->server.requestCount(write), 1);
         m_fixture->server.releaseGate(u"write"_s);
-        QTRY_VERIFY(!answer->isBusy() && answer->errorFeedback());
+        KORVATH_TRY_VERIFY(!answer->isBusy() && answer->errorFeedback());
         test::settleLayouts();
         QCOMPARE(where(), pressedAt);
         QVERIFY(test::inView(scroll, answer->errorFeedback()));

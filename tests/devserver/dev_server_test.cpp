@@ -219,7 +219,7 @@ void DevServerTest::delayAndGateHoldTheHeaders()
     QNetworkReply *heldReply = m_network->get(held);
     QSignalSpy heldMeta(heldReply, &QNetworkReply::metaDataChanged);
     QSignalSpy heldDone(heldReply, &QNetworkReply::finished);
-    QTRY_COMPARE(m_server->requestCount(QStringLiteral("/held")), 1);
+    KORVATH_TRY_COMPARE(m_server->requestCount(QStringLiteral("/held")), 1);
     // Another request gets through while the first one is held.
     QCOMPARE(fetch(*m_network, "GET", url(QStringLiteral("/free")), trustingTls(*m_server)).status, 200);
     QCOMPARE(heldMeta.count(), 0);
@@ -237,7 +237,7 @@ void DevServerTest::stallStopsTheBodyMidway()
     QNetworkReply *reply = m_network->get(request);
     QByteArray received;
     connect(reply, &QNetworkReply::readyRead, reply, [&] { received += reply->readAll(); });
-    QTRY_COMPARE(received.size(), 1000);
+    KORVATH_TRY_COMPARE(received.size(), 1000);
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     QVERIFY(!reply->isFinished());
     reply->abort();
@@ -258,7 +258,7 @@ void DevServerTest::stallStopsTheBodyMidway()
     QSignalSpy gatedDone(gated, &QNetworkReply::finished);
     QByteArray gatedBody;
     connect(gated, &QNetworkReply::readyRead, gated, [&] { gatedBody += gated->readAll(); });
-    QTRY_COMPARE(gatedBody.size(), 1000);
+    KORVATH_TRY_COMPARE(gatedBody.size(), 1000);
     QVERIFY(!gated->isFinished());
     m_server->releaseGate(QStringLiteral("rest"));
     QVERIFY(gatedDone.count() == 1 || gatedDone.wait(korvath::test::waitCapMs));

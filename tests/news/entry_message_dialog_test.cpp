@@ -147,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<ShapedDialog *>(dialog.get()));
         QVERIFY(dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
         dialog->open();
-        QTRY_VERIFY(dialog->isVisible());
+        KORVATH_TRY_VERIFY(dialog->isVisible());
         QVERIFY(!dialog->testAttribute(Qt::WA_TranslucentBackground));
         QVERIFY(!dialog->mask().contains(QPoint(0, 0)));
         QVERIFY(!dialog->mask().contains(QPoint(dialog->width() - 1, dialog->height() - 1)));
@@ -218,7 +218,7 @@ private Q_SLOTS:
         int suppressed = 0;
         auto dialog = makeDialog(announcement(), false, [&shown] { ++shown; }, [&suppressed] { ++suppressed; });
         dialog->open();
-        QTRY_COMPARE(shown, 1);
+        KORVATH_TRY_COMPARE(shown, 1);
         if (tick || close.startsWith(u"untick"_s))
             dialog->dontShowAgainBox()->click();
         if (close.startsWith(u"untick"_s))
@@ -374,7 +374,7 @@ private Q_SLOTS:
         auto dialog = makeDialog(announcement(QJsonValue(false), QJsonValue(2), html));
         dialog->open();
         dialog->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), dialog.get());
+        KORVATH_TRY_COMPARE(QApplication::activeWindow(), dialog.get());
         const QStringList addresses{site + u"/a"_s, site + u"/b"_s, site + u"/c"_s};
         const QStringList texts{u"پیوند نخست"_s, u"دوم"_s, u"سوم"_s};
 
@@ -382,7 +382,7 @@ private Q_SLOTS:
             if (again) {
                 ThemeController::instance().setMode(ThemeMode::Dark);
                 // The new paragraphs show, and are laid out, on the next turns of the loop.
-                QTRY_VERIFY(dialog->body()->paragraphs().first()->isVisible());
+                KORVATH_TRY_VERIFY(dialog->body()->paragraphs().first()->isVisible());
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             }
             QList<QWidget *> stops;

@@ -146,7 +146,7 @@ void FocusKeeperTest::focusLandsOnAShownControl()
         stage.keeper->awaitContent();
         first->hide();
         stage.other->hide();
-        QTRY_VERIFY(stage.keeper->waiting());
+        KORVATH_TRY_VERIFY(stage.keeper->waiting());
         QCoreApplication::processEvents();
         // The page keeps it meanwhile.
         QCOMPARE(QApplication::focusWidget(), stage.navigator->top());
@@ -173,7 +173,7 @@ void FocusKeeperTest::focusLandsOnAShownControl()
                     : expected == u"before" ? static_cast<QWidget *>(stage.before)
                                             : pushed.data();
     QVERIFY(want);
-    QTRY_COMPARE(QApplication::focusWidget(), want);
+    KORVATH_TRY_COMPARE(QApplication::focusWidget(), want);
     // Nothing more comes after it.
     QCoreApplication::processEvents();
     QCOMPARE(QApplication::focusWidget(), want);

@@ -148,12 +148,12 @@ private Q_SLOTS:
         Stage stage(control(kind));
         QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
         QTest::mouseClick(stage.start, Qt::LeftButton);
-        QTRY_VERIFY(stage.start->hasFocus());
+        KORVATH_TRY_VERIFY(stage.start->hasFocus());
         QCOMPARE(FocusMarks::markedControl(), nullptr);
         const QImage plain = picture(stage.target);
 
         QTest::keyClick(stage.start, Qt::Key_Tab);
-        QTRY_COMPARE(QApplication::focusWidget(), stage.target);
+        KORVATH_TRY_COMPARE(QApplication::focusWidget(), stage.target);
         QCOMPARE(FocusMarks::markedControl(), stage.target);
         const QImage marked = picture(stage.target);
         QCOMPARE(marked.size(), plain.size());
@@ -182,7 +182,7 @@ private Q_SLOTS:
 
         // Back to the first: the ring moves on and the control looks as it did.
         QTest::keyClick(stage.target, Qt::Key_Backtab);
-        QTRY_COMPARE(QApplication::focusWidget(), stage.start);
+        KORVATH_TRY_COMPARE(QApplication::focusWidget(), stage.start);
         QCOMPARE(FocusMarks::markedControl(), stage.start);
         QCOMPARE(picture(stage.target), plain);
     }
@@ -194,12 +194,12 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
         stage.start->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(stage.start, Qt::Key_Tab);
-        QTRY_COMPARE(FocusMarks::markedControl(), stage.target);
+        KORVATH_TRY_COMPARE(FocusMarks::markedControl(), stage.target);
         QTest::mouseClick(stage.start, Qt::LeftButton);
-        QTRY_VERIFY(stage.start->hasFocus());
+        KORVATH_TRY_VERIFY(stage.start->hasFocus());
         QCOMPARE(FocusMarks::markedControl(), nullptr);
         QTest::mouseClick(stage.target, Qt::LeftButton);
-        QTRY_VERIFY(stage.target->hasFocus());
+        KORVATH_TRY_VERIFY(stage.target->hasFocus());
         QCOMPARE(FocusMarks::markedControl(), nullptr);
         // A modifier alone is no sign of the keyboard; any other key is.
         QTest::keyClick(stage.target, Qt::Key_Shift);
@@ -219,12 +219,12 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
         stage.start->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(stage.start, Qt::Key_Tab);
-        QTRY_COMPARE(FocusMarks::markedControl(), stage.target);
+        KORVATH_TRY_COMPARE(FocusMarks::markedControl(), stage.target);
         other->setFocus(Qt::OtherFocusReason);
         QCOMPARE(FocusMarks::markedControl(), other);
 
         QTest::mouseClick(stage.target, Qt::LeftButton);
-        QTRY_VERIFY(stage.target->hasFocus());
+        KORVATH_TRY_VERIFY(stage.target->hasFocus());
         stage.target->hide();
         QVERIFY(!stage.target->hasFocus());
         QVERIFY(QApplication::focusWidget());
@@ -245,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
         stage.start->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(stage.start, Qt::Key_Tab);
-        QTRY_VERIFY(stage.target->hasFocus());
+        KORVATH_TRY_VERIFY(stage.target->hasFocus());
         QCOMPARE(FocusMarks::markedControl(), nullptr);
     }
 
@@ -256,7 +256,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
         stage.start->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(stage.start, Qt::Key_Tab);
-        QTRY_COMPARE(FocusMarks::markedControl(), stage.target);
+        KORVATH_TRY_COMPARE(FocusMarks::markedControl(), stage.target);
 
         QWidget other;
         other.resize(100, 100);
@@ -266,7 +266,7 @@ private Q_SLOTS:
         QCOMPARE(FocusMarks::markedControl(), nullptr);
         stage.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
-        QTRY_COMPARE(FocusMarks::markedControl(), stage.target);
+        KORVATH_TRY_COMPARE(FocusMarks::markedControl(), stage.target);
     }
 
     // The ring covers the control as it grows, and a control that goes takes its ring along.
@@ -276,11 +276,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
         stage.start->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(stage.start, Qt::Key_Tab);
-        QTRY_COMPARE(FocusMarks::markedControl(), stage.target);
+        KORVATH_TRY_COMPARE(FocusMarks::markedControl(), stage.target);
         auto *ring = stage.target->findChild<QWidget *>(u"focus-ring"_s);
         QVERIFY(ring);
         stage.target->setMinimumHeight(90);
-        QTRY_COMPARE(stage.target->height(), 90);
+        KORVATH_TRY_COMPARE(stage.target->height(), 90);
         QCOMPARE(ring->geometry(), stage.target->rect());
         delete stage.target;
         QCOMPARE(FocusMarks::markedControl(), nullptr);
@@ -290,7 +290,7 @@ private Q_SLOTS:
         next->show();
         stage.start->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(stage.start, Qt::Key_Tab);
-        QTRY_COMPARE(FocusMarks::markedControl(), next);
+        KORVATH_TRY_COMPARE(FocusMarks::markedControl(), next);
     }
 };
 

@@ -84,7 +84,7 @@ void MotionHoldTest::holdsWhileTheReaderIsAtIt()
     }
     outside->setFocus(Qt::TabFocusReason);
     pointerLeaves(area);
-    QTRY_COMPARE(changes.size(), 2);
+    KORVATH_TRY_COMPARE(changes.size(), 2);
     QVERIFY(!hold.held());
     QCOMPARE(changes.last().at(0).toBool(), false);
 }
