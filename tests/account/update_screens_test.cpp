@@ -370,7 +370,7 @@ void UpdateScreensTest::bannerHoldsForTheReaderAndGivesTheFocusBack()
         updates.get());
     layout->addWidget(&presentation);
     shell.show();
-    QVERIFY(QTest::qWaitForWindowActive(&shell));
+    QVERIFY(QTest::qWaitForWindowActive(&shell, waitCapMs));
     presentation.setActive(true);
     KORVATH_TRY_VERIFY(presentation.notice() && presentation.notice()->isVisible());
     m_fixture->clock.advance(std::chrono::milliseconds(4000));

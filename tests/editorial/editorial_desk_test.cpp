@@ -434,7 +434,7 @@ private Q_SLOTS:
             QTest::mouseClick(bar->backButton(), Qt::LeftButton);
         } else {
             m_site->navigator->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(m_site->navigator.get()));
+            QVERIFY(QTest::qWaitForWindowActive(m_site->navigator.get(), test::waitCapMs));
             QTest::keyClick(m_site->navigator->windowHandle(), Qt::Key_Escape);
         }
         KORVATH_TRY_COMPARE(m_site->navigator->top(), root);
