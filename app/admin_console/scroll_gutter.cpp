@@ -8,16 +8,16 @@
 namespace korvath {
 
 ScrollGutter::ScrollGutter(QScrollArea *scroll, QLayout *column)
-    : QObject(scroll), m_scroll(scroll), m_column(column), m_margins(column->contentsMargins())
+    : QObject(scroll), m_scroll(scroll), m_viewport(scroll->viewport()), m_column(column), m_margins(column->contentsMargins())
 {
     // The view narrows or widens by the bar's width when the bar comes or goes.
-    scroll->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     fit();
 }
 
 bool ScrollGutter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_viewport && event->type() == QEvent::Resize)
         fit();
     return QObject::eventFilter(watched, event);
 }

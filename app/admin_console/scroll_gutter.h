@@ -6,6 +6,7 @@
 
 class QLayout;
 class QScrollArea;
+class QWidget;
 
 namespace korvath {
 
@@ -33,6 +34,9 @@ private:
     void fit();
 
     QScrollArea *m_scroll;
+    // Known without asking the scroll area: the filter sees the view's events while the scroll
+    // area is being destroyed too.
+    QPointer<QWidget> m_viewport;
     QPointer<QLayout> m_column;
     QMargins m_margins;
 };

@@ -29,9 +29,9 @@ QWidget *firstControl(QWidget *field)
 
 } // namespace
 
-ScrollHold::ScrollHold(QScrollArea *scroll) : QObject(scroll), m_scroll(scroll), m_room(new QWidget)
+ScrollHold::ScrollHold(QScrollArea *scroll) : QObject(scroll), m_scroll(scroll), m_list(scroll->widget()), m_room(new QWidget)
 {
-    QWidget *list = scroll->widget();
+    QWidget *list = m_list;
     m_column = list ? qobject_cast<QBoxLayout *>(list->layout()) : nullptr;
     // Room is made below a column only.
     if (m_column && m_column->direction() != QBoxLayout::TopToBottom)
@@ -150,7 +150,7 @@ int ScrollHold::answerTop() const
 bool ScrollHold::eventFilter(QObject *watched, QEvent *event)
 {
     // The list itself moves as it scrolls; the widgets watched inside it move when laid out.
-    const bool list = watched == m_scroll->widget();
+    const bool list = watched == m_list;
     if (m_pinned && ((list && event->type() == QEvent::Resize) || (!list && event->type() == QEvent::Move)))
         hold();
     return QObject::eventFilter(watched, event);

@@ -77,6 +77,9 @@ private:
     void moveBack();
 
     QScrollArea *m_scroll;
+    // The list it was made for, known without asking the scroll area: the filter sees the list's
+    // events while the scroll area is being destroyed too.
+    QPointer<QWidget> m_list;
     QBoxLayout *m_column = nullptr;
     QWidget *m_room;
     QPointer<QWidget> m_anchor;
