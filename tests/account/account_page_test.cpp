@@ -150,13 +150,13 @@ void AccountPageTest::signsInWithTheInvisibleProof()
     page.submitButton()->click();
     QVERIFY(page.isBusy());
     QVERIFY(!page.submitButton()->isEnabled());
-    QTRY_VERIFY(m_fixture->client->signedIn());
+    KORVATH_TRY_VERIFY(m_fixture->client->signedIn());
     QCOMPARE(server().requestCount(api(u"Captcha/Create"_s)), 0);
     // The session is stored once the client is signed in, a few events later.
-    QTRY_VERIFY(m_fixture->storedSession.has_value());
+    KORVATH_TRY_VERIFY(m_fixture->storedSession.has_value());
     const QJsonObject body = server().requestsTo(api(u"Authentication/GenerateToken"_s)).last().jsonBody();
     QCOMPARE(body.value(u"userName"_s).toString(), u"sara"_s);
-    QTRY_VERIFY(!page.isBusy());
+    KORVATH_TRY_VERIFY(!page.isBusy());
     QVERIFY(page.passwordField()->text().isEmpty());
 }
 
@@ -169,7 +169,7 @@ void AccountPageTest::oldServerSwitchesToTheCaptchaForGood()
     AccountPage page(m_fixture->client.get(), false, m_fixture->settings.get());
     fill(page, u"sara"_s, u"secret"_s);
     page.submitButton()->click();
-    QTRY_VERIFY(page.captchaMode() && page.captcha().has_value() && !page.isBusy());
+    KORVATH_TRY_VERIFY(page.captchaMode() && page.captcha().has_value() && !page.isBusy());
     QCOMPARE(page.failureText(), u"نسخهٔ فعلی سرور به عبارت امنیتی نیاز دارد؛ پس از به‌روزرسانی، ورود بدون این مرحله انجام می‌شود."_s);
     QVERIFY(page.captchaRow()->isVisibleTo(&page));
     QVERIFY(page.passwordField()->text().isEmpty());
@@ -179,7 +179,7 @@ void AccountPageTest::oldServerSwitchesToTheCaptchaForGood()
     page.passwordField()->setText(u"secret"_s);
     page.captchaField()->setText(u" 4821 "_s);
     page.submitButton()->click();
-    QTRY_VERIFY(m_fixture->client->signedIn());
+    KORVATH_TRY_VERIFY(m_fixture->client->signedIn());
     const QJsonObject body = server().requestsTo(api(u"Authentication/GenerateToken"_s)).last().jsonBody();
     QCOMPARE(body.value(u"key"_s).toString(), u"k1"_s);
     QCOMPARE(body.value(u"captcha"_s).toString(), u"4821"_s);
@@ -206,19 +206,19 @@ void AccountPageTest::captchaAgeRule()
     AccountPage page(m_fixture->client.get(), false, m_fixture->settings.get());
     fill(page, u"sara"_s, u"secret"_s);
     page.submitButton()->click();
-    QTRY_VERIFY(page.captcha().has_value() && !page.isBusy());
+    KORVATH_TRY_VERIFY(page.captcha().has_value() && !page.isBusy());
     m_fixture->clock.advance(std::chrono::milliseconds(ageMs));
     page.passwordField()->setText(u"secret"_s);
     page.captchaField()->setText(u"4821"_s);
     const int tries = server().requestCount(api(u"Authentication/GenerateToken"_s));
     page.submitButton()->click();
     if (used) {
-        QTRY_VERIFY(m_fixture->client->signedIn());
+        KORVATH_TRY_VERIFY(m_fixture->client->signedIn());
         QCOMPARE(server().requestCount(api(u"Captcha/Create"_s)), 1);
         return;
     }
-    QTRY_COMPARE(page.failureText(), u"عبارت امنیتی تازه شد؛ پاسخ عبارت جدید را وارد کنید."_s);
-    QTRY_VERIFY(page.captcha().has_value());
+    KORVATH_TRY_COMPARE(page.failureText(), u"عبارت امنیتی تازه شد؛ پاسخ عبارت جدید را وارد کنید."_s);
+    KORVATH_TRY_VERIFY(page.captcha().has_value());
     QCOMPARE(server().requestCount(api(u"Captcha/Create"_s)), 2);
     QCOMPARE(server().requestCount(api(u"Authentication/GenerateToken"_s)), tries);
     // The password stays for the next try; the answer goes with the old picture.
@@ -234,11 +234,11 @@ void AccountPageTest::wrongCaptchaGetsAFreshOne()
     AccountPage page(m_fixture->client.get(), false, m_fixture->settings.get());
     fill(page, u"sara"_s, u"secret"_s);
     page.submitButton()->click();
-    QTRY_VERIFY(page.captcha().has_value() && !page.isBusy());
+    KORVATH_TRY_VERIFY(page.captcha().has_value() && !page.isBusy());
     page.passwordField()->setText(u"secret"_s);
     page.captchaField()->setText(u"0000"_s);
     page.submitButton()->click();
-    QTRY_VERIFY(!page.isBusy() && server().requestCount(api(u"Captcha/Create"_s)) == 2);
+    KORVATH_TRY_VERIFY(!page.isBusy() && server().requestCount(api(u"Captcha/Create"_s)) == 2);
     QCOMPARE(page.failureText(), u"تأیید امنیتی درست نبود."_s);
     QVERIFY(page.passwordField()->text().isEmpty());
     QVERIFY(page.captchaMode());
@@ -248,7 +248,7 @@ void AccountPageTest::wrongCaptchaGetsAFreshOne()
     page.passwordField()->setText(u"secret"_s);
     page.captchaField()->setText(u"0000"_s);
     page.submitButton()->click();
-    QTRY_VERIFY(!page.isBusy() && !page.captcha().has_value());
+    KORVATH_TRY_VERIFY(!page.isBusy() && !page.captcha().has_value());
     QVERIFY(!page.submitButton()->isEnabled());
 }
 
@@ -277,9 +277,9 @@ void AccountPageTest::fieldChecks()
         QVERIFY(!page.userNameField()->errorText().isEmpty() || !page.passwordField()->errorText().isEmpty());
         return;
     }
-    QTRY_VERIFY(server().requestCount(api(u"Authentication/GenerateToken"_s)) == 1);
+    KORVATH_TRY_VERIFY(server().requestCount(api(u"Authentication/GenerateToken"_s)) == 1);
     QCOMPARE(server().requestsTo(api(u"Authentication/GenerateToken"_s)).first().jsonBody().value(u"password"_s).toString(), password);
-    QTRY_COMPARE(page.failureText(), u"نام کاربری یا رمز عبور درست نیست."_s);
+    KORVATH_TRY_COMPARE(page.failureText(), u"نام کاربری یا رمز عبور درست نیست."_s);
 }
 
 void AccountPageTest::providerButtons_data()
@@ -305,7 +305,7 @@ void AccountPageTest::providerButtons()
     QFETCH(QStringList, providers);
     server().reply("GET", api(u"Setting/GetPublic"_s), DevReply::json(settings));
     AccountPage page(m_fixture->client.get(), false, m_fixture->settings.get());
-    QTRY_VERIFY(page.providersKnown());
+    KORVATH_TRY_VERIFY(page.providersKnown());
     QCOMPARE(server().requestCount(api(u"Setting/GetPublic"_s)), 1);
     QCOMPARE(page.providers(), providers);
     QCOMPARE(page.providerButtons().size(), providers.size());
@@ -354,10 +354,10 @@ void AccountPageTest::providerSignUpOffersAPassword()
     PageNavigator navigator;
     auto *page = new AccountPage(m_fixture->client.get(), false, m_fixture->settings.get());
     navigator.setRoot(page);
-    QTRY_COMPARE(page->providers(), (QStringList{u"google"_s, u"yahoo"_s}));
+    KORVATH_TRY_COMPARE(page->providers(), (QStringList{u"google"_s, u"yahoo"_s}));
     page->providerButtons().first()->click();
     QVERIFY(page->providerCover());
-    QTRY_COMPARE(m_dialogs->requests.size(), 1);
+    KORVATH_TRY_COMPARE(m_dialogs->requests.size(), 1);
     const QPointer<QDialog> offer = m_dialogs->requests.first().dialog;
     QVERIFY(qobject_cast<ChoosePasswordOffer *>(offer.data()));
     QVERIFY(m_fixture->client->signedIn());
@@ -370,7 +370,7 @@ void AccountPageTest::providerSignUpOffersAPassword()
     }
     m_dialogs->answer(answer);
     // The flow lets the offer go once it has its answer, right after it opened the page or not.
-    QTRY_VERIFY(!offer);
+    KORVATH_TRY_VERIFY(!offer);
     auto *password = qobject_cast<PasswordPage *>(navigator.top());
     QCOMPARE(password != nullptr, opened);
     if (password) {
@@ -399,9 +399,9 @@ void AccountPageTest::leavingThePageEndsTheProviderFlow()
         result.success();
     });
     auto page = std::make_unique<AccountPage>(m_fixture->client.get(), false, m_fixture->settings.get());
-    QTRY_VERIFY(!page->providerButtons().isEmpty());
+    KORVATH_TRY_VERIFY(!page->providerButtons().isEmpty());
     page->providerButtons().first()->click();
-    QTRY_VERIFY(opened);
+    KORVATH_TRY_VERIFY(opened);
     const QUrl callback(redirect);
     page.reset();
     QTcpSocket late;
@@ -435,7 +435,7 @@ void AccountPageTest::signedInPageSignsOut()
     QVERIFY(!page.settingsButton()->isVisibleTo(&page));
     QCOMPARE(page.signOutButton()->text(), u"خروج از حساب"_s);
     page.signOutButton()->click();
-    QTRY_VERIFY(!m_fixture->client->signedIn());
+    KORVATH_TRY_VERIFY(!m_fixture->client->signedIn());
     QCOMPARE(server().requestCount(api(u"BrowserSession/Logout"_s)), 1);
 }
 
@@ -448,9 +448,9 @@ void AccountPageTest::saysOnceThatTheSessionIsNotRemembered()
     page->userNameField()->setText(QStringLiteral("sara"));
     page->passwordField()->setText(QStringLiteral("secret"));
     page->submitButton()->click();
-    QTRY_VERIFY(m_fixture->client->signedIn() && m_fixture->client->profile());
+    KORVATH_TRY_VERIFY(m_fixture->client->signedIn() && m_fixture->client->profile());
     QVERIFY(page->failureText().isEmpty());
-    QTRY_VERIFY(!page->isBusy());
+    KORVATH_TRY_VERIFY(!page->isBusy());
     // The signed-in page that the shell builds next says it once.
     page = std::make_unique<AccountPage>(m_fixture->client.get(), false, m_fixture->settings.get());
     QVERIFY(page->findChild<QWidget *>(QStringLiteral("account-unremembered")));
@@ -488,10 +488,10 @@ void AccountPageTest::passwordPageBodies()
     page->newField()->setText(u"new-pass 1"_s);
     page->repeatField()->setText(u"new-pass 1"_s);
     page->saveButton()->click();
-    QTRY_VERIFY(!m_fixture->client->signedIn());
+    KORVATH_TRY_VERIFY(!m_fixture->client->signedIn());
     QCOMPARE(server().requestsTo(api(action)).first().body, body);
     QVERIFY(server().requestsTo(api(action)).first().hasHeader("Authorization"));
-    QTRY_COMPARE(notices.message(), u"رمز تغییر کرد؛ با رمز جدید وارد شوید."_s);
+    KORVATH_TRY_COMPARE(notices.message(), u"رمز تغییر کرد؛ با رمز جدید وارد شوید."_s);
     QCOMPARE(navigator.depth(), 1);
 }
 
@@ -521,7 +521,7 @@ void AccountPageTest::passwordPageChecksAndRefusals()
     page.newField()->setText(u"eight888"_s);
     page.repeatField()->setText(u"eight888"_s);
     page.saveButton()->click();
-    QTRY_VERIFY(!page.isBusy() && !page.errorText().isEmpty());
+    KORVATH_TRY_VERIFY(!page.isBusy() && !page.errorText().isEmpty());
     QCOMPARE(page.errorText(), u"تغییر رمز تأیید نشد؛ رمز فعلی و اتصال را بررسی کنید."_s);
     QVERIFY(m_fixture->client->signedIn());
     QVERIFY(page.currentField()->text().isEmpty() && page.newField()->text().isEmpty() && page.repeatField()->text().isEmpty());
@@ -530,7 +530,7 @@ void AccountPageTest::passwordPageChecksAndRefusals()
     page.newField()->setText(u"eight888"_s);
     page.repeatField()->setText(u"eight888"_s);
     page.saveButton()->click();
-    QTRY_VERIFY(!page.isBusy());
+    KORVATH_TRY_VERIFY(!page.isBusy());
     QCOMPARE(page.errorText(), u"تغییر رمز تأیید نشد؛ رمز فعلی و اتصال را بررسی کنید."_s);
 }
 
@@ -550,8 +550,8 @@ void AccountPageTest::passwordChangeEndsTheSessionOnTheServerToo()
     page.newField()->setText(u"korvath-demo-2"_s);
     page.repeatField()->setText(u"korvath-demo-2"_s);
     page.saveButton()->click();
-    QTRY_VERIFY(!m_fixture->client->signedIn());
-    QTRY_VERIFY(!m_fixture->storedSession);
+    KORVATH_TRY_VERIFY(!m_fixture->client->signedIn());
+    KORVATH_TRY_VERIFY(!m_fixture->storedSession);
     QCOMPARE(server().requestCount(api(u"BrowserSession/Logout"_s)), 1);
     // The old refresh token no longer works.
     QNetworkAccessManager network;
@@ -574,12 +574,12 @@ void AccountPageTest::passwordPageForAnotherAccountDoesNothing()
     page.newField()->setText(u"eight888"_s);
     page.repeatField()->setText(u"eight888"_s);
     page.saveButton()->click();
-    QTRY_COMPARE(server().requestCount(api(u"Authentication/ChangePassword"_s)), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(api(u"Authentication/ChangePassword"_s)), 1);
     // Another account signs in while the change is on its way.
     await(m_fixture->client->endLocalSession());
     m_fixture->signIn();
     server().releaseGate(u"change"_s);
-    QTRY_VERIFY(!page.isBusy());
+    KORVATH_TRY_VERIFY(!page.isBusy());
     QVERIFY(m_fixture->client->signedIn());
     QCOMPARE(server().requestCount(api(u"BrowserSession/Logout"_s)), 0);
     QVERIFY(!page.owns());
@@ -605,7 +605,7 @@ void AccountPageTest::passwordRefusalIsSaidBelowItsButton()
     navigator.show();
     auto *page = new PasswordPage(m_fixture->client.get(), false);
     navigator.push(page);
-    QTRY_VERIFY(page->saveButton()->isVisible());
+    KORVATH_TRY_VERIFY(page->saveButton()->isVisible());
     page->currentField()->setText(u"old-pass"_s);
     page->newField()->setText(u"eight888"_s);
     page->repeatField()->setText(u"eight888"_s);
@@ -616,11 +616,11 @@ void AccountPageTest::passwordRefusalIsSaidBelowItsButton()
     };
     const int before = where();
     QTest::mouseClick(save, Qt::LeftButton);
-    QTRY_VERIFY(page->isBusy());
+    KORVATH_TRY_VERIFY(page->isBusy());
     QCOMPARE(where(), before);
-    QTRY_COMPARE(server().requestCount(change), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(change), 1);
     server().releaseGate(u"change"_s);
-    QTRY_VERIFY(!page->isBusy() && !page->errorText().isEmpty());
+    KORVATH_TRY_VERIFY(!page->isBusy() && !page->errorText().isEmpty());
     QCOMPARE(where(), before);
     auto *error = page->findChild<ErrorFeedback *>();
     QVERIFY(error);
@@ -646,7 +646,7 @@ void AccountPageTest::avatarLoadsOnlyWhileSignedInAndAfterChanges()
     QVERIFY(picture.save(&buffer, "WEBP"));
     server().reply("GET", mine, DevReply::raw(200, webp, "image/webp"));
     m_fixture->signIn();
-    QTRY_VERIFY(avatar.hasPicture());
+    KORVATH_TRY_VERIFY(avatar.hasPicture());
     QCOMPARE(server().requestCount(mine), 1);
 
     // A renewal or another notification alone does not reload; a new picture version does.
@@ -656,8 +656,8 @@ void AccountPageTest::avatarLoadsOnlyWhileSignedInAndAfterChanges()
     server().reply("POST", api(QStringLiteral("ProfileImage/Remove")), DevReply::json(QJsonValue::Null));
     server().reply("GET", mine, DevReply::empty(404));
     await(m_fixture->client->removeProfileImage());
-    QTRY_COMPARE(server().requestCount(mine), 2);
-    QTRY_VERIFY(!avatar.hasPicture());
+    KORVATH_TRY_COMPARE(server().requestCount(mine), 2);
+    KORVATH_TRY_VERIFY(!avatar.hasPicture());
 
     await(m_fixture->client->endLocalSession());
     QCoreApplication::processEvents();

@@ -210,7 +210,7 @@ void AvatarTest::viewportSides()
 void AvatarTest::framingLimits()
 {
     ProfilePhotoCrop crop(solidPicture(1600, 1200, "JPG"));
-    QTRY_VERIFY(crop.isDecoded());
+    KORVATH_TRY_VERIFY(crop.isDecoded());
     crop.setAvailable(QSizeF(460, 900));
     QCOMPARE(crop.viewport(), 320.0);
     QVERIFY(qAbs(crop.coverScale() - 320.0 / 1200.0) < 1e-9);
@@ -248,13 +248,13 @@ void AvatarTest::squarePhotoAtZoomOne()
     navigator.setRoot(new QWidget);
     auto *crop = new ProfilePhotoCrop(encoded(square, "PNG"));
     navigator.push(crop);
-    QTRY_VERIFY(crop->isDecoded());
+    KORVATH_TRY_VERIFY(crop->isDecoded());
     crop->setAvailable(QSizeF(460, 900));
     QByteArray chosen;
     connect(crop, &ProfilePhotoCrop::chosen, this, [&chosen](const QByteArray &png) { chosen = png; });
     crop->chooseButton()->click();
     crop->chooseButton()->click();
-    QTRY_COMPARE(navigator.depth(), 1);
+    KORVATH_TRY_COMPARE(navigator.depth(), 1);
     const QImage output = QImage::fromData(chosen, "PNG");
     QCOMPARE(output.size(), QSize(256, 256));
     QCOMPARE(output.pixelColor(10, 10), QColor(Qt::red));
@@ -298,7 +298,7 @@ void AvatarTest::photoDecodingLeavesOtherLoadsAlone()
 void AvatarTest::unreadablePhotoLeavesNoWayForward()
 {
     ProfilePhotoCrop crop(QByteArray("\x89PNG\r\n\x1a\n but nothing after", 26));
-    QTRY_VERIFY(crop.failed());
+    KORVATH_TRY_VERIFY(crop.failed());
     QVERIFY(!crop.chooseButton()->isEnabled());
     QVERIFY(crop.render().isEmpty());
     // A picture cut short after its header is no picture.
@@ -349,7 +349,7 @@ void AvatarTest::mineThatIsNoPictureLeavesTheFallback()
     body = size <= body.size() ? body.left(size) : body + QByteArray(size - body.size(), '\0');
     m_fixture->server.reply("GET", api(u"ProfileImage/Mine"_s), DevReply::raw(200, body, type));
     PrivateProfileAvatar avatar(m_fixture->client.get(), 96, false);
-    QTRY_COMPARE(m_fixture->server.requestCount(api(u"ProfileImage/Mine"_s)), 1);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(api(u"ProfileImage/Mine"_s)), 1);
     QTest::qWait(50);
     QVERIFY(!avatar.hasPicture());
     QCOMPARE(avatar.fallbackInitial(), u"خ"_s);
@@ -377,7 +377,7 @@ void AvatarTest::mineIsDecodedToItsCircle()
     m_fixture->server.reply("GET", api(u"ProfileImage/Mine"_s),
                             DevReply::raw(200, solidPicture(stored.width(), stored.height(), "WEBP"), "image/webp"));
     PrivateProfileAvatar avatar(m_fixture->client.get(), diameter, false);
-    QTRY_VERIFY(avatar.hasPicture());
+    KORVATH_TRY_VERIFY(avatar.hasPicture());
     QCOMPARE(avatar.devicePixelRatioF(), 1.0);
     QCOMPARE(avatar.picture().size(), decoded);
     // The circle is covered to its edge: near its top and its side, the picture's own colour
@@ -399,13 +399,13 @@ void AvatarTest::downloadForAnEarlierOwnerIsDropped()
     const QString mine = api(u"ProfileImage/Mine"_s);
     m_fixture->server.replyOnce("GET", mine, DevReply::raw(200, solidPicture(16, 16, "WEBP"), "image/webp").withGate(u"late"_s));
     PrivateProfileAvatar avatar(m_fixture->client.get(), 25, false);
-    QTRY_COMPARE(m_fixture->server.requestCount(mine), 1);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(mine), 1);
     // Signed out and in again as someone else meanwhile.
     m_fixture->server.reply("GET", mine, DevReply::empty(404));
     await(m_fixture->client->endLocalSession());
     QVERIFY(!avatar.hasPicture());
     m_fixture->signIn();
-    QTRY_COMPARE(m_fixture->server.requestCount(mine), 2);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(mine), 2);
     m_fixture->server.releaseGate(u"late"_s);
     QTest::qWait(100);
     QVERIFY(!avatar.hasPicture());
@@ -428,14 +428,14 @@ void AvatarTest::avatarsShareOneRequest()
     const auto allShowIt = [&avatars] {
         return std::all_of(avatars.cbegin(), avatars.cend(), [](const PrivateProfileAvatar *avatar) { return avatar->hasPicture(); });
     };
-    QTRY_COMPARE(m_fixture->server.requestCount(mine), 1);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(mine), 1);
     m_fixture->server.releaseGate(u"mine"_s);
-    QTRY_VERIFY(allShowIt());
+    KORVATH_TRY_VERIFY(allShowIt());
     QCOMPARE(m_fixture->server.requestCount(mine), 1);
 
     await(m_fixture->client->uploadProfileImage(solidPicture(32, 32, "PNG")));
     QVERIFY(!bar.hasPicture());
-    QTRY_VERIFY(allShowIt());
+    KORVATH_TRY_VERIFY(allShowIt());
     QCOMPARE(m_fixture->server.requestCount(mine), 2);
 }
 
@@ -454,33 +454,33 @@ void AvatarTest::uploadFromAPickedPhotoReloadsEveryAvatar()
     PageNavigator *navigator = page.navigator;
     PrivateProfileAvatar *editable = page.avatar;
     PrivateProfileAvatar bar(m_fixture->client.get(), 25, false);
-    QTRY_VERIFY(!editable->isBusy());
+    KORVATH_TRY_VERIFY(!editable->isBusy());
     QVERIFY(!editable->deleteButton()->isVisibleTo(editable));
     avatarWiped.clear();
     wipeWatch() = avatarWatchWipes;
     editable->cameraButton()->click();
-    QTRY_VERIFY(qobject_cast<ProfilePhotoCrop *>(navigator->top()));
+    KORVATH_TRY_VERIFY(qobject_cast<ProfilePhotoCrop *>(navigator->top()));
     auto *crop = qobject_cast<ProfilePhotoCrop *>(navigator->top());
     QVERIFY(editable->isBusy());
     QVERIFY(!editable->cameraButton()->isEnabled());
-    QTRY_VERIFY(crop->isDecoded());
+    KORVATH_TRY_VERIFY(crop->isDecoded());
     crop->setAvailable(QSizeF(460, 900));
     crop->chooseButton()->click();
-    QTRY_VERIFY(!editable->isBusy());
+    KORVATH_TRY_VERIFY(!editable->isBusy());
     QCOMPARE(m_fixture->server.requestCount(api(u"ProfileImage/Upload"_s)), 1);
     // The picked photo, framed and sent, is zeroed.
     const qsizetype pickedSize = QFileInfo(path).size();
     QVERIFY(std::any_of(avatarWiped.cbegin(), avatarWiped.cend(),
                         [pickedSize](const QPair<qsizetype, bool> &wiped) { return wiped.first == pickedSize && wiped.second; }));
     wipeWatch() = nullptr;
-    QTRY_VERIFY(editable->hasPicture() && bar.hasPicture());
+    KORVATH_TRY_VERIFY(editable->hasPicture() && bar.hasPicture());
     QVERIFY(editable->deleteButton()->isVisibleTo(editable));
 
     // Leaving the crop page uploads nothing.
     editable->cameraButton()->click();
-    QTRY_VERIFY(qobject_cast<ProfilePhotoCrop *>(navigator->top()));
+    KORVATH_TRY_VERIFY(qobject_cast<ProfilePhotoCrop *>(navigator->top()));
     QVERIFY(navigator->pop());
-    QTRY_VERIFY(!editable->isBusy());
+    KORVATH_TRY_VERIFY(!editable->isBusy());
     QCOMPARE(m_fixture->server.requestCount(api(u"ProfileImage/Upload"_s)), 1);
 
     // A file the picker refuses ends in the snack bar.
@@ -492,7 +492,7 @@ void AvatarTest::uploadFromAPickedPhotoReloadsEveryAvatar()
         result.success(fake.fileName());
     });
     editable->cameraButton()->click();
-    QTRY_VERIFY(!editable->isBusy());
+    KORVATH_TRY_VERIFY(!editable->isBusy());
     QVERIFY(notices.showsError());
     QCOMPARE(notices.message(), u"ذخیرهٔ تصویر تأیید نشد؛ تصویر معتبر و کمتر از دو مگابایت انتخاب کنید."_s);
 }
@@ -520,20 +520,20 @@ void AvatarTest::savingShowsOnceTheCropIsConfirmed()
     };
 
     editable->cameraButton()->click();
-    QTRY_VERIFY(qobject_cast<ProfilePhotoCrop *>(navigator->top()));
+    KORVATH_TRY_VERIFY(qobject_cast<ProfilePhotoCrop *>(navigator->top()));
     auto *crop = qobject_cast<ProfilePhotoCrop *>(navigator->top());
-    QTRY_VERIFY(crop->isDecoded());
+    KORVATH_TRY_VERIFY(crop->isDecoded());
     QVERIFY(editable->isBusy());
     QCOMPARE(editable->progressText(), QString());
     QVERIFY(!savingShown());
 
     crop->setAvailable(QSizeF(460, 900));
     crop->chooseButton()->click();
-    QTRY_COMPARE(m_fixture->server.requestCount(api(u"ProfileImage/Upload"_s)), 1);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(api(u"ProfileImage/Upload"_s)), 1);
     QCOMPARE(editable->progressText(), saving);
     QVERIFY(savingShown());
     m_fixture->server.releaseGate(u"upload"_s);
-    QTRY_VERIFY(!editable->isBusy());
+    KORVATH_TRY_VERIFY(!editable->isBusy());
     QCOMPARE(editable->progressText(), QString());
     QVERIFY(!savingShown());
 }
@@ -544,12 +544,12 @@ void AvatarTest::deleteAsksAndRespectsOtherChanges()
     // A picture is on the server.
     await(m_fixture->client->uploadProfileImage(solidPicture(64, 64, "PNG")));
     PrivateProfileAvatar avatar(m_fixture->client.get(), 104, true);
-    QTRY_VERIFY(avatar.hasPicture());
+    KORVATH_TRY_VERIFY(avatar.hasPicture());
 
     // The picture changed elsewhere while the question was open: nothing is deleted.
     m_dialogs->holdUnanswered = true;
     auto asking = start(avatar.remove());
-    QTRY_COMPARE(m_dialogs->waiting(), 1);
+    KORVATH_TRY_COMPARE(m_dialogs->waiting(), 1);
     QVERIFY(avatar.isConfirming());
     QVERIFY(!avatar.cameraButton()->isEnabled() && !avatar.deleteButton()->isEnabled());
     QCOMPARE(m_dialogs->requests.last().title, u"حذف تصویر پروفایل؟"_s);
@@ -558,7 +558,7 @@ void AvatarTest::deleteAsksAndRespectsOtherChanges()
     m_dialogs->answer(true);
     asking.result();
     QCOMPARE(m_fixture->server.requestCount(api(u"ProfileImage/Remove"_s)), 0);
-    QTRY_VERIFY(avatar.hasPicture());
+    KORVATH_TRY_VERIFY(avatar.hasPicture());
 
     // Answered no: nothing.
     m_dialogs->answer(false);
@@ -593,7 +593,7 @@ void AvatarTest::historyShowsTwentyInTehranTime()
 
     serveSamples();
     AccountHistoryPage page(m_fixture->client.get());
-    QTRY_COMPARE(page.entries().size(), 20);
+    KORVATH_TRY_COMPARE(page.entries().size(), 20);
     QCOMPARE(m_fixture->server.requestCount(api(u"Authentication/GetLoginHistory"_s)), 1);
     QCOMPARE(page.entries().first().title, u"ورود به حساب"_s);
     // A renewal or a profile change does not load again.
@@ -608,7 +608,7 @@ void AvatarTest::historyFailuresOfferARetry()
     const QString history = api(u"Authentication/GetLoginHistory"_s);
     m_fixture->server.reply("GET", history, DevReply::json(QJsonObject{{u"events"_s, QJsonArray()}}));
     AccountHistoryPage page(m_fixture->client.get());
-    QTRY_COMPARE(page.failureText(), u"تاریخچه دریافت نشد."_s);
+    KORVATH_TRY_COMPARE(page.failureText(), u"تاریخچه دریافت نشد."_s);
     QAbstractButton *retry = nullptr;
     for (QAbstractButton *button : page.findChildren<QAbstractButton *>()) {
         if (button->text() == u"تلاش دوباره"_s)
@@ -617,7 +617,7 @@ void AvatarTest::historyFailuresOfferARetry()
     QVERIFY(retry);
     m_fixture->server.reply("GET", history, DevReply::json(QJsonArray{QJsonObject{{u"eventType"_s, u"SignIn"_s}}, 7}));
     retry->click();
-    QTRY_VERIFY(!page.isLoading());
+    KORVATH_TRY_VERIFY(!page.isLoading());
     QCOMPARE(page.failureText(), u"تاریخچه دریافت نشد."_s);
     m_fixture->server.reply("GET", history, DevReply::json(QJsonArray()));
     for (QAbstractButton *button : page.findChildren<QAbstractButton *>()) {
@@ -625,14 +625,14 @@ void AvatarTest::historyFailuresOfferARetry()
             retry = button;
     }
     retry->click();
-    QTRY_VERIFY(!page.isLoading() && page.failureText().isEmpty());
+    KORVATH_TRY_VERIFY(!page.isLoading() && page.failureText().isEmpty());
     QVERIFY(page.entries().isEmpty());
 
     // Another account: the page says so and asks nothing.
     await(m_fixture->client->endLocalSession());
     QCOMPARE(page.boundary()->state(), AccountBoundary::State::SignInNeeded);
     m_fixture->signIn();
-    QTRY_VERIFY(page.boundary()->content());
+    KORVATH_TRY_VERIFY(page.boundary()->content());
     QVERIFY(!page.owns());
     QCOMPARE(m_fixture->server.requestCount(history), 3);
 }
@@ -647,14 +647,14 @@ void AvatarTest::historyOpenedSignedOutIsForTheFirstAccountShown()
 
     // The first account that signs in is the page's: its history loads.
     m_fixture->signIn();
-    QTRY_COMPARE(page.entries().size(), 1);
+    KORVATH_TRY_COMPARE(page.entries().size(), 1);
     QVERIFY(page.owns());
     QCOMPARE(m_fixture->server.requestCount(history), 1);
 
     // Not the one after it: nothing is asked for that one.
     await(m_fixture->client->endLocalSession());
     m_fixture->signIn();
-    QTRY_VERIFY(page.boundary()->content());
+    KORVATH_TRY_VERIFY(page.boundary()->content());
     QVERIFY(!page.owns());
     QCOMPARE(m_fixture->server.requestCount(history), 1);
 }

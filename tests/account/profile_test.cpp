@@ -226,7 +226,7 @@ void ProfileTest::saveSendsTheFormInOrder()
     const int loads = m_fixture->server.requestCount(api(u"Authentication/GetProfile"_s));
     shown->saveButton()->click();
     QVERIFY(shown->isBusy());
-    QTRY_VERIFY(!shown->isBusy());
+    KORVATH_TRY_VERIFY(!shown->isBusy());
     QCOMPARE(m_fixture->server.requestsTo(api(u"Authentication/UpdateProfile"_s)).first().body, body);
     QCOMPARE(m_notices->message(), u"مشخصات ذخیره شد."_s);
     // The client's profile and the page were both loaded again.
@@ -253,12 +253,12 @@ void ProfileTest::refusedSaveShowsNoNotice()
     auto page = openPage(fullProfile());
     m_fixture->server.reply("POST", api(u"Authentication/UpdateProfile"_s), DevReply::json(QJsonValue(false)));
     page->saveButton()->click();
-    QTRY_VERIFY(!page->isBusy());
+    KORVATH_TRY_VERIFY(!page->isBusy());
     QCOMPARE(page->errorText(), u"ذخیره مشخصات تأیید نشد؛ اتصال و مقادیر را بررسی کنید."_s);
     QVERIFY(m_notices->message().isEmpty());
     m_fixture->server.reply("POST", api(u"Authentication/UpdateProfile"_s), DevReply::failure(u"پیام سرور"_s));
     page->saveButton()->click();
-    QTRY_VERIFY(!page->isBusy());
+    KORVATH_TRY_VERIFY(!page->isBusy());
     QCOMPARE(page->errorText(), u"ذخیره مشخصات تأیید نشد؛ اتصال و مقادیر را بررسی کنید."_s);
 }
 
@@ -281,7 +281,7 @@ void ProfileTest::pressedButtonStaysAndAnswersBelowIt()
     m_navigator->push(openPage(fullProfile(), !save).release());
     auto *page = qobject_cast<ProfilePage *>(m_navigator->top());
     KitButton *pressed = save ? page->saveButton() : page->verifyMobileButton();
-    QTRY_VERIFY(pressed->isVisible());
+    KORVATH_TRY_VERIFY(pressed->isVisible());
     const QString action = api(save ? u"Authentication/UpdateProfile"_s : u"Authentication/RequestMobileVerification"_s);
     m_fixture->server.reply("POST", action, (fails ? DevReply::failure(u"نه"_s) : DevReply::json(QJsonValue(true))).withGate(u"write"_s));
     settleLayouts();
@@ -296,11 +296,11 @@ void ProfileTest::pressedButtonStaysAndAnswersBelowIt()
     const int before = where();
     QVERIFY(inView(scroll, pressed));
     QTest::mouseClick(pressed, Qt::LeftButton);
-    QTRY_VERIFY(page->isBusy());
+    KORVATH_TRY_VERIFY(page->isBusy());
     const int busy = where();
-    QTRY_COMPARE(m_fixture->server.requestCount(action), 1);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(action), 1);
     m_fixture->server.releaseGate(u"write"_s);
-    QTRY_VERIFY(!page->isBusy());
+    KORVATH_TRY_VERIFY(!page->isBusy());
     const int after = where();
     qInfo("%d / %d / %d", before, busy, after);
     QVERIFY2(busy == before && after == before,
@@ -353,7 +353,7 @@ void ProfileTest::failedLoadKeepsTheFormFromSaving()
     // Without any profile the reload button is offered.
     m_fixture->server.reply("GET", api(u"Authentication/GetProfile"_s), DevReply::empty(500));
     auto fresh = std::make_unique<ProfilePage>(m_fixture->client.get());
-    QTRY_VERIFY(!fresh->isLoading());
+    KORVATH_TRY_VERIFY(!fresh->isLoading());
     QVERIFY(fresh->reloadButton()->isVisibleTo(fresh.get()));
     QVERIFY(!fresh->saveButton()->isVisibleTo(fresh.get()));
 }
@@ -393,7 +393,7 @@ void ProfileTest::contactChecks()
         m_dialogs->answer(QDialog::Accepted);
     }
     page->verifyMobileButton()->click();
-    QTRY_VERIFY(!page->isBusy());
+    KORVATH_TRY_VERIFY(!page->isBusy());
     QCOMPARE(m_fixture->server.requestCount(api(u"Authentication/RequestMobileVerification"_s)), 1);
     QCOMPARE(m_fixture->server.requestsTo(api(u"Authentication/RequestMobileVerification"_s)).first().body, QByteArray("{}"));
     QCOMPARE(m_fixture->server.requestCount(api(u"Authentication/VerifyContact"_s)), 0);
@@ -412,13 +412,13 @@ void ProfileTest::verifiesTheMobileWithTheStandIn()
     m_window->show();
     auto *page = new ProfilePage(m_fixture->client.get());
     m_navigator->push(page);
-    QTRY_VERIFY(!page->isLoading());
+    KORVATH_TRY_VERIFY(!page->isLoading());
     QCOMPARE(page->field(u"name"_s)->text(), u"سارا"_s);
     QVERIFY(page->verifyMobileButton()->isVisibleTo(page));
     m_dialogs->onShow = [](QDialog *dialog) { dialog->findChild<QLineEdit *>()->setText(u"۲۴۶۸۱۰"_s); };
     m_dialogs->answer(QDialog::Accepted);
     page->verifyMobileButton()->click();
-    QTRY_VERIFY(!page->isBusy());
+    KORVATH_TRY_VERIFY(!page->isBusy());
     QVERIFY2(page->errorText().isEmpty(), qPrintable(page->errorText()));
     QCOMPARE(m_fixture->server.requestsTo(api(u"Authentication/VerifyContact"_s)).first().body, QByteArray(R"({"type":2,"code":"246810"})"));
     QCOMPARE(m_fixture->client->profile()->value(u"isMobileVerified"_s), QJsonValue(true));
@@ -430,7 +430,7 @@ void ProfileTest::verifiesTheMobileWithTheStandIn()
     page->field(u"name"_s)->setText(u"سارا"_s);
     page->field(u"family"_s)->setText(u"رضایی"_s);
     page->saveButton()->click();
-    QTRY_VERIFY(!page->isBusy());
+    KORVATH_TRY_VERIFY(!page->isBusy());
     QVERIFY2(page->errorText().isEmpty(), qPrintable(page->errorText()));
     QCOMPARE(m_fixture->client->profile()->value(u"family"_s).toString(), u"رضایی"_s);
 }
@@ -441,10 +441,10 @@ void ProfileTest::signOutDuringASave()
     m_fixture->server.reply("POST", api(u"Authentication/UpdateProfile"_s), DevReply::json(QJsonValue(true)).withGate(u"save"_s));
     const int loads = m_fixture->server.requestCount(api(u"Authentication/GetProfile"_s));
     page->saveButton()->click();
-    QTRY_COMPARE(m_fixture->server.requestCount(api(u"Authentication/UpdateProfile"_s)), 1);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(api(u"Authentication/UpdateProfile"_s)), 1);
     await(m_fixture->client->endLocalSession());
     m_fixture->server.releaseGate(u"save"_s);
-    QTRY_VERIFY(!page->isBusy());
+    KORVATH_TRY_VERIFY(!page->isBusy());
     QCOMPARE(m_fixture->server.requestCount(api(u"Authentication/GetProfile"_s)), loads);
     QVERIFY(m_notices->message().isEmpty());
     QVERIFY(!page->owns());
@@ -473,11 +473,11 @@ void ProfileTest::savingKeepsTheReadersPlaceAndFocus()
     QVERIFY(QTest::qWaitForWindowActive(m_window.get(), waitCapMs));
     auto *page = new ProfilePage(m_fixture->client.get());
     m_navigator->push(page);
-    QTRY_VERIFY(!page->isLoading());
+    KORVATH_TRY_VERIFY(!page->isLoading());
     auto *scroll = page->findChild<QScrollArea *>();
     QVERIFY(scroll);
     QScrollBar *bar = scroll->verticalScrollBar();
-    QTRY_VERIFY(bar->maximum() > 0);
+    KORVATH_TRY_VERIFY(bar->maximum() > 0);
     bar->setValue(bar->maximum());
     const int place = bar->value();
     QAbstractButton *save = page->saveButton();
@@ -496,13 +496,13 @@ void ProfileTest::savingKeepsTheReadersPlaceAndFocus()
         QTest::mouseClick(save, Qt::LeftButton);
     }
     QCOMPARE(QApplication::focusWidget(), page);
-    QTRY_COMPARE(m_fixture->server.requestCount(api(u"Setting/GetPublic"_s)), reads + 1);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(api(u"Setting/GetPublic"_s)), reads + 1);
     QVERIFY(page->isLoading() && page->isBusy());
     QCoreApplication::processEvents();
     QVERIFY(page->field(u"name"_s)->isVisibleTo(page));
     QCOMPARE(bar->value(), place);
     m_fixture->server.releaseGate(u"read"_s);
-    QTRY_VERIFY(!page->isBusy());
+    KORVATH_TRY_VERIFY(!page->isBusy());
     QCoreApplication::processEvents();
     QCOMPARE(m_notices->message(), u"مشخصات ذخیره شد."_s);
     QCOMPARE(bar->value(), place);

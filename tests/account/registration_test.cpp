@@ -167,7 +167,7 @@ void RegistrationTest::methodsTheServerAllows()
     servePublic(settings);
     RegistrationPage page(m_fixture->client.get());
     QVERIFY(page.isLoading());
-    QTRY_VERIFY(!page.isLoading());
+    KORVATH_TRY_VERIFY(!page.isLoading());
     QCOMPARE(page.mobileChosen(), mobileChosen);
     QCOMPARE(page.contactField()->isEnabled(), formEnabled);
     QCOMPARE(page.primaryButton()->isEnabled(), formEnabled);
@@ -182,7 +182,7 @@ void RegistrationTest::methodsTheServerAllows()
         // The retry asks again.
         servePublic(QJsonObject{{u"registrationEmailEnabled"_s, true}});
         page.retryButton()->click();
-        QTRY_VERIFY(!page.isLoading() && page.emailAllowed());
+        KORVATH_TRY_VERIFY(!page.isLoading() && page.emailAllowed());
         QVERIFY(page.message().isEmpty());
         QVERIFY(page.contactField()->isEnabled());
         return;
@@ -280,7 +280,7 @@ void RegistrationTest::contactChecksAndIdentity()
     QFETCH(QByteArray, identity);
     serveCodes(codeAnswer());
     RegistrationPage page(m_fixture->client.get());
-    QTRY_VERIFY(!page.isLoading());
+    KORVATH_TRY_VERIFY(!page.isLoading());
     if (mobile)
         page.mobileButton()->click();
     QCOMPARE(page.mobileChosen(), mobile);
@@ -294,7 +294,7 @@ void RegistrationTest::contactChecksAndIdentity()
         QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Altcha/Create"_s)), 0);
         return;
     }
-    QTRY_VERIFY(page.step() == 1);
+    KORVATH_TRY_VERIFY(page.step() == 1);
     const QByteArray body = m_fixture->server.requestsTo(register_).first().body;
     const QByteArray expected = identity.chopped(1) + ",\"stage\":1,\"altchaToken\":\"";
     QVERIFY2(body.startsWith(expected), body.constData());
@@ -313,7 +313,7 @@ void RegistrationTest::codeCheckAndItsFailures()
     // A refused code stays in the field.
     m_fixture->server.route("POST", register_, [](const RecordedRequest &) { return DevReply::failure(u"کد تأیید درست نیست."_s); });
     page->codeField()->input()->setText(u"123456"_s);
-    QTRY_VERIFY(!page->isBusy() && page->message() == u"کد تأیید درست نیست."_s);
+    KORVATH_TRY_VERIFY(!page->isBusy() && page->message() == u"کد تأیید درست نیست."_s);
     QCOMPARE(page->codeField()->text(), u"123456"_s);
     QCOMPARE(page->step(), 1);
     const QByteArray sent = m_fixture->server.requestsTo(register_).last().body;
@@ -324,14 +324,14 @@ void RegistrationTest::codeCheckAndItsFailures()
         return DevReply::json(QJsonObject{{u"requiresPasswordSetup"_s, true}, {u"passwordSetupToken"_s, QString()}});
     });
     page->primaryButton()->click();
-    QTRY_VERIFY(!page->isBusy() && page->message() == u"تأیید عضویت کامل نشد."_s);
+    KORVATH_TRY_VERIFY(!page->isBusy() && page->message() == u"تأیید عضویت کامل نشد."_s);
     QCOMPARE(page->step(), 1);
 
     m_fixture->server.route("POST", register_, [](const RecordedRequest &) {
         return DevReply::json(QJsonObject{{u"requiresPasswordSetup"_s, true}, {u"passwordSetupToken"_s, u"setup-1"_s}});
     });
     page->primaryButton()->click();
-    QTRY_COMPARE(page->step(), 2);
+    KORVATH_TRY_COMPARE(page->step(), 2);
     QVERIFY(page->message().isEmpty());
 }
 
@@ -356,7 +356,7 @@ void RegistrationTest::passwordChecks()
         return DevReply::json(QJsonObject{{u"requiresPasswordSetup"_s, true}, {u"passwordSetupToken"_s, u"setup-1"_s}});
     });
     page->codeField()->input()->setText(u"246810"_s);
-    QTRY_COMPARE(page->step(), 2);
+    KORVATH_TRY_COMPARE(page->step(), 2);
     const QString complete = PortalFixture::api(u"Authentication/SetInitialPassword"_s);
     m_fixture->server.reply("POST", complete, DevReply::json(m_fixture->issueTokens()));
     page->passwordField()->setText(password);
@@ -368,7 +368,7 @@ void RegistrationTest::passwordChecks()
         QCOMPARE(m_fixture->server.requestCount(complete), 0);
         return;
     }
-    QTRY_VERIFY(m_fixture->client->signedIn());
+    KORVATH_TRY_VERIFY(m_fixture->client->signedIn());
     // No birth date, no "birthDate"; remember off, nothing kept.
     QCOMPARE(m_fixture->server.requestsTo(complete).first().body,
              QByteArray(R"({"token":"setup-1","password":"12345678","rePassword":"12345678"})"));
@@ -386,24 +386,24 @@ void RegistrationTest::registersAgainstTheStandIn()
     navigator.setRoot(new QWidget);
     auto *page = new RegistrationPage(m_fixture->client.get());
     navigator.push(page);
-    QTRY_VERIFY(!page->isLoading());
+    KORVATH_TRY_VERIFY(!page->isLoading());
     page->mobileButton()->click();
     page->contactField()->lineEdit()->insert(u"09351234567"_s);
     page->primaryButton()->click();
     QVERIFY(navigator.isBusy(page));
     QVERIFY(!navigator.pop());
-    QTRY_VERIFY(page->step() == 1);
+    KORVATH_TRY_VERIFY(page->step() == 1);
     QCOMPARE(page->codeLength(), 6);
     page->codeField()->input()->setText(QString::fromLatin1(devserver::sampleOneTimeCode));
-    QTRY_COMPARE(page->step(), 2);
+    KORVATH_TRY_COMPARE(page->step(), 2);
     page->passwordField()->setText(u"hamrah-1404"_s);
     page->repeatField()->setText(u"hamrah-1404"_s);
     page->birthDateField()->setText(u"1990-03-21T00:00:00.000Z"_s);
     QTest::keyClick(page->rememberOption(), Qt::Key_Space);
     QVERIFY(page->remember());
     page->primaryButton()->click();
-    QTRY_VERIFY(m_fixture->client->signedIn() && m_fixture->client->profile());
-    QTRY_COMPARE(navigator.depth(), 1);
+    KORVATH_TRY_VERIFY(m_fixture->client->signedIn() && m_fixture->client->profile());
+    KORVATH_TRY_COMPARE(navigator.depth(), 1);
     QCOMPARE(m_fixture->client->profile()->value(u"mobile"_s).toString(), u"09351234567"_s);
     QCOMPARE(m_fixture->client->profile()->value(u"birthDate"_s).toString(), u"1990-03-21T00:00:00.000Z"_s);
     QVERIFY(m_fixture->storedSession.has_value());
@@ -418,27 +418,27 @@ void RegistrationTest::leavingAsksOnceAContactIsTyped()
     auto *page = new RegistrationPage(m_fixture->client.get());
     navigator.push(page);
     QPointer<RegistrationPage> guard(page);
-    QTRY_VERIFY(!page->isLoading());
+    KORVATH_TRY_VERIFY(!page->isLoading());
     QVERIFY(!PageNavigator::hasUnsavedChanges(page));
     // Spaces are nothing to lose; a contact is, until it is emptied again.
     page->contactField()->setText(u"  "_s);
     QCoreApplication::processEvents();
     QVERIFY(!PageNavigator::hasUnsavedChanges(page));
     page->contactField()->setText(u"fan@example.org"_s);
-    QTRY_VERIFY(PageNavigator::hasUnsavedChanges(page));
+    KORVATH_TRY_VERIFY(PageNavigator::hasUnsavedChanges(page));
     page->contactField()->setText(QString());
-    QTRY_VERIFY(!PageNavigator::hasUnsavedChanges(page));
+    KORVATH_TRY_VERIFY(!PageNavigator::hasUnsavedChanges(page));
 
     // A code sent: leaving asks, and staying keeps the step.
     page->contactField()->setText(u"fan@example.org"_s);
     page->primaryButton()->click();
-    QTRY_VERIFY(!page->isBusy() && page->step() == 1);
+    KORVATH_TRY_VERIFY(!page->isBusy() && page->step() == 1);
     QVERIFY(PageNavigator::hasUnsavedChanges(page));
     dialogs.answer(false);
     QVERIFY(navigator.goBack());
-    QTRY_COMPARE(dialogs.requests.size(), 1);
+    KORVATH_TRY_COMPARE(dialogs.requests.size(), 1);
     QCOMPARE(dialogs.requests.first().message, PageNavigator::unsavedChangesQuestion());
-    QTRY_COMPARE(dialogs.pendingAnswers(), 0);
+    KORVATH_TRY_COMPARE(dialogs.pendingAnswers(), 0);
     QCoreApplication::processEvents();
     QCOMPARE(navigator.top(), static_cast<QWidget *>(page));
     QCOMPARE(page->step(), 1);
@@ -448,11 +448,11 @@ void RegistrationTest::leavingAsksOnceAContactIsTyped()
         return DevReply::json(QJsonObject{{u"requiresPasswordSetup"_s, true}, {u"passwordSetupToken"_s, u"setup-1"_s}});
     });
     page->codeField()->input()->setText(u"246810"_s);
-    QTRY_COMPARE(page->step(), 2);
+    KORVATH_TRY_COMPARE(page->step(), 2);
     QVERIFY(PageNavigator::hasUnsavedChanges(page));
     dialogs.answer(true);
     QVERIFY(navigator.goBack());
-    QTRY_COMPARE(navigator.depth(), 1);
+    KORVATH_TRY_COMPARE(navigator.depth(), 1);
     QCOMPARE(dialogs.requests.size(), 2);
 }
 

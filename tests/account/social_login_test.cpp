@@ -336,11 +336,11 @@ void SocialLoginTest::slowWritersAndCrowdsDoNotHarmTheWait()
         crowd.push_back(std::move(socket));
     }
     QTest::qWait(100);
-    QTRY_VERIFY(std::count_if(crowd.cbegin(), crowd.cend(),
+    KORVATH_TRY_VERIFY(std::count_if(crowd.cbegin(), crowd.cend(),
                               [](const auto &socket) { return socket->state() == QAbstractSocket::UnconnectedState; })
                 >= 4);
     m_fixture->clock.advance(LoopbackCallbackServer::readDeadline + std::chrono::seconds(1));
-    QTRY_VERIFY(std::all_of(crowd.cbegin(), crowd.cend(),
+    KORVATH_TRY_VERIFY(std::all_of(crowd.cbegin(), crowd.cend(),
                             [](const auto &socket) { return socket->state() == QAbstractSocket::UnconnectedState; }));
     // An oversized head is answered 400 at its cap.
     const RawAnswer huge = rawExchange(m_port, "GET " + path + "?ticket=" + QByteArray(20000, 'a') + " HTTP/1.1\r\n\r\n");

@@ -198,7 +198,7 @@ void UpdateInstallerTest::staleFilesGoBeforeTheRequest()
     // Held at the server: by then both are gone.
     m_fixture->server.replyOnce("GET", installerPath, devserver::installerReply(m_bytes).withGate(u"installer"_s));
     auto running = start(m_installer->download(offerFor(m_bytes)));
-    QTRY_COMPARE(downloadRequests(), 1);
+    KORVATH_TRY_COMPARE(downloadRequests(), 1);
     QVERIFY(!QFile::exists(cacheFolder() + u"/latest.exe"_s));
     QCOMPARE(QFileInfo(cacheFolder() + u"/latest.part"_s).size(), 0);
     m_fixture->server.releaseGate(u"installer"_s);
@@ -362,8 +362,8 @@ void UpdateInstallerTest::busyAndCancelled()
     const AppReleaseOffer offer = offerFor(m_bytes);
     m_fixture->server.replyOnce("GET", installerPath, devserver::installerReply(m_bytes).withStallUntil(200000, u"half"_s));
     auto first = start(m_installer->download(offer));
-    QTRY_COMPARE(downloadRequests(), 1);
-    QTRY_VERIFY(QFileInfo(cacheFolder() + u"/latest.part"_s).size() > 0);
+    KORVATH_TRY_COMPARE(downloadRequests(), 1);
+    KORVATH_TRY_VERIFY(QFileInfo(cacheFolder() + u"/latest.part"_s).size() > 0);
     QCOMPARE(installerError([&] { await(m_installer->download(offer)); }), u"Download busy"_s);
     QVERIFY(m_installer->busy());
     QCOMPARE(downloadRequests(), 1);
@@ -398,12 +398,12 @@ void UpdateInstallerTest::deletedInstallerEndsWhatWaits()
     if (waiting == u"bytes"_s) {
         m_fixture->server.replyOnce("GET", installerPath, devserver::installerReply(m_bytes).withGate(u"installer"_s));
         download.emplace(installer->download(offer));
-        QTRY_COMPARE(downloadRequests(), 1);
+        KORVATH_TRY_COMPARE(downloadRequests(), 1);
     } else if (waiting == u"download digest"_s) {
         workers.emplace();
         download.emplace(installer->download(offer));
         // The whole file is in; its digest waits for the held worker.
-        QTRY_VERIFY(QFile::exists(cacheFolder() + u"/latest.exe"_s));
+        KORVATH_TRY_VERIFY(QFile::exists(cacheFolder() + u"/latest.exe"_s));
     } else {
         await(installer->download(offer));
         workers.emplace();
@@ -459,7 +459,7 @@ void UpdateInstallerTest::wholePipelineThroughTheUpdateService()
             received.append(updates.received());
     });
     updates.start(m_fixture->client.get());
-    QTRY_VERIFY(!updates.checking());
+    KORVATH_TRY_VERIFY(!updates.checking());
     QVERIFY(updates.newer());
     // The stand-in's own installer, held halfway until the progress has shown a part of it.
     const QByteArray sample = devserver::sampleInstaller(60, updates.offer()->bytes);
@@ -467,7 +467,7 @@ void UpdateInstallerTest::wholePipelineThroughTheUpdateService()
     m_fixture->server.replyOnce("GET", installerPath,
                                 devserver::installerReply(sample).withStallUntil(sample.size() / 2, u"half"_s));
     Started<void> downloading = start(updates.download());
-    QTRY_VERIFY(std::any_of(received.cbegin(), received.cend(),
+    KORVATH_TRY_VERIFY(std::any_of(received.cbegin(), received.cend(),
                             [&](qint64 value) { return value > 0 && value < updates.offer()->bytes; }));
     m_fixture->server.releaseGate(u"half"_s);
     downloading.result();

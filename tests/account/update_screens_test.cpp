@@ -149,7 +149,7 @@ void UpdateScreensTest::openingThePageMarksTheOfferSeen()
     tile.click();
     auto *page = qobject_cast<AppUpdatePage *>(navigator.top());
     QVERIFY(page);
-    QTRY_VERIFY(!updates->badge());
+    KORVATH_TRY_VERIFY(!updates->badge());
     QVERIFY(!tile.showsBadge());
     // Opening forced a check although the last one was moments ago.
     QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(u"AppReleases/Latest"_s)), checks + 1);
@@ -165,8 +165,8 @@ void UpdateScreensTest::openingThePageMarksTheOfferSeen()
     // An offer that arrives while the page is open is marked seen at once.
     m_fixture->server.reply("GET", PortalFixture::api(u"AppReleases/Latest"_s), DevReply::json(record(61)));
     page->checkButton()->click();
-    QTRY_COMPARE(updates->offer()->build, 61);
-    QTRY_COMPARE(updates->seenBuild(), 61);
+    KORVATH_TRY_COMPARE(updates->offer()->build, 61);
+    KORVATH_TRY_COMPARE(updates->seenBuild(), 61);
     QVERIFY(!updates->badge());
 }
 
@@ -176,7 +176,7 @@ void UpdateScreensTest::aHeldOfferThatIsNotNewer()
     QVERIFY(updates->offer());
     QVERIFY(!updates->newer());
     AppUpdatePage page(updates.get());
-    QTRY_VERIFY(!updates->checking());
+    KORVATH_TRY_VERIFY(!updates->checking());
     QVERIFY(pageShows(page, u"نسخهٔ تازه‌ای برای دریافت وجود ندارد"_s));
     QVERIFY(pageShows(page, u"تغییرات این نسخه"_s));
     QVERIFY(!page.primaryButton());
@@ -192,11 +192,11 @@ void UpdateScreensTest::downloadingShowsProgressAndCancel()
     HeldInstaller *installer = nullptr;
     auto updates = startUpdates(60, &installer);
     AppUpdatePage page(updates.get());
-    QTRY_VERIFY(!updates->checking());
+    KORVATH_TRY_VERIFY(!updates->checking());
     Gate gate;
     installer->gate = &gate;
     page.primaryButton()->click();
-    QTRY_VERIFY(updates->downloading());
+    KORVATH_TRY_VERIFY(updates->downloading());
     QVERIFY(page.progressBar());
     QCOMPARE(page.progressBar()->value(), 250);
     QCOMPARE(page.progressBar()->accessibleName(), u"دانلود ۲۵ درصد"_s);
@@ -206,7 +206,7 @@ void UpdateScreensTest::downloadingShowsProgressAndCancel()
     QVERIFY(!page.checkButton()->isEnabled());
 
     gate.open();
-    QTRY_VERIFY(updates->ready());
+    KORVATH_TRY_VERIFY(updates->ready());
     QVERIFY(!page.progressBar());
     QCOMPARE(page.primaryButton()->text(), u"نصب به‌روزرسانی"_s);
     auto *notice = page.findChild<PortalNotice *>();
@@ -219,8 +219,8 @@ void UpdateScreensTest::failuresAndNoticesOnThePage()
     auto updates = startUpdates(60);
     m_fixture->server.reply("GET", PortalFixture::api(u"AppReleases/Latest"_s), DevReply::empty(500));
     AppUpdatePage page(updates.get());
-    QTRY_VERIFY(updates->error());
-    QTRY_VERIFY(page.findChild<ErrorFeedback *>());
+    KORVATH_TRY_VERIFY(updates->error());
+    KORVATH_TRY_VERIFY(page.findChild<ErrorFeedback *>());
     auto *error = page.findChild<ErrorFeedback *>();
     QCOMPARE(error->title(), u"عملیات انجام نشد"_s);
     QCOMPARE(error->message(), *updates->error());
@@ -233,8 +233,8 @@ void UpdateScreensTest::unsupportedPlatformSaysSo()
     m_appInfo.insert(u"platform"_s, u"linux"_s);
     auto updates = startUpdates(60);
     AppUpdatePage page(updates.get());
-    QTRY_VERIFY(!updates->checking());
-    QTRY_VERIFY(page.findChild<PortalNotice *>());
+    KORVATH_TRY_VERIFY(!updates->checking());
+    KORVATH_TRY_VERIFY(page.findChild<PortalNotice *>());
     QCOMPARE(page.findChild<PortalNotice *>()->titleBlock()->text(),
              u"به‌روزرسانی مستقیم برای اندروید و ویندوز ۶۴ بیتی ارائه می‌شود."_s);
     // In the 460 wide window the notice wraps and shows its whole text.
@@ -242,7 +242,7 @@ void UpdateScreensTest::unsupportedPlatformSaysSo()
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page, waitCapMs));
     TextBlock *notice = page.findChild<PortalNotice *>()->titleBlock();
-    QTRY_VERIFY(notice->lineCountFor(notice->width()) > 1);
+    KORVATH_TRY_VERIFY(notice->lineCountFor(notice->width()) > 1);
     QVERIFY(!notice->isElided());
     QVERIFY2(notice->height() >= notice->heightForWidth(notice->width()),
              qPrintable(u"%1 of %2"_s.arg(notice->height()).arg(notice->heightForWidth(notice->width()))));
@@ -260,7 +260,7 @@ void UpdateScreensTest::notesComeOnceBeforeAnyBanner()
     QWidget shell;
     UpdatePresentation presentation([](QWidget *slot) { return slot; }, updates.get(), &shell);
     presentation.setActive(true);
-    QTRY_COMPARE(m_dialogs->requests.size(), 1);
+    KORVATH_TRY_COMPARE(m_dialogs->requests.size(), 1);
     auto *dialog = qobject_cast<ReleaseNotesDialog *>(m_dialogs->requests.first().dialog.data());
     QVERIFY(dialog);
     QCOMPARE(dialog->versionLine(), u"نسخهٔ "_s + isolated(u"۱.۰.۵۸"_s));
@@ -270,7 +270,7 @@ void UpdateScreensTest::notesComeOnceBeforeAnyBanner()
 
     m_dialogs->answer(QDialog::Accepted);
     // Then the banner for the newer release.
-    QTRY_VERIFY(presentation.noticeVersion());
+    KORVATH_TRY_VERIFY(presentation.noticeVersion());
     QCOMPARE(*presentation.noticeVersion(), u"1.0.59"_s);
     QCOMPARE(m_dialogs->requests.size(), 1);
     QVERIFY(presentation.notice());
@@ -283,13 +283,13 @@ void UpdateScreensTest::bannerOncePerBuildForEightSeconds()
     QWidget shell;
     UpdatePresentation presentation([](QWidget *slot) { return slot; }, updates.get(), &shell);
     presentation.setActive(true);
-    QTRY_VERIFY(presentation.notice());
+    KORVATH_TRY_VERIFY(presentation.notice());
     QVERIFY(presentation.noticeSlot()->isVisibleTo(&shell));
     m_fixture->clock.advance(std::chrono::milliseconds(7900));
     QVERIFY(presentation.noticeVersion());
     m_fixture->clock.advance(std::chrono::milliseconds(200));
     QVERIFY(!presentation.noticeVersion());
-    QTRY_VERIFY(!presentation.notice());
+    KORVATH_TRY_VERIFY(!presentation.notice());
     QVERIFY(!presentation.noticeSlot()->isVisibleTo(&shell));
 
     // Announced once per build, here and in the next run alike.
@@ -304,7 +304,7 @@ void UpdateScreensTest::bannerOncePerBuildForEightSeconds()
     // The close button removes it at once.
     m_fixture->server.reply("GET", PortalFixture::api(u"AppReleases/Latest"_s), DevReply::json(record(61)));
     await(updates->check(true));
-    QTRY_VERIFY(presentation.notice());
+    KORVATH_TRY_VERIFY(presentation.notice());
     QCOMPARE(presentation.notice()->version(), u"1.0.60"_s);
     qobject_cast<QAbstractButton *>(presentation.notice()->closeButton())->click();
     QVERIFY(!presentation.noticeVersion());
@@ -332,7 +332,7 @@ void UpdateScreensTest::bannerWaitsForTheShellAndOpensThePage()
     QVERIFY(!presentation.noticeVersion());
     QVERIFY(!m_preferences.values.contains(u"vesk-update-announced"_s));
     presentation.setActive(true);
-    QTRY_VERIFY(presentation.notice());
+    KORVATH_TRY_VERIFY(presentation.notice());
     // Hidden, not forgotten, while inactive.
     presentation.setActive(false);
     QVERIFY(!presentation.notice());
@@ -343,7 +343,7 @@ void UpdateScreensTest::bannerWaitsForTheShellAndOpensThePage()
     QVERIFY(!presentation.noticeVersion());
     QVERIFY(qobject_cast<AppUpdatePage *>(navigator->top()));
     // The page checks on opening; that check ends before the updates it writes into go.
-    QTRY_VERIFY(!updates->checking());
+    KORVATH_TRY_VERIFY(!updates->checking());
     layout->removeWidget(&presentation);
     presentation.setParent(nullptr);
 }
@@ -370,9 +370,9 @@ void UpdateScreensTest::bannerHoldsForTheReaderAndGivesTheFocusBack()
         updates.get());
     layout->addWidget(&presentation);
     shell.show();
-    QVERIFY(QTest::qWaitForWindowActive(&shell));
+    QVERIFY(QTest::qWaitForWindowActive(&shell, waitCapMs));
     presentation.setActive(true);
-    QTRY_VERIFY(presentation.notice() && presentation.notice()->isVisible());
+    KORVATH_TRY_VERIFY(presentation.notice() && presentation.notice()->isVisible());
     m_fixture->clock.advance(std::chrono::milliseconds(4000));
     presentation.notice()->updateButton()->setFocus(Qt::TabFocusReason);
     m_fixture->clock.advance(std::chrono::seconds(30));
@@ -388,12 +388,12 @@ void UpdateScreensTest::bannerHoldsForTheReaderAndGivesTheFocusBack()
     // the keyboard.
     m_fixture->server.reply("GET", PortalFixture::api(u"AppReleases/Latest"_s), DevReply::json(record(61)));
     await(updates->check(true));
-    QTRY_VERIFY(presentation.notice() && presentation.notice()->isVisible());
+    KORVATH_TRY_VERIFY(presentation.notice() && presentation.notice()->isVisible());
     after->setFocus(Qt::TabFocusReason);
     presentation.notice()->closeButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QVERIFY(!presentation.noticeVersion());
-    QTRY_COMPARE(QApplication::focusWidget(), after);
+    KORVATH_TRY_COMPARE(QApplication::focusWidget(), after);
     QCoreApplication::processEvents();
     QCOMPARE(QApplication::focusWidget(), after);
     QCOMPARE(FocusMarks::markedControl(), after);
@@ -404,7 +404,7 @@ void UpdateScreensTest::bannerHoldsForTheReaderAndGivesTheFocusBack()
 void UpdateScreensTest::settingsPageQuickSignInIsOffHere()
 {
     AppSettingsPage signedOut(m_fixture->settings.get(), m_fixture->client.get());
-    QTRY_VERIFY(signedOut.capability().has_value());
+    KORVATH_TRY_VERIFY(signedOut.capability().has_value());
     QVERIFY(!*signedOut.capability());
     QVERIFY(!signedOut.quickSignInSwitch()->isEnabled());
     QVERIFY(!signedOut.quickSignInSwitch()->isChecked());
@@ -416,7 +416,7 @@ void UpdateScreensTest::settingsPageQuickSignInIsOffHere()
 
     m_fixture->signIn();
     AppSettingsPage signedIn(m_fixture->settings.get(), m_fixture->client.get());
-    QTRY_VERIFY(signedIn.capability().has_value());
+    KORVATH_TRY_VERIFY(signedIn.capability().has_value());
     QVERIFY(!signedIn.quickSignInSwitch()->isEnabled());
     QVERIFY(!signedIn.quickSignInSwitch()->isChecked());
     QVERIFY(signedIn.updateTile());
@@ -437,13 +437,13 @@ void UpdateScreensTest::settingsPageThemeChoices()
     // Signed out, "تاریک" is kept on the device only.
     page.themeChoices().at(2)->click();
     QCOMPARE(m_fixture->settings->themeMode(), ThemeMode::Dark);
-    QTRY_VERIFY(!m_fixture->settings->saving());
+    KORVATH_TRY_VERIFY(!m_fixture->settings->saving());
     QCOMPARE(m_fixture->themeStore.value, std::optional<QString>(u"dark"_s));
     QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(u"UserSettings/SaveMine"_s)), 0);
 
     // Signed in, the account is saved first; meanwhile the choices do not react.
     m_fixture->signIn();
-    QTRY_VERIFY(m_fixture->settings->accountOwner().has_value());
+    KORVATH_TRY_VERIFY(m_fixture->settings->accountOwner().has_value());
     m_fixture->server.reply("POST", PortalFixture::api(u"UserSettings/SaveMine"_s),
                             DevReply::json(QJsonObject{{u"revision"_s, 2}}).withGate(u"save"_s));
     page.themeChoices().at(1)->click();
@@ -453,9 +453,9 @@ void UpdateScreensTest::settingsPageThemeChoices()
         QVERIFY(!choice->isEnabled());
     page.themeChoices().at(2)->click();
     QCOMPARE(m_fixture->settings->themeMode(), ThemeMode::Light);
-    QTRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(u"UserSettings/SaveMine"_s)), 1);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(u"UserSettings/SaveMine"_s)), 1);
     m_fixture->server.releaseGate(u"save"_s);
-    QTRY_VERIFY(!m_fixture->settings->saving());
+    KORVATH_TRY_VERIFY(!m_fixture->settings->saving());
     for (QAbstractButton *choice : page.themeChoices())
         QVERIFY(choice->isEnabled());
     QCOMPARE(m_fixture->themeStore.value, std::optional<QString>(u"light"_s));

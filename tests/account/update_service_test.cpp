@@ -352,7 +352,7 @@ void UpdateServiceTest::firstRunMarksTheRunningBuildInstalled()
     serveBuild(record(59));
     auto updates = makeUpdates();
     updates->start(m_fixture->client.get());
-    QTRY_VERIFY(!updates->checking());
+    KORVATH_TRY_VERIFY(!updates->checking());
     QCOMPARE(m_preferences.values.value(QStringLiteral("vesk-update-installed")), QStringLiteral("59"));
     QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(QStringLiteral("AppReleases/Build"))), 0);
     QVERIFY(!updates->installedNotes());
@@ -376,7 +376,7 @@ void UpdateServiceTest::afterAnUpdateTheNotesAreHeldUntilTaken()
     serveBuild(record(59));
     auto updates = makeUpdates();
     updates->start(m_fixture->client.get());
-    QTRY_VERIFY(!updates->checking());
+    KORVATH_TRY_VERIFY(!updates->checking());
     const RecordedRequest build = m_fixture->server.requestsTo(PortalFixture::api(QStringLiteral("AppReleases/Build"))).first();
     QCOMPARE(build.query.queryItemValue(QStringLiteral("build")), QStringLiteral("59"));
     QCOMPARE(build.query.queryItemValue(QStringLiteral("platform")), QStringLiteral("windows"));
@@ -409,7 +409,7 @@ void UpdateServiceTest::nullLatestClearsTheOfferAndTheBadge()
     serveLatest(record(60));
     auto updates = makeUpdates();
     updates->start(m_fixture->client.get());
-    QTRY_VERIFY(updates->badge());
+    KORVATH_TRY_VERIFY(updates->badge());
     serveLatest(QJsonValue::Null);
     await(updates->check(true));
     QVERIFY(!updates->offer());
@@ -422,7 +422,7 @@ void UpdateServiceTest::invalidReleaseFailsTheCheckAndKeepsTheOffer()
     serveLatest(record(60));
     auto updates = makeUpdates();
     updates->start(m_fixture->client.get());
-    QTRY_VERIFY(updates->offer());
+    KORVATH_TRY_VERIFY(updates->offer());
     QJsonObject noPlatform = record(61);
     noPlatform.remove(QStringLiteral("platform"));
     serveLatest(noPlatform);
@@ -444,7 +444,7 @@ void UpdateServiceTest::unsupportedPlatformAsksNothing()
     m_appInfo.insert(QStringLiteral("platform"), QStringLiteral("linux"));
     auto updates = makeUpdates();
     updates->start(m_fixture->client.get());
-    QTRY_VERIFY(!updates->checking());
+    KORVATH_TRY_VERIFY(!updates->checking());
     QCOMPARE(updates->message().value_or(QString()), QStringLiteral("به‌روزرسانی مستقیم برای اندروید و ویندوز ۶۴ بیتی ارائه می‌شود."));
     QVERIFY(!updates->error());
     QVERIFY(!updates->offer());
@@ -469,7 +469,7 @@ void UpdateServiceTest::unforcedChecksWaitAfterAFailure()
     m_fixture->server.reply("GET", PortalFixture::api(QStringLiteral("AppReleases/Latest")), DevReply::empty(503));
     auto updates = makeUpdates();
     updates->start(m_fixture->client.get());
-    QTRY_VERIFY(updates->error());
+    KORVATH_TRY_VERIFY(updates->error());
     const QString latest = PortalFixture::api(QStringLiteral("AppReleases/Latest"));
     QCOMPARE(m_fixture->server.requestCount(latest), 1);
 
@@ -484,8 +484,8 @@ void UpdateServiceTest::unforcedChecksWaitAfterAFailure()
     m_fixture->clock.advance(std::chrono::seconds(2));
     AppLifecycle::instance().setState(LifecycleState::Paused);
     AppLifecycle::instance().setState(LifecycleState::Resumed);
-    QTRY_COMPARE(m_fixture->server.requestCount(latest), 2);
-    QTRY_VERIFY(updates->offer());
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(latest), 2);
+    KORVATH_TRY_VERIFY(updates->offer());
     QVERIFY(!updates->error());
     // After a success the next unforced check waits an hour.
     QCOMPARE(*updates->nextCheckAt(), m_fixture->clock.now().addSecs(3600));
@@ -501,7 +501,7 @@ void UpdateServiceTest::downloadThenInstall()
     ScriptedInstaller *installer = nullptr;
     auto updates = makeUpdates(&installer);
     updates->start(m_fixture->client.get());
-    QTRY_VERIFY(updates->newer());
+    KORVATH_TRY_VERIFY(updates->newer());
 
     QList<qint64> receivedSeen;
     connect(updates.get(), &AppUpdates::changed, this, [&] { receivedSeen.append(updates->received()); });
@@ -535,11 +535,11 @@ void UpdateServiceTest::aForcedCheckDuringADownloadDoesNothing()
     ScriptedInstaller *installer = nullptr;
     auto updates = makeUpdates(&installer);
     updates->start(m_fixture->client.get());
-    QTRY_VERIFY(updates->newer());
+    KORVATH_TRY_VERIFY(updates->newer());
     Gate gate;
     installer->downloadGate = &gate;
     auto running = start(updates->download());
-    QTRY_VERIFY(updates->downloading());
+    KORVATH_TRY_VERIFY(updates->downloading());
     const int before = m_fixture->server.requestCount(PortalFixture::api(QStringLiteral("AppReleases/Latest")));
     await(updates->check(true));
     await(updates->download());
@@ -555,7 +555,7 @@ void UpdateServiceTest::sameBuildOtherDigestClearsReady()
     serveLatest(record(60));
     auto updates = makeUpdates();
     updates->start(m_fixture->client.get());
-    QTRY_VERIFY(updates->newer());
+    KORVATH_TRY_VERIFY(updates->newer());
     await(updates->download());
     QVERIFY(updates->ready());
     await(updates->check(true));
@@ -570,7 +570,7 @@ void UpdateServiceTest::startupNoticeOncePerBuild()
     serveLatest(record(60));
     auto updates = makeUpdates();
     updates->start(m_fixture->client.get());
-    QTRY_VERIFY(updates->badge());
+    KORVATH_TRY_VERIFY(updates->badge());
     QVERIFY(await(updates->takeStartupNotice()));
     QCOMPARE(m_preferences.values.value(QStringLiteral("vesk-update-announced")), QStringLiteral("60"));
     QVERIFY(!await(updates->takeStartupNotice()));
@@ -594,7 +594,7 @@ void UpdateServiceTest::failedDownloadAndCancelledDownload()
     ScriptedInstaller *installer = nullptr;
     auto updates = makeUpdates(&installer);
     updates->start(m_fixture->client.get());
-    QTRY_VERIFY(updates->newer());
+    KORVATH_TRY_VERIFY(updates->newer());
     installer->failDownload = true;
     await(updates->download());
     QVERIFY(!updates->ready());
@@ -603,7 +603,7 @@ void UpdateServiceTest::failedDownloadAndCancelledDownload()
     Gate gate;
     installer->downloadGate = &gate;
     auto running = start(updates->download());
-    QTRY_VERIFY(updates->downloading());
+    KORVATH_TRY_VERIFY(updates->downloading());
     QVERIFY(!updates->error());
     await(updates->cancel());
     QCOMPARE(installer->cancels, 1);
@@ -634,7 +634,7 @@ void UpdateServiceTest::serviceDeletedWhileItWaits()
     ScriptedInstaller *installer = scripted.get();
     Sealed<AppUpdates> updates(std::make_unique<PreferenceUpdateStore>(), std::move(scripted));
     updates->start(m_fixture->client.get());
-    QTRY_VERIFY(updates->newer());
+    KORVATH_TRY_VERIFY(updates->newer());
 
     const QString latest = PortalFixture::api(QStringLiteral("AppReleases/Latest"));
     Gate gate;
@@ -642,17 +642,17 @@ void UpdateServiceTest::serviceDeletedWhileItWaits()
     if (waiting == u"check"_s) {
         m_fixture->server.replyOnce("GET", latest, DevReply::json(record(61)).withGate(u"latest"_s));
         running.emplace(updates->check(true));
-        QTRY_COMPARE(m_fixture->server.requestCount(latest), 2);
+        KORVATH_TRY_COMPARE(m_fixture->server.requestCount(latest), 2);
     } else if (waiting == u"download"_s) {
         installer->downloadGate = &gate;
         running.emplace(updates->download());
-        QTRY_COMPARE(gate.waiting(), 1);
+        KORVATH_TRY_COMPARE(gate.waiting(), 1);
     } else {
         await(updates->download());
         QVERIFY(updates->ready());
         installer->installGate = &gate;
         running.emplace(updates->install());
-        QTRY_COMPARE(gate.waiting(), 1);
+        KORVATH_TRY_COMPARE(gate.waiting(), 1);
     }
     QVERIFY(!running->done());
 
@@ -798,7 +798,7 @@ void UpdateServiceTest::trackerDeletedWhileItReports()
                                     .withGate(u"challenge"_s));
     Sealed<InstallationTracker> tracker(std::move(store));
     Started<void> running = start(tracker->report(m_fixture->client.get()));
-    QTRY_COMPARE(m_fixture->server.requestCount(challenge), 1);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(challenge), 1);
     QVERIFY(!running.done());
 
     tracker.destroy();
@@ -847,7 +847,7 @@ void UpdateServiceTest::quickResumesMakeOneReport()
     AppLifecycle::instance().setState(LifecycleState::Resumed);
     AppLifecycle::instance().setState(LifecycleState::Paused);
     AppLifecycle::instance().setState(LifecycleState::Resumed);
-    QTRY_VERIFY(!tracker.busy());
+    KORVATH_TRY_VERIFY(!tracker.busy());
     QTest::qWait(20);
     QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(QStringLiteral("AppInstallations/Challenge"))), 1);
     QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(QStringLiteral("AppInstallations/Heartbeat"))), 1);
@@ -859,11 +859,11 @@ void UpdateServiceTest::quickResumesMakeOneReport()
     QTest::qWait(20);
     QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(QStringLiteral("AppInstallations/Challenge"))), 1);
     AppLifecycle::instance().setState(LifecycleState::Resumed);
-    QTRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(QStringLiteral("AppInstallations/Heartbeat"))), 2);
-    QTRY_VERIFY(!tracker.busy());
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(QStringLiteral("AppInstallations/Heartbeat"))), 2);
+    KORVATH_TRY_VERIFY(!tracker.busy());
     store->ack.reset();
     m_fixture->clock.advance(std::chrono::hours(6));
-    QTRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(QStringLiteral("AppInstallations/Heartbeat"))), 3);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(QStringLiteral("AppInstallations/Heartbeat"))), 3);
 }
 
 void UpdateServiceTest::theDemoStandInVerifiesTheHeartbeat()
@@ -881,7 +881,7 @@ void UpdateServiceTest::theDemoStandInVerifiesTheHeartbeat()
     // The stand-in's releases describe their own downloads.
     auto updates = makeUpdates();
     updates->start(m_fixture->client.get());
-    QTRY_VERIFY(!updates->checking());
+    KORVATH_TRY_VERIFY(!updates->checking());
     QVERIFY(!updates->error());
     QCOMPARE(updates->offer()->build, 60);
 }

@@ -372,7 +372,7 @@ private Q_SLOTS:
             return;
         m_fixture->signIn(others + QSet<qint64>{1078});
         QWidget *page = shown();
-        QTRY_VERIFY(showsNoAccess(page));
+        KORVATH_TRY_VERIFY(showsNoAccess(page));
         m_navigator->pop();
     }
 
@@ -405,7 +405,7 @@ private Q_SLOTS:
         }
         auto clearing = test::start(page->open(leaf(u"حذف کش‌ها"_s, {1000}, std::nullopt, u"clearCache"_s)));
         if (kind == u"switch"_s) {
-            QTRY_COMPARE(m_admin->dialogs->waiting(), 1);
+            KORVATH_TRY_COMPARE(m_admin->dialogs->waiting(), 1);
             m_fixture->signIn({1000});
             m_admin->dialogs->answer(true);
         }

@@ -226,7 +226,7 @@ private Q_SLOTS:
         QVERIFY(early->showsDenied());
 
         ProbePage *page = open();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QVERIFY(!page->showsDenied());
         QCOMPARE(page->loaded, QJsonValue(QJsonObject{{u"n"_s, 1}}));
         QVERIFY(page->body()->isVisible());
@@ -248,10 +248,10 @@ private Q_SLOTS:
         m_fixture->signIn({1078, 1052});
         auto *page = new FactsPage(m_fixture->client.get(), 1052);
         m_navigator->push(page, u"/probe"_s);
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QScrollArea *scroll = page->findChild<QScrollArea *>();
         QVERIFY(scroll && scroll->widget());
-        QTRY_VERIFY(page->body()->isVisible());
+        KORVATH_TRY_VERIFY(page->body()->isVisible());
         QCoreApplication::processEvents();
         QWidget *list = scroll->widget();
         const QList<AdminFact *> facts = page->body()->findChildren<AdminFact *>();
@@ -288,7 +288,7 @@ private Q_SLOTS:
         m_fixture->signIn({1078, 1052, 1053});
         m_fixture->server.reply("POST", writePath, reply);
         ProbePage *page = open();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         bool succeeded = false;
         const bool result = test::await(page->mutate(1053, probeWrite, {{u"id"_s, 5}}, ConsolePage::then([&](const QJsonValue &) {
             succeeded = true;
@@ -315,7 +315,7 @@ private Q_SLOTS:
         QCOMPARE(again, false);
         if (uncertain) {
             page->retryButton()->click();
-            QTRY_VERIFY(!page->isLoading());
+            KORVATH_TRY_VERIFY(!page->isLoading());
             QVERIFY(!page->isUncertain());
             m_fixture->server.reply("POST", writePath, DevReply::json(true));
             QVERIFY(test::await(page->mutate(1053, probeWrite, {})));
@@ -347,7 +347,7 @@ private Q_SLOTS:
         m_fixture->signIn({1078, 1052});
         m_fixture->server.reply(sent, writePath, reply);
         ProbePage *page = open();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         OrderedJson body = OrderedJson::object();
         body["z"] = 1;
         body["a"] = OrderedJson::object({{"y", 2}, {"b", "ب"}});
@@ -375,9 +375,9 @@ private Q_SLOTS:
         m_fixture->signIn({1078, 1052});
         m_fixture->server.reply("POST", writePath, DevReply::json(true).withGate(u"never"_s));
         ProbePage *page = open();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         auto running = test::start(page->mutate(1052, probeWrite, {}));
-        QTRY_COMPARE(writes(), 1);
+        KORVATH_TRY_COMPARE(writes(), 1);
         QVERIFY(page->isBusy());
         QVERIFY(page->absorbsInput());
         QVERIFY(page->busyFeedback()->isVisible());
@@ -403,11 +403,11 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         m_fixture->signIn({1078, 1052});
         ProbePage *page = open();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         if (kind == u"busy"_s) {
             m_fixture->server.reply("POST", writePath, DevReply::json(true).withGate(u"hold"_s));
             auto first = test::start(page->mutate(1052, probeWrite, {}));
-            QTRY_COMPARE(writes(), 1);
+            KORVATH_TRY_COMPARE(writes(), 1);
             QVERIFY(!test::await(page->mutate(1052, probeWrite, {})));
             m_fixture->server.releaseGate(u"hold"_s);
             QVERIFY(first.result());
@@ -424,12 +424,12 @@ private Q_SLOTS:
         m_fixture->signIn({1078, 1052});
         m_fixture->server.reply("POST", writePath, DevReply::json(true).withGate(u"hold"_s));
         ProbePage *page = open();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         bool succeeded = false;
         auto running = test::start(page->mutate(1052, probeWrite, {}, ConsolePage::then([&](const QJsonValue &) {
             succeeded = true;
         })));
-        QTRY_COMPARE(writes(), 1);
+        KORVATH_TRY_COMPARE(writes(), 1);
         test::await(m_fixture->client->endLocalSession());
         m_fixture->server.releaseGate(u"hold"_s);
         QCOMPARE(running.result(), false);
@@ -444,7 +444,7 @@ private Q_SLOTS:
     {
         m_fixture->signIn({1078, 1052});
         ProbePage *page = open();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         const bool result = test::await(page->mutate(1052, probeWrite, {}, [](QJsonValue) -> QCoro::Task<> {
             throw std::runtime_error("after the write");
             co_return;
@@ -459,17 +459,17 @@ private Q_SLOTS:
     {
         m_fixture->signIn({1078, 1052});
         ProbePage *page = open();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         m_fixture->server.replyOnce("GET", readPath, DevReply::json(u"old"_s).withGate(u"old"_s));
         m_fixture->server.replyOnce("GET", readPath, DevReply::failure(u"x"_s));
         page->load();
-        QTRY_COMPARE(m_fixture->server.requestCount(readPath), 2);
+        KORVATH_TRY_COMPARE(m_fixture->server.requestCount(readPath), 2);
         const int closed = m_fixture->server.closedConnectionCount();
         page->load();
         // The overtaken read ends at once: its connection goes while the stand-in holds it.
-        QTRY_COMPARE(m_fixture->server.closedConnectionCount(), closed + 1);
-        QTRY_VERIFY(page->error().has_value());
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_COMPARE(m_fixture->server.closedConnectionCount(), closed + 1);
+        KORVATH_TRY_VERIFY(page->error().has_value());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         m_fixture->server.releaseGate(u"old"_s);
         // Only the first load's read came back; the overtaken one changes nothing.
         QCOMPARE(*page->readsFinished, 1);
@@ -484,14 +484,14 @@ private Q_SLOTS:
         m_fixture->server.reply("GET", readPath, DevReply::json(1).withGate(u"late"_s));
         QPointer<ProbePage> page = open();
         const std::shared_ptr<int> finished = page->readsFinished;
-        QTRY_COMPARE(m_fixture->server.requestCount(readPath), 1);
+        KORVATH_TRY_COMPARE(m_fixture->server.requestCount(readPath), 1);
         QVERIFY(page->loadingGate()->skeletonPage());
         const int closed = m_fixture->server.closedConnectionCount();
         m_navigator->pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!page);
         // The page took its read with it: the connection goes while the stand-in holds the reply.
-        QTRY_COMPARE(m_fixture->server.closedConnectionCount(), closed + 1);
+        KORVATH_TRY_COMPARE(m_fixture->server.closedConnectionCount(), closed + 1);
         QCOMPARE(*finished, 0);
     }
 
@@ -518,10 +518,10 @@ private Q_SLOTS:
         m_navigator->push(page, u"/probe"_s);
         const QPointer<QLineEdit> field = page->field;
         if (leftWhileLoading) {
-            QTRY_COMPARE(m_fixture->server.requestCount(readPath), 1);
+            KORVATH_TRY_COMPARE(m_fixture->server.requestCount(readPath), 1);
             QVERIFY(!page->body());
         } else {
-            QTRY_VERIFY(!page->isLoading());
+            KORVATH_TRY_VERIFY(!page->isLoading());
             QVERIFY(page->body());
             QCOMPARE(page->body()->isAncestorOf(field), !bodyLeavesItOut);
         }
@@ -554,11 +554,11 @@ private Q_SLOTS:
             m_fixture->server.reply("POST", writePath, DevReply::json(false));
         auto *page = new FooterPage(m_fixture->client.get(), 1052);
         m_navigator->push(page, u"/probe"_s);
-        QTRY_VERIFY(!page->isLoading());
-        QTRY_VERIFY(page->footer() && page->footer()->isVisible());
+        KORVATH_TRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(page->footer() && page->footer()->isVisible());
         QScrollArea *scroll = page->scrollArea();
         QScrollBar *bar = scroll->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 0);
+        KORVATH_TRY_VERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum());
         QCoreApplication::processEvents();
         QAbstractButton *main = page->footerMainButton();
@@ -572,32 +572,32 @@ private Q_SLOTS:
 
         QWidget *answer = nullptr;
         if (ending == u"busy"_s) {
-            QTRY_VERIFY(page->isBusy());
+            KORVATH_TRY_VERIFY(page->isBusy());
             auto *words = page->busyFeedback()->findChild<TextBlock *>(u"busyText"_s);
             QVERIFY(words);
             QCOMPARE(words->text(), ActionAnswer::defaultBusyWords());
             answer = page->busyFeedback();
         } else if (ending == u"notice"_s) {
-            QTRY_COMPARE(page->notice(), std::optional<QString>(FooterPage::savedText()));
-            QTRY_VERIFY(!page->isBusy());
+            KORVATH_TRY_COMPARE(page->notice(), std::optional<QString>(FooterPage::savedText()));
+            KORVATH_TRY_VERIFY(!page->isBusy());
             QCOMPARE(page->noticeFeedback()->message(), FooterPage::savedText());
             answer = page->noticeFeedback();
         } else {
-            QTRY_VERIFY(page->error());
+            KORVATH_TRY_VERIFY(page->error());
             answer = page->errorFeedback();
         }
         QVERIFY(answer);
         QVERIFY(page->footer()->isAncestorOf(answer));
         // Once laid out.
-        QTRY_VERIFY2(inView(answer), qPrintable(QString::number(top(answer))));
-        QTRY_COMPARE(top(main), pressedAt);
+        KORVATH_TRY_VERIFY2(inView(answer), qPrintable(QString::number(top(answer))));
+        KORVATH_TRY_COMPARE(top(main), pressedAt);
         // Nothing stays at the top of the list.
         for (auto *feedback : page->findChildren<ToneCard *>())
             QVERIFY(!feedback->isVisible() || page->footer()->isAncestorOf(feedback));
         // Held until the server has it.
-        QTRY_COMPARE(writes(), 1);
+        KORVATH_TRY_COMPARE(writes(), 1);
         m_fixture->server.releaseGate(u"hold"_s);
-        QTRY_VERIFY(!page->isBusy());
+        KORVATH_TRY_VERIFY(!page->isBusy());
     }
 
     // A page that tells the top's answer in a look of its own gives its places no top: the
@@ -762,14 +762,14 @@ private Q_SLOTS:
         };
         m_dialogs->answer(1);
         group.moreButton()->click();
-        QTRY_COMPARE(secondRuns, 1);
+        KORVATH_TRY_COMPARE(secondRuns, 1);
         QCOMPARE(offered, QList<bool>({true, false}));
         QCOMPARE(m_dialogs->requests.last().title, u"عملیات حساب"_s);
         // The disabled one stays inert even when its row is answered.
         m_dialogs->answer(2);
         group.openMore();
-        QTRY_COMPARE(m_dialogs->requests.size(), 2);
-        QTRY_COMPARE(m_dialogs->pendingAnswers(), 0);
+        KORVATH_TRY_COMPARE(m_dialogs->requests.size(), 2);
+        KORVATH_TRY_COMPARE(m_dialogs->pendingAnswers(), 0);
         QCoreApplication::processEvents();
         QCOMPARE(thirdRuns, 0);
 

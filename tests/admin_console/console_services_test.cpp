@@ -170,13 +170,13 @@ private Q_SLOTS:
         if (!next)
             return;
         page->pager()->nextButton()->click();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(page->rows().size(), 1);
         QCOMPARE(page->pager()->pageNumber()->text(), u"صفحه ۲"_s);
         // A search goes back to the first page.
         page->searchField()->setText(u"پیام"_s);
         page->search();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         const QUrlQuery sent = m_fixture->server.requestsTo(consoleApi(u"EntryAnnouncement/GetAll"_s)).last().query;
         QCOMPARE(sent.queryItemValue(u"pageIndex"_s), u"0"_s);
         QCOMPARE(sent.queryItemValue(u"pageCount"_s), u"20"_s);
@@ -243,7 +243,7 @@ private Q_SLOTS:
         QCOMPARE(m_admin->dialogs->requests.last().message, u"پیام طبق زمان‌بندی منتشر شود؟"_s);
         const QJsonObject body = bodies(u"EntryAnnouncement/Publish"_s).last();
         QCOMPARE(body, QJsonObject({{u"id"_s, 3}, {u"rowVersion"_s, u"1"_s}, {u"published"_s, true}}));
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(page->rows().at(2).value(u"published"_s), QJsonValue(true));
         // Delete asks its own question and sends the same keys.
         m_admin->dialogs->answer(false);
@@ -260,10 +260,10 @@ private Q_SLOTS:
         m_fixture->server.reply("POST", consoleApi(u"EntryAnnouncement/Publish"_s), DevReply::json(true).withGate(u"publish"_s));
         m_admin->dialogs->answer(true);
         auto publishing = test::start(page->change(row, false));
-        QTRY_VERIFY(page->isBusy());
+        KORVATH_TRY_VERIFY(page->isBusy());
         test::await(page->stats(row));
         QCOMPARE(m_fixture->server.requestCount(consoleApi(u"EntryAnnouncement/Statistics"_s)), 0);
-        QTRY_COMPARE(m_fixture->server.requestCount(consoleApi(u"EntryAnnouncement/Publish"_s)), 1);
+        KORVATH_TRY_COMPARE(m_fixture->server.requestCount(consoleApi(u"EntryAnnouncement/Publish"_s)), 1);
         m_fixture->server.releaseGate(u"publish"_s);
         publishing.result();
         QVERIFY(!page->isBusy());
@@ -271,9 +271,9 @@ private Q_SLOTS:
         m_fixture->server.reply("GET", consoleApi(u"EntryAnnouncement/Statistics"_s),
                                 DevReply::json(QJsonObject{{u"views"_s, 12}, {u"uniqueViewers"_s, 5}}).withGate(u"stats"_s));
         auto first = test::start(page->stats(row));
-        QTRY_VERIFY(page->isOpening());
+        KORVATH_TRY_VERIFY(page->isOpening());
         test::await(page->stats(row));
-        QTRY_COMPARE(m_fixture->server.requestCount(consoleApi(u"EntryAnnouncement/Statistics"_s)), 1);
+        KORVATH_TRY_COMPARE(m_fixture->server.requestCount(consoleApi(u"EntryAnnouncement/Statistics"_s)), 1);
         m_fixture->server.releaseGate(u"stats"_s);
         first.result();
         const test::DialogRequest shown = m_admin->dialogs->requests.last();
@@ -311,7 +311,7 @@ private Q_SLOTS:
         QVERIFY(page->cards().isEmpty());
         QVERIFY(!page->addButton()->isVisible());
         page->search();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QVERIFY(page->rows().isEmpty());
     }
 
@@ -355,7 +355,7 @@ private Q_SLOTS:
             scroll = qobject_cast<QScrollArea *>(up);
         QVERIFY(scroll);
         QScrollBar *bar = scroll->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 0);
+        KORVATH_TRY_VERIFY(bar->maximum() > 0);
         const QJsonObject before = editor->body();
         QCOMPARE(editor->sizeBox()->currentText(), u"متوسط"_s);
         QCOMPARE(editor->targetBox()->currentText(), u"سایت و اپلیکیشن"_s);
@@ -401,7 +401,7 @@ private Q_SLOTS:
         };
         m_admin->dialogs->answer(int(QDialog::Accepted));
         startButton->click();
-        QTRY_COMPARE(editor->startTime(), QTime(8, 5));
+        KORVATH_TRY_COMPARE(editor->startTime(), QTime(8, 5));
         QCOMPARE(shown, QStringList({u"۲۰"_s, u"۳۰"_s}));
         QCOMPARE(startButton->text(), u"ساعت شروع: ۰۸:۰۵"_s);
     }
@@ -469,7 +469,7 @@ private Q_SLOTS:
         QCOMPARE(denials, asks ? 0 : 1);
         // Asked again (a search) without the right: still nothing sent.
         page->search();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(m_fixture->server.requestCount(consoleApi(u"EntryAnnouncement/GetAll"_s)), asks ? 2 : 0);
     }
 
@@ -574,7 +574,7 @@ private Q_SLOTS:
         QTest::mouseClick(editor->footer()->mainButton(), Qt::LeftButton);
         const QString path = consoleApi(u"EntryAnnouncement/Create"_s);
         if (wrong.isEmpty()) {
-            QTRY_VERIFY(*saved);
+            KORVATH_TRY_VERIFY(*saved);
             const devserver::RecordedRequest sent = m_fixture->server.requestsTo(path).last();
             const QString expected = u"{\"id\":0,\"requestId\":\"%1\",\"rowVersion\":\"\",\"title\":\"خوش آمدید\",\"html\":\"\","
                                      "\"startsUtc\":\"%2\",\"endsUtc\":\"%3\",\"platforms\":3,\"size\":2,\"priority\":7,"
@@ -879,7 +879,7 @@ private Q_SLOTS:
         QTest::mouseClick(page->footer()->mainButton(), Qt::LeftButton);
         const QString path = consoleApi(u"WebPushAdmin/QueueManualWebPush"_s);
         if (wrong.isEmpty()) {
-            QTRY_VERIFY(page->receipt());
+            KORVATH_TRY_VERIFY(page->receipt());
             QCOMPARE(m_fixture->server.requestsTo(path).last().body,
                      (u"{\"requestId\":\""_s + requestId
                       + u"\",\"targetKind\":\"home\",\"platforms\":%1,\"allSubscribers\":true,\"title\":\"سلام\","
@@ -936,7 +936,7 @@ private Q_SLOTS:
     {
         m_fixture->signIn({1000});
         RecipientLookup lookup(m_fixture->client.get(), 3);
-        QTRY_VERIFY(!lookup.isLoading());
+        KORVATH_TRY_VERIFY(!lookup.isLoading());
         QCOMPARE(lookup.rows().size(), 5);
         QVERIFY(lookup.cursor());
         QVERIFY(lookup.moreButton()->isEnabled());
@@ -995,7 +995,7 @@ private Q_SLOTS:
             read = [&] { return step == u"audience"_s ? centrePage->load() : centrePage->chooseTarget(u"latest"_s); };
         } else if (step == u"recipients"_s) {
             lookup = std::make_unique<RecipientLookup>(m_fixture->client.get(), 3);
-            QTRY_VERIFY(!lookup->isLoading());
+            KORVATH_TRY_VERIFY(!lookup->isLoading());
             read = [&] { return lookup->load(); };
         } else {
             list = announcements();
@@ -1017,7 +1017,7 @@ private Q_SLOTS:
         const int asked = m_fixture->server.requestCount(path);
         m_fixture->server.replyOnce(step == u"publish"_s ? "POST" : "GET", path, DevReply::empty(500).withGate(u"held"_s));
         test::Started<void> running = test::start(read());
-        QTRY_COMPARE(m_fixture->server.requestCount(path), asked + 1);
+        KORVATH_TRY_COMPARE(m_fixture->server.requestCount(path), asked + 1);
         m_fixture->signIn({1000});
         m_fixture->server.releaseGate(u"held"_s);
         running.result();

@@ -350,7 +350,7 @@ private Q_SLOTS:
         // A lookup that never answers leaves the form usable.
         m_fixture->server.replyOnce("GET", path, DevReply::json(QJsonArray()).withGate(u"never"_s));
         auto waiting = test::start(fields->input(u"formId"_s)->choose());
-        QTRY_COMPARE(m_fixture->server.requestCount(path), 4);
+        KORVATH_TRY_COMPARE(m_fixture->server.requestCount(path), 4);
         typeText(fields->input(u"title"_s)->textField()->lineEdit(), u"ب"_s);
         QCOMPARE(values.value(u"title"_s).toJson(), QJsonValue(u"ب"_s));
         QVERIFY(fields->input(u"formId"_s)->pickButton()->isEnabled());
@@ -415,11 +415,11 @@ private Q_SLOTS:
                      DevReply::raw(200, devserver::samplePicture(u"kit"_s, 200), "image/jpeg").withTrickle(50));
         ValueMap values = ValueMap::fromJson(object(R"({"url": "/files/cms/slider/kit.jpg"})"));
         ContentInput *input = form({field(u"url"_s, u"image"_s, true)}, values)->input(u"url"_s);
-        QTRY_VERIFY(server.trickledPieces() > 0);
+        KORVATH_TRY_VERIFY(server.trickledPieces() > 0);
         const int closed = server.closedConnectionCount();
         input->textField()->setText(QString());
         QVERIFY(!input->preview()->isVisibleTo(input));
-        QTRY_COMPARE(server.closedConnectionCount(), closed + 1);
+        KORVATH_TRY_COMPARE(server.closedConnectionCount(), closed + 1);
         QCOMPARE(server.requestCount(u"/media/cms"_s), 1);
     }
 
@@ -595,9 +595,9 @@ private Q_SLOTS:
         // A new item accepted without changes is refused by its own required field; filled it is
         // appended with its defaults and no id.
         auto adding = test::start(collection->edit(std::nullopt));
-        QTRY_VERIFY(qobject_cast<CollectionForm *>(m_navigator->top()));
+        KORVATH_TRY_VERIFY(qobject_cast<CollectionForm *>(m_navigator->top()));
         auto *itemForm = qobject_cast<CollectionForm *>(m_navigator->top());
-        QTRY_VERIFY(itemForm->form());
+        KORVATH_TRY_VERIFY(itemForm->form());
         itemForm->submit();
         QCOMPARE(m_navigator->top(), itemForm);
         itemForm->form()->input(u"optionText"_s)->textField()->setText(u"الف"_s);
@@ -626,9 +626,9 @@ private Q_SLOTS:
         // Cancelling an edit leaves the item as it was.
         const QJsonArray before = collection->items().toJson();
         auto editing = test::start(collection->edit(0));
-        QTRY_VERIFY(qobject_cast<CollectionForm *>(m_navigator->top()));
+        KORVATH_TRY_VERIFY(qobject_cast<CollectionForm *>(m_navigator->top()));
         itemForm = qobject_cast<CollectionForm *>(m_navigator->top());
-        QTRY_VERIFY(itemForm->form());
+        KORVATH_TRY_VERIFY(itemForm->form());
         itemForm->form()->input(u"optionText"_s)->textField()->setText(u"تغییر"_s);
         itemForm->cancelButton()->click();
         editing.result();
@@ -654,9 +654,9 @@ private Q_SLOTS:
         ContentCollection *collection = fields->input(u"holders"_s)->collection();
         QCOMPARE(collection->cardTitles().at(2)->text(), u"بخش ۳"_s);
         auto editing = test::start(collection->edit(2));
-        QTRY_VERIFY(qobject_cast<CollectionForm *>(m_navigator->top()));
+        KORVATH_TRY_VERIFY(qobject_cast<CollectionForm *>(m_navigator->top()));
         auto *itemForm = qobject_cast<CollectionForm *>(m_navigator->top());
-        QTRY_VERIFY(itemForm->form());
+        KORVATH_TRY_VERIFY(itemForm->form());
         test::await(itemForm->form()->input(u"shareholderId"_s)->pickCorporateRecord());
         itemForm->submitButton()->click();
         editing.result();

@@ -206,7 +206,7 @@ private Q_SLOTS:
         if (!nextOnFirst)
             return;
         page->nextButton()->click();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(lastQuery(u"Slider/GetAll"_s).queryItemValue(u"pageIndex"_s), u"1"_s);
         QVERIFY(!page->nextButton()->isEnabled());
         QVERIFY(page->previousButton()->isEnabled());
@@ -234,7 +234,7 @@ private Q_SLOTS:
         page->searchField()->setText(u"  تاروان "_s);
         page->searchField()->lineEdit()->setFocus();
         QTest::keyClick(page->searchField()->lineEdit(), Qt::Key_Return);
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(lastQuery(action).queryItemValue(key, QUrl::FullyDecoded), u"تاروان"_s);
     }
 
@@ -255,7 +255,7 @@ private Q_SLOTS:
         QCOMPARE(page->totalCount(), 8);
         page->searchField()->setText(needle);
         page->search();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(page->rows().size(), 1);
         QCOMPARE(page->rows().first().value(u"name"_s).toString(), found);
         QCOMPARE(lastQuery(u"CountryCallingCode/GetAll"_s).queryItemValue(u"pageIndex"_s), u"0"_s);
@@ -266,10 +266,10 @@ private Q_SLOTS:
         m_fixture->server.reply("GET", api(u"CountryCallingCode/GetAll"_s), DevReply::json(many));
         page->searchField()->setText(QString());
         page->search();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(page->rows().size(), 20);
         page->nextPage();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(page->rows().size(), 5);
         QCOMPARE(page->rows().first().value(u"id"_s), QJsonValue(20));
     }
@@ -293,7 +293,7 @@ private Q_SLOTS:
         test::await(page->remove(row));
         QCOMPARE(m_dialogs->requests.last().title, u"حذف اسلایدر"_s);
         QCOMPARE(m_fixture->server.requestsTo(api(u"Slider/Delete"_s)).last().jsonBody(), body);
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QVERIFY(!page->error());
     }
 
@@ -305,7 +305,7 @@ private Q_SLOTS:
         const devserver::RecordedRequest sent = m_fixture->server.requestsTo(api(u"CountryCallingCode/Delete"_s)).last();
         QCOMPARE(sent.method, QByteArray("DELETE"));
         QCOMPARE(sent.query.queryItemValue(u"id"_s), u"2"_s);
-        QTRY_COMPARE(page->totalCount(), 7);
+        KORVATH_TRY_COMPARE(page->totalCount(), 7);
         // Any failure leaves the outcome open until the list is read again.
         m_fixture->server.replyOnce("DELETE", api(u"CountryCallingCode/Delete"_s), DevReply::failure(u"نه"_s));
         m_dialogs->answer(true);
@@ -313,7 +313,7 @@ private Q_SLOTS:
         QVERIFY(page->isUncertain());
         QCOMPARE(page->error().value_or(QString()), u"نتیجهٔ حذف مشخص نیست؛ ابتدا فهرست را تازه کنید."_s);
         page->refreshButton()->click();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QVERIFY(!page->isUncertain());
     }
 
@@ -436,23 +436,23 @@ private Q_SLOTS:
         QVERIFY(pressed);
         QTest::mouseClick(pressed, Qt::LeftButton);
 
-        QTRY_VERIFY(watch.answerInRow() && watch.answerInRow()->isBusy());
+        KORVATH_TRY_VERIFY(watch.answerInRow() && watch.answerInRow()->isBusy());
         QCOMPARE(watch.moved(), QString());
         QVERIFY(watch.shows(watch.answerInRow()->busyFeedback()));
 
         // Released once held: a gate opened before the request reaches it holds nothing.
-        QTRY_COMPARE(m_fixture->server.requestCount(api(action)), sent + 1);
+        KORVATH_TRY_COMPARE(m_fixture->server.requestCount(api(action)), sent + 1);
         m_fixture->server.releaseGate(u"row"_s);
-        QTRY_VERIFY(!page->isBusy() && !page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isBusy() && !page->isLoading());
         if (!failure.isEmpty()) {
-            QTRY_VERIFY(watch.answerInRow() && watch.answerInRow()->errorFeedback());
+            KORVATH_TRY_VERIFY(watch.answerInRow() && watch.answerInRow()->errorFeedback());
             QCOMPARE(watch.answerInRow()->errorFeedback()->message(), failure);
             QCOMPARE(watch.moved(), QString());
             QVERIFY(watch.shows(watch.answerInRow()->errorFeedback()));
             return;
         }
         // Read again where it stood.
-        QTRY_COMPARE(watch.moved(), QString());
+        KORVATH_TRY_COMPARE(watch.moved(), QString());
         QVERIFY(!page->error());
     }
 
@@ -461,8 +461,8 @@ private Q_SLOTS:
         AdminContentPage *page = list(u"/panel/content/comment"_s);
         const QJsonObject first = page->rows().first();
         AdminContentPage::cardButton(page->cards().first(), u"رد"_s)->click();
-        QTRY_COMPARE(m_fixture->server.requestCount(api(u"Comment/ChangeStatus"_s)), 1);
-        QTRY_VERIFY(!page->isBusy() && !page->isLoading());
+        KORVATH_TRY_COMPARE(m_fixture->server.requestCount(api(u"Comment/ChangeStatus"_s)), 1);
+        KORVATH_TRY_VERIFY(!page->isBusy() && !page->isLoading());
         QCOMPARE(m_fixture->server.requestsTo(api(u"Comment/ChangeStatus"_s)).last().jsonBody(),
                  QJsonObject({{u"id"_s, first.value(u"id"_s)}, {u"status"_s, 3}}));
         QCOMPARE(page->rows().first().value(u"status"_s), QJsonValue(3));
@@ -635,9 +635,9 @@ private Q_SLOTS:
                                       QJsonObject{{u"questionText"_s, u"ب"_s}, {u"order"_s, 9}}}));
         auto *page = push(new SurveyQuestionsPage(m_fixture->client.get(), 41));
         auto editing = test::start(page->collection()->edit(0));
-        QTRY_VERIFY(qobject_cast<CollectionForm *>(m_navigator->top()));
+        KORVATH_TRY_VERIFY(qobject_cast<CollectionForm *>(m_navigator->top()));
         auto *itemForm = qobject_cast<CollectionForm *>(m_navigator->top());
-        QTRY_VERIFY(itemForm->form());
+        KORVATH_TRY_VERIFY(itemForm->form());
         itemForm->submit();
         editing.result();
         test::await(page->save());
@@ -687,13 +687,13 @@ private Q_SLOTS:
                                                                           {u"questionType"_s, type}, {u"minSelect"_s, least},
                                                                           {u"maxSelect"_s, most}, {u"options"_s, offered}}}));
         auto *page = push(new SurveyQuestionsPage(m_fixture->client.get(), 41));
-        QTRY_VERIFY(page->collection());
+        KORVATH_TRY_VERIFY(page->collection());
 
         // The question's own form says so at the field and keeps it.
         auto editing = test::start(page->collection()->edit(0));
-        QTRY_VERIFY(qobject_cast<CollectionForm *>(m_navigator->top()));
+        KORVATH_TRY_VERIFY(qobject_cast<CollectionForm *>(m_navigator->top()));
         auto *itemForm = qobject_cast<CollectionForm *>(m_navigator->top());
-        QTRY_VERIFY(itemForm->form());
+        KORVATH_TRY_VERIFY(itemForm->form());
         itemForm->submit();
         if (!key.isEmpty()) {
             QCOMPARE(m_navigator->top(), itemForm);
@@ -703,7 +703,7 @@ private Q_SLOTS:
             itemForm->cancel();
         }
         editing.result();
-        QTRY_COMPARE(m_navigator->top(), page);
+        KORVATH_TRY_COMPARE(m_navigator->top(), page);
 
         // The list holding it is not saved either.
         QPointer<SurveyQuestionsPage> guard(page);
@@ -754,16 +754,16 @@ private Q_SLOTS:
     void questionsSaveFromTheFooter()
     {
         auto *page = push(new SurveyQuestionsPage(m_fixture->client.get(), 41));
-        QTRY_VERIFY(page->footer() && page->footer()->isVisible());
+        KORVATH_TRY_VERIFY(page->footer() && page->footer()->isVisible());
         const QByteArray body = orderedJsonText(page->saveBody());
         m_fixture->server.replyOnce("POST", api(u"Survey/SaveQuestions"_s), DevReply::json(false));
         QTest::mouseClick(page->footer()->mainButton(), Qt::LeftButton);
-        QTRY_VERIFY(page->error());
+        KORVATH_TRY_VERIFY(page->error());
         QVERIFY(page->errorFeedback());
         QVERIFY(page->footer()->isAncestorOf(page->errorFeedback()));
         QPointer<SurveyQuestionsPage> guard(page);
         QTest::mouseClick(page->footer()->mainButton(), Qt::LeftButton);
-        QTRY_VERIFY(!guard);
+        KORVATH_TRY_VERIFY(!guard);
         const auto sent = m_fixture->server.requestsTo(api(u"Survey/SaveQuestions"_s));
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent.at(0).body, body);
@@ -805,7 +805,7 @@ private Q_SLOTS:
                                                 {{u"page"_s, u"1"_s}, {u"pageSize"_s, u"20"_s}}));
         for (int i = 0; i < index; ++i) {
             page->nextButton()->click();
-            QTRY_VERIFY(!page->isLoading());
+            KORVATH_TRY_VERIFY(!page->isLoading());
         }
         QCOMPARE(page->pageIndex(), index);
         QCOMPARE(lastQuery(history.actionText()).queryItemValue(u"page"_s), QString::number(index + 1));
@@ -999,7 +999,7 @@ private Q_SLOTS:
         QCOMPARE(page->error().value_or(QString()), u"گزارش دریافت نشد."_s);
         m_fixture->server.replyOnce("GET", api(u"Survey/GetResponses"_s), DevReply::json(QJsonObject{{u"items"_s, QJsonArray()}, {u"totalCount"_s, u"x"_s}}));
         page->load();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QVERIFY(!page->error());
         QCOMPARE(page->totalCount(), 0);
     }
@@ -1175,7 +1175,7 @@ private Q_SLOTS:
         // Rows the page acts on must all be objects; a report of facts shows any list.
         m_fixture->server.replyOnce("GET", api(report.endpoint.actionText()), DevReply::json(QJsonObject{{u"items"_s, QJsonArray{1, 2}}}));
         page->load();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(page->error().has_value(), rows);
     }
 
@@ -1188,7 +1188,7 @@ private Q_SLOTS:
         const QJsonObject first = contentRows(page->reply()).first();
         m_dialogs->answer(true);
         test::await(page->deleteSubmission(first));
-        QTRY_VERIFY(!page->isLoading() && !page->isBusy());
+        KORVATH_TRY_VERIFY(!page->isLoading() && !page->isBusy());
         QVERIFY2(!page->error(), qPrintable(page->error().value_or(QString())));
         QCOMPARE(page->totalCount(), 22);
         // Both bodies in the order the server reads them.

@@ -39,6 +39,7 @@
 #include "vantra/vantra_settings_page.h"
 
 #include "portal_fixture.h"
+#include "sample_fixture.h"
 #include "scripted_dialogs.h"
 #include "shown_widgets.h"
 #include "test_main.h"
@@ -101,17 +102,15 @@ class FooterAnswerTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<PortalFixture> m_fixture;
-    std::unique_ptr<devserver::SampleApi> m_samples;
+    std::unique_ptr<test::SampleFixture> m_site;
+    PortalFixture *m_fixture = nullptr;
     std::unique_ptr<devserver::DevVantra> m_vantra;
-    std::unique_ptr<test::ScriptedDialogs> m_dialogs;
-    std::unique_ptr<PageNavigator> m_navigator;
     QTemporaryDir m_folder;
 
     template<typename Page>
     Page *push(Page *page, const std::function<bool(Page *)> &ready)
     {
-        m_navigator->push(page, u"/test"_s);
+        m_site->navigator->push(page, u"/test"_s);
         if (!test::waitUntil([&] { return ready(page); }))
             qWarning("the page did not get ready in time");
         test::settleLayouts();
@@ -125,10 +124,10 @@ private:
         if (kind == u"post"_s) {
             m_fixture->signIn({1078, 1024, 1025, 1026, 1027, 1050, 1011});
             auto *desk = new EditorialPage(client);
-            m_navigator->push(desk, u"/panel/content/post"_s);
+            m_site->navigator->push(desk, u"/panel/content/post"_s);
             desk->openEditor(1001);
             PostEditor *editor = nullptr;
-            if (!test::waitUntil([&] { return (editor = m_navigator->top()->findChild<PostEditor *>()) != nullptr; }))
+            if (!test::waitUntil([&] { return (editor = m_site->navigator->top()->findChild<PostEditor *>()) != nullptr; }))
                 return {};
             return {editor->footer(), editor->footer()->mainButton(), u"Post/Update"_s};
         }
@@ -137,7 +136,7 @@ private:
             auto *page = push<AdminNotificationsPage>(new AdminNotificationsPage(client), [](auto *p) { return !p->isLoading(); });
             page->titleField()->setText(u"سلام"_s);
             page->textField()->setText(u"متن"_s);
-            m_dialogs->answer(true);
+            m_site->dialogs->answer(true);
             return {page->footer(), page->footer()->mainButton(), u"WebPushAdmin/QueueManualWebPush"_s};
         }
         if (kind == u"entry announcement"_s || kind == u"entry announcement, preview"_s) {
@@ -200,17 +199,17 @@ private:
     Pressing openPressing(const QString &kind)
     {
         // The window the user has.
-        m_navigator->resize(460, 740);
+        m_site->navigator->resize(460, 740);
         PortalClient *client = m_fixture->client.get();
         m_fixture->hostMethods.insert(u"saveFile"_s, [](const MethodCall &, const MethodResult &result) { result.success(true); });
         if (kind == u"document download"_s) {
             m_fixture->signIn(clerk());
             auto *page = new AdminCorporateDocumentsPage(client);
-            m_navigator->push(page, u"/test"_s);
+            m_site->navigator->push(page, u"/test"_s);
             QJsonObject term;
             {
-                QMutexLocker lock(&m_samples->corporate()->mutex());
-                term = *m_samples->corporate()->record(u"terms"_s, u"terms-3"_s);
+                QMutexLocker lock(&m_site->samples->corporate()->mutex());
+                term = *m_site->samples->corporate()->record(u"terms"_s, u"terms-3"_s);
             }
             page->takeOwner(term);
             push<AdminCorporateDocumentsPage>(page, [](auto *p) { return !p->isLoading() && !p->downloadButtons().isEmpty(); });
@@ -221,7 +220,7 @@ private:
             m_fixture->signIn({1000});
             auto *page = push<AdminBotWebhookPage>(new AdminBotWebhookPage(client, u"telegram-main"_s),
                                                    [](auto *p) { return !p->isLoading() && p->registerButton(); });
-            m_dialogs->answer(true);
+            m_site->dialogs->answer(true);
             const int before = reads(u"Bot/GetWebhookInfo"_s);
             return {[page] { return page->registerButton(); }, [page] { return page->answer(); }, "POST", u"Bot/SetWebhook"_s,
                     [this, page, before](bool failed) {
@@ -233,7 +232,7 @@ private:
             auto *page = push<ContentReportPage>(new ContentReportPage(client, u"گزارش"_s, admin_console::reports::surveyReport, 1057,
                                                                        {{u"surveyId"_s, u"41"_s}}),
                                                  [](auto *p) { return !p->isLoading() && p->pdfButton()->isVisible(); });
-            m_dialogs->answer(1);
+            m_site->dialogs->answer(1);
             const bool pdf = kind.endsWith(u"PDF"_s);
             return {[page, pdf] { return pdf ? page->pdfButton() : page->spreadsheetButton(); }, [page] { return page->answer(); },
                     "GET", u"Survey/ExportReport"_s, [page](bool) { return !page->isBusy(); }};
@@ -251,7 +250,7 @@ private:
             if (!test::waitUntil([page, releases] { return !page->isBusy() && page->releases().size() > releases; }))
                 qWarning("the draft was not registered");
             test::settleLayouts();
-            m_dialogs->answer(QDialog::Accepted);
+            m_site->dialogs->answer(QDialog::Accepted);
             // The first release, wherever the list shows it after the change.
             const QJsonValue build = page->releases().value(0).value(u"build"_s);
             const auto card = [page, build] {
@@ -268,7 +267,7 @@ private:
             m_fixture->signIn({1000});
             auto *page = push<AdminEntryAnnouncementsPage>(new AdminEntryAnnouncementsPage(client),
                                                            [](auto *p) { return !p->isLoading() && p->cards().size() > 2; });
-            m_dialogs->answer(true);
+            m_site->dialogs->answer(true);
             // The third row, a draft, wherever the list read again shows it.
             const QJsonValue id = page->rows().value(2).value(u"id"_s);
             const auto button = [page, id]() -> QAbstractButton * {
@@ -289,8 +288,8 @@ private:
             m_fixture->signIn(clerk());
             QJsonObject election;
             {
-                QMutexLocker lock(&m_samples->corporate()->mutex());
-                election = *m_samples->corporate()->record(u"elections"_s, u"elections-4"_s);
+                QMutexLocker lock(&m_site->samples->corporate()->mutex());
+                election = *m_site->samples->corporate()->record(u"elections"_s, u"elections-4"_s);
             }
             auto *page = push<GovernanceEditor>(new GovernanceEditor(client, *governanceSectionOfKey(u"elections"_s), election),
                                                 [](auto *p) { return !p->isLoading() && p->importButton()->isEnabled(); });
@@ -301,7 +300,7 @@ private:
             m_fixture->signIn({1000});
             auto *page = push<AdminSettingsPage>(new AdminSettingsPage(client, *adminSettingOf(u"passwordPolicy"_s)),
                                                  [](auto *p) { return !p->isLoading() && p->commandButton()->isVisible(); });
-            m_dialogs->answer(true);
+            m_site->dialogs->answer(true);
             return {[page] { return page->commandButton(); }, [page] { return page->answer(); }, "POST",
                     u"PasswordSecurity/RequireAllChanges"_s, [page](bool) { return !page->isBusy(); }};
         }
@@ -315,8 +314,8 @@ private:
             m_fixture->signIn(clerk());
             QJsonObject asset;
             {
-                QMutexLocker lock(&m_samples->corporate()->mutex());
-                asset = *m_samples->corporate()->record(u"assets"_s, u"asset-2"_s);
+                QMutexLocker lock(&m_site->samples->corporate()->mutex());
+                asset = *m_site->samples->corporate()->record(u"assets"_s, u"asset-2"_s);
             }
             auto *page = new CorporateAssetEditor(client, asset);
             auto decoded = std::make_shared<int>(0);
@@ -333,27 +332,15 @@ private Q_SLOTS:
 
     void init()
     {
-        m_fixture = std::make_unique<PortalFixture>();
-        m_samples = std::make_unique<devserver::SampleApi>(QStringLiteral(KORVATH_SAMPLE_DIR));
-        QString error;
-        QVERIFY2(m_samples->load(&error), qPrintable(error));
-        m_samples->install(m_fixture->server);
-        m_fixture->signer = &m_samples->tokens();
-        m_vantra = std::make_unique<devserver::DevVantra>(m_fixture->server, m_samples->tokens());
-        m_dialogs = std::make_unique<test::ScriptedDialogs>();
-        m_navigator = std::make_unique<PageNavigator>();
-        m_navigator->setRoot(new QWidget);
-        m_navigator->show();
+        m_site = std::make_unique<test::SampleFixture>();
+        m_fixture = m_site->portal.get();
+        m_vantra = std::make_unique<devserver::DevVantra>(m_fixture->server, m_site->samples->tokens());
     }
 
     void cleanup()
     {
-        m_navigator.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_dialogs.reset();
         m_vantra.reset();
-        m_fixture.reset();
-        m_samples.reset();
+        m_site.reset();
     }
 
     // Each page whose footer answers a save, in a window it fits with room to spare: the stand-in
@@ -376,31 +363,31 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         QFETCH(int, height);
-        m_navigator->resize(460, height);
+        m_site->navigator->resize(460, height);
         const ReadyPage page = open(kind);
         QVERIFY(page.button);
-        QTRY_VERIFY(page.button->isVisible() && page.button->isEnabled());
+        KORVATH_TRY_VERIFY(page.button->isVisible() && page.button->isEnabled());
         test::settleLayouts();
         QScrollArea *scroll = test::scrollAround(page.button);
         QVERIFY(scroll);
         // The page fits: nothing can scroll it to keep the button still.
         QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
-        const auto where = [this, &page] { return page.button->mapTo(m_navigator.get(), QPoint(0, 0)); };
+        const auto where = [this, &page] { return page.button->mapTo(m_site->navigator.get(), QPoint(0, 0)); };
         const QPoint pressedAt = where();
         const QString write = PortalFixture::api(page.write);
         m_fixture->server.replyOnce("POST", write, DevReply::empty(500).withGate(u"write"_s));
         QTest::mouseClick(page.button, Qt::LeftButton);
 
         ActionAnswer *answer = page.footer->answer();
-        QTRY_VERIFY(answer->isBusy());
+        KORVATH_TRY_VERIFY(answer->isBusy());
         test::settleLayouts();
         QCOMPARE(where(), pressedAt);
         QVERIFY(test::inView(scroll, answer->busyFeedback()));
 
         // Released once held: a gate opened before the request reaches it holds nothing.
-        QTRY_COMPARE(m_fixture->server.requestCount(write), 1);
+        KORVATH_TRY_COMPARE(m_fixture->server.requestCount(write), 1);
         m_fixture->server.releaseGate(u"write"_s);
-        QTRY_VERIFY(!answer->isBusy() && answer->errorFeedback());
+        KORVATH_TRY_VERIFY(!answer->isBusy() && answer->errorFeedback());
         test::settleLayouts();
         QCOMPARE(where(), pressedAt);
         QVERIFY(test::inView(scroll, answer->errorFeedback()));
@@ -433,7 +420,7 @@ private Q_SLOTS:
         const auto where = [this, &pressing] {
             test::settleLayouts();
             QAbstractButton *now = pressing.button();
-            return now && now->isVisible() ? now->mapTo(m_navigator.get(), QPoint(0, 0)).y() : -1;
+            return now && now->isVisible() ? now->mapTo(m_site->navigator.get(), QPoint(0, 0)).y() : -1;
         };
         const int before = where();
         const QString write = PortalFixture::api(pressing.action);
@@ -443,11 +430,11 @@ private Q_SLOTS:
             m_fixture->server.holdOnce(pressing.method, write, u"write"_s);
         QTest::mouseClick(button, Qt::LeftButton);
 
-        QTRY_VERIFY(pressing.answer() && pressing.answer()->isBusy());
+        KORVATH_TRY_VERIFY(pressing.answer() && pressing.answer()->isBusy());
         const int busy = where();
-        QTRY_COMPARE(m_fixture->server.requestCount(write), 1);
+        KORVATH_TRY_COMPARE(m_fixture->server.requestCount(write), 1);
         m_fixture->server.releaseGate(u"write"_s);
-        QTRY_VERIFY(pressing.done(fails));
+        KORVATH_TRY_VERIFY(pressing.done(fails));
         const int after = where();
         qInfo("%s: %d / %d / %d", qPrintable(kind), before, busy, after);
         QVERIFY2(qAbs(busy - before) <= 1 && qAbs(after - before) <= 1,
@@ -485,7 +472,7 @@ private Q_SLOTS:
     void aFilePickAnswersByItsButton()
     {
         QFETCH(bool, fails);
-        m_navigator->resize(460, 740);
+        m_site->navigator->resize(460, 740);
         m_fixture->signIn(clerk());
         const QString path = m_folder.filePath(u"minutes.pdf"_s);
         {
@@ -503,14 +490,14 @@ private Q_SLOTS:
         QScrollArea *list = test::scrollAround(pick);
         const int before = test::viewTop(list, pick);
         QTest::mouseClick(pick, Qt::LeftButton);
-        QTRY_VERIFY(chooser && page->answer() && page->answer()->isBusy());
+        KORVATH_TRY_VERIFY(chooser && page->answer() && page->answer()->isBusy());
         test::settleLayouts();
         QCOMPARE(test::viewTop(list, pick), before);
         if (fails)
             chooser->error(u"failed"_s, u"the chooser failed"_s);
         else
             chooser->success(path);
-        QTRY_VERIFY(!page->isBusy());
+        KORVATH_TRY_VERIFY(!page->isBusy());
         test::settleLayouts();
         QCOMPARE(test::viewTop(list, pick), before);
         if (fails) {
@@ -534,7 +521,7 @@ private Q_SLOTS:
     // stays where it was while the change runs and once the list is read again.
     void theReleaseListKeepsItsPlaceWhenMadeAnew()
     {
-        m_navigator->resize(460, 740);
+        m_site->navigator->resize(460, 740);
         m_fixture->signIn({1000});
         auto *page = push<AdminAppReleasesPage>(new AdminAppReleasesPage(m_fixture->client.get()),
                                                 [](auto *p) { return !p->isBusy() && p->cards().size() > 1; });
@@ -551,13 +538,13 @@ private Q_SLOTS:
         };
         const auto where = [this, &button] {
             test::settleLayouts();
-            return button()->mapTo(m_navigator.get(), QPoint(0, 0)).y();
+            return button()->mapTo(m_site->navigator.get(), QPoint(0, 0)).y();
         };
         const int before = where();
         const int reads = this->reads(u"AppReleases/List"_s);
-        m_dialogs->answer(QDialog::Accepted);
+        m_site->dialogs->answer(QDialog::Accepted);
         QTest::mouseClick(button(), Qt::LeftButton);
-        QTRY_VERIFY(this->reads(u"AppReleases/List"_s) > reads && !page->isBusy());
+        KORVATH_TRY_VERIFY(this->reads(u"AppReleases/List"_s) > reads && !page->isBusy());
         QCOMPARE(where(), before);
     }
 
@@ -572,7 +559,7 @@ private Q_SLOTS:
         QVERIFY(scrollTo(button));
         QScrollArea *list = test::scrollAround(button);
         QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_VERIFY(pressing.done(false) && pressing.answer() && pressing.answer()->noticeFeedback());
+        KORVATH_TRY_VERIFY(pressing.done(false) && pressing.answer() && pressing.answer()->noticeFeedback());
         test::settleLayouts();
         // Low in the view: the notice above the button.
         QVERIFY(test::viewTop(list, pressing.answer()) < test::viewTop(list, button));
@@ -587,13 +574,13 @@ private Q_SLOTS:
         const QString write = PortalFixture::api(pressing.action);
         m_fixture->server.holdOnce(pressing.method, write, u"write"_s);
         QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_VERIFY(pressing.answer()->isBusy());
+        KORVATH_TRY_VERIFY(pressing.answer()->isBusy());
         test::settleLayouts();
         QCOMPARE(test::viewTop(list, button), before);
         QVERIFY(test::viewTop(list, pressing.answer()) > test::viewTop(list, button));
-        QTRY_COMPARE(m_fixture->server.requestCount(write), 2);
+        KORVATH_TRY_COMPARE(m_fixture->server.requestCount(write), 2);
         m_fixture->server.releaseGate(u"write"_s);
-        QTRY_VERIFY(pressing.done(false) && pressing.answer()->noticeFeedback());
+        KORVATH_TRY_VERIFY(pressing.done(false) && pressing.answer()->noticeFeedback());
         QCOMPARE(test::viewTop(list, button), before);
         QVERIFY(test::inView(list, pressing.answer()->noticeFeedback()));
     }
@@ -611,7 +598,7 @@ private Q_SLOTS:
     void aRefusedPeriodGoesOnceChanged()
     {
         QFETCH(QString, change);
-        m_navigator->resize(460, 740);
+        m_site->navigator->resize(460, 740);
         m_fixture->signIn({1000});
         auto *tools = push<SecurityLoggingTools>(new SecurityLoggingTools(m_fixture->client.get()), [](auto *p) { return !p->isLoading(); });
         tools->retentionField()->setText(u"0"_s);
@@ -619,11 +606,11 @@ private Q_SLOTS:
         QVERIFY(scrollTo(tools->clearButton()));
         const auto where = [this, tools] {
             test::settleLayouts();
-            return tools->clearButton()->mapTo(m_navigator.get(), QPoint(0, 0)).y();
+            return tools->clearButton()->mapTo(m_site->navigator.get(), QPoint(0, 0)).y();
         };
         const int before = where();
         QTest::mouseClick(tools->clearButton(), Qt::LeftButton);
-        QTRY_COMPARE(tools->error().value_or(QString()), u"مدت نگهداری باید بین ۱ و ۳۶۵۰ روز باشد."_s);
+        KORVATH_TRY_COMPARE(tools->error().value_or(QString()), u"مدت نگهداری باید بین ۱ و ۳۶۵۰ روز باشد."_s);
         QVERIFY(tools->errorFeedback() && tools->footer()->isAncestorOf(tools->errorFeedback()));
         QVERIFY(test::inView(tools->scrollArea(), tools->errorFeedback()));
         QCOMPARE(where(), before);

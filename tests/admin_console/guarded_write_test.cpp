@@ -207,13 +207,13 @@ private Q_SLOTS:
         QPointer<EditorFooter> footer = page->footer;
 
         QTest::mouseClick(footer->mainButton(), Qt::LeftButton);
-        QTRY_COMPARE(writes(), 1);
+        KORVATH_TRY_COMPARE(writes(), 1);
         // Busy, and said so where the user acted; the button holds back.
         QVERIFY(page->write.isBusy());
         QVERIFY(footer->answer()->busyFeedback() && footer->answer()->busyFeedback()->isVisible());
         QVERIFY(!footer->mainButton()->isEnabled());
         m_fixture->server.releaseGate(u"hold"_s);
-        QTRY_VERIFY(!page->write.isBusy());
+        KORVATH_TRY_VERIFY(!page->write.isBusy());
 
         QCOMPARE(page->steps, stepFails || done ? 1 : 0);
         QCOMPARE(page->taken, done ? QJsonValue(QJsonObject{{u"id"_s, 7}}) : QJsonValue());
@@ -292,7 +292,7 @@ private Q_SLOTS:
         m_fixture->server.reply("POST", guardedWritePath, reply.withGate(u"hold"_s));
         std::unique_ptr<WritePage> page = open();
         test::Started<bool> running = test::start(page->save());
-        QTRY_COMPARE(writes(), 1);
+        KORVATH_TRY_COMPARE(writes(), 1);
         if (change == u"signed out"_s) {
             test::await(m_fixture->client->endLocalSession());
         } else if (change == u"another account"_s) {
@@ -327,7 +327,7 @@ private Q_SLOTS:
         if (why == u"busy"_s) {
             m_fixture->server.reply("POST", guardedWritePath, DevReply::json(true).withGate(u"hold"_s));
             first.emplace(test::start(page->save()));
-            QTRY_COMPARE(writes(), 1);
+            KORVATH_TRY_COMPARE(writes(), 1);
         } else if (why == u"another account"_s) {
             m_fixture->signIn({1000});
         } else {
@@ -350,7 +350,7 @@ private Q_SLOTS:
         m_fixture->server.reply("POST", guardedWritePath, DevReply::empty(500).withGate(u"hold"_s));
         auto page = open();
         test::Started<bool> running = test::start(page->save());
-        QTRY_COMPARE(writes(), 1);
+        KORVATH_TRY_COMPARE(writes(), 1);
         page.reset();
         m_fixture->server.releaseGate(u"hold"_s);
         QCOMPARE(running.result(), false);
@@ -364,11 +364,11 @@ private Q_SLOTS:
         m_fixture->server.replyOnce("POST", guardedWritePath, DevReply::json(true).withGate(u"new"_s));
         std::unique_ptr<WritePage> page = open();
         test::Started<bool> old = test::start(page->save());
-        QTRY_COMPARE(writes(), 1);
+        KORVATH_TRY_COMPARE(writes(), 1);
         page->write.abandon();
         QVERIFY(!page->write.isBusy());
         test::Started<bool> next = test::start(page->save());
-        QTRY_COMPARE(writes(), 2);
+        KORVATH_TRY_COMPARE(writes(), 2);
         m_fixture->server.releaseGate(u"old"_s);
         QCOMPARE(old.result(), false);
         QVERIFY(page->write.isBusy());

@@ -155,12 +155,12 @@ void HourlySyncTest::ticksOnlyWhenAllowed()
     await(fixture.client->endLocalSession());
     fixture.signIn({1138});
     fixture.clock.advance(std::chrono::seconds(60));
-    QTRY_COMPARE(probes, 1);
+    KORVATH_TRY_COMPARE(probes, 1);
     // A failed probe waits 300 s: four more periods pass without a run.
     fixture.clock.advance(std::chrono::seconds(240));
     QCOMPARE(probes, 1);
     fixture.clock.advance(std::chrono::seconds(60));
-    QTRY_COMPARE(probes, 2);
+    KORVATH_TRY_COMPARE(probes, 2);
 
     const int generation = driver.runGeneration();
     driver.pause();

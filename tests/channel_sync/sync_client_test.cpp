@@ -420,7 +420,7 @@ void SyncClientTest::loadEndsItsReadNotItsWrite()
         claim.emplace(loads.within(mine, [sync] { return sync->claimHourly(); }));
     else
         status.emplace(loads.within(mine, [sync] { return sync->status(); }));
-    QTRY_COMPARE(fixture.server.requestCount(path), 1);
+    KORVATH_TRY_COMPARE(fixture.server.requestCount(path), 1);
     const int closed = fixture.server.closedConnectionCount();
 
     // The next load begins.
@@ -435,7 +435,7 @@ void SyncClientTest::loadEndsItsReadNotItsWrite()
         QCOMPARE(fixture.server.closedConnectionCount(), closed);
         return;
     }
-    QTRY_COMPARE(fixture.server.closedConnectionCount(), closed + 1);
+    KORVATH_TRY_COMPARE(fixture.server.closedConnectionCount(), closed + 1);
     try {
         status->result();
         QFAIL("the ended read was answered");

@@ -169,7 +169,7 @@ void SyncOperationTest::relaysAMessageAndConfirms()
     QVERIFY(sync->isDisconnected());
     QCOMPARE(sync->openSocketCount(), 0);
     QCOMPARE(sync->relaySocketCount(), 0);
-    QTRY_COMPARE(standIn.sync->openSockets(), 0);
+    KORVATH_TRY_COMPARE(standIn.sync->openSockets(), 0);
     QVERIFY(standIn.proxy.heads().isEmpty());
 }
 
@@ -241,8 +241,8 @@ void SyncOperationTest::slowProxyHeadTimesOut()
     standIn.proxy.setMode(DevConnectProxy::Mode::SlowHead);
     SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     Started<void> running = start(sync->refreshQueue());
-    QTRY_COMPARE(standIn.proxy.heads().size(), 1);
-    QTRY_COMPARE(sync->relaySocketCount(), 1);
+    KORVATH_TRY_COMPARE(standIn.proxy.heads().size(), 1);
+    KORVATH_TRY_COMPARE(sync->relaySocketCount(), 1);
     fixture.clock.advance(std::chrono::milliseconds(9900));
     QVERIFY(!running.done());
     fixture.clock.advance(std::chrono::milliseconds(200));
@@ -327,12 +327,12 @@ void SyncOperationTest::sixtyFourFrames()
         standIn.sync->setPlan(planOf({DevSyncStep::holdOpen()}));
         SyncClient *sync = SyncClient::of(fixture.client->channelSync());
         Started<void> running = start(sync->refreshQueue());
-        QTRY_COMPARE(sync->establishedSocketCount(), 1);
+        KORVATH_TRY_COMPARE(sync->establishedSocketCount(), 1);
         // Eight at a time, each batch over before the next: the 64th frame is still accepted.
         for (int batch = 1; batch <= 8; ++batch) {
             standIn.sync->continueWith(relays(8) << DevSyncStep::waitRelays() << DevSyncStep::holdOpen());
-            QTRY_COMPARE(standIn.sync->streams().size(), batch * 8);
-            QTRY_COMPARE(sync->openRelayCount(), 0);
+            KORVATH_TRY_COMPARE(standIn.sync->streams().size(), batch * 8);
+            KORVATH_TRY_COMPARE(sync->openRelayCount(), 0);
         }
         QVERIFY(!running.done());
         standIn.sync->continueWith(oneMore ? relays(1) : QList<DevSyncStep>{DevSyncStep::close()});
@@ -349,17 +349,17 @@ void SyncOperationTest::ninthRelayWaitsForOneToEnd()
         standIn.sync->setPlan(planOf(relays(8, true) << DevSyncStep::holdOpen()));
         SyncClient *sync = SyncClient::of(fixture.client->channelSync());
         Started<void> running = start(sync->refreshQueue());
-        QTRY_COMPARE(standIn.sync->streams().size(), 8);
-        QTRY_COMPARE(sync->relaySocketCount(), 8);
+        KORVATH_TRY_COMPARE(standIn.sync->streams().size(), 8);
+        KORVATH_TRY_COMPARE(sync->relaySocketCount(), 8);
         if (afterOneEnds) {
             standIn.sync->releaseHeld(1);
-            QTRY_COMPARE(sync->openRelayCount(), 7);
+            KORVATH_TRY_COMPARE(sync->openRelayCount(), 7);
         }
         // The held relays are let go only once the ninth was read: their ends travel on
         // sockets of their own and could overtake it.
         standIn.sync->continueWith({DevSyncStep::relay(), DevSyncStep::holdOpen()});
         if (afterOneEnds) {
-            QTRY_COMPARE(standIn.sync->streams().size(), 9);
+            KORVATH_TRY_COMPARE(standIn.sync->streams().size(), 9);
             standIn.sync->continueWith({DevSyncStep::release(8), DevSyncStep::waitRelays(), DevSyncStep::close()});
         }
         QCOMPARE(outcomeOf(running), afterOneEnds ? QString() : QStringLiteral("INVALID_RESPONSE"));
@@ -437,7 +437,7 @@ void SyncOperationTest::disconnectDuringTheStart()
                              DevReply::raw(200, R"({"id":"held-operation"})", "application/json").withGate(QStringLiteral("start")));
     SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     Started<void> running = start(sync->refreshQueue());
-    QTRY_COMPARE(fixture.server.requestCount(SyncStandIn::path(QStringLiteral("operations"))), 1);
+    KORVATH_TRY_COMPARE(fixture.server.requestCount(SyncStandIn::path(QStringLiteral("operations"))), 1);
     await(sync->disconnect());
     fixture.server.releaseGate(QStringLiteral("start"));
     QCOMPARE(outcomeOf(running), QString());
@@ -453,8 +453,8 @@ void SyncOperationTest::disconnectDuringRelays()
     standIn.sync->setPlan(planOf(relays(3, true) << DevSyncStep::holdOpen()));
     SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     Started<void> running = start(sync->sendSelected(QJsonArray{1}));
-    QTRY_COMPARE(sync->relaySocketCount(), 3);
-    QTRY_COMPARE(sync->openSocketCount(), 4);
+    KORVATH_TRY_COMPARE(sync->relaySocketCount(), 3);
+    KORVATH_TRY_COMPARE(sync->openSocketCount(), 4);
     Started<void> cut = start(sync->disconnect());
     // The TCP connections go at once; the sockets close within the shutdown waits.
     QCOMPARE(sync->relaySocketCount(), 0);
@@ -465,7 +465,7 @@ void SyncOperationTest::disconnectDuringRelays()
     QVERIFY2(outcome == QStringLiteral("DEVICE_DISCONNECTED") || outcome == QStringLiteral("OPERATION_UNCONFIRMED"),
              qPrintable(outcome));
     QCOMPARE(fixture.server.requestCount(SyncStandIn::path(QStringLiteral("status"))), 1);
-    QTRY_COMPARE(standIn.sync->openSockets(), 0);
+    KORVATH_TRY_COMPARE(standIn.sync->openSockets(), 0);
 }
 
 void SyncOperationTest::transferLimit()
@@ -559,7 +559,7 @@ void SyncOperationTest::refusedRelayEndsAtOnce()
     QVERIFY(sync->isDisconnected());
     QCOMPARE(sync->openSocketCount(), 0);
     QCOMPARE(sync->relaySocketCount(), 0);
-    QTRY_COMPARE(standIn.sync->openSockets(), 0);
+    KORVATH_TRY_COMPARE(standIn.sync->openSockets(), 0);
 }
 
 void SyncOperationTest::stalledMessengerKeepsTheStream()
@@ -580,16 +580,16 @@ void SyncOperationTest::stalledMessengerKeepsTheStream()
     // The stall is complete once the messenger host takes nothing more from TCP: before that, a
     // messenger host that catches up on what is buffered lets the stream read on, and its pong
     // may come.
-    QTRY_VERIFY(standIn.bot.readingStalled());
+    KORVATH_TRY_VERIFY(standIn.bot.readingStalled());
     // Each tick comes while the stream holds all it reads ahead and reads no more, and waits
     // until the control socket has its own pong, so only the stream's can be missing. The
     // stream may answer first (its relay can move on for a moment after the tick); a count of
     // unanswered pings then took that answer for the control socket's, and the next tick judged
     // the control socket, whose pong was still on its way.
     for (int tick = 1; tick <= 3; ++tick) {
-        QTRY_COMPARE(sync->stalledStreamCount(), 1);
+        KORVATH_TRY_COMPARE(sync->stalledStreamCount(), 1);
         fixture.clock.advance(std::chrono::seconds(15));
-        QTRY_VERIFY(!sync->controlAwaitingPong());
+        KORVATH_TRY_VERIFY(!sync->controlAwaitingPong());
         // How it ended is read only when it has: a running operation is not waited for.
         if (running.done())
             QFAIL(qPrintable(QStringLiteral("ended with \"%1\" at tick %2").arg(endingOf(running)).arg(tick)));
@@ -640,8 +640,8 @@ void SyncOperationTest::controlSocketEnds()
     SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     QCOMPARE(outcomeOf(sync->refreshQueue()), outcome);
     QCOMPARE(sync->openSocketCount(), 0);
-    QTRY_COMPARE(standIn.sync->openSockets(), 0);
-    QTRY_COMPARE(standIn.sync->controlLogs().size(), 1);
+    KORVATH_TRY_COMPARE(standIn.sync->openSockets(), 0);
+    KORVATH_TRY_COMPARE(standIn.sync->controlLogs().size(), 1);
     const devserver::DevFrameLog log = standIn.sync->controlLogs().first();
     if (!reply.isEmpty()) {
         // The client's Close reached the server before the connection ended: never 1006.
@@ -659,11 +659,11 @@ void SyncOperationTest::muteControlSocketTimesOut()
     standIn.sync->setPlan(planOf({DevSyncStep::holdOpen()}));
     SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     Started<void> running = start(sync->refreshQueue());
-    QTRY_COMPARE(sync->establishedSocketCount(), 1);
+    KORVATH_TRY_COMPARE(sync->establishedSocketCount(), 1);
     // Keep-alive pings go out every 15 s and are answered meanwhile.
     for (int i = 0; i < 39; ++i) {
         fixture.clock.advance(std::chrono::seconds(15));
-        QTRY_COMPARE(sync->keepAliveReplies(), i + 1);
+        KORVATH_TRY_COMPARE(sync->keepAliveReplies(), i + 1);
     }
     QVERIFY(!running.done());
     fixture.clock.advance(std::chrono::seconds(16));
@@ -679,7 +679,7 @@ void SyncOperationTest::secondStartIsRefused()
     standIn.sync->setPlan(planOf({DevSyncStep::holdOpen()}));
     SyncClient *sync = SyncClient::of(fixture.client->channelSync());
     Started<void> first = start(sync->refreshQueue());
-    QTRY_COMPARE(sync->establishedSocketCount(), 1);
+    KORVATH_TRY_COMPARE(sync->establishedSocketCount(), 1);
     const QString id = sync->operationId();
     QVERIFY(!id.isEmpty());
     QCOMPARE(outcomeOf(sync->captureMetrics()), QStringLiteral("ALREADY_RUNNING"));
@@ -712,7 +712,7 @@ void SyncOperationTest::soak()
         standIn.sync->setPlan(planOf(steps));
         Started<void> running = start(sync->refreshQueue());
         if (cut) {
-            QTRY_COMPARE(sync->openSocketCount(), count + 1);
+            KORVATH_TRY_COMPARE(sync->openSocketCount(), count + 1);
             start(sync->disconnect());
         }
         const QString outcome = outcomeOf(running);
@@ -722,11 +722,11 @@ void SyncOperationTest::soak()
             QVERIFY2(cut, qPrintable(outcome));
         QCOMPARE(sync->relaySocketCount(), 0);
     }
-    QTRY_COMPARE(sync->openSocketCount(), 0);
-    QTRY_COMPARE(standIn.sync->openSockets(), 0);
+    KORVATH_TRY_COMPARE(sync->openSocketCount(), 0);
+    KORVATH_TRY_COMPARE(standIn.sync->openSockets(), 0);
     QVERIFY(succeeded > 0);
     // Nothing of the operations stays behind in the client: only its HTTP client.
-    QTRY_COMPARE(sync->findChildren<QObject *>(Qt::FindDirectChildrenOnly).size(), 1);
+    KORVATH_TRY_COMPARE(sync->findChildren<QObject *>(Qt::FindDirectChildrenOnly).size(), 1);
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : status.readAll().split('\n')) {

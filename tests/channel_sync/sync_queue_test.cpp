@@ -290,7 +290,7 @@ void SyncQueueTest::loadsTheDefaultRoute()
         QJsonObject{{QStringLiteral("key"), QStringLiteral("telegram-bale")}, {QStringLiteral("source"), QStringLiteral("Telegram")},
                     {QStringLiteral("isDefault"), true}}});
     SyncQueuePage *page = rig.open();
-    QTRY_COMPARE(page->routeKey().value_or(QString()), QStringLiteral("telegram-bale"));
+    KORVATH_TRY_COMPARE(page->routeKey().value_or(QString()), QStringLiteral("telegram-bale"));
     QCOMPARE(SyncClient::of(rig.fixture.client->channelSync())->route().value_or(QString()), QStringLiteral("telegram-bale"));
     QCOMPARE(page->queue().rows().size(), 3);
     QCOMPARE(page->refreshLabel(), QStringLiteral("دریافت پیام‌های جدید با VPN"));
@@ -361,7 +361,7 @@ void SyncQueueTest::sendsInConfirmedBatches()
     QCOMPARE(sent.at(1).size(), 50);
     QCOMPARE(sent.at(0).first().toInteger(), 1);
     // Delivered events left the queue; the list was read again.
-    QTRY_VERIFY(!page->isBusy());
+    KORVATH_TRY_VERIFY(!page->isBusy());
     QVERIFY(page->queue().isEmpty());
     QCOMPARE(rig.standIn.sync->startedOperations().first().value(QStringLiteral("route")).toString(), QStringLiteral("telegram-bale"));
 }
@@ -388,10 +388,10 @@ void SyncQueueTest::rateLimitCountsDown()
     rig.standIn.sync->replyToNext(QStringLiteral("selected-messages"), limited);
     Started<void> sending = start(page->act(SyncQueuePage::Action::Send));
     if (sends == 2) {
-        QTRY_COMPARE(page->progressLabel(), QStringLiteral("نوبت بعدی پس از ۳۰ ثانیه؛ برنامه را باز نگه دارید."));
+        KORVATH_TRY_COMPARE(page->progressLabel(), QStringLiteral("نوبت بعدی پس از ۳۰ ثانیه؛ برنامه را باز نگه دارید."));
         for (int second = 29; second >= 1; --second) {
             rig.fixture.clock.advance(std::chrono::seconds(1));
-            QTRY_COMPARE(page->progressLabel(), QStringLiteral("نوبت بعدی پس از %1 ثانیه؛ برنامه را باز نگه دارید.")
+            KORVATH_TRY_COMPARE(page->progressLabel(), QStringLiteral("نوبت بعدی پس از %1 ثانیه؛ برنامه را باز نگه دارید.")
                                                     .arg(persianDigits(QString::number(second))));
         }
         rig.fixture.clock.advance(std::chrono::seconds(1));
@@ -413,7 +413,7 @@ void SyncQueueTest::stopKeepsTheRestSelected()
     plan.steps = {DevSyncStep::holdOpen()};
     rig.standIn.sync->setPlan(plan);
     Started<void> sending = start(page->act(SyncQueuePage::Action::Send));
-    QTRY_COMPARE(SyncClient::of(rig.fixture.client->channelSync())->establishedSocketCount(), 1);
+    KORVATH_TRY_COMPARE(SyncClient::of(rig.fixture.client->channelSync())->establishedSocketCount(), 1);
     QVERIFY(page->operationRunning());
     page->stop();
     sending.result();
@@ -452,8 +452,8 @@ void SyncQueueTest::reviewRetryNeedsCanRetry()
     QueueRig rig(queueOf(1), review);
     SyncQueuePage *page = rig.open();
     page->setReview(true);
-    QTRY_COMPARE(page->queue().rows().size(), 2);
-    QTRY_VERIFY(!page->isBusy());
+    KORVATH_TRY_COMPARE(page->queue().rows().size(), 2);
+    KORVATH_TRY_VERIFY(!page->isBusy());
     page->toggle(0);
     QVERIFY(page->retryEnabled());
     page->toggle(1);
@@ -482,7 +482,7 @@ void SyncQueueTest::dismissAsksFirst()
     rig.dialogs.answer(true);
     await(page->act(SyncQueuePage::Action::Dismiss));
     QCOMPARE(rig.fixture.server.requestCount(SyncStandIn::path(QStringLiteral("queue/dismiss"))), 1);
-    QTRY_COMPARE(page->queue().items().size(), 2);
+    KORVATH_TRY_COMPARE(page->queue().items().size(), 2);
 }
 
 void SyncQueueTest::feedbackShowsCounters()
@@ -510,17 +510,17 @@ void SyncQueueTest::theListKeepsAFewRowsUnderTheAnswer()
         return header->widget()->height() <= header->viewport()->height() + 1 && header->verticalScrollBar()->value() == 0;
     };
     const int rows = SyncQueueView::minimumRows * SyncQueueDelegate::oneLineRowHeight();
-    QTRY_VERIFY(headerWhole());
+    KORVATH_TRY_VERIFY(headerWhole());
     QVERIFY(page->listView()->height() > rows);
 
     page->toggle(0);
     page->toggle(1);
     await(page->act(SyncQueuePage::Action::Send));
-    QTRY_VERIFY(!page->isBusy());
+    KORVATH_TRY_VERIFY(!page->isBusy());
     QCOMPARE(page->successText(), QStringLiteral("انتقال موارد انتخاب‌شده تأیید شد."));
     QVERIFY(page->queue().rows().size() > SyncQueueView::minimumRows);
     // The list keeps its rows: three messages of one line show whole.
-    QTRY_VERIFY(page->listView()->height() >= rows);
+    KORVATH_TRY_VERIFY(page->listView()->height() >= rows);
     SyncQueueView *list = page->listView();
     const auto wholeRows = [list] {
         int whole = 0;
@@ -528,7 +528,7 @@ void SyncQueueTest::theListKeepsAFewRowsUnderTheAnswer()
             whole += list->viewport()->rect().contains(list->visualRect(list->model()->index(row, 0))) ? 1 : 0;
         return whole;
     };
-    QTRY_VERIFY(wholeRows() >= SyncQueueView::minimumRows);
+    KORVATH_TRY_VERIFY(wholeRows() >= SyncQueueView::minimumRows);
     // Above it the status and the answer scroll in their own area, the answer in view.
     QVERIFY(!headerWhole());
     ToneCard *answer = nullptr;
@@ -537,7 +537,7 @@ void SyncQueueTest::theListKeepsAFewRowsUnderTheAnswer()
             answer = card;
     }
     QVERIFY(answer);
-    QTRY_VERIFY(QRect(QPoint(0, 0), header->viewport()->size())
+    KORVATH_TRY_VERIFY(QRect(QPoint(0, 0), header->viewport()->size())
                     .contains(QRect(answer->mapTo(header->viewport(), QPoint(0, 0)), answer->size())));
     // Nothing of the page goes past its window.
     const QWidget *send = page->findChild<QWidget *>(QStringLiteral("queue-send"));

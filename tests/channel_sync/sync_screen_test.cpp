@@ -211,7 +211,7 @@ void SyncScreenTest::lastSuccessNotRepeated()
     rig.standIn.sync->setLatest(QJsonObject{{QStringLiteral("id"), QStringLiteral("op-2")}, {QStringLiteral("kind"), QStringLiteral("queue-refresh")},
                                             {QStringLiteral("state"), QStringLiteral("Running")}});
     await(screen->refresh());
-    QTRY_VERIFY(!textsIn(screen).filter(QStringLiteral("آخرین عملیات موفق: ")).isEmpty());
+    KORVATH_TRY_VERIFY(!textsIn(screen).filter(QStringLiteral("آخرین عملیات موفق: ")).isEmpty());
 }
 
 void SyncScreenTest::memberCountOnlyAsANumber()
@@ -255,14 +255,14 @@ void SyncScreenTest::pausingCutsTheClient()
     QVERIFY(sync->isDisconnected());
     const int before = rig.fixture.server.requestCount(SyncStandIn::path(QStringLiteral("status")));
     AppLifecycle::instance().setState(LifecycleState::Resumed);
-    QTRY_COMPARE(rig.fixture.server.requestCount(SyncStandIn::path(QStringLiteral("status"))), before + 1);
+    KORVATH_TRY_COMPARE(rig.fixture.server.requestCount(SyncStandIn::path(QStringLiteral("status"))), before + 1);
 }
 
 void SyncScreenTest::pickerTakesTheDefault()
 {
     TabRig rig;
     SyncRoutePicker picker(SyncClient::of(rig.fixture.client->channelSync()), false);
-    QTRY_COMPARE(picker.routes().size(), 2);
+    KORVATH_TRY_COMPARE(picker.routes().size(), 2);
     QCOMPARE(picker.sourceChoice()->caption(), QStringLiteral("مبدأ: تلگرام"));
     QCOMPARE(picker.targetChoice()->caption(), QStringLiteral("مقصد: بله"));
     QCOMPARE(SyncClient::of(rig.fixture.client->channelSync())->route().value_or(QString()), QStringLiteral("telegram-bale"));
@@ -275,7 +275,7 @@ void SyncScreenTest::pickerSwitchesTheTarget()
 {
     TabRig rig;
     SyncRoutePicker picker(SyncClient::of(rig.fixture.client->channelSync()), false);
-    QTRY_COMPARE(picker.routes().size(), 2);
+    KORVATH_TRY_COMPARE(picker.routes().size(), 2);
     QSignalSpy changed(&picker, &SyncRoutePicker::routeChanged);
     rig.dialogs.answer(1);
     await(picker.pickRoute(false));
@@ -296,7 +296,7 @@ void SyncScreenTest::pickerKeepsAStaleKey()
     TabRig rig;
     SyncClient::of(rig.fixture.client->channelSync())->setRoute(QStringLiteral("telegram-eitaa"));
     SyncRoutePicker picker(SyncClient::of(rig.fixture.client->channelSync()), false);
-    QTRY_COMPARE(picker.routes().size(), 2);
+    KORVATH_TRY_COMPARE(picker.routes().size(), 2);
     QCOMPARE(picker.sourceChoice()->caption(), QStringLiteral("مبدأ: تلگرام"));
     QCOMPARE(picker.targetChoice()->caption(), QStringLiteral("مقصد: بله"));
     QCOMPARE(SyncClient::of(rig.fixture.client->channelSync())->route().value_or(QString()), QStringLiteral("telegram-eitaa"));
@@ -307,7 +307,7 @@ void SyncScreenTest::pickerWithoutDefault()
     TabRig rig;
     rig.standIn.sync->setRoutes(twoRoutes(false));
     SyncRoutePicker picker(SyncClient::of(rig.fixture.client->channelSync()), false);
-    QTRY_COMPARE(picker.routes().size(), 2);
+    KORVATH_TRY_COMPARE(picker.routes().size(), 2);
     QVERIFY(!SyncClient::of(rig.fixture.client->channelSync())->route());
     await(SyncClient::of(rig.fixture.client->channelSync())->queue());
     QVERIFY(!rig.fixture.server.requestsTo(SyncStandIn::path(QStringLiteral("queue"))).first().query.hasQueryItem(QStringLiteral("route")));

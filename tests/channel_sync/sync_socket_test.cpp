@@ -173,14 +173,14 @@ void SyncSocketTest::serverCloseIsAnswered()
     auto &watch = open.watch;
     QVERIFY(peer.connected());
     peer.run([payload](DevFrameSocket *end) { end->sendClose(payload); });
-    QTRY_VERIFY(watch.ended);
+    KORVATH_TRY_VERIFY(watch.ended);
     QCOMPARE(watch.failure.isEmpty(), clean);
     // What the relay does next: close, bounded, then let go.
     await(socket.close());
     socket.abort();
     // The server saw the client's Close before the connection ended: a finished closing
     // handshake, never 1006.
-    QTRY_VERIFY(peer.log().ended);
+    KORVATH_TRY_VERIFY(peer.log().ended);
     const DevFrameLog log = peer.log();
     QVERIFY(log.clientClose);
     QCOMPARE(*log.clientClose, reply);
@@ -212,7 +212,7 @@ void SyncSocketTest::endsOfTheConnection()
         end->sendRaw(sent);
         end->endWire(reset);
     });
-    QTRY_VERIFY(watch.ended);
+    KORVATH_TRY_VERIFY(watch.ended);
     QVERIFY2(watch.failure.isEmpty() == clean, qPrintable(watch.failure));
 }
 
@@ -225,7 +225,7 @@ void SyncSocketTest::ownCloseWaitsForTheWire()
     await(socket.close());
     QVERIFY(watch.ended);
     QVERIFY(watch.failure.isEmpty());
-    QTRY_VERIFY(peer.log().ended);
+    KORVATH_TRY_VERIFY(peer.log().ended);
     QCOMPARE(peer.log().clientClose, std::optional<QByteArray>(closePayload(1000)));
 }
 
@@ -243,8 +243,8 @@ void SyncSocketTest::pausedSocketStillAnswersPings()
         end->sendBinary(data.mid(60 * 1024));
     });
     // The ping behind held data is answered; the data waits.
-    QTRY_COMPARE(peer.log().pongs, QList<QByteArray>{"behind the data"});
-    QTRY_COMPARE(socket.heldBytes(), data.size());
+    KORVATH_TRY_COMPARE(peer.log().pongs, QList<QByteArray>{"behind the data"});
+    KORVATH_TRY_COMPARE(socket.heldBytes(), data.size());
     QVERIFY(watch.data.isEmpty());
     socket.setReadingPaused(false);
     QCOMPARE(watch.data, data);
@@ -255,7 +255,7 @@ void SyncSocketTest::pausedSocketStillAnswersPings()
         end->sendBinary(data);
         end->close();
     });
-    QTRY_VERIFY(peer.log().clientClose.has_value());
+    KORVATH_TRY_VERIFY(peer.log().clientClose.has_value());
     QVERIFY(!watch.ended);
     socket.setReadingPaused(false);
     QVERIFY(watch.ended);
@@ -275,11 +275,11 @@ void SyncSocketTest::pausedSocketHoldsABoundedAmount()
         for (qsizetype sent = 0; sent < total; sent += 64 * 1024)
             end->sendBinary(QByteArray(64 * 1024, 'x'));
     });
-    QTRY_VERIFY(socket.heldBytes() >= 256 * 1024);
+    KORVATH_TRY_VERIFY(socket.heldBytes() >= 256 * 1024);
     QTest::qWait(200);
     QVERIFY(socket.heldBytes() <= 320 * 1024);
     socket.setReadingPaused(false);
-    QTRY_COMPARE(watch.data.size(), total);
+    KORVATH_TRY_COMPARE(watch.data.size(), total);
 }
 
 void SyncSocketTest::keepAliveWaitsForWhatIsUnread()
@@ -298,10 +298,10 @@ void SyncSocketTest::keepAliveWaitsForWhatIsUnread()
         for (qsizetype sent = 0; sent < total; sent += 256 * 1024)
             end->sendBinary(QByteArray(256 * 1024, 'x'));
     });
-    QTRY_VERIFY(socket.heldBytes() >= 256 * 1024);
+    KORVATH_TRY_VERIFY(socket.heldBytes() >= 256 * 1024);
     // The first ping reaches the peer, which answers behind the data.
     fixture.clock.advance(std::chrono::seconds(15));
-    QTRY_COMPARE(peer.log().pingsAnswered, 1);
+    KORVATH_TRY_COMPARE(peer.log().pingsAnswered, 1);
     for (int tick = 1; tick < 8; ++tick) {
         fixture.clock.advance(std::chrono::seconds(15));
         QTest::qWait(50);
@@ -309,11 +309,11 @@ void SyncSocketTest::keepAliveWaitsForWhatIsUnread()
     }
     QCOMPARE(peer.log().pingsAnswered, 1);
     socket.setReadingPaused(false);
-    QTRY_COMPARE(watch.data.size(), total);
+    KORVATH_TRY_COMPARE(watch.data.size(), total);
     // Reading again, the answer arrives and the pings go on.
     for (int tick = 0; tick < 3; ++tick) {
         fixture.clock.advance(std::chrono::seconds(15));
-        QTRY_COMPARE(peer.log().pingsAnswered, tick + 2);
+        KORVATH_TRY_COMPARE(peer.log().pingsAnswered, tick + 2);
     }
     QVERIFY(!watch.ended);
 }
@@ -335,7 +335,7 @@ void SyncSocketTest::stalledSocketIsJudgedOnceItReadsAgain()
         end->setAnswerPings(false);
         end->sendBinary(QByteArray(readAhead, 'x'));
     });
-    QTRY_VERIFY(socket.readAheadFull());
+    KORVATH_TRY_VERIFY(socket.readAheadFull());
     QCOMPARE(socket.heldBytes(), readAhead);
     for (int tick = 0; tick < 4; ++tick) {
         fixture.clock.advance(std::chrono::seconds(15));
@@ -345,7 +345,7 @@ void SyncSocketTest::stalledSocketIsJudgedOnceItReadsAgain()
     QCOMPARE(watch.data.size(), readAhead);
     QVERIFY(socket.awaitingPong());
     fixture.clock.advance(std::chrono::seconds(15));
-    QTRY_VERIFY(watch.ended);
+    KORVATH_TRY_VERIFY(watch.ended);
     QCOMPARE(watch.failure, QStringLiteral("keep-alive lost"));
 }
 
@@ -363,7 +363,7 @@ void SyncSocketTest::silentPeerLosesTheConnection()
     QTest::qWait(50);
     QVERIFY(!watch.ended);
     fixture.clock.advance(std::chrono::seconds(15));
-    QTRY_VERIFY(watch.ended);
+    KORVATH_TRY_VERIFY(watch.ended);
     QCOMPARE(watch.failure, QStringLiteral("keep-alive lost"));
 }
 

@@ -137,8 +137,8 @@ private Q_SLOTS:
         for (auto it = filters.begin(); it != filters.end(); ++it)
             page->filters().insert(it.key(), ContentValue(it.value()));
         page->searchButton()->click();
-        QTRY_COMPARE(fixture().requestsTo(assetList).size(), 2);
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_COMPARE(fixture().requestsTo(assetList).size(), 2);
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(fixture().requestsTo(assetList).last().query.toString(QUrl::FullyDecoded), u"page=1&pageSize=20"_s + query);
         QStringList shown;
         for (const QJsonObject &row : page->rows())
@@ -163,7 +163,7 @@ private Q_SLOTS:
         };
         dialogs().answer(int(QDialog::Accepted));
         test::await(page->openFilters());
-        QTRY_COMPARE(fixture().requestsTo(assetList).size(), 2);
+        KORVATH_TRY_COMPARE(fixture().requestsTo(assetList).size(), 2);
         QCOMPARE(fixture().requestsTo(assetList).last().query.toString(QUrl::FullyDecoded),
                  u"page=1&pageSize=20&assetNumber=RS-1001&published=true"_s);
         // The sheet is taller than its filters: they stay at their heights, the space below.
@@ -226,7 +226,7 @@ private Q_SLOTS:
             page->values().insert(u"custodianId"_s, ContentValue(QJsonValue(3)));
         QPointer<CorporateAssetEditor> guard(page);
         page->saveButton()->click();
-        QTRY_VERIFY(!guard);
+        KORVATH_TRY_VERIFY(!guard);
         const OrderedJson body = lastAssetSave();
         QCOMPARE(CorporateFixture::keysOf(body), (QStringList{u"id"_s, u"version"_s, u"requestId"_s, u"data"_s}));
         QCOMPARE(body["id"].get<std::string>(), id.toStdString());
@@ -256,7 +256,7 @@ private Q_SLOTS:
         QVERIFY(PageNavigator::hasUnsavedChanges(page));
         dialogs().answer(false);
         fixture().navigator->goBack();
-        QTRY_COMPARE(dialogs().requests.size(), 1);
+        KORVATH_TRY_COMPARE(dialogs().requests.size(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(fixture().navigator->top(), page);
         page->form()->input(u"location"_s)->textField()->setText(u"استودیو"_s);
@@ -381,16 +381,16 @@ private Q_SLOTS:
         auto *page = new CorporateAssetEditor(client(), storedAsset(u"asset-2"_s));
         QSignalSpy decoded(page, &CorporateAssetEditor::photosDecoded);
         m_corporate->navigator->push(page);
-        QTRY_COMPARE(fixture().requestsTo(assetPhotos).size(), before + 1);
+        KORVATH_TRY_COMPARE(fixture().requestsTo(assetPhotos).size(), before + 1);
         if (reply == u"failure after photos"_s) {
-            QTRY_COMPARE(decoded.size(), 1);
+            KORVATH_TRY_COMPARE(decoded.size(), 1);
             QCOMPARE(page->photos().size(), 1);
             fixture().server().replyOnce("GET", path, devserver::DevReply::failure(u"خطا"_s).withStatus(500));
             test::await(page->reloadPhotos());
         } else if (reply == u"held"_s) {
             QCoreApplication::processEvents();
         } else {
-            QTRY_VERIFY(decoded.size() == 1 || page->error());
+            KORVATH_TRY_VERIFY(decoded.size() == 1 || page->error());
         }
         const QList<TextBlock *> failures = page->photoList()->findChildren<TextBlock *>(u"photoFailure"_s);
         const QList<TextBlock *> nones = page->photoList()->findChildren<TextBlock *>(u"noPhotos"_s);
@@ -417,7 +417,7 @@ private Q_SLOTS:
         fixture().server().replyOnce("GET", test::PortalFixture::api(assetPhotos), held);
         const int before = fixture().requestsTo(assetPhotos).size();
         test::Started<void> older(page->reloadPhotos());
-        QTRY_COMPARE(fixture().requestsTo(assetPhotos).size(), before + 1);
+        KORVATH_TRY_COMPARE(fixture().requestsTo(assetPhotos).size(), before + 1);
         test::await(page->reloadPhotos());
         QCOMPARE(page->photos().size(), 2);
         fixture().server().releaseGate(u"old-photos"_s);
@@ -454,7 +454,7 @@ private Q_SLOTS:
         for (const OrderedJson &photo : body["photos"])
             sent.append(QString::fromStdString(photo["id"].get<std::string>()));
         QCOMPARE(sent, (QStringList{before.at(1), before.at(0), before.at(2)}));
-        QTRY_COMPARE(page->photos().first().value(u"id"_s).toString(), before.at(1));
+        KORVATH_TRY_COMPARE(page->photos().first().value(u"id"_s).toString(), before.at(1));
     }
 
     void archivedAssetsAreReadOnlyButTheirPhotosAreNot()
@@ -494,7 +494,7 @@ private Q_SLOTS:
         QCOMPARE(page->photos().size(), 1);
         QSignalSpy decoded(page, &CorporateAssetEditor::photosDecoded);
         page->addPhotoButton()->click();
-        QTRY_COMPARE(decoded.size(), 1);
+        KORVATH_TRY_COMPARE(decoded.size(), 1);
         QCOMPARE(page->photos().size(), 2);
         QVERIFY(assetPhotoBytes(page->photos().last().value(u"dataUrl"_s)));
         QCOMPARE(page->decodedPhotos().last().size(), QSize(255, 170));
@@ -503,7 +503,7 @@ private Q_SLOTS:
         // A refused file is said so, and nothing is sent.
         QFile::resize(path, 3000000);
         page->addPhotoButton()->click();
-        QTRY_COMPARE(page->error(), std::optional<QString>(CorporateAssetEditor::uploadFailureText()));
+        KORVATH_TRY_COMPARE(page->error(), std::optional<QString>(CorporateAssetEditor::uploadFailureText()));
         QCOMPARE(fixture().requestsTo(u"CorporateAssets/UploadPhoto"_s).size(), 1);
         QVERIFY(!page->isBusy());
     }
@@ -523,7 +523,7 @@ private Q_SLOTS:
         // The server kept the photo but the page cannot know.
         fixture().store().setFault(assetUpload, CorporateFault::ServerErrorAfterApply);
         page->addPhotoButton()->click();
-        QTRY_VERIFY(page->photoFollowUpButton()->isVisibleTo(page) && !page->isBusy());
+        KORVATH_TRY_VERIFY(page->photoFollowUpButton()->isVisibleTo(page) && !page->isBusy());
         // The form is still the user's to save; another photo waits until this one is known.
         QCOMPARE(page->saveButton()->text(), saveLabel);
         QVERIFY(page->saveButton()->isEnabled());
@@ -536,7 +536,7 @@ private Q_SLOTS:
         page->form()->input(u"brand"_s)->textField()->setText(u"سونی"_s);
         fixture().store().setFault(assetSave, CorporateFault::ServerErrorAfterApply);
         page->saveButton()->click();
-        QTRY_VERIFY(page->hasPending() && !page->isBusy());
+        KORVATH_TRY_VERIFY(page->hasPending() && !page->isBusy());
         QVERIFY(guard);
         QCOMPARE(requestsTo(assetUpload).size(), 1);
         QCOMPARE(requestsTo(assetSave).size(), 1);
@@ -547,7 +547,7 @@ private Q_SLOTS:
         // The photo's follow-up resends the upload alone, shows the photo and keeps the page.
         QSignalSpy decoded(page, &CorporateAssetEditor::photosDecoded);
         page->photoFollowUpButton()->click();
-        QTRY_COMPARE(decoded.size(), 1);
+        KORVATH_TRY_COMPARE(decoded.size(), 1);
         QVERIFY(guard);
         const QList<devserver::RecordedRequest> uploads = requestsTo(assetUpload);
         QCOMPARE(uploads.size(), 2);
@@ -561,7 +561,7 @@ private Q_SLOTS:
 
         // The save's follow-up resends the save alone and closes the page.
         page->saveButton()->click();
-        QTRY_VERIFY(!guard);
+        KORVATH_TRY_VERIFY(!guard);
         const QList<devserver::RecordedRequest> saves = requestsTo(assetSave);
         QCOMPARE(saves.size(), 2);
         QCOMPARE(saves.at(1).body, saves.at(0).body);
@@ -590,7 +590,7 @@ private Q_SLOTS:
 
         fixture().store().setFault(assetUpload, CorporateFault(fault));
         page->addPhotoButton()->click();
-        QTRY_VERIFY(page->photoFollowUpButton()->isVisibleTo(page) && !page->isBusy());
+        KORVATH_TRY_VERIFY(page->photoFollowUpButton()->isVisibleTo(page) && !page->isBusy());
         // The photo's answer, by "افزودن تصویر" that was pressed, far from the save's.
         ErrorFeedback *answer = page->errorFeedback();
         QVERIFY(answer);
@@ -610,7 +610,7 @@ private Q_SLOTS:
         // The form is saved; the photo still waits, and the page with it.
         page->form()->input(u"brand"_s)->textField()->setText(u"سونی"_s);
         page->saveButton()->click();
-        QTRY_VERIFY(requestsTo(assetSave).size() == 1 && !page->isBusy());
+        KORVATH_TRY_VERIFY(requestsTo(assetSave).size() == 1 && !page->isBusy());
         QCoreApplication::processEvents();
         QVERIFY(guard);
         QCOMPARE(fixture().navigator->top(), page);
@@ -625,7 +625,7 @@ private Q_SLOTS:
         // Leaving asks first, as for any request that waits.
         dialogs().answer(false);
         fixture().navigator->goBack();
-        QTRY_COMPARE(dialogs().requests.size(), 1);
+        KORVATH_TRY_COMPARE(dialogs().requests.size(), 1);
         QCOMPARE(dialogs().requests.last().message, PageNavigator::unsavedChangesQuestion());
         QCoreApplication::processEvents();
         QCOMPARE(fixture().navigator->top(), page);
@@ -633,15 +633,15 @@ private Q_SLOTS:
         // A follow-up whose outcome is unknown again answers by the follow-up.
         fixture().store().setFault(assetUpload, CorporateFault::ServerErrorBeforeApply);
         page->photoFollowUpButton()->click();
-        QTRY_VERIFY(requestsTo(assetUpload).size() == 2 && !page->isBusy());
-        QTRY_VERIFY(page->errorFeedback() && followUpSpot->isAncestorOf(page->errorFeedback()));
+        KORVATH_TRY_VERIFY(requestsTo(assetUpload).size() == 2 && !page->isBusy());
+        KORVATH_TRY_VERIFY(page->errorFeedback() && followUpSpot->isAncestorOf(page->errorFeedback()));
         QCOMPARE(page->errorFeedback()->message(), CorporateAssetEditor::uncertainPhotoText());
         QVERIFY(!spot->isAncestorOf(page->errorFeedback()));
 
         // The follow-up settles the photo: it is stored once and nothing waits any more.
         QSignalSpy decoded(page, &CorporateAssetEditor::photosDecoded);
         page->photoFollowUpButton()->click();
-        QTRY_COMPARE(decoded.size(), 1);
+        KORVATH_TRY_COMPARE(decoded.size(), 1);
         QCOMPARE(page->photos().size(), photos + 1);
         const QList<devserver::RecordedRequest> uploads = requestsTo(assetUpload);
         QCOMPARE(uploads.size(), 3);
@@ -652,7 +652,7 @@ private Q_SLOTS:
         // The next save is another request on the version the server now has, and closes.
         page->form()->input(u"location"_s)->textField()->setText(u"انبار دوم"_s);
         page->saveButton()->click();
-        QTRY_VERIFY(!guard);
+        KORVATH_TRY_VERIFY(!guard);
         const QList<devserver::RecordedRequest> saves = requestsTo(assetSave);
         QCOMPARE(saves.size(), 2);
         const OrderedJson second = CorporateFixture::orderedBody(saves.at(1));

@@ -338,8 +338,8 @@ void CorporateDocumentsTest::aDownloadKeepsTheListWhereItWas()
     hostSaves(true);
     // Pressed, the button has the keyboard's focus when the page goes busy.
     QTest::mouseClick(download, Qt::LeftButton);
-    QTRY_VERIFY(page->notice());
-    QTRY_VERIFY(!page->isBusy());
+    KORVATH_TRY_VERIFY(page->notice());
+    KORVATH_TRY_VERIFY(!page->isBusy());
     QCoreApplication::processEvents();
     QCOMPARE(bar->value(), before);
     QWidget *focused = QApplication::focusWidget();
@@ -374,7 +374,7 @@ void CorporateDocumentsTest::uploadMetadataFollowsTheForm()
     const QString requestId = page->requestId();
     test::await(page->submit());
     // Accepted: the page closed and the stand-in keeps the document under the request id.
-    QTRY_VERIFY(m_corporate->navigator->top() != static_cast<QWidget *>(page));
+    KORVATH_TRY_VERIFY(m_corporate->navigator->top() != static_cast<QWidget *>(page));
     const OrderedJson metadata = metadataOf(uploads().last());
     QCOMPARE(CorporateFixture::keysOf(metadata), (QStringList{u"ownerKind"_s, u"ownerId"_s, u"occurredOn"_s, u"requestId"_s,
                                                               u"altchaToken"_s, u"internalOnly"_s, u"data"_s}));
@@ -409,7 +409,7 @@ void CorporateDocumentsTest::timeOutFollowsUpTheSameUpload()
     page->takeFile(documentsPdfFile());
     fixture().store().setFault(u"CorporateDocument/Upload"_s, CorporateFault::DelayPastLimit);
     test::Started<void> sending(page->submit());
-    QTRY_COMPARE(uploads().size(), 1);
+    KORVATH_TRY_COMPARE(uploads().size(), 1);
     fixture().portal->clock.advance(std::chrono::seconds(26));
     sending.result();
     QVERIFY(page->isUncertain());
@@ -423,7 +423,7 @@ void CorporateDocumentsTest::timeOutFollowsUpTheSameUpload()
 
     // The follow-up: the same metadata (request id and token too), no new token.
     test::await(page->submit());
-    QTRY_VERIFY(m_corporate->navigator->top() != static_cast<QWidget *>(page));
+    KORVATH_TRY_VERIFY(m_corporate->navigator->top() != static_cast<QWidget *>(page));
     QCOMPARE(uploads().size(), 2);
     const OrderedJson first = metadataOf(uploads().at(0));
     const OrderedJson second = metadataOf(uploads().at(1));
@@ -457,7 +457,7 @@ void CorporateDocumentsTest::failedTokenIsADefiniteFailure()
 
     // The next press asks for a token again under the same id and sends.
     test::await(page->submit());
-    QTRY_VERIFY(m_corporate->navigator->top() != static_cast<QWidget *>(page));
+    KORVATH_TRY_VERIFY(m_corporate->navigator->top() != static_cast<QWidget *>(page));
     const QJsonObject challenge = fixture().requestsTo(u"Corporate/Challenge"_s).last().jsonBody();
     QCOMPARE(challenge, (QJsonObject{{u"action"_s, u"documents.upload"_s}, {u"requestId"_s, requestId}}));
     QCOMPARE(metadataOf(uploads().last())["requestId"], OrderedJson(requestId.toStdString()));
@@ -527,7 +527,7 @@ void CorporateDocumentsTest::leavingWithAPickedFileAsksFirst()
     QVERIFY(PageNavigator::hasUnsavedChanges(page));
     fixture().dialogs->answer(false); // "ماندن"
     m_corporate->navigator->goBack();
-    QTRY_COMPARE(fixture().dialogs->requests.size(), 1);
+    KORVATH_TRY_COMPARE(fixture().dialogs->requests.size(), 1);
     QCOMPARE(fixture().dialogs->requests.last().message, PageNavigator::unsavedChangesQuestion());
     QCOMPARE(m_corporate->navigator->top(), static_cast<QWidget *>(page));
 }

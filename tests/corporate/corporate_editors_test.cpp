@@ -258,7 +258,7 @@ private Q_SLOTS:
         // "ماندن": the page, its edits and its waiting request stay.
         dialogs().answer(false);
         back->click();
-        QTRY_COMPARE(dialogs().requests.size(), 1);
+        KORVATH_TRY_COMPARE(dialogs().requests.size(), 1);
         QCOMPARE(dialogs().requests.last().message, PageNavigator::unsavedChangesQuestion());
         QCoreApplication::processEvents();
         QCOMPARE(fixture().navigator->top(), static_cast<QWidget *>(page));
@@ -268,7 +268,7 @@ private Q_SLOTS:
         QPointer<CorporateMutation> guard(page);
         dialogs().answer(true);
         back->click();
-        QTRY_VERIFY(!guard);
+        KORVATH_TRY_VERIFY(!guard);
         QCOMPARE(dialogs().requests.size(), 2);
     }
 
@@ -409,7 +409,7 @@ private Q_SLOTS:
             dialogs().answer(true);
         fixture().store().setFault(path, CorporateFault::DelayPastLimit);
         test::Started<bool> sending(page->submitWrite());
-        QTRY_COMPARE(fixture().requestsTo(path).size(), 1);
+        KORVATH_TRY_COMPARE(fixture().requestsTo(path).size(), 1);
 
         // While it goes out for the first time it is what it is, and the frame says so in words.
         QVERIFY(page->isBusy());
@@ -501,8 +501,8 @@ private Q_SLOTS:
         const bool fieldInView = !field || test::inView(scroll, field);
         dialogs().answer(true); // the person's file asks first
         QTest::mouseClick(main, Qt::LeftButton);
-        QTRY_VERIFY(!page->isBusy());
-        QTRY_VERIFY(page->error() || (field && !field->errorText().isEmpty()));
+        KORVATH_TRY_VERIFY(!page->isBusy());
+        KORVATH_TRY_VERIFY(page->error() || (field && !field->errorText().isEmpty()));
         QCoreApplication::processEvents();
         if (field) {
             // The field says why, and has the keyboard.
@@ -548,7 +548,7 @@ private Q_SLOTS:
         auto *page = new CorporateAssetEditor(client(), stored(u"assets"_s, u"asset-1"_s));
         QSignalSpy decoded(page, &CorporateAssetEditor::photosDecoded);
         m_corporate->navigator->push(page);
-        QTRY_COMPARE(decoded.size(), 1);
+        KORVATH_TRY_COMPARE(decoded.size(), 1);
         QCOMPARE(page->photos().size(), 2);
         test::settleLayouts();
         QScrollArea *scroll = page->scrollArea();
@@ -559,12 +559,12 @@ private Q_SLOTS:
         const QString path = u"CorporateAssets/Save"_s;
         fixture().store().setFault(path, CorporateFault(fault));
         QTest::mouseClick(main, Qt::LeftButton);
-        QTRY_VERIFY(page->error() && !page->isBusy());
+        KORVATH_TRY_VERIFY(page->error() && !page->isBusy());
         QCOMPARE(fixture().requestsTo(path).size(), 1);
         ErrorFeedback *answer = page->errorFeedback();
         QVERIFY(answer);
         QVERIFY(page->footer()->isAncestorOf(answer));
-        QTRY_VERIFY(test::inView(scroll, answer));
+        KORVATH_TRY_VERIFY(test::inView(scroll, answer));
         test::settleLayouts();
         QCOMPARE(test::viewTop(scroll, main), 40);
         QVERIFY(test::viewTop(scroll, answer) > test::viewTop(scroll, main) + main->height());

@@ -8,8 +8,7 @@
 #include "test_paths.h"
 
 #include "await_task.h"
-#include "portal_fixture.h"
-#include "scripted_dialogs.h"
+#include "sample_fixture.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -25,37 +24,14 @@ namespace korvath::test {
 // The stand-in serving the corporate back office (its store reachable for faults and
 // records), tokens signed so that its permission checks apply, scripted dialogs, and a shown
 // navigator (460 wide) to push pages on.
-struct CorporateFixture
+struct CorporateFixture : SampleFixture
 {
     explicit CorporateFixture(int height = 1400)
+        : SampleFixture({.install = devserver::installCorporateSamples, .window = {460, height}})
     {
-        portal = std::make_unique<PortalFixture>();
-        samples = std::make_unique<devserver::SampleApi>(QStringLiteral(KORVATH_SAMPLE_DIR));
-        QString error;
-        if (!devserver::installCorporateSamples(*samples, &error))
-            qFatal("corporate samples: %s", qPrintable(error));
-        samples->install(portal->server);
-        portal->signer = &samples->tokens();
-        dialogs = std::make_unique<ScriptedDialogs>();
-        navigator = std::make_unique<PageNavigator>();
-        navigator->resize(460, height);
-        root = new QWidget;
-        navigator->setRoot(root);
-        navigator->show();
-    }
-
-    ~CorporateFixture()
-    {
-        navigator.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        dialogs.reset();
-        portal.reset();
-        samples.reset();
     }
 
     devserver::CorporateStore &store() const { return *samples->corporate(); }
-    PortalClient *client() const { return portal->client.get(); }
-    devserver::DevServer &server() const { return portal->server; }
 
     // The requests that reached an action, in order.
     QList<devserver::RecordedRequest> requestsTo(const QString &action) const
@@ -139,12 +115,6 @@ struct CorporateFixture
         sheet->hide();
         return room;
     }
-
-    std::unique_ptr<PortalFixture> portal;
-    std::unique_ptr<devserver::SampleApi> samples;
-    std::unique_ptr<ScriptedDialogs> dialogs;
-    std::unique_ptr<PageNavigator> navigator;
-    QWidget *root = nullptr;
 };
 
 } // namespace korvath::test

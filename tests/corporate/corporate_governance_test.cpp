@@ -151,8 +151,8 @@ private Q_SLOTS:
         AdminGovernancePage *page = openList(u"board-terms"_s);
         QCOMPARE(requestsTo(u"Corporate/GetTerms"_s).last().query.toString(QUrl::FullyDecoded), u"page=1&pageSize=20"_s);
         applyFilters(page, stateChip, from, to);
-        QTRY_COMPARE(requestsTo(u"Corporate/GetTerms"_s).size(), 2);
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_COMPARE(requestsTo(u"Corporate/GetTerms"_s).size(), 2);
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(requestsTo(u"Corporate/GetTerms"_s).last().query.toString(QUrl::FullyDecoded), u"page=1&pageSize=20"_s + query);
         QCOMPARE(page->filterButton()->text(), button);
         QVERIFY(!page->error());
@@ -218,7 +218,7 @@ private Q_SLOTS:
         AdminGovernancePage *page = openList(u"board-terms"_s);
         for (int step = 0; step < pages; ++step) {
             page->nextButton()->click();
-            QTRY_VERIFY(!page->isLoading());
+            KORVATH_TRY_VERIFY(!page->isLoading());
         }
         QCOMPARE(page->totalCount(), qint64(records));
         QCOMPARE(page->pageNumber(), 1 + pages);
@@ -246,7 +246,7 @@ private Q_SLOTS:
         QVERIFY(page->rows().isEmpty());
         // The frame's retry loads again.
         page->retryButton()->click();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QVERIFY(!page->error());
         QCOMPARE(page->rows().size(), 4);
     }
@@ -364,7 +364,7 @@ private Q_SLOTS:
         QCOMPARE(command->shape().permission, qint64(1110));
         // Escape goes back to the list, which does not load again.
         fixture().navigator->goBack();
-        QTRY_COMPARE(fixture().navigator->top(), page);
+        KORVATH_TRY_COMPARE(fixture().navigator->top(), page);
         QCoreApplication::processEvents();
         QCOMPARE(requestsTo(registerOf(segment).list.actionText()).size(), 1);
     }
@@ -377,7 +377,7 @@ private Q_SLOTS:
         const QJsonObject draft = stored(u"meetings"_s, u"meetings-4"_s);
         GovernanceActionPage *confirm = openAction(u"meetings"_s, draft, u"confirm"_s);
         test::await(confirm->submit());
-        QTRY_COMPARE(fixture().navigator->top(), page);
+        KORVATH_TRY_COMPARE(fixture().navigator->top(), page);
         QJsonObject row;
         for (const QJsonObject &candidate : page->rows())
             row = candidate.value(u"id"_s) == QJsonValue(u"meetings-4"_s) ? candidate : row;
@@ -388,7 +388,7 @@ private Q_SLOTS:
         QCOMPARE(report->title(), u"تاریخچهٔ تغییرات"_s);
         QCOMPARE(report->path(), u"Corporate/History"_s);
         QCOMPARE(report->permission(), qint64(1129));
-        QTRY_VERIFY(!report->isLoading());
+        KORVATH_TRY_VERIFY(!report->isLoading());
         QCOMPARE(requestsTo(u"Corporate/History"_s).last().query.toString(QUrl::FullyDecoded),
                  u"kind=4&id=meetings-4&page=1&pageSize=20"_s);
         QCOMPARE(report->reply().toObject().value(u"totalCount"_s).toInt(), 1);
@@ -463,7 +463,7 @@ private Q_SLOTS:
         QCOMPARE(page->id(), QJsonValue(first));
         QPointer<GovernanceEditor> guard(page);
         test::await(page->save());
-        QTRY_VERIFY(!guard);
+        KORVATH_TRY_VERIFY(!guard);
         const QList<devserver::RecordedRequest> sent = requestsTo(u"Corporate/SaveTerm"_s);
         QCOMPARE(sent.size(), 2);
         const OrderedJson firstRecord = CorporateFixture::orderedBody(sent.at(0))["record"];
@@ -606,7 +606,7 @@ private Q_SLOTS:
         QPointer<GovernanceEditor> guard(page);
         test::await(page->save());
         if (error.isEmpty()) {
-            QTRY_VERIFY(!guard);
+            KORVATH_TRY_VERIFY(!guard);
             QCOMPARE(requestsTo(section.save.actionText()).size(), 1);
             return;
         }
@@ -654,7 +654,7 @@ private Q_SLOTS:
         type(page->form(), u"title"_s, u"هزینهٔ ویرایش‌شده"_s);
         QPointer<GovernanceEditor> guard(page);
         test::await(page->save());
-        QTRY_VERIFY(!guard);
+        KORVATH_TRY_VERIFY(!guard);
         const OrderedJson data = lastBody(u"Corporate/SaveFinanceEntry"_s)["record"]["data"];
         QCOMPARE(data["engagementId"], OrderedJson("engagements-1"));
         QCOMPARE(data["payrollPeriod"], OrderedJson("1403/7"));
@@ -663,7 +663,7 @@ private Q_SLOTS:
         GovernanceEditor *other = openEditor(u"finance-entries"_s, stored(u"finance"_s, u"finance-2"_s));
         QPointer<GovernanceEditor> otherGuard(other);
         test::await(other->save());
-        QTRY_VERIFY(!otherGuard);
+        KORVATH_TRY_VERIFY(!otherGuard);
         const OrderedJson plain = lastBody(u"Corporate/SaveFinanceEntry"_s)["record"]["data"];
         QVERIFY(!plain.contains("engagementId"));
         QVERIFY(!plain.contains("payrollPeriod"));
@@ -681,7 +681,7 @@ private Q_SLOTS:
         QVERIFY(!page->form()->isFormEnabled());
         QPointer<GovernanceEditor> guard(page);
         page->saveButton()->click();
-        QTRY_VERIFY(!guard);
+        KORVATH_TRY_VERIFY(!guard);
         const QList<devserver::RecordedRequest> sent = requestsTo(u"Corporate/SaveMeeting"_s);
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent.at(0).body, sent.at(1).body);
@@ -756,7 +756,7 @@ private Q_SLOTS:
         QVERIFY(PageNavigator::hasUnsavedChanges(page));
         dialogs().answer(false);
         fixture().navigator->goBack();
-        QTRY_COMPARE(dialogs().requests.size(), 1);
+        KORVATH_TRY_COMPARE(dialogs().requests.size(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(fixture().navigator->top(), page);
         // Typing the loaded text again undoes the edit.
@@ -764,7 +764,7 @@ private Q_SLOTS:
         QVERIFY(!PageNavigator::hasUnsavedChanges(page));
         QPointer<GovernanceEditor> guard(page);
         fixture().navigator->goBack();
-        QTRY_VERIFY(!guard);
+        KORVATH_TRY_VERIFY(!guard);
     }
 
     void financeFormsFollowKind()
@@ -774,7 +774,7 @@ private Q_SLOTS:
         QVERIFY(page->form()->input(u"entryId"_s));
         QVERIFY(!page->form()->input(u"fromAccountId"_s));
         page->form()->input(u"kind"_s)->change(ContentValue(QJsonValue(3)));
-        QTRY_VERIFY(page->form()->input(u"fromAccountId"_s));
+        KORVATH_TRY_VERIFY(page->form()->input(u"fromAccountId"_s));
         QVERIFY(page->form()->input(u"toAccountId"_s));
         QVERIFY(!page->form()->input(u"entryId"_s));
     }
@@ -827,7 +827,7 @@ private Q_SLOTS:
             type(page->form(), u"reason"_s, u"بازبینی سالانه"_s);
         QPointer<GovernanceActionPage> guard(page);
         test::await(page->submit());
-        QTRY_VERIFY(!guard);
+        KORVATH_TRY_VERIFY(!guard);
         QCOMPARE(tokenActions(requestsTo(test::challengeAction)), QStringList{token});
         const OrderedJson body = lastBody(path);
         QCOMPARE(CorporateFixture::keysOf(body), keys);
@@ -887,7 +887,7 @@ private Q_SLOTS:
         }
         QPointer<GovernanceActionPage> guard(page);
         test::await(page->submit());
-        QTRY_VERIFY(!guard);
+        KORVATH_TRY_VERIFY(!guard);
         const QString path = registerOf(segment).isFinance() ? u"Corporate/ChangeFinance"_s : u"Corporate/ChangeGovernance"_s;
         const OrderedJson body = lastBody(path);
         QCOMPARE((OrderedJson::array({body["operation"], body["endsOn"], body["progress"]})), OrderedJson::parse(expected.toStdString()));
@@ -943,7 +943,7 @@ private Q_SLOTS:
         const QString requestId = page->requestId();
         QPointer<GovernanceActionPage> guard(page);
         test::await(page->submit());
-        QTRY_VERIFY(!guard);
+        KORVATH_TRY_VERIFY(!guard);
         QCOMPARE(QString::fromStdString(lastBody(u"Corporate/Transition"_s)["record"]["requestId"].get<std::string>()), requestId);
     }
 
@@ -964,9 +964,9 @@ private Q_SLOTS:
         QCOMPARE(action->title(), u"انتشار در سایت"_s);
         QVERIFY(action->form()->inputs().isEmpty());
         action->submitButton()->click();
-        QTRY_COMPARE(fixture().navigator->top(), page);
-        QTRY_COMPARE(requestsTo(u"Corporate/GetAccounts"_s).size(), 2);
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_COMPARE(fixture().navigator->top(), page);
+        KORVATH_TRY_COMPARE(requestsTo(u"Corporate/GetAccounts"_s).size(), 2);
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(stored(u"accounts"_s, u"accounts-2"_s).value(u"state"_s), QJsonValue(3));
     }
 };

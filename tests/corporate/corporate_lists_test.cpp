@@ -204,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(page->error(), std::optional<QString>(shape.failureText));
         QVERIFY(!page->showsEmptyCard());
         page->retryButton()->click();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QVERIFY(!page->error());
         QCOMPARE(page->total(), qint64(21));
         QVERIFY(!page->showsEmptyCard());
@@ -247,10 +247,10 @@ private Q_SLOTS:
         const int reads = fixture().requestsTo(shape.action).size();
 
         QTest::mouseClick(pressed, Qt::LeftButton);
-        QTRY_VERIFY(fixture().navigator->top() != page);
+        KORVATH_TRY_VERIFY(fixture().navigator->top() != page);
         QVERIFY(fixture().navigator->goBack());
-        QTRY_COMPARE(fixture().requestsTo(shape.action).size(), reads + 1);
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_COMPARE(fixture().requestsTo(shape.action).size(), reads + 1);
+        KORVATH_TRY_VERIFY(!page->isLoading());
         test::settleLayouts();
         QCOMPARE(fixture().navigator->top(), page);
         QCOMPARE(page->rows().size(), 10);
@@ -274,8 +274,8 @@ private Q_SLOTS:
                                      DevReply::empty(500).withGate(u"delete"_s));
         fixture().dialogs->answer(true);
         test::Started<void> removing(page->removeMessage(page->rows().first()));
-        QTRY_VERIFY(page->isBusy());
-        QTRY_COMPARE(fixture().requestsTo(u"Shareholder/DeleteMessage"_s).size(), 1);
+        KORVATH_TRY_VERIFY(page->isBusy());
+        KORVATH_TRY_COMPARE(fixture().requestsTo(u"Shareholder/DeleteMessage"_s).size(), 1);
         QVERIFY(firstOpen);
         QCOMPARE(page->openButtons(), opens);
         for (QAbstractButton *button : opens + deletes)

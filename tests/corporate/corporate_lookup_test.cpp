@@ -364,7 +364,7 @@ private Q_SLOTS:
         QPointer<QDialog> shown;
         fixture().dialogs->onShow = [&shown](QDialog *dialog) { shown = dialog; };
         test::Started<void> picking(fields->input(u"shareholderId"_s)->pickCorporateRecord());
-        QTRY_VERIFY(shown);
+        KORVATH_TRY_VERIFY(shown);
         QVERIFY(qobject_cast<AdminSheet *>(shown.data()));
         QCOMPARE(shown->windowTitle(), u"انتخاب شخص"_s);
         auto *lookup = shown->findChild<CorporateRecordLookup *>();
@@ -386,7 +386,7 @@ private Q_SLOTS:
         fixture().dialogs.reset();
         test::Started<std::optional<QJsonObject>> run(CorporateRecordLookup::open(fixture().root, client(), u"terms"_s, u"دوره"_s));
         AdminSheet *sheet = nullptr;
-        QTRY_VERIFY((sheet = shownSheet()));
+        KORVATH_TRY_VERIFY((sheet = shownSheet()));
         auto *lookup = sheet->findChild<CorporateRecordLookup *>();
         QVERIFY(settle(lookup));
         QCOMPARE(lookup->items().size(), 4);
@@ -408,7 +408,7 @@ private Q_SLOTS:
                                                                QJsonObject{{u"id"_s, 2}, {u"name"_s, u"مهدی رستمی"_s}}}));
         test::Started<std::optional<QJsonObject>> run(CorporateRecordLookup::open(fixture().root, client(), u"people"_s, u"انتخاب شخص"_s));
         AdminSheet *sheet = nullptr;
-        QTRY_VERIFY((sheet = shownSheet()));
+        KORVATH_TRY_VERIFY((sheet = shownSheet()));
         auto *lookup = sheet->findChild<CorporateRecordLookup *>();
         QVERIFY(settle(lookup));
         QCOMPARE(lookup->rowButtons().size(), 2);
@@ -437,13 +437,13 @@ private Q_SLOTS:
         QPointer<QDialog> shown;
         fixture().dialogs->onShow = [&shown](QDialog *dialog) { shown = dialog; };
         test::Started<std::optional<QJsonObject>> run(CorporateRecordLookup::open(fixture().root, client(), u"terms"_s, u"دوره"_s));
-        QTRY_VERIFY(shown);
+        KORVATH_TRY_VERIFY(shown);
         auto *lookup = shown->findChild<CorporateRecordLookup *>();
         QVERIFY(lookup->isLoading());
         QVERIFY(!lookup->showsDenied());
         signIn({1107});
         fixture().server().releaseGate(u"list"_s);
-        QTRY_VERIFY(!lookup->isLoading());
+        KORVATH_TRY_VERIFY(!lookup->isLoading());
         QVERIFY(lookup->showsDenied());
         QCOMPARE(lookup->deniedText()->text(), CorporateRecordLookup::deniedMessage());
         QVERIFY(lookup->items().isEmpty());

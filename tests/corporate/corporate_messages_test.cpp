@@ -75,26 +75,26 @@ void CorporateMessagesTest::filtersAndSearchInTheQuery()
     QVERIFY(page->filterChips().at(0)->isChecked());
 
     page->filterChips().at(1)->click(); // "خوانده نشده"
-    QTRY_VERIFY(!page->isLoading());
+    KORVATH_TRY_VERIFY(!page->isLoading());
     QCOMPARE(lastQuery().queryItemValue(u"isRead"_s), u"false"_s);
     QCOMPARE(page->total(), qint64(16));
     QVERIFY(page->filterChips().at(1)->isChecked());
     QVERIFY(!page->filterChips().at(0)->isChecked());
 
     page->filterChips().at(2)->click(); // "خوانده شده"
-    QTRY_VERIFY(!page->isLoading());
+    KORVATH_TRY_VERIFY(!page->isLoading());
     QCOMPARE(lastQuery().queryItemValue(u"isRead"_s), u"true"_s);
     QCOMPARE(page->total(), qint64(5));
 
     page->filterChips().at(0)->click();
-    QTRY_VERIFY(!page->isLoading());
+    KORVATH_TRY_VERIFY(!page->isLoading());
     page->searchField()->setText(u"   "_s);
     page->search();
-    QTRY_VERIFY(!page->isLoading());
+    KORVATH_TRY_VERIFY(!page->isLoading());
     QVERIFY(!lastQuery().hasQueryItem(u"search"_s));
     page->searchField()->setText(u"  سود سهام  "_s);
     page->search();
-    QTRY_VERIFY(!page->isLoading());
+    KORVATH_TRY_VERIFY(!page->isLoading());
     QCOMPARE(lastQuery().queryItemValue(u"search"_s), u"سود سهام"_s);
     QCOMPARE(page->total(), qint64(5));
     QVERIFY(CorporateFixture::spills(page).isEmpty());
@@ -127,7 +127,7 @@ void CorporateMessagesTest::pager()
     if (!next)
         return;
     page->nextButton()->click();
-    QTRY_VERIFY(!page->isLoading());
+    KORVATH_TRY_VERIFY(!page->isLoading());
     QCOMPARE(page->page(), 2);
     QCOMPARE(lastQuery().queryItemValue(u"page"_s), u"2"_s);
     QCOMPARE(page->rows().size(), 1);
@@ -145,9 +145,9 @@ void CorporateMessagesTest::openingMarksReadAndReloads()
     QVERIFY(page->rows().first().value(u"readAt"_s).isNull());
     const int loads = fixture().requestsTo(u"Shareholder/GetMessages"_s).size();
     page->openButtons().first()->click();
-    QTRY_VERIFY(qobject_cast<ShareholderMessageDetail *>(m_corporate->navigator->top()));
+    KORVATH_TRY_VERIFY(qobject_cast<ShareholderMessageDetail *>(m_corporate->navigator->top()));
     auto *detail = qobject_cast<ShareholderMessageDetail *>(m_corporate->navigator->top());
-    QTRY_VERIFY(detail->detail());
+    KORVATH_TRY_VERIFY(detail->detail());
     QCOMPARE(detail->detail()->value(u"body"_s).toString(), u"متن پیام شمارهٔ 21 از سهامدار.\nبا سپاس."_s);
     QCOMPARE(fixture().requestsTo(u"Shareholder/OpenMessage"_s).last().jsonBody(), (QJsonObject{{u"id"_s, 21}}));
     // The body is shown as plain, selectable text.
@@ -160,9 +160,9 @@ void CorporateMessagesTest::openingMarksReadAndReloads()
     }
     QVERIFY(shown);
     detail->backButton()->click();
-    QTRY_COMPARE(m_corporate->navigator->top(), static_cast<QWidget *>(page));
-    QTRY_COMPARE(fixture().requestsTo(u"Shareholder/GetMessages"_s).size(), loads + 1);
-    QTRY_VERIFY(!page->isLoading());
+    KORVATH_TRY_COMPARE(m_corporate->navigator->top(), static_cast<QWidget *>(page));
+    KORVATH_TRY_COMPARE(fixture().requestsTo(u"Shareholder/GetMessages"_s).size(), loads + 1);
+    KORVATH_TRY_VERIFY(!page->isLoading());
     QVERIFY(!page->rows().first().value(u"readAt"_s).isNull());
 }
 
@@ -181,7 +181,7 @@ void CorporateMessagesTest::detailForAnotherIdIsRefused()
     fixture().server().replyOnce("POST", PortalFixture::api(u"Shareholder/OpenMessage"_s), DevReply::json(reply));
     auto *detail = new ShareholderMessageDetail(fixture().client(), 7);
     m_corporate->navigator->push(detail);
-    QTRY_VERIFY(!detail->isLoading());
+    KORVATH_TRY_VERIFY(!detail->isLoading());
     QCOMPARE(detail->error(), std::optional<QString>(u"متن پیام دریافت نشد. دوباره تلاش کنید."_s));
     QVERIFY(!detail->detail());
     QVERIFY(detail->backButton()->isVisibleTo(detail));
@@ -209,7 +209,7 @@ void CorporateMessagesTest::deleteNeedsItsPermission()
     QCOMPARE(fixture().dialogs->requests.last().message,
              u"پیام «"_s + first.value(u"subject"_s).toString() + u"» حذف شود؟"_s);
     QCOMPARE(fixture().requestsTo(u"Shareholder/DeleteMessage"_s).last().jsonBody(), (QJsonObject{{u"id"_s, 21}}));
-    QTRY_VERIFY(!page->isLoading());
+    KORVATH_TRY_VERIFY(!page->isLoading());
     QCOMPARE(page->total(), qint64(20));
     QVERIFY(!page->error());
 }
@@ -246,23 +246,23 @@ void CorporateMessagesTest::deleteAnswersInItsRow()
     fixture().dialogs->answer(true);
     QTest::mouseClick(page->deleteButtons().value(2), Qt::LeftButton);
 
-    QTRY_VERIFY(watch.answerInRow() && watch.answerInRow()->isBusy());
+    KORVATH_TRY_VERIFY(watch.answerInRow() && watch.answerInRow()->isBusy());
     QCOMPARE(watch.moved(), QString());
     QVERIFY(watch.shows(watch.answerInRow()->busyFeedback()));
     // Released once held: a gate opened before the request reaches it holds nothing.
-    QTRY_COMPARE(fixture().requestsTo(u"Shareholder/DeleteMessage"_s).size(), 1);
+    KORVATH_TRY_COMPARE(fixture().requestsTo(u"Shareholder/DeleteMessage"_s).size(), 1);
     fixture().server().releaseGate(u"row"_s);
-    QTRY_VERIFY(!page->isBusy() && !page->isLoading());
+    KORVATH_TRY_VERIFY(!page->isBusy() && !page->isLoading());
     if (!failure.isEmpty()) {
-        QTRY_VERIFY(watch.answerInRow() && watch.answerInRow()->errorFeedback());
+        KORVATH_TRY_VERIFY(watch.answerInRow() && watch.answerInRow()->errorFeedback());
         QCOMPARE(watch.answerInRow()->errorFeedback()->message(), failure);
         QVERIFY(watch.shows(watch.answerInRow()->errorFeedback()));
         QCOMPARE(watch.moved(), QString());
         return;
     }
-    QTRY_COMPARE(fixture().requestsTo(u"Shareholder/GetMessages"_s).size(), reads + 1);
-    QTRY_VERIFY(!page->isLoading());
-    QTRY_COMPARE(watch.moved(), QString());
+    KORVATH_TRY_COMPARE(fixture().requestsTo(u"Shareholder/GetMessages"_s).size(), reads + 1);
+    KORVATH_TRY_VERIFY(!page->isLoading());
+    KORVATH_TRY_COMPARE(watch.moved(), QString());
 }
 
 KORVATH_TEST_MAIN(CorporateMessagesTest)

@@ -107,8 +107,8 @@ private Q_SLOTS:
         if (!to.isEmpty())
             page->rangeForm()->input(u"to"_s)->change(ContentValue(QJsonValue(to)));
         page->showButton()->click();
-        QTRY_COMPARE(fixture().requestsTo(getMetrics).size(), 2);
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_COMPARE(fixture().requestsTo(getMetrics).size(), 2);
+        KORVATH_TRY_VERIFY(!page->isLoading());
         const devserver::RecordedRequest sent = fixture().requestsTo(getMetrics).last();
         QCOMPARE(sent.query.toString(QUrl::FullyDecoded), (QStringList{u"page=1"_s, u"pageSize=20"_s} + query).join(u'&'));
         QCOMPARE(fixture().requestsTo(observation).size(), 2);
@@ -151,7 +151,7 @@ private Q_SLOTS:
         if (!nextEnabled)
             return;
         page->nextButton()->click();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(page->pageNumber(), 2);
         QCOMPARE(fixture().requestsTo(getMetrics).last().query.queryItemValue(u"page"_s), u"2"_s);
         QCOMPARE(page->records().size(), 1);
@@ -159,7 +159,7 @@ private Q_SLOTS:
         QVERIFY(!page->nextButton()->isEnabled());
         // The range button starts again at page 1.
         page->showButton()->click();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(page->pageNumber(), 1);
     }
 
@@ -185,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(page->observations().isEmpty());
         // The retry loads again, and now succeeds.
         page->retryButton()->click();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QVERIFY(!page->error());
         QCOMPARE(page->records().size(), 4);
     }
@@ -270,7 +270,7 @@ private Q_SLOTS:
         dialogs().answer(true);
         action->submitButton()->click();
         run.result();
-        QTRY_COMPARE(fixture().requestsTo(getMetrics).size(), loads + 1);
+        KORVATH_TRY_COMPARE(fixture().requestsTo(getMetrics).size(), loads + 1);
         const OrderedJson body = CorporateFixture::orderedBody(fixture().requestsTo(changeMetric).last());
         QCOMPARE(CorporateFixture::keysOf(body), (QStringList{u"expectedState"_s, u"operation"_s, u"reason"_s, u"record"_s}));
         QCOMPARE(CorporateFixture::keysOf(body["record"]), (QStringList{u"id"_s, u"version"_s, u"requestId"_s, u"altchaToken"_s}));
@@ -328,7 +328,7 @@ private Q_SLOTS:
         const QString requestId = page->requestId();
         QPointer<CorporateMetricEditor> guard(page);
         page->saveButton()->click();
-        QTRY_VERIFY(!guard);
+        KORVATH_TRY_VERIFY(!guard);
 
         const OrderedJson record = lastSavedRecord();
         QCOMPARE(CorporateFixture::keysOf(record),
@@ -416,7 +416,7 @@ private Q_SLOTS:
         page->monthlyChip()->click();
         if (typed) {
             // What was typed goes only with the user's say.
-            QTRY_COMPARE(dialogs().waiting(), 1);
+            KORVATH_TRY_COMPARE(dialogs().waiting(), 1);
             QCOMPARE(dialogs().requests.size(), 1);
             QCOMPARE(dialogs().requests.first().message, CorporateMetricEditor::kindQuestion());
             QCOMPARE(dialogs().requests.first().title, CorporateMetricEditor::kindTitle());
@@ -425,7 +425,7 @@ private Q_SLOTS:
             QVERIFY(page->dailyChip()->isChecked());
             QVERIFY(!page->monthlyChip()->isChecked());
             dialogs().answer(answer);
-            QTRY_COMPARE(dialogs().waiting(), 0);
+            KORVATH_TRY_COMPARE(dialogs().waiting(), 0);
             QCoreApplication::processEvents();
         }
         QCOMPARE(page->isMonthly(), switches);
@@ -507,7 +507,7 @@ private Q_SLOTS:
         CorporateMetricEditor *page = openEditor(storedMetric(id));
         QPointer<CorporateMetricEditor> guard(page);
         page->saveButton()->click();
-        QTRY_VERIFY(!guard);
+        KORVATH_TRY_VERIFY(!guard);
         const OrderedJson record = lastSavedRecord();
         QCOMPARE(record["id"].get<std::string>(), id.toStdString());
         QCOMPARE(record["version"].get<std::string>(), "v1");
@@ -534,7 +534,7 @@ private Q_SLOTS:
         QVERIFY(!page->form()->isFormEnabled());
         QPointer<CorporateMetricEditor> guard(page);
         page->saveButton()->click();
-        QTRY_VERIFY(!guard);
+        KORVATH_TRY_VERIFY(!guard);
         const QList<devserver::RecordedRequest> sent = fixture().requestsTo(saveMetric);
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent.at(0).body, sent.at(1).body);
@@ -567,7 +567,7 @@ private Q_SLOTS:
         // Escape asks; staying keeps the page.
         dialogs().answer(false);
         fixture().navigator->goBack();
-        QTRY_COMPARE(dialogs().requests.size(), 1);
+        KORVATH_TRY_COMPARE(dialogs().requests.size(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(fixture().navigator->top(), page);
         // Undoing the edit leaves without a question.

@@ -208,7 +208,7 @@ private Q_SLOTS:
         fixture().store().setFault(saveTerm, fault);
         test::Started<bool> sending(page->sendCorporate(1107, corporate::endpoints::saveBoardTerm, body));
         if (fault == CorporateFault::DelayPastLimit) {
-            QTRY_COMPARE(fixture().requestsTo(saveTerm).size(), 1);
+            KORVATH_TRY_COMPARE(fixture().requestsTo(saveTerm).size(), 1);
             fixture().portal->clock.advance(std::chrono::seconds(26));
         }
         QVERIFY(!sending.result());
@@ -395,9 +395,9 @@ private Q_SLOTS:
         page->form()->input(u"reason"_s)->textField()->setText(u"دلیل"_s);
         dialogs().answer(false);
         QVERIFY(m_corporate->navigator->goBack());
-        QTRY_COMPARE(dialogs().requests.size(), 1);
+        KORVATH_TRY_COMPARE(dialogs().requests.size(), 1);
         QCOMPARE(dialogs().requests.first().message, PageNavigator::unsavedChangesQuestion());
-        QTRY_VERIFY(dialogs().pendingAnswers() == 0);
+        KORVATH_TRY_VERIFY(dialogs().pendingAnswers() == 0);
         QVERIFY(guard);
         QCOMPARE(m_corporate->navigator->top(), page);
         // Undone, the page leaves without asking.
@@ -465,7 +465,7 @@ private Q_SLOTS:
                                                             : CorporateFault::ServerErrorAfterApply;
         fixture().store().setFault(path, fault);
         QAbstractButton *button = page->footerMainButton();
-        QTRY_VERIFY(page->isVisible() && button->isVisible());
+        KORVATH_TRY_VERIFY(page->isVisible() && button->isVisible());
         QCoreApplication::processEvents();
         const int pressedAt = placeIn(page, button).top();
         const int presses = ending == u"followed up"_s ? 2 : 1;
@@ -474,13 +474,13 @@ private Q_SLOTS:
             if (press == 0 && kind != u"finance"_s)
                 dialogs().answer(true);
             button->click();
-            QTRY_VERIFY(fixture().requestsTo(path).size() == press + 1 && !page->isBusy());
+            KORVATH_TRY_VERIFY(fixture().requestsTo(path).size() == press + 1 && !page->isBusy());
         }
         auto *command = qobject_cast<CorporateCommandPage *>(page);
         QWidget *answer = ending == u"followed up"_s ? static_cast<QWidget *>(command->resultCard())
                                                      : static_cast<QWidget *>(page->errorFeedback());
         QVERIFY(answer);
-        QTRY_VERIFY(shownWhole(answer));
+        KORVATH_TRY_VERIFY(shownWhole(answer));
         QCOMPARE(page->scrollArea()->verticalScrollBar()->value(), 0);
         QVERIFY(shownWhole(record));
         QVERIFY(shownWhole(button));
@@ -506,7 +506,7 @@ private Q_SLOTS:
         fixture().server().replyOnce("POST", PortalFixture::api(test::challengeAction), DevReply::json(u"held-token"_s).withGate(u"token"_s));
         dialogs().answer(true);
         test::Started<void> submitting(page->submit());
-        QTRY_COMPARE(fixture().requestsTo(test::challengeAction).size(), 1);
+        KORVATH_TRY_COMPARE(fixture().requestsTo(test::challengeAction).size(), 1);
         if (anotherAccount)
             signIn({1124});
         else
@@ -606,7 +606,7 @@ private Q_SLOTS:
             page = scoped;
         }
         QCoreApplication::processEvents();
-        QTRY_VERIFY(page->isVisible() && page->width() > 0);
+        KORVATH_TRY_VERIFY(page->isVisible() && page->width() > 0);
         QCOMPARE(page->width(), 460);
         const QStringList spills = CorporateFixture::spills(page);
         QVERIFY2(spills.isEmpty(), qPrintable(spills.join(u"; "_s)));
@@ -626,14 +626,14 @@ private Q_SLOTS:
         QFETCH(bool, pressed);
         signIn({1110});
         auto *page = push(new ResultShowingCommand(client(), payrollCommand()));
-        QTRY_VERIFY(page->isVisible() && page->submitButton()->isVisible());
+        KORVATH_TRY_VERIFY(page->isVisible() && page->submitButton()->isVisible());
         if (pressed) {
             page->form()->input(u"year"_s)->textField()->setText(u"1403"_s);
             page->values().insert(u"month"_s, ContentValue(QJsonValue(7)));
             page->form()->rebuild();
             dialogs().answer(true);
             page->submitButton()->click();
-            QTRY_VERIFY(page->resultCard() && !page->isBusy());
+            KORVATH_TRY_VERIFY(page->resultCard() && !page->isBusy());
         } else {
             page->showResult(QJsonObject{{u"created"_s, 3}, {u"alreadyExists"_s, 0}});
         }

@@ -110,13 +110,13 @@ private Q_SLOTS:
         fixture().server().replyOnce("POST", test::PortalFixture::api(peopleSearch),
                                      devserver::DevReply::json(QJsonObject{{u"items"_s, QJsonArray()}, {u"totalCount"_s, 45}}));
         page->search();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         page->nextButton()->click();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(page->pageNumber(), 2);
         page->searchField()->setText(typed);
         QTest::keyClick(page->searchField()->lineEdit(), Qt::Key_Return);
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(page->pageNumber(), 1);
         QCOMPARE(fixture().requestsTo(peopleSearch).last().body, body);
         QStringList shown;
@@ -197,7 +197,7 @@ private Q_SLOTS:
         AdminCorporatePeoplePage *page = openLoaded<AdminCorporatePeoplePage>();
         if (secondPage) {
             page->nextButton()->click();
-            QTRY_VERIFY(!page->isLoading());
+            KORVATH_TRY_VERIFY(!page->isLoading());
             QCOMPARE(fixture().requestsTo(peopleSearch).last().jsonBody().value(u"page"_s), QJsonValue(2));
         }
         QCOMPARE(page->previousButton()->isEnabled(), previous);
@@ -229,7 +229,7 @@ private Q_SLOTS:
         QVERIFY(page->rows().isEmpty());
         QVERIFY(page->retryButton()->isVisible());
         page->retryButton()->click();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(page->error(), std::optional<QString>());
         QCOMPARE(page->rows().size(), 5);
     }
@@ -298,8 +298,8 @@ private Q_SLOTS:
         const devserver::RecordedRequest token = fixture().requestsTo(test::challengeAction).last();
         QCOMPARE(token.body, QByteArray("{\"action\":\"shareholders.save\",\"requestId\":\"" + requestId.toUtf8() + "\"}"));
         // The stand-in kept it, and the list loaded again.
-        QTRY_VERIFY(fixture().requestsTo(peopleSearch).size() > loads);
-        QTRY_VERIFY(!list->isLoading());
+        KORVATH_TRY_VERIFY(fixture().requestsTo(peopleSearch).size() > loads);
+        KORVATH_TRY_VERIFY(!list->isLoading());
         const auto saved = std::find_if(list->rows().cbegin(), list->rows().cend(), [&](const QJsonObject &row) {
             return id ? row.value(u"id"_s).toInteger() == id : row.value(u"fullName"_s) == QJsonValue(u"صبا نوایی"_s);
         });
@@ -369,7 +369,7 @@ private Q_SLOTS:
         QVERIFY(!page->unlinkButton()->isEnabled());
         QPointer<CorporatePeopleEditor> guard(page);
         page->saveButton()->click();
-        QTRY_VERIFY(!guard);
+        KORVATH_TRY_VERIFY(!guard);
         const QList<devserver::RecordedRequest> sent = fixture().requestsTo(personSave);
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent.at(1).body, sent.at(0).body);
@@ -388,7 +388,7 @@ private Q_SLOTS:
         QVERIFY(PageNavigator::hasUnsavedChanges(page));
         dialogs().answer(false);
         fixture().navigator->goBack();
-        QTRY_COMPARE(dialogs().requests.size(), 1);
+        KORVATH_TRY_COMPARE(dialogs().requests.size(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(fixture().navigator->top(), page);
         type(page->form(), u"telegramHandle"_s, QString());
@@ -398,7 +398,7 @@ private Q_SLOTS:
         QVERIFY(PageNavigator::hasUnsavedChanges(page));
         dialogs().answer(true);
         fixture().navigator->goBack();
-        QTRY_VERIFY(fixture().navigator->top() != page);
+        KORVATH_TRY_VERIFY(fixture().navigator->top() != page);
         QCOMPARE(dialogs().requests.size(), 2);
     }
 
@@ -428,7 +428,7 @@ private Q_SLOTS:
         QVERIFY(!picker->progressBar()->isVisibleTo(picker));
         picker->searchField()->setText(typed);
         picker->searchButton()->click();
-        QTRY_VERIFY(!picker->isSearching());
+        KORVATH_TRY_VERIFY(!picker->isSearching());
         const QList<devserver::RecordedRequest> requests = fixture().requestsTo(findUsers);
         QCOMPARE(requests.size(), sent.isEmpty() ? 0 : 1);
         if (!sent.isEmpty())
@@ -470,7 +470,7 @@ private Q_SLOTS:
         CorporateAccountPicker picker(client());
         picker.searchField()->setText(u"on"_s);
         QTest::keyClick(picker.searchField()->lineEdit(), Qt::Key_Return);
-        QTRY_VERIFY(!picker.isSearching());
+        KORVATH_TRY_VERIFY(!picker.isSearching());
         QCOMPARE(picker.error(), std::optional<QString>(CorporateAccountPicker::failureText()));
         QCOMPARE(picker.errorText()->text(), CorporateAccountPicker::failureText());
         QVERIFY(picker.errorText()->isVisibleTo(&picker));
@@ -487,7 +487,7 @@ private Q_SLOTS:
         QPointer<QDialog> shown;
         fixture().dialogs->onShow = [&shown](QDialog *dialog) { shown = dialog; };
         test::Started<void> choosing(page->chooseAccount());
-        QTRY_VERIFY(shown);
+        KORVATH_TRY_VERIFY(shown);
         QCOMPARE(shown->windowTitle(), u"انتخاب حساب موجود"_s);
         auto *picker = shown->findChild<CorporateAccountPicker *>();
         QVERIFY(picker);
@@ -512,7 +512,7 @@ private Q_SLOTS:
         fixture().dialogs.reset();
         test::Started<void> choosing(page->chooseAccount());
         AdminSheet *sheet = nullptr;
-        QTRY_VERIFY((sheet = shownSheet()));
+        KORVATH_TRY_VERIFY((sheet = shownSheet()));
         QVERIFY(qAbs(sheet->height() - fixture().navigator->window()->height() * 6 / 10) <= 1);
         auto *picker = sheet->findChild<CorporateAccountPicker *>();
         picker->searchField()->setText(u"ir"_s);
@@ -534,7 +534,7 @@ private Q_SLOTS:
         auto *page = qobject_cast<AdminCorporatePeoplePage *>(maker(client(), u"/panel/corporate"_s));
         QVERIFY(page);
         fixture().navigator->push(page);
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QVERIFY(page->protectButton()->isVisible());
         QVERIFY(!page->newButton()->isVisible());
         const int loads = fixture().requestsTo(peopleSearch).size();
@@ -546,7 +546,7 @@ private Q_SLOTS:
             QCOMPARE(command->title(), u"حفاظت از پرونده‌های قدیمی"_s);
             dialogs().answer(true);
             test::await(command->submit());
-            QTRY_VERIFY(command->resultCard());
+            KORVATH_TRY_VERIFY(command->resultCard());
             QStringList rows;
             for (AdminFact *fact : command->resultRows())
                 rows.append(fact->label() + u": "_s + fact->value());
@@ -557,7 +557,7 @@ private Q_SLOTS:
             QCOMPARE(fixture().requestsTo(test::challengeAction).last().jsonBody().value(u"action"_s).toString(), u"people.protect"_s);
             QPointer<CorporateCommandPage> guard(command);
             fixture().navigator->goBack();
-            QTRY_VERIFY(!guard);
+            KORVATH_TRY_VERIFY(!guard);
             QCOMPARE(fixture().navigator->top(), page);
         }
         QCOMPARE(fixture().requestsTo(peopleSearch).size(), loads);

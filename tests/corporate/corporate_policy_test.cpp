@@ -225,9 +225,9 @@ void CorporatePolicyTest::unsavedEditsAskBeforeLeaving()
     QVERIFY(PageNavigator::hasUnsavedChanges(page));
     fixture().dialogs->answer(false); // "ماندن"
     QVERIFY(m_corporate->navigator->goBack());
-    QTRY_COMPARE(fixture().dialogs->requests.size(), 1);
+    KORVATH_TRY_COMPARE(fixture().dialogs->requests.size(), 1);
     QCOMPARE(fixture().dialogs->requests.last().message, PageNavigator::unsavedChangesQuestion());
-    QTRY_VERIFY(fixture().dialogs->pendingAnswers() == 0);
+    KORVATH_TRY_VERIFY(fixture().dialogs->pendingAnswers() == 0);
     QCOMPARE(m_corporate->navigator->top(), static_cast<QWidget *>(page));
     // Undone, the page leaves without asking.
     edit(page, u"fiscalStartDay"_s, 1);
@@ -265,16 +265,16 @@ void CorporatePolicyTest::reloadAsksOverUnsavedEdits()
     const int reads = int(fixture().requestsTo(u"Corporate/GetPolicy"_s).size());
     page->reloadButton()->click();
     if (edited) {
-        QTRY_COMPARE(fixture().dialogs->requests.size(), 1);
+        KORVATH_TRY_COMPARE(fixture().dialogs->requests.size(), 1);
         QCOMPARE(fixture().dialogs->requests.first().message, ConsolePage::reloadQuestion());
-        QTRY_COMPARE(fixture().dialogs->pendingAnswers(), 0);
+        KORVATH_TRY_COMPARE(fixture().dialogs->pendingAnswers(), 0);
         QCoreApplication::processEvents();
     } else {
         QVERIFY(fixture().dialogs->requests.isEmpty());
     }
     if (reloads) {
-        QTRY_COMPARE(int(fixture().requestsTo(u"Corporate/GetPolicy"_s).size()), reads + 1);
-        QTRY_VERIFY(!page->isLoading() && page->form());
+        KORVATH_TRY_COMPARE(int(fixture().requestsTo(u"Corporate/GetPolicy"_s).size()), reads + 1);
+        KORVATH_TRY_VERIFY(!page->isLoading() && page->form());
         QCOMPARE(day(), loaded);
         QVERIFY(!PageNavigator::hasUnsavedChanges(page));
         return;
@@ -297,7 +297,7 @@ void CorporatePolicyTest::theSaveIsToldWherePressed()
     QScrollArea *scroll = page->scrollArea();
     QScrollBar *bar = scroll->verticalScrollBar();
     QAbstractButton *main = page->footer()->mainButton();
-    QTRY_VERIFY(page->form() && page->form()->isVisible());
+    KORVATH_TRY_VERIFY(page->form() && page->form()->isVisible());
     test::settleLayouts();
     bar->setValue(bar->maximum());
     QCoreApplication::processEvents();
@@ -305,15 +305,15 @@ void CorporatePolicyTest::theSaveIsToldWherePressed()
     const int pressedAt = test::viewTop(scroll, main);
     fixture().dialogs->answer(true);
     QTest::mouseClick(main, Qt::LeftButton);
-    QTRY_COMPARE(page->notice(), std::optional<QString>(policySaved));
-    QTRY_VERIFY(!page->isLoading() && !page->isBusy());
+    KORVATH_TRY_COMPARE(page->notice(), std::optional<QString>(policySaved));
+    KORVATH_TRY_VERIFY(!page->isLoading() && !page->isBusy());
     QCOMPARE(saves(), 1);
     QCoreApplication::processEvents();
     StatusFeedback *notice = page->noticeFeedback();
     QVERIFY(notice);
     QVERIFY(page->footer()->isAncestorOf(notice));
-    QTRY_VERIFY(test::inView(scroll, notice));
-    QTRY_COMPARE(test::viewTop(scroll, main), pressedAt);
+    KORVATH_TRY_VERIFY(test::inView(scroll, notice));
+    KORVATH_TRY_COMPARE(test::viewTop(scroll, main), pressedAt);
 }
 
 KORVATH_TEST_MAIN(CorporatePolicyTest)

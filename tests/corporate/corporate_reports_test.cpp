@@ -292,8 +292,8 @@ void CorporateReportsTest::reportsPager()
     if (!next)
         return;
     page->nextButton()->click();
-    QTRY_COMPARE(page->page(), 2);
-    QTRY_VERIFY(!page->isLoading());
+    KORVATH_TRY_COMPARE(page->page(), 2);
+    KORVATH_TRY_VERIFY(!page->isLoading());
     QCOMPARE(page->rows().size(), 1);
     QCOMPARE(fixture().requestsTo(u"Corporate/GetReportSnapshots"_s).last().query.queryItemValue(u"page"_s), u"2"_s);
     QVERIFY(page->previousButton()->isEnabled());
@@ -307,7 +307,7 @@ void CorporateReportsTest::rangeIsCutBeforeItsTime()
     page->range().insert(u"from"_s, ContentValue(QJsonValue(u"2024-04-01T00:00:00.000Z"_s)));
     page->range().insert(u"to"_s, ContentValue(QJsonValue(u"2024-06-30"_s)));
     page->showButton()->click();
-    QTRY_VERIFY(!page->isLoading());
+    KORVATH_TRY_VERIFY(!page->isLoading());
     const QUrlQuery sent = fixture().requestsTo(u"Corporate/FinancialReport"_s).last().query;
     QCOMPARE(sent.queryItemValue(u"from"_s), u"2024-04-01"_s);
     QCOMPARE(sent.queryItemValue(u"to"_s), u"2024-06-30"_s);
@@ -446,7 +446,7 @@ void CorporateReportsTest::exportAnswersByItsButton()
                                      DevReply::raw(200, body, sheet.toLatin1()).withGate(u"export"_s));
         const int sent = fixture().requestsTo(u"Corporate/FinancialExport"_s).size();
         QTest::mouseClick(exportButton, Qt::LeftButton);
-        QTRY_COMPARE(fixture().requestsTo(u"Corporate/FinancialExport"_s).size(), sent + 1);
+        KORVATH_TRY_COMPARE(fixture().requestsTo(u"Corporate/FinancialExport"_s).size(), sent + 1);
         // Under way: the earlier answer went, nothing moved.
         QVERIFY(page->isBusy());
         QVERIFY(!page->noticeFeedback() && !page->errorFeedback());
@@ -455,7 +455,7 @@ void CorporateReportsTest::exportAnswersByItsButton()
         QCOMPARE(viewTop(below), belowAt);
 
         fixture().server().releaseGate(u"export"_s);
-        QTRY_VERIFY(!page->isBusy());
+        KORVATH_TRY_VERIFY(!page->isBusy());
         test::settleLayouts();
         QWidget *answer = saved ? static_cast<QWidget *>(page->noticeFeedback()) : static_cast<QWidget *>(page->errorFeedback());
         QVERIFY(answer);
@@ -477,7 +477,7 @@ void CorporateReportsTest::detailForAnotherIdIsItsError()
                                  DevReply::json(QJsonObject{{u"row"_s, QJsonObject{{u"id"_s, u"reports-2"_s}}}}));
     auto *page = new CorporateReportDetailPage(fixture().client(), u"reports-1"_s);
     m_corporate->navigator->push(page);
-    QTRY_VERIFY(!page->isLoading());
+    KORVATH_TRY_VERIFY(!page->isLoading());
     QCOMPARE(page->error(), std::optional<QString>(u"جزئیات گزارش دریافت نشد."_s));
     QVERIFY(!page->detail());
     // The retry reads it again, now its own.
@@ -510,8 +510,8 @@ void CorporateReportsTest::calculationVersionReadsInItsOwnOrder()
     fixture().server().replyOnce("GET", PortalFixture::api(u"Corporate/GetReportSnapshot"_s), DevReply::json(detail));
     auto *page = new CorporateReportDetailPage(fixture().client(), u"reports-1"_s);
     m_corporate->navigator->push(page);
-    QTRY_VERIFY(page->detail());
-    QTRY_VERIFY(!page->isLoading());
+    KORVATH_TRY_VERIFY(page->detail());
+    KORVATH_TRY_VERIFY(!page->isLoading());
     QStringList versions;
     for (const AdminFact *fact : page->findChildren<AdminFact *>()) {
         if (fact->label() == u"نسخهٔ محاسبه"_s)
@@ -541,8 +541,8 @@ void CorporateReportsTest::publishOnlyWhenConfirmedWithdrawOnlyWhenPublished()
     signIn({1122, 1124});
     auto *page = new CorporateReportDetailPage(fixture().client(), u"reports-1"_s);
     m_corporate->navigator->push(page);
-    QTRY_VERIFY(page->detail());
-    QTRY_VERIFY(!page->isLoading());
+    KORVATH_TRY_VERIFY(page->detail());
+    KORVATH_TRY_VERIFY(!page->isLoading());
     QCOMPARE(page->changeButton()->isVisibleTo(page), !button.isEmpty());
     if (!button.isEmpty())
         QCOMPARE(page->changeButton()->text(), button);
@@ -572,20 +572,20 @@ void CorporateReportsTest::publishingThroughTheScopedPage()
     signIn({1122, 1124});
     auto *page = new CorporateReportDetailPage(fixture().client(), u"reports-2"_s);
     m_corporate->navigator->push(page);
-    QTRY_VERIFY(page->detail());
+    KORVATH_TRY_VERIFY(page->detail());
     QCOMPARE(page->changeButton()->text(), u"انتشار گزارش"_s);
     test::Started<void> run(page->change());
-    QTRY_VERIFY(qobject_cast<CorporateScopedAction *>(m_corporate->navigator->top()));
+    KORVATH_TRY_VERIFY(qobject_cast<CorporateScopedAction *>(m_corporate->navigator->top()));
     auto *scoped = qobject_cast<CorporateScopedAction *>(m_corporate->navigator->top());
     fixture().dialogs->answer(true);
     test::await(scoped->submit());
-    QTRY_VERIFY(run.done());
+    KORVATH_TRY_VERIFY(run.done());
     const OrderedJson sent = CorporateFixture::orderedBody(fixture().requestsTo(u"Corporate/ChangeReport"_s).last());
     QCOMPARE(CorporateFixture::keysOf(sent), (QStringList{u"withdraw"_s, u"record"_s}));
     QCOMPARE(CorporateFixture::keysOf(sent["record"]), (QStringList{u"id"_s, u"version"_s, u"requestId"_s, u"altchaToken"_s}));
     QCOMPARE(sent["withdraw"], OrderedJson(false));
     // The detail reloaded: now published, so the button withdraws.
-    QTRY_VERIFY(!page->isLoading());
+    KORVATH_TRY_VERIFY(!page->isLoading());
     QCOMPARE(page->detail()->value(u"row"_s).toObject().value(u"state"_s).toInt(), 3);
     QCOMPARE(page->changeButton()->text(), u"توقف انتشار گزارش"_s);
 }

@@ -273,7 +273,7 @@ void DevServerTest::delayAndGateHoldTheHeaders()
     QNetworkReply *heldReply = m_network->get(held);
     QSignalSpy heldMeta(heldReply, &QNetworkReply::metaDataChanged);
     QSignalSpy heldDone(heldReply, &QNetworkReply::finished);
-    QTRY_COMPARE(m_server->requestCount(QStringLiteral("/held")), 1);
+    KORVATH_TRY_COMPARE(m_server->requestCount(QStringLiteral("/held")), 1);
     // Another request gets through while the first one is held.
     QCOMPARE(fetch(*m_network, "GET", url(QStringLiteral("/free")), trustingTls(*m_server)).status, 200);
     QCOMPARE(heldMeta.count(), 0);
@@ -294,9 +294,9 @@ void DevServerTest::aHeldRouteAnswersAsEverOnRelease()
     held.setSslConfiguration(trustingTls(*m_server));
     QNetworkReply *heldReply = m_network->post(held, QByteArray());
     QSignalSpy heldDone(heldReply, &QNetworkReply::finished);
-    QTRY_COMPARE(m_server->requestCount(path), 1);
+    KORVATH_TRY_COMPARE(m_server->requestCount(path), 1);
     // Handled at once, answered only on release; the next request is not held.
-    QTRY_COMPARE(handled, 1);
+    KORVATH_TRY_COMPARE(handled, 1);
     const auto data = [](const QByteArray &body) { return QJsonDocument::fromJson(body).object().value(QStringLiteral("data")).toInt(); };
     QCOMPARE(data(fetch(*m_network, "POST", url(path), trustingTls(*m_server)).body), 2);
     QCOMPARE(heldDone.count(), 0);
@@ -313,7 +313,7 @@ void DevServerTest::stallStopsTheBodyMidway()
     QNetworkReply *reply = m_network->get(request);
     QByteArray received;
     connect(reply, &QNetworkReply::readyRead, reply, [&] { received += reply->readAll(); });
-    QTRY_COMPARE(received.size(), 1000);
+    KORVATH_TRY_COMPARE(received.size(), 1000);
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     QVERIFY(!reply->isFinished());
     reply->abort();
@@ -334,7 +334,7 @@ void DevServerTest::stallStopsTheBodyMidway()
     QSignalSpy gatedDone(gated, &QNetworkReply::finished);
     QByteArray gatedBody;
     connect(gated, &QNetworkReply::readyRead, gated, [&] { gatedBody += gated->readAll(); });
-    QTRY_COMPARE(gatedBody.size(), 1000);
+    KORVATH_TRY_COMPARE(gatedBody.size(), 1000);
     QVERIFY(!gated->isFinished());
     m_server->releaseGate(QStringLiteral("rest"));
     QVERIFY(gatedDone.count() == 1 || gatedDone.wait(korvath::test::waitCapMs));

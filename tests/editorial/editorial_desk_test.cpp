@@ -29,6 +29,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "sample_fixture.h"
 #include "sample_api.h"
 #include "scripted_dialogs.h"
 #include "shown_widgets.h"
@@ -94,10 +95,8 @@ class EditorialDeskTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<PortalFixture> m_fixture;
-    std::unique_ptr<devserver::SampleApi> m_samples;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<PageNavigator> m_navigator;
+    std::unique_ptr<test::SampleFixture> m_site;
+    PortalFixture *m_fixture = nullptr;
     QStringList m_opened; // addresses the host was asked to open
 
     devserver::DevServer &server() { return m_fixture->server; }
@@ -106,14 +105,14 @@ private:
     EditorialPage *openPage()
     {
         auto *page = new EditorialPage(m_fixture->client.get());
-        m_navigator->push(page, u"/panel/content/post"_s);
+        m_site->navigator->push(page, u"/panel/content/post"_s);
         return page;
     }
 
     static void waitListed(EditorialPage *page)
     {
         QVERIFY(page->list());
-        QTRY_VERIFY(page->list()->phase() != DataSection::Phase::Waiting);
+        KORVATH_TRY_VERIFY(page->list()->phase() != DataSection::Phase::Waiting);
         QCOMPARE(page->list()->phase(), DataSection::Phase::Loaded);
     }
 
@@ -123,20 +122,20 @@ private:
     PostEditor *openEditor(EditorialPage *page, std::optional<qint64> id)
     {
         page->openEditor(id);
-        if (!test::waitUntil([this] { return editorOn(m_navigator->top()) != nullptr; }))
+        if (!test::waitUntil([this] { return editorOn(m_site->navigator->top()) != nullptr; }))
             qFatal("the post editor did not open");
-        return editorOn(m_navigator->top());
+        return editorOn(m_site->navigator->top());
     }
 
     // Opens a lookup's sheet and hands back its options once listed; the sheet waits for an
     // answer.
     LookupOptions *openSheet(EditorialLookup *lookup)
     {
-        m_dialogs->holdUnanswered = true;
+        m_site->dialogs->holdUnanswered = true;
         lookup->choose();
-        if (!test::waitUntil([this] { return m_dialogs->waiting() == 1; }))
+        if (!test::waitUntil([this] { return m_site->dialogs->waiting() == 1; }))
             qFatal("the lookup's sheet did not open");
-        auto *options = m_dialogs->requests.last().dialog->findChild<LookupOptions *>();
+        auto *options = m_site->dialogs->requests.last().dialog->findChild<LookupOptions *>();
         if (!options || !test::waitUntil([options] { return options->section()->phase() != DataSection::Phase::Waiting; }))
             qFatal("the lookup's options did not load");
         return options;
@@ -156,17 +155,8 @@ private Q_SLOTS:
 
     void init()
     {
-        m_fixture = std::make_unique<PortalFixture>();
-        m_samples = std::make_unique<devserver::SampleApi>(QStringLiteral(KORVATH_SAMPLE_DIR));
-        QString error;
-        QVERIFY2(m_samples->load(&error), qPrintable(error));
-        m_samples->install(server());
-        m_fixture->signer = &m_samples->tokens();
-        m_dialogs = std::make_unique<ScriptedDialogs>();
-        m_navigator = std::make_unique<PageNavigator>();
-        m_navigator->setRoot(new QWidget);
-        m_navigator->resize(520, 900);
-        m_navigator->show();
+        m_site = std::make_unique<test::SampleFixture>(test::SampleSetup{.window = {520, 900}});
+        m_fixture = m_site->portal.get();
         m_opened.clear();
         m_fixture->hostMethods[u"openLink"_s] = [this](const MethodCall &call, const MethodResult &result) {
             m_opened.append(call.arguments.toString());
@@ -176,11 +166,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_navigator.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_dialogs.reset();
-        m_fixture.reset();
-        m_samples.reset();
+        m_site.reset();
     }
 
     void shareAddress_data()
@@ -265,18 +251,18 @@ private Q_SLOTS:
         // The list is built again from what it holds; the pager with it.
         pager = page->list()->current()->findChild<ListPager *>();
         pager->nextButton()->click();
-        QTRY_COMPARE(listRequests().size(), 2);
+        KORVATH_TRY_COMPARE(listRequests().size(), 2);
         waitListed(page);
         QCOMPARE(page->pageIndex(), 1);
         QCOMPARE(listRequests().last().query.queryItemValue(u"pageIndex"_s), u"1"_s);
 
         // A search starts again from the first page, trimmed.
         page->setPageIndex(2);
-        QTRY_COMPARE(listRequests().size(), 3);
+        KORVATH_TRY_COMPARE(listRequests().size(), 3);
         waitListed(page);
         page->searchRow()->setText(u"  تاروان "_s);
         page->searchRow()->submit();
-        QTRY_COMPARE(listRequests().size(), 4);
+        KORVATH_TRY_COMPARE(listRequests().size(), 4);
         waitListed(page);
         QCOMPARE(page->pageIndex(), 0);
         QCOMPARE(page->search(), u"تاروان"_s);
@@ -355,11 +341,11 @@ private Q_SLOTS:
             server().replyOnce("POST", path, DevReply::json(false));
         if (kind == u"fail"_s)
             server().replyOnce("POST", path, DevReply::failure(u"خطای سرور"_s));
-        m_dialogs->answer(kind != u"cancel"_s);
+        m_site->dialogs->answer(kind != u"cancel"_s);
         test::await(page->apply(u"delete"_s, postRow(1003, 2, u"بازگشت کاپیتان"_s)));
-        QCOMPARE(m_dialogs->requests.size(), 1);
-        QCOMPARE(m_dialogs->requests.first().kind, u"confirm"_s);
-        QVERIFY(m_dialogs->requests.first().destructive);
+        QCOMPARE(m_site->dialogs->requests.size(), 1);
+        QCOMPARE(m_site->dialogs->requests.first().kind, u"confirm"_s);
+        QVERIFY(m_site->dialogs->requests.first().destructive);
         QCOMPARE(server().requestCount(path), kind == u"cancel"_s ? 0 : 1);
         if (kind != u"cancel"_s)
             QCOMPARE(server().requestsTo(path).last().jsonBody(), (QJsonObject{{u"id"_s, 1003}}));
@@ -367,12 +353,12 @@ private Q_SLOTS:
         QVERIFY(!page->busy());
         QVERIFY(page->newPostButton()->isEnabled());
         if (reloads) {
-            QTRY_COMPARE(listRequests().size(), before + 1);
+            KORVATH_TRY_COMPARE(listRequests().size(), before + 1);
             QCOMPARE(page->pageIndex(), 0);
             QCOMPARE(listRequests().last().query.queryItemValue(u"pageIndex"_s), u"0"_s);
             // The stand-in no longer has it: deleting it again is refused.
             waitListed(page);
-            m_dialogs->answer(true);
+            m_site->dialogs->answer(true);
             test::await(page->apply(u"delete"_s, postRow(1003, 2, u"بازگشت کاپیتان"_s)));
             QCOMPARE(page->lastNotice(), u"حذف مطلب انجام نشد؛ دوباره تلاش کنید."_s);
         } else {
@@ -395,7 +381,7 @@ private Q_SLOTS:
         // The console's entry shows the menu to staff only, and a new one when access returns.
         m_fixture->signIn(deskPermissions);
         auto *entry = new EditorialEntryPage(m_fixture->client.get());
-        m_navigator->push(entry, u"/panel"_s);
+        m_site->navigator->push(entry, u"/panel"_s);
         QPointer<QWidget> menu = entry->menu();
         QVERIFY(menu);
         QVERIFY(!entry->deniedView());
@@ -425,34 +411,34 @@ private Q_SLOTS:
     {
         QFETCH(bool, byArrow);
         m_fixture->signIn(deskPermissions);
-        QWidget *root = m_navigator->top();
+        QWidget *root = m_site->navigator->top();
         openEditorial(root, m_fixture->client.get());
-        auto *entry = qobject_cast<EditorialEntryPage *>(m_navigator->top());
+        auto *entry = qobject_cast<EditorialEntryPage *>(m_site->navigator->top());
         QVERIFY(entry && entry->menu());
         server().replyOnce("GET", api(u"Post/GetAll"_s), DevReply::empty(401));
         server().replyOnce("POST", api(u"Authentication/RefreshToken"_s), DevReply::empty(401));
         EditorialPage *page = openPage();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->client->signedIn(), 15000);
-        QTRY_VERIFY(showsText(page, StaffScreen::noAccessText()));
+        KORVATH_TRY_VERIFY(!m_fixture->client->signedIn());
+        KORVATH_TRY_VERIFY(showsText(page, StaffScreen::noAccessText()));
 
-        m_navigator->goBack();
-        QTRY_COMPARE(m_navigator->top(), entry);
+        m_site->navigator->goBack();
+        KORVATH_TRY_COMPARE(m_site->navigator->top(), entry);
         QVERIFY(!entry->menu());
         QVERIFY(showsText(entry, EditorialEntryPage::noAccessText()));
         PortalPageAppBar *bar = entry->deniedAppBar();
         QVERIFY(bar && bar->isVisibleTo(entry));
-        QTRY_VERIFY(bar->backButton()->isVisibleTo(entry));
+        KORVATH_TRY_VERIFY(bar->backButton()->isVisibleTo(entry));
         QVERIFY(bar->backButton()->isEnabled());
         QPointer<EditorialEntryPage> guard(entry);
         if (byArrow) {
             QTest::mouseClick(bar->backButton(), Qt::LeftButton);
         } else {
-            m_navigator->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(m_navigator.get()));
-            QTest::keyClick(m_navigator->windowHandle(), Qt::Key_Escape);
+            m_site->navigator->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_site->navigator.get(), test::waitCapMs));
+            QTest::keyClick(m_site->navigator->windowHandle(), Qt::Key_Escape);
         }
-        QTRY_COMPARE(m_navigator->top(), root);
-        QTRY_VERIFY(!guard);
+        KORVATH_TRY_COMPARE(m_site->navigator->top(), root);
+        KORVATH_TRY_VERIFY(!guard);
     }
 
     void editorIds_data()
@@ -487,7 +473,7 @@ private Q_SLOTS:
         const int listed = listRequests().size();
         PostEditor *editor = openEditor(page, std::nullopt);
         QVERIFY(editor->isNew());
-        QCOMPARE(m_navigator->topRoute(), u"/panel/content/post/new"_s);
+        QCOMPARE(m_site->navigator->topRoute(), u"/panel/content/post/new"_s);
         QCOMPARE(editor->saveButton()->text(), u"ذخیرهٔ مطلب"_s);
 
         // A new post's body: no id, empty id lists, no dates, every key in the server's order.
@@ -542,8 +528,8 @@ private Q_SLOTS:
         QCOMPARE(sent.value(u"hashtagIds"_s), QJsonValue(QJsonArray{101, 104}));
         QVERIFY(sent.value(u"content"_s).toString().contains(u"قرارداد امروز امضا شد."_s));
         // The page closes and the list loads again; the stand-in has the post first.
-        QTRY_COMPARE(m_navigator->top(), page);
-        QTRY_COMPARE(listRequests().size(), listed + 1);
+        KORVATH_TRY_COMPARE(m_site->navigator->top(), page);
+        KORVATH_TRY_COMPARE(listRequests().size(), listed + 1);
         waitListed(page);
         QVERIFY(showsText(page->list()->current(), u"تمدید قرارداد کاپیتان"_s));
     }
@@ -566,8 +552,8 @@ private Q_SLOTS:
         QFETCH(int, filled);
         QFETCH(QString, error);
         m_fixture->signIn(deskPermissions);
-        m_navigator->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_navigator.get(), test::waitCapMs));
+        m_site->navigator->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_site->navigator.get(), test::waitCapMs));
         EditorialPage *page = openPage();
         waitListed(page);
         PostEditor *editor = openEditor(page, std::nullopt);
@@ -590,7 +576,7 @@ private Q_SLOTS:
         QPointer<PostEditor> alive(editor);
         QTest::mouseClick(editor->footer()->mainButton(), Qt::LeftButton);
         if (filled == 4) {
-            QTRY_COMPARE(m_navigator->top(), page);
+            KORVATH_TRY_COMPARE(m_site->navigator->top(), page);
             QCOMPARE(server().requestsTo(api(u"Post/Create"_s)).last().body, body);
             return;
         }
@@ -607,14 +593,14 @@ private Q_SLOTS:
         m_fixture->signIn(deskPermissions);
         EditorialPage *page = openPage();
         PostEditor *editor = openEditor(page, 1001);
-        QCOMPARE(m_navigator->topRoute(), u"/panel/content/post/edit"_s);
+        QCOMPARE(m_site->navigator->topRoute(), u"/panel/content/post/edit"_s);
         QVERIFY(!editor->isNew());
         server().replyOnce("POST", api(u"Post/Update"_s), DevReply::failure(u"مطلب قفل است."_s));
         test::await(editor->save());
         QCOMPARE(editor->error(), u"مطلب قفل است."_s);
         QVERIFY(!editor->saving());
         QVERIFY(editor->saveButton()->isEnabled());
-        QCOMPARE(editorOn(m_navigator->top()), editor);
+        QCOMPARE(editorOn(m_site->navigator->top()), editor);
         // The stand-in's own check: no title.
         editor->field(u"title"_s)->setText(u"تازه"_s);
         editor->categoryIds()->setIds({999});
@@ -622,7 +608,7 @@ private Q_SLOTS:
         QCOMPARE(editor->error(), u"دسته‌بندی انتخاب‌شده وجود ندارد."_s);
         editor->categoryIds()->setIds({11});
         test::await(editor->save());
-        QTRY_COMPARE(m_navigator->top(), page);
+        KORVATH_TRY_COMPARE(m_site->navigator->top(), page);
         const QJsonObject sent = server().requestsTo(api(u"Post/Update"_s)).last().jsonBody();
         QCOMPARE(sent.value(u"id"_s), QJsonValue(1001));
         QCOMPARE(sent.value(u"title"_s), QJsonValue(u"تازه"_s));
@@ -719,16 +705,16 @@ private Q_SLOTS:
             editor->body()->controller()->insertPlainText(u"به‌روز: "_s);
         }
         if (answer.isValid())
-            m_dialogs->answer(answer);
+            m_site->dialogs->answer(answer);
         test::await(editor->save());
-        const QList<test::DialogRequest> asked = m_dialogs->requests;
+        const QList<test::DialogRequest> asked = m_site->dialogs->requests;
         QCOMPARE(asked.size(), touched ? 1 : 0);
         if (touched)
             QCOMPARE(asked.first().kind, u"show"_s);
         QCOMPARE(server().requestCount(api(u"Post/Update"_s)), sent ? 1 : 0);
         if (!sent) {
             QVERIFY(!editor->saving());
-            QCOMPARE(editorOn(m_navigator->top()), editor);
+            QCOMPARE(editorOn(m_site->navigator->top()), editor);
             return;
         }
         const QString content = server().requestsTo(api(u"Post/Update"_s)).last().jsonBody().value(u"content"_s).toString();
@@ -736,7 +722,7 @@ private Q_SLOTS:
             QVERIFY(content.contains(u"به‌روز: "_s));
         else
             QCOMPARE(content, original);
-        QTRY_COMPARE(m_navigator->top(), page);
+        KORVATH_TRY_COMPARE(m_site->navigator->top(), page);
     }
 
     void imageToolsNeedTheLibrary_data()
@@ -767,7 +753,7 @@ private Q_SLOTS:
                                {u"postHashtags"_s, QJsonArray{QJsonObject{{u"id"_s, 101}, {u"title"_s, u"تاروان"_s}},
                                                               QJsonObject{{u"id"_s, 555}}}}};
         auto *editor = new PostEditor(m_fixture->client.get(), post);
-        m_navigator->push(editor);
+        m_site->navigator->push(editor);
         EditorialLookup *categories = editor->categoryLookup();
         QCOMPARE(categories->chipTexts(), QStringList{u"نقل و انتقالات"_s});
         // An id whose name never came shows a stand-in name.
@@ -785,16 +771,16 @@ private Q_SLOTS:
         QVERIFY(talent->isSelected());
         // Nothing changes before the confirmation.
         QCOMPARE(editor->categoryIds()->ids(), QList<qint64>{12});
-        m_dialogs->answer(1);
-        QTRY_COMPARE(editor->categoryIds()->ids(), (QList<qint64>{12, 221}));
+        m_site->dialogs->answer(1);
+        KORVATH_TRY_COMPARE(editor->categoryIds()->ids(), (QList<qint64>{12, 221}));
         QCOMPARE(categories->chipTexts(), (QStringList{u"نقل و انتقالات"_s, u"تیم‌های پایه / آکادمی تاروان / استعدادیابی"_s}));
 
         // A sheet closed without confirming leaves the selection as it was.
         options = openSheet(categories);
         QTest::mouseClick(option(options, u"تیم اول / نقل و انتقالات"_s), Qt::LeftButton);
         QTest::mouseClick(option(options, u"باشگاه"_s), Qt::LeftButton);
-        m_dialogs->answer(QVariant());
-        QTRY_COMPARE(m_dialogs->waiting(), 0);
+        m_site->dialogs->answer(QVariant());
+        KORVATH_TRY_COMPARE(m_site->dialogs->waiting(), 0);
         QTest::qWait(20);
         QCOMPARE(editor->categoryIds()->ids(), (QList<qint64>{12, 221}));
 
@@ -807,14 +793,14 @@ private Q_SLOTS:
         ListPager *pager = options->section()->current()->findChild<ListPager *>();
         QVERIFY(pager && pager->nextButton()->isEnabled());
         options->submitSearch(u"دربی"_s);
-        QTRY_COMPARE(server().requestCount(api(u"Hashtag/GetAllLookUp"_s)), 2);
-        QTRY_VERIFY(options->section()->phase() == DataSection::Phase::Loaded);
+        KORVATH_TRY_COMPARE(server().requestCount(api(u"Hashtag/GetAllLookUp"_s)), 2);
+        KORVATH_TRY_VERIFY(options->section()->phase() == DataSection::Phase::Loaded);
         const QList<SelectionOption *> found = options->section()->current()->findChildren<SelectionOption *>();
         QVERIFY(!found.isEmpty());
         QTest::mouseClick(found.first(), Qt::LeftButton);
         const QString foundTitle = found.first()->title();
-        m_dialogs->answer(1);
-        QTRY_COMPARE(editor->hashtagIds()->ids().size(), 3);
+        m_site->dialogs->answer(1);
+        KORVATH_TRY_COMPARE(editor->hashtagIds()->ids().size(), 3);
         QCOMPARE(editor->hashtagLookup()->chipTexts().last(), foundTitle);
 
         // A chip's delete control takes the id out; while saving nothing can change.
@@ -824,9 +810,9 @@ private Q_SLOTS:
         QCOMPARE(editor->hashtagIds()->ids().size(), 2);
         editor->hashtagLookup()->setEnabledChoice(false);
         QVERIFY(!editor->hashtagLookup()->findChild<IconButton *>());
-        m_dialogs->holdUnanswered = false;
+        m_site->dialogs->holdUnanswered = false;
         test::await(editor->hashtagLookup()->choose());
-        QCOMPARE(m_dialogs->requests.size(), 3);
+        QCOMPARE(m_site->dialogs->requests.size(), 3);
     }
 
     void flattensTheTree()

@@ -24,6 +24,7 @@
 #include "await_task.h"
 #include "held_photo_memory.h"
 #include "portal_fixture.h"
+#include "sample_fixture.h"
 #include "sample_api.h"
 #include "scripted_dialogs.h"
 #include "shown_widgets.h"
@@ -126,10 +127,8 @@ class MediaLibraryTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<PortalFixture> m_fixture;
-    std::unique_ptr<devserver::SampleApi> m_samples;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<PageNavigator> m_navigator;
+    std::unique_ptr<test::SampleFixture> m_site;
+    PortalFixture *m_fixture = nullptr;
     QTemporaryDir m_files;
     QVariant m_picked;     // what the host's picker answers
     bool m_pickFails = false;
@@ -141,7 +140,7 @@ private:
     {
         devserver::DevTokens::Claims claims{user, devserver::DevTokens::newSid(), permissions,
                                             QDateTime::currentDateTimeUtc().addSecs(3600)};
-        const QJsonObject tokens{{u"accessToken"_s, m_samples->tokens().issue(claims)},
+        const QJsonObject tokens{{u"accessToken"_s, m_site->samples->tokens().issue(claims)},
                                  {u"refreshToken"_s, QString(u"refresh-"_s + devserver::DevTokens::newSid())},
                                  {u"expiresAt"_s, claims.expiresAt.toSecsSinceEpoch()}};
         restore(tokens);
@@ -158,7 +157,7 @@ private:
     MediaLibrary *openLibrary(bool picker = false)
     {
         auto *library = new MediaLibrary(m_fixture->client.get(), picker);
-        m_navigator->push(library, u"/panel/content/file-manager"_s);
+        m_site->navigator->push(library, u"/panel/content/file-manager"_s);
         return library;
     }
 
@@ -176,7 +175,7 @@ private:
     static void waitListed(MediaLibrary *library)
     {
         QVERIFY(library->listing());
-        QTRY_VERIFY(library->listing()->phase() != DataSection::Phase::Waiting);
+        KORVATH_TRY_VERIFY(library->listing()->phase() != DataSection::Phase::Waiting);
         if (library->listing()->phase() == DataSection::Phase::Failed) {
             QString why = u"the listing failed"_s;
             try {
@@ -232,16 +231,8 @@ private Q_SLOTS:
 
     void init()
     {
-        m_fixture = std::make_unique<PortalFixture>();
-        m_samples = std::make_unique<devserver::SampleApi>(QStringLiteral(KORVATH_SAMPLE_DIR));
-        QString error;
-        QVERIFY2(m_samples->load(&error), qPrintable(error));
-        m_samples->install(server());
-        m_dialogs = std::make_unique<ScriptedDialogs>();
-        m_navigator = std::make_unique<PageNavigator>();
-        m_navigator->setRoot(new QWidget);
-        m_navigator->resize(460, 740);
-        m_navigator->show();
+        m_site = std::make_unique<test::SampleFixture>(test::SampleSetup{.window = {460, 740}});
+        m_fixture = m_site->portal.get();
         m_picked = {};
         m_pickFails = false;
         m_fixture->hostMethods[u"pickImage"_s] = [this](const MethodCall &, const MethodResult &result) {
@@ -253,10 +244,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_navigator.reset();
-        m_dialogs.reset();
-        m_fixture.reset();
-        m_samples.reset();
+        m_site.reset();
     }
 
     void rows_data()
@@ -620,22 +608,22 @@ private Q_SLOTS:
             preview = std::make_unique<MediaPreview>(m_fixture->client.get(), name, path, false);
             preview->resize(600, 500);
             preview->show();
-            QTRY_VERIFY(preview->loaded());
+            KORVATH_TRY_VERIFY(preview->loaded());
             shown = preview->picture();
             decoded = preview->picture()->image();
         } else {
             if (where == u"post"_s) {
                 auto *editor = new PostEditor(m_fixture->client.get(), QJsonObject{});
-                m_navigator->push(editor, u"/test"_s);
+                m_site->navigator->push(editor, u"/test"_s);
                 editor->setImagePath(path);
             }
             NetworkArtwork *artwork = nullptr;
-            for (NetworkArtwork *candidate : m_navigator->top()->findChildren<NetworkArtwork *>()) {
+            for (NetworkArtwork *candidate : m_site->navigator->top()->findChildren<NetworkArtwork *>()) {
                 if (candidate->source().endsWith(QString::fromLatin1(QUrl::toPercentEncoding(name))) || candidate->source().endsWith(name))
                     artwork = candidate;
             }
             QVERIFY(artwork);
-            QTRY_COMPARE(artwork->state(), NetworkArtwork::State::Loaded);
+            KORVATH_TRY_COMPARE(artwork->state(), NetworkArtwork::State::Loaded);
             shown = artwork;
             decoded = artwork->image();
         }
@@ -655,9 +643,9 @@ private Q_SLOTS:
         QVERIFY(test::waitUntil([library] { return thumbnailsSettled(library); }));
         PhotoMemory &memory = PhotoMemory::instance();
         test::HeldPhotoMemory other(memory, memory.capacity(), false, 10000);
-        QTRY_VERIFY(other.hasTaken());
+        KORVATH_TRY_VERIFY(other.hasTaken());
         QCoro::Task<> uploading = library->upload();
-        QTRY_COMPARE(memory.waiting(), 1);
+        KORVATH_TRY_COMPARE(memory.waiting(), 1);
         QVERIFY(library->uploading());
         other.letGo();
         test::await(std::move(uploading));
@@ -685,8 +673,8 @@ private Q_SLOTS:
     void pickerGivesThePath()
     {
         signInWith({1078, 1011, 1012});
-        auto choice = test::start(chooseCmsImage(m_navigator->top(), m_fixture->client.get()));
-        auto *library = qobject_cast<MediaLibrary *>(m_navigator->top());
+        auto choice = test::start(chooseCmsImage(m_site->navigator->top(), m_fixture->client.get()));
+        auto *library = qobject_cast<MediaLibrary *>(m_site->navigator->top());
         QVERIFY(library && library->isPicker());
         waitListed(library);
         library->openFolder(u"/files/cms/players"_s);
@@ -699,12 +687,12 @@ private Q_SLOTS:
         QCOMPARE(chooses.size(), 6);
         chooses.at(1)->click();
         QCOMPARE(choice.result(), std::optional<QString>(u"/files/cms/players/کاپیتان-تیم.jpg"_s));
-        QCOMPARE(m_navigator->depth(), 1);
+        QCOMPARE(m_site->navigator->depth(), 1);
 
         // Leaving without a choice gives nothing.
-        auto none = test::start(chooseCmsImage(m_navigator->top(), m_fixture->client.get()));
-        QCOMPARE(m_navigator->depth(), 2);
-        m_navigator->pop();
+        auto none = test::start(chooseCmsImage(m_site->navigator->top(), m_fixture->client.get()));
+        QCOMPARE(m_site->navigator->depth(), 2);
+        m_site->navigator->pop();
         QCOMPARE(none.result(), std::nullopt);
     }
 
@@ -714,23 +702,23 @@ private Q_SLOTS:
         MediaLibrary *library = openLibrary(true);
         QString chosen;
         connect(library, &MediaLibrary::chosen, this, [&chosen](const QString &path) { chosen = path; });
-        m_dialogs->onShow = [](QDialog *dialog) {
+        m_site->dialogs->onShow = [](QDialog *dialog) {
             auto *preview = qobject_cast<MediaPreview *>(dialog);
             QVERIFY(preview);
             QVERIFY(preview->chooseButton());
             QVERIFY(preview->maximumWidth() <= 900 && preview->maximumHeight() <= 650);
             QCOMPARE(preview->closeButton()->toolTip(), u"بستن پیش‌نمایش"_s);
         };
-        m_dialogs->answer(int(MediaPreview::Chosen));
+        m_site->dialogs->answer(int(MediaPreview::Chosen));
         QPointer<MediaLibrary> guard(library);
         test::await(library->preview(entry(u"سرمربی.jpg"_s, u"/files/cms/players/سرمربی.jpg"_s)));
         QCOMPARE(chosen, u"/files/cms/players/سرمربی.jpg"_s);
-        QCOMPARE(m_dialogs->requests.size(), 1);
-        QTRY_VERIFY(!guard);
+        QCOMPARE(m_site->dialogs->requests.size(), 1);
+        KORVATH_TRY_VERIFY(!guard);
         // A file that is no picture has no preview.
         MediaLibrary *again = openLibrary(true);
         test::await(again->preview(entry(u"قوانین.pdf"_s, u"/files/cms/documents/قوانین.pdf"_s)));
-        QCOMPARE(m_dialogs->requests.size(), 1);
+        QCOMPARE(m_site->dialogs->requests.size(), 1);
     }
 
     void previewThatCannotLoad()
@@ -763,8 +751,8 @@ private Q_SLOTS:
             for (const NetworkArtwork *artwork : artworks)
                 QCOMPARE(artwork->state(), NetworkArtwork::State::Loaded);
             if (!folder.isEmpty())
-                m_navigator->grab().save(QDir(folder).filePath(dark ? u"media-library-dark.png"_s : u"media-library-light.png"_s));
-            m_navigator->pop();
+                m_site->navigator->grab().save(QDir(folder).filePath(dark ? u"media-library-dark.png"_s : u"media-library-light.png"_s));
+            m_site->navigator->pop();
         }
         ThemeController::instance().setMode(ThemeMode::Light);
     }

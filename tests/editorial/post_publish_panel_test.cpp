@@ -320,11 +320,11 @@ private Q_SLOTS:
         PostPublishPanel *panel = openPanel();
         panel->setSelected(u"bot-a"_s, true);
         auto sending = test::start(panel->send());
-        QTRY_COMPARE(m_sync->sync->openSockets(), 1);
+        KORVATH_TRY_COMPARE(m_sync->sync->openSockets(), 1);
         QVERIFY(panel->sending());
         AppLifecycle::instance().setState(LifecycleState::Hidden);
         sending.result();
-        QTRY_COMPARE(m_sync->sync->openSockets(), 0);
+        KORVATH_TRY_COMPARE(m_sync->sync->openSockets(), 0);
         // Cut off before the server recorded a success: a failure, not a delivery.
         QVERIFY(panel->failed());
         QVERIFY(!panel->delivered());
@@ -342,7 +342,7 @@ private Q_SLOTS:
         QVERIFY(!showsPublishText(panel, u"حساب تغییر کرده است"_s));
         panel->setSelected(u"bot-a"_s, true);
         auto sending = test::start(panel->send());
-        QTRY_COMPARE(m_sync->sync->openSockets(), 1);
+        KORVATH_TRY_COMPARE(m_sync->sync->openSockets(), 1);
         test::await(m_fixture->client->logout());
         m_sync->sync->continueWith({DevSyncStep::relay(), DevSyncStep::waitRelays(), DevSyncStep::close()});
         try {
@@ -374,7 +374,7 @@ private Q_SLOTS:
         QVERIFY(shown);
         QCOMPARE(shown->text(), title);
         QCOMPARE(shown->maxLines(), 3);
-        QTRY_VERIFY(shown->isElided());
+        KORVATH_TRY_VERIFY(shown->isElided());
         QVERIFY(shown->heightForWidth(shown->width()) < 200);
     }
 };

@@ -140,7 +140,7 @@ private Q_SLOTS:
         editor->setEditingEnabled(true);
         QVERIFY(!editor->toolbar()->isHidden());
         QTest::mouseClick(editor->area()->viewport(), Qt::LeftButton, {}, picture.center());
-        QTRY_COMPARE(m_dialogs->requests.size(), 1);
+        KORVATH_TRY_COMPARE(m_dialogs->requests.size(), 1);
         QCOMPARE(m_dialogs->requests.first().title, u"چیدمان تصویر"_s);
     }
 
@@ -282,7 +282,7 @@ private Q_SLOTS:
         QCOMPARE(picture.key, u"editor-image-0"_s);
         QCOMPARE(picture.kind, EditorEmbedView::Kind::Picture);
         // The stand-in serves the picture.
-        QTRY_COMPARE(editor->embedView(0).picture, std::optional(EditorEmbedView::Picture::Loaded));
+        KORVATH_TRY_COMPARE(editor->embedView(0).picture, std::optional(EditorEmbedView::Picture::Loaded));
         const EditorEmbedView::Description invalid = editor->embedView(2);
         QCOMPARE(invalid.kind, EditorEmbedView::Kind::InvalidAddress);
         QCOMPARE(invalid.text, u"نشانی تصویر معتبر نیست."_s);
@@ -296,7 +296,7 @@ private Q_SLOTS:
         // A picture the server does not have shows the broken box.
         m_fixture->server.reply("GET", u"/media/cms"_s, devserver::DevReply::empty(404));
         open(u"<p><img src=\"/files/cms/missing.jpg\"></p>"_s);
-        QTRY_COMPARE(m_editor->embedView(0).picture, std::optional(EditorEmbedView::Picture::Failed));
+        KORVATH_TRY_COMPARE(m_editor->embedView(0).picture, std::optional(EditorEmbedView::Picture::Failed));
         QCOMPARE(m_editor->area()->pictureRect(0).height(), EditorEmbedView::brokenHeight + 2 * EditorEmbedView::imageSpacing);
     }
 
@@ -341,7 +341,7 @@ private Q_SLOTS:
         ArticleRichEditor *editor = open(u"<p>a</p><p><img src=\"/files/cms/a.jpg\"></p>"_s);
         m_dialogs->holdUnanswered = true;
         auto flow = test::start(editor->arrangeImage(2));
-        QTRY_COMPARE(m_dialogs->waiting(), 1);
+        KORVATH_TRY_COMPARE(m_dialogs->waiting(), 1);
         rich()->setSelection(0, 0);
         rich()->type(u"x"_s);
         m_dialogs->answer(3);
@@ -365,7 +365,7 @@ private Q_SLOTS:
         const QByteArray picture = devserver::samplePicture(u"embed"_s, 200);
         server.reply("GET", u"/media/cms"_s, devserver::DevReply::raw(200, picture, "image/jpeg").withTrickle(50));
         ArticleRichEditor *editor = open(u"<p>a</p><p><img src=\"/files/cms/a.jpg\"></p>"_s);
-        QTRY_VERIFY(server.trickledPieces() > 0);
+        KORVATH_TRY_VERIFY(server.trickledPieces() > 0);
         const int closed = server.closedConnectionCount();
         if (bySheet) {
             m_dialogs->answer(3);
@@ -374,13 +374,13 @@ private Q_SLOTS:
             rich()->deleteRange(2, 1);
         }
         QVERIFY(rich()->embedAt(2).isEmpty());
-        QTRY_COMPARE(server.closedConnectionCount(), closed + 1);
+        KORVATH_TRY_COMPARE(server.closedConnectionCount(), closed + 1);
         QCOMPARE(editor->embedView(2).picture, std::nullopt);
 
         server.reply("GET", u"/media/cms"_s, devserver::DevReply::raw(200, picture, "image/jpeg"));
         rich()->undo();
         QVERIFY(rich()->embedAt(2).contains(u"image"_s));
-        QTRY_COMPARE(editor->embedView(2).picture, std::optional(EditorEmbedView::Picture::Loaded));
+        KORVATH_TRY_COMPARE(editor->embedView(2).picture, std::optional(EditorEmbedView::Picture::Loaded));
         QCOMPARE(server.requestCount(u"/media/cms"_s), 2);
     }
 

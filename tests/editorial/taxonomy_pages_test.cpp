@@ -24,6 +24,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "sample_fixture.h"
 #include "sample_api.h"
 #include "scripted_dialogs.h"
 #include "shown_widgets.h"
@@ -64,10 +65,8 @@ class TaxonomyPagesTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<PortalFixture> m_fixture;
-    std::unique_ptr<devserver::SampleApi> m_samples;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<PageNavigator> m_navigator;
+    std::unique_ptr<test::SampleFixture> m_site;
+    PortalFixture *m_fixture = nullptr;
 
     devserver::DevServer &server() { return m_fixture->server; }
     static QString api(const QString &action) { return PortalFixture::api(action); }
@@ -76,7 +75,7 @@ private:
     template<typename Page>
     Page *push(Page *page, const QString &route)
     {
-        m_navigator->push(page, route);
+        m_site->navigator->push(page, route);
         return page;
     }
 
@@ -91,7 +90,7 @@ private:
 
     static void waitList(TaxonomyListPage *page)
     {
-        QTRY_VERIFY(!page->loading());
+        KORVATH_TRY_VERIFY(!page->loading());
     }
 
     AdminCategoryEditor *openCategory(std::optional<qint64> id)
@@ -107,27 +106,14 @@ private Q_SLOTS:
 
     void init()
     {
-        m_fixture = std::make_unique<PortalFixture>();
-        m_samples = std::make_unique<devserver::SampleApi>(QStringLiteral(KORVATH_SAMPLE_DIR));
-        QString error;
-        QVERIFY2(m_samples->load(&error), qPrintable(error));
-        m_samples->install(server());
-        m_fixture->signer = &m_samples->tokens();
-        m_dialogs = std::make_unique<ScriptedDialogs>();
-        m_navigator = std::make_unique<PageNavigator>();
-        m_navigator->setRoot(new QWidget);
-        m_navigator->resize(520, 900);
-        m_navigator->show();
+        m_site = std::make_unique<test::SampleFixture>(test::SampleSetup{.window = {520, 900}});
+        m_fixture = m_site->portal.get();
         m_fixture->signIn(taxonomyPermissions);
     }
 
     void cleanup()
     {
-        m_navigator.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_dialogs.reset();
-        m_fixture.reset();
-        m_samples.reset();
+        m_site.reset();
     }
 
     void categoryTotals_data()
@@ -274,13 +260,13 @@ private Q_SLOTS:
         server().replyOnce("GET", listPath, DevReply::json(categoryRowsOf(5, 5)).withGate(u"second"_s));
         auto *page = push(new AdminCategoriesPage(m_fixture->client.get()), u"/panel/base-info/category"_s);
         QSignalSpy settled(page, &TaxonomyListPage::settled);
-        QTRY_COMPARE(server().requestCount(listPath), 1);
+        KORVATH_TRY_COMPARE(server().requestCount(listPath), 1);
         const int closed = server().closedConnectionCount();
         page->searchRow()->setText(u"تیم"_s);
         page->searchNow();
-        QTRY_COMPARE(server().requestCount(listPath), 2);
+        KORVATH_TRY_COMPARE(server().requestCount(listPath), 2);
         page->searchNow();
-        QTRY_COMPARE(server().closedConnectionCount(), closed + 2);
+        KORVATH_TRY_COMPARE(server().closedConnectionCount(), closed + 2);
         waitList(page);
         QCOMPARE(server().requestCount(listPath), 3);
         QCOMPARE(page->rows().size(), 3);
@@ -314,10 +300,10 @@ private Q_SLOTS:
         waitList(page);
         QCOMPARE(page->rows().size(), 1);
         const int lists = server().requestCount(api(u"Category/GetAll"_s));
-        m_dialogs->answer(true);
+        m_site->dialogs->answer(true);
         test::await(page->remove(row));
-        QCOMPARE(m_dialogs->requests.size(), 1);
-        QVERIFY(m_dialogs->requests.first().destructive);
+        QCOMPARE(m_site->dialogs->requests.size(), 1);
+        QVERIFY(m_site->dialogs->requests.first().destructive);
         QCOMPARE(server().requestsTo(api(u"Category/Delete"_s)).last().jsonBody(), (QJsonObject{{u"id"_s, id}}));
         QVERIFY(!page->deleting());
         if (!deleted) {
@@ -401,12 +387,12 @@ private Q_SLOTS:
         QVERIFY(load);
         QCOMPARE(load->phase(), LoadStateView::Phase::Failed);
         QVERIFY(load->isVisibleTo(editor));
-        QTRY_VERIFY(load->retryButton() && load->retryButton()->isVisibleTo(editor));
+        KORVATH_TRY_VERIFY(load->retryButton() && load->retryButton()->isVisibleTo(editor));
         QVERIFY(!editor->footer()->answer()->errorFeedback());
 
         // Read again, a refused save answers at the footer and the read's view stays away.
         load->retryButton()->click();
-        QTRY_VERIFY(!editor->loading() && editor->titleField()->isVisibleTo(editor));
+        KORVATH_TRY_VERIFY(!editor->loading() && editor->titleField()->isVisibleTo(editor));
         QVERIFY(!load->isVisibleTo(editor));
         editor->takeParent(QJsonObject{{u"id"_s, 221}, {u"title"_s, u"استعدادیابی"_s}});
         test::await(editor->save());
@@ -437,7 +423,7 @@ private Q_SLOTS:
         QCOMPARE(editor->error().value_or(QString()), u"ذخیره انجام نشد؛ داده‌ها و اتصال را بررسی کنید."_s);
         QVERIFY(!editor->uncertain());
         QVERIFY(editor->saveButton()->isEnabled());
-        QCOMPARE(m_navigator->top(), editor);
+        QCOMPARE(m_site->navigator->top(), editor);
 
         // An answer lost on the way: the form is final until it is left.
         server().replyOnce("POST", api(u"Category/Update"_s), DevReply::dropped());
@@ -448,7 +434,7 @@ private Q_SLOTS:
         QCOMPARE(editor->error().value_or(QString()), u"نتیجهٔ ذخیره مشخص نیست؛ پیش از ثبت دوباره، فهرست را بررسی کنید."_s);
         QVERIFY(!editor->saveButton()->isEnabled());
         QVERIFY(!editor->titleField()->isEnabled());
-        QTRY_VERIFY(editor->backButton()->isVisibleTo(editor));
+        KORVATH_TRY_VERIFY(editor->backButton()->isVisibleTo(editor));
         test::await(editor->save());
         QCOMPARE(server().requestCount(api(u"Category/Update"_s)), sent + 1);
         closed.clear();
@@ -479,7 +465,7 @@ private Q_SLOTS:
         if (!reply.isUndefined())
             server().replyOnce("GET", api(u"Category/GetAllLookup"_s), DevReply::json(reply));
         auto *picker = push(new CategoryParentPicker(m_fixture->client.get(), 1, 12, owner()), u"/panel/base-info/category/parent"_s);
-        QTRY_VERIFY(picker->answered());
+        KORVATH_TRY_VERIFY(picker->answered());
         const devserver::RecordedRequest asked = server().requestsTo(api(u"Category/GetAllLookup"_s)).last();
         QCOMPARE(asked.query.queryItemValue(u"categoryTypeId"_s), u"1"_s);
         QCOMPARE(asked.query.queryItemValue(u"pageCount"_s), u"20"_s);
@@ -518,7 +504,7 @@ private Q_SLOTS:
         // A reply without a title: the load error and no save.
         server().replyOnce("GET", api(u"Hashtag/Get"_s), DevReply::json(QJsonObject{{u"id"_s, 101}}));
         auto *editor = push(new HashtagEditor(m_fixture->client.get(), 101, owner()), u"/panel/base-info/hashtag/edit"_s);
-        QTRY_VERIFY(!editor->loading());
+        KORVATH_TRY_VERIFY(!editor->loading());
         QVERIFY(!editor->ready());
         QCOMPARE(editor->error().value_or(QString()), u"دریافت برچسب انجام نشد؛ دوباره تلاش کنید."_s);
         QVERIFY(!editor->saveButton()->isEnabled());
@@ -534,7 +520,7 @@ private Q_SLOTS:
         test::await(editor->save());
         QCOMPARE(editor->error().value_or(QString()), u"ذخیره تأیید نشد؛ عنوان تکراری و اتصال را بررسی کنید."_s);
         QVERIFY(editor->saveButton()->isEnabled());
-        QTRY_VERIFY(editor->reloadButton()->isVisibleTo(editor));
+        KORVATH_TRY_VERIFY(editor->reloadButton()->isVisibleTo(editor));
         QSignalSpy closed(editor, &TaxonomyEditorPage::closedWith);
         test::await(editor->save());
         QCOMPARE(closed.size(), 1);
@@ -577,8 +563,8 @@ private Q_SLOTS:
         QFETCH(bool, category);
         QFETCH(QString, wrong);
         QFETCH(QString, error);
-        m_navigator->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_navigator.get(), test::waitCapMs));
+        m_site->navigator->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_site->navigator.get(), test::waitCapMs));
         const QString path = api(category ? u"Category/Create"_s : u"Hashtag/Create"_s);
         TaxonomyEditorPage *page = nullptr;
         EditorFooter *footer = nullptr;
@@ -610,7 +596,7 @@ private Q_SLOTS:
         QTest::mouseClick(footer->mainButton(), Qt::LeftButton);
 
         if (wrong.isEmpty()) {
-            QTRY_COMPARE(closed.size(), 1);
+            KORVATH_TRY_COMPARE(closed.size(), 1);
             QCOMPARE(closed.first().first().toBool(), true);
             const QByteArray expected = category
                 ? u"{\"title\":\"بازی‌های دوستانه\",\"parentId\":1,\"categoryTypeId\":1,\"showInNav\":false,\"order\":4,\"image\":\"\"}"_s.toUtf8()
@@ -619,7 +605,7 @@ private Q_SLOTS:
             return;
         }
         if (wrong == u"taken"_s)
-            QTRY_VERIFY(!static_cast<HashtagEditor *>(page)->saving() && static_cast<HashtagEditor *>(page)->error());
+            KORVATH_TRY_VERIFY(!static_cast<HashtagEditor *>(page)->saving() && static_cast<HashtagEditor *>(page)->error());
         QCoreApplication::processEvents();
         QCOMPARE(closed.size(), 0);
         if (wrong != u"taken"_s) {
@@ -631,14 +617,14 @@ private Q_SLOTS:
         if (answer) {
             // Below the pressed button, which stays where it was; the editor fits its window,
             // and none of it scrolls away for the answer.
-            QTRY_VERIFY(test::inView(scroll, answer));
+            KORVATH_TRY_VERIFY(test::inView(scroll, answer));
             QVERIFY(test::inView(scroll, footer->mainButton()));
             QVERIFY(test::viewTop(scroll, footer->mainButton()) + footer->mainButton()->height() < test::viewTop(scroll, answer));
             QCOMPARE(scroll->verticalScrollBar()->value(), 0);
             QVERIFY(test::inView(scroll, field));
         } else {
             // The field says why, on screen.
-            QTRY_VERIFY(test::inView(scroll, field));
+            KORVATH_TRY_VERIFY(test::inView(scroll, field));
         }
     }
 
@@ -654,7 +640,7 @@ private Q_SLOTS:
     void editorsHoldStillWhenTheBarComes()
     {
         QFETCH(bool, category);
-        m_navigator->resize(460, 740);
+        m_site->navigator->resize(460, 740);
         EditorFooter *footer = nullptr;
         FormTextField *title = nullptr;
         if (category) {
@@ -671,7 +657,7 @@ private Q_SLOTS:
         QScrollBar *bar = scroll->verticalScrollBar();
         // The window as short as the form allows without the bar: the title's message brings it.
         const auto barAt = [&](int height) {
-            m_navigator->resize(460, height);
+            m_site->navigator->resize(460, height);
             test::settleLayouts();
             return bar->isVisibleTo(scroll);
         };
@@ -685,16 +671,16 @@ private Q_SLOTS:
         }
         QVERIFY(!barAt(fits));
         const auto across = [this](const QWidget *widget) {
-            const int left = widget->mapTo(m_navigator.get(), QPoint(0, 0)).x();
+            const int left = widget->mapTo(m_site->navigator.get(), QPoint(0, 0)).x();
             return QPoint(left, left + widget->width() - 1);
         };
         const QPoint titleBefore = across(title);
         const QPoint saveBefore = across(footer->mainButton());
-        QCOMPARE(m_navigator->width() - 1 - titleBefore.y(), ConsoleFrame::sideMargin);
+        QCOMPARE(m_site->navigator->width() - 1 - titleBefore.y(), ConsoleFrame::sideMargin);
 
         QTest::mouseClick(footer->mainButton(), Qt::LeftButton);
-        QTRY_VERIFY(!title->errorText().isEmpty());
-        QTRY_VERIFY(bar->isVisibleTo(scroll));
+        KORVATH_TRY_VERIFY(!title->errorText().isEmpty());
+        KORVATH_TRY_VERIFY(bar->isVisibleTo(scroll));
         test::settleLayouts();
         QCOMPARE(across(title), titleBefore);
         QCOMPARE(across(footer->mainButton()), saveBefore);
@@ -742,10 +728,10 @@ private Q_SLOTS:
             row = list->rows().first();
 
         QCoro::Task<> editing = list->edit(row);
-        QTRY_VERIFY(m_navigator->top() != list);
-        auto *editor = qobject_cast<TaxonomyEditorPage *>(m_navigator->top());
+        KORVATH_TRY_VERIFY(m_site->navigator->top() != list);
+        auto *editor = qobject_cast<TaxonomyEditorPage *>(m_site->navigator->top());
         QVERIFY(editor);
-        QTRY_VERIFY_WITH_TIMEOUT(!editor->loading() && editor->ready(), 15000);
+        KORVATH_TRY_VERIFY(!editor->loading() && editor->ready());
         const QString title = category ? u"دسته بازبینی"_s : u"برچسب بازبینی"_s;
         FormTextField *titleField = category ? static_cast<AdminCategoryEditor *>(editor)->titleField()
                                              : static_cast<HashtagEditor *>(editor)->titleField();
@@ -759,7 +745,7 @@ private Q_SLOTS:
         else
             server().replyOnce("POST", write, DevReply::failure(u"خطا"_s));
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(!editor->saving() && editor->error());
+        KORVATH_TRY_VERIFY(!editor->saving() && editor->error());
         QCOMPARE(server().requestCount(write), 1);
 
         if (applied) {
@@ -769,7 +755,7 @@ private Q_SLOTS:
             QVERIFY(editor->uncertain());
             QVERIFY(!editor->saveButton()->isEnabled());
             QVERIFY(!titleField->isEnabled());
-            QTRY_VERIFY(editor->backButton() && editor->backButton()->isVisibleTo(editor));
+            KORVATH_TRY_VERIFY(editor->backButton() && editor->backButton()->isVisibleTo(editor));
             QCOMPARE(editor->backButton()->text(), TaxonomyEditorPage::checkListLabel());
             test::await(editor->save());
             QCOMPARE(server().requestCount(write), 1);
@@ -779,15 +765,15 @@ private Q_SLOTS:
         }
 
         // Back to the list.
-        m_dialogs->answer(true);
+        m_site->dialogs->answer(true);
         if (escape)
             QTest::keyClick(editor, Qt::Key_Escape);
         else
             QTest::mouseClick(editor->backButton(), Qt::LeftButton);
-        QTRY_COMPARE(m_navigator->top(), list);
+        KORVATH_TRY_COMPARE(m_site->navigator->top(), list);
         test::await(std::move(editing));
         // Only edits left unsaved for sure are asked about.
-        QCOMPARE(m_dialogs->requests.size(), applied ? 0 : 1);
+        QCOMPARE(m_site->dialogs->requests.size(), applied ? 0 : 1);
         waitList(list);
         QCOMPARE(server().requestCount(read), reads + (applied ? 1 : 0));
         if (!applied)
@@ -813,18 +799,18 @@ private Q_SLOTS:
     {
         server().replyOnce("GET", api(u"Hashtag/Get"_s), DevReply::empty(500));
         auto *editor = push(new HashtagEditor(m_fixture->client.get(), 101, owner()), u"/panel/base-info/hashtag/edit"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!editor->loading(), 15000);
+        KORVATH_TRY_VERIFY(!editor->loading());
         QVERIFY(!editor->ready());
         QVERIFY(!editor->titleField()->isVisibleTo(editor));
         QVERIFY(!editor->footer()->isVisibleTo(editor));
         auto *load = editor->findChild<LoadStateView *>();
         QVERIFY(load && load->isVisibleTo(editor));
         QCOMPARE(load->phase(), LoadStateView::Phase::Failed);
-        QTRY_VERIFY(editor->reloadButton() && editor->reloadButton()->isVisibleTo(editor));
+        KORVATH_TRY_VERIFY(editor->reloadButton() && editor->reloadButton()->isVisibleTo(editor));
         // Nothing typed: read again at once.
         QTest::mouseClick(editor->reloadButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(editor->ready() && !editor->loading(), 15000);
-        QVERIFY(m_dialogs->requests.isEmpty());
+        KORVATH_TRY_VERIFY(editor->ready() && !editor->loading());
+        QVERIFY(m_site->dialogs->requests.isEmpty());
         QVERIFY(editor->titleField()->isVisibleTo(editor));
         QVERIFY(!load->isVisibleTo(editor));
         const QString stored = editor->titleField()->text();
@@ -833,23 +819,23 @@ private Q_SLOTS:
         server().replyOnce("POST", api(u"Hashtag/Update"_s), DevReply::failure(u"خطا"_s));
         editor->titleField()->setText(u"دربی_شهر"_s);
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(!editor->saving() && editor->error());
-        QTRY_VERIFY(editor->reloadButton() && editor->reloadButton()->isVisibleTo(editor));
+        KORVATH_TRY_VERIFY(!editor->saving() && editor->error());
+        KORVATH_TRY_VERIFY(editor->reloadButton() && editor->reloadButton()->isVisibleTo(editor));
         const int reads = server().requestCount(api(u"Hashtag/Get"_s));
         // Declined: what was typed stays, nothing is read.
-        m_dialogs->answer(false);
+        m_site->dialogs->answer(false);
         QTest::mouseClick(editor->reloadButton(), Qt::LeftButton);
-        QTRY_COMPARE(m_dialogs->requests.size(), 1);
-        QCOMPARE(m_dialogs->requests.last().kind, u"confirm"_s);
-        QTRY_COMPARE(m_dialogs->pendingAnswers(), 0);
+        KORVATH_TRY_COMPARE(m_site->dialogs->requests.size(), 1);
+        QCOMPARE(m_site->dialogs->requests.last().kind, u"confirm"_s);
+        KORVATH_TRY_COMPARE(m_site->dialogs->pendingAnswers(), 0);
         QCoreApplication::processEvents();
         QCOMPARE(editor->titleField()->text(), u"دربی_شهر"_s);
         QCOMPARE(server().requestCount(api(u"Hashtag/Get"_s)), reads);
         // Confirmed: the stored title again.
-        m_dialogs->answer(true);
+        m_site->dialogs->answer(true);
         QTest::mouseClick(editor->reloadButton(), Qt::LeftButton);
-        QTRY_COMPARE(server().requestCount(api(u"Hashtag/Get"_s)), reads + 1);
-        QTRY_VERIFY(editor->ready() && !editor->loading());
+        KORVATH_TRY_COMPARE(server().requestCount(api(u"Hashtag/Get"_s)), reads + 1);
+        KORVATH_TRY_VERIFY(editor->ready() && !editor->loading());
         QCOMPARE(editor->titleField()->text(), stored);
     }
 
@@ -871,7 +857,7 @@ private Q_SLOTS:
         QFETCH(bool, category);
         QFETCH(DevReply, reply);
         QFETCH(bool, uncertain);
-        m_navigator->resize(460, 740);
+        m_site->navigator->resize(460, 740);
         TaxonomyEditorPage *editor = nullptr;
         if (category) {
             AdminCategoryEditor *form = openCategory(2);
@@ -879,29 +865,29 @@ private Q_SLOTS:
             editor = form;
         } else {
             auto *form = push(new HashtagEditor(m_fixture->client.get(), 101, owner()), u"/panel/base-info/hashtag/edit"_s);
-            QTRY_VERIFY_WITH_TIMEOUT(form->ready() && !form->loading(), 15000);
+            KORVATH_TRY_VERIFY(form->ready() && !form->loading());
             form->titleField()->setText(u"برچسب بازبینی"_s);
             editor = form;
         }
         test::settleLayouts();
         QAbstractButton *save = editor->saveButton();
-        const auto where = [this, save] { return save->mapTo(m_navigator.get(), QPoint(0, 0)); };
+        const auto where = [this, save] { return save->mapTo(m_site->navigator.get(), QPoint(0, 0)); };
         const QPoint pressedAt = where();
         const QString write = api(category ? u"Category/Update"_s : u"Hashtag/Update"_s);
         server().replyOnce("POST", write, reply.withGate(u"save"_s));
         QTest::mouseClick(save, Qt::LeftButton);
 
         ActionAnswer *answer = editor->footer()->answer();
-        QTRY_VERIFY(editor->saving() && answer->isBusy());
+        KORVATH_TRY_VERIFY(editor->saving() && answer->isBusy());
         test::settleLayouts();
         QCOMPARE(where(), pressedAt);
         QScrollArea *scroll = test::scrollAround(save);
         QVERIFY(test::inView(scroll, answer->busyFeedback()));
 
         // Released once held: a gate opened before the request reaches it holds nothing.
-        QTRY_COMPARE(server().requestCount(write), 1);
+        KORVATH_TRY_COMPARE(server().requestCount(write), 1);
         server().releaseGate(u"save"_s);
-        QTRY_VERIFY(!editor->saving() && answer->errorFeedback());
+        KORVATH_TRY_VERIFY(!editor->saving() && answer->errorFeedback());
         QCOMPARE(editor->uncertain(), uncertain);
         test::settleLayouts();
         QCOMPARE(where(), pressedAt);
@@ -910,7 +896,7 @@ private Q_SLOTS:
         QVERIFY(test::viewTop(scroll, answer) > test::viewTop(scroll, save));
         if (uncertain) {
             QAbstractButton *back = editor->backButton();
-            QTRY_VERIFY(back->isVisibleTo(editor));
+            KORVATH_TRY_VERIFY(back->isVisibleTo(editor));
             QVERIFY(test::viewTop(scroll, back) > test::viewTop(scroll, answer));
         }
     }

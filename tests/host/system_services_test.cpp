@@ -452,7 +452,7 @@ void SystemServicesTest::saveFileOutlivesTheChannel()
     rig->platform().dialogs.nextSave = {FileDialogs::SaveChoice::Outcome::Chosen, target};
     auto saving = test::start(rig->app().invokeMethod(
         QStringLiteral("saveFile"), exportRequest(QStringLiteral("korvath-corporate-d-1.pdf"), QStringLiteral("application/pdf"), bytes)));
-    QTRY_COMPARE(rig->platform().dialogs.saveRequests.size(), 1);
+    KORVATH_TRY_COMPARE(rig->platform().dialogs.saveRequests.size(), 1);
     // The dialog has closed and the write waits for the held worker.
     QVERIFY(!QFileInfo::exists(target));
     if (wholeHost)
@@ -466,7 +466,7 @@ void SystemServicesTest::saveFileOutlivesTheChannel()
     if (wholeHost) {
         // No one is left to take the answer: the write ends, its answer back on this thread
         // goes nowhere, and the call ends unanswered rather than waiting for ever.
-        QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        KORVATH_TRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
         QVERIFY_THROWS_EXCEPTION(PlatformException, saving.result());
     } else {
         QCOMPARE(saving.result(), QVariant(true));

@@ -319,7 +319,7 @@ void ArticleCommentsTest::failedSendKeepsTheForm()
     QVERIFY(!PageNavigator::hasUnsavedChanges(comments.get()));
     fill(*comments, u"رضا"_s, u"r@site.ir"_s, u"متن"_s);
     // What is typed would be lost by leaving the article.
-    QTRY_VERIFY(PageNavigator::hasUnsavedChanges(comments.get()));
+    KORVATH_TRY_VERIFY(PageNavigator::hasUnsavedChanges(comments.get()));
     sendAndWait(*comments);
     QCOMPARE(comments->notice(), notice);
     QVERIFY(!comments->isLocked());

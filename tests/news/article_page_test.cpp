@@ -456,7 +456,7 @@ void ArticlePageTest::likeStateAtStart()
     page->likeButton()->click();
     // The one request may take a while to arrive on a busy machine; none follows it.
     if (enabled)
-        QTRY_COMPARE(server().requestCount(likePath), 1);
+        KORVATH_TRY_COMPARE(server().requestCount(likePath), 1);
     QTest::qWait(100);
     QCOMPARE(server().requestCount(likePath), enabled ? 1 : 0);
 }
@@ -598,19 +598,19 @@ void ArticlePageTest::likeCountWholeWhenItComesLate()
         QVERIFY(waitShown(page));
         settleLayouts();
         showsWhole(page, u"پسندیدن ۹۹۹"_s);
-        QTRY_VERIFY(page->likeButton()->isEnabled());
+        KORVATH_TRY_VERIFY(page->likeButton()->isEnabled());
         like(page);
         // The post is asked for anew and held; the row already laid out shows the new label.
-        QTRY_COMPARE(server().requestCount(detailsPath), 2);
+        KORVATH_TRY_COMPARE(server().requestCount(detailsPath), 2);
         settleLayouts();
         showsWhole(page, u"پسندیده‌اید ۹۹۹"_s);
     } else {
-        QTRY_COMPARE(server().requestCount(detailsPath), 1);
+        KORVATH_TRY_COMPARE(server().requestCount(detailsPath), 1);
         QVERIFY(page->requestState());
     }
     server().releaseGate(u"details"_s);
     const QString shown = afterLike ? u"پسندیده‌اید ۱۰۰۰"_s : u"پسندیدن ۶۳۷"_s;
-    QTRY_VERIFY(!page->isLoading() && page->likeButton() && page->likeButton()->text() == shown);
+    KORVATH_TRY_VERIFY(!page->isLoading() && page->likeButton() && page->likeButton()->text() == shown);
     settleLayouts();
     showsWhole(page, shown);
 }
@@ -639,7 +639,7 @@ void ArticlePageTest::likeKeepsTheReaderInPlace()
     QVERIFY(waitUntil([&] { return page->likeButton()->isEnabled(); }));
     QScrollBar *bar = page->scrollArea()->verticalScrollBar();
     // The list's range follows its layout, which settles after the page shows.
-    QTRY_VERIFY(bar->maximum() > 0);
+    KORVATH_TRY_VERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), 0);
 
     page->likeButton()->setFocus(Qt::MouseFocusReason);
@@ -675,13 +675,13 @@ void ArticlePageTest::listEndsClearOfTheBottomBar()
 
     // Scrolled to the end, the comment form's send button is inside the page's own bottom.
     QScrollBar *bar = page->scrollArea()->verticalScrollBar();
-    QTRY_VERIFY(bar->maximum() > 0);
+    KORVATH_TRY_VERIFY(bar->maximum() > 0);
     QWidget *send = page->comments()->sendButton();
     const auto sendBottom = [&] {
         bar->setValue(bar->maximum());
         return send->mapTo(page, QPoint(0, send->height())).y();
     };
-    QTRY_VERIFY2(sendBottom() <= page->height() - 14, qPrintable(QString::number(sendBottom())));
+    KORVATH_TRY_VERIFY2(sendBottom() <= page->height() - 14, qPrintable(QString::number(sendBottom())));
 
     // Outside the shell the list keeps 14 on every side too.
     ArticlePage *alone = openPage();

@@ -150,7 +150,7 @@ void CategoryPageTest::rowsAreIndentedByDepth()
     row(u"category-row-22"_s)->click();
     QAbstractButton *found = row(name);
     QVERIFY(found);
-    QTRY_VERIFY(found->width() > 0);
+    KORVATH_TRY_VERIFY(found->width() > 0);
     // The badge sits after the indent on the start side (the right).
     QWidget *badge = found->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).first();
     QCOMPARE(found->width() - (badge->x() + badge->width()), indent);
@@ -172,13 +172,13 @@ void CategoryPageTest::leafOpensItsArchiveAndTheTreeCloses()
     QVERIFY(bar->flexibleSpace());
     NewsPage *news = archive->newsPage();
     QCOMPARE(news->category()->id, 4);
-    QTRY_VERIFY(!news->content()->findChildren<NewsStoryCard *>().isEmpty());
+    KORVATH_TRY_VERIFY(!news->content()->findChildren<NewsStoryCard *>().isEmpty());
     QCOMPARE(news->content()->findChild<HomeSectionHeading *>()->titleBlock()->text(), u"ویدئو"_s);
     // Opened while away, the tree is closed again on return.
     row(u"category-row-3"_s)->click();
     QVERIFY(!m_page->expanded().isEmpty());
     m_navigator->pop();
-    QTRY_VERIFY(m_page->expanded().isEmpty());
+    KORVATH_TRY_VERIFY(m_page->expanded().isEmpty());
     QVERIFY(!row(u"category-row-31"_s));
 }
 
@@ -202,7 +202,7 @@ void CategoryPageTest::windowGoesWhileAnArchiveIsOpen()
     row(u"category-row-4"_s)->click();
     QVERIFY(qobject_cast<CategoryArchivePage *>(m_navigator->top()));
     m_navigator->pop();
-    QTRY_VERIFY(m_page->expanded().isEmpty());
+    KORVATH_TRY_VERIFY(m_page->expanded().isEmpty());
     row(u"category-row-1"_s)->click();
     row(u"category-row-4"_s)->click();
     QVERIFY(qobject_cast<CategoryArchivePage *>(m_navigator->top()));
@@ -233,7 +233,7 @@ void CategoryPageTest::failedLoadOffersARetry()
     QVERIFY(waiting);
     QVERIFY(waiting->isLoading());
     QVERIFY(!waiting->isExpanded());
-    QTRY_VERIFY(row(u"category-row-1"_s));
+    KORVATH_TRY_VERIFY(row(u"category-row-1"_s));
 }
 
 KORVATH_TEST_MAIN(CategoryPageTest)

@@ -20,6 +20,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "sample_fixture.h"
 
 #include <QJsonArray>
 #include <QLineEdit>
@@ -93,8 +94,8 @@ class ContactFormTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<PortalFixture> m_fixture;
-    std::unique_ptr<devserver::SampleApi> m_samples;
+    std::unique_ptr<test::SampleFixture> m_site;
+    PortalFixture *m_fixture = nullptr;
     std::unique_ptr<ContactPage> m_page;
 
     // The contact page against the stand-in, once its definition has loaded.
@@ -105,7 +106,7 @@ private:
         m_page = std::make_unique<ContactPage>(m_fixture->client.get());
         m_page->resize(460, 740);
         m_page->show();
-        [this] { QTRY_COMPARE(m_page->section()->phase(), DataSection::Phase::Loaded); }();
+        [this] { KORVATH_TRY_COMPARE(m_page->section()->phase(), DataSection::Phase::Loaded); }();
         return *m_page;
     }
 
@@ -122,7 +123,7 @@ private:
     {
         const QDateTime expires = m_fixture->clock.now().addSecs(3600);
         const devserver::DevTokens::Claims claims{u"reader"_s, devserver::DevTokens::newSid(), {}, expires};
-        const QJsonObject tokens{{u"accessToken"_s, m_samples->tokens().issue(claims)},
+        const QJsonObject tokens{{u"accessToken"_s, m_site->samples->tokens().issue(claims)},
                                  {u"refreshToken"_s, QString(u"refresh-"_s + devserver::DevTokens::newSid())},
                                  {u"expiresAt"_s, QJsonValue(expires.toSecsSinceEpoch())}};
         m_fixture->server.reply("GET", PortalFixture::api(u"Authentication/GetProfile"_s),
@@ -147,20 +148,16 @@ private Q_SLOTS:
 
     void init()
     {
-        m_fixture = std::make_unique<PortalFixture>();
-        m_samples = std::make_unique<devserver::SampleApi>(QStringLiteral(KORVATH_SAMPLE_DIR));
-        QString error;
-        if (!devserver::installReaderSamples(*m_samples, &error))
-            qFatal("reader samples: %s", qPrintable(error));
-        m_samples->install(m_fixture->server);
+        m_site = std::make_unique<test::SampleFixture>(
+            test::SampleSetup{.install = devserver::installReaderSamples, .shown = false, .sampleSigns = false});
+        m_fixture = m_site->portal.get();
     }
 
     void cleanup()
     {
         m_page.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_fixture.reset();
-        m_samples.reset();
+        m_site.reset();
     }
 
     void supportedDefinitions_data()
@@ -234,17 +231,17 @@ private Q_SLOTS:
         m_fixture->signIn();
         m_fixture->server.reply("GET", formPath, DevReply::json(definition(manyFields(1))).withGate(u"slow"_s));
         m_page = std::make_unique<ContactPage>(m_fixture->client.get());
-        QTRY_COMPARE(int(m_fixture->server.requestCount(formPath)), 1);
+        KORVATH_TRY_COMPARE(int(m_fixture->server.requestCount(formPath)), 1);
         QVERIFY(!m_fixture->server.requestsTo(formPath).first().hasHeader("Authorization"));
         m_fixture->clock.advance(5999ms);
         QCOMPARE(m_page->section()->phase(), DataSection::Phase::Waiting);
         m_fixture->clock.advance(1ms);
-        QTRY_COMPARE(m_page->section()->phase(), DataSection::Phase::Failed);
+        KORVATH_TRY_COMPARE(m_page->section()->phase(), DataSection::Phase::Failed);
         m_fixture->server.releaseGate(u"slow"_s);
         // Its retry loads the form again.
         m_fixture->server.reply("GET", formPath, DevReply::json(definition(manyFields(1))));
         m_page->section()->retry();
-        QTRY_VERIFY(m_page->form());
+        KORVATH_TRY_VERIFY(m_page->form());
     }
 
     void fieldsFollowTheirOrder()
@@ -433,7 +430,7 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         if (signedIn)
             signInForTheSamples();
-        NativeContactForm *form = openForm(m_samples->readSample(u"reader/contact_form.json"_s)->object());
+        NativeContactForm *form = openForm(m_site->samples->readSample(u"reader/contact_form.json"_s)->object());
         QCOMPARE(idsOf(form->fields()), (QList<qint64>{71, 72, 73, 74, 75, 76, 77}));
         fillSample(form);
         form->switchButton(77)->click();
@@ -442,7 +439,7 @@ private Q_SLOTS:
         QVERIFY(!form->sendButton()->isEnabled());
         QVERIFY(qobject_cast<BusyButtonLabel *>(form->sendButton()->content()));
         QVERIFY(!form->textField(71)->isEnabled());
-        QTRY_VERIFY(form->isSent());
+        KORVATH_TRY_VERIFY(form->isSent());
         QVERIFY(form->notice());
         QCOMPARE(form->notice()->titleBlock()->text(), u"پیام شما ثبت شد"_s);
         QCOMPARE(form->notice()->messageBlock()->text(), u"پیام شما به تحریریه رسید. از همراهی شما سپاسگزاریم."_s);
@@ -468,19 +465,19 @@ private Q_SLOTS:
 
     void successWithoutItsOwnMessage()
     {
-        QJsonObject sample = m_samples->readSample(u"reader/contact_form.json"_s)->object();
+        QJsonObject sample = m_site->samples->readSample(u"reader/contact_form.json"_s)->object();
         sample.remove(u"successMessage"_s);
         m_fixture->server.reply("GET", formPath, DevReply::json(sample));
         NativeContactForm *form = openPage().form();
         fillSample(form);
         form->sendButton()->click();
-        QTRY_VERIFY(form->isSent());
+        KORVATH_TRY_VERIFY(form->isSent());
         QCOMPARE(form->notice()->messageBlock()->text(), u"از همراهی شما سپاسگزاریم."_s);
     }
 
     void invalidAnswersAreNotSent()
     {
-        NativeContactForm *form = openForm(m_samples->readSample(u"reader/contact_form.json"_s)->object());
+        NativeContactForm *form = openForm(m_site->samples->readSample(u"reader/contact_form.json"_s)->object());
         form->textField(72)->setText(u"نامه@ایمیل"_s);
         form->sendButton()->click();
         QVERIFY(!form->isSending());
@@ -495,17 +492,17 @@ private Q_SLOTS:
     void refusedAnswerMayBeCorrected()
     {
         m_fixture->server.replyOnce("POST", submitPath, DevReply::failure(u"پیام تکراری است."_s));
-        NativeContactForm *form = openForm(m_samples->readSample(u"reader/contact_form.json"_s)->object());
+        NativeContactForm *form = openForm(m_site->samples->readSample(u"reader/contact_form.json"_s)->object());
         fillSample(form);
         form->sendButton()->click();
-        QTRY_VERIFY(!form->isSending());
+        KORVATH_TRY_VERIFY(!form->isSending());
         QCOMPARE(form->errorText(), u"پیام تکراری است."_s);
         QVERIFY(!form->isBlocked());
         QVERIFY(form->sendButton()->isEnabled());
         QVERIFY(form->textField(76)->isEnabled());
         QCOMPARE(form->textField(76)->text(), u"سلام؛ پیام آزمایشی"_s);
         form->sendButton()->click();
-        QTRY_VERIFY(form->isSent());
+        KORVATH_TRY_VERIFY(form->isSent());
         QCOMPARE(int(m_fixture->server.requestCount(submitPath)), 2);
     }
 
@@ -521,10 +518,10 @@ private Q_SLOTS:
     {
         QFETCH(DevReply, reply);
         m_fixture->server.replyOnce("POST", submitPath, reply);
-        NativeContactForm *form = openForm(m_samples->readSample(u"reader/contact_form.json"_s)->object());
+        NativeContactForm *form = openForm(m_site->samples->readSample(u"reader/contact_form.json"_s)->object());
         fillSample(form);
         form->sendButton()->click();
-        QTRY_VERIFY(!form->isSending());
+        KORVATH_TRY_VERIFY(!form->isSending());
         // A dropped connection must not make the transport send the message a second time.
         QCOMPARE(int(m_fixture->server.requestCount(submitPath)), 1);
         QVERIFY(form->isBlocked());
@@ -545,12 +542,12 @@ private Q_SLOTS:
     void timedOutSubmissionLocksTheForm()
     {
         m_fixture->server.replyOnce("POST", submitPath, DevReply::json(QJsonValue(true)).withGate(u"never"_s));
-        NativeContactForm *form = openForm(m_samples->readSample(u"reader/contact_form.json"_s)->object());
+        NativeContactForm *form = openForm(m_site->samples->readSample(u"reader/contact_form.json"_s)->object());
         fillSample(form);
         form->sendButton()->click();
-        QTRY_COMPARE(int(m_fixture->server.requestCount(submitPath)), 1);
+        KORVATH_TRY_COMPARE(int(m_fixture->server.requestCount(submitPath)), 1);
         m_fixture->clock.advance(60s);
-        QTRY_VERIFY(!form->isSending());
+        KORVATH_TRY_VERIFY(!form->isSending());
         QVERIFY(form->isBlocked());
         QCOMPARE(form->errorText(), NativeContactForm::doNotResendText());
         m_fixture->server.releaseGate(u"never"_s);
@@ -563,14 +560,14 @@ private Q_SLOTS:
             accepted.withGate(u"submit"_s);
             return accepted;
         });
-        NativeContactForm *form = openForm(m_samples->readSample(u"reader/contact_form.json"_s)->object());
+        NativeContactForm *form = openForm(m_site->samples->readSample(u"reader/contact_form.json"_s)->object());
         fillSample(form);
         form->sendButton()->click();
-        QTRY_COMPARE(int(m_fixture->server.requestCount(submitPath)), 1);
+        KORVATH_TRY_COMPARE(int(m_fixture->server.requestCount(submitPath)), 1);
         m_fixture->signIn();
         QVERIFY(form->isSending());
         m_fixture->server.releaseGate(u"submit"_s);
-        QTRY_VERIFY(!form->isSending());
+        KORVATH_TRY_VERIFY(!form->isSending());
         QVERIFY(form->isSent());
         QVERIFY(form->notice());
         QCOMPARE(form->notice()->titleBlock()->text(), u"پیام شما ثبت شد"_s);

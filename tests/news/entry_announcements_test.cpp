@@ -81,7 +81,7 @@ private:
         presentation.setActive(true);
         m_fixture->clock.advance(EntryAnnouncementPresentation::startDelay);
         QVERIFY(presentation.hasLoaded());
-        QTRY_VERIFY(!presentation.isFetching());
+        KORVATH_TRY_VERIFY(!presentation.isFetching());
     }
 
     QList<QJsonObject> trackBodies() const
@@ -98,7 +98,7 @@ private:
     void showAll(EntryAnnouncementPresentation &presentation, QList<int> &shown, int reports, const QList<int> &tick = {})
     {
         for (int guard = 0; guard < 20; ++guard) {
-            QTRY_VERIFY(presentation.currentDialog()
+            KORVATH_TRY_VERIFY(presentation.currentDialog()
                         || (!presentation.isShowing() && !presentation.isWaiting() && presentation.queued() == 0));
             EntryMessageDialog *dialog = presentation.currentDialog();
             if (!dialog)
@@ -106,14 +106,14 @@ private:
             const int id = dialog->announcement().value(u"id"_s).toInt();
             shown.append(id);
             ++reports;
-            QTRY_COMPARE(int(m_fixture->server.requestCount(trackPath)), reports);
+            KORVATH_TRY_COMPARE(int(m_fixture->server.requestCount(trackPath)), reports);
             if (tick.contains(id)) {
                 ++reports;
                 QVERIFY(dialog->dontShowAgainBox());
                 dialog->dontShowAgainBox()->setChecked(true);
             }
             dialog->mainButton()->click();
-            QTRY_VERIFY(presentation.isWaiting());
+            KORVATH_TRY_VERIFY(presentation.isWaiting());
             m_fixture->clock.advance(EntryAnnouncementPresentation::gap);
         }
         QFAIL("the announcements never ended");
@@ -224,7 +224,7 @@ private Q_SLOTS:
         QVERIFY(!presentation->hasLoaded());
         m_fixture->clock.advance(1ms);
         QVERIFY(presentation->hasLoaded());
-        QTRY_VERIFY(presentation->currentDialog());
+        KORVATH_TRY_VERIFY(presentation->currentDialog());
 
         const auto requests = m_fixture->server.requestsTo(eligiblePath);
         QCOMPARE(requests.size(), 1);
@@ -239,9 +239,9 @@ private Q_SLOTS:
         answerEligible(QJsonArray{record(1), record(2)});
         auto presentation = makePresentation();
         startAndFetch(*presentation);
-        QTRY_VERIFY(presentation->currentDialog());
+        KORVATH_TRY_VERIFY(presentation->currentDialog());
         presentation->currentDialog()->mainButton()->click();
-        QTRY_VERIFY(!presentation->isShowing());
+        KORVATH_TRY_VERIFY(!presentation->isShowing());
         QVERIFY(presentation->isWaiting());
         m_fixture->clock.advance(299ms);
         QVERIFY(!presentation->currentDialog());
@@ -325,7 +325,7 @@ private Q_SLOTS:
         auto presentation = makePresentation();
         presentation->setActive(true);
         m_fixture->clock.advance(EntryAnnouncementPresentation::startDelay);
-        QTRY_COMPARE(int(m_fixture->server.requestCount(eligiblePath)), 1);
+        KORVATH_TRY_COMPARE(int(m_fixture->server.requestCount(eligiblePath)), 1);
         m_fixture->clock.advance(11999ms);
         QVERIFY(presentation->isFetching());
         m_fixture->clock.advance(1ms);
@@ -343,7 +343,7 @@ private Q_SLOTS:
         {
             auto run = makePresentation();
             startAndFetch(*run);
-            QTRY_VERIFY(run->currentDialog());
+            KORVATH_TRY_VERIFY(run->currentDialog());
             QVERIFY2(!run->currentDialog()->dontShowAgainBox(), "a record shown once offers no box");
             showAll(*run, first, 0);
         }
@@ -431,7 +431,7 @@ private Q_SLOTS:
             blocker->reject();
         else
             navigator.pop();
-        QTRY_VERIFY(!presentation->shellCovered());
+        KORVATH_TRY_VERIFY(!presentation->shellCovered());
         m_fixture->clock.advance(10s);
         QVERIFY(!presentation->currentDialog());
         QCOMPARE(presentation->attempts(), EntryAnnouncementPresentation::retryLimit + 1);
@@ -481,11 +481,11 @@ private Q_SLOTS:
         answerEligible(QJsonArray{record(1), record(2)});
         auto presentation = makePresentation();
         startAndFetch(*presentation);
-        QTRY_VERIFY(presentation->currentDialog());
+        KORVATH_TRY_VERIFY(presentation->currentDialog());
         presentation->setActive(false);
         QVERIFY2(presentation->currentDialog()->isVisible(), "a running dialog stays open");
         presentation->currentDialog()->mainButton()->click();
-        QTRY_VERIFY(!presentation->isShowing());
+        KORVATH_TRY_VERIFY(!presentation->isShowing());
         m_fixture->clock.advance(5s);
         QVERIFY(!presentation->currentDialog());
         QCOMPARE(presentation->queued(), 1);
@@ -502,14 +502,14 @@ private Q_SLOTS:
         startAndFetch(*presentation);
         QPointer<EntryMessageDialog> dialog = presentation->currentDialog();
         QVERIFY(dialog);
-        QTRY_COMPARE(int(m_fixture->server.requestCount(trackPath)), 1);
+        KORVATH_TRY_COMPARE(int(m_fixture->server.requestCount(trackPath)), 1);
         dialog->dontShowAgainBox()->setChecked(true);
         m_fixture->clock.advance(9999ms);
         QVERIFY(dialog->isVisible());
         m_fixture->clock.advance(1ms);
         QVERIFY(!dialog || !dialog->isVisible());
         // Ticked and closed without an answer: hidden and reported.
-        QTRY_COMPARE(int(m_fixture->server.requestCount(trackPath)), 2);
+        KORVATH_TRY_COMPARE(int(m_fixture->server.requestCount(trackPath)), 2);
         QCOMPARE(trackBodies().last().value(u"suppress"_s), QJsonValue(true));
         QCOMPARE(m_preferences->getString(u"entry-hide-1"_s), std::optional<QString>(u"true"_s));
     }
@@ -523,7 +523,7 @@ private Q_SLOTS:
         startAndFetch(*presentation);
         QPointer<EntryMessageDialog> dialog = presentation->currentDialog();
         QVERIFY(dialog);
-        QTRY_COMPARE(int(m_fixture->server.requestCount(trackPath)), 1);
+        KORVATH_TRY_COMPARE(int(m_fixture->server.requestCount(trackPath)), 1);
         // No single timer is asked to wait longer than a timer can.
         const QList<QDateTime> due = m_fixture->clock.dueTimes();
         QVERIFY(!due.isEmpty());
@@ -535,7 +535,7 @@ private Q_SLOTS:
         QVERIFY(dialog->isVisible());
         m_fixture->clock.advance(1ms);
         QVERIFY(!dialog || !dialog->isVisible());
-        QTRY_VERIFY(!presentation->isShowing());
+        KORVATH_TRY_VERIFY(!presentation->isShowing());
         // Closed by its end without the box: not hidden, nothing more reported.
         QTest::qWait(50);
         QCOMPARE(int(m_fixture->server.requestCount(trackPath)), 1);
@@ -549,7 +549,7 @@ private Q_SLOTS:
         app->resize(460, 740);
         app->show();
         PortalShell *shell = app->shell();
-        QTRY_VERIFY(!shell->restoring());
+        KORVATH_TRY_VERIFY(!shell->restoring());
         EntryAnnouncementPresentation *entries = shell->entryAnnouncements();
         QVERIFY(entries->isActive());
         QVERIFY(shell->notifications()->isActive());
@@ -560,7 +560,7 @@ private Q_SLOTS:
         shell->contentNavigator()->push(new QWidget, u"/article/4"_s);
         app->navigator()->push(new QWidget, u"/panel"_s);
         m_fixture->clock.advance(EntryAnnouncementPresentation::startDelay);
-        QTRY_VERIFY(!entries->isFetching());
+        KORVATH_TRY_VERIFY(!entries->isFetching());
         QVERIFY(!entries->currentDialog());
         QCOMPARE(entries->attempts(), 1);
         app->navigator()->pop();

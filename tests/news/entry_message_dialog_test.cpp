@@ -151,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<ShapedDialog *>(dialog.get()));
         QVERIFY(dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
         dialog->open();
-        QTRY_VERIFY(dialog->isVisible());
+        KORVATH_TRY_VERIFY(dialog->isVisible());
         QVERIFY(!dialog->testAttribute(Qt::WA_TranslucentBackground));
         QVERIFY(!dialog->mask().contains(QPoint(0, 0)));
         QVERIFY(!dialog->mask().contains(QPoint(dialog->width() - 1, dialog->height() - 1)));
@@ -222,7 +222,7 @@ private Q_SLOTS:
         int suppressed = 0;
         auto dialog = makeDialog(announcement(), false, [&shown] { ++shown; }, [&suppressed] { ++suppressed; });
         dialog->open();
-        QTRY_COMPARE(shown, 1);
+        KORVATH_TRY_COMPARE(shown, 1);
         if (tick || close.startsWith(u"untick"_s))
             dialog->dontShowAgainBox()->click();
         if (close.startsWith(u"untick"_s))
@@ -378,7 +378,7 @@ private Q_SLOTS:
         auto dialog = makeDialog(announcement(QJsonValue(false), QJsonValue(2), html));
         dialog->open();
         dialog->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), dialog.get());
+        KORVATH_TRY_COMPARE(QApplication::activeWindow(), dialog.get());
         const QStringList addresses{site + u"/a"_s, site + u"/b"_s, site + u"/c"_s};
         const QStringList texts{u"پیوند نخست"_s, u"دوم"_s, u"سوم"_s};
 
@@ -386,7 +386,7 @@ private Q_SLOTS:
             if (again) {
                 ThemeController::instance().setMode(ThemeMode::Dark);
                 // The new paragraphs show, and are laid out, on the next turns of the loop.
-                QTRY_VERIFY(dialog->body()->paragraphs().first()->isVisible());
+                KORVATH_TRY_VERIFY(dialog->body()->paragraphs().first()->isVisible());
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             }
             QList<QWidget *> stops;
@@ -438,12 +438,12 @@ private Q_SLOTS:
                                               u"<p>بیشتر در <a href=\"/about\">صفحهٔ دربارهٔ ما</a></p>"_s));
         dialog->open();
         dialog->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), dialog.get());
+        KORVATH_TRY_COMPARE(QApplication::activeWindow(), dialog.get());
         QWidget *stop = linkStops(dialog->body()->paragraphs().first()).value(0);
         QVERIFY(stop);
         stop->setFocus(Qt::TabFocusReason);
         QTest::keyClick(stop, Qt::Key_Return);
-        QTRY_COMPARE(QGuiApplication::clipboard()->text(), site + u"/about"_s);
+        KORVATH_TRY_COMPARE(QGuiApplication::clipboard()->text(), site + u"/about"_s);
         auto *said = dialog->findChild<SnackBarHost *>(QString(), Qt::FindDirectChildrenOnly);
         QVERIFY(said);
         QCOMPARE(said->message(), u"پیوند کپی شد؛ آن را در مرورگر باز کنید."_s);

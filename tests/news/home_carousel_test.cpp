@@ -412,7 +412,7 @@ void HomeCarouselTest::bothSourcesFailingOffersARetry()
     serveSources(urgentPosts(2), {});
     retry->click();
     QVERIFY(slider->isLoading());
-    QTRY_VERIFY(!slider->isLoading());
+    KORVATH_TRY_VERIFY(!slider->isLoading());
     QCOMPARE(slider->slides().size(), 2);
     QVERIFY(!slider->retryButton());
     QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Slider/GetAllSiteSliders"_s)), 2);
@@ -438,7 +438,7 @@ void HomeCarouselTest::preparedSourcesAreUsedOnce()
     QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Slider/GetAllSiteSliders"_s)), 0);
     serveSources({}, entries(2));
     slider->retryButton()->click();
-    QTRY_VERIFY(!slider->isLoading());
+    KORVATH_TRY_VERIFY(!slider->isLoading());
     QCOMPARE(slider->slides().size(), 2);
     const auto asked = m_fixture->server.requestsTo(PortalFixture::api(u"Post/GetPostList"_s));
     QCOMPARE(asked.size(), 1);
@@ -466,7 +466,7 @@ void HomeCarouselTest::openingFollowsTheLink()
     QCoreApplication::processEvents();
     QCOMPARE(m_navigator->depth(), 1);
     slider->open(u"https://tickets.example/buy"_s);
-    QTRY_COMPARE(opened, QStringList{u"openLink https://tickets.example/buy"_s});
+    KORVATH_TRY_COMPARE(opened, QStringList{u"openLink https://tickets.example/buy"_s});
     QCOMPARE(m_navigator->depth(), 1);
 }
 
@@ -576,7 +576,7 @@ void HomeCarouselTest::aSlideThatGoesTakesNoFocusWithIt()
         QCOMPARE(QApplication::focusWidget(), slider->retryButton());
         serveSources(urgentPosts(3), {});
         QTest::keyClick(slider->retryButton(), Qt::Key_Space);
-        QTRY_VERIFY(!slider->isLoading());
+        KORVATH_TRY_VERIFY(!slider->isLoading());
     } else {
         QVERIFY(tabToTheSlide(slider));
         if (change == u"drag") {
@@ -592,7 +592,7 @@ void HomeCarouselTest::aSlideThatGoesTakesNoFocusWithIt()
     m_fixture->clock.advance(std::chrono::milliseconds(HomeCarousel::slideMs));
     QWidget *shown = slider->card(slider->currentIndex());
     QVERIFY(shown && shown->isVisible());
-    QTRY_VERIFY(QApplication::focusWidget() && shown->isAncestorOf(QApplication::focusWidget()));
+    KORVATH_TRY_VERIFY(QApplication::focusWidget() && shown->isAncestorOf(QApplication::focusWidget()));
     QWidget *focused = QApplication::focusWidget();
     QCOMPARE(focused->objectName(), u"slide-open"_s);
     QVERIFY(focused->isVisible());

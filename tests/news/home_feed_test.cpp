@@ -209,7 +209,7 @@ void HomeFeedTest::sameKeySharesOneRequest()
     const auto feed = HomeFeed::create(m_fixture->client.get());
     auto first = start(feed->posts(HomeFeed::popularKey));
     auto second = start(feed->posts(HomeFeed::popularKey));
-    QTRY_COMPARE(server().requestCount(api(u"Post/GetPostList"_s)), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(api(u"Post/GetPostList"_s)), 1);
     server().releaseGate(u"list"_s);
     QCOMPARE(first.result().size(), 3);
     QCOMPARE(second.result().size(), 3);
@@ -260,12 +260,12 @@ void HomeFeedTest::listGivesUpAfterTwentySeconds()
     const auto feed = HomeFeed::create(m_fixture->client.get());
     auto list = start(feed->posts(HomeFeed::featuredKey));
     // The limit runs from the request, after the counts.
-    QTRY_COMPARE(server().requestCount(api(u"Post/GetPostList"_s)), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(api(u"Post/GetPostList"_s)), 1);
     m_fixture->clock.advance(std::chrono::milliseconds(19999));
     QTest::qWait(20);
     QVERIFY(!list.done());
     m_fixture->clock.advance(std::chrono::milliseconds(1));
-    QTRY_VERIFY(list.done());
+    KORVATH_TRY_VERIFY(list.done());
     QVERIFY_THROWS_EXCEPTION(TimeLimitReached, list.result());
     // The failure is remembered like any other until retry.
     QVERIFY_THROWS_EXCEPTION(TimeLimitReached, await(feed->posts(HomeFeed::featuredKey)));
@@ -282,13 +282,13 @@ void HomeFeedTest::loadsOutlivingTheClientEndQuietly()
     const auto feed = HomeFeed::create(m_fixture->client.get());
     auto latest = start(feed->latest());
     auto featured = start(feed->posts(HomeFeed::featuredKey));
-    QTRY_COMPARE(server().requestCount(api(u"Setting/GetDisplayPaging"_s)), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(api(u"Setting/GetDisplayPaging"_s)), 1);
     m_fixture->client.reset();
     QCOMPARE(feed->client(), nullptr);
     // The settings' short limit ends the wait; the lists would then go to the client.
     m_fixture->clock.advance(HomeFeed::countsLimit);
-    QTRY_VERIFY(latest.done());
-    QTRY_VERIFY(featured.done());
+    KORVATH_TRY_VERIFY(latest.done());
+    KORVATH_TRY_VERIFY(featured.done());
     QVERIFY_THROWS_EXCEPTION(PortalFailure, latest.result());
     QVERIFY_THROWS_EXCEPTION(PortalFailure, featured.result());
     QCOMPARE(server().requestCount(api(u"Post/GetPostList"_s)), 0);

@@ -236,7 +236,7 @@ void HomeSectionsTest::editorialLayout()
     auto *section = new HomeEditorialSection(feed, feedKey, u"عنوان"_s, u"round/bookmark"_s, u"featured-0"_s);
     host(section);
     QCOMPARE(section->objectName(), u"featured-0"_s);
-    QTRY_COMPARE(section->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(section->section()->phase(), DataSection::Phase::Loaded);
     QCoreApplication::processEvents();
     QWidget *shown = section->section()->current();
     if (shape == u"tile"_s) {
@@ -273,12 +273,12 @@ void HomeSectionsTest::editorialRetryAsksAgain()
     auto *section = new HomeEditorialSection(feed, HomeFeed::visitedKey, u"پربازدیدترین مطالب"_s, u"round/visibility"_s,
                                              u"visited-0"_s);
     host(section);
-    QTRY_COMPARE(section->section()->phase(), DataSection::Phase::Failed);
+    KORVATH_TRY_COMPARE(section->section()->phase(), DataSection::Phase::Failed);
     auto *failure = qobject_cast<RequestState *>(section->section()->current());
     QVERIFY(failure);
     QCOMPARE(failure->message(), u"فهرست نیامد"_s);
     failure->retryButton()->click();
-    QTRY_COMPARE(section->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(section->section()->phase(), DataSection::Phase::Loaded);
     QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Post/GetPostList"_s)), 2);
 }
 
@@ -450,7 +450,7 @@ void HomeSectionsTest::featuredViewPointsToReadingEnd()
     auto *section = new HomeEditorialSection(feed, HomeFeed::featuredKey, u"مطالب ویژه"_s, u"round/bookmark"_s,
                                              u"featured-0"_s);
     host(section);
-    QTRY_COMPARE(section->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(section->section()->phase(), DataSection::Phase::Loaded);
     QCoreApplication::processEvents();
     const QList<HomeArticleTile *> tiles = section->findChildren<HomeArticleTile *>();
     QCOMPARE(tiles.size(), posts);

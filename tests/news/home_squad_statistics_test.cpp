@@ -256,7 +256,7 @@ void HomeSquadStatisticsTest::anyFailureReplacesTheStrip()
     QCOMPARE(failure->message(), u"آمار در دسترس نیست"_s);
     QVERIFY(!strip->findChild<HomeSectionHeading *>());
     failure->retryButton()->click();
-    QTRY_COMPARE(strip->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(strip->section()->phase(), DataSection::Phase::Loaded);
     QCOMPARE(boards(strip).size(), 4);
     // The retry asks for all four boards again.
     QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Fixture/GetTopScorers"_s)), 2);
@@ -287,7 +287,7 @@ void HomeSquadStatisticsTest::communityChannelsOpenOutside()
     QCOMPARE(names, expected);
     card.channelButtons().first()->click();
     card.channelButtons().last()->click();
-    QTRY_COMPARE(opened.size(), 2);
+    KORVATH_TRY_COMPARE(opened.size(), 2);
     QCOMPARE(opened, (QStringList{u"openLink "_s + addresses.first(), u"openLink "_s + addresses.last()}));
 }
 
@@ -329,7 +329,7 @@ void HomeSquadStatisticsTest::communityButtons()
     m_fixture->clock.advance(SnackBarHost::displayTime - std::chrono::milliseconds(1));
     QVERIFY(snackBars->isShowing());
     m_fixture->clock.advance(std::chrono::milliseconds(1));
-    QTRY_VERIFY(!snackBars->isShowing());
+    KORVATH_TRY_VERIFY(!snackBars->isShowing());
 }
 
 KORVATH_TEST_MAIN(HomeSquadStatisticsTest)

@@ -164,8 +164,8 @@ NewsPage *NewsPageTest::showPage(std::optional<SiteCategory> category, bool allN
 
 void NewsPageTest::waitUntilShown(NewsPage *page)
 {
-    QTRY_VERIFY(page->isHomeReady() || !page->isHome());
-    QTRY_VERIFY(!page->content()->findChildren<NewsStoryCard *>().isEmpty()
+    KORVATH_TRY_VERIFY(page->isHomeReady() || !page->isHome());
+    KORVATH_TRY_VERIFY(!page->content()->findChildren<NewsStoryCard *>().isEmpty()
                                  || page->failureView() || page->content()->findChild<PortalNotice *>());
 }
 
@@ -176,8 +176,8 @@ void NewsPageTest::homeWaitsForItsThreeLoads()
     NewsPage *page = showPage();
     QVERIFY(page->isHome());
     // The latest posts and the fixtures answer; the slider holds the page back.
-    QTRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Fixture/GetFootballFixtures"_s)), 1);
-    QTRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Slider/GetAllSiteSliders"_s)), 1);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Fixture/GetFootballFixtures"_s)), 1);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Slider/GetAllSiteSliders"_s)), 1);
     QTest::qWait(200);
     QVERIFY(!page->isHomeReady());
     auto *loading = page->content()->findChild<LoadingFeedback *>();
@@ -186,7 +186,7 @@ void NewsPageTest::homeWaitsForItsThreeLoads()
     QVERIFY(loading->isBlocking());
     QVERIFY(page->content()->findChildren<NewsStoryCard *>().isEmpty());
     m_fixture->server.releaseGate(u"slider"_s);
-    QTRY_VERIFY(page->isHomeReady());
+    KORVATH_TRY_VERIFY(page->isHomeReady());
     QVERIFY(!page->content()->findChildren<NewsStoryCard *>().isEmpty());
     // The fixtures were prefetched with an empty body, once, and handed to the sports section.
     const auto fixtures = m_fixture->server.requestsTo(PortalFixture::api(u"Fixture/GetFootballFixtures"_s));
@@ -208,12 +208,12 @@ void NewsPageTest::refreshBeforeReadyWaitsForItsOwnLoads()
         return DevReply::json(QJsonArray()).withGate(sliders == 1 ? u"first"_s : u"second"_s);
     });
     NewsPage *page = showPage();
-    QTRY_COMPARE(sliders, 1);
-    QTRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Fixture/GetFootballFixtures"_s)), 1);
+    KORVATH_TRY_COMPARE(sliders, 1);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Fixture/GetFootballFixtures"_s)), 1);
     await(page->reload());
     QCOMPARE(page->generation(), 1);
-    QTRY_COMPARE(sliders, 2);
-    QTRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Fixture/GetFootballFixtures"_s)), 2);
+    KORVATH_TRY_COMPARE(sliders, 2);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Fixture/GetFootballFixtures"_s)), 2);
     QTest::qWait(100);
     QVERIFY(!page->isHomeReady());
     m_fixture->server.releaseGate(u"first"_s);
@@ -221,7 +221,7 @@ void NewsPageTest::refreshBeforeReadyWaitsForItsOwnLoads()
     QVERIFY(!page->isHomeReady());
     QVERIFY(page->content()->findChild<LoadingFeedback *>());
     m_fixture->server.releaseGate(u"second"_s);
-    QTRY_VERIFY(page->isHomeReady());
+    KORVATH_TRY_VERIFY(page->isHomeReady());
     QVERIFY(!page->content()->findChildren<NewsStoryCard *>().isEmpty());
     QVERIFY(page->homeSection(u"carousel-1"_s));
 }
@@ -262,7 +262,7 @@ void NewsPageTest::homeShowsItsSectionsInOrder()
     QVERIFY(!page->pagination());
     auto *slider = qobject_cast<HomeCarousel *>(page->homeSection(u"carousel-0"_s));
     QVERIFY(slider);
-    QTRY_VERIFY(!slider->isLoading());
+    KORVATH_TRY_VERIFY(!slider->isLoading());
     QVERIFY(slider->slides().size() > 1);
     // The slider took the page's prefetched sources: one request for each.
     QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Slider/GetAllSiteSliders"_s)), 1);
@@ -277,12 +277,12 @@ void NewsPageTest::failingLatestStillShowsTheRest()
         return DevReply::json(QJsonArray{QJsonObject{{u"id"_s, 5}, {u"title"_s, u"خبر"_s}}});
     });
     NewsPage *page = showPage();
-    QTRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Slider/GetAllSiteSliders"_s)), 1);
-    QTRY_VERIFY(m_fixture->server.requestCount(PortalFixture::api(u"Post/GetPostList"_s)) >= 2);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Slider/GetAllSiteSliders"_s)), 1);
+    KORVATH_TRY_VERIFY(m_fixture->server.requestCount(PortalFixture::api(u"Post/GetPostList"_s)) >= 2);
     QTest::qWait(100);
     QVERIFY(!page->isHomeReady());
     m_fixture->clock.advance(std::chrono::milliseconds(30000));
-    QTRY_VERIFY(page->isHomeReady());
+    KORVATH_TRY_VERIFY(page->isHomeReady());
     RequestState *failure = page->failureView();
     QVERIFY(failure);
     // The client's own time-out or the page's limit, whichever says it first.
@@ -349,11 +349,11 @@ void NewsPageTest::refreshRenewsEveryKeyButTheInvitation()
         QVERIFY(renewed != before.value(prefix + u"0"_s));
     }
     QCOMPARE(page->homeSection(u"home-player-vote"_s), invitation.data());
-    QTRY_VERIFY(before.value(u"carousel-0"_s).isNull());
+    KORVATH_TRY_VERIFY(before.value(u"carousel-0"_s).isNull());
     QVERIFY(invitation);
     // The renewed sections load again.
-    QTRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Slider/GetAllSiteSliders"_s)), sliders + 1);
-    QTRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Fixture/GetTopScorers"_s)), scorers + 1);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Slider/GetAllSiteSliders"_s)), sliders + 1);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Fixture/GetTopScorers"_s)), scorers + 1);
     QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Setting/GetDisplayPaging"_s)), settings + 1);
 }
 
@@ -391,7 +391,7 @@ void NewsPageTest::overtakenRefreshIsDropped()
         return DevReply::json(QJsonArray{QJsonObject{{u"id"_s, 902}, {u"title"_s, u"تازه"_s}}});
     });
     auto slow = start(page->goToPage(1));
-    QTRY_COMPARE(latest, 1);
+    KORVATH_TRY_COMPARE(latest, 1);
     await(page->goToPage(1));
     QCOMPARE(page->generation(), 1);
     QCOMPARE(storyIds(page), QList<qint64>{902});
@@ -413,9 +413,9 @@ void NewsPageTest::pullingAtTheTopRefreshes()
     };
     // Scrolling down and back is no pull (once the list is laid out and has somewhere to go).
     QScrollBar *bar = page->scrollArea()->verticalScrollBar();
-    QTRY_VERIFY(bar->maximum() > 0);
+    KORVATH_TRY_VERIFY(bar->maximum() > 0);
     wheel(-120);
-    QTRY_VERIFY(bar->value() > 0);
+    KORVATH_TRY_VERIFY(bar->value() > 0);
     // Wheel turns that carry the list up to its top, and go on there, are no pull.
     wheel(120 * 40);
     QCOMPARE(bar->value(), 0);
@@ -432,8 +432,8 @@ void NewsPageTest::pullingAtTheTopRefreshes()
     QVERIFY(!page->isRefreshing());
     wheel(120);
     QVERIFY(page->isRefreshing());
-    QTRY_COMPARE(page->generation(), 1);
-    QTRY_VERIFY(!page->isRefreshing());
+    KORVATH_TRY_COMPARE(page->generation(), 1);
+    KORVATH_TRY_VERIFY(!page->isRefreshing());
 }
 
 void NewsPageTest::allNewsPagesThroughTheSample()
@@ -469,9 +469,9 @@ void NewsPageTest::allNewsPagesThroughTheSample()
     QVERIFY(banner);
     QCOMPARE(banner->label(), u"در حال به‌روزرسانی خبرها"_s);
     QCOMPARE(storyIds(page), expected);
-    QTRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Post/GetAllCategoryPost"_s)), 2);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(PortalFixture::api(u"Post/GetAllCategoryPost"_s)), 2);
     m_fixture->server.releaseGate(u"page"_s);
-    QTRY_VERIFY(!page->content()->findChild<LoadingFeedback *>());
+    KORVATH_TRY_VERIFY(!page->content()->findChild<LoadingFeedback *>());
     // The gated answer was an empty page: the first one held back by the gate.
     const auto asked = m_fixture->server.requestsTo(PortalFixture::api(u"Post/GetAllCategoryPost"_s));
     QCOMPARE(asked.last().query.queryItemValue(u"pageIndex"_s), QString::number(pages - 1));
@@ -507,7 +507,7 @@ void NewsPageTest::categoryListPagesItsSubtree()
     QVERIFY(page->pagination());
     QCOMPARE(page->pagination()->totalPages(), 2);
     page->pagination()->nextButton()->click();
-    QTRY_COMPARE(storyIds(page), expected.mid(12));
+    KORVATH_TRY_COMPARE(storyIds(page), expected.mid(12));
     QCOMPARE(page->currentPage(), 2);
     const auto asked = m_fixture->server.requestsTo(PortalFixture::api(u"Post/GetAllCategoryPost"_s)).last();
     QCOMPARE(asked.query.queryItemValue(u"categoryId"_s), u"1"_s);
@@ -609,15 +609,15 @@ void NewsPageTest::pagesKeepWithinTheirWidth()
     NewsPage *page = showPage(category, mode == u"all"_s, width);
     waitUntilShown(page);
     // Every section settled, so that what they show is measured too.
-    QTRY_VERIFY(std::ranges::none_of(page->content()->findChildren<DataSection *>(),
+    KORVATH_TRY_VERIFY(std::ranges::none_of(page->content()->findChildren<DataSection *>(),
                                                   [](DataSection *section) {
                                                       return section->phase() == DataSection::Phase::Waiting;
                                                   }));
-    QTRY_VERIFY(std::ranges::none_of(page->content()->findChildren<HomeCarousel *>(),
+    KORVATH_TRY_VERIFY(std::ranges::none_of(page->content()->findChildren<HomeCarousel *>(),
                                      [](HomeCarousel *slider) { return slider->isLoading(); }));
     QCoreApplication::processEvents();
     QWidget *content = page->content();
-    QTRY_VERIFY(content->width() > 0 && content->width() <= width);
+    KORVATH_TRY_VERIFY(content->width() > 0 && content->width() <= width);
     // Sideways strips scroll their own wide rows; everything else keeps within the list.
     QList<QWidget *> strips;
     for (QScrollArea *area : content->findChildren<QScrollArea *>()) {

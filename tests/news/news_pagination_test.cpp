@@ -185,10 +185,10 @@ void NewsPaginationTest::rowFollowsTheOwner()
     QCOMPARE(describe(row.shownPages()), u"1 … 4 5 6 … 9"_s);
     // Narrowing the row switches to the shorter set, widening back to the full one.
     row.setFixedWidth(400);
-    QTRY_COMPARE(describe(row.shownPages()), u"1 … 5 … 9"_s);
+    KORVATH_TRY_COMPARE(describe(row.shownPages()), u"1 … 5 … 9"_s);
     QVERIFY(!row.pageButton(4));
     row.setFixedWidth(640);
-    QTRY_COMPARE(describe(row.shownPages()), u"1 … 4 5 6 … 9"_s);
+    KORVATH_TRY_COMPARE(describe(row.shownPages()), u"1 … 4 5 6 … 9"_s);
 }
 
 KORVATH_TEST_MAIN(NewsPaginationTest)

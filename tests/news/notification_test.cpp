@@ -100,7 +100,7 @@ private:
         m_presentation->resize(460, 740);
         m_presentation->show();
         m_presentation->setActive(active);
-        [this] { QTRY_VERIFY(!m_presentation->isScheduled()); }();
+        [this] { KORVATH_TRY_VERIFY(!m_presentation->isScheduled()); }();
         return *m_presentation;
     }
 
@@ -109,7 +109,7 @@ private:
     {
         auto *page = qobject_cast<NotificationDestinationPage *>(m_content->top());
         if (page && page->section())
-            [page] { QTRY_VERIFY(page->section()->phase() == DataSection::Phase::Loaded); }();
+            [page] { KORVATH_TRY_VERIFY(page->section()->phase() == DataSection::Phase::Loaded); }();
         return page;
     }
 
@@ -161,7 +161,7 @@ private Q_SLOTS:
         NotificationPresentation &shell = makeShell();
         QCOMPARE(shell.checks(), 1);
         shell.setActive(true);
-        QTRY_COMPARE(shell.checks(), 2);
+        KORVATH_TRY_COMPARE(shell.checks(), 2);
         QTest::qWait(20);
         QCOMPARE(m_content->depth(), 1);
         QVERIFY(!shell.foregroundNotice());
@@ -176,7 +176,7 @@ private Q_SLOTS:
         inbox().put(notice(NotificationDestination::Home), false);
         Q_EMIT m_facade->changed();
         QVERIFY(shell.isScheduled());
-        QTRY_VERIFY(!shell.isScheduled());
+        KORVATH_TRY_VERIFY(!shell.isScheduled());
         QCOMPARE(shell.checks(), 2);
     }
 
@@ -185,13 +185,13 @@ private Q_SLOTS:
         NotificationPresentation &shell = makeShell();
         inbox().put(notice(NotificationDestination::Home, std::nullopt, u"در پیش‌زمینه"_s), false);
         inbox().put(notice(NotificationDestination::Home, std::nullopt, u"بازشده"_s), true);
-        QTRY_COMPARE(m_content->depth(), 2);
+        KORVATH_TRY_COMPARE(m_content->depth(), 2);
         QCOMPARE(qobject_cast<NotificationDestinationPage *>(m_content->top())->notice().title, u"بازشده"_s);
         QVERIFY(inbox().holds(false));
         QVERIFY(!shell.foregroundNotice());
         // The next check floats the foreground notice.
         Q_EMIT m_facade->changed();
-        QTRY_VERIFY(shell.foregroundNotice());
+        KORVATH_TRY_VERIFY(shell.foregroundNotice());
         QCOMPARE(shell.foregroundNotice()->notice().title, u"در پیش‌زمینه"_s);
         QVERIFY(!inbox().holds(false));
     }
@@ -208,7 +208,7 @@ private Q_SLOTS:
 
         NotificationPresentation &shell = makeShell();
         inbox().put(expiring, true);
-        QTRY_COMPARE(shell.checks(), 2);
+        KORVATH_TRY_COMPARE(shell.checks(), 2);
         QCOMPARE(m_content->depth(), 1);
         QVERIFY(!inbox().holds(true));
     }
@@ -222,7 +222,7 @@ private Q_SLOTS:
         QCOMPARE(m_content->depth(), 1);
         QVERIFY(inbox().holds(true));
         shell.setActive(true);
-        QTRY_COMPARE(m_content->depth(), 2);
+        KORVATH_TRY_COMPARE(m_content->depth(), 2);
     }
 
     void playerDestinations_data()
@@ -259,7 +259,7 @@ private Q_SLOTS:
                                                            {u"voteClosesUtc"_s, closes}}));
         makeShell();
         inbox().put(notice(NotificationDestination::Player, 55), true);
-        QTRY_COMPARE(m_content->depth(), 2);
+        KORVATH_TRY_COMPARE(m_content->depth(), 2);
         NotificationDestinationPage *page = destination();
         QVERIFY(page);
         const auto asked = m_fixture->server.requestsTo(invitationPath);
@@ -272,7 +272,7 @@ private Q_SLOTS:
             QCOMPARE(int(m_fixture->server.requestCount(matchPath)), 0);
             return;
         }
-        QTRY_COMPARE(page->findChildren<PlayerVotePanel *>().size(), 1);
+        KORVATH_TRY_COMPARE(page->findChildren<PlayerVotePanel *>().size(), 1);
         const auto match = m_fixture->server.requestsTo(matchPath);
         QCOMPARE(match.first().jsonBody(),
                  (QJsonObject{{u"leagueId"_s, invitation[u"leagueId"_s]}, {u"matchId"_s, 55}}));
@@ -306,7 +306,7 @@ private Q_SLOTS:
         m_fixture->server.reply("POST", fixturesPath, DevReply::json(fixtures));
         makeShell();
         inbox().put(notice(NotificationDestination::Prediction, 77), true);
-        QTRY_COMPARE(m_content->depth(), 2);
+        KORVATH_TRY_COMPARE(m_content->depth(), 2);
         NotificationDestinationPage *page = destination();
         QVERIFY(page);
         QCOMPARE(m_fixture->server.requestsTo(fixturesPath).first().jsonBody(), QJsonObject());
@@ -334,7 +334,7 @@ private Q_SLOTS:
         m_content->push(form, u"/contact"_s);
         NotificationNotice home = notice(NotificationDestination::Home, std::nullopt, u"خبر تازه"_s);
         inbox().put(home, true);
-        QTRY_COMPARE(m_content->depth(), 3);
+        KORVATH_TRY_COMPARE(m_content->depth(), 3);
         NotificationDestinationPage *page = destination();
         QVERIFY(page);
         QVERIFY(!page->section());
@@ -347,15 +347,15 @@ private Q_SLOTS:
         // The way home asks about the form's edits; staying keeps every page.
         m_dialogs->answer(false);
         back->click();
-        QTRY_COMPARE(m_dialogs->requests.size(), 1);
+        KORVATH_TRY_COMPARE(m_dialogs->requests.size(), 1);
         QCOMPARE(m_dialogs->requests.first().message, PageNavigator::unsavedChangesQuestion());
-        QTRY_COMPARE(m_dialogs->pendingAnswers(), 0);
+        KORVATH_TRY_COMPARE(m_dialogs->pendingAnswers(), 0);
         QCoreApplication::processEvents();
         QCOMPARE(m_content->depth(), 3);
         QCOMPARE(m_content->top(), static_cast<QWidget *>(page));
         m_dialogs->answer(true);
         back->click();
-        QTRY_COMPARE(m_content->depth(), 1);
+        KORVATH_TRY_COMPARE(m_content->depth(), 1);
         QCOMPARE(m_dialogs->requests.size(), 2);
     }
 
@@ -363,15 +363,15 @@ private Q_SLOTS:
     {
         makeShell();
         inbox().put(notice(NotificationDestination::Article, 12), true);
-        QTRY_COMPARE(m_content->depth(), 2);
+        KORVATH_TRY_COMPARE(m_content->depth(), 2);
         QVERIFY(qobject_cast<ArticlePage *>(m_content->top()));
         QCOMPARE(m_content->topRoute(), u"/article/12"_s);
         inbox().put(notice(NotificationDestination::Preview), true);
-        QTRY_COMPARE(m_content->depth(), 3);
+        KORVATH_TRY_COMPARE(m_content->depth(), 3);
         QVERIFY(qobject_cast<MatchPreviewPage *>(m_content->top()));
         // An article notice without an article shows the notice itself.
         inbox().put(notice(NotificationDestination::Article), true);
-        QTRY_COMPARE(m_content->depth(), 4);
+        KORVATH_TRY_COMPARE(m_content->depth(), 4);
         QVERIFY(qobject_cast<NotificationDestinationPage *>(m_content->top()));
     }
 
@@ -379,7 +379,7 @@ private Q_SLOTS:
     {
         NotificationPresentation &shell = makeShell();
         inbox().put(notice(NotificationDestination::Home, std::nullopt, u"گل اول!"_s), false);
-        QTRY_VERIFY(shell.foregroundNotice());
+        KORVATH_TRY_VERIFY(shell.foregroundNotice());
         ForegroundNotice *floating = shell.foregroundNotice();
         QVERIFY(floating->isVisible());
         QVERIFY(floating->geometry().bottom() <= shell.height());
@@ -393,14 +393,14 @@ private Q_SLOTS:
         QVERIFY(shell.foregroundNotice());
         floating->actionButton()->click();
         QCOMPARE(m_content->depth(), 2);
-        QTRY_VERIFY(!shell.foregroundNotice());
+        KORVATH_TRY_VERIFY(!shell.foregroundNotice());
     }
 
     void expiredForegroundNoticeOpensNothing()
     {
         NotificationPresentation &shell = makeShell();
         inbox().put(notice(NotificationDestination::Home), false);
-        QTRY_VERIFY(shell.foregroundNotice());
+        KORVATH_TRY_VERIFY(shell.foregroundNotice());
         m_fixture->clock.advance(3601s);
         shell.foregroundNotice()->actionButton()->click();
         QCOMPARE(m_content->depth(), 1);
@@ -432,10 +432,10 @@ private Q_SLOTS:
         QTest::qWait(20);
         QCOMPARE(offering.asked, 0);
         shell.setActive(true);
-        QTRY_COMPARE(int(m_dialogs->requests.size()), 1);
+        KORVATH_TRY_COMPARE(int(m_dialogs->requests.size()), 1);
         QCOMPARE(buttons, (QStringList{u"روشن‌کردن اعلان‌ها"_s, u"فعلاً نه"_s}));
         QCOMPARE(m_dialogs->requests.first().title, u"از خبرها و بازی‌ها باخبر بمان"_s);
-        QTRY_COMPARE(offering.choices, choices);
+        KORVATH_TRY_COMPARE(offering.choices, choices);
         QCOMPARE(offering.asked, 1);
         m_presentation.reset();
         NativeNotifications::setInstance(m_facade.get());

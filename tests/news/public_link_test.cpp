@@ -191,7 +191,7 @@ void PublicLinkTest::goneCallerStillGetsTheCopy()
     QSignalSpy shown(m_snack, &SnackBarHost::messageShown);
     const QString address = u"https://aparat.example/korvath"_s;
     auto opening = start(openPublicLink(caller, address));
-    QTRY_VERIFY(m_held.has_value());
+    KORVATH_TRY_VERIFY(m_held.has_value());
     delete caller;
     m_held->error(u"OPEN_FAILED"_s, u"no browser"_s);
     opening.result();

@@ -124,7 +124,7 @@ private Q_SLOTS:
         ContactPage contact(m_fixture->client.get());
         contact.resize(phone);
         contact.show();
-        QTRY_VERIFY(contact.form());
+        KORVATH_TRY_VERIFY(contact.form());
         QCOMPARE(contact.form()->fields().size(), 7);
         settle();
         fitsTheWidth(&contact);
@@ -135,7 +135,7 @@ private Q_SLOTS:
         SurveyPage survey(m_fixture->client.get(), surveys.first().toObject());
         survey.resize(phone);
         survey.show();
-        QTRY_VERIFY(survey.form());
+        KORVATH_TRY_VERIFY(survey.form());
         // Something chosen, so the notes and the ranking show too.
         survey.form()->optionTiles(312).last()->setFocus();
         QTest::keyClick(survey.form()->optionTiles(312).last(), Qt::Key_Space);
@@ -166,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(dialog.height() <= int(phone.height() * 0.85));
         const QList<NetworkArtwork *> pictures = dialog.findChildren<NetworkArtwork *>();
         QCOMPARE(pictures.size(), 1);
-        QTRY_COMPARE(pictures.first()->state(), NetworkArtwork::State::Loaded);
+        KORVATH_TRY_COMPARE(pictures.first()->state(), NetworkArtwork::State::Loaded);
         QCOMPARE(dialog.body()->paragraphs().size(), 6);
         QCOMPARE(dialog.body()->paragraphs().last()->linkAddresses(), QStringList{u"https://www.korvath.example/about"_s});
         settle();

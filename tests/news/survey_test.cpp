@@ -15,6 +15,7 @@
 
 #include "await_task.h"
 #include "portal_fixture.h"
+#include "sample_fixture.h"
 #include "scripted_dialogs.h"
 
 #include <QJsonArray>
@@ -101,8 +102,8 @@ class SurveyTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<PortalFixture> m_fixture;
-    std::unique_ptr<devserver::SampleApi> m_samples;
+    std::unique_ptr<test::SampleFixture> m_site;
+    PortalFixture *m_fixture = nullptr;
     std::vector<std::unique_ptr<QWidget>> m_widgets;
 
     SurveyForm *makeForm(const QJsonObject &object)
@@ -129,20 +130,16 @@ private Q_SLOTS:
 
     void init()
     {
-        m_fixture = std::make_unique<PortalFixture>();
-        m_samples = std::make_unique<devserver::SampleApi>(QStringLiteral(KORVATH_SAMPLE_DIR));
-        QString error;
-        if (!devserver::installReaderSamples(*m_samples, &error))
-            qFatal("reader samples: %s", qPrintable(error));
-        m_samples->install(m_fixture->server);
+        m_site = std::make_unique<test::SampleFixture>(
+            test::SampleSetup{.install = devserver::installReaderSamples, .shown = false, .sampleSigns = false});
+        m_fixture = m_site->portal.get();
     }
 
     void cleanup()
     {
         m_widgets.clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_fixture.reset();
-        m_samples.reset();
+        m_site.reset();
     }
 
     void subtitles_data()
@@ -182,7 +179,7 @@ private Q_SLOTS:
         navigator.setRoot(list);
         navigator.resize(460, 740);
         navigator.show();
-        QTRY_COMPARE(list->section()->phase(), DataSection::Phase::Loaded);
+        KORVATH_TRY_COMPARE(list->section()->phase(), DataSection::Phase::Loaded);
         const auto request = m_fixture->server.requestsTo(listPath).first();
         QCOMPARE(request.query.queryItemValue(u"platform"_s), u"2"_s);
         QCOMPARE(request.hasHeader("Authorization"), signedIn);
@@ -197,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(navigator.depth(), 2);
         auto *page = qobject_cast<SurveyPage *>(navigator.top());
         QVERIFY(page);
-        QTRY_VERIFY(page->form());
+        KORVATH_TRY_VERIFY(page->form());
         const auto detail = m_fixture->server.requestsTo(surveyPath).first();
         QCOMPARE(detail.query.queryItemValue(u"id"_s), u"31"_s);
         QCOMPARE(detail.query.queryItemValue(u"platform"_s), u"2"_s);
@@ -220,7 +217,7 @@ private Q_SLOTS:
         QFETCH(QJsonValue, reply);
         m_fixture->server.reply("GET", listPath, DevReply::json(reply));
         SurveyListPage list(m_fixture->client.get());
-        QTRY_COMPARE(list.section()->phase(), DataSection::Phase::Loaded);
+        KORVATH_TRY_COMPARE(list.section()->phase(), DataSection::Phase::Loaded);
         auto *notice = qobject_cast<PortalNotice *>(list.section()->current());
         QVERIFY(notice);
         QCOMPARE(notice->titleBlock()->text(), u"نظرسنجی فعالی وجود ندارد"_s);
@@ -273,7 +270,7 @@ private Q_SLOTS:
         SurveyForm *form = makeForm(survey(QJsonArray{question(1, 1, abc)}, {{u"requireLogin"_s, true}}));
         QCOMPARE(form->gate(), SurveyForm::Gate::SignIn);
         m_fixture->signIn();
-        QTRY_COMPARE(form->gate(), SurveyForm::Gate::Open);
+        KORVATH_TRY_COMPARE(form->gate(), SurveyForm::Gate::Open);
         QVERIFY(form->submitButton());
         QVERIFY(!form->nameField());
     }
@@ -370,7 +367,7 @@ private Q_SLOTS:
             field->setText(answer);
         form->submitButton()->click();
         if (message.isEmpty()) {
-            QTRY_VERIFY(form->isSent());
+            KORVATH_TRY_VERIFY(form->isSent());
             QCOMPARE(int(m_fixture->server.requestCount(submitPath)), 1);
             QCOMPARE(form->message(), u"پاسخ شما ثبت شد."_s);
         } else {
@@ -395,7 +392,7 @@ private Q_SLOTS:
 
     void anonymousAnswersCarryTheRunsToken()
     {
-        const QJsonObject sample = m_samples->readSample(u"reader/surveys.json"_s)->array().first().toObject();
+        const QJsonObject sample = m_site->samples->readSample(u"reader/surveys.json"_s)->array().first().toObject();
         SurveyForm *first = makeForm(sample);
         first->nameField()->setText(u"  رضا  "_s);
         tap(first, 311, 1);
@@ -405,7 +402,7 @@ private Q_SLOTS:
         tap(first, 313, 0);
         first->answerField(314)->setText(u"  بیشتر جوان‌ها را ببینید "_s);
         first->submitButton()->click();
-        QTRY_VERIFY(first->isSent());
+        KORVATH_TRY_VERIFY(first->isSent());
 
         const auto request = m_fixture->server.requestsTo(submitPath).first();
         QVERIFY(!request.hasHeader("Authorization"));
@@ -437,7 +434,7 @@ private Q_SLOTS:
         tap(second, 311, 0);
         tap(second, 313, 0);
         second->submitButton()->click();
-        QTRY_VERIFY(second->isSent());
+        KORVATH_TRY_VERIFY(second->isSent());
         QCOMPARE(lastBody().value(u"anonymousToken"_s), body.value(u"anonymousToken"_s));
         QCOMPARE(lastBody().value(u"respondentName"_s), QJsonValue(QString()));
 
@@ -453,7 +450,7 @@ private Q_SLOTS:
         SurveyForm *form = makeForm(survey(QJsonArray{question(1, 1, abc)}, {{u"requireLogin"_s, true}}));
         tap(form, 1, 0);
         form->submitButton()->click();
-        QTRY_VERIFY(form->isSent());
+        KORVATH_TRY_VERIFY(form->isSent());
         const auto request = m_fixture->server.requestsTo(submitPath).first();
         QVERIFY(request.hasHeader("Authorization"));
         const QJsonObject body = request.jsonBody();
@@ -496,9 +493,9 @@ private Q_SLOTS:
         QVERIFY(!form->submitButton()->isEnabled());
         QVERIFY(!form->optionTiles(1).first()->isInteractive());
         await(form->send());
-        QTRY_COMPARE(int(m_fixture->server.requestCount(submitPath)), 1);
+        KORVATH_TRY_COMPARE(int(m_fixture->server.requestCount(submitPath)), 1);
         m_fixture->server.releaseGate(u"answer"_s);
-        QTRY_VERIFY(form->isSent());
+        KORVATH_TRY_VERIFY(form->isSent());
         QCOMPARE(form->submitButton()->text(), u"پاسخ ثبت شد"_s);
         QVERIFY(!form->submitButton()->isEnabled());
         QVERIFY(!form->nameField()->isEnabled());
@@ -525,14 +522,14 @@ private Q_SLOTS:
         SurveyForm *form = makeForm(survey(QJsonArray{question(1, 1, abc)}));
         tap(form, 1, 0);
         form->submitButton()->click();
-        QTRY_VERIFY(!form->isSending());
+        KORVATH_TRY_VERIFY(!form->isSending());
         QCOMPARE(form->message(), message);
         QVERIFY(!form->isSent());
         QVERIFY(form->submitButton()->isEnabled());
         QCOMPARE(form->submitButton()->text(), u"ثبت پاسخ"_s);
         QVERIFY(form->optionTiles(1).first()->isInteractive());
         form->submitButton()->click();
-        QTRY_VERIFY(form->isSent());
+        KORVATH_TRY_VERIFY(form->isSent());
         QCOMPARE(int(m_fixture->server.requestCount(submitPath)), 2);
     }
 
@@ -557,7 +554,7 @@ private Q_SLOTS:
         navigator.push(page);
         navigator.resize(460, 1400);
         navigator.show();
-        QTRY_VERIFY(page->form());
+        KORVATH_TRY_VERIFY(page->form());
         SurveyForm *form = page->form();
         // Done, then undone the way a reader would undo it.
         auto change = [&](bool done) {
@@ -575,9 +572,9 @@ private Q_SLOTS:
         QVERIFY(PageNavigator::hasUnsavedChanges(page));
         dialogs.answer(false);
         QVERIFY(navigator.goBack());
-        QTRY_COMPARE(dialogs.requests.size(), 1);
+        KORVATH_TRY_COMPARE(dialogs.requests.size(), 1);
         QCOMPARE(dialogs.requests.first().message, PageNavigator::unsavedChangesQuestion());
-        QTRY_COMPARE(dialogs.pendingAnswers(), 0);
+        KORVATH_TRY_COMPARE(dialogs.pendingAnswers(), 0);
         QCoreApplication::processEvents();
         QCOMPARE(navigator.top(), static_cast<QWidget *>(page));
         QCOMPARE(page->form(), form);
@@ -596,13 +593,13 @@ private Q_SLOTS:
         navigator.setRoot(new QWidget);
         auto *page = new SurveyPage(m_fixture->client.get(), QJsonObject{{u"id"_s, 31}, {u"title"_s, u"نظرسنجی"_s}});
         navigator.push(page);
-        QTRY_VERIFY(page->form());
+        KORVATH_TRY_VERIFY(page->form());
         SurveyForm *form = page->form();
         tap(form, 311, 0);
         tap(form, 313, 0);
         QVERIFY(PageNavigator::hasUnsavedChanges(page));
         form->submitButton()->click();
-        QTRY_VERIFY(form->isSent());
+        KORVATH_TRY_VERIFY(form->isSent());
         QVERIFY(!PageNavigator::hasUnsavedChanges(page));
         QVERIFY(navigator.goBack());
         QCOMPARE(navigator.depth(), 1);

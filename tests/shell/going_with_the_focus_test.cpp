@@ -260,7 +260,7 @@ void GoingWithTheFocusTest::nothingRunsOnAHolderThatGoes()
     if (qobject_cast<QScrollArea *>(made))
         ScrollHold::around(inside)->pin(inside);
     QTest::mouseMove(inside);
-    QTRY_VERIFY(made->underMouse());
+    KORVATH_TRY_VERIFY(made->underMouse());
     QVERIFY(insideArea(made, QApplication::focusWidget()));
 
     const QPointer<QWidget> gone(made);
@@ -269,7 +269,7 @@ void GoingWithTheFocusTest::nothingRunsOnAHolderThatGoes()
     // What its going set off comes now, to whatever is left.
     QCoreApplication::sendPostedEvents();
     // The window keeps the keyboard, on a control of its own that is shown.
-    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->isVisible()
+    KORVATH_TRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->isVisible()
                 && QApplication::focusWidget()->window() == m_window.get());
 }
 

@@ -95,12 +95,12 @@ void HomeWalkTest::theWalkGetsPastTheSlider()
         QWidget *top = shell->contentNavigator()->top();
         slider = top ? top->findChild<HomeCarousel *>() : nullptr;
         return top && top->isEnabled() && slider && !slider->isLoading();
-    }, 20000));
+    }));
     QVERIFY(slider->slides().size() > 1);
-    QVERIFY(waitUntil([&] { return nothingUnderWay({QCoreApplication::instance(), m_fixture->client.get(), m_window.get()}); }, 20000));
+    QVERIFY(waitUntil([&] { return nothingUnderWay({QCoreApplication::instance(), m_fixture->client.get(), m_window.get()}); }));
     Motion::instance().setReduced(false);
     QVERIFY(slider->isTimerActive());
-    QVERIFY(QTest::qWaitForWindowActive(app));
+    QVERIFY(QTest::qWaitForWindowActive(app, waitCapMs));
     QWidget *page = shell->contentNavigator()->top();
     QWidget *bottomArea = shell->bottomBar()->parentWidget();
     const auto press = [&] {

@@ -307,7 +307,7 @@ void KeyboardReachTest::everyPressableControlIsReached()
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
         const QString before = reach.state();
         QTest::keyClick(reach.control, key);
-        QTRY_VERIFY2(reach.state() != before, qPrintable(u"key %1 left it at %2"_s.arg(int(key)).arg(before)));
+        KORVATH_TRY_VERIFY2(reach.state() != before, qPrintable(u"key %1 left it at %2"_s.arg(int(key)).arg(before)));
         QCOMPARE(QApplication::focusWidget(), reach.control.data());
         QCOMPARE(FocusMarks::markedControl(), reach.control.data());
     }

@@ -247,7 +247,7 @@ void LeavingEditsTest::tabsAndDrawerAskFirst()
                         : form == "shareholder message" ? openMessage(content)
                                                         : openRegistration(content);
     QVERIFY(opened.page);
-    QTRY_VERIFY(PageNavigator::hasUnsavedChanges(opened.page));
+    KORVATH_TRY_VERIFY(PageNavigator::hasUnsavedChanges(opened.page));
     QVERIFY(opened.typedKept());
 
     const int depth = content->depth();
@@ -270,12 +270,12 @@ void LeavingEditsTest::tabsAndDrawerAskFirst()
     // "ماندن": the tab, the page and what was typed stay.
     m_dialogs->answer(false);
     chooseSports();
-    QTRY_COMPARE(m_dialogs->requests.size(), 1);
+    KORVATH_TRY_COMPARE(m_dialogs->requests.size(), 1);
     const DialogRequest asked = m_dialogs->requests.first();
     QCOMPARE(asked.message, PageNavigator::unsavedChangesQuestion());
     QCOMPARE(asked.options, QStringList{PageNavigator::leaveWithoutSavingLabel()});
     QCOMPARE(asked.cancelLabel, PageNavigator::stayLabel());
-    QTRY_COMPARE(m_dialogs->pendingAnswers(), 0);
+    KORVATH_TRY_COMPARE(m_dialogs->pendingAnswers(), 0);
     QCoreApplication::processEvents();
     QCOMPARE(shell->currentTab(), from);
     QCOMPARE(shell->bottomBar()->current(), from);
@@ -289,7 +289,7 @@ void LeavingEditsTest::tabsAndDrawerAskFirst()
     m_dialogs->answer(true);
     chooseSports();
     const PortalTab to = way == "back arrow" ? from : PortalTab::Sports;
-    QTRY_VERIFY(!opened.page);
+    KORVATH_TRY_VERIFY(!opened.page);
     QCOMPARE(m_dialogs->requests.size(), 2);
     QCOMPARE(shell->currentTab(), to);
     QCOMPARE(shell->bottomBar()->current(), to);

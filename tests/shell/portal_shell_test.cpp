@@ -196,7 +196,7 @@ void PortalShellTest::settingsLoadHasTwentySeconds()
     QVERIFY(retry);
     QCOMPARE(retry->text(), QStringLiteral("تلاش دوباره"));
     retry->click();
-    QTRY_VERIFY(bootstrap.ready());
+    KORVATH_TRY_VERIFY(bootstrap.ready());
     QVERIFY(bootstrap.portalApp());
     QCOMPARE(themeStore.reads, 2);
 }
@@ -215,22 +215,22 @@ void PortalShellTest::lateRestoreLiftsTheCoverAndStillSignsIn()
     });
     serveProfile(profile(QStringLiteral("زهرا احمدی"), false));
     PortalApp *app = startApp();
-    QTRY_VERIFY(heldRead.has_value());
+    KORVATH_TRY_VERIFY(heldRead.has_value());
     PortalShell *shell = app->shell();
     QVERIFY(shell->restoring());
     QVERIFY(app->loadingHost()->coverStands());
-    QTRY_COMPARE(app->loadingHost()->coverView()->label(), QStringLiteral("بررسی حساب"));
+    KORVATH_TRY_COMPARE(app->loadingHost()->coverView()->label(), QStringLiteral("بررسی حساب"));
 
     m_fixture->clock.advance(std::chrono::seconds(36));
     QVERIFY(!shell->restoring());
     QCOMPARE(shell->notice(), std::optional<QString>(generalFailure));
     QVERIFY(shell->banner());
     QCOMPARE(shell->banner()->message(), generalFailure);
-    QTRY_VERIFY(!app->loadingHost()->coverStands());
+    KORVATH_TRY_VERIFY(!app->loadingHost()->coverStands());
 
     heldRead->success(record);
-    QTRY_VERIFY(m_fixture->client->signedIn());
-    QTRY_COMPARE(shell->bottomBar()->labels().last(), QStringLiteral("زهرا"));
+    KORVATH_TRY_VERIFY(m_fixture->client->signedIn());
+    KORVATH_TRY_COMPARE(shell->bottomBar()->labels().last(), QStringLiteral("زهرا"));
     // The cover never comes back.
     QVERIFY(!app->loadingHost()->coverStands());
 }
@@ -268,7 +268,7 @@ void PortalShellTest::bottomBarEntriesByState()
         remembered = PortalFixture::accountRecord(m_fixture->issueTokens(permissions));
     }
     PortalApp *app = startApp(remembered);
-    QTRY_VERIFY(!app->shell()->restoring());
+    KORVATH_TRY_VERIFY(!app->shell()->restoring());
     QCOMPARE(app->shell()->bottomBar()->labels(), labels);
     QCOMPARE(app->shell()->bottomBar()->showsAvatar(), avatar);
     // Each entry is one button named and titled by its label, shown as written.
@@ -287,13 +287,13 @@ void PortalShellTest::bottomBarEntriesByState()
 void PortalShellTest::choosingABarEntrySelectsIt()
 {
     PortalApp *app = startApp();
-    QTRY_VERIFY(!app->shell()->restoring());
-    QTRY_VERIFY(!app->loadingHost()->coverStands());
+    KORVATH_TRY_VERIFY(!app->shell()->restoring());
+    KORVATH_TRY_VERIFY(!app->loadingHost()->coverStands());
     PortalShell *shell = app->shell();
     PortalBottomBar *bar = shell->bottomBar();
     QCOMPARE(bar->entrySelection(PortalTab::Home), 1.0);
     shell->contentNavigator()->push(new UnavailablePage, QStringLiteral("/article/9"));
-    QTRY_VERIFY(shell->contentPushed());
+    KORVATH_TRY_VERIFY(shell->contentPushed());
 
     auto entry = [bar](PortalTab tab) {
         return bar->findChild<QAbstractButton *>(QStringLiteral("portal-tab-") + portalTabName(tab));
@@ -315,7 +315,7 @@ void PortalShellTest::choosingABarEntrySelectsIt()
 void PortalShellTest::drawerEntriesByState()
 {
     PortalApp *app = startApp();
-    QTRY_VERIFY(!app->shell()->restoring());
+    KORVATH_TRY_VERIFY(!app->shell()->restoring());
     const QStringList signedOut{QStringLiteral("خانه"), QStringLiteral("مسابقات و جدول‌ها"), QStringLiteral("دسته‌بندی مطالب"),
                                 QStringLiteral("ویدئوها"), QStringLiteral("نظرسنجی‌ها"), QStringLiteral("آمار بازیکنان"),
                                 QStringLiteral("دربارهٔ کوروات"), QStringLiteral("تنظیمات اپلیکیشن"), QStringLiteral("به‌روزرسانی برنامه"),
@@ -330,7 +330,7 @@ void PortalShellTest::drawerEntriesByState()
     QStringList member = signedOut;
     member.removeLast();
     member << QStringLiteral("حساب کاربری") << QStringLiteral("خروج از حساب");
-    QTRY_COMPARE(app->shell()->drawer()->titles(), member);
+    KORVATH_TRY_COMPARE(app->shell()->drawer()->titles(), member);
     QCOMPARE(app->shell()->drawer()->headerName(), QStringLiteral("کوروات"));
     await(m_fixture->client->endLocalSession());
     QCOMPARE(app->shell()->drawer()->titles(), signedOut);
@@ -343,7 +343,7 @@ void PortalShellTest::drawerEntriesByState()
     staff.insert(7, QStringLiteral("پروندهٔ سهامداری"));
     staff.insert(8, QStringLiteral("مرکز پیام‌رسان‌ها"));
     staff << QStringLiteral("مدیریت سایت") << QStringLiteral("حساب کاربری") << QStringLiteral("خروج از حساب");
-    QTRY_COMPARE(app->shell()->drawer()->titles(), staff);
+    KORVATH_TRY_COMPARE(app->shell()->drawer()->titles(), staff);
     QCOMPARE(app->shell()->drawer()->headerName(), QStringLiteral("مدیر سایت"));
 
     // The console opens over the whole shell, on the application navigator.
@@ -368,14 +368,14 @@ void PortalShellTest::signOutFromAnyTabEndsOnTheAccountTab()
     QFETCH(bool, pushed);
     serveProfile(profile(QStringLiteral("رضا"), true));
     PortalApp *app = startApp(PortalFixture::accountRecord(m_fixture->issueTokens({1138})));
-    QTRY_VERIFY(m_fixture->client->signedIn());
-    QTRY_VERIFY(!app->shell()->restoring());
+    KORVATH_TRY_VERIFY(m_fixture->client->signedIn());
+    KORVATH_TRY_VERIFY(!app->shell()->restoring());
     PortalShell *shell = app->shell();
     shell->changeTab(PortalTab(tab));
     QCOMPARE(shell->currentTab(), PortalTab(tab));
     if (pushed) {
         shell->contentNavigator()->push(new UnavailablePage, QStringLiteral("/article/7"));
-        QTRY_VERIFY(shell->contentPushed());
+        KORVATH_TRY_VERIFY(shell->contentPushed());
     }
     const QPointer<QWidget> before = shell->rootPage();
     shell->openDrawer();
@@ -383,8 +383,8 @@ void PortalShellTest::signOutFromAnyTabEndsOnTheAccountTab()
     QVERIFY(!shell->drawerOpen());
     // The session ends before the remembered record is cleared; the shell follows after that,
     // with a new root page, also on the account tab it already showed.
-    QTRY_VERIFY(!m_fixture->client->signedIn());
-    QTRY_VERIFY(shell->rootPage() != before);
+    KORVATH_TRY_VERIFY(!m_fixture->client->signedIn());
+    KORVATH_TRY_VERIFY(shell->rootPage() != before);
     QCOMPARE(shell->currentTab(), PortalTab::Account);
     QCOMPARE(shell->contentNavigator()->depth(), 1);
     // The sign-in side of a fresh account page, under the selected account entry.
@@ -426,15 +426,15 @@ void PortalShellTest::shareholdingTabFollowsTheOwner()
                                           {QStringLiteral("expiresAt"), expires.toSecsSinceEpoch()}});
     });
     PortalApp *app = startApp(PortalFixture::accountRecord(issued));
-    QTRY_VERIFY(m_fixture->client->signedIn());
-    QTRY_VERIFY(!app->shell()->restoring());
+    KORVATH_TRY_VERIFY(m_fixture->client->signedIn());
+    KORVATH_TRY_VERIFY(!app->shell()->restoring());
     PortalShell *shell = app->shell();
     shell->changeTab(PortalTab::Shareholding);
     auto *boundary = qobject_cast<AccountBoundary *>(shell->rootPage());
     QVERIFY(boundary);
     QPointer<HoldingsPage> first = qobject_cast<HoldingsPage *>(boundary->content());
     QVERIFY(first);
-    QTRY_VERIFY(first->menu());
+    KORVATH_TRY_VERIFY(first->menu());
 
     // Near its end the next signed-in read renews the session first.
     const auto before = m_fixture->client->currentSession();
@@ -459,19 +459,19 @@ void PortalShellTest::shareholdingTabFollowsTheOwner()
     QPointer<QWidget> kept = shown;
     QPointer<AccountBoundary> keptBoundary = boundary;
     QVERIFY(shell->drawer()->trigger(QStringLiteral("خروج از حساب")));
-    QTRY_VERIFY(!m_fixture->client->signedIn());
-    QTRY_COMPARE(shell->currentTab(), PortalTab::Account);
+    KORVATH_TRY_VERIFY(!m_fixture->client->signedIn());
+    KORVATH_TRY_COMPARE(shell->currentTab(), PortalTab::Account);
     QCOMPARE(shell->contentNavigator()->depth(), 1);
     QVERIFY(qobject_cast<AccountPage *>(shell->rootPage()));
-    QTRY_VERIFY(!kept && !keptBoundary && !opened);
+    KORVATH_TRY_VERIFY(!kept && !keptBoundary && !opened);
 }
 
 void PortalShellTest::failedSignOutShowsASnackBar()
 {
     serveProfile(profile(QStringLiteral("رضا"), false));
     PortalApp *app = startApp(PortalFixture::accountRecord(m_fixture->issueTokens()));
-    QTRY_VERIFY(m_fixture->client->signedIn());
-    QTRY_VERIFY(!app->shell()->restoring());
+    KORVATH_TRY_VERIFY(m_fixture->client->signedIn());
+    KORVATH_TRY_VERIFY(!app->shell()->restoring());
     PortalShell *shell = app->shell();
     shell->changeTab(PortalTab::Videos);
     auto *snackBars = shell->findChild<SnackBarHost *>();
@@ -480,7 +480,7 @@ void PortalShellTest::failedSignOutShowsASnackBar()
     // The remembered session cannot be cleared: the sign-out reports a failure.
     m_fixture->vaultFails = true;
     QVERIFY(shell->drawer()->trigger(QStringLiteral("خروج از حساب")));
-    QTRY_VERIFY(snackBars->isShowing());
+    KORVATH_TRY_VERIFY(snackBars->isShowing());
     QCOMPARE(snackBars->message(), generalFailure);
     // The local session is over all the same; the tab rule left the videos tab alone.
     QVERIFY(!m_fixture->client->signedIn());
@@ -504,8 +504,8 @@ void PortalShellTest::losingARightMovesToTheAccountTab()
     QFETCH(QString, change);
     serveProfile(profile(QStringLiteral("ناظر"), true));
     PortalApp *app = startApp(PortalFixture::accountRecord(m_fixture->issueTokens({1138})));
-    QTRY_VERIFY(m_fixture->client->canSync());
-    QTRY_VERIFY(!app->shell()->restoring());
+    KORVATH_TRY_VERIFY(m_fixture->client->canSync());
+    KORVATH_TRY_VERIFY(!app->shell()->restoring());
     PortalShell *shell = app->shell();
     shell->changeTab(PortalTab(tab));
     QCOMPARE(shell->currentTab(), PortalTab(tab));
@@ -546,7 +546,7 @@ void PortalShellTest::lifecycleChanges()
     serveProfile(profile(QStringLiteral("رضا"), false));
     PortalApp *app = startApp(signedIn ? std::optional<QString>(PortalFixture::accountRecord(m_fixture->issueTokens()))
                                        : std::nullopt);
-    QTRY_VERIFY(!app->shell()->restoring());
+    KORVATH_TRY_VERIFY(!app->shell()->restoring());
     QCOMPARE(m_fixture->client->signedIn(), signedIn);
     QVERIFY(!app->shell()->notice());
     const QString profilePath = api(QStringLiteral("Authentication/GetProfile"));
@@ -567,9 +567,9 @@ void PortalShellTest::lifecycleChanges()
         server().reply("GET", profilePath, DevReply::empty(503));
     AppLifecycle::instance().setState(LifecycleState::Resumed);
     if (signedIn)
-        QTRY_COMPARE(server().requestCount(profilePath), profileReads + 1);
+        KORVATH_TRY_COMPARE(server().requestCount(profilePath), profileReads + 1);
     if (recheckFails) {
-        QTRY_VERIFY(app->shell()->notice().has_value());
+        KORVATH_TRY_VERIFY(app->shell()->notice().has_value());
         QVERIFY(!app->shell()->notice()->isEmpty());
         QVERIFY(app->shell()->banner());
         QCOMPARE(app->shell()->banner()->message(), *app->shell()->notice());
@@ -586,7 +586,7 @@ void PortalShellTest::rootPagesKeepTheirStateAcrossNotifications()
 {
     serveProfile(profile(QStringLiteral("رضا"), false));
     PortalApp *app = startApp();
-    QTRY_VERIFY(!app->shell()->restoring());
+    KORVATH_TRY_VERIFY(!app->shell()->restoring());
     QWidget *home = app->shell()->rootPage();
     m_fixture->storedSession = PortalFixture::accountRecord(m_fixture->issueTokens());
     await(m_fixture->client->restore());
@@ -596,28 +596,28 @@ void PortalShellTest::rootPagesKeepTheirStateAcrossNotifications()
     app->shell()->changeTab(PortalTab::Account);
     QPointer<QWidget> account = app->shell()->rootPage();
     await(m_fixture->client->endLocalSession());
-    QTRY_VERIFY(!account);
+    KORVATH_TRY_VERIFY(!account);
     QVERIFY(app->shell()->rootPage());
 }
 
 void PortalShellTest::pushedPagesHideTheAppBarAndGoBack()
 {
     PortalApp *app = startApp();
-    QTRY_VERIFY(!app->shell()->restoring());
+    KORVATH_TRY_VERIFY(!app->shell()->restoring());
     PortalShell *shell = app->shell();
     QVERIFY(shell->appBar()->isVisible());
     shell->contentNavigator()->push(new UnavailablePage, QStringLiteral("/article/1"));
-    QTRY_VERIFY(shell->contentPushed());
+    KORVATH_TRY_VERIFY(shell->contentPushed());
     QVERIFY(!shell->appBar()->isVisible());
     QVERIFY(shell->handleBack());
-    QTRY_VERIFY(!shell->contentPushed());
+    KORVATH_TRY_VERIFY(!shell->contentPushed());
     QVERIFY(shell->appBar()->isVisible());
 
     // Choosing the current tab while a page is pushed returns to its root page.
     shell->contentNavigator()->push(new UnavailablePage, QStringLiteral("/article/2"));
-    QTRY_VERIFY(shell->contentPushed());
+    KORVATH_TRY_VERIFY(shell->contentPushed());
     shell->changeTab(shell->currentTab());
-    QTRY_VERIFY(!shell->contentPushed());
+    KORVATH_TRY_VERIFY(!shell->contentPushed());
     QCOMPARE(shell->contentNavigator()->depth(), 1);
 
     // The drawer closes before anything is popped.
@@ -640,7 +640,7 @@ void PortalShellTest::pushedPagesHideTheAppBarAndGoBack()
     QVERIFY(qobject_cast<AppUpdatePage *>(shell->contentNavigator()->top()));
     QCOMPARE(shell->contentNavigator()->depth(), 3);
     QCOMPARE(shell->currentTab(), PortalTab::Sports);
-    QTRY_VERIFY(shell->contentPushed());
+    KORVATH_TRY_VERIFY(shell->contentPushed());
     QVERIFY(!shell->appBar()->isVisible());
 }
 

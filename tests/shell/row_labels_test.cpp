@@ -284,7 +284,7 @@ private Q_SLOTS:
             shown = voteOption();
         QVERIFY(shown.row);
         QVERIFY(QTest::qWaitForWindowExposed(shown.row->window(), test::waitCapMs));
-        QTRY_VERIFY(shown.row->isVisible() && shown.row->width() > 250);
+        KORVATH_TRY_VERIFY(shown.row->isVisible() && shown.row->width() > 250);
         QCOMPARE(shown.row->layoutDirection(), Qt::RightToLeft);
 
         const QImage image = picture(shown.row, shown.area);

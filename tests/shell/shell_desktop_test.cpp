@@ -252,15 +252,15 @@ void ShellDesktopTest::everyPushedPageCanBeLeft()
     QVERIFY(shell->drawer()->trigger(entry));
     QCOMPARE(shell->contentNavigator()->depth(), 2);
     QWidget *page = shell->contentNavigator()->top();
-    QTRY_VERIFY(shell->contentPushed());
+    KORVATH_TRY_VERIFY(shell->contentPushed());
     auto *bar = page->findChild<PortalPageAppBar *>();
     QVERIFY(bar);
-    QTRY_VERIFY(bar->isVisible());
+    KORVATH_TRY_VERIFY(bar->isVisible());
     QVERIFY(bar->backButton()->isVisible());
     QVERIFY(page->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == page);
     pressBack(how);
     QCOMPARE(shell->contentNavigator()->depth(), 1);
-    QTRY_VERIFY(!shell->contentPushed());
+    KORVATH_TRY_VERIFY(!shell->contentPushed());
     QVERIFY(shell->appBar()->isVisible());
 
     // A tab's root page leaves the bar to the shell.
@@ -283,14 +283,14 @@ void ShellDesktopTest::theConsoleCanBeLeft()
         QWidget *console = app->navigator()->top();
         auto *bar = console->findChild<PortalPageAppBar *>();
         QVERIFY(bar);
-        QTRY_VERIFY(bar->isVisible());
+        KORVATH_TRY_VERIFY(bar->isVisible());
         QVERIFY(bar->backButton()->isVisible());
         if (how == "back button")
             bar->backButton()->click();
         else
             pressBack(how);
         QCOMPARE(app->navigator()->depth(), 1);
-        QTRY_VERIFY(shell->isVisible());
+        KORVATH_TRY_VERIFY(shell->isVisible());
     }
 }
 
@@ -329,7 +329,7 @@ PortalShell *ShellDesktopTest::startStaffOnTheAccountTab()
 {
     PortalShell *shell = startApp({consolePermission, 1138})->shell();
     shell->changeTab(PortalTab::Account);
-    [&] { QTRY_COMPARE(shell->currentTab(), PortalTab::Account); }();
+    [&] { KORVATH_TRY_COMPARE(shell->currentTab(), PortalTab::Account); }();
     return shell;
 }
 
@@ -376,7 +376,7 @@ void ShellDesktopTest::theDrawerOpensAtItsTop()
         auto *home = drawer->findChild<QAbstractButton *>(u"drawer-home"_s);
         QVERIFY(home);
         // Once laid out, the list is longer than the drawer and stands at its top.
-        QTRY_VERIFY(bar->maximum() > 0);
+        KORVATH_TRY_VERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), 0);
         QCOMPARE(home->mapTo(scroll->viewport(), QPoint(0, 0)).y(), 12);
         QCOMPARE(QApplication::focusWidget(), home);
@@ -384,7 +384,7 @@ void ShellDesktopTest::theDrawerOpensAtItsTop()
         bar->setValue(bar->maximum());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!drawer->isOpen());
-        QTRY_VERIFY(!drawer->isVisible());
+        KORVATH_TRY_VERIFY(!drawer->isVisible());
     }
 }
 
@@ -404,7 +404,7 @@ void ShellDesktopTest::theFocusFillIsTheKeyboardsOnly()
     QVERIFY(drawer);
     auto *home = drawer->findChild<QAbstractButton *>(u"drawer-home"_s);
     QVERIFY(home);
-    QTRY_VERIFY(home->isVisible() && home->width() > 100);
+    KORVATH_TRY_VERIFY(home->isVisible() && home->width() > 100);
     QCOMPARE(QApplication::focusWidget(), home);
     // The tile's far end holds neither icon nor title: only a fill shows there.
     const QImage tile = drawerTileImage(home);
@@ -429,7 +429,7 @@ void ShellDesktopTest::rebuildingTheOpenDrawerKeepsItsPlace()
     QVERIFY(drawer);
     QScrollBar *bar = drawerBar(drawer);
     QVERIFY(bar);
-    QTRY_VERIFY(bar->maximum() > 0);
+    KORVATH_TRY_VERIFY(bar->maximum() > 0);
     // Down to "مدیریت سایت", which lies below the first screen.
     const int admin = int(drawer->titles().indexOf(u"مدیریت سایت"_s));
     QVERIFY(admin > 0);
@@ -479,7 +479,7 @@ void ShellDesktopTest::theShellsEntriesShowTheirFocus()
     PortalApp *app = startApp();
     PortalShell *shell = app->shell();
     shell->changeTab(PortalTab::Sports);
-    QTRY_COMPARE(shell->currentTab(), PortalTab::Sports);
+    KORVATH_TRY_COMPARE(shell->currentTab(), PortalTab::Sports);
     QCOMPARE(ThemeController::instance().isDark(), dark);
     if (entry.startsWith(u"drawer-"_s)) {
         PortalDrawer *drawer = openDrawerBy(shell, true);
@@ -487,7 +487,7 @@ void ShellDesktopTest::theShellsEntriesShowTheirFocus()
         auto *header = drawer->findChild<QWidget *>(u"drawer-brand-header"_s);
         QVERIFY(header);
         // Slid in whole.
-        QTRY_COMPARE(header->mapTo(drawer, QPoint(header->width(), 0)).x(), drawer->width());
+        KORVATH_TRY_COMPARE(header->mapTo(drawer, QPoint(header->width(), 0)).x(), drawer->width());
     }
     auto *target = app->findChild<QAbstractButton *>(entry);
     QVERIFY(target && target->isVisible());
@@ -553,16 +553,16 @@ void ShellDesktopTest::nothingLiesUnderTheBar()
         } else if (page == u"queue"_s || page == u"review"_s) {
             auto *queue = new SyncQueuePage(SyncClient::of(m_fixture->client->channelSync()));
             shown = queue;
-            QTRY_VERIFY(!queue->isBusy());
+            KORVATH_TRY_VERIFY(!queue->isBusy());
             if (page == u"review"_s) {
                 queue->setReview(true);
-                QTRY_VERIFY(!queue->isBusy());
+                KORVATH_TRY_VERIFY(!queue->isBusy());
             }
         } else if (page == u"crop"_s) {
             shown = new ProfilePhotoCrop(plainPicture(QSize(900, 600), QColor(30, 90, 160), "PNG"));
         }
         shell->contentNavigator()->push(shown, u"/page"_s);
-        QTRY_VERIFY(shell->contentPushed());
+        KORVATH_TRY_VERIFY(shell->contentPushed());
     }
     QVERIFY(shown);
     QPointer<QWidget> guard(shown);
@@ -626,19 +626,19 @@ void ShellDesktopTest::picturesAreAskedForOnce()
 
     PortalApp *app = startApp();
     PortalShell *shell = app->shell();
-    QTRY_VERIFY(slidePicturesShown(shell->rootPage()));
+    KORVATH_TRY_VERIFY(slidePicturesShown(shell->rootPage()));
     QCOMPARE(slidePictureRequests(), 1);
 
     shell->changeTab(PortalTab::Account);
     m_fixture->signIn();
     QList<PrivateProfileAvatar *> avatars;
-    QTRY_VERIFY((avatars = app->findChildren<PrivateProfileAvatar *>()).size() >= 2
+    KORVATH_TRY_VERIFY((avatars = app->findChildren<PrivateProfileAvatar *>()).size() >= 2
                                  && std::all_of(avatars.cbegin(), avatars.cend(),
                                                 [](const PrivateProfileAvatar *avatar) { return avatar->hasPicture(); }));
     QCOMPARE(server().requestCount(mine), 1);
 
     shell->changeTab(PortalTab::Home);
-    QTRY_VERIFY(slidePicturesShown(shell->rootPage()));
+    KORVATH_TRY_VERIFY(slidePicturesShown(shell->rootPage()));
     QCOMPARE(slidePictureRequests(), 1);
 }
 
@@ -677,11 +677,11 @@ void ShellDesktopTest::everyTabStopShowsItsFocus()
     if (profile) {
         auto *profilePage = new ProfilePage(m_fixture->client.get());
         shell->contentNavigator()->push(profilePage, u"/profile"_s);
-        QTRY_VERIFY(profilePage->saveButton()->isVisible());
+        KORVATH_TRY_VERIFY(profilePage->saveButton()->isVisible());
         page = profilePage;
     } else {
         page = shell->rootPage();
-        QTRY_VERIFY(page->findChild<QAbstractButton *>(u"provider-yahoo"_s)
+        KORVATH_TRY_VERIFY(page->findChild<QAbstractButton *>(u"provider-yahoo"_s)
                     && page->findChild<QAbstractButton *>(u"provider-yahoo"_s)->isVisible());
         for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
             if (button->text() == u"عضویت در کوروات"_s)
@@ -745,7 +745,7 @@ void ShellDesktopTest::resumedMeansAShownWindow()
 {
     PortalApp *app = startApp({1012});
     AppLifecycle::instance().followApplication();
-    QTRY_COMPARE(AppLifecycle::instance().state(), LifecycleState::Resumed);
+    KORVATH_TRY_COMPARE(AppLifecycle::instance().state(), LifecycleState::Resumed);
     QWindow *window = app->windowHandle();
     QVERIFY(window);
     HourlySync *hourly = app->shell()->hourlySync();
@@ -768,15 +768,15 @@ void ShellDesktopTest::resumedMeansAShownWindow()
     other.hide();
 
     app->showMinimized();
-    QTRY_COMPARE(AppLifecycle::instance().state(), LifecycleState::Hidden);
+    KORVATH_TRY_COMPARE(AppLifecycle::instance().state(), LifecycleState::Hidden);
     QCOMPARE(hourly->runGeneration(), generation + 1);
     app->showNormal();
-    QTRY_COMPARE(AppLifecycle::instance().state(), LifecycleState::Resumed);
-    QTRY_COMPARE(server().requestCount(profilePath), profileReads + 1);
+    KORVATH_TRY_COMPARE(AppLifecycle::instance().state(), LifecycleState::Resumed);
+    KORVATH_TRY_COMPARE(server().requestCount(profilePath), profileReads + 1);
     app->hide();
-    QTRY_COMPARE(AppLifecycle::instance().state(), LifecycleState::Hidden);
+    KORVATH_TRY_COMPARE(AppLifecycle::instance().state(), LifecycleState::Hidden);
     app->show();
-    QTRY_COMPARE(AppLifecycle::instance().state(), LifecycleState::Resumed);
+    KORVATH_TRY_COMPARE(AppLifecycle::instance().state(), LifecycleState::Resumed);
 }
 
 // Start-up: the settings load at once, but the application, its shell and the home page are
@@ -789,7 +789,7 @@ void ShellDesktopTest::theFirstFrameIsTheLoadingViewAlone()
     QVERIFY(!bootstrap.portalApp());
     QVERIFY(bootstrap.loadingView()->isVisible());
     QVERIFY(!bootstrap.failureView());
-    QTRY_VERIFY(bootstrap.ready());
+    KORVATH_TRY_VERIFY(bootstrap.ready());
     QVERIFY(bootstrap.portalApp());
     QVERIFY(!bootstrap.failed());
 }
@@ -808,7 +808,7 @@ void ShellDesktopTest::aFrameDrawnOffScreenIsNotTheFirstFrame()
     layout->addWidget(bootstrap);
     QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);
     window.render(&frame);
-    QTRY_VERIFY(!loaded.isEmpty());
+    KORVATH_TRY_VERIFY(!loaded.isEmpty());
     for (int turn = 0; turn < 10; ++turn)
         QCoreApplication::processEvents();
     QVERIFY(!bootstrap->ready());
@@ -816,7 +816,7 @@ void ShellDesktopTest::aFrameDrawnOffScreenIsNotTheFirstFrame()
 
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window, waitCapMs));
-    QTRY_VERIFY(bootstrap->ready());
+    KORVATH_TRY_VERIFY(bootstrap->ready());
     QVERIFY(bootstrap->portalApp());
 }
 

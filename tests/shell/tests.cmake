@@ -5,8 +5,7 @@ korvath_add_test(shell/leaving_edits_test)
 korvath_add_test(shell/pages_fit_test COST 11)
 korvath_add_test(shell/row_labels_test)
 korvath_add_test(shell/start_up_test)
-# It checks the allocator as the client runs it, not on the huge pages scripts/test gives the
-# other programs.
+# It checks the allocator as the client runs it, whatever the environment tunes.
 set_tests_properties(shell.start_up_test PROPERTIES ENVIRONMENT_MODIFICATION GLIBC_TUNABLES=unset:)
 korvath_add_test(shell/self_sized_text_test)
 korvath_add_test(shell/home_walk_test)

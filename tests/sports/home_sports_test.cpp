@@ -180,9 +180,9 @@ HomeSports *HomeSportsTest::showSection(Pending<QJsonValue> prefetched)
 
 void HomeSportsTest::awaitReconnection(int n)
 {
-    QTRY_VERIFY((m_fixture->clock.advance(std::chrono::milliseconds(250)), m_events->connectionsServed() >= n));
+    KORVATH_TRY_VERIFY((m_fixture->clock.advance(std::chrono::milliseconds(250)), m_events->connectionsServed() >= n));
     QCOMPARE(m_events->connectionsServed(), n);
-    QTRY_COMPARE(m_events->openConnections(), 1);
+    KORVATH_TRY_COMPARE(m_events->openConnections(), 1);
 }
 
 void HomeSportsTest::railOrder()
@@ -263,7 +263,7 @@ void HomeSportsTest::matchCentreButton()
     QCOMPARE(centre ? centre->matchId : 0, expected);
 
     HomeSports *section = showSection(Pending<QJsonValue>::ready(QJsonArray{fixture}));
-    QTRY_VERIFY(section->rail());
+    KORVATH_TRY_VERIFY(section->rail());
     auto *button = section->rail()->findChild<QAbstractButton *>(u"match-centre-button"_s);
     QCOMPARE(bool(button), expected != 0);
     if (!button)
@@ -298,12 +298,12 @@ void HomeSportsTest::railOpensAtItsCardAndKeepsTheReadersPlace()
         fixtures.append(fixtureAt(i + 1, now.addDays(i - 3)));
     fixtures[4].insert(u"isLive"_s, true);
     HomeSports *section = showSection(Pending<QJsonValue>::ready(array(fixtures)));
-    QTRY_VERIFY(section->rail());
+    KORVATH_TRY_VERIFY(section->rail());
     HomeMatchRail *rail = section->rail();
-    QTRY_VERIFY(rail->cardWidth() > 0);
+    KORVATH_TRY_VERIFY(rail->cardWidth() > 0);
     QCOMPARE(rail->openingIndex(), 4);
     QScrollBar *bar = rail->scrollArea()->horizontalScrollBar();
-    QTRY_COMPARE(bar->value(), 4 * (rail->cardWidth() + HomeMatchRail::cardGap));
+    KORVATH_TRY_COMPARE(bar->value(), 4 * (rail->cardWidth() + HomeMatchRail::cardGap));
     // That card stands in the middle of the rail; every column is as tall as the tallest.
     FixtureCard *live = rail->cards().at(4);
     const QPoint centre = live->mapTo(rail, QPoint(live->width() / 2, 0));
@@ -339,26 +339,26 @@ void HomeSportsTest::prefetchedListUntilTheFirstFrame()
 {
     const QDateTime now = m_fixture->clock.now();
     HomeSports *section = showSection(Pending<QJsonValue>::ready(QJsonArray{fixtureAt(1, now.addDays(1)), 5, u"x"_s}));
-    QTRY_VERIFY(section->rail());
+    KORVATH_TRY_VERIFY(section->rail());
     QCOMPARE(ids(section->rail()->shownFixtures()), QList<int>{1});
-    QTRY_COMPARE(m_events->openConnections(), 1);
+    KORVATH_TRY_COMPARE(m_events->openConnections(), 1);
     QVERIFY(section->isWatching());
 
     m_events->send(dataLine(liveFrame(3, {fixtureAt(7, now.addDays(2)), fixtureAt(8, now.addDays(3))})));
-    QTRY_COMPARE(m_lists.size(), 1);
-    QTRY_VERIFY(section->rail());
+    KORVATH_TRY_COMPARE(m_lists.size(), 1);
+    KORVATH_TRY_VERIFY(section->rail());
     QCOMPARE(ids(section->rail()->shownFixtures()), (QList<int>{7, 8}));
     QCOMPARE(m_lists.first().size(), 2);
     HomeMatchRail *rail = section->rail();
 
     // Later frames update the same rail; an empty list shows the notice, without a heading.
     m_events->send(dataLine(liveFrame(4, {fixtureAt(8, now.addDays(3))})));
-    QTRY_COMPARE(m_lists.size(), 2);
+    KORVATH_TRY_COMPARE(m_lists.size(), 2);
     QCOMPARE(section->rail(), rail);
     QCOMPARE(ids(rail->shownFixtures()), QList<int>{8});
     m_events->send(dataLine(liveFrame(5, {})));
-    QTRY_COMPARE(m_lists.size(), 3);
-    QTRY_VERIFY(!section->rail());
+    KORVATH_TRY_COMPARE(m_lists.size(), 3);
+    KORVATH_TRY_VERIFY(!section->rail());
     auto *notice = section->findChild<PortalNotice *>(u"no-fixtures"_s);
     QVERIFY(notice);
     QCOMPARE(notice->titleBlock()->text(), u"مسابقه‌ای در برنامه نیست"_s);
@@ -366,7 +366,7 @@ void HomeSportsTest::prefetchedListUntilTheFirstFrame()
     // A frame without a list changes nothing.
     m_events->send(dataLine(QJsonObject{{u"revision"_s, 6}, {u"fixtures"_s, QJsonArray()}, {u"x"_s, 1}}).replace("\"fixtures\":[]", "\"fixtures\":[],\"y\":2"));
     m_events->send(dataLine(liveFrame(7, {fixtureAt(9, now.addDays(1))})));
-    QTRY_VERIFY(section->rail());
+    KORVATH_TRY_VERIFY(section->rail());
     QCOMPARE(ids(section->rail()->shownFixtures()), QList<int>{9});
 }
 
@@ -374,7 +374,7 @@ void HomeSportsTest::emptyOrOddLists()
 {
     for (const QJsonValue &data : {QJsonValue(QJsonArray()), QJsonValue(QJsonValue::Null), QJsonValue(QJsonObject{{u"a"_s, 1}})}) {
         HomeSports *section = showSection(Pending<QJsonValue>::ready(data));
-        QTRY_VERIFY(section->findChild<PortalNotice *>(u"no-fixtures"_s));
+        KORVATH_TRY_VERIFY(section->findChild<PortalNotice *>(u"no-fixtures"_s));
         QVERIFY(!section->rail());
     }
 }
@@ -386,23 +386,23 @@ void HomeSportsTest::streamFailureGreysLiveBadges()
     live.insert(u"isLive"_s, true);
     live.insert(u"liveClock"_s, u"30"_s);
     HomeSports *section = showSection(Pending<QJsonValue>::ready(QJsonArray{live}));
-    QTRY_COMPARE(m_events->openConnections(), 1);
+    KORVATH_TRY_COMPARE(m_events->openConnections(), 1);
     m_events->send(dataLine(liveFrame(1, {live})));
-    QTRY_COMPARE(m_lists.size(), 1);
-    QTRY_VERIFY(section->rail());
+    KORVATH_TRY_COMPARE(m_lists.size(), 1);
+    KORVATH_TRY_VERIFY(section->rail());
     QVERIFY(!section->rail()->cards().first()->liveClock()->isStale());
     // The stream breaks: the list stays, the badge turns grey.
     m_events->cut();
-    QTRY_VERIFY(section->isStale());
+    KORVATH_TRY_VERIFY(section->isStale());
     QVERIFY(section->rail()->cards().first()->liveClock()->isStale());
     QCOMPARE(ids(section->rail()->shownFixtures()), QList<int>{1});
     // After the back-off a new frame brings it back; the server's own stale flag counts too.
     awaitReconnection(2);
     m_events->send(dataLine(liveFrame(2, {live}, true)));
-    QTRY_COMPARE(m_lists.size(), 2);
+    KORVATH_TRY_COMPARE(m_lists.size(), 2);
     QVERIFY(section->rail()->cards().first()->liveClock()->isStale());
     m_events->send(dataLine(liveFrame(3, {live})));
-    QTRY_COMPARE(m_lists.size(), 3);
+    KORVATH_TRY_COMPARE(m_lists.size(), 3);
     QVERIFY(!section->isStale());
     QVERIFY(!section->rail()->cards().first()->liveClock()->isStale());
 }
@@ -411,12 +411,12 @@ void HomeSportsTest::leavingTheForegroundStopsTheWatch()
 {
     const QDateTime now = m_fixture->clock.now();
     HomeSports *section = showSection(Pending<QJsonValue>::ready(QJsonArray{fixtureAt(1, now.addDays(1))}));
-    QTRY_COMPARE(m_events->openConnections(), 1);
+    KORVATH_TRY_COMPARE(m_events->openConnections(), 1);
     m_events->send(dataLine(liveFrame(9, {fixtureAt(2, now.addDays(2))})));
-    QTRY_COMPARE(m_lists.size(), 1);
+    KORVATH_TRY_COMPARE(m_lists.size(), 1);
     AppLifecycle::instance().setState(LifecycleState::Hidden);
     QVERIFY(!section->isWatching());
-    QTRY_COMPARE(m_events->openConnections(), 0);
+    KORVATH_TRY_COMPARE(m_events->openConnections(), 0);
     QVERIFY(section->rail());
     QCOMPARE(ids(section->rail()->shownFixtures()), QList<int>{2});
     // Focus changes alone do nothing; the return starts a new watch from revision -1.
@@ -424,10 +424,10 @@ void HomeSportsTest::leavingTheForegroundStopsTheWatch()
     QVERIFY(!section->isWatching());
     AppLifecycle::instance().setState(LifecycleState::Resumed);
     QVERIFY(section->isWatching());
-    QTRY_COMPARE(m_events->connectionsServed(), 2);
-    QTRY_COMPARE(m_events->openConnections(), 1);
+    KORVATH_TRY_COMPARE(m_events->connectionsServed(), 2);
+    KORVATH_TRY_COMPARE(m_events->openConnections(), 1);
     m_events->send(dataLine(liveFrame(1, {fixtureAt(3, now.addDays(3))})));
-    QTRY_COMPARE(m_lists.size(), 2);
+    KORVATH_TRY_COMPARE(m_lists.size(), 2);
     QCOMPARE(ids(section->rail()->shownFixtures()), QList<int>{3});
 }
 
@@ -435,11 +435,11 @@ void HomeSportsTest::failedPrefetchRetries()
 {
     m_fixture->server.reply("POST", fixturesPath, DevReply::json(QJsonArray{fixtureAt(4, m_fixture->clock.now().addDays(1))}));
     HomeSports *section = showSection(Pending<QJsonValue>::failed(std::make_exception_ptr(std::runtime_error("gone"))));
-    QTRY_COMPARE(section->section()->phase(), DataSection::Phase::Failed);
+    KORVATH_TRY_COMPARE(section->section()->phase(), DataSection::Phase::Failed);
     auto *state = qobject_cast<RequestState *>(section->section()->current());
     QVERIFY(state && state->retryButton());
     state->retryButton()->click();
-    QTRY_VERIFY(section->rail());
+    KORVATH_TRY_VERIFY(section->rail());
     const auto asked = m_fixture->server.requestsTo(fixturesPath);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().jsonBody(), QJsonObject());
@@ -472,13 +472,13 @@ void HomeSportsTest::aFrameKeepsTheFocusOnTheRail()
     const QList<QJsonObject> both{withCentre(1, 101), withCentre(2, 102)};
     HomeSports *section = showSection(Pending<QJsonValue>::ready(array(both)));
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QTRY_VERIFY(section->rail());
-    QTRY_COMPARE(m_events->openConnections(), 1);
+    KORVATH_TRY_VERIFY(section->rail());
+    KORVATH_TRY_COMPARE(m_events->openConnections(), 1);
     int revision = 1;
     if (frame != u"first") {
         m_events->send(dataLine(liveFrame(revision++, both)));
-        QTRY_COMPARE(m_lists.size(), 1);
-        QTRY_VERIFY(section->rail() && section->rail()->isVisible());
+        KORVATH_TRY_COMPARE(m_lists.size(), 1);
+        KORVATH_TRY_VERIFY(section->rail() && section->rail()->isVisible());
     }
     // Tab from the page lands on the first card's button.
     m_navigator->top()->setFocus(Qt::OtherFocusReason);
@@ -495,8 +495,8 @@ void HomeSportsTest::aFrameKeepsTheFocusOnTheRail()
         m_events->send(dataLine(liveFrame(revision, {withCentre(1, 201), withCentre(2, 102)})));
     else
         m_events->send(dataLine(liveFrame(revision, {withCentre(2, 102)})));
-    QTRY_COMPARE(m_lists.size(), lists + 1);
-    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != before
+    KORVATH_TRY_COMPARE(m_lists.size(), lists + 1);
+    KORVATH_TRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != before
                 && QApplication::focusWidget()->objectName() == u"match-centre-button"_s);
     QWidget *after = QApplication::focusWidget();
     QCOMPARE(after->parentWidget()->objectName(), expected);
@@ -517,10 +517,10 @@ void HomeSportsTest::aReorderBringsTheFocusedCardBackIntoView()
     const QList<QJsonObject> first{withCentre(1, 1), withCentre(2, 2), withCentre(3, 3), withCentre(4, 4)};
     HomeSports *section = showSection(Pending<QJsonValue>::ready(array(first)));
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QTRY_COMPARE(m_events->openConnections(), 1);
+    KORVATH_TRY_COMPARE(m_events->openConnections(), 1);
     m_events->send(dataLine(liveFrame(1, first)));
-    QTRY_COMPARE(m_lists.size(), 1);
-    QTRY_VERIFY(section->rail() && section->rail()->isVisible() && section->rail()->cardWidth() > 0);
+    KORVATH_TRY_COMPARE(m_lists.size(), 1);
+    KORVATH_TRY_VERIFY(section->rail() && section->rail()->isVisible() && section->rail()->cardWidth() > 0);
     HomeMatchRail *rail = section->rail();
     QWidget *view = rail->scrollArea()->viewport();
     auto inView = [view](QWidget *widget) {
@@ -532,15 +532,15 @@ void HomeSportsTest::aReorderBringsTheFocusedCardBackIntoView()
     QWidget *focused = QApplication::focusWidget();
     QVERIFY(focused);
     QCOMPARE(focused->parentWidget()->objectName(), u"home-match-1"_s);
-    QTRY_VERIFY(inView(focused));
+    KORVATH_TRY_VERIFY(inView(focused));
     const QPoint was = focused->parentWidget()->pos();
 
     // Its kickoff moves past the others: the card goes to the far end of the rail.
     m_events->send(dataLine(liveFrame(2, {withCentre(1, 9), withCentre(2, 2), withCentre(3, 3), withCentre(4, 4)})));
-    QTRY_COMPARE(m_lists.size(), 2);
-    QTRY_COMPARE(rail->cards().last()->objectName(), u"home-match-1"_s);
+    KORVATH_TRY_COMPARE(m_lists.size(), 2);
+    KORVATH_TRY_COMPARE(rail->cards().last()->objectName(), u"home-match-1"_s);
     // Once the rail has laid its cards out in their new order.
-    QTRY_VERIFY(focused->parentWidget()->pos() != was);
+    KORVATH_TRY_VERIFY(focused->parentWidget()->pos() != was);
     QCoreApplication::processEvents();
     QVERIFY(inView(focused));
     QCOMPARE(QApplication::focusWidget(), focused);
@@ -562,7 +562,7 @@ void HomeSportsTest::soak()
     int sent = 0;
     int connections = 1;
     size_t settled = 0;
-    QTRY_COMPARE(m_events->openConnections(), 1);
+    KORVATH_TRY_COMPARE(m_events->openConnections(), 1);
     while (sent < total) {
         QByteArray body;
         for (int i = 0; i < batch; ++i) {
@@ -582,7 +582,7 @@ void HomeSportsTest::soak()
             settled = mallinfo2().uordblks;
         if (std::uniform_int_distribution<int>(0, 9)(random) == 0 && sent < total) {
             m_events->cut();
-            QTRY_VERIFY(section->isStale());
+            KORVATH_TRY_VERIFY(section->isStale());
             awaitReconnection(++connections);
         }
     }

@@ -262,7 +262,7 @@ void MatchCentreTest::voteTabLoadsAnewEachTime()
     host(content);
     content->findChild<QAbstractButton *>(u"match-centre-tab-2"_s)->click();
     QCOMPARE(content->selectedTab(), 2);
-    QTRY_COMPARE(m_fixture->server.requestCount(matchVotesPath), 1);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(matchVotesPath), 1);
     auto *panel = content->tabBody()->findChild<PlayerVotePanel *>();
     QVERIFY(panel);
     QCOMPARE(panel->leagueId(), qint64(26));
@@ -273,9 +273,9 @@ void MatchCentreTest::voteTabLoadsAnewEachTime()
     // Away and back, or the same tab again: a new panel reads the record again.
     content->selectTab(1);
     content->selectTab(2);
-    QTRY_COMPARE(m_fixture->server.requestCount(matchVotesPath), 2);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(matchVotesPath), 2);
     content->findChild<QAbstractButton *>(u"match-centre-tab-2"_s)->click();
-    QTRY_COMPARE(m_fixture->server.requestCount(matchVotesPath), 3);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(matchVotesPath), 3);
 }
 
 void MatchCentreTest::pageLoadsAnonymouslyAndGoesBack()
@@ -289,7 +289,7 @@ void MatchCentreTest::pageLoadsAnonymouslyAndGoesBack()
     QCOMPARE(m_navigator->topRoute(), u"/match-center/6/123"_s);
     auto *page = qobject_cast<MatchCenterPage *>(m_navigator->top());
     QVERIFY(page);
-    QTRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
     const auto asked = m_fixture->server.requestsTo(matchPath);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().method, QByteArray("POST"));
@@ -298,7 +298,7 @@ void MatchCentreTest::pageLoadsAnonymouslyAndGoesBack()
     auto *content = page->findChild<MatchCenterContent *>();
     QVERIFY(content && content->isStandalone());
     QTest::keyClick(page, Qt::Key_Escape);
-    QTRY_COMPARE(m_navigator->depth(), 1);
+    KORVATH_TRY_COMPARE(m_navigator->depth(), 1);
 }
 
 void MatchCentreTest::teamsBarStaysOnTopWhileTheStatisticsScroll()
@@ -306,7 +306,7 @@ void MatchCentreTest::teamsBarStaysOnTopWhileTheStatisticsScroll()
     auto *content = new MatchCenterContent(m_fixture->client.get(), 6, details(), 0, true);
     host(content, 600);
     QScrollBar *bar = content->scrollArea()->verticalScrollBar();
-    QTRY_VERIFY(bar->maximum() > 0);
+    KORVATH_TRY_VERIFY(bar->maximum() > 0);
     QVERIFY(!content->isHeaderPinned());
     auto *inline_ = content->tabBody()->findChild<QWidget *>(u"stats-teams-header"_s);
     QVERIFY(inline_);
@@ -347,7 +347,7 @@ void MatchCentreTest::previewNotices()
     m_fixture->server.reply("GET", previewPath, DevReply::json(reply));
     auto *page = new MatchPreviewPage(m_fixture->client.get());
     host(page);
-    QTRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
     QVERIFY(page->findChild<PortalNotice *>(notice));
     QVERIFY(!page->findChild<FixtureCard *>());
 }
@@ -365,7 +365,7 @@ void MatchCentreTest::previewContent()
     m_fixture->server.reply("GET", previewPath, DevReply::json(reply));
     auto *page = new MatchPreviewPage(m_fixture->client.get());
     host(page);
-    QTRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
     const auto asked = m_fixture->server.requestsTo(previewPath);
     QCOMPARE(asked.first().method, QByteArray("GET"));
     QVERIFY(!asked.first().hasHeader("Authorization"));
@@ -389,10 +389,10 @@ void MatchCentreTest::previewContent()
     m_fixture->server.reply("GET", PortalFixture::api(u"MatchPrediction/GetMyPrediction"_s), DevReply::json(QJsonValue::Null));
     auto *later = new MatchPreviewPage(m_fixture->client.get());
     host(later);
-    QTRY_COMPARE(later->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(later->section()->phase(), DataSection::Phase::Loaded);
     QVERIFY(later->findChild<PredictionPanel *>());
     later->findChild<MatchCenterContent *>()->selectTab(2);
-    QTRY_VERIFY(later->findChild<PlayerVotePanel *>());
+    KORVATH_TRY_VERIFY(later->findChild<PlayerVotePanel *>());
     QCOMPARE(later->findChild<PlayerVotePanel *>()->leagueId(), qint64(6));
 }
 
@@ -405,14 +405,14 @@ void MatchCentreTest::previewComparisonNeedsBothTeams()
     m_fixture->server.reply("GET", previewPath, DevReply::json(reply));
     auto *page = new MatchPreviewPage(m_fixture->client.get());
     host(page);
-    QTRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
     QVERIFY(!page->findChild<QWidget *>(u"preview-comparison"_s));
     reply.insert(u"table"_s, QJsonObject{{u"teams"_s, QJsonArray{QJsonObject{{u"id"_s, 1}, {u"rank"_s, 2}, {u"goalDifference"_s, -3}},
                                                                  QJsonObject{{u"id"_s, 2}, {u"goalDifference"_s, 4}}}}});
     m_fixture->server.reply("GET", previewPath, DevReply::json(reply));
     auto *both = new MatchPreviewPage(m_fixture->client.get());
     host(both);
-    QTRY_COMPARE(both->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(both->section()->phase(), DataSection::Phase::Loaded);
     QWidget *comparison = both->findChild<QWidget *>(u"preview-comparison"_s);
     QVERIFY(comparison);
     QCOMPARE(MatchPreviewPage::comparedValue(QJsonValue(-3)), u"-۳"_s);

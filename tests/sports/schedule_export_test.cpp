@@ -255,7 +255,7 @@ void ScheduleExportTest::scheduleShowsSixMoreAtATime()
     auto *panel = new ClubSchedulePanel(m_fixture->client.get(),
                                         QJsonObject{{u"sport"_s, u"football"_s}, {u"leagueId"_s, 6}, {u"title"_s, u"لیگ برتر"_s}});
     host(panel);
-    QTRY_COMPARE(panel->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(panel->section()->phase(), DataSection::Phase::Loaded);
     const auto body = m_fixture->server.requestsTo(clubSchedulePath).first().jsonBody();
     QCOMPARE(body.value(u"sport"_s).toString(), u"football"_s);
     QCOMPARE(body.value(u"leagueId"_s).toInt(), 6);
@@ -263,20 +263,20 @@ void ScheduleExportTest::scheduleShowsSixMoreAtATime()
     QCOMPARE(panel->shownMatches().size(), 13);
     // Soonest first.
     QCOMPARE(panel->shownMatches().first().value(u"id"_s).toInt(), 1000);
-    QTRY_COMPARE(shownRows(panel), 6);
+    KORVATH_TRY_COMPARE(shownRows(panel), 6);
     QVERIFY(waitShown<QAbstractButton>(panel, u"schedule-more"_s));
     panel->showMore();
-    QTRY_COMPARE(shownRows(panel), 12);
+    KORVATH_TRY_COMPARE(shownRows(panel), 12);
     shownChild<QAbstractButton>(panel, u"schedule-more"_s)->click();
-    QTRY_COMPARE(shownRows(panel), 13);
-    QTRY_VERIFY(!shownChild<QAbstractButton>(panel, u"schedule-more"_s));
+    KORVATH_TRY_COMPARE(shownRows(panel), 13);
+    KORVATH_TRY_VERIFY(!shownChild<QAbstractButton>(panel, u"schedule-more"_s));
     QVERIFY(shownChild<QAbstractButton>(panel, u"schedule-calendar"_s));
     // Football rows with whole ids open the match centre.
     QVERIFY(shownChild<ClubScheduleRow>(panel)->isTappable());
 
     // The played ones, latest first, six again.
     panel->choose(true);
-    QTRY_COMPARE(shownRows(panel), 6);
+    KORVATH_TRY_COMPARE(shownRows(panel), 6);
     QCOMPARE(panel->shownMatches().size(), 128 - 13);
     QCOMPARE(panel->shownMatches().first().value(u"id"_s).toInt(), 1001);
 }
@@ -289,16 +289,16 @@ void ScheduleExportTest::playedWhenNothingIsToCome()
                                                        {u"incomplete"_s, true}}));
     auto *panel = new ClubSchedulePanel(m_fixture->client.get(), QJsonObject{{u"sport"_s, u"basketball"_s}, {u"leagueId"_s, 60}});
     host(panel);
-    QTRY_COMPARE(panel->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(panel->section()->phase(), DataSection::Phase::Loaded);
     QVERIFY(panel->showsPlayed());
-    QTRY_COMPARE(shownRows(panel), 2);
+    KORVATH_TRY_COMPARE(shownRows(panel), 2);
     // Not football: the rows lead nowhere; nothing to come: no calendar.
     QVERIFY(!shownChild<ClubScheduleRow>(panel)->isTappable());
     QVERIFY(!shownChild<QAbstractButton>(panel, u"schedule-calendar"_s));
     QCOMPARE(shownTexts(panel, u"schedule-incomplete"_s), QStringList{u"بخشی از برنامه دریافت نشده است."_s});
     // The recheck asks again.
     shownChild<QAbstractButton>(panel, u"schedule-recheck"_s)->click();
-    QTRY_COMPARE(m_fixture->server.requestCount(clubSchedulePath), 2);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(clubSchedulePath), 2);
 }
 
 void ScheduleExportTest::calendarText_data()
@@ -412,7 +412,7 @@ void ScheduleExportTest::calendarWithoutEvents()
     m_fixture->server.reply("POST", clubSchedulePath, DevReply::json(reply));
     auto *panel = new ClubSchedulePanel(m_fixture->client.get(), QJsonObject{{u"sport"_s, u"football"_s}, {u"leagueId"_s, 6}});
     host(panel);
-    QTRY_COMPARE(panel->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(panel->section()->phase(), DataSection::Phase::Loaded);
     QApplication::processEvents();
     QVERIFY(!panel->findChild<QAbstractButton *>(u"schedule-calendar"_s));
     await(panel->calendar());
@@ -477,14 +477,14 @@ void ScheduleExportTest::calendarSave()
                             DevReply::json(scheduleReply(QJsonArray{scheduleMatch(5, scheduleNow.addDays(3), 0)})));
     auto *panel = new ClubSchedulePanel(m_fixture->client.get(), QJsonObject{{u"sport"_s, u"football"_s}, {u"leagueId"_s, 6}});
     host(panel);
-    QTRY_COMPARE(panel->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(panel->section()->phase(), DataSection::Phase::Loaded);
     auto *action = waitShown<QAbstractButton>(panel, u"schedule-calendar"_s);
     QVERIFY(action);
     QCOMPARE(action->text(), u"تقویم بازی‌ها"_s);
     await(panel->calendar());
     QCOMPARE(panel->message(), std::optional<QString>(message));
     QVERIFY(!panel->isSaving());
-    QTRY_COMPARE(shownTexts(panel, u"schedule-message"_s), QStringList{message});
+    KORVATH_TRY_COMPARE(shownTexts(panel, u"schedule-message"_s), QStringList{message});
     QCOMPARE(m_saved.size(), 1);
     QCOMPARE(m_saved.first().value(u"filename"_s).toString(), u"korvath-football-6.ics"_s);
     QCOMPARE(m_saved.first().value(u"mime"_s).toString(), u"text/calendar"_s);
@@ -589,7 +589,7 @@ void ScheduleExportTest::imageSave()
     QVERIFY(!preview->saveButton()->isEnabled());
     Started<void> again = start(preview->save());
     QVERIFY(again.done());
-    QTRY_COMPARE(ended.size(), 1);
+    KORVATH_TRY_COMPARE(ended.size(), 1);
     QTest::qWait(20);
     QCOMPARE(ended.size(), 1);
     QCOMPARE(preview->message(), std::optional<QString>(message));
@@ -605,7 +605,7 @@ void ScheduleExportTest::imageSave()
     QCOMPARE(preview->poster()->width(), 960);
     // Escape leaves the preview.
     QTest::keyClick(preview, Qt::Key_Escape);
-    QTRY_COMPARE(m_navigator->depth(), 1);
+    KORVATH_TRY_COMPARE(m_navigator->depth(), 1);
 }
 
 void ScheduleExportTest::tooLargeImage()
@@ -644,10 +644,10 @@ void ScheduleExportTest::lateImagePicture()
     column->addWidget(picture);
     auto *preview = new SportsImagePreview(u"تصویر"_s, u"korvath-late.png"_s, content);
     m_navigator->push(preview);
-    QTRY_COMPARE(picture->state(), NetworkArtwork::State::Loading);
+    KORVATH_TRY_COMPARE(picture->state(), NetworkArtwork::State::Loading);
     // The server holds the picture's answer: its connection is open, and no limit of its own
     // ends it before the preview's does.
-    QTRY_COMPARE(m_fixture->server.requestCount(u"/files/sports/held.png"_s), 1);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(u"/files/sports/held.png"_s), 1);
     Started<void> save = start(preview->save());
     QTest::qWait(20);
     QVERIFY(!save.done());
@@ -684,7 +684,7 @@ void ScheduleExportTest::matchCentreExport()
     // The votes tab has nothing to export.
     m_navigator->pop();
     content->selectTab(2);
-    QTRY_VERIFY(!shownChild<QAbstractButton>(content, u"match-centre-export"_s));
+    KORVATH_TRY_VERIFY(!shownChild<QAbstractButton>(content, u"match-centre-export"_s));
 }
 
 void ScheduleExportTest::actionGroupRows_data()
@@ -725,7 +725,7 @@ void ScheduleExportTest::actionGroupLayout()
     actions.append(new SportsActionButton({}, u"round/image"_s, u"بی‌کار"_s));
     auto *group = new SportsActionGroup(actions, true);
     host(group, 424);
-    QTRY_COMPARE(group->width(), 424);
+    KORVATH_TRY_COMPARE(group->width(), 424);
     // The first alone, then a pair of equal cells 8 apart, 12 below it.
     QCOMPARE(actions.at(0)->width(), 424);
     QCOMPARE(actions.at(1)->y(), actions.at(2)->y());
@@ -740,8 +740,8 @@ void ScheduleExportTest::actionGroupLayout()
     QCOMPARE(pressed, 1);
     // Narrow: one column.
     m_window->resize(300, 900);
-    QTRY_COMPARE(group->width(), 300);
-    QTRY_COMPARE(actions.at(2)->width(), 300);
+    KORVATH_TRY_COMPARE(group->width(), 300);
+    KORVATH_TRY_COMPARE(actions.at(2)->width(), 300);
     QVERIFY(actions.at(2)->y() > actions.at(1)->y());
 }
 

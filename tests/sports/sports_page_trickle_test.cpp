@@ -55,15 +55,15 @@ void SportsPageTrickleTest::pageComesBackWithTheServer()
     SportsPage *page = pages.front().get();
     page->resize(460, 740);
     page->show();
-    QTRY_COMPARE(fixture.server.requestCount(tablesPath), held);
+    KORVATH_TRY_COMPARE(fixture.server.requestCount(tablesPath), held);
 
     for (int second = 1; second <= 35; ++second) {
-        QTRY_VERIFY(fixture.server.trickledPieces() >= held * second || fixture.server.closedConnectionCount() == held);
+        KORVATH_TRY_VERIFY(fixture.server.trickledPieces() >= held * second || fixture.server.closedConnectionCount() == held);
         fixture.clock.advance(std::chrono::seconds(1));
     }
     // Every page has said that the server did not answer in time.
     for (const auto &waiting : pages) {
-        QTRY_COMPARE(waiting->section()->phase(), DataSection::Phase::Failed);
+        KORVATH_TRY_COMPARE(waiting->section()->phase(), DataSection::Phase::Failed);
         const auto *state = qobject_cast<RequestState *>(waiting->section()->current());
         QVERIFY(state);
         QCOMPARE(state->message(), u"سرور به‌موقع پاسخ نداد؛ اتصال را بررسی کنید."_s);
@@ -72,8 +72,8 @@ void SportsPageTrickleTest::pageComesBackWithTheServer()
     healthy->store(true);
     auto *state = qobject_cast<RequestState *>(page->section()->current());
     state->retryButton()->click();
-    QTRY_COMPARE(fixture.server.requestCount(tablesPath), held + 1);
-    QTRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(fixture.server.requestCount(tablesPath), held + 1);
+    KORVATH_TRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
     QVERIFY(qobject_cast<CompetitionTables *>(page->section()->current()));
     QVERIFY(page->section()->current()->isVisible());
 }

@@ -261,8 +261,8 @@ void SportsTabTest::shortAndFullTables()
     QCOMPARE(actionText(view, u"table-toggle"_s), u"جدول کامل"_s);
     shownChild<SportsActionButton>(view, u"table-toggle"_s)->click();
     QVERIFY(view->showsFullTable());
-    QTRY_COMPARE(placesShown(view->rows()->table()->rows()), fullPlaces);
-    QTRY_COMPARE(actionText(view, u"table-toggle"_s), u"خلاصهٔ جدول"_s);
+    KORVATH_TRY_COMPARE(placesShown(view->rows()->table()->rows()), fullPlaces);
+    KORVATH_TRY_COMPARE(actionText(view, u"table-toggle"_s), u"خلاصهٔ جدول"_s);
     // Back to the short table; the picker and the schedule were not rebuilt.
     QWidget *schedule = view->findChild<SportsDisclosure *>(u"schedule-disclosure"_s);
     view->toggleFullTable();
@@ -395,7 +395,7 @@ void SportsTabTest::frozenColumnSharesRowHeights()
     CompetitionTables *view = tables({leagueRecord(6, teams)});
     ScrollableLeagueTable *table = view->rows()->table();
     QCOMPARE(table->columns().size(), 8);
-    QTRY_VERIFY(table->width() > 0);
+    KORVATH_TRY_VERIFY(table->width() > 0);
     const QWidget *frozen = table->frozenColumn();
     const QWidget *grid = table->statisticsArea()->widget();
     // Both parts are as tall as the table, and every frozen row stands where its band is drawn.
@@ -452,13 +452,13 @@ void SportsTabTest::pickerCardWidths()
     for (int i = 0; i < count; ++i)
         records.append(leagueRecord(10 + i, leagueTeamList(placesUpTo(3)), u"رقابت %1"_s.arg(i)));
     CompetitionTables *view = tables(records, 424);
-    QTRY_COMPARE(view->width(), 424);
+    KORVATH_TRY_COMPARE(view->width(), 424);
     const QList<QAbstractButton *> cards = view->picker()->findChildren<QAbstractButton *>(u"competition-card"_s);
     QCOMPARE(cards.size(), count);
     QCOMPARE(cards.first()->width(), int(std::round(width)));
     // Choosing another table shows it, short.
     cards.last()->click();
-    QTRY_COMPARE(view->selectedTable().value(u"leagueId"_s).toInt(), 10 + count - 1);
+    KORVATH_TRY_COMPARE(view->selectedTable().value(u"leagueId"_s).toInt(), 10 + count - 1);
 }
 
 void SportsTabTest::asianStagesLoadOnFirstOpening()
@@ -473,7 +473,7 @@ void SportsTabTest::asianStagesLoadOnFirstOpening()
 
     panel->disclosure()->header()->click();
     QVERIFY(panel->isExpanded());
-    QTRY_VERIFY(panel->section() && panel->section()->phase() == DataSection::Phase::Loaded);
+    KORVATH_TRY_VERIFY(panel->section() && panel->section()->phase() == DataSection::Phase::Loaded);
     QCOMPARE(m_fixture->server.requestCount(asianPath), 1);
     QCOMPARE(m_fixture->server.requestsTo(asianPath).first().jsonBody().value(u"leagueId"_s).toInt(), 380);
     auto *stages = waitShown<SportsStagePicker>(panel, u"asian-stages"_s);
@@ -530,26 +530,26 @@ void SportsTabTest::refreshWaitsFiveMinutes()
                             DevReply::json(QJsonObject{{u"tables"_s, QJsonArray{leagueRecord(6, leagueTeamList(placesUpTo(12), 10))}}}));
     auto *page = new SportsPage(m_fixture->client.get());
     host(page, 460);
-    QTRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
     QCOMPARE(refreshFlags(*m_fixture), QList<bool>{false});
 
     m_fixture->clock.advance(std::chrono::seconds(299));
     auto *refresh = waitShown<SportsActionButton>(page, u"table-refresh"_s);
     QVERIFY(refresh);
     refresh->click();
-    QTRY_VERIFY(m_notices->isShowing());
+    KORVATH_TRY_VERIFY(m_notices->isShowing());
     QCOMPARE(m_notices->message(), u"جدول تازه دریافت شده است؛ به‌روزرسانی دوباره پس از پنج دقیقه ممکن است."_s);
     QTest::qWait(50);
     QCOMPARE(m_fixture->server.requestCount(tablesPath), 1);
 
     m_fixture->clock.advance(std::chrono::seconds(1));
     page->refreshTables();
-    QTRY_COMPARE(m_fixture->server.requestCount(tablesPath), 2);
-    QTRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(tablesPath), 2);
+    KORVATH_TRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
     QCOMPARE(refreshFlags(*m_fixture), (QList<bool>{false, true}));
     // The refresh was asked for once: a retry of the same view asks for the usual tables.
     page->section()->retry();
-    QTRY_COMPARE(m_fixture->server.requestCount(tablesPath), 3);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(tablesPath), 3);
     QCOMPARE(refreshFlags(*m_fixture), (QList<bool>{false, true, false}));
 }
 
@@ -558,10 +558,10 @@ void SportsTabTest::refreshBeforeAnySuccessIsAccepted()
     m_fixture->server.reply("POST", tablesPath, DevReply::failure(u"خطای آزمایشی"_s));
     auto *page = new SportsPage(m_fixture->client.get());
     host(page, 460);
-    QTRY_COMPARE(page->section()->phase(), DataSection::Phase::Failed);
+    KORVATH_TRY_COMPARE(page->section()->phase(), DataSection::Phase::Failed);
     QVERIFY(!page->lastFetch(u"football"_s));
     page->refreshTables();
-    QTRY_COMPARE(m_fixture->server.requestCount(tablesPath), 2);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(tablesPath), 2);
     QCOMPARE(refreshFlags(*m_fixture), (QList<bool>{false, true}));
     QVERIFY(!m_notices->isShowing());
 }
@@ -571,7 +571,7 @@ void SportsTabTest::switchingSportsAsksWithoutRefresh()
     m_fixture->server.reply("POST", tablesPath, DevReply::json(QJsonObject{{u"tables"_s, QJsonArray()}}));
     auto *page = new SportsPage(m_fixture->client.get());
     host(page, 460);
-    QTRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
     QVERIFY(page->statisticsButton()->isVisibleTo(page));
     auto *empty = waitShown<PortalNotice>(page, u"sport-empty"_s);
     QVERIFY(empty);
@@ -580,11 +580,11 @@ void SportsTabTest::switchingSportsAsksWithoutRefresh()
     page->sportChips().at(1)->click();
     QCOMPARE(page->selectedSport(), u"basketball"_s);
     QVERIFY(!page->statisticsButton()->isVisibleTo(page));
-    QTRY_COMPARE(m_fixture->server.requestCount(tablesPath), 2);
-    QTRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(tablesPath), 2);
+    KORVATH_TRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
     page->sportChips().at(0)->click();
-    QTRY_COMPARE(m_fixture->server.requestCount(tablesPath), 3);
-    QTRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(tablesPath), 3);
+    KORVATH_TRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
     QCOMPARE(refreshFlags(*m_fixture), (QList<bool>{false, false, false}));
     QStringList sports;
     for (const auto &request : m_fixture->server.requestsTo(tablesPath))
@@ -592,7 +592,7 @@ void SportsTabTest::switchingSportsAsksWithoutRefresh()
     QCOMPARE(sports, (QStringList{u"football"_s, u"basketball"_s, u"football"_s}));
     // Football was fetched a moment ago.
     page->refreshTables();
-    QTRY_VERIFY(m_notices->isShowing());
+    KORVATH_TRY_VERIFY(m_notices->isShowing());
     QTest::qWait(50);
     QCOMPARE(m_fixture->server.requestCount(tablesPath), 3);
     // Only the chosen chip is checked.
@@ -605,7 +605,7 @@ void SportsTabTest::switchingSportsAsksWithoutRefresh()
     QCOMPARE(navigator->topRoute(), u"/season-statistics"_s);
     QVERIFY(navigator->top()->findChild<SquadStatsPage *>());
     QTest::keyClick(navigator->top(), Qt::Key_Escape);
-    QTRY_COMPARE(navigator->depth(), 1);
+    KORVATH_TRY_COMPARE(navigator->depth(), 1);
 }
 
 void SportsTabTest::oddTablesReplies_data()
@@ -629,7 +629,7 @@ void SportsTabTest::oddTablesReplies()
     m_fixture->server.reply("POST", tablesPath, DevReply::json(reply));
     auto *page = new SportsPage(m_fixture->client.get());
     host(page, 460);
-    QTRY_VERIFY(page->section()->phase() != DataSection::Phase::Waiting);
+    KORVATH_TRY_VERIFY(page->section()->phase() != DataSection::Phase::Waiting);
     if (tables == 0) {
         QVERIFY(waitShown<PortalNotice>(page, u"sport-empty"_s));
         return;
@@ -665,7 +665,7 @@ void SportsTabTest::squadCategories()
     QCOMPARE(page->selectedCategory(), selected);
     QCOMPARE(SquadStatCategory::all().at(page->selectedCategory()).field, field);
     QVERIFY(page->categoryButtons().at(selected)->isChecked());
-    QTRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
     QCOMPARE(m_fixture->server.requestCount(PortalFixture::api(action)), 1);
     QCOMPARE(shownTexts(page, u"squad-value"_s), QStringList{u"۴"_s});
 }
@@ -679,7 +679,7 @@ void SportsTabTest::squadBoardKeepsFifty()
     m_fixture->server.reply("POST", PortalFixture::api(u"Fixture/GetTopScorers"_s), DevReply::json(players));
     auto *page = new SquadStatsPage(m_fixture->client.get(), 0);
     host(page, 460);
-    QTRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
     const QStringList ranks = shownTexts(page, u"squad-rank"_s);
     QCOMPARE(ranks.size(), SquadStatsPage::mostPlayers);
     QCOMPARE(ranks.first(), u"۱"_s);
@@ -693,10 +693,10 @@ void SportsTabTest::squadEmptyBoard()
     m_fixture->server.reply("POST", PortalFixture::api(u"Fixture/GetTopRedCards"_s), DevReply::json(QJsonArray{}));
     auto *page = new SquadStatsPage(m_fixture->client.get(), 0);
     host(page, 460);
-    QTRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
     page->categoryButtons().at(3)->click();
     QCOMPARE(page->selectedCategory(), 3);
-    QTRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
     auto *notice = waitShown<PortalNotice>(page, u"squad-empty"_s);
     QVERIFY(notice);
     QCOMPARE(notice->titleBlock()->text(), u"آمار کارت قرمز هنوز منتشر نشده است"_s);
@@ -711,7 +711,7 @@ void SportsTabTest::standInServesEverySport()
     samples.install(m_fixture->server);
     auto *page = new SportsPage(m_fixture->client.get());
     host(page, 460);
-    QTRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
     auto *football = waitShown<CompetitionTables>(page);
     QVERIFY(football);
     QCOMPARE(football->selectedTable().value(u"leagueId"_s).toInt(), 6);
@@ -726,16 +726,16 @@ void SportsTabTest::standInServesEverySport()
     const QList<QAbstractButton *> cards = football->picker()->findChildren<QAbstractButton *>(u"competition-card"_s);
     QCOMPARE(cards.size(), 3);
     cards.at(2)->click();
-    QTRY_COMPARE(football->selectedTable().value(u"leagueId"_s).toInt(), 380);
+    KORVATH_TRY_COMPARE(football->selectedTable().value(u"leagueId"_s).toInt(), 380);
     auto *asian = waitShown<AsianCompetitionPanel>(football);
     QVERIFY(asian);
     asian->toggle();
-    QTRY_VERIFY(asian->section() && asian->section()->phase() == DataSection::Phase::Loaded);
+    KORVATH_TRY_VERIFY(asian->section() && asian->section()->phase() == DataSection::Phase::Loaded);
     QVERIFY(asian->shownStage());
     QVERIFY(waitShown<TextBlock>(asian, u"asian-incomplete"_s));
 
     page->selectSport(u"volleyball"_s);
-    QTRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
     auto *volleyball = waitShown<CompetitionTables>(page);
     QVERIFY(volleyball);
     QVERIFY(volleyball->rows()->table());
@@ -745,14 +745,14 @@ void SportsTabTest::standInServesEverySport()
     QVERIFY(sets);
 
     page->selectSport(u"futsal"_s);
-    QTRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(page->section()->phase(), DataSection::Phase::Loaded);
     QVERIFY(waitShown<PortalNotice>(page, u"sport-empty"_s));
 
     // The season statistics: boards of 60 rows, 50 shown.
     auto *squad = new SquadStatsPage(m_fixture->client.get(), 0);
     host(squad, 460);
-    QTRY_COMPARE(squad->section()->phase(), DataSection::Phase::Loaded);
-    QTRY_COMPARE(shownTexts(squad, u"squad-rank"_s).size(), SquadStatsPage::mostPlayers);
+    KORVATH_TRY_COMPARE(squad->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(shownTexts(squad, u"squad-rank"_s).size(), SquadStatsPage::mostPlayers);
 }
 
 KORVATH_TEST_MAIN(SportsTabTest)

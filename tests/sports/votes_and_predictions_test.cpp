@@ -274,7 +274,7 @@ void VotesAndPredictionsTest::countsAndShares()
         record.insert(u"counts"_s, tallies);
     routeVotes(record);
     PlayerVotePanel *panel = showPanel(squad(players), m_fixture->clock.now().addDays(1));
-    QTRY_COMPARE(panel->options().size(), players);
+    KORVATH_TRY_COMPARE(panel->options().size(), players);
     for (int i = 0; i < players; ++i) {
         PlayerVoteOption *option = panel->options().at(i);
         QCOMPARE(option->countText(), lines.at(i));
@@ -299,7 +299,7 @@ void VotesAndPredictionsTest::closedVote()
     if (closesInSeconds)
         closes = m_fixture->clock.now().addSecs(closesInSeconds);
     PlayerVotePanel *panel = showPanel(squad(2), closes);
-    QTRY_COMPARE(panel->options().size(), 2);
+    KORVATH_TRY_COMPARE(panel->options().size(), 2);
     QCOMPARE(panel->notices(), QStringList{PlayerVotePanel::closedText()});
     for (PlayerVoteOption *option : panel->options())
         QVERIFY(!option->isEnabled());
@@ -324,14 +324,14 @@ void VotesAndPredictionsTest::votesCarryTheSessionExactlyWhenSignedIn()
     routeVotes(votes(QJsonValue(), counts({3, 1})));
     m_fixture->server.reply("POST", votePath, DevReply::json(true));
     PlayerVotePanel *panel = showPanel(squad(2), m_fixture->clock.now().addDays(1));
-    QTRY_COMPARE(panel->options().size(), 2);
+    KORVATH_TRY_COMPARE(panel->options().size(), 2);
     QVERIFY(!panel->sendButton()->isEnabled());
     panel->options().at(1)->click();
     QCOMPARE(panel->selectedPlayer(), std::optional<qint64>(2));
-    QTRY_VERIFY(panel->options().at(1)->isSelected());
+    KORVATH_TRY_VERIFY(panel->options().at(1)->isSelected());
     QVERIFY(panel->sendButton()->isEnabled());
     panel->sendButton()->click();
-    QTRY_COMPARE(m_fixture->server.requestCount(votePath), 1);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(votePath), 1);
     const RecordedRequest load = m_fixture->server.requestsTo(votesPath).first();
     const RecordedRequest vote = m_fixture->server.requestsTo(votePath).first();
     for (const RecordedRequest &request : {load, vote}) {
@@ -348,13 +348,13 @@ void VotesAndPredictionsTest::signInReloadsTheRecord()
 {
     routeVotes(votes(QJsonValue(), counts({1, 1}), true));
     PlayerVotePanel *panel = showPanel(squad(2), m_fixture->clock.now().addDays(1));
-    QTRY_COMPARE(panel->options().size(), 2);
+    KORVATH_TRY_COMPARE(panel->options().size(), 2);
     QCOMPARE(panel->notices(), QStringList{PlayerVotePanel::signInText()});
     QVERIFY(!panel->options().first()->isEnabled());
     m_fixture->signIn();
-    QTRY_COMPARE(m_fixture->server.requestCount(votesPath), 2);
-    QTRY_COMPARE(panel->section()->phase(), DataSection::Phase::Loaded);
-    QTRY_COMPARE(panel->options().size(), 2);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(votesPath), 2);
+    KORVATH_TRY_COMPARE(panel->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(panel->options().size(), 2);
     QVERIFY(panel->notices().isEmpty());
     QVERIFY(panel->options().first()->isEnabled());
     QVERIFY(m_fixture->server.requestsTo(votesPath).last().hasHeader("Authorization"));
@@ -370,18 +370,18 @@ void VotesAndPredictionsTest::acceptedVoteReloads()
     m_fixture->server.reply("POST", votePath, DevReply::json(QJsonValue::Null));
     int voted = 0;
     PlayerVotePanel *panel = showPanel(squad(2), m_fixture->clock.now().addDays(1), [&voted] { ++voted; });
-    QTRY_COMPARE(panel->options().size(), 2);
+    KORVATH_TRY_COMPARE(panel->options().size(), 2);
     panel->options().at(1)->click();
-    QTRY_VERIFY(panel->sendButton()->isEnabled());
+    KORVATH_TRY_VERIFY(panel->sendButton()->isEnabled());
     panel->sendButton()->click();
     QVERIFY(panel->isBusy());
     QCOMPARE(panel->sendButton()->text(), u"در حال ثبت…"_s);
-    QTRY_COMPARE(loads, 2);
-    QTRY_COMPARE(panel->section()->phase(), DataSection::Phase::Loaded);
-    QTRY_COMPARE(panel->notices(), QStringList{PlayerVotePanel::votedText()});
+    KORVATH_TRY_COMPARE(loads, 2);
+    KORVATH_TRY_COMPARE(panel->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(panel->notices(), QStringList{PlayerVotePanel::votedText()});
     QCOMPARE(voted, 1);
     QVERIFY(!panel->isBusy());
-    QTRY_COMPARE(panel->options().size(), 2);
+    KORVATH_TRY_COMPARE(panel->options().size(), 2);
     QVERIFY(panel->options().at(1)->isSelected());
     for (PlayerVoteOption *option : panel->options())
         QVERIFY(!option->isEnabled());
@@ -408,14 +408,14 @@ void VotesAndPredictionsTest::voteFailures()
     m_fixture->server.reply("POST", votePath, answer);
     int voted = 0;
     PlayerVotePanel *panel = showPanel(squad(2), m_fixture->clock.now().addDays(1), [&voted] { ++voted; });
-    QTRY_COMPARE(panel->options().size(), 2);
+    KORVATH_TRY_COMPARE(panel->options().size(), 2);
     panel->options().first()->click();
-    QTRY_VERIFY(panel->sendButton()->isEnabled());
+    KORVATH_TRY_VERIFY(panel->sendButton()->isEnabled());
     panel->sendButton()->click();
-    QTRY_COMPARE(panel->errorText(), std::optional<QString>(error));
-    QTRY_COMPARE(m_fixture->server.requestCount(votesPath), reloads ? 2 : 1);
-    QTRY_COMPARE(panel->section()->phase(), DataSection::Phase::Loaded);
-    QTRY_COMPARE(texts(panel, u"vote-error"_s), QStringList{error});
+    KORVATH_TRY_COMPARE(panel->errorText(), std::optional<QString>(error));
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(votesPath), reloads ? 2 : 1);
+    KORVATH_TRY_COMPARE(panel->section()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(texts(panel, u"vote-error"_s), QStringList{error});
     QCOMPARE(voted, 0);
     QVERIFY(!panel->isBusy());
     // After a refusal the pick stays and the reader may send again; after an uncertain write
@@ -430,18 +430,18 @@ void VotesAndPredictionsTest::signOutDuringTheVoteDropsItsOutcome()
     m_fixture->server.reply("POST", votePath, DevReply::failure(u"نه"_s).withGate(u"vote"_s));
     int voted = 0;
     PlayerVotePanel *panel = showPanel(squad(2), m_fixture->clock.now().addDays(1), [&voted] { ++voted; });
-    QTRY_COMPARE(panel->options().size(), 2);
+    KORVATH_TRY_COMPARE(panel->options().size(), 2);
     panel->options().first()->click();
-    QTRY_VERIFY(panel->sendButton()->isEnabled());
+    KORVATH_TRY_VERIFY(panel->sendButton()->isEnabled());
     panel->sendButton()->click();
-    QTRY_COMPARE(m_fixture->server.requestCount(votePath), 1);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(votePath), 1);
     await(m_fixture->client->endLocalSession());
     m_fixture->server.releaseGate(u"vote"_s);
-    QTRY_VERIFY(!panel->isBusy());
+    KORVATH_TRY_VERIFY(!panel->isBusy());
     QVERIFY(!panel->errorText());
     QCOMPARE(voted, 0);
     // The new reader's record is read, without the session.
-    QTRY_COMPARE(m_fixture->server.requestCount(votesPath), 2);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(votesPath), 2);
     QVERIFY(!m_fixture->server.requestsTo(votesPath).last().hasHeader("Authorization"));
 }
 
@@ -475,8 +475,8 @@ void VotesAndPredictionsTest::invitationsThatAreNotOpen()
     QFETCH(QJsonValue, answer);
     m_fixture->server.reply("POST", invitationPath, DevReply::json(answer));
     PlayerInvitation *invitation = showInvitation();
-    QTRY_COMPARE(m_fixture->server.requestCount(invitationPath), 1);
-    QTRY_VERIFY(!invitation->isReading());
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(invitationPath), 1);
+    KORVATH_TRY_VERIFY(!invitation->isReading());
     QVERIFY(!invitation->invitation());
     QVERIFY(invitation->card()->isHidden());
     QCOMPARE(m_fixture->server.requestCount(votesPath), 0);
@@ -494,8 +494,8 @@ void VotesAndPredictionsTest::alreadyVotedShowsNothing()
     m_fixture->server.reply("POST", invitationPath, DevReply::json(open));
     routeVotes(votes(3, counts({1})));
     PlayerInvitation *invitation = showInvitation();
-    QTRY_COMPARE(m_fixture->server.requestCount(votesPath), 1);
-    QTRY_VERIFY(!invitation->isReading());
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(votesPath), 1);
+    KORVATH_TRY_VERIFY(!invitation->isReading());
     QVERIFY(invitation->card()->isHidden());
     QVERIFY(m_dialogs->requests.isEmpty());
     QCOMPARE(m_fixture->server.requestsTo(votesPath).first().jsonBody().value(u"matchId"_s).toInteger(), qint64(55));
@@ -510,26 +510,26 @@ void VotesAndPredictionsTest::dialogOpensOncePerMatch()
     m_fixture->server.reply("POST", clubMatchPath, DevReply::json(QJsonObject{{u"players"_s, QJsonArray{squad(2).first()}}}));
     m_dialogs->holdUnanswered = true;
     PlayerInvitation *invitation = showInvitation();
-    QTRY_COMPARE(m_dialogs->requests.size(), 1);
+    KORVATH_TRY_COMPARE(m_dialogs->requests.size(), 1);
     QCOMPARE(m_dialogs->requests.first().kind, u"show"_s);
     QCOMPARE(m_dialogs->requests.first().title, PlayerVoteDialog::title());
     QVERIFY(!invitation->card()->isHidden());
     QVERIFY(invitation->isShowing());
     m_dialogs->answer(int(QDialog::Rejected));
-    QTRY_VERIFY(!invitation->isShowing());
-    QTRY_COMPARE(m_preferences->values.value(QString::fromLatin1(PlayerInvitation::shownKey)), u"55"_s);
-    QTRY_VERIFY(!invitation->isReading());
+    KORVATH_TRY_VERIFY(!invitation->isShowing());
+    KORVATH_TRY_COMPARE(m_preferences->values.value(QString::fromLatin1(PlayerInvitation::shownKey)), u"55"_s);
+    KORVATH_TRY_VERIFY(!invitation->isReading());
 
     // A restart: the card again, the dialog not by itself; pressing the card still opens it.
     m_window.reset();
     invitation = showInvitation();
-    QTRY_VERIFY(!invitation->card()->isHidden());
-    QTRY_VERIFY(!invitation->isReading());
+    KORVATH_TRY_VERIFY(!invitation->card()->isHidden());
+    KORVATH_TRY_VERIFY(!invitation->isReading());
     QCOMPARE(m_dialogs->requests.size(), 1);
     invitation->card()->click();
-    QTRY_COMPARE(m_dialogs->requests.size(), 2);
+    KORVATH_TRY_COMPARE(m_dialogs->requests.size(), 2);
     m_dialogs->answer(int(QDialog::Rejected));
-    QTRY_VERIFY(!invitation->isShowing());
+    KORVATH_TRY_VERIFY(!invitation->isShowing());
 }
 
 void VotesAndPredictionsTest::dialogWaitsForTheHomePageOnTop()
@@ -546,14 +546,14 @@ void VotesAndPredictionsTest::dialogWaitsForTheHomePageOnTop()
     AppLifecycle::instance().setState(LifecycleState::Resumed);
     m_navigator->push(new QWidget, u"/article/1"_s);
     m_fixture->clock.advance(std::chrono::milliseconds(PlayerInvitation::pollMs));
-    QTRY_COMPARE(m_fixture->server.requestCount(votesPath), 1);
-    QTRY_VERIFY(!invitation->isReading());
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(votesPath), 1);
+    KORVATH_TRY_VERIFY(!invitation->isReading());
     QVERIFY(invitation->invitation());
     QVERIFY(m_dialogs->requests.isEmpty());
     // Back on the home page the next tick opens it.
     m_navigator->pop();
     m_fixture->clock.advance(std::chrono::milliseconds(PlayerInvitation::pollMs));
-    QTRY_COMPARE(m_dialogs->requests.size(), 1);
+    KORVATH_TRY_COMPARE(m_dialogs->requests.size(), 1);
 }
 
 void VotesAndPredictionsTest::openDialogStopsTheReadsAndAVoteHidesTheCard()
@@ -572,13 +572,13 @@ void VotesAndPredictionsTest::openDialogStopsTheReadsAndAVoteHidesTheCard()
                                                        {u"voteClosesUtc"_s, m_fixture->clock.now().addDays(1).toString(Qt::ISODate)}}));
     m_dialogs->holdUnanswered = true;
     PlayerInvitation *invitation = showInvitation();
-    QTRY_COMPARE(m_dialogs->requests.size(), 1);
+    KORVATH_TRY_COMPARE(m_dialogs->requests.size(), 1);
     auto *dialog = qobject_cast<PlayerVoteDialog *>(m_dialogs->requests.first().dialog.data());
     QVERIFY(dialog);
-    QTRY_VERIFY(dialog->findChild<PlayerVotePanel *>());
+    KORVATH_TRY_VERIFY(dialog->findChild<PlayerVotePanel *>());
     auto *panel = dialog->findChild<PlayerVotePanel *>();
     QCOMPARE(panel->players().size(), 2);
-    QTRY_COMPARE(panel->options().size(), 2);
+    KORVATH_TRY_COMPARE(panel->options().size(), 2);
     // Ticks while it is open ask nothing.
     const int asked = m_fixture->server.requestCount(invitationPath);
     m_fixture->clock.advance(std::chrono::milliseconds(PlayerInvitation::pollMs * 3));
@@ -586,14 +586,14 @@ void VotesAndPredictionsTest::openDialogStopsTheReadsAndAVoteHidesTheCard()
     QCOMPARE(m_fixture->server.requestCount(invitationPath), asked);
     // A vote in the dialog hides the card; the dialog stays with the recorded vote.
     panel->options().first()->click();
-    QTRY_VERIFY(panel->sendButton()->isEnabled());
+    KORVATH_TRY_VERIFY(panel->sendButton()->isEnabled());
     panel->sendButton()->click();
-    QTRY_VERIFY(invitation->card()->isHidden());
-    QTRY_COMPARE(panel->notices(), QStringList{PlayerVotePanel::votedText()});
+    KORVATH_TRY_VERIFY(invitation->card()->isHidden());
+    KORVATH_TRY_COMPARE(panel->notices(), QStringList{PlayerVotePanel::votedText()});
     QVERIFY(invitation->isShowing());
     QCOMPARE(m_dialogs->requests.size(), 1);
     m_dialogs->answer(int(QDialog::Rejected));
-    QTRY_VERIFY(!invitation->isShowing());
+    KORVATH_TRY_VERIFY(!invitation->isShowing());
 }
 
 void VotesAndPredictionsTest::aCardThatGoesHandsItsFocusOn()
@@ -607,8 +607,8 @@ void VotesAndPredictionsTest::aCardThatGoesHandsItsFocusOn()
     auto *next = new TextButton(u"بعدی"_s);
     static_cast<QVBoxLayout *>(invitation->parentWidget()->layout())->insertWidget(1, next);
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QTRY_VERIFY(invitation->card()->isVisible());
-    QTRY_VERIFY(!invitation->isReading());
+    KORVATH_TRY_VERIFY(invitation->card()->isVisible());
+    KORVATH_TRY_VERIFY(!invitation->isReading());
     m_navigator->top()->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(m_navigator->top(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), invitation->card());
@@ -618,8 +618,8 @@ void VotesAndPredictionsTest::aCardThatGoesHandsItsFocusOn()
     closed.insert(u"closesUtc"_s, m_fixture->clock.now().addSecs(-60).toString(Qt::ISODate));
     m_fixture->server.reply("POST", invitationPath, DevReply::json(closed));
     m_fixture->clock.advance(std::chrono::milliseconds(PlayerInvitation::pollMs));
-    QTRY_VERIFY(invitation->card()->isHidden());
-    QTRY_COMPARE(QApplication::focusWidget(), next);
+    KORVATH_TRY_VERIFY(invitation->card()->isHidden());
+    KORVATH_TRY_COMPARE(QApplication::focusWidget(), next);
     QCOMPARE(FocusMarks::markedControl(), next);
 }
 
@@ -654,16 +654,16 @@ void VotesAndPredictionsTest::voteDialogLiesCentredInItsWindow()
     auto *dialog = new PlayerVoteDialog(m_fixture->client.get(), invitation, {}, &owner);
     WidgetDialogService service;
     auto shown = start(service.show(&owner, dialog));
-    QTRY_VERIFY(dialog->isVisible());
-    QTRY_VERIFY(dialog->findChild<PlayerVotePanel *>());
-    QTRY_COMPARE(dialog->findChild<PlayerVotePanel *>()->options().size(), players);
+    KORVATH_TRY_VERIFY(dialog->isVisible());
+    KORVATH_TRY_VERIFY(dialog->findChild<PlayerVotePanel *>());
+    KORVATH_TRY_COMPARE(dialog->findChild<PlayerVotePanel *>()->options().size(), players);
     // The dialog fits itself again once the panel's layout has run.
     settleLayouts();
 
     const QRect area(owner.mapToGlobal(QPoint(0, 0)), owner.size());
     const int margin = ShapedDialog::windowMargin;
     if (players > 1)
-        QTRY_COMPARE(dialog->height(), window.height() - 2 * margin);
+        KORVATH_TRY_COMPARE(dialog->height(), window.height() - 2 * margin);
     const QRect placed = dialog->frameGeometry();
     const QString where = QStringLiteral("%1,%2 %3x%4 in %5x%6").arg(placed.x() - area.x()).arg(placed.y() - area.y())
                               .arg(placed.width()).arg(placed.height()).arg(area.width()).arg(area.height());
@@ -721,7 +721,7 @@ void VotesAndPredictionsTest::checkReplies()
     auto *panel = new PredictionPanel(m_fixture->client.get(), predictedFixture(m_fixture->clock.now().addSecs(kickoffHours * 3600)));
     host(panel);
     QCOMPARE(int(panel->view()), int(PredictionPanel::View::Checking));
-    QTRY_COMPARE(int(panel->view()), view);
+    KORVATH_TRY_COMPARE(int(panel->view()), view);
     if (!text.isEmpty())
         QCOMPARE(texts(panel->stateView(), u"status-text"_s), QStringList{text});
     QCOMPARE(bool(panel->findChild<QWidget *>(u"prediction-choice"_s)), view == int(PredictionPanel::View::Choice));
@@ -730,7 +730,7 @@ void VotesAndPredictionsTest::checkReplies()
     QCOMPARE(check.header("X-Prediction-Client"), m_fixture->predictionIdentity.toUtf8());
     QVERIFY(!check.hasHeader("Authorization"));
     // Once at creation; again when the check found a prediction.
-    QTRY_COMPARE(m_fixture->server.requestCount(statsPath), view == int(PredictionPanel::View::Voted) ? 2 : 1);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(statsPath), view == int(PredictionPanel::View::Voted) ? 2 : 1);
     const RecordedRequest stats = m_fixture->server.requestsTo(statsPath).first();
     QVERIFY(!stats.hasHeader("Authorization"));
     QVERIFY(!stats.hasHeader("X-Prediction-Client"));
@@ -765,7 +765,7 @@ void VotesAndPredictionsTest::distribution()
     m_fixture->server.reply("GET", statsPath, DevReply::json(stats));
     auto *panel = new PredictionPanel(m_fixture->client.get(), predictedFixture(m_fixture->clock.now().addDays(1)));
     host(panel);
-    QTRY_COMPARE(panel->distributionSection()->phase(), DataSection::Phase::Loaded);
+    KORVATH_TRY_COMPARE(panel->distributionSection()->phase(), DataSection::Phase::Loaded);
     QWidget *shown = panel->distributionSection()->current();
     QCOMPARE(texts(shown, u"prediction-percent"_s), percents);
     QList<double> filled;
@@ -777,7 +777,7 @@ void VotesAndPredictionsTest::distribution()
     QCOMPARE(texts(shown, u"prediction-total"_s), total.isEmpty() ? QStringList() : QStringList{total});
     QCOMPARE(texts(shown, u"prediction-stats-missing"_s).size(), stats.isObject() ? 0 : 1);
     // The choice works whatever the statistics said.
-    QTRY_COMPARE(int(panel->view()), int(PredictionPanel::View::Choice));
+    KORVATH_TRY_COMPARE(int(panel->view()), int(PredictionPanel::View::Choice));
 }
 
 void VotesAndPredictionsTest::predictionGoesOutWithItsChallengeUnchanged()
@@ -790,15 +790,15 @@ void VotesAndPredictionsTest::predictionGoesOutWithItsChallengeUnchanged()
     m_fixture->server.reply("POST", predictPath, DevReply::json(true));
     auto *panel = new PredictionPanel(m_fixture->client.get(), predictedFixture(m_fixture->clock.now().addDays(1), u"42"_s));
     host(panel);
-    QTRY_COMPARE(int(panel->view()), int(PredictionPanel::View::Choice));
+    KORVATH_TRY_COMPARE(int(panel->view()), int(PredictionPanel::View::Choice));
     QAbstractButton *send = nullptr;
-    QTRY_VERIFY((send = unhiddenChild<QAbstractButton>(panel, u"prediction-send"_s)));
+    KORVATH_TRY_VERIFY((send = unhiddenChild<QAbstractButton>(panel, u"prediction-send"_s)));
     QVERIFY(!send->isEnabled());
     unhiddenChild<QAbstractButton>(panel, u"prediction-option-3"_s)->click();
     QCOMPARE(panel->prediction(), std::optional<int>(3));
-    QTRY_VERIFY((send = unhiddenChild<QAbstractButton>(panel, u"prediction-send"_s)) && send->isEnabled());
+    KORVATH_TRY_VERIFY((send = unhiddenChild<QAbstractButton>(panel, u"prediction-send"_s)) && send->isEnabled());
     send->click();
-    QTRY_COMPARE(int(panel->view()), int(PredictionPanel::View::Voted));
+    KORVATH_TRY_COMPARE(int(panel->view()), int(PredictionPanel::View::Voted));
     QCOMPARE(texts(panel->stateView(), u"status-text"_s), QStringList{u"انتخاب شما: برد سپاهان"_s});
     const RecordedRequest asked = m_fixture->server.requestsTo(challengePath).first();
     QCOMPARE(asked.body.trimmed(), QByteArray("{}"));
@@ -808,7 +808,7 @@ void VotesAndPredictionsTest::predictionGoesOutWithItsChallengeUnchanged()
     QVERIFY(!predict.hasHeader("Authorization"));
     QCOMPARE(predict.header("X-Prediction-Client"), m_fixture->predictionIdentity.toUtf8());
     // The distribution is asked for again once the prediction is recorded.
-    QTRY_COMPARE(m_fixture->server.requestCount(statsPath), 2);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(statsPath), 2);
 }
 
 void VotesAndPredictionsTest::kickoffDuringTheChallenge()
@@ -820,14 +820,14 @@ void VotesAndPredictionsTest::kickoffDuringTheChallenge()
     // The kickoff comes before the client's own time limits on the held challenge.
     auto *panel = new PredictionPanel(m_fixture->client.get(), predictedFixture(m_fixture->clock.now().addSecs(20)));
     host(panel);
-    QTRY_COMPARE(int(panel->view()), int(PredictionPanel::View::Choice));
+    KORVATH_TRY_COMPARE(int(panel->view()), int(PredictionPanel::View::Choice));
     panel->choose(1);
     panel->save();
     QVERIFY(panel->isSaving());
-    QTRY_COMPARE(m_fixture->server.requestCount(challengePath), 1);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(challengePath), 1);
     m_fixture->clock.advance(std::chrono::seconds(21));
     m_fixture->server.releaseGate(u"challenge"_s);
-    QTRY_VERIFY(!panel->isSaving());
+    KORVATH_TRY_VERIFY(!panel->isSaving());
     QCOMPARE(panel->errorText(), std::optional<QString>(PredictionPanel::closedError()));
     QCOMPARE(int(panel->view()), int(PredictionPanel::View::Failed));
     QCOMPARE(m_fixture->server.requestCount(predictPath), 0);
@@ -845,19 +845,19 @@ void VotesAndPredictionsTest::failedPredictionAsksForAFreshCheck()
     m_fixture->server.reply("POST", predictPath, DevReply::raw(500, "x", "text/plain"));
     auto *panel = new PredictionPanel(m_fixture->client.get(), predictedFixture(m_fixture->clock.now().addDays(2)));
     host(panel);
-    QTRY_COMPARE(int(panel->view()), int(PredictionPanel::View::Choice));
+    KORVATH_TRY_COMPARE(int(panel->view()), int(PredictionPanel::View::Choice));
     panel->choose(3);
     panel->save();
-    QTRY_COMPARE(int(panel->view()), int(PredictionPanel::View::Failed));
+    KORVATH_TRY_COMPARE(int(panel->view()), int(PredictionPanel::View::Failed));
     QCOMPARE(texts(panel->stateView(), u"status-title"_s), QStringList{u"وضعیت رأی شما دریافت نشد"_s});
     // Nothing is sent again until the reader checks what the server recorded.
     panel->save();
     QTest::qWait(0);
     QCOMPARE(m_fixture->server.requestCount(predictPath), 1);
     QAbstractButton *recheck = nullptr;
-    QTRY_VERIFY((recheck = unhiddenChild<QAbstractButton>(panel, u"prediction-recheck"_s)));
+    KORVATH_TRY_VERIFY((recheck = unhiddenChild<QAbstractButton>(panel, u"prediction-recheck"_s)));
     recheck->click();
-    QTRY_COMPARE(int(panel->view()), int(PredictionPanel::View::Voted));
+    KORVATH_TRY_COMPARE(int(panel->view()), int(PredictionPanel::View::Voted));
     QCOMPARE(panel->prediction(), std::optional<int>(3));
 }
 
@@ -868,8 +868,8 @@ void VotesAndPredictionsTest::sameMatchNeedsNoNewCheck()
     const QJsonObject fixture = predictedFixture(m_fixture->clock.now().addDays(1));
     auto *panel = new PredictionPanel(m_fixture->client.get(), fixture);
     host(panel);
-    QTRY_COMPARE(int(panel->view()), int(PredictionPanel::View::Choice));
-    QTRY_COMPARE(m_fixture->server.requestCount(statsPath), 1);
+    KORVATH_TRY_COMPARE(int(panel->view()), int(PredictionPanel::View::Choice));
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(statsPath), 1);
     QJsonObject fresh = fixture;
     fresh.insert(u"stadium"_s, u"آزادی"_s);
     panel->setFixture(fresh);
@@ -878,8 +878,8 @@ void VotesAndPredictionsTest::sameMatchNeedsNoNewCheck()
     QCOMPARE(m_fixture->server.requestCount(statsPath), 1);
     fresh.insert(u"predictionMatchId"_s, 43);
     panel->setFixture(fresh);
-    QTRY_COMPARE(m_fixture->server.requestCount(myPredictionPath), 2);
-    QTRY_COMPARE(m_fixture->server.requestCount(statsPath), 2);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(myPredictionPath), 2);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(statsPath), 2);
     QCOMPARE(m_fixture->server.requestsTo(myPredictionPath).last().query.queryItemValue(u"MatchId"_s), u"43"_s);
 }
 

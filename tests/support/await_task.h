@@ -1,5 +1,6 @@
 #pragma once
 
+#include "escape_guard.h"
 #include "wait_until.h"
 
 #include <QCoroTask>
@@ -13,21 +14,12 @@
 
 namespace korvath::test {
 
-// Where a wait was written, taken at the caller as std::source_location would be; clang 14 has
-// no std::source_location.
-struct CallSite
-{
-    const char *file;
-    int line;
-
-    static CallSite here(const char *file = __builtin_FILE(), int line = __builtin_LINE()) { return {file, line}; }
-};
-
 // Runs the event loop until the task ends and hands back its value or rethrows its exception.
 // QCoro's own waitFor loses exceptions and then never returns.
 // A wait that runs out fails the running test case at the line that waited and hands back an
-// empty value, so the case's next check ends it and the program goes on with the next case:
-// an exception would end the whole program, Qt Test does not catch one as a case's failure.
+// empty value, so the case's next check ends it and the program goes on with the next case. A
+// task's exception that the case does not catch fails it at the line that waited
+// (escape_guard.h).
 namespace detail {
 
 template<typename T>
@@ -94,7 +86,7 @@ public:
                 return;
         }
         if (m_outcome->error)
-            std::rethrow_exception(m_outcome->error);
+            rethrowFromWait(m_outcome->error, where);
         if constexpr (!std::is_void_v<T>)
             return *m_outcome->value;
     }

@@ -94,13 +94,13 @@ private Q_SLOTS:
         QVERIFY(delivered);
     }
 
-    // In a test program QTRY_* wait as waitUntil does, up to the shared cap, not Qt's five
-    // seconds, which a busy machine reaches where nothing is wrong.
+    // KORVATH_TRY_* wait as waitUntil does, up to the shared cap, not Qt's five seconds, which a
+    // busy machine reaches where nothing is wrong.
     void tryWaitsAsWaitUntilDoes()
     {
 #define KORVATH_TEXT(...) #__VA_ARGS__
 #define KORVATH_EXPANDED(...) KORVATH_TEXT(__VA_ARGS__)
-        const std::string_view tryCompare = KORVATH_EXPANDED(QTRY_COMPARE(1, 1));
+        const std::string_view tryCompare = KORVATH_EXPANDED(KORVATH_TRY_COMPARE(1, 1));
         QVERIFY(tryCompare.find("waitUntil") != std::string_view::npos);
         QVERIFY(tryCompare.find("5000") == std::string_view::npos);
         // It goes on once its condition holds, set by another thread without an event here.
@@ -109,7 +109,7 @@ private Q_SLOTS:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             value = 3;
         });
-        QTRY_COMPARE(value.load(), 3);
+        KORVATH_TRY_COMPARE(value.load(), 3);
     }
 
 private:

@@ -83,7 +83,7 @@ void PortalFixture::followProgress(const QDateTime &from, int seconds, const std
                                    qint64 perSecond, const std::function<bool()> &ended)
 {
     for (qint64 passed = from.secsTo(clock.now()); passed < seconds; passed = from.secsTo(clock.now())) {
-        QTRY_VERIFY(progress() >= (passed + 1) * perSecond || (ended && ended()));
+        KORVATH_TRY_VERIFY(progress() >= (passed + 1) * perSecond || (ended && ended()));
         if (ended && ended())
             return;
         // Progress that got ahead of the test is caught up with at once, so a second of the

@@ -11,5 +11,5 @@
 
 #include <QCoroTask>
 
-// Every test waits with the capped QTRY_* it defines.
+// Every test waits with the capped KORVATH_TRY_* it defines.
 #include "wait_until.h"

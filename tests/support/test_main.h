@@ -3,7 +3,9 @@
 // A test program holds the test classes of one folder, each compiled from its own file; a class
 // runs by its file's name: <program> <name> [Qt Test's arguments], and <program> <name>
 // -functions lists its test functions. A program of one class runs it without the name. KORVATH_TEST_MAIN and KORVATH_TEST_GUILESS_MAIN stand where Qt's
-// QTEST_MAIN and QTEST_GUILESS_MAIN would, and set the application up the same way.
+// QTEST_MAIN and QTEST_GUILESS_MAIN would, and set the application up the same way. An exception
+// a test function or an event handler throws fails that function, and the next one runs
+// (escape_guard.h).
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -12,7 +14,8 @@
 
 #include <vector>
 
-// The capped QTRY_* of every test class.
+#include "escape_guard.h"
+// The capped KORVATH_TRY_* of every test class.
 #include "wait_until.h"
 
 namespace korvath::test {
@@ -39,10 +42,10 @@ template<typename TestObject, typename Application>
 int runTestClass(int argc, char **argv, const char *file)
 {
     QTest::Internal::callInitMain<TestObject>();
-    Application app(argc, argv);
+    GuardedApplication<Application> app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     nameTestApplication();
-    TestObject test;
+    GuardedTest<TestObject> test;
     QTest::setMainSourcePath(file, QT_TESTCASE_BUILDDIR);
     std::vector<char *> arguments = qtTestArguments(argc, argv);
     return QTest::qExec(&test, argc, arguments.data());

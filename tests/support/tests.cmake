@@ -4,6 +4,30 @@ korvath_add_test(support/await_task_test)
 set_tests_properties(support.await_task_test PROPERTIES PASS_REGULAR_EXPRESSION
   "FAIL!  : AwaitTaskTest::waitThatRunsOutFailsItsCase\\(\\) the awaited task did not finish within 50 ms\n *Loc: \\[[^]\n]*/await_task_test\\.cpp\\([0-9]+\\)\\].*PASS   : AwaitTaskTest::nextCaseRuns\\(\\).*PASS   : AwaitTaskTest::taskFailureIsRethrown\\(\\).*PASS   : AwaitTaskTest::waitSeesAChangeWithoutAnEvent\\(\\).*PASS   : AwaitTaskTest::waitDeliversWhatWasPostedBeforeItHeld\\(\\).*PASS   : AwaitTaskTest::tryWaitsAsWaitUntilDoes\\(\\).*Totals: 7 passed, 1 failed, 0 skipped")
 
+# Four functions throw past their end on purpose, in themselves, through a task they await and
+# from an event handler while they wait: each fails saying what was thrown (the awaited one at the
+# line that waited), and the functions after them run and pass.
+korvath_add_test(support/escape_guard_test)
+set_tests_properties(support.escape_guard_test PROPERTIES PASS_REGULAR_EXPRESSION
+  "FAIL!  : EscapeGuardTest::thrownPastItsEnd\\(\\) thrown past the test function: std::runtime_error: thrown on purpose\n\
+.*PASS   : EscapeGuardTest::nextFunctionRuns\\(\\)\n\
+FAIL!  : EscapeGuardTest::taskExceptionFailsAtItsWait\\(\\) thrown by the task awaited here, past the test function: std::runtime_error: refused\n\
+ *Loc: \\[[^]\n]*/escape_guard_test\\.cpp\\([0-9]+\\)\\]\n\
+FAIL!  : EscapeGuardTest::handlerExceptionEndsTheWait\\(\\) thrown from the handling of MetaCall by QObject \"handler\": std::logic_error: thrown by a handler\n\
+.*PASS   : EscapeGuardTest::waitEndedAtTheFailure\\(\\)\n\
+FAIL!  : EscapeGuardTest::rowThrows\\(throws\\) thrown past the test function: int\n\
+.*PASS   : EscapeGuardTest::rowThrows\\(passes\\)\n\
+.*Totals: 5 passed, 4 failed, 0 skipped")
+
+# With the undefined-behaviour checks, a member call on a widget whose destructor has begun ends
+# the program at once, with the report naming it and the calls that led there.
+if(KORVATH_SANITIZE MATCHES "undefined")
+  korvath_add_test(support/undefined_behaviour_test)
+  set_tests_properties(support.undefined_behaviour_test PROPERTIES
+    PASS_REGULAR_EXPRESSION "undefined_behaviour_test\\.cpp:[0-9]+:[0-9]+: runtime error: member call on address 0x[0-9a-f]+ which does not point to an object of type '[^']*CountingPanel'\n.*note: object is of type 'QWidget'\n.*#0 0x[0-9a-f]+ in "
+    FAIL_REGULAR_EXPRESSION "Totals:")
+endif()
+
 # A program of several classes says how to list a class's test functions: in its own usage, and
 # in Qt Test's hint after a test function it does not know, which names the class as well.
 add_test(NAME support.test_main.usage COMMAND test_core_net)
@@ -13,3 +37,17 @@ add_test(NAME support.test_main.hint COMMAND test_core_net photo_memory_test noS
 set_tests_properties(support.test_main.hint PROPERTIES
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FORCE_STDERR_LOGGING=1"
   PASS_REGULAR_EXPRESSION "test_core_net photo_memory_test -functions\nlists all available test functions")
+
+# The tests wait with KORVATH_TRY_*, never Qt's QTRY_*, which give up after five seconds.
+add_test(NAME lint.test_waits
+  COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} "-DFILES=tests/*.cpp tests/*.h bench/*.cpp bench/*.h tools/*.cpp tools/*.h"
+          -P ${KORVATH_TESTS_DIR}/support/check_test_waits.cmake)
+# On a file with Qt's waits, one a line or two: each refused at its line; a comment that names
+# them and our own waits pass.
+add_test(NAME lint.test_waits.refuses_qt_waits
+  COMMAND ${CMAKE_COMMAND} -DROOT=${KORVATH_TESTS_DIR}/tools/fixtures/qt_waits -DFILES=*.txt
+          -P ${KORVATH_TESTS_DIR}/support/check_test_waits.cmake)
+set_tests_properties(lint.test_waits.refuses_qt_waits PROPERTIES PASS_REGULAR_EXPRESSION
+  "^waits\\.txt:5: QTRY_VERIFY gives up long before only a hang would: wait with KORVATH_TRY_VERIFY\n\
+waits\\.txt:7: QTRY_COMPARE_WITH_TIMEOUT gives up long before only a hang would: wait with KORVATH_TRY_COMPARE\n\
+waits\\.txt:9: QTRY_VERIFY2 gives up long before only a hang would: wait with KORVATH_TRY_VERIFY2\n")

@@ -51,44 +51,26 @@ bool waitUntil(Done done, int timeoutMs = waitCapMs)
 
 } // namespace korvath::test
 
-// Qt's QTRY_* give up after 5 s, which a busy machine reaches where nothing is wrong. In the
-// tests they wait as waitUntil does, up to the cap (or until the running case has failed), and
-// then check as Qt's would. The _WITH_TIMEOUT forms stay Qt's.
+// The one wait of the tests' checks. Qt's QTRY_* give up after 5 s, which a busy machine reaches
+// where nothing is wrong; these wait as waitUntil does, up to the cap, until the condition holds
+// or the running case has failed (an exception from an event handler fails it, escape_guard.h),
+// and then check as QVERIFY and QCOMPARE do; a case that failed meanwhile just ends.
 #define KORVATH_TRY_WAIT(condition)                                                                                    \
     ::korvath::test::waitUntil([&]() -> bool { return (QTest::runningTest() && QTest::currentTestFailed()) || bool(condition); })
+#define KORVATH_TRY_CHECK(condition, check)                                                                            \
+    do {                                                                                                               \
+        KORVATH_TRY_WAIT(condition);                                                                                   \
+        if (QTest::runningTest() && QTest::currentTestFailed())                                                        \
+            return;                                                                                                    \
+        check;                                                                                                         \
+    } while (false)
 
-#undef QTRY_VERIFY
-#define QTRY_VERIFY(expr)                                                                                              \
-    do {                                                                                                               \
-        KORVATH_TRY_WAIT(expr);                                                                                        \
-        QVERIFY(expr);                                                                                                 \
-    } while (false)
-#undef QTRY_VERIFY2
-#define QTRY_VERIFY2(expr, messageExpression)                                                                          \
-    do {                                                                                                               \
-        KORVATH_TRY_WAIT(expr);                                                                                        \
-        QVERIFY2(expr, messageExpression);                                                                             \
-    } while (false)
-#undef QTRY_COMPARE
-#define QTRY_COMPARE(expr, expected)                                                                                   \
-    do {                                                                                                               \
-        KORVATH_TRY_WAIT((expr) == (expected));                                                                        \
-        QCOMPARE(expr, expected);                                                                                      \
-    } while (false)
-#define KORVATH_TRY_COMPARE_OP(left, right, op, check)                                                                 \
-    do {                                                                                                               \
-        KORVATH_TRY_WAIT((left) op (right));                                                                           \
-        check(left, right);                                                                                            \
-    } while (false)
-#undef QTRY_COMPARE_EQ
-#define QTRY_COMPARE_EQ(left, right) KORVATH_TRY_COMPARE_OP(left, right, ==, QCOMPARE_EQ)
-#undef QTRY_COMPARE_NE
-#define QTRY_COMPARE_NE(left, right) KORVATH_TRY_COMPARE_OP(left, right, !=, QCOMPARE_NE)
-#undef QTRY_COMPARE_LT
-#define QTRY_COMPARE_LT(left, right) KORVATH_TRY_COMPARE_OP(left, right, <, QCOMPARE_LT)
-#undef QTRY_COMPARE_LE
-#define QTRY_COMPARE_LE(left, right) KORVATH_TRY_COMPARE_OP(left, right, <=, QCOMPARE_LE)
-#undef QTRY_COMPARE_GT
-#define QTRY_COMPARE_GT(left, right) KORVATH_TRY_COMPARE_OP(left, right, >, QCOMPARE_GT)
-#undef QTRY_COMPARE_GE
-#define QTRY_COMPARE_GE(left, right) KORVATH_TRY_COMPARE_OP(left, right, >=, QCOMPARE_GE)
+#define KORVATH_TRY_VERIFY(expr) KORVATH_TRY_CHECK(expr, QVERIFY(expr))
+#define KORVATH_TRY_VERIFY2(expr, messageExpression) KORVATH_TRY_CHECK(expr, QVERIFY2(expr, messageExpression))
+#define KORVATH_TRY_COMPARE(expr, expected) KORVATH_TRY_CHECK((expr) == (expected), QCOMPARE(expr, expected))
+#define KORVATH_TRY_COMPARE_EQ(left, right) KORVATH_TRY_CHECK((left) == (right), QCOMPARE_EQ(left, right))
+#define KORVATH_TRY_COMPARE_NE(left, right) KORVATH_TRY_CHECK((left) != (right), QCOMPARE_NE(left, right))
+#define KORVATH_TRY_COMPARE_LT(left, right) KORVATH_TRY_CHECK((left) < (right), QCOMPARE_LT(left, right))
+#define KORVATH_TRY_COMPARE_LE(left, right) KORVATH_TRY_CHECK((left) <= (right), QCOMPARE_LE(left, right))
+#define KORVATH_TRY_COMPARE_GT(left, right) KORVATH_TRY_CHECK((left) > (right), QCOMPARE_GT(left, right))
+#define KORVATH_TRY_COMPARE_GE(left, right) KORVATH_TRY_CHECK((left) >= (right), QCOMPARE_GE(left, right))

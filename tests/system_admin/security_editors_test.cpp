@@ -72,14 +72,14 @@ private:
     SecurityPermissionsPage *openActivation()
     {
         auto *page = fixture().open(new SecurityPermissionsPage(fixture().portal->client.get()));
-        [&] { QTRY_VERIFY(!page->isLoading()); }();
+        [&] { KORVATH_TRY_VERIFY(!page->isLoading()); }();
         return page;
     }
 
     SecurityIdentityEditor *openEditor(bool user, std::optional<qint64> id)
     {
         auto *editor = fixture().open(new SecurityIdentityEditor(fixture().portal->client.get(), user, id));
-        [&] { QTRY_VERIFY(!editor->isLoading()); }();
+        [&] { KORVATH_TRY_VERIFY(!editor->isLoading()); }();
         return editor;
     }
 
@@ -200,7 +200,7 @@ private Q_SLOTS:
         const QImage unfocused = view->viewport()->grab().toImage();
         view->activateWindow();
         view->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(view->hasFocus());
+        KORVATH_TRY_VERIFY(view->hasFocus());
         const QImage focused = view->viewport()->grab().toImage();
         QVERIFY(focused != unfocused); // the tile's own focus ring
         QCOMPARE(focused.pixelColor(corner * focused.devicePixelRatio()),
@@ -218,7 +218,7 @@ private Q_SLOTS:
         view->setCurrentIndex(view->model()->index(0, 0));
         view->activateWindow();
         view->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(view->hasFocus());
+        KORVATH_TRY_VERIFY(view->hasFocus());
         for (const bool again : {false, true, true}) {
             QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), again);
             QApplication::sendEvent(view, &held);
@@ -250,7 +250,7 @@ private Q_SLOTS:
         mobile->setText(u"12"_s);
         editor->validate();
         QVERIFY(!mobile->errorText().isEmpty());
-        QTRY_VERIFY(mobile->leadingText()->isVisible());
+        KORVATH_TRY_VERIFY(mobile->leadingText()->isVisible());
         QCoreApplication::processEvents();
         const QRect line(mobile->lineEdit()->mapTo(mobile, QPoint(0, 0)), mobile->lineEdit()->size());
         const QRect code(mobile->leadingText()->mapTo(mobile, QPoint(0, 0)), mobile->leadingText()->size());
@@ -291,11 +291,11 @@ private Q_SLOTS:
         const QJsonArray all = toArray(generatedEntries(3));
         fixture().server().replyOnce("GET", SecurityFixture::api(u"Permission/GetAll"_s), DevReply::json(all).withGate(u"all"_s));
         auto *page = fixture().open(new SecurityPermissionsPage(fixture().portal->client.get()));
-        QTRY_COMPARE(fixture().count(u"Permission/GetAllActivePermissions"_s), 1);
+        KORVATH_TRY_COMPARE(fixture().count(u"Permission/GetAllActivePermissions"_s), 1);
         QCOMPARE(fixture().count(u"Permission/GetAll"_s), 1);
         QVERIFY(page->isLoading());
         fixture().server().releaseGate(u"all"_s);
-        QTRY_VERIFY(page->isReady());
+        KORVATH_TRY_VERIFY(page->isReady());
         QCOMPARE(page->permissions().size(), 3);
     }
 
@@ -393,7 +393,7 @@ private Q_SLOTS:
         // The retry stays, and a load that succeeds frees the page with the server's state.
         QVERIFY(page->retryButton()->isVisible());
         page->retryButton()->click();
-        QTRY_VERIFY(page->isReady());
+        KORVATH_TRY_VERIFY(page->isReady());
         QVERIFY(!page->isUncertain());
         QVERIFY(page->saveButton()->isEnabled());
         QVERIFY(!page->selection().contains(1142));
@@ -507,13 +507,13 @@ private Q_SLOTS:
         fixture().signIn({1078, 1002, 1003, 1004, 1016});
         SecurityIdentityEditor *editor = openEditor(true, 2);
         editor->rolesButton()->click();
-        QTRY_VERIFY(qobject_cast<SecurityRolePicker *>(fixture().navigator->top()));
+        KORVATH_TRY_VERIFY(qobject_cast<SecurityRolePicker *>(fixture().navigator->top()));
         auto *picker = qobject_cast<SecurityRolePicker *>(fixture().navigator->top());
-        QTRY_VERIFY(!picker->isLoading());
+        KORVATH_TRY_VERIFY(!picker->isLoading());
         // "سردبیر" carries more than 1016.
         picker->setMarked(picker->rows().at(1), true);
         picker->accept();
-        QTRY_COMPARE(editor->selectedIds().values(), QList<qint64>{2});
+        KORVATH_TRY_COMPARE(editor->selectedIds().values(), QList<qint64>{2});
         fixture().dialogs->answer(true);
         test::await(editor->save());
         QCOMPARE(fixture().count(u"User/Update"_s), 1);
@@ -693,7 +693,7 @@ private Q_SLOTS:
         QCOMPARE(fixture().count(u"User/Update"_s), 1);
         QCOMPARE(saved.size(), 1);
         // Saved, the page closes.
-        QTRY_VERIFY(!guard);
+        KORVATH_TRY_VERIFY(!guard);
         QCOMPARE(fixture().lastJson(u"User/Update"_s).value(u"userProfile"_s).toObject().value(u"email"_s), QJsonValue(email));
     }
 
@@ -747,16 +747,16 @@ private Q_SLOTS:
         SecurityIdentityEditor *editor = openEditor(true, 2);
         const QList<qint64> before = editor->selectedIds().values();
         editor->rolesButton()->click();
-        QTRY_VERIFY(qobject_cast<SecurityRolePicker *>(fixture().navigator->top()));
+        KORVATH_TRY_VERIFY(qobject_cast<SecurityRolePicker *>(fixture().navigator->top()));
         auto *picker = qobject_cast<SecurityRolePicker *>(fixture().navigator->top());
-        QTRY_VERIFY(!picker->isLoading());
+        KORVATH_TRY_VERIFY(!picker->isLoading());
         QCOMPARE(picker->rows().size(), 20);
         QVERIFY(picker->nextButton()->isEnabled());
         picker->setMarked(picker->rows().at(2), true);
         // Back asks about the marks; leaving anyway changes nothing on the form.
         fixture().dialogs->answer(true);
         QVERIFY(fixture().navigator->goBack());
-        QTRY_COMPARE(fixture().navigator->top(), editor);
+        KORVATH_TRY_COMPARE(fixture().navigator->top(), editor);
         QCOMPARE(editor->selectedIds().values(), before);
     }
 
@@ -765,9 +765,9 @@ private Q_SLOTS:
         fixture().signIn({1000});
         SecurityIdentityEditor *editor = openEditor(true, 2);
         editor->rolesButton()->click();
-        QTRY_VERIFY(qobject_cast<SecurityRolePicker *>(fixture().navigator->top()));
+        KORVATH_TRY_VERIFY(qobject_cast<SecurityRolePicker *>(fixture().navigator->top()));
         auto *picker = qobject_cast<SecurityRolePicker *>(fixture().navigator->top());
-        QTRY_VERIFY(!picker->isLoading());
+        KORVATH_TRY_VERIFY(!picker->isLoading());
         for (const auto &[id, title] : RoleChoice(picker->selected())) {
             const auto row = std::find_if(picker->rows().cbegin(), picker->rows().cend(),
                                           [id = id](const QJsonObject &role) { return role.value(u"id"_s).toInteger() == id; });
@@ -775,16 +775,16 @@ private Q_SLOTS:
         }
         picker->setMarked(picker->rows().at(1), true);
         picker->nextButton()->click();
-        QTRY_COMPARE(picker->pageIndex(), 1);
-        QTRY_VERIFY(!picker->isLoading());
+        KORVATH_TRY_COMPARE(picker->pageIndex(), 1);
+        KORVATH_TRY_VERIFY(!picker->isLoading());
         QCOMPARE(picker->rows().size(), 1);
         QVERIFY(!picker->nextButton()->isEnabled());
         QCOMPARE(picker->pageText()->text(), u"صفحهٔ ۲"_s);
         picker->setMarked(picker->rows().at(0), true);
         QCOMPARE(picker->acceptButton()->text(), u"تأیید ۲ نقش"_s);
         picker->acceptButton()->click();
-        QTRY_COMPARE(fixture().navigator->top(), editor);
-        QTRY_COMPARE(editor->selectedIds().values(), QList<qint64>({2, 21}));
+        KORVATH_TRY_COMPARE(fixture().navigator->top(), editor);
+        KORVATH_TRY_COMPARE(editor->selectedIds().values(), QList<qint64>({2, 21}));
         QCOMPARE(editor->roleChipTexts(), QStringList({u"سردبیر"_s, u"بازبین"_s}));
     }
 
@@ -794,13 +794,13 @@ private Q_SLOTS:
         SecurityIdentityEditor *editor = openEditor(true, 1);
         QVERIFY(!editor->selectedIds().isEmpty());
         editor->rolesButton()->click();
-        QTRY_VERIFY(qobject_cast<SecurityRolePicker *>(fixture().navigator->top()));
+        KORVATH_TRY_VERIFY(qobject_cast<SecurityRolePicker *>(fixture().navigator->top()));
         auto *picker = qobject_cast<SecurityRolePicker *>(fixture().navigator->top());
-        QTRY_VERIFY(!picker->isLoading());
+        KORVATH_TRY_VERIFY(!picker->isLoading());
         picker->setMarked(picker->rows().at(0), false);
         picker->accept();
-        QTRY_COMPARE(fixture().navigator->top(), editor);
-        QTRY_VERIFY(editor->selectedIds().isEmpty());
+        KORVATH_TRY_COMPARE(fixture().navigator->top(), editor);
+        KORVATH_TRY_VERIFY(editor->selectedIds().isEmpty());
         QCOMPARE(editor->rolesButton()->text(), u"انتخاب نقش‌ها • ۰"_s);
     }
 
@@ -817,7 +817,7 @@ private Q_SLOTS:
         QVERIFY(!editor->saveButton()->isEnabled());
         QVERIFY(!editor->retryButton()->isVisible());
         editor->load();
-        QTRY_VERIFY(!editor->isLoading());
+        KORVATH_TRY_VERIFY(!editor->isLoading());
         QVERIFY(editor->isUncertain());
         fixture().dialogs->answer(true);
         test::await(editor->save());
@@ -833,14 +833,14 @@ private Q_SLOTS:
         QVERIFY(PageNavigator::hasUnsavedChanges(editor));
         // Escape asks; staying keeps the page.
         QTest::keyClick(editor->field(u"name"_s)->lineEdit(), Qt::Key_Escape);
-        QTRY_COMPARE(fixture().dialogs->requests.size(), 1);
+        KORVATH_TRY_COMPARE(fixture().dialogs->requests.size(), 1);
         QCOMPARE(fixture().dialogs->requests.first().message, PageNavigator::unsavedChangesQuestion());
-        QTRY_COMPARE(fixture().navigator->top(), editor);
+        KORVATH_TRY_COMPARE(fixture().navigator->top(), editor);
         // Undone by hand: nothing to ask.
         editor->field(u"name"_s)->lineEdit()->backspace();
         QVERIFY(!PageNavigator::hasUnsavedChanges(editor));
         QTest::keyClick(editor->field(u"name"_s)->lineEdit(), Qt::Key_Escape);
-        QTRY_VERIFY(fixture().navigator->top() != editor);
+        KORVATH_TRY_VERIFY(fixture().navigator->top() != editor);
         QCOMPARE(fixture().dialogs->requests.size(), 1);
     }
 
@@ -878,9 +878,9 @@ private Q_SLOTS:
         } else {
             SecurityIdentityEditor *editor = openEditor(true, 2);
             editor->rolesButton()->click();
-            QTRY_VERIFY(qobject_cast<SecurityRolePicker *>(fixture().navigator->top()));
+            KORVATH_TRY_VERIFY(qobject_cast<SecurityRolePicker *>(fixture().navigator->top()));
             auto *picker = qobject_cast<SecurityRolePicker *>(fixture().navigator->top());
-            QTRY_VERIFY(!picker->isLoading());
+            KORVATH_TRY_VERIFY(!picker->isLoading());
             shown = picker;
             last = picker->acceptButton();
         }
@@ -938,7 +938,7 @@ private Q_SLOTS:
             fieldMessage = editor->permissionsMessage();
         } else {
             auto *tools = fixture().open(new SecurityLoggingTools(fixture().portal->client.get()));
-            [&] { QTRY_VERIFY(!tools->isLoading()); }();
+            [&] { KORVATH_TRY_VERIFY(!tools->isLoading()); }();
             tools->retentionField()->setText(u"0"_s);
             page = tools;
             field = tools->retentionField();
@@ -958,7 +958,7 @@ private Q_SLOTS:
         QVERIFY(inView(main));
         const int pressedAt = top(main);
         QTest::mouseClick(main, Qt::LeftButton);
-        QTRY_COMPARE(page->error().value_or(QString()), message);
+        KORVATH_TRY_COMPARE(page->error().value_or(QString()), message);
         QCoreApplication::processEvents();
         // Nothing was asked or sent.
         QVERIFY(fixture().dialogs->requests.isEmpty());

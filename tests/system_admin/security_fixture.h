@@ -7,8 +7,7 @@
 #include "test_paths.h"
 
 #include "await_task.h"
-#include "portal_fixture.h"
-#include "scripted_dialogs.h"
+#include "sample_fixture.h"
 #include "shown_widgets.h"
 
 #include <QCoreApplication>
@@ -26,32 +25,17 @@ namespace korvath::test {
 // The stand-in serving the security administration's sample records, tokens signed so that
 // its permission checks apply, scripted dialogs, and a shown navigator (460 wide) whose root
 // the pages are pushed above.
-struct SecurityFixture
+struct SecurityFixture : SampleFixture
 {
     explicit SecurityFixture(int height = 1600)
+        : SampleFixture({.install = devserver::installSystemAdminSamples, .window = {460, height}})
     {
-        portal = std::make_unique<PortalFixture>();
-        samples = std::make_unique<devserver::SampleApi>(QStringLiteral(KORVATH_SAMPLE_DIR));
-        QString error;
-        if (!devserver::installSystemAdminSamples(*samples, &error))
-            qFatal("security samples: %s", qPrintable(error));
-        samples->install(portal->server);
-        portal->signer = &samples->tokens();
-        dialogs = std::make_unique<ScriptedDialogs>();
-        navigator = std::make_unique<PageNavigator>();
-        navigator->setRoot(new QWidget);
-        navigator->resize(460, height);
-        navigator->show();
     }
 
-    ~SecurityFixture()
+    ~SecurityFixture() override
     {
         navigator.reset();
         window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        dialogs.reset();
-        portal.reset();
-        samples.reset();
     }
 
     // The navigator in a window of its own over another control, as the client holds it under
@@ -145,17 +129,12 @@ struct SecurityFixture
         return {};
     }
 
-    devserver::DevServer &server() { return portal->server; }
     static QString api(const QString &action) { return PortalFixture::api(action); }
     int count(const QString &action) { return server().requestCount(api(action)); }
     // The raw body of the last request to an action.
     QByteArray lastBody(const QString &action) { return server().requestsTo(api(action)).last().body; }
     QJsonObject lastJson(const QString &action) { return server().requestsTo(api(action)).last().jsonBody(); }
 
-    std::unique_ptr<PortalFixture> portal;
-    std::unique_ptr<devserver::SampleApi> samples;
-    std::unique_ptr<ScriptedDialogs> dialogs;
-    std::unique_ptr<PageNavigator> navigator;
     std::unique_ptr<QWidget> window;
 };
 

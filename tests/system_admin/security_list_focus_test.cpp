@@ -115,7 +115,7 @@ private Q_SLOTS:
         auto *page = fixture.open(new AdminSecurityPage(fixture.portal->client.get(), section));
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window, test::waitCapMs));
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         const QString list = revoke ? u"SessionAdministration/GetActive"_s : u"User/GetAll"_s;
         QCOMPARE(fixture.count(list), 1);
 
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QVERIFY(button);
         QScrollBar *bar = page->scrollArea()->verticalScrollBar();
         // Once the cards are laid out.
-        QTRY_VERIFY((page->scrollArea()->ensureWidgetVisible(button, 0, 120), bar->value() > 0));
+        KORVATH_TRY_VERIFY((page->scrollArea()->ensureWidgetVisible(button, 0, 120), bar->value() > 0));
         const int before = bar->value();
         QPointer<QAbstractButton> pressed(button);
         QTest::mouseClick(button, Qt::LeftButton);
@@ -139,9 +139,9 @@ private Q_SLOTS:
         }
         // The list is read again and its cards made anew, the pressed one's gone, while the
         // window is away.
-        QTRY_COMPARE(fixture.count(list), 2);
-        QTRY_VERIFY(!page->isLoading() && !page->isBusy());
-        QTRY_VERIFY(!pressed);
+        KORVATH_TRY_COMPARE(fixture.count(list), 2);
+        KORVATH_TRY_VERIFY(!page->isLoading() && !page->isBusy());
+        KORVATH_TRY_VERIFY(!pressed);
         QVERIFY(!window->isActiveWindow());
         if (givenBack) {
             window->activateWindow();
@@ -149,17 +149,17 @@ private Q_SLOTS:
         }
 
         // The list stands where the user left it.
-        QTRY_COMPARE(bar->value(), before);
+        KORVATH_TRY_COMPARE(bar->value(), before);
         // The window keeps the page for its focus, and Escape, as the window system hands it to
         // the window, leaves the page and then the menu under it.
         QWidget *kept = window->focusWidget();
         QVERIFY(kept == page || page->isAncestorOf(kept));
         QPointer<QWidget> pageGuard(page);
         QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
-        QTRY_VERIFY(!pageGuard);
+        KORVATH_TRY_VERIFY(!pageGuard);
         QCOMPARE(fixture.navigator->top(), menu);
         QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
-        QTRY_COMPARE(fixture.navigator->depth(), 1);
+        KORVATH_TRY_COMPARE(fixture.navigator->depth(), 1);
     }
 
     // A change made from a row is answered in the row, below its buttons: while it runs, when
@@ -199,7 +199,7 @@ private Q_SLOTS:
         SecurityFixture &fixture = *m_fixture;
         fixture.signIn({1000});
         auto *page = fixture.open(new AdminSecurityPage(fixture.portal->client.get(), SecuritySection(section)));
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QVERIFY(page->cards().size() > 3);
         // A row in the middle of the list.
         test::RowWatch watch(page->scrollArea(), [page] { return page->cards().value(2); }, [page] { return page->answer(); });
@@ -215,16 +215,16 @@ private Q_SLOTS:
         pressed->click();
 
         // Busy: in the row, below its buttons; the list holds still.
-        QTRY_VERIFY(watch.answerInRow() && watch.answerInRow()->isBusy());
+        KORVATH_TRY_VERIFY(watch.answerInRow() && watch.answerInRow()->isBusy());
         QCOMPARE(watch.moved(), QString());
         QVERIFY(watch.shows(watch.answerInRow()->busyFeedback()));
 
         // Released once held: a gate opened before the request reaches it holds nothing.
-        QTRY_COMPARE(fixture.count(action), 1);
+        KORVATH_TRY_COMPARE(fixture.count(action), 1);
         fixture.server().releaseGate(u"row"_s);
-        QTRY_VERIFY(!page->isBusy() && !page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isBusy() && !page->isLoading());
         if (!failure.isEmpty()) {
-            QTRY_VERIFY(watch.answerInRow() && watch.answerInRow()->errorFeedback());
+            KORVATH_TRY_VERIFY(watch.answerInRow() && watch.answerInRow()->errorFeedback());
             QCOMPARE(watch.answerInRow()->errorFeedback()->message(), failure);
             QCOMPARE(watch.moved(), QString());
             QVERIFY(watch.shows(watch.answerInRow()->errorFeedback()));
@@ -232,9 +232,9 @@ private Q_SLOTS:
             return;
         }
         // Done: the list read again where it stood, the row where it was.
-        QTRY_COMPARE(fixture.count(list), 2);
-        QTRY_VERIFY(!page->isLoading());
-        QTRY_COMPARE(watch.moved(), QString());
+        KORVATH_TRY_COMPARE(fixture.count(list), 2);
+        KORVATH_TRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_COMPARE(watch.moved(), QString());
         QVERIFY(!page->error());
     }
 
@@ -245,13 +245,13 @@ private Q_SLOTS:
         SecurityFixture &fixture = *m_fixture;
         fixture.signIn({1000});
         auto *page = fixture.open(new AdminSecurityPage(fixture.portal->client.get(), SecuritySection::Users));
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(page->cards().size(), page->rows().size());
         const int index = int(page->cards().size()) - 1;
         QAbstractButton *button = AdminSecurityPage::cardButton(page->cards().at(index), u"عملیات حساب"_s);
         QVERIFY(button);
         QScrollBar *bar = page->scrollArea()->verticalScrollBar();
-        QTRY_VERIFY((page->scrollArea()->ensureWidgetVisible(button, 0, 120), bar->value() > 0));
+        KORVATH_TRY_VERIFY((page->scrollArea()->ensureWidgetVisible(button, 0, 120), bar->value() > 0));
         const int before = bar->value();
 
         std::optional<int> asShown;
@@ -262,7 +262,7 @@ private Q_SLOTS:
         fixture.dialogs->holdUnanswered = true;
         fixture.dialogs->answer(true);
         QCoro::Task<> reset = page->action(u"reset"_s, page->rows().at(index));
-        QTRY_COMPARE(fixture.dialogs->waiting(), 1);
+        KORVATH_TRY_COMPARE(fixture.dialogs->waiting(), 1);
         QCOMPARE(fixture.dialogs->requests.last().kind, u"show"_s);
         QCOMPARE(asShown, std::optional<int>(before));
         test::settleLayouts();
@@ -270,9 +270,9 @@ private Q_SLOTS:
 
         fixture.dialogs->answer(int(QDialog::Accepted));
         test::await(std::move(reset));
-        QTRY_COMPARE(fixture.count(u"User/GetAll"_s), 2);
-        QTRY_VERIFY(!page->isLoading());
-        QTRY_COMPARE(bar->value(), before);
+        KORVATH_TRY_COMPARE(fixture.count(u"User/GetAll"_s), 2);
+        KORVATH_TRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_COMPARE(bar->value(), before);
     }
 };
 

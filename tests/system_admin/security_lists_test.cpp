@@ -158,7 +158,7 @@ private Q_SLOTS:
             QVERIFY(list);
             QCOMPARE(int(list->section()), section);
         }
-        QTRY_VERIFY(!static_cast<ConsolePage *>(page)->isLoading());
+        KORVATH_TRY_VERIFY(!static_cast<ConsolePage *>(page)->isLoading());
         QVERIFY(!static_cast<ConsolePage *>(page)->showsDenied());
         QVERIFY(!adminPageMaker(u"/panel/security/other"_s));
     }
@@ -177,8 +177,8 @@ private Q_SLOTS:
                  u"علی احمدی\nاین عملیات روی حساب یا دسترسی واقعی اثر می‌گذارد."_s);
         QCOMPARE(fixture().count(u"User/Get"_s), 1);
         QCOMPARE(fixture().lastBody(u"User/ChangeStatus"_s), QByteArray(R"({"id":2})"));
-        QTRY_COMPARE(fixture().count(u"User/GetAll"_s), 2);
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_COMPARE(fixture().count(u"User/GetAll"_s), 2);
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(rowWithId(page->rows(), 2).value(u"isActive"_s), QJsonValue(false));
         QVERIFY(AdminSecurityPage::cardButton(cardOf(page, 2), u"فعال کردن"_s));
     }
@@ -230,8 +230,8 @@ private Q_SLOTS:
         QCOMPARE(fixture().count(u"User/ChangeStatus"_s), sends ? 1 : 0);
         if (sends)
             QCOMPARE(fixture().lastBody(u"User/ChangeStatus"_s), QByteArray(R"({"id":2})"));
-        QTRY_COMPARE(fixture().count(u"User/GetAll"_s), reloads ? 2 : 1);
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_COMPARE(fixture().count(u"User/GetAll"_s), reloads ? 2 : 1);
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(page->error().value_or(QString()), error);
         QVERIFY(!page->isUncertain());
         QVERIFY(!page->isBusy());
@@ -282,7 +282,7 @@ private Q_SLOTS:
         page->filterField(u"name"_s)->setText(name);
         page->filterField(u"mobile"_s)->setText(mobile);
         page->applyFilters();
-        QTRY_COMPARE(fixture().count(u"User/GetAll"_s), 2);
+        KORVATH_TRY_COMPARE(fixture().count(u"User/GetAll"_s), 2);
         QCOMPARE(queryOf(fixture().server().requestsTo(SecurityFixture::api(u"User/GetAll"_s)).last()), query);
     }
 
@@ -324,9 +324,9 @@ private Q_SLOTS:
         QCOMPARE(page->level(), level);
         QCOMPARE(fixture().count(u"Logging/GetAllLogs"_s), 1);
         page->search();
-        QTRY_COMPARE(fixture().count(u"Logging/GetAllLogs"_s), 2);
+        KORVATH_TRY_COMPARE(fixture().count(u"Logging/GetAllLogs"_s), 2);
         QCOMPARE(fixture().lastBody(u"Logging/GetAllLogs"_s), body);
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QVERIFY(!page->error());
     }
 
@@ -339,7 +339,7 @@ private Q_SLOTS:
         page->filterField(u"source"_s)->setText(u"Korvath"_s);
         page->levelChips().at(2)->click();
         page->applyFilters();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QVERIFY(!page->filterPanel()->isExpanded());
         QCOMPARE(page->filterField(u"source"_s)->text(), u"Korvath"_s);
         QVERIFY(page->levelChips().at(2)->isChecked());
@@ -392,8 +392,8 @@ private Q_SLOTS:
         if (!secondPage)
             return;
         page->nextButton()->click();
-        QTRY_COMPARE(page->pageIndex(), 1);
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_COMPARE(page->pageIndex(), 1);
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(page->rows().size(), 1);
         QCOMPARE(page->pageText()->text(), u"۲"_s);
         QVERIFY(page->previousButton()->isEnabled());
@@ -410,8 +410,8 @@ private Q_SLOTS:
                  u"1"_s);
         page->searchField()->setText(u"ناموجود"_s);
         page->search();
-        QTRY_COMPARE(fixture().count(u"SessionAdministration/GetActive"_s), 2);
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_COMPARE(fixture().count(u"SessionAdministration/GetActive"_s), 2);
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(page->countText()->text(), u"۰ مورد"_s);
         QVERIFY(page->emptyNotice()->isVisible());
         QVERIFY(page->previousButton()->isVisible());
@@ -468,8 +468,8 @@ private Q_SLOTS:
         const QList<QJsonObject> before = page->rows();
         fixture().server().replyOnce("GET", SecurityFixture::api(u"Role/GetAll"_s), DevReply::json(reply));
         page->refreshButton()->click();
-        QTRY_COMPARE(fixture().count(u"Role/GetAll"_s), 2);
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_COMPARE(fixture().count(u"Role/GetAll"_s), 2);
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(page->error().value_or(QString()), u"اطلاعات دریافت نشد. اتصال و دسترسی را بررسی کنید."_s);
         QCOMPARE(page->rows(), before);
         QCOMPARE(page->total(), qint64(21));
@@ -520,7 +520,7 @@ private Q_SLOTS:
             QCOMPARE(direction, Qt::LeftToRight);
             QCOMPARE(format, Qt::PlainText);
             QVERIFY(!dialog);
-            QTRY_COMPARE(fixture().count(u"User/GetAll"_s), 2);
+            KORVATH_TRY_COMPARE(fixture().count(u"User/GetAll"_s), 2);
             QVERIFY(!page->error());
             return;
         }
@@ -548,12 +548,12 @@ private Q_SLOTS:
         QCOMPARE(fixture().count(u"User/Get"_s), 0);
         fixture().server().replyOnce("GET", SecurityFixture::api(u"User/GetAll"_s), DevReply::empty(500));
         page->refreshButton()->click();
-        QTRY_COMPARE(fixture().count(u"User/GetAll"_s), 2);
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_COMPARE(fixture().count(u"User/GetAll"_s), 2);
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QVERIFY(page->isUncertain());
         page->refreshButton()->click();
-        QTRY_COMPARE(fixture().count(u"User/GetAll"_s), 3);
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_COMPARE(fixture().count(u"User/GetAll"_s), 3);
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QVERIFY(!page->isUncertain());
         QVERIFY(AdminSecurityPage::cardButton(cardOf(page, 2), u"حذف"_s)->isEnabled());
     }
@@ -574,8 +574,8 @@ private Q_SLOTS:
         QCOMPARE(fixture().dialogs->requests.first().title, u"پایان دادن به نشست"_s);
         const QJsonObject sent = fixture().lastJson(u"SessionAdministration/Revoke"_s);
         QCOMPARE(sent, QJsonObject({{u"id"_s, other.value(u"id"_s)}, {u"userId"_s, other.value(u"userId"_s)}}));
-        QTRY_COMPARE(fixture().count(u"SessionAdministration/GetActive"_s), 2);
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_COMPARE(fixture().count(u"SessionAdministration/GetActive"_s), 2);
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(page->total(), qint64(6));
         // The facts of a session card.
         QStringList labels;
@@ -692,31 +692,31 @@ private Q_SLOTS:
         fixture().signIn({1000});
         AdminSecurityPage *page = openList(SecuritySection::Roles);
         auto editing = test::start(page->edit(page->rows().at(2)));
-        QTRY_VERIFY(qobject_cast<SecurityIdentityEditor *>(fixture().navigator->top()));
+        KORVATH_TRY_VERIFY(qobject_cast<SecurityIdentityEditor *>(fixture().navigator->top()));
         auto *editor = qobject_cast<SecurityIdentityEditor *>(fixture().navigator->top());
         QCOMPARE(editor->recordId(), std::optional<qint64>(3));
-        QTRY_VERIFY(editor->isReady());
+        KORVATH_TRY_VERIFY(editor->isReady());
         // Escape leaves an untouched editor; the list stays as it was.
         QTest::keyClick(fixture().navigator.get(), Qt::Key_Escape);
         editing.result();
         QCOMPARE(fixture().navigator->top(), page);
         QCOMPARE(fixture().count(u"Role/GetAll"_s), 1);
         auto saving = test::start(page->edit(page->rows().at(2)));
-        QTRY_VERIFY(qobject_cast<SecurityIdentityEditor *>(fixture().navigator->top()));
+        KORVATH_TRY_VERIFY(qobject_cast<SecurityIdentityEditor *>(fixture().navigator->top()));
         editor = qobject_cast<SecurityIdentityEditor *>(fixture().navigator->top());
-        QTRY_VERIFY(editor->isReady());
+        KORVATH_TRY_VERIFY(editor->isReady());
         fixture().dialogs->answer(true);
         test::await(editor->save());
         saving.result();
         QCOMPARE(fixture().navigator->top(), page);
-        QTRY_COMPARE(fixture().count(u"Role/GetAll"_s), 2);
+        KORVATH_TRY_COMPARE(fixture().count(u"Role/GetAll"_s), 2);
 
         // A save whose outcome is unknown sends the user back to check the list: it is read
         // again once the editor is left.
         auto unknown = test::start(page->edit(page->rows().at(2)));
-        QTRY_VERIFY(qobject_cast<SecurityIdentityEditor *>(fixture().navigator->top()));
+        KORVATH_TRY_VERIFY(qobject_cast<SecurityIdentityEditor *>(fixture().navigator->top()));
         editor = qobject_cast<SecurityIdentityEditor *>(fixture().navigator->top());
-        QTRY_VERIFY(editor->isReady());
+        KORVATH_TRY_VERIFY(editor->isReady());
         fixture().server().replyOnceAfterHandling("POST", fixture().api(u"Role/Update"_s), DevReply::empty(500));
         fixture().dialogs->answer(true);
         test::await(editor->save());
@@ -725,7 +725,7 @@ private Q_SLOTS:
         QTest::keyClick(fixture().navigator.get(), Qt::Key_Escape);
         unknown.result();
         QCOMPARE(fixture().navigator->top(), page);
-        QTRY_COMPARE(fixture().count(u"Role/GetAll"_s), 3);
+        KORVATH_TRY_COMPARE(fixture().count(u"Role/GetAll"_s), 3);
     }
 
     void retention_data()
@@ -803,8 +803,8 @@ private Q_SLOTS:
         test::await(tools->clear());
         QVERIFY(!tools->clearButton()->isEnabled());
         tools->retryButton()->click();
-        QTRY_COMPARE(fixture().count(u"Logging/GetLoggingHealth"_s), 2);
-        QTRY_VERIFY(!tools->isLoading());
+        KORVATH_TRY_COMPARE(fixture().count(u"Logging/GetLoggingHealth"_s), 2);
+        KORVATH_TRY_VERIFY(!tools->isLoading());
         QVERIFY(!tools->isUncertain());
         QVERIFY(!tools->clearButton()->isEnabled());
         fixture().dialogs->answer(true);
@@ -990,12 +990,12 @@ private Q_SLOTS:
         fixture().signIn({1000});
         AdminSecurityPage *page = openList(SecuritySection::Logs);
         auto opened = test::start(page->openLoggingTools());
-        QTRY_VERIFY(qobject_cast<SecurityLoggingTools *>(fixture().navigator->top()));
+        KORVATH_TRY_VERIFY(qobject_cast<SecurityLoggingTools *>(fixture().navigator->top()));
         QTest::keyClick(fixture().navigator.get(), Qt::Key_Escape);
         opened.result();
-        QTRY_COMPARE(fixture().count(u"Logging/GetAllLogs"_s), 2);
+        KORVATH_TRY_COMPARE(fixture().count(u"Logging/GetAllLogs"_s), 2);
         auto details = test::start(page->details(page->rows().at(0)));
-        QTRY_VERIFY(qobject_cast<SecurityLogDetails *>(fixture().navigator->top()));
+        KORVATH_TRY_VERIFY(qobject_cast<SecurityLogDetails *>(fixture().navigator->top()));
         QCOMPARE(qobject_cast<SecurityLogDetails *>(fixture().navigator->top())->eventId(), page->rows().at(0).value(u"id"_s).toInteger());
         QTest::keyClick(fixture().navigator.get(), Qt::Key_Escape);
         details.result();

@@ -6,8 +6,7 @@
 #include "test_paths.h"
 
 #include "await_task.h"
-#include "portal_fixture.h"
-#include "scripted_dialogs.h"
+#include "sample_fixture.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -20,32 +19,17 @@ namespace korvath::test {
 // The stand-in serving the settings sections, the bots' webhooks, the releases (in the store the
 // update service reads) and the installation report, with the console's lookups; tokens signed
 // so that its permission checks apply; scripted dialogs and a shown navigator 460 wide.
-struct SettingsFixture
+struct SettingsFixture : SampleFixture
 {
     explicit SettingsFixture(int height = 1600)
+        : SampleFixture({.install =
+                             [](devserver::SampleApi &samples, QString *error) {
+                                 return devserver::installAdminSamples(samples, error)
+                                        && devserver::installAccountSamples(samples, error)
+                                        && devserver::installSystemSettingsSamples(samples, error);
+                             },
+                         .window = {460, height}})
     {
-        portal = std::make_unique<PortalFixture>();
-        samples = std::make_unique<devserver::SampleApi>(QStringLiteral(KORVATH_SAMPLE_DIR));
-        QString error;
-        if (!devserver::installAdminSamples(*samples, &error) || !devserver::installAccountSamples(*samples, &error)
-            || !devserver::installSystemSettingsSamples(*samples, &error))
-            qFatal("settings samples: %s", qPrintable(error));
-        samples->install(portal->server);
-        portal->signer = &samples->tokens();
-        dialogs = std::make_unique<ScriptedDialogs>();
-        navigator = std::make_unique<PageNavigator>();
-        navigator->resize(460, height);
-        navigator->setRoot(new QWidget);
-        navigator->show();
-    }
-
-    ~SettingsFixture()
-    {
-        navigator.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        dialogs.reset();
-        portal.reset();
-        samples.reset();
     }
 
     // Pushes a page and waits until it is ready; widgets put into a shown layout are shown on
@@ -80,10 +64,6 @@ struct SettingsFixture
     }
     int count(const QString &action) const { return portal->server.requestCount(PortalFixture::api(action)); }
 
-    std::unique_ptr<PortalFixture> portal;
-    std::unique_ptr<devserver::SampleApi> samples;
-    std::unique_ptr<ScriptedDialogs> dialogs;
-    std::unique_ptr<PageNavigator> navigator;
 };
 
 // The other test classes of this program.

@@ -24,6 +24,7 @@
 
 #include "sample_releases.h"
 #include "row_answers.h"
+#include "escape_guard.h"
 #include "settings_fixture.h"
 #include "shown_widgets.h"
 
@@ -220,10 +221,10 @@ private Q_SLOTS:
         m_fixture->server.replyOnce("POST", pagesApi(u"Bot/SetWebhook"_s), DevReply::json(true).withGate(u"never"_s));
         m_dialogs->answer(true);
         page->change(false);
-        QTRY_COMPARE(m_settings->count(u"Bot/SetWebhook"_s), 1);
+        KORVATH_TRY_COMPARE(m_settings->count(u"Bot/SetWebhook"_s), 1);
         QVERIFY(page->isBusy());
         m_fixture->clock.advance(std::chrono::seconds(40));
-        QTRY_VERIFY(!page->isBusy());
+        KORVATH_TRY_VERIFY(!page->isBusy());
         QVERIFY(page->isUncertain());
         QCOMPARE(page->error().value_or(QString()), AdminBotWebhookPage::changeUnknownText());
         QVERIFY(!page->registerButton()->isEnabled());
@@ -234,12 +235,12 @@ private Q_SLOTS:
         // A refresh that fails keeps the changes held; one that succeeds frees them.
         m_fixture->server.replyOnce("GET", pagesApi(u"Bot/GetWebhookInfo"_s), DevReply::failure(u"نه"_s));
         page->refreshButton()->click();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(page->error().value_or(QString()), AdminBotWebhookPage::loadFailedText());
         QVERIFY(page->isUncertain());
         QVERIFY(!page->registerButton());
         page->refreshButton()->click();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QVERIFY(!page->isUncertain());
         QVERIFY(page->registerButton()->isEnabled());
         QVERIFY(page->removeButton()->isEnabled());
@@ -286,7 +287,7 @@ private Q_SLOTS:
         QCOMPARE(AdminAppReleasesPage::cardButton(page->cards().at(1))->text(), u"توقف ارائهٔ نسخه"_s);
         // Escape goes back.
         QTest::keyClick(m_settings->navigator.get(), Qt::Key_Escape);
-        QTRY_COMPARE(m_settings->navigator->depth(), 1);
+        KORVATH_TRY_COMPARE(m_settings->navigator->depth(), 1);
     }
 
     void draftRegisteredActivatedAndOffered()
@@ -294,7 +295,7 @@ private Q_SLOTS:
         AdminAppReleasesPage *page = releases();
         page->draftField()->setText(nextReleaseDraft());
         test::await(page->save());
-        QTRY_VERIFY(!page->isBusy());
+        KORVATH_TRY_VERIFY(!page->isBusy());
         // The body goes out in the agreed member order.
         const QByteArray body = m_settings->sent(u"AppReleases/Create"_s).last().body;
         QVERIFY2(body.startsWith("{\"platform\":\"windows\",\"build\":61,\"version\":\"1.0.60\",\"bytes\":1835008,\"sha256\":\""), body.constData());
@@ -308,7 +309,7 @@ private Q_SLOTS:
         // The same description again creates nothing new.
         page->draftField()->setText(nextReleaseDraft());
         test::await(page->save());
-        QTRY_VERIFY(!page->isBusy());
+        KORVATH_TRY_VERIFY(!page->isBusy());
         QCOMPARE(page->cards().size(), 3);
 
         // The activation asks with both answers one under the other; Escape dismisses it.
@@ -340,7 +341,7 @@ private Q_SLOTS:
         m_dialogs->onShow = nullptr;
         m_dialogs->answer(QDialog::Accepted);
         test::await(page->changeActivation(page->releases().at(2)));
-        QTRY_VERIFY(!page->isBusy());
+        KORVATH_TRY_VERIFY(!page->isBusy());
         QCOMPARE(m_settings->sent(u"AppReleases/Activate"_s).last().body,
                  QByteArray(R"({"build":61,"enabled":true,"platform":"windows"})"));
         QCOMPARE(page->notice().value_or(QString()), u"نسخه فعال شد؛ دریافت تغییرات در اپ ممکن است تا یک ساعت زمان ببرد."_s);
@@ -354,7 +355,7 @@ private Q_SLOTS:
         AppLifecycle::instance().setState(LifecycleState::Resumed);
         AppUpdates updates(std::make_unique<PagesUpdateStore>(), std::make_unique<PagesIdleInstaller>());
         updates.start(m_fixture->client.get());
-        QTRY_VERIFY(!updates.checking());
+        KORVATH_TRY_VERIFY(!updates.checking());
         QVERIFY2(!updates.error(), qPrintable(updates.error().value_or(QString())));
         QVERIFY(updates.offer());
         QCOMPARE(updates.offer()->build, 61);
@@ -369,14 +370,14 @@ private Q_SLOTS:
         QVERIFY(PageNavigator::hasUnsavedChanges(page));
         m_dialogs->answer(false);
         QTest::keyClick(m_settings->navigator.get(), Qt::Key_Escape);
-        QTRY_COMPARE(m_dialogs->requests.size(), 1);
+        KORVATH_TRY_COMPARE(m_dialogs->requests.size(), 1);
         QCOMPARE(m_settings->navigator->top(), static_cast<QWidget *>(page));
         // Registered, the draft is gone and so is the question.
         test::await(page->save());
-        QTRY_VERIFY(!page->isBusy());
+        KORVATH_TRY_VERIFY(!page->isBusy());
         QVERIFY(!PageNavigator::hasUnsavedChanges(page));
         QTest::keyClick(m_settings->navigator.get(), Qt::Key_Escape);
-        QTRY_COMPARE(m_settings->navigator->depth(), 1);
+        KORVATH_TRY_COMPARE(m_settings->navigator->depth(), 1);
         QCOMPARE(m_dialogs->requests.size(), 1);
     }
 
@@ -386,7 +387,7 @@ private Q_SLOTS:
         QWidget *draft = page->draftField()->input();
         draft->setFocus();
         QTest::keyClick(draft, Qt::Key_Escape);
-        QTRY_COMPARE(m_settings->navigator->depth(), 1);
+        KORVATH_TRY_COMPARE(m_settings->navigator->depth(), 1);
     }
 
     void demoDescriptionFitsTheFile()
@@ -423,8 +424,8 @@ private Q_SLOTS:
         page->draftField()->setText(draft);
         QTest::mouseClick(page->footer()->mainButton(), Qt::LeftButton);
         if (readable) {
-            QTRY_VERIFY(page->notice());
-            QTRY_VERIFY(!page->isBusy());
+            KORVATH_TRY_VERIFY(page->notice());
+            KORVATH_TRY_VERIFY(!page->isBusy());
             QCOMPARE(m_settings->sent(u"AppReleases/Create"_s).last().body, orderedJsonText(readReleaseDraft(draft)->body));
             StatusFeedback *notice = page->footer()->answer()->noticeFeedback();
             QVERIFY(notice);
@@ -450,7 +451,7 @@ private Q_SLOTS:
         QVERIFY(!page->draftError());
         // Empty notes go, with a warning that the update check passes such a release over.
         test::await(page->save());
-        QTRY_VERIFY(!page->isBusy());
+        KORVATH_TRY_VERIFY(!page->isBusy());
         QCOMPARE(m_settings->count(u"AppReleases/Create"_s), 1);
         QVERIFY(page->showsDraftWarning());
         QVERIFY(!page->error());
@@ -480,12 +481,12 @@ private Q_SLOTS:
         m_dialogs->answer(QDialog::Accepted);
         QTest::mouseClick(AdminAppReleasesPage::cardButton(watch.row()), Qt::LeftButton);
 
-        QTRY_VERIFY(watch.answerInRow() && watch.answerInRow()->isBusy());
+        KORVATH_TRY_VERIFY(watch.answerInRow() && watch.answerInRow()->isBusy());
         QCOMPARE(watch.moved(), QString());
         // Released once held: a gate opened before the request reaches it holds nothing.
-        QTRY_COMPARE(m_settings->count(u"AppReleases/Activate"_s), 1);
+        KORVATH_TRY_COMPARE(m_settings->count(u"AppReleases/Activate"_s), 1);
         m_fixture->server.releaseGate(u"row"_s);
-        QTRY_VERIFY(!page->isBusy());
+        KORVATH_TRY_VERIFY(!page->isBusy());
         ActionAnswer *answer = watch.answerInRow();
         QVERIFY(answer);
         if (applied) {
@@ -501,7 +502,7 @@ private Q_SLOTS:
 
         // The list's own reload answers above the list again.
         page->refreshButton()->click();
-        QTRY_VERIFY(!page->isBusy());
+        KORVATH_TRY_VERIFY(!page->isBusy());
         QVERIFY(!page->answer());
     }
 
@@ -529,7 +530,7 @@ private Q_SLOTS:
             m_dialogs->answer(QDialog::Accepted);
             test::await(page->changeActivation(page->releases().at(0)));
         }
-        QTRY_VERIFY(!page->isBusy());
+        KORVATH_TRY_VERIFY(!page->isBusy());
         QCOMPARE(page->error().value_or(QString()), AdminAppReleasesPage::changeFailedText());
         QVERIFY(!page->notice());
         // The list is read again at once; the draft stays.
@@ -570,7 +571,7 @@ private Q_SLOTS:
         QCOMPARE(page->error().value_or(QString()), AdminAppReleasesPage::listFailedText());
         QVERIFY(page->releases().isEmpty());
         page->refreshButton()->click();
-        QTRY_VERIFY(!page->isBusy());
+        KORVATH_TRY_VERIFY(!page->isBusy());
         QVERIFY(!page->error());
         QCOMPARE(page->releases().size(), 2);
     }
@@ -600,7 +601,7 @@ private Q_SLOTS:
         m_fixture->signIn({1078, 1142});
         QCOMPARE(page->draftField()->text(), QString());
         QVERIFY(!page->draftError());
-        QTRY_VERIFY(!page->isBusy());
+        KORVATH_TRY_VERIFY(!page->isBusy());
         QCOMPARE(page->releases().size(), 2);
         QVERIFY(!page->draftSection()->isVisible());
         // A user without either sees only the no-access text.
@@ -618,10 +619,10 @@ private Q_SLOTS:
         m_fixture->server.replyOnce("POST", PortalFixture::api(u"AppReleases/Create"_s), DevReply::empty(500).withGate(u"hold"_s));
         page->draftField()->setText(nextReleaseDraft());
         test::Started<void> saving = test::start(page->save());
-        QTRY_COMPARE(m_settings->count(u"AppReleases/Create"_s), 1);
+        KORVATH_TRY_COMPARE(m_settings->count(u"AppReleases/Create"_s), 1);
         QVERIFY(page->isBusy());
         m_fixture->signIn({1078, 1142});
-        QTRY_VERIFY(!page->isBusy());
+        KORVATH_TRY_VERIFY(!page->isBusy());
         QCOMPARE(page->releases().size(), 2);
         m_fixture->server.releaseGate(u"hold"_s);
         saving.result();
@@ -684,7 +685,7 @@ private Q_SLOTS:
             bar->setValue(bar->maximum());
             return list->mapTo(navigator, QPoint(0, list->childrenRect().bottom())).y();
         };
-        QTRY_VERIFY2(endOfList() <= navigator->height(), qPrintable(QString::number(endOfList())));
+        KORVATH_TRY_VERIFY2(endOfList() <= navigator->height(), qPrintable(QString::number(endOfList())));
         // The end is reached: the list no more than fills the view.
         QVERIFY(endOfList() >= navigator->height() - 24 - 24 || bar->maximum() == 0);
     }
@@ -707,9 +708,9 @@ private Q_SLOTS:
         QCOMPARE(page->reportTexts(), QStringList({u"نصب به تفکیک پلتفرم"_s, u"نسخه‌های مورد استفاده"_s,
                                                    u"نصب‌های جدید در ۳۰ روز اخیر"_s, u"دربارهٔ آمار نصب"_s}));
         // The window is 460 wide: two cards to a row.
-        QTRY_COMPARE(page->summary()->columns(), 2);
+        KORVATH_TRY_COMPARE(page->summary()->columns(), 2);
         QTest::keyClick(m_settings->navigator.get(), Qt::Key_Escape);
-        QTRY_COMPARE(m_settings->navigator->depth(), 1);
+        KORVATH_TRY_COMPARE(m_settings->navigator->depth(), 1);
     }
 
     void emptyInstallationReport()
@@ -741,7 +742,7 @@ private Q_SLOTS:
         QVERIFY(page->statistics());
         m_fixture->server.replyOnce("GET", pagesApi(u"AppInstallations/Report"_s), reply);
         page->refreshButton()->click();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QCOMPARE(page->error().value_or(QString()), AdminInstallationsPage::failedText());
         QVERIFY(!page->statistics());
         QVERIFY(!page->summary());
@@ -766,20 +767,20 @@ private Q_SLOTS:
         QVERIFY(!page->statistics());
         QVERIFY(page->refreshButton()->isEnabled());
         page->refreshButton()->click();
-        QTRY_VERIFY(page->statistics());
+        KORVATH_TRY_VERIFY(page->statistics());
         // Signing out shows the no-access notice; another account with 1141 gets fresh figures.
         test::await(m_fixture->client->endLocalSession());
         QVERIFY(!page->showsReport());
         QVERIFY(!page->statistics());
         m_fixture->signIn({1078, 1141});
-        QTRY_VERIFY(page->statistics());
+        KORVATH_TRY_VERIFY(page->statistics());
         QCOMPARE(m_settings->count(u"AppInstallations/Report"_s), reads + 2);
     }
 };
 
 QObject *korvath::test::makePagesTest()
 {
-    return new PagesTest;
+    return new GuardedTest<PagesTest>;
 }
 
 #include "settings_pages_test.moc"

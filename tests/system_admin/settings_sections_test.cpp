@@ -30,6 +30,7 @@
 #include "system_admin/system_admin_endpoints.h"
 #include "system_admin/system_admin_routes.h"
 
+#include "escape_guard.h"
 #include "settings_fixture.h"
 #include "shown_widgets.h"
 
@@ -279,7 +280,7 @@ private Q_SLOTS:
         QScrollArea *scroll = page->scrollArea();
         QScrollBar *bar = scroll->verticalScrollBar();
         QAbstractButton *main = page->footer()->mainButton();
-        QTRY_VERIFY(page->form() && page->form()->isVisible());
+        KORVATH_TRY_VERIFY(page->form() && page->form()->isVisible());
         test::settleLayouts();
         bar->setValue(bar->maximum());
         QCoreApplication::processEvents();
@@ -293,15 +294,15 @@ private Q_SLOTS:
             QVERIFY(test::holdsFocus(input(page, u"websiteOrigin"_s)));
             return;
         }
-        QTRY_COMPARE(page->notice().value_or(QString()), u"تنظیمات ذخیره شد."_s);
-        QTRY_VERIFY(!page->isLoading() && !page->isBusy());
+        KORVATH_TRY_COMPARE(page->notice().value_or(QString()), u"تنظیمات ذخیره شد."_s);
+        KORVATH_TRY_VERIFY(!page->isLoading() && !page->isBusy());
         QCoreApplication::processEvents();
         QCOMPARE(m_settings->sent(page->setting().save.actionText()).last().body, body);
         StatusFeedback *notice = page->footer()->answer()->noticeFeedback();
         QVERIFY(notice);
         QCOMPARE(page->noticeFeedback(), notice);
-        QTRY_VERIFY(test::inView(scroll, notice));
-        QTRY_COMPARE(test::viewTop(scroll, main), pressedAt);
+        KORVATH_TRY_VERIFY(test::inView(scroll, notice));
+        KORVATH_TRY_COMPARE(test::viewTop(scroll, main), pressedAt);
     }
 
     void webPushTokenFailure()
@@ -456,11 +457,11 @@ private Q_SLOTS:
         m_fixture->server.replyOnce("PUT", sectionsApi(u"Setting/UpdateSmtp"_s), DevReply::json(true).withGate(u"never"_s));
         m_dialogs->answer(true);
         page->save();
-        QTRY_COMPARE(m_settings->count(u"Setting/UpdateSmtp"_s), 1);
+        KORVATH_TRY_COMPARE(m_settings->count(u"Setting/UpdateSmtp"_s), 1);
         QVERIFY(page->isBusy());
         QVERIFY(!page->saveButton()->isEnabled());
         m_fixture->clock.advance(std::chrono::seconds(40));
-        QTRY_VERIFY(!page->isBusy());
+        KORVATH_TRY_VERIFY(!page->isBusy());
         QVERIFY(page->isUncertain());
         QCOMPARE(page->error().value_or(QString()), AdminSettingsPage::saveUnknownText());
         QVERIFY(!page->form()->isFormEnabled());
@@ -470,7 +471,7 @@ private Q_SLOTS:
         test::await(page->save());
         QCOMPARE(m_settings->count(u"Setting/UpdateSmtp"_s), 1);
         page->reloadButton()->click();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QVERIFY(!page->isUncertain());
         QVERIFY(page->form()->isFormEnabled());
         QVERIFY(page->saveButton()->isEnabled());
@@ -496,7 +497,7 @@ private Q_SLOTS:
         input(page, u"websiteOrigin"_s)->textField()->setText(link);
         m_dialogs->answer(true);
         test::await(page->save());
-        QTRY_VERIFY(!page->isLoading() && !page->isBusy());
+        KORVATH_TRY_VERIFY(!page->isLoading() && !page->isBusy());
         QCOMPARE(m_settings->count(u"Setting/UpdateSportsProvider"_s), sent ? 1 : 0);
         if (!sent) {
             QCOMPARE(input(page, u"websiteOrigin"_s)->errorText(), u"پیوند امن وارد کنید."_s);
@@ -547,7 +548,7 @@ private Q_SLOTS:
         QVERIFY(page->retryButton()->isVisible());
         QVERIFY(page->reloadButton()->isVisible());
         page->reloadButton()->click();
-        QTRY_VERIFY(!page->isLoading());
+        KORVATH_TRY_VERIFY(!page->isLoading());
         QVERIFY(!page->error());
         QVERIFY(page->form());
     }
@@ -614,11 +615,11 @@ private Q_SLOTS:
         auto *webhook = qobject_cast<AdminBotWebhookPage *>(m_settings->navigator->top());
         QVERIFY(webhook);
         QCOMPARE(webhook->botKey(), u"bale-main"_s);
-        QTRY_VERIFY(!webhook->isLoading());
+        KORVATH_TRY_VERIFY(!webhook->isLoading());
         QCOMPARE(m_settings->sent(u"Bot/GetWebhookInfo"_s).last().query.queryItemValue(u"key"_s), u"bale-main"_s);
         // Escape goes back to the section.
         QTest::keyClick(m_settings->navigator.get(), Qt::Key_Escape);
-        QTRY_COMPARE(m_settings->navigator->top(), static_cast<QWidget *>(page));
+        KORVATH_TRY_COMPARE(m_settings->navigator->top(), static_cast<QWidget *>(page));
         // The buttons follow the loaded list, not edits of it.
         page->values()->value(u"bots"_s).list()->removeAt(0);
         page->form()->rebuild();
@@ -663,25 +664,25 @@ private Q_SLOTS:
         QLineEdit *host = input(page, u"host"_s)->textField()->lineEdit();
         host->setFocus();
         QTest::keyClicks(host, u"x"_s);
-        QTRY_VERIFY(PageNavigator::hasUnsavedChanges(page));
+        KORVATH_TRY_VERIFY(PageNavigator::hasUnsavedChanges(page));
         QVERIFY(page->hasUnsavedEdits());
         m_dialogs->answer(false);
         QTest::keyClick(navigator, Qt::Key_Escape);
-        QTRY_COMPARE(m_dialogs->requests.size(), 1);
+        KORVATH_TRY_COMPARE(m_dialogs->requests.size(), 1);
         QCOMPARE(m_dialogs->requests.last().message, PageNavigator::unsavedChangesQuestion());
         QCOMPARE(navigator->top(), static_cast<QWidget *>(page));
         // Undoing the edit clears the mark; a flag clicked inside the form sets it again.
         host->selectAll();
         QTest::keyClicks(host, u"mail.taravan.test"_s);
-        QTRY_VERIFY(!PageNavigator::hasUnsavedChanges(page));
+        KORVATH_TRY_VERIFY(!PageNavigator::hasUnsavedChanges(page));
         QTest::mouseClick(input(page, u"useSsl"_s)->option(), Qt::LeftButton);
-        QTRY_VERIFY(PageNavigator::hasUnsavedChanges(page));
+        KORVATH_TRY_VERIFY(PageNavigator::hasUnsavedChanges(page));
         // Saved: the page leaves without asking.
         save(page);
         QVERIFY(!PageNavigator::hasUnsavedChanges(page));
         const int asked = int(m_dialogs->requests.size());
         QTest::keyClick(navigator, Qt::Key_Escape);
-        QTRY_COMPARE(navigator->depth(), 1);
+        KORVATH_TRY_COMPARE(navigator->depth(), 1);
         QCOMPARE(int(m_dialogs->requests.size()), asked);
     }
 
@@ -707,27 +708,27 @@ private Q_SLOTS:
             QLineEdit *host = input(page, u"host"_s)->textField()->lineEdit();
             host->setFocus();
             QTest::keyClicks(host, u"x"_s);
-            QTRY_VERIFY(PageNavigator::hasUnsavedChanges(page));
+            KORVATH_TRY_VERIFY(PageNavigator::hasUnsavedChanges(page));
         }
         if (answer.isValid())
             m_dialogs->answer(answer);
         const int reads = m_settings->count(u"Setting/GetSection"_s);
         page->reloadButton()->click();
         if (edited) {
-            QTRY_COMPARE(m_dialogs->requests.size(), 1);
+            KORVATH_TRY_COMPARE(m_dialogs->requests.size(), 1);
             QCOMPARE(m_dialogs->requests.first().message, ConsolePage::reloadQuestion());
             QCOMPARE(m_dialogs->requests.first().title, ConsolePage::reloadTitle());
             QCOMPARE(m_dialogs->requests.first().options, QStringList{ConsolePage::reloadTitle()});
-            QTRY_COMPARE(m_dialogs->pendingAnswers(), 0);
+            KORVATH_TRY_COMPARE(m_dialogs->pendingAnswers(), 0);
             QCoreApplication::processEvents();
         } else {
             QVERIFY(m_dialogs->requests.isEmpty());
         }
         if (reloads) {
-            QTRY_COMPARE(m_settings->count(u"Setting/GetSection"_s), reads + 1);
-            QTRY_VERIFY(!page->isLoading());
+            KORVATH_TRY_COMPARE(m_settings->count(u"Setting/GetSection"_s), reads + 1);
+            KORVATH_TRY_VERIFY(!page->isLoading());
             QCOMPARE(input(page, u"host"_s)->textField()->text(), loaded);
-            QTRY_VERIFY(!PageNavigator::hasUnsavedChanges(page));
+            KORVATH_TRY_VERIFY(!PageNavigator::hasUnsavedChanges(page));
             return;
         }
         // Nothing read: what was typed is still there, and still counts.
@@ -749,17 +750,17 @@ private Q_SLOTS:
         QVERIFY(!PageNavigator::hasUnsavedChanges(page));
         item->form()->input(u"name"_s)->textField()->setText(u"تلگرام تازه"_s);
         item->submitButton()->click();
-        QTRY_COMPARE(navigator->top(), static_cast<QWidget *>(page));
-        QTRY_VERIFY(PageNavigator::hasUnsavedChanges(page));
+        KORVATH_TRY_COMPARE(navigator->top(), static_cast<QWidget *>(page));
+        KORVATH_TRY_VERIFY(PageNavigator::hasUnsavedChanges(page));
         QVERIFY(page->hasUnsavedEdits());
         m_dialogs->answer(false);
         QTest::keyClick(navigator, Qt::Key_Escape);
-        QTRY_COMPARE(m_dialogs->requests.size(), 1);
+        KORVATH_TRY_COMPARE(m_dialogs->requests.size(), 1);
         QCOMPARE(navigator->top(), static_cast<QWidget *>(page));
         // Removing the item is an edit too; saving clears the mark.
         networks = input(page, u"socialNetworks"_s)->collection();
         networks->remove(1);
-        QTRY_VERIFY(PageNavigator::hasUnsavedChanges(page));
+        KORVATH_TRY_VERIFY(PageNavigator::hasUnsavedChanges(page));
         save(page);
         QVERIFY(!PageNavigator::hasUnsavedChanges(page));
         const QJsonArray sent = lastBody(u"SiteInformation/Update"_s).value(u"socialNetworks"_s).toArray();
@@ -771,14 +772,14 @@ private Q_SLOTS:
         AdminSettingsPage *page = open(u"participation"_s);
         QCOMPARE(m_settings->navigator->depth(), 2);
         QTest::keyClick(m_settings->navigator.get(), Qt::Key_Escape);
-        QTRY_COMPARE(m_settings->navigator->depth(), 1);
+        KORVATH_TRY_COMPARE(m_settings->navigator->depth(), 1);
         Q_UNUSED(page);
     }
 };
 
 QObject *korvath::test::makeSectionsTest()
 {
-    return new SectionsTest;
+    return new GuardedTest<SectionsTest>;
 }
 
 #include "settings_sections_test.moc"

@@ -15,6 +15,7 @@
 
 #include "ordered_values.h"
 
+#include "escape_guard.h"
 #include "settings_fixture.h"
 
 #include <QApplication>
@@ -434,20 +435,20 @@ private Q_SLOTS:
         InstallationCards placed(cards);
         placed.resize(width, 300);
         placed.show();
-        QTRY_COMPARE(placed.columns(), columns);
+        KORVATH_TRY_COMPARE(placed.columns(), columns);
         // Two to a row: the second card beside the first; one: below it.
-        QTRY_COMPARE(cards.at(1)->geometry().top() == cards.at(0)->geometry().top(), columns == 2);
+        KORVATH_TRY_COMPARE(cards.at(1)->geometry().top() == cards.at(0)->geometry().top(), columns == 2);
         setTextScaleFactor(1.0);
     }
 };
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    korvath::test::GuardedApplication<QApplication> app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     int failed = 0;
-    SettingsTest rules;
+    korvath::test::GuardedTest<SettingsTest> rules;
     failed += QTest::qExec(&rules, argc, argv);
     for (const auto &make : {korvath::test::makeSectionsTest, korvath::test::makePagesTest}) {
         const std::unique_ptr<QObject> pages(make());

@@ -156,9 +156,9 @@ void VantraAdminTest::reachableFromTheMenu()
     QCOMPARE(navigator.topRoute(), route);
     auto *page = qobject_cast<AdminVantraPage *>(navigator.top());
     QVERIFY(page);
-    QTRY_COMPARE(page->state(), AdminVantraPage::State::Loaded);
+    KORVATH_TRY_COMPARE(page->state(), AdminVantraPage::State::Loaded);
     QTest::keyClick(page, Qt::Key_Escape);
-    QTRY_COMPARE(navigator.depth(), 1);
+    KORVATH_TRY_COMPARE(navigator.depth(), 1);
     QCOMPARE(navigator.top(), menu);
     opening.result();
 }
@@ -171,7 +171,7 @@ void VantraAdminTest::listRequests()
         items.append(storedItem(100 - i, 2));
     rig.vantra.setItems(items);
     AdminVantraPage page(rig.fixture.client.get());
-    QTRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
+    KORVATH_TRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
     auto first = rig.sent(QStringLiteral("GetAll")).first().query;
     QCOMPARE(first.queryItemValue(QStringLiteral("pageIndex")), QStringLiteral("0"));
     QCOMPARE(first.queryItemValue(QStringLiteral("pageCount")), QStringLiteral("20"));
@@ -190,18 +190,18 @@ void VantraAdminTest::listRequests()
     };
     pagerShows(false, true, QStringLiteral("۱"));
     page.pager()->nextButton()->click();
-    QTRY_COMPARE(page.pageIndex(), 1);
-    QTRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
+    KORVATH_TRY_COMPARE(page.pageIndex(), 1);
+    KORVATH_TRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
     pagerShows(true, true, QStringLiteral("۲"));
     page.nextPage();
-    QTRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
+    KORVATH_TRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
     QCOMPARE(page.pageIndex(), 2);
     QVERIFY(!page.hasMore());
     pagerShows(true, false, QStringLiteral("۳"));
     // Searching goes back to the first page with the trimmed text.
     page.searchField()->setText(QStringLiteral("  خبر  "));
     page.search();
-    QTRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
+    KORVATH_TRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
     const auto last = rig.sent(QStringLiteral("GetAll")).last().query;
     QCOMPARE(last.queryItemValue(QStringLiteral("pageIndex")), QStringLiteral("0"));
     QCOMPARE(last.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded), QStringLiteral("خبر"));
@@ -211,7 +211,7 @@ void VantraAdminTest::withoutListPermission()
 {
     AdminRig rig({1078, 1145});
     AdminVantraPage page(rig.fixture.client.get());
-    QTRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
+    KORVATH_TRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
     QVERIFY(page.items().isEmpty());
     QVERIFY(!page.hasMore());
     QCOMPARE(page.pageIndex(), 0);
@@ -222,7 +222,7 @@ void VantraAdminTest::itemActions()
 {
     AdminRig rig;
     AdminVantraPage page(rig.fixture.client.get());
-    QTRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
+    KORVATH_TRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
     const auto draft = page.actionsFor(VantraNews(storedItem(1, 1)));
     QVERIFY(draft.send && !draft.sendEnabled);
     const auto noStatus = page.actionsFor(VantraNews(storedItem(2, 0)));
@@ -252,7 +252,7 @@ void VantraAdminTest::publishAndWithdraw()
     rig.vantra.setItems(QJsonArray{storedItem(5, status, QStringLiteral("v7"))});
     rig.vantra.setSettings(QJsonObject{{QStringLiteral("sendImmediatelyWhenTelegramAvailable"), true}});
     AdminVantraPage page(rig.fixture.client.get());
-    QTRY_COMPARE(page.items().size(), 1);
+    KORVATH_TRY_COMPARE(page.items().size(), 1);
     rig.dialogs.answer(true);
     await(page.publish(page.items().first()));
     QCOMPARE(rig.dialogs.requests.last().title, published ? QStringLiteral("انتشار ونترا وسک") : QStringLiteral("توقف انتشار ونترا وسک"));
@@ -261,7 +261,7 @@ void VantraAdminTest::publishAndWithdraw()
     QCOMPARE(body.value(QStringLiteral("rowVersion")).toString(), QStringLiteral("v7"));
     QCOMPARE(body.value(QStringLiteral("id")).toInteger(), 5);
     QCOMPARE(page.notice(), QStringLiteral("وضعیت انتشار تأیید شد."));
-    QTRY_COMPARE(rig.probes, dispatches ? 1 : 0);
+    KORVATH_TRY_COMPARE(rig.probes, dispatches ? 1 : 0);
     QVERIFY(!page.isBusy());
 }
 
@@ -270,7 +270,7 @@ void VantraAdminTest::cancelSendsNothing()
     AdminRig rig;
     rig.vantra.setItems(QJsonArray{storedItem(5, 2)});
     AdminVantraPage page(rig.fixture.client.get());
-    QTRY_COMPARE(page.items().size(), 1);
+    KORVATH_TRY_COMPARE(page.items().size(), 1);
     rig.dialogs.answer(false);
     await(page.publish(page.items().first()));
     QVERIFY(rig.sent(QStringLiteral("Publish")).isEmpty());
@@ -283,7 +283,7 @@ void VantraAdminTest::publishFailureKeepsTheList()
     rig.vantra.setItems(QJsonArray{storedItem(5, 1)});
     rig.dispatchOn();
     AdminVantraPage page(rig.fixture.client.get());
-    QTRY_COMPARE(page.items().size(), 1);
+    KORVATH_TRY_COMPARE(page.items().size(), 1);
     const int lists = int(rig.sent(QStringLiteral("GetAll")).size());
     rig.fixture.server.replyOnce("POST", PortalFixture::api(QStringLiteral("VantraVesk/Publish")),
                                  DevReply::failure(QStringLiteral("نسخهٔ خبر تغییر کرده است.")));
@@ -318,7 +318,7 @@ void VantraAdminTest::publishAnswersInItsRow()
     AdminVantraPage page(rig.fixture.client.get());
     page.resize(460, 700);
     page.show();
-    QTRY_COMPARE(page.items().size(), 8);
+    KORVATH_TRY_COMPARE(page.items().size(), 8);
     const auto box = [&page]() -> QWidget * {
         QList<QAbstractButton *> toggles;
         for (QAbstractButton *button : page.findChildren<QAbstractButton *>()) {
@@ -356,24 +356,24 @@ void VantraAdminTest::publishAnswersInItsRow()
     QVERIFY(toggle);
     QTest::mouseClick(toggle, Qt::LeftButton);
 
-    QTRY_VERIFY(watch.answerInRow() && watch.answerInRow()->isBusy());
+    KORVATH_TRY_VERIFY(watch.answerInRow() && watch.answerInRow()->isBusy());
     QCOMPARE(watch.moved(), QString());
     QVERIFY(watch.shows(watch.answerInRow()->busyFeedback()));
     // Released once held: a gate opened before the request reaches it holds nothing.
-    QTRY_COMPARE(int(rig.sent(QStringLiteral("Publish")).size()), 1);
+    KORVATH_TRY_COMPARE(int(rig.sent(QStringLiteral("Publish")).size()), 1);
     rig.fixture.server.releaseGate(QStringLiteral("row"));
-    QTRY_VERIFY(!page.isBusy());
+    KORVATH_TRY_VERIFY(!page.isBusy());
     if (!failure.isEmpty()) {
-        QTRY_VERIFY(watch.answerInRow() && watch.answerInRow()->errorFeedback());
+        KORVATH_TRY_VERIFY(watch.answerInRow() && watch.answerInRow()->errorFeedback());
         QCOMPARE(watch.answerInRow()->errorFeedback()->message(), failure);
         QCOMPARE(int(rig.sent(QStringLiteral("GetAll")).size()), lists);
     } else {
-        QTRY_COMPARE(int(rig.sent(QStringLiteral("GetAll")).size()), lists + 1);
-        QTRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
-        QTRY_VERIFY(watch.answerInRow() && watch.answerInRow()->noticeFeedback());
+        KORVATH_TRY_COMPARE(int(rig.sent(QStringLiteral("GetAll")).size()), lists + 1);
+        KORVATH_TRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
+        KORVATH_TRY_VERIFY(watch.answerInRow() && watch.answerInRow()->noticeFeedback());
         QCOMPARE(watch.answerInRow()->noticeFeedback()->message(), QStringLiteral("وضعیت انتشار تأیید شد."));
     }
-    QTRY_COMPARE(watch.moved(), QString());
+    KORVATH_TRY_COMPARE(watch.moved(), QString());
     QVERIFY(watch.shows(watch.answerInRow()));
 }
 
@@ -384,18 +384,18 @@ void VantraAdminTest::reloadsAfterEditorAndSendSheet()
     PageNavigator navigator;
     auto *page = new AdminVantraPage(rig.fixture.client.get());
     navigator.setRoot(page);
-    QTRY_COMPARE(page->items().size(), 1);
+    KORVATH_TRY_COMPARE(page->items().size(), 1);
     int lists = int(rig.sent(QStringLiteral("GetAll")).size());
 
     // The editor is closed without saving: the list is read again all the same.
     auto editing = start(page->editor(page->items().first()));
     QCOMPARE(navigator.depth(), 2);
     QVERIFY(qobject_cast<VantraEditorPage *>(navigator.top()));
-    QTRY_VERIFY(!qobject_cast<VantraEditorPage *>(navigator.top())->isLoading());
+    KORVATH_TRY_VERIFY(!qobject_cast<VantraEditorPage *>(navigator.top())->isLoading());
     QVERIFY(navigator.pop());
     editing.result();
     QCOMPARE(navigator.depth(), 1);
-    QTRY_COMPARE(int(rig.sent(QStringLiteral("GetAll")).size()), lists + 2); // the editor's item, then the list
+    KORVATH_TRY_COMPARE(int(rig.sent(QStringLiteral("GetAll")).size()), lists + 2); // the editor's item, then the list
     lists += 2;
 
     // The send sheet holds the publish panel in short-news mode over the item; closing it
@@ -415,14 +415,14 @@ void VantraAdminTest::reloadsAfterEditorAndSendSheet()
     QCOMPARE(panels, 1);
     QCOMPARE(rig.dialogs.requests.last().kind, QStringLiteral("show"));
     QVERIFY(askedForTargets);
-    QTRY_COMPARE(int(rig.sent(QStringLiteral("GetAll")).size()), lists + 1);
+    KORVATH_TRY_COMPARE(int(rig.sent(QStringLiteral("GetAll")).size()), lists + 1);
 }
 
 void VantraAdminTest::ownerChangeLocks()
 {
     AdminRig rig;
     AdminVantraPage page(rig.fixture.client.get());
-    QTRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
+    KORVATH_TRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
     await(rig.fixture.client->endLocalSession());
     rig.fixture.signIn(allVantra);
     QVERIFY(!page.owns());
@@ -437,12 +437,12 @@ void VantraAdminTest::aFailedListForTheAccountBeforeIsDropped()
 {
     AdminRig rig;
     AdminVantraPage page(rig.fixture.client.get());
-    QTRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
+    KORVATH_TRY_COMPARE(page.state(), AdminVantraPage::State::Loaded);
     const int before = int(rig.sent(QStringLiteral("GetAll")).size());
     rig.fixture.server.replyOnce("GET", PortalFixture::api(QStringLiteral("VantraVesk/GetAll")),
                                  DevReply::empty(500).withGate(QStringLiteral("held")));
     Started<void> reading = start(page.reload());
-    QTRY_COMPARE(int(rig.sent(QStringLiteral("GetAll")).size()), before + 1);
+    KORVATH_TRY_COMPARE(int(rig.sent(QStringLiteral("GetAll")).size()), before + 1);
     rig.fixture.signIn(allVantra);
     rig.fixture.server.releaseGate(QStringLiteral("held"));
     reading.result();
@@ -456,11 +456,11 @@ void VantraAdminTest::editorLimits()
     {
         VantraEditorPage editor(rig.fixture.client.get(), std::nullopt);
         QCOMPARE(editor.maximum(), 300);
-        QTRY_VERIFY(editor.settingsLoaded());
+        KORVATH_TRY_VERIFY(editor.settingsLoaded());
     }
     rig.vantra.setSettings(QJsonObject{{QStringLiteral("maximumTextCharacters"), 120}});
     VantraEditorPage editor(rig.fixture.client.get(), std::nullopt);
-    QTRY_VERIFY(editor.settingsLoaded());
+    KORVATH_TRY_VERIFY(editor.settingsLoaded());
     QCOMPARE(editor.maximum(), 120);
     // 120 user-perceived characters pass, each a letter with a combining mark.
     QString text;
@@ -483,7 +483,7 @@ void VantraAdminTest::editorSavesOncePerBody()
 {
     AdminRig rig;
     VantraEditorPage editor(rig.fixture.client.get(), std::nullopt);
-    QTRY_VERIFY(editor.settingsLoaded());
+    KORVATH_TRY_VERIFY(editor.settingsLoaded());
     editor.textField()->setText(QStringLiteral("  متن تازه  "));
     for (int attempt = 0; attempt < 2; ++attempt)
         rig.fixture.server.replyOnce("POST", PortalFixture::api(QStringLiteral("VantraVesk/Create")), DevReply::empty(503));
@@ -501,7 +501,7 @@ void VantraAdminTest::editorSavesOncePerBody()
     // A changed body gets a new id.
     AdminRig second;
     VantraEditorPage other(second.fixture.client.get(), std::nullopt);
-    QTRY_VERIFY(other.settingsLoaded());
+    KORVATH_TRY_VERIFY(other.settingsLoaded());
     other.textField()->setText(QStringLiteral("یک"));
     second.fixture.server.replyOnce("POST", PortalFixture::api(QStringLiteral("VantraVesk/Create")), DevReply::empty(503));
     await(other.save());
@@ -516,7 +516,7 @@ void VantraAdminTest::editorNewItemDefaults()
 {
     AdminRig rig({1078, 1144, 1145});
     VantraEditorPage editor(rig.fixture.client.get(), std::nullopt);
-    QTRY_VERIFY(editor.settingsLoaded());
+    KORVATH_TRY_VERIFY(editor.settingsLoaded());
     QVERIFY(!editor.statusChoice());
     QCOMPARE(editor.status(), 1);
     editor.textField()->setText(QStringLiteral("خبر"));
@@ -536,7 +536,7 @@ void VantraAdminTest::editorFailedLoadKeepsSaveOff()
     rig.fixture.server.replyOnce("GET", PortalFixture::api(QStringLiteral("VantraVesk/GetAll")),
                                  DevReply::json(QJsonObject{{QStringLiteral("items"), QJsonArray()}}));
     VantraEditorPage editor(rig.fixture.client.get(), VantraNews(storedItem(5, 2)));
-    QTRY_VERIFY(!editor.isLoading());
+    KORVATH_TRY_VERIFY(!editor.isLoading());
     QVERIFY(editor.settingsLoaded());
     QVERIFY(!editor.canSave());
     editor.textField()->setText(QStringLiteral("خبر"));
@@ -556,7 +556,7 @@ void VantraAdminTest::editorSendsTheItemAsLoaded()
     rig.vantra.setItems(QJsonArray{stored});
     // The list's copy is older than the stored item.
     VantraEditorPage editor(rig.fixture.client.get(), VantraNews(storedItem(9, 2, QStringLiteral("v3"))));
-    QTRY_VERIFY(!editor.isLoading());
+    KORVATH_TRY_VERIFY(!editor.isLoading());
     QVERIFY(editor.canSave());
     QCOMPARE(editor.status(), 1);
     QCOMPARE(editor.titleField()->text(), QStringLiteral("تمرین"));
@@ -599,7 +599,7 @@ void VantraAdminTest::editorDispatch()
     rig.dispatchOn();
     rig.vantra.setItems(QJsonArray{storedItem(5, 1)});
     VantraEditorPage editor(rig.fixture.client.get(), edit ? std::optional(VantraNews(storedItem(5, 1))) : std::nullopt);
-    QTRY_VERIFY(editor.settingsLoaded() && !editor.isLoading());
+    KORVATH_TRY_VERIFY(editor.settingsLoaded() && !editor.isLoading());
     QSignalSpy saved(&editor, &VantraEditorPage::saved);
     editor.textField()->setText(QStringLiteral("بازگشت کاپیتان به تمرین"));
     editor.setStatus(status);
@@ -614,7 +614,7 @@ void VantraAdminTest::editorTooManyHashtags()
 {
     AdminRig rig;
     VantraEditorPage editor(rig.fixture.client.get(), std::nullopt);
-    QTRY_VERIFY(editor.settingsLoaded());
+    KORVATH_TRY_VERIFY(editor.settingsLoaded());
     editor.textField()->setText(QStringLiteral("خبر"));
     QList<qint64> ids;
     for (int i = 1; i <= 11; ++i)
@@ -646,15 +646,15 @@ void VantraAdminTest::editorSavesFromItsFooter()
     editor.show();
     editor.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&editor, waitCapMs));
-    QTRY_VERIFY(editor.settingsLoaded());
-    QTRY_VERIFY(editor.footer()->isVisible());
+    KORVATH_TRY_VERIFY(editor.settingsLoaded());
+    KORVATH_TRY_VERIFY(editor.footer()->isVisible());
     editor.textField()->setText(wrong == QStringLiteral("text") ? QStringLiteral("  ") : QStringLiteral("  متن تازه  "));
     if (wrong == QStringLiteral("hashtags"))
         editor.setHashtagIds({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
     QSignalSpy saved(&editor, &VantraEditorPage::saved);
     QTest::mouseClick(editor.footer()->mainButton(), Qt::LeftButton);
     if (wrong.isEmpty()) {
-        QTRY_COMPARE(saved.size(), 1);
+        KORVATH_TRY_COMPARE(saved.size(), 1);
         const devserver::RecordedRequest sent = rig.sent(QStringLiteral("Create")).last();
         const QString expected = QStringLiteral("{\"hashtagIds\":[],\"id\":0,\"imageUrl\":\"\",\"requestId\":\"%1\","
                                                 "\"rowVersion\":\"\",\"status\":2,\"text\":\"متن تازه\",\"title\":\"\"}")
@@ -693,7 +693,7 @@ void VantraAdminTest::snapshots()
         auto *page = new AdminVantraPage(rig.fixture.client.get());
         navigator.setRoot(page, QStringLiteral("/panel/content/vantra-vesk"));
         navigator.show();
-        QTRY_COMPARE(page->state(), AdminVantraPage::State::Loaded);
+        KORVATH_TRY_COMPARE(page->state(), AdminVantraPage::State::Loaded);
         QCOMPARE(page->items().size(), 7);
         const QImage list = navigator.grab().toImage();
         lightness.append(list.pixelColor(list.width() / 2, list.height() - 4).lightness());
@@ -701,16 +701,16 @@ void VantraAdminTest::snapshots()
             list.save(QDir(folder).filePath(dark ? QStringLiteral("vantra-admin-dark.png") : QStringLiteral("vantra-admin-light.png")));
         auto *editor = new VantraEditorPage(rig.fixture.client.get(), page->items().first());
         navigator.push(editor);
-        QTRY_VERIFY(!editor->isLoading());
+        KORVATH_TRY_VERIFY(!editor->isLoading());
         QVERIFY(editor->canSave());
         QCOMPARE(editor->hashtagPicker()->chipTexts().size(), 2);
         auto *picture = editor->findChild<NetworkArtwork *>(QStringLiteral("vantra-picture"));
         QVERIFY(picture);
-        QTRY_COMPARE(picture->state(), NetworkArtwork::State::Loaded);
+        KORVATH_TRY_COMPARE(picture->state(), NetworkArtwork::State::Loaded);
         if (!folder.isEmpty())
             navigator.grab().save(QDir(folder).filePath(dark ? QStringLiteral("vantra-editor-dark.png") : QStringLiteral("vantra-editor-light.png")));
         QTest::keyClick(editor, Qt::Key_Escape);
-        QTRY_COMPARE(navigator.depth(), 1);
+        KORVATH_TRY_COMPARE(navigator.depth(), 1);
     }
     ThemeController::instance().setMode(ThemeMode::Light);
     QVERIFY2(lightness.at(1) < lightness.at(0), "the dark page is darker than the light one");

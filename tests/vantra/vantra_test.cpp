@@ -362,7 +362,7 @@ void VantraTest::retryHandsItsFocusToWhatTheLoadShows()
     window.resize(460, 700);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTRY_COMPARE(section->state(), VantraHomeSection::State::Failed);
+    KORVATH_TRY_COMPARE(section->state(), VantraHomeSection::State::Failed);
     QList<QAbstractButton *> buttons = shownButtons(section);
     QCOMPARE(buttons.size(), 2);
     QAbstractButton *heading = buttons.first();
@@ -379,7 +379,7 @@ void VantraTest::retryHandsItsFocusToWhatTheLoadShows()
     else
         rig.fixture.server.replyOnce("GET", recent, DevReply::empty(500));
     QTest::keyClick(retry, Qt::Key_Space);
-    QTRY_VERIFY(section->state() != VantraHomeSection::State::Loading);
+    KORVATH_TRY_VERIFY(section->state() != VantraHomeSection::State::Loading);
     QWidget *want = heading;
     if (expected == QLatin1String("retry")) {
         buttons = shownButtons(section);
@@ -387,7 +387,7 @@ void VantraTest::retryHandsItsFocusToWhatTheLoadShows()
         want = buttons.last();
         QVERIFY(want != retry);
     }
-    QTRY_COMPARE(QApplication::focusWidget(), want);
+    KORVATH_TRY_COMPARE(QApplication::focusWidget(), want);
     QCOMPARE(FocusMarks::markedControl(), want);
 }
 
@@ -419,12 +419,12 @@ void VantraTest::archiveRequests()
     VantraRig rig;
     rig.vantra.setItems(manyItems(45));
     VantraArchivePage page(rig.fixture.client.get());
-    QTRY_COMPARE(page.state(), VantraArchivePage::State::Loaded);
+    KORVATH_TRY_COMPARE(page.state(), VantraArchivePage::State::Loaded);
     QCOMPARE(page.pages(), 3);
     QCOMPARE(page.shownItems(), 20);
     QCOMPARE(page.pagination()->currentPage(), 1);
     Q_EMIT page.pagination()->pageRequested(3);
-    QTRY_COMPARE(page.state(), VantraArchivePage::State::Loaded);
+    KORVATH_TRY_COMPARE(page.state(), VantraArchivePage::State::Loaded);
     QCOMPARE(page.shownItems(), 5);
     const auto sent = rig.fixture.server.requestsTo(PortalFixture::api(QStringLiteral("VantraVesk/GetArchive")));
     QCOMPARE(sent.first().query.queryItemValue(QStringLiteral("pageIndex")), QStringLiteral("0"));
@@ -463,7 +463,7 @@ void VantraTest::settingsValidation()
     QFETCH(bool, sent);
     VantraRig rig;
     VantraSettingsPage page(rig.fixture.client.get());
-    QTRY_VERIFY(page.isLoaded());
+    KORVATH_TRY_VERIFY(page.isLoaded());
     QCOMPARE(page.maximumField()->text(), QStringLiteral("300"));
     page.maximumField()->lineEdit()->clear();
     page.maximumField()->lineEdit()->insert(maximum + QStringLiteral("x"));
@@ -509,8 +509,8 @@ void VantraTest::settingsSaveFromTheFooter()
     page.show();
     page.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&page, waitCapMs));
-    QTRY_VERIFY(page.isLoaded());
-    QTRY_VERIFY(page.footer()->isVisible());
+    KORVATH_TRY_VERIFY(page.isLoaded());
+    KORVATH_TRY_VERIFY(page.footer()->isVisible());
     page.maximumField()->setText(maximum);
     page.recentField()->setText(recent);
     page.immediateSwitch()->setChecked(true);
@@ -518,7 +518,7 @@ void VantraTest::settingsSaveFromTheFooter()
     QTest::mouseClick(page.footer()->mainButton(), Qt::LeftButton);
     const QString path = PortalFixture::api(QStringLiteral("VantraVesk/UpdateSettings"));
     if (refused.isEmpty()) {
-        QTRY_COMPARE(saved.size(), 1);
+        KORVATH_TRY_COMPARE(saved.size(), 1);
         QCOMPARE(rig.fixture.server.requestsTo(path).last().body,
                  QByteArray(R"({"settings":{"maximumTextCharacters":120,"recentItemsCount":5,"sendImmediatelyWhenTelegramAvailable":true}})"));
         return;
@@ -537,7 +537,7 @@ void VantraTest::settingsRefusedByTheServer()
     const QString path = PortalFixture::api(QStringLiteral("VantraVesk/UpdateSettings"));
     rig.fixture.server.replyOnce("POST", path, DevReply::json(false));
     VantraSettingsPage page(rig.fixture.client.get());
-    QTRY_VERIFY(page.isLoaded());
+    KORVATH_TRY_VERIFY(page.isLoaded());
     QSignalSpy saved(&page, &VantraSettingsPage::saved);
     await(page.save());
     QCOMPARE(saved.size(), 0);
@@ -557,7 +557,7 @@ void VantraTest::settingsLoadAndOwner()
         rig.vantra.setSettings(QJsonObject{{QStringLiteral("maximumTextCharacters"), 120},
                                            {QStringLiteral("sendImmediatelyWhenTelegramAvailable"), QStringLiteral("true")}});
         VantraSettingsPage page(rig.fixture.client.get());
-        QTRY_VERIFY(page.isLoaded());
+        KORVATH_TRY_VERIFY(page.isLoaded());
         QVERIFY(!page.immediateSwitch()->isChecked());
         QCOMPARE(page.recentField()->text(), QString());
     }
@@ -565,7 +565,7 @@ void VantraTest::settingsLoadAndOwner()
         // Without 1149 nothing is asked for.
         VantraRig rig({1078, 1144});
         VantraSettingsPage page(rig.fixture.client.get());
-        QTRY_VERIFY(!page.isLoading());
+        KORVATH_TRY_VERIFY(!page.isLoading());
         QVERIFY(!page.isLoaded());
         QCOMPARE(rig.fixture.server.requestCount(PortalFixture::api(QStringLiteral("VantraVesk/GetSettings"))), 0);
     }
@@ -573,7 +573,7 @@ void VantraTest::settingsLoadAndOwner()
         // Another account: nothing is sent.
         VantraRig rig;
         VantraSettingsPage page(rig.fixture.client.get());
-        QTRY_VERIFY(page.isLoaded());
+        KORVATH_TRY_VERIFY(page.isLoaded());
         await(rig.fixture.client->endLocalSession());
         rig.fixture.signIn({1078, 1149});
         QVERIFY(!page.owns());
@@ -697,7 +697,7 @@ void VantraTest::dispatchOwners()
                                  targets.withGate(QStringLiteral("targets")));
     const QJsonObject settings{{QStringLiteral("sendImmediatelyWhenTelegramAvailable"), true}};
     Started<void> running = start(first->start(VantraNews(vantraItem(1)), settings));
-    QTRY_VERIFY(first->running());
+    KORVATH_TRY_VERIFY(first->running());
     await(first->start(VantraNews(vantraItem(2)), settings));
     QCOMPARE(rig.probes, 1);
     // The owner changes meanwhile: the old dispatcher ends without a text of its own.

@@ -207,7 +207,7 @@ void MethodChannelTest::everyCallIsAnsweredOnce()
         ++replies;
         first = bytes;
     });
-    QTRY_COMPARE(replies, 1);
+    KORVATH_TRY_COMPARE(replies, 1);
     QCoreApplication::processEvents();
     QCOMPARE(replies, 1);
     QCOMPARE(MethodCodec::decodeReply(first)->value, QVariant(1));
@@ -222,7 +222,7 @@ void MethodChannelTest::everyCallIsAnsweredOnce()
 
     // An answer given later, from outside the handler, reaches the caller.
     auto pending = app.invokeMethod(QStringLiteral("later"));
-    QTRY_VERIFY(kept.has_value());
+    KORVATH_TRY_VERIFY(kept.has_value());
     QVERIFY(!pending.isReady());
     kept->success(QStringLiteral("done"));
     QCOMPARE(test::await(std::move(pending)), QVariant(QStringLiteral("done")));
@@ -247,7 +247,7 @@ void MethodChannelTest::aMessengerThatGoesLeavesNoCallWaiting()
     const MethodChannel app(channelName, messenger.get());
     auto call = test::start(app.invokeMethod(QStringLiteral("later"), QByteArray(4096, 'k')));
     if (handed)
-        QTRY_VERIFY(kept.has_value());
+        KORVATH_TRY_VERIFY(kept.has_value());
     messenger.reset();
     if (kept)
         kept->success(QStringLiteral("late"));
@@ -400,7 +400,7 @@ void MethodChannelTest::bulkCallsKeepTheirPlace()
         messenger.send(channelName, MethodCodec::encodeCall({method, arguments}),
                        [&](const QByteArray &reply) { replies.append(MethodCodec::decodeReply(reply)->value); });
     }
-    QTRY_COMPARE(replies.size(), 4);
+    KORVATH_TRY_COMPARE(replies.size(), 4);
     QCOMPARE(handled, (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third"), QStringLiteral("fourth")}));
     const int bulkSize = int(4 * MethodChannel::bulkBytes);
     QCOMPARE(replies, (QList<QVariant>{bulkSize, 16, bulkSize, 16}));
@@ -428,8 +428,8 @@ void MethodChannelTest::aHandlerRemovedWhileABulkCallIsDecoded()
     workers.release();
 
     // Neither reaches the handler that went; each still gets its one reply.
-    QTRY_COMPARE(replies.size(), 2);
-    QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    KORVATH_TRY_COMPARE(replies.size(), 2);
+    KORVATH_TRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
     QCoreApplication::sendPostedEvents();
     QCOMPARE(calls, 0);
     QCOMPARE(replies.size(), 2);

@@ -121,7 +121,7 @@ void AttentionHoldTest::holdsWhileTheReaderIsAtIt()
     }
     outside->setFocus(Qt::TabFocusReason);
     pointerLeaves(area);
-    QTRY_COMPARE(changes.size(), 2);
+    KORVATH_TRY_COMPARE(changes.size(), 2);
     QVERIFY(!hold.held());
     QCOMPARE(changes.last().at(0).toBool(), false);
 }
@@ -153,9 +153,9 @@ void AttentionHoldTest::anAreaThatGoesHearsNothingMore()
         area->inside()->setFocus(Qt::TabFocusReason);
     if (pointer) {
         QTest::mouseMove(area->inside());
-        QTRY_VERIFY(area->underMouse());
+        KORVATH_TRY_VERIFY(area->underMouse());
     }
-    QTRY_COMPARE(area->heard, QList<bool>{true});
+    KORVATH_TRY_COMPARE(area->heard, QList<bool>{true});
 
     delete area;
     QCoreApplication::sendPostedEvents();

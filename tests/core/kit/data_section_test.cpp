@@ -380,7 +380,7 @@ private Q_SLOTS:
         QCOMPARE(column->indexOf(second), 1);
         QCOMPARE(column->indexOf(below), 2);
         QVERIFY(previous && previous->isHidden());
-        QTRY_VERIFY(!previous);
+        KORVATH_TRY_VERIFY(!previous);
     }
 
     void sectionGoneBeforeItsLoadEnds()
@@ -422,7 +422,7 @@ private Q_SLOTS:
         } else {
             if (end == u"loaded"_s) {
                 load->resolve(u"done"_s);
-                QTRY_COMPARE(section->phase(), DataSection::Phase::Loaded);
+                KORVATH_TRY_COMPARE(section->phase(), DataSection::Phase::Loaded);
             }
             section.reset();
         }
@@ -499,11 +499,11 @@ private Q_SLOTS:
         korvath::test::BetweenControls page(section);
         QVERIFY(QTest::qWaitForWindowActive(&page.window, test::waitCapMs));
         m_loads.first()->fail(std::make_exception_ptr(PortalFailure(u"خطای سرور"_s)));
-        QTRY_COMPARE(section->phase(), DataSection::Phase::Failed);
+        KORVATH_TRY_COMPARE(section->phase(), DataSection::Phase::Failed);
         QPointer<QAbstractButton> retry = requestState(*section)->retryButton();
-        QTRY_VERIFY(retry->isVisible());
+        KORVATH_TRY_VERIFY(retry->isVisible());
         retry->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), retry.data());
+        KORVATH_TRY_COMPARE(QApplication::focusWidget(), retry.data());
 
         QTest::keyClick(retry, Qt::Key_Space);
         QCOMPARE(section->phase(), DataSection::Phase::Waiting);
@@ -512,10 +512,10 @@ private Q_SLOTS:
             m_loads.at(1)->resolve(u"بیشتر"_s);
         else
             m_loads.at(1)->fail(std::make_exception_ptr(PortalFailure(u"خطای سرور"_s)));
-        QTRY_VERIFY(section->phase() != DataSection::Phase::Waiting);
+        KORVATH_TRY_VERIFY(section->phase() != DataSection::Phase::Waiting);
         QWidget *want = loads ? section->current()->findChild<TextButton *>() : requestState(*section)->retryButton();
         QVERIFY(want);
-        QTRY_COMPARE(QApplication::focusWidget(), want);
+        KORVATH_TRY_COMPARE(QApplication::focusWidget(), want);
         QVERIFY(want->isVisible());
         QCOMPARE(FocusMarks::markedControl(), want);
     }

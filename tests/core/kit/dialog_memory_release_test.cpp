@@ -107,7 +107,7 @@ void DialogMemoryReleaseTest::closedDialogsAskForOneRelease()
     }
     QVERIFY(release.isPending());
     if (ending == Ending::DeletedOnClose)
-        QTRY_VERIFY(std::all_of(dialogs.cbegin(), dialogs.cend(), [](const QPointer<QDialog> &dialog) { return !dialog; }));
+        KORVATH_TRY_VERIFY(std::all_of(dialogs.cbegin(), dialogs.cend(), [](const QPointer<QDialog> &dialog) { return !dialog; }));
 
     clock.advance(std::chrono::milliseconds(HeapRelease::quietMs - 1));
     QCOMPARE(release.releases(), before);

@@ -170,7 +170,7 @@ void DialogServiceTest::confirmOpensWithoutModalLoop()
         QTest::keyClick(confirm, Qt::Key_Return);
     QCOMPARE(running.result(), expected);
     // The service drops its own dialog.
-    QTRY_VERIFY(gone.isNull());
+    KORVATH_TRY_VERIFY(gone.isNull());
 }
 
 void DialogServiceTest::chooseAnswersIndexOrCancel()
@@ -388,10 +388,10 @@ void DialogServiceTest::shrunkBodyShowsWhole()
     QVERIFY(scroll);
 
     text->setText(shortText.repeated(40));
-    QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+    KORVATH_TRY_VERIFY(scroll->verticalScrollBar()->isVisible());
 
     text->setText(shortText);
-    QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    KORVATH_TRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
     settleLayouts();
     QVERIFY(!scroll->verticalScrollBar()->isVisible());
     const QMargins sides = dialog->layout()->contentsMargins();
@@ -492,7 +492,7 @@ void DialogServiceTest::showResolvesAnyDialogAndAdoptsWindow()
     layout->addWidget(ok);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     auto shown = start(service.show(inner, dialog));
-    QTRY_VERIFY(dialog->isVisible());
+    KORVATH_TRY_VERIFY(dialog->isVisible());
     QCOMPARE(dialog->parentWidget(), m_window);
     QVERIFY(dialog->isWindow());
     QTest::keyClick(dialog, Qt::Key_Return);
@@ -503,7 +503,7 @@ void DialogServiceTest::showResolvesAnyDialogAndAdoptsWindow()
 
     auto *custom = new QDialog(m_window);
     auto code = start(service.show(m_window, custom));
-    QTRY_VERIFY(custom->isVisible());
+    KORVATH_TRY_VERIFY(custom->isVisible());
     custom->done(7);
     QCOMPARE(code.result(), 7);
     delete custom;
@@ -548,7 +548,7 @@ void DialogServiceTest::showOnceDeletesTheDialogAfterItsAnswer()
     }, deletion));
     std::optional<bool> answeredWhenDeleted;
     connect(dialog, &QObject::destroyed, this, [&shown, &answeredWhenDeleted] { answeredWhenDeleted = shown.done(); });
-    QTRY_VERIFY(dialog->isVisible());
+    KORVATH_TRY_VERIFY(dialog->isVisible());
     if (contextGoes)
         delete context;
     QVERIFY(guard);
@@ -558,7 +558,7 @@ void DialogServiceTest::showOnceDeletesTheDialogAfterItsAnswer()
     QCOMPARE(shown.result(), 7);
     QCOMPARE(readAnswer, std::optional<int>(7));
     QCOMPARE(readTitle, QStringLiteral("پرسش"));
-    QTRY_VERIFY(!guard);
+    KORVATH_TRY_VERIFY(!guard);
     QCOMPARE(answeredWhenDeleted, std::optional<bool>(deletion == DialogDeletion::Later));
 }
 
@@ -568,7 +568,7 @@ void DialogServiceTest::showOnceLeavesADialogGoneWithItsWindow()
     auto *dialog = new QDialog;
     bool read = false;
     auto shown = start(service.showOnce(m_window, dialog, [&read](int) { read = true; }));
-    QTRY_VERIFY(dialog->isVisible());
+    KORVATH_TRY_VERIFY(dialog->isVisible());
     delete m_window;
     m_window = nullptr;
     QCOMPARE(shown.result(), int(QDialog::Rejected));
@@ -624,7 +624,7 @@ void DialogServiceTest::scriptedHoldsUntilAnswered()
     ScriptedDialogs dialogs;
     dialogs.holdUnanswered = true;
     auto asked = start(DialogService::current().confirm(m_window, QStringLiteral("عنوان"), QString(), QStringLiteral("بله")));
-    QTRY_COMPARE(dialogs.waiting(), 1);
+    KORVATH_TRY_COMPARE(dialogs.waiting(), 1);
     for (int turn = 0; turn < 50; ++turn)
         QCoreApplication::processEvents();
     QVERIFY(!asked.done());

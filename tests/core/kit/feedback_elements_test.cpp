@@ -191,7 +191,7 @@ void FeedbackElementsTest::errorSlotHoldsOneCard()
         // Hidden at once, freed once control is back in the event loop.
         QVERIFY(old);
         QVERIFY(old->isHidden());
-        QTRY_VERIFY(!old);
+        KORVATH_TRY_VERIFY(!old);
     }
 }
 
@@ -220,7 +220,7 @@ void FeedbackElementsTest::aButtonMayEmptyItsOwnLayout()
     QVERIFY(window.findChildren<QWidget *>().isEmpty());
     QVERIFY(button && line);
     QVERIFY(button->isHidden() && line->isHidden());
-    QTRY_VERIFY(!button && !line);
+    KORVATH_TRY_VERIFY(!button && !line);
 }
 
 void FeedbackElementsTest::errorColours_data()
@@ -388,7 +388,7 @@ void FeedbackElementsTest::noticeShowsItsWholeText()
     if (notice->messageBlock())
         blocks.append(notice->messageBlock());
     for (TextBlock *block : blocks) {
-        QTRY_VERIFY(block->width() > 0);
+        KORVATH_TRY_VERIFY(block->width() > 0);
         QVERIFY(!block->isElided());
         QVERIFY2(block->height() >= block->heightForWidth(block->width()),
                  qPrintable(QStringLiteral("%1: %2 high, its text needs %3")

@@ -152,7 +152,7 @@ void FocusKeeperTest::focusLandsOnAShownControl()
         stage.keeper->awaitContent();
         first->hide();
         stage.other->hide();
-        QTRY_VERIFY(stage.keeper->waiting());
+        KORVATH_TRY_VERIFY(stage.keeper->waiting());
         QCoreApplication::processEvents();
         // The page keeps it meanwhile.
         QCOMPARE(QApplication::focusWidget(), stage.navigator->top());
@@ -179,7 +179,7 @@ void FocusKeeperTest::focusLandsOnAShownControl()
                     : expected == u"before" ? static_cast<QWidget *>(stage.before)
                                             : pushed.data();
     QVERIFY(want);
-    QTRY_COMPARE(QApplication::focusWidget(), want);
+    KORVATH_TRY_COMPARE(QApplication::focusWidget(), want);
     // Nothing more comes after it.
     QCoreApplication::processEvents();
     QCOMPARE(QApplication::focusWidget(), want);
@@ -242,7 +242,7 @@ void FocusKeeperTest::aPartLetGoStopsNowhereOnItsWay()
     going->deleteLater();
     QPointer<QWidget> remade = Stage::openOf(addCard(focused ? 0 : 1, at));
     QWidget *want = focused ? remade.data() : Stage::openOf(first);
-    QTRY_COMPARE(QApplication::focusWidget(), want);
+    KORVATH_TRY_COMPARE(QApplication::focusWidget(), want);
     QCoreApplication::processEvents();
     QCOMPARE(QApplication::focusWidget(), want);
     QList<QWidget *> stops;

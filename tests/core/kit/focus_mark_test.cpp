@@ -217,14 +217,14 @@ private Q_SLOTS:
         Stage stage(control(kind), surface);
         QVERIFY(QTest::qWaitForWindowActive(stage.shown(), test::waitCapMs));
         QTest::mouseClick(stage.start, Qt::LeftButton);
-        QTRY_VERIFY(stage.start->hasFocus());
+        KORVATH_TRY_VERIFY(stage.start->hasFocus());
         QCOMPARE(FocusMarks::markedControl(), nullptr);
         test::settleLayouts();
         constexpr int margin = 4;
         const QImage plain = test::pictureAround(stage.target, margin);
 
         QTest::keyClick(stage.start, Qt::Key_Tab);
-        QTRY_COMPARE(QApplication::focusWidget(), stage.target);
+        KORVATH_TRY_COMPARE(QApplication::focusWidget(), stage.target);
         QCOMPARE(FocusMarks::markedControl(), stage.target);
         const QImage marked = test::pictureAround(stage.target, margin);
         QCOMPARE(marked.size(), plain.size());
@@ -233,7 +233,7 @@ private Q_SLOTS:
 
         // Back to the first: the ring moves on and the control looks as it did.
         QTest::keyClick(stage.target, Qt::Key_Backtab);
-        QTRY_COMPARE(QApplication::focusWidget(), stage.start);
+        KORVATH_TRY_COMPARE(QApplication::focusWidget(), stage.start);
         QCOMPARE(FocusMarks::markedControl(), stage.start);
         QCOMPARE(test::pictureAround(stage.target, margin), plain);
     }
@@ -259,19 +259,19 @@ private Q_SLOTS:
         // How the second segment looks chosen, without the focus.
         segments->setSelectedIndex(1);
         QTest::mouseClick(stage.start, Qt::LeftButton);
-        QTRY_VERIFY(stage.start->hasFocus());
+        KORVATH_TRY_VERIFY(stage.start->hasFocus());
         test::settleLayouts();
         const QImage chosen = test::pictureAround(second, margin);
 
         segments->setSelectedIndex(0);
         QTest::keyClick(stage.start, Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QTRY_COMPARE(QApplication::focusWidget(), second);
+        KORVATH_TRY_COMPARE(QApplication::focusWidget(), second);
         QCOMPARE(FocusMarks::markedControl(), second);
         QTest::keyClick(second, Qt::Key_Space);
         QCOMPARE(segments->selectedIndex(), 1);
         test::MarkFigure figure;
-        QTRY_VERIFY2((figure = test::measureFocusMark(second, chosen, test::pictureAround(second, margin), margin)).meetsRule(),
+        KORVATH_TRY_VERIFY2((figure = test::measureFocusMark(second, chosen, test::pictureAround(second, margin), margin)).meetsRule(),
                      qPrintable(figure.text()));
     }
 
@@ -283,14 +283,14 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
         stage.start->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(stage.start, Qt::Key_Tab);
-        QTRY_COMPARE(FocusMarks::markedControl(), stage.target);
+        KORVATH_TRY_COMPARE(FocusMarks::markedControl(), stage.target);
         ShownRings shown(stage.start);
         QTest::mouseClick(stage.start, Qt::LeftButton);
-        QTRY_VERIFY(stage.start->hasFocus());
+        KORVATH_TRY_VERIFY(stage.start->hasFocus());
         QCOMPARE(FocusMarks::markedControl(), nullptr);
         QCOMPARE(shown.count, 0);
         QTest::mouseClick(stage.target, Qt::LeftButton);
-        QTRY_VERIFY(stage.target->hasFocus());
+        KORVATH_TRY_VERIFY(stage.target->hasFocus());
         QCOMPARE(FocusMarks::markedControl(), nullptr);
         // A modifier alone is no sign of the keyboard; any other key is.
         QTest::keyClick(stage.target, Qt::Key_Shift);
@@ -310,12 +310,12 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
         stage.start->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(stage.start, Qt::Key_Tab);
-        QTRY_COMPARE(FocusMarks::markedControl(), stage.target);
+        KORVATH_TRY_COMPARE(FocusMarks::markedControl(), stage.target);
         other->setFocus(Qt::OtherFocusReason);
         QCOMPARE(FocusMarks::markedControl(), other);
 
         QTest::mouseClick(stage.target, Qt::LeftButton);
-        QTRY_VERIFY(stage.target->hasFocus());
+        KORVATH_TRY_VERIFY(stage.target->hasFocus());
         stage.target->hide();
         QVERIFY(!stage.target->hasFocus());
         QVERIFY(QApplication::focusWidget());
@@ -336,7 +336,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
         stage.start->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(stage.start, Qt::Key_Tab);
-        QTRY_VERIFY(stage.target->hasFocus());
+        KORVATH_TRY_VERIFY(stage.target->hasFocus());
         QCOMPARE(FocusMarks::markedControl(), nullptr);
     }
 
@@ -347,7 +347,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
         stage.start->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(stage.start, Qt::Key_Tab);
-        QTRY_COMPARE(FocusMarks::markedControl(), stage.target);
+        KORVATH_TRY_COMPARE(FocusMarks::markedControl(), stage.target);
 
         QWidget other;
         other.resize(100, 100);
@@ -357,7 +357,7 @@ private Q_SLOTS:
         QCOMPARE(FocusMarks::markedControl(), nullptr);
         stage.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
-        QTRY_COMPARE(FocusMarks::markedControl(), stage.target);
+        KORVATH_TRY_COMPARE(FocusMarks::markedControl(), stage.target);
     }
 
     // The ring covers the control as it grows, and a control that goes takes its ring along.
@@ -367,11 +367,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
         stage.start->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(stage.start, Qt::Key_Tab);
-        QTRY_COMPARE(FocusMarks::markedControl(), stage.target);
+        KORVATH_TRY_COMPARE(FocusMarks::markedControl(), stage.target);
         auto *ring = stage.target->findChild<QWidget *>(u"focus-ring"_s);
         QVERIFY(ring);
         stage.target->setMinimumHeight(90);
-        QTRY_COMPARE(stage.target->height(), 90);
+        KORVATH_TRY_COMPARE(stage.target->height(), 90);
         QCOMPARE(ring->geometry(), stage.target->rect());
         delete stage.target;
         QCOMPARE(FocusMarks::markedControl(), nullptr);
@@ -381,7 +381,7 @@ private Q_SLOTS:
         next->show();
         stage.start->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(stage.start, Qt::Key_Tab);
-        QTRY_COMPARE(FocusMarks::markedControl(), next);
+        KORVATH_TRY_COMPARE(FocusMarks::markedControl(), next);
     }
 };
 

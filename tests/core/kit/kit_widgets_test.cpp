@@ -148,7 +148,7 @@ void KitWidgetsTest::buttonContentReplacesCaption()
     QPointer<QLabel> gone(busy);
     button->setContent(nullptr);
     QCOMPARE(button->content(), nullptr);
-    QTRY_VERIFY(gone.isNull());
+    KORVATH_TRY_VERIFY(gone.isNull());
 }
 
 void KitWidgetsTest::buttonKeyboardAndThemeRestyle()
@@ -243,7 +243,7 @@ void KitWidgetsTest::chipNeverOutgrowsItsRow()
     QCOMPARE(shortChip->width(), shortChip->sizeHint().width());
     // Wide enough again, the whole text shows and the tooltip goes.
     row.resize(3000, row.heightForWidth(3000));
-    QTRY_COMPARE(longChip->width(), longChip->sizeHint().width());
+    KORVATH_TRY_COMPARE(longChip->width(), longChip->sizeHint().width());
     QVERIFY(longChip->toolTip().isEmpty());
 }
 
@@ -310,10 +310,10 @@ void KitWidgetsTest::switchToggles()
     if (reduced)
         QCOMPARE(toggle.thumbPosition(), 1.0);
     else
-        QTRY_COMPARE(toggle.thumbPosition(), 1.0);
+        KORVATH_TRY_COMPARE(toggle.thumbPosition(), 1.0);
     QTest::keyClick(&toggle, Qt::Key_Space);
     QVERIFY(!toggle.isChecked());
-    QTRY_COMPARE(toggle.thumbPosition(), 0.0);
+    KORVATH_TRY_COMPARE(toggle.thumbPosition(), 0.0);
     Motion::instance().setReduced(true);
 }
 

@@ -202,7 +202,7 @@ private Q_SLOTS:
         QVERIFY(field->lengthLimit()->note()->isVisibleTo(field));
         QCOMPARE(field->lengthLimit()->lineBlock()->text(), LengthLimit::cutText(100));
         // Under the input, once laid out.
-        QTRY_VERIFY(field->lengthLimit()->note()->geometry().top() > field->input()->geometry().bottom());
+        KORVATH_TRY_VERIFY(field->lengthLimit()->note()->geometry().top() > field->input()->geometry().bottom());
     }
 };
 

@@ -185,7 +185,7 @@ void LoadStateViewTest::aReadGoesFromLoadingThroughItsRetryToContent()
     QWidget *placeholder = loadViewPart<LoadingFeedback>(view->current());
     if (!placeholder)
         placeholder = loadViewPart<ContentSkeleton>(view->current());
-    QTRY_COMPARE(placeholder->mapTo(view, QPoint(0, 0)), QPoint(loadingRoom, loadingRoom));
+    KORVATH_TRY_COMPARE(placeholder->mapTo(view, QPoint(0, 0)), QPoint(loadingRoom, loadingRoom));
 
     view->showFailure(message);
     QCOMPARE(view->phase(), LoadStateView::Phase::Failed);
@@ -196,7 +196,7 @@ void LoadStateViewTest::aReadGoesFromLoadingThroughItsRetryToContent()
     QCOMPARE(button->text(), retryText);
     QCOMPARE(int(button->variant()), retry);
     QCOMPARE(button->iconName(), look.retryIcon);
-    QTRY_VERIFY(button->isVisible());
+    KORVATH_TRY_VERIFY(button->isVisible());
     QWidget *told = loadViewPart<PortalNotice>(failed);
     if (!told)
         told = loadViewPart<ErrorFeedback>(failed);
@@ -225,14 +225,14 @@ void LoadStateViewTest::aReadGoesFromLoadingThroughItsRetryToContent()
     QCOMPARE(loadViewFormText(view->current()), loading);
     // The pressed form goes once its click is done.
     QVERIFY(failed && failed->isHidden());
-    QTRY_VERIFY(!failed);
+    KORVATH_TRY_VERIFY(!failed);
 
     auto *content = new TextBlock(u"محتوا"_s);
     view->showContent(content);
     QCOMPARE(view->phase(), LoadStateView::Phase::Content);
     QCOMPARE(view->current(), content);
     QVERIFY(!view->retryButton());
-    QTRY_COMPARE(content->geometry(), view->rect());
+    KORVATH_TRY_COMPARE(content->geometry(), view->rect());
 }
 
 // Told the same failure again (a page that renders often), the view keeps the form and so the
@@ -377,16 +377,16 @@ void LoadStateViewTest::aLateRetryStandsInTheReadingOrder()
     view->showFailure(u"اتصال برقرار نشد"_s);
     QAbstractButton *retry = view->retryButton();
     QVERIFY(retry);
-    QTRY_VERIFY(retry->isVisible());
+    KORVATH_TRY_VERIFY(retry->isVisible());
 
     first->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(first->hasFocus());
+    KORVATH_TRY_VERIFY(first->hasFocus());
     QTest::keyClick(first, Qt::Key_Tab);
-    QTRY_COMPARE(QApplication::focusWidget(), retry);
+    KORVATH_TRY_COMPARE(QApplication::focusWidget(), retry);
     QTest::keyClick(retry, Qt::Key_Tab);
-    QTRY_COMPARE(QApplication::focusWidget(), last);
+    KORVATH_TRY_COMPARE(QApplication::focusWidget(), last);
     QTest::keyClick(last, Qt::Key_Backtab);
-    QTRY_COMPARE(QApplication::focusWidget(), retry);
+    KORVATH_TRY_COMPARE(QApplication::focusWidget(), retry);
 }
 
 void LoadStateViewTest::aRetryByKeyboardHandsItsFocusOn_data()
@@ -410,14 +410,14 @@ void LoadStateViewTest::aRetryByKeyboardHandsItsFocusOn()
     QVERIFY(QTest::qWaitForWindowActive(&page.window, test::waitCapMs));
     view->showFailure(u"اتصال برقرار نشد"_s);
     QPointer<QAbstractButton> retry = view->retryButton();
-    QTRY_VERIFY(retry->isVisible());
+    KORVATH_TRY_VERIFY(retry->isVisible());
     first->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(first, Qt::Key_Tab);
-    QTRY_COMPARE(QApplication::focusWidget(), retry.data());
+    KORVATH_TRY_COMPARE(QApplication::focusWidget(), retry.data());
 
     QTest::keyClick(retry, Qt::Key_Space);
     QCOMPARE(view->phase(), LoadStateView::Phase::Loading);
-    QTRY_VERIFY(!retry || !retry->isVisible());
+    KORVATH_TRY_VERIFY(!retry || !retry->isVisible());
     QWidget *want = nullptr;
     if (outcome == u"content"_s) {
         auto *content = new QWidget;
@@ -428,7 +428,7 @@ void LoadStateViewTest::aRetryByKeyboardHandsItsFocusOn()
         view->showFailure(u"اتصال برقرار نشد"_s);
         want = view->retryButton();
     }
-    QTRY_COMPARE(QApplication::focusWidget(), want);
+    KORVATH_TRY_COMPARE(QApplication::focusWidget(), want);
     QVERIFY(want->isVisible());
     QCOMPARE(FocusMarks::markedControl(), want);
 }

@@ -288,7 +288,7 @@ private Q_SLOTS:
         m_server->reply("GET", u"/other/c.jpg"_s, DevReply::raw(200, devserver::samplePicture(u"c"_s, 320), "image/jpeg").withGate(u"c"_s));
         NetworkArtwork first(address(u"/other/c.jpg"_s), NetworkArtwork::Options{.cacheWidth = firstWidth});
         NetworkArtwork second(address(u"/other/c.jpg"_s), NetworkArtwork::Options{.cacheWidth = secondWidth});
-        QTRY_COMPARE(m_server->requestsTo(u"/other/c.jpg"_s).size(), 1);
+        KORVATH_TRY_COMPARE(m_server->requestsTo(u"/other/c.jpg"_s).size(), 1);
         m_server->releaseGate(u"c"_s);
         QVERIFY(settled(first));
         QVERIFY(settled(second));
@@ -429,10 +429,10 @@ private Q_SLOTS:
                         DevReply::raw(200, devserver::samplePicture(u"slow"_s, 64), "image/jpeg").withTrickle(50));
         m_server->reply("GET", u"/two.jpg"_s, DevReply::raw(200, devserver::samplePicture(u"two"_s, 128), "image/jpeg"));
         NetworkArtwork artwork(address(u"/slow.jpg"_s));
-        QTRY_VERIFY(m_server->trickledPieces() > 0);
+        KORVATH_TRY_VERIFY(m_server->trickledPieces() > 0);
         QCOMPARE(m_server->closedConnectionCount(), 0);
         artwork.setSource(next.isEmpty() ? QString() : address(next));
-        QTRY_COMPARE(m_server->closedConnectionCount(), 1);
+        KORVATH_TRY_COMPARE(m_server->closedConnectionCount(), 1);
         QVERIFY(settled(artwork));
         if (next.isEmpty()) {
             QCOMPARE(artwork.state(), NetworkArtwork::State::Failed);

@@ -333,7 +333,7 @@ void PageChromeTest::pageScrollWays()
     switch (way) {
     case ScrollWay::Down:
         // As wide as the area, never moved sideways; the vertical bar shows for the rest.
-        QTRY_COMPARE(content->width(), area->viewport()->width());
+        KORVATH_TRY_COMPARE(content->width(), area->viewport()->width());
         QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
         QVERIFY(!area->horizontalScrollBar()->isVisible());
         QVERIFY(area->verticalScrollBar()->isVisible());
@@ -544,7 +544,7 @@ void PageChromeTest::appBarFindsChromeAfterBeingPlaced()
     shell.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&shell.window, test::waitCapMs));
     navigator->setRoot(page);
-    QTRY_VERIFY(bar->menuAction()->button()->isVisible());
+    KORVATH_TRY_VERIFY(bar->menuAction()->button()->isVisible());
     QCOMPARE(bar->menuAction()->width(), 48);
 }
 

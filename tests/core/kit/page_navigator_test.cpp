@@ -603,7 +603,7 @@ void PageNavigatorTest::focusStaysOnThePageWhenItsWidgetGoes()
     // Escape, as the window system hands it to the window, goes back.
     QPointer<QWidget> guard(cards);
     QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
-    QTRY_COMPARE(navigator->depth(), 1);
+    KORVATH_TRY_COMPARE(navigator->depth(), 1);
     QVERIFY(navigator->top() != guard.data());
 }
 
@@ -636,7 +636,7 @@ void PageNavigatorTest::aNewPageHoldsTheFocusItself()
     navigator.resize(300, 200);
     navigator.show();
     navigator.activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), &navigator);
+    KORVATH_TRY_COMPARE(QApplication::activeWindow(), &navigator);
     card->setFocus(Qt::MouseFocusReason);
 
     auto *next = new StartsInField;
@@ -695,7 +695,7 @@ void PageNavigatorTest::aControlDisabledWhileBusyGetsTheFocusBack()
     navigator.resize(300, 200);
     navigator.show();
     navigator.activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), &navigator);
+    KORVATH_TRY_COMPARE(QApplication::activeWindow(), &navigator);
     save->setFocus(Qt::TabFocusReason);
 
     save->setEnabled(false);

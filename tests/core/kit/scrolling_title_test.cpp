@@ -234,7 +234,7 @@ void ScrollingTitleTest::holdsWhereItStandsWhileTheReaderIsAtIt()
         QVERIFY(QTest::qWaitForWindowActive(&f.title));
         f.title.setFocus(Qt::TabFocusReason);
     }
-    QTRY_VERIFY(!f.title.isMoving());
+    KORVATH_TRY_VERIFY(!f.title.isMoving());
     f.clock.advance(10000ms);
     QCOMPARE(f.title.offset(), held);
     QCOMPARE(f.clock.activeTimers(), 0);
@@ -246,7 +246,7 @@ void ScrollingTitleTest::holdsWhereItStandsWhileTheReaderIsAtIt()
     } else {
         f.title.clearFocus();
     }
-    QTRY_VERIFY(f.title.isMoving());
+    KORVATH_TRY_VERIFY(f.title.isMoving());
     f.clock.advance(500ms);
     QVERIFY2(f.title.offset() > held + 10 && f.title.offset() < held + 18, qPrintable(QString::number(f.title.offset())));
 }
@@ -365,13 +365,13 @@ void ScrollingTitleTest::clickOpensDialogThroughService()
     title.resize(200, 30);
     title.show();
     QTest::mouseClick(&title, Qt::LeftButton);
-    QTRY_COMPARE(dialogs.requests.size(), 1);
+    KORVATH_TRY_COMPARE(dialogs.requests.size(), 1);
     QCOMPARE(dialogs.requests.at(0).kind, QStringLiteral("show"));
     QCOMPARE(shownText, longTitle);
     QCOMPARE(buttons, QStringList{QStringLiteral("بستن")});
     QPointer<QDialog> dialog = dialogs.requests.at(0).dialog;
     // Dismissed by the script; the title drops its dialog afterwards.
-    QTRY_VERIFY(dialog.isNull());
+    KORVATH_TRY_VERIFY(dialog.isNull());
 }
 
 void ScrollingTitleTest::tabReachesItOnlyWhileItDoesNotFit_data()
@@ -395,9 +395,9 @@ void ScrollingTitleTest::tabReachesItOnlyWhileItDoesNotFit()
     QCOMPARE(f.title.focusPolicy(), Qt::TabFocus);
     f.title.setFocus(Qt::TabFocusReason);
     QTest::keyClick(&f.title, Qt::Key_Return);
-    QTRY_COMPARE(dialogs.requests.size(), 1);
+    KORVATH_TRY_COMPARE(dialogs.requests.size(), 1);
     QTest::keyClick(&f.title, Qt::Key_Space);
-    QTRY_COMPARE(dialogs.requests.size(), 2);
+    KORVATH_TRY_COMPARE(dialogs.requests.size(), 2);
     QCOMPARE(dialogs.requests.at(1).kind, QStringLiteral("show"));
     f.title.resize(qCeil(widthOf(f.title)) + 10, 30);
     QCOMPARE(f.title.focusPolicy(), Qt::NoFocus);

@@ -174,13 +174,13 @@ void SelfClosingMessagesTest::theFocusReturnsWhenItGoes()
             stage.bar->showMessage(u"حذف شد."_s, u"واگرد"_s, [before] { delete before.data(); });
         QTest::keyClick(stage.button(), Qt::Key_Space);
         if (stage.banner)
-            QTRY_COMPARE(stage.closed, 1);
+            KORVATH_TRY_COMPARE(stage.closed, 1);
         else
             QVERIFY(!stage.bar->isShowing());
     }
     QWidget *want = expected == u"before" ? static_cast<QWidget *>(before.data()) : stage.after;
     QVERIFY(want);
-    QTRY_COMPARE(QApplication::focusWidget(), want);
+    KORVATH_TRY_COMPARE(QApplication::focusWidget(), want);
     // Nothing more comes after it.
     QCoreApplication::processEvents();
     QCOMPARE(QApplication::focusWidget(), want);

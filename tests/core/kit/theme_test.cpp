@@ -187,7 +187,7 @@ void ThemeTest::applicationGetsFontPaletteAndStyle()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window, waitCapMs));
     focused->setFocus();
-    QTRY_VERIFY(focused->hasFocus());
+    KORVATH_TRY_VERIFY(focused->hasFocus());
     const QImage idleImage = idle->grab().toImage();
     const QImage focusedImage = focused->grab().toImage();
     const int middle = idleImage.width() / 2;

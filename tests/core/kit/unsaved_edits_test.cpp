@@ -175,11 +175,11 @@ void UnsavedEditsTest::theMarkFollowsTheForm()
     QVERIFY(!form.marked());
     // Changed in code: looked at after the round of events.
     form.choice->setChecked(true);
-    QTRY_VERIFY(form.marked());
+    KORVATH_TRY_VERIFY(form.marked());
     form.edits->reset();
     QVERIFY(!form.marked());
     form.choice->setChecked(false);
-    QTRY_VERIFY(form.marked());
+    KORVATH_TRY_VERIFY(form.marked());
     // Unseen by any signal, looked at on request.
     form.choice->blockSignals(true);
     form.choice->setChecked(true);
@@ -212,7 +212,7 @@ void UnsavedEditsTest::comingBackLooksAgain()
     model = u"b"_s;
     QVERIFY(!edits->differs());
     QVERIFY(m_navigator->pop());
-    QTRY_VERIFY(PageNavigator::hasUnsavedChanges(page));
+    KORVATH_TRY_VERIFY(PageNavigator::hasUnsavedChanges(page));
 }
 
 void UnsavedEditsTest::typeInto(QWidget *page)
@@ -377,7 +377,7 @@ void UnsavedEditsTest::leavingAnEditingPage()
 
     if (scenario == u"untouched"_s) {
         escape();
-        QTRY_COMPARE(m_navigator->depth(), 1);
+        KORVATH_TRY_COMPARE(m_navigator->depth(), 1);
         QVERIFY(m_dialogs->requests.isEmpty());
         return;
     }
@@ -386,12 +386,12 @@ void UnsavedEditsTest::leavingAnEditingPage()
         editing.edit();
     else
         typeInto(page);
-    QTRY_VERIFY2(PageNavigator::hasUnsavedChanges(page), "the edit left no mark");
+    KORVATH_TRY_VERIFY2(PageNavigator::hasUnsavedChanges(page), "the edit left no mark");
 
     if (scenario == u"edited"_s) {
         m_dialogs->answer(false); // "ماندن"
         escape();
-        QTRY_COMPARE(m_dialogs->requests.size(), 1);
+        KORVATH_TRY_COMPARE(m_dialogs->requests.size(), 1);
         QCOMPARE(m_dialogs->requests.first().message, PageNavigator::unsavedChangesQuestion());
         QTest::qWait(20);
         QCOMPARE(m_navigator->top(), page.data());
@@ -404,15 +404,15 @@ void UnsavedEditsTest::leavingAnEditingPage()
     m_dialogs->answer(true); // a confirmation the save itself asks for, if any
     QAbstractButton *save = buttonWithText(page, editing.saveLabel);
     QVERIFY2(save, qPrintable(u"no button "_s + editing.saveLabel));
-    QTRY_VERIFY(save->isEnabled());
+    KORVATH_TRY_VERIFY(save->isEnabled());
     save->click();
     if (editing.closesOnSave) {
-        QTRY_VERIFY2(!page || m_navigator->top() != page.data(), "the save did not close the page");
+        KORVATH_TRY_VERIFY2(!page || m_navigator->top() != page.data(), "the save did not close the page");
     } else {
-        QTRY_VERIFY(editing.saved());
-        QTRY_VERIFY(!PageNavigator::hasUnsavedChanges(page));
+        KORVATH_TRY_VERIFY(editing.saved());
+        KORVATH_TRY_VERIFY(!PageNavigator::hasUnsavedChanges(page));
         escape();
-        QTRY_COMPARE(m_navigator->depth(), 1);
+        KORVATH_TRY_COMPARE(m_navigator->depth(), 1);
     }
     for (const DialogRequest &request : std::as_const(m_dialogs->requests))
         QVERIFY(request.message != PageNavigator::unsavedChangesQuestion());

@@ -120,7 +120,7 @@ private Q_SLOTS:
         const Control control = make(kind);
         Page page(control.widget);
         QVERIFY(QTest::qWaitForWindowExposed(&page.area, test::waitCapMs));
-        QTRY_VERIFY(page.bar()->maximum() > 0);
+        KORVATH_TRY_VERIFY(page.bar()->maximum() > 0);
         QVERIFY(!control.widget->hasFocus());
         const int before = control.value();
         QVERIFY(turnWheel(control.widget));
@@ -143,7 +143,7 @@ private Q_SLOTS:
         page.area.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&page.area, test::waitCapMs));
         control.widget->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(control.widget->hasFocus());
+        KORVATH_TRY_VERIFY(control.widget->hasFocus());
         const int before = control.value();
         turnWheel(control.widget);
         QVERIFY(control.value() != before);
@@ -184,7 +184,7 @@ private Q_SLOTS:
     {
         Page page(new QWidget);
         QVERIFY(QTest::qWaitForWindowExposed(&page.area, test::waitCapMs));
-        QTRY_VERIFY(page.bar()->maximum() > 0);
+        KORVATH_TRY_VERIFY(page.bar()->maximum() > 0);
         QVERIFY(!WheelGuard::guards(page.bar()));
         turnWheel(page.bar());
         QVERIFY(page.bar()->value() > 0);

@@ -125,7 +125,7 @@ void ByteWipeTest::anUploadedBodyIsZeroedOnceSent()
     QVERIFY(sent.contains(picture));
     wipeBytes(picture);
     // The body the client wrote and handed to Qt, zeroed once its reply has gone.
-    QTRY_VERIFY(wipedWhole(sent.size()));
+    KORVATH_TRY_VERIFY(wipedWhole(sent.size()));
     for (const WipedBuffer &buffer : std::as_const(wipedBuffers))
         QVERIFY(buffer.zero);
 }

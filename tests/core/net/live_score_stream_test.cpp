@@ -130,8 +130,8 @@ LiveScoreStream *LiveScoreStreamTest::listen()
 
 void LiveScoreStreamTest::awaitConnection(int n)
 {
-    QTRY_COMPARE(m_events->connectionsServed(), n);
-    QTRY_COMPARE(m_events->openConnections(), 1);
+    KORVATH_TRY_COMPARE(m_events->connectionsServed(), n);
+    KORVATH_TRY_COMPARE(m_events->openConnections(), 1);
 }
 
 // ---- the reader
@@ -287,7 +287,7 @@ void LiveScoreStreamTest::framesPassTheAcceptRule()
     m_events->send(dataLine(frame(9, 17)));
     m_events->send("data:" + QJsonDocument(frame(10)).toJson(QJsonDocument::Compact) + "\n");
     m_events->send(dataLine(frame(8, 16)));
-    QTRY_COMPARE(frames.size(), 3);
+    KORVATH_TRY_COMPARE(frames.size(), 3);
     QCOMPARE(frames.at(0).at(0).toJsonObject(), seven);
     QCOMPARE(frames.at(1).at(0).toJsonObject(), frame(7));
     QCOMPARE(frames.at(2).at(0).toJsonObject(), frame(8, 16));
@@ -332,7 +332,7 @@ void LiveScoreStreamTest::answersThatAreNoStream()
     QSignalSpy frames(stream, &LiveScoreStream::frameArrived);
     QSignalSpy failures(stream, &LiveScoreStream::failed);
     // The body ends after its frame: then the fallback and the back-off follow as after a failure.
-    QTRY_VERIFY(stream->nextAttempt());
+    KORVATH_TRY_VERIFY(stream->nextAttempt());
     QCOMPARE(frames.size(), accepted ? 1 : 0);
     if (accepted) {
         QVERIFY(failures.isEmpty());
@@ -358,15 +358,15 @@ void LiveScoreStreamTest::quickFailuresAskForOneSnapshotAMinute()
     const int waits[] = {1, 2, 4, 8, 16, 32};
     int elapsed = 0;
     for (int i = 0; i < 6; ++i) {
-        QTRY_COMPARE(waitLeft(stream, m_fixture->clock), qint64(waits[i]) * 1000);
+        KORVATH_TRY_COMPARE(waitLeft(stream, m_fixture->clock), qint64(waits[i]) * 1000);
         QCOMPARE(failures.size(), i + 1);
         QCOMPARE(m_fixture->server.requestCount(snapshotPath), 1);
         m_fixture->clock.advance(std::chrono::seconds(waits[i]));
         elapsed += waits[i];
-        QTRY_COMPARE(m_fixture->server.requestCount(eventsPath), i + 2);
+        KORVATH_TRY_COMPARE(m_fixture->server.requestCount(eventsPath), i + 2);
     }
     QCOMPARE(elapsed, 63);
-    QTRY_COMPARE(m_fixture->server.requestCount(snapshotPath), 2);
+    KORVATH_TRY_COMPARE(m_fixture->server.requestCount(snapshotPath), 2);
 }
 
 void LiveScoreStreamTest::backOffDoublesUpToAMinute()
@@ -376,9 +376,9 @@ void LiveScoreStreamTest::backOffDoublesUpToAMinute()
     LiveScoreStream *stream = listen();
     const int waits[] = {1, 2, 4, 8, 16, 32, 60, 60};
     for (int i = 0; i < 8; ++i) {
-        QTRY_COMPARE(waitLeft(stream, m_fixture->clock), qint64(waits[i]) * 1000 + 999);
+        KORVATH_TRY_COMPARE(waitLeft(stream, m_fixture->clock), qint64(waits[i]) * 1000 + 999);
         m_fixture->clock.advance(std::chrono::milliseconds(waits[i] * 1000 + 999));
-        QTRY_COMPARE(m_fixture->server.requestCount(eventsPath), i + 2);
+        KORVATH_TRY_COMPARE(m_fixture->server.requestCount(eventsPath), i + 2);
     }
 }
 
@@ -391,14 +391,14 @@ void LiveScoreStreamTest::anAcceptedFrameResetsTheBackOff()
     LiveScoreStream *stream = listen();
     QSignalSpy frames(stream, &LiveScoreStream::frameArrived);
     for (const int wait : {1, 2}) {
-        QTRY_COMPARE(waitLeft(stream, m_fixture->clock), qint64(wait) * 1000);
+        KORVATH_TRY_COMPARE(waitLeft(stream, m_fixture->clock), qint64(wait) * 1000);
         m_fixture->clock.advance(std::chrono::seconds(wait));
     }
     awaitConnection(1);
     m_events->send(dataLine(frame(3)));
-    QTRY_COMPARE(frames.size(), 1);
+    KORVATH_TRY_COMPARE(frames.size(), 1);
     m_events->end();
-    QTRY_COMPARE(waitLeft(stream, m_fixture->clock), qint64(1000));
+    KORVATH_TRY_COMPARE(waitLeft(stream, m_fixture->clock), qint64(1000));
 }
 
 void LiveScoreStreamTest::snapshotFeedsTheAcceptRule_data()
@@ -427,9 +427,9 @@ void LiveScoreStreamTest::snapshotFeedsTheAcceptRule()
     m_fixture->server.reply("GET", snapshotPath, snapshot);
     LiveScoreStream *stream = listen();
     QSignalSpy frames(stream, &LiveScoreStream::frameArrived);
-    QTRY_COMPARE(frames.size(), 1);
+    KORVATH_TRY_COMPARE(frames.size(), 1);
     m_events->cut();
-    QTRY_VERIFY(stream->nextAttempt());
+    KORVATH_TRY_VERIFY(stream->nextAttempt());
     QCOMPARE(m_fixture->server.requestCount(snapshotPath), 1);
     QCOMPARE(frames.size(), used ? 2 : 1);
     if (used)
@@ -462,15 +462,15 @@ void LiveScoreStreamTest::badStreamsFail()
     awaitConnection(1);
     if (!before.isEmpty()) {
         m_events->send(before);
-        QTRY_COMPARE(frames.size(), 1);
+        KORVATH_TRY_COMPARE(frames.size(), 1);
     }
     m_events->send(body);
-    QTRY_COMPARE(failures.size(), 1);
+    KORVATH_TRY_COMPARE(failures.size(), 1);
     QCOMPARE(failures.first().first().toString(), message);
     QCOMPARE(frames.size(), before.isEmpty() ? 0 : 1);
     // The connection is closed and the watch goes on.
-    QTRY_COMPARE(m_events->openConnections(), 0);
-    QTRY_VERIFY(stream->nextAttempt());
+    KORVATH_TRY_COMPARE(m_events->openConnections(), 0);
+    KORVATH_TRY_VERIFY(stream->nextAttempt());
     QVERIFY(stream->isListening());
 }
 
@@ -488,7 +488,7 @@ void LiveScoreStreamTest::aBurstOfFramesIsDelivered()
         burst += dataLine(next);
     }
     m_events->send(burst);
-    QTRY_COMPARE(frames.size(), 200);
+    KORVATH_TRY_COMPARE(frames.size(), 200);
     QCOMPARE(frames.last().first().toJsonObject().value(u"revision"_s).toInteger(), 200);
     QVERIFY(failures.isEmpty());
     QCOMPARE(m_events->openConnections(), 1);
@@ -502,8 +502,8 @@ void LiveScoreStreamTest::oneAttemptIsOneRequest()
     m_fixture->server.reply("GET", snapshotPath, DevReply::dropped());
     LiveScoreStream *stream = listen();
     QSignalSpy failures(stream, &LiveScoreStream::failed);
-    QTRY_COMPARE(failures.size(), 1);
-    QTRY_VERIFY(stream->nextAttempt());
+    KORVATH_TRY_COMPARE(failures.size(), 1);
+    KORVATH_TRY_VERIFY(stream->nextAttempt());
     QCOMPARE(m_fixture->server.requestCount(eventsPath), 1);
     QCOMPARE(m_fixture->server.requestCount(snapshotPath), 1);
 }
@@ -516,17 +516,17 @@ void LiveScoreStreamTest::silenceTimesOut()
     // The server has written the head, but the client may not have read it yet: moving the
     // clock before then would run out the limits on opening and on the reply's start instead.
     // Once the head is in, only the 45 s of silence run.
-    QTRY_COMPARE(m_fixture->clock.dueTimes(), QList<QDateTime>{m_fixture->clock.now().addSecs(45)});
+    KORVATH_TRY_COMPARE(m_fixture->clock.dueTimes(), QList<QDateTime>{m_fixture->clock.now().addSecs(45)});
     // A keep-alive is a piece like any other: the 45 s start again from it.
     m_fixture->clock.advance(std::chrono::seconds(30));
     m_events->sendKeepAlive();
-    QTRY_VERIFY(m_fixture->clock.dueTimes().contains(m_fixture->clock.now().addSecs(45)));
+    KORVATH_TRY_VERIFY(m_fixture->clock.dueTimes().contains(m_fixture->clock.now().addSecs(45)));
     m_fixture->clock.advance(std::chrono::seconds(44));
     QVERIFY(failures.isEmpty());
     m_fixture->clock.advance(std::chrono::seconds(1));
-    QTRY_COMPARE(failures.size(), 1);
+    KORVATH_TRY_COMPARE(failures.size(), 1);
     QCOMPARE(failures.first().first().toString(), u"Live score stream timed out"_s);
-    QTRY_COMPARE(m_events->openConnections(), 0);
+    KORVATH_TRY_COMPARE(m_events->openConnections(), 0);
 }
 
 void LiveScoreStreamTest::cancelDuringBackOffReturnsAtOnce()
@@ -534,7 +534,7 @@ void LiveScoreStreamTest::cancelDuringBackOffReturnsAtOnce()
     m_fixture->server.reply("GET", eventsPath, DevReply::raw(503, "down", "text/plain"));
     LiveScoreStream *stream = listen();
     QSignalSpy failures(stream, &LiveScoreStream::failed);
-    QTRY_VERIFY(stream->nextAttempt());
+    KORVATH_TRY_VERIFY(stream->nextAttempt());
     const QDateTime before = m_fixture->clock.now();
     await(stream->cancel());
     QCOMPARE(m_fixture->clock.now(), before);
@@ -554,7 +554,7 @@ void LiveScoreStreamTest::droppingTheStreamStopsIt()
     listen();
     awaitConnection(1);
     m_stream.reset();
-    QTRY_COMPARE(m_events->openConnections(), 0);
+    KORVATH_TRY_COMPARE(m_events->openConnections(), 0);
     m_fixture->clock.advance(std::chrono::minutes(5));
     QCOMPARE(m_fixture->server.requestCount(eventsPath), 1);
     QCOMPARE(m_fixture->server.requestCount(snapshotPath), 0);

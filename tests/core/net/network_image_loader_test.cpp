@@ -107,7 +107,7 @@ void NetworkImageLoaderTest::cleanup()
     // before the clock its limits run on goes.
     m_fixture->server.stop();
     const NetworkImageLoader &loader = NetworkImageLoader::instance();
-    QTRY_VERIFY(loader.runningCount() == 0 && loader.queuedCount() == 0);
+    KORVATH_TRY_VERIFY(loader.runningCount() == 0 && loader.queuedCount() == 0);
     m_fixture.reset();
 }
 
@@ -142,13 +142,13 @@ void NetworkImageLoaderTest::leftPicturesLetTheHostGo()
         shown.push_back(request(path(number), pages.back().get()));
     }
     for (int number = 0; number < NetworkImageLoader::downloadsPerHost; ++number)
-        QTRY_COMPARE(server().requestCount(path(number)), 1);
-    QTRY_VERIFY(server().trickledPieces() >= NetworkImageLoader::downloadsPerHost);
+        KORVATH_TRY_COMPARE(server().requestCount(path(number)), 1);
+    KORVATH_TRY_VERIFY(server().trickledPieces() >= NetworkImageLoader::downloadsPerHost);
     QCOMPARE(server().closedConnectionCount(), 0);
 
     pages.clear();
     // Each download ended with its page and closed its connection, long before its body would.
-    QTRY_COMPARE_WITH_TIMEOUT(server().closedConnectionCount(), NetworkImageLoader::downloadsPerHost, 10000);
+    KORVATH_TRY_COMPARE(server().closedConnectionCount(), NetworkImageLoader::downloadsPerHost);
     for (const auto &picture : shown)
         QVERIFY(!picture->answered);
 
@@ -157,8 +157,8 @@ void NetworkImageLoaderTest::leftPicturesLetTheHostGo()
     QWidget page;
     const int before = server().requestCount(path(next));
     const std::shared_ptr<Shown> picture = request(path(next), &page);
-    QTRY_COMPARE_WITH_TIMEOUT(server().requestCount(path(next)), before + 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(picture->answered, 10000);
+    KORVATH_TRY_COMPARE(server().requestCount(path(next)), before + 1);
+    KORVATH_TRY_VERIFY(picture->answered);
     QVERIFY(!picture->image.isNull());
 }
 
@@ -189,7 +189,7 @@ void NetworkImageLoaderTest::slowPictureEndsInTime()
     QWidget page;
     const QDateTime sent = m_fixture->clock.now();
     const std::shared_ptr<Shown> picture = request(path, &page);
-    QTRY_COMPARE(server().requestCount(path), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(path), 1);
     auto answered = [&picture] { return picture->answered; };
     // A second for each piece the download has read, never for one sent but not yet read.
     const auto read = [] {
@@ -206,13 +206,13 @@ void NetworkImageLoaderTest::slowPictureEndsInTime()
     m_fixture->followProgress(sent, endsAfter - 1, read, piece);
     // Whatever the last second did has had time to show while one more piece came.
     const qint64 pieces = server().trickledPieces();
-    QTRY_VERIFY(server().trickledPieces() > pieces);
+    KORVATH_TRY_VERIFY(server().trickledPieces() > pieces);
     QVERIFY(!picture->answered);
     m_fixture->clock.advance(std::chrono::seconds(1));
     // The picture failed as a picture does: the page is told, with no picture.
-    QTRY_VERIFY_WITH_TIMEOUT(picture->answered, 10000);
+    KORVATH_TRY_VERIFY(picture->answered);
     QVERIFY(picture->image.isNull());
-    QTRY_COMPARE(server().closedConnectionCount(), 1);
+    KORVATH_TRY_COMPARE(server().closedConnectionCount(), 1);
 }
 
 // Six steady downloads hold the host's connections longer than any of a download's own limits;
@@ -246,10 +246,10 @@ void NetworkImageLoaderTest::queuedPictureIsNotFailedByItsWait()
     auto droppedPage = std::make_unique<QObject>();
     const std::shared_ptr<Shown> droppedPicture = request(dropped, droppedPage.get());
     for (int number = 0; number < held; ++number)
-        QTRY_COMPARE(server().requestCount(steadyPath(number)), 1);
+        KORVATH_TRY_COMPARE(server().requestCount(steadyPath(number)), 1);
     QCOMPARE(loader.queuedCount(), 2);
     droppedPage.reset();
-    QTRY_COMPARE(loader.queuedCount(), 1);
+    KORVATH_TRY_COMPARE(loader.queuedCount(), 1);
 
     // A second for each piece that every download has read: the clock never runs ahead of what
     // the client has read, as it would of what the stand-in has sent when the client reads late.
@@ -263,7 +263,7 @@ void NetworkImageLoaderTest::queuedPictureIsNotFailedByItsWait()
     QVERIFY(!picture->answered);
 
     pages.clear();
-    QTRY_VERIFY_WITH_TIMEOUT(picture->answered, 10000);
+    KORVATH_TRY_VERIFY(picture->answered);
     QVERIFY(!picture->image.isNull());
     QCOMPARE(server().requestCount(waiting), 1);
     QCOMPARE(server().requestCount(dropped), 0);
@@ -293,12 +293,12 @@ void NetworkImageLoaderTest::downloadLastsWhileAPageWantsIt()
     std::shared_ptr<Shown> picture;
     if (!madeAgain)
         picture = request(path, &stays, 100);
-    QTRY_COMPARE(server().requestCount(path), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(path), 1);
     left.reset();
     if (madeAgain)
         picture = request(path, &stays, 100);
     server().releaseGate(QStringLiteral("shared"));
-    QTRY_VERIFY_WITH_TIMEOUT(picture->answered, 10000);
+    KORVATH_TRY_VERIFY(picture->answered);
     QCOMPARE(picture->image.width(), 100);
     QVERIFY(!leftPicture->answered);
     QCOMPARE(server().requestCount(path), 1);
@@ -343,15 +343,15 @@ void NetworkImageLoaderTest::encodedPictureFailsUnread()
     }
     QWidget page;
     const std::shared_ptr<Shown> picture = request(path, &page);
-    QTRY_VERIFY_WITH_TIMEOUT(picture->answered, 10000);
+    KORVATH_TRY_VERIFY(picture->answered);
     QVERIFY(picture->image.isNull());
     // A body the stand-in holds is never waited for: its connection goes.
     if (!body.isEmpty())
-        QTRY_COMPARE(server().closedConnectionCount(), 1);
+        KORVATH_TRY_COMPARE(server().closedConnectionCount(), 1);
 
     m_fixture->samples->setPicturesInflateTo(0);
     const std::shared_ptr<Shown> next = request(QStringLiteral("/files/cms/news/after-encoded.jpg"), &page, 100);
-    QTRY_VERIFY_WITH_TIMEOUT(next->answered, 10000);
+    KORVATH_TRY_VERIFY(next->answered);
     QCOMPARE(next->image.width(), 100);
 }
 

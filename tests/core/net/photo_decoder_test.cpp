@@ -285,7 +285,7 @@ void PhotoDecoderTest::decodingsShareTheProcessMemory()
     QVERIFY(others);
     memory.resetPeak();
     QFuture<std::optional<QImage>> decoding = decodePhotoInBackground(photo, PhotoType::Jpeg, PhotoBox{QSizeF(460, 220)});
-    QTRY_COMPARE(memory.waiting(), 1);
+    KORVATH_TRY_COMPARE(memory.waiting(), 1);
     QVERIFY(!decoding.isFinished());
     others.reset();
     const std::optional<QImage> image = decoding.result();
@@ -308,7 +308,7 @@ void PhotoDecoderTest::queuedDecodingsKeepToThePool()
     QList<QFuture<std::optional<QImage>>> decodings;
     for (int index = 0; index < 200; ++index)
         decodings.append(decodePhotoInBackground(photo, PhotoType::Jpeg, PhotoBox{QSizeF(64, 48)}));
-    QTRY_COMPARE(memory.waiting(), photoDecoderThreads);
+    KORVATH_TRY_COMPARE(memory.waiting(), photoDecoderThreads);
     held.reset();
     int decoded = 0;
     for (QFuture<std::optional<QImage>> &decoding : decodings)
@@ -333,7 +333,7 @@ void PhotoDecoderTest::waitingDecodingsLeaveTheSharedPoolFree()
     QList<QFuture<std::optional<QImage>>> decodings;
     for (int index = 0; index < 4; ++index)
         decodings.append(decodePhotoInBackground(photo, PhotoType::Jpeg, PhotoBox{QSizeF(64, 48)}));
-    QTRY_COMPARE(memory.waiting(), photoDecoderThreads);
+    KORVATH_TRY_COMPARE(memory.waiting(), photoDecoderThreads);
     QFuture<int> scaling = QtConcurrent::run([] { return 1; });
     const bool ran = test::waitUntil([&scaling] { return scaling.isFinished(); });
     held.reset();

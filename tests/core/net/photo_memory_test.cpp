@@ -38,21 +38,21 @@ void PhotoMemoryTest::decodingsTakeTurns()
     std::optional<PhotoMemory::Share> first = memory.take(60);
     QVERIFY(first);
     HeldPhotoMemory second(memory, 50);
-    QTRY_COMPARE(memory.waiting(), 1);
+    KORVATH_TRY_COMPARE(memory.waiting(), 1);
     HeldPhotoMemory third(memory, 10);
-    QTRY_COMPARE(memory.waiting(), 2);
+    KORVATH_TRY_COMPARE(memory.waiting(), 2);
     QVERIFY(!second.hasTaken() && !third.hasTaken());
     QCOMPARE(memory.held(), qint64(60));
 
     first.reset();
-    QTRY_VERIFY(second.hasTaken());
-    QTRY_VERIFY(third.hasTaken());
+    KORVATH_TRY_VERIFY(second.hasTaken());
+    KORVATH_TRY_VERIFY(third.hasTaken());
     QCOMPARE(memory.held(), qint64(60));
     QCOMPARE(memory.waiting(), 0);
     QVERIFY(memory.peakHeld() <= memory.capacity());
     second.letGo();
     third.letGo();
-    QTRY_COMPARE(memory.held(), qint64(0));
+    KORVATH_TRY_COMPARE(memory.held(), qint64(0));
 }
 
 // Each waiting decoding is woken once, when its turn has come and it fits: not at every share
@@ -65,14 +65,14 @@ void PhotoMemoryTest::onlyTheNextInTurnWakes()
     std::vector<std::unique_ptr<HeldPhotoMemory>> waiting;
     for (int index = 0; index < decodings; ++index) {
         waiting.push_back(std::make_unique<HeldPhotoMemory>(memory, 60));
-        QTRY_COMPARE(memory.waiting(), index + 1);
+        KORVATH_TRY_COMPARE(memory.waiting(), index + 1);
     }
     first.reset();
     for (const std::unique_ptr<HeldPhotoMemory> &decoding : waiting) {
-        QTRY_VERIFY(decoding->hasTaken());
+        KORVATH_TRY_VERIFY(decoding->hasTaken());
         decoding->letGo();
     }
-    QTRY_COMPARE(memory.held(), qint64(0));
+    KORVATH_TRY_COMPARE(memory.held(), qint64(0));
     QCOMPARE(memory.waiting(), 0);
     QCOMPARE(memory.wakeups(), decodings);
 }
@@ -88,17 +88,17 @@ void PhotoMemoryTest::pastTheWholeOfIt()
 
     std::optional<PhotoMemory::Share> running = memory.take(30);
     HeldPhotoMemory picked(memory, 150, true);
-    QTRY_COMPARE(memory.waiting(), 1);
+    KORVATH_TRY_COMPARE(memory.waiting(), 1);
     HeldPhotoMemory small(memory, 10);
-    QTRY_COMPARE(memory.waiting(), 2);
+    KORVATH_TRY_COMPARE(memory.waiting(), 2);
     running.reset();
-    QTRY_VERIFY(picked.hasTaken());
+    KORVATH_TRY_VERIFY(picked.hasTaken());
     QCOMPARE(memory.held(), qint64(150));
     QCOMPARE(memory.waiting(), 1);
     QVERIFY(!small.hasTaken());
     picked.letGo();
-    QTRY_VERIFY(small.hasTaken());
-    QTRY_COMPARE(memory.held(), qint64(10));
+    KORVATH_TRY_VERIFY(small.hasTaken());
+    KORVATH_TRY_COMPARE(memory.held(), qint64(10));
 }
 
 // No decoding waits on a worker of Qt's shared pool: a decoding holding the memory hands its

@@ -117,7 +117,7 @@ void PortalClientSessionTest::restoresAnAccountRecord()
     QCOMPARE(stored.value(QStringLiteral("kind")).toString(), QStringLiteral("vesk-account-v1"));
     QCOMPARE(stored.value(QStringLiteral("tokens")).toObject(), tokens);
     // The account settings were attached and adopted (revision 3, dark).
-    QTRY_COMPARE(m_fixture->settings->revision(), 3);
+    KORVATH_TRY_COMPARE(m_fixture->settings->revision(), 3);
 }
 
 void PortalClientSessionTest::restoreOfBadRecords_data()
@@ -234,7 +234,7 @@ void PortalClientSessionTest::renewalTimeOutKeepsTheSession()
     server().reply("POST", api(QStringLiteral("Authentication/RefreshToken")), DevReply::json(1).withGate(QStringLiteral("never")));
     m_fixture->clock.advance(std::chrono::seconds(3600 - 10));
     Started<QJsonValue> started(client().read(core::endpoints::holdings));
-    QTRY_COMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
     m_fixture->clock.advance(std::chrono::seconds(26));
     QVERIFY_THROWS_EXCEPTION(PortalFailure, started.result());
     QVERIFY(client().signedIn());
@@ -249,7 +249,7 @@ void PortalClientSessionTest::renewalAfterSignOutIsDropped()
                        DevReply::json(m_fixture->issueTokens()).withGate(QStringLiteral("renewal")));
     m_fixture->clock.advance(std::chrono::seconds(3600 - 10));
     Started<QJsonValue> started(client().read(core::endpoints::holdings));
-    QTRY_COMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
     await(client().logout());
     server().releaseGate(QStringLiteral("renewal"));
     QVERIFY_THROWS_EXCEPTION(PortalFailure, started.result());
@@ -285,7 +285,7 @@ void PortalClientSessionTest::signOutSurvivesARenewalDuringItsRequest()
     serveRenewals();
     server().reply("POST", api(QStringLiteral("BrowserSession/Logout")), DevReply::json(QJsonValue::Null).withGate(QStringLiteral("logout")));
     Started<void> signingOut(client().logout());
-    QTRY_COMPARE(server().requestCount(api(QStringLiteral("BrowserSession/Logout"))), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(api(QStringLiteral("BrowserSession/Logout"))), 1);
     // A renewal replaces the session object meanwhile.
     await(client().syncToken());
     QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
@@ -300,7 +300,7 @@ void PortalClientSessionTest::signOutDoesNotUndoALaterSignIn()
     m_fixture->signIn();
     server().reply("POST", api(QStringLiteral("BrowserSession/Logout")), DevReply::json(QJsonValue::Null).withGate(QStringLiteral("logout")));
     Started<void> signingOut(client().logout());
-    QTRY_COMPARE(server().requestCount(api(QStringLiteral("BrowserSession/Logout"))), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(api(QStringLiteral("BrowserSession/Logout"))), 1);
     const QJsonObject other = m_fixture->issueTokens({}, 3600, QStringLiteral("other"));
     server().reply("POST", api(QStringLiteral("Authentication/GenerateToken")), DevReply::json(other));
     await(client().login(QStringLiteral("other"), QStringLiteral("pw"), CaptchaChallenge{QStringLiteral("k"), {}, {}}, QStringLiteral("12")));
@@ -352,7 +352,7 @@ void PortalClientSessionTest::permissionQueriesWaitForTheProfile()
         m_fixture->storedSession = PortalFixture::accountRecord(m_fixture->issueTokens(permissions));
         const int profiles = server().requestCount(profilePath);
         Started<void> restoring(client().restore());
-        QTRY_COMPARE(server().requestCount(profilePath), profiles + 1);
+        KORVATH_TRY_COMPARE(server().requestCount(profilePath), profiles + 1);
         QVERIFY(client().signedIn());
         QVERIFY(!client().canAdmin());
         QVERIFY(!client().canSync());
@@ -391,7 +391,7 @@ void PortalClientSessionTest::lateProfileOfAnOldSessionIsDropped()
                    DevReply::json(profileOf(QStringLiteral("old"))).withGate(QStringLiteral("profile")));
     m_fixture->storedSession = PortalFixture::accountRecord(m_fixture->issueTokens());
     Started<void> restoring(client().restore());
-    QTRY_COMPARE(server().requestCount(api(QStringLiteral("Authentication/GetProfile"))), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(api(QStringLiteral("Authentication/GetProfile"))), 1);
     await(client().endLocalSession());
     server().releaseGate(QStringLiteral("profile"));
     try {

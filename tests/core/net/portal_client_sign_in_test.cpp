@@ -540,7 +540,7 @@ void PortalClientSignInTest::contactFormRefusals()
     server().reply("POST", api(QStringLiteral("Altcha/Create")),
                    DevReply::json(DevAltcha::challengeText(QStringLiteral("dynamic-form:3"))).withGate(QStringLiteral("challenge")));
     Started<void> sending(client().sendContactForm(3, QJsonArray(), false));
-    QTRY_COMPARE(server().requestCount(api(QStringLiteral("Altcha/Create"))), 3);
+    KORVATH_TRY_COMPARE(server().requestCount(api(QStringLiteral("Altcha/Create"))), 3);
     m_fixture->signIn();
     server().releaseGate(QStringLiteral("challenge"));
     try {

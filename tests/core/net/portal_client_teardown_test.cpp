@@ -86,7 +86,7 @@ void PortalClientTeardownTest::signIn()
     await(client().restore());
     QVERIFY(client().profile());
     // The settings have read the account's own.
-    QTRY_COMPARE(m_fixture->settings->revision(), 3);
+    KORVATH_TRY_COMPARE(m_fixture->settings->revision(), 3);
 }
 
 QCoro::Task<> PortalClientTeardownTest::begin(TeardownOperation operation)
@@ -169,9 +169,9 @@ void PortalClientTeardownTest::operationEndsWithItsClient()
 
     Started<void> running = start(begin(operation));
     if (held.isEmpty())
-        QTRY_VERIFY(m_vaultAnswer.has_value());
+        KORVATH_TRY_VERIFY(m_vaultAnswer.has_value());
     else
-        QTRY_COMPARE(server().requestCount(api(held)), 1);
+        KORVATH_TRY_COMPARE(server().requestCount(api(held)), 1);
     QVERIFY(!running.done());
 
     const qsizetype sent = server().requests().size();

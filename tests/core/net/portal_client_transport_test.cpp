@@ -491,7 +491,7 @@ void PortalClientTransportTest::timeLimitsOnTheClock()
         m_fixture->signIn(); // signed-in requests, that leave the connection open
         // The sign-in reads the account's settings after it returns, on a connection of its
         // own at times: that one is open and free again once they are in.
-        QTRY_COMPARE(m_fixture->settings->revision(), qint64(1));
+        KORVATH_TRY_COMPARE(m_fixture->settings->revision(), qint64(1));
     } else if (reused) {
         server().reply("GET", api(QStringLiteral("Warm/Up")), DevReply::json(1));
         await(client().read(Endpoint::get(u"Warm/Up")));
@@ -505,7 +505,7 @@ void PortalClientTransportTest::timeLimitsOnTheClock()
         ? client().deleteResource(Endpoint::del(u"Slow/Action").signedIn(), QueryItems{{QStringLiteral("id"), QStringLiteral("1")}})
         : method == "POST" ? client().read(Endpoint::post(u"Slow/Action"), QJsonObject()) : client().read(Endpoint::get(u"Slow/Action"));
     Started<QJsonValue> started(std::move(task));
-    QTRY_COMPARE(server().requestCount(api(QStringLiteral("Slow/Action"))), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(api(QStringLiteral("Slow/Action"))), 1);
     if (reply.stallAfter >= 0) {
         // The server holds the headers for a second of clock time, then sends them with the
         // first piece and stalls. The pause limit, started by that piece, falls due later than
@@ -513,7 +513,7 @@ void PortalClientTransportTest::timeLimitsOnTheClock()
         const QDateTime sent = m_fixture->clock.now();
         m_fixture->clock.advance(std::chrono::seconds(1));
         server().releaseGate(QStringLiteral("g"));
-        QTRY_VERIFY(!m_fixture->clock.dueTimes().isEmpty()
+        KORVATH_TRY_VERIFY(!m_fixture->clock.dueTimes().isEmpty()
                     && m_fixture->clock.dueTimes().last() >= sent.addSecs(1 + seconds));
     }
     m_fixture->clock.advance(std::chrono::seconds(seconds - 1));
@@ -570,9 +570,9 @@ void PortalClientTransportTest::failuresBeforeSendingAreNotUncertain()
     {
         PortalClient stuck(m_fixture->vault.get(), m_fixture->settings.get());
         Started<QJsonValue> started(stuck.submit(Endpoint::post(u"Comment/Create"), QJsonObject()));
-        QTRY_VERIFY(silent.hasPendingConnections());
+        KORVATH_TRY_VERIFY(silent.hasPendingConnections());
         // Qt says it opens the connection a moment after it does, a while later on a busy machine.
-        QTRY_COMPARE(stuck.openingConnections(), 1);
+        KORVATH_TRY_COMPARE(stuck.openingConnections(), 1);
         m_fixture->clock.advance(std::chrono::seconds(14));
         QVERIFY(!started.done());
         m_fixture->clock.advance(std::chrono::seconds(2));
@@ -926,7 +926,7 @@ void PortalClientTransportTest::repeatsWithoutSecondRenewalWhenAlreadyRenewed()
     server().replyOnce("GET", api(QStringLiteral("Second/Read")), DevReply::empty(401));
     server().reply("GET", api(QStringLiteral("Second/Read")), DevReply::json(QStringLiteral("b")));
     Started<QJsonValue> first(client().read(Endpoint::get(u"First/Read").signedIn()));
-    QTRY_COMPARE(server().requestCount(api(QStringLiteral("First/Read"))), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(api(QStringLiteral("First/Read"))), 1);
     QCOMPARE(await(client().read(Endpoint::get(u"Second/Read").signedIn())), QJsonValue(QStringLiteral("b")));
     QCOMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
     server().releaseGate(QStringLiteral("a"));
@@ -946,7 +946,7 @@ void PortalClientTransportTest::repeatNeverRunsUnderAnotherAccount()
     server().replyOnce("GET", api(QStringLiteral("Shareholder/Mine")), DevReply::empty(401));
     server().reply("GET", api(QStringLiteral("Shareholder/Mine")), DevReply::json(QJsonArray{QStringLiteral("other's")}));
     Started<QJsonValue> reading(client().read(Endpoint::get(u"Shareholder/Mine").signedIn()));
-    QTRY_COMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(api(QStringLiteral("Authentication/RefreshToken"))), 1);
 
     const QJsonObject other = m_fixture->issueTokens({}, 3600, QStringLiteral("other"));
     m_fixture->storedSession = PortalFixture::accountRecord(other);
@@ -984,7 +984,7 @@ void PortalClientTransportTest::orderedReadIsARead()
     server().reply("POST", api(QStringLiteral("Logging/GetAllLogs")), reply);
     const QByteArray body = R"({"pageIndex":0,"pageCount":20,"message":"C++"})";
     Started<QJsonValue> started(client().readOrdered(Endpoint::post(u"Logging/GetAllLogs").onlyReads().signedIn(), body));
-    QTRY_COMPARE(server().requestCount(api(QStringLiteral("Logging/GetAllLogs"))), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(api(QStringLiteral("Logging/GetAllLogs"))), 1);
     if (seconds > 0)
         m_fixture->clock.advance(std::chrono::seconds(seconds));
     const auto failure = failureOf(started);
@@ -1028,7 +1028,7 @@ void PortalClientTransportTest::signOutDuringARequestDropsItsReply()
     server().reply("GET", api(QStringLiteral("Shareholder/Mine")), DevReply::json(QJsonArray{1}).withGate(QStringLiteral("held")));
     server().reply("POST", api(QStringLiteral("BrowserSession/Logout")), DevReply::json(QJsonValue::Null));
     Started<QJsonValue> held(client().read(Endpoint::get(u"Shareholder/Mine").signedIn()));
-    QTRY_COMPARE(server().requestCount(api(QStringLiteral("Shareholder/Mine"))), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(api(QStringLiteral("Shareholder/Mine"))), 1);
     await(client().logout());
     QVERIFY(!client().signedIn());
     server().releaseGate(QStringLiteral("held"));
@@ -1041,7 +1041,7 @@ void PortalClientTransportTest::signOutDuringARequestDropsItsReply()
     m_fixture->signIn();
     server().reply("POST", api(QStringLiteral("Comment/Create")), DevReply::json(1).withGate(QStringLiteral("write")));
     Started<QJsonValue> writing(client().submit(Endpoint::post(u"Comment/Create").signedIn(), QJsonObject{{QStringLiteral("t"), 1}}));
-    QTRY_COMPARE(server().requestCount(api(QStringLiteral("Comment/Create"))), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(api(QStringLiteral("Comment/Create"))), 1);
     await(client().logout());
     server().releaseGate(QStringLiteral("write"));
     const auto written = failureOf(writing);
@@ -1083,15 +1083,15 @@ void PortalClientTransportTest::generationIsComparedAfterEachWait()
     Started<QJsonValue> started(method == "GET" ? client().read(heldEndpoint(action, true))
                                                 : client().submit(heldEndpoint(action, false), QJsonObject{{QStringLiteral("n"), 1}}));
     if (!identity) {
-        QTRY_COMPARE(server().requestCount(api(action)), 1);
+        KORVATH_TRY_COMPARE(server().requestCount(api(action)), 1);
         if (waiting == QLatin1String("body")) {
             // One limit runs while the answer is awaited. A second later the headers and the
             // first piece arrive, and only the body's limits run, from then on.
             const QDateTime sent = m_fixture->clock.now();
-            QTRY_COMPARE(m_fixture->clock.dueTimes().size(), 1);
+            KORVATH_TRY_COMPARE(m_fixture->clock.dueTimes().size(), 1);
             m_fixture->clock.advance(std::chrono::seconds(1));
             server().releaseGate(QStringLiteral("headers"));
-            QTRY_COMPARE(m_fixture->clock.dueTimes(), bodyLimitsFrom(sent.addSecs(1)));
+            KORVATH_TRY_COMPARE(m_fixture->clock.dueTimes(), bodyLimitsFrom(sent.addSecs(1)));
         }
     }
     QVERIFY(!started.done());
@@ -1111,7 +1111,7 @@ void PortalClientTransportTest::disposeAbortsAndLetsGo()
 {
     server().reply("GET", api(QStringLiteral("Held/Read")), DevReply::json(1).withGate(QStringLiteral("held")));
     Started<QJsonValue> held(client().read(Endpoint::get(u"Held/Read")));
-    QTRY_COMPARE(server().requestCount(api(QStringLiteral("Held/Read"))), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(api(QStringLiteral("Held/Read"))), 1);
     int notified = 0;
     QObject::connect(&client(), &PortalClient::changed, &client(), [&notified] { ++notified; });
 
@@ -1170,18 +1170,18 @@ void PortalClientTransportTest::destroyedClientIsNotReadAgain()
     Started<QJsonValue> started(method == "GET" ? client().read(heldEndpoint(action, true))
                                                 : client().submit(heldEndpoint(action, false), QJsonObject{{QStringLiteral("n"), 1}}));
     if (waiting == QLatin1String("identity")) {
-        QTRY_VERIFY(identityAnswer);
+        KORVATH_TRY_VERIFY(identityAnswer);
     } else if (waiting.startsWith(QLatin1String("renewal"))) {
-        QTRY_COMPARE(server().requestCount(api(refresh)), 1);
+        KORVATH_TRY_COMPARE(server().requestCount(api(refresh)), 1);
     } else {
-        QTRY_COMPARE(server().requestCount(api(action)), 1);
+        KORVATH_TRY_COMPARE(server().requestCount(api(action)), 1);
         if (waiting == QLatin1String("body")) {
             // The headers are in once only the body's limits run, from a second later.
             const QDateTime sent = m_fixture->clock.now();
-            QTRY_COMPARE(m_fixture->clock.dueTimes().size(), 1);
+            KORVATH_TRY_COMPARE(m_fixture->clock.dueTimes().size(), 1);
             m_fixture->clock.advance(std::chrono::seconds(1));
             server().releaseGate(QStringLiteral("headers"));
-            QTRY_COMPARE(m_fixture->clock.dueTimes(), bodyLimitsFrom(sent.addSecs(1)));
+            KORVATH_TRY_COMPARE(m_fixture->clock.dueTimes(), bodyLimitsFrom(sent.addSecs(1)));
         }
     }
     QVERIFY(!started.done());

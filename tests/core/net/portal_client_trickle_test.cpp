@@ -129,10 +129,10 @@ void PortalClientTrickleTest::slowRepliesEndInTime()
     else
         data.emplace(method == "POST" ? m_fixture->client->read(slowPost, QJsonObject()) : m_fixture->client->read(slowRead));
     auto done = [&] { return file ? file->done() : data->done(); };
-    QTRY_COMPARE(server().requestCount(api(action)), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(api(action)), 1);
     // The headers are in once the reply-start limit has made way for the body's own.
     if (reply.headTrickleMs < 0)
-        QTRY_VERIFY(m_fixture->clock.dueTimes().size() > 1);
+        KORVATH_TRY_VERIFY(m_fixture->clock.dueTimes().size() > 1);
     const auto read = [client = m_fixture->client.get()] {
         const QList<qint64> reads = client->runningReads();
         return reads.isEmpty() ? qint64(0) : *std::max_element(reads.cbegin(), reads.cend());
@@ -158,16 +158,16 @@ void PortalClientTrickleTest::slowRepliesEndInTime()
     follow(endsAfter - 1, {});
     // Whatever the last second did has had time to show while one more piece came.
     const qint64 pieces = server().trickledPieces();
-    QTRY_VERIFY(server().trickledPieces() > pieces);
+    KORVATH_TRY_VERIFY(server().trickledPieces() > pieces);
     QVERIFY(!done());
     m_fixture->clock.advance(std::chrono::seconds(1));
-    QTRY_VERIFY(done());
+    KORVATH_TRY_VERIFY(done());
     const auto failure = file ? trickleFailure(*file) : trickleFailure(*data);
     QVERIFY2(failure, "the slow reply was accepted");
     QCOMPARE(failure->userMessage(), trickleTimedOut);
     QCOMPARE(failure->outcomeUnknown(), method == "POST");
     // The client let the connection go.
-    QTRY_COMPARE(server().closedConnectionCount(), 1);
+    KORVATH_TRY_COMPARE(server().closedConnectionCount(), 1);
 }
 
 void PortalClientTrickleTest::abandonedRequestEndsAtOnce_data()
@@ -199,7 +199,7 @@ void PortalClientTrickleTest::abandonedRequestEndsAtOnce()
         finishing.emplace(finishesWithin([&] { return readOnly(client); }, limit));
         break;
     }
-    QTRY_COMPARE(server().requests().size(), 1);
+    KORVATH_TRY_COMPARE(server().requests().size(), 1);
     m_fixture->followTrickle(sent, 9);
     QCOMPARE(server().closedConnectionCount(), 0);
 
@@ -214,7 +214,7 @@ void PortalClientTrickleTest::abandonedRequestEndsAtOnce()
         }
     }
     // The request was ended with its wait: its connection closes now, not when its body ends.
-    QTRY_COMPARE(server().closedConnectionCount(), 1);
+    KORVATH_TRY_COMPARE(server().closedConnectionCount(), 1);
 }
 
 void PortalClientTrickleTest::sharedRenewalOutlivesOneCallersLimit()
@@ -233,7 +233,7 @@ void PortalClientTrickleTest::sharedRenewalOutlivesOneCallersLimit()
     Started<QJsonValue> first(withinLimit([&] { return client->read(firstOfMine); },
                                           std::chrono::seconds(5)));
     Started<QJsonValue> second(client->read(secondOfMine));
-    QTRY_COMPARE(server().requestCount(refresh), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(refresh), 1);
     m_fixture->clock.advance(std::chrono::seconds(5));
     try {
         first.result();
@@ -306,12 +306,12 @@ void PortalClientTrickleTest::exchangeStoppedOnItsHeadersReadsNoMore()
     QVERIFY(sent);
     QVERIFY(disconnect(sent, &QNetworkReply::metaDataChanged, &exchange, nullptr));
 
-    QTRY_VERIFY(exchange.finished());
+    KORVATH_TRY_VERIFY(exchange.finished());
     QCOMPARE(heard, 1);
     QCOMPARE(exchange.status(), 200);
     QCOMPARE(exchange.failure(), HttpExchange::Failure::Aborted);
     QVERIFY(exchange.body().isEmpty());
-    QTRY_VERIFY(network.findChildren<QNetworkReply *>().isEmpty());
+    KORVATH_TRY_VERIFY(network.findChildren<QNetworkReply *>().isEmpty());
 }
 
 KORVATH_TEST_GUILESS_MAIN(PortalClientTrickleTest)

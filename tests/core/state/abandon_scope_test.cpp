@@ -192,7 +192,7 @@ void AbandonScopeTest::sharedResultIsNotTheCallersToAbandon()
     QVERIFY(!sharedResult.isDone());
     // The shared work ends in its own time, for those who share it.
     Q_EMIT shared.ended();
-    QTRY_VERIFY(sharedResult.isDone());
+    KORVATH_TRY_VERIFY(sharedResult.isDone());
 }
 
 void AbandonScopeTest::loadsScopeReachesOnlyReads_data()

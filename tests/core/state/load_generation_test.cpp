@@ -108,7 +108,7 @@ void LoadGenerationTest::endingALoadEndsItsReads()
 
     const int first = loads->start();
     Started<QJsonValue> held(loads->within(first, [&] { return send(client, call); }));
-    QTRY_COMPARE(server().requestCount(heldPath), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(heldPath), 1);
     QCOMPARE(server().closedConnectionCount(), 0);
     std::optional<Started<QJsonValue>> newer;
     switch (ending) {
@@ -127,7 +127,7 @@ void LoadGenerationTest::endingALoadEndsItsReads()
 
     if (ends) {
         // Its connection goes now, while the stand-in still holds the reply.
-        QTRY_COMPARE(server().closedConnectionCount(), 1);
+        KORVATH_TRY_COMPARE(server().closedConnectionCount(), 1);
         QVERIFY(failedUnsent(held));
     } else {
         server().releaseGate(u"held"_s);
@@ -158,7 +158,7 @@ void LoadGenerationTest::lateResultIsDropped()
 
     const int first = loads.start();
     Started<void> overtaken(loads.run(first, &owner, [shared] { return shared.wait(); }, take, fail, finish));
-    QTRY_COMPARE(server().requestCount(heldPath), 1);
+    KORVATH_TRY_COMPARE(server().requestCount(heldPath), 1);
     const int second = loads.start();
     Started<void> latest(loads.run(second, &owner, [client] { return client->read(heldGet); }, take, fail, finish));
     latest.result();

@@ -328,7 +328,7 @@ private Q_SLOTS:
                        DevReply::json(QJsonDocument::fromJson(reply.toUtf8()).array()));
         auto *page = new HoldingsPage(client());
         pushed(page);
-        QTRY_VERIFY(page->menu());
+        KORVATH_TRY_VERIFY(page->menu());
         QStringList shown;
         for (ShareholdingIdentity *card : page->cards())
             shown.append(card->fullName());
@@ -360,7 +360,7 @@ private Q_SLOTS:
     {
         auto *page = new HoldingsPage(client());
         pushed(page);
-        QTRY_VERIFY(page->menu());
+        KORVATH_TRY_VERIFY(page->menu());
         QCOMPARE(page->cards().size(), 2);
         QCOMPARE(page->cards().at(0)->shares(), u"۱,۲۰۰,۰۰۰"_s);
         QCOMPARE(page->cards().at(0)->handle(), u"@korvath_demo"_s);
@@ -386,7 +386,7 @@ private Q_SLOTS:
         QVERIFY(page->requestState()->isLoading());
         QVERIFY(page->requestState()->isExpanded());
         pushed(page);
-        QTRY_VERIFY(page->loadedOnce());
+        KORVATH_TRY_VERIFY(page->loadedOnce());
         QVERIFY(page->requestState() && !page->requestState()->isLoading());
         QCOMPARE(page->requestState()->message(), message);
         QVERIFY(!page->menu());
@@ -395,10 +395,10 @@ private Q_SLOTS:
         page->requestState()->retryButton()->click();
         QVERIFY(page->requestState()->isLoading());
         QVERIFY(!page->requestState()->isExpanded());
-        QTRY_COMPARE(fixture().requestsTo(u"Shareholder/Mine"_s).size(), 2);
+        KORVATH_TRY_COMPARE(fixture().requestsTo(u"Shareholder/Mine"_s).size(), 2);
         QVERIFY(page->requestState()->isLoading());
         server().releaseGate(u"mine"_s);
-        QTRY_VERIFY(page->menu());
+        KORVATH_TRY_VERIFY(page->menu());
         QCOMPARE(fixture().requestsTo(u"Shareholder/Mine"_s).size(), 2);
     }
 
@@ -471,7 +471,7 @@ private Q_SLOTS:
         QVERIFY(page->pagination());
         QCOMPARE(page->pagination()->totalPages(), 2);
         page->pagination()->pageRequested(2);
-        QTRY_COMPARE(page->page(), 2);
+        KORVATH_TRY_COMPARE(page->page(), 2);
         QVERIFY(loaded(page->section()));
         QCOMPARE(page->section()->current()->findChildren<QWidget *>(u"recordCard"_s).size(), 4);
         page->setPage(3);
@@ -583,7 +583,7 @@ private Q_SLOTS:
 
         // Escape goes back to the list.
         QTest::keyClick(detailPage, Qt::Key_Escape);
-        QTRY_COMPARE(fixture().navigator->top(), static_cast<QWidget *>(page));
+        KORVATH_TRY_COMPARE(fixture().navigator->top(), static_cast<QWidget *>(page));
     }
 
     void detailCards_data()
@@ -925,7 +925,7 @@ private Q_SLOTS:
         media.resize(width, 1200);
         media.show();
         QVERIFY(QTest::qWaitForWindowExposed(&media, test::waitCapMs));
-        QTRY_COMPARE(media.cards().at(0)->width(), sideBySide ? (width - 16) / 2 : width);
+        KORVATH_TRY_COMPARE(media.cards().at(0)->width(), sideBySide ? (width - 16) / 2 : width);
         QCOMPARE(media.cards().at(0)->y() == media.cards().at(1)->y(), sideBySide);
         // Only the record part without records.
         QVERIFY(textsOf(&media).contains(u"هنوز گزارشی ثبت نشده است."_s));
@@ -1106,12 +1106,12 @@ private Q_SLOTS:
         type(form, u"نیمه‌کاره"_s, QString());
         fixture().dialogs->answer(false);
         QVERIFY(fixture().navigator->goBack());
-        QTRY_COMPARE(fixture().dialogs->requests.size(), 1);
+        KORVATH_TRY_COMPARE(fixture().dialogs->requests.size(), 1);
         QTest::qWait(0);
         QCOMPARE(fixture().navigator->top(), page);
         form->subjectField()->setText(QString());
         QVERIFY(fixture().navigator->goBack());
-        QTRY_VERIFY(fixture().navigator->top() != page);
+        KORVATH_TRY_VERIFY(fixture().navigator->top() != page);
         QCOMPARE(fixture().dialogs->requests.size(), 1);
     }
 
@@ -1119,7 +1119,7 @@ private Q_SLOTS:
     {
         auto *holdings = new HoldingsPage(client());
         pushed(holdings);
-        QTRY_VERIFY(holdings->menu());
+        KORVATH_TRY_VERIFY(holdings->menu());
         for (QAbstractButton *tile : holdings->menu()->tileButtons()) {
             tile->click();
             QWidget *top = fixture().navigator->top();
@@ -1130,7 +1130,7 @@ private Q_SLOTS:
             QVERIFY(loaded(corporate->section()));
             QVERIFY2(CorporateFixture::spills(top).isEmpty(), qPrintable(CorporateFixture::spills(top).join(u"; "_s)));
             QTest::keyClick(top, Qt::Key_Escape);
-            QTRY_COMPARE(fixture().navigator->top(), static_cast<QWidget *>(holdings));
+            KORVATH_TRY_COMPARE(fixture().navigator->top(), static_cast<QWidget *>(holdings));
         }
     }
 
