@@ -9,6 +9,7 @@
 #include <QHttpServerRequest>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -429,6 +430,26 @@ void DevServer::route(const QByteArray &method, const QString &path, RouteHandle
 {
     QMutexLocker lock(&m_mutex);
     m_routes[routeKey(method, path)].handler = std::move(handler);
+    awaitHandlers();
+}
+
+void DevServer::awaitHandlers()
+{
+    // A handler calling back from the server's own thread would wait for itself.
+    if (!m_thread || QThread::currentThread() == m_thread.get())
+        return;
+    if (m_handling == 0)
+        return;
+    ++m_awaiting;
+    while (m_handling > 0)
+        m_handled.wait(&m_mutex);
+    --m_awaiting;
+}
+
+int DevServer::handlersAwaited() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_awaiting;
 }
 
 void DevServer::reply(const QByteArray &method, const QString &path, const DevReply &reply)
@@ -458,12 +479,14 @@ void DevServer::clearRoutes()
 {
     QMutexLocker lock(&m_mutex);
     m_routes.clear();
+    awaitHandlers();
 }
 
 void DevServer::setFallback(RouteHandler handler)
 {
     QMutexLocker lock(&m_mutex);
     m_fallback = std::move(handler);
+    awaitHandlers();
 }
 
 void DevServer::releaseGate(const QString &gate)
@@ -647,9 +670,16 @@ DevReply DevServer::dispatch(const RecordedRequest &request)
         }
         if (!handler)
             handler = m_fallback;
+        if (handler)
+            ++m_handling;
     }
     // Handlers run unlocked: they may call back into this object.
     if (handler) {
+        const auto ended = qScopeGuard([this] {
+            QMutexLocker lock(&m_mutex);
+            if (--m_handling == 0)
+                m_handled.wakeAll();
+        });
         DevReply answer = handler(request);
         if (instead)
             answer = *instead;

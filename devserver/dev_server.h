@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QWaitCondition>
 #include <QSslCertificate>
 #include <QString>
 #include <QUrl>
@@ -65,8 +66,12 @@ public:
     static QString apiPath(const QString &action); // "/api/v1.0/" + action
 
     // Routes match the method ("*" for any) and the exact path. A one-shot reply is used
-    // before the standing handler of the same route, in the order they were queued.
+    // before the standing handler of the same route, in the order they were queued. A handler
+    // replaced or removed from outside the server's thread is waited for if it is running
+    // there: what it reaches (a stand-in going, its owner) stays whole until it returns.
     void route(const QByteArray &method, const QString &path, RouteHandler handler);
+    // Callers waiting for running handlers to end (route, clearRoutes, setFallback).
+    int handlersAwaited() const;
     void reply(const QByteArray &method, const QString &path, const DevReply &reply);
     void replyOnce(const QByteArray &method, const QString &path, const DevReply &reply);
     // Once, after the one-shot replies: the route's standing handler (or the fallback) runs,
@@ -127,6 +132,8 @@ private:
     void noteTrickled();
     void compressAsAsked(const RecordedRequest &request, DevReply &reply);
     void upgrade(QSslSocket *socket, const QByteArray &head);
+    // Called with m_mutex held, after a handler was replaced.
+    void awaitHandlers();
 
     mutable QMutex m_mutex;
     struct Route
@@ -138,6 +145,10 @@ private:
     };
     QHash<QString, Route> m_routes; // key: method + ' ' + path
     RouteHandler m_fallback;
+    // Handlers running on the server's thread, and their ends.
+    int m_handling = 0;
+    int m_awaiting = 0;
+    QWaitCondition m_handled;
     UpgradeHandler m_upgrade;
     DevCertificates m_certificates;
     QList<RecordedRequest> m_requests;

@@ -4,13 +4,18 @@
 #include "test_main.h"
 #include "test_support.h"
 #include "test_paths.h"
+#include "wait_until.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QSemaphore>
+#include <QThread>
 #include <QJsonDocument>
 #include <QSslSocket>
 #include <QtTest>
 
 #include <atomic>
+#include <thread>
 
 using namespace korvath::devserver;
 using korvath::test::fetch;
@@ -28,6 +33,7 @@ private Q_SLOTS:
     void recordsWhatItReceived();
     void scriptedRepliesInOrder();
     void answersInPlaceAfterHandling();
+    void aHandlerReplacedWhileItRunsIsWaitedFor();
     void replyShapes_data();
     void replyShapes();
     void exactSizes();
@@ -126,6 +132,48 @@ void DevServerTest::scriptedRepliesInOrder()
     QCOMPARE(data("DELETE"), path);
     m_server->clearRoutes();
     QCOMPARE(data("GET"), path);
+}
+
+// A stand-in removes its routes as it goes (its destructor): a handler of its still running on
+// the server's thread must end before the removal returns, or it runs on what is gone.
+void DevServerTest::aHandlerReplacedWhileItRunsIsWaitedFor()
+{
+    const QString path = QStringLiteral("/api/v1.0/A/Slow");
+    QSemaphore entered;
+    std::atomic<bool> removed = false;
+    std::atomic<bool> removedWhileRunning = false;
+    m_server->route("GET", path, [&](const RecordedRequest &) {
+        entered.release();
+        // Until the removal has returned or waits for this handler.
+        const QDeadlineTimer cap(korvath::test::waitCapMs);
+        while (!removed && m_server->handlersAwaited() == 0 && !cap.hasExpired())
+            QThread::yieldCurrentThread();
+        removedWhileRunning = removed.load();
+        return DevReply::json(true);
+    });
+    QNetworkRequest request(url(path));
+    request.setSslConfiguration(trustingTls(*m_server));
+    QNetworkReply *reply = m_network->get(request);
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    std::thread remover;
+    // Whatever fails, the handler lets go of this frame before it ends.
+    const auto letGo = qScopeGuard([&] {
+        removed = true;
+        if (remover.joinable())
+            remover.join();
+        if (!reply->isFinished())
+            done.wait(korvath::test::waitCapMs);
+    });
+    KORVATH_TRY_VERIFY(entered.available() > 0);
+    remover = std::thread([&] {
+        m_server->route("GET", path, {});
+        removed = true;
+    });
+    QVERIFY(done.wait(korvath::test::waitCapMs));
+    remover.join();
+    QVERIFY(!removedWhileRunning);
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    reply->deleteLater();
 }
 
 void DevServerTest::answersInPlaceAfterHandling()
