@@ -22,11 +22,13 @@ void joinSockets(QTcpSocket *a, QTcpSocket *b)
         if (left && right)
             left->write(right->readAll());
     });
-    auto close = [left, right] {
-        if (left)
-            left->disconnectFromHost();
-        if (right)
-            right->disconnectFromHost();
+    // A side may say it disconnected from its own destructor, when it is a QTcpSocket no longer:
+    // closing is QAbstractSocket's, and the ends are held as such.
+    auto close = [leftEnd = QPointer<QAbstractSocket>(a), rightEnd = QPointer<QAbstractSocket>(b)] {
+        if (leftEnd)
+            leftEnd->disconnectFromHost();
+        if (rightEnd)
+            rightEnd->disconnectFromHost();
     };
     QObject::connect(a, &QTcpSocket::disconnected, b, close);
     QObject::connect(b, &QTcpSocket::disconnected, a, close);

@@ -50,11 +50,6 @@ UpdatePresentation::UpdatePresentation(std::function<QWidget *(QWidget *)> build
     changed();
 }
 
-UpdatePresentation::~UpdatePresentation()
-{
-    m_dismissTimer->stop();
-}
-
 UpdateAvailableNotice *UpdatePresentation::notice() const
 {
     return m_notice;

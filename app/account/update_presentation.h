@@ -34,7 +34,6 @@ public:
     // mean the shared service.
     UpdatePresentation(std::function<QWidget *(QWidget *noticeSlot)> builder, AppUpdates *updates = nullptr,
                        QWidget *parent = nullptr);
-    ~UpdatePresentation() override;
 
     void setActive(bool active);
     bool isActive() const { return m_active; }

@@ -20,7 +20,6 @@
 #include "core/text/ordered_json.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -324,10 +323,7 @@ void ConsolePage::writeStarting()
 {
     m_place->noteWrite();
     // The control leaves the keyboard's focus; the page keeps it, so Escape still reaches it.
-    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
-        focused->clearFocus();
-        setFocus(Qt::OtherFocusReason);
-    }
+    m_park.park(this);
 }
 
 QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin_console/guarded_write.h"
+#include "core/kit/focus_park.h"
 #include "core/state/load_generation.h"
 #include "core/text/ordered_json_fwd.h"
 
@@ -304,6 +305,8 @@ private:
     QList<QPointer<QAbstractButton>> m_backButtons;
     // The top's and those by the buttons, one of which shows the answer.
     AnswerPlaces *m_places = nullptr;
+    // The page keeps the focus while a write disables its controls.
+    FocusPark m_park{this};
 };
 
 } // namespace korvath

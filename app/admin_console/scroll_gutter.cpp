@@ -17,7 +17,7 @@ ScrollGutter::ScrollGutter(QScrollArea *scroll, QLayout *column)
 
 bool ScrollGutter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+    if (m_scroll.whole() && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
         fit();
     return QObject::eventFilter(watched, event);
 }
@@ -27,7 +27,7 @@ void ScrollGutter::fit()
     if (!m_column)
         return;
     const QScrollBar *bar = m_scroll->verticalScrollBar();
-    const int room = bar->isVisibleTo(m_scroll) ? 0 : bar->sizeHint().width();
+    const int room = bar->isVisibleTo(m_scroll.get()) ? 0 : bar->sizeHint().width();
     QMargins margins = m_margins;
     // The bar stands at the list's trailing edge: on the left in a right-to-left page.
     if (m_scroll->isRightToLeft())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kit/whole_widget.h"
+
 #include <QMargins>
 #include <QObject>
 #include <QPointer>
@@ -32,7 +34,8 @@ protected:
 private:
     void fit();
 
-    QScrollArea *m_scroll;
+    // Its viewport goes after its destructor has begun, through this filter.
+    WholeWidget<QScrollArea> m_scroll;
     QPointer<QLayout> m_column;
     QMargins m_margins;
 };

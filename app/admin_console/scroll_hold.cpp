@@ -1,5 +1,7 @@
 #include "admin_console/scroll_hold.h"
 
+#include "core/kit/inside_area.h"
+
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QEvent>
@@ -17,7 +19,7 @@ QWidget *firstControl(QWidget *field)
 {
     QWidget *candidate = field;
     for (int step = 0; candidate && step < 1000; ++step) {
-        if ((candidate == field || field->isAncestorOf(candidate)) && (candidate->focusPolicy() & Qt::TabFocus)
+        if (insideArea(field, candidate) && (candidate->focusPolicy() & Qt::TabFocus)
             && candidate->isVisible() && candidate->isEnabled())
             return candidate;
         candidate = candidate->nextInFocusChain();
@@ -67,6 +69,11 @@ ScrollHold *ScrollHold::around(QWidget *widget)
         return new ScrollHold(scroll);
     }
     return nullptr;
+}
+
+QScrollArea *ScrollHold::scrollArea() const
+{
+    return m_scroll.get();
 }
 
 void ScrollHold::pin(QWidget *anchor, QWidget *answers)
@@ -149,6 +156,8 @@ int ScrollHold::answerTop() const
 
 bool ScrollHold::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!m_scroll.whole())
+        return false;
     // The list itself moves as it scrolls; the widgets watched inside it move when laid out.
     const bool list = watched == m_scroll->widget();
     if (m_pinned && ((list && event->type() == QEvent::Resize) || (!list && event->type() == QEvent::Move)))
@@ -221,7 +230,7 @@ void ScrollHold::stopScrollingBack()
 
 void ScrollHold::moveBack()
 {
-    if (!m_back)
+    if (!m_back || !m_scroll.whole())
         return;
     QScrollBar *bar = m_scroll->verticalScrollBar();
     // Moved by something else meanwhile (a field brought into view, say): that place wins.

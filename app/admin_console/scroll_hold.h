@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kit/whole_widget.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -29,7 +31,7 @@ public:
     // The hold of the scroll area that shows the widget, made on first asking; null outside one.
     static ScrollHold *around(QWidget *widget);
 
-    QScrollArea *scrollArea() const { return m_scroll; }
+    QScrollArea *scrollArea() const;
     // The room below the list, only ever taken to hold a button in place; what the list gains
     // later goes before it.
     QWidget *room() const { return m_room; }
@@ -76,7 +78,8 @@ private:
     // One step of scrollBack, whenever the list's reach changes.
     void moveBack();
 
-    QScrollArea *m_scroll;
+    // Its viewport, list and bars go after its destructor has begun, through this hold.
+    WholeWidget<QScrollArea> m_scroll;
     QBoxLayout *m_column = nullptr;
     QWidget *m_room;
     QPointer<QWidget> m_anchor;

@@ -14,7 +14,6 @@
 #include "core/kit/unsaved_edits.h"
 #include "news/news_endpoints.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -398,24 +397,16 @@ void ArticleComments::setSending(bool sending)
 {
     m_sending = sending;
     const bool editable = !sending && !m_locked;
-    // A field or button that is disabled while it holds the focus hands it to the next one in
-    // the window, and the page scrolls there, away from the outcome the reader waits for. The
-    // block keeps the focus meanwhile and gives it back to the field that had it.
-    QWidget *focused = QApplication::focusWidget();
-    if (!editable && focused && focused != this && isAncestorOf(focused)) {
-        m_focusBeforeSending = focused;
-        setFocus(Qt::OtherFocusReason);
-    }
+    // The block keeps the focus meanwhile and gives it back to the field that had it.
+    if (!editable)
+        m_park.park(this);
     m_name->setEnabled(editable);
     m_email->setEnabled(editable);
     m_content->setEnabled(editable);
     m_send->setEnabled(editable);
     m_send->setText(sending ? u"در حال ارسال…"_s : u"ارسال دیدگاه"_s);
-    if (editable && m_focusBeforeSending) {
-        if (hasFocus() && m_focusBeforeSending->isEnabled())
-            m_focusBeforeSending->setFocus(Qt::OtherFocusReason);
-        m_focusBeforeSending = nullptr;
-    }
+    if (editable)
+        m_park.giveBack();
 }
 
 void ArticleComments::lock()

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/kit/focus_park.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -116,8 +117,8 @@ private:
     UnsavedEdits *m_edits = nullptr;
     QWidget *m_noticeBox = nullptr;
     TextBlock *m_noticeText = nullptr;
-    // What had the focus when the form was disabled for a send.
-    QPointer<QWidget> m_focusBeforeSending;
+    // The block keeps the focus while a send disables the form.
+    FocusPark m_park{this};
 };
 
 } // namespace korvath

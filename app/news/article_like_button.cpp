@@ -24,6 +24,8 @@ QColor likeTint(QColor color, qreal alpha)
 
 ArticleLikeButton::ArticleLikeButton(QWidget *parent) : QAbstractButton(parent)
 {
+    // Named, so that the focus finds the button made anew with the post.
+    setObjectName(u"article-like"_s);
     setCursor(Qt::PointingHandCursor);
     makeKeyboardPressable(this);
     setAttribute(Qt::WA_Hover);

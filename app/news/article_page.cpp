@@ -1,6 +1,7 @@
 #include "news/article_page.h"
 
 #include "core/kit/error_feedback.h"
+#include "core/kit/focus_keeper.h"
 #include "core/kit/icons.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/rounded_surface.h"
@@ -77,9 +78,15 @@ ArticlePage::ArticlePage(PortalClient *client, qint64 articleId, QWidget *parent
     m_cardLayout = new QVBoxLayout(m_card);
     m_cardLayout->setContentsMargins(0, 0, 0, 0);
     m_cardLayout->setSpacing(0);
+    auto *contentSlot = new QWidget;
+    m_contentLayout = new QVBoxLayout(contentSlot);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_cardLayout->addWidget(contentSlot);
+    m_keeper = new FocusKeeper(contentSlot);
     listLayout->addWidget(m_card);
     listLayout->addStretch(1);
     m_scroll->setWidget(list);
+    m_park = FocusPark(m_scroll);
     m_scroll->hide();
     m_stage->addWidget(m_scroll);
 
@@ -214,12 +221,9 @@ void ArticlePage::showArticle()
 
     // Hiding a part that holds the focus hands the focus to the next field, and the list then
     // scrolls to it: a press on the like button would throw the reader down to the comment
-    // form. The focus is let go first and, where it can, taken up again by the new like button.
-    QWidget *focused = QApplication::focusWidget();
-    const bool focusInside = m_content && focused && m_content->isAncestorOf(focused);
-    const bool likeHadFocus = focusInside && focused == m_likeButton.data();
-    if (focusInside)
-        focused->clearFocus();
+    // form. The focus is let go first and taken up by what stands in its place.
+    if (m_content)
+        m_keeper->letGo(m_content);
 
     auto *content = new ArticleContent(m_client, article, link());
     m_likeButton = content->likeButton();
@@ -234,12 +238,12 @@ void ArticlePage::showArticle()
     connect(m_share, &QAbstractButton::clicked, this, &ArticlePage::share);
     connect(m_copy, &QAbstractButton::clicked, this, &ArticlePage::copyLink);
     if (m_content) {
-        m_cardLayout->removeWidget(m_content);
+        m_contentLayout->removeWidget(m_content);
         m_content->hide();
         m_content->deleteLater();
     }
     m_content = content;
-    m_cardLayout->insertWidget(0, content);
+    m_contentLayout->addWidget(content);
 
     // The comment block keeps its state (what the reader typed) across reloads of the post.
     const bool commentsAllowed = article.json.value(u"commentStatus"_s) == QJsonValue(true);
@@ -257,12 +261,6 @@ void ArticlePage::showArticle()
     m_scroll->show();
     refreshLike();
     arrangeActions();
-    if (focusInside) {
-        if (likeHadFocus && m_likeButton->isEnabled())
-            m_likeButton->setFocus(Qt::OtherFocusReason);
-        else
-            m_scroll->setFocus(Qt::OtherFocusReason);
-    }
 
     if (!m_visitCounted) {
         m_visitCounted = true;
@@ -315,11 +313,13 @@ void ArticlePage::refreshLike()
     const QString count = m_article ? likeCountText(m_article->json) : u"0"_s;
     m_likeButton->setState(m_likeState, count);
     const bool enabled = m_likeState == ArticleLikeState::Available && !m_liking;
-    // A disabled button hands its focus to the next field, which the list would scroll to;
-    // the list itself takes the focus instead, and the page stays where the reader is.
-    if (!enabled && m_likeButton->hasFocus())
-        m_scroll->setFocus(Qt::OtherFocusReason);
+    // The list keeps the focus while the button is disabled, and the page stays where the
+    // reader is.
+    if (!enabled)
+        m_park.park(m_likeButton);
     m_likeButton->setEnabled(enabled);
+    if (enabled)
+        m_park.giveBack();
 }
 
 void ArticlePage::setNotice(const QString &notice)

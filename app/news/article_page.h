@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/kit/focus_park.h"
 #include "core/state/load_generation.h"
 #include "news/article_like_button.h"
 #include "core/net/news_article.h"
@@ -21,6 +22,7 @@ namespace korvath {
 class ArticleBodyView;
 class ArticleComments;
 class ErrorFeedback;
+class FocusKeeper;
 class PortalClient;
 class RequestState;
 
@@ -115,6 +117,11 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_card = nullptr;
     QVBoxLayout *m_cardLayout = nullptr;
+    // The post's own part, made anew on each read; its keeper carries the focus over.
+    QVBoxLayout *m_contentLayout = nullptr;
+    FocusKeeper *m_keeper = nullptr;
+    // The list keeps the focus while the like button is disabled.
+    FocusPark m_park{nullptr};
     QPointer<RequestState> m_requestState;
     QPointer<QWidget> m_content;
     QPointer<ArticleComments> m_comments;

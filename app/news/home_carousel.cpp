@@ -1,10 +1,10 @@
 #include "news/home_carousel.h"
 
 #include "core/kit/accessibility.h"
+#include "core/kit/attention_hold.h"
 #include "core/kit/focus_keeper.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/load_state_view.h"
-#include "core/kit/motion_hold.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/public_link.h"
 #include "core/kit/rounded_surface.h"
@@ -93,7 +93,7 @@ HomeCarousel::HomeCarousel(PortalClient *client, Pending<SlideSources> prepared,
                                 .retryVariant = ButtonVariant::Text,
                                 .retryIcon = u"round/refresh"_s,
                                 .retryAlignment = Qt::AlignHCenter})),
-      m_hold(new MotionHold(this)), m_keeper(new FocusKeeper(this))
+      m_hold(new AttentionHold(this)), m_keeper(new FocusKeeper(this))
 {
     setObjectName(key);
     auto *layout = new QVBoxLayout(this);
@@ -103,7 +103,7 @@ HomeCarousel::HomeCarousel(PortalClient *client, Pending<SlideSources> prepared,
     connect(m_view, &LoadStateView::retryRequested, this, &HomeCarousel::load);
     connect(m_timer, &ClockTimer::timeout, this, &HomeCarousel::tick);
     // Let go, it waits a whole interval before it moves on.
-    connect(m_hold, &MotionHold::heldChanged, this, [this] {
+    connect(m_hold, &AttentionHold::heldChanged, this, [this] {
         if (!m_loading)
             schedule();
     });

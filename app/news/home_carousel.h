@@ -20,7 +20,7 @@ namespace korvath {
 class ClockTimer;
 class FocusKeeper;
 class LoadStateView;
-class MotionHold;
+class AttentionHold;
 class PortalClient;
 
 // The home page's slider: one large card at a time from the urgent posts and the slider
@@ -95,7 +95,7 @@ private:
     LoadGeneration m_loads;
     ClockTimer *m_timer;
     LoadStateView *m_view;
-    MotionHold *m_hold;
+    AttentionHold *m_hold;
     FocusKeeper *m_keeper;
     QPointer<SlidePager> m_pager;
     QPointer<QAbstractButton> m_previous;

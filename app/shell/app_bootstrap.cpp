@@ -1,5 +1,6 @@
 #include "shell/app_bootstrap.h"
 
+#include "core/kit/inside_area.h"
 #include "core/state/app_settings.h"
 #include "core/net/portal_client.h"
 #include "core/kit/branded_loading.h"
@@ -107,7 +108,7 @@ bool AppBootstrap::eventFilter(QObject *watched, QEvent *event)
     // told once the frame is done, not while it is being drawn. Drawing into an image (the
     // host's off-screen frame before its window shows) is no frame.
     if (event->type() == QEvent::Paint && !m_painted && watched->isWidgetType()
-        && (watched == this || isAncestorOf(static_cast<QWidget *>(watched))) && onScreen()) {
+        && insideArea(this, static_cast<QWidget *>(watched)) && onScreen()) {
         qApp->removeEventFilter(this);
         QTimer::singleShot(0, this, &AppBootstrap::frameDone);
     }

@@ -2,7 +2,9 @@
 
 #include "core/kit/brand_logo.h"
 #include "core/kit/clock_animation.h"
+#include "core/kit/focus_keeper.h"
 #include "core/kit/focus_mark.h"
+#include "core/kit/focus_return.h"
 #include "core/kit/icons.h"
 #include "core/kit/keyboard_press.h"
 #include "core/kit/leading_text.h"
@@ -170,7 +172,8 @@ PortalDrawer::PortalDrawer(QWidget *parent)
       m_name(new TextBlock),
       m_scroll(PortalPageChrome::pageScroll()),
       m_list(nullptr),
-      m_slide(new ClockAnimation(0, this))
+      m_slide(new ClockAnimation(0, this)),
+      m_focusReturn(new FocusReturn(this))
 {
     setObjectName(u"portal-drawer"_s);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -200,6 +203,7 @@ PortalDrawer::PortalDrawer(QWidget *parent)
     m_list->setContentsMargins(12, 12, 12, 12);
     m_list->setSpacing(12);
     m_scroll->setWidget(listBox);
+    m_keeper = new FocusKeeper(listBox);
     column->addWidget(m_scroll, 1);
 
     m_slide->setEasing(QEasingCurve::OutCubic);
@@ -234,7 +238,6 @@ void PortalDrawer::setItems(const QList<DrawerItem> &items)
         return item.heading ? u"heading:"_s + item.title : item.key.isEmpty() ? u"title:"_s + item.title : item.key;
     };
     QHash<QString, QWidget *> kept;
-    const qsizetype focusedAt = entries().indexOf(QApplication::focusWidget());
     while (QLayoutItem *old = m_list->takeAt(0)) {
         if (QWidget *widget = old->widget())
             kept.insert(widget->property("korvathDrawerIdentity").toString(), widget);
@@ -260,16 +263,10 @@ void PortalDrawer::setItems(const QList<DrawerItem> &items)
         for (QWidget *tile : tiles)
             tile->show();
     }
-    // An entry that went with the focus hands it to the one now in its place, before it goes:
-    // hidden with the focus, it would pass it down the list, which would scroll along.
-    QWidget *focused = QApplication::focusWidget();
-    if (focusedAt >= 0 && kept.values().contains(focused)) {
-        if (!tiles.isEmpty())
-            tiles.at(qMin(focusedAt, tiles.size() - 1))->setFocus(Qt::OtherFocusReason);
-        else
-            setFocus(Qt::OtherFocusReason);
-    }
+    // An entry that goes with the focus lets it go first: hidden with it, it would pass it down
+    // the list, which would scroll along.
     for (QWidget *gone : std::as_const(kept)) {
+        m_keeper->letGo(gone);
         gone->hide();
         gone->deleteLater();
     }
@@ -302,7 +299,6 @@ void PortalDrawer::open()
     if (m_open)
         return;
     m_open = true;
-    m_focusBefore = QApplication::focusWidget();
     if (parentWidget())
         setGeometry(parentWidget()->rect());
     show();
@@ -323,14 +319,11 @@ void PortalDrawer::close()
     if (!m_open)
         return;
     m_open = false;
-    const bool hadFocus = isAncestorOf(QApplication::focusWidget()) || hasFocus();
+    // Before it slides away or hides: hidden with the focus, it would hand it on down the window.
+    m_focusReturn->leave();
     m_slide->animateTo(0, Motion::duration(200));
     if (!m_slide->isRunning())
         hide();
-    if (hadFocus && m_focusBefore && m_focusBefore->isVisible())
-        m_focusBefore->setFocus(Qt::OtherFocusReason);
-    else if (hadFocus)
-        clearFocus();
     Q_EMIT openChanged(false);
 }
 

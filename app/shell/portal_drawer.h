@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -13,6 +12,8 @@ class QVBoxLayout;
 namespace korvath {
 
 class ClockAnimation;
+class FocusKeeper;
+class FocusReturn;
 class TextBlock;
 
 // One line of the drawer: an entry with a title, an icon and an action, or a section heading.
@@ -75,7 +76,10 @@ private:
     QScrollArea *m_scroll;
     QVBoxLayout *m_list;
     ClockAnimation *m_slide;
-    QPointer<QWidget> m_focusBefore;
+    // The focus goes back where it was when the drawer closes, and from an entry that goes to
+    // the one in its place.
+    FocusReturn *m_focusReturn;
+    FocusKeeper *m_keeper = nullptr;
     bool m_open = false;
 };
 

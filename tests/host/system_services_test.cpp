@@ -464,10 +464,10 @@ void SystemServicesTest::saveFileOutlivesTheChannel()
 
     workers.release();
     if (wholeHost) {
-        // No one is left to take the answer: the write ends and its answer back on this thread
-        // goes nowhere.
+        // No one is left to take the answer: the write ends, its answer back on this thread
+        // goes nowhere, and the call ends unanswered rather than waiting for ever.
         QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
-        QCoreApplication::sendPostedEvents();
+        QVERIFY_THROWS_EXCEPTION(PlatformException, saving.result());
     } else {
         QCOMPARE(saving.result(), QVariant(true));
     }

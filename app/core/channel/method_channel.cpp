@@ -1,5 +1,6 @@
 #include "core/channel/method_channel.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QtConcurrent>
 
@@ -31,6 +32,15 @@ const char *MissingPluginException::what() const noexcept
     return m_what.constData();
 }
 
+namespace {
+
+QByteArray noReply()
+{
+    return MethodCodec::encodeError({QStringLiteral("NO_REPLY"), QStringLiteral("The call was not answered."), {}});
+}
+
+} // namespace
+
 struct MethodResult::State
 {
     BinaryReply reply;
@@ -48,7 +58,7 @@ struct MethodResult::State
     ~State()
     {
         if (!answered)
-            send(MethodCodec::encodeError({QStringLiteral("NO_REPLY"), QStringLiteral("The call was not answered."), {}}));
+            send(noReply());
     }
 };
 
@@ -107,6 +117,42 @@ struct ReplyAwaiter
         bool inSend = false;
     };
 
+    // Shared by the copies of the reply the messenger keeps. A messenger that goes before it
+    // answers drops them all: the call then ends unanswered, a turn later (not inside whatever
+    // dropped it), rather than waiting for ever with its frame and its buffers.
+    struct Delivery
+    {
+        explicit Delivery(std::shared_ptr<State> state) : state(std::move(state)) {}
+
+        std::shared_ptr<State> state;
+
+        void deliver(const QByteArray &bytes) const
+        {
+            if (state->reply)
+                return;
+            state->reply = bytes;
+            if (!state->inSend && state->waiter)
+                std::exchange(state->waiter, {}).resume();
+        }
+
+        ~Delivery()
+        {
+            if (state->reply)
+                return;
+            state->reply = noReply();
+            QCoreApplication *application = QCoreApplication::instance();
+            if (state->inSend || !state->waiter || !application)
+                return;
+            QMetaObject::invokeMethod(
+                application,
+                [state = state] {
+                    if (state->waiter)
+                        std::exchange(state->waiter, {}).resume();
+                },
+                Qt::QueuedConnection);
+        }
+    };
+
     BinaryMessenger *messenger;
     QString channel;
     QByteArray message;
@@ -118,12 +164,8 @@ struct ReplyAwaiter
     {
         state->waiter = handle;
         state->inSend = true;
-        messenger->send(channel, message, [state = state](const QByteArray &bytes) {
-            if (state->reply)
-                return;
-            state->reply = bytes;
-            if (!state->inSend && state->waiter)
-                std::exchange(state->waiter, {}).resume();
+        messenger->send(channel, message, [delivery = std::make_shared<const Delivery>(state)](const QByteArray &bytes) {
+            delivery->deliver(bytes);
         });
         state->inSend = false;
         if (state->reply) {

@@ -2,11 +2,14 @@
 
 #include "core/kit/focus_in_view.h"
 #include "core/kit/focus_mark.h"
+#include "core/kit/inside_area.h"
 #include "core/kit/reading_order.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QWidget>
+
+#include <utility>
 
 namespace korvath {
 
@@ -48,11 +51,6 @@ public:
     const int generation;
 };
 
-bool insideArea(const QWidget *area, const QWidget *widget)
-{
-    return widget && (widget == area || area->isAncestorOf(widget));
-}
-
 } // namespace
 
 FocusKeeper::FocusKeeper(QWidget *area) : QObject(area), m_area(area)
@@ -85,14 +83,15 @@ void FocusKeeper::focusMoved(QWidget *old, QWidget *now)
     }
     if (old && old == m_focused) {
         // Taken from a control that is hiding now (Qt hands it to the next in its own chain,
-        // a page navigator to the page) or going, rather than moved on from a shown one.
-        m_forced = !m_focusedAlive || !m_focusedAlive->isVisible();
+        // a page navigator to the page), going or let go, rather than moved on from a shown one
+        // (rules 1 and 7).
+        m_forced = std::exchange(m_lettingGo, false) || !m_focusedAlive || !m_focusedAlive->isVisible();
         // Which it was is known once the event is done: a card hidden now may be deleted
         // later, the new one shown after it.
         QCoreApplication::postEvent(this, new QEvent(keeperCheck), Qt::LowEventPriority);
         return;
     }
-    // The reader took the waiting focus on from where the page kept it.
+    // The reader took the waiting focus on from where the page kept it (rule 5).
     if (m_waiting && now && now->isVisible() && !now->isAncestorOf(m_area))
         m_waiting = false;
 }
@@ -111,15 +110,26 @@ void FocusKeeper::check()
     const bool placed = !m_forced && current && current->isVisible() && !current->isAncestorOf(m_area);
     if (!gone || placed || !m_area->isVisible()) {
         // Tab, a click or another page took it; the window went to the background; the area
-        // itself left the screen.
+        // itself left the screen (rule 5).
         if (!m_waiting)
             m_focused = nullptr;
         return;
     }
     m_focused = nullptr;
     m_waiting = true;
+    // While a load is under way it waits for settle() (rule 4).
     if (!m_awaiting)
         place();
+}
+
+void FocusKeeper::letGo(QWidget *going)
+{
+    QWidget *focused = m_area ? m_area->window()->focusWidget() : nullptr;
+    if (!insideArea(going, focused) || !insideArea(m_area, going))
+        return;
+    m_lettingGo = true;
+    focused->clearFocus();
+    m_lettingGo = false;
 }
 
 void FocusKeeper::settle()
@@ -159,7 +169,7 @@ bool FocusKeeper::enclosedInWaiting() const
 void FocusKeeper::place()
 {
     // An enclosing area that waits for the same focus places it by its own rules (a section's
-    // heading before what its load shows).
+    // heading before what its load shows; rule 3).
     if (enclosedInWaiting()) {
         m_waiting = false;
         m_turns = 0;
@@ -173,13 +183,14 @@ void FocusKeeper::place()
         return;
     }
     m_turns = 0;
+    // None in its place: the area's first Tab stop, else the next after it (rule 2).
     if (!next)
         next = nextInReadingOrder(m_area, true);
     if (!next)
         return;
     m_waiting = false;
     next->setFocus(Qt::OtherFocusReason);
-    // Marked, it is the keyboard's: the reader sees where it went.
+    // Marked, it is the keyboard's: the reader sees where it went (rule 6).
     if (FocusMarks::markedControl() == next)
         bringIntoView(next);
 }

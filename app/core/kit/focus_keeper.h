@@ -9,16 +9,24 @@ class QWidget;
 namespace korvath {
 
 // Keeps the keyboard's focus on something shown while an area changes what it shows without
-// the reader (a slide moves on, a card is made again from live data, a load replaces its
-// form). When the control that has the focus inside the area is hidden or goes while the area
-// stays on screen, the focus moves to the control that now stands in its place, shown: the one
-// of the same name under the same names (the same card's button made anew), else one of the
-// same name (the button of the slide now shown), or, for a control without a name, one of its
-// kind that says the same (a retry); else the area's first Tab stop in reading order; else the
-// next Tab stop after the area; an area inside another kept one that waits for the same focus
-// leaves it to the outer one. While the area loads (awaitContent) a focus it loses waits, and
-// settle() hands it on once the area shows what it loaded. A focus the reader moved elsewhere
-// is left alone; a focus handed on keeps its mark and comes into view.
+// the reader (a slide moves on, a card is made again from live data, a load replaces its form).
+// Its rules, by the numbers the code refers to:
+//  1. When the control that has the focus inside the area is hidden or goes while the area stays
+//     on screen, the focus moves to the control that now stands in its place, shown: the one of
+//     the same name under the same names (the same card's button made anew), else one of the
+//     same name (the button of the slide now shown), or, for a control without a name, one of
+//     its kind that says the same (a retry).
+//  2. With no such control, it goes to the area's first Tab stop in reading order, else to the
+//     next Tab stop after the area.
+//  3. An area inside another kept one that waits for the same focus leaves it to the outer one.
+//  4. While the area loads (awaitContent) a focus it loses waits, and settle() hands it on once
+//     the area shows what it loaded.
+//  5. A focus the reader moved elsewhere (Tab, a click, another page) is left alone, and so is
+//     one the area lost as it left the screen.
+//  6. A focus handed on keeps its mark and comes into view.
+//  7. A part the area is about to hide or delete lets its focus go first (letGo): Qt would hand
+//     it on down the area as the part hides, and a list scrolls along to it. It then waits for
+//     its place as in 1.
 class FocusKeeper : public QObject
 {
     Q_OBJECT
@@ -38,6 +46,9 @@ public:
     void settle();
     // Whether a focus lost from the area is waiting for a place.
     bool waiting() const { return m_waiting; }
+    // The area is about to hide or delete `going`: a focus on it or inside it leaves it now
+    // (rule 7).
+    void letGo(QWidget *going);
 
 protected:
     void customEvent(QEvent *event) override;
@@ -47,7 +58,8 @@ private:
     void check();
     void place();
     bool enclosedInWaiting() const;
-    // The control in the lost one's place; with `coming`, one about to be shown counts too.
+    // The control in the lost one's place (rule 1); with `coming`, one about to be shown
+    // counts too.
     QWidget *successor(bool coming) const;
     void track(QWidget *control);
 
@@ -60,8 +72,9 @@ private:
     QStringList m_names;
     QString m_label;
     const QMetaObject *m_kind = nullptr;
-    // The last loss happened as the control hid or went.
+    // The last loss happened as the control hid or went, or was let go.
     bool m_forced = false;
+    bool m_lettingGo = false;
     bool m_waiting = false;
     bool m_awaiting = false;
     // Tells a settle queued for an earlier load from the current one's. A count, not a

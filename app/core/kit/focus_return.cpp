@@ -2,6 +2,7 @@
 
 #include "core/kit/focus_in_view.h"
 #include "core/kit/focus_mark.h"
+#include "core/kit/inside_area.h"
 #include "core/kit/reading_order.h"
 
 #include <QApplication>
@@ -15,11 +16,6 @@ namespace {
 // Posted behind the event that took the focus: the button that closed the area may still be
 // in its click, and the page may move the focus on itself.
 const QEvent::Type returnCheck = QEvent::Type(QEvent::registerEventType());
-
-bool within(const QWidget *area, const QWidget *widget)
-{
-    return widget && (widget == area || area->isAncestorOf(widget));
-}
 
 bool takesFocusBack(const QWidget *control)
 {
@@ -38,11 +34,11 @@ void FocusReturn::focusMoved(QWidget *old, QWidget *now)
 {
     if (!m_area)
         return;
-    if (within(m_area, now))
+    if (insideArea(m_area, now))
         return;
     // Taken from a control of the area that is hiding or going (with the area or alone), not
     // moved on by the reader from a shown one.
-    if (within(m_area, old) && (!old->isVisible() || !m_area->isVisible())) {
+    if (insideArea(m_area, old) && (!old->isVisible() || !m_area->isVisible())) {
         m_taken = now;
         if (!m_pending) {
             m_pending = true;
@@ -52,6 +48,18 @@ void FocusReturn::focusMoved(QWidget *old, QWidget *now)
     }
     if (now && !m_pending)
         m_before = now;
+}
+
+void FocusReturn::leave()
+{
+    QWidget *before = returnable();
+    if (before && insideArea(m_area, QApplication::focusWidget()))
+        giveTo(before);
+}
+
+QWidget *FocusReturn::returnable() const
+{
+    return takesFocusBack(m_before) && !insideArea(m_area, m_before) ? m_before.data() : nullptr;
 }
 
 void FocusReturn::customEvent(QEvent *event)
@@ -67,17 +75,22 @@ void FocusReturn::giveBack()
         return;
     QWidget *current = QApplication::focusWidget();
     // The page put it somewhere itself, or it came back into the area.
-    if (current != m_taken.data() || (within(m_area, current) && current->isVisible()))
+    if (current != m_taken.data() || (insideArea(m_area, current) && current->isVisible()))
         return;
-    QWidget *target = nullptr;
-    if (takesFocusBack(m_before) && !within(m_area, m_before))
-        target = m_before;
-    else if (current && current->isVisible())
-        return;
-    else if (QWidget *window = m_area->window())
-        target = nextInReadingOrder(window, true);
-    if (!target)
-        return;
+    QWidget *target = returnable();
+    // That control is gone: the focus stays where Qt's chain put it, or, with nothing there,
+    // goes to the window's first Tab stop.
+    if (!target) {
+        if (current && current->isVisible())
+            return;
+        target = nextInReadingOrder(m_area->window(), true);
+    }
+    if (target)
+        giveTo(target);
+}
+
+void FocusReturn::giveTo(QWidget *target)
+{
     target->setFocus(Qt::OtherFocusReason);
     m_before = target;
     // Marked, it is the keyboard's: the reader sees where it went.

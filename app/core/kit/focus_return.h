@@ -12,7 +12,9 @@ namespace korvath {
 // focused control hides or goes, and the focus returns to the control the reader had before it
 // entered the area, shown and marked; when that one is gone, it stays where Qt's own chain put
 // it, or, with nothing there, goes to the window's first Tab stop. A focus the page moves on
-// itself meanwhile (a page pushed by the button) is left alone. It lives as long as the area.
+// itself meanwhile (a page pushed by the button) is left alone. An area that leaves while it
+// still shows (a drawer sliding away) says so, and the focus returns at once. It lives as long
+// as the area.
 class FocusReturn : public QObject
 {
     Q_OBJECT
@@ -20,12 +22,19 @@ class FocusReturn : public QObject
 public:
     explicit FocusReturn(QWidget *area);
 
+    // The area leaves, still shown for a moment: a focus inside it returns now to the control
+    // the reader had before, if that one takes it; else as the area hides.
+    void leave();
+
 protected:
     void customEvent(QEvent *event) override;
 
 private:
     void focusMoved(QWidget *old, QWidget *now);
     void giveBack();
+    void giveTo(QWidget *target);
+    // The control the reader had before, while it can take the focus back.
+    QWidget *returnable() const;
 
     QPointer<QWidget> m_area;
     // The last control outside the area that had the focus.

@@ -1,6 +1,6 @@
 #include "core/kit/held_timer.h"
 
-#include "core/kit/motion_hold.h"
+#include "core/kit/attention_hold.h"
 #include "core/state/clock.h"
 
 #include <QWidget>
@@ -8,9 +8,9 @@
 namespace korvath {
 
 HeldTimer::HeldTimer(QWidget *area, QObject *parent)
-    : QObject(parent ? parent : area), m_hold(new MotionHold(area))
+    : QObject(parent ? parent : area), m_hold(new AttentionHold(area))
 {
-    connect(m_hold, &MotionHold::heldChanged, this, [this](bool held) {
+    connect(m_hold, &AttentionHold::heldChanged, this, [this](bool held) {
         if (!m_active)
             return;
         if (held) {

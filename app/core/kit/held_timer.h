@@ -10,10 +10,10 @@ class QWidget;
 namespace korvath {
 
 class ClockTimer;
-class MotionHold;
+class AttentionHold;
 
 // The time after which something closes by itself (a message, a notice), on the application
-// Clock, that never runs out while the reader is at it: while the area is held (MotionHold:
+// Clock, that never runs out while the reader is at it: while the area is held (AttentionHold:
 // the keyboard's focus inside it or the pointer over it) it stands still, and once let go it
 // counts its whole interval again, so the reader is never left a moment to finish.
 class HeldTimer : public QObject
@@ -37,7 +37,7 @@ Q_SIGNALS:
 private:
     void run();
 
-    QPointer<MotionHold> m_hold;
+    QPointer<AttentionHold> m_hold;
     ClockTimer *m_timer = nullptr;
     std::chrono::milliseconds m_interval{0};
     bool m_active = false;

@@ -1,5 +1,6 @@
 #include "core/kit/otp_code_field.h"
 
+#include "core/kit/inside_area.h"
 #include "core/text/account_form_values.h"
 #include "core/kit/clock_animation.h"
 #include "core/kit/hidden_from_screen_readers.h"
@@ -172,8 +173,7 @@ int OtpCodeField::activeBox() const
 
 bool OtpCodeField::inputHasFocus() const
 {
-    const QWidget *focus = QApplication::focusWidget();
-    return focus && (focus == m_input || m_input->isAncestorOf(focus));
+    return insideArea(m_input, QApplication::focusWidget());
 }
 
 qreal OtpCodeField::boxEmphasis(int index) const

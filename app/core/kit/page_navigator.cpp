@@ -1,6 +1,7 @@
 #include "core/kit/page_navigator.h"
 
 #include "core/kit/dialog_service.h"
+#include "core/kit/inside_area.h"
 #include "core/kit/reading_order.h"
 
 #include <QApplication>
@@ -386,7 +387,7 @@ QList<QWidget *> PageNavigator::pages() const
 bool PageNavigator::isCurrent(const QWidget *widget) const
 {
     const QWidget *page = top();
-    return widget && page && (widget == page || page->isAncestorOf(widget));
+    return insideArea(page, widget);
 }
 
 bool PageNavigator::holdsFocus() const
@@ -394,7 +395,7 @@ bool PageNavigator::holdsFocus() const
     const QWidget *focus = QApplication::focusWidget();
     if (!focus)
         return isVisible();
-    return isAncestorOf(focus) || focus == this;
+    return insideArea(this, focus);
 }
 
 void PageNavigator::showTop(bool focus)

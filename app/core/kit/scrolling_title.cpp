@@ -1,6 +1,7 @@
 #include "core/kit/scrolling_title.h"
 
 #include "core/kit/accessibility.h"
+#include "core/kit/attention_hold.h"
 #include "core/kit/clock_animation.h"
 #include "core/kit/dialog_service.h"
 #include "core/text/display_text.h"
@@ -8,7 +9,6 @@
 #include "core/kit/keyboard_press.h"
 #include "core/kit/kit_dialog.h"
 #include "core/kit/leading_text.h"
-#include "core/kit/motion_hold.h"
 #include "core/state/motion.h"
 #include "core/kit/text_block.h"
 
@@ -32,7 +32,7 @@ constexpr int drawnLength = 4000;
 
 ScrollingTitle::ScrollingTitle(const QString &text, QWidget *parent)
     : QWidget(parent), m_text(text), m_color([](const Theme &theme) { return theme.colors.onSurface; }),
-      m_hold(new MotionHold(this))
+      m_hold(new AttentionHold(this))
 {
     setAccessibleRole(this, QAccessible::Heading);
     setAccessibleName(text);
@@ -45,7 +45,7 @@ ScrollingTitle::ScrollingTitle(const QString &text, QWidget *parent)
         update();
     });
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
-    connect(m_hold, &MotionHold::heldChanged, this, &ScrollingTitle::holdChanged);
+    connect(m_hold, &AttentionHold::heldChanged, this, &ScrollingTitle::holdChanged);
 }
 
 void ScrollingTitle::setText(const QString &text)

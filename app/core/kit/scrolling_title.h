@@ -9,7 +9,7 @@
 namespace korvath {
 
 class ClockAnimation;
-class MotionHold;
+class AttentionHold;
 
 // A one-line title that scrolls when it does not fit: it rests 2 s at its start, moves at 28
 // logical pixels per second until its end is in view, rests 3 s and jumps back. With reduced
@@ -66,7 +66,7 @@ private:
     QString m_text;
     ThemeColor m_color;
     ClockAnimation *m_motion = nullptr;
-    MotionHold *m_hold;
+    AttentionHold *m_hold;
     qreal m_overflow = -1;
     bool m_reduced = false;
     qreal m_paintedOffset = -1;

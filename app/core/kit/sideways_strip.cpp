@@ -1,5 +1,6 @@
 #include "core/kit/sideways_strip.h"
 
+#include "core/kit/inside_area.h"
 #include "core/kit/portal_page_chrome.h"
 
 #include <QAbstractButton>
@@ -45,10 +46,7 @@ SidewaysDrag::~SidewaysDrag()
 
 bool SidewaysDrag::inside(QObject *watched) const
 {
-    if (!m_area || !watched->isWidgetType())
-        return false;
-    auto *widget = static_cast<QWidget *>(watched);
-    return widget == m_area || m_area->isAncestorOf(widget);
+    return watched->isWidgetType() && insideArea(m_area, static_cast<QWidget *>(watched));
 }
 
 bool SidewaysDrag::eventFilter(QObject *watched, QEvent *event)

@@ -105,11 +105,6 @@ TransientSessionBanner::TransientSessionBanner(const QString &message, std::func
     schedule();
 }
 
-TransientSessionBanner::~TransientSessionBanner()
-{
-    m_timer->stop();
-}
-
 void TransientSessionBanner::setMessage(const QString &message)
 {
     if (message == m_message)

@@ -29,7 +29,6 @@ class TransientSessionBanner : public QWidget
 
 public:
     TransientSessionBanner(const QString &message, std::function<void()> onDismissed, QWidget *parent = nullptr);
-    ~TransientSessionBanner() override;
 
     static constexpr int closeAfterMs = 6000;
     static constexpr int motionMs = 280;

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <climits>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -65,6 +66,8 @@ private Q_SLOTS:
     void refusesValuesThatCannotCross();
     void errorAndNotImplementedReplies();
     void everyCallIsAnsweredOnce();
+    void aMessengerThatGoesLeavesNoCallWaiting_data();
+    void aMessengerThatGoesLeavesNoCallWaiting();
     void malformedMessagesGetAnErrorReply_data();
     void malformedMessagesGetAnErrorReply();
     void malformedReplyIsAnError();
@@ -223,6 +226,37 @@ void MethodChannelTest::everyCallIsAnsweredOnce()
     QVERIFY(!pending.isReady());
     kept->success(QStringLiteral("done"));
     QCOMPARE(test::await(std::move(pending)), QVariant(QStringLiteral("done")));
+}
+
+void MethodChannelTest::aMessengerThatGoesLeavesNoCallWaiting_data()
+{
+    QTest::addColumn<bool>("handed");
+    QTest::newRow("before the call reaches the host") << false;
+    QTest::newRow("while the host keeps the answer") << true;
+}
+
+// The window closes with calls on their way: each ends unanswered, so nothing waits for ever
+// with its frame and its buffers.
+void MethodChannelTest::aMessengerThatGoesLeavesNoCallWaiting()
+{
+    QFETCH(bool, handed);
+    auto messenger = std::make_unique<HostMessenger>();
+    MethodChannel host(channelName, messenger.get());
+    std::optional<MethodResult> kept;
+    host.setMethodCallHandler([&](const MethodCall &, const MethodResult &result) { kept = result; });
+    const MethodChannel app(channelName, messenger.get());
+    auto call = test::start(app.invokeMethod(QStringLiteral("later"), QByteArray(4096, 'k')));
+    if (handed)
+        QTRY_VERIFY(kept.has_value());
+    messenger.reset();
+    if (kept)
+        kept->success(QStringLiteral("late"));
+    try {
+        call.result();
+        QFAIL("a call whose messenger went cannot succeed");
+    } catch (const PlatformException &error) {
+        QCOMPARE(error.code, QStringLiteral("NO_REPLY"));
+    }
 }
 
 void MethodChannelTest::malformedMessagesGetAnErrorReply_data()

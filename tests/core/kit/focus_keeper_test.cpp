@@ -2,7 +2,8 @@
 // hides or goes (a slide moves on, a card is made again, a load replaces its form) the focus
 // lands on the control standing in its place, shown and marked; a load under way keeps it
 // waiting until the area shows something; a focus the reader moved away, or an area that left
-// the screen, is left alone.
+// the screen, is left alone. A part the area lets go of before it hides hands its focus on
+// without a stop between.
 #include "core/kit/focus_keeper.h"
 #include "core/kit/focus_mark.h"
 #include "core/kit/kit_buttons.h"
@@ -12,6 +13,9 @@
 #include "test_main.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -84,6 +88,8 @@ private Q_SLOTS:
 
     void focusLandsOnAShownControl_data();
     void focusLandsOnAShownControl();
+    void aPartLetGoStopsNowhereOnItsWay_data();
+    void aPartLetGoStopsNowhereOnItsWay();
 };
 
 void FocusKeeperTest::focusLandsOnAShownControl_data()
@@ -181,6 +187,70 @@ void FocusKeeperTest::focusLandsOnAShownControl()
     QVERIFY(!stage.keeper->waiting());
     if (marked)
         QCOMPARE(FocusMarks::markedControl(), want);
+}
+
+void FocusKeeperTest::aPartLetGoStopsNowhereOnItsWay_data()
+{
+    QTest::addColumn<bool>("focused");
+    QTest::newRow("the part with the focus, made again") << true;
+    QTest::newRow("another part") << false;
+}
+
+// Outside a page navigator (a drawer, say), a card hidden with the focus hands it down the
+// window, and the list scrolls along to where it lands; let go first, the focus goes to the
+// card made in its place with no control between, and the list stays.
+void FocusKeeperTest::aPartLetGoStopsNowhereOnItsWay()
+{
+    QFETCH(bool, focused);
+    QWidget window;
+    auto *scroll = new QScrollArea;
+    (new QVBoxLayout(&window))->addWidget(scroll);
+    auto *list = new QWidget;
+    auto *listColumn = new QVBoxLayout(list);
+    auto *area = new QWidget;
+    auto *cards = new QVBoxLayout(area);
+    listColumn->addWidget(area);
+    listColumn->addSpacing(900);
+    listColumn->addWidget(new TextButton(u"پایین"_s));
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(list);
+    auto *keeper = new FocusKeeper(area);
+    const auto addCard = [&](int index, int at) {
+        auto *card = new QWidget;
+        card->setObjectName(u"card-"_s + QString::number(index));
+        auto *open = new FilledButton(u"مشاهده"_s);
+        open->setObjectName(u"open"_s);
+        (new QVBoxLayout(card))->addWidget(open);
+        cards->insertWidget(at, card);
+        return card;
+    };
+    QWidget *first = addCard(0, 0);
+    QWidget *second = addCard(1, 1);
+    window.resize(320, 320);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    Stage::openOf(first)->setFocus(Qt::TabFocusReason);
+    QCOMPARE(FocusMarks::markedControl(), Stage::openOf(first));
+    QScrollBar *bar = scroll->verticalScrollBar();
+    const int place = bar->value();
+    QSignalSpy moves(qApp, &QApplication::focusChanged);
+
+    QWidget *going = focused ? first : second;
+    const int at = cards->indexOf(going);
+    keeper->letGo(going);
+    going->hide();
+    going->deleteLater();
+    QPointer<QWidget> remade = Stage::openOf(addCard(focused ? 0 : 1, at));
+    QWidget *want = focused ? remade.data() : Stage::openOf(first);
+    QTRY_COMPARE(QApplication::focusWidget(), want);
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), want);
+    QList<QWidget *> stops;
+    for (const QList<QVariant> &move : std::as_const(moves))
+        stops.append(move.at(1).value<QWidget *>());
+    QCOMPARE(stops, focused ? (QList<QWidget *>{nullptr, want}) : QList<QWidget *>{});
+    QCOMPARE(bar->value(), place);
+    QCOMPARE(FocusMarks::markedControl(), want);
 }
 
 KORVATH_TEST_MAIN(FocusKeeperTest)

@@ -234,7 +234,7 @@ void ScrollingTitleTest::holdsWhereItStandsWhileTheReaderIsAtIt()
         QVERIFY(QTest::qWaitForWindowActive(&f.title));
         f.title.setFocus(Qt::TabFocusReason);
     }
-    QVERIFY(!f.title.isMoving());
+    QTRY_VERIFY(!f.title.isMoving());
     f.clock.advance(10000ms);
     QCOMPARE(f.title.offset(), held);
     QCOMPARE(f.clock.activeTimers(), 0);
@@ -246,7 +246,7 @@ void ScrollingTitleTest::holdsWhereItStandsWhileTheReaderIsAtIt()
     } else {
         f.title.clearFocus();
     }
-    QVERIFY(f.title.isMoving());
+    QTRY_VERIFY(f.title.isMoving());
     f.clock.advance(500ms);
     QVERIFY2(f.title.offset() > held + 10 && f.title.offset() < held + 18, qPrintable(QString::number(f.title.offset())));
 }

@@ -190,6 +190,9 @@ void AbandonScopeTest::sharedResultIsNotTheCallersToAbandon()
     QCOMPARE(own.aborted, 1);
     QCOMPARE(shared.aborted, 0);
     QVERIFY(!sharedResult.isDone());
+    // The shared work ends in its own time, for those who share it.
+    Q_EMIT shared.ended();
+    QTRY_VERIFY(sharedResult.isDone());
 }
 
 void AbandonScopeTest::loadsScopeReachesOnlyReads_data()
