@@ -108,7 +108,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!isEnabled() || !(underMouse() || hasFocus() || isDown()))
+        if (!isEnabled() || !(underMouse() || isDown()))
             return;
         QPainter painter(this);
         QColor layer = currentTheme().colors.onSurface;

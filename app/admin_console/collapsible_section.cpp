@@ -38,7 +38,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!hasFocus() && !underMouse())
+        if (!underMouse())
             return;
         QPainter painter(this);
         QColor layer = currentTheme().colors.onSurface;

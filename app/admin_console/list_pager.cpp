@@ -77,6 +77,8 @@ ListPager::ListPager(const PagerLook &look, QWidget *parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
+    // Named, so that a focus kept across a rebuilt list finds the other button as a neighbour.
+    setObjectName(u"listPager"_s);
     m_previous->setObjectName(u"previousPage"_s);
     m_next->setObjectName(u"nextPage"_s);
     m_number->setAlignment(Qt::AlignHCenter);

@@ -67,8 +67,7 @@ void SyncRouteChoice::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool enabled = isEnabled();
-    paintRoundedBox(painter, QRectF(rect()), 16, enabled ? theme.colors.secondaryContainer : theme.colors.surfaceContainerHigh,
-                    hasFocus() ? theme.colors.primary : QColor(), 2);
+    paintRoundedBox(painter, QRectF(rect()), 16, enabled ? theme.colors.secondaryContainer : theme.colors.surfaceContainerHigh);
     const QRectF tile((width() - routeTileSize) / 2.0, 12, routeTileSize, routeTileSize);
     QPainterPath tilePath;
     tilePath.addRoundedRect(tile, 9, 9);

@@ -18,6 +18,7 @@ class QAbstractButton;
 namespace korvath {
 
 class AccountBinding;
+class FocusKeeper;
 class KitButton;
 class ListPager;
 class PortalClient;
@@ -69,6 +70,7 @@ private:
     Pending<QJsonValue> m_shown;   // the one on the screen (the newest once it answers)
 
     QWidget *m_host;
+    FocusKeeper *m_keeper;
     SearchRow *m_search;
     QPointer<QWidget> m_content;
     QPointer<ListPager> m_pager;

@@ -6,6 +6,7 @@
 #include "admin_console/page_closing.h"
 #include "admin_console/scroll_gutter.h"
 #include "core/kit/dialog_service.h"
+#include "core/kit/focus_keeper.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"
@@ -52,6 +53,15 @@ void deleteDetached(const QList<QWidget *> &widgets)
         if (widget && !widget->parent())
             delete widget;
     }
+}
+
+void dropColumn(FocusKeeper *keeper, QWidget *column)
+{
+    if (!column)
+        return;
+    keeper->letGo(column);
+    column->hide();
+    column->deleteLater();
 }
 
 const QString &TaxonomyListPage::noAccessText()
@@ -113,7 +123,7 @@ LoadStateLook TaxonomyListPage::loadLook(const QString &loadingLabel)
 
 TaxonomyListPage::TaxonomyListPage(PortalClient *client, TaxonomyListShape shape, QWidget *parent)
     : QWidget(parent), m_client(client), m_shape(std::move(shape)), m_account(new AccountBinding(client, this)),
-      m_surfaceHost(new QWidget), m_search(new SearchRow(m_shape.searchLabel, u"جست‌وجو"_s, 50)),
+      m_surfaceHost(new QWidget), m_keeper(new FocusKeeper(m_surfaceHost)), m_search(new SearchRow(m_shape.searchLabel, u"جست‌وجو"_s, 50)),
       m_new(new FilledButton(m_shape.newLabel))
 {
     setObjectName(u"taxonomy-list"_s);
@@ -162,6 +172,8 @@ QCoro::Task<> TaxonomyListPage::load()
     const int generation = m_loads.start();
     m_loading = true;
     m_error.reset();
+    // A focus the rebuilt column takes with it waits for the page read.
+    m_keeper->awaitContent();
     render();
     QPointer<TaxonomyListPage> self(this);
     const QueryItems query{{u"title"_s, m_search->text().trimmed()},
@@ -186,6 +198,7 @@ QCoro::Task<> TaxonomyListPage::load()
     m_error = failure;
     m_loading = false;
     render();
+    m_keeper->settle();
     Q_EMIT settled();
 }
 
@@ -259,7 +272,7 @@ void TaxonomyListPage::render()
     // The search row (with what was typed) and the new button outlive each rebuilt column.
     m_search->setParent(nullptr);
     m_new->setParent(nullptr);
-    delete m_content;
+    dropColumn(m_keeper, m_content);
     m_pager = nullptr;
     auto *content = new QWidget;
     m_content = content;
@@ -271,9 +284,11 @@ void TaxonomyListPage::render()
     const bool idle = !m_loading && !m_deleting;
     m_search->setActive(idle);
     column->addWidget(m_search);
+    // Placed before it is shown: shown without a parent, it would be a window of its own that
+    // takes the activation from the page's.
+    column->addWidget(m_new);
     m_new->setVisible(allows(m_shape.createPermission));
     m_new->setEnabled(!m_deleting);
-    column->addWidget(m_new);
     QPointer<TaxonomyListPage> self(this);
     // The list's read, and any failure with the way to read the same page again.
     if (m_loading || m_error) {

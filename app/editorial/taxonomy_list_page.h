@@ -22,6 +22,7 @@ namespace korvath {
 
 class AccountBinding;
 class Endpoint;
+class FocusKeeper;
 class KitButton;
 class ListPager;
 class PageLoadingGate;
@@ -137,6 +138,8 @@ private:
 
     PageLoadingGate *m_gate;
     QWidget *m_surfaceHost;
+    // The focus across a rebuilt column: a page's button keeps its place.
+    FocusKeeper *m_keeper;
     SearchRow *m_search;
     KitButton *m_new;
     QPointer<QWidget> m_content;
@@ -145,5 +148,8 @@ private:
 
 // Deletes the widgets that have no parent now (a form's widgets kept out of its rebuilt column).
 void deleteDetached(const QList<QWidget *> &widgets);
+// Takes a rebuilt column away: a focus inside it waits with the keeper for the new column, and
+// the column goes once the current event is done (a pager's button may still be in its click).
+void dropColumn(FocusKeeper *keeper, QWidget *column);
 
 } // namespace korvath

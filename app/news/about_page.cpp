@@ -132,8 +132,7 @@ void SocialTile::paintEvent(QPaintEvent *)
         fill = theme.colors.surfaceContainerHigh;
     else if (underMouse())
         fill = theme.colors.surfaceContainer;
-    paintRoundedBox(painter, QRectF(rect()), 14, fill, hasFocus() ? theme.colors.primary : theme.colors.outlineVariant,
-                    hasFocus() ? 2 : 1);
+    paintRoundedBox(painter, QRectF(rect()), 14, fill, theme.colors.outlineVariant, 1);
 
     const int top = (height() - (badgeSize + 8 + nameHeight(width()))) / 2;
     const QRectF badge((width() - badgeSize) / 2.0, top, badgeSize, badgeSize);

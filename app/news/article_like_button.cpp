@@ -85,7 +85,7 @@ void ArticleLikeButton::paintEvent(QPaintEvent *)
     else if (m_state == ArticleLikeState::Confirmed)
         fill = likeTint(theme.colors.primary, 0.08);
     painter.setBrush(fill);
-    painter.setPen(QPen(hasFocus() ? theme.colors.primary : theme.colors.outlineVariant, hasFocus() ? 2 : 1));
+    painter.setPen(QPen(theme.colors.outlineVariant, 1));
     painter.drawRoundedRect(box, height() / 2.0, height() / 2.0);
 
     const QColor color = foreground();

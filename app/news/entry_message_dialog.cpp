@@ -99,9 +99,9 @@ protected:
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 3, 3);
         }
-        if (hasFocus() || underMouse()) {
+        if (underMouse()) {
             QColor halo = theme.colors.primary;
-            halo.setAlphaF(hasFocus() ? 0.16f : 0.08f);
+            halo.setAlphaF(0.08f);
             painter.setPen(Qt::NoPen);
             painter.setBrush(halo);
             painter.drawEllipse(box.center(), boxSize, boxSize);

@@ -160,8 +160,7 @@ void ClubScheduleRow::paintEvent(QPaintEvent *)
     QColor fill = theme.colors.surfaceContainerLowest;
     if (m_pressed)
         fill = blendOver(fill, theme.colors.primary, 0.08);
-    const bool focused = hasFocus() && m_onTap;
-    paintRoundedBox(painter, QRectF(rect()), 16, fill, focused ? theme.colors.primary : theme.colors.outlineVariant, focused ? 2 : 1);
+    paintRoundedBox(painter, QRectF(rect()), 16, fill, theme.colors.outlineVariant, 1);
     // The divider above the date line.
     if (QWidget *line = findChild<QWidget *>(u"schedule-divider"_s))
         painter.fillRect(line->geometry(), theme.divider);
@@ -188,18 +187,6 @@ void ClubScheduleRow::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     QWidget::mouseReleaseEvent(event);
-}
-
-void ClubScheduleRow::focusInEvent(QFocusEvent *event)
-{
-    QWidget::focusInEvent(event);
-    update();
-}
-
-void ClubScheduleRow::focusOutEvent(QFocusEvent *event)
-{
-    QWidget::focusOutEvent(event);
-    update();
 }
 
 } // namespace korvath

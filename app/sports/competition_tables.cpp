@@ -130,7 +130,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         paintRoundedBox(painter, QRectF(rect()), 14, m_selected ? theme.colors.primaryContainer : theme.colors.surface,
-                        m_selected ? theme.colors.primary : theme.colors.outlineVariant, m_selected || hasFocus() ? 1.5 : 1, 0.75);
+                        m_selected ? theme.colors.primary : theme.colors.outlineVariant, m_selected ? 1.5 : 1, 0.75);
     }
 
 private:

@@ -110,8 +110,6 @@ void PlayerVoteOption::paintEvent(QPaintEvent *)
     const QColor primary = theme.colors.primary;
     painter.fillPath(outline, m_selected ? blendOver(theme.colors.surface, primary, 0.10) : theme.colors.surface);
     painter.setPen(QPen(m_selected ? primary : theme.colors.outlineVariant, m_selected ? 2 : 1));
-    if (hasFocus() && isEnabled())
-        painter.setPen(QPen(primary, 2));
     painter.drawPath(outline);
     const qreal opacity = isEnabled() || m_selected ? 1.0 : 0.72;
     painter.setOpacity(opacity);

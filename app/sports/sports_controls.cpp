@@ -51,8 +51,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         paintRoundedBox(painter, QRectF(rect()), 14,
-                        isDown() ? blendOver(theme.colors.primaryContainer, theme.colors.primary, 0.1) : theme.colors.primaryContainer,
-                        hasFocus() ? theme.colors.primary : QColor(), 2);
+                        isDown() ? blendOver(theme.colors.primaryContainer, theme.colors.primary, 0.1) : theme.colors.primaryContainer);
         const bool rtl = isRightToLeft();
         const int icon = 23;
         const qreal dpr = devicePixelRatioF();
@@ -100,7 +99,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         paintRoundedBox(painter, QRectF(rect()), 12, m_selected ? theme.colors.primary : theme.colors.surface,
-                        QColor(m_selected ? 0xFF0755AD : 0xFFC5D8ED), hasFocus() ? 2.5 : 1.5, 0.75);
+                        QColor(m_selected ? 0xFF0755AD : 0xFFC5D8ED), 1.5, 0.75);
         TextStyle style;
         style.size = 13;
         style.weight = QFont::DemiBold;
@@ -274,7 +273,7 @@ void SportsActionButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor fill = isDown() ? blendOver(theme.colors.surface, theme.colors.primary, 0.12) : theme.colors.surface;
-    paintRoundedBox(painter, QRectF(rect()), 12, fill, hasFocus() ? theme.colors.primary : theme.colors.outline, hasFocus() ? 2 : 1);
+    paintRoundedBox(painter, QRectF(rect()), 12, fill, theme.colors.outline, 1);
     const QColor ink = isEnabled() ? theme.colors.primary : theme.disabledForeground;
     TextStyle style;
     style.size = 12;

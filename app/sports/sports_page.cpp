@@ -68,7 +68,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         paintRoundedBox(painter, QRectF(rect()), height() / 2.0, m_selected ? theme.colors.primary : theme.colors.surface,
-                        m_selected ? theme.colors.primary : theme.colors.outlineVariant, hasFocus() ? 2.5 : 1.5, 0.75);
+                        m_selected ? theme.colors.primary : theme.colors.outlineVariant, 1.5, 0.75);
         const bool rtl = isRightToLeft();
         const qreal imageX = rtl ? width() - 14 - 26 : 14;
         static QHash<QString, QPixmap> pictures;

@@ -67,7 +67,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         paintRoundedBox(painter, QRectF(rect()), 12, m_selected ? theme.colors.primary : theme.colors.surfaceContainerHigh,
-                        m_selected ? theme.colors.primary : theme.colors.outline, hasFocus() ? 2.5 : 1, 0.75);
+                        m_selected ? theme.colors.primary : theme.colors.outline, 1, 0.75);
         TextStyle style;
         style.size = 14;
         style.weight = QFont::Bold;

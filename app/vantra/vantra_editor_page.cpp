@@ -24,7 +24,6 @@
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/net/request_id.h"
-#include "core/text/persian_format.h"
 #include "editorial/editorial_lookup.h"
 #include "editorial/media_library.h"
 #include "vantra/vantra_box.h"
@@ -39,7 +38,6 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScrollArea>
-#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -110,11 +108,11 @@ VantraEditorPage::VantraEditorPage(PortalClient *client, std::optional<VantraNew
     m_formColumn->setSpacing(0);
     m_text = new FormTextField(u"متن خبر *"_s, 6);
     m_text->setTextDirection(Qt::RightToLeft);
+    // The portal counts the text in user-perceived characters; the count shows all along.
+    m_text->lengthLimit()->setUnit(LengthLimit::Unit::Characters);
+    m_text->lengthLimit()->setCount(LengthLimit::Count::Always);
+    m_text->setMaxLength(maximum());
     m_formColumn->addWidget(m_text);
-    m_textCounter = new TextBlock;
-    m_textCounter->setTextStyle(theme.bodySmall);
-    m_textCounter->setColor([](const Theme &t) { return t.colors.onSurfaceVariant; });
-    m_formColumn->addWidget(m_textCounter);
     m_formColumn->addSpacing(16);
     m_title = new FormTextField(u"عنوان"_s);
     m_title->setMaxLength(vantraTitleLimit);
@@ -151,21 +149,6 @@ VantraEditorPage::VantraEditorPage(PortalClient *client, std::optional<VantraNew
     m_formColumn->addSpacing(20);
     m_formColumn->addStretch(1);
 
-    connect(m_text, &FormTextField::textChanged, this, &VantraEditorPage::showTextCount);
-    // The text keeps within the limit as it is typed, counted in user-perceived characters.
-    m_text->setInputFilter([this](const QString &text) {
-        if (m_placingText || graphemeCount(text) <= maximum())
-            return text;
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-        int kept = 0;
-        qsizetype end = 0;
-        while (kept < maximum() && finder.toNextBoundary() >= 0) {
-            end = finder.position();
-            ++kept;
-        }
-        return text.left(end);
-    });
-    showTextCount();
     m_edits = new UnsavedEdits(this, [this]() -> QByteArray {
         // An edit counts from the moment its item is in the form.
         if (m_opened && !m_loaded)
@@ -181,12 +164,6 @@ VantraEditorPage::VantraEditorPage(PortalClient *client, std::optional<VantraNew
     load();
 }
 
-void VantraEditorPage::showTextCount()
-{
-    m_textCounter->setText(persianDigits(QString::number(graphemeCount(m_text->text()))) + u" / "_s
-                           + persianDigits(QString::number(maximum())));
-}
-
 bool VantraEditorPage::owns() const
 {
     return m_account->holds();
@@ -199,15 +176,6 @@ int VantraEditorPage::maximum() const
     const QJsonValue value = m_settings->value(u"maximumTextCharacters"_s);
     return vantraWholeNumber(value) && value.toInteger() > 0 && value.toInteger() <= 100000 ? int(value.toInteger())
                                                                                                : vantraDefaultMaximum;
-}
-
-int VantraEditorPage::graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() >= 0 && finder.position() > 0)
-        ++count;
-    return count;
 }
 
 void VantraEditorPage::setStatus(int status)
@@ -290,6 +258,8 @@ QCoro::Task<> VantraEditorPage::load()
             if (!settings.isObject())
                 throw std::runtime_error("settings are not an object");
             m_settings = settings.toObject();
+            // A text typed past the settings' limit before they came is kept and said, not cut.
+            m_text->lengthLimit()->setLimit(maximum(), LengthLimit::Past::Kept);
             if (m_opened) {
                 const QList<VantraNews> items = vantraItems(item);
                 if (items.size() != 1)
@@ -298,9 +268,7 @@ QCoro::Task<> VantraEditorPage::load()
                 m_status = m_loaded->published() ? 2 : 1;
                 m_title->setText(m_loaded->title());
                 // A stored text over a since lowered limit is shown whole; saving tells it.
-                m_placingText = true;
-                m_text->setText(m_loaded->text());
-                m_placingText = false;
+                m_text->showStoredText(m_loaded->text());
                 QList<qint64> ids;
                 for (const QJsonObject &tag : m_loaded->hashtags()) {
                     if (vantraWholeNumber(tag.value(u"id"_s)))
@@ -347,7 +315,7 @@ QCoro::Task<> VantraEditorPage::save()
     if (m_loading || !canSave())
         co_return;
     const QString trimmed = m_text->text().trimmed();
-    if (trimmed.isEmpty() || graphemeCount(trimmed) > maximum()) {
+    if (trimmed.isEmpty() || LengthLimit::length(trimmed, LengthLimit::Unit::Characters) > maximum()) {
         m_text->setErrorText(u"متن خبر را در سقف مجاز وارد کنید."_s);
         ScrollHold::refuse(m_text);
         co_return;
@@ -414,7 +382,6 @@ void VantraEditorPage::refresh()
     }
     m_footer->setState(saving, canSave());
     const bool atFooter = m_places->show(saving, error, false, std::nullopt) != nullptr;
-    showTextCount();
 
     // The picture box anew.
     auto *pictureLayout = static_cast<QVBoxLayout *>(m_pictureBox->layout());

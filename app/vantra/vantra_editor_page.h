@@ -24,7 +24,6 @@ class EditorialHashtagLookup;
 class FormTextField;
 class IdSelection;
 class PortalClient;
-class TextBlock;
 class UnsavedEdits;
 
 // Writes a new short-news item or changes one: the text (required, at most the settings'
@@ -59,9 +58,6 @@ public:
     // The save's button and the answer to it.
     EditorFooter *footer() const { return m_footer; }
 
-    // The number of user-perceived characters (grapheme clusters) of a text.
-    static int graphemeCount(const QString &text);
-
     QCoro::Task<> load();
     QCoro::Task<> save();
     QCoro::Task<> choosePicture();
@@ -74,8 +70,6 @@ Q_SIGNALS:
 private:
     QJsonObject body() const;
     void refresh();
-    // "typed / limit" under the text, and the title's.
-    void showTextCount();
     // The hashtag picker anew, knowing these hashtags by title.
     void placeHashtagPicker(const QList<QJsonObject> &known);
 
@@ -94,7 +88,6 @@ private:
     AnswerPlaces *m_places = nullptr;
     QString m_requestId;
     QJsonObject m_sentBody;
-    bool m_placingText = false;
 
     QVBoxLayout *m_body;
     QWidget *m_form;
@@ -102,7 +95,6 @@ private:
     QVBoxLayout *m_formColumn;
     QWidget *m_errorNotice = nullptr;
     FormTextField *m_text;
-    TextBlock *m_textCounter;
     FormTextField *m_title;
     QWidget *m_pictureBox;
     EditorialHashtagLookup *m_hashtagPicker = nullptr;

@@ -14,6 +14,7 @@
 #include "test_paths.h"
 
 #include "core/kit/error_feedback.h"
+#include "core/kit/focus_mark.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/load_state_view.h"
@@ -34,6 +35,7 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -481,6 +483,80 @@ private Q_SLOTS:
             picker->pick(rows.first());
             QCOMPARE(picked.size(), 1);
         }
+    }
+
+    void pagingByKeyboardKeepsItsPlace_data()
+    {
+        QTest::addColumn<bool>("picker"); // the parent picker, else the category list
+        QTest::addColumn<int>("key");
+        QTest::newRow("list, Space") << false << int(Qt::Key_Space);
+        QTest::newRow("list, Enter") << false << int(Qt::Key_Return);
+        QTest::newRow("parent picker, Space") << true << int(Qt::Key_Space);
+    }
+
+    // A pager's button pressed by the keyboard goes with the column it rebuilds: the focus lands
+    // on the same button of the page read next, marked and in view, and on the other button
+    // when its own is disabled at the list's end.
+    void pagingByKeyboardKeepsItsPlace()
+    {
+        QFETCH(bool, picker);
+        QFETCH(int, key);
+        const QString path = api(picker ? u"Category/GetAllLookup"_s : u"Category/GetAll"_s);
+        // Three pages: two full ones and five rows.
+        const auto answer = [&](int page) {
+            const int rows = page < 2 ? 20 : 5;
+            server().replyOnce("GET", path, DevReply::json(categoryRowsOf(rows, picker ? QJsonValue::Undefined : QJsonValue(45), 500 + page * 20)));
+        };
+        answer(0);
+        std::function<QAbstractButton *()> next;
+        std::function<QAbstractButton *()> previous;
+        if (picker) {
+            auto *list = push(new CategoryParentPicker(m_fixture->client.get(), 1, 12, owner()), u"/panel/base-info/category/parent"_s);
+            QTRY_VERIFY(list->answered());
+            next = [list] { return list->nextButton(); };
+            previous = [list] { return list->previousButton(); };
+        } else {
+            auto *list = push(new AdminCategoriesPage(m_fixture->client.get()), u"/panel/base-info/category"_s);
+            waitList(list);
+            next = [list] { return list->nextButton(); };
+            previous = [list] { return list->previousButton(); };
+        }
+        m_navigator->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_navigator.get(), test::waitCapMs));
+        QVERIFY(next() && next()->isEnabled());
+        next()->setFocus(Qt::TabFocusReason);
+        const auto press = [&](const std::function<QAbstractButton *()> &button, int pageIndex) {
+            const int asked = server().requestsTo(path).size();
+            answer(pageIndex);
+            QTest::keyClick(button(), Qt::Key(key));
+            QTRY_COMPARE(server().requestsTo(path).size(), asked + 1);
+            QCOMPARE(server().requestsTo(path).last().query.queryItemValue(u"pageIndex"_s), QString::number(pageIndex));
+        };
+        const auto landsOn = [&](const std::function<QAbstractButton *()> &button) {
+            QTRY_VERIFY2(button() && button()->isEnabled() && QApplication::focusWidget() == button(),
+                         QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName() + u' '
+                                                                  + QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()))
+                                                     : "no focus");
+            QCOMPARE(FocusMarks::markedControl(), button());
+            QTRY_VERIFY(test::inView(test::scrollAround(button()), button()));
+        };
+        const struct
+        {
+            const std::function<QAbstractButton *()> &pressed;
+            int pageIndex;
+            const std::function<QAbstractButton *()> &focused;
+        } steps[] = {{next, 1, next},
+                     // The last page: its next is disabled, the focus goes to its neighbour.
+                     {next, 2, previous},
+                     {previous, 1, previous}};
+        for (const auto &step : steps) {
+            press(step.pressed, step.pageIndex);
+            if (!QTest::currentTestFailed())
+                landsOn(step.focused);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(next()->isEnabled());
     }
 
     void hashtagList()

@@ -23,3 +23,4 @@ korvath_add_test(shell/press_sweep_test COST 20 PARTS
   console_fourth "consoleFourth"
   dialogs "dialogs")
 korvath_add_test(shell/going_with_the_focus_test)
+korvath_add_test(shell/one_focus_mark_test)

@@ -1,7 +1,7 @@
 // Short-news administration and editor against the stand-in: the page's route in the menu,
 // the list's requests and permissions, publishing and withdrawing with the dispatch, the send
-// sheet, the owner lock, and the editor's limit, hashtags, status, picture, request ids and
-// loading rules.
+// sheet, the owner lock, and the editor's limit (and what it says), hashtags, status, picture,
+// request ids and loading rules.
 #include "admin_console/action_answer.h"
 #include "admin_console/admin_destination.h"
 #include "admin_console/admin_navigation_page.h"
@@ -13,6 +13,7 @@
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/form_text_field.h"
+#include "core/kit/length_limit.h"
 #include "core/kit/network_artwork.h"
 #include "core/kit/page_navigator.h"
 #include "core/kit/rounded_surface.h"
@@ -39,6 +40,8 @@
 #include "shown_widgets.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -116,6 +119,8 @@ private Q_SLOTS:
     void ownerChangeLocks();
     void aFailedListForTheAccountBeforeIsDropped();
     void editorLimits();
+    void editorSaysWhatItsLimitCuts_data();
+    void editorSaysWhatItsLimitCuts();
     void editorSavesOncePerBody();
     void editorNewItemDefaults();
     void editorFailedLoadKeepsSaveOff();
@@ -471,12 +476,63 @@ void VantraAdminTest::editorLimits()
     QCOMPARE(editor.textField()->errorText(), QStringLiteral("متن خبر را در سقف مجاز وارد کنید."));
     QVERIFY(rig.sent(QStringLiteral("Create")).isEmpty());
     editor.textField()->setText(text);
-    QCOMPARE(VantraEditorPage::graphemeCount(editor.textField()->text()), 120);
+    QCOMPARE(LengthLimit::length(editor.textField()->text(), LengthLimit::Unit::Characters), 120);
     await(editor.save());
     QCOMPARE(editor.textField()->errorText(), QString());
     const auto sent = rig.sent(QStringLiteral("Create"));
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(VantraEditorPage::graphemeCount(sent.first().jsonBody().value(QStringLiteral("text")).toString()), 120);
+    QCOMPARE(LengthLimit::length(sent.first().jsonBody().value(QStringLiteral("text")).toString(), LengthLimit::Unit::Characters), 120);
+}
+
+void VantraAdminTest::editorSaysWhatItsLimitCuts_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("a new item, a paste past the limit") << false;
+    QTest::newRow("an item stored past a since lowered limit") << true;
+}
+
+// The text says what its limit does as every limited field does, counted in user-perceived
+// characters all along: a paste past the settings' limit loses its end and the field says so; a
+// text stored past a since lowered limit is shown whole and said, edits never lengthen it, and
+// the save refuses it.
+void VantraAdminTest::editorSaysWhatItsLimitCuts()
+{
+    QFETCH(bool, stored);
+    AdminRig rig;
+    rig.vantra.setSettings(QJsonObject{{QStringLiteral("maximumTextCharacters"), 120}});
+    const QString character = QStringLiteral("بِ");
+    QJsonObject item = storedItem(5, 1);
+    item.insert(QStringLiteral("text"), character.repeated(130));
+    rig.vantra.setItems(QJsonArray{item});
+    VantraEditorPage editor(rig.fixture.client.get(), stored ? std::optional(VantraNews(item)) : std::nullopt);
+    editor.resize(460, 740);
+    editor.show();
+    editor.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&editor, waitCapMs));
+    QTRY_VERIFY(editor.settingsLoaded() && !editor.isLoading());
+    FormTextField *field = editor.textField();
+    const LengthLimit *limit = field->lengthLimit();
+    const auto said = [&editor](const TextBlock *block) { return block->isVisibleTo(&editor) ? block->text() : QString(); };
+    field->input()->setFocus(Qt::OtherFocusReason);
+    if (!stored) {
+        QCOMPARE(said(limit->countBlock()), QStringLiteral("۰ / ۱۲۰"));
+        QGuiApplication::clipboard()->setText(character.repeated(200));
+        QTest::keyClick(field->input(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field->text(), character.repeated(120));
+        QCOMPARE(said(limit->lineBlock()), LengthLimit::cutText(120));
+        QCOMPARE(said(limit->countBlock()), QStringLiteral("۱۲۰ / ۱۲۰"));
+        return;
+    }
+    QCOMPARE(field->text(), character.repeated(130));
+    QCOMPARE(said(limit->lineBlock()), LengthLimit::overText(120));
+    QCOMPARE(said(limit->countBlock()), QStringLiteral("۱۳۰ / ۱۲۰"));
+    QTest::keyClick(field->input(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(field->input(), QStringLiteral("x"));
+    QCOMPARE(field->text(), character.repeated(130));
+    QCOMPARE(said(limit->lineBlock()), LengthLimit::overText(120));
+    await(editor.save());
+    QCOMPARE(field->errorText(), QStringLiteral("متن خبر را در سقف مجاز وارد کنید."));
+    QVERIFY(rig.sent(QStringLiteral("Update")).isEmpty());
 }
 
 void VantraAdminTest::editorSavesOncePerBody()

@@ -207,14 +207,17 @@ QWidget *FocusKeeper::successor(bool coming) const
             continue;
         int score = 0;
         const QString label = controlLabel(candidate);
+        QStringList names;
+        for (const QWidget *up = candidate; up && up != m_area; up = up->parentWidget())
+            names.append(up->objectName());
         if (!name.isEmpty() && candidate->objectName() == name) {
-            QStringList names;
-            for (const QWidget *up = candidate; up && up != m_area; up = up->parentWidget())
-                names.append(up->objectName());
-            score = names == m_names ? 3 : label == m_label ? 2 : 1;
+            score = names == m_names ? 4 : label == m_label ? 3 : 2;
         } else if (name.isEmpty() && !m_label.isEmpty() && label == m_label && candidate->metaObject() == m_kind) {
             // A control without a name (a retry) by what it says.
-            score = 2;
+            score = 3;
+        } else if (!m_names.value(1).isEmpty() && names.mid(1) == m_names.mid(1)) {
+            // A neighbour in the same named group (a pager's other button, its own disabled).
+            score = 1;
         }
         if (score > bestScore) {
             best = candidate;

@@ -15,7 +15,8 @@ namespace korvath {
 //     on screen, the focus moves to the control that now stands in its place, shown: the one of
 //     the same name under the same names (the same card's button made anew), else one of the
 //     same name (the button of the slide now shown), or, for a control without a name, one of
-//     its kind that says the same (a retry).
+//     its kind that says the same (a retry); else a neighbour of it in the same named group
+//     (a pager's other button when its own is disabled at the list's end).
 //  2. With no such control, it goes to the area's first Tab stop in reading order, else to the
 //     next Tab stop after the area.
 //  3. An area inside another kept one that waits for the same focus leaves it to the outer one.

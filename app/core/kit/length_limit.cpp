@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
@@ -44,6 +45,46 @@ void rewriteKeepingCaret(Edit *edit, const QString &text)
     edit->setTextCursor(cursor);
 }
 
+// Where the first `count` units of the text end.
+qsizetype endOfFirst(QStringView text, qsizetype count, LengthLimit::Unit unit)
+{
+    if (unit == LengthLimit::Unit::CodeUnits) {
+        qsizetype end = qMin(count, text.size());
+        // A character written as a pair of code units goes whole.
+        if (end > 0 && end < text.size() && text[end - 1].isHighSurrogate())
+            --end;
+        return end;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    qsizetype end = 0;
+    for (; count > 0; --count) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            break;
+        end = next;
+    }
+    return end;
+}
+
+// Where the `count` units of the text before `end` start, a character never split (none: the
+// start of the character `end` stands in).
+qsizetype startBefore(QStringView text, qsizetype end, qsizetype count, LengthLimit::Unit unit)
+{
+    if (unit == LengthLimit::Unit::CodeUnits) {
+        qsizetype from = end - count;
+        if (from > 0 && text[from - 1].isHighSurrogate())
+            --from;
+        return from;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    finder.setPosition(end);
+    if (!finder.isAtBoundary())
+        finder.toPreviousBoundary();
+    for (; count > 0 && finder.position() > 0; --count)
+        finder.toPreviousBoundary();
+    return finder.position();
+}
+
 TextBlock *noteBlock(QWidget *parent, ThemeColor color)
 {
     auto *block = new TextBlock(QString(), parent);
@@ -70,6 +111,17 @@ QString LengthLimit::overText(int limit)
 QString LengthLimit::countText(qsizetype length, int limit)
 {
     return persianNumber(qint64(length)) + u" / "_s + persianNumber(limit);
+}
+
+qsizetype LengthLimit::length(QStringView text, Unit unit)
+{
+    if (unit == Unit::CodeUnits)
+        return text.size();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
 }
 
 int LengthLimit::countFrom(int limit)
@@ -137,12 +189,13 @@ int LengthLimit::currentLimit() const
     return m_limit > 0 ? qMax(m_limit, m_allowance) : 0;
 }
 
-void LengthLimit::setLimit(int limit)
+void LengthLimit::setLimit(int limit, Past past)
 {
     m_limit = qMax(0, limit);
-    m_allowance = 0;
+    const qsizetype length = measured(text());
+    m_allowance = past == Past::Kept && m_limit > 0 && length > m_limit ? int(length) : 0;
     applyLineLimit();
-    if (!qobject_cast<QLineEdit *>(m_input.data()) && m_limit > 0 && text().size() > m_limit) {
+    if (!qobject_cast<QLineEdit *>(m_input.data()) && m_limit > 0 && length > currentLimit()) {
         // Cut from code: no word.
         m_fromCode = true;
         cutLines(m_limit);
@@ -155,6 +208,14 @@ void LengthLimit::setCount(Count count)
 {
     m_countMode = count;
     refresh();
+}
+
+void LengthLimit::setUnit(Unit unit)
+{
+    // A line edit keeps to its own limit, which counts UTF-16 units.
+    Q_ASSERT(unit == Unit::CodeUnits || !qobject_cast<QLineEdit *>(m_input.data()));
+    m_unit = unit;
+    setLimit(m_limit);
 }
 
 void LengthLimit::setFilter(std::function<QString(const QString &)> filter)
@@ -180,7 +241,7 @@ void LengthLimit::setText(const QString &text)
 void LengthLimit::showStoredText(const QString &text)
 {
     // Stored text is not cut on the way in: what is shown is what a save sends back.
-    m_allowance = int(text.size());
+    m_allowance = int(measured(text));
     applyLineLimit();
     setInputText(text);
 }
@@ -244,13 +305,13 @@ void LengthLimit::linesChanged()
         }
     }
     const int limit = currentLimit();
-    const bool cut = limit > 0 && current.size() > limit;
+    const bool cut = limit > 0 && measured(current) > limit;
     if (cut)
         cutLines(limit);
     if (edit)
         m_cut = cut;
-    if (m_allowance > m_limit && text().size() < m_allowance)
-        m_allowance = int(text().size());
+    if (const qsizetype kept = measured(text()); m_allowance > m_limit && kept < m_allowance)
+        m_allowance = int(kept);
     m_rewriting = false;
     refresh();
     Q_EMIT changed(text());
@@ -263,19 +324,31 @@ void LengthLimit::cutLines(int limit)
         return;
     const bool guarded = m_rewriting;
     m_rewriting = true;
-    const int length = int(document->toPlainText().size());
-    const int excess = length - limit;
+    const QString text = document->toPlainText();
+    const qsizetype length = text.size();
     // The end of what was just put in goes; what stood after it stays.
-    const int insertedEnd = m_insertedAt + m_inserted;
-    const bool known = m_insertedAt >= 0 && m_inserted >= excess && insertedEnd <= length;
-    int from = known ? insertedEnd - excess : limit;
-    // A character written as a pair of code units goes whole.
-    if (from > 0 && document->characterAt(from - 1).isHighSurrogate())
-        --from;
+    const qsizetype insertedEnd = m_insertedAt + m_inserted;
+    qsizetype from = -1;
+    qsizetype to = length;
+    if (m_insertedAt >= 0 && insertedEnd <= length) {
+        // A character the insertion ended inside of stays whole.
+        to = startBefore(text, insertedEnd, 0, m_unit);
+        from = startBefore(text, to, measured(text) - limit, m_unit);
+    }
+    if (from < m_insertedAt || from < 0) {
+        from = endOfFirst(text, limit, m_unit);
+        to = length;
+    }
     QTextCursor cursor(document);
-    cursor.setPosition(from);
-    cursor.setPosition(known ? insertedEnd : length, QTextCursor::KeepAnchor);
+    cursor.setPosition(int(from));
+    cursor.setPosition(int(to), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
+    // What stood round the cut may join into one character: the rest goes then.
+    if (const QString kept = document->toPlainText(); measured(kept) > limit) {
+        cursor.setPosition(int(endOfFirst(kept, limit, m_unit)));
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
     // The caret stands where the kept part ends.
     if (auto *lines = qobject_cast<QPlainTextEdit *>(m_input.data())) {
         QTextCursor caret = lines->textCursor();
@@ -294,7 +367,7 @@ void LengthLimit::refresh()
 {
     if (!m_note)
         return;
-    const qsizetype length = text().size();
+    const qsizetype length = measured(text());
     const bool over = m_limit > 0 && length > m_limit;
     QString line;
     if (over)

@@ -12,8 +12,10 @@ namespace korvath {
 
 class TextBlock;
 
-// The one way a text input keeps to a length limit (UTF-16 units) and says so, on a QLineEdit,
-// a QPlainTextEdit or a QTextEdit. Its note, which the input's owner places under the input:
+// The one way a text input keeps to a length limit and says so, on a QLineEdit, a QPlainTextEdit
+// or a QTextEdit. The limit counts UTF-16 units, or on a multi-line input characters as the
+// reader sees them where the portal counts those. Its note, which the input's owner places
+// under the input:
 // 1. An edit the limit cuts (a paste, a drop, a key at the limit) is cut to it, and a line says
 //    so, "متن از سقف ۲,۰۰۰ نویسه بلندتر بود و کوتاه شد.", until the next edit. A multi-line
 //    input loses the end of what was put in, not the text after it.
@@ -31,6 +33,12 @@ class LengthLimit : public QObject
 
 public:
     enum class Count { NearLimit, Always };
+    // What a limit counts: UTF-16 units, or user-perceived characters (grapheme clusters: a
+    // letter with its marks, an emoji sequence), which only a multi-line input counts.
+    enum class Unit { CodeUnits, Characters };
+    // What a new limit does to a text already past it: cuts it without a word, or keeps it whole
+    // as a stored text is kept (said, and only shortened).
+    enum class Past { Cut, Kept };
 
     LengthLimit(QWidget *input, int limit);
 
@@ -40,9 +48,12 @@ public:
     TextBlock *countBlock() const { return m_count; }
 
     // 0: no limit.
-    void setLimit(int limit);
+    void setLimit(int limit, Past past = Past::Cut);
     int limit() const { return m_limit; }
     void setCount(Count count);
+    // Counts the limit in this unit from now on (a multi-line input only for Characters).
+    void setUnit(Unit unit);
+    Unit unit() const { return m_unit; }
     // Rewrites every change to a multi-line input, from code too, before the limit (a line
     // edit's filter is its validator, which does the same).
     void setFilter(std::function<QString(const QString &)> filter);
@@ -53,6 +64,9 @@ public:
     QString text() const;
     // Whether the last edit was cut.
     bool wasCut() const { return m_cut; }
+
+    // A text's length in a unit.
+    static qsizetype length(QStringView text, Unit unit);
 
     static QString cutText(int limit);
     static QString overText(int limit);
@@ -72,6 +86,7 @@ private:
     // The limit edits meet now: the limit, or the length of a longer stored text as far as the
     // user has shortened it; 0 for none.
     int currentLimit() const;
+    qsizetype measured(const QString &text) const { return length(text, m_unit); }
     void applyLineLimit();
     void setInputText(const QString &text);
     void lineRejected();
@@ -84,6 +99,7 @@ private:
     int m_limit = 0;
     int m_allowance = 0;
     Count m_countMode = Count::NearLimit;
+    Unit m_unit = Unit::CodeUnits;
     std::function<QString(const QString &)> m_filter;
     QPointer<QWidget> m_note;
     TextBlock *m_line;

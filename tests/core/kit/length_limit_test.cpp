@@ -1,7 +1,8 @@
 // A field with a length limit says so: a paste past the limit is cut and a line tells it until
 // the next edit, a stored text past the limit says it is longer, and the count shows near the
 // limit (always where asked); text set from code is cut without a word. On every kind of input
-// the kit limits: a line edit, a multi-line field, a rich text editor.
+// the kit limits: a line edit, a multi-line field, a rich text editor; in UTF-16 units, or in
+// characters as the reader sees them.
 #include "core/kit/form_text_field.h"
 #include "core/kit/length_limit.h"
 #include "core/kit/text_block.h"
@@ -58,6 +59,20 @@ struct LimitStage
             cursor.setPosition(position);
             rich->setTextCursor(cursor);
         }
+    }
+    // Deletes the character before the caret of a multi-line input, whole.
+    void removeCharacterBeforeCaret()
+    {
+        const auto remove = [](auto *edit) {
+            QTextCursor cursor = edit->textCursor();
+            cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            edit->setTextCursor(cursor);
+        };
+        if (auto *lines = qobject_cast<QPlainTextEdit *>(input))
+            remove(lines);
+        else
+            remove(static_cast<QTextEdit *>(input));
     }
     // What the reader sees under the field: the line, the count.
     QString line() const { return limit->lineBlock()->isVisibleTo(&window) ? limit->lineBlock()->text() : QString(); }
@@ -178,6 +193,85 @@ private Q_SLOTS:
         QVERIFY(!stage.limit->wasCut());
         QCOMPARE(stage.line(), line);
         QCOMPARE(stage.count(), count);
+    }
+
+    void charactersAreCountedAsTheyAreSeen_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("character"); // one user-perceived character of several code units
+        const QString marked = u"بِ"_s;
+        const QString family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s;
+        QTest::newRow("a multi-line field, a letter with its mark") << u"lines"_s << marked;
+        QTest::newRow("a rich text editor, a letter with its mark") << u"rich"_s << marked;
+        QTest::newRow("a multi-line field, an emoji sequence") << u"lines"_s << family;
+    }
+
+    // A limit in user-perceived characters: the count and the cut count what the reader sees, a
+    // paste loses the end of what was put in, never a part of a character, and the line says so.
+    void charactersAreCountedAsTheyAreSeen()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, character);
+        LimitStage stage(kind, 0);
+        stage.limit->setUnit(LengthLimit::Unit::Characters);
+        stage.limit->setLimit(100);
+        stage.window.show();
+        stage.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
+        stage.input->setFocus(Qt::OtherFocusReason);
+        // 90 characters, more code units than the limit: counted from nine tenths, nothing cut.
+        stage.limit->setText(character.repeated(90));
+        QCOMPARE(stage.text(), character.repeated(90));
+        QCOMPARE(stage.count(), u"۹۰ / ۱۰۰"_s);
+        QCOMPARE(stage.line(), QString());
+        stage.limit->setText(u"start stop"_s);
+        stage.caretAt(5);
+        paste(stage.input, character.repeated(150));
+        QCOMPARE(stage.text(), u"start"_s + character.repeated(90) + u" stop"_s);
+        QCOMPARE(LengthLimit::length(stage.text(), LengthLimit::Unit::Characters), 100);
+        QVERIFY(stage.limit->wasCut());
+        QCOMPARE(stage.line(), LengthLimit::cutText(100));
+        QCOMPARE(stage.count(), u"۱۰۰ / ۱۰۰"_s);
+        // One character fewer; then two pasted at the limit: one stays, whole, and it is said.
+        QCoreApplication::processEvents();
+        stage.removeCharacterBeforeCaret();
+        QCOMPARE(stage.count(), u"۹۹ / ۱۰۰"_s);
+        QCOMPARE(stage.line(), QString());
+        paste(stage.input, character + character);
+        QCOMPARE(stage.text(), u"start"_s + character.repeated(90) + u" stop"_s);
+        QCOMPARE(stage.line(), LengthLimit::cutText(100));
+    }
+
+    void aNewLimitUnderTheText_data()
+    {
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("cut without a word") << false;
+        QTest::newRow("kept whole and said") << true;
+    }
+
+    // A limit that comes after the text was written: cut from code, or kept as a stored text is,
+    // said, and only shortened from then on.
+    void aNewLimitUnderTheText()
+    {
+        QFETCH(bool, kept);
+        LimitStage stage(u"lines"_s, 0);
+        stage.limit->setUnit(LengthLimit::Unit::Characters);
+        stage.window.show();
+        stage.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
+        stage.input->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(stage.input, QString(70, u'a'));
+        stage.limit->setLimit(60, kept ? LengthLimit::Past::Kept : LengthLimit::Past::Cut);
+        QCOMPARE(stage.text().size(), kept ? 70 : 60);
+        QVERIFY(!stage.limit->wasCut());
+        QCOMPARE(stage.line(), kept ? LengthLimit::overText(60) : QString());
+        QCOMPARE(stage.count(), kept ? u"۷۰ / ۶۰"_s : u"۶۰ / ۶۰"_s);
+        if (!kept)
+            return;
+        QTest::keyClick(stage.input, Qt::Key_Backspace);
+        QTest::keyClicks(stage.input, u"bb"_s);
+        QCOMPARE(stage.text(), QString(69, u'a'));
+        QCOMPARE(stage.line(), LengthLimit::overText(60));
     }
 
     // The form field of the kit places the note under its input and announces the text as kept.
