@@ -512,7 +512,7 @@ private Q_SLOTS:
         std::function<QAbstractButton *()> previous;
         if (picker) {
             auto *list = push(new CategoryParentPicker(m_fixture->client.get(), 1, 12, owner()), u"/panel/base-info/category/parent"_s);
-            QTRY_VERIFY(list->answered());
+            KORVATH_TRY_VERIFY(list->answered());
             next = [list] { return list->nextButton(); };
             previous = [list] { return list->previousButton(); };
         } else {
@@ -521,24 +521,24 @@ private Q_SLOTS:
             next = [list] { return list->nextButton(); };
             previous = [list] { return list->previousButton(); };
         }
-        m_navigator->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_navigator.get(), test::waitCapMs));
+        m_site->navigator->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_site->navigator.get(), test::waitCapMs));
         QVERIFY(next() && next()->isEnabled());
         next()->setFocus(Qt::TabFocusReason);
         const auto press = [&](const std::function<QAbstractButton *()> &button, int pageIndex) {
             const int asked = server().requestsTo(path).size();
             answer(pageIndex);
             QTest::keyClick(button(), Qt::Key(key));
-            QTRY_COMPARE(server().requestsTo(path).size(), asked + 1);
+            KORVATH_TRY_COMPARE(server().requestsTo(path).size(), asked + 1);
             QCOMPARE(server().requestsTo(path).last().query.queryItemValue(u"pageIndex"_s), QString::number(pageIndex));
         };
         const auto landsOn = [&](const std::function<QAbstractButton *()> &button) {
-            QTRY_VERIFY2(button() && button()->isEnabled() && QApplication::focusWidget() == button(),
+            KORVATH_TRY_VERIFY2(button() && button()->isEnabled() && QApplication::focusWidget() == button(),
                          QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName() + u' '
                                                                   + QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()))
                                                      : "no focus");
             QCOMPARE(FocusMarks::markedControl(), button());
-            QTRY_VERIFY(test::inView(test::scrollAround(button()), button()));
+            KORVATH_TRY_VERIFY(test::inView(test::scrollAround(button()), button()));
         };
         const struct
         {

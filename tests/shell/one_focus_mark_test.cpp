@@ -128,7 +128,7 @@ private Q_SLOTS:
         QVERIFY(control);
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get(), test::waitCapMs));
-        QTRY_VERIFY(control->isVisible());
+        KORVATH_TRY_VERIFY(control->isVisible());
         const auto tab = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); };
         if (!QApplication::focusWidget() || control->hasFocus())
             tab();
@@ -141,7 +141,7 @@ private Q_SLOTS:
         for (int press = 0; press < 20 && !control->hasFocus(); ++press)
             tab();
         QVERIFY(control->hasFocus());
-        QTRY_COMPARE(FocusMarks::markedControl(), control);
+        KORVATH_TRY_COMPARE(FocusMarks::markedControl(), control);
         QCOMPARE(ownPaint(control), ownPlain);
         const test::MarkFigure figure = test::measureFocusMark(control, plain, test::pictureAround(control, margin), margin);
         QVERIFY2(figure.meetsRule(), qPrintable(figure.text()));

@@ -1,5 +1,6 @@
 // The client's start-up as the host runs it (data/app.so's entry): the process is set up before
 // anything is built, so what it sets holds however far the start-up then gets.
+#include "address_sanitizer.h"
 #include "core/state/app_config.h"
 #include "core/state/heap_release.h"
 #include "shell/root_view.h"
@@ -46,7 +47,7 @@ private Q_SLOTS:
 // the heap's end back.
 void StartUpTest::allocatorSettingsHoldFromTheStartUp()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if KORVATH_ADDRESS_SANITIZER
     QSKIP("AddressSanitizer's allocator takes the C library's place: its settings say nothing here");
 #endif
     // The host may have freed a large block before it loaded the client.

@@ -509,7 +509,7 @@ void VantraAdminTest::editorSaysWhatItsLimitCuts()
     editor.show();
     editor.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&editor, waitCapMs));
-    QTRY_VERIFY(editor.settingsLoaded() && !editor.isLoading());
+    KORVATH_TRY_VERIFY(editor.settingsLoaded() && !editor.isLoading());
     FormTextField *field = editor.textField();
     const LengthLimit *limit = field->lengthLimit();
     const auto said = [&editor](const TextBlock *block) { return block->isVisibleTo(&editor) ? block->text() : QString(); };

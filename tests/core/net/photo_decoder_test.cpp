@@ -1,6 +1,7 @@
 // The one photo decoder: the size each fit decodes to, the declared type as the only reader,
 // the header checked before decoding, one reply's budget, the memory every decoding in the
 // process shares, and the decoder's own few threads that decodings wait their turn on.
+#include "address_sanitizer.h"
 #include "core/net/photo_decoder.h"
 
 #include "core/net/photo_memory.h"
@@ -350,7 +351,7 @@ void PhotoDecoderTest::waitingDecodingsLeaveTheSharedPoolFree()
 // resident memory grows by far less than 64 MiB.
 void PhotoDecoderTest::aHostileReplyOnThreeCardsStaysSmall()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if KORVATH_ADDRESS_SANITIZER
     QSKIP("AddressSanitizer's allocator keeps what is freed: resident memory says nothing here");
 #endif
     const QByteArray photo = sampleFlatJpeg(QSize(4000, 4000), 4, true);
@@ -384,7 +385,7 @@ void PhotoDecoderTest::aHostileReplyOnThreeCardsStaysSmall()
 // worker's heap.
 void PhotoDecoderTest::costlyRepliesOnThreeCardsShareTheMemory()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if KORVATH_ADDRESS_SANITIZER
     QSKIP("AddressSanitizer's allocator keeps what is freed: resident memory says nothing here");
 #endif
     const QByteArray photo = sampleFlatJpeg(QSize(4000, 3000), 3, true, -1, 2);
@@ -420,7 +421,7 @@ void PhotoDecoderTest::costlyRepliesOnThreeCardsShareTheMemory()
 // leaves the allocator as it is.
 void PhotoDecoderTest::memoryGoesBackAfterALargeDecoding()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if KORVATH_ADDRESS_SANITIZER
     QSKIP("AddressSanitizer's allocator keeps what is freed: resident memory says nothing here");
 #endif
     const auto inUse = korvath::test::strandFreedHeap(32768);

@@ -1,6 +1,7 @@
 // What decoding a photo will allocate, read from its header before any reader is given it:
 // the facts of each kind the client reads, and a cost that covers what decoding it to its box
 // really takes (measured as the process's peak resident memory).
+#include "address_sanitizer.h"
 #include "core/net/photo_header.h"
 
 #include "core/net/photo_memory.h"
@@ -288,7 +289,7 @@ void PhotoHeaderTest::costCoversWhatDecodingTakes()
     QFETCH(QSize, box);
     QFETCH(int, fit);
     QVERIFY(readPhotoHeader(bytes, PhotoType(type)));
-#if defined(__SANITIZE_ADDRESS__)
+#if KORVATH_ADDRESS_SANITIZER
     QSKIP("AddressSanitizer's allocator keeps what is freed: resident memory says nothing here");
 #endif
     PhotoMemory &memory = PhotoMemory::instance();

@@ -1,3 +1,4 @@
+#include "address_sanitizer.h"
 #include "core/state/heap_release.h"
 
 #include "fake_clock.h"
@@ -42,7 +43,7 @@ void HeapReleaseTest::freedMemoryGoesBackOnceTheClientIsQuiet()
     clock.advance(std::chrono::milliseconds(200));
     QVERIFY(!release.isPending());
     QCOMPARE(release.releases(), before + 1);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !KORVATH_ADDRESS_SANITIZER
     // AddressSanitizer's allocator keeps what is freed in quarantine: only the C library's heap
     // gives memory back.
     QVERIFY2(statusMiB("VmRSS") < held - 30, qPrintable(QStringLiteral("%1 MiB before, %2 after").arg(held).arg(statusMiB("VmRSS"))));
