@@ -9,6 +9,7 @@
 #include "editorial/editorial_lookup.h"
 #include "test_main.h"
 
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainterPath>
@@ -154,6 +155,12 @@ private Q_SLOTS:
         QTest::mouseClick(remove, Qt::LeftButton);
         QCOMPARE(chosen.ids(), QList<qint64>{102});
         QCOMPARE(cardPressed.count(), 1);
+        // The card's press opened the picker's sheet: taken down, its wait ends and nothing of
+        // the picker is left waiting when the test ends.
+        auto *sheet = window.findChild<QDialog *>();
+        QVERIFY(sheet);
+        sheet->reject();
+        KORVATH_TRY_VERIFY(!window.findChild<QDialog *>());
     }
 };
 

@@ -33,7 +33,9 @@ public:
 
     void change(const QString &group, const QString &key, const QVariant &value)
     {
-        QDBusMessage signal = QDBusMessage::createSignal(DesktopMotion::path, DesktopMotion::interface, u"SettingChanged"_s);
+        // To this test's client alone: the other tests' clients share the bus.
+        QDBusMessage signal = QDBusMessage::createTargetedSignal(QDBusConnection::sessionBus().baseService(), DesktopMotion::path,
+                                                                 DesktopMotion::interface, u"SettingChanged"_s);
         signal << group << key << QVariant::fromValue(QDBusVariant(value));
         m_bus.send(signal);
     }
@@ -41,9 +43,15 @@ public:
 public Q_SLOTS:
     QDBusVariant Read(const QString &group, const QString &key, const QDBusMessage &message)
     {
-        ++reads;
+        // The session bus is the whole suite's: another test's client may ask too. It is told
+        // what a desktop without these keys says, and not counted.
+        const bool ours = message.service() == QDBusConnection::sessionBus().baseService();
+        if (ours)
+            ++reads;
         std::optional<QVariant> value;
-        if (group == DesktopMotion::group && key == DesktopMotion::key)
+        if (!ours)
+            value = std::nullopt;
+        else if (group == DesktopMotion::group && key == DesktopMotion::key)
             value = animations;
         else if (group == DesktopColorScheme::group && key == DesktopColorScheme::key)
             value = colorScheme;
