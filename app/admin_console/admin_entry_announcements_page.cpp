@@ -322,10 +322,7 @@ QWidget *AdminEntryAnnouncementsPage::card(const QJsonObject &row)
         auto *publish = new TonalButton(published ? u"توقف انتشار"_s : u"انتشار"_s);
         publish->setIconName(published ? u"round/visibility_off"_s : u"round/check"_s);
         publish->setEnabled(!m_busy);
-        connect(publish, &QAbstractButton::clicked, this, [this, publish, row, key] {
-            m_places->takenAtRow(key, publish);
-            change(row, false);
-        });
+        m_places->actAtRow(publish, key, [this, row] { change(row, false); });
         buttons->addWidget(publish);
     }
     if (allowed(Permission::announcementsStatistics)) {
@@ -337,16 +334,11 @@ QWidget *AdminEntryAnnouncementsPage::card(const QJsonObject &row)
     if (allowed(Permission::announcementsDelete)) {
         auto *remove = new IconButton(u"round/delete"_s, u"حذف"_s);
         remove->setEnabled(!m_busy);
-        connect(remove, &QAbstractButton::clicked, this, [this, remove, row, key] {
-            m_places->takenAtRow(key, remove);
-            change(row, true);
-        });
+        m_places->actAtRow(remove, key, [this, row] { change(row, true); });
         buttons->addWidget(remove);
     }
     surface->column()->addWidget(actions);
-    auto *answer = new ActionAnswer;
-    m_places->addRow(answer, key);
-    surface->column()->addWidget(answer);
+    surface->column()->addWidget(m_places->makeRow(key));
     return surface;
 }
 
