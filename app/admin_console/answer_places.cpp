@@ -1,13 +1,11 @@
 #include "admin_console/answer_places.h"
 
-#include "admin_console/answer_spot.h"
-
 #include "admin_console/action_answer.h"
+#include "admin_console/answer_spot.h"
 #include "admin_console/scroll_hold.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
-#include <QVBoxLayout>
 #include <QWidget>
 
 namespace korvath {
@@ -80,17 +78,16 @@ void AnswerPlaces::followRow(ActionAnswer *place)
         hold->repin(buttons);
 }
 
-ActionAnswer *AnswerPlaces::makePlace(const std::optional<AnswerRetry> &retry)
+void AnswerPlaces::offerRetry(ActionAnswer *place, const std::optional<AnswerRetry> &retry)
 {
-    auto *place = new ActionAnswer;
     if (retry)
         connect(place->makeRetry(retry->label), &QAbstractButton::clicked, this, retry->action);
-    return place;
 }
 
 ActionAnswer *AnswerPlaces::makeRow(const QString &rowKey, const std::optional<AnswerRetry> &retry)
 {
-    ActionAnswer *place = makePlace(retry);
+    auto *place = new ActionAnswer;
+    offerRetry(place, retry);
     addRow(place, rowKey);
     return place;
 }
@@ -109,8 +106,7 @@ AnswerSpot *AnswerPlaces::makeSpot(QAbstractButton *button, std::function<void()
                                    const std::optional<AnswerRetry> &retry)
 {
     auto *spot = new AnswerSpot;
-    if (retry)
-        connect(spot->answer()->makeRetry(retry->label), &QAbstractButton::clicked, this, retry->action);
+    offerRetry(spot->answer(), retry);
     add(spot->answer());
     if (button)
         addToSpot(spot, button, std::move(action));

@@ -83,7 +83,8 @@ public:
 
 private:
     void placeDetail(ActionAnswer *shown);
-    ActionAnswer *makePlace(const std::optional<AnswerRetry> &retry);
+    // The place's way to try again, when the caller gives one.
+    void offerRetry(ActionAnswer *place, const std::optional<AnswerRetry> &retry);
     // The row's card was made anew since its button was pressed: the new card's buttons are
     // held where the pressed card's were.
     void followRow(ActionAnswer *place);

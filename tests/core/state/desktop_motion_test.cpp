@@ -49,11 +49,9 @@ public Q_SLOTS:
         if (ours)
             ++reads;
         std::optional<QVariant> value;
-        if (!ours)
-            value = std::nullopt;
-        else if (group == DesktopMotion::group && key == DesktopMotion::key)
+        if (ours && group == DesktopMotion::group && key == DesktopMotion::key)
             value = animations;
-        else if (group == DesktopColorScheme::group && key == DesktopColorScheme::key)
+        else if (ours && group == DesktopColorScheme::group && key == DesktopColorScheme::key)
             value = colorScheme;
         if (!value) {
             message.setDelayedReply(true);
