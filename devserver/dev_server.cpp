@@ -436,9 +436,7 @@ void DevServer::route(const QByteArray &method, const QString &path, RouteHandle
 void DevServer::awaitHandlers()
 {
     // A handler calling back from the server's own thread would wait for itself.
-    if (!m_thread || QThread::currentThread() == m_thread.get())
-        return;
-    if (m_handling == 0)
+    if (m_handling == 0 || !m_thread || QThread::currentThread() == m_thread.get())
         return;
     ++m_awaiting;
     while (m_handling > 0)

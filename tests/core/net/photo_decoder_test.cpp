@@ -1,9 +1,9 @@
 // The one photo decoder: the size each fit decodes to, the declared type as the only reader,
 // the header checked before decoding, one reply's budget, the memory every decoding in the
 // process shares, and the decoder's own few threads that decodings wait their turn on.
-#include "address_sanitizer.h"
 #include "core/net/photo_decoder.h"
 
+#include "address_sanitizer.h"
 #include "core/net/photo_memory.h"
 #include "core/state/heap_release.h"
 #include "resident_memory.h"

@@ -1,9 +1,9 @@
 // What decoding a photo will allocate, read from its header before any reader is given it:
 // the facts of each kind the client reads, and a cost that covers what decoding it to its box
 // really takes (measured as the process's peak resident memory).
-#include "address_sanitizer.h"
 #include "core/net/photo_header.h"
 
+#include "address_sanitizer.h"
 #include "core/net/photo_memory.h"
 #include "core/state/heap_release.h"
 #include "resident_memory.h"

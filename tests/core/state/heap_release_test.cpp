@@ -1,6 +1,6 @@
-#include "address_sanitizer.h"
 #include "core/state/heap_release.h"
 
+#include "address_sanitizer.h"
 #include "fake_clock.h"
 #include "resident_memory.h"
 #include "test_main.h"
