@@ -15,7 +15,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 longestCodeWait = 86400;
-constexpr qint64 tehranSeconds = 12600;
 
 QString applicationLabel(const QJsonValue &application)
 {
@@ -136,7 +135,7 @@ AccountHistoryEntry AccountHistoryEntry::of(const QJsonObject &event)
     const QJsonValue logged = event.value(u"loggedAt"_s);
     // Date and time come from one instant in Tehran time.
     if (const std::optional<QDateTime> instant = serverInstant(logged)) {
-        const QDateTime tehran = instant->toUTC().addSecs(tehranSeconds);
+        const QDateTime tehran = instant->toUTC().addSecs(persian_detail::tehranOffsetSeconds);
         entry.date = persianDate(tehran.date());
         entry.time = persianDigits(tehran.time().toString(u"HH:mm:ss"_s));
     } else {

@@ -16,8 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 tehranSeconds = 12600;
-
 QString decimalText(double number)
 {
     // Whole numbers without a fraction, others in their shortest exact form.
@@ -126,8 +124,8 @@ QString replyDate(const QJsonValue &value)
     if (!moment.isValid())
         return u"—"_s;
     if (moment.timeSpec() == Qt::LocalTime)
-        moment = QDateTime(moment.date(), moment.time(), QTimeZone(int(tehranSeconds)));
-    const QDateTime tehran = moment.toUTC().addSecs(tehranSeconds);
+        moment = QDateTime(moment.date(), moment.time(), QTimeZone(int(persian_detail::tehranOffsetSeconds)));
+    const QDateTime tehran = moment.toUTC().addSecs(persian_detail::tehranOffsetSeconds);
     const QTime time = tehran.time();
     return persianDate(tehran.date()) + u" • "_s
         + persianDigits(u"%1:%2:%3"_s.arg(time.hour(), 2, 10, QChar(u'0'))

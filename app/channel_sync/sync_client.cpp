@@ -21,8 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace korvath {
 
-namespace endpoints = channel_sync::endpoints;
-
 namespace {
 
 // Whole seconds from a "retry-after" header; a date or anything else counts as none.
@@ -165,7 +163,7 @@ QCoro::Task<QJsonObject> SyncClient::call(Endpoint endpoint, std::optional<QJson
 QCoro::Task<QJsonObject> SyncClient::status()
 {
     // Only a server without sync answers its status with 404.
-    return call(endpoints::status, std::nullopt, std::nullopt, u"SYNC_NOT_ENABLED"_s);
+    return call(channel_sync::endpoints::status, std::nullopt, std::nullopt, u"SYNC_NOT_ENABLED"_s);
 }
 
 std::optional<QString> SyncClient::defaultRouteKey(const QList<QJsonObject> &routes)
@@ -187,7 +185,7 @@ std::optional<QString> SyncClient::settleRoute(std::optional<QString> chosen, co
 
 QCoro::Task<QList<QJsonObject>> SyncClient::routes()
 {
-    const QJsonObject reply = co_await request(endpoints::routes);
+    const QJsonObject reply = co_await request(channel_sync::endpoints::routes);
     const QJsonValue items = reply.value(u"items"_s);
     if (!items.isArray())
         throw std::runtime_error("routes reply has no list of items");
@@ -205,12 +203,12 @@ QCoro::Task<QJsonObject> SyncClient::queue(qint64 after, bool review)
     QueryItems query{{u"after"_s, QString::number(after)}, {u"review"_s, review ? u"true"_s : u"false"_s}};
     if (m_route)
         query.append({u"route"_s, *m_route});
-    co_return co_await request(endpoints::queue, std::nullopt, std::move(query));
+    co_return co_await request(channel_sync::endpoints::queue, std::nullopt, std::move(query));
 }
 
 QCoro::Task<bool> SyncClient::claimHourly()
 {
-    const QJsonObject reply = co_await request(endpoints::hourlyClaim);
+    const QJsonObject reply = co_await request(channel_sync::endpoints::hourlyClaim);
     co_return reply.value(u"claimed"_s) == QJsonValue(true);
 }
 
@@ -219,7 +217,7 @@ QCoro::Task<> SyncClient::dismiss(QJsonArray eventIds)
     QJsonObject body{{u"eventIds"_s, eventIds}};
     if (m_route)
         body.insert(u"route"_s, *m_route);
-    co_await request(endpoints::queueDismissal, body);
+    co_await request(channel_sync::endpoints::queueDismissal, body);
 }
 
 QCoro::Task<> SyncClient::retryQueue(QJsonArray eventIds)
@@ -227,7 +225,7 @@ QCoro::Task<> SyncClient::retryQueue(QJsonArray eventIds)
     QJsonObject body{{u"eventIds"_s, eventIds}};
     if (m_route)
         body.insert(u"route"_s, *m_route);
-    co_await request(endpoints::queueRetry, body);
+    co_await request(channel_sync::endpoints::queueRetry, body);
 }
 
 SyncClient *SyncClient::of(ChannelSyncConnection *connection)

@@ -24,8 +24,6 @@ using namespace Qt::StringLiterals;
 
 namespace korvath {
 
-namespace endpoints = channel_sync::endpoints;
-
 namespace {
 
 constexpr std::chrono::seconds socketConnectLimit(15);
@@ -114,7 +112,7 @@ QCoro::Task<> SyncClient::runOperation(QString kind, QJsonObject members)
     QJsonObject body{{u"requestId"_s, newRequestId()}, {u"kind"_s, kind}};
     for (auto it = members.begin(); it != members.end(); ++it)
         body.insert(it.key(), it.value());
-    const QJsonObject started = co_await request(endpoints::operationStart, body);
+    const QJsonObject started = co_await request(channel_sync::endpoints::operationStart, body);
     if (!self)
         throw SyncError(u"DEVICE_DISCONNECTED"_s);
     if (m_disconnected)
@@ -131,7 +129,7 @@ QCoro::Task<> SyncClient::runOperation(QString kind, QJsonObject members)
     auto *operation = new SyncOperation(this, id);
     m_operation = operation;
     QPointer<SyncOperation> watched(operation);
-    const QUrl control = endpoints::operationControl.filledAddress(m_baseUri, {id});
+    const QUrl control = channel_sync::endpoints::operationControl.filledAddress(m_baseUri, {id});
     std::exception_ptr controlFailure;
     try {
         co_await connectSocket(control, [operation](SyncSocket *socket) { operation->attach(socket); });
@@ -333,7 +331,7 @@ QCoro::Task<> SyncClient::pipeRelay(QTcpSocket *tcp, bool proxied, QString opera
         if (!self || !connection)
             throw SyncError(u"DEVICE_DISCONNECTED"_s);
     }
-    const QUrl address = endpoints::operationStream.filledAddress(m_baseUri, {operationId, connectionId});
+    const QUrl address = channel_sync::endpoints::operationStream.filledAddress(m_baseUri, {operationId, connectionId});
     const qint64 limit = m_transferLimit;
     stream = co_await connectSocket(address, [&pipe, tcp, limit, this](SyncSocket *socket) {
         pipe = new RelayPipe(tcp, socket, limit, this);

@@ -18,7 +18,7 @@ bool isMarkupSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
-bool isAsciiLetter(char c)
+bool isAsciiTagLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -82,11 +82,11 @@ public:
             } else if (next == '?') {
                 i = skipTo(open + 2, '>');
             } else if (next == '/') {
-                if (open + 2 < n && isAsciiLetter(m_in[open + 2]))
+                if (open + 2 < n && isAsciiTagLetter(m_in[open + 2]))
                     i = endTag(open);
                 else
                     i = skipTo(open + 2, '>');
-            } else if (isAsciiLetter(next)) {
+            } else if (isAsciiTagLetter(next)) {
                 i = startTag(open);
             } else {
                 i = open + 1;

@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QWidget *brokenPicture()
+QWidget *brokenThumbnail()
 {
     auto *box = new QWidget;
     auto *layout = new QVBoxLayout(box);
@@ -49,7 +49,7 @@ MediaGrid::MediaGrid(PortalClient *client, const QList<MediaGridEntry> &entries,
             NetworkArtwork::Options options;
             options.cacheWidth = 400;
             options.fit = ArtworkFit::Cover;
-            options.errorBuilder = brokenPicture;
+            options.errorBuilder = brokenThumbnail;
             options.semanticLabel = file.name;
             const QString address = client ? client->imageUri(file.path).value_or(QUrl()).toString() : QString();
             auto *artwork = new NetworkArtwork(address, options);

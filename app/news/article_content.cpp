@@ -33,7 +33,7 @@ namespace {
 
 const QColor brandBlue(0x07, 0x55, 0xAD);
 
-QColor withAlpha(QColor color, qreal alpha)
+QColor withAlphaF(QColor color, qreal alpha)
 {
     color.setAlphaF(float(alpha));
     return color;
@@ -58,7 +58,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(QRectF(0, height() - 1, width(), 1), withAlpha(currentTheme().colors.primary, 0.35));
+        painter.fillRect(QRectF(0, height() - 1, width(), 1), withAlphaF(currentTheme().colors.primary, 0.35));
     }
 
 private:
@@ -117,7 +117,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(QRectF(0, height() / 2.0, width(), 1), withAlpha(currentTheme().colors.primary, 0.22));
+        painter.fillRect(QRectF(0, height() / 2.0, width(), 1), withAlphaF(currentTheme().colors.primary, 0.22));
     }
 };
 

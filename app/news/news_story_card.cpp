@@ -26,7 +26,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QColor paleBlue = QColor::fromRgba(0xFFE4EDFA);
-const QColor brandBlue = QColor::fromRgba(0xFF0755AD);
+const QColor storyBlue = QColor::fromRgba(0xFF0755AD);
 
 QColor cardGround(const Theme &theme)
 {
@@ -44,15 +44,15 @@ QWidget *photoStandIn(const QString &icon)
     box->setPalette(palette);
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new IconView(icon, 32, fixedColor(brandBlue)), 0, Qt::AlignCenter);
+    layout->addWidget(new IconView(icon, 32, fixedColor(storyBlue)), 0, Qt::AlignCenter);
     return box;
 }
 
 // A photo box: the picture filling it, optionally with the title laid over a dark gradient.
-class PhotoBox : public QWidget
+class StoryPhotoBox : public QWidget
 {
 public:
-    PhotoBox(QWidget *picture, TextBlock *title) : m_picture(picture), m_title(title)
+    StoryPhotoBox(QWidget *picture, TextBlock *title) : m_picture(picture), m_title(title)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         picture->setParent(this);
@@ -188,7 +188,7 @@ void NewsStoryCard::addLeadStory(const std::optional<QUrl> &address)
             m_title->setColor(QColor(Qt::white));
             overlay = m_title;
         }
-        auto *box = new PhotoBox(photo(address, -1, -1), overlay);
+        auto *box = new StoryPhotoBox(photo(address, -1, -1), overlay);
         box->setObjectName(u"news-thumbnail-"_s + QString::number(m_article.id));
         box->setFixedHeight(leadPhotoHeight(screenWidthOf(this)));
         roundCorners(box, 16, {}, {}, true);

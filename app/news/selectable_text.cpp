@@ -25,7 +25,7 @@ QString withLineBreaks(QString text)
     return text;
 }
 
-QString cssColor(const QColor &color)
+QString htmlColor(const QColor &color)
 {
     return u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alphaF());
 }
@@ -119,7 +119,7 @@ void SelectableText::restyle()
 {
     // The application's sheet gives text inputs a fill, a border and padding; this is text.
     setStyleSheet(u"QTextEdit { background: transparent; border: none; padding: 0px; color: %1; }"_s.arg(
-        cssColor(m_color(currentTheme()))));
+        htmlColor(m_color(currentTheme()))));
 }
 
 int SelectableText::heightForWidth(int width) const

@@ -33,7 +33,7 @@ namespace korvath {
 namespace {
 
 constexpr QRgb drawerBrand = 0xFF0755AD;
-constexpr QRgb darkBlue = 0xFF00418C;
+constexpr QRgb drawerDarkBlue = 0xFF00418C;
 constexpr QRgb lightBlue = 0xFFDCEBFF;
 
 class DrawerTile : public QAbstractButton
@@ -90,7 +90,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(selected ? QColor(lightBlue) : QColor(255, 255, 255, 36));
         painter.drawRoundedRect(square, 10, 10);
-        const QColor iconColor = selected ? QColor(darkBlue) : QColor(Qt::white);
+        const QColor iconColor = selected ? QColor(drawerDarkBlue) : QColor(Qt::white);
         painter.drawPixmap(square.center() - QPointF(11, 11), iconPixmap(m_item.icon, iconColor, 22, devicePixelRatioF()));
 
         QFont font = TextStyle{14, selected ? QFont::Bold : QFont::Medium, 1.4}.font();

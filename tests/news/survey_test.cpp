@@ -34,9 +34,9 @@ using korvath::test::PortalFixture;
 
 namespace {
 
-const QString listPath = PortalFixture::api(u"Survey/GetAllSiteSurveys"_s);
+const QString surveyListPath = PortalFixture::api(u"Survey/GetAllSiteSurveys"_s);
 const QString surveyPath = PortalFixture::api(u"Survey/GetSiteSurvey"_s);
-const QString submitPath = PortalFixture::api(u"Survey/SubmitResponse"_s);
+const QString surveySubmitPath = PortalFixture::api(u"Survey/SubmitResponse"_s);
 
 QJsonObject option(qint64 id, const QString &text, bool allowFreeText = false)
 {
@@ -123,7 +123,7 @@ private:
         await(m_fixture->client->refreshProfile());
     }
 
-    QJsonObject lastBody() const { return m_fixture->server.requestsTo(submitPath).last().jsonBody(); }
+    QJsonObject lastBody() const { return m_fixture->server.requestsTo(surveySubmitPath).last().jsonBody(); }
 
 private Q_SLOTS:
     void initTestCase() { QGuiApplication::setLayoutDirection(Qt::RightToLeft); }
@@ -180,7 +180,7 @@ private Q_SLOTS:
         navigator.resize(460, 740);
         navigator.show();
         KORVATH_TRY_COMPARE(list->section()->phase(), DataSection::Phase::Loaded);
-        const auto request = m_fixture->server.requestsTo(listPath).first();
+        const auto request = m_fixture->server.requestsTo(surveyListPath).first();
         QCOMPARE(request.query.queryItemValue(u"platform"_s), u"2"_s);
         QCOMPARE(request.hasHeader("Authorization"), signedIn);
 
@@ -215,7 +215,7 @@ private Q_SLOTS:
     void emptyLists()
     {
         QFETCH(QJsonValue, reply);
-        m_fixture->server.reply("GET", listPath, DevReply::json(reply));
+        m_fixture->server.reply("GET", surveyListPath, DevReply::json(reply));
         SurveyListPage list(m_fixture->client.get());
         KORVATH_TRY_COMPARE(list.section()->phase(), DataSection::Phase::Loaded);
         auto *notice = qobject_cast<PortalNotice *>(list.section()->current());
@@ -359,7 +359,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, taps);
         QFETCH(QString, answer);
         QFETCH(QString, message);
-        m_fixture->server.reply("POST", submitPath, DevReply::json(QJsonValue(true)));
+        m_fixture->server.reply("POST", surveySubmitPath, DevReply::json(QJsonValue(true)));
         SurveyForm *form = makeForm(survey(QJsonArray{question}));
         for (int index : std::as_const(taps))
             tap(form, 1, index);
@@ -368,13 +368,13 @@ private Q_SLOTS:
         form->submitButton()->click();
         if (message.isEmpty()) {
             KORVATH_TRY_VERIFY(form->isSent());
-            QCOMPARE(int(m_fixture->server.requestCount(submitPath)), 1);
+            QCOMPARE(int(m_fixture->server.requestCount(surveySubmitPath)), 1);
             QCOMPARE(form->message(), u"پاسخ شما ثبت شد."_s);
         } else {
             QCOMPARE(form->message(), message);
             QVERIFY(!form->isSending());
             QTest::qWait(50);
-            QCOMPARE(int(m_fixture->server.requestCount(submitPath)), 0);
+            QCOMPARE(int(m_fixture->server.requestCount(surveySubmitPath)), 0);
         }
     }
 
@@ -404,7 +404,7 @@ private Q_SLOTS:
         first->submitButton()->click();
         KORVATH_TRY_VERIFY(first->isSent());
 
-        const auto request = m_fixture->server.requestsTo(submitPath).first();
+        const auto request = m_fixture->server.requestsTo(surveySubmitPath).first();
         QVERIFY(!request.hasHeader("Authorization"));
         const QJsonObject body = request.jsonBody();
         const QJsonObject expected{
@@ -446,12 +446,12 @@ private Q_SLOTS:
     void signedInAnswersCarryTheToken()
     {
         m_fixture->signIn();
-        m_fixture->server.reply("POST", submitPath, DevReply::json(QJsonObject{{u"accepted"_s, true}}));
+        m_fixture->server.reply("POST", surveySubmitPath, DevReply::json(QJsonObject{{u"accepted"_s, true}}));
         SurveyForm *form = makeForm(survey(QJsonArray{question(1, 1, abc)}, {{u"requireLogin"_s, true}}));
         tap(form, 1, 0);
         form->submitButton()->click();
         KORVATH_TRY_VERIFY(form->isSent());
-        const auto request = m_fixture->server.requestsTo(submitPath).first();
+        const auto request = m_fixture->server.requestsTo(surveySubmitPath).first();
         QVERIFY(request.hasHeader("Authorization"));
         const QJsonObject body = request.jsonBody();
         QVERIFY(!body.contains(u"anonymousToken"_s));
@@ -484,7 +484,7 @@ private Q_SLOTS:
 
     void sentIsFinal()
     {
-        m_fixture->server.reply("POST", submitPath, DevReply::json(QJsonValue(true)).withGate(u"answer"_s));
+        m_fixture->server.reply("POST", surveySubmitPath, DevReply::json(QJsonValue(true)).withGate(u"answer"_s));
         SurveyForm *form = makeForm(survey(QJsonArray{question(1, 1, abc)}));
         tap(form, 1, 0);
         form->submitButton()->click();
@@ -493,7 +493,7 @@ private Q_SLOTS:
         QVERIFY(!form->submitButton()->isEnabled());
         QVERIFY(!form->optionTiles(1).first()->isInteractive());
         await(form->send());
-        KORVATH_TRY_COMPARE(int(m_fixture->server.requestCount(submitPath)), 1);
+        KORVATH_TRY_COMPARE(int(m_fixture->server.requestCount(surveySubmitPath)), 1);
         m_fixture->server.releaseGate(u"answer"_s);
         KORVATH_TRY_VERIFY(form->isSent());
         QCOMPARE(form->submitButton()->text(), u"پاسخ ثبت شد"_s);
@@ -502,7 +502,7 @@ private Q_SLOTS:
         QVERIFY(!form->optionTiles(1).first()->isInteractive());
         QCOMPARE(form->message(), u"پاسخ شما ثبت شد."_s);
         await(form->send());
-        QCOMPARE(int(m_fixture->server.requestCount(submitPath)), 1);
+        QCOMPARE(int(m_fixture->server.requestCount(surveySubmitPath)), 1);
     }
 
     void failureLeavesTheFormReady_data()
@@ -517,8 +517,8 @@ private Q_SLOTS:
     {
         QFETCH(DevReply, reply);
         QFETCH(QString, message);
-        m_fixture->server.replyOnce("POST", submitPath, reply);
-        m_fixture->server.reply("POST", submitPath, DevReply::json(QJsonValue(true)));
+        m_fixture->server.replyOnce("POST", surveySubmitPath, reply);
+        m_fixture->server.reply("POST", surveySubmitPath, DevReply::json(QJsonValue(true)));
         SurveyForm *form = makeForm(survey(QJsonArray{question(1, 1, abc)}));
         tap(form, 1, 0);
         form->submitButton()->click();
@@ -530,7 +530,7 @@ private Q_SLOTS:
         QVERIFY(form->optionTiles(1).first()->isInteractive());
         form->submitButton()->click();
         KORVATH_TRY_VERIFY(form->isSent());
-        QCOMPARE(int(m_fixture->server.requestCount(submitPath)), 2);
+        QCOMPARE(int(m_fixture->server.requestCount(surveySubmitPath)), 2);
     }
 
     // The sample's open survey: single choice 311, multiple choice 312 (a note under 3124),

@@ -28,7 +28,7 @@ namespace {
 
 const QString catalogPath = PortalFixture::api(u"AparatVideo/Catalog"_s);
 
-QJsonObject video(const QString &uid, QJsonValue duration = 125, QJsonValue views = 1234,
+QJsonObject videoItem(const QString &uid, QJsonValue duration = 125, QJsonValue views = 1234,
                   QJsonValue poster = QJsonValue(u"files/cms/videos/p.jpg"_s))
 {
     QJsonObject object{{u"uid"_s, uid}, {u"title"_s, QString(u"ویدئو "_s + uid)}};
@@ -49,7 +49,7 @@ DevReply catalog(const QJsonValue &reply)
     return DevReply::raw(200, body, "application/json");
 }
 
-QStringList texts(const QWidget *root)
+QStringList blockTexts(const QWidget *root)
 {
     QStringList result;
     for (const TextBlock *block : root->findChildren<TextBlock *>())
@@ -115,7 +115,7 @@ void VideoPageTest::paging_data()
     QTest::addColumn<int>("pages"); // 0: no page row
     QTest::addColumn<bool>("emptyNotice");
 
-    const QJsonArray two{video(u"a1"_s), video(u"b2"_s)};
+    const QJsonArray two{videoItem(u"a1"_s), videoItem(u"b2"_s)};
     QTest::newRow("30 by 12 is three pages") << QJsonValue(QJsonObject{{u"items"_s, two}, {u"total"_s, 30}, {u"pageSize"_s, 12}})
                                              << 2 << 3 << false;
     QTest::newRow("12 by 12 needs no row") << QJsonValue(QJsonObject{{u"items"_s, two}, {u"total"_s, 12}, {u"pageSize"_s, 12}})
@@ -133,7 +133,7 @@ void VideoPageTest::paging_data()
         << QJsonValue(QJsonObject{{u"items"_s, two}, {u"total"_s, u"30"_s}, {u"pageSize"_s, 12}}) << 2 << 0 << false;
     QTest::newRow("items not a list") << QJsonValue(QJsonObject{{u"items"_s, u"x"_s}, {u"total"_s, 3}}) << 0 << 0 << true;
     QTest::newRow("items that are not videos are passed over")
-        << QJsonValue(QJsonObject{{u"items"_s, QJsonArray{1, video(u"c3"_s), u"x"_s}}}) << 1 << 0 << false;
+        << QJsonValue(QJsonObject{{u"items"_s, QJsonArray{1, videoItem(u"c3"_s), u"x"_s}}}) << 1 << 0 << false;
     // The request core takes nothing but an object from the catalogue: the section offers a retry.
     QTest::newRow("a list instead of an object") << QJsonValue(two) << -1 << 0 << false;
 }
@@ -168,7 +168,7 @@ void VideoPageTest::paging()
 void VideoPageTest::sortAndPageAskAgain()
 {
     server().reply("GET", catalogPath,
-                   catalog(QJsonObject{{u"items"_s, QJsonArray{video(u"a1"_s)}}, {u"total"_s, 40}, {u"pageSize"_s, 12}}));
+                   catalog(QJsonObject{{u"items"_s, QJsonArray{videoItem(u"a1"_s)}}, {u"total"_s, 40}, {u"pageSize"_s, 12}}));
     // Wide enough for the full page row.
     auto page = openPage(640);
     QVERIFY(waitLoaded(*page));
@@ -218,23 +218,23 @@ void VideoPageTest::sortAndPageAskAgain()
 void VideoPageTest::cardsShowAndOpenTheirVideo()
 {
     server().reply("GET", catalogPath,
-                   catalog(QJsonObject{{u"items"_s, QJsonArray{video(u"AbC1"_s), video(u"short42"_s, u"3725"_s, QJsonValue::Undefined),
-                                                               video(u"Zz9"_s, QJsonValue::Undefined, 5, u""_s)}}}));
+                   catalog(QJsonObject{{u"items"_s, QJsonArray{videoItem(u"AbC1"_s), videoItem(u"short42"_s, u"3725"_s, QJsonValue::Undefined),
+                                                               videoItem(u"Zz9"_s, QJsonValue::Undefined, 5, u""_s)}}}));
     auto page = openPage();
     QVERIFY(waitLoaded(*page));
     const QList<QAbstractButton *> cards = page->cards();
     QCOMPARE(cards.size(), 3);
 
-    const QStringList first = texts(cards.at(0));
+    const QStringList first = blockTexts(cards.at(0));
     QVERIFY(first.contains(u"ویدئو AbC1"_s));
     QVERIFY(first.contains(u"۱,۲۳۴ بازدید"_s));
     QVERIFY(first.contains(u"۲:۰۵"_s));
     QVERIFY(first.contains(u"باز کردن در آپارات"_s));
     QCOMPARE(cards.at(0)->findChildren<NetworkArtwork *>().size(), 1);
-    const QStringList second = texts(cards.at(1));
+    const QStringList second = blockTexts(cards.at(1));
     QVERIFY(second.contains(u"۰ بازدید"_s));
     QVERIFY(second.contains(u"۱:۰۲:۰۵"_s));
-    const QStringList third = texts(cards.at(2));
+    const QStringList third = blockTexts(cards.at(2));
     QVERIFY(third.contains(u"—"_s));
     QCOMPARE(cards.at(2)->findChildren<NetworkArtwork *>().size(), 0);
 

@@ -48,7 +48,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString named(const QWidget *widget)
+QString reachNamed(const QWidget *widget)
 {
     if (!widget)
         return u"nothing"_s;
@@ -297,10 +297,10 @@ void KeyboardReachTest::everyPressableControlIsReached()
         QWidget *from = QApplication::focusWidget();
         QVERIFY2(from, qPrintable(u"the focus went nowhere after "_s + passed.join(u", "_s)));
         QTest::keyClick(from, Qt::Key_Tab);
-        passed.append(named(QApplication::focusWidget()));
+        passed.append(reachNamed(QApplication::focusWidget()));
     }
     QVERIFY2(QApplication::focusWidget() == reach.control,
-             qPrintable(u"Tab never came to "_s + named(reach.control) + u"; it went: "_s + passed.join(u", "_s)));
+             qPrintable(u"Tab never came to "_s + reachNamed(reach.control) + u"; it went: "_s + passed.join(u", "_s)));
     QCOMPARE(FocusMarks::markedControl(), reach.control.data());
 
     // Each of the keys presses it once, and it keeps the focus and its ring.
@@ -353,7 +353,7 @@ void KeyboardReachTest::theFirstTabOnAnOpenedArticleIsMarked()
     QWidget *first = QApplication::focusWidget();
     auto *bar = article->findChild<PortalPageAppBar *>();
     QVERIFY(bar);
-    QVERIFY2(first == bar->backButton(), qPrintable(u"the first Tab came to "_s + named(first)));
+    QVERIFY2(first == bar->backButton(), qPrintable(u"the first Tab came to "_s + reachNamed(first)));
     QCOMPARE(FocusMarks::markedControl(), first);
 }
 

@@ -32,7 +32,7 @@ constexpr qreal defaultRadius = 12;
 constexpr qreal ringGap = 2;
 constexpr qreal ringWidth = 3;
 
-QPointer<FocusMarks> installed;
+QPointer<FocusMarks> installedMarks;
 
 bool modifierOnly(int key)
 {
@@ -147,21 +147,21 @@ FocusMarks::FocusMarks(QObject *parent) : QObject(parent)
 
 void FocusMarks::install()
 {
-    if (installed || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+    if (installedMarks || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
     // Before the marks: they see a Tab first, which the kept place may then take.
     KeyboardPlace::install();
-    installed = new FocusMarks(QCoreApplication::instance());
-    QCoreApplication::instance()->installEventFilter(installed);
+    installedMarks = new FocusMarks(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(installedMarks);
 }
 
 QWidget *FocusMarks::markedControl()
 {
     // While the ring pictures its ground, its control paints as marked: the ink is for that look
     // from the first frame on.
-    if (!installed || !installed->m_ring || !(installed->m_ring->isVisible() || installed->m_ring->picturing()))
+    if (!installedMarks || !installedMarks->m_ring || !(installedMarks->m_ring->isVisible() || installedMarks->m_ring->picturing()))
         return nullptr;
-    return installed->m_ring->parentWidget();
+    return installedMarks->m_ring->parentWidget();
 }
 
 bool FocusMarks::takesMark(const QWidget *control)

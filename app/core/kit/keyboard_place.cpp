@@ -15,7 +15,7 @@ namespace korvath {
 
 namespace {
 
-QPointer<KeyboardPlace> installed;
+QPointer<KeyboardPlace> installedPlace;
 
 // A text input that takes Tab as text keeps it.
 bool takesTabAsText(const QWidget *focused)
@@ -31,15 +31,15 @@ bool takesTabAsText(const QWidget *focused)
 
 void KeyboardPlace::install()
 {
-    if (installed || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+    if (installedPlace || !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
-    installed = new KeyboardPlace(QCoreApplication::instance());
-    QCoreApplication::instance()->installEventFilter(installed);
+    installedPlace = new KeyboardPlace(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(installedPlace);
 }
 
 QWidget *KeyboardPlace::kept()
 {
-    return installed ? installed->place() : nullptr;
+    return installedPlace ? installedPlace->place() : nullptr;
 }
 
 bool KeyboardPlace::eventFilter(QObject *watched, QEvent *event)

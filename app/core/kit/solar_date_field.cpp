@@ -37,8 +37,8 @@ using namespace Qt::StringLiterals;
 
 enum class Part { Year, Month, Day };
 
-constexpr int sheetRadius = 28;
-constexpr int sheetMaximumWidth = 640;
+constexpr int dateSheetRadius = 28;
+constexpr int dateSheetMaximumWidth = 640;
 constexpr int handleArea = 38;
 constexpr int dragToDismiss = 80;
 
@@ -52,7 +52,7 @@ QString pickDateText()
 class SolarSheet : public ShapedDialog
 {
 public:
-    explicit SolarSheet(QWidget *parent) : ShapedDialog(sheetRadius, Corners::Top, parent)
+    explicit SolarSheet(QWidget *parent) : ShapedDialog(dateSheetRadius, Corners::Top, parent)
     {
         m_column = new QVBoxLayout(this);
         m_column->setContentsMargins(20, handleArea, 20, 20);
@@ -72,7 +72,7 @@ protected:
     void place()
     {
         // It may take the full height of the window, no more.
-        placeAtWindowBottom(sheetMaximumWidth, [this](int width) {
+        placeAtWindowBottom(dateSheetMaximumWidth, [this](int width) {
             return heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
         });
     }

@@ -12,7 +12,7 @@ namespace korvath {
 
 namespace {
 
-constexpr int iconGap = 6;
+constexpr int trailingIconGap = 6;
 
 } // namespace
 
@@ -33,21 +33,21 @@ TrailingIconCaption::TrailingIconCaption(const QString &text, const QString &ico
 
 QSize TrailingIconCaption::sizeHint() const
 {
-    return QSize(lineWidth(font(), m_text) + iconGap + m_iconSize,
+    return QSize(lineWidth(font(), m_text) + trailingIconGap + m_iconSize,
                  qMax(m_iconSize, qCeil(QFontMetricsF(font()).height())));
 }
 
 TrailingIconCaption::Placement TrailingIconCaption::placement() const
 {
     const QFontMetricsF metrics(font());
-    const int iconSpace = m_iconSize + iconGap;
+    const int iconSpace = m_iconSize + trailingIconGap;
     Placement place;
     place.caption = fittedLine(font(), m_text, qMax(0, width() - iconSpace));
     const qreal captionWidth = metrics.horizontalAdvance(place.caption);
     const qreal start = (width() - (captionWidth + iconSpace)) / 2;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const qreal captionX = rtl ? width() - start - captionWidth : start;
-    const qreal iconX = rtl ? start : start + captionWidth + iconGap;
+    const qreal iconX = rtl ? start : start + captionWidth + trailingIconGap;
     place.captionRect = QRectF(captionX, 0, captionWidth + 1, height());
     place.iconRect = QRectF(iconX, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize);
     return place;

@@ -53,7 +53,7 @@ struct EventRecorder
     QSignalSpy spy;
 };
 
-void useTheme(bool dark)
+void useFeedbackTheme(bool dark)
 {
     ThemeController::instance().setMode(dark ? ThemeMode::Dark : ThemeMode::Light);
 }
@@ -92,7 +92,7 @@ private Q_SLOTS:
 
 void FeedbackElementsTest::cleanup()
 {
-    useTheme(false);
+    useFeedbackTheme(false);
     Motion::instance().setReduced(true);
 }
 
@@ -241,7 +241,7 @@ void FeedbackElementsTest::errorColours()
     QFETCH(QColor, foreground);
     QFETCH(QColor, background);
     QFETCH(QColor, border);
-    useTheme(dark);
+    useFeedbackTheme(dark);
     ErrorFeedback error(QStringLiteral("خطا"), QStringLiteral("پیام"));
     QCOMPARE(error.colors().foreground, foreground);
     QCOMPARE(error.colors().background, background);
@@ -286,7 +286,7 @@ void FeedbackElementsTest::statusColours()
     QFETCH(QColor, foreground);
     QFETCH(QColor, background);
     QFETCH(QString, icon);
-    useTheme(dark);
+    useFeedbackTheme(dark);
     StatusFeedback status(QStringLiteral("عنوان"), QStringLiteral("پیام"), tone);
     QCOMPARE(status.tone(), tone);
     QCOMPARE(status.colors().foreground, foreground);
@@ -430,7 +430,7 @@ void FeedbackElementsTest::skeletonCardsAndLabel()
     QColor light = Theme::light().colors.onSurface;
     light.setAlphaF(0.08f);
     QCOMPARE(skeleton.barColor(), light);
-    useTheme(true);
+    useFeedbackTheme(true);
     QColor dark = Theme::darkTheme().colors.onSurface;
     dark.setAlphaF(0.12f);
     QCOMPARE(skeleton.barColor(), dark);

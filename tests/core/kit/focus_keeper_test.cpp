@@ -28,9 +28,9 @@ namespace {
 
 // A page in a navigator: a button, the area, a button. The area holds cards named "card-N",
 // each with a button "open", and a button of its own at its end.
-struct Stage
+struct KeeperStage
 {
-    Stage()
+    KeeperStage()
     {
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -116,7 +116,7 @@ void FocusKeeperTest::focusLandsOnAShownControl()
     QFETCH(QString, change);
     QFETCH(QString, expected);
     QFETCH(bool, marked);
-    Stage stage;
+    KeeperStage stage;
     QWidget *first = stage.addCard(0, u"مشاهده"_s);
     QWidget *second = stage.addCard(1, u"ثبت‌نام"_s);
     second->hide();
@@ -124,8 +124,8 @@ void FocusKeeperTest::focusLandsOnAShownControl()
     QVERIFY(QTest::qWaitForWindowActive(&stage.window));
     stage.before->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(stage.before, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), Stage::openOf(first));
-    QCOMPARE(FocusMarks::markedControl(), Stage::openOf(first));
+    QCOMPARE(QApplication::focusWidget(), KeeperStage::openOf(first));
+    QCOMPARE(FocusMarks::markedControl(), KeeperStage::openOf(first));
 
     QPointer<QWidget> remade;
     QPointer<QWidget> pushed;
@@ -139,7 +139,7 @@ void FocusKeeperTest::focusLandsOnAShownControl()
         second->show();
         first->hide();
         first->deleteLater();
-        remade = Stage::openOf(stage.addCard(0, u"مشاهده"_s, 0));
+        remade = KeeperStage::openOf(stage.addCard(0, u"مشاهده"_s, 0));
     } else if (change == u"hide alone") {
         first->hide();
     } else if (change == u"hide all") {
@@ -157,7 +157,7 @@ void FocusKeeperTest::focusLandsOnAShownControl()
         // The page keeps it meanwhile.
         QCOMPARE(QApplication::focusWidget(), stage.navigator->top());
         if (change == u"load")
-            remade = Stage::openOf(stage.addCard(2, u"تلاش دوباره"_s));
+            remade = KeeperStage::openOf(stage.addCard(2, u"تلاش دوباره"_s));
         stage.keeper->settle();
     } else if (change == u"reader") {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
@@ -172,7 +172,7 @@ void FocusKeeperTest::focusLandsOnAShownControl()
         first->hide();
         second->show();
     }
-    QWidget *want = expected == u"twin"    ? Stage::openOf(second)
+    QWidget *want = expected == u"twin"    ? KeeperStage::openOf(second)
                     : expected == u"remade" ? remade.data()
                     : expected == u"other"  ? static_cast<QWidget *>(stage.other)
                     : expected == u"after"  ? static_cast<QWidget *>(stage.after)
@@ -229,8 +229,8 @@ void FocusKeeperTest::aPartLetGoStopsNowhereOnItsWay()
     window.resize(320, 320);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    Stage::openOf(first)->setFocus(Qt::TabFocusReason);
-    QCOMPARE(FocusMarks::markedControl(), Stage::openOf(first));
+    KeeperStage::openOf(first)->setFocus(Qt::TabFocusReason);
+    QCOMPARE(FocusMarks::markedControl(), KeeperStage::openOf(first));
     QScrollBar *bar = scroll->verticalScrollBar();
     const int place = bar->value();
     QSignalSpy moves(qApp, &QApplication::focusChanged);
@@ -240,8 +240,8 @@ void FocusKeeperTest::aPartLetGoStopsNowhereOnItsWay()
     keeper->letGo(going);
     going->hide();
     going->deleteLater();
-    QPointer<QWidget> remade = Stage::openOf(addCard(focused ? 0 : 1, at));
-    QWidget *want = focused ? remade.data() : Stage::openOf(first);
+    QPointer<QWidget> remade = KeeperStage::openOf(addCard(focused ? 0 : 1, at));
+    QWidget *want = focused ? remade.data() : KeeperStage::openOf(first);
     KORVATH_TRY_COMPARE(QApplication::focusWidget(), want);
     QCoreApplication::processEvents();
     QCOMPARE(QApplication::focusWidget(), want);

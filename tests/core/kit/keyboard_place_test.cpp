@@ -31,7 +31,7 @@ Widget *named(const QString &name)
     return made;
 }
 
-QString focusedName()
+QString focusedObjectName()
 {
     const QWidget *focused = QApplication::focusWidget();
     return focused ? focused->objectName() : u"(nothing)"_s;
@@ -143,7 +143,7 @@ private Q_SLOTS:
                 delete stage.caption;
             QWidget *receiver = QApplication::focusWidget() ? QApplication::focusWidget() : &stage.window;
             QTest::keyClick(receiver, forward ? Qt::Key_Tab : Qt::Key_Backtab);
-            QCOMPARE(focusedName(), forward ? tab : backtab);
+            QCOMPARE(focusedObjectName(), forward ? tab : backtab);
             // The keyboard moved it: the stop shows its mark.
             QCOMPARE(FocusMarks::markedControl(), QApplication::focusWidget());
             // Used once: the Tab after it goes on from the stop.

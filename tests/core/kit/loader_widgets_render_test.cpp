@@ -41,7 +41,7 @@ QStringList hostileTexts()
     };
 }
 
-QCoro::Task<QString> ready(QString text)
+QCoro::Task<QString> readyText(QString text)
 {
     co_return text;
 }
@@ -94,7 +94,7 @@ private Q_SLOTS:
         render(failure);
 
         auto *section = new DataSection(DataSection::Options<QString>{
-            .loader = [text] { return ready(text); },
+            .loader = [text] { return readyText(text); },
             .builder =
                 [](const QString &data) {
                     auto *block = new TextBlock(data);

@@ -30,7 +30,7 @@ Q_DECLARE_METATYPE(korvath::ScrollWay)
 
 namespace {
 
-bool near(const QColor &a, const QColor &b, int tolerance = 3)
+bool nearColour(const QColor &a, const QColor &b, int tolerance = 3)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
            && qAbs(a.blue() - b.blue()) <= tolerance;
@@ -207,7 +207,7 @@ void PageChromeTest::surfacePageAndBrandBackgrounds()
     const QImage pageImage = page.grab().toImage();
     const QColor expectedPage = QColor::fromRgba(dark ? 0xFF091523 : 0xFFF5F8FC);
     QCOMPARE(currentTheme().pageBackground, expectedPage);
-    QVERIFY(near(pageImage.pixelColor(5, 5), expectedPage));
+    QVERIFY(nearColour(pageImage.pixelColor(5, 5), expectedPage));
 
     auto *label = new TextBlock(QStringLiteral("نوار"));
     VeskSurface brand(label);
@@ -218,9 +218,9 @@ void PageChromeTest::surfacePageAndBrandBackgrounds()
     brand.resize(300, 120);
     const QImage brandImage = brand.grab().toImage();
     // Gradient from the top-left to the bottom-right corner, faint mosaic lines over it.
-    QVERIFY(near(brandImage.pixelColor(0, 119), QColor::fromRgba(0xFF0066CC), 40));
-    QVERIFY(near(brandImage.pixelColor(1, 1), QColor::fromRgba(0xFF0066CC), 12));
-    QVERIFY(near(brandImage.pixelColor(296, 116), QColor::fromRgba(0xFF004499), 12));
+    QVERIFY(nearColour(brandImage.pixelColor(0, 119), QColor::fromRgba(0xFF0066CC), 40));
+    QVERIFY(nearColour(brandImage.pixelColor(1, 1), QColor::fromRgba(0xFF0066CC), 12));
+    QVERIFY(nearColour(brandImage.pixelColor(296, 116), QColor::fromRgba(0xFF004499), 12));
 }
 
 void PageChromeTest::surfaceRepaintsMosaicOnThemeChange()
@@ -274,8 +274,8 @@ void PageChromeTest::mastheadHeadingAndColours()
     const QImage image = withEyebrow.grab().toImage();
     // The strip along the bottom: pale on the left, brand blue on the right.
     const int y = image.height() - 2;
-    QVERIFY(near(image.pixelColor(0, y), QColor::fromRgba(0xFFEFF7FF), 6));
-    QVERIFY(near(image.pixelColor(399, y), QColor::fromRgba(0xFF0B65C4), 6));
+    QVERIFY(nearColour(image.pixelColor(0, y), QColor::fromRgba(0xFFEFF7FF), 6));
+    QVERIFY(nearColour(image.pixelColor(399, y), QColor::fromRgba(0xFF0B65C4), 6));
 }
 
 void PageChromeTest::bottomPadding()

@@ -31,10 +31,10 @@ qreal widthOf(const ScrollingTitle &title)
 }
 
 // A title on a fake clock, motion allowed unless a test turns it off.
-struct Fixture
+struct TitleFixture
 {
-    Fixture() : scope(clock) { Motion::instance().setReduced(false); }
-    ~Fixture() { Motion::instance().setReduced(true); }
+    TitleFixture() : scope(clock) { Motion::instance().setReduced(false); }
+    ~TitleFixture() { Motion::instance().setReduced(true); }
 
     // Makes the title overflow by about `overflow` pixels.
     void overflowBy(int overflow)
@@ -114,7 +114,7 @@ void ScrollingTitleTest::cycleAndPhases()
 
 void ScrollingTitleTest::fittingTitleIsStill()
 {
-    Fixture f;
+    TitleFixture f;
     f.title.resize(qCeil(widthOf(f.title)) + 40, 30);
     f.title.show();
     QCOMPARE(f.title.overflow(), 0.0);
@@ -128,7 +128,7 @@ void ScrollingTitleTest::fittingTitleIsStill()
 
 void ScrollingTitleTest::overflowOf56RunsSevenSecondCycle()
 {
-    Fixture f;
+    TitleFixture f;
     f.overflowBy(56);
     const qreal overflow = f.title.overflow();
     QVERIFY2(overflow > 55 && overflow <= 56, qPrintable(QString::number(overflow)));
@@ -155,7 +155,7 @@ void ScrollingTitleTest::overflowOf56RunsSevenSecondCycle()
 
 void ScrollingTitleTest::reducedMotionCutsAndStaysStill()
 {
-    Fixture f;
+    TitleFixture f;
     Motion::instance().setReduced(true);
     f.overflowBy(56);
     QVERIFY(f.title.overflow() > 0);
@@ -171,7 +171,7 @@ void ScrollingTitleTest::reducedMotionCutsAndStaysStill()
 
 void ScrollingTitleTest::turningReducedMotionOffStartsCycle()
 {
-    Fixture f;
+    TitleFixture f;
     Motion::instance().setReduced(true);
     f.overflowBy(56);
     QVERIFY(!f.title.isMoving());
@@ -189,7 +189,7 @@ void ScrollingTitleTest::turningReducedMotionOffStartsCycle()
 
 void ScrollingTitleTest::wideningStopsAndResets()
 {
-    Fixture f;
+    TitleFixture f;
     f.overflowBy(56);
     f.clock.advance(3000ms);
     QVERIFY(f.title.offset() > 0);
@@ -218,7 +218,7 @@ void ScrollingTitleTest::holdsWhereItStandsWhileTheReaderIsAtIt_data()
 void ScrollingTitleTest::holdsWhereItStandsWhileTheReaderIsAtIt()
 {
     QFETCH(bool, pointer);
-    Fixture f;
+    TitleFixture f;
     f.overflowBy(56);
     f.clock.advance(3000ms); // half way along
     const qreal held = f.title.offset();
@@ -253,7 +253,7 @@ void ScrollingTitleTest::holdsWhereItStandsWhileTheReaderIsAtIt()
 
 void ScrollingTitleTest::newTextReconfigures()
 {
-    Fixture f;
+    TitleFixture f;
     f.overflowBy(56);
     f.clock.advance(4000ms);
     QVERIFY(f.title.offset() > 0);
@@ -279,7 +279,7 @@ void ScrollingTitleTest::movesTowardsTheEndInRightToLeft_data()
 void ScrollingTitleTest::movesTowardsTheEndInRightToLeft()
 {
     QFETCH(Qt::LayoutDirection, direction);
-    Fixture f;
+    TitleFixture f;
     f.title.setLayoutDirection(direction);
     f.title.setText(QStringLiteral("Korvath news title that is long enough to scroll along the line"));
     f.overflowBy(120);
@@ -388,7 +388,7 @@ void ScrollingTitleTest::tabReachesItOnlyWhileItDoesNotFit()
 {
     QFETCH(bool, reduced);
     ScriptedDialogs dialogs;
-    Fixture f;
+    TitleFixture f;
     Motion::instance().setReduced(reduced);
     QCOMPARE(f.title.focusPolicy(), Qt::NoFocus);
     f.overflowBy(56);

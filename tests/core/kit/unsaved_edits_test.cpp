@@ -90,7 +90,7 @@ QAbstractButton *buttonWithText(QWidget *page, const QString &text)
 }
 
 // One editing page as a test opens, edits and saves it.
-struct EditingPage
+struct UnsavedEditingPage
 {
     QWidget *page = nullptr;
     std::function<bool()> ready;                // loaded, its form in place
@@ -120,7 +120,7 @@ private Q_SLOTS:
     void leavingAnEditingPage();
 
 private:
-    EditingPage open(const QString &name);
+    UnsavedEditingPage open(const QString &name);
     void typeInto(QWidget *page);
 
     std::unique_ptr<PortalFixture> m_portal;
@@ -223,10 +223,10 @@ void UnsavedEditsTest::typeInto(QWidget *page)
     QTest::keyClicks(target, u"x"_s);
 }
 
-EditingPage UnsavedEditsTest::open(const QString &name)
+UnsavedEditingPage UnsavedEditsTest::open(const QString &name)
 {
     PortalClient *client = m_fixture->client.get();
-    EditingPage editing;
+    UnsavedEditingPage editing;
     if (name == u"content edit page"_s) {
         m_fixture->server.reply("GET", PortalFixture::api(u"Slider/Get"_s),
                                 DevReply::json(QJsonObject{{u"id"_s, 11}, {u"title"_s, u"اسلاید"_s}, {u"url"_s, u"/files/cms/a.jpg"_s}}));
@@ -364,7 +364,7 @@ void UnsavedEditsTest::leavingAnEditingPage()
     QFETCH(QString, scenario);
     m_fixture->server.reply("POST", PortalFixture::api(u"WebPushAdmin/QueueManualWebPush"_s),
                             DevReply::json(QJsonObject{{u"eventId"_s, 5012}}));
-    EditingPage editing = open(name);
+    UnsavedEditingPage editing = open(name);
     QPointer<QWidget> page(editing.page);
     QVERIFY2(waitUntil([&] { return editing.ready(); }), "the page did not load");
     QTest::qWait(0);
