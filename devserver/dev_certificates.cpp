@@ -117,4 +117,11 @@ DevCertificates DevCertificates::generate()
     return result;
 }
 
+const DevCertificates &DevCertificates::ofThisProcess()
+{
+    // A failure throws out of the initialisation, and the next call tries again.
+    static const DevCertificates certificates = generate();
+    return certificates;
+}
+
 } // namespace korvath::devserver

@@ -329,7 +329,7 @@ bool DevServer::start(quint16 port)
         return true;
     DevCertificates certificates;
     try {
-        certificates = DevCertificates::generate();
+        certificates = DevCertificates::ofThisProcess();
     } catch (const std::exception &error) {
         m_error = QString::fromUtf8(error.what());
         return false;
