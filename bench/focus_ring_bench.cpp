@@ -1,8 +1,8 @@
 // The focus ring's cost on the UI thread, on a page of the window's size with twelve of the kit's
 // controls: a Tab press, where the ring pictures what lies under the control and chooses its
 // ink, and the marked control painted anew (as a state of its own repaints it), where the ink is
-// checked again; beside them the same moves of the focus given by the pointer, which shows no
-// ring. Medians and ranges of 300 moves each.
+// checked again; in turn with them, the same moves of the focus given by the pointer, which
+// shows no ring. Medians and ranges of 300 moves each.
 //   QT_QPA_PLATFORM=offscreen bench_focus_ring
 
 #include "core/kit/chip.h"
@@ -59,8 +59,18 @@ struct Figures
     std::vector<double> repaints;
 };
 
-// Moves the focus round the page: by Tab with `keyboard`, else as a click gives it.
-Figures goRound(bool keyboard)
+struct Round
+{
+    Figures marked;
+    Figures pointed;
+    // The first move that did not land where it should, empty when all did.
+    QString fault;
+};
+
+// Moves the focus round the page, the two ways in turn, so that both meet the machine alike: by
+// Tab to the next control, which the ring marks; then as a click gives it, to the control after,
+// which shows no ring. Each move must land on the control it is meant for.
+Round goRound()
 {
     QWidget window;
     auto *outer = new QVBoxLayout(&window);
@@ -72,24 +82,33 @@ Figures goRound(bool keyboard)
     window.activateWindow();
     bench::settle();
     controls.last()->setFocus(Qt::MouseFocusReason);
-    Figures figures;
-    for (int i = 0; i < presses; ++i) {
+    bench::settle();
+    Round round;
+    for (int i = 0; i < 2 * presses && round.fault.isEmpty(); ++i) {
+        const bool keyboard = i % 2 == 0;
+        QWidget *next = controls.at(i % controls.size());
         QElapsedTimer timer;
         timer.start();
         if (keyboard)
             press(Qt::Key_Tab);
         else
-            controls.at(i % controls.size())->setFocus(Qt::MouseFocusReason);
+            next->setFocus(Qt::MouseFocusReason);
         bench::settle();
-        figures.moves.push_back(bench::elapsedMs(timer));
-        if (QWidget *control = keyboard ? FocusMarks::markedControl() : QApplication::focusWidget()) {
-            timer.restart();
-            control->repaint();
-            bench::settle();
-            figures.repaints.push_back(bench::elapsedMs(timer));
+        const double moved = bench::elapsedMs(timer);
+        QWidget *marked = FocusMarks::markedControl();
+        if (QApplication::focusWidget() != next || marked != (keyboard ? next : nullptr)) {
+            round.fault = u"move %1 (%2) did not land on control %3 as it should"_s.arg(i).arg(
+                keyboard ? u"Tab"_s : u"pointer"_s).arg(i % controls.size());
+            break;
         }
+        timer.restart();
+        next->repaint();
+        bench::settle();
+        Figures &figures = keyboard ? round.marked : round.pointed;
+        figures.moves.push_back(moved);
+        figures.repaints.push_back(bench::elapsedMs(timer));
     }
-    return figures;
+    return round;
 }
 
 } // namespace
@@ -100,8 +119,13 @@ int main(int argc, char *argv[])
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     ThemeController::instance();
     bench::printMachineLoad("before");
-    const Figures marked = goRound(true);
-    const Figures pointed = goRound(false);
+    const Round round = goRound();
+    if (!round.fault.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(round.fault));
+        return 1;
+    }
+    const Figures &marked = round.marked;
+    const Figures &pointed = round.pointed;
     std::printf("Tab to the next control, the ring choosing its ink: %s\n",
                 qPrintable(bench::describe(bench::spreadOf(marked.moves), u"ms"_s, 2)));
     std::printf("the same moves given by the pointer, no ring: %s\n",

@@ -27,6 +27,7 @@
 
 #include "demo_stand_in.h"
 #include "nothing_under_way.h"
+#include "press_sweep.h"
 #include "scripted_dialogs.h"
 #include "started_portal_app.h"
 #include "test_main.h"
@@ -47,15 +48,6 @@ using namespace korvath::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString reachNamed(const QWidget *widget)
-{
-    if (!widget)
-        return u"nothing"_s;
-    const auto *button = qobject_cast<const QAbstractButton *>(widget);
-    const QString text = button && !button->text().isEmpty() ? button->text() : widget->accessibleName();
-    return u"%1 \"%2\" %3"_s.arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(), text.left(30));
-}
 
 // One control of the table, made ready: where the walk starts, what it must reach, and what the
 // control governs, read before and after each key.
@@ -297,10 +289,10 @@ void KeyboardReachTest::everyPressableControlIsReached()
         QWidget *from = QApplication::focusWidget();
         QVERIFY2(from, qPrintable(u"the focus went nowhere after "_s + passed.join(u", "_s)));
         QTest::keyClick(from, Qt::Key_Tab);
-        passed.append(reachNamed(QApplication::focusWidget()));
+        passed.append(PressSweep::named(QApplication::focusWidget()));
     }
     QVERIFY2(QApplication::focusWidget() == reach.control,
-             qPrintable(u"Tab never came to "_s + reachNamed(reach.control) + u"; it went: "_s + passed.join(u", "_s)));
+             qPrintable(u"Tab never came to "_s + PressSweep::named(reach.control) + u"; it went: "_s + passed.join(u", "_s)));
     QCOMPARE(FocusMarks::markedControl(), reach.control.data());
 
     // Each of the keys presses it once, and it keeps the focus and its ring.
@@ -353,7 +345,7 @@ void KeyboardReachTest::theFirstTabOnAnOpenedArticleIsMarked()
     QWidget *first = QApplication::focusWidget();
     auto *bar = article->findChild<PortalPageAppBar *>();
     QVERIFY(bar);
-    QVERIFY2(first == bar->backButton(), qPrintable(u"the first Tab came to "_s + reachNamed(first)));
+    QVERIFY2(first == bar->backButton(), qPrintable(u"the first Tab came to "_s + PressSweep::named(first)));
     QCOMPARE(FocusMarks::markedControl(), first);
 }
 

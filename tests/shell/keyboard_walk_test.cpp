@@ -22,6 +22,7 @@
 #include "demo_stand_in.h"
 #include "nothing_under_way.h"
 #include "out_of_view.h"
+#include "press_sweep.h"
 #include "scripted_dialogs.h"
 #include "shown_widgets.h"
 #include "started_portal_app.h"
@@ -49,13 +50,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 enum Region { AppBar, Page, BottomBar, Elsewhere };
-
-QString named(const QWidget *stop)
-{
-    const auto *button = qobject_cast<const QAbstractButton *>(stop);
-    const QString text = button && !button->text().isEmpty() ? button->text() : stop->accessibleName();
-    return u"%1 \"%2\" %3"_s.arg(QString::fromLatin1(stop->metaObject()->className()), stop->objectName(), text.left(30));
-}
 
 QRect inWindow(const QWidget *widget)
 {
@@ -211,7 +205,7 @@ void KeyboardWalkTest::everyStopIsMarkedAndInView()
         stops.append(now);
         const Region region = regionOf(now);
         regions.append(region);
-        const QString where = u"stop %1, %2: "_s.arg(stops.size()).arg(named(now));
+        const QString where = u"stop %1, %2: "_s.arg(stops.size()).arg(PressSweep::named(now));
         if (region == Elsewhere)
             faults.append(where + u"outside the page and the bars"_s);
         if (FocusMarks::markedControl() != now && !showsFocusItsOwnWay(now))
@@ -284,7 +278,7 @@ void KeyboardWalkTest::theAccountsRowsComeBeforeItsSignOut()
         last = at;
     }
     for (QWidget *stop : std::as_const(stops))
-        QVERIFY2(!bottomArea->isAncestorOf(stop), qPrintable(u"the bar's "_s + named(stop) + u" comes before the sign-out"_s));
+        QVERIFY2(!bottomArea->isAncestorOf(stop), qPrintable(u"the bar's "_s + PressSweep::named(stop) + u" comes before the sign-out"_s));
     QVERIFY(inWindow(signOut).bottom() < barTop);
     QCOMPARE(FocusMarks::markedControl(), signOut);
 
