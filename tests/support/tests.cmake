@@ -28,6 +28,14 @@ if(KORVATH_SANITIZE MATCHES "undefined")
     FAIL_REGULAR_EXPRESSION "Totals:")
 endif()
 
+# A tree that expects assertions (CI's, the sanitised one) has them: a failed one is reported.
+if(KORVATH_EXPECT_ASSERTIONS)
+  korvath_add_test(support/assertions_test)
+  set_tests_properties(support.assertions_test PROPERTIES
+    PASS_REGULAR_EXPRESSION "ASSERT failure in assertions: \"compiled in\", file [^\n]*assertions_test\\.cpp"
+    FAIL_REGULAR_EXPRESSION "compiled out of this tree")
+endif()
+
 # A program of several classes says how to list a class's test functions: in its own usage, and
 # in Qt Test's hint after a test function it does not know, which names the class as well.
 add_test(NAME support.test_main.usage COMMAND test_core_net)
