@@ -35,7 +35,7 @@ bool typesText(const QKeyEvent *event)
 } // namespace
 
 EditorTextArea::EditorTextArea(RichTextController *controller, PortalClient *client, QWidget *parent)
-    : QTextEdit(parent), m_controller(controller), m_embeds(nullptr)
+    : GuardedTextEdit(parent), m_controller(controller), m_embeds(nullptr)
 {
     setObjectName(u"editor-area"_s);
     setLayoutDirection(Qt::RightToLeft);
@@ -104,7 +104,7 @@ QMimeData *EditorTextArea::createMimeDataFromSelection() const
     return data;
 }
 
-void EditorTextArea::insertFromMimeData(const QMimeData *source)
+void EditorTextArea::insertGuarded(const QMimeData *source)
 {
     if (isReadOnly() || !m_controller || !source->hasText())
         return;

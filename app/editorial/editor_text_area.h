@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kit/paste_guard.h"
+
 #include <QPointer>
 #include <QTextEdit>
 
@@ -16,7 +18,7 @@ class RichTextController;
 // a picture's line moves to a line of its own first, and what is typed goes through the
 // controller's shortcuts. It draws the markers of list items and the bar of quotes, and tells
 // when a picture is clicked.
-class EditorTextArea : public QTextEdit
+class EditorTextArea : public GuardedTextEdit
 {
     Q_OBJECT
 
@@ -36,7 +38,7 @@ Q_SIGNALS:
 protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
     QMimeData *createMimeDataFromSelection() const override;
-    void insertFromMimeData(const QMimeData *source) override;
+    void insertGuarded(const QMimeData *source) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

@@ -6,6 +6,7 @@
 #include "core/text/json_values.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/length_limit.h"
+#include "core/kit/paste_guard.h"
 #include "core/text/ordered_json.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
@@ -113,10 +114,10 @@ void showError(TextBlock *block, const QString &message)
 }
 
 // The comment field: 3 visible lines at least, growing up to 8 (its length limit is the form's).
-class ContentEditor : public QTextEdit
+class ContentEditor : public GuardedTextEdit
 {
 public:
-    explicit ContentEditor(QWidget *parent = nullptr) : QTextEdit(parent)
+    explicit ContentEditor(QWidget *parent = nullptr) : GuardedTextEdit(parent)
     {
         setAcceptRichText(false);
         setTabChangesFocus(true);

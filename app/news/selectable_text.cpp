@@ -33,7 +33,7 @@ QString htmlColor(const QColor &color)
 } // namespace
 
 SelectableText::SelectableText(QWidget *parent)
-    : QTextEdit(parent), m_color([](const Theme &theme) { return theme.colors.onSurface; })
+    : GuardedTextEdit(parent), m_color([](const Theme &theme) { return theme.colors.onSurface; })
 {
     setReadOnly(true);
     setAcceptRichText(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/kit/paste_guard.h"
 #include "core/kit/theme.h"
 #include "core/kit/theme_color.h"
 
@@ -15,7 +16,7 @@ namespace korvath {
 // read as markup, so no link, picture or style of the server reaches it, and Tab passes it by:
 // the mouse selects, and the keyboard copies what it selected. As tall as its text at the width
 // it gets; it never scrolls by itself.
-class SelectableText : public QTextEdit
+class SelectableText : public GuardedTextEdit
 {
     Q_OBJECT
 

@@ -3,6 +3,7 @@
 #include "admin_console/admin_fact.h"
 #include "admin_console/reply_values.h"
 #include "core/kit/card_surface.h"
+#include "core/kit/paste_guard.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/net/portal_client.h"
@@ -72,7 +73,7 @@ void SecurityLogDetails::refreshBody()
             // A trace keeps its lines and its length: a read-only box of plain text.
             auto *label = new TextBlock(fact.label);
             label->setTextStyle(currentTheme().labelLarge);
-            m_stackTrace = new QPlainTextEdit;
+            m_stackTrace = new GuardedPlainTextEdit;
             m_stackTrace->setReadOnly(true);
             m_stackTrace->setLineWrapMode(QPlainTextEdit::NoWrap);
             m_stackTrace->setLayoutDirection(Qt::LeftToRight);

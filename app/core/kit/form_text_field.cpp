@@ -1,6 +1,7 @@
 #include "core/kit/form_text_field.h"
 
 #include "core/kit/length_limit.h"
+#include "core/kit/paste_guard.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/text/display_text.h"
@@ -59,7 +60,7 @@ FormTextField::FormTextField(const QString &label, int lines, QWidget *parent)
     column->addWidget(m_labelBlock);
 
     if (lines > 1) {
-        m_lines = new QPlainTextEdit(this);
+        m_lines = new GuardedPlainTextEdit(this);
         m_lines->setAccessibleName(label);
         m_lines->setTabChangesFocus(true);
         const qreal lineHeight = QFontMetricsF(m_lines->font()).lineSpacing();

@@ -14,6 +14,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <utility>
+
 namespace korvath {
 
 using namespace Qt::StringLiterals;
@@ -309,12 +311,35 @@ void LengthLimit::linesChanged()
     if (cut)
         cutLines(limit);
     if (edit)
-        m_cut = cut;
+        m_cut = cut || m_insertionCut;
     if (const qsizetype kept = measured(text()); m_allowance > m_limit && kept < m_allowance)
         m_allowance = int(kept);
     m_rewriting = false;
     refresh();
     Q_EMIT changed(text());
+}
+
+QString LengthLimit::fitInsertion(const QString &text, const QString &replaced)
+{
+    const int limit = currentLimit();
+    if (limit <= 0)
+        return text;
+    const qsizetype room = qMax<qsizetype>(0, limit - measured(this->text()) + measured(replaced));
+    // Only the room's worth of the text is read: a long one is never measured whole.
+    const qsizetype end = endOfFirst(text, room, m_unit);
+    if (end >= text.size())
+        return text;
+    m_insertionCut = true;
+    return text.left(end);
+}
+
+void LengthLimit::finishInsertion()
+{
+    if (!std::exchange(m_insertionCut, false))
+        return;
+    // Said even where nothing went in (no room at all).
+    m_cut = true;
+    refresh();
 }
 
 void LengthLimit::cutLines(int limit)

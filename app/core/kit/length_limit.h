@@ -64,6 +64,11 @@ public:
     QString text() const;
     // Whether the last edit was cut.
     bool wasCut() const { return m_cut; }
+    // A text about to go into a multi-line input over `replaced` (a paste, a drop: PasteGuard):
+    // the part of it that fits, cut before it goes in. The edit counts as cut until
+    // finishInsertion().
+    QString fitInsertion(const QString &text, const QString &replaced);
+    void finishInsertion();
 
     // A text's length in a unit.
     static qsizetype length(QStringView text, Unit unit);
@@ -109,6 +114,8 @@ private:
     bool m_cutPending = false;
     bool m_fromCode = false;
     bool m_rewriting = false;
+    // An insertion under way was cut before it went in.
+    bool m_insertionCut = false;
     // Where the last change to a multi-line input put text in, and how much.
     int m_insertedAt = -1;
     int m_inserted = 0;
