@@ -78,6 +78,13 @@ void caretToEnd(QWidget *input)
     static_cast<QTextEdit *>(input)->moveCursor(QTextCursor::End);
 }
 
+// 3.5 million characters of lines of words, each character one unit in either count.
+QString hugeText()
+{
+    const QString line = u"گل دوم دیدنی بود و تماشاگران ایستاده تشویق کردند.\n"_s;
+    return line.repeated(3'500'000 / line.size() + 1).left(3'500'000);
+}
+
 } // namespace
 
 class MultiLinePasteTest : public QObject
@@ -230,7 +237,7 @@ void MultiLinePasteTest::aPasteOfNothingPutsNothingIn()
     QWidget *input = opened.input;
     input->setFocus(Qt::OtherFocusReason);
     KORVATH_TRY_VERIFY(input->hasFocus());
-    const QString typed = u"زمان مجمع"_s;
+    const QString typed = u"meeting at 10"_s;
     QTest::keyClicks(input, typed);
     QCOMPARE(textOf(input), typed);
 
@@ -283,7 +290,7 @@ void MultiLinePasteTest::aHugePasteIsCutBeforeItGoesIn()
     QWidget *input = opened.input;
     input->setFocus(Qt::OtherFocusReason);
     KORVATH_TRY_VERIFY(input->hasFocus());
-    const QString typed = u"زمان مجمع"_s;
+    const QString typed = u"meeting at 10"_s;
     QTest::keyClicks(input, typed);
     caretToEnd(input);
 
@@ -293,10 +300,11 @@ void MultiLinePasteTest::aHugePasteIsCutBeforeItGoesIn()
     const QMetaObject::Connection watch = connect(document, &QTextDocument::contentsChange, this, [&most, document] {
         most = qMax(most, document->characterCount() - 1);
     });
-    QGuiApplication::clipboard()->setText(QString(3'500'000, u'ب'));
+    const QString pasted = hugeText();
+    QGuiApplication::clipboard()->setText(pasted);
     QTest::keySequence(input, QKeySequence::Paste);
     disconnect(watch);
-    QCOMPARE(textOf(input), typed + QString(limit - typed.size(), u'ب'));
+    QCOMPARE(textOf(input), typed + pasted.left(limit - typed.size()));
     QVERIFY2(most <= limit, qPrintable(u"the input held %1 characters"_s.arg(most)));
     QVERIFY(opened.limit->wasCut());
     QCOMPARE(opened.limit->lineBlock()->text(), LengthLimit::cutText(limit));
