@@ -14,8 +14,6 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include <utility>
-
 namespace korvath {
 
 using namespace Qt::StringLiterals;
@@ -335,10 +333,12 @@ QString LengthLimit::fitInsertion(const QString &text, const QString &replaced)
 
 void LengthLimit::finishInsertion()
 {
-    if (!std::exchange(m_insertionCut, false))
+    if (!m_insertionCut)
         return;
-    // Said even where nothing went in (no room at all).
+    // Said even where nothing went in (no room at all). A drop ends its edit after the
+    // insertion: the change that comes then is still this edit's.
     m_cut = true;
+    QTimer::singleShot(0, this, [this] { m_insertionCut = false; });
     refresh();
 }
 
