@@ -274,6 +274,8 @@ private:
     void placeAnswer();
     // The page's own back or cancel button was pressed.
     void leaveByUser();
+    // The form changed after a refusal: its words go, unless another answer took their place.
+    void dropRefusal();
 
     PortalClient *m_api;
     QString m_title;
@@ -282,6 +284,8 @@ private:
     bool m_readFailed = false;
     // Busy, uncertain and the answer to the last action, whatever it was.
     GuardedWrite m_write;
+    // The words of the last refusal of refuseAt, while they may still stand.
+    std::optional<QString> m_refusal;
     LoadGeneration m_loads;
     std::function<void()> m_retry;
     bool m_started = false;
