@@ -250,6 +250,9 @@ protected:
     void beginAction();
     // The same for an action of a row's button (actAtRow), answered in the row.
     void beginRowAction();
+    // A read of the user's failed (a download, an export), its failure set: nothing was written,
+    // so its answer offers that read again ("دریافت دوباره"), not a check of the state.
+    void offerReadAgain(std::function<void()> again);
     // After a save the page refused itself, with its messages already set: the frame is
     // brought up to date, and the keyboard focus goes to the field that did not pass (its first
     // control), which is scrolled into view only when it is out of view.
@@ -267,7 +270,10 @@ private:
     // A write starts: the list's place is noted, and the keyboard leaves the pressed control.
     void writeStarting();
     void buildFrame();
-    static QString retryLabel(); // "بررسی دوبارهٔ وضعیت"
+    static QString retryLabel();     // "بررسی دوبارهٔ وضعیت"
+    static QString readAgainLabel(); // "دریافت دوباره"
+    // The failure shown is that of the read offerReadAgain named.
+    bool offersReadAgain() const;
     // The frame's retry button was pressed, wherever it stands.
     void retry();
     // Shows the state's answer where the user last acted, and nothing in the other places.
@@ -288,6 +294,9 @@ private:
     std::optional<QString> m_refusal;
     LoadGeneration m_loads;
     std::function<void()> m_retry;
+    // The read to run again, while its failure is the answer.
+    std::function<void()> m_readAgain;
+    std::optional<QString> m_readAgainFor;
     bool m_started = false;
 
     ScrollingTitle *m_titleWidget = nullptr;

@@ -23,6 +23,7 @@
 #include "core/kit/status_feedback.h"
 #include "core/kit/tone_card.h"
 #include "corporate/admin_corporate_documents.h"
+#include "corporate/admin_corporate_reports.h"
 #include "corporate/admin_governance.h"
 #include "corporate/corporate_asset_editor.h"
 #include "corporate/governance_editor.h"
@@ -230,6 +231,14 @@ private:
             push<AdminCorporateDocumentsPage>(page, [](auto *p) { return !p->isLoading() && !p->downloadButtons().isEmpty(); });
             return {[page] { return page->downloadButtons().value(0); }, [page] { return page->answer(); }, "GET",
                     u"CorporateDocument/Download"_s, [page](bool) { return !page->isBusy(); }};
+        }
+        if (kind == u"financial export"_s) {
+            m_fixture->signIn(clerk());
+            auto *page = push<AdminCorporateReportsPage>(new AdminCorporateReportsPage(client), [](auto *p) {
+                return !p->isLoading() && p->exportButton()->isVisible() && p->exportButton()->isEnabled();
+            });
+            return {[page] { return page->exportButton(); }, [page] { return page->answer(); }, "GET",
+                    u"Corporate/FinancialExport"_s, [page](bool) { return !page->isBusy(); }};
         }
         if (kind == u"bot webhook"_s) {
             m_fixture->signIn({1000});
@@ -598,6 +607,37 @@ private Q_SLOTS:
         KORVATH_TRY_VERIFY(pressing.done(false) && pressing.answer()->noticeFeedback());
         QCOMPARE(test::viewTop(list, button), before);
         QVERIFY(test::inView(list, pressing.answer()->noticeFeedback()));
+    }
+
+    // A download or an export that failed wrote nothing: its answer offers to read again, and
+    // that reads again.
+    void aFailedDownloadOffersToReadAgain_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("document download") << u"document download"_s;
+        QTest::newRow("survey report export") << u"survey report, PDF"_s;
+        QTest::newRow("financial export") << u"financial export"_s;
+    }
+
+    void aFailedDownloadOffersToReadAgain()
+    {
+        QFETCH(QString, kind);
+        const Pressing pressing = openPressing(kind);
+        QVERIFY(pressing.button);
+        QAbstractButton *button = pressing.button();
+        QVERIFY(button && button->isEnabled());
+        const QString read = PortalFixture::api(pressing.action);
+        m_fixture->server.replyOnce(pressing.method, read, DevReply::empty(500));
+        QTest::mouseClick(button, Qt::LeftButton);
+        KORVATH_TRY_VERIFY(m_fixture->server.requestCount(read) == 1 && pressing.done(true) && pressing.answer()->errorFeedback());
+        test::settleLayouts();
+        QAbstractButton *again = pressing.answer()->retryButton();
+        QVERIFY(again && again->isVisible());
+        QCOMPARE(again->text(), u"دریافت دوباره"_s);
+        m_site->dialogs->answer(1);
+        QTest::mouseClick(again, Qt::LeftButton);
+        KORVATH_TRY_VERIFY(m_fixture->server.requestCount(read) == 2 && pressing.done(false));
+        QVERIFY(pressing.answer()->noticeFeedback());
     }
 
     // A place says one answer at a time: a failure or a refusal takes the place of the notice of
