@@ -228,7 +228,8 @@ void ConsolePage::placeAnswer()
     const bool busy = isBusy();
     const std::optional<QString> &error = m_write.error();
     const bool readAgain = offersReadAgain();
-    ActionAnswer *shown = m_places->show(busy, error, error.has_value() && (bool(m_retry) || readAgain) && !busy, m_write.notice());
+    const bool retryShown = error.has_value() && (bool(m_retry) || readAgain) && !busy;
+    ActionAnswer *shown = m_places->show(busy, error, retryShown, m_write.notice());
     if (QAbstractButton *again = shown ? shown->retryButton() : nullptr)
         again->setText(readAgain ? readAgainLabel() : retryLabel());
     // 12 between the notice and the body, on top of the column's spacing.

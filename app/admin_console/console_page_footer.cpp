@@ -110,10 +110,14 @@ void ConsolePage::offerReadAgain(std::function<void()> again)
 void ConsolePage::refuseAt(QWidget *field)
 {
     // The refusal is the answer now, and it goes with its cause: the form's next change takes
-    // it away.
+    // it away. Changes made before it (heard a moment later) are the form it refused.
+    m_refusal.reset();
+    UnsavedEdits *edits = UnsavedEdits::of(this);
+    if (edits)
+        edits->check();
     m_write.setNotice(std::nullopt);
     m_refusal = m_write.error();
-    if (UnsavedEdits *edits = UnsavedEdits::of(this))
+    if (edits)
         connect(edits, &UnsavedEdits::edited, this, &ConsolePage::dropRefusal, Qt::UniqueConnection);
     rebuild();
     if (field && isAncestorOf(field))
