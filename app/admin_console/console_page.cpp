@@ -144,9 +144,23 @@ QString ConsolePage::retryLabel()
     return u"بررسی دوبارهٔ وضعیت"_s;
 }
 
+QString ConsolePage::readAgainLabel()
+{
+    return u"دریافت دوباره"_s;
+}
+
+bool ConsolePage::offersReadAgain() const
+{
+    return m_readAgain && m_readAgainFor && m_write.error() == m_readAgainFor && !m_write.isUncertain();
+}
+
 void ConsolePage::retry()
 {
-    if (m_retry && !isBusy())
+    if (isBusy())
+        return;
+    if (offersReadAgain())
+        m_readAgain();
+    else if (m_retry)
         m_retry();
 }
 
@@ -213,7 +227,11 @@ void ConsolePage::placeAnswer()
 {
     const bool busy = isBusy();
     const std::optional<QString> &error = m_write.error();
-    ActionAnswer *shown = m_places->show(busy, error, error.has_value() && bool(m_retry) && !busy, m_write.notice());
+    const bool readAgain = offersReadAgain();
+    const bool retryShown = error.has_value() && (bool(m_retry) || readAgain) && !busy;
+    ActionAnswer *shown = m_places->show(busy, error, retryShown, m_write.notice());
+    if (QAbstractButton *again = shown ? shown->retryButton() : nullptr)
+        again->setText(readAgain ? readAgainLabel() : retryLabel());
     // 12 between the notice and the body, on top of the column's spacing.
     m_noticeGap->setVisible(m_write.notice().has_value() && shown == m_topAnswer);
 }

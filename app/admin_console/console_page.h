@@ -250,6 +250,9 @@ protected:
     void beginAction();
     // The same for an action of a row's button (actAtRow), answered in the row.
     void beginRowAction();
+    // A read of the user's failed (a download, an export), its failure set: nothing was written,
+    // so its answer offers that read again ("دریافت دوباره"), not a check of the state.
+    void offerReadAgain(std::function<void()> again);
     // After a save the page refused itself, with its messages already set: the frame is
     // brought up to date, and the keyboard focus goes to the field that did not pass (its first
     // control), which is scrolled into view only when it is out of view.
@@ -267,13 +270,18 @@ private:
     // A write starts: the list's place is noted, and the keyboard leaves the pressed control.
     void writeStarting();
     void buildFrame();
-    static QString retryLabel(); // "بررسی دوبارهٔ وضعیت"
+    static QString retryLabel();     // "بررسی دوبارهٔ وضعیت"
+    static QString readAgainLabel(); // "دریافت دوباره"
+    // The failure shown is that of the read offerReadAgain named.
+    bool offersReadAgain() const;
     // The frame's retry button was pressed, wherever it stands.
     void retry();
     // Shows the state's answer where the user last acted, and nothing in the other places.
     void placeAnswer();
     // The page's own back or cancel button was pressed.
     void leaveByUser();
+    // The form changed after a refusal: its words go, unless another answer took their place.
+    void dropRefusal();
 
     PortalClient *m_api;
     QString m_title;
@@ -282,8 +290,13 @@ private:
     bool m_readFailed = false;
     // Busy, uncertain and the answer to the last action, whatever it was.
     GuardedWrite m_write;
+    // The words of the last refusal of refuseAt, while they may still stand.
+    std::optional<QString> m_refusal;
     LoadGeneration m_loads;
     std::function<void()> m_retry;
+    // The read to run again, while its failure is the answer.
+    std::function<void()> m_readAgain;
+    std::optional<QString> m_readAgainFor;
     bool m_started = false;
 
     ScrollingTitle *m_titleWidget = nullptr;

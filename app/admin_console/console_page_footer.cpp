@@ -9,6 +9,9 @@
 #include "admin_console/scroll_hold.h"
 
 #include "core/kit/kit_buttons.h"
+#include "core/kit/unsaved_edits.h"
+
+#include <utility>
 
 
 // The editing page's footer: answers where the user acted, the buttons kept in place while
@@ -98,11 +101,36 @@ void ConsolePage::beginRowAction()
     rebuild();
 }
 
+void ConsolePage::offerReadAgain(std::function<void()> again)
+{
+    m_readAgain = std::move(again);
+    m_readAgainFor = m_write.error();
+}
+
 void ConsolePage::refuseAt(QWidget *field)
 {
+    // The refusal is the answer now, and it goes with its cause: the form's next change takes
+    // it away. Changes made before it (heard a moment later) are the form it refused.
+    m_refusal.reset();
+    UnsavedEdits *edits = UnsavedEdits::of(this);
+    if (edits)
+        edits->check();
+    m_write.setNotice(std::nullopt);
+    m_refusal = m_write.error();
+    if (edits)
+        connect(edits, &UnsavedEdits::edited, this, &ConsolePage::dropRefusal, Qt::UniqueConnection);
     rebuild();
     if (field && isAncestorOf(field))
         m_hold->refuseAt(field);
+}
+
+void ConsolePage::dropRefusal()
+{
+    const std::optional<QString> refusal = std::exchange(m_refusal, std::nullopt);
+    if (!refusal || m_write.error() != refusal || m_write.isBusy())
+        return;
+    m_write.setError(std::nullopt);
+    rebuild();
 }
 
 } // namespace korvath

@@ -138,8 +138,10 @@ QCoro::Task<> ContentReportPage::exportReport(int format)
         if (self && saved && allows(m_permission))
             setNotice(u"فایل گزارش ذخیره شد."_s);
     } catch (...) {
-        if (self)
+        if (self) {
             setError(exportFailedText);
+            offerReadAgain([this, format] { exportReport(format); });
+        }
     }
     if (self) {
         setBusy(false);

@@ -79,8 +79,20 @@ public:
 
     void setBusy(bool busy) { m_busy = busy; }
     void setUncertain(bool uncertain) { m_uncertain = uncertain; }
-    void setError(std::optional<QString> error) { m_error = std::move(error); }
-    void setNotice(std::optional<QString> notice) { m_notice = std::move(notice); }
+    // One answer at a time: a failure takes the place of an earlier notice, and a notice of an
+    // earlier failure.
+    void setError(std::optional<QString> error)
+    {
+        if (error)
+            m_notice.reset();
+        m_error = std::move(error);
+    }
+    void setNotice(std::optional<QString> notice)
+    {
+        if (notice)
+            m_error.reset();
+        m_notice = std::move(notice);
+    }
 
     // The page lets go of a running write (it starts over for another account): the state is
     // free at once, and whatever that write brings back is dropped.

@@ -208,9 +208,55 @@ int SyncQueueDelegate::oneLineRowHeight()
     return int(std::ceil(qMax<qreal>(queueCheckSize, text))) + 2 * queueRowPadding + queueRowGap;
 }
 
+int SyncQueueView::leadingRowsHeight() const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int across = viewport()->width() > 0 ? viewport()->width() : width() - 2 * frameWidth();
+    option.rect = QRect(0, 0, qMax(0, across), 0);
+    const int count = model() ? model()->rowCount() : 0;
+    int height = 0;
+    for (int row = 0; row < minimumRows; ++row) {
+        height += row < count && itemDelegate() ? itemDelegate()->sizeHint(option, model()->index(row, 0)).height()
+                                                : SyncQueueDelegate::oneLineRowHeight();
+    }
+    return height;
+}
+
+void SyncQueueView::remeasure()
+{
+    const int height = leadingRowsHeight();
+    if (height == m_rowsHeight)
+        return;
+    m_rowsHeight = height;
+    updateGeometry();
+}
+
+void SyncQueueView::setModel(QAbstractItemModel *model)
+{
+    if (QAbstractItemModel *old = this->model())
+        disconnect(old, nullptr, this, nullptr);
+    QListView::setModel(model);
+    if (model) {
+        connect(model, &QAbstractItemModel::modelReset, this, &SyncQueueView::remeasure);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &SyncQueueView::remeasure);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &SyncQueueView::remeasure);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &SyncQueueView::remeasure);
+        connect(model, &QAbstractItemModel::dataChanged, this, &SyncQueueView::remeasure);
+    }
+    remeasure();
+}
+
+void SyncQueueView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    // Rows grow taller as the list narrows.
+    remeasure();
+}
+
 QSize SyncQueueView::minimumSizeHint() const
 {
-    return {QListView::minimumSizeHint().width(), minimumRows * SyncQueueDelegate::oneLineRowHeight() + 2 * frameWidth()};
+    return {QListView::minimumSizeHint().width(), leadingRowsHeight() + 2 * frameWidth()};
 }
 
 QSize SyncQueueView::sizeHint() const

@@ -57,7 +57,8 @@ public:
 };
 
 // The list of rows; a click, Enter or Space on a row toggles it. However much stands above it,
-// it keeps room for a few rows of one line.
+// it keeps room for its first few rows whole, at their height as they stand (rows still to
+// come as one line each).
 class SyncQueueView : public QListView
 {
     Q_OBJECT
@@ -68,11 +69,21 @@ public:
     static constexpr int minimumRows = 3;
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
+    void setModel(QAbstractItemModel *model) override;
 
 Q_SIGNALS:
     void rowToggled(int row);
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // The height of the first minimumRows rows at the list's width.
+    int leadingRowsHeight() const;
+    // Asks the layout again once that height changed (other rows, another width).
+    void remeasure();
+
+    int m_rowsHeight = 0;
 };
 
 } // namespace korvath

@@ -207,9 +207,10 @@ QCoro::Task<> AdminCorporateDocumentsPage::download(QJsonObject row)
     if (!self)
         co_return;
     if (!stopped && allows(permission())) {
-        if (failed)
+        if (failed) {
             setError(u"دانلود یا تمامیت فایل تأیید نشد."_s);
-        else if (saved)
+            offerReadAgain([this, row] { download(row); });
+        } else if (saved)
             setNotice(u"سند در محل انتخاب‌شده ذخیره شد."_s);
     }
     setBusy(false);

@@ -156,9 +156,10 @@ QCoro::Task<> AdminCorporateReportsPage::exportSummary()
     if (!self)
         co_return;
     if (allows(permission())) {
-        if (failed)
+        if (failed) {
             setError(u"خروجی گزارش دریافت نشد."_s);
-        else if (saved)
+            offerReadAgain([this] { exportSummary(); });
+        } else if (saved)
             setNotice(u"گزارش ذخیره شد."_s);
     }
     setBusy(false);

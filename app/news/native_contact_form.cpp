@@ -229,7 +229,7 @@ NativeContactForm::NativeContactForm(PortalClient *client, QJsonObject definitio
         connect(client, &PortalGateway::changed, this, &NativeContactForm::refresh);
     refresh();
     // A message written and not sent is lost by leaving the page.
-    m_edits = new UnsavedEdits(this, [this]() -> QByteArray { return QJsonDocument(values()).toJson(QJsonDocument::Compact); });
+    m_edits = new UnsavedEdits(this, [this] { return editSnapshot(); });
 }
 
 NativeContactForm::~NativeContactForm() = default;
@@ -484,6 +484,21 @@ QString NativeContactForm::fieldMessage(qint64 fieldId) const
         return view.message && view.message->isVisibleTo(m_card) ? view.message->text() : QString();
     }
     return QString();
+}
+
+QByteArray NativeContactForm::editSnapshot() const
+{
+    // As the form opened: a switch turned back off is as untouched, though it sends "false".
+    QJsonArray values = this->values();
+    for (qsizetype at = 0; at < m_views.size() && at < values.size(); ++at) {
+        if (!m_views.at(at).toggle)
+            continue;
+        QJsonObject value = values.at(at).toObject();
+        if (value.value(u"value"_s) == QJsonValue(u"false"_s))
+            value.insert(u"value"_s, QString());
+        values[at] = value;
+    }
+    return QJsonDocument(values).toJson(QJsonDocument::Compact);
 }
 
 QJsonArray NativeContactForm::values() const

@@ -90,6 +90,8 @@ public:
     QCoro::Task<> send();
 
 private:
+    // What the form holds as an edit, for the unsaved-edits tracker.
+    QByteArray editSnapshot() const;
     struct FieldView
     {
         QJsonObject field;

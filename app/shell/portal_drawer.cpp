@@ -74,7 +74,7 @@ protected:
         const bool selected = m_item.selected;
         // The focus fill is the keyboard's: opened with the mouse, the first entry holds the
         // focus unseen, and only the current entry looks chosen.
-        const bool keyboardFocus = hasFocus() && FocusMarks::markedControl() == this;
+        const bool keyboardFocus = showsKeyboardFocus(this);
         const QRectF tile = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         if (selected || underMouse() || keyboardFocus) {
             QColor fill = selected ? QColor(Qt::white) : QColor(255, 255, 255, keyboardFocus ? 46 : 28);

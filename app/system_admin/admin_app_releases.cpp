@@ -388,6 +388,8 @@ QCoro::Task<> AdminAppReleasesPage::save()
         m_draftError = draftErrorText();
         m_draft->setErrorText(*m_draftError);
         m_draftWarning = false;
+        // The refusal is the answer now: an earlier notice goes.
+        m_write.setNotice(std::nullopt);
         rebuild();
         ScrollHold::refuse(m_draft);
         co_return;

@@ -147,7 +147,7 @@ QCoro::Task<> SecurityLoggingTools::clear()
         co_return;
     const std::optional<LogClearance> clearance = logClearance(m_retention->text(), m_clearAll);
     if (!clearance) {
-        // The notice of an earlier clean-up stays.
+        // It takes the place of an earlier clean-up's notice.
         setError(refusedPeriodText());
         refuseAt(m_retention);
         co_return;

@@ -298,6 +298,14 @@ void ProfileTest::pressedButtonStaysAndAnswersBelowIt()
     QTest::mouseClick(pressed, Qt::LeftButton);
     KORVATH_TRY_VERIFY(page->isBusy());
     const int busy = where();
+    if (save) {
+        // The busy label stands in the middle of the button.
+        QWidget *label = pressed->content();
+        QVERIFY(label && label->isVisible());
+        const QPoint off = label->geometry().center() - pressed->rect().center();
+        QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1,
+                 qPrintable(u"the busy label is %1, %2 px off the middle"_s.arg(off.x()).arg(off.y())));
+    }
     KORVATH_TRY_COMPARE(m_fixture->server.requestCount(action), 1);
     m_fixture->server.releaseGate(u"write"_s);
     KORVATH_TRY_VERIFY(!page->isBusy());

@@ -7,6 +7,8 @@
 #include "admin_console/admin_fact.h"
 #include "admin_console/admin_entry_announcements_page.h"
 #include "admin_console/admin_notifications_page.h"
+#include "admin_console/content_fields.h"
+#include "admin_console/content_input.h"
 #include "admin_console/content_report_page.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/entry_announcement_editor.h"
@@ -19,7 +21,9 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/selection_option.h"
 #include "core/kit/status_feedback.h"
+#include "core/kit/tone_card.h"
 #include "corporate/admin_corporate_documents.h"
+#include "corporate/admin_corporate_reports.h"
 #include "corporate/admin_governance.h"
 #include "corporate/corporate_asset_editor.h"
 #include "corporate/governance_editor.h"
@@ -195,6 +199,18 @@ private:
 
     int reads(const QString &action) const { return m_fixture->server.requestCount(PortalFixture::api(action)); }
 
+    // The answers a page shows now, each as "<title>: <message>".
+    static QStringList shownAnswers(QWidget *page)
+    {
+        test::settleLayouts();
+        QStringList shown;
+        for (ToneCard *card : page->findChildren<ToneCard *>()) {
+            if (card->isVisible())
+                shown.append(card->title() + u": "_s + card->message());
+        }
+        return shown;
+    }
+
     // Opens the page of the kind as its user would find it, ready to press the control.
     Pressing openPressing(const QString &kind)
     {
@@ -215,6 +231,14 @@ private:
             push<AdminCorporateDocumentsPage>(page, [](auto *p) { return !p->isLoading() && !p->downloadButtons().isEmpty(); });
             return {[page] { return page->downloadButtons().value(0); }, [page] { return page->answer(); }, "GET",
                     u"CorporateDocument/Download"_s, [page](bool) { return !page->isBusy(); }};
+        }
+        if (kind == u"financial export"_s) {
+            m_fixture->signIn(clerk());
+            auto *page = push<AdminCorporateReportsPage>(new AdminCorporateReportsPage(client), [](auto *p) {
+                return !p->isLoading() && p->exportButton()->isVisible() && p->exportButton()->isEnabled();
+            });
+            return {[page] { return page->exportButton(); }, [page] { return page->answer(); }, "GET",
+                    u"Corporate/FinancialExport"_s, [page](bool) { return !page->isBusy(); }};
         }
         if (kind == u"bot webhook"_s) {
             m_fixture->signIn({1000});
@@ -583,6 +607,111 @@ private Q_SLOTS:
         KORVATH_TRY_VERIFY(pressing.done(false) && pressing.answer()->noticeFeedback());
         QCOMPARE(test::viewTop(list, button), before);
         QVERIFY(test::inView(list, pressing.answer()->noticeFeedback()));
+    }
+
+    // A download or an export that failed wrote nothing: its answer offers to read again, and
+    // that reads again.
+    void aFailedDownloadOffersToReadAgain_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("document download") << u"document download"_s;
+        QTest::newRow("survey report export") << u"survey report, PDF"_s;
+        QTest::newRow("financial export") << u"financial export"_s;
+    }
+
+    void aFailedDownloadOffersToReadAgain()
+    {
+        QFETCH(QString, kind);
+        const Pressing pressing = openPressing(kind);
+        QVERIFY(pressing.button);
+        QAbstractButton *button = pressing.button();
+        QVERIFY(button && button->isEnabled());
+        const QString read = PortalFixture::api(pressing.action);
+        m_fixture->server.replyOnce(pressing.method, read, DevReply::empty(500));
+        QTest::mouseClick(button, Qt::LeftButton);
+        KORVATH_TRY_VERIFY(m_fixture->server.requestCount(read) == 1 && pressing.done(true) && pressing.answer()->errorFeedback());
+        test::settleLayouts();
+        QAbstractButton *again = pressing.answer()->retryButton();
+        QVERIFY(again && again->isVisible());
+        QCOMPARE(again->text(), u"دریافت دوباره"_s);
+        m_site->dialogs->answer(1);
+        QTest::mouseClick(again, Qt::LeftButton);
+        KORVATH_TRY_VERIFY(m_fixture->server.requestCount(read) == 2 && pressing.done(false));
+        QVERIFY(pressing.answer()->noticeFeedback());
+    }
+
+    // A place says one answer at a time: a failure or a refusal takes the place of the notice of
+    // an earlier success, and a refusal goes once its cause is changed.
+    void oneAnswerAtAPlace_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("survey report export failed after a saved one") << u"survey report"_s;
+        QTest::newRow("release description refused after a saved draft") << u"release draft"_s;
+        QTest::newRow("resolution refused, then its date changed") << u"resolution"_s;
+    }
+
+    void oneAnswerAtAPlace()
+    {
+        QFETCH(QString, kind);
+        m_site->navigator->resize(460, 740);
+        PortalClient *client = m_fixture->client.get();
+        QWidget *page = nullptr;
+        QString expected;
+        if (kind == u"survey report"_s) {
+            m_fixture->signIn({1000});
+            m_fixture->hostMethods.insert(u"saveFile"_s, [](const MethodCall &, const MethodResult &result) { result.success(true); });
+            auto *report = push<ContentReportPage>(
+                new ContentReportPage(client, u"گزارش"_s, admin_console::reports::surveyReport, 1057, {{u"surveyId"_s, u"41"_s}}),
+                [](auto *p) { return !p->isLoading() && p->pdfButton()->isVisible(); });
+            page = report;
+            m_site->dialogs->answer(1);
+            QTest::mouseClick(report->pdfButton(), Qt::LeftButton);
+            KORVATH_TRY_VERIFY(!report->isBusy() && report->notice());
+            QCOMPARE(shownAnswers(page), QStringList{u"عملیات انجام شد: فایل گزارش ذخیره شد."_s});
+            m_fixture->server.replyOnce("GET", PortalFixture::api(u"Survey/ExportReport"_s), DevReply::empty(500));
+            m_site->dialogs->answer(1);
+            const int sent = reads(u"Survey/ExportReport"_s);
+            QTest::mouseClick(report->pdfButton(), Qt::LeftButton);
+            KORVATH_TRY_VERIFY(reads(u"Survey/ExportReport"_s) > sent && !report->isBusy() && report->error());
+            expected = u"عملیات انجام نشد: فایل گزارش دریافت یا ذخیره نشد."_s;
+        } else if (kind == u"release draft"_s) {
+            const ReadyPage ready = open(u"app releases"_s);
+            QVERIFY(ready.button);
+            auto *releases = qobject_cast<AdminAppReleasesPage *>(m_site->navigator->top());
+            QVERIFY(releases);
+            page = releases;
+            QTest::mouseClick(ready.button, Qt::LeftButton);
+            KORVATH_TRY_VERIFY(!releases->isBusy() && releases->draftField()->text().isEmpty());
+            QCOMPARE(shownAnswers(page).size(), 1);
+            QVERIFY(shownAnswers(page).constFirst().startsWith(u"عملیات انجام شد: "_s));
+            releases->draftField()->setText(u"{\"platform\": \"windows\"}"_s);
+            QTest::mouseClick(ready.button, Qt::LeftButton);
+            KORVATH_TRY_VERIFY(!releases->draftField()->errorText().isEmpty());
+        } else {
+            m_fixture->signIn(clerk());
+            QJsonObject resolution;
+            {
+                QMutexLocker lock(&m_site->samples->corporate()->mutex());
+                resolution = *m_site->samples->corporate()->record(u"resolutions"_s, u"resolutions-4"_s);
+            }
+            QJsonObject data = resolution.value(u"data"_s).toObject();
+            data.insert(u"adoptedOn"_s, u"2024-05-05"_s);
+            data.insert(u"dueOn"_s, u"2024-05-04"_s);
+            resolution.insert(u"data"_s, data);
+            auto *editor = push<GovernanceEditor>(new GovernanceEditor(client, *governanceSectionOfKey(u"resolutions"_s), resolution),
+                                                  [](auto *p) { return !p->isLoading() && p->footer()->isVisible(); });
+            page = editor;
+            QTest::mouseClick(editor->footer()->mainButton(), Qt::LeftButton);
+            KORVATH_TRY_COMPARE(editor->error().value_or(QString()), u"تاریخ پایان باید پس از تاریخ آغاز باشد."_s);
+            QVERIFY(shownAnswers(page).contains(u"عملیات انجام نشد: تاریخ پایان باید پس از تاریخ آغاز باشد."_s));
+            ContentInput *due = editor->form()->input(u"dueOn"_s);
+            QVERIFY(due);
+            due->change(ContentValue(QJsonValue(u"2024-05-06"_s)));
+            QCOMPARE(editor->error(), std::nullopt);
+            QCOMPARE(reads(u"Corporate/SaveResolution"_s), 0);
+        }
+        const QStringList shown = shownAnswers(page);
+        QCOMPARE(shown, expected.isEmpty() ? QStringList() : QStringList{expected});
     }
 
     // A clean-up refused for its period says so by the button pressed, which stays where it

@@ -138,6 +138,7 @@ private Q_SLOTS:
     void reviewRetryNeedsCanRetry();
     void dismissAsksFirst();
     void feedbackShowsCounters();
+    void theListKeepsAFewRowsUnderTheAnswer_data();
     void theListKeepsAFewRowsUnderTheAnswer();
 };
 
@@ -495,12 +496,30 @@ void SyncQueueTest::feedbackShowsCounters()
     QVERIFY(refreshing.counterTexts().isEmpty());
 }
 
-// In the 460 x 740 window, the list keeps room for a few messages of one line however much
-// stands above it (the last status, the choices, the answer of a send); what stands above
-// scrolls in its own area then, its answer in view. With room enough nothing scrolls.
+void SyncQueueTest::theListKeepsAFewRowsUnderTheAnswer_data()
+{
+    QTest::addColumn<QString>("preview"); // of each message; none: "خبر <id>"
+    QTest::newRow("messages of one line") << QString();
+    QTest::newRow("messages of two lines")
+        << QStringLiteral("گزارش کامل دیدار امروز تیم با میهمان در ورزشگاه شهر، همراه با گفت‌وگوی سرمربی پس از بازی");
+}
+
+// In the 460 x 740 window, the list keeps room for a few messages however much stands above it
+// (the last status, the choices, the answer of a send), whole at their height as they stand;
+// what stands above scrolls in its own area then, its answer in view. With room enough nothing
+// scrolls.
 void SyncQueueTest::theListKeepsAFewRowsUnderTheAnswer()
 {
-    QueueRig rig(queueOf(238));
+    QFETCH(QString, preview);
+    QJsonArray events = queueOf(238);
+    if (!preview.isEmpty()) {
+        for (qsizetype at = 0; at < events.size(); ++at) {
+            QJsonObject event = events.at(at).toObject();
+            event.insert(QStringLiteral("preview"), preview);
+            events[at] = event;
+        }
+    }
+    QueueRig rig(events);
     SyncQueuePage *page = rig.open();
     page->resize(460, 740);
     page->show();
@@ -510,7 +529,9 @@ void SyncQueueTest::theListKeepsAFewRowsUnderTheAnswer()
         return header->widget()->height() <= header->viewport()->height() + 1 && header->verticalScrollBar()->value() == 0;
     };
     const int rows = SyncQueueView::minimumRows * SyncQueueDelegate::oneLineRowHeight();
-    KORVATH_TRY_VERIFY(headerWhole());
+    // Three rows of two lines leave the header a little short even before the send.
+    if (preview.isEmpty())
+        KORVATH_TRY_VERIFY(headerWhole());
     QVERIFY(page->listView()->height() > rows);
 
     page->toggle(0);
@@ -519,9 +540,11 @@ void SyncQueueTest::theListKeepsAFewRowsUnderTheAnswer()
     KORVATH_TRY_VERIFY(!page->isBusy());
     QCOMPARE(page->successText(), QStringLiteral("انتقال موارد انتخاب‌شده تأیید شد."));
     QVERIFY(page->queue().rows().size() > SyncQueueView::minimumRows);
-    // The list keeps its rows: three messages of one line show whole.
+    // The list keeps its rows: three messages show whole.
     KORVATH_TRY_VERIFY(page->listView()->height() >= rows);
     SyncQueueView *list = page->listView();
+    // Two lines are what this case is about.
+    QCOMPARE(list->visualRect(list->model()->index(0, 0)).height() > SyncQueueDelegate::oneLineRowHeight(), !preview.isEmpty());
     const auto wholeRows = [list] {
         int whole = 0;
         for (int row = 0; row < list->model()->rowCount(); ++row)

@@ -9,10 +9,12 @@
 #include "core/net/invisible_proof.h"
 #include "core/kit/kit_buttons.h"
 #include "core/net/portal_failure.h"
+#include "core/kit/page_navigator.h"
 #include "core/kit/portal_notice.h"
 #include "core/kit/request_state.h"
 #include "core/kit/switch_button.h"
 #include "core/kit/text_block.h"
+#include "core/kit/unsaved_edits.h"
 #include "dev_altcha.h"
 #include "core/kit/form_text_field.h"
 #include "news/native_contact_form.h"
@@ -21,6 +23,7 @@
 #include "await_task.h"
 #include "portal_fixture.h"
 #include "sample_fixture.h"
+#include "wait_until.h"
 
 #include <QJsonArray>
 #include <QLineEdit>
@@ -397,6 +400,38 @@ private Q_SLOTS:
         QJsonArray expected{QJsonObject{{u"dynamicFormFieldId"_s, 1}, {u"value"_s, QString()}},
                             QJsonObject{{u"dynamicFormFieldId"_s, 2}, {u"value"_s, u"true"_s}}};
         QCOMPARE(form->values(), expected);
+    }
+
+    // An answer given and taken back leaves nothing unsaved: leaving asks nothing.
+    void anAnswerTakenBackIsNoEdit_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("switch turned on and off") << u"switch"_s;
+        QTest::newRow("chip chosen and cleared") << u"chip"_s;
+        QTest::newRow("text typed and erased") << u"text"_s;
+    }
+
+    void anAnswerTakenBackIsNoEdit()
+    {
+        QFETCH(QString, kind);
+        NativeContactForm *form = openForm(definition(QJsonArray{
+            field(1, 1), field(2, 6, {{u"options"_s, QJsonArray{u"خبر"_s, u"ورزش"_s}}}), field(3, 7, {{u"label"_s, u"موافقم"_s}})}));
+        UnsavedEdits *edits = UnsavedEdits::of(form);
+        QVERIFY(edits);
+        QVERIFY(!edits->differs());
+        const auto answer = [form, &kind](bool given) {
+            if (kind == u"switch"_s)
+                QTest::mouseClick(form->switchButton(3), Qt::LeftButton);
+            else if (kind == u"chip"_s)
+                QTest::mouseClick(form->chips(2).at(0), Qt::LeftButton);
+            else
+                form->textField(1)->setText(given ? u"سلام"_s : QString());
+        };
+        answer(true);
+        KORVATH_TRY_VERIFY(edits->differs());
+        answer(false);
+        KORVATH_TRY_VERIFY(!edits->differs());
+        QVERIFY(!PageNavigator::hasUnsavedChanges(form));
     }
 
     void signInRequired()

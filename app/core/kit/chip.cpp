@@ -1,5 +1,6 @@
 #include "core/kit/chip.h"
 
+#include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
 #include "core/kit/keyboard_press.h"
 #include "core/kit/kit_buttons.h"
@@ -176,9 +177,10 @@ void Chip::paintBox(QPainter &painter) const
 {
     const int radius = currentTheme().chipRadius;
     paintRoundedBox(painter, QRectF(rect()), radius, backgroundColor(), borderColor());
-    if (!m_item && isEnabled() && (underMouse() || isDown() || hasFocus())) {
+    const bool focused = showsKeyboardFocus(this);
+    if (!m_item && isEnabled() && (underMouse() || isDown() || focused)) {
         QColor layer = foregroundColor();
-        layer.setAlphaF(isDown() || hasFocus() ? 0.12f : 0.08f);
+        layer.setAlphaF(isDown() || focused ? 0.12f : 0.08f);
         paintRoundedBox(painter, QRectF(rect()), radius, layer);
     }
 }

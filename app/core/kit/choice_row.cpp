@@ -1,5 +1,6 @@
 #include "core/kit/choice_row.h"
 
+#include "core/kit/focus_mark.h"
 #include "core/kit/icons.h"
 #include "core/kit/keyboard_press.h"
 #include "core/kit/leading_text.h"
@@ -60,9 +61,10 @@ void ChoiceRow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor foreground = foregroundColor();
-    if (isEnabled() && (underMouse() || isDown() || hasFocus())) {
+    const bool focused = showsKeyboardFocus(this);
+    if (isEnabled() && (underMouse() || isDown() || focused)) {
         QColor layer = foreground;
-        layer.setAlphaF(isDown() || hasFocus() ? 0.12f : 0.08f);
+        layer.setAlphaF(isDown() || focused ? 0.12f : 0.08f);
         painter.fillRect(rect(), layer);
     }
     const bool rtl = layoutDirection() == Qt::RightToLeft;

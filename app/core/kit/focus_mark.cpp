@@ -164,6 +164,11 @@ QWidget *FocusMarks::markedControl()
     return installedMarks->m_ring->parentWidget();
 }
 
+bool showsKeyboardFocus(const QWidget *control)
+{
+    return control && control->hasFocus() && FocusMarks::markedControl() == control;
+}
+
 bool FocusMarks::takesMark(const QWidget *control)
 {
     if (qobject_cast<const QLineEdit *>(control) || qobject_cast<const QAbstractSpinBox *>(control)

@@ -56,6 +56,10 @@ private:
     QTimer m_inkCheck;
 };
 
+// Whether the control shows the keyboard's focus: it has the focus and its ring. The tint a
+// control gives its focus goes with the ring, so a click leaves none.
+bool showsKeyboardFocus(const QWidget *control);
+
 // The shape of the control's ring: a rounded rectangle of this corner radius, inset from the
 // control's edges by inset; a negative radius rounds the short sides fully (a pill, a circle).
 // Without it a control gets corners of 12.

@@ -76,6 +76,8 @@ void KitButton::setContent(QWidget *content)
     }
     restyle();
     updateGeometry();
+    // A button that keeps its size gets no resize to place it by.
+    placeContent();
     update();
 }
 
@@ -149,13 +151,19 @@ void KitButton::restyle()
 void KitButton::resizeEvent(QResizeEvent *event)
 {
     QAbstractButton::resizeEvent(event);
-    if (m_content) {
-        const QSize hint = m_content->sizeHint();
-        const int available = qMax(0, width() - 2 * horizontalPadding());
-        const int contentWidth = qMin(hint.width(), available);
-        const int contentHeight = qMin(hint.height(), height());
-        m_content->setGeometry((width() - contentWidth) / 2, (height() - contentHeight) / 2, contentWidth, contentHeight);
-    }
+    placeContent();
+}
+
+void KitButton::placeContent()
+{
+    if (!m_content)
+        return;
+    // Centred, as wide as it asks within the padding.
+    const QSize hint = m_content->sizeHint();
+    const int available = qMax(0, width() - 2 * horizontalPadding());
+    const int contentWidth = qMin(hint.width(), available);
+    const int contentHeight = qMin(hint.height(), height());
+    m_content->setGeometry((width() - contentWidth) / 2, (height() - contentHeight) / 2, contentWidth, contentHeight);
 }
 
 void KitButton::changeEvent(QEvent *event)
@@ -169,8 +177,11 @@ bool KitButton::event(QEvent *event)
 {
     if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
         update();
-    else if (event->type() == QEvent::LayoutRequest && m_content)
+    else if (event->type() == QEvent::LayoutRequest && m_content) {
+        // The content asks for another size (a new text): the button may keep its own.
         updateGeometry();
+        placeContent();
+    }
     return QAbstractButton::event(event);
 }
 

@@ -53,6 +53,8 @@ protected:
 
 private:
     void restyle();
+    // Gives the content its size, centred.
+    void placeContent();
     int horizontalPadding() const;
     int minimumHeight() const;
     int contentWidth() const;

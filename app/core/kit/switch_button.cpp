@@ -121,9 +121,10 @@ void SwitchButton::paintEvent(QPaintEvent *)
     const qreal startCentre = rtl ? track.right() - radius : track.left() + radius;
     const qreal endCentre = rtl ? track.left() + radius : track.right() - radius;
     const QPointF centre(startCentre + (endCentre - startCentre) * m_position, track.center().y());
-    if (isEnabled() && (underMouse() || hasFocus())) {
+    const bool focused = showsKeyboardFocus(this);
+    if (isEnabled() && (underMouse() || focused)) {
         QColor halo = isChecked() ? c.primary : c.onSurface;
-        halo.setAlphaF(hasFocus() ? 0.12f : 0.08f);
+        halo.setAlphaF(focused ? 0.12f : 0.08f);
         painter.setPen(Qt::NoPen);
         painter.setBrush(halo);
         painter.drawEllipse(centre, 20, 20);

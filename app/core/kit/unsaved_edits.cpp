@@ -106,6 +106,7 @@ QByteArray UnsavedEdits::idSetSnapshot(QList<qint64> ids)
 void UnsavedEdits::reset()
 {
     m_saved = m_snapshot ? m_snapshot() : QByteArray();
+    m_seen = m_saved;
     m_differs = m_outstanding && m_outstanding();
     PageNavigator::setUnsavedChanges(m_page, m_differs);
     hookInside();
@@ -119,6 +120,10 @@ void UnsavedEdits::check()
     // Until the page takes its starting point (reset() once it has loaded) no edit counts.
     m_differs = (!m_saved.isEmpty() && !now.isEmpty() && now != m_saved) || (m_outstanding && m_outstanding());
     PageNavigator::setUnsavedChanges(m_page, m_differs);
+    if (now != m_seen) {
+        m_seen = now;
+        Q_EMIT edited();
+    }
 }
 
 void UnsavedEdits::setOutstanding(std::function<bool()> outstanding)

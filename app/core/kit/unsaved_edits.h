@@ -44,6 +44,10 @@ public:
     // A snapshot of chosen ids as a set: marking one off and on again is no edit.
     static QByteArray idSetSnapshot(QList<qint64> ids);
 
+Q_SIGNALS:
+    // The form holds something else than at the last look: an edit made, or undone.
+    void edited();
+
 private:
     friend class UnsavedEditsEvents;
     void hookInside();
@@ -54,6 +58,7 @@ private:
     std::function<QByteArray()> m_snapshot;
     std::function<bool()> m_outstanding;
     QByteArray m_saved;
+    QByteArray m_seen;
     bool m_differs = false;
     bool m_checkQueued = false;
 };

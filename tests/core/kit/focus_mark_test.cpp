@@ -299,6 +299,46 @@ private Q_SLOTS:
         QCOMPARE(FocusMarks::markedControl(), stage.target);
     }
 
+    void focusTintGoesWithTheRing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("chip") << u"chip"_s;
+        QTest::newRow("chosen chip") << u"chosen chip"_s;
+        QTest::newRow("choice row") << u"choice row"_s;
+        QTest::newRow("switch") << u"switch"_s;
+    }
+
+    // A control tints itself for the focus only while it shows the ring: clicked, it holds the
+    // focus and looks as it does without; reached by Tab, it has both the tint and the ring.
+    void focusTintGoesWithTheRing()
+    {
+        QFETCH(QString, kind);
+        Stage stage(control(kind));
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window, test::waitCapMs));
+        // What the control paints itself, without the ring over it.
+        const auto ownPaint = [&stage] {
+            test::settleLayouts();
+            QImage image(stage.target->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            stage.target->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+            return image;
+        };
+        QTest::mouseClick(stage.target, Qt::LeftButton);
+        QTest::mouseMove(stage.start);
+        KORVATH_TRY_VERIFY(stage.target->hasFocus() && !stage.target->underMouse());
+        QCOMPARE(FocusMarks::markedControl(), nullptr);
+        const QImage clicked = ownPaint();
+        stage.start->setFocus(Qt::OtherFocusReason);
+        KORVATH_TRY_VERIFY(stage.start->hasFocus());
+        const QImage plain = ownPaint();
+        QVERIFY2(clicked == plain, "a click left the tint of focus");
+
+        QTest::keyClick(stage.start, Qt::Key_Tab);
+        KORVATH_TRY_COMPARE(QApplication::focusWidget(), stage.target);
+        QCOMPARE(FocusMarks::markedControl(), stage.target);
+        QVERIFY2(ownPaint() != plain, "Tab left no tint of focus");
+    }
+
     // Where the page moves the focus itself, the ring goes along while the keyboard is in use
     // (a list rebuilt under the entry Enter pressed), and appears nowhere after a click (a
     // button that hides itself hands the focus on as if by Tab).

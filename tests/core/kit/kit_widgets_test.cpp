@@ -1,3 +1,4 @@
+#include "core/kit/busy_button_label.h"
 #include "core/kit/chip.h"
 #include "core/kit/flow_layout.h"
 #include "core/kit/form_text_field.h"
@@ -35,6 +36,8 @@ private Q_SLOTS:
     void buttonSizes_data();
     void buttonSizes();
     void buttonContentReplacesCaption();
+    void buttonContentStaysCentredAndWhole_data();
+    void buttonContentStaysCentredAndWhole();
     void buttonKeyboardAndThemeRestyle();
     void iconButtonNameIsTooltip();
     void chipSelects();
@@ -149,6 +152,60 @@ void KitWidgetsTest::buttonContentReplacesCaption()
     button->setContent(nullptr);
     QCOMPARE(button->content(), nullptr);
     KORVATH_TRY_VERIFY(gone.isNull());
+}
+
+void KitWidgetsTest::buttonContentStaysCentredAndWhole_data()
+{
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("then"); // none: unchanged
+    QTest::newRow("busy label on a button of its size") << true << QStringLiteral("در حال ذخیره…") << QString();
+    QTest::newRow("a value that grows") << false << QStringLiteral("۱") << QStringLiteral("اردیبهشت");
+    QTest::newRow("a value that grows by a digit") << false << QStringLiteral("۱") << QStringLiteral("۳۱");
+    QTest::newRow("a value that shrinks") << false << QStringLiteral("اردیبهشت") << QStringLiteral("دی");
+}
+
+// Content put in a button that keeps its size, or whose text changes, is centred and whole:
+// no resize of the button is needed to place it.
+void KitWidgetsTest::buttonContentStaysCentredAndWhole()
+{
+    QFETCH(bool, busy);
+    QFETCH(QString, first);
+    QFETCH(QString, then);
+    QWidget column;
+    auto *layout = new QVBoxLayout(&column);
+    auto *button = new TonalButton(QStringLiteral("ذخیره مشخصات"));
+    layout->addWidget(button);
+    column.resize(360, 120);
+    column.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&column, test::waitCapMs));
+    const QSize before = button->size();
+
+    QWidget *content = nullptr;
+    TextBlock *value = nullptr;
+    if (busy) {
+        content = new BusyButtonLabel(first);
+        value = static_cast<BusyButtonLabel *>(content)->textBlock();
+    } else {
+        content = new QWidget;
+        auto *inside = new QVBoxLayout(content);
+        inside->setContentsMargins(0, 0, 0, 0);
+        value = new TextBlock(first, content);
+        value->setMaxLines(1);
+        inside->addWidget(value);
+    }
+    button->setContent(content);
+    if (!then.isEmpty()) {
+        QCoreApplication::processEvents();
+        value->setText(then);
+    }
+    const auto placed = [&] {
+        const QPoint off = content->geometry().center() - button->rect().center();
+        return qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1 && content->width() >= content->sizeHint().width()
+            && !value->isElided();
+    };
+    KORVATH_TRY_VERIFY(placed());
+    QCOMPARE(button->size(), before);
 }
 
 void KitWidgetsTest::buttonKeyboardAndThemeRestyle()

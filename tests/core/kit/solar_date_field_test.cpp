@@ -1,6 +1,9 @@
+#include "core/kit/kit_buttons.h"
 #include "core/kit/solar_date_field.h"
+#include "core/kit/text_block.h"
 #include "fake_clock.h"
 #include "test_main.h"
+#include "wait_until.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -351,6 +354,47 @@ private Q_SLOTS:
         choose(u"solar-date-day"_s, 30);
         press(u"solar-date-confirm"_s);
         QCOMPARE(field->text(), u"1403/12/30"_s);
+    }
+
+    // A chosen day or month shows whole on its button at once, however much wider it is than
+    // the one before.
+    void aChosenPartShowsWhole_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("day 30") << u"solar-date-day"_s << 30 << u"۳۰"_s;
+        QTest::newRow("day 31") << u"solar-date-day"_s << 31 << u"۳۱"_s;
+        QTest::newRow("day 1 after 31") << u"solar-date-day"_s << 1 << u"۱"_s;
+        QTest::newRow("month 2") << u"solar-date-month"_s << 2 << u"اردیبهشت"_s;
+        QTest::newRow("month 6") << u"solar-date-month"_s << 6 << u"شهریور"_s;
+        QTest::newRow("year 1403") << u"solar-date-year"_s << 1403 << u"۱۴۰۳"_s;
+    }
+
+    void aChosenPartShowsWhole()
+    {
+        QFETCH(QString, part);
+        QFETCH(int, value);
+        QFETCH(QString, shown);
+        SolarDateField *field = makeField({.solarText = true});
+        field->setText(u"1370/01/01"_s);
+        QVERIFY(openSheet(field));
+        // From a value of another width: one digit to two, or the reverse.
+        choose(u"solar-date-day"_s, value == 1 ? 31 : 1);
+        choose(part, value);
+        QCOMPARE(partValue(part), shown);
+        auto *button = qobject_cast<KitButton *>(visibleDialog(u"solar-date-sheet"_s)->findChild<QAbstractButton *>(part));
+        QVERIFY(button && button->content());
+        QWidget *content = button->content();
+        const auto whole = [&] {
+            for (TextBlock *block : content->findChildren<TextBlock *>()) {
+                if (block->isElided())
+                    return false;
+            }
+            const QPoint off = content->geometry().center() - button->rect().center();
+            return content->width() >= content->sizeHint().width() && qAbs(off.x()) <= 1;
+        };
+        KORVATH_TRY_VERIFY(whole());
     }
 
     void monthChangeClampsTheDay()
