@@ -8,6 +8,7 @@
 #include "core/kit/busy_button_label.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
+#include "core/kit/form_refusal.h"
 #include "core/kit/icons.h"
 #include "core/kit/keyboard_press.h"
 #include "core/kit/kit_buttons.h"
@@ -520,10 +521,16 @@ QCoro::Task<> ProfilePage::load()
 
 bool ProfilePage::validateForm()
 {
-    bool valid = true;
-    for (const QString &key : {u"name"_s, u"family"_s, u"mobile"_s, u"nationalCode"_s})
-        valid = m_fields.value(key)->validate() && valid;
-    return m_birth->validate() && valid;
+    // Every field shows its message; the first in the form's order takes the focus.
+    FormRefusal refusal;
+    for (const QString &key : {u"name"_s, u"family"_s, u"mobile"_s}) {
+        AccountTextField *field = m_fields.value(key);
+        refusal.check(field, field->validate());
+    }
+    refusal.check(m_birth, m_birth->validate());
+    AccountTextField *national = m_fields.value(u"nationalCode"_s);
+    refusal.check(national, national->validate());
+    return !refusal.refuse();
 }
 
 QByteArray ProfilePage::saveBody() const

@@ -7,6 +7,7 @@
 #include "account/registration_step_bar.h"
 #include "core/kit/busy_button_label.h"
 #include "core/kit/error_feedback.h"
+#include "core/kit/form_refusal.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"
@@ -442,8 +443,10 @@ QCoro::Task<> RegistrationPage::send()
 {
     if (m_busy || (!m_emailAllowed && !m_mobileAllowed) || !m_client || m_client->signedIn())
         co_return;
-    if (m_step == 0 && (!m_contact || !m_contact->validate()))
+    if (m_step == 0 && (!m_contact || !m_contact->validate())) {
+        refuseAt(m_contact);
         co_return;
+    }
     QPointer<RegistrationPage> self(this);
     QPointer<PortalClient> client = m_client;
     if (m_contact)
@@ -537,10 +540,11 @@ QCoro::Task<> RegistrationPage::complete()
     if (m_busy || !m_token || !m_client || m_client->signedIn())
         co_return;
     // Each field validates, so that every one of them shows its own message at once.
-    const bool passwordValid = m_password->validate();
-    const bool repeatValid = m_repeat->validate();
-    const bool birthDateValid = m_birthDate->validate();
-    if (!passwordValid || !repeatValid || !birthDateValid)
+    FormRefusal refusal;
+    refusal.check(m_password, m_password->validate());
+    refusal.check(m_repeat, m_repeat->validate());
+    refusal.check(m_birthDate, m_birthDate->validate());
+    if (refusal.refuse())
         co_return;
     QPointer<RegistrationPage> self(this);
     QPointer<PortalClient> client = m_client;

@@ -7,6 +7,7 @@
 #include "core/channel/next_signal.h"
 #include "core/kit/brand_busy_indicator.h"
 #include "core/kit/error_feedback.h"
+#include "core/kit/focus_in_view.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/layout_emptying.h"
@@ -334,6 +335,8 @@ QCoro::Task<> SyncScreen::refreshStatus()
         co_return;
     m_refreshing = false;
     refreshView();
+    // The activity read again is the press's answer.
+    bringAnswerIntoView(m_activity);
 }
 
 QCoro::Task<> SyncScreen::pollWhileCounting()

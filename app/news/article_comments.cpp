@@ -2,6 +2,8 @@
 
 #include "core/kit/accessibility.h"
 #include "core/kit/data_section.h"
+#include "core/kit/focus_in_view.h"
+#include "core/kit/form_refusal.h"
 #include "core/net/core_endpoints.h"
 #include "core/text/json_values.h"
 #include "core/kit/kit_buttons.h"
@@ -327,7 +329,11 @@ bool ArticleComments::validate()
     showError(m_nameError, name);
     showError(m_emailError, email);
     showError(m_contentError, content);
-    return name.isEmpty() && email.isEmpty() && content.isEmpty();
+    FormRefusal refusal;
+    refusal.check(m_name, name.isEmpty(), m_nameError);
+    refusal.check(m_email, email.isEmpty(), m_emailError);
+    refusal.check(m_content, content.isEmpty(), m_contentError);
+    return !refusal.refuse();
 }
 
 void ArticleComments::send()
@@ -424,6 +430,7 @@ void ArticleComments::setNotice(const QString &notice)
     if (!notice.isEmpty()) {
         makeLiveRegion(m_noticeBox, notice);
         announceLiveRegion(m_noticeBox);
+        bringAnswerIntoView(m_noticeBox);
     }
 }
 

@@ -355,7 +355,7 @@ QWidget *HomeSquadStatistics::build(const Boards &boards)
         PortalClient *client = m_client;
         connect(full, &QAbstractButton::clicked, board, [board, client, index] {
             if (PageNavigator *navigator = PageNavigator::of(board))
-                navigator->push(new SquadStatsPage(client, index), u"/squad-stats/"_s + QString::number(index));
+                navigator->push(SquadStatsPage::framed(client, index), u"/squad-stats/"_s + QString::number(index));
         });
         auto *buttonRow = new QHBoxLayout;
         buttonRow->setContentsMargins(14, 8, 14, 0);

@@ -3,6 +3,8 @@
 #include "core/kit/busy_button_label.h"
 #include "core/kit/chip.h"
 #include "core/kit/flow_layout.h"
+#include "core/kit/focus_in_view.h"
+#include "core/kit/form_refusal.h"
 #include "core/kit/leading_text.h"
 #include "core/kit/rounded_surface.h"
 #include "core/text/json_values.h"
@@ -16,6 +18,7 @@
 #include "core/kit/unsaved_edits.h"
 #include "core/kit/form_text_field.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QPainter>
@@ -442,8 +445,12 @@ void NativeContactForm::showMessage(FieldView &view, const std::optional<QString
     if (view.text) {
         view.text->setErrorText(message.value_or(QString()));
     } else if (view.message) {
+        const bool shown = message && view.message->isHidden();
         view.message->setText(message.value_or(QString()));
         view.message->setVisible(message.has_value());
+        // A choice taken back at the reader's control says so where they are.
+        if (shown && view.widget && view.widget->isAncestorOf(QApplication::focusWidget()))
+            bringAnswerIntoView(view.message);
     }
 }
 
@@ -517,10 +524,10 @@ QCoro::Task<> NativeContactForm::send()
 {
     if (m_sending || m_sent || m_blocked || !m_card || !m_client)
         co_return;
-    bool valid = true;
+    FormRefusal refusal;
     for (FieldView &view : m_views)
-        valid = check(view) && valid;
-    if (!valid)
+        refusal.check(view.widget, check(view));
+    if (refusal.refuse())
         co_return;
 
     QPointer<NativeContactForm> self(this);

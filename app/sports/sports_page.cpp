@@ -195,9 +195,7 @@ void SportsPage::openSeasonStatistics()
     PageNavigator *navigator = PageNavigator::of(this);
     if (!navigator)
         return;
-    auto *page = new QWidget;
-    PortalPageChrome::pageFrame(page, u"آمار فصل"_s, new SquadStatsPage(m_client, 0));
-    navigator->push(page, u"/season-statistics"_s);
+    navigator->push(SquadStatsPage::framed(m_client, 0), u"/season-statistics"_s);
 }
 
 QCoro::Task<QJsonValue> SportsPage::load(QPointer<SportsPage> page, QPointer<PortalClient> client, QString sport, bool refresh)

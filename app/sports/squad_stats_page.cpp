@@ -163,6 +163,13 @@ QList<QJsonObject> SquadStatsPage::playersOf(const QJsonValue &data)
     return players;
 }
 
+QWidget *SquadStatsPage::framed(PortalClient *client, int initialCategory)
+{
+    auto *page = new QWidget;
+    PortalPageChrome::pageFrame(page, u"آمار فصل"_s, new SquadStatsPage(client, initialCategory));
+    return page;
+}
+
 SquadStatsPage::SquadStatsPage(PortalClient *client, int initialCategory, QWidget *parent)
     : QWidget(parent), m_client(client), m_initialCategory(qBound(0, initialCategory, 3)), m_selected(m_initialCategory)
 {

@@ -23,6 +23,9 @@ class SquadStatsPage : public QWidget
 
 public:
     explicit SquadStatsPage(PortalClient *client, int initialCategory, QWidget *parent = nullptr);
+    // The page as every press pushes it: inside the page frame, under its app bar with the title
+    // and the way back.
+    static QWidget *framed(PortalClient *client, int initialCategory);
 
     static constexpr int mostPlayers = 50;
 

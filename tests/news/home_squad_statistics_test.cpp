@@ -232,7 +232,7 @@ void HomeSquadStatisticsTest::fullTableOpensItsCategory()
     QVERIFY(full);
     QCOMPARE(full->text(), u"جدول کامل"_s);
     full->click();
-    auto *page = qobject_cast<SquadStatsPage *>(m_navigator->top());
+    auto *page = m_navigator->top()->findChild<SquadStatsPage *>();
     QVERIFY(page);
     // The third board is the yellow cards.
     QCOMPARE(page->initialCategory(), 2);

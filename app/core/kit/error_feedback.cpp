@@ -1,4 +1,5 @@
 #include "core/kit/error_feedback.h"
+#include "core/kit/focus_in_view.h"
 #include "core/kit/layout_emptying.h"
 
 #include <QLayout>
@@ -19,9 +20,19 @@ ToneColors ErrorFeedback::toneColors(bool dark) const
 
 void showErrorIn(QLayout *slot, const QString &title, const std::optional<QString> &message)
 {
+    // The same error shown again is no new answer: the view stays where the reader put it.
+    bool shownAlready = false;
+    for (int index = 0; index < slot->count(); ++index) {
+        const auto *card = qobject_cast<ErrorFeedback *>(slot->itemAt(index)->widget());
+        shownAlready = shownAlready || (card && message && card->title() == title && card->message() == *message);
+    }
     emptyLayout(slot);
-    if (message)
-        slot->addWidget(new ErrorFeedback(title, *message));
+    if (!message)
+        return;
+    auto *card = new ErrorFeedback(title, *message);
+    slot->addWidget(card);
+    if (!shownAlready)
+        bringAnswerIntoView(card);
 }
 
 } // namespace korvath

@@ -1,9 +1,13 @@
 #include "core/kit/focus_in_view.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 
 #include <utility>
@@ -69,6 +73,71 @@ std::pair<int, int> rowsClearOfCovers(QScrollArea *area, QWidget *control)
     return {low, qMax(low, high)};
 }
 
+// Lays out what waits for it now: a layout that changes a widget's size asks its parent's
+// layout again, and twice catches up.
+void layOutNow()
+{
+    for (int pass = 0; pass < 2; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+// The rows [top, bottom) the widgets take in the area's view together.
+std::pair<int, int> rowsOf(QScrollArea *area, const QList<QWidget *> &widgets)
+{
+    int top = 0;
+    int bottom = 0;
+    bool first = true;
+    for (QWidget *widget : widgets) {
+        const int at = widget->mapTo(area->viewport(), QPoint(0, 0)).y();
+        top = first ? at : qMin(top, at);
+        bottom = first ? at + widget->height() : qMax(bottom, at + widget->height());
+        first = false;
+    }
+    return {top, bottom};
+}
+
+void showAnswerNow(const QList<QPointer<QWidget>> &parts, const QPointer<QWidget> &alongside)
+{
+    QList<QWidget *> answer;
+    for (const QPointer<QWidget> &part : parts) {
+        if (part && part->isVisible())
+            answer.append(part);
+    }
+    if (answer.isEmpty())
+        return;
+    layOutNow();
+    // Innermost first, each area moving what it holds of the answer.
+    for (QWidget *up = answer.first()->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(up);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(answer.first()))
+            continue;
+        QList<QWidget *> held;
+        for (QWidget *part : std::as_const(answer)) {
+            if (area->widget()->isAncestorOf(part))
+                held.append(part);
+        }
+        const auto [low, high] = rowsClearOfCovers(area, answer.first());
+        auto [top, bottom] = rowsOf(area, held);
+        if (bottom - top > high - low) {
+            // Too tall for the view: its first part comes first.
+            const auto [firstTop, firstBottom] = rowsOf(area, {answer.first()});
+            top = firstTop;
+            bottom = firstBottom;
+        } else if (alongside && alongside->isVisible() && area->widget()->isAncestorOf(alongside)) {
+            const auto [withTop, withBottom] = rowsOf(area, held + QList<QWidget *>{alongside});
+            if (withBottom - withTop <= high - low) {
+                top = withTop;
+                bottom = withBottom;
+            }
+        }
+        const int dy = focusShiftInto(top, bottom, low, high);
+        if (dy != 0) {
+            QScrollBar *bar = area->verticalScrollBar();
+            bar->setValue(bar->value() - dy);
+        }
+    }
+}
+
 } // namespace
 
 void markFloatingOverPages(QWidget *cover)
@@ -102,6 +171,24 @@ void bringIntoArea(QScrollArea *area, QWidget *control)
         QScrollBar *bar = area->verticalScrollBar();
         bar->setValue(bar->value() - dy);
     }
+}
+
+void bringAnswerIntoView(QWidget *answer)
+{
+    if (!answer)
+        return;
+    // The control that has the focus once the press has run (a form gives it back after a send).
+    QTimer::singleShot(0, answer, [answer] { showAnswerNow({answer}, QApplication::focusWidget()); });
+}
+
+void bringAnswerIntoView(const QList<QWidget *> &answer, QWidget *alongside)
+{
+    if (answer.isEmpty() || !answer.first())
+        return;
+    QList<QPointer<QWidget>> parts;
+    for (QWidget *part : answer)
+        parts.append(part);
+    QTimer::singleShot(0, answer.first(), [parts, held = QPointer<QWidget>(alongside)] { showAnswerNow(parts, held); });
 }
 
 void bringIntoView(QWidget *control)

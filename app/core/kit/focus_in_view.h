@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 class QScrollArea;
 class QWidget;
 
@@ -17,5 +19,14 @@ void markFloatingOverPages(QWidget *cover);
 void bringIntoView(QWidget *control);
 // The same in one scroll area only (a strip whose own content moved), the page left where it is.
 void bringIntoArea(QScrollArea *area, QWidget *control);
+
+// What answers the user (an outcome under a button, a field's message, a limit's line), just
+// shown: once the layouts it changed have settled, after what runs now, it is brought whole into
+// view, clear of what floats over the view, together with the control that has the focus then
+// where both fit, else alone. Nothing moves that already shows.
+void bringAnswerIntoView(QWidget *answer);
+// The same for an answer in several parts, the first of which is seen first where they do not
+// all fit, together with `alongside` (a control, or null) where all fit.
+void bringAnswerIntoView(const QList<QWidget *> &answer, QWidget *alongside);
 
 } // namespace korvath

@@ -1,5 +1,6 @@
 #include "core/kit/form_text_field.h"
 
+#include "core/kit/focus_in_view.h"
 #include "core/kit/length_limit.h"
 #include "core/kit/paste_guard.h"
 #include "core/kit/text_block.h"
@@ -191,9 +192,13 @@ void FormTextField::setInputHints(Qt::InputMethodHints hints)
 
 void FormTextField::setErrorText(const QString &text)
 {
+    const bool shown = !text.isEmpty() && text != m_error;
     m_error = text;
     m_errorBlock->setText(text);
     m_errorBlock->setVisible(!text.isEmpty());
+    // A message that comes as the reader edits the field shows with it.
+    if (QWidget *edited = input(); shown && edited && edited->hasFocus())
+        bringAnswerIntoView(m_errorBlock);
 }
 
 } // namespace korvath

@@ -1,5 +1,6 @@
 #include "core/kit/length_limit.h"
 
+#include "core/kit/focus_in_view.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/text/persian_format.h"
@@ -407,6 +408,9 @@ void LengthLimit::refresh()
     m_count->setVisible(counted);
     // Shown once its owner has placed it: inside the input it would lie over the text.
     m_note->setVisible((!line.isEmpty() || counted) && m_note->parentWidget() != m_input);
+    // What it says of an edit in the input the reader is at shows with the input.
+    if (!m_fromCode && m_note->isVisible() && m_input && m_input->hasFocus())
+        bringAnswerIntoView(m_note);
 }
 
 } // namespace korvath

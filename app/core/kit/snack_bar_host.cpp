@@ -7,6 +7,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -18,6 +19,8 @@ namespace {
 
 constexpr int barMaximumWidth = 640;
 constexpr int sideMargin = 16;
+// Room between the bar and the focused control it stands clear of.
+constexpr int focusGap = 8;
 
 } // namespace
 
@@ -51,7 +54,17 @@ SnackBarHost::SnackBarHost(QWidget *host)
     hide();
     if (host)
         host->installEventFilter(this);
+    // The focus moved (a form gives it back once its work is done): the bar leaves it uncovered.
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (m_showing)
+            place();
+    });
     connect(&ThemeController::instance(), &ThemeController::themeChanged, this, qOverload<>(&QWidget::update));
+}
+
+SnackBarHost::~SnackBarHost()
+{
+    disconnect(m_focusWatch);
 }
 
 SnackBarHost *SnackBarHost::find(const QWidget *widget)
@@ -138,7 +151,21 @@ void SnackBarHost::place()
         return;
     const int width = qMax(0, qMin(m_host->width() - 2 * sideMargin, barMaximumWidth));
     const int height = qMax(48, layout()->totalHeightForWidth(width));
-    setGeometry((m_host->width() - width) / 2, m_host->height() - m_bottomMargin - height, width, height);
+    QRect at((m_host->width() - width) / 2, m_host->height() - m_bottomMargin - height, width, height);
+    // The control the reader is at stays uncovered: the bar stands above it, or below it where
+    // there is no room above.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && focused != this && !isAncestorOf(focused) && focused->isVisible() && focused->window() == window()
+        && m_host->isAncestorOf(focused)) {
+        const QRect control(focused->mapTo(m_host, QPoint(0, 0)), focused->size());
+        if (at.intersects(control.adjusted(0, -focusGap, 0, focusGap))) {
+            if (control.top() - focusGap - height >= 0)
+                at.moveBottom(control.top() - focusGap - 1);
+            else if (control.bottom() + focusGap + height < m_host->height() - m_bottomMargin)
+                at.moveTop(control.bottom() + focusGap + 1);
+        }
+    }
+    setGeometry(at);
 }
 
 bool SnackBarHost::eventFilter(QObject *watched, QEvent *event)

@@ -13,8 +13,9 @@ class HeldTimer;
 class TextBlock;
 class TextButton;
 
-// Shows one short message at a time at the bottom of the widget it is placed on, for 4 s on
-// the application clock, held while the reader is at it (the focus on its action, the pointer
+// Shows one short message at a time at the bottom of the widget it is placed on (above the
+// control that has the focus where it would cover it, else below it), for 4 s on the
+// application clock, held while the reader is at it (the focus on its action, the pointer
 // over it) and 4 s again once let go; a new message replaces the one shown. A focus its going
 // takes returns where it was. The message is plain text and screen readers are alerted to it.
 // A host on a window over another (a dialog) hands a message it still shows to the window below
@@ -25,6 +26,7 @@ class SnackBarHost : public QWidget
 
 public:
     explicit SnackBarHost(QWidget *host);
+    ~SnackBarHost() override;
 
     static constexpr std::chrono::milliseconds displayTime{4000};
 
@@ -59,6 +61,8 @@ private:
     void place();
 
     QPointer<QWidget> m_host;
+    // Follows the focus while a message shows; ends before the bar does, whose going moves it.
+    QMetaObject::Connection m_focusWatch;
     TextBlock *m_text;
     TextButton *m_action;
     std::function<void()> m_handler;

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void messageIsPlainTextAndAlerts();
     void actionRunsOnceAndDismisses();
     void placedAtBottomAndFound();
+    void leavesTheFocusedControlUncovered_data();
+    void leavesTheFocusedControlUncovered();
 };
 
 void SnackBarHostTest::showsForFourSeconds()
@@ -146,6 +148,46 @@ void SnackBarHostTest::placedAtBottomAndFound()
     QCOMPARE(f.bar->width(), 640);
     f.bar->setBottomMargin(86);
     QCOMPARE(f.bar->geometry().bottom(), 600 - 86 - 1);
+}
+
+void SnackBarHostTest::leavesTheFocusedControlUncovered_data()
+{
+    // Whether the control at the window's foot has the focus before the message shows, or takes
+    // it while the message shows.
+    QTest::addColumn<bool>("focusedFirst");
+    QTest::newRow("focused before") << true;
+    QTest::newRow("focused while it shows") << false;
+}
+
+void SnackBarHostTest::leavesTheFocusedControlUncovered()
+{
+    QFETCH(bool, focusedFirst);
+    Fixture f;
+    auto *high = new TextButton(QStringLiteral("بالا"), &f.window);
+    high->setGeometry(20, 20, 200, 40);
+    auto *low = new TextButton(QStringLiteral("ذخیره"), &f.window);
+    low->setGeometry(20, 340, 460, 40);
+    high->show();
+    low->show();
+    f.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    high->setFocus();
+    if (focusedFirst)
+        low->setFocus();
+    f.bar->showMessage(QStringLiteral("ذخیره شد."));
+    if (!focusedFirst) {
+        // Where it stands alone: over the control.
+        QVERIFY(f.bar->geometry().intersects(low->geometry()));
+        low->setFocus();
+    }
+    QVERIFY(f.bar->isVisible());
+    QVERIFY2(!f.bar->geometry().intersects(low->geometry()), "the bar covers the focused control");
+    // Above it, inside the window.
+    QVERIFY(f.bar->geometry().bottom() < low->geometry().top());
+    QVERIFY(f.bar->geometry().top() >= 0);
+    // The focus gone elsewhere, the bar is back at its place at the foot.
+    high->setFocus();
+    QCOMPARE(f.bar->geometry().bottom(), f.window.height() - 16 - 1);
 }
 
 KORVATH_TEST_MAIN(SnackBarHostTest)

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace korvath {
+
+// The one way a form refuses what it was asked to send, as the desktop does: the focus goes to
+// the first control of its first field in error, which comes into view with its message, and
+// with the pressed control where both fit, clear of what floats over the page
+// (bringAnswerIntoView). A form notes each field's check in its own order, then refuses.
+class FormRefusal
+{
+public:
+    // Notes a field's check (the field with its message inside it, or the message apart);
+    // returns `passed`.
+    bool check(QWidget *field, bool passed, QWidget *message = nullptr);
+    bool passed() const { return !m_failed; }
+    // When a check failed: moves the focus and the view to the first field in error, and
+    // returns true.
+    bool refuse();
+
+private:
+    bool m_failed = false;
+    QPointer<QWidget> m_field;
+    QPointer<QWidget> m_message;
+};
+
+// A form refused at this field: its first control takes the focus, and the field with its
+// message (null when the field holds it) comes into view, with the control that had the
+// focus (the pressed one) where both fit.
+void refuseAt(QWidget *field, QWidget *message = nullptr);
+
+} // namespace korvath
