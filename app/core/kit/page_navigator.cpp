@@ -26,7 +26,7 @@ class NavigatorBackKeys : public QObject
 public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!watched->isWidgetType() || !isBackRequest(event))
+        if (!watched->isWidgetType() || !isBackRequest(watched, event))
             return false;
         for (QWidget *up = static_cast<QWidget *>(watched); up; up = up->parentWidget()) {
             auto *navigator = qobject_cast<PageNavigator *>(up);
@@ -39,11 +39,22 @@ public:
     }
 
 private:
-    static bool isBackRequest(QEvent *event)
+    static bool takesText(const QObject *watched)
+    {
+        return static_cast<const QWidget *>(watched)->testAttribute(Qt::WA_InputMethodEnabled);
+    }
+
+    static bool isBackRequest(QObject *watched, QEvent *event)
     {
         if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
-            return key->matches(QKeySequence::Back) || key->key() == Qt::Key_Back;
+            if (key->key() == Qt::Key_Back)
+                return true;
+            // Where the platform binds Backspace to Back, an input taking text keeps it for
+            // deleting what was typed.
+            if (key->key() == Qt::Key_Backspace && takesText(watched))
+                return false;
+            return key->matches(QKeySequence::Back);
         }
         return event->type() == QEvent::MouseButtonPress
                && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton;

@@ -10,12 +10,16 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <functional>
 
 using namespace korvath;
 
@@ -76,6 +80,8 @@ private Q_SLOTS:
     void leavingUnsavedEditsAsks_data();
     void leavingUnsavedEditsAsks();
     void unsavedEditsQuestionIsAskedOnce();
+    void backspaceInATextInputDeletes_data();
+    void backspaceInATextInputDeletes();
     void leavingToTheRootAsksTopPageFirst_data();
     void leavingToTheRootAsksTopPageFirst();
     void leavingToTheRootStopsWhenTheStackMoves();
@@ -340,6 +346,66 @@ void PageNavigatorTest::leavingUnsavedEditsAsks()
         QCOMPARE(navigator.top() != guard.data(), true);
         QCOMPARE(dialogs.requests.size(), 1);
     }
+}
+
+void PageNavigatorTest::backspaceInATextInputDeletes_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::newRow("line") << QByteArray("line");
+    QTest::newRow("plain lines") << QByteArray("plain lines");
+    QTest::newRow("rich text") << QByteArray("rich text");
+    QTest::newRow("button") << QByteArray("button");
+}
+
+// Some platforms bind Backspace to Back; in an input that takes text it deletes and the page
+// stays, elsewhere it goes back as the platform says.
+void PageNavigatorTest::backspaceInATextInputDeletes()
+{
+    QFETCH(QByteArray, kind);
+
+    PageNavigator navigator;
+    navigator.setRoot(page(QStringLiteral("list")));
+    auto *editing = new QWidget;
+    auto *column = new QVBoxLayout(editing);
+    QWidget *input = nullptr;
+    std::function<QString()> text;
+    if (kind == "line") {
+        auto *line = new QLineEdit;
+        input = line;
+        text = [line] { return line->text(); };
+    } else if (kind == "plain lines") {
+        auto *lines = new QPlainTextEdit;
+        input = lines;
+        text = [lines] { return lines->toPlainText(); };
+    } else if (kind == "rich text") {
+        auto *rich = new QTextEdit;
+        input = rich;
+        text = [rich] { return rich->toPlainText(); };
+    } else {
+        input = new QPushButton(QStringLiteral("ذخیره"));
+        input->setFocusPolicy(Qt::StrongFocus);
+    }
+    column->addWidget(input);
+    navigator.push(editing);
+    navigator.resize(460, 300);
+    navigator.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&navigator, test::waitCapMs));
+    input->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(input->hasFocus(), test::waitCapMs);
+
+    QPointer<QWidget> guard(editing);
+    if (text) {
+        QTest::keyClicks(input, QStringLiteral("gol!"));
+        QTest::keyClick(input, Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+        QCOMPARE(navigator.top(), guard.data());
+        QCOMPARE(text(), QStringLiteral("gol"));
+        return;
+    }
+    const bool boundToBack = QKeySequence::keyBindings(QKeySequence::Back).contains(QKeySequence(Qt::Key_Backspace));
+    QTest::keyClick(input, Qt::Key_Backspace);
+    QCoreApplication::processEvents();
+    QCOMPARE(navigator.top() != guard.data(), boundToBack);
 }
 
 void PageNavigatorTest::unsavedEditsQuestionIsAskedOnce()
