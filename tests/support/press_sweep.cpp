@@ -6,6 +6,7 @@
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_app_bar.h"
 #include "core/kit/reading_order.h"
+#include "core/kit/text_block.h"
 
 #include "wait_until.h"
 
