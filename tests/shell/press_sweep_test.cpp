@@ -86,7 +86,10 @@ std::optional<PortalTab> tabNamed(const QString &name)
     return std::nullopt;
 }
 
-// Presses meant to take the focus where the keyboard's place rule would not have it.
+// Presses meant to take the focus where the keyboard's place rule would not have it, each with
+// why. None is: a press that leaves its page standing keeps the focus on the pressed control, or
+// on its counterpart where the press made it anew, or on the first field in error of a form it
+// refused, all controls of the page that the rule accepts.
 QList<MeantFocus> meantFocus()
 {
     return {};
