@@ -86,6 +86,15 @@ std::optional<PortalTab> tabNamed(const QString &name)
     return std::nullopt;
 }
 
+// Presses meant to take the focus where the keyboard's place rule would not have it, each with
+// why. None is: a press that leaves its page standing keeps the focus on the pressed control, or
+// on its counterpart where the press made it anew, or on the first field in error of a form it
+// refused, all controls of the page that the rule accepts.
+QList<MeantFocus> meantFocus()
+{
+    return {};
+}
+
 template<typename T>
 QCoro::Task<> answered(QCoro::Task<T> task)
 {
@@ -451,6 +460,25 @@ void PressSweepTest::sweepRow()
             if (auto *app = qobject_cast<PortalApp *>(m_window.get()))
                 app->shell()->drawer()->close();
         });
+    // The shell's bottom bar floats over its pages, with a notice above it at times; its app bar
+    // stands over the root pages.
+    sweep.setChrome(
+        [this]() -> QList<QWidget *> {
+            auto *app = qobject_cast<PortalApp *>(m_window.get());
+            if (!app)
+                return {};
+            QList<QWidget *> floating;
+            for (QWidget *part : app->shell()->bottomBar()->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (part->isVisible())
+                    floating << part;
+            }
+            return floating;
+        },
+        [this]() -> QList<QWidget *> {
+            auto *app = qobject_cast<PortalApp *>(m_window.get());
+            return app ? QList<QWidget *>{app->shell()->appBar()} : QList<QWidget *>();
+        });
+    sweep.setMeantFocus(meantFocus());
     SweepPlace place;
     place.name = QString::fromLatin1(QTest::currentDataTag());
     if (where.startsWith(u"dialog:"_s)) {
@@ -468,10 +496,18 @@ void PressSweepTest::sweepRow()
     // KORVATH_PRESS_SWEEP_TABLE=1 tells what was swept: the places and the controls by class.
     if (qEnvironmentVariableIsSet("KORVATH_PRESS_SWEEP_TABLE"))
         qInfo().noquote() << sweep.places().join(u"\n"_s) << "\n" << sweep.table();
+    // The keyboard's place by page, beside the faults that name its controls.
+    if (qEnvironmentVariableIsSet("KORVATH_PRESS_SWEEP_TABLE") || !sweep.faults().isEmpty())
+        qInfo().noquote() << sweep.checkTable();
     // Each on a line of its own: one message of Qt Test is cut short.
     for (const QString &fault : sweep.faults())
         qWarning().noquote() << fault;
-    QVERIFY2(sweep.faults().isEmpty(), qPrintable(u"%1 faults, listed above"_s.arg(sweep.faults().size())));
+    QStringList kinds;
+    const QMap<QString, int> byKind = sweep.faultKinds();
+    for (auto kind = byKind.cbegin(); kind != byKind.cend(); ++kind)
+        kinds << u"%1 %2"_s.arg(kind.value()).arg(kind.key());
+    QVERIFY2(sweep.faults().isEmpty(),
+             qPrintable(u"%1 faults, listed above: %2"_s.arg(sweep.faults().size()).arg(kinds.join(u", "_s))));
     QVERIFY2(sweep.stops() > 0, "nothing was pressed");
 }
 

@@ -1,7 +1,12 @@
 #include "press_sweep.h"
 
+#include "place_checks.h"
+
+#include "core/kit/accessibility.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/portal_page_app_bar.h"
 #include "core/kit/reading_order.h"
+#include "core/kit/text_block.h"
 
 #include "wait_until.h"
 
@@ -132,6 +137,13 @@ QStringList readState(QWidget *control)
     return state;
 }
 
+// Announced while a page loads or the session ends: the page's state, not an answer.
+bool answersAPress(const QWidget *announced)
+{
+    static const QSet<QString> states{u"BrandedLoading"_s, u"ContentSkeleton"_s, u"TransientSessionBanner"_s};
+    return !states.contains(classOf(announced));
+}
+
 void waitActive(QWidget *window)
 {
     if (QApplication::activeWindow() == window)
@@ -248,9 +260,175 @@ QString PressSweep::table() const
     return lines.join(u'\n');
 }
 
-void PressSweep::fault(const SweepPlace &place, const QString &control, const QString &what)
+void PressSweep::fault(const SweepPlace &place, const QString &control, const QString &what, const QString &kind)
 {
     m_faults << u"%1: %2: %3"_s.arg(place.name, control, what);
+    m_faultKinds << (kind.isEmpty() ? u"press"_s : kind);
+}
+
+QMap<QString, int> PressSweep::faultKinds() const
+{
+    QMap<QString, int> kinds;
+    for (const QString &kind : m_faultKinds)
+        ++kinds[kind];
+    return kinds;
+}
+
+QString PressSweep::checkTable() const
+{
+    QStringList lines;
+    for (auto row = m_checks.cbegin(); row != m_checks.cend(); ++row) {
+        lines << u"%1: %2 presses; focus lost %3, out of view %4, under the floating bar %5; pressed control out of "
+                 u"view %6; answers out of view %7; pushed with no way back %8%9; pastes %10, failed %11"_s.arg(row.key())
+                     .arg(row->presses)
+                     .arg(row->focusLost)
+                     .arg(row->focusOutOfView)
+                     .arg(row->focusUnderBar)
+                     .arg(row->pressedOutOfView)
+                     .arg(row->answersOutOfView)
+                     .arg(row->bare.size())
+                     .arg(row->bare.isEmpty() ? QString() : u" ("_s + row->bare.join(u", "_s) + u')')
+                     .arg(row->pastes)
+                     .arg(row->pasteFaults);
+    }
+    return lines.join(u'\n');
+}
+
+void PressSweep::setChrome(std::function<QList<QWidget *>()> floating, std::function<QList<QWidget *>()> appBars)
+{
+    m_floating = std::move(floating);
+    m_appBars = std::move(appBars);
+}
+
+QList<QWidget *> PressSweep::covers(const QWidget *widget) const
+{
+    QList<QWidget *> over;
+    QList<QWidget *> candidates = m_floating ? m_floating() : QList<QWidget *>();
+    for (const QPointer<QWidget> &fresh : m_freshCovers) {
+        if (fresh)
+            candidates << fresh;
+    }
+    for (QWidget *cover : std::as_const(candidates)) {
+        if (cover && cover->isVisible() && cover->window() == widget->window() && !holds(cover, widget) && !holds(widget, cover))
+            over << cover;
+    }
+    return over;
+}
+
+QString PressSweep::placeOf(const QWidget *widget, bool *under) const
+{
+    return whereHidden(widget, covers(widget), under);
+}
+
+void PressSweep::checkPlace(const SweepPlace &place, const Scope &scope, const QString &signature, QWidget *control,
+                            Way way, const Effects &effects)
+{
+    if (effects.seen.contains(u"went"_s) || effects.seen.contains(u"no focus"_s))
+        return;
+    PlaceChecks &checks = m_checks[place.name];
+    ++checks.presses;
+    const QString how = wayName(int(way)) + u": "_s;
+    for (const QString &bare : effects.bare) {
+        if (!checks.bare.contains(bare))
+            checks.bare << bare;
+        fault(place, signature, how + u"pushed %1 with no app bar holding a way back"_s.arg(bare), u"no way back"_s);
+    }
+    bool under = false;
+    if (effects.stood) {
+        QWidget *focus = QApplication::focusWidget();
+        const bool meant = std::any_of(m_meant.cbegin(), m_meant.cend(),
+                                       [&signature](const MeantFocus &one) { return signature.contains(one.control); });
+        const auto inAppBar = [this, focus] {
+            for (const QWidget *up = focus; up; up = up->parentWidget()) {
+                if (qobject_cast<const PortalPageAppBar *>(up))
+                    return true;
+            }
+            const QList<QWidget *> bars = m_appBars ? m_appBars() : QList<QWidget *>();
+            return std::any_of(bars.cbegin(), bars.cend(), [focus](const QWidget *bar) { return holds(bar, focus); });
+        };
+        const bool ofPage
+            = focus && std::any_of(scope.cbegin(), scope.cend(), [focus](const QPointer<QWidget> &own) { return holds(own, focus); });
+        QString lost;
+        if (!focus)
+            lost = u"the focus is on nothing"_s;
+        else if (focus->isWindow() || !(focus->focusPolicy() & Qt::TabFocus))
+            lost = focus->isWindow() ? u"the focus is on the window (%1)"_s.arg(named(focus))
+                                     : u"the focus is on %1, no control"_s.arg(named(focus));
+        else if (!focus->isVisible() || !focus->isEnabled())
+            lost = u"the focus is on a hidden or disabled %1"_s.arg(named(focus));
+        else if (focus != control && inAppBar())
+            lost = u"the focus is on the app bar's %1"_s.arg(named(focus));
+        else if (!ofPage)
+            lost = u"the focus left the page for %1"_s.arg(named(focus));
+        if (!meant && !lost.isEmpty()) {
+            ++checks.focusLost;
+            fault(place, signature, how + lost, u"focus lost"_s);
+        } else if (!meant) {
+            if (const QString where = placeOf(focus, &under); !where.isEmpty()) {
+                ++(under ? checks.focusUnderBar : checks.focusOutOfView);
+                fault(place, signature, how + u"the focus, on %1, %2"_s.arg(focus == control ? u"it"_s : named(focus), where),
+                      under ? u"focus under the bar"_s : u"focus out of view"_s);
+            }
+        }
+        // A focus moved on to where the press meant (a field in error) may take the page along;
+        // one lost leaves the pressed control where the reader looks for it.
+        if (!meant && !lost.isEmpty() && control && control != focus && control->isVisible()) {
+            if (const QString where = placeOf(control, &under); !where.isEmpty()) {
+                ++checks.pressedOutOfView;
+                fault(place, signature, how + u"it %1"_s.arg(where), u"pressed out of view"_s);
+            }
+        }
+    }
+    // What a press brings up on a page it leaves standing answers it; a page it opens shows
+    // what it shows.
+    if (!effects.stood)
+        return;
+    bool answerShown = false;
+    for (const QPointer<QWidget> &answer : effects.answers) {
+        if (!answer || !answer->isVisible())
+            continue;
+        if (const QString where = placeOf(answer, &under); !where.isEmpty()) {
+            ++checks.answersOutOfView;
+            fault(place, signature, how + u"its answer %1 %2"_s.arg(named(answer), where), u"answer out of view"_s);
+        } else {
+            answerShown = true;
+        }
+    }
+    // A refused form says so by its first field in error, or at the pressed control: one of its
+    // messages in view is enough when they are many.
+    QList<QWidget *> messages;
+    for (const QPointer<QWidget> &message : effects.messages) {
+        if (message && message->isVisible())
+            messages << message;
+    }
+    if (messages.isEmpty() || answerShown)
+        return;
+    QString firstWhere;
+    QWidget *first = nullptr;
+    for (QWidget *message : std::as_const(messages)) {
+        const QString where = placeOf(message, &under);
+        if (where.isEmpty())
+            return;
+        if (!first || message->mapTo(message->window(), QPoint(0, 0)).y() < first->mapTo(first->window(), QPoint(0, 0)).y()) {
+            first = message;
+            firstWhere = where;
+        }
+    }
+    ++checks.answersOutOfView;
+    fault(place, signature, how + u"none of its %1 field messages is in view; the first, %2, %3"_s.arg(messages.size()).arg(named(first), firstWhere),
+          u"answer out of view"_s);
+}
+
+void PressSweep::tryPaste(const SweepPlace &place, QWidget *input, const QString &signature)
+{
+    if (!multiLineInput(input))
+        return;
+    PlaceChecks &checks = m_checks[place.name];
+    ++checks.pastes;
+    if (const QString wrong = pasteNothing(input, m_settle); !wrong.isEmpty()) {
+        ++checks.pasteFaults;
+        fault(place, signature, wrong, u"paste"_s);
+    }
 }
 
 PressSweep::Scope PressSweep::open(const SweepPlace &place)
@@ -384,10 +562,15 @@ QWidget *PressSweep::ready(const SweepPlace &place, Scope &scope, QList<Stop> &s
 
 void PressSweep::sweepStop(const SweepPlace &place, Scope &scope, QList<Stop> &stops, qsizetype at)
 {
-    if (stops.at(at).widget && keysOfItsOwn(stops.at(at).widget))
+    if (stops.at(at).widget && keysOfItsOwn(stops.at(at).widget) && !qobject_cast<QPlainTextEdit *>(stops.at(at).widget)
+        && !qobject_cast<QTextEdit *>(stops.at(at).widget))
         return;
     QWidget *control = ready(place, scope, stops, at);
-    if (!control || keysOfItsOwn(control))
+    if (control && keysOfItsOwn(control)) {
+        tryPaste(place, control, stops.at(at).signature);
+        return;
+    }
+    if (!control)
         return;
     const QString signature = stops.at(at).signature;
     const QString kind = classOf(control);
@@ -397,12 +580,15 @@ void PressSweep::sweepStop(const SweepPlace &place, Scope &scope, QList<Stop> &s
     std::optional<Effects> click;
     if (!button) {
         const Scene before = scene();
+        QPointer<QWidget> clicked(control);
         click = press(control, Way::Click);
         if (click->seen == QStringList{u"went"_s}) {
             if (!(control = ready(place, scope, stops, at)))
                 return;
+            clicked = control;
             click = press(control, Way::Click);
         }
+        checkPlace(place, scope, signature, clicked, Way::Click, *click);
         follow(place, stops.at(at), Way::Click, *click, before);
         if (meets(click->seen).isEmpty())
             return;
@@ -414,12 +600,15 @@ void PressSweep::sweepStop(const SweepPlace &place, Scope &scope, QList<Stop> &s
         if (!now)
             return;
         const Scene before = scene();
+        QPointer<QWidget> pressed(now);
         Effects effects = press(now, way);
         if (effects.seen == QStringList{u"went"_s}) {
             if (!(now = ready(place, scope, stops, at)))
                 return;
+            pressed = now;
             effects = press(now, way);
         }
+        checkPlace(place, scope, signature, pressed, way, effects);
         QString wrong;
         if (effects.seen.contains(u"no focus"_s))
             wrong = u"it did not take the focus"_s;
@@ -459,15 +648,23 @@ PressSweep::Effects PressSweep::press(QWidget *stop, Way way)
     }
     const QStringList stateBefore = button ? QStringList() : readState(stop);
     const qsizetype outsideBefore = m_outside();
+    // What the press brings up to answer it: what it announces, and the lines it shows anew.
+    const QHash<QWidget *, QString> answersBefore = shownAnswerTexts();
+    QList<QPointer<QWidget>> announced;
+    const QMetaObject::Connection heard = QObject::connect(
+        &Announcements::instance(), &Announcements::announced, stop, [&announced](QWidget *widget, const QString &) { announced << widget; });
+    m_freshCovers.clear();
 
     const bool focused = focus(stop);
     // The focus leaving where it was may change the place (a search field searches).
     if (!guard) {
         effects.seen << u"went"_s;
+        QObject::disconnect(heard);
         return effects;
     }
     if (!focused) {
         effects.seen << u"no focus"_s;
+        QObject::disconnect(heard);
         return effects;
     }
     // Down and up as the hand does; what the press took away gets no release, and a key let go
@@ -488,6 +685,27 @@ PressSweep::Effects PressSweep::press(QWidget *stop, Way way)
     if (button && !guard && effects.clicked == 0)
         effects.clicked = int(released->size());
     m_settle();
+    QObject::disconnect(heard);
+    // A menu or a list that drops down holds the keyboard until it closes.
+    effects.stood = stands(before) && !QApplication::activePopupWidget();
+    QSet<QWidget *> answering;
+    for (const QPointer<QWidget> &widget : std::as_const(announced)) {
+        if (!widget || !widget->isVisible() || !answersAPress(widget) || answering.contains(widget))
+            continue;
+        answering.insert(widget);
+        effects.answers << widget;
+        if (classOf(widget) == u"SnackBarHost"_s)
+            m_freshCovers << widget;
+    }
+    const QHash<QWidget *, QString> answersAfter = shownAnswerTexts();
+    for (auto shown = answersAfter.cbegin(); shown != answersAfter.cend(); ++shown) {
+        if (answersBefore.value(shown.key()) == shown.value() || answering.contains(shown.key()))
+            continue;
+        if (qobject_cast<TextBlock *>(shown.key()))
+            effects.messages << shown.key();
+        else
+            effects.answers << shown.key();
+    }
 
     for (QWidget *window : Scene::shownWindows()) {
         if (before.shows(window))
@@ -504,8 +722,11 @@ PressSweep::Effects PressSweep::press(QWidget *stop, Way way)
             continue;
         QWidget *page = top.navigator->top();
         effects.seen << u"page "_s + (page ? classOf(page) : u"none"_s);
-        if (page && top.navigator->depth() > top.depth)
+        if (page && top.navigator->depth() > top.depth) {
             effects.opened << page;
+            if (!offersWayBack(page))
+                effects.bare << kindOf(page);
+        }
     }
     for (const auto &spy : spies) {
         if (!spy->isEmpty())

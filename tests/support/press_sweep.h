@@ -34,6 +34,32 @@ struct SweepTally
     int spaceFaults = 0;
 };
 
+// A control whose press is meant to take the focus where the keyboard's place rule would not
+// have it, and why.
+struct MeantFocus
+{
+    // A part of the control's name as the sweep names it.
+    QString control;
+    QString reason;
+};
+
+// What the presses on one place left, counted by press.
+struct PlaceChecks
+{
+    int presses = 0;
+    // The page stood and the focus was on nothing, the window, the app bar's back or menu, or a
+    // control that is no longer there or not of the page.
+    int focusLost = 0;
+    int focusOutOfView = 0;
+    int focusUnderBar = 0;
+    int pressedOutOfView = 0;
+    int answersOutOfView = 0;
+    // Pages a press pushed with no app bar holding a way back.
+    QStringList bare;
+    int pastes = 0;
+    int pasteFaults = 0;
+};
+
 // Goes over a place as a keyboard user does and presses each Tab stop a click acts on with Enter
 // and with Space, expecting what a click does: a button is clicked once by each key; any other
 // control does what a click on it does (the page, dialog or menu it opens, what it asks of the
@@ -44,6 +70,13 @@ struct SweepTally
 // too, as deep as allowed. After every press the place is brought back as it stood: menus and
 // dialogs close, pushed pages leave, and a place that changed is opened anew, where the next
 // stop is found again by what it is.
+// Riding on the same presses it checks the keyboard's place: after a press that leaves its page
+// standing the focus is on a visible, enabled control of the page (not on nothing, the window
+// or the app bar's back or menu) that lies whole in view and clear of what floats over the
+// pages; the pressed control, where it stands, and every answer the press brought up (a card
+// that is announced, a field's error line, a length limit's note) lie so too; every page a press
+// pushes has its app bar with a way back. On every multi-line input it meets it types, pastes a
+// clipboard that holds nothing, and expects what was typed to be kept.
 class PressSweep
 {
 public:
@@ -62,6 +95,11 @@ public:
     // sweep it.
     void skipRoutes(const QStringList &routes);
 
+    // What floats over the pages of a window (the shell's bottom bar), and the window's own bar,
+    // whose buttons are no place for the focus a press leaves.
+    void setChrome(std::function<QList<QWidget *>()> floating, std::function<QList<QWidget *>()> appBars);
+    void setMeantFocus(const QList<MeantFocus> &meant) { m_meant = meant; }
+
     void sweep(const SweepPlace &place);
 
     // Each as "place: control: what went wrong".
@@ -78,6 +116,12 @@ public:
     static constexpr int pressedOfAKind = 2;
     // The tally as lines of text.
     QString table() const;
+    // By place.
+    const QMap<QString, PlaceChecks> &checks() const { return m_checks; }
+    // The checks of the keyboard's place as lines of text, a place a line.
+    QString checkTable() const;
+    // How many of the faults are of each kind of check (the press faults under "press").
+    QMap<QString, int> faultKinds() const;
 
     // A control as the faults name it: class, object name, text or accessible name.
     static QString named(const QWidget *widget);
@@ -98,6 +142,13 @@ private:
         QStringList seen; // what changed, sorted
         int clicked = 0;
         QList<QPointer<QWidget>> opened; // pages and dialogs it brought up
+        // Every window, page and overlay stands as before.
+        bool stood = false;
+        // What it brought up that answers it, and the pages it pushed with no way back.
+        QList<QPointer<QWidget>> answers;
+        // Field messages it brought up (one of them in view is enough).
+        QList<QPointer<QWidget>> messages;
+        QStringList bare;
     };
 
     QList<Stop> walk(const Scope &scope);
@@ -112,15 +163,29 @@ private:
     bool stands(const Scene &scene) const;
     void restore(const Scene &before);
     bool focus(QWidget *stop);
-    void fault(const SweepPlace &place, const QString &control, const QString &what);
+    void fault(const SweepPlace &place, const QString &control, const QString &what, const QString &kind = {});
+    // The keyboard's place and what answered, after a press of `control`.
+    void checkPlace(const SweepPlace &place, const Scope &scope, const QString &signature, QWidget *control, Way way,
+                    const Effects &effects);
+    void tryPaste(const SweepPlace &place, QWidget *input, const QString &signature);
+    QList<QWidget *> covers(const QWidget *widget) const;
+    // Where the widget lies out of view or under what floats; empty when whole in view.
+    QString placeOf(const QWidget *widget, bool *under) const;
 
     std::function<bool()> m_settle;
     std::function<qsizetype()> m_outside;
     std::function<bool()> m_overlayOpen;
     std::function<void()> m_closeOverlay;
+    std::function<QList<QWidget *>()> m_floating;
+    std::function<QList<QWidget *>()> m_appBars;
+    QList<MeantFocus> m_meant;
+    // Snack bars a press brought up: they cover what lies under them.
+    QList<QPointer<QWidget>> m_freshCovers;
     int m_maxDepth;
     std::shared_ptr<QSet<QString>> m_seen;
     QStringList m_faults;
+    QStringList m_faultKinds;
+    QMap<QString, PlaceChecks> m_checks;
     QMap<QString, SweepTally> m_tally;
     QStringList m_places;
     int m_lost = 0;

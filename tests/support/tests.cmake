@@ -19,6 +19,8 @@ FAIL!  : EscapeGuardTest::rowThrows\\(throws\\) thrown past the test function: i
 .*PASS   : EscapeGuardTest::rowThrows\\(passes\\)\n\
 .*Totals: 5 passed, 4 failed, 0 skipped")
 
+korvath_add_test(support/place_checks_test)
+
 # With the undefined-behaviour checks, a member call on a widget whose destructor has begun ends
 # the program at once, with the report naming it and the calls that led there.
 if(KORVATH_SANITIZE MATCHES "undefined")
