@@ -61,6 +61,32 @@ bool offersWayBack(const QWidget *page)
     });
 }
 
+QStringList saidLines(const QWidget *answer)
+{
+    QStringList lines;
+    const auto add = [&lines](QString line) {
+        line = line.remove(QChar(0x200C)).simplified();
+        if (!line.isEmpty())
+            lines << line;
+    };
+    add(answer->accessibleName());
+    for (const TextBlock *block : answer->findChildren<TextBlock *>())
+        add(block->text());
+    return lines;
+}
+
+bool saidElsewhere(const QWidget *answer, const QList<QWidget *> &inView)
+{
+    const QStringList lines = saidLines(answer);
+    if (lines.isEmpty())
+        return false;
+    const QString longest = *std::max_element(lines.cbegin(), lines.cend(),
+                                              [](const QString &a, const QString &b) { return a.size() < b.size(); });
+    return std::any_of(inView.cbegin(), inView.cend(), [&](const QWidget *other) {
+        return other != answer && saidLines(other).contains(longest);
+    });
+}
+
 QHash<QWidget *, QString> shownAnswerTexts()
 {
     QHash<QWidget *, QString> shown;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -23,6 +24,11 @@ bool offersWayBack(const QWidget *page);
 // What the shown windows say by their text that a press may bring up: a field's message (a line
 // in the error colour that is no part of a control) and a length limit's note.
 QHash<QWidget *, QString> shownAnswerTexts();
+
+// The lines an answer says (its text blocks and its spoken name), the joiner left out.
+QStringList saidLines(const QWidget *answer);
+// Whether one of `inView` says the longest line of `answer`: said again where the reader is.
+bool saidElsewhere(const QWidget *answer, const QList<QWidget *> &inView);
 
 // Where the widget lies out of what shows it (its scroll areas' views, a page that ends above
 // the floating bar, the window) or under one of `covers` (set *under); empty when it lies whole

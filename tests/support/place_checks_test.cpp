@@ -1,6 +1,6 @@
 // The press sweep's checks of the keyboard's place see what they are about: a widget out of its
 // scroll area's view or under what floats over it, a field's message that appeared and not a red
-// badge of a card, a pushed page with no way back.
+// badge of a card, a pushed page with no way back, an answer said again where the reader is.
 #include "core/kit/page_navigator.h"
 #include "core/kit/portal_page_chrome.h"
 #include "core/kit/text_block.h"
@@ -31,6 +31,8 @@ private Q_SLOTS:
     void whereHidden();
     void fieldMessagesNotBadges();
     void wayBack();
+    void saidAgainInView_data();
+    void saidAgainInView();
 };
 
 void PlaceChecksTest::whereHidden_data()
@@ -118,6 +120,34 @@ void PlaceChecksTest::fieldMessagesNotBadges()
     message->hide();
     shown = shownAnswerTexts();
     QVERIFY(!shown.contains(message));
+}
+
+void PlaceChecksTest::saidAgainInView_data()
+{
+    // A card out of view says a title and its message; what is in view says `shown`.
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("said");
+    const QString message = u"اشتراک\u200cگذاری در این دستگاه در دسترس نیست."_s;
+    QTest::newRow("its message") << message << true;
+    QTest::newRow("its message without the joiner") << QString(message).remove(QChar(0x200C)) << true;
+    QTest::newRow("only its title") << u"عملیات انجام نشد"_s << false;
+    QTest::newRow("another message") << u"پیوند مطلب کپی شد."_s << false;
+    QTest::newRow("nothing") << QString() << false;
+}
+
+void PlaceChecksTest::saidAgainInView()
+{
+    QFETCH(QString, shown);
+    QFETCH(bool, said);
+
+    QWidget card;
+    new TextBlock(u"عملیات انجام نشد"_s, &card);
+    new TextBlock(u"اشتراک\u200cگذاری در این دستگاه در دسترس نیست."_s, &card);
+    QWidget snack;
+    snack.setAccessibleName(shown);
+    QCOMPARE(saidElsewhere(&card, {&snack}), said);
+    // Nothing is said elsewhere by itself.
+    QVERIFY(!saidElsewhere(&card, {&card}));
 }
 
 void PlaceChecksTest::wayBack()

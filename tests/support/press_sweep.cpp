@@ -383,17 +383,24 @@ void PressSweep::checkPlace(const SweepPlace &place, const Scope &scope, const Q
     // what it shows.
     if (!effects.stood)
         return;
-    bool answerShown = false;
+    // A page may keep a lasting answer where it belongs and say it again where the reader is.
+    QList<QWidget *> inView;
+    QList<std::pair<QWidget *, QString>> outOfView;
     for (const QPointer<QWidget> &answer : effects.answers) {
         if (!answer || !answer->isVisible())
             continue;
-        if (const QString where = placeOf(answer, &under); !where.isEmpty()) {
-            ++checks.answersOutOfView;
-            fault(place, signature, how + u"its answer %1 %2"_s.arg(named(answer), where), u"answer out of view"_s);
-        } else {
-            answerShown = true;
-        }
+        if (const QString where = placeOf(answer, &under); !where.isEmpty())
+            outOfView.append({answer.data(), where});
+        else
+            inView << answer.data();
     }
+    for (const auto &[answer, where] : std::as_const(outOfView)) {
+        if (saidElsewhere(answer, inView))
+            continue;
+        ++checks.answersOutOfView;
+        fault(place, signature, how + u"its answer %1 %2"_s.arg(named(answer), where), u"answer out of view"_s);
+    }
+    const bool answerShown = !inView.isEmpty();
     // A refused form says so by its first field in error, or at the pressed control: one of its
     // messages in view is enough when they are many.
     QList<QWidget *> messages;

@@ -391,7 +391,7 @@ void PageNavigatorTest::backspaceInATextInputDeletes()
     navigator.show();
     QVERIFY(QTest::qWaitForWindowExposed(&navigator, test::waitCapMs));
     input->setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(input->hasFocus(), test::waitCapMs);
+    KORVATH_TRY_VERIFY(input->hasFocus());
 
     QPointer<QWidget> guard(editing);
     if (text) {
