@@ -24,3 +24,4 @@ korvath_add_test(shell/press_sweep_test COST 20 PARTS
   dialogs "dialogs")
 korvath_add_test(shell/going_with_the_focus_test)
 korvath_add_test(shell/one_focus_mark_test)
+korvath_add_test(shell/place_after_press_test)
