@@ -35,6 +35,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QtTest>
 
 #include <functional>
@@ -101,6 +102,8 @@ private Q_SLOTS:
     void theFocusStaysWithThePress();
     void aListsPagerKeepsTheFocus_data();
     void aListsPagerKeepsTheFocus();
+    void aControlPressedKeepsTheFocus_data();
+    void aControlPressedKeepsTheFocus();
 
 private:
     // The page on the shell, once it has everything it asked for.
@@ -152,7 +155,8 @@ QWidget *PlaceAfterPressTest::open(const QString &where)
     bool pushed = true;
     if (where.startsWith(u"tab:"_s)) {
         pushed = false;
-        for (PortalTab tab : {PortalTab::Home, PortalTab::Sports, PortalTab::About}) {
+        for (PortalTab tab : {PortalTab::Home, PortalTab::Sports, PortalTab::About, PortalTab::Categories,
+                              PortalTab::Statistics}) {
             if (u"tab:"_s + portalTabName(tab) == where)
                 shell->changeTab(tab);
         }
@@ -396,6 +400,57 @@ void PlaceAfterPressTest::aListsPagerKeepsTheFocus()
             return nullptr;
         QAbstractButton *same = next ? shown->nextButton() : shown->previousButton();
         return same->isEnabled() ? same : next ? shown->previousButton() : shown->nextButton();
+    });
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void PlaceAfterPressTest::aControlPressedKeepsTheFocus_data()
+{
+    QTest::addColumn<QString>("where");
+    // The control's object name, else what it says.
+    QTest::addColumn<QString>("pressed");
+    QTest::addColumn<int>("key");
+    // A control the press disables, hides or makes anew while what it asked for loads: the same
+    // control once it stands again.
+    QTest::newRow("categories, search by Enter") << u"route:/panel/base-info/category"_s << u"جست‌وجو"_s << int(Qt::Key_Return);
+    QTest::newRow("hashtags, search by Space") << u"route:/panel/base-info/hashtag"_s << u"جست‌وجو"_s << int(Qt::Key_Space);
+    QTest::newRow("statistics, a category by Enter") << u"tab:statistics"_s << u"squad-category-1"_s << int(Qt::Key_Return);
+    QTest::newRow("statistics, a category by Space") << u"tab:statistics"_s << u"squad-category-3"_s << int(Qt::Key_Space);
+    QTest::newRow("categories, a row by Enter") << u"tab:categories"_s << u"category-row-1"_s << int(Qt::Key_Return);
+    QTest::newRow("categories, a row by Space") << u"tab:categories"_s << u"category-row-2"_s << int(Qt::Key_Space);
+    // A control that grows or moves what stands around it: it stays in view.
+    QTest::newRow("notifications, the audience by Enter")
+        << u"route:/panel/settings/notifications"_s << u"به‌روزرسانی مخاطبان"_s << int(Qt::Key_Return);
+    QTest::newRow("home, more of a list by Space") << u"tab:home"_s << u"نمایش بیشتر"_s << int(Qt::Key_Space);
+}
+
+void PlaceAfterPressTest::aControlPressedKeepsTheFocus()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, pressed);
+    QFETCH(int, key);
+    ScriptedDialogs dialogs;
+    QWidget *page = open(where);
+    QVERIFY2(page, qPrintable(u"nothing opens at "_s + where));
+    // Its text once shown may change (more, then less): the first found is kept by its name.
+    const auto find = [page, pressed](const QString &said) -> QWidget * {
+        return shownButtonWhere(page, [pressed, said](QAbstractButton *button) {
+            return button->isEnabled()
+                && (button->objectName() == pressed
+                    || (button->objectName().isEmpty() && (button->text() == said || button->accessibleName() == said)));
+        });
+    };
+    QVERIFY2(waitUntil([&] { return find(pressed) != nullptr; }), qPrintable(u"no "_s + pressed));
+    QPointer<QWidget> control = find(pressed);
+    const QString said = qobject_cast<QAbstractButton *>(control)->text();
+    bringIntoView(control);
+    settleLayouts();
+    press(control, Qt::Key(key));
+    const QString fault = placeFault([&]() -> QWidget * {
+        if (control && control->isVisible() && control->isEnabled())
+            return control;
+        QWidget *again = find(pressed);
+        return again ? again : find(said);
     });
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }

@@ -89,7 +89,8 @@ void FocusKeeper::focusMoved(QWidget *old, QWidget *now)
         // Taken from a control that is hiding now (Qt hands it to the next in its own chain,
         // a page navigator to the page), going or let go, rather than moved on from a shown one
         // (rules 1 and 7).
-        m_forced = std::exchange(m_lettingGo, false) || !m_focusedAlive || !m_focusedAlive->isVisible();
+        m_forced = std::exchange(m_lettingGo, false) || !m_focusedAlive || !m_focusedAlive->isVisible()
+            || !m_focusedAlive->isEnabled();
         // Which it was is known once the event is done: a card hidden now may be deleted
         // later, the new one shown after it.
         QCoreApplication::postEvent(this, new QEvent(keeperCheck), Qt::LowEventPriority);
@@ -109,7 +110,8 @@ void FocusKeeper::check()
     if (insideArea(m_area, current) && current != m_area)
         return;
     QWidget *lost = m_focusedAlive;
-    const bool gone = !lost || !lost->isVisible() || !m_area->isAncestorOf(lost);
+    // A control disabled while what it asked for loads is gone for now too (a search pressed).
+    const bool gone = !lost || !lost->isVisible() || !lost->isEnabled() || !m_area->isAncestorOf(lost);
     // Where it stands now when the reader or the page put it there: a shown control outside.
     const bool placed = !m_forced && current && current->isVisible() && !current->isAncestorOf(m_area);
     if (!gone || placed || !m_area->isVisible()) {
