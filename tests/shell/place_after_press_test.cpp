@@ -5,9 +5,14 @@
 // (a theme chosen, a competition shown, a prediction sent, a page of a list opened) leaves the
 // focus on the pressed control or its counterpart, marked, in view and clear of the floating
 // bottom bar.
+#include "account/account_history_page.h"
 #include "account/app_settings_page.h"
+#include "account/registration_page.h"
 #include "admin_console/admin_routes.h"
 #include "admin_console/list_pager.h"
+#include "channel_sync/sync_client.h"
+#include "channel_sync/sync_queue_page.h"
+#include "corporate/members/holdings_page.h"
 #include "core/kit/focus_in_view.h"
 #include "core/kit/focus_mark.h"
 #include "core/kit/news_pagination.h"
@@ -166,6 +171,16 @@ QWidget *PlaceAfterPressTest::open(const QString &where)
         shell->contentNavigator()->push(new NewsPage(client, std::nullopt, true), u"/news"_s);
     } else if (where == u"match preview"_s) {
         shell->contentNavigator()->push(new MatchPreviewPage(client), u"/match-preview"_s);
+    } else if (where == u"account history"_s) {
+        shell->contentNavigator()->push(new AccountHistoryPage(client), u"/history"_s);
+    } else if (where == u"registration"_s) {
+        shell->contentNavigator()->push(new RegistrationPage(client), u"/register"_s);
+    } else if (where == u"holdings"_s) {
+        // The first read fails, the retry's read comes.
+        m_fixture->server.replyOnce("GET", PortalFixture::api(u"Shareholder/Mine"_s), devserver::DevReply::empty(503));
+        shell->contentNavigator()->push(new HoldingsPage(client), u"/holdings"_s);
+    } else if (where == u"sync queue"_s) {
+        shell->contentNavigator()->push(new SyncQueuePage(SyncClient::of(client->channelSync())), u"sync/queue"_s);
     } else if (where.startsWith(u"route:"_s)) {
         const AdminPageMaker maker = adminPageMaker(where.mid(6));
         if (!maker)
@@ -418,6 +433,14 @@ void PlaceAfterPressTest::aControlPressedKeepsTheFocus_data()
     QTest::newRow("statistics, a category by Space") << u"tab:statistics"_s << u"squad-category-3"_s << int(Qt::Key_Space);
     QTest::newRow("categories, a row by Enter") << u"tab:categories"_s << u"category-row-1"_s << int(Qt::Key_Return);
     QTest::newRow("categories, a row by Space") << u"tab:categories"_s << u"category-row-2"_s << int(Qt::Key_Space);
+    // A retry that goes once read again: the retry shown again, or what the read shows.
+    QTest::newRow("account history, retry by Enter") << u"account history"_s << u"تلاش دوباره"_s << int(Qt::Key_Return);
+    QTest::newRow("holdings, retry by Space, the holdings come") << u"holdings"_s << u"تلاش دوباره"_s << int(Qt::Key_Space);
+    // A header or a form made anew once what was asked for came: the same control in it.
+    QTest::newRow("sync queue, to review by Enter") << u"sync queue"_s << u"نیازمند بررسی"_s << int(Qt::Key_Return);
+    QTest::newRow("sync queue, refresh by Space") << u"sync queue"_s << u"دریافت پیام‌های جدید با VPN"_s << int(Qt::Key_Space);
+    QTest::newRow("registration, by email by Enter") << u"registration"_s << u"ایمیل"_s << int(Qt::Key_Return);
+    QTest::newRow("registration, by mobile by Space") << u"registration"_s << u"موبایل"_s << int(Qt::Key_Space);
     // A control that grows or moves what stands around it: it stays in view.
     QTest::newRow("notifications, the audience by Enter")
         << u"route:/panel/settings/notifications"_s << u"به‌روزرسانی مخاطبان"_s << int(Qt::Key_Return);
@@ -449,8 +472,11 @@ void PlaceAfterPressTest::aControlPressedKeepsTheFocus()
     const QString fault = placeFault([&]() -> QWidget * {
         if (control && control->isVisible() && control->isEnabled())
             return control;
-        QWidget *again = find(pressed);
-        return again ? again : find(said);
+        if (QWidget *again = find(pressed) ? find(pressed) : find(said))
+            return again;
+        // Gone with what it waited for (a retry once read): the first control of what came.
+        auto *holdings = qobject_cast<HoldingsPage *>(page);
+        return holdings && !holdings->requestState() ? firstStopOf(holdings) : nullptr;
     });
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }

@@ -247,9 +247,10 @@ QWidget *FocusKeeper::successor(bool coming) const
         if (!name.isEmpty() && candidate->objectName() == name) {
             // Of like controls made anew (a row of cards), the one that says the same.
             score = names == m_names ? (label == m_label ? 5 : 4) : label == m_label ? 3 : 2;
-        } else if (name.isEmpty() && !m_label.isEmpty() && label == m_label && candidate->metaObject() == m_kind) {
-            // A control without a name (a retry) by what it says.
-            score = 3;
+        } else if (name.isEmpty() && !m_label.isEmpty() && label == m_label) {
+            // A control without a name (a retry) by what it says, of its kind before one drawn
+            // otherwise now (a choice filled once chosen).
+            score = candidate->metaObject() == m_kind ? 3 : 2;
         } else if (!m_names.value(1).isEmpty() && names.mid(1) == m_names.mid(1)) {
             // A neighbour in the same named group (a pager's other button, its own disabled).
             score = 1;

@@ -16,7 +16,8 @@ namespace korvath {
 //     shown again (a pager the area hid while it loaded), else the one of
 //     the same name under the same names (the same card's button made anew), else one of the
 //     same name (the button of the slide now shown), or, for a control without a name, one of
-//     its kind that says the same (a retry); else a neighbour of it in the same named group
+//     its kind that says the same (a retry), or of another kind (a choice drawn filled once
+//     chosen); else a neighbour of it in the same named group
 //     (a pager's other button when its own is disabled at the list's end).
 //  2. With no such control, it goes to the counterpart the area named as it settled (the
 //     confirmation shown for a form sent), else to the area's first Tab stop in reading order,
