@@ -1,6 +1,7 @@
 #include "account/app_settings_page.h"
 
 #include "account/app_update_tile.h"
+#include "core/kit/focus_keeper.h"
 #include "core/kit/icon_row.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/loading_feedback.h"
@@ -52,6 +53,7 @@ AppSettingsPage::AppSettingsPage(AppSettings *settings, PortalClient *client, QW
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(18, 18, 18, PortalPageChrome::bottomPadding(this));
     m_column->addStretch(1);
+    m_keeper = new FocusKeeper(body);
     scroll->setWidget(body);
     PortalPageChrome::pageFrame(this, u"تنظیمات اپلیکیشن"_s, scroll);
 
@@ -96,6 +98,7 @@ void AppSettingsPage::setBusy(bool busy)
 void AppSettingsPage::rebuild()
 {
     if (m_content) {
+        m_keeper->letGo(m_content);
         m_column->removeWidget(m_content);
         m_content->hide();
         m_content->deleteLater();
@@ -181,6 +184,11 @@ void AppSettingsPage::rebuild()
     if (m_message)
         column->addWidget(settingsNote(*m_message, true));
     m_column->insertWidget(0, m_content);
+    // While a change is saved its choices wait disabled: the focus waits with them.
+    if (choosable)
+        m_keeper->settle();
+    else
+        m_keeper->awaitContent();
 }
 
 QCoro::Task<> AppSettingsPage::toggle(bool enable)

@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace korvath {
 
 class AppUpdateTile;
+class FocusKeeper;
 class PortalClient;
 class SwitchButton;
 
@@ -50,6 +51,8 @@ private:
     QPointer<PortalClient> m_client;
     QVBoxLayout *m_column;
     QWidget *m_content = nullptr;
+    // The page is made anew on every change: the focus goes on to the same choice made anew.
+    FocusKeeper *m_keeper;
     SwitchButton *m_switch = nullptr;
     QList<QAbstractButton *> m_choices;
     AppUpdateTile *m_tile = nullptr;

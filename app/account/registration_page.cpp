@@ -6,6 +6,7 @@
 #include "account/registration_contact_form.h"
 #include "account/registration_step_bar.h"
 #include "core/kit/busy_button_label.h"
+#include "core/kit/focus_keeper.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/form_refusal.h"
 #include "core/kit/icon_view.h"
@@ -71,6 +72,8 @@ QString passwordCheck(const QString &text)
 RegistrationPage::RegistrationPage(PortalClient *client, QWidget *parent) : QWidget(parent), m_client(client)
 {
     setObjectName(u"registration-page"_s);
+    // Each step and each method chosen is built anew: the focus stays on its counterpart.
+    new FocusKeeper(this);
     auto *scroll = PortalPageChrome::pageScroll();
     auto *body = new QWidget;
     body->setAttribute(Qt::WA_TranslucentBackground);

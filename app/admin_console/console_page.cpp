@@ -10,6 +10,7 @@
 #include "admin_console/scroll_hold.h"
 
 #include "core/kit/dialog_service.h"
+#include "core/kit/focus_keeper.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"
 #include "core/kit/page_loading_gate.h"
@@ -134,6 +135,7 @@ void ConsolePage::buildFrame()
     connect(m_topAnswer->makeRetry(retryLabel()), &QAbstractButton::clicked, this, &ConsolePage::retry);
     // Its room goes after the list's closing stretch.
     m_hold = new ScrollHold(m_scroll);
+    m_keeper = new FocusKeeper(m_scroll);
     m_place = new ListPlace(this, m_scroll, m_hold);
     m_places = new AnswerPlaces(m_topAnswer, this);
     m_shield = new PointerShield(m_scroll);
@@ -361,6 +363,9 @@ QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read
     if (!m_body || m_loading)
         place.reset();
     m_hold->stopScrollingBack();
+    m_keeper->awaitContent();
+    if (m_body)
+        m_keeper->letGo(m_body);
     m_loading = true;
     m_readFailed = false;
     m_write.setError(std::nullopt);
@@ -380,6 +385,7 @@ QCoro::Task<> ConsolePage::runLoad(std::function<QCoro::Task<QJsonValue>()> read
     std::function<void()> end = [this, place] {
         m_loading = false;
         rebuild();
+        m_keeper->settle();
         if (place)
             m_hold->scrollBack(*place);
     };

@@ -29,6 +29,7 @@ class AccountBinding;
 class ActionAnswer;
 class AnswerPlaces;
 class AnswerSpot;
+class FocusKeeper;
 class EditorFooter;
 class Endpoint;
 class ErrorFeedback;
@@ -321,6 +322,9 @@ private:
     AnswerPlaces *m_places = nullptr;
     // The page keeps the focus while a write disables its controls.
     FocusPark m_park{this};
+    // A load hides the body: the focus in it waits, and goes back to its control (a pager's
+    // button) or the one in its place once the body shows again.
+    FocusKeeper *m_keeper = nullptr;
 };
 
 } // namespace korvath

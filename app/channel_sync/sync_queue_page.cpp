@@ -8,6 +8,7 @@
 #include "core/kit/content_skeleton.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
+#include "core/kit/focus_keeper.h"
 #include "core/kit/focus_in_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/layout_emptying.h"
@@ -124,6 +125,7 @@ SyncQueuePage::SyncQueuePage(SyncClient *client, QWidget *parent)
     setLayoutDirection(Qt::RightToLeft);
     m_pollTimer->setSingleShot(false);
     connect(m_pollTimer, &ClockTimer::timeout, this, [this] { updateProgress(); });
+    m_keeper = new FocusKeeper(this);
 
     auto *stop = new IconButton(u"round/stop_circle"_s, u"توقف ارتباط"_s);
     m_stopAction = stop;
@@ -504,6 +506,12 @@ void SyncQueuePage::setBusy(bool busy)
 {
     m_busy = busy;
     m_gate->setLoading(busy);
+    // The header is made anew with its controls disabled while busy: a focus it took with it
+    // waits for the same control, enabled again.
+    if (busy)
+        m_keeper->awaitContent();
+    else
+        m_keeper->settle();
 }
 
 QString SyncQueuePage::refreshLabel() const

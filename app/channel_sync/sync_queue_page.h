@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace korvath {
 
 class ClockTimer;
+class FocusKeeper;
 class KitButton;
 class PageLoadingGate;
 class QueueHeaderArea;
@@ -102,6 +103,7 @@ private:
     QWidget *m_header;
     QueueHeaderArea *m_headerScroll;
     QVBoxLayout *m_headerLayout;
+    FocusKeeper *m_keeper = nullptr;
     SyncQueueModel *m_model;
     SyncQueueView *m_view;
     KitButton *m_more;

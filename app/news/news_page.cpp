@@ -1,6 +1,7 @@
 #include "news/news_page.h"
 
 #include "core/kit/brand_busy_indicator.h"
+#include "core/kit/focus_keeper.h"
 #include "core/state/clock.h"
 #include "core/kit/home_section_heading.h"
 #include "core/kit/kit_buttons.h"
@@ -58,6 +59,9 @@ NewsPage::NewsPage(PortalClient *client, std::optional<SiteCategory> category, b
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { m_lastMoved = Clock::current().nowMsecs(); });
     layout->addWidget(m_scroll);
+    // The home page's sections keep their own focus.
+    if (!isHome())
+        m_keeper = new FocusKeeper(m_scroll);
 
     auto *refresh = new QShortcut(QKeySequence::Refresh, this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
@@ -194,6 +198,8 @@ void NewsPage::render()
     m_pagination = nullptr;
     m_failure = nullptr;
     const int scrolled = m_scroll->verticalScrollBar()->value();
+    if (m_keeper && m_scroll->widget())
+        m_keeper->letGo(m_scroll->widget());
 
     // The new list goes into place first and is built there: moving a built and styled list
     // into the page would style every widget of it again.
@@ -231,6 +237,12 @@ void NewsPage::render()
     // A button of the old list may be inside its own click.
     if (old)
         old->deleteLater();
+    if (m_keeper) {
+        if (m_news.isDone())
+            m_keeper->settle();
+        else
+            m_keeper->awaitContent();
+    }
     if (m_toTop) {
         m_toTop = false;
         m_scroll->verticalScrollBar()->setValue(0);

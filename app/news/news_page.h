@@ -23,6 +23,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class FocusKeeper;
 class HomeFeed;
 
 // The one screen behind the portal's news: the home page (no category, not all news), the
@@ -126,6 +127,8 @@ private:
     int m_renders = 0;
 
     QScrollArea *m_scroll;
+    // An archive's focus goes on to what the next page it loads shows in its place.
+    FocusKeeper *m_keeper = nullptr;
     QPointer<QWidget> m_content;
     QPointer<NewsPagination> m_pagination;
     QPointer<RequestState> m_failure;

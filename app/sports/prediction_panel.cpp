@@ -2,6 +2,8 @@
 
 #include "core/kit/busy_button_label.h"
 #include "core/kit/data_section.h"
+#include "core/kit/focus_keeper.h"
+#include "core/kit/focus_mark.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"
@@ -121,6 +123,7 @@ double PredictionPanel::barFraction(const QJsonValue &value)
 PredictionPanel::PredictionPanel(PortalClient *client, QJsonObject fixture, QWidget *parent)
     : QWidget(parent), m_client(client), m_fixture(std::move(fixture))
 {
+    m_keeper = new FocusKeeper(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *card = new RoundedSurface(outlinedLook(18));
@@ -426,6 +429,8 @@ void PredictionPanel::rebuild()
 {
     rebuildDistribution();
     QWidget *next = nullptr;
+    // Where the focus of the view swapped out goes when the new one has nothing of its kind.
+    QWidget *counterpart = nullptr;
     switch (view()) {
     case View::Checking:
         next = new LoadingFeedback(u"در حال بررسی پیش‌بینی قبلی شما…"_s);
@@ -438,12 +443,16 @@ void PredictionPanel::rebuild()
         connect(again, &QAbstractButton::clicked, this, [this] { checkVote(); });
         next = status(m_error.value_or(QString()), u"round/cloud_off"_s, u"وضعیت رأی شما دریافت نشد"_s, true, again);
         next->setObjectName(u"prediction-failed"_s);
+        counterpart = again;
         break;
     }
     case View::Voted:
         next = status(u"انتخاب شما: "_s + options().value(m_prediction.value_or(0)), u"round/check_circle"_s,
                       u"پیش‌بینی شما ثبت شد."_s);
         next->setObjectName(u"prediction-voted"_s);
+        // The confirmation holds no control: it takes the focus itself, ringed like its box.
+        setFocusMarkShape(next, 12);
+        counterpart = next;
         break;
     case View::Closed:
         next = status(u"ثبت رأی جدید برای این مسابقه بسته شده است."_s, u"round/lock_clock"_s, u"مهلت پیش‌بینی پایان یافت"_s);
@@ -454,6 +463,7 @@ void PredictionPanel::rebuild()
         break;
     }
     if (m_state) {
+        m_keeper->letGo(m_state);
         // A button of the old view may be in the middle of its click.
         m_state->hide();
         m_stateSlot->removeWidget(m_state);
@@ -461,6 +471,11 @@ void PredictionPanel::rebuild()
     }
     m_stateSlot->addWidget(next);
     m_state = next;
+    // While the vote is checked or sent its controls wait disabled: the focus waits with them.
+    if (m_checking || m_saving)
+        m_keeper->awaitContent();
+    else
+        m_keeper->settle(counterpart);
 }
 
 } // namespace korvath

@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace korvath {
 
 class DataSection;
+class FocusKeeper;
 class PortalClient;
 
 // The reader's result prediction of one coming match (home win, draw, away win) with the fans'
@@ -88,6 +89,8 @@ private:
     QVBoxLayout *m_distributionSlot = nullptr;
     QPointer<DataSection> m_distribution;
     QPointer<QWidget> m_state;
+    // The focus of a view swapped for the next goes on to its counterpart there.
+    FocusKeeper *m_keeper = nullptr;
     QString m_distributionKey;
 };
 

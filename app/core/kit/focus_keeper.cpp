@@ -47,8 +47,12 @@ bool shownOrComing(const QWidget *area, const QWidget *widget)
 class SettleEvent : public QEvent
 {
 public:
-    explicit SettleEvent(int generation) : QEvent(keeperSettle), generation(generation) {}
+    SettleEvent(int generation, QWidget *counterpart)
+        : QEvent(keeperSettle), generation(generation), counterpart(counterpart)
+    {
+    }
     const int generation;
+    const QPointer<QWidget> counterpart;
 };
 
 } // namespace
@@ -85,7 +89,8 @@ void FocusKeeper::focusMoved(QWidget *old, QWidget *now)
         // Taken from a control that is hiding now (Qt hands it to the next in its own chain,
         // a page navigator to the page), going or let go, rather than moved on from a shown one
         // (rules 1 and 7).
-        m_forced = std::exchange(m_lettingGo, false) || !m_focusedAlive || !m_focusedAlive->isVisible();
+        m_forced = std::exchange(m_lettingGo, false) || !m_focusedAlive || !m_focusedAlive->isVisible()
+            || !m_focusedAlive->isEnabled();
         // Which it was is known once the event is done: a card hidden now may be deleted
         // later, the new one shown after it.
         QCoreApplication::postEvent(this, new QEvent(keeperCheck), Qt::LowEventPriority);
@@ -105,7 +110,8 @@ void FocusKeeper::check()
     if (insideArea(m_area, current) && current != m_area)
         return;
     QWidget *lost = m_focusedAlive;
-    const bool gone = !lost || !lost->isVisible() || !m_area->isAncestorOf(lost);
+    // A control disabled while what it asked for loads is gone for now too (a search pressed).
+    const bool gone = !lost || !lost->isVisible() || !lost->isEnabled() || !m_area->isAncestorOf(lost);
     // Where it stands now when the reader or the page put it there: a shown control outside.
     const bool placed = !m_forced && current && current->isVisible() && !current->isAncestorOf(m_area);
     if (!gone || placed || !m_area->isVisible()) {
@@ -113,6 +119,11 @@ void FocusKeeper::check()
         // itself left the screen (rule 5).
         if (!m_waiting)
             m_focused = nullptr;
+        return;
+    }
+    // A part inside that loads anew holds the focus for what it will show (rule 3).
+    if (!m_awaiting && heldInside(m_focused)) {
+        m_focused = nullptr;
         return;
     }
     m_focused = nullptr;
@@ -132,9 +143,9 @@ void FocusKeeper::letGo(QWidget *going)
     m_lettingGo = false;
 }
 
-void FocusKeeper::settle()
+void FocusKeeper::settle(QWidget *counterpart)
 {
-    QCoreApplication::postEvent(this, new SettleEvent(m_loads), Qt::LowEventPriority);
+    QCoreApplication::postEvent(this, new SettleEvent(m_loads, counterpart), Qt::LowEventPriority);
 }
 
 void FocusKeeper::customEvent(QEvent *event)
@@ -142,15 +153,26 @@ void FocusKeeper::customEvent(QEvent *event)
     if (event->type() == keeperCheck) {
         check();
     } else if (event->type() == keeperSettle) {
-        if (static_cast<SettleEvent *>(event)->generation != m_loads)
+        const auto *settled = static_cast<SettleEvent *>(event);
+        if (settled->generation != m_loads)
             return;
         m_awaiting = false;
+        m_counterpart = settled->counterpart;
         if (m_waiting && m_area && m_area->isVisible())
             place();
     } else if (event->type() == keeperPlace) {
         if (m_waiting && m_area && m_area->isVisible())
             place();
     }
+}
+
+bool FocusKeeper::heldInside(const QWidget *lost) const
+{
+    for (const FocusKeeper *keeper : m_area->findChildren<FocusKeeper *>()) {
+        if (keeper != this && keeper->m_awaiting && (keeper->m_waiting || (lost && keeper->m_focused == lost)))
+            return true;
+    }
+    return false;
 }
 
 bool FocusKeeper::enclosedInWaiting() const
@@ -183,20 +205,32 @@ void FocusKeeper::place()
         return;
     }
     m_turns = 0;
-    // None in its place: the area's first Tab stop, else the next after it (rule 2).
+    // None in its place: the counterpart the area named, else the area's first Tab stop, else
+    // the next after it (rule 2).
+    QWidget *counterpart = std::exchange(m_counterpart, nullptr);
+    if (!next && counterpart && counterpart->isVisible() && counterpart->isEnabled() && insideArea(m_area, counterpart))
+        next = counterpart;
     if (!next)
         next = nextInReadingOrder(m_area, true);
     if (!next)
         return;
     m_waiting = false;
     next->setFocus(Qt::OtherFocusReason);
-    // Marked, it is the keyboard's: the reader sees where it went (rule 6).
-    if (FocusMarks::markedControl() == next)
+    // Marked, it is the keyboard's: the reader sees where it went (rule 6), where the layouts
+    // still under way put it.
+    if (FocusMarks::markedControl() == next) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         bringIntoView(next);
+    }
 }
 
 QWidget *FocusKeeper::successor(bool coming) const
 {
+    // The control itself, shown again once the area has loaded (a list's pager kept across its
+    // pages).
+    if (QWidget *itself = m_focusedAlive; itself && itself->isVisible() && itself->isEnabled()
+        && (itself->focusPolicy() & Qt::TabFocus) && m_area->isAncestorOf(itself))
+        return itself;
     const QString name = m_names.value(0);
     QWidget *best = nullptr;
     int bestScore = -1;
@@ -211,10 +245,12 @@ QWidget *FocusKeeper::successor(bool coming) const
         for (const QWidget *up = candidate; up && up != m_area; up = up->parentWidget())
             names.append(up->objectName());
         if (!name.isEmpty() && candidate->objectName() == name) {
-            score = names == m_names ? 4 : label == m_label ? 3 : 2;
-        } else if (name.isEmpty() && !m_label.isEmpty() && label == m_label && candidate->metaObject() == m_kind) {
-            // A control without a name (a retry) by what it says.
-            score = 3;
+            // Of like controls made anew (a row of cards), the one that says the same.
+            score = names == m_names ? (label == m_label ? 5 : 4) : label == m_label ? 3 : 2;
+        } else if (name.isEmpty() && !m_label.isEmpty() && label == m_label) {
+            // A control without a name (a retry) by what it says, of its kind before one drawn
+            // otherwise now (a choice filled once chosen).
+            score = candidate->metaObject() == m_kind ? 3 : 2;
         } else if (!m_names.value(1).isEmpty() && names.mid(1) == m_names.mid(1)) {
             // A neighbour in the same named group (a pager's other button, its own disabled).
             score = 1;

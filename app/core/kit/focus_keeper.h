@@ -12,14 +12,18 @@ namespace korvath {
 // the reader (a slide moves on, a card is made again from live data, a load replaces its form).
 // Its rules, by the numbers the code refers to:
 //  1. When the control that has the focus inside the area is hidden or goes while the area stays
-//     on screen, the focus moves to the control that now stands in its place, shown: the one of
+//     on screen, the focus moves to the control that now stands in its place, shown: itself
+//     shown again (a pager the area hid while it loaded), else the one of
 //     the same name under the same names (the same card's button made anew), else one of the
 //     same name (the button of the slide now shown), or, for a control without a name, one of
-//     its kind that says the same (a retry); else a neighbour of it in the same named group
+//     its kind that says the same (a retry), or of another kind (a choice drawn filled once
+//     chosen); else a neighbour of it in the same named group
 //     (a pager's other button when its own is disabled at the list's end).
-//  2. With no such control, it goes to the area's first Tab stop in reading order, else to the
-//     next Tab stop after the area.
-//  3. An area inside another kept one that waits for the same focus leaves it to the outer one.
+//  2. With no such control, it goes to the counterpart the area named as it settled (the
+//     confirmation shown for a form sent), else to the area's first Tab stop in reading order,
+//     else to the next Tab stop after the area.
+//  3. An area inside another kept one that waits for the same focus leaves it to the outer one;
+//     an outer one that loads nothing leaves it to an area inside that loads anew.
 //  4. While the area loads (awaitContent) a focus it loses waits, and settle() hands it on once
 //     the area shows what it loaded.
 //  5. A focus the reader moved elsewhere (Tab, a click, another page) is left alone, and so is
@@ -43,8 +47,9 @@ public:
     }
     // The area shows what it will show for now: a focus still waiting gets its place. Runs
     // once what is under way is done (the widgets a rebuild shows later included), so it may be
-    // called right after a rebuild.
-    void settle();
+    // called right after a rebuild. `counterpart` (inside the area) stands for a lost control
+    // that has none of its kind in what is shown now (rule 2).
+    void settle(QWidget *counterpart = nullptr);
     // Whether a focus lost from the area is waiting for a place.
     bool waiting() const { return m_waiting; }
     // The area is about to hide or delete `going`: a focus on it or inside it leaves it now
@@ -59,6 +64,7 @@ private:
     void check();
     void place();
     bool enclosedInWaiting() const;
+    bool heldInside(const QWidget *lost) const;
     // The control in the lost one's place (rule 1); with `coming`, one about to be shown
     // counts too.
     QWidget *successor(bool coming) const;
@@ -83,6 +89,7 @@ private:
     // can only be ignored.
     int m_loads = 0;
     int m_turns = 0;
+    QPointer<QWidget> m_counterpart;
 };
 
 } // namespace korvath

@@ -143,6 +143,12 @@ FocusMarks::FocusMarks(QObject *parent) : QObject(parent)
         if (m_ring && m_ring->isVisible() && m_ring->chooseInk())
             m_ring->update();
     });
+    m_pressedInView.setSingleShot(true);
+    m_pressedInView.setInterval(0);
+    connect(&m_pressedInView, &QTimer::timeout, this, [this] {
+        if (m_pressed && m_pressed->hasFocus() && markedControl() == m_pressed)
+            bringIntoView(m_pressed);
+    });
 }
 
 void FocusMarks::install()
@@ -183,17 +189,42 @@ bool FocusMarks::takesMark(const QWidget *control)
 bool FocusMarks::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::KeyPress:
-        if (!m_keyboard && !modifierOnly(static_cast<QKeyEvent *>(event)->key())) {
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (!m_keyboard && !modifierOnly(key)) {
             m_keyboard = true;
             follow(QApplication::focusWidget());
         }
+        // Only the press of the marked control is followed; any other key ends it.
+        const bool pressing = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+        if (QWidget *marked = markedControl(); pressing && marked && marked->hasFocus())
+            m_pressed = marked;
+        else if (!modifierOnly(key))
+            m_pressed = nullptr;
         break;
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::TouchBegin:
+    case QEvent::Wheel:
+        // The reader moves the page on: the pressed control is left where it is.
+        m_pressed = nullptr;
+        if (event->type() == QEvent::Wheel)
+            break;
         m_keyboard = false;
         unmark();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::LayoutRequest:
+        // Once the layouts settle: bringIntoView moves nothing that is in view.
+        if (m_pressed && watched->isWidgetType()
+            && (watched == m_pressed || static_cast<QWidget *>(watched)->isAncestorOf(m_pressed)))
+            m_pressedInView.start();
+        if (event->type() != QEvent::Resize)
+            break;
+        if (m_ring && watched == m_ring->parentWidget())
+            m_ring->setGeometry(m_ring->parentWidget()->rect());
         break;
     case QEvent::FocusIn: {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
@@ -209,16 +240,16 @@ bool FocusMarks::eventFilter(QObject *watched, QEvent *event)
         // a click, a window coming back or a page taking the focus moves nothing.
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
             bringIntoView(static_cast<QWidget *>(watched));
+        // The press handed its place on (to the control made anew, to the control given back
+        // once enabled): that one stays in view from now on.
+        if (m_pressed && reason == Qt::OtherFocusReason)
+            m_pressed = static_cast<QWidget *>(watched);
         follow(static_cast<QWidget *>(watched));
         break;
     }
     case QEvent::FocusOut:
         if (m_ring && watched == m_ring->parentWidget())
             unmark();
-        break;
-    case QEvent::Resize:
-        if (m_ring && watched == m_ring->parentWidget())
-            m_ring->setGeometry(m_ring->parentWidget()->rect());
         break;
     case QEvent::Paint:
         if (m_ring && watched == m_ring->parentWidget() && m_ring->isVisible() && !m_ring->picturing())

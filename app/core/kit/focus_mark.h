@@ -54,6 +54,11 @@ private:
     QPointer<FocusRing> m_ring;
     // Chooses the ring's ink again once its control has painted itself anew.
     QTimer m_inkCheck;
+    // The control the keyboard pressed last, or the one the press handed the focus on to, until
+    // other input comes: what the press grows or moves around it (more of a list, a form loaded
+    // anew) leaves it in view.
+    QPointer<QWidget> m_pressed;
+    QTimer m_pressedInView;
 };
 
 // Whether the control shows the keyboard's focus: it has the focus and its ring. The tint a

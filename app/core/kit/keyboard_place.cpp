@@ -85,8 +85,9 @@ void KeyboardPlace::pressed(QWidget *widget, quint64 time)
     QWidget *window = widget->window();
     QWidget *focused = window->focusWidget();
     // Qt has given the focus to the control pressed, or it holds it already: Tab goes on from
-    // there. A page that holds the focus only to hear its keys is no such control.
-    if (focused && (focused == widget || (focused->isAncestorOf(widget) && (focused->focusPolicy() & Qt::ClickFocus)))) {
+    // there. What holds the focus without being a Tab stop is no such control: a page or the
+    // shell that takes it only to hear its keys (Escape), a text taken only to copy from it.
+    if (focused && (focused->focusPolicy() & Qt::TabFocus) && (focused == widget || focused->isAncestorOf(widget))) {
         forget();
         return;
     }

@@ -13,8 +13,9 @@ namespace korvath {
 // nothing in Qt: the focus stays where it was, or nowhere, and the next Tab would start from
 // the window's first control. Here the place pressed is kept instead: the next Tab goes to the
 // first Tab stop after it in reading order, Shift+Tab to the last one before it, as a browser
-// does. A press on a control that takes the focus, or on the control that holds it, keeps
-// nothing: Tab goes on from that control. The place is forgotten once the focus moves (a page
+// does. A press on a Tab stop that takes the focus, or inside the one that holds it, keeps
+// nothing: Tab goes on from that control. What takes the focus on a click without being a Tab
+// stop (the shell's frame, a text to copy from) keeps the place all the same. The place is forgotten once the focus moves (a page
 // opened by the click, a key that moved it) or is used. Scroll bars keep no place.
 class KeyboardPlace : public QObject
 {

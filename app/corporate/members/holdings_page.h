@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace korvath {
 
+class FocusKeeper;
 class PortalClient;
 class PortalNotice;
 class RequestState;
@@ -73,6 +74,7 @@ private:
     QPointer<PortalClient> m_client;
     QVBoxLayout *m_layout;
     QPointer<QWidget> m_current;
+    FocusKeeper *m_keeper = nullptr;
     LoadGeneration m_loads;
     bool m_loadedOnce = false;
     RequestState *m_state = nullptr;
