@@ -69,9 +69,11 @@ QStringList saidLines(const QWidget *answer)
         if (!line.isEmpty())
             lines << line;
     };
-    add(answer->accessibleName());
     for (const TextBlock *block : answer->findChildren<TextBlock *>())
         add(block->text());
+    // A card's spoken name joins its lines; only what has no lines of its own is read by it.
+    if (lines.isEmpty())
+        add(answer->accessibleName());
     return lines;
 }
 

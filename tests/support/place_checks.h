@@ -25,7 +25,7 @@ bool offersWayBack(const QWidget *page);
 // in the error colour that is no part of a control) and a length limit's note.
 QHash<QWidget *, QString> shownAnswerTexts();
 
-// The lines an answer says (its text blocks and its spoken name), the joiner left out.
+// The lines an answer says (its text blocks, else its spoken name), the joiner left out.
 QStringList saidLines(const QWidget *answer);
 // Whether one of `inView` says the longest line of `answer`: said again where the reader is.
 bool saidElsewhere(const QWidget *answer, const QList<QWidget *> &inView);
