@@ -318,7 +318,7 @@ void ArticlePage::refreshLike()
     if (!enabled)
         m_park.park(m_likeButton);
     m_likeButton->setEnabled(enabled);
-    if (enabled)
+    if (!m_liking)
         m_park.giveBack();
 }
 

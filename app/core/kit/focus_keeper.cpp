@@ -2,6 +2,7 @@
 
 #include "core/kit/focus_in_view.h"
 #include "core/kit/focus_mark.h"
+#include "core/kit/focus_park.h"
 #include "core/kit/inside_area.h"
 #include "core/kit/reading_order.h"
 
@@ -113,7 +114,9 @@ void FocusKeeper::check()
     // A control disabled while what it asked for loads is gone for now too (a search pressed).
     const bool gone = !lost || !lost->isVisible() || !lost->isEnabled() || !m_area->isAncestorOf(lost);
     // Where it stands now when the reader or the page put it there: a shown control outside.
-    const bool placed = !m_forced && current && current->isVisible() && !current->isAncestorOf(m_area);
+    // Parked on a holder while its controls are disabled, it is the page's to give back.
+    const bool placed = (!m_forced && current && current->isVisible() && !current->isAncestorOf(m_area))
+        || FocusPark::holds(current);
     if (!gone || placed || !m_area->isVisible()) {
         // Tab, a click or another page took it; the window went to the background; the area
         // itself left the screen (rule 5).

@@ -19,9 +19,11 @@ public:
     // Before the controls inside `area` are disabled: a focus inside it, not on the holder
     // itself, moves to the holder.
     void park(const QWidget *area);
-    // The controls are enabled again: a focus still on the holder returns to the control it
-    // was parked from, if that one takes it.
+    // What disabled the controls is over: a focus still on the holder returns to the control
+    // it was parked from, or, where that one stays disabled, to the control after it.
     void giveBack();
+    // Whether a focus on `widget` is parked there (a FocusKeeper leaves it be).
+    static bool holds(const QWidget *widget);
 
 private:
     QPointer<QWidget> m_holder;
