@@ -318,8 +318,10 @@ void ArticlePage::refreshLike()
     if (!enabled)
         m_park.park(m_likeButton);
     m_likeButton->setEnabled(enabled);
-    if (!m_liking)
+    if (enabled)
         m_park.giveBack();
+    else if (!m_liking)
+        m_park.handOn();
 }
 
 void ArticlePage::setNotice(const QString &notice)

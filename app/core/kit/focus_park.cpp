@@ -39,15 +39,29 @@ void FocusPark::giveBack()
         m_holder->setProperty(parkedProperty, false);
     if (!parked || !m_holder || !m_holder->hasFocus())
         return;
-    // A control that stays disabled (a like recorded) hands it on to the control after it.
-    QWidget *back = parked->isEnabled() ? parked : parked->isVisible() ? nextInReadingOrder(parked, true) : nullptr;
-    if (!back)
+    if (parked->isEnabled())
+        placeOn(parked);
+}
+
+void FocusPark::handOn()
+{
+    QWidget *parked = m_parked;
+    m_parked = nullptr;
+    if (m_holder)
+        m_holder->setProperty(parkedProperty, false);
+    if (parked && m_holder && m_holder->hasFocus() && parked->isVisible())
+        placeOn(nextInReadingOrder(parked, true));
+}
+
+void FocusPark::placeOn(QWidget *control)
+{
+    if (!control)
         return;
-    back->setFocus(Qt::OtherFocusReason);
+    control->setFocus(Qt::OtherFocusReason);
     // Marked, it is the keyboard's: in view where what came meanwhile put it.
-    if (FocusMarks::markedControl() == back) {
+    if (FocusMarks::markedControl() == control) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        bringIntoView(back);
+        bringIntoView(control);
     }
 }
 

@@ -19,13 +19,18 @@ public:
     // Before the controls inside `area` are disabled: a focus inside it, not on the holder
     // itself, moves to the holder.
     void park(const QWidget *area);
-    // What disabled the controls is over: a focus still on the holder returns to the control
-    // it was parked from, or, where that one stays disabled, to the control after it.
+    // The controls are enabled again: a focus still on the holder returns to the control it
+    // was parked from, if that one takes it.
     void giveBack();
+    // The control stays disabled for good (a like recorded): a focus still on the holder goes
+    // to the control after it.
+    void handOn();
     // Whether a focus on `widget` is parked there (a FocusKeeper leaves it be).
     static bool holds(const QWidget *widget);
 
 private:
+    static void placeOn(QWidget *control);
+
     QPointer<QWidget> m_holder;
     QPointer<QWidget> m_parked;
 };
