@@ -173,7 +173,8 @@ QWidget *PlaceAfterPressTest::open(const QString &where)
     } else if (where == u"match preview"_s) {
         shell->contentNavigator()->push(new MatchPreviewPage(client), u"/match-preview"_s);
     } else if (where == u"article"_s) {
-        shell->contentNavigator()->push(new ArticlePage(client, 1001), u"/article/1001"_s);
+        // One the press sweep, running beside it with the same likes kept, leaves alone.
+        shell->contentNavigator()->push(new ArticlePage(client, 1005), u"/article/1005"_s);
     } else if (where == u"asset editor"_s) {
         // A new asset, from the list's own button.
         shell->contentNavigator()->push(adminPageMaker(u"/panel/corporate/assets"_s)(client, u"/panel/corporate/assets"_s),
