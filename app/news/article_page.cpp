@@ -320,6 +320,8 @@ void ArticlePage::refreshLike()
     m_likeButton->setEnabled(enabled);
     if (enabled)
         m_park.giveBack();
+    else if (!m_liking)
+        m_park.handOn();
 }
 
 void ArticlePage::setNotice(const QString &notice)

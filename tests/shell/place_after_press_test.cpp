@@ -21,6 +21,7 @@
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/state/motion.h"
+#include "news/article_page.h"
 #include "news/news_page.h"
 #include "shell/area_hooks.h"
 #include "shell/portal_app.h"
@@ -171,6 +172,23 @@ QWidget *PlaceAfterPressTest::open(const QString &where)
         shell->contentNavigator()->push(new NewsPage(client, std::nullopt, true), u"/news"_s);
     } else if (where == u"match preview"_s) {
         shell->contentNavigator()->push(new MatchPreviewPage(client), u"/match-preview"_s);
+    } else if (where == u"article"_s) {
+        // One the press sweep, running beside it with the same likes kept, leaves alone.
+        shell->contentNavigator()->push(new ArticlePage(client, 1005), u"/article/1005"_s);
+    } else if (where == u"asset editor"_s) {
+        // A new asset, from the list's own button.
+        shell->contentNavigator()->push(adminPageMaker(u"/panel/corporate/assets"_s)(client, u"/panel/corporate/assets"_s),
+                                        u"/panel/corporate/assets"_s);
+        QWidget *list = shell->contentNavigator()->top();
+        QAbstractButton *add = nullptr;
+        if (!waitUntil([&] {
+                add = shownButtonWhere(list, [](QAbstractButton *button) { return button->text() == u"ثبت اموال"_s; });
+                return add && add->isEnabled();
+            }))
+            return nullptr;
+        add->click();
+        if (!waitUntil([&] { return shell->contentNavigator()->top() != list; }))
+            return nullptr;
     } else if (where == u"account history"_s) {
         shell->contentNavigator()->push(new AccountHistoryPage(client), u"/history"_s);
     } else if (where == u"registration"_s) {
@@ -441,7 +459,12 @@ void PlaceAfterPressTest::aControlPressedKeepsTheFocus_data()
     QTest::newRow("sync queue, refresh by Space") << u"sync queue"_s << u"دریافت پیام‌های جدید با VPN"_s << int(Qt::Key_Space);
     QTest::newRow("registration, by email by Enter") << u"registration"_s << u"ایمیل"_s << int(Qt::Key_Return);
     QTest::newRow("registration, by mobile by Space") << u"registration"_s << u"موبایل"_s << int(Qt::Key_Space);
+    // A like recorded leaves its button disabled for good: the control after it.
+    QTest::newRow("article, liked by Enter") << u"article"_s << u"article-like"_s << int(Qt::Key_Return);
     // A control that grows or moves what stands around it: it stays in view.
+    QTest::newRow("article, more of a list by Enter") << u"article"_s << u"نمایش بیشتر"_s << int(Qt::Key_Return);
+    QTest::newRow("asset editor, a registered custodian by Enter") << u"asset editor"_s << u"شخص ثبت‌شده"_s << int(Qt::Key_Return);
+    QTest::newRow("asset editor, an outside custodian by Space") << u"asset editor"_s << u"شخص خارج از فهرست"_s << int(Qt::Key_Space);
     QTest::newRow("notifications, the audience by Enter")
         << u"route:/panel/settings/notifications"_s << u"به‌روزرسانی مخاطبان"_s << int(Qt::Key_Return);
     QTest::newRow("home, more of a list by Space") << u"tab:home"_s << u"نمایش بیشتر"_s << int(Qt::Key_Space);
@@ -474,6 +497,11 @@ void PlaceAfterPressTest::aControlPressedKeepsTheFocus()
             return control;
         if (QWidget *again = find(pressed) ? find(pressed) : find(said))
             return again;
+        // Disabled for good (a like recorded), itself or made anew: the control after it.
+        QWidget *same = control ? control.data()
+                                : shownButtonWhere(page, [pressed](QAbstractButton *button) { return button->objectName() == pressed; });
+        if (same && same->isVisible() && !same->isEnabled())
+            return nextInReadingOrder(same, true);
         // Gone with what it waited for (a retry once read): the first control of what came.
         auto *holdings = qobject_cast<HoldingsPage *>(page);
         return holdings && !holdings->requestState() ? firstStopOf(holdings) : nullptr;

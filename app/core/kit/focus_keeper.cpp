@@ -2,6 +2,7 @@
 
 #include "core/kit/focus_in_view.h"
 #include "core/kit/focus_mark.h"
+#include "core/kit/focus_park.h"
 #include "core/kit/inside_area.h"
 #include "core/kit/reading_order.h"
 
@@ -90,7 +91,7 @@ void FocusKeeper::focusMoved(QWidget *old, QWidget *now)
         // a page navigator to the page), going or let go, rather than moved on from a shown one
         // (rules 1 and 7).
         m_forced = std::exchange(m_lettingGo, false) || !m_focusedAlive || !m_focusedAlive->isVisible()
-            || !m_focusedAlive->isEnabled();
+            || (m_awaiting && !m_focusedAlive->isEnabled());
         // Which it was is known once the event is done: a card hidden now may be deleted
         // later, the new one shown after it.
         QCoreApplication::postEvent(this, new QEvent(keeperCheck), Qt::LowEventPriority);
@@ -111,9 +112,11 @@ void FocusKeeper::check()
         return;
     QWidget *lost = m_focusedAlive;
     // A control disabled while what it asked for loads is gone for now too (a search pressed).
-    const bool gone = !lost || !lost->isVisible() || !lost->isEnabled() || !m_area->isAncestorOf(lost);
+    const bool gone = !lost || !lost->isVisible() || (m_awaiting && !lost->isEnabled()) || !m_area->isAncestorOf(lost);
     // Where it stands now when the reader or the page put it there: a shown control outside.
-    const bool placed = !m_forced && current && current->isVisible() && !current->isAncestorOf(m_area);
+    // Parked on a holder while its controls are disabled, it is the page's to give back.
+    const bool placed = (!m_forced && current && current->isVisible() && !current->isAncestorOf(m_area))
+        || FocusPark::holds(current);
     if (!gone || placed || !m_area->isVisible()) {
         // Tab, a click or another page took it; the window went to the background; the area
         // itself left the screen (rule 5).

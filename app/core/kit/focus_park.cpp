@@ -1,11 +1,25 @@
 #include "core/kit/focus_park.h"
 
+#include "core/kit/focus_in_view.h"
+#include "core/kit/focus_mark.h"
 #include "core/kit/inside_area.h"
+#include "core/kit/reading_order.h"
 
 #include <QApplication>
 #include <QWidget>
 
 namespace korvath {
+
+namespace {
+
+const char *const parkedProperty = "korvathFocusParked";
+
+} // namespace
+
+bool FocusPark::holds(const QWidget *widget)
+{
+    return widget && widget->property(parkedProperty).toBool();
+}
 
 void FocusPark::park(const QWidget *area)
 {
@@ -13,6 +27,7 @@ void FocusPark::park(const QWidget *area)
     if (!m_holder || focused == m_holder || !insideArea(area, focused))
         return;
     m_parked = focused;
+    m_holder->setProperty(parkedProperty, true);
     m_holder->setFocus(Qt::OtherFocusReason);
 }
 
@@ -20,8 +35,34 @@ void FocusPark::giveBack()
 {
     QWidget *parked = m_parked;
     m_parked = nullptr;
-    if (parked && m_holder && m_holder->hasFocus() && parked->isEnabled())
-        parked->setFocus(Qt::OtherFocusReason);
+    if (m_holder)
+        m_holder->setProperty(parkedProperty, false);
+    if (!parked || !m_holder || !m_holder->hasFocus())
+        return;
+    if (parked->isEnabled())
+        placeOn(parked);
+}
+
+void FocusPark::handOn()
+{
+    QWidget *parked = m_parked;
+    m_parked = nullptr;
+    if (m_holder)
+        m_holder->setProperty(parkedProperty, false);
+    if (parked && m_holder && m_holder->hasFocus() && parked->isVisible())
+        placeOn(nextInReadingOrder(parked, true));
+}
+
+void FocusPark::placeOn(QWidget *control)
+{
+    if (!control)
+        return;
+    control->setFocus(Qt::OtherFocusReason);
+    // Marked, it is the keyboard's: in view where what came meanwhile put it.
+    if (FocusMarks::markedControl() == control) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        bringIntoView(control);
+    }
 }
 
 } // namespace korvath

@@ -22,8 +22,15 @@ public:
     // The controls are enabled again: a focus still on the holder returns to the control it
     // was parked from, if that one takes it.
     void giveBack();
+    // The control stays disabled for good (a like recorded): a focus still on the holder goes
+    // to the control after it.
+    void handOn();
+    // Whether a focus on `widget` is parked there (a FocusKeeper leaves it be).
+    static bool holds(const QWidget *widget);
 
 private:
+    static void placeOn(QWidget *control);
+
     QPointer<QWidget> m_holder;
     QPointer<QWidget> m_parked;
 };
