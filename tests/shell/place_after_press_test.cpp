@@ -12,7 +12,9 @@
 #include "admin_console/list_pager.h"
 #include "channel_sync/sync_client.h"
 #include "channel_sync/sync_queue_page.h"
+#include "corporate/admin_corporate_reports.h"
 #include "corporate/members/holdings_page.h"
+#include "core/kit/error_feedback.h"
 #include "core/kit/focus_in_view.h"
 #include "core/kit/focus_mark.h"
 #include "core/kit/news_pagination.h"
@@ -42,6 +44,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <functional>
@@ -110,6 +114,8 @@ private Q_SLOTS:
     void aListsPagerKeepsTheFocus();
     void aControlPressedKeepsTheFocus_data();
     void aControlPressedKeepsTheFocus();
+    void aFailedExportKeepsTheFocusAndItsAnswerInView_data();
+    void aFailedExportKeepsTheFocusAndItsAnswerInView();
 
 private:
     // The page on the shell, once it has everything it asked for.
@@ -507,6 +513,43 @@ void PlaceAfterPressTest::aControlPressedKeepsTheFocus()
         return holdings && !holdings->requestState() ? firstStopOf(holdings) : nullptr;
     });
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void PlaceAfterPressTest::aFailedExportKeepsTheFocusAndItsAnswerInView_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("by Enter") << int(Qt::Key_Return);
+    QTest::newRow("by Space") << int(Qt::Key_Space);
+}
+
+// The export lies far down the reports page and is disabled while it runs. Once it failed, the
+// focus is on it again (or on its answer's retry), and its answer stands whole in view by it,
+// clear of the bottom bar: the page did not go back to its top while the export ran.
+void PlaceAfterPressTest::aFailedExportKeepsTheFocusAndItsAnswerInView()
+{
+    QFETCH(int, key);
+    auto *page = qobject_cast<AdminCorporateReportsPage *>(open(u"route:/panel/corporate/reports"_s));
+    QVERIFY(page);
+    QVERIFY(waitUntil([page] { return page->exportButton() && page->exportButton()->isEnabled(); }));
+    QPointer<QAbstractButton> exportButton = page->exportButton();
+    bringIntoView(exportButton);
+    settleLayouts();
+    QVERIFY2(page->scrollArea()->verticalScrollBar()->value() > 0, "the export does not lie low on the page");
+    m_fixture->server.replyOnce("GET", PortalFixture::api(u"Corporate/FinancialExport"_s), devserver::DevReply::empty(503));
+    press(exportButton, Qt::Key(key));
+    const QString fault = placeFault([&]() -> QWidget * {
+        if (QWidget *focused = QApplication::focusWidget(); focused && focused == page->retryButton())
+            return focused;
+        return exportButton && exportButton->isEnabled() ? exportButton.data() : nullptr;
+    });
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(page->error());
+    ErrorFeedback *answer = page->errorFeedback();
+    QVERIFY(answer && answer->isVisible());
+    const QString out = outOfView(answer);
+    QVERIFY2(out.isEmpty(), qPrintable(u"the answer "_s + out));
+    QVERIFY2(!rectInWindow(answer).intersects(rectInWindow(m_app->shell()->bottomBar()->parentWidget())),
+             "the answer lies under the bottom bar");
 }
 
 KORVATH_TEST_MAIN(PlaceAfterPressTest)

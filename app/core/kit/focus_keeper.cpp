@@ -132,8 +132,39 @@ void FocusKeeper::check()
     m_focused = nullptr;
     m_waiting = true;
     // While a load is under way it waits for settle() (rule 4).
-    if (!m_awaiting)
-        place();
+    if (m_awaiting)
+        return;
+    // Only disabled while its page works, the page holding the focus for it meanwhile: it waits
+    // for the control (rule 8). Placed elsewhere now, the focus would take the list with it.
+    if (lost && lost->isVisible() && m_area->isAncestorOf(lost) && current && current->isAncestorOf(m_area)) {
+        awaitEnabled(lost);
+        return;
+    }
+    place();
+}
+
+void FocusKeeper::awaitEnabled(QWidget *control)
+{
+    if (m_disabled == control)
+        return;
+    if (m_disabled)
+        m_disabled->removeEventFilter(this);
+    m_disabled = control;
+    control->installEventFilter(this);
+}
+
+bool FocusKeeper::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_disabled && (event->type() == QEvent::EnabledChange || event->type() == QEvent::Hide)) {
+        QWidget *control = m_disabled;
+        if (event->type() == QEvent::Hide || control->isEnabled()) {
+            control->removeEventFilter(this);
+            m_disabled = nullptr;
+            // Once the change is done: a rebuild may enable it before it shows what it ends with.
+            QCoreApplication::postEvent(this, new QEvent(keeperPlace), Qt::LowEventPriority);
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void FocusKeeper::letGo(QWidget *going)

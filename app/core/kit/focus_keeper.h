@@ -32,6 +32,10 @@ namespace korvath {
 //  7. A part the area is about to hide or delete lets its focus go first (letGo): Qt would hand
 //     it on down the area as the part hides, and a list scrolls along to it. It then waits for
 //     its place as in 1.
+//  8. A control only disabled while its page works, the page holding the focus for it (the
+//     control still shown), gets it back once enabled: it is not handed on down the area, which
+//     would scroll the list away from the control and its answer. Hidden or gone meanwhile, its
+//     place is found as in 1.
 class FocusKeeper : public QObject
 {
     Q_OBJECT
@@ -58,6 +62,7 @@ public:
 
 protected:
     void customEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void focusMoved(QWidget *old, QWidget *now);
@@ -69,6 +74,8 @@ private:
     // counts too.
     QWidget *successor(bool coming) const;
     void track(QWidget *control);
+    // Waits for the disabled control to be enabled or hidden (rule 8).
+    void awaitEnabled(QWidget *control);
 
     QPointer<QWidget> m_area;
     // The control that has the focus in the area; the raw pointer still matches while it is
@@ -90,6 +97,8 @@ private:
     int m_loads = 0;
     int m_turns = 0;
     QPointer<QWidget> m_counterpart;
+    // The control the focus waits for while it is disabled (rule 8).
+    QPointer<QWidget> m_disabled;
 };
 
 } // namespace korvath

@@ -96,7 +96,8 @@ void FocusKeeperTest::focusLandsOnAShownControl_data()
 {
     QTest::addColumn<QString>("change");
     // Where the focus ends: "twin" (the other card's button), "remade" (the new button of the
-    // card made again), "other" (the area's own button), "after", "before", "page".
+    // card made again), "first" (the first card's own button again), "other" (the area's own
+    // button), "after", "before", "page".
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("marked");
 
@@ -109,6 +110,10 @@ void FocusKeeperTest::focusLandsOnAShownControl_data()
     QTest::newRow("a load that shows nothing") << u"load nothing"_s << u"after"_s << true;
     QTest::newRow("the reader went back first") << u"reader"_s << u"before"_s << true;
     QTest::newRow("another page on top") << u"push"_s << u"page"_s << false;
+    // Disabled while its page works: the page holds the focus for it, whether the navigator
+    // parked it there or the page took it first (a write), and it comes back once enabled.
+    QTest::newRow("disabled, parked on the page, enabled") << u"disable"_s << u"first"_s << true;
+    QTest::newRow("the page took it, disabled, enabled") << u"page then disable"_s << u"first"_s << true;
 }
 
 void FocusKeeperTest::focusLandsOnAShownControl()
@@ -164,6 +169,19 @@ void FocusKeeperTest::focusLandsOnAShownControl()
         QCOMPARE(QApplication::focusWidget(), stage.before);
         first->hide();
         second->show();
+    } else if (change == u"disable" || change == u"page then disable") {
+        QWidget *open = KeeperStage::openOf(first);
+        if (change == u"page then disable")
+            stage.navigator->top()->setFocus(Qt::OtherFocusReason);
+        open->setEnabled(false);
+        QCOMPARE(QApplication::focusWidget(), stage.navigator->top());
+        // What the keeper heard is done, and the page still holds the focus.
+        for (int turn = 0; turn < 3; ++turn) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(QApplication::focusWidget(), stage.navigator->top());
+        open->setEnabled(true);
     } else if (change == u"push") {
         pushed = new QWidget;
         pushed->setFocusPolicy(Qt::StrongFocus);
@@ -173,6 +191,7 @@ void FocusKeeperTest::focusLandsOnAShownControl()
         second->show();
     }
     QWidget *want = expected == u"twin"    ? KeeperStage::openOf(second)
+                    : expected == u"first"  ? KeeperStage::openOf(first)
                     : expected == u"remade" ? remade.data()
                     : expected == u"other"  ? static_cast<QWidget *>(stage.other)
                     : expected == u"after"  ? static_cast<QWidget *>(stage.after)
