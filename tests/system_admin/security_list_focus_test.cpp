@@ -153,7 +153,8 @@ private Q_SLOTS:
         // The window keeps the page for its focus, and Escape, as the window system hands it to
         // the window, leaves the page and then the menu under it.
         QWidget *kept = window->focusWidget();
-        QVERIFY(kept == page || page->isAncestorOf(kept));
+        QVERIFY2(kept == page || page->isAncestorOf(kept),
+                 qPrintable(kept ? QString::fromLatin1(kept->metaObject()->className()) + u' ' + kept->objectName() : u"nothing"_s));
         QPointer<QWidget> pageGuard(page);
         QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
         KORVATH_TRY_VERIFY(!pageGuard);

@@ -2,7 +2,6 @@
 
 #include "core/kit/focus_in_view.h"
 #include "core/kit/focus_mark.h"
-#include "core/kit/focus_park.h"
 #include "core/kit/inside_area.h"
 #include "core/kit/reading_order.h"
 
@@ -91,7 +90,7 @@ void FocusKeeper::focusMoved(QWidget *old, QWidget *now)
         // a page navigator to the page), going or let go, rather than moved on from a shown one
         // (rules 1 and 7).
         m_forced = std::exchange(m_lettingGo, false) || !m_focusedAlive || !m_focusedAlive->isVisible()
-            || (m_awaiting && !m_focusedAlive->isEnabled());
+            || !m_focusedAlive->isEnabled();
         // Which it was is known once the event is done: a card hidden now may be deleted
         // later, the new one shown after it.
         QCoreApplication::postEvent(this, new QEvent(keeperCheck), Qt::LowEventPriority);
@@ -112,11 +111,9 @@ void FocusKeeper::check()
         return;
     QWidget *lost = m_focusedAlive;
     // A control disabled while what it asked for loads is gone for now too (a search pressed).
-    const bool gone = !lost || !lost->isVisible() || (m_awaiting && !lost->isEnabled()) || !m_area->isAncestorOf(lost);
+    const bool gone = !lost || !lost->isVisible() || !lost->isEnabled() || !m_area->isAncestorOf(lost);
     // Where it stands now when the reader or the page put it there: a shown control outside.
-    // Parked on a holder while its controls are disabled, it is the page's to give back.
-    const bool placed = (!m_forced && current && current->isVisible() && !current->isAncestorOf(m_area))
-        || FocusPark::holds(current);
+    const bool placed = !m_forced && current && current->isVisible() && !current->isAncestorOf(m_area);
     if (!gone || placed || !m_area->isVisible()) {
         // Tab, a click or another page took it; the window went to the background; the area
         // itself left the screen (rule 5).
@@ -177,6 +174,14 @@ void FocusKeeper::letGo(QWidget *going)
     m_lettingGo = false;
 }
 
+void FocusKeeper::holdForBackgroundWindow()
+{
+    // A window in the background lost its focus with the part that went: the area keeps one
+    // for when the window comes back, where its keys still reach the page.
+    if (QWidget *first = nextInReadingOrder(m_area, true))
+        first->setFocus(Qt::OtherFocusReason);
+}
+
 void FocusKeeper::settle(QWidget *counterpart)
 {
     QCoreApplication::postEvent(this, new SettleEvent(m_loads, counterpart), Qt::LowEventPriority);
@@ -194,6 +199,8 @@ void FocusKeeper::customEvent(QEvent *event)
         m_counterpart = settled->counterpart;
         if (m_waiting && m_area && m_area->isVisible())
             place();
+        else if (m_area && m_area->isVisible() && !m_area->window()->isActiveWindow() && !m_area->window()->focusWidget())
+            holdForBackgroundWindow();
     } else if (event->type() == keeperPlace) {
         if (m_waiting && m_area && m_area->isVisible())
             place();

@@ -68,6 +68,7 @@ private:
     void focusMoved(QWidget *old, QWidget *now);
     void check();
     void place();
+    void holdForBackgroundWindow();
     bool enclosedInWaiting() const;
     bool heldInside(const QWidget *lost) const;
     // The control in the lost one's place (rule 1); with `coming`, one about to be shown

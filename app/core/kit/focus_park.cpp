@@ -10,24 +10,12 @@
 
 namespace korvath {
 
-namespace {
-
-const char *const parkedProperty = "korvathFocusParked";
-
-} // namespace
-
-bool FocusPark::holds(const QWidget *widget)
-{
-    return widget && widget->property(parkedProperty).toBool();
-}
-
 void FocusPark::park(const QWidget *area)
 {
     QWidget *focused = QApplication::focusWidget();
     if (!m_holder || focused == m_holder || !insideArea(area, focused))
         return;
     m_parked = focused;
-    m_holder->setProperty(parkedProperty, true);
     m_holder->setFocus(Qt::OtherFocusReason);
 }
 
@@ -35,8 +23,6 @@ void FocusPark::giveBack()
 {
     QWidget *parked = m_parked;
     m_parked = nullptr;
-    if (m_holder)
-        m_holder->setProperty(parkedProperty, false);
     if (!parked || !m_holder || !m_holder->hasFocus())
         return;
     if (parked->isEnabled())
@@ -47,8 +33,6 @@ void FocusPark::handOn()
 {
     QWidget *parked = m_parked;
     m_parked = nullptr;
-    if (m_holder)
-        m_holder->setProperty(parkedProperty, false);
     if (parked && m_holder && m_holder->hasFocus() && parked->isVisible())
         placeOn(nextInReadingOrder(parked, true));
 }

@@ -25,8 +25,6 @@ public:
     // The control stays disabled for good (a like recorded): a focus still on the holder goes
     // to the control after it.
     void handOn();
-    // Whether a focus on `widget` is parked there (a FocusKeeper leaves it be).
-    static bool holds(const QWidget *widget);
 
 private:
     static void placeOn(QWidget *control);
