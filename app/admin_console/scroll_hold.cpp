@@ -1,6 +1,6 @@
 #include "admin_console/scroll_hold.h"
 
-#include "core/kit/inside_area.h"
+#include "core/kit/form_refusal.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -11,25 +11,6 @@
 #include <QWidget>
 
 namespace korvath {
-
-namespace {
-
-// The first control inside a widget that the keyboard can reach, in the order Tab takes them.
-QWidget *firstControl(QWidget *field)
-{
-    QWidget *candidate = field;
-    for (int step = 0; candidate && step < 1000; ++step) {
-        if (insideArea(field, candidate) && (candidate->focusPolicy() & Qt::TabFocus)
-            && candidate->isVisible() && candidate->isEnabled())
-            return candidate;
-        candidate = candidate->nextInFocusChain();
-        if (candidate == field)
-            break;
-    }
-    return field;
-}
-
-} // namespace
 
 ScrollHold::ScrollHold(QScrollArea *scroll) : QObject(scroll), m_scroll(scroll), m_room(new QWidget)
 {

@@ -7,9 +7,6 @@
 
 namespace korvath {
 
-namespace {
-
-// The first control inside the field that Tab reaches; the field itself when none does.
 QWidget *firstControl(QWidget *field)
 {
     QWidget *candidate = field;
@@ -23,8 +20,6 @@ QWidget *firstControl(QWidget *field)
     }
     return field;
 }
-
-} // namespace
 
 bool FormRefusal::check(QWidget *field, bool passed, QWidget *message)
 {

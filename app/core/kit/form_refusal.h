@@ -26,6 +26,10 @@ private:
     QPointer<QWidget> m_message;
 };
 
+// The first control inside `field` that Tab reaches, in the focus chain's order; the field
+// itself when none does.
+QWidget *firstControl(QWidget *field);
+
 // A form refused at this field: its first control takes the focus, and the field with its
 // message (null when the field holds it) comes into view, with the control that had the
 // focus (the pressed one) where both fit.
