@@ -8,6 +8,7 @@
 #include "admin_console/page_closing.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/flow_layout.h"
+#include "core/kit/focus_keeper.h"
 #include "core/kit/field_icon.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
@@ -102,6 +103,8 @@ AdminVantraPage::AdminVantraPage(PortalClient *client, QWidget *parent)
     auto *holder = new QWidget;
     m_body = new QVBoxLayout(holder);
     m_body->setContentsMargins(0, 0, 0, 0);
+    // The list is made anew on every load: the pressed control's counterpart takes the focus.
+    m_keeper = new FocusKeeper(holder);
     PortalPageChrome::pageFrame(this, u"مدیریت ونترا وسک"_s, holder, {.bar = {.actions = {settings}}, .patternedBar = false});
 
     m_search = new FormTextField(u"جستجو در متن و عنوان"_s, 1, this);
@@ -128,6 +131,7 @@ QCoro::Task<> AdminVantraPage::load()
     QPointer<AdminVantraPage> self(this);
     const int noted = m_loads.start();
     m_state = State::Loading;
+    m_keeper->awaitContent();
     rebuild();
     try {
         QJsonValue reply = QJsonObject{{u"items"_s, QJsonArray()}, {u"hasMore"_s, false}};
@@ -144,6 +148,7 @@ QCoro::Task<> AdminVantraPage::load()
         m_state = State::Failed;
     }
     rebuild();
+    m_keeper->settle();
 }
 
 QCoro::Task<> AdminVantraPage::reload()

@@ -17,6 +17,7 @@ namespace korvath {
 
 class AccountBinding;
 class AnswerPlaces;
+class FocusKeeper;
 class FormTextField;
 class ListPager;
 class PortalClient;
@@ -98,6 +99,7 @@ private:
     FormTextField *m_search;
     QWidget *m_settingsAction;
     QVBoxLayout *m_body;
+    FocusKeeper *m_keeper = nullptr;
     QWidget *m_content = nullptr;
     QPointer<ListPager> m_pager;
 };

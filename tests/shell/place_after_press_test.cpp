@@ -453,6 +453,8 @@ void PlaceAfterPressTest::aControlPressedKeepsTheFocus_data()
     // control once it stands again.
     QTest::newRow("categories, search by Enter") << u"route:/panel/base-info/category"_s << u"جست‌وجو"_s << int(Qt::Key_Return);
     QTest::newRow("hashtags, search by Space") << u"route:/panel/base-info/hashtag"_s << u"جست‌وجو"_s << int(Qt::Key_Space);
+    QTest::newRow("short news console, search and refresh by Enter") << u"route:/panel/content/vantra-vesk"_s << u"جستجو و تازه‌سازی"_s << int(Qt::Key_Return);
+    QTest::newRow("short news console, search and refresh by Space") << u"route:/panel/content/vantra-vesk"_s << u"جستجو و تازه‌سازی"_s << int(Qt::Key_Space);
     QTest::newRow("statistics, a category by Enter") << u"tab:statistics"_s << u"squad-category-1"_s << int(Qt::Key_Return);
     QTest::newRow("statistics, a category by Space") << u"tab:statistics"_s << u"squad-category-3"_s << int(Qt::Key_Space);
     QTest::newRow("categories, a row by Enter") << u"tab:categories"_s << u"category-row-1"_s << int(Qt::Key_Return);

@@ -622,7 +622,7 @@ void PressSweep::sweepStop(const SweepPlace &place, Scope &scope, QList<Stop> &s
         else if (button && effects.clicked != 1)
             wrong = u"clicked %1 times"_s.arg(effects.clicked);
         else if (!button && meets(effects.seen) != meets(click->seen))
-            wrong = u"did [%1] where a click did [%2]"_s.arg(effects.seen.join(u", "_s), click->seen.join(u", "_s));
+            wrong = u"did [%1] where a click did [%2] (the focus on %3, the control %4)"_s.arg(effects.seen.join(u", "_s), click->seen.join(u", "_s), named(QApplication::focusWidget()), pressed ? (pressed->isVisible() ? u"shown"_s : u"hidden"_s) + (pressed->isEnabled() ? u", enabled"_s : u", disabled"_s) + u" in "_s + classOf(pressed->window()) : u"gone"_s);
         if (!wrong.isEmpty()) {
             fault(place, signature, wayName(int(way)) + u": "_s + wrong);
             ++(way == Way::Enter ? tally.enterFaults : tally.spaceFaults);
@@ -654,6 +654,7 @@ PressSweep::Effects PressSweep::press(QWidget *stop, Way way)
             spies.push_back(std::make_unique<QSignalSpy>(stop, method));
     }
     const QStringList stateBefore = button ? QStringList() : readState(stop);
+    const bool wasShown = stop->isVisible();
     const qsizetype outsideBefore = m_outside();
     // What the press brings up to answer it: what it announces, and the lines it shows anew.
     const QHash<QWidget *, QString> answersBefore = shownAnswerTexts();
@@ -739,7 +740,9 @@ PressSweep::Effects PressSweep::press(QWidget *stop, Way way)
         if (!spy->isEmpty())
             effects.seen << u"signal %1 ×%2"_s.arg(QString::fromLatin1(spy->signal())).arg(spy->size());
     }
-    if (!guard)
+    // Hidden by the press and left for deletion (a list drawn anew) is gone as well, however
+    // late the loop gets to deleting it.
+    if (!guard || (!guard->isVisible() && wasShown))
         effects.seen << u"gone"_s;
     else if (!button && readState(guard) != stateBefore)
         effects.seen << u"state"_s;
