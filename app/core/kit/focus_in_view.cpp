@@ -1,5 +1,7 @@
 #include "core/kit/focus_in_view.h"
 
+#include "core/kit/focus_mark.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -202,6 +204,15 @@ void bringIntoView(QWidget *control)
             bringIntoArea(area, control);
         if (up->isWindow())
             break;
+    }
+}
+
+void giveFocusInView(QWidget *control)
+{
+    control->setFocus(Qt::OtherFocusReason);
+    if (FocusMarks::markedControl() == control) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        bringIntoView(control);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "core/kit/focus_keeper.h"
 
 #include "core/kit/focus_in_view.h"
-#include "core/kit/focus_mark.h"
 #include "core/kit/inside_area.h"
 #include "core/kit/reading_order.h"
 
@@ -256,13 +255,8 @@ void FocusKeeper::place()
     if (!next)
         return;
     m_waiting = false;
-    next->setFocus(Qt::OtherFocusReason);
-    // Marked, it is the keyboard's: the reader sees where it went (rule 6), where the layouts
-    // still under way put it.
-    if (FocusMarks::markedControl() == next) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        bringIntoView(next);
-    }
+    // Marked, it is the keyboard's: the reader sees where it went (rule 6).
+    giveFocusInView(next);
 }
 
 QWidget *FocusKeeper::successor(bool coming) const

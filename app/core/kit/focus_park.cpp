@@ -1,7 +1,6 @@
 #include "core/kit/focus_park.h"
 
 #include "core/kit/focus_in_view.h"
-#include "core/kit/focus_mark.h"
 #include "core/kit/inside_area.h"
 #include "core/kit/reading_order.h"
 
@@ -26,27 +25,16 @@ void FocusPark::giveBack()
     if (!parked || !m_holder || !m_holder->hasFocus())
         return;
     if (parked->isEnabled())
-        placeOn(parked);
+        giveFocusInView(parked);
 }
 
 void FocusPark::handOn()
 {
     QWidget *parked = m_parked;
     m_parked = nullptr;
-    if (parked && m_holder && m_holder->hasFocus() && parked->isVisible())
-        placeOn(nextInReadingOrder(parked, true));
-}
-
-void FocusPark::placeOn(QWidget *control)
-{
-    if (!control)
-        return;
-    control->setFocus(Qt::OtherFocusReason);
-    // Marked, it is the keyboard's: in view where what came meanwhile put it.
-    if (FocusMarks::markedControl() == control) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        bringIntoView(control);
-    }
+    QWidget *next = parked && m_holder && m_holder->hasFocus() && parked->isVisible() ? nextInReadingOrder(parked, true) : nullptr;
+    if (next)
+        giveFocusInView(next);
 }
 
 } // namespace korvath

@@ -27,8 +27,6 @@ public:
     void handOn();
 
 private:
-    static void placeOn(QWidget *control);
-
     QPointer<QWidget> m_holder;
     QPointer<QWidget> m_parked;
 };
