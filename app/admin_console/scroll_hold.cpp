@@ -1,9 +1,9 @@
 #include "admin_console/scroll_hold.h"
 
 #include "core/kit/form_refusal.h"
+#include "core/kit/pending_layouts.h"
 
 #include <QBoxLayout>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -62,7 +62,7 @@ void ScrollHold::pin(QWidget *anchor, QWidget *answers, std::optional<int> press
     QWidget *list = m_scroll->widget();
     if (!anchor || !list || !list->isAncestorOf(anchor) || !anchor->isVisible() || !m_scroll->isVisible())
         return;
-    layOutNow();
+    layOutPending();
     watchAnchor(anchor);
     m_answers = answers && answers->isAncestorOf(anchor) ? answers : nullptr;
     m_answerBelow = answers && !answers->isAncestorOf(anchor) && list->isAncestorOf(answers) ? answers : nullptr;
@@ -102,17 +102,6 @@ void ScrollHold::release()
     m_pinned.reset();
 }
 
-void ScrollHold::layOutNow()
-{
-    if (m_layingOut)
-        return;
-    m_layingOut = true;
-    // A layout that changes a widget's size asks its parent's layout again: twice catches up.
-    for (int pass = 0; pass < 2; ++pass)
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    m_layingOut = false;
-}
-
 int ScrollHold::anchorTop() const
 {
     return viewTop(m_anchor);
@@ -146,7 +135,7 @@ bool ScrollHold::fitsWithout(QWidget *answer)
 {
     if (!m_scroll->widget())
         return true;
-    layOutNow();
+    layOutPending();
     return contentHeight() - takenHeight(answer) <= m_scroll->viewport()->height();
 }
 
@@ -227,7 +216,7 @@ void ScrollHold::hold()
 
 void ScrollHold::scrollBack(int value)
 {
-    layOutNow();
+    layOutPending();
     m_back = value;
     m_backSet = m_scroll->verticalScrollBar()->value();
     moveBack();
@@ -270,7 +259,7 @@ void ScrollHold::refuseAt(QWidget *field)
     if (!field || !list || !list->isAncestorOf(field) || !field->isVisible())
         return;
     firstControl(field)->setFocus(Qt::OtherFocusReason);
-    layOutNow();
+    layOutPending();
     QWidget *viewport = m_scroll->viewport();
     const int top = field->mapTo(viewport, QPoint(0, 0)).y();
     if (top >= 0 && top + field->height() <= viewport->height())

@@ -59,8 +59,6 @@ public:
     bool answersBelow(QWidget *button, QWidget *answer);
     // Scrolls so that the pinned widget stands where it was pinned.
     void hold();
-    // The layouts that the next frame would run, now.
-    void layOutNow();
     // Gives the keyboard focus to the field's first control and brings the field into view,
     // only when it is out of view: its message is then on screen.
     void refuseAt(QWidget *field);
@@ -102,7 +100,6 @@ private:
     bool m_fits = false;
     // Where the anchor stood in the view when it was pinned.
     std::optional<int> m_pinned;
-    bool m_layingOut = false;
     bool m_holding = false;
     // Where scrollBack is taking the list, and the value it last gave it.
     std::optional<int> m_back;

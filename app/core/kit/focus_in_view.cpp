@@ -1,10 +1,9 @@
 #include "core/kit/focus_in_view.h"
 
 #include "core/kit/focus_mark.h"
+#include "core/kit/pending_layouts.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
@@ -75,14 +74,6 @@ std::pair<int, int> rowsClearOfCovers(QScrollArea *area, QWidget *control)
     return {low, qMax(low, high)};
 }
 
-// Lays out what waits for it now: a layout that changes a widget's size asks its parent's
-// layout again, and twice catches up.
-void layOutNow()
-{
-    for (int pass = 0; pass < 2; ++pass)
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
 // The rows [top, bottom) the widgets take in the area's view together.
 std::pair<int, int> rowsOf(QScrollArea *area, const QList<QWidget *> &widgets)
 {
@@ -107,7 +98,7 @@ void showAnswerNow(const QList<QPointer<QWidget>> &parts, const QPointer<QWidget
     }
     if (answer.isEmpty())
         return;
-    layOutNow();
+    layOutPending();
     // Innermost first, each area moving what it holds of the answer.
     for (QWidget *up = answer.first()->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
         auto *area = qobject_cast<QScrollArea *>(up);
@@ -211,7 +202,7 @@ void giveFocusInView(QWidget *control)
 {
     control->setFocus(Qt::OtherFocusReason);
     if (FocusMarks::markedControl() == control) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        layOutPending();
         bringIntoView(control);
     }
 }
