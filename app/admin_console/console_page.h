@@ -254,10 +254,10 @@ protected:
     // A read of the user's failed (a download, an export), its failure set: nothing was written,
     // so its answer offers that read again ("دریافت دوباره"), not a check of the state.
     void offerReadAgain(std::function<void()> again);
-    // After a save the page refused itself, with its messages already set: the frame is
-    // brought up to date, and the keyboard focus goes to the field that did not pass (its first
-    // control), which is scrolled into view only when it is out of view.
-    void refuseAt(QWidget *field);
+    // A save the page refused itself, its messages set (its own words with setError, if any):
+    // the frame shows the refusal, which goes with the form's next change. The page then hands
+    // the field that did not pass to the kit's refuseAt, which moves the focus and the view.
+    void showRefusal();
 
     // Raises the generation, so results that arrive later are dropped.
     void dispose();
@@ -291,8 +291,6 @@ private:
     bool m_readFailed = false;
     // Busy, uncertain and the answer to the last action, whatever it was.
     GuardedWrite m_write;
-    // The words of the last refusal of refuseAt, while they may still stand.
-    std::optional<QString> m_refusal;
     LoadGeneration m_loads;
     std::function<void()> m_retry;
     // The read to run again, while its failure is the answer.

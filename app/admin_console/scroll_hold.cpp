@@ -1,13 +1,11 @@
 #include "admin_console/scroll_hold.h"
 
-#include "core/kit/form_refusal.h"
 #include "core/kit/pending_layouts.h"
 
 #include <QBoxLayout>
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QWidget>
 
 namespace korvath {
@@ -241,38 +239,6 @@ void ScrollHold::moveBack()
     m_backSet = bar->value();
     if (m_backSet == *m_back)
         m_back.reset();
-}
-
-void ScrollHold::refuse(QWidget *field)
-{
-    if (!field || !field->isVisible())
-        return;
-    if (ScrollHold *hold = around(field))
-        hold->refuseAt(field);
-    else
-        firstControl(field)->setFocus(Qt::OtherFocusReason);
-}
-
-void ScrollHold::refuseAt(QWidget *field)
-{
-    QWidget *list = m_scroll->widget();
-    if (!field || !list || !list->isAncestorOf(field) || !field->isVisible())
-        return;
-    firstControl(field)->setFocus(Qt::OtherFocusReason);
-    layOutPending();
-    QWidget *viewport = m_scroll->viewport();
-    const int top = field->mapTo(viewport, QPoint(0, 0)).y();
-    if (top >= 0 && top + field->height() <= viewport->height())
-        return;
-    // Out of view: brought into it, which is a move of the user's list, so the button is free.
-    release();
-    if (field->height() + 48 <= viewport->height()) {
-        m_scroll->ensureWidgetVisible(field, 0, 24);
-        return;
-    }
-    // Taller than the view: its top comes first, where its message stands above its controls.
-    QScrollBar *bar = m_scroll->verticalScrollBar();
-    bar->setValue(qBound(0, field->mapTo(list, QPoint(0, 0)).y() - 24, bar->maximum()));
 }
 
 } // namespace korvath

@@ -4,6 +4,7 @@
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
 #include "core/kit/card_surface.h"
+#include "core/kit/focus.h"
 #include "core/kit/text_block.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
@@ -114,6 +115,7 @@ bool AdminCorporatePolicyPage::maySubmit()
 void AdminCorporatePolicyPage::refuse(const QString &key, const QString &text)
 {
     setError(text);
+    showRefusal();
     refuseAt(m_form->refuse(key, text));
 }
 

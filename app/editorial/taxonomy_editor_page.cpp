@@ -5,8 +5,8 @@
 #include "admin_console/console_page.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/scroll_hold.h"
 #include "core/kit/dialog_service.h"
+#include "core/kit/focus.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
@@ -190,7 +190,7 @@ QCoro::Task<> TaxonomyEditorPage::save()
     m_places->takenAt(m_footer->answer());
     if (QWidget *invalid = firstInvalid()) {
         render();
-        ScrollHold::refuse(invalid);
+        refuseAt(invalid);
         co_return;
     }
     QPointer<PortalClient> client(m_client);

@@ -8,6 +8,7 @@
 #include "admin_console/reply_values.h"
 #include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
+#include "core/kit/focus.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -282,6 +283,7 @@ QCoro::Task<> AdminSettingsPage::save()
         co_return;
     }
     if (!valid) {
+        showRefusal();
         refuseAt(m_form->firstInvalid());
         co_return;
     }

@@ -89,7 +89,7 @@ std::pair<int, int> rowsOf(QScrollArea *area, const QList<QWidget *> &widgets)
     return {top, bottom};
 }
 
-void showAnswerNow(const QList<QPointer<QWidget>> &parts, const QPointer<QWidget> &alongside)
+void showAnswerNow(const QList<QPointer<QWidget>> &parts, const QPointer<QWidget> &alongside, AnswerMove move)
 {
     QList<QWidget *> answer;
     for (const QPointer<QWidget> &part : parts) {
@@ -124,10 +124,14 @@ void showAnswerNow(const QList<QPointer<QWidget>> &parts, const QPointer<QWidget
             }
         }
         const int dy = focusShiftInto(top, bottom, low, high);
-        if (dy != 0) {
-            QScrollBar *bar = area->verticalScrollBar();
+        if (dy == 0)
+            continue;
+        QScrollBar *bar = area->verticalScrollBar();
+        // The reader's move is a slider action, as their wheel or keys make.
+        if (move == AnswerMove::Reader)
+            bar->setSliderPosition(bar->value() - dy);
+        else
             bar->setValue(bar->value() - dy);
-        }
     }
 }
 
@@ -171,17 +175,18 @@ void bringAnswerIntoView(QWidget *answer)
     if (!answer)
         return;
     // The control that has the focus once the press has run (a form gives it back after a send).
-    QTimer::singleShot(0, answer, [answer] { showAnswerNow({answer}, QApplication::focusWidget()); });
+    QTimer::singleShot(0, answer, [answer] { showAnswerNow({answer}, QApplication::focusWidget(), AnswerMove::Program); });
 }
 
-void bringAnswerIntoView(const QList<QWidget *> &answer, QWidget *alongside)
+void bringAnswerIntoView(const QList<QWidget *> &answer, QWidget *alongside, AnswerMove move)
 {
     if (answer.isEmpty() || !answer.first())
         return;
     QList<QPointer<QWidget>> parts;
     for (QWidget *part : answer)
         parts.append(part);
-    QTimer::singleShot(0, answer.first(), [parts, held = QPointer<QWidget>(alongside)] { showAnswerNow(parts, held); });
+    QTimer::singleShot(0, answer.first(),
+                       [parts, held = QPointer<QWidget>(alongside), move] { showAnswerNow(parts, held, move); });
 }
 
 void bringIntoView(QWidget *control)
