@@ -151,17 +151,12 @@ QString ConsolePage::readAgainLabel()
     return u"دریافت دوباره"_s;
 }
 
-bool ConsolePage::offersReadAgain() const
-{
-    return m_readAgain && m_readAgainFor && m_write.error() == m_readAgainFor && !m_write.isUncertain();
-}
-
 void ConsolePage::retry()
 {
     if (isBusy())
         return;
-    if (offersReadAgain())
-        m_readAgain();
+    if (const std::function<void()> again = m_write.readAgain())
+        again();
     else if (m_retry)
         m_retry();
 }
@@ -229,7 +224,7 @@ void ConsolePage::placeAnswer()
 {
     const bool busy = isBusy();
     const std::optional<QString> &error = m_write.error();
-    const bool readAgain = offersReadAgain();
+    const bool readAgain = bool(m_write.readAgain());
     const bool retryShown = error.has_value() && (bool(m_retry) || readAgain) && !busy;
     ActionAnswer *shown = m_places->show(busy, error, retryShown, m_write.notice());
     if (QAbstractButton *again = shown ? shown->retryButton() : nullptr)

@@ -252,8 +252,9 @@ protected:
     // The same for an action of a row's button (actAtRow), answered in the row.
     void beginRowAction();
     // A read of the user's failed (a download, an export), its failure set: nothing was written,
-    // so its answer offers that read again ("دریافت دوباره"), not a check of the state.
-    void offerReadAgain(std::function<void()> again);
+    // so its answer offers that read again ("دریافت دوباره"), not a check of the state. Only that
+    // failure does: another, even in the same words, offers the frame's retry.
+    void offerReadAgain(std::function<void()> again) { m_write.offerReadAgain(std::move(again)); }
     // A save the page refused itself, its messages set (its own words with setError, if any):
     // the frame shows the refusal, which goes with the form's next change. The page then hands
     // the field that did not pass to the kit's refuseAt, which moves the focus and the view.
@@ -273,8 +274,6 @@ private:
     void buildFrame();
     static QString retryLabel();     // "بررسی دوبارهٔ وضعیت"
     static QString readAgainLabel(); // "دریافت دوباره"
-    // The failure shown is that of the read offerReadAgain named.
-    bool offersReadAgain() const;
     // The frame's retry button was pressed, wherever it stands.
     void retry();
     // Shows the state's answer where the user last acted, and nothing in the other places.
@@ -293,9 +292,6 @@ private:
     GuardedWrite m_write;
     LoadGeneration m_loads;
     std::function<void()> m_retry;
-    // The read to run again, while its failure is the answer.
-    std::function<void()> m_readAgain;
-    std::optional<QString> m_readAgainFor;
     bool m_started = false;
 
     ScrollingTitle *m_titleWidget = nullptr;

@@ -100,12 +100,6 @@ void ConsolePage::beginRowAction()
     rebuild();
 }
 
-void ConsolePage::offerReadAgain(std::function<void()> again)
-{
-    m_readAgain = std::move(again);
-    m_readAgainFor = m_write.error();
-}
-
 void ConsolePage::showRefusal()
 {
     // The refusal is the answer now, and it goes with its cause: the form's next change takes

@@ -23,6 +23,19 @@ void GuardedWrite::setError(std::optional<QString> error)
     m_error = std::move(error);
 }
 
+void GuardedWrite::offerReadAgain(std::function<void()> again)
+{
+    m_readAgain = std::move(again);
+    m_readAgainFor = m_error ? std::optional(m_failure) : std::nullopt;
+}
+
+std::function<void()> GuardedWrite::readAgain() const
+{
+    if (!m_error || m_readAgainFor != m_failure || m_uncertain)
+        return {};
+    return m_readAgain;
+}
+
 void GuardedWrite::setRefusal(bool standing)
 {
     m_refusalOf = standing && m_error ? std::optional(m_failure) : std::nullopt;
