@@ -3,6 +3,7 @@
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
+#include "admin_console/user_reload.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/focus.h"
 #include "core/kit/text_block.h"
@@ -196,7 +197,7 @@ QWidget *AdminCorporatePolicyPage::createBody()
     EditorFooter *footer = makeFooter(u"ذخیرهٔ قواعد"_s, u"round/save"_s, QString());
     connect(footer, &EditorFooter::mainClicked, this, [this] { save(); });
     m_column->addWidget(footer);
-    m_reload = makeReloadButton(u"دریافت دوبارهٔ قواعد"_s, [this] { reload(); });
+    m_reload = UserReload::makeButton(this, u"دریافت دوبارهٔ قواعد"_s, [this] { reload(); });
     m_column->addWidget(m_reload);
     return body;
 }
