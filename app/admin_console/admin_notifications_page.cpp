@@ -6,11 +6,11 @@
 #include "admin_console/editor_footer.h"
 #include "admin_console/recipient_lookup.h"
 #include "admin_console/reply_values.h"
-#include "admin_console/scroll_hold.h"
 #include "core/kit/chip.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/flow_layout.h"
+#include "core/kit/focus.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/layout_emptying.h"
@@ -503,7 +503,7 @@ QCoro::Task<> AdminNotificationsPage::send()
     if (!canSend())
         co_return;
     if (QWidget *invalid = firstInvalid()) {
-        ScrollHold::refuse(invalid);
+        refuseAt(invalid);
         co_return;
     }
     if (!m_audience || m_audience->value(u"ready"_s) != QJsonValue(true))
@@ -512,7 +512,7 @@ QCoro::Task<> AdminNotificationsPage::send()
         m_write.setError(u"یک دستگاه دریافت‌کننده انتخاب کنید."_s);
         m_places->takenAt(m_footer->answer());
         rebuild();
-        ScrollHold::refuse(m_recipientButton);
+        refuseAt(m_recipientButton);
         co_return;
     }
     const std::optional<QString> owner = m_account->account();

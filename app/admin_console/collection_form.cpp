@@ -4,6 +4,7 @@
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
+#include "core/kit/focus.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/net/account_binding.h"
@@ -57,10 +58,12 @@ void CollectionForm::submit()
     if (!m_form || !allowed())
         return;
     if (!m_form->validate()) {
+        showRefusal();
         refuseAt(m_form->firstInvalid());
         return;
     }
     if (const std::optional<ContentRefusal> refused = m_itemCheck ? m_itemCheck(m_values) : std::nullopt) {
+        showRefusal();
         refuseAt(m_form->refuse(refused->key, refused->message));
         return;
     }

@@ -11,7 +11,6 @@
 
 #include "core/kit/dialog_service.h"
 #include "core/kit/focus_keeper.h"
-#include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
@@ -39,35 +38,6 @@ QString ConsolePage::uncertainMessage()
     return u"نتیجهٔ عملیات مشخص نیست. پیش از تکرار، وضعیت را از فهرست بررسی کنید."_s;
 }
 
-QString ConsolePage::reloadTitle()
-{
-    return u"دریافت بدون ذخیره"_s;
-}
-
-QString ConsolePage::reloadQuestion()
-{
-    return u"تغییرات ذخیره\u200cنشده از دست می\u200cرود. دوباره دریافت شود؟"_s;
-}
-
-QCoro::Task<> ConsolePage::reloadByUser(std::function<void()> reload)
-{
-    if (PageNavigator::hasUnsavedChanges(this)) {
-        QPointer<ConsolePage> self(this);
-        const bool drop = co_await confirm(reloadTitle(), reloadQuestion());
-        if (!self || !drop)
-            co_return;
-    }
-    reload();
-}
-
-QAbstractButton *ConsolePage::makeReloadButton(const QString &label, std::function<void()> reload)
-{
-    auto *button = new TonalButton(label);
-    button->setIconName(u"round/refresh"_s);
-    connect(button, &QAbstractButton::clicked, this, [this, reload = std::move(reload)] { reloadByUser(reload); });
-    return button;
-}
-
 QString ConsolePage::failedMessage()
 {
     return u"عملیات انجام نشد. دسترسی و اطلاعات را بررسی کنید و دوباره تلاش کنید."_s;
@@ -83,7 +53,7 @@ ConsolePage::ConsolePage(PortalClient *api, const QString &title, QWidget *paren
                // A write started at a footer is answered there, and the footer stays where it
                // was pressed; any other goes to the top, where its answer will stand.
                .started = [this] {
-                   if (answer() == m_topAnswer)
+                   if (answer() == m_frame.topAnswer)
                        m_place->toTop();
                }},
               {.words = [](const GuardedWrite::Failure &failure) {
@@ -121,24 +91,14 @@ bool ConsolePage::allowed()
 
 void ConsolePage::buildFrame()
 {
-    const ConsoleFrame frame = ConsoleFrame::build(this, m_title, deniedMessage());
-    m_titleWidget = frame.title;
-    m_gate = frame.gate;
-    m_content = frame.content;
-    m_denied = frame.denied;
-    m_headerSlot = frame.headerSlot;
-    m_scroll = frame.scroll;
-    m_column = frame.column;
-    m_loadingFeedback = frame.loading;
-    m_topAnswer = frame.topAnswer;
-    m_noticeGap = frame.noticeGap;
-    connect(m_topAnswer->makeRetry(retryLabel()), &QAbstractButton::clicked, this, &ConsolePage::retry);
+    m_frame = ConsoleFrame::build(this, m_title, deniedMessage());
+    connect(m_frame.topAnswer->makeRetry(retryLabel()), &QAbstractButton::clicked, this, &ConsolePage::retry);
     // Its room goes after the list's closing stretch.
-    m_hold = new ScrollHold(m_scroll);
-    m_keeper = new FocusKeeper(m_scroll);
-    m_place = new ListPlace(this, m_scroll, m_hold);
-    m_places = new AnswerPlaces(m_topAnswer, this);
-    m_shield = new PointerShield(m_scroll);
+    m_hold = new ScrollHold(m_frame.scroll);
+    m_keeper = new FocusKeeper(m_frame.scroll);
+    m_place = new ListPlace(this, m_frame.scroll, m_hold);
+    m_places = new AnswerPlaces(m_frame.topAnswer, this);
+    m_shield = new PointerShield(m_frame.scroll);
 }
 
 QString ConsolePage::retryLabel()
@@ -151,17 +111,12 @@ QString ConsolePage::readAgainLabel()
     return u"دریافت دوباره"_s;
 }
 
-bool ConsolePage::offersReadAgain() const
-{
-    return m_readAgain && m_readAgainFor && m_write.error() == m_readAgainFor && !m_write.isUncertain();
-}
-
 void ConsolePage::retry()
 {
     if (isBusy())
         return;
-    if (offersReadAgain())
-        m_readAgain();
+    if (const std::function<void()> again = m_write.readAgain())
+        again();
     else if (m_retry)
         m_retry();
 }
@@ -173,8 +128,8 @@ ActionAnswer *ConsolePage::answer() const
 
 void ConsolePage::setPinnedHeader(QWidget *header)
 {
-    m_headerSlot->layout()->addWidget(header);
-    m_headerSlot->show();
+    m_frame.headerSlot->layout()->addWidget(header);
+    m_frame.headerSlot->show();
 }
 
 void ConsolePage::setNoticeDetail(QWidget *detail)
@@ -204,7 +159,7 @@ StatusFeedback *ConsolePage::noticeFeedback() const
 
 bool ConsolePage::showsDenied() const
 {
-    return m_content->currentIndex() == 0;
+    return m_frame.content->currentIndex() == 0;
 }
 
 bool ConsolePage::absorbsInput() const
@@ -229,33 +184,33 @@ void ConsolePage::placeAnswer()
 {
     const bool busy = isBusy();
     const std::optional<QString> &error = m_write.error();
-    const bool readAgain = offersReadAgain();
+    const bool readAgain = bool(m_write.readAgain());
     const bool retryShown = error.has_value() && (bool(m_retry) || readAgain) && !busy;
     ActionAnswer *shown = m_places->show(busy, error, retryShown, m_write.notice());
     if (QAbstractButton *again = shown ? shown->retryButton() : nullptr)
         again->setText(readAgain ? readAgainLabel() : retryLabel());
     // 12 between the notice and the body, on top of the column's spacing.
-    m_noticeGap->setVisible(m_write.notice().has_value() && shown == m_topAnswer);
+    m_frame.noticeGap->setVisible(m_write.notice().has_value() && shown == m_frame.topAnswer);
 }
 
 void ConsolePage::rebuild()
 {
     const bool permitted = allowed();
     const bool busy = isBusy();
-    m_gate->setLoading(m_loading && permitted);
+    m_frame.gate->setLoading(m_loading && permitted);
     if (PageNavigator *navigator = PageNavigator::of(this))
         navigator->setBusy(this, busy);
     if (!permitted) {
-        m_content->setCurrentIndex(0);
+        m_frame.content->setCurrentIndex(0);
         m_shield->hide();
         return;
     }
-    m_content->setCurrentIndex(1);
-    m_loadingFeedback->setVisible(m_loading);
+    m_frame.content->setCurrentIndex(1);
+    m_frame.loading->setVisible(m_loading);
     if (!m_loading && !m_body && m_started) {
         m_body = createBody();
         // Before the list's closing stretch and the hold's room.
-        m_column->insertWidget(m_column->indexOf(m_hold->room()) - 1, m_body);
+        m_frame.column->insertWidget(m_frame.column->indexOf(m_hold->room()) - 1, m_body);
     }
     if (m_body) {
         m_body->setVisible(!m_loading);
@@ -264,7 +219,7 @@ void ConsolePage::rebuild()
     }
     // Once the body has shown or hidden its footer.
     placeAnswer();
-    m_shield->setGeometry(m_scroll->rect());
+    m_shield->setGeometry(m_frame.scroll->rect());
     m_shield->setVisible(busy);
     if (busy)
         m_shield->raise();

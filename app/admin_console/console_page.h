@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin_console/console_frame.h"
 #include "admin_console/guarded_write.h"
 #include "core/kit/focus_park.h"
 #include "core/state/load_generation.h"
@@ -18,10 +19,7 @@
 #include <utility>
 
 class QAbstractButton;
-class QBoxLayout;
 class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
 
 namespace korvath {
 
@@ -136,12 +134,12 @@ public:
     void returnToPlaceOfLastWrite();
 
     // The frame's parts, for tests and the gallery.
-    PageLoadingGate *loadingGate() const { return m_gate; }
-    ScrollingTitle *titleWidget() const { return m_titleWidget; }
+    PageLoadingGate *loadingGate() const { return m_frame.gate; }
+    ScrollingTitle *titleWidget() const { return m_frame.title; }
     // The centred "not allowed" text, shown instead of everything else.
-    TextBlock *deniedText() const { return m_denied; }
+    TextBlock *deniedText() const { return m_frame.denied; }
     bool showsDenied() const;
-    LoadingFeedback *loadingFeedback() const { return m_loadingFeedback; }
+    LoadingFeedback *loadingFeedback() const { return m_frame.loading; }
     // Where the answer to the last action stands now (the top of the list, the footer or the
     // button it was taken at), and its parts.
     ActionAnswer *answer() const;
@@ -149,7 +147,7 @@ public:
     ErrorFeedback *errorFeedback() const;
     QAbstractButton *retryButton() const;
     StatusFeedback *noticeFeedback() const;
-    QScrollArea *scrollArea() const { return m_scroll; }
+    QScrollArea *scrollArea() const { return m_frame.scroll; }
     // The body once made, else null.
     QWidget *body() const { return m_body; }
     // Whether pointer input to the list is held back (while busy).
@@ -163,8 +161,6 @@ public:
     static QString deniedMessage();       // "دسترسی به این بخش فعال نیست."
     static QString uncertainMessage();    // "نتیجهٔ عملیات مشخص نیست. …"
     static QString failedMessage();       // "عملیات انجام نشد. …"
-    static QString reloadTitle();         // "دریافت بدون ذخیره"
-    static QString reloadQuestion();      // "تغییرات ذخیره‌نشده از دست می‌رود. دوباره دریافت شود؟"
 
 protected:
     ConsolePage(PortalClient *api, const QString &title, QWidget *parent = nullptr);
@@ -190,13 +186,6 @@ protected:
     void setRetry(std::function<void()> retry) { m_retry = std::move(retry); }
     // The last read failed; its failure is the page's error.
     bool readFailed() const { return m_readFailed; }
-    // A reload the user asked for (a button that reads the record again): over unsaved edits it
-    // runs only once the user confirms the question that says so.
-    QCoro::Task<> reloadByUser(std::function<void()> reload);
-    // The page's standing way to read its record again: a tonal button with the refresh mark,
-    // shown whatever the load's outcome (the frame tells that), that runs reload through
-    // reloadByUser. The page places it and says when it is enabled.
-    QAbstractButton *makeReloadButton(const QString &label, std::function<void()> reload);
     // What the page acts on (a record's name): it stays in view above the scrolling list,
     // whatever answer comes and however the list scrolls to keep the footer in place.
     void setPinnedHeader(QWidget *header);
@@ -252,12 +241,13 @@ protected:
     // The same for an action of a row's button (actAtRow), answered in the row.
     void beginRowAction();
     // A read of the user's failed (a download, an export), its failure set: nothing was written,
-    // so its answer offers that read again ("دریافت دوباره"), not a check of the state.
-    void offerReadAgain(std::function<void()> again);
-    // After a save the page refused itself, with its messages already set: the frame is
-    // brought up to date, and the keyboard focus goes to the field that did not pass (its first
-    // control), which is scrolled into view only when it is out of view.
-    void refuseAt(QWidget *field);
+    // so its answer offers that read again ("دریافت دوباره"), not a check of the state. Only that
+    // failure does: another, even in the same words, offers the frame's retry.
+    void offerReadAgain(std::function<void()> again) { m_write.offerReadAgain(std::move(again)); }
+    // A save the page refused itself, its messages set (its own words with setError, if any):
+    // the frame shows the refusal, which goes with the form's next change. The page then hands
+    // the field that did not pass to the kit's refuseAt, which moves the focus and the view.
+    void showRefusal();
 
     // Raises the generation, so results that arrive later are dropped.
     void dispose();
@@ -273,8 +263,6 @@ private:
     void buildFrame();
     static QString retryLabel();     // "بررسی دوبارهٔ وضعیت"
     static QString readAgainLabel(); // "دریافت دوباره"
-    // The failure shown is that of the read offerReadAgain named.
-    bool offersReadAgain() const;
     // The frame's retry button was pressed, wherever it stands.
     void retry();
     // Shows the state's answer where the user last acted, and nothing in the other places.
@@ -291,29 +279,15 @@ private:
     bool m_readFailed = false;
     // Busy, uncertain and the answer to the last action, whatever it was.
     GuardedWrite m_write;
-    // The words of the last refusal of refuseAt, while they may still stand.
-    std::optional<QString> m_refusal;
     LoadGeneration m_loads;
     std::function<void()> m_retry;
-    // The read to run again, while its failure is the answer.
-    std::function<void()> m_readAgain;
-    std::optional<QString> m_readAgainFor;
     bool m_started = false;
 
-    ScrollingTitle *m_titleWidget = nullptr;
-    PageLoadingGate *m_gate = nullptr;
-    QStackedWidget *m_content = nullptr;
-    TextBlock *m_denied = nullptr;
-    QScrollArea *m_scroll = nullptr;
+    // The frame's parts, the answer at the top of its list among them.
+    ConsoleFrame m_frame;
     ScrollHold *m_hold = nullptr;
     ListPlace *m_place = nullptr;
     PointerShield *m_shield = nullptr;
-    QVBoxLayout *m_column = nullptr;
-    LoadingFeedback *m_loadingFeedback = nullptr;
-    // The answer at the top of the list.
-    ActionAnswer *m_topAnswer = nullptr;
-    QWidget *m_noticeGap = nullptr;
-    QWidget *m_headerSlot = nullptr;
     QPointer<QWidget> m_body;
     QList<QPointer<QWidget>> m_forBody;
     QPointer<EditorFooter> m_footer;

@@ -6,7 +6,6 @@
 #include "admin_console/editor_footer.h"
 #include "admin_console/list_place.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/scroll_hold.h"
 
 #include "core/kit/kit_buttons.h"
 #include "core/kit/unsaved_edits.h"
@@ -15,7 +14,7 @@
 
 
 // The editing page's footer: answers where the user acted, the buttons kept in place while
-// answers come and go, and a refused save's field brought to the user.
+// answers come and go, and a refused save's words until the form changes.
 namespace korvath {
 
 EditorFooter *ConsolePage::makeFooter(const QString &mainLabel, const QString &mainIcon, const QString &backLabel)
@@ -101,36 +100,25 @@ void ConsolePage::beginRowAction()
     rebuild();
 }
 
-void ConsolePage::offerReadAgain(std::function<void()> again)
-{
-    m_readAgain = std::move(again);
-    m_readAgainFor = m_write.error();
-}
-
-void ConsolePage::refuseAt(QWidget *field)
+void ConsolePage::showRefusal()
 {
     // The refusal is the answer now, and it goes with its cause: the form's next change takes
     // it away. Changes made before it (heard a moment later) are the form it refused.
-    m_refusal.reset();
+    m_write.setRefusal(false);
     UnsavedEdits *edits = UnsavedEdits::of(this);
     if (edits)
         edits->check();
     m_write.setNotice(std::nullopt);
-    m_refusal = m_write.error();
+    m_write.setRefusal(true);
     if (edits)
         connect(edits, &UnsavedEdits::edited, this, &ConsolePage::dropRefusal, Qt::UniqueConnection);
     rebuild();
-    if (field && isAncestorOf(field))
-        m_hold->refuseAt(field);
 }
 
 void ConsolePage::dropRefusal()
 {
-    const std::optional<QString> refusal = std::exchange(m_refusal, std::nullopt);
-    if (!refusal || m_write.error() != refusal || m_write.isBusy())
-        return;
-    m_write.setError(std::nullopt);
-    rebuild();
+    if (m_write.dropRefusal())
+        rebuild();
 }
 
 } // namespace korvath

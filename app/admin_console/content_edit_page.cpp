@@ -6,6 +6,7 @@
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/reply_values.h"
+#include "core/kit/focus.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/net/portal_client.h"
@@ -126,6 +127,7 @@ QCoro::Task<> ContentEditPage::save()
     if (isBusy() || !allows(permission()) || !holdsRecord() || !m_form)
         co_return;
     if (!m_form->validate()) {
+        showRefusal();
         refuseAt(m_form->firstInvalid());
         co_return;
     }
@@ -141,6 +143,7 @@ QCoro::Task<> ContentEditPage::save()
         const std::optional<QDateTime> to = tehranInstant(body.value(end).toJson());
         if (from && to && *to <= *from) {
             setError(dateOrderText());
+            showRefusal();
             refuseAt(m_form->refuse(end, dateOrderText()));
             co_return;
         }

@@ -6,9 +6,9 @@
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
 #include "admin_console/reply_values.h"
-#include "admin_console/scroll_hold.h"
 #include "admin_console/section_heading.h"
 #include "core/kit/dialog_service.h"
+#include "core/kit/focus.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/kit_dialog.h"
 #include "core/kit/portal_notice.h"
@@ -369,7 +369,7 @@ QCoro::Task<> EntryAnnouncementEditor::save(bool preview)
     if (isBusy())
         co_return;
     if (QWidget *invalid = firstInvalid()) {
-        ScrollHold::refuse(invalid);
+        refuseAt(invalid);
         co_return;
     }
     // The page belongs to the session it was opened for, and to the permission that opened it.
@@ -385,7 +385,7 @@ QCoro::Task<> EntryAnnouncementEditor::save(bool preview)
         // Nothing goes out: the end is what to change.
         m_write.setError(u"پایان باید پس از شروع باشد."_s);
         refresh();
-        ScrollHold::refuse(m_end);
+        refuseAt(m_end);
         co_return;
     }
     // One id for one request: renewed when anything changed since it was sent, and for a save

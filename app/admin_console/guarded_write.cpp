@@ -4,12 +4,50 @@
 
 #include <QObject>
 
+#include <utility>
+
 namespace korvath {
 
 GuardedWrite::GuardedWrite(Page page, Rules rules)
     : m_owner(page.owner), m_show(std::move(page.show)), m_starting(std::move(page.starting)),
       m_started(std::move(page.started)), m_rules(std::move(rules))
 {
+}
+
+void GuardedWrite::setError(std::optional<QString> error)
+{
+    if (error) {
+        m_notice.reset();
+        ++m_failure;
+    }
+    m_error = std::move(error);
+}
+
+void GuardedWrite::offerReadAgain(std::function<void()> again)
+{
+    m_readAgain = std::move(again);
+    m_readAgainFor = m_error ? std::optional(m_failure) : std::nullopt;
+}
+
+std::function<void()> GuardedWrite::readAgain() const
+{
+    if (!m_error || m_readAgainFor != m_failure || m_uncertain)
+        return {};
+    return m_readAgain;
+}
+
+void GuardedWrite::setRefusal(bool standing)
+{
+    m_refusalOf = standing && m_error ? std::optional(m_failure) : std::nullopt;
+}
+
+bool GuardedWrite::dropRefusal()
+{
+    const bool standing = m_error && std::exchange(m_refusalOf, std::nullopt) == m_failure;
+    if (!standing || m_busy)
+        return false;
+    m_error.reset();
+    return true;
 }
 
 GuardedWrite::Success GuardedWrite::then(std::function<void(const QJsonValue &)> step)
@@ -88,7 +126,7 @@ QCoro::Task<bool> GuardedWrite::run(std::function<bool()> mayTake, Send send, Su
     }
     if (mayTell()) {
         m_uncertain = failure.outcomeUnknown;
-        m_error = m_rules.words(failure);
+        setError(m_rules.words(failure));
     }
     m_busy = false;
     m_show();

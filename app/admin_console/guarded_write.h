@@ -80,19 +80,26 @@ public:
     void setBusy(bool busy) { m_busy = busy; }
     void setUncertain(bool uncertain) { m_uncertain = uncertain; }
     // One answer at a time: a failure takes the place of an earlier notice, and a notice of an
-    // earlier failure.
-    void setError(std::optional<QString> error)
-    {
-        if (error)
-            m_notice.reset();
-        m_error = std::move(error);
-    }
+    // earlier failure. Each failure set is a new one, whatever its words: what the page said of
+    // the one before (a read to run again, a refusal) does not pass to it.
+    void setError(std::optional<QString> error);
     void setNotice(std::optional<QString> notice)
     {
         if (notice)
             m_error.reset();
         m_notice = std::move(notice);
     }
+
+    // The failure standing now is that of a read of the user's (a download, an export): nothing
+    // was written, so the way to try again is that read, not a check of the state.
+    void offerReadAgain(std::function<void()> again);
+    // That read, while its failure stands and no outcome is unknown; else empty.
+    std::function<void()> readAgain() const;
+    // The failure standing now, if any, is taken for the form's refusal (or no longer is): it
+    // goes with the form's next change.
+    void setRefusal(bool standing);
+    // The form changed: a refusal still standing goes, unless a write runs. True when it went.
+    bool dropRefusal();
 
     // The page lets go of a running write (it starts over for another account): the state is
     // free at once, and whatever that write brings back is dropped.
@@ -121,6 +128,12 @@ private:
     bool m_uncertain = false;
     std::optional<QString> m_error;
     std::optional<QString> m_notice;
+    // Tells the failures set apart: raised with each.
+    quint64 m_failure = 0;
+    // The read offered again and the refusal, each with the failure it was said of.
+    std::function<void()> m_readAgain;
+    std::optional<quint64> m_readAgainFor;
+    std::optional<quint64> m_refusalOf;
 };
 
 } // namespace korvath

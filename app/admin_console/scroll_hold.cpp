@@ -1,13 +1,11 @@
 #include "admin_console/scroll_hold.h"
 
-#include "core/kit/form_refusal.h"
+#include "core/kit/pending_layouts.h"
 
 #include <QBoxLayout>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QWidget>
 
 namespace korvath {
@@ -62,7 +60,7 @@ void ScrollHold::pin(QWidget *anchor, QWidget *answers, std::optional<int> press
     QWidget *list = m_scroll->widget();
     if (!anchor || !list || !list->isAncestorOf(anchor) || !anchor->isVisible() || !m_scroll->isVisible())
         return;
-    layOutNow();
+    layOutPending();
     watchAnchor(anchor);
     m_answers = answers && answers->isAncestorOf(anchor) ? answers : nullptr;
     m_answerBelow = answers && !answers->isAncestorOf(anchor) && list->isAncestorOf(answers) ? answers : nullptr;
@@ -102,17 +100,6 @@ void ScrollHold::release()
     m_pinned.reset();
 }
 
-void ScrollHold::layOutNow()
-{
-    if (m_layingOut)
-        return;
-    m_layingOut = true;
-    // A layout that changes a widget's size asks its parent's layout again: twice catches up.
-    for (int pass = 0; pass < 2; ++pass)
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    m_layingOut = false;
-}
-
 int ScrollHold::anchorTop() const
 {
     return viewTop(m_anchor);
@@ -146,7 +133,7 @@ bool ScrollHold::fitsWithout(QWidget *answer)
 {
     if (!m_scroll->widget())
         return true;
-    layOutNow();
+    layOutPending();
     return contentHeight() - takenHeight(answer) <= m_scroll->viewport()->height();
 }
 
@@ -227,7 +214,7 @@ void ScrollHold::hold()
 
 void ScrollHold::scrollBack(int value)
 {
-    layOutNow();
+    layOutPending();
     m_back = value;
     m_backSet = m_scroll->verticalScrollBar()->value();
     moveBack();
@@ -252,38 +239,6 @@ void ScrollHold::moveBack()
     m_backSet = bar->value();
     if (m_backSet == *m_back)
         m_back.reset();
-}
-
-void ScrollHold::refuse(QWidget *field)
-{
-    if (!field || !field->isVisible())
-        return;
-    if (ScrollHold *hold = around(field))
-        hold->refuseAt(field);
-    else
-        firstControl(field)->setFocus(Qt::OtherFocusReason);
-}
-
-void ScrollHold::refuseAt(QWidget *field)
-{
-    QWidget *list = m_scroll->widget();
-    if (!field || !list || !list->isAncestorOf(field) || !field->isVisible())
-        return;
-    firstControl(field)->setFocus(Qt::OtherFocusReason);
-    layOutNow();
-    QWidget *viewport = m_scroll->viewport();
-    const int top = field->mapTo(viewport, QPoint(0, 0)).y();
-    if (top >= 0 && top + field->height() <= viewport->height())
-        return;
-    // Out of view: brought into it, which is a move of the user's list, so the button is free.
-    release();
-    if (field->height() + 48 <= viewport->height()) {
-        m_scroll->ensureWidgetVisible(field, 0, 24);
-        return;
-    }
-    // Taller than the view: its top comes first, where its message stands above its controls.
-    QScrollBar *bar = m_scroll->verticalScrollBar();
-    bar->setValue(qBound(0, field->mapTo(list, QPoint(0, 0)).y() - 24, bar->maximum()));
 }
 
 } // namespace korvath

@@ -18,9 +18,9 @@ namespace korvath {
 // scroll that far gets the room it lacks below its end. What answers the press, between the top
 // of its holder and the button, stays whole in view: where both do not fit, the button gives
 // way. A page that fits its view without that answer is never scrolled for it: the answer comes
-// above the button and the button moves down, so nothing of the page leaves the view. It also
-// brings a refused field to the user. Made once the scroll area holds its list: when the list's
-// layout is a column, the room goes at its end.
+// above the button and the button moves down, so nothing of the page leaves the view. A refused
+// form (refuseAt) moves the list as the user's scroll does, and the button is let go. Made once
+// the scroll area holds its list: when the list's layout is a column, the room goes at its end.
 class ScrollHold : public QObject
 {
     Q_OBJECT
@@ -59,13 +59,6 @@ public:
     bool answersBelow(QWidget *button, QWidget *answer);
     // Scrolls so that the pinned widget stands where it was pinned.
     void hold();
-    // The layouts that the next frame would run, now.
-    void layOutNow();
-    // Gives the keyboard focus to the field's first control and brings the field into view,
-    // only when it is out of view: its message is then on screen.
-    void refuseAt(QWidget *field);
-    // The same in whatever scroll area shows the field.
-    static void refuse(QWidget *field);
     // Puts the list back at a place it had (before its rows were made anew), once they are laid
     // out: rows made anew may take a few frames to reach their heights, so it goes on as the
     // list's reach grows, until the list stands there, the user moves it or anything else does.
@@ -102,7 +95,6 @@ private:
     bool m_fits = false;
     // Where the anchor stood in the view when it was pinned.
     std::optional<int> m_pinned;
-    bool m_layingOut = false;
     bool m_holding = false;
     // Where scrollBack is taking the list, and the value it last gave it.
     std::optional<int> m_back;

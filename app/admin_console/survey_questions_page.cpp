@@ -5,6 +5,7 @@
 #include "admin_console/content_resource.h"
 #include "admin_console/content_slot.h"
 #include "admin_console/editor_footer.h"
+#include "core/kit/focus.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/unsaved_edits.h"
 #include "core/net/permissions.h"
@@ -155,6 +156,7 @@ QCoro::Task<> SurveyQuestionsPage::save()
         co_return;
     // A question nobody could answer is not saved (one read that way from the server included).
     if (!m_collection->validate()) {
+        showRefusal();
         refuseAt(m_collection);
         co_return;
     }

@@ -481,7 +481,7 @@ QCoro::Task<std::optional<CorporateWrite>> CorporateDocumentUploadPage::prepareW
         values = governancePayload(corporateDocumentUploadFields(), m_form->values());
     } catch (...) {
         setError(refusedUploadText());
-        refuseAt(nullptr);
+        showRefusal();
         co_return std::nullopt;
     }
     QPointer<CorporateDocumentUploadPage> self(this);

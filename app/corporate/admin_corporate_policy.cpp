@@ -3,7 +3,9 @@
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
+#include "admin_console/user_reload.h"
 #include "core/kit/card_surface.h"
+#include "core/kit/focus.h"
 #include "core/kit/text_block.h"
 #include "core/net/permissions.h"
 #include "core/net/portal_client.h"
@@ -114,6 +116,7 @@ bool AdminCorporatePolicyPage::maySubmit()
 void AdminCorporatePolicyPage::refuse(const QString &key, const QString &text)
 {
     setError(text);
+    showRefusal();
     refuseAt(m_form->refuse(key, text));
 }
 
@@ -194,7 +197,7 @@ QWidget *AdminCorporatePolicyPage::createBody()
     EditorFooter *footer = makeFooter(u"ذخیرهٔ قواعد"_s, u"round/save"_s, QString());
     connect(footer, &EditorFooter::mainClicked, this, [this] { save(); });
     m_column->addWidget(footer);
-    m_reload = makeReloadButton(u"دریافت دوبارهٔ قواعد"_s, [this] { reload(); });
+    m_reload = UserReload::makeButton(this, u"دریافت دوبارهٔ قواعد"_s, [this] { reload(); });
     m_column->addWidget(m_reload);
     return body;
 }

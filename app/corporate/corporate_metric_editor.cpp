@@ -11,6 +11,7 @@
 #include "core/kit/card_surface.h"
 #include "core/kit/chip.h"
 #include "core/kit/flow_layout.h"
+#include "core/kit/focus.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -241,6 +242,7 @@ std::optional<OrderedJson> CorporateMetricEditor::bodyData()
         const auto days = metricSolarMonthDays(year, month);
         if (!days) {
             setError(yearError());
+            showRefusal();
             refuseAt(m_form->refuse(u"year"_s, yearError()));
             return std::nullopt;
         }
@@ -258,6 +260,7 @@ std::optional<OrderedJson> CorporateMetricEditor::bodyData()
     }
     if (!anyMetric) {
         setError(noMetricError());
+        showRefusal();
         refuseAt(m_form->refuse(QLatin1String(metricKeys().front().key), noMetricError()));
         return std::nullopt;
     }

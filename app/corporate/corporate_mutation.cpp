@@ -6,6 +6,7 @@
 #include "core/text/ordered_json.h"
 #include "corporate/corporate_endpoints.h"
 #include "corporate/corporate_payload.h"
+#include "core/kit/focus.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/solar_date_field.h"
@@ -111,6 +112,7 @@ bool CorporateMutation::formPasses(ContentFields *form)
         return false;
     if (form->validate())
         return true;
+    showRefusal();
     refuseAt(form->firstInvalid());
     return false;
 }

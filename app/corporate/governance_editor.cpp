@@ -7,6 +7,7 @@
 #include "admin_console/editor_footer.h"
 #include "admin_console/reply_values.h"
 #include "core/kit/card_surface.h"
+#include "core/kit/focus.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/layout_emptying.h"
 #include "core/kit/text_block.h"
@@ -191,6 +192,7 @@ std::optional<OrderedJson> GovernanceEditor::payloadData()
     }
     if (const std::optional<GovernanceDraftRefusal> refusal = governanceDraftError(m_section.kind, data)) {
         setError(refusal->text);
+        showRefusal();
         refuseAt(m_form->refuse(refusal->key, refusal->text));
         return std::nullopt;
     }

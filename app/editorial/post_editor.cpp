@@ -4,9 +4,9 @@
 #include "admin_console/collapsible_section.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/scroll_hold.h"
 #include "core/kit/aspect_box.h"
 #include "core/kit/dialog_service.h"
+#include "core/kit/focus.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
@@ -325,7 +325,7 @@ QWidget *PostEditor::firstInvalid()
 void PostEditor::refuse(const QString &error, QWidget *field)
 {
     setError(error);
-    ScrollHold::refuse(field);
+    refuseAt(field);
 }
 
 QByteArray PostEditor::saveBody() const
@@ -378,7 +378,7 @@ QCoro::Task<> PostEditor::save()
     if (m_saving || !m_client || !allows(isNew() ? Permission::postsAdd : Permission::postsEdit))
         co_return;
     if (QWidget *invalid = firstInvalid()) {
-        ScrollHold::refuse(invalid);
+        refuseAt(invalid);
         co_return;
     }
     if (m_body->isEmpty()) {

@@ -2,11 +2,10 @@
 
 #include "admin_console/action_answer.h"
 #include "admin_console/answer_places.h"
-#include "admin_console/console_page.h"
 #include "admin_console/editor_footer.h"
 #include "admin_console/page_closing.h"
-#include "admin_console/scroll_hold.h"
-#include "core/kit/dialog_service.h"
+#include "admin_console/user_reload.h"
+#include "core/kit/focus.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/page_loading_gate.h"
 #include "core/kit/page_navigator.h"
@@ -170,14 +169,10 @@ QCoro::Task<> TaxonomyEditorPage::reloadByUser()
     if (m_loading || saving())
         co_return;
     m_edits->check();
-    if (m_edits->differs()) {
-        QPointer<TaxonomyEditorPage> self(this);
-        const QString title = ConsolePage::reloadTitle();
-        const bool drop = co_await DialogService::current().confirm(this, title, ConsolePage::reloadQuestion(), title, false,
-                                                                    QString(), ConfirmButtons::TonalAndFilled);
-        if (!self || !drop)
-            co_return;
-    }
+    QPointer<TaxonomyEditorPage> self(this);
+    const bool drop = co_await UserReload::mayGoOn(this, m_edits->differs());
+    if (!self || !drop)
+        co_return;
     QCoro::Task<> loading = load();
     co_await loading;
 }
@@ -190,7 +185,7 @@ QCoro::Task<> TaxonomyEditorPage::save()
     m_places->takenAt(m_footer->answer());
     if (QWidget *invalid = firstInvalid()) {
         render();
-        ScrollHold::refuse(invalid);
+        refuseAt(invalid);
         co_return;
     }
     QPointer<PortalClient> client(m_client);

@@ -2,8 +2,7 @@
 
 #include "core/kit/accessibility.h"
 #include "core/kit/data_section.h"
-#include "core/kit/focus_in_view.h"
-#include "core/kit/form_refusal.h"
+#include "core/kit/focus.h"
 #include "core/net/core_endpoints.h"
 #include "core/text/json_values.h"
 #include "core/kit/kit_buttons.h"

@@ -9,6 +9,7 @@
 #include "core/kit/kit_buttons.h"
 #include "core/channel/method_channel.h"
 #include "core/kit/page_navigator.h"
+#include "core/kit/pending_layouts.h"
 #include "core/net/portal_client.h"
 #include "core/net/portal_failure.h"
 #include "core/net/portal_links.h"
@@ -23,7 +24,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScrollArea>
@@ -353,7 +353,7 @@ void ArticlePage::setNotice(const QString &notice)
     m_noticeHolder->setVisible(!notice.isEmpty());
     if (!anchor || !viewport->isAncestorOf(anchor))
         return;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    layOutPending();
     QScrollBar *bar = m_scroll->verticalScrollBar();
     bar->setValue(bar->value() + anchor->mapTo(viewport, QPoint()).y() - anchorBefore);
 }

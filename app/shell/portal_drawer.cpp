@@ -2,9 +2,7 @@
 
 #include "core/kit/brand_logo.h"
 #include "core/kit/clock_animation.h"
-#include "core/kit/focus_keeper.h"
-#include "core/kit/focus_mark.h"
-#include "core/kit/focus_return.h"
+#include "core/kit/focus.h"
 #include "core/kit/icons.h"
 #include "core/kit/keyboard_press.h"
 #include "core/kit/leading_text.h"

@@ -2,8 +2,7 @@
 
 #include "core/kit/busy_button_label.h"
 #include "core/kit/data_section.h"
-#include "core/kit/focus_keeper.h"
-#include "core/kit/focus_mark.h"
+#include "core/kit/focus.h"
 #include "core/kit/icon_view.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/loading_feedback.h"

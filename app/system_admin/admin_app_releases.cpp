@@ -4,11 +4,11 @@
 #include "admin_console/answer_places.h"
 #include "admin_console/admin_fact.h"
 #include "admin_console/editor_footer.h"
-#include "admin_console/scroll_hold.h"
 #include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/dialog_service.h"
 #include "core/kit/error_feedback.h"
+#include "core/kit/focus.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/length_limit.h"
 #include "core/kit/icon_view.h"
@@ -391,7 +391,7 @@ QCoro::Task<> AdminAppReleasesPage::save()
         // The refusal is the answer now: an earlier notice goes.
         m_write.setNotice(std::nullopt);
         rebuild();
-        ScrollHold::refuse(m_draft);
+        refuseAt(m_draft);
         co_return;
     }
     m_draftError.reset();

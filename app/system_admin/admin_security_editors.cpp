@@ -7,6 +7,7 @@
 #include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
 #include "core/kit/flow_layout.h"
+#include "core/kit/focus.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/rounded_surface.h"
@@ -519,6 +520,7 @@ QCoro::Task<> SecurityIdentityEditor::save()
     if (!m_ready || !allows(permission()) || isBusy() || isUncertain())
         co_return;
     if (!validate()) {
+        showRefusal();
         refuseAt(firstInvalidField());
         co_return;
     }
@@ -529,6 +531,7 @@ QCoro::Task<> SecurityIdentityEditor::save()
             setError(missing);
             m_permissionsMessage->setText(missing);
             m_permissionsMessage->show();
+            showRefusal();
             refuseAt(m_permissions);
             co_return;
         }

@@ -7,7 +7,9 @@
 #include "admin_console/page_closing.h"
 #include "admin_console/reply_values.h"
 #include "admin_console/section_heading.h"
+#include "admin_console/user_reload.h"
 #include "core/kit/card_surface.h"
+#include "core/kit/focus.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
@@ -165,7 +167,7 @@ QWidget *AdminSettingsPage::createBody()
         m_commandCard = command;
         m_column->addWidget(command);
     }
-    m_reload = makeReloadButton(u"دریافت دوبارهٔ تنظیمات"_s, [this] {
+    m_reload = UserReload::makeButton(this, u"دریافت دوبارهٔ تنظیمات"_s, [this] {
         if (!isBusy())
             load();
     });
@@ -282,6 +284,7 @@ QCoro::Task<> AdminSettingsPage::save()
         co_return;
     }
     if (!valid) {
+        showRefusal();
         refuseAt(m_form->firstInvalid());
         co_return;
     }

@@ -5,6 +5,7 @@
 #include "admin_console/reply_values.h"
 #include "admin_console/section_heading.h"
 #include "core/kit/card_surface.h"
+#include "core/kit/focus.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/selection_option.h"
@@ -149,6 +150,7 @@ QCoro::Task<> SecurityLoggingTools::clear()
     if (!clearance) {
         // It takes the place of an earlier clean-up's notice.
         setError(refusedPeriodText());
+        showRefusal();
         refuseAt(m_retention);
         co_return;
     }

@@ -3,8 +3,8 @@
 #include "admin_console/action_answer.h"
 #include "admin_console/answer_places.h"
 #include "admin_console/editor_footer.h"
-#include "admin_console/scroll_hold.h"
 #include "core/kit/aspect_box.h"
+#include "core/kit/focus.h"
 #include "core/kit/form_text_field.h"
 #include "core/kit/length_limit.h"
 #include "core/kit/kit_buttons.h"
@@ -317,7 +317,7 @@ QCoro::Task<> VantraEditorPage::save()
     const QString trimmed = m_text->text().trimmed();
     if (trimmed.isEmpty() || LengthLimit::length(trimmed, LengthLimit::Unit::Characters) > maximum()) {
         m_text->setErrorText(u"متن خبر را در سقف مجاز وارد کنید."_s);
-        ScrollHold::refuse(m_text);
+        refuseAt(m_text);
         co_return;
     }
     m_text->setErrorText({});
@@ -325,7 +325,7 @@ QCoro::Task<> VantraEditorPage::save()
     if (m_hashtags->ids().size() > vantraMaxHashtags) {
         m_write.setError(u"حداکثر ده هشتگ انتخاب کنید."_s);
         refresh();
-        ScrollHold::refuse(m_hashtagPicker);
+        refuseAt(m_hashtagPicker);
         co_return;
     }
     // One request id per body: kept while the same body is sent again, renewed once it changed.

@@ -3,7 +3,7 @@
 #include "admin_console/action_answer.h"
 #include "admin_console/answer_places.h"
 #include "admin_console/editor_footer.h"
-#include "admin_console/scroll_hold.h"
+#include "core/kit/focus.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/load_state_view.h"
 #include "core/kit/page_navigator.h"
@@ -183,7 +183,7 @@ QCoro::Task<> VantraSettingsPage::save()
     m_maximum->setErrorText(maximum >= 1 && maximum <= 1000 ? QString() : u"عدد ۱ تا ۱۰۰۰ وارد کنید."_s);
     m_recent->setErrorText(recent >= 1 && recent <= 30 ? QString() : u"عدد ۱ تا ۳۰ وارد کنید."_s);
     if (!m_maximum->errorText().isEmpty() || !m_recent->errorText().isEmpty()) {
-        ScrollHold::refuse(m_maximum->errorText().isEmpty() ? m_recent : m_maximum);
+        refuseAt(m_maximum->errorText().isEmpty() ? m_recent : m_maximum);
         co_return;
     }
     m_places->takenAt(m_footer->answer());

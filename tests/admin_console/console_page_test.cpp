@@ -50,8 +50,10 @@ namespace {
 constexpr Endpoint probeRead = Endpoint::get(u"Probe/Read").signedIn();
 constexpr Endpoint probeWrite = Endpoint::post(u"Probe/Write").signedIn();
 constexpr Endpoint probeReplace = Endpoint::put(u"Probe/Write").signedIn();
+constexpr Endpoint probeFile = Endpoint::get(u"Probe/File").signedIn();
 const QString readPath = PortalFixture::api(probeRead.actionText());
 const QString writePath = PortalFixture::api(probeWrite.actionText());
+const QString filePath = PortalFixture::api(probeFile.actionText());
 
 // A secured page with one load and a body that counts its refreshes.
 class ProbePage : public ConsolePage
@@ -95,6 +97,36 @@ protected:
 
 private:
     qint64 m_permission;
+};
+
+// The probe with a download of the user's, which fails in the words the page's load fails in,
+// as a page whose load and file both tell the general failure does.
+class DownloadPage : public ProbePage
+{
+public:
+    using ProbePage::ProbePage;
+
+    QCoro::Task<> download()
+    {
+        QPointer<DownloadPage> self(this);
+        QPointer<PortalClient> client(api());
+        beginAction();
+        bool failed = false;
+        try {
+            const QJsonValue file = co_await client->read(probeFile);
+            failed = file.isNull();
+        } catch (...) {
+            failed = true;
+        }
+        if (!self)
+            co_return;
+        if (failed) {
+            setError(u"خواندن نشد."_s);
+            offerReadAgain([this] { download(); });
+        }
+        setBusy(false);
+        rebuild();
+    }
 };
 
 // The probe with a body of many label and value rows, as the record pages have; it leaves the
@@ -476,6 +508,47 @@ private Q_SLOTS:
         QCOMPARE(page->loaded, QJsonValue(QJsonObject{{u"n"_s, 1}}));
         QCOMPARE(page->error().value_or(QString()), u"خواندن نشد."_s);
         QVERIFY(!page->isLoading());
+    }
+
+    // A failed download offers to read it again ("دریافت دوباره"), and only that failure does:
+    // another one in the same words (the page's load failing afterwards) offers the frame's
+    // check of the state, which reads the page again and leaves the file alone.
+    void readAgainIsOfferedForItsOwnFailure_data()
+    {
+        QTest::addColumn<bool>("thenLoadFails");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("the download failed") << false << u"دریافت دوباره"_s;
+        QTest::newRow("then the page's load failed in the same words") << true << u"بررسی دوبارهٔ وضعیت"_s;
+    }
+
+    void readAgainIsOfferedForItsOwnFailure()
+    {
+        QFETCH(bool, thenLoadFails);
+        QFETCH(QString, label);
+        m_fixture->signIn({1078, 1052});
+        auto *page = new DownloadPage(m_fixture->client.get(), 1052);
+        m_navigator->push(page, u"/probe"_s);
+        KORVATH_TRY_VERIFY(!page->isLoading() && page->body());
+        m_fixture->server.replyOnce("GET", filePath, DevReply::empty(500));
+        page->download();
+        KORVATH_TRY_VERIFY(!page->isBusy() && page->error());
+        if (thenLoadFails) {
+            m_fixture->server.replyOnce("GET", readPath, DevReply::empty(500));
+            page->load();
+            KORVATH_TRY_VERIFY(!page->isLoading() && page->error());
+        }
+        QCOMPARE(page->error().value_or(QString()), u"خواندن نشد."_s);
+        QAbstractButton *retry = page->retryButton();
+        QVERIFY(retry && retry->isVisible());
+        QCOMPARE(retry->text(), label);
+
+        const int files = m_fixture->server.requestCount(filePath);
+        const int reads = m_fixture->server.requestCount(readPath);
+        m_fixture->server.reply("GET", filePath, DevReply::json(QJsonObject{{u"name"_s, u"f"_s}}));
+        retry->click();
+        KORVATH_TRY_VERIFY(!page->isBusy() && !page->isLoading() && !page->error());
+        QCOMPARE(m_fixture->server.requestCount(filePath), files + (thenLoadFails ? 0 : 1));
+        QCOMPARE(m_fixture->server.requestCount(readPath), reads + (thenLoadFails ? 1 : 0));
     }
 
     void closedDuringLoad()

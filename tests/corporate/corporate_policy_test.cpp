@@ -5,6 +5,7 @@
 #include "admin_console/content_fields.h"
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
+#include "admin_console/user_reload.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/status_feedback.h"
 #include "corporate/admin_corporate_policy.h"
@@ -266,7 +267,7 @@ void CorporatePolicyTest::reloadAsksOverUnsavedEdits()
     page->reloadButton()->click();
     if (edited) {
         KORVATH_TRY_COMPARE(fixture().dialogs->requests.size(), 1);
-        QCOMPARE(fixture().dialogs->requests.first().message, ConsolePage::reloadQuestion());
+        QCOMPARE(fixture().dialogs->requests.first().message, UserReload::question());
         KORVATH_TRY_COMPARE(fixture().dialogs->pendingAnswers(), 0);
         QCoreApplication::processEvents();
     } else {

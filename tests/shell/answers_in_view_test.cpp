@@ -1,12 +1,16 @@
 // What answers a press lies where the reader sees it, in the shell as the client runs: an
 // article's comment outcome and a limit's line after a paste, a refused form's first field in
-// error with its message, all inside the view and clear of the floating bottom bar; the snack
-// bar leaves the focused control uncovered; and a page a press pushes comes with its app bar
-// and a way back. Against the stand-in server, each control reached low on the page as the
+// error with its message (a reader's form or a console page's), all inside the view and clear of
+// the floating bottom bar; the snack bar leaves the focused control uncovered; and a page a press
+// pushes comes with its app bar and a way back. Against the stand-in server, each control reached low on the page as the
 // keyboard reaches it (brought just clear of the bar) and pressed with Enter.
 #include "account/account_text_field.h"
 #include "account/profile_page.h"
 #include "account/registration_page.h"
+#include "admin_console/content_edit_page.h"
+#include "admin_console/content_fields.h"
+#include "admin_console/content_input.h"
+#include "admin_console/content_resource.h"
 #include "core/kit/error_feedback.h"
 #include "core/kit/focus_in_view.h"
 #include "core/kit/focus_mark.h"
@@ -30,6 +34,7 @@
 #include "core/kit/chip.h"
 #include "shell/portal_bottom_bar.h"
 #include "sports/squad_stats_page.h"
+#include "system_admin/security_logging_tools.h"
 
 #include "await_task.h"
 #include "demo_stand_in.h"
@@ -165,6 +170,9 @@ private:
     ProfilePage *openProfile(PageNavigator *navigator);
     ContactPage *openContactForm(PageNavigator *navigator);
     RegistrationPage *openPasswordStep(PageNavigator *navigator);
+    // A console page for staff, pushed as the shell pushes pages, once it shows its footer.
+    template<typename Page>
+    Page *openConsolePage(PageNavigator *navigator, Page *page);
     devserver::DevServer &server() { return m_fixture->server; }
 
     std::unique_ptr<PortalFixture> m_fixture;
@@ -309,6 +317,16 @@ RegistrationPage *AnswersInViewTest::openPasswordStep(PageNavigator *navigator)
     return page;
 }
 
+template<typename Page>
+Page *AnswersInViewTest::openConsolePage(PageNavigator *navigator, Page *page)
+{
+    navigator->push(page, u"/panel"_s);
+    if (!waitUntil([page] { return !page->isLoading() && page->footerMainButton() && page->footerMainButton()->isVisible(); })
+        || !waitUntilCalm({QCoreApplication::instance(), m_fixture->client.get()}))
+        return nullptr;
+    return page;
+}
+
 void AnswersInViewTest::sentCommentIsAnsweredInView()
 {
     PortalApp *app = startApp(false);
@@ -367,12 +385,24 @@ void AnswersInViewTest::refusedFormShowsItsFirstFieldInError_data()
     QTest::newRow("profile, the name emptied") << u"profile"_s;
     QTest::newRow("contact form, sent empty") << u"contact form"_s;
     QTest::newRow("registration, no password") << u"registration"_s;
+    // A new record sent empty from its save at the foot: its first field stands cut at the top
+    // of the view.
+    QTest::newRow("console, a new calling code sent empty") << u"console: /panel/base-info/country-calling-codes"_s;
+    // A long form: its first field lies far above the save.
+    QTest::newRow("console, a new slide sent empty") << u"console: /panel/content/slider"_s;
+    // Refused in the page's own words, told by the button pressed; the field shows already.
+    QTest::newRow("console, a clean-up period out of range") << u"console: logging tools"_s;
 }
 
 void AnswersInViewTest::refusedFormShowsItsFirstFieldInError()
 {
     QFETCH(QString, form);
-    PortalApp *app = startApp(form == u"profile"_s);
+    const bool console = form.startsWith(u"console: "_s);
+    if (console) {
+        m_standIn.emplace(*m_fixture);
+        m_fixture->signIn({1000});
+    }
+    PortalApp *app = console ? startedPortalApp(*m_fixture, m_window) : startApp(form == u"profile"_s);
     PortalShell *shell = app->shell();
     PageNavigator *content = shell->contentNavigator();
 
@@ -398,7 +428,7 @@ void AnswersInViewTest::refusedFormShowsItsFirstFieldInError()
         field = first;
         input = first->input();
         message = [first] { return first->errorText(); };
-    } else {
+    } else if (form == u"registration"_s) {
         RegistrationPage *page = openPasswordStep(content);
         QVERIFY(page);
         AccountTextField *password = page->passwordField();
@@ -406,6 +436,26 @@ void AnswersInViewTest::refusedFormShowsItsFirstFieldInError()
         field = password;
         input = password->lineEdit();
         message = [password] { return password->errorText(); };
+    } else if (form == u"console: logging tools"_s) {
+        auto *page = openConsolePage(content, new SecurityLoggingTools(m_fixture->client.get()));
+        QVERIFY(page);
+        page->retentionField()->setText(u"0"_s);
+        pressed = page->clearButton();
+        field = page->retentionField();
+        input = page->retentionField()->input();
+        message = [page] { return page->error().value_or(QString()); };
+    } else {
+        const ContentResource *resource = contentResource(form.mid(9));
+        QVERIFY(resource);
+        auto *page = openConsolePage(content, new ContentEditPage(m_fixture->client.get(), *resource, std::nullopt));
+        QVERIFY(page && page->form() && !page->form()->inputs().isEmpty());
+        // Its first field, which the empty record leaves in error.
+        ContentInput *first = page->form()->inputs().constFirst();
+        QVERIFY(first->textField());
+        pressed = page->footerMainButton();
+        field = first;
+        input = first->textField()->input();
+        message = [first] { return first->errorText(); };
     }
 
     reachLow(pressed);
@@ -420,6 +470,14 @@ void AnswersInViewTest::refusedFormShowsItsFirstFieldInError()
     // The pressed button, where it still shows, is not left half under the bar.
     QVERIFY(pressed);
     QVERIFY2(wholeOrAway(shell, pressed), qPrintable(notWhollySeen(shell, pressed)));
+
+    // The reader mends the field where it now stands: what the refusal said changes, and the
+    // page does not go back to the button pressed.
+    QTest::keyClick(input, Qt::Key_1);
+    QVERIFY(waitUntilCalm({QCoreApplication::instance(), m_fixture->client.get()}));
+    settleLayouts();
+    QCOMPARE(QApplication::focusWidget(), input.data());
+    QVERIFY2(notWhollySeen(shell, field).isEmpty(), qPrintable(notWhollySeen(shell, field)));
 }
 
 void AnswersInViewTest::snackBarLeavesTheFocusedControlUncovered()

@@ -12,6 +12,7 @@
 #include "admin_console/content_form_plugs.h"
 #include "admin_console/content_input.h"
 #include "admin_console/editor_footer.h"
+#include "admin_console/user_reload.h"
 #include "core/kit/kit_buttons.h"
 #include "core/kit/chip.h"
 #include "core/kit/form_text_field.h"
@@ -716,9 +717,9 @@ private Q_SLOTS:
         page->reloadButton()->click();
         if (edited) {
             KORVATH_TRY_COMPARE(m_dialogs->requests.size(), 1);
-            QCOMPARE(m_dialogs->requests.first().message, ConsolePage::reloadQuestion());
-            QCOMPARE(m_dialogs->requests.first().title, ConsolePage::reloadTitle());
-            QCOMPARE(m_dialogs->requests.first().options, QStringList{ConsolePage::reloadTitle()});
+            QCOMPARE(m_dialogs->requests.first().message, UserReload::question());
+            QCOMPARE(m_dialogs->requests.first().title, UserReload::title());
+            QCOMPARE(m_dialogs->requests.first().options, QStringList{UserReload::title()});
             KORVATH_TRY_COMPARE(m_dialogs->pendingAnswers(), 0);
             QCoreApplication::processEvents();
         } else {

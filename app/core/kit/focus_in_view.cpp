@@ -1,10 +1,9 @@
 #include "core/kit/focus_in_view.h"
 
 #include "core/kit/focus_mark.h"
+#include "core/kit/pending_layouts.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
@@ -75,14 +74,6 @@ std::pair<int, int> rowsClearOfCovers(QScrollArea *area, QWidget *control)
     return {low, qMax(low, high)};
 }
 
-// Lays out what waits for it now: a layout that changes a widget's size asks its parent's
-// layout again, and twice catches up.
-void layOutNow()
-{
-    for (int pass = 0; pass < 2; ++pass)
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
 // The rows [top, bottom) the widgets take in the area's view together.
 std::pair<int, int> rowsOf(QScrollArea *area, const QList<QWidget *> &widgets)
 {
@@ -98,7 +89,7 @@ std::pair<int, int> rowsOf(QScrollArea *area, const QList<QWidget *> &widgets)
     return {top, bottom};
 }
 
-void showAnswerNow(const QList<QPointer<QWidget>> &parts, const QPointer<QWidget> &alongside)
+void showAnswerNow(const QList<QPointer<QWidget>> &parts, const QPointer<QWidget> &alongside, AnswerMove move)
 {
     QList<QWidget *> answer;
     for (const QPointer<QWidget> &part : parts) {
@@ -107,7 +98,7 @@ void showAnswerNow(const QList<QPointer<QWidget>> &parts, const QPointer<QWidget
     }
     if (answer.isEmpty())
         return;
-    layOutNow();
+    layOutPending();
     // Innermost first, each area moving what it holds of the answer.
     for (QWidget *up = answer.first()->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
         auto *area = qobject_cast<QScrollArea *>(up);
@@ -133,10 +124,14 @@ void showAnswerNow(const QList<QPointer<QWidget>> &parts, const QPointer<QWidget
             }
         }
         const int dy = focusShiftInto(top, bottom, low, high);
-        if (dy != 0) {
-            QScrollBar *bar = area->verticalScrollBar();
+        if (dy == 0)
+            continue;
+        QScrollBar *bar = area->verticalScrollBar();
+        // The reader's move is a slider action, as their wheel or keys make.
+        if (move == AnswerMove::Reader)
+            bar->setSliderPosition(bar->value() - dy);
+        else
             bar->setValue(bar->value() - dy);
-        }
     }
 }
 
@@ -180,17 +175,18 @@ void bringAnswerIntoView(QWidget *answer)
     if (!answer)
         return;
     // The control that has the focus once the press has run (a form gives it back after a send).
-    QTimer::singleShot(0, answer, [answer] { showAnswerNow({answer}, QApplication::focusWidget()); });
+    QTimer::singleShot(0, answer, [answer] { showAnswerNow({answer}, QApplication::focusWidget(), AnswerMove::Program); });
 }
 
-void bringAnswerIntoView(const QList<QWidget *> &answer, QWidget *alongside)
+void bringAnswerIntoView(const QList<QWidget *> &answer, QWidget *alongside, AnswerMove move)
 {
     if (answer.isEmpty() || !answer.first())
         return;
     QList<QPointer<QWidget>> parts;
     for (QWidget *part : answer)
         parts.append(part);
-    QTimer::singleShot(0, answer.first(), [parts, held = QPointer<QWidget>(alongside)] { showAnswerNow(parts, held); });
+    QTimer::singleShot(0, answer.first(),
+                       [parts, held = QPointer<QWidget>(alongside), move] { showAnswerNow(parts, held, move); });
 }
 
 void bringIntoView(QWidget *control)
@@ -211,7 +207,7 @@ void giveFocusInView(QWidget *control)
 {
     control->setFocus(Qt::OtherFocusReason);
     if (FocusMarks::markedControl() == control) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        layOutPending();
         bringIntoView(control);
     }
 }

@@ -28,8 +28,12 @@ void bringIntoArea(QScrollArea *area, QWidget *control);
 // view, clear of what floats over the view, together with the control that has the focus then
 // where both fit, else alone. Nothing moves that already shows.
 void bringAnswerIntoView(QWidget *answer);
+// How an answer comes into view: moved by the program, what holds a list still stays; or as
+// the reader's own scroll would move it (a refusal takes the reader to the field), which lets go
+// of what holds the list still until the reader scrolls.
+enum class AnswerMove { Program, Reader };
 // The same for an answer in several parts, the first of which is seen first where they do not
 // all fit, together with `alongside` (a control, or null) where all fit.
-void bringAnswerIntoView(const QList<QWidget *> &answer, QWidget *alongside);
+void bringAnswerIntoView(const QList<QWidget *> &answer, QWidget *alongside, AnswerMove move = AnswerMove::Program);
 
 } // namespace korvath

@@ -51,7 +51,8 @@ void refuseAt(QWidget *field, QWidget *message)
     QList<QWidget *> answer{field};
     if (message)
         answer.append(message);
-    bringAnswerIntoView(answer, pressed);
+    // The reader is taken to the field: a list held still for the press lets go of it.
+    bringAnswerIntoView(answer, pressed, AnswerMove::Reader);
 }
 
 } // namespace korvath

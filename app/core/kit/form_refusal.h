@@ -32,7 +32,8 @@ QWidget *firstControl(QWidget *field);
 
 // A form refused at this field: its first control takes the focus, and the field with its
 // message (null when the field holds it) comes into view, with the control that had the
-// focus (the pressed one) where both fit.
+// focus (the pressed one) where both fit, as the reader's own scroll would bring it: what held
+// the list still for the press lets go. Every form refuses through here, FormRefusal included.
 void refuseAt(QWidget *field, QWidget *message = nullptr);
 
 } // namespace korvath
