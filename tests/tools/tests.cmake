@@ -72,3 +72,16 @@ app/news/news_page\\.cpp:12: an area's name joined into a path: \"post\"\n\
 app/news/news_page\\.cpp:15: an action built in pieces: \"Po\" \\+ \"st/\"\n\
 app/news/news_page\\.cpp:16: an action built in pieces: \"Po\" \\+ 's' \\+ \"t/GetPostList\"\n$")
 endif()
+
+if(TARGET korvath_text_input_lint)
+  korvath_add_test(tools/check_text_inputs_test LIBRARIES korvath_text_input_lint)
+  # The command itself, on a small tree: a bare input made, one held, one derived from, each with
+  # its file and line; the guard's header derives from them and passes.
+  add_test(NAME lint.guarded_text_inputs.refuses_bare
+           COMMAND check_text_inputs ${CMAKE_CURRENT_SOURCE_DIR}/tools/fixtures/bare_text_inputs
+                   app/core/kit/paste_guard.h app)
+  set_tests_properties(lint.guarded_text_inputs.refuses_bare PROPERTIES
+    PASS_REGULAR_EXPRESSION "^app/news/comment_box\\.cpp:6: a bare QPlainTextEdit made with new; use GuardedPlainTextEdit, which guards what is pasted or dropped into it\n\
+app/news/comment_box\\.h:9: a bare QTextEdit held by value; use GuardedTextEdit, which guards what is pasted or dropped into it\n\
+app/news/comment_box\\.h:12: a bare QTextBrowser derived from; use a read-only GuardedTextEdit, which guards what is pasted or dropped into it\n$")
+endif()
