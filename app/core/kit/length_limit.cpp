@@ -490,9 +490,6 @@ void LengthLimit::linesChanged()
     const bool cut = !stepped && bound > 0 && measured(current) > bound;
     if (cut)
         cutLines(bound);
-    // A text set from code and cut starts the history, as the text set did.
-    if (cut && !edit)
-        document->clearUndoRedoStacks();
     if (edit)
         m_cut = cut || m_insertionCut;
     m_insertionCut = false;

@@ -499,6 +499,9 @@ private Q_SLOTS:
         QVERIFY(!stage.limit->wasCut());
         QCOMPARE(stage.line(), line);
         QCOMPARE(stage.count(), count);
+        // A text set from code, cut or whole, starts the history: undo has nothing to take back.
+        if (setting == u"code"_s || setting == u"stored"_s)
+            QCOMPARE(stage.undoSteps(), 0);
     }
 
     void charactersAreCountedAsTheyAreSeen_data()
@@ -574,6 +577,7 @@ private Q_SLOTS:
         QCOMPARE(stage.count(), kept ? u"۷۰ / ۶۰"_s : u"۶۰ / ۶۰"_s);
         if (!kept) {
             // The cut text starts the history, as a text set from code does.
+            QCOMPARE(stage.undoSteps(), 0);
             QTest::keySequence(stage.input, QKeySequence::Undo);
             QCOMPARE(stage.text(), QString(60, u'a'));
             return;
