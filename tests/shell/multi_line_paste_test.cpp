@@ -28,6 +28,7 @@
 #include "scripted_dialogs.h"
 #include "started_portal_app.h"
 #include "test_main.h"
+#include "text_input_cursor.h"
 #include "wait_until.h"
 
 #include <QApplication>
@@ -69,24 +70,6 @@ QTextDocument *documentOf(QWidget *input)
 QString textOf(QWidget *input)
 {
     return documentOf(input)->toPlainText();
-}
-
-QTextCursor textCursorOf(QWidget *input)
-{
-    if (auto *lines = qobject_cast<QPlainTextEdit *>(input))
-        return lines->textCursor();
-    return static_cast<QTextEdit *>(input)->textCursor();
-}
-
-void select(QWidget *input, int from, int to)
-{
-    QTextCursor cursor = textCursorOf(input);
-    cursor.setPosition(from);
-    cursor.setPosition(to, QTextCursor::KeepAnchor);
-    if (auto *lines = qobject_cast<QPlainTextEdit *>(input))
-        lines->setTextCursor(cursor);
-    else
-        static_cast<QTextEdit *>(input)->setTextCursor(cursor);
 }
 
 // The caret at the end of the text.
@@ -369,7 +352,7 @@ void MultiLinePasteTest::undoAtAFullField()
     QTest::keyClicks(input, typed);
     const int pastedAt = overWords ? 8 : int(typed.size());
     if (overWords)
-        select(input, pastedAt, int(typed.size()));
+        selectIn(input, pastedAt, int(typed.size()));
     else
         caretToEnd(input);
     const QString pasted = hugeText().left(5000);
@@ -387,7 +370,7 @@ void MultiLinePasteTest::undoAtAFullField()
 
     QTest::keySequence(input, QKeySequence::Undo);
     QCOMPARE(textOf(input), typed);
-    QCOMPARE(textCursorOf(input).position(), typed.size());
+    QCOMPARE(caretIn(input), typed.size());
     QTest::keySequence(input, QKeySequence::Undo);
     QCOMPARE(textOf(input), QString());
     QTest::keySequence(input, QKeySequence::Redo);

@@ -11,10 +11,12 @@
 #include "core/kit/paste_guard.h"
 #include "core/kit/text_block.h"
 #include "test_main.h"
+#include "text_input_cursor.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QHash>
 #include <QInputMethodEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -66,14 +68,7 @@ struct LimitStage
         return true;
     }
     QString text() const { return limit->text(); }
-    int caret() const
-    {
-        if (auto *line = qobject_cast<QLineEdit *>(input))
-            return line->cursorPosition();
-        if (auto *lines = qobject_cast<QPlainTextEdit *>(input))
-            return lines->textCursor().position();
-        return static_cast<QTextEdit *>(input)->textCursor().position();
-    }
+    int caret() const { return test::caretIn(input); }
     // Steps the input can undo (a line edit tells only whether it can).
     int undoSteps() const
     {
@@ -83,21 +78,7 @@ struct LimitStage
             return lines->document()->availableUndoSteps();
         return static_cast<QTextEdit *>(input)->document()->availableUndoSteps();
     }
-    void select(int from, int to)
-    {
-        if (auto *line = qobject_cast<QLineEdit *>(input)) {
-            line->setSelection(from, to - from);
-            return;
-        }
-        QTextCursor cursor = qobject_cast<QPlainTextEdit *>(input) ? qobject_cast<QPlainTextEdit *>(input)->textCursor()
-                                                                   : static_cast<QTextEdit *>(input)->textCursor();
-        cursor.setPosition(from);
-        cursor.setPosition(to, QTextCursor::KeepAnchor);
-        if (auto *lines = qobject_cast<QPlainTextEdit *>(input))
-            lines->setTextCursor(cursor);
-        else
-            static_cast<QTextEdit *>(input)->setTextCursor(cursor);
-    }
+    void select(int from, int to) { test::selectIn(input, from, to); }
     // Puts the caret at a place in the text.
     void caretAt(int position) { select(position, position); }
     // Deletes the character before the caret of a multi-line input, whole.
@@ -129,6 +110,17 @@ void paste(QWidget *input, const QString &text)
     QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
 }
 
+// The column "kind" and a row for each kind given, named as a reader would name the input.
+void addKindRows(const QStringList &kinds)
+{
+    QTest::addColumn<QString>("kind");
+    const QHash<QString, const char *> names{{u"line"_s, "a line edit"},
+                                             {u"lines"_s, "a multi-line field"},
+                                             {u"rich"_s, "a rich text editor"}};
+    for (const QString &kind : kinds)
+        QTest::newRow(names.value(kind)) << kind;
+}
+
 } // namespace
 
 class LengthLimitTest : public QObject
@@ -138,13 +130,7 @@ class LengthLimitTest : public QObject
 private Q_SLOTS:
     void initTestCase() { QGuiApplication::setLayoutDirection(Qt::RightToLeft); }
 
-    void aPastePastTheLimitIsCutAndSaid_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("a line edit") << u"line"_s;
-        QTest::newRow("a multi-line field") << u"lines"_s;
-        QTest::newRow("a rich text editor") << u"rich"_s;
-    }
+    void aPastePastTheLimitIsCutAndSaid_data() { addKindRows({u"line"_s, u"lines"_s, u"rich"_s}); }
 
     // 5,000 characters pasted into a field of 2,000 between what was typed: the end of the
     // paste goes, what stood after it stays, and the field says so until the next edit.
@@ -293,13 +279,7 @@ private Q_SLOTS:
         QCOMPARE(stage.line(), LengthLimit::cutText(10));
     }
 
-    void tabAtAFullFieldMovesOn_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("a line edit") << u"line"_s;
-        QTest::newRow("a multi-line field") << u"lines"_s;
-        QTest::newRow("a text editor") << u"rich"_s;
-    }
+    void tabAtAFullFieldMovesOn_data() { addKindRows({u"line"_s, u"lines"_s, u"rich"_s}); }
 
     // Where Tab moves the focus on, it does so at a full field too: the limit takes it for no
     // text.
@@ -321,12 +301,7 @@ private Q_SLOTS:
         QCOMPARE(stage.line(), QString());
     }
 
-    void anInputMethodTextIsCutToTheRoom_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("a line edit") << u"line"_s;
-        QTest::newRow("a multi-line field") << u"lines"_s;
-    }
+    void anInputMethodTextIsCutToTheRoom_data() { addKindRows({u"line"_s, u"lines"_s}); }
 
     // An input method's text (an emoji picked from its panel) with two units of room: what fits
     // goes in, whole characters, and it is said; in a multi-line field as one step of its own,
@@ -350,12 +325,7 @@ private Q_SLOTS:
         QCOMPARE(stage.text(), QString(8, u'a'));
     }
 
-    void aStoredTextComesBackByUndo_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("a line edit") << u"line"_s;
-        QTest::newRow("a multi-line field") << u"lines"_s;
-    }
+    void aStoredTextComesBackByUndo_data() { addKindRows({u"line"_s, u"lines"_s}); }
 
     // A stored text of 70 shown past a limit of 60, shortened by one: a letter may not lengthen
     // it again, undo brings the stored text back whole, said to be longer, and redo shortens it.

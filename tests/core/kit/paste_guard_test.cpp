@@ -8,6 +8,7 @@
 #include "core/kit/paste_guard.h"
 #include "core/kit/text_block.h"
 #include "test_main.h"
+#include "text_input_cursor.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -57,16 +58,7 @@ struct GuardStage
         return true;
     }
     QString text() const { return document->toPlainText(); }
-    void select(int from, int to)
-    {
-        QTextCursor cursor(document);
-        cursor.setPosition(from);
-        cursor.setPosition(to, QTextCursor::KeepAnchor);
-        if (auto *lines = qobject_cast<QPlainTextEdit *>(input))
-            lines->setTextCursor(cursor);
-        else
-            static_cast<QTextEdit *>(input)->setTextCursor(cursor);
-    }
+    void select(int from, int to) { test::selectIn(input, from, to); }
     QString line() const { return limit->lineBlock()->isVisibleTo(&window) ? limit->lineBlock()->text() : QString(); }
 
     QWidget window;
@@ -75,6 +67,14 @@ struct GuardStage
     QTextDocument *document = nullptr;
     int most = 0;
 };
+
+// The column "kind" and a row for each of the two guarded kinds.
+void addKindRows()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a multi-line field") << u"lines"_s;
+    QTest::newRow("a text editor") << u"rich"_s;
+}
 
 // Drops mime data on the input's viewport, as a drag from another program ends.
 void drop(QWidget *input, const QMimeData *data)
@@ -189,12 +189,7 @@ private Q_SLOTS:
 
     // A clipboard with no format: nothing by a paste, a drop, or the guard itself, and the
     // context menu offers no paste.
-    void nothingPutsNothingIn_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("a multi-line field") << u"lines"_s;
-        QTest::newRow("a text editor") << u"rich"_s;
-    }
+    void nothingPutsNothingIn_data() { addKindRows(); }
 
     void nothingPutsNothingIn()
     {
@@ -229,12 +224,7 @@ private Q_SLOTS:
         QVERIFY(!stage.limit->wasCut());
     }
 
-    void aRichSourceGoesInAsItsText_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("a multi-line field") << u"lines"_s;
-        QTest::newRow("a text editor") << u"rich"_s;
-    }
+    void aRichSourceGoesInAsItsText_data() { addKindRows(); }
 
     // A source of rich text and its plain text: the text goes in, without its bold; past the
     // room its text is cut.
