@@ -73,8 +73,8 @@ public:
     // Whether the last edit was cut.
     bool wasCut() const { return m_cut; }
     // A text about to go in over the part of the input's text from `from` to `to` (a paste, a
-    // drop: PasteGuard): the part of it that fits, cut before it goes in. The edit counts as cut
-    // until finishInsertion().
+    // drop: PasteGuard, LinePasteGuard): the part of it that fits, cut before it goes in. Where
+    // it was cut, the change it makes says so; finishInsertion() says so even where none comes.
     QString fitInsertion(const QString &text, qsizetype from, qsizetype to);
     void finishInsertion();
 

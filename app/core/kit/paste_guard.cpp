@@ -27,6 +27,12 @@ bool editable(const QWidget *input)
     return false;
 }
 
+// The text with its line ends as a multi-line input holds them: one for "\r\n" or a lone "\r".
+QString heldLineEnds(QString text)
+{
+    return text.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+}
+
 // Ends the line edit's undo step here, as Qt's paste does before and after its text: a moved
 // caret ends one (removing a selection does too, so a selection stays as it is).
 void endUndoStep(QLineEdit *line)
@@ -50,11 +56,6 @@ PasteGuard::~PasteGuard()
 {
     if (m_limit)
         m_limit->finishInsertion();
-}
-
-QString PasteGuard::heldLineEnds(QString text)
-{
-    return text.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
 }
 
 const QMimeData *PasteGuard::fitted(const QMimeData *source)

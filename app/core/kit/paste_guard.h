@@ -7,6 +7,8 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+class QContextMenuEvent;
+class QDropEvent;
 class QLineEdit;
 
 namespace korvath {
@@ -24,7 +26,8 @@ class LengthLimit;
 //    never holds it whole, so a paste of millions of characters costs what the room costs, and
 //    the paste is one step of the undo history. The limit then says the edit was cut, as it
 //    says of one it cuts itself.
-// Every multi-line input is one of the two kinds below, or derives from one.
+// Every multi-line input is one of the two kinds below, or derives from one (a lint of the tree
+// refuses any other).
 class PasteGuard
 {
 public:
@@ -39,8 +42,6 @@ public:
     const QMimeData *fitted(const QMimeData *source);
 
     static bool holdsNothing(const QMimeData *source) { return !source || source->formats().isEmpty(); }
-    // The text with its line ends as a multi-line input holds them.
-    static QString heldLineEnds(QString text);
 
 private:
     QWidget *m_input;
@@ -77,9 +78,9 @@ protected:
 };
 
 // A line edit with a LengthLimit takes a paste, a drop or the paste of its menu the same way: a
-// text the limit would cut goes in cut to the room, whole characters, as one step of the undo
-// history as Qt's own paste is. Qt's own cut at the line edit's limit would split a character.
-// The limit makes one for its line edit.
+// text the limit would cut goes in cut to the room, whole characters (Qt's own cut at the line
+// edit's limit would split one), a paste as one step of the undo history as Qt's own is. The
+// limit makes one for its line edit.
 class LinePasteGuard : public QObject
 {
 public:
