@@ -2,8 +2,10 @@
 // a clipboard that holds no format at all, pasted with each of the paste keys, puts nothing in
 // and keeps what was typed (Qt 6.4 ends the program on it unguarded); and a paste of millions
 // of characters ends at the input's limit without the input ever holding more, and says it was
-// cut. The shareholder's message, the short-news text and an article's comment go through the
-// window's own pages; the rich-text editor stands alone, as its forms hold it.
+// cut; and at a field so filled, a refused letter leaves the undo history as it was and undo and
+// redo go through the paste and the words before it. The shareholder's message, the short-news
+// text and an article's comment go through the window's own pages; the rich-text editor stands
+// alone, as its forms hold it.
 #include "core/kit/form_text_field.h"
 #include "core/kit/length_limit.h"
 #include "core/kit/page_navigator.h"
@@ -26,6 +28,7 @@
 #include "scripted_dialogs.h"
 #include "started_portal_app.h"
 #include "test_main.h"
+#include "text_input_cursor.h"
 #include "wait_until.h"
 
 #include <QApplication>
@@ -34,6 +37,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QtTest>
@@ -100,6 +104,8 @@ private Q_SLOTS:
     void aPasteOfNothingPutsNothingIn();
     void aHugePasteIsCutBeforeItGoesIn_data();
     void aHugePasteIsCutBeforeItGoesIn();
+    void undoAtAFullField_data();
+    void undoAtAFullField();
 
 private:
     Opened open(const QByteArray &kind);
@@ -312,6 +318,66 @@ void MultiLinePasteTest::aHugePasteIsCutBeforeItGoesIn()
     // One undo takes the whole paste back.
     QTest::keySequence(input, QKeySequence::Undo);
     QCOMPARE(textOf(input), typed);
+}
+
+void MultiLinePasteTest::undoAtAFullField_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("overWords"); // the paste replaces the last words typed
+    for (const auto &[kind, limit] : {std::pair{"shareholder message", ShareholderMessage::bodyLimit},
+                                      std::pair{"article comment", ArticleComments::maxContent}}) {
+        QTest::addRow("%s: a paste past the limit", kind) << QByteArray(kind) << limit << false;
+        QTest::addRow("%s: a paste over the words typed", kind) << QByteArray(kind) << limit << true;
+    }
+}
+
+// Words typed, a long paste (after them, or over their end) that fills the field, then a letter
+// at the full field: the letter is refused and leaves the history as it was; Ctrl+Z takes the
+// paste back whole, the words it replaced with it, then the typing; redo brings both back, and
+// Qt never hears of a caret out of range.
+void MultiLinePasteTest::undoAtAFullField()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(int, limit);
+    QFETCH(bool, overWords);
+    QTest::failOnWarning(QRegularExpression(u"QTextCursor::setPosition"_s));
+    const Opened opened = open(kind);
+    QVERIFY(opened.input);
+    QVERIFY(opened.limit);
+    QWidget *input = opened.input;
+    input->setFocus(Qt::OtherFocusReason);
+    KORVATH_TRY_VERIFY(input->hasFocus());
+    const QString typed = u"meeting at 10"_s;
+    QTest::keyClicks(input, typed);
+    const int pastedAt = overWords ? 8 : int(typed.size());
+    if (overWords)
+        selectIn(input, pastedAt, int(typed.size()));
+    else
+        caretToEnd(input);
+    const QString pasted = hugeText().left(5000);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keySequence(input, QKeySequence::Paste);
+    const QString full = typed.left(pastedAt) + pasted.left(limit - pastedAt);
+    QCOMPARE(textOf(input), full);
+
+    QTextDocument *document = documentOf(input);
+    const int steps = document->availableUndoSteps();
+    QTest::keyClick(input, Qt::Key_X);
+    QCOMPARE(textOf(input), full);
+    QCOMPARE(document->availableUndoSteps(), steps);
+    QCOMPARE(opened.limit->lineBlock()->text(), LengthLimit::cutText(limit));
+
+    QTest::keySequence(input, QKeySequence::Undo);
+    QCOMPARE(textOf(input), typed);
+    QCOMPARE(caretIn(input), typed.size());
+    QTest::keySequence(input, QKeySequence::Undo);
+    QCOMPARE(textOf(input), QString());
+    QTest::keySequence(input, QKeySequence::Redo);
+    QCOMPARE(textOf(input), typed);
+    QTest::keySequence(input, QKeySequence::Redo);
+    QCOMPARE(textOf(input), full);
+    QVERIFY(input->hasFocus());
 }
 
 KORVATH_TEST_MAIN(MultiLinePasteTest)

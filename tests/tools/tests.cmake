@@ -1,3 +1,5 @@
+# A semicolon in an expected output is written "\\;": a bare one would split the pattern into a
+# list of patterns, any one of which would pass.
 if(TARGET korvath_layering)
   korvath_add_test(tools/check_layering_test LIBRARIES korvath_layering)
   # The command itself, on a table with a circle: it refuses the table, whatever the tree holds.
@@ -20,7 +22,7 @@ if(TARGET korvath_await_lint)
   add_test(NAME lint.awaits_in_conditions.refuses_one
            COMMAND check_awaits ${CMAKE_CURRENT_SOURCE_DIR}/tools/fixtures await_in_condition.txt)
   set_tests_properties(lint.awaits_in_conditions.refuses_one PROPERTIES
-    PASS_REGULAR_EXPRESSION "^await_in_condition\\.txt:9: co_await inside an if condition; await into a value first\n$")
+    PASS_REGULAR_EXPRESSION "^await_in_condition\\.txt:9: co_await inside an if condition\\; await into a value first\n$")
   # The braced temporaries' check, on a file that builds its options inside the await (refused,
   # on the brace's line) and on the same file with them named first (passed).
   add_test(NAME lint.braced_temporaries_in_awaits.refuses_one
@@ -28,7 +30,7 @@ if(TARGET korvath_await_lint)
                    braced_temporary_in_await.txt)
   set_tests_properties(lint.braced_temporaries_in_awaits.refuses_one PROPERTIES
     PASS_REGULAR_EXPRESSION
-    "^braced_temporary_in_await\\.txt:9: braced temporary inside a co_await expression; name it before the await\n$")
+    "^braced_temporary_in_await\\.txt:9: braced temporary inside a co_await expression\\; name it before the await\n$")
   add_test(NAME lint.braced_temporaries_in_awaits.passes_named
            COMMAND check_awaits --braced-temporaries ${CMAKE_CURRENT_SOURCE_DIR}/tools/fixtures
                    braced_temporary_named.txt)
@@ -42,7 +44,7 @@ if(TARGET korvath_catch_lint)
            COMMAND check_catches ${CMAKE_CURRENT_SOURCE_DIR}/tools/fixtures catch_without_guard.txt)
   set_tests_properties(lint.catch_guards.refuses_one PROPERTIES
     PASS_REGULAR_EXPRESSION
-    "^catch_without_guard\\.txt:11: the catch path asks no account guard; its success path asks m_account->holds\\(owner\\)\n$")
+    "^catch_without_guard\\.txt:11: the catch path asks no account guard\\; its success path asks m_account->holds\\(owner\\)\n$")
 endif()
 
 if(TARGET korvath_endpoint_lint)
@@ -71,4 +73,17 @@ app/news/news_page\\.cpp:11: an area's name joined into a path: \"Post\"\n\
 app/news/news_page\\.cpp:12: an area's name joined into a path: \"post\"\n\
 app/news/news_page\\.cpp:15: an action built in pieces: \"Po\" \\+ \"st/\"\n\
 app/news/news_page\\.cpp:16: an action built in pieces: \"Po\" \\+ 's' \\+ \"t/GetPostList\"\n$")
+endif()
+
+if(TARGET korvath_text_input_lint)
+  korvath_add_test(tools/check_text_inputs_test LIBRARIES korvath_text_input_lint)
+  # The command itself, on a small tree: a bare input made, one held, one derived from, each with
+  # its file and line; the guard's header derives from them and passes.
+  add_test(NAME lint.guarded_text_inputs.refuses_bare
+           COMMAND check_text_inputs ${CMAKE_CURRENT_SOURCE_DIR}/tools/fixtures/bare_text_inputs
+                   app/core/kit/paste_guard.h app)
+  set_tests_properties(lint.guarded_text_inputs.refuses_bare PROPERTIES
+    PASS_REGULAR_EXPRESSION "^app/news/comment_box\\.cpp:6: a bare QPlainTextEdit made with new\\; use GuardedPlainTextEdit, which guards what is pasted or dropped into it\n\
+app/news/comment_box\\.h:9: a bare QTextEdit held by value\\; use GuardedTextEdit, which guards what is pasted or dropped into it\n\
+app/news/comment_box\\.h:12: a bare QTextBrowser derived from\\; use a read-only GuardedTextEdit, which guards what is pasted or dropped into it\n$")
 endif()

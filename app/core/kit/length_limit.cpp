@@ -1,12 +1,15 @@
 #include "core/kit/length_limit.h"
 
 #include "core/kit/focus_in_view.h"
+#include "core/kit/paste_guard.h"
 #include "core/kit/text_block.h"
 #include "core/kit/theme.h"
 #include "core/text/persian_format.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -26,6 +29,10 @@ namespace {
 constexpr int shortestCountedLimit = 50;
 // The line edit's own limit when the field has none.
 constexpr int noLineLimit = 32767;
+// Whether a place in a text ends a character depends on the text before it and the character
+// after it (a pair of code units at most): this much past the place is read.
+constexpr qsizetype boundaryLookahead = 4;
+constexpr char16_t nonJoiner = 0x200C;
 
 QTextDocument *documentOf(QWidget *input)
 {
@@ -36,26 +43,63 @@ QTextDocument *documentOf(QWidget *input)
     return nullptr;
 }
 
-template<typename Edit>
-void rewriteKeepingCaret(Edit *edit, const QString &text)
+QTextCursor textCursorOf(QWidget *input)
 {
-    const int position = edit->textCursor().position();
-    edit->setPlainText(text);
-    QTextCursor cursor = edit->textCursor();
-    cursor.setPosition(qMin(position, int(text.size())));
-    edit->setTextCursor(cursor);
+    if (auto *lines = qobject_cast<QPlainTextEdit *>(input))
+        return lines->textCursor();
+    return static_cast<QTextEdit *>(input)->textCursor();
 }
 
-// Where the first `count` units of the text end.
+void setTextCursorOf(QWidget *input, const QTextCursor &cursor)
+{
+    if (auto *lines = qobject_cast<QPlainTextEdit *>(input))
+        lines->setTextCursor(cursor);
+    else
+        static_cast<QTextEdit *>(input)->setTextCursor(cursor);
+}
+
+void rewriteKeepingCaret(QWidget *input, const QString &text)
+{
+    const int position = textCursorOf(input).position();
+    if (auto *lines = qobject_cast<QPlainTextEdit *>(input))
+        lines->setPlainText(text);
+    else
+        static_cast<QTextEdit *>(input)->setPlainText(text);
+    QTextCursor cursor = textCursorOf(input);
+    cursor.setPosition(qMin(position, int(text.size())));
+    setTextCursorOf(input, cursor);
+}
+
+// The place at or before `at` where a character as the reader sees it ends.
+qsizetype characterStart(QStringView text, qsizetype at)
+{
+    if (at <= 0)
+        return 0;
+    if (at >= text.size())
+        return text.size();
+    // Only what decides the place is read: a long paste is never read whole.
+    const QStringView read = text.left(qMin(text.size(), at + boundaryLookahead));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, read.data(), read.size());
+    finder.setPosition(at);
+    return finder.isAtBoundary() ? at : finder.toPreviousBoundary();
+}
+
+// A cut at `at`, which ends a character, made to leave no joiner at the end of what it keeps:
+// one there would join the letter before it to nothing.
+qsizetype withoutTrailingJoiner(QStringView text, qsizetype at)
+{
+    while (at > 0 && at < text.size() && text[at - 1] == nonJoiner)
+        --at;
+    return at;
+}
+
+// Where the first `count` units of the text end, a character never split.
 qsizetype endOfFirst(QStringView text, qsizetype count, LengthLimit::Unit unit)
 {
-    if (unit == LengthLimit::Unit::CodeUnits) {
-        qsizetype end = qMin(count, text.size());
-        // A character written as a pair of code units goes whole.
-        if (end > 0 && end < text.size() && text[end - 1].isHighSurrogate())
-            --end;
-        return end;
-    }
+    if (count >= text.size())
+        return text.size();
+    if (unit == LengthLimit::Unit::CodeUnits)
+        return withoutTrailingJoiner(text, characterStart(text, count));
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
     qsizetype end = 0;
     for (; count > 0; --count) {
@@ -64,26 +108,51 @@ qsizetype endOfFirst(QStringView text, qsizetype count, LengthLimit::Unit unit)
             break;
         end = next;
     }
-    return end;
+    return withoutTrailingJoiner(text, end);
 }
 
-// Where the `count` units of the text before `end` start, a character never split (none: the
-// start of the character `end` stands in).
+// Where the `count` units of the text before `end` start, a character never split and no joiner
+// left before them.
 qsizetype startBefore(QStringView text, qsizetype end, qsizetype count, LengthLimit::Unit unit)
 {
-    if (unit == LengthLimit::Unit::CodeUnits) {
-        qsizetype from = end - count;
-        if (from > 0 && text[from - 1].isHighSurrogate())
-            --from;
-        return from;
-    }
+    if (unit == LengthLimit::Unit::CodeUnits)
+        return withoutTrailingJoiner(text, characterStart(text, end - count));
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
     finder.setPosition(end);
     if (!finder.isAtBoundary())
         finder.toPreviousBoundary();
     for (; count > 0 && finder.position() > 0; --count)
         finder.toPreviousBoundary();
-    return finder.position();
+    return withoutTrailingJoiner(text, finder.position());
+}
+
+// What a key puts into an input, read as Qt's inputs read it: a line end in a multi-line input,
+// or the text of a key that types (a joiner typed with Ctrl and Shift too); nothing for any
+// other key.
+QString typedText(const QWidget *input, const QKeyEvent *event)
+{
+    const auto *line = qobject_cast<const QLineEdit *>(input);
+    const bool lineEnd =
+        event->matches(QKeySequence::InsertParagraphSeparator) || event->matches(QKeySequence::InsertLineSeparator);
+    if (!line && lineEnd)
+        return u"\n"_s;
+    const QString text = event->text();
+    if (text.isEmpty())
+        return {};
+    const QChar first = text.front();
+    if (first.category() == QChar::Other_Format)
+        return text;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        return {};
+    if (first.isPrint() || first.category() == QChar::Other_PrivateUse
+        || (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate()))
+        return text;
+    if (line || first != u'\t')
+        return {};
+    const auto *lines = qobject_cast<const QPlainTextEdit *>(input);
+    const bool tabMovesOn = lines ? lines->tabChangesFocus() : static_cast<const QTextEdit *>(input)->tabChangesFocus();
+    return tabMovesOn ? QString() : text;
 }
 
 TextBlock *noteBlock(QWidget *parent, ThemeColor color)
@@ -146,13 +215,17 @@ LengthLimit::LengthLimit(QWidget *input, int limit)
     m_note->setParent(input);
     m_note->hide();
     m_note->installEventFilter(this);
+    input->installEventFilter(this);
     if (auto *line = qobject_cast<QLineEdit *>(input)) {
+        // Its pastes, drops and menu go through the limit as a multi-line input's do.
+        new LinePasteGuard(line, this);
         connect(line, &QLineEdit::inputRejected, this, &LengthLimit::lineRejected);
-        connect(line, &QLineEdit::textEdited, this, &LengthLimit::lineEdited);
         connect(line, &QLineEdit::textChanged, this, [this](const QString &text) {
-            if (!m_fromCode && !m_cutPending)
-                m_cut = false;
-            m_cutPending = false;
+            // The edit that was cut is this one: its line stays until the next edit.
+            if (!m_fromCode)
+                m_cut = m_insertionCut;
+            m_insertionCut = false;
+            m_length = text.size();
             refresh();
             Q_EMIT changed(text);
         });
@@ -165,7 +238,10 @@ LengthLimit::LengthLimit(QWidget *input, int limit)
             connect(lines, &QPlainTextEdit::textChanged, this, &LengthLimit::linesChanged);
         else
             connect(static_cast<QTextEdit *>(input), &QTextEdit::textChanged, this, &LengthLimit::linesChanged);
+        m_undoSteps = document->availableUndoSteps();
+        m_redoSteps = document->availableRedoSteps();
     }
+    m_length = measured(text());
     setLimit(limit);
 }
 
@@ -173,6 +249,12 @@ bool LengthLimit::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_note && event->type() == QEvent::ParentChange)
         refresh();
+    if (watched == m_input && m_limit > 0) {
+        if (event->type() == QEvent::KeyPress && keyRefused(static_cast<QKeyEvent *>(event)))
+            return true;
+        if (event->type() == QEvent::InputMethod)
+            fitCommit(static_cast<QInputMethodEvent *>(event));
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -185,23 +267,44 @@ QString LengthLimit::text() const
     return {};
 }
 
-int LengthLimit::currentLimit() const
+qsizetype LengthLimit::bound() const
 {
-    return m_limit > 0 ? qMax(m_limit, m_allowance) : 0;
+    return m_limit > 0 ? qMax(qsizetype(m_limit), m_length) : 0;
+}
+
+bool LengthLimit::editable() const
+{
+    if (auto *line = qobject_cast<QLineEdit *>(m_input.data()))
+        return !line->isReadOnly();
+    if (auto *lines = qobject_cast<QPlainTextEdit *>(m_input.data()))
+        return lines->textInteractionFlags() & Qt::TextEditable;
+    if (auto *rich = qobject_cast<QTextEdit *>(m_input.data()))
+        return rich->textInteractionFlags() & Qt::TextEditable;
+    return false;
 }
 
 void LengthLimit::setLimit(int limit, Past past)
 {
     m_limit = qMax(0, limit);
-    const qsizetype length = measured(text());
-    m_allowance = past == Past::Kept && m_limit > 0 && length > m_limit ? int(length) : 0;
-    applyLineLimit();
-    if (!qobject_cast<QLineEdit *>(m_input.data()) && m_limit > 0 && length > currentLimit()) {
-        // Cut from code: no word.
+    m_length = measured(text());
+    const bool cut = past == Past::Cut && m_limit > 0 && m_length > m_limit;
+    if (cut) {
+        // Cut from code: no word, and the history starts from the cut text as from a text set.
+        m_length = 0;
         m_fromCode = true;
-        cutLines(m_limit);
+        if (auto *line = qobject_cast<QLineEdit *>(m_input.data())) {
+            // Before its own limit would cut it through a character.
+            line->setText(line->text().left(endOfFirst(line->text(), m_limit, m_unit)));
+        } else if (QTextDocument *document = documentOf(m_input)) {
+            cutLines(m_limit);
+            document->clearUndoRedoStacks();
+            m_undoSteps = 0;
+            m_redoSteps = 0;
+        }
         m_fromCode = false;
+        m_length = measured(text());
     }
+    applyLineLimit();
     refresh();
 }
 
@@ -228,13 +331,15 @@ void LengthLimit::setFilter(std::function<QString(const QString &)> filter)
 
 void LengthLimit::applyLineLimit()
 {
+    // The line edit's own limit holds what the edits that pass by this one may leave (set from
+    // code only: setting it anew clears the line edit's undo history).
     if (auto *line = qobject_cast<QLineEdit *>(m_input.data()))
-        line->setMaxLength(currentLimit() > 0 ? currentLimit() : noLineLimit);
+        line->setMaxLength(bound() > 0 ? int(qMin<qsizetype>(bound(), noLineLimit)) : noLineLimit);
 }
 
 void LengthLimit::setText(const QString &text)
 {
-    m_allowance = 0;
+    m_length = 0;
     applyLineLimit();
     setInputText(text);
 }
@@ -242,7 +347,7 @@ void LengthLimit::setText(const QString &text)
 void LengthLimit::showStoredText(const QString &text)
 {
     // Stored text is not cut on the way in: what is shown is what a save sends back.
-    m_allowance = int(measured(text));
+    m_length = measured(text);
     applyLineLimit();
     setInputText(text);
 }
@@ -252,7 +357,9 @@ void LengthLimit::setInputText(const QString &text)
     m_fromCode = true;
     m_cut = false;
     if (auto *line = qobject_cast<QLineEdit *>(m_input.data())) {
-        line->setText(text);
+        // Cut here, whole characters, before the line edit's own limit would cut it.
+        const qsizetype bound = this->bound();
+        line->setText(bound > 0 ? text.left(endOfFirst(text, bound, m_unit)) : text);
     } else if (auto *lines = qobject_cast<QPlainTextEdit *>(m_input.data())) {
         m_insertedAt = -1;
         lines->setPlainText(text);
@@ -261,7 +368,81 @@ void LengthLimit::setInputText(const QString &text)
         rich->setPlainText(text);
     }
     m_fromCode = false;
+    m_length = measured(this->text());
     refresh();
+}
+
+QString LengthLimit::fitted(const QString &text, qsizetype from, qsizetype to) const
+{
+    const qsizetype bound = this->bound();
+    if (bound <= 0 || text.isEmpty())
+        return text;
+    const QString current = this->text();
+    from = qBound<qsizetype>(0, from, current.size());
+    to = qBound(from, to, current.size());
+    const qsizetype kept = current.size() - (to - from);
+    // A character is never more than one unit: what fits in units fits in either count.
+    if (kept + text.size() <= bound)
+        return text;
+    if (m_unit == Unit::CodeUnits)
+        return text.left(endOfFirst(text, qMax<qsizetype>(0, bound - kept), m_unit));
+    const QString rest = current.left(from) + QStringView(current).mid(to);
+    // A short text is measured where it goes in: a mark joins the letter before it.
+    if (text.size() <= bound) {
+        const QString whole = QStringView(rest).left(from) + text + QStringView(rest).mid(from);
+        if (measured(whole) <= bound)
+            return text;
+    }
+    return text.left(endOfFirst(text, qMax<qsizetype>(0, bound - measured(rest)), m_unit));
+}
+
+bool LengthLimit::keyRefused(QKeyEvent *event)
+{
+    if (!editable())
+        return false;
+    const QString typed = typedText(m_input, event);
+    if (typed.isEmpty())
+        return false;
+    qsizetype from = 0;
+    qsizetype to = 0;
+    if (auto *line = qobject_cast<QLineEdit *>(m_input.data())) {
+        from = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+        to = from + line->selectionLength();
+    } else {
+        const QTextCursor cursor = textCursorOf(m_input);
+        from = cursor.selectionStart();
+        to = cursor.selectionEnd();
+    }
+    if (fitted(typed, from, to).size() == typed.size())
+        return false;
+    // Refused whole, so the history stays as it was; said until the next edit.
+    event->accept();
+    m_cut = true;
+    refresh();
+    return true;
+}
+
+void LengthLimit::fitCommit(QInputMethodEvent *event)
+{
+    const QString commit = event->commitString();
+    if (commit.isEmpty() || !editable())
+        return;
+    // What the text replaces: the selection, or the input method's own range by the caret.
+    qsizetype from = 0;
+    qsizetype to = 0;
+    if (auto *line = qobject_cast<QLineEdit *>(m_input.data())) {
+        from = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition() + event->replacementStart();
+        to = line->hasSelectedText() ? from + line->selectionLength() : from + event->replacementLength();
+    } else {
+        const QTextCursor cursor = textCursorOf(m_input);
+        from = cursor.hasSelection() ? cursor.selectionStart() : cursor.position() + event->replacementStart();
+        to = cursor.hasSelection() ? cursor.selectionEnd() : from + event->replacementLength();
+    }
+    const QString kept = fitInsertion(commit, from, to);
+    if (kept.size() == commit.size())
+        return;
+    event->setCommitString(kept, event->replacementStart(), event->replacementLength());
+    finishInsertion();
 }
 
 void LengthLimit::lineRejected()
@@ -270,66 +451,62 @@ void LengthLimit::lineRejected()
     auto *line = static_cast<QLineEdit *>(m_input.data());
     if (line->text().size() < line->maxLength())
         return;
-    m_cut = true;
     // The edit that was cut may change the text after this (its kept part) or not at all (a key
     // at the limit): either way the line stays until the next edit.
-    m_cutPending = true;
-    QTimer::singleShot(0, this, [this] { m_cutPending = false; });
-    refresh();
+    m_insertionCut = true;
+    finishInsertion();
 }
 
-void LengthLimit::lineEdited()
+bool LengthLimit::steppedThroughHistory(const QTextDocument *document) const
 {
-    // Once shortened, a stored text past the limit may not grow back.
-    if (m_allowance > m_limit && text().size() < m_allowance) {
-        m_allowance = int(text().size());
-        applyLineLimit();
-    }
+    // An undo takes a step off the history, a redo puts one back and leaves one fewer to redo;
+    // a new edit adds a step or joins the last, and leaves nothing to redo. (Qt tells one step
+    // fewer to redo than it holds: the last redo reads as an edit, which only brings back a text
+    // an edit left.)
+    const int undo = document->availableUndoSteps();
+    return undo < m_undoSteps || (undo == m_undoSteps + 1 && document->availableRedoSteps() == m_redoSteps - 1);
 }
 
 void LengthLimit::linesChanged()
 {
-    if (m_rewriting || !m_input)
+    QTextDocument *document = documentOf(m_input);
+    if (m_rewriting || !document)
         return;
     m_rewriting = true;
     const bool edit = !m_fromCode;
+    // Undo and redo bring back a text the input held: it comes back as it was, past the limit
+    // too (then said, and only shortened).
+    const bool stepped = edit && steppedThroughHistory(document);
     QString current = text();
     if (m_filter) {
         const QString filtered = m_filter(current);
         if (filtered != current) {
             m_insertedAt = -1;
-            if (auto *lines = qobject_cast<QPlainTextEdit *>(m_input.data()))
-                rewriteKeepingCaret(lines, filtered);
-            else
-                rewriteKeepingCaret(static_cast<QTextEdit *>(m_input.data()), filtered);
+            rewriteKeepingCaret(m_input, filtered);
             current = filtered;
         }
     }
-    const int limit = currentLimit();
-    const bool cut = limit > 0 && measured(current) > limit;
+    const qsizetype bound = this->bound();
+    const bool cut = !stepped && bound > 0 && measured(current) > bound;
     if (cut)
-        cutLines(limit);
+        cutLines(bound);
     if (edit)
         m_cut = cut || m_insertionCut;
-    if (const qsizetype kept = measured(text()); m_allowance > m_limit && kept < m_allowance)
-        m_allowance = int(kept);
+    m_insertionCut = false;
+    m_length = measured(text());
+    m_undoSteps = document->availableUndoSteps();
+    m_redoSteps = document->availableRedoSteps();
     m_rewriting = false;
     refresh();
     Q_EMIT changed(text());
 }
 
-QString LengthLimit::fitInsertion(const QString &text, const QString &replaced)
+QString LengthLimit::fitInsertion(const QString &text, qsizetype from, qsizetype to)
 {
-    const int limit = currentLimit();
-    if (limit <= 0)
-        return text;
-    const qsizetype room = qMax<qsizetype>(0, limit - measured(this->text()) + measured(replaced));
-    // Only the room's worth of the text is read: a long one is never measured whole.
-    const qsizetype end = endOfFirst(text, room, m_unit);
-    if (end >= text.size())
-        return text;
-    m_insertionCut = true;
-    return text.left(end);
+    const QString kept = fitted(text, from, to);
+    if (kept.size() < text.size())
+        m_insertionCut = true;
+    return kept;
 }
 
 void LengthLimit::finishInsertion()
@@ -337,13 +514,13 @@ void LengthLimit::finishInsertion()
     if (!m_insertionCut)
         return;
     // Said even where nothing went in (no room at all). A drop ends its edit after the
-    // insertion: the change that comes then is still this edit's.
+    // insertion: the change that comes then is still this edit's, and takes the word over.
     m_cut = true;
     QTimer::singleShot(0, this, [this] { m_insertionCut = false; });
     refresh();
 }
 
-void LengthLimit::cutLines(int limit)
+void LengthLimit::cutLines(qsizetype limit)
 {
     QTextDocument *document = documentOf(m_input);
     if (!document)
@@ -358,7 +535,7 @@ void LengthLimit::cutLines(int limit)
     qsizetype to = length;
     if (m_insertedAt >= 0 && insertedEnd <= length) {
         // A character the insertion ended inside of stays whole.
-        to = startBefore(text, insertedEnd, 0, m_unit);
+        to = characterStart(text, insertedEnd);
         from = startBefore(text, to, measured(text) - limit, m_unit);
     }
     if (from < m_insertedAt || from < 0) {
@@ -366,6 +543,9 @@ void LengthLimit::cutLines(int limit)
         to = length;
     }
     QTextCursor cursor(document);
+    // The cut belongs to the change it cuts: one step of the history with it, where the change
+    // is a step Qt lets a later edit join (a paste, a line end, an input method's text).
+    cursor.joinPreviousEditBlock();
     cursor.setPosition(int(from));
     cursor.setPosition(int(to), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
@@ -375,16 +555,11 @@ void LengthLimit::cutLines(int limit)
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
     }
+    cursor.endEditBlock();
     // The caret stands where the kept part ends.
-    if (auto *lines = qobject_cast<QPlainTextEdit *>(m_input.data())) {
-        QTextCursor caret = lines->textCursor();
-        caret.setPosition(cursor.position());
-        lines->setTextCursor(caret);
-    } else if (auto *rich = qobject_cast<QTextEdit *>(m_input.data())) {
-        QTextCursor caret = rich->textCursor();
-        caret.setPosition(cursor.position());
-        rich->setTextCursor(caret);
-    }
+    QTextCursor caret = textCursorOf(m_input);
+    caret.setPosition(cursor.position());
+    setTextCursorOf(m_input, caret);
     m_insertedAt = -1;
     m_rewriting = guarded;
 }

@@ -6,6 +6,9 @@
 
 #include <functional>
 
+class QInputMethodEvent;
+class QKeyEvent;
+class QTextDocument;
 class QWidget;
 
 namespace korvath {
@@ -25,8 +28,13 @@ class TextBlock;
 // 3. The count, "۱,۸۵۰ / ۲,۰۰۰" in Persian digits, shows from nine tenths of a limit of 50 or
 //    more (a shorter limit is a code's format, which its own check tells), or always where the
 //    form asks for a counter.
-// A text set from code is cut without a word. A line edit keeps to its own limit, which tells a
-// cut whatever validator it has; a multi-line input is cut here, after its filter.
+// What goes in is cut before it goes in, so that the undo history holds no text past the limit
+// and no cut of its own: a key that does not fit is refused and leaves no step, a paste or a
+// drop (PasteGuard) and an input method's text go in cut, and undo and redo bring back what the
+// input held, as in any editor. A cut keeps whole characters as the reader sees them, in either
+// count, and never ends on a zero-width non-joiner. A text set from code is cut without a word
+// and starts the history anew; anything else that gets past the limit (a change from code) is
+// cut, within the change's own undo step where Qt lets the cut join it.
 class LengthLimit : public QObject
 {
     Q_OBJECT
@@ -64,10 +72,10 @@ public:
     QString text() const;
     // Whether the last edit was cut.
     bool wasCut() const { return m_cut; }
-    // A text about to go into a multi-line input over `replaced` (a paste, a drop: PasteGuard):
-    // the part of it that fits, cut before it goes in. The edit counts as cut until
-    // finishInsertion().
-    QString fitInsertion(const QString &text, const QString &replaced);
+    // A text about to go in over the part of the input's text from `from` to `to` (a paste, a
+    // drop: PasteGuard, LinePasteGuard): the part of it that fits, cut before it goes in. Where
+    // it was cut, the change it makes says so; finishInsertion() says so even where none comes.
+    QString fitInsertion(const QString &text, qsizetype from, qsizetype to);
     void finishInsertion();
 
     // A text's length in a unit.
@@ -88,21 +96,30 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The limit edits meet now: the limit, or the length of a longer stored text as far as the
-    // user has shortened it; 0 for none.
-    int currentLimit() const;
-    qsizetype measured(const QString &text) const { return length(text, m_unit); }
+    // The most an edit may leave: the limit, or the length of a longer text the input holds (a
+    // stored one, one an undo brought back), which edits only shorten; 0 for none.
+    qsizetype bound() const;
+    qsizetype measured(QStringView text) const { return length(text, m_unit); }
+    // The part of `text` that fits over the input's text from `from` to `to`.
+    QString fitted(const QString &text, qsizetype from, qsizetype to) const;
+    bool editable() const;
+    // A key that would take the input past its bound is refused whole, and said.
+    bool keyRefused(QKeyEvent *event);
+    // An input method's text is cut to the room before it goes in.
+    void fitCommit(QInputMethodEvent *event);
     void applyLineLimit();
     void setInputText(const QString &text);
     void lineRejected();
-    void lineEdited();
     void linesChanged();
-    void cutLines(int limit);
+    // Whether the last change to the document was a step through its undo history.
+    bool steppedThroughHistory(const QTextDocument *document) const;
+    void cutLines(qsizetype limit);
     void refresh();
 
     QPointer<QWidget> m_input;
     int m_limit = 0;
-    int m_allowance = 0;
+    // The input's text as last kept, measured.
+    qsizetype m_length = 0;
     Count m_countMode = Count::NearLimit;
     Unit m_unit = Unit::CodeUnits;
     std::function<QString(const QString &)> m_filter;
@@ -110,15 +127,16 @@ private:
     TextBlock *m_line;
     TextBlock *m_count;
     bool m_cut = false;
-    // A line edit's cut is told before the edit it belongs to is: that edit keeps it.
-    bool m_cutPending = false;
     bool m_fromCode = false;
     bool m_rewriting = false;
-    // An insertion under way was cut before it went in.
+    // An insertion under way was cut before it went in (or, on a line edit, by its own limit).
     bool m_insertionCut = false;
     // Where the last change to a multi-line input put text in, and how much.
     int m_insertedAt = -1;
     int m_inserted = 0;
+    // The document's undo history as the last change left it.
+    int m_undoSteps = 0;
+    int m_redoSteps = 0;
 };
 
 } // namespace korvath

@@ -2,15 +2,21 @@
 
 #include "core/kit/length_limit.h"
 
-#include <QTextDocumentFragment>
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalBlocker>
 
 namespace korvath {
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const auto markdownFormat = u"text/markdown"_s;
 
 bool editable(const QWidget *input)
 {
@@ -21,19 +27,28 @@ bool editable(const QWidget *input)
     return false;
 }
 
-// The text a rich source puts in, as the input would read it.
-QString plainOfRich(const QMimeData *source)
+// The text with its line ends as a multi-line input holds them: one for "\r\n" or a lone "\r".
+QString heldLineEnds(QString text)
 {
-    if (source->formats().first() == markdownFormat)
-        return QTextDocumentFragment::fromMarkdown(QString::fromUtf8(source->data(markdownFormat))).toPlainText();
-    return QTextDocumentFragment::fromHtml(source->html()).toPlainText();
+    return text.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+}
+
+// Ends the line edit's undo step here, as Qt's paste does before and after its text: a moved
+// caret ends one (removing a selection does too, so a selection stays as it is).
+void endUndoStep(QLineEdit *line)
+{
+    if (line->hasSelectedText() || line->text().isEmpty())
+        return;
+    const QSignalBlocker quiet(line);
+    const int at = line->cursorPosition();
+    line->setCursorPosition(at > 0 ? at - 1 : at + 1);
+    line->setCursorPosition(at);
 }
 
 } // namespace
 
-PasteGuard::PasteGuard(QWidget *input, const QTextCursor &cursor, bool rich)
-    : m_input(input), m_cursor(cursor), m_rich(rich),
-      m_limit(input->findChild<LengthLimit *>(QString(), Qt::FindDirectChildrenOnly))
+PasteGuard::PasteGuard(QWidget *input, const QTextCursor &cursor)
+    : m_input(input), m_cursor(cursor), m_limit(input->findChild<LengthLimit *>(QString(), Qt::FindDirectChildrenOnly))
 {
 }
 
@@ -45,24 +60,12 @@ PasteGuard::~PasteGuard()
 
 const QMimeData *PasteGuard::fitted(const QMimeData *source)
 {
-    if (holdsNothing(source) || !editable(m_input))
+    if (holdsNothing(source) || !editable(m_input) || !source->hasText())
         return nullptr;
-    const bool hasLimit = m_limit && m_limit->limit() > 0;
-    if (m_rich && (source->hasHtml() || source->formats().first() == markdownFormat)) {
-        if (!hasLimit)
-            return source;
-        // Rich text that fits goes in as it is; past the room, its plain text is cut.
-        const QString plain = plainOfRich(source);
-        const QString kept = m_limit->fitInsertion(plain, m_cursor.selectedText());
-        if (kept.size() == plain.size())
-            return source;
-        m_kept.setText(kept);
-        return &m_kept;
-    }
-    if (!source->hasText())
-        return nullptr;
-    const QString text = source->text();
-    m_kept.setText(hasLimit ? m_limit->fitInsertion(text, m_cursor.selectedText()) : text);
+    QString text = heldLineEnds(source->text());
+    if (m_limit)
+        text = m_limit->fitInsertion(text, m_cursor.selectionStart(), m_cursor.selectionEnd());
+    m_kept.setText(text);
     return &m_kept;
 }
 
@@ -73,7 +76,7 @@ bool GuardedPlainTextEdit::canInsertFromMimeData(const QMimeData *source) const
 
 void GuardedPlainTextEdit::insertFromMimeData(const QMimeData *source)
 {
-    PasteGuard guard(this, textCursor(), false);
+    PasteGuard guard(this, textCursor());
     if (const QMimeData *fitted = guard.fitted(source))
         QPlainTextEdit::insertFromMimeData(fitted);
 }
@@ -85,7 +88,7 @@ bool GuardedTextEdit::canInsertFromMimeData(const QMimeData *source) const
 
 void GuardedTextEdit::insertFromMimeData(const QMimeData *source)
 {
-    PasteGuard guard(this, textCursor(), acceptRichText());
+    PasteGuard guard(this, textCursor());
     if (const QMimeData *fitted = guard.fitted(source))
         insertGuarded(fitted);
 }
@@ -93,6 +96,88 @@ void GuardedTextEdit::insertFromMimeData(const QMimeData *source)
 void GuardedTextEdit::insertGuarded(const QMimeData *source)
 {
     QTextEdit::insertFromMimeData(source);
+}
+
+LinePasteGuard::LinePasteGuard(QLineEdit *line, LengthLimit *limit) : QObject(limit), m_line(line), m_limit(limit)
+{
+    line->installEventFilter(this);
+}
+
+bool LinePasteGuard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_line || m_line->isReadOnly())
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste) && pasteCut()) {
+            event->accept();
+            return true;
+        }
+        return false;
+    case QEvent::Drop:
+        return dropCut(static_cast<QDropEvent *>(event));
+    case QEvent::ContextMenu:
+        showMenu(static_cast<QContextMenuEvent *>(event));
+        event->accept();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool LinePasteGuard::pasteCut()
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    const int from = m_line->hasSelectedText() ? m_line->selectionStart() : m_line->cursorPosition();
+    const QString kept = m_limit->fitInsertion(text, from, from + m_line->selectionLength());
+    if (kept.size() == text.size())
+        return false;
+    endUndoStep(m_line);
+    m_line->insert(kept);
+    endUndoStep(m_line);
+    m_limit->finishInsertion();
+    return true;
+}
+
+bool LinePasteGuard::dropCut(QDropEvent *event)
+{
+    // A move inside the line edit takes out what it puts in.
+    if (m_dropping || !event->mimeData()->hasText() || event->source() == m_line)
+        return false;
+    const QString text = event->mimeData()->text();
+    const int at = m_line->cursorPositionAt(event->position().toPoint());
+    const QString kept = m_limit->fitInsertion(text, at, at);
+    if (kept.size() == text.size())
+        return false;
+    // The line edit drops the part that fits, as it drops any text.
+    QMimeData part;
+    part.setText(kept);
+    QDropEvent cut(event->position(), event->possibleActions(), &part, event->buttons(), event->modifiers());
+    cut.setDropAction(event->dropAction());
+    m_dropping = true;
+    QCoreApplication::sendEvent(m_line, &cut);
+    m_dropping = false;
+    event->setDropAction(cut.dropAction());
+    event->setAccepted(cut.isAccepted());
+    m_limit->finishInsertion();
+    return true;
+}
+
+void LinePasteGuard::showMenu(const QContextMenuEvent *event)
+{
+    // The line edit's own menu, its paste through the guard.
+    QMenu *menu = m_line->createStandardContextMenu();
+    for (QAction *action : menu->actions()) {
+        // Qt names the slot, not the action: the action that calls it is the paste.
+        if (!disconnect(action, nullptr, m_line, SLOT(paste())))
+            continue;
+        connect(action, &QAction::triggered, this, [this] {
+            if (!m_line->isReadOnly() && !pasteCut())
+                m_line->paste();
+        });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 } // namespace korvath

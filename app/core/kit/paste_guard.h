@@ -1,10 +1,15 @@
 #pragma once
 
 #include <QMimeData>
+#include <QObject>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextCursor>
 #include <QTextEdit>
+
+class QContextMenuEvent;
+class QDropEvent;
+class QLineEdit;
 
 namespace korvath {
 
@@ -14,23 +19,26 @@ class LengthLimit;
 // paste keys, the context menu, the middle button, a drag):
 // 1. A clipboard that holds no format at all puts nothing in. Qt 6.4 reads the first of its
 //    formats unchecked and ends the program on such a paste; what was typed stays.
-// 2. A text longer than the room the input's LengthLimit leaves (the limit, less the text, plus
-//    what the text replaces) is cut to that room before it goes in: the input never holds it
-//    whole, so a paste of millions of characters costs what the room costs. The limit then says
-//    the edit was cut, as it says of one it cuts itself.
-// 3. A field that takes no rich text takes the plain text of what is put in, and nothing else.
-// Every multi-line input is one of the two kinds below, or derives from one.
+// 2. It takes the plain text of what is put in, and nothing else, its line ends as the input
+//    holds them: one line end for "\r\n" or a lone "\r".
+// 3. A text longer than the room the input's LengthLimit leaves (the limit, less the text, plus
+//    what the text replaces), measured so, is cut to that room before it goes in: the input
+//    never holds it whole, so a paste of millions of characters costs what the room costs, and
+//    the paste is one step of the undo history. The limit then says the edit was cut, as it
+//    says of one it cuts itself.
+// Every multi-line input is one of the two kinds below, or derives from one (a lint of the tree
+// refuses any other).
 class PasteGuard
 {
 public:
-    // One insertion into `input` at `cursor`; `rich` where the input takes rich text.
-    PasteGuard(QWidget *input, const QTextCursor &cursor, bool rich);
+    // One insertion into `input` at `cursor`.
+    PasteGuard(QWidget *input, const QTextCursor &cursor);
     // The limit hears that the insertion is over.
     ~PasteGuard();
     Q_DISABLE_COPY_MOVE(PasteGuard)
 
-    // What the input takes of `source`: null for nothing, `source` when it goes in whole, or
-    // the part of it that fits (held by the guard).
+    // What the input takes of `source`: null for nothing, else its text as the input holds it,
+    // or the part of that which fits (held by the guard).
     const QMimeData *fitted(const QMimeData *source);
 
     static bool holdsNothing(const QMimeData *source) { return !source || source->formats().isEmpty(); }
@@ -38,7 +46,6 @@ public:
 private:
     QWidget *m_input;
     QTextCursor m_cursor;
-    bool m_rich;
     QPointer<LengthLimit> m_limit;
     QMimeData m_kept;
 };
@@ -52,7 +59,7 @@ public:
 
 protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
-    void insertFromMimeData(const QMimeData *source) override;
+    void insertFromMimeData(const QMimeData *source) final;
 };
 
 class GuardedTextEdit : public QTextEdit
@@ -68,6 +75,29 @@ protected:
     void insertFromMimeData(const QMimeData *source) final;
     // Puts in what the guard let through, as QTextEdit does unless a kind says otherwise.
     virtual void insertGuarded(const QMimeData *source);
+};
+
+// A line edit with a LengthLimit takes a paste, a drop or the paste of its menu the same way: a
+// text the limit would cut goes in cut to the room, whole characters (Qt's own cut at the line
+// edit's limit would split one), a paste as one step of the undo history as Qt's own is. The
+// limit makes one for its line edit.
+class LinePasteGuard : public QObject
+{
+public:
+    LinePasteGuard(QLineEdit *line, LengthLimit *limit);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Puts in the clipboard's text cut to the room; false where it fits, for Qt's paste to take.
+    bool pasteCut();
+    bool dropCut(QDropEvent *event);
+    void showMenu(const QContextMenuEvent *event);
+
+    QLineEdit *m_line;
+    LengthLimit *m_limit;
+    bool m_dropping = false;
 };
 
 } // namespace korvath

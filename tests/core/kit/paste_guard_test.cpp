@@ -1,20 +1,27 @@
 // The paste guard of the multi-line inputs, by every way text comes in: a drop is cut to the room
 // as a paste is, a paste over a selection has the selection's room too, a field with no room left
-// takes nothing and says so, a read-only one takes nothing, and a field of rich text keeps the
-// rich text that fits and takes the plain text of what does not. The input never holds more than
-// its limit on the way.
+// takes nothing and says so, a read-only one takes nothing, a rich source goes in as its plain
+// text, and line ends are measured as the input holds them. The input never holds more than its
+// limit on the way. A line edit with a limit takes a paste, its menu's paste and a drop the same
+// way, whole characters, as one step of its undo history.
 #include "core/kit/length_limit.h"
 #include "core/kit/paste_guard.h"
 #include "core/kit/text_block.h"
 #include "test_main.h"
+#include "text_input_cursor.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace korvath;
 using namespace Qt::StringLiterals;
@@ -51,16 +58,7 @@ struct GuardStage
         return true;
     }
     QString text() const { return document->toPlainText(); }
-    void select(int from, int to)
-    {
-        QTextCursor cursor(document);
-        cursor.setPosition(from);
-        cursor.setPosition(to, QTextCursor::KeepAnchor);
-        if (auto *lines = qobject_cast<QPlainTextEdit *>(input))
-            lines->setTextCursor(cursor);
-        else
-            static_cast<QTextEdit *>(input)->setTextCursor(cursor);
-    }
+    void select(int from, int to) { test::selectIn(input, from, to); }
     QString line() const { return limit->lineBlock()->isVisibleTo(&window) ? limit->lineBlock()->text() : QString(); }
 
     QWidget window;
@@ -69,6 +67,14 @@ struct GuardStage
     QTextDocument *document = nullptr;
     int most = 0;
 };
+
+// The column "kind" and a row for each of the two guarded kinds.
+void addKindRows()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a multi-line field") << u"lines"_s;
+    QTest::newRow("a text editor") << u"rich"_s;
+}
 
 // Drops mime data on the input's viewport, as a drag from another program ends.
 void drop(QWidget *input, const QMimeData *data)
@@ -79,6 +85,37 @@ void drop(QWidget *input, const QMimeData *data)
     QCoreApplication::sendEvent(area->viewport(), &enter);
     QDropEvent event(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(area->viewport(), &event);
+}
+
+// Drops a text on a line edit at `at`, as a drag from another program ends.
+void dropOnLine(QLineEdit *line, const QPoint &at, const QString &text)
+{
+    QMimeData data;
+    data.setText(text);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(line, &enter);
+    QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(line, &event);
+}
+
+// Pastes with the paste of the line edit's own menu, opened as the menu key opens it.
+bool pasteFromMenu(QLineEdit *line)
+{
+    QContextMenuEvent open(QContextMenuEvent::Keyboard, line->rect().center(), line->mapToGlobal(line->rect().center()));
+    QCoreApplication::sendEvent(line, &open);
+    QPointer<QMenu> menu;
+    if (!test::waitUntil([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; }))
+        return false;
+    // A line edit's menu names its actions only by their words and keys.
+    const QString keys = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    const QList<QAction *> actions = menu->actions();
+    const auto paste = std::find_if(actions.begin(), actions.end(),
+                                    [&keys](const QAction *action) { return action->text().endsWith(u'\t' + keys); });
+    if (paste == actions.end())
+        return false;
+    (*paste)->trigger();
+    menu->close();
+    return true;
 }
 
 } // namespace
@@ -152,12 +189,7 @@ private Q_SLOTS:
 
     // A clipboard with no format: nothing by a paste, a drop, or the guard itself, and the
     // context menu offers no paste.
-    void nothingPutsNothingIn_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("a multi-line field") << u"lines"_s;
-        QTest::newRow("a text editor") << u"rich"_s;
-    }
+    void nothingPutsNothingIn_data() { addKindRows(); }
 
     void nothingPutsNothingIn()
     {
@@ -171,7 +203,7 @@ private Q_SLOTS:
         drop(stage.input, &nothing);
         QCOMPARE(stage.text(), u"typed"_s);
         QVERIFY(!stage.limit->wasCut());
-        PasteGuard guard(stage.input, QTextCursor(stage.document), kind == u"rich"_s);
+        PasteGuard guard(stage.input, QTextCursor(stage.document));
         QCOMPARE(guard.fitted(&nothing), nullptr);
         QCOMPARE(guard.fitted(nullptr), nullptr);
     }
@@ -185,55 +217,147 @@ private Q_SLOTS:
         QMimeData data;
         data.setText(QString(50, u'ب'));
         {
-            PasteGuard guard(stage.input, QTextCursor(stage.document), false);
+            PasteGuard guard(stage.input, QTextCursor(stage.document));
             QCOMPARE(guard.fitted(&data), nullptr);
         }
         QCOMPARE(stage.text(), QString());
         QVERIFY(!stage.limit->wasCut());
     }
 
-    // A field that takes rich text keeps rich text that fits as it is; past the room it takes
-    // the cut plain text. A field of plain text takes the plain text of a rich source.
-    void richTextWhereTheFieldTakesIt()
+    void aRichSourceGoesInAsItsText_data() { addKindRows(); }
+
+    // A source of rich text and its plain text: the text goes in, without its bold; past the
+    // room its text is cut.
+    void aRichSourceGoesInAsItsText()
     {
-        GuardStage stage(u"rich"_s, 20);
-        auto *rich = static_cast<QTextEdit *>(stage.input);
-        rich->setAcceptRichText(true);
+        QFETCH(QString, kind);
+        GuardStage stage(kind, 20);
         QVERIFY(stage.show());
-        QMimeData bold;
-        bold.setHtml(u"<b>bold</b>"_s);
-        bold.setText(u"bold"_s);
-        QTest::keySequence(stage.input, QKeySequence::Paste); // nothing on the clipboard yet
-        QGuiApplication::clipboard()->setMimeData([&] {
+        const auto rich = [](const QString &html, const QString &text) {
             auto *data = new QMimeData;
-            data->setHtml(bold.html());
-            data->setText(bold.text());
+            data->setHtml(html);
+            data->setText(text);
             return data;
-        }());
+        };
+        QGuiApplication::clipboard()->setMimeData(rich(u"<b>bold</b>"_s, u"bold"_s));
         QTest::keySequence(stage.input, QKeySequence::Paste);
         QCOMPARE(stage.text(), u"bold"_s);
-        QVERIFY(rich->toHtml().contains(u"font-weight:700"_s));
-        auto *wide = new QMimeData;
-        wide->setHtml(u"<i>"_s + QString(50, u'ب') + u"</i>"_s);
-        QGuiApplication::clipboard()->setMimeData(wide);
+        QVERIFY(!stage.document->toHtml().contains(u"font-weight:700"_s));
+        QGuiApplication::clipboard()->setMimeData(rich(u"<i>"_s + QString(50, u'ب') + u"</i>"_s, QString(50, u'ب')));
         QTest::keySequence(stage.input, QKeySequence::Paste);
         QCOMPARE(stage.text(), u"bold"_s + QString(16, u'ب'));
         QVERIFY(stage.most <= 20);
         QCOMPARE(stage.line(), LengthLimit::cutText(20));
+    }
 
-        // Plain: the same rich source goes in as its text.
-        GuardStage plain(u"rich"_s, 20);
-        static_cast<QTextEdit *>(plain.input)->setAcceptRichText(false);
-        QVERIFY(plain.show());
-        QGuiApplication::clipboard()->setMimeData([&] {
-            auto *data = new QMimeData;
-            data->setHtml(bold.html());
-            data->setText(bold.text());
-            return data;
-        }());
-        QTest::keySequence(plain.input, QKeySequence::Paste);
-        QCOMPARE(plain.text(), u"bold"_s);
-        QVERIFY(!static_cast<QTextEdit *>(plain.input)->toHtml().contains(u"font-weight:700"_s));
+    void lineEndsAreMeasuredAsHeld_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("way"); // "paste" or "drop"
+        QTest::addColumn<QString>("put");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("cut");
+        const QString windows = u"ab\r\ncd\r\nef\r\ngh\r\nij\r\nkl"_s;
+        const QString held = u"ab\ncd\nef\ngh\nij\nkl"_s; // 17 as the input holds it
+        for (const QString &kind : {u"lines"_s, u"rich"_s}) {
+            const QByteArray k = kind.toLatin1();
+            QTest::addRow("%s: Windows line ends in a field of their held length", k.constData())
+                << kind << u"paste"_s << windows << 17 << held << false;
+            QTest::addRow("%s: Windows line ends dropped in a field of their held length", k.constData())
+                << kind << u"drop"_s << windows << 17 << held << false;
+            QTest::addRow("%s: Windows line ends past a limit of 12", k.constData())
+                << kind << u"paste"_s << windows << 12 << u"ab\ncd\nef\ngh\n"_s << true;
+            QTest::addRow("%s: lone carriage returns", k.constData())
+                << kind << u"paste"_s << u"ab\rcd\ref"_s << 8 << u"ab\ncd\nef"_s << false;
+            QTest::addRow("%s: lone carriage returns past the limit", k.constData())
+                << kind << u"paste"_s << u"ab\rcd\ref"_s << 7 << u"ab\ncd\ne"_s << true;
+        }
+    }
+
+    // A text with "\r\n" or a lone "\r" between its lines goes in with one line end for each,
+    // and is measured so: it fits where its lines do, and past the limit it keeps exactly the
+    // limit.
+    void lineEndsAreMeasuredAsHeld()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, way);
+        QFETCH(QString, put);
+        QFETCH(int, limit);
+        QFETCH(QString, kept);
+        QFETCH(bool, cut);
+        GuardStage stage(kind, limit);
+        QVERIFY(stage.show());
+        if (way == u"drop"_s) {
+            QMimeData data;
+            data.setText(put);
+            drop(stage.input, &data);
+        } else {
+            QGuiApplication::clipboard()->setText(put);
+            QTest::keySequence(stage.input, QKeySequence::Paste);
+        }
+        QCOMPARE(stage.text(), kept);
+        QCOMPARE(stage.limit->wasCut(), cut);
+        QCOMPARE(stage.line(), cut ? LengthLimit::cutText(limit) : QString());
+        QVERIFY(stage.most <= limit);
+    }
+
+    void aLineEditTakesWhatFits_data()
+    {
+        QTest::addColumn<QString>("way"); // "keys", "menu" or "drop"
+        QTest::addColumn<QString>("put");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("cut");
+        const QString emoji = u"\U0001F600"_s;
+        for (const QString &way : {u"keys"_s, u"menu"_s, u"drop"_s}) {
+            const QByteArray w = way.toLatin1();
+            QTest::addRow("%s: past the room, an emoji at its edge", w.constData()) << way << u"x"_s + emoji + u"y"_s << u"x"_s << true;
+            QTest::addRow("%s: a text that fits", w.constData()) << way << u"xy"_s << u"xy"_s << false;
+        }
+    }
+
+    // "abcdefgh" typed into a line edit of 10, then a text put in: past the room it is cut
+    // before an emoji its room would split (Qt's own limit keeps half of it), and it is said. A
+    // paste is a step of its own: one undo takes back what went in, and only that (a drop joins
+    // the typing at its place, as the line edit's own drop does).
+    void aLineEditTakesWhatFits()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, put);
+        QFETCH(QString, kept);
+        QFETCH(bool, cut);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *line = new QLineEdit;
+        column->addWidget(line);
+        auto *limit = new LengthLimit(line, 10);
+        column->addWidget(limit->note());
+        window.resize(460, 200);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window, test::waitCapMs));
+        line->setFocus(Qt::OtherFocusReason);
+        const QString typed = u"abcdefgh"_s;
+        QTest::keyClicks(line, typed);
+        int at = int(typed.size());
+        if (way == u"drop"_s) {
+            const QPoint point = line->rect().center();
+            at = line->cursorPositionAt(point);
+            dropOnLine(line, point, put);
+        } else {
+            QGuiApplication::clipboard()->setText(put);
+            if (way == u"menu"_s)
+                QVERIFY(pasteFromMenu(line));
+            else
+                QTest::keySequence(line, QKeySequence::Paste);
+        }
+        QCOMPARE(line->text(), typed.left(at) + kept + typed.mid(at));
+        QCOMPARE(limit->wasCut(), cut);
+        QCOMPARE(limit->lineBlock()->isVisibleTo(&window), cut);
+        if (way == u"drop"_s)
+            return;
+        QTest::keySequence(line, QKeySequence::Undo);
+        QCOMPARE(line->text(), typed);
     }
 };
 
